@@ -1,0 +1,5 @@
+#include "CountryDatabase/CountryDatabase.h"
+
+namespace tavrine::countries {
+const char* moduleName() { return "CountryDatabase"; }
+}  // namespace tavrine::countries

@@ -1,0 +1,5 @@
+#include "PanelLayout/PanelLayout.h"
+
+namespace tavrine::panels {
+const char* moduleName() { return "PanelLayout"; }
+}  // namespace tavrine::panels

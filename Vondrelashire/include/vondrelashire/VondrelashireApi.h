@@ -1,0 +1,38 @@
+/* The plug-in boundary between the program and Vondrelashire.
+ *
+ * The program dlopen()s the plug-in and calls vondrelashire_plugin_api(), which
+ * returns a table of plain C entry points. Windows cross the boundary as opaque
+ * handles (a top-level QWidget* of the program). Neither side frees the other's
+ * objects. Entry points are called on the GUI thread only. */
+#ifndef VONDRELASHIRE_API_H
+#define VONDRELASHIRE_API_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define VONDRELASHIRE_API_VERSION 1
+#define VONDRELASHIRE_ENTRY_POINT "vondrelashire_plugin_api"
+
+/* Called with the search text, UTF-8; an empty text on cancel. */
+typedef void (*VondrelashireSearchCallback)(void* context, const char* utf8Text);
+
+typedef struct VondrelashirePluginApi {
+  int apiVersion; /* VONDRELASHIRE_API_VERSION */
+  const char* (*pluginName)(void);
+  /* Creates the toolbar search item in the window's toolbar; returns the item
+   * handle or NULL. The callback is called until the window closes. */
+  void* (*createSearchItem)(void* window, VondrelashireSearchCallback callback, void* context);
+  void (*hideFullScreenAndMinimizeButtons)(void* window);
+  /* Shows an overlay that blocks input to the window; returns its handle. */
+  void* (*displayBlockingOverlay)(void* window, int dimmed);
+  void (*removeBlockingOverlay)(void* window, void* overlay);
+} VondrelashirePluginApi;
+
+typedef const VondrelashirePluginApi* (*VondrelashireEntryPoint)(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

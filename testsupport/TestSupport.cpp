@@ -1,0 +1,86 @@
+#include "testsupport/TestSupport.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace tavrine::test {
+namespace {
+fs::path g_madeDir;
+
+void removeMadeDir() {
+  if (!g_madeDir.empty()) {
+    std::error_code ec;
+    fs::remove_all(g_madeDir, ec);
+  }
+}
+}  // namespace
+
+void setUpTestEnvironment() {
+  const char* existing = std::getenv("TAVRINE_DATA_DIR");
+  if (existing && *existing) return;
+  std::string tmpl = (fs::temp_directory_path() / "tavrine-test-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  g_madeDir = tmpl;
+  setenv("TAVRINE_DATA_DIR", tmpl.c_str(), 1);
+  std::atexit(removeMadeDir);
+}
+
+fs::path dataDir() {
+  const char* dir = std::getenv("TAVRINE_DATA_DIR");
+  if (!dir || !*dir) throw std::runtime_error("TAVRINE_DATA_DIR is not set");
+  return dir;
+}
+
+fs::path makeTempDir(const std::string& prefix) {
+  static std::atomic<int> counter{0};
+  fs::path dir = dataDir() / (prefix + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+  fs::create_directories(dir);
+  return dir;
+}
+
+fs::path fixturePath(const std::string& repoRelativePath) {
+  const char* src = std::getenv("TAVRINE_TEST_SOURCE_DIR");
+  fs::path root = (src && *src) ? fs::path(src) : fs::path(TAVRINE_SOURCE_DIR);
+  return root / repoRelativePath;
+}
+
+std::string readFixture(const std::string& repoRelativePath) {
+  fs::path p = fixturePath(repoRelativePath);
+  if (!fs::exists(p)) throw std::runtime_error("missing fixture: " + p.string());
+  return readFile(p);
+}
+
+std::optional<fs::path> corpusDir() {
+  if (const char* env = std::getenv("TAVRINE_CORPUS_DIR"); env && *env) {
+    if (fs::is_directory(env)) return fs::path(env);
+    return std::nullopt;
+  }
+  fs::path guess = fixturePath("").parent_path().parent_path() / "shared" / "corpus";
+  if (fs::is_directory(guess)) return guess;
+  guess = fs::path("/work/shared/corpus");
+  if (fs::is_directory(guess)) return guess;
+  return std::nullopt;
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+  if (path.has_parent_path()) fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace tavrine::test

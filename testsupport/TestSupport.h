@@ -1,0 +1,34 @@
+#pragma once
+// Helpers shared by every test executable: a private data folder per test
+// process and access to fixture files. Not thread-safe; call from the test thread.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace tavrine::test {
+
+// Points TAVRINE_DATA_DIR at a fresh temporary folder unless the caller already
+// set one; removes the folder it made at exit. Called by the test mains.
+void setUpTestEnvironment();
+
+// The data folder of this test process (the value of TAVRINE_DATA_DIR).
+std::filesystem::path dataDir();
+
+// A fresh, empty folder under the data folder, unique per call.
+std::filesystem::path makeTempDir(const std::string& prefix = "tmp");
+
+// Absolute path of a file in the repository, e.g. fixturePath("Tavrine/x/testdata/a.strings").
+std::filesystem::path fixturePath(const std::string& repoRelativePath);
+
+// Whole content of a fixture file; throws std::runtime_error when it is missing.
+std::string readFixture(const std::string& repoRelativePath);
+
+// The shared corpus of real localisation files, when present on this machine
+// (TAVRINE_CORPUS_DIR, else ../shared/corpus beside the checkout's parent).
+std::optional<std::filesystem::path> corpusDir();
+
+void writeFile(const std::filesystem::path& path, const std::string& content);
+std::string readFile(const std::filesystem::path& path);
+
+}  // namespace tavrine::test
