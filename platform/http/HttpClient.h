@@ -1,0 +1,36 @@
+#pragma once
+// The HTTP client. `start` runs an exchange on a worker thread and calls the
+// completion there exactly once, with the response or an error (an HttpError
+// inside the exception_ptr); `perform` is the blocking form and throws the
+// HttpError. TLS peers are always verified. Safe for concurrent use.
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/http/HttpRequest.h"
+
+namespace platform::http {
+
+using ResponseCompletion = std::function<void(std::optional<HttpResponse> response, std::exception_ptr error)>;
+
+// A running exchange.
+class HttpCall {
+ public:
+  virtual ~HttpCall() = default;
+  // Ends the exchange as soon as possible with HttpErrorKind::cancelled
+  // (unless it has finished already). Safe from any thread.
+  virtual void cancel() = 0;
+  // Blocks until the completion has run.
+  virtual void wait() = 0;
+};
+
+class HttpClient {
+ public:
+  virtual ~HttpClient() = default;
+  virtual std::shared_ptr<HttpCall> start(HttpRequest request, ResponseCompletion done) = 0;
+  HttpResponse perform(HttpRequest request);
+};
+
+}  // namespace platform::http

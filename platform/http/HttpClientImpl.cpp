@@ -1,0 +1,224 @@
+#include "platform/http/HttpClientImpl.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/http/HttpError.h"
+
+namespace platform::http {
+
+namespace {
+
+void initCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CallState : HttpCall {
+  HttpRequest request;
+  ResponseCompletion done;
+  std::atomic<bool> cancelled{false};
+  std::mutex mutex;
+  std::condition_variable finishedSignal;
+  bool finished = false;
+  std::thread thread;
+
+  void cancel() override { cancelled = true; }
+
+  void wait() override {
+    std::unique_lock lock(mutex);
+    finishedSignal.wait(lock, [&] { return finished; });
+  }
+
+  bool isFinished() {
+    std::lock_guard lock(mutex);
+    return finished;
+  }
+
+  void run();
+};
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  auto* headers = static_cast<Headers*>(user);
+  std::string_view line(data, size * count);
+  // A new status line starts the headers of the next response of a redirect chain.
+  if (line.starts_with("HTTP/")) headers->clear();
+  auto colon = line.find(':');
+  if (colon != std::string_view::npos) {
+    auto trim = [](std::string_view v) {
+      while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+      while (!v.empty() && (v.back() == '\r' || v.back() == '\n' || v.back() == ' ')) v.remove_suffix(1);
+      return std::string(v);
+    };
+    headers->emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+  }
+  return size * count;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<CallState*>(user)->cancelled.load() ? 1 : 0;
+}
+
+HttpResponse exchange(CallState& call) {
+  const HttpRequest& request = call.request;
+  if (request.url.empty()) throw HttpError(HttpErrorKind::invalidRequest, "The request has no address.");
+  if (call.cancelled) throw HttpError(HttpErrorKind::cancelled, "The request was cancelled.");
+
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+  struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  };
+  std::unique_ptr<curl_slist, SlistDeleter> headerList;
+  if (!curl) throw HttpError(HttpErrorKind::transport, "The request could not be prepared.");
+  CURL* h = curl.get();
+
+  HttpResponse response;
+  char errorText[CURL_ERROR_SIZE] = {0};
+  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, request.timeout.count())));
+  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &response.headers);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &call);
+
+  switch (request.method) {
+    case Method::get: break;
+    case Method::head: curl_easy_setopt(h, CURLOPT_NOBODY, 1L); break;
+    default: curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, std::string(methodName(request.method)).c_str()); break;
+  }
+  if (!request.body.empty() || request.method == Method::post || request.method == Method::put ||
+      request.method == Method::patch) {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+  }
+  bool hasContentType = false;
+  for (const auto& [name, value] : request.headers) {
+    if (name.find_first_of(":\r\n") != std::string::npos || value.find_first_of("\r\n") != std::string::npos) {
+      throw HttpError(HttpErrorKind::invalidRequest, "The request has a malformed header \"" + name + "\".");
+    }
+    std::string line = value.empty() ? name + ";" : name + ": " + value;
+    headerList.reset(curl_slist_append(headerList.release(), line.c_str()));
+    hasContentType = hasContentType || findHeader({{name, value}}, "Content-Type");
+  }
+  // curl would send a form content type for a body the caller did not label.
+  if (!hasContentType && !request.body.empty()) {
+    headerList.reset(curl_slist_append(headerList.release(), "Content-Type: application/octet-stream"));
+  }
+  headerList.reset(curl_slist_append(headerList.release(), "Expect:"));
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList.get());
+
+  CURLcode code = curl_easy_perform(h);
+  if (code == CURLE_ABORTED_BY_CALLBACK || call.cancelled) {
+    throw HttpError(HttpErrorKind::cancelled, "The request was cancelled.");
+  }
+  if (code == CURLE_OPERATION_TIMEDOUT) throw HttpError(HttpErrorKind::timeout, "The request timed out.");
+  if (code != CURLE_OK) {
+    std::string detail = errorText[0] ? errorText : curl_easy_strerror(code);
+    throw HttpError(HttpErrorKind::transport, "The server could not be reached: " + detail);
+  }
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  response.status = static_cast<int>(status);
+  if (response.status < request.minStatus || response.status > request.maxStatus) {
+    int shown = response.status;
+    throw HttpError(HttpErrorKind::badStatus,
+                    "The server answered with the unacceptable status " + std::to_string(shown) + ".",
+                    std::move(response));
+  }
+  return response;
+}
+
+void CallState::run() {
+  std::optional<HttpResponse> response;
+  std::exception_ptr error;
+  try {
+    response = exchange(*this);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (done) done(std::move(response), error);
+  done = nullptr;
+  {
+    std::lock_guard lock(mutex);
+    finished = true;
+  }
+  finishedSignal.notify_all();
+}
+
+}  // namespace
+
+struct HttpClientImpl::Calls {
+  std::mutex mutex;
+  std::vector<std::shared_ptr<CallState>> running;
+
+  void reapFinished() {
+    std::vector<std::shared_ptr<CallState>> done;
+    {
+      std::lock_guard lock(mutex);
+      auto split = std::partition(running.begin(), running.end(), [](auto& c) { return !c->isFinished(); });
+      done.assign(split, running.end());
+      running.erase(split, running.end());
+    }
+    for (auto& call : done) join(*call);
+  }
+
+  static void join(CallState& call) {
+    if (!call.thread.joinable()) return;
+    if (call.thread.get_id() == std::this_thread::get_id()) {
+      call.thread.detach();  // the client died inside this call's own completion
+    } else {
+      call.thread.join();
+    }
+  }
+};
+
+HttpClientImpl::HttpClientImpl() : calls_(std::make_unique<Calls>()) { initCurlOnce(); }
+
+HttpClientImpl::~HttpClientImpl() {
+  std::vector<std::shared_ptr<CallState>> all;
+  {
+    std::lock_guard lock(calls_->mutex);
+    all.swap(calls_->running);
+  }
+  for (auto& call : all) call->cancel();
+  for (auto& call : all) Calls::join(*call);
+}
+
+std::shared_ptr<HttpCall> HttpClientImpl::start(HttpRequest request, ResponseCompletion done) {
+  calls_->reapFinished();
+  auto call = std::make_shared<CallState>();
+  call->request = std::move(request);
+  call->done = std::move(done);
+  {
+    std::lock_guard lock(calls_->mutex);
+    calls_->running.push_back(call);
+    // The thread keeps the state alive even when the client drops it.
+    call->thread = std::thread([state = call] { state->run(); });
+  }
+  return call;
+}
+
+}  // namespace platform::http

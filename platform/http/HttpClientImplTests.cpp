@@ -1,0 +1,172 @@
+#include "platform/http/HttpClientImpl.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "platform/http/HttpError.h"
+#include "platform/http/HttpJson.h"
+#include "platform/http/testserver/FakeServer.h"
+
+using namespace platform::http;
+using platform::http::test::CannedResponse;
+using platform::http::test::FakeServer;
+using namespace std::chrono_literals;
+
+namespace {
+
+HttpError failureOf(HttpClient& client, HttpRequest request) {
+  try {
+    client.perform(std::move(request));
+  } catch (const HttpError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "the request succeeded";
+  return HttpError(HttpErrorKind::transport, "");
+}
+
+}  // namespace
+
+TEST(HttpClientImpl, SendsMethodsHeadersAndBodies) {
+  FakeServer server;
+  HttpClientImpl client;
+  struct Case {
+    Method method;
+    const char* name;
+    std::string body;
+  } cases[] = {
+      {Method::get, "GET", ""},          {Method::post, "POST", "p"},  {Method::put, "PUT", "u"},
+      {Method::patch, "PATCH", "pa"},    {Method::del, "DELETE", ""},
+  };
+  for (const auto& c : cases) {
+    server.on(c.name, "/items/1", {200, "ok:" + std::string(c.name), "text/plain"});
+    HttpRequest request{.method = c.method, .url = server.url("/items/1?x=1&y=%20"), .body = c.body};
+    request.setHeader("X-Token", "abc").setHeader("x-token", "replaced").setHeader("Content-Type", "text/plain");
+    auto response = client.perform(request);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, "ok:" + std::string(c.name));
+    EXPECT_EQ(response.header("content-type"), "text/plain");
+
+    auto seen = server.lastRequest();
+    EXPECT_EQ(seen.method, c.name);
+    EXPECT_EQ(seen.path, "/items/1");
+    EXPECT_EQ(seen.query, "x=1&y=%20");
+    EXPECT_EQ(seen.header("X-TOKEN"), "replaced");
+    EXPECT_EQ(seen.body, c.body);
+  }
+  server.on("HEAD", "/items/1", {200, "", "text/plain"});
+  EXPECT_EQ(client.perform({.method = Method::head, .url = server.url("/items/1")}).body, "");
+}
+
+TEST(HttpClientImpl, JsonBodiesBothWays) {
+  FakeServer server;
+  server.on("POST", "/translate", {200, R"({"text":"Hallo","count":2})"});
+  HttpClientImpl client;
+  HttpRequest request{.method = Method::post, .url = server.url("/translate")};
+  setJsonBody(request, {{"q", "Hello"}, {"target", "de"}});
+  auto response = client.perform(request);
+
+  auto seen = server.lastRequest();
+  EXPECT_EQ(seen.header("Content-Type"), "application/json");
+  EXPECT_EQ(nlohmann::json::parse(seen.body), (nlohmann::json{{"q", "Hello"}, {"target", "de"}}));
+  auto body = jsonBody(response);
+  ASSERT_TRUE(body);
+  EXPECT_EQ((*body)["text"], "Hallo");
+  EXPECT_FALSE(jsonBody(HttpResponse{200, {}, "not json"}));
+}
+
+TEST(HttpClientImpl, StatusOutsideTheAcceptedRangeFailsWithTheBody) {
+  FakeServer server;
+  server.on("GET", "/bad", {400, R"({"errorNumber":7,"errorCode":"x","errorMessage":"no"})"});
+  server.on("GET", "/gone", {410, ""});
+  server.on("GET", "/moved", {201, "made"});
+  HttpClientImpl client;
+
+  auto error = failureOf(client, {.url = server.url("/bad")});
+  EXPECT_EQ(error.kind(), HttpErrorKind::badStatus);
+  EXPECT_EQ(error.status(), 400);
+  ASSERT_TRUE(error.response());
+  EXPECT_EQ(jsonBody(*error.response()).value()["errorNumber"], 7);
+  EXPECT_NE(error.localizedDescription().find("400"), std::string::npos);
+
+  EXPECT_EQ(failureOf(client, {.url = server.url("/unknown")}).status(), 404);
+  // A caller may accept more than the 2xx range.
+  EXPECT_EQ(client.perform({.url = server.url("/gone"), .maxStatus = 499}).status, 410);
+  EXPECT_EQ(client.perform({.url = server.url("/moved")}).body, "made");
+}
+
+TEST(HttpClientImpl, TimeoutsAndTransportErrors) {
+  FakeServer server;
+  server.on("GET", "/slow", {.body = "late", .delay = 2s});
+  HttpClientImpl client;
+  EXPECT_EQ(failureOf(client, {.url = server.url("/slow"), .timeout = 200ms}).kind(), HttpErrorKind::timeout);
+
+  int freePort = 0;
+  {
+    FakeServer closed;
+    freePort = closed.port();
+  }
+  auto refused = failureOf(client, {.url = "http://127.0.0.1:" + std::to_string(freePort) + "/"});
+  EXPECT_EQ(refused.kind(), HttpErrorKind::transport);
+  EXPECT_FALSE(refused.localizedDescription().empty());
+  EXPECT_EQ(failureOf(client, {.url = ""}).kind(), HttpErrorKind::invalidRequest);
+  // Only http and https are spoken.
+  EXPECT_EQ(failureOf(client, {.url = "file:///etc/passwd"}).kind(), HttpErrorKind::transport);
+
+  HttpRequest injected{.url = server.url("/slow")};
+  injected.setHeader("X-A", "1\r\nX-Injected: 2");
+  EXPECT_EQ(failureOf(client, injected).kind(), HttpErrorKind::invalidRequest);
+  EXPECT_EQ(server.requestCount(), 1u);
+}
+
+TEST(HttpClientImpl, CancellationEndsARunningExchange) {
+  FakeServer server;
+  server.on("GET", "/slow", {.body = "late", .delay = 5s});
+  HttpClientImpl client;
+  std::promise<std::exception_ptr> outcome;
+  auto call = client.start({.url = server.url("/slow")},
+                           [&](std::optional<HttpResponse>, std::exception_ptr error) { outcome.set_value(error); });
+  while (server.requestCount() == 0) std::this_thread::sleep_for(5ms);
+  auto began = std::chrono::steady_clock::now();
+  call->cancel();
+  auto error = outcome.get_future().get();
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 2s);
+  EXPECT_EQ(asHttpError(error)->kind(), HttpErrorKind::cancelled);
+  call->wait();
+}
+
+TEST(HttpClientImpl, DestroyingTheClientCancelsItsCalls) {
+  FakeServer server;
+  server.on("GET", "/slow", {.delay = 5s});
+  std::promise<std::exception_ptr> outcome;
+  {
+    HttpClientImpl client;
+    client.start({.url = server.url("/slow")},
+                 [&](std::optional<HttpResponse>, std::exception_ptr error) { outcome.set_value(error); });
+    while (server.requestCount() == 0) std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_EQ(asHttpError(outcome.get_future().get())->kind(), HttpErrorKind::cancelled);
+}
+
+TEST(FakeServer, AnswersInSequenceAndRecordsConcurrentRequests) {
+  FakeServer server;
+  server.onSequence("GET", "/flaky", {{503, "busy"}, {200, "fine"}});
+  HttpClientImpl client;
+  EXPECT_EQ(failureOf(client, {.url = server.url("/flaky")}).status(), 503);
+  EXPECT_EQ(client.perform({.url = server.url("/flaky")}).body, "fine");
+  EXPECT_EQ(client.perform({.url = server.url("/flaky")}).body, "fine");
+
+  server.clearRequests();
+  server.onRequest("POST", "/echo", [](const auto& request) { return CannedResponse{201, request.body}; });
+  std::vector<std::shared_ptr<HttpCall>> calls;
+  std::atomic<int> created{0};
+  for (int i = 0; i < 8; ++i) {
+    calls.push_back(client.start({.method = Method::post, .url = server.url("/echo"), .body = std::to_string(i)},
+                                 [&, i](std::optional<HttpResponse> response, std::exception_ptr) {
+                                   if (response && response->body == std::to_string(i)) ++created;
+                                 }));
+  }
+  for (auto& call : calls) call->wait();
+  EXPECT_EQ(created, 8);
+  EXPECT_EQ(server.requestCount(), 8u);
+}

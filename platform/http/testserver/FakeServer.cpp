@@ -1,0 +1,138 @@
+#include "platform/http/testserver/FakeServer.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace platform::http::test {
+
+struct FakeServer::Impl {
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+
+  mutable std::mutex mutex;
+  std::condition_variable stopSignal;
+  bool stopping = false;
+  std::vector<RecordedRequest> recorded;
+  std::map<std::pair<std::string, std::string>, std::function<CannedResponse(const RecordedRequest&)>> routes;
+
+  CannedResponse answer(const RecordedRequest& request) {
+    std::function<CannedResponse(const RecordedRequest&)> handler;
+    {
+      std::lock_guard lock(mutex);
+      recorded.push_back(request);
+      auto it = routes.find({request.method, request.path});
+      if (it != routes.end()) handler = it->second;
+    }
+    if (!handler) return CannedResponse{404, "", "text/plain", {}, {}};
+    return handler(request);
+  }
+
+  void handle(const httplib::Request& req, httplib::Response& res) {
+    RecordedRequest request;
+    request.method = req.method;
+    request.path = req.path;
+    auto mark = req.target.find('?');
+    if (mark != std::string::npos) request.query = req.target.substr(mark + 1);
+    for (const auto& [name, value] : req.headers) {
+      // httplib adds these itself; they did not come from the client.
+      if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") continue;
+      request.headers.emplace_back(name, value);
+    }
+    request.body = req.body;
+    CannedResponse response = answer(request);
+    if (response.delay.count() > 0) {
+      std::unique_lock lock(mutex);
+      stopSignal.wait_for(lock, response.delay, [&] { return stopping; });
+    }
+    res.status = response.status;
+    for (const auto& [name, value] : response.headers) res.set_header(name, value);
+    res.set_content(response.body, response.contentType);
+  }
+};
+
+FakeServer::FakeServer() : impl_(std::make_unique<Impl>()) {
+  auto handler = [this](const httplib::Request& req, httplib::Response& res) { impl_->handle(req, res); };
+  impl_->server.Get(".*", handler);
+  impl_->server.Post(".*", handler);
+  impl_->server.Put(".*", handler);
+  impl_->server.Patch(".*", handler);
+  impl_->server.Delete(".*", handler);
+  impl_->server.Options(".*", handler);
+  impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
+  if (impl_->port <= 0) throw std::runtime_error("the fake server cannot listen on 127.0.0.1");
+  impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+  while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+FakeServer::~FakeServer() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopping = true;
+  }
+  impl_->stopSignal.notify_all();
+  impl_->server.stop();
+  impl_->thread.join();
+}
+
+void FakeServer::on(const std::string& method, const std::string& path, CannedResponse response) {
+  onRequest(method, path, [response](const RecordedRequest&) { return response; });
+}
+
+void FakeServer::onSequence(const std::string& method, const std::string& path,
+                            std::vector<CannedResponse> responses) {
+  if (responses.empty()) throw std::invalid_argument("onSequence needs at least one response");
+  auto next = std::make_shared<size_t>(0);
+  auto shared = std::make_shared<std::vector<CannedResponse>>(std::move(responses));
+  // Called under no lock of ours, possibly from several server threads.
+  auto mutex = std::make_shared<std::mutex>();
+  onRequest(method, path, [next, shared, mutex](const RecordedRequest&) {
+    std::lock_guard lock(*mutex);
+    size_t index = std::min(*next, shared->size() - 1);
+    ++*next;
+    return (*shared)[index];
+  });
+}
+
+void FakeServer::onRequest(const std::string& method, const std::string& path,
+                           std::function<CannedResponse(const RecordedRequest&)> handler) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->routes[{method, path}] = std::move(handler);
+}
+
+int FakeServer::port() const { return impl_->port; }
+
+std::string FakeServer::url(std::string_view path) const {
+  return "http://127.0.0.1:" + std::to_string(impl_->port) + std::string(path);
+}
+
+std::vector<RecordedRequest> FakeServer::requests() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->recorded;
+}
+
+RecordedRequest FakeServer::lastRequest() const {
+  std::lock_guard lock(impl_->mutex);
+  if (impl_->recorded.empty()) {
+    ADD_FAILURE() << "the fake server has received no request";
+    return {};
+  }
+  return impl_->recorded.back();
+}
+
+size_t FakeServer::requestCount() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->recorded.size();
+}
+
+void FakeServer::clearRequests() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->recorded.clear();
+}
+
+}  // namespace platform::http::test
