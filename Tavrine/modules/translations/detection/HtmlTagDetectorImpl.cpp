@@ -1,0 +1,24 @@
+#include "Tavrine/modules/translations/detection/HtmlTagDetectorImpl.h"
+
+#include "Tavrine/modules/translations/detection/IcuText.h"
+#include "Tavrine/modules/translations/detection/RegexCache.h"
+
+namespace tavrine {
+
+HtmlTagDetectorImpl::HtmlTagDetectorImpl(std::string regex) : htmlTagRegex(std::move(regex)) {}
+
+bool HtmlTagDetectorImpl::containsHtmlTag(std::string_view text) const {
+  std::string error;
+  const icu::RegexPattern* pattern = detail::compiledPattern(htmlTagRegex, UREGEX_CASE_INSENSITIVE, &error);
+  if (!pattern) {
+    detail::printConsoleLine("html tag cannot be detected: " + error);
+    return false;
+  }
+  const detail::IcuText source(text);
+  for (auto [start, end] : detail::findAllMatches(*pattern, source.utf16())) {
+    if (source.textRange(start, end)) return true;
+  }
+  return false;
+}
+
+}  // namespace tavrine
