@@ -19,24 +19,10 @@ struct NodeDeleter {
 };
 using Node = std::unique_ptr<void, NodeDeleter>;
 
-bool validUtf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += len;
-  }
-  return true;
-}
-
 void checkText(const std::string& s, const char* what) {
   // libplist takes C strings: a NUL would silently cut the text.
   if (s.find('\0') != std::string::npos) throw EncodingError(std::string(what) + " contains a NUL character");
-  if (!validUtf8(s)) throw EncodingError(std::string(what) + " is not valid UTF-8");
+  if (!isValidUtf8(s)) throw EncodingError(std::string(what) + " is not valid UTF-8");
 }
 
 plist_t toNode(const Value& value) {

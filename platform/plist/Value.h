@@ -96,4 +96,7 @@ class Value {
 
 const char* typeName(Value::Type type);
 
+// Whether `text` is well-formed UTF-8 (property-list texts must be).
+bool isValidUtf8(std::string_view text);
+
 }  // namespace platform::plist

@@ -1,0 +1,52 @@
+#include "platform/prefs/InMemoryUserDefaults.h"
+
+#include <stdexcept>
+
+namespace platform::prefs {
+
+namespace {
+
+void checkTree(const plist::Value& value) {
+  if (auto* s = value.asString()) {
+    if (!plist::isValidUtf8(*s)) throw std::invalid_argument("user defaults: text is not valid UTF-8");
+  } else if (auto* a = value.asArray()) {
+    for (const auto& item : *a) checkTree(item);
+  } else if (auto* d = value.asDictionary()) {
+    for (const auto& [k, item] : *d) {
+      if (!plist::isValidUtf8(k)) throw std::invalid_argument("user defaults: key is not valid UTF-8");
+      checkTree(item);
+    }
+  }
+}
+
+}  // namespace
+
+void checkUtf8(std::string_view key, const plist::Value& value) {
+  if (!plist::isValidUtf8(key)) throw std::invalid_argument("user defaults: key is not valid UTF-8");
+  checkTree(value);
+}
+
+std::optional<plist::Value> InMemoryUserDefaults::value(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  if (const auto* v = values_.find(key)) return *v;
+  return std::nullopt;
+}
+
+void InMemoryUserDefaults::set(std::string_view key, plist::Value value) {
+  checkUtf8(key, value);
+  std::lock_guard lock(mutex_);
+  values_.set(std::string(key), std::move(value));
+  didChange(values_);
+}
+
+void InMemoryUserDefaults::remove(std::string_view key) {
+  std::lock_guard lock(mutex_);
+  if (values_.erase(key)) didChange(values_);
+}
+
+plist::Dictionary InMemoryUserDefaults::dictionaryRepresentation() const {
+  std::lock_guard lock(mutex_);
+  return values_;
+}
+
+}  // namespace platform::prefs

@@ -1,0 +1,34 @@
+#pragma once
+// User defaults held in memory only: for tests, and the base of the persisted
+// implementation. Safe for concurrent use.
+
+#include <mutex>
+
+#include "platform/prefs/UserDefaults.h"
+
+namespace platform::prefs {
+
+class InMemoryUserDefaults : public UserDefaults {
+ public:
+  InMemoryUserDefaults() = default;
+  explicit InMemoryUserDefaults(plist::Dictionary initial) : values_(std::move(initial)) {}
+
+  std::optional<plist::Value> value(std::string_view key) const override;
+  void set(std::string_view key, plist::Value value) override;
+  void remove(std::string_view key) override;
+  plist::Dictionary dictionaryRepresentation() const override;
+
+ protected:
+  // Called with the lock held after every change, so changes reach it one at a
+  // time and in order.
+  virtual void didChange(const plist::Dictionary& /*all*/) {}
+
+ private:
+  mutable std::mutex mutex_;
+  plist::Dictionary values_;
+};
+
+// Throws std::invalid_argument when a text (or key) inside `value` is not UTF-8.
+void checkUtf8(std::string_view key, const plist::Value& value);
+
+}  // namespace platform::prefs

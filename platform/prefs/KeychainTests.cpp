@@ -1,0 +1,162 @@
+#include "platform/prefs/KeychainImpl.h"
+
+#include <gtest/gtest.h>
+#include <libsecret/secret.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/crypto/Crypto.h"
+#include "testsupport/TestSupport.h"
+
+using namespace platform::prefs;
+using Status = Keychain::Status;
+
+namespace {
+
+// Whether a Secret Service with an unlocked default collection answers on the
+// session bus; `why` says what is missing.
+bool secretServiceReady(std::string& why) {
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (!bus || !*bus) {
+    why = "no D-Bus session (DBUS_SESSION_BUS_ADDRESS is not set)";
+    return false;
+  }
+  GError* error = nullptr;
+  SecretService* service = secret_service_get_sync(
+      static_cast<SecretServiceFlags>(SECRET_SERVICE_OPEN_SESSION | SECRET_SERVICE_LOAD_COLLECTIONS), nullptr, &error);
+  if (!service) {
+    why = std::string("no Secret Service: ") + (error ? error->message : "?");
+    if (error) g_error_free(error);
+    return false;
+  }
+  SecretCollection* collection = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
+                                                                  SECRET_COLLECTION_NONE, nullptr, &error);
+  g_object_unref(service);
+  if (!collection) {
+    why = "the Secret Service has no default collection";
+    if (error) g_error_free(error);
+    return false;
+  }
+  bool locked = secret_collection_get_locked(collection);
+  g_object_unref(collection);
+  if (locked) why = "the default collection is locked";
+  return !locked;
+}
+
+// The test scripts set TAVRINE_REQUIRE_SECRET_SERVICE=1 after starting a
+// keyring daemon: there a missing service is a failure, by hand a skip.
+#define REQUIRE_SECRET_SERVICE()                                                          \
+  do {                                                                                    \
+    std::string why;                                                                      \
+    if (!secretServiceReady(why)) {                                                       \
+      const char* req = std::getenv("TAVRINE_REQUIRE_SECRET_SERVICE");                    \
+      if (req && std::string(req) == "1") FAIL() << "Secret Service required: " << why;   \
+      GTEST_SKIP() << "Secret Service not reachable, skipping: " << why                   \
+                   << " (scripts/run-tests starts one)";                                  \
+    }                                                                                     \
+  } while (0)
+
+// Tests run in parallel against one daemon: every test uses its own keys.
+std::string uniqueKey(const std::string& name) {
+  return "io.tavrine.test." + name + "." + platform::crypto::randomString(12, "abcdefghijklmnopqrstuvwxyz0123456789");
+}
+
+struct Recorder {
+  std::vector<std::string> lines;
+  LogSink sink() {
+    return [this](const std::string& line) { lines.push_back(line); };
+  }
+};
+
+bool anyFileContains(const std::filesystem::path& root, const std::string& needle) {
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    if (e.is_regular_file() && tavrine::test::readFile(e.path()).find(needle) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(InMemoryKeychain, StoreReadReplaceRemoveAndFailure) {
+  InMemoryKeychain k;
+  EXPECT_EQ(k.read("a").status, Status::notFound);
+  EXPECT_EQ(k.store("a", "one"), Status::ok);
+  EXPECT_EQ(k.store("a", "two"), Status::ok);
+  EXPECT_EQ(k.read("a").secret, "two");
+  EXPECT_EQ(k.remove("a"), Status::ok);
+  EXPECT_EQ(k.remove("a"), Status::notFound);
+  k.setFailing(true);
+  EXPECT_EQ(k.store("a", "x"), Status::failed);
+  EXPECT_EQ(k.read("a").status, Status::failed);
+  EXPECT_FALSE(k.isPersistent());
+}
+
+TEST(KeychainImpl, StoresInTheSecretServiceAcrossInstances) {
+  REQUIRE_SECRET_SERVICE();
+  Recorder log;
+  const auto key = uniqueKey("tokens");
+  const std::string secret = "{\"idToken\":\"eyJ.x-y_z\",\"refreshToken\":\"r€fresh\"}";
+  {
+    KeychainImpl k(log.sink());
+    EXPECT_TRUE(k.isPersistent());
+    EXPECT_EQ(k.read(key).status, Status::notFound);
+    EXPECT_EQ(k.store(key, "first"), Status::ok);
+    EXPECT_EQ(k.store(key, secret), Status::ok);
+  }
+  KeychainImpl other(log.sink());
+  auto r = other.read(key);
+  EXPECT_EQ(r.status, Status::ok);
+  EXPECT_EQ(r.secret, secret);
+  EXPECT_EQ(other.remove(key), Status::ok);
+  EXPECT_EQ(other.read(key).status, Status::notFound);
+  EXPECT_EQ(other.remove(key), Status::notFound);
+  EXPECT_TRUE(log.lines.empty());
+  // Nothing of the secret reached our own files.
+  EXPECT_FALSE(anyFileContains(tavrine::test::dataDir(), "r€fresh"));
+}
+
+TEST(KeychainImpl, ItemsOfDifferentKeysStayApart) {
+  REQUIRE_SECRET_SERVICE();
+  KeychainImpl k;
+  const auto a = uniqueKey("a"), b = uniqueKey("b");
+  ASSERT_EQ(k.store(a, "alpha"), Status::ok);
+  ASSERT_EQ(k.store(b, "beta"), Status::ok);
+  EXPECT_EQ(k.read(a).secret, "alpha");
+  EXPECT_EQ(k.remove(a), Status::ok);
+  EXPECT_EQ(k.read(b).secret, "beta");
+  EXPECT_EQ(k.remove(b), Status::ok);
+}
+
+TEST(KeychainImpl, RefusesSecretsThatAreNotTextAndLogsNoSecret) {
+  REQUIRE_SECRET_SERVICE();
+  Recorder log;
+  KeychainImpl k(log.sink());
+  const auto key = uniqueKey("binary");
+  EXPECT_EQ(k.store(key, std::string("hunter2\0x", 9)), Status::failed);
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0].find("hunter2"), std::string::npos);
+  EXPECT_EQ(k.read(key).status, Status::notFound);
+}
+
+// Runs in a fresh child process so that no earlier bus connection is reused.
+TEST(KeychainImplDeathTest, WithoutSecretServiceKeepsSecretsForThisRunAndLogsOnce) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(
+      {
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tavrine-bus", 1);
+        Recorder log;
+        bool ok;
+        {
+          KeychainImpl k(log.sink());
+          ok = !k.isPersistent() && k.store("key", "hunter2") == Status::ok && k.read("key").secret == "hunter2" &&
+               k.store("key2", "x") == Status::ok && k.remove("key") == Status::ok;
+        }
+        KeychainImpl next(log.sink());
+        ok = ok && next.read("key2").status == Status::notFound;  // not persisted
+        ok = ok && log.lines.size() == 2 && log.lines[0].find("hunter2") == std::string::npos &&
+             log.lines[0].find("no Secret Service") != std::string::npos;
+        std::exit(ok ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}

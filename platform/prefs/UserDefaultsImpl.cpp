@@ -1,0 +1,140 @@
+#include "platform/prefs/UserDefaultsImpl.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/crypto/Crypto.h"
+#include "platform/fs/Folders.h"
+#include "platform/prefs/AtomicFile.h"
+
+namespace platform::prefs {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+constexpr int kFormatVersion = 1;
+
+// Each value is an object with one member naming its type, so that data,
+// dates and texts stay apart: {"string": "a"}, {"data": "<base64>"},
+// {"date": <microseconds since 1970 UTC>}, {"array": [...]}, {"dict": {...}}.
+Json encodeValue(const plist::Value& v) {
+  using T = plist::Value::Type;
+  switch (v.type()) {
+    case T::boolean: return {{"bool", *v.asBool()}};
+    case T::integer: return {{"integer", *v.asInteger()}};
+    case T::real: return {{"real", *v.asReal()}};
+    case T::string: return {{"string", *v.asString()}};
+    case T::data: return {{"data", crypto::base64Encode(*v.asData())}};
+    case T::date: return {{"date", v.asDate()->time_since_epoch().count()}};
+    case T::array: {
+      Json items = Json::array();
+      for (const auto& item : *v.asArray()) items.push_back(encodeValue(item));
+      return {{"array", std::move(items)}};
+    }
+    case T::dictionary: {
+      Json members = Json::object();
+      for (const auto& [key, item] : *v.asDictionary()) members[key] = encodeValue(item);
+      return {{"dict", std::move(members)}};
+    }
+  }
+  throw std::runtime_error("unknown value type");
+}
+
+plist::Value decodeValue(const Json& j) {
+  if (!j.is_object() || j.size() != 1) throw std::runtime_error("a value must be an object with one member");
+  const auto member = j.begin();
+  const std::string& type = member.key();
+  const Json& v = member.value();
+  if (type == "bool" && v.is_boolean()) return plist::Value(v.get<bool>());
+  if (type == "integer" && v.is_number_integer()) return plist::Value(v.get<std::int64_t>());
+  if (type == "real" && v.is_number()) return plist::Value(v.get<double>());
+  if (type == "string" && v.is_string()) return plist::Value(v.get<std::string>());
+  if (type == "data" && v.is_string()) {
+    auto bytes = crypto::base64Decode(v.get_ref<const std::string&>());
+    if (!bytes) throw std::runtime_error("data is not Base64");
+    return plist::Value(std::move(*bytes));
+  }
+  if (type == "date" && v.is_number_integer()) {
+    return plist::Value(plist::Date(std::chrono::microseconds(v.get<std::int64_t>())));
+  }
+  if (type == "array" && v.is_array()) {
+    plist::Array items;
+    for (const auto& item : v) items.push_back(decodeValue(item));
+    return plist::Value(std::move(items));
+  }
+  if (type == "dict" && v.is_object()) {
+    plist::Dictionary members;
+    for (const auto& [key, item] : v.items()) members.set(key, decodeValue(item));
+    return plist::Value(std::move(members));
+  }
+  throw std::runtime_error("bad value of type \"" + type + "\"");
+}
+
+plist::Dictionary load(const std::filesystem::path& file, const LogSink& log) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  try {
+    return UserDefaultsImpl::fromJson(buffer.str());
+  } catch (const std::exception& e) {
+    auto aside = file;
+    aside += ".corrupt";
+    std::error_code ec;
+    std::filesystem::rename(file, aside, ec);
+    log("user defaults: " + file.string() + " cannot be read (" + e.what() + "); moved to " + aside.string() +
+        ", starting empty");
+    return {};
+  }
+}
+
+}  // namespace
+
+LogSink standardErrorLog() {
+  return [](const std::string& line) { std::cerr << line << std::endl; };
+}
+
+UserDefaultsImpl::UserDefaultsImpl(std::filesystem::path file, LogSink log)
+    : InMemoryUserDefaults(load(file, log)), file_(std::move(file)), log_(std::move(log)) {}
+
+std::filesystem::path UserDefaultsImpl::defaultPath() { return fs::configDir() / "user_defaults.json"; }
+
+std::string UserDefaultsImpl::toJson(const plist::Dictionary& values) {
+  Json members = Json::object();
+  for (const auto& [key, item] : values) members[key] = encodeValue(item);
+  Json doc = {{"version", kFormatVersion}, {"values", std::move(members)}};
+  return doc.dump(1, '\t') + "\n";
+}
+
+plist::Dictionary UserDefaultsImpl::fromJson(std::string_view json) {
+  Json doc;
+  try {
+    doc = Json::parse(json);
+  } catch (const Json::exception& e) {
+    throw std::runtime_error(e.what());
+  }
+  if (!doc.is_object() || !doc.contains("values") || !doc["values"].is_object()) {
+    throw std::runtime_error("no \"values\" object");
+  }
+  if (!doc.contains("version") || doc["version"] != kFormatVersion) throw std::runtime_error("unknown version");
+  plist::Dictionary out;
+  for (const auto& [key, item] : doc["values"].items()) out.set(key, decodeValue(item));
+  return out;
+}
+
+void UserDefaultsImpl::didChange(const plist::Dictionary& all) {
+  std::string error;
+  if (writeFileAtomically(file_, toJson(all), error)) {
+    lastWriteFailed_ = false;
+    return;
+  }
+  // One line per run of failures, not one per change.
+  if (!lastWriteFailed_) log_("user defaults: cannot save " + file_.string() + ": " + error);
+  lastWriteFailed_ = true;
+}
+
+}  // namespace platform::prefs

@@ -1,0 +1,104 @@
+#include "platform/prefs/UserDefaultsImpl.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/fs/Folders.h"
+#include "testsupport/TestSupport.h"
+
+using namespace platform;
+using namespace platform::prefs;
+namespace fsys = std::filesystem;
+
+namespace {
+
+struct Recorder {
+  std::vector<std::string> lines;
+  LogSink sink() {
+    return [this](const std::string& line) { lines.push_back(line); };
+  }
+};
+
+plist::Dictionary everyType() {
+  return plist::Dictionary{
+      {"io.tavrine.desk.remote_sync.entitySyncDate", plist::Bytes{'b', 'p', 0, 0xff}},
+      {"text", "line\n\"quoted\" ✓"},
+      {"int", std::int64_t{-9'000'000'000}},
+      {"real", 0.1},
+      {"flag", true},
+      {"date", plist::Date(std::chrono::microseconds(-1))},
+      {"io.tavrine.desk.remote_sync.translationKeysSyncDate",
+       plist::Dictionary{{"p1", plist::Date(std::chrono::seconds(1'600'000'000))}, {"p0", "not a date"}}},
+      {"list", plist::Array{"x", plist::Array{}, plist::Dictionary{}}},
+  };
+}
+
+}  // namespace
+
+TEST(UserDefaultsImpl, EveryValuePersistsAcrossInstances) {
+  auto file = tavrine::test::makeTempDir() / "d.json";
+  {
+    UserDefaultsImpl d(file);
+    for (const auto& [key, value] : everyType()) d.set(key, value);
+  }
+  UserDefaultsImpl again(file);
+  EXPECT_EQ(again.dictionaryRepresentation(), everyType());
+  EXPECT_EQ(again.keys(), everyType().keys());
+  again.remove("text");
+  EXPECT_FALSE(UserDefaultsImpl(file).value("text"));
+}
+
+TEST(UserDefaultsImpl, DefaultFileLivesInTheConfigFolder) {
+  EXPECT_EQ(UserDefaultsImpl::defaultPath(), fs::configDir() / "user_defaults.json");
+  UserDefaultsImpl d;
+  d.set("k", 1);
+  EXPECT_TRUE(fsys::exists(fs::configDir() / "user_defaults.json"));
+}
+
+TEST(UserDefaultsImpl, WritesAtomicallyAndPrivately) {
+  auto dir = tavrine::test::makeTempDir();
+  auto file = dir / "sub" / "d.json";
+  // A temporary file left by a crash in the middle of a write changes nothing.
+  fsys::create_directories(file.parent_path());
+  tavrine::test::writeFile(file.parent_path() / ".d.json.Ab12Cd", "{\"half");
+  UserDefaultsImpl d(file);
+  for (int i = 0; i < 20; ++i) d.set("k" + std::to_string(i), i);
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : fsys::directory_iterator(file.parent_path())) ++entries;
+  EXPECT_EQ(entries, 2);  // the file and the old leftover; no temporary file of ours remains
+  EXPECT_NO_THROW(UserDefaultsImpl::fromJson(tavrine::test::readFile(file)));
+}
+
+TEST(UserDefaultsImpl, UnreadableFileIsMovedAsideNotLost) {
+  const char* bad[] = {"{\"version\": 1, \"values\": {\"k\": {\"stri", "[]", "{\"version\": 2, \"values\": {}}",
+                       "{\"version\": 1, \"values\": {\"k\": {\"data\": \"!!\"}}}",
+                       "{\"version\": 1, \"values\": {\"k\": {\"string\": 5}}}"};
+  for (const char* text : bad) {
+    auto file = tavrine::test::makeTempDir() / "d.json";
+    tavrine::test::writeFile(file, text);
+    Recorder log;
+    UserDefaultsImpl d(file, log.sink());
+    EXPECT_TRUE(d.keys().empty()) << text;
+    ASSERT_EQ(log.lines.size(), 1u) << text;
+    EXPECT_NE(log.lines[0].find("cannot be read"), std::string::npos);
+    auto aside = file;
+    aside += ".corrupt";
+    EXPECT_EQ(tavrine::test::readFile(aside), text);
+    d.set("fresh", true);
+    EXPECT_EQ(UserDefaultsImpl(file).boolean("fresh"), true);
+  }
+}
+
+TEST(UserDefaultsImpl, FailedSaveIsLoggedOnceAndKeptInMemory) {
+  auto blocker = tavrine::test::makeTempDir() / "not-a-folder";
+  tavrine::test::writeFile(blocker, "x");
+  Recorder log;
+  UserDefaultsImpl d(blocker / "d.json", log.sink());
+  d.set("a", 1);
+  d.set("b", 2);
+  EXPECT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(d.integer("b"), 2);
+}
