@@ -1,0 +1,19 @@
+#include "platform/cloud/AnalyticsImpl.h"
+
+#include "platform/cloud/TelemetrySpool.h"
+#include "platform/fs/Folders.h"
+
+namespace platform::cloud {
+
+std::filesystem::path AnalyticsImpl::defaultSpoolPath() { return fs::dataDir() / "telemetry" / "analytics.spool"; }
+
+AnalyticsImpl::AnalyticsImpl(std::filesystem::path spoolPath)
+    : spool_(std::make_unique<SpoolFile>(std::move(spoolPath))) {}
+
+AnalyticsImpl::~AnalyticsImpl() = default;
+
+void AnalyticsImpl::logEvent(const std::string& name, const std::optional<AnalyticsParameters>& parameters) {
+  spool_->append(encodeEvent(name, parameters, std::chrono::system_clock::now()));
+}
+
+}  // namespace platform::cloud

@@ -1,0 +1,20 @@
+#include "platform/cloud/AnalyticsRecorder.h"
+
+namespace platform::cloud {
+
+void AnalyticsRecorder::logEvent(const std::string& name, const std::optional<AnalyticsParameters>& parameters) {
+  std::lock_guard lock(mutex_);
+  events_.push_back({name, parameters});
+}
+
+std::vector<RecordedEvent> AnalyticsRecorder::events() const {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+
+void AnalyticsRecorder::clear() {
+  std::lock_guard lock(mutex_);
+  events_.clear();
+}
+
+}  // namespace platform::cloud

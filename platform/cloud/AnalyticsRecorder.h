@@ -1,0 +1,30 @@
+#pragma once
+// Analytics for tests: keeps every event in memory, in call order.
+
+#include <mutex>
+#include <vector>
+
+#include "platform/cloud/Analytics.h"
+
+namespace platform::cloud {
+
+struct RecordedEvent {
+  std::string name;
+  std::optional<AnalyticsParameters> parameters;
+
+  bool operator==(const RecordedEvent&) const = default;
+};
+
+class AnalyticsRecorder : public Analytics {
+ public:
+  void logEvent(const std::string& name, const std::optional<AnalyticsParameters>& parameters) override;
+
+  std::vector<RecordedEvent> events() const;
+  void clear();
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<RecordedEvent> events_;
+};
+
+}  // namespace platform::cloud
