@@ -1,0 +1,61 @@
+#include "Tavrine/shared/BuildSettings.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/fs/Folders.h"
+
+namespace tavrine {
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+std::filesystem::path settingsFile() {
+  if (const char* path = std::getenv("TAVRINE_SETTINGS_FILE"); path && *path) return path;
+  return platform::fs::configDir() / "settings.conf";
+}
+
+}  // namespace
+
+std::string BuildSettings::environmentName(std::string_view name) {
+  std::string out = "TAVRINE_";
+  char previous = 0;
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '.' || c == '-') {
+      out += '_';
+    } else {
+      if (std::isupper(u) && (std::islower(static_cast<unsigned char>(previous)) || std::isdigit(static_cast<unsigned char>(previous)))) out += '_';
+      out += static_cast<char>(std::toupper(u));
+    }
+    previous = c;
+  }
+  return out;
+}
+
+std::optional<std::string> BuildSettings::value(std::string_view name) {
+  if (const char* env = std::getenv(environmentName(name).c_str())) return std::string(env);
+  std::ifstream in(settingsFile());
+  std::string line;
+  while (std::getline(in, line)) {
+    std::string_view l = trim(line);
+    if (l.empty() || l.front() == '#') continue;
+    const auto eq = l.find('=');
+    if (eq == std::string_view::npos) continue;
+    if (trim(l.substr(0, eq)) == name) return std::string(trim(l.substr(eq + 1)));
+  }
+  return std::nullopt;
+}
+
+std::string BuildSettings::value(std::string_view name, std::string_view fallback) {
+  auto v = value(name);
+  return v ? *v : std::string(fallback);
+}
+
+}  // namespace tavrine

@@ -1,0 +1,95 @@
+#include "Tavrine/shared/TextUtils.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <memory>
+
+#include "platform/crypto/Crypto.h"
+
+namespace tavrine {
+
+namespace {
+
+constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+constexpr std::array<std::int64_t, 670> makePrimes() {
+  std::array<std::int64_t, 670> primes{};
+  std::size_t count = 0;
+  for (std::int64_t n = 2; count < primes.size(); ++n) {
+    bool prime = true;
+    for (std::size_t k = 0; k < count && primes[k] * primes[k] <= n; ++k) {
+      if (n % primes[k] == 0) {
+        prime = false;
+        break;
+      }
+    }
+    if (prime) primes[count++] = n;
+  }
+  return primes;
+}
+
+constexpr std::array<std::int64_t, 670> kPrimes = makePrimes();
+static_assert(kPrimes[669] == 5003 && kPrimes[668] == 4999);
+
+bool isWhiteOrNewline(UChar32 c) { return u_isUWhiteSpace(c) || c == 0x85 || c == 0x2028 || c == 0x2029; }
+
+}  // namespace
+
+bool isBlank(std::string_view text) {
+  std::int32_t i = 0;
+  const auto length = static_cast<std::int32_t>(text.size());
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  while (i < length) {
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0 || !isWhiteOrNewline(c)) return false;
+  }
+  return true;
+}
+
+std::string randomAlphanumericString(std::size_t length) { return platform::crypto::randomString(length, kAlphabet); }
+
+std::string randomDocumentId() { return randomAlphanumericString(20); }
+
+const std::array<std::int64_t, 670>& firstPrimeNumbersUptoFiveThousand() { return kPrimes; }
+
+std::string TextUtilsImpl::randomAlphanumericString(std::size_t length) const {
+  return tavrine::randomAlphanumericString(length);
+}
+
+std::string TextUtilsImpl::randomDocumentId() const { return tavrine::randomDocumentId(); }
+
+std::int64_t TextUtilsImpl::primeAt(std::size_t i) {
+  if (i == 0) return kPrimes[0];
+  return kPrimes[(kPrimes.size() - 1) % i];
+}
+
+std::int64_t TextUtilsImpl::primeHash(std::string_view text) const {
+  if (text.empty()) return 0;
+  const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  std::int64_t sum = 0;
+  if (U_FAILURE(status)) return sum;
+  it->setText(unicode);
+  std::size_t position = 0;
+  for (std::int32_t start = it->first(), end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
+    const std::int64_t prime = primeAt(position);
+    std::int64_t code = -1;
+    const std::int32_t units = end - start;
+    if (units == 1 && unicode.charAt(start) < 128) {
+      code = unicode.charAt(start);
+    } else if (units == 2 && unicode.charAt(start) == u'\r' && unicode.charAt(start + 1) == u'\n') {
+      code = 10;
+    }
+    const auto i = static_cast<std::int64_t>(position);
+    sum += code >= 0 ? prime * code + i + 47 : prime * 19 + i + 17;
+    ++position;
+  }
+  return sum;
+}
+
+}  // namespace tavrine

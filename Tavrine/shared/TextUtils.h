@@ -1,0 +1,48 @@
+#pragma once
+// Random identifiers, the deterministic prime text hash and the blank test.
+// All pure (apart from the secure random source); safe from any thread.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tavrine {
+
+// True when `text` (UTF-8) is empty after trimming Unicode white space and
+// line separators at both ends. The one blank test of the program.
+bool isBlank(std::string_view text);
+
+// `length` characters drawn uniformly from A-Z, a-z, 0-9 by the secure source.
+std::string randomAlphanumericString(std::size_t length);
+// 20 such characters: the form of a database document id.
+std::string randomDocumentId();
+
+// The first 670 primes, 2 .. 5003 (5003 is the first prime above 5000).
+const std::array<std::int64_t, 670>& firstPrimeNumbersUptoFiveThousand();
+
+class TextUtils {
+ public:
+  virtual ~TextUtils() = default;
+  virtual std::string randomAlphanumericString(std::size_t length) const = 0;
+  virtual std::string randomDocumentId() const = 0;
+  // Same text, same value, on every machine; never negative.
+  virtual std::int64_t primeHash(std::string_view text) const = 0;
+};
+
+class TextUtilsImpl : public TextUtils {
+ public:
+  std::string randomAlphanumericString(std::size_t length) const override;
+  std::string randomDocumentId() const override;
+  std::int64_t primeHash(std::string_view text) const override;
+
+  const std::array<std::int64_t, 670>& firstPrimeNumbersUptoFiveThousand() const {
+    return tavrine::firstPrimeNumbersUptoFiveThousand();
+  }
+
+  // The prime of position `i` of the hash and the avatar cell map.
+  static std::int64_t primeAt(std::size_t i);
+};
+
+}  // namespace tavrine
