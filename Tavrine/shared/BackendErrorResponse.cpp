@@ -1,0 +1,37 @@
+#include "Tavrine/shared/BackendErrorResponse.h"
+
+#include <nlohmann/json.hpp>
+
+namespace tavrine {
+
+std::optional<BackendErrorResponse> BackendErrorResponse::decode(std::string_view body) {
+  const auto json = nlohmann::json::parse(body, nullptr, false);
+  if (!json.is_object()) return std::nullopt;
+  const auto number = json.find("errorNumber");
+  const auto code = json.find("errorCode");
+  const auto message = json.find("errorMessage");
+  if (number == json.end() || code == json.end() || message == json.end()) return std::nullopt;
+  if (!number->is_number_integer() || !code->is_string() || !message->is_string()) return std::nullopt;
+  return BackendErrorResponse{number->get<std::int64_t>(), code->get<std::string>(), message->get<std::string>()};
+}
+
+std::string BackendErrorResponse::encode() const {
+  nlohmann::ordered_json json;
+  json["errorNumber"] = errorNumber;
+  json["errorCode"] = errorCode;
+  json["errorMessage"] = errorMessage;
+  return json.dump();
+}
+
+std::string BackendErrorResponse::description() const {
+  return std::to_string(errorNumber) + ": " + errorMessage + ".\n" + errorCode;
+}
+
+std::string backendFailureText(std::string_view httpDescription, const std::optional<std::string>& body) {
+  if (body) {
+    if (auto response = BackendErrorResponse::decode(*body)) return response->description();
+  }
+  return std::string(httpDescription);
+}
+
+}  // namespace tavrine

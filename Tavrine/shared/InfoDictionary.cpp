@@ -1,0 +1,43 @@
+#include "Tavrine/shared/InfoDictionary.h"
+
+#include <map>
+#include <mutex>
+
+#ifndef TAVRINE_SCHEME_NAME
+#define TAVRINE_SCHEME_NAME "desk-dev-debug"
+#endif
+
+namespace tavrine {
+
+namespace {
+
+std::mutex mutex;
+
+std::map<std::string, std::optional<std::string>, std::less<>>& overrides() {
+  static std::map<std::string, std::optional<std::string>, std::less<>> map;
+  return map;
+}
+
+}  // namespace
+
+std::optional<std::string> InfoDictionary::value(std::string_view key) {
+  {
+    std::lock_guard lock(mutex);
+    auto it = overrides().find(key);
+    if (it != overrides().end()) return it->second;
+  }
+  if (key == "SchemeName") return std::string(TAVRINE_SCHEME_NAME);
+  return std::nullopt;
+}
+
+void InfoDictionary::setValueForTesting(std::string_view key, std::optional<std::string> value) {
+  std::lock_guard lock(mutex);
+  overrides().insert_or_assign(std::string(key), std::move(value));
+}
+
+void InfoDictionary::resetForTesting() {
+  std::lock_guard lock(mutex);
+  overrides().clear();
+}
+
+}  // namespace tavrine
