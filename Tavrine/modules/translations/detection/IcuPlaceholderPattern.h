@@ -15,6 +15,17 @@ enum class IcuPlaceholderPattern : int {
 };
 
 template <>
+struct CodedEnumTable<IcuPlaceholderPattern> {
+  static constexpr unsigned traits = kAllCases | kCoded;
+  static constexpr std::array<CodedCase<IcuPlaceholderPattern, int>, 4> cases{{
+      {IcuPlaceholderPattern::unorderedString, 0},
+      {IcuPlaceholderPattern::labeledUnorderedNumber, 1},
+      {IcuPlaceholderPattern::labeledUnorderedDate, 2},
+      {IcuPlaceholderPattern::labeledUnorderedTime, 3},
+  }};
+};
+
+template <>
 struct PlaceholderPatternTraits<IcuPlaceholderPattern> {
   using T = PlaceholderDataType;
   static constexpr PlaceholderStyleRules rules = PlaceholderStyleRules::icu;

@@ -1,7 +1,7 @@
 #pragma once
 // The data type that one placeholder stands for. Stored as its raw value.
 
-#include <optional>
+#include "Tavrine/shared/coded/CodedEnum.h"
 
 namespace tavrine {
 
@@ -12,11 +12,15 @@ enum class PlaceholderDataType : int {
   dateTime = 3,
 };
 
-constexpr int toRaw(PlaceholderDataType type) { return static_cast<int>(type); }
-
-constexpr std::optional<PlaceholderDataType> placeholderDataTypeFromRaw(int raw) {
-  if (raw < 0 || raw > 3) return std::nullopt;
-  return static_cast<PlaceholderDataType>(raw);
-}
+template <>
+struct CodedEnumTable<PlaceholderDataType> {
+  static constexpr unsigned traits = kAllCases | kCoded;
+  static constexpr std::array<CodedCase<PlaceholderDataType, int>, 4> cases{{
+      {PlaceholderDataType::freeFormText, 0},
+      {PlaceholderDataType::integer, 1},
+      {PlaceholderDataType::floatingPointNumber, 2},
+      {PlaceholderDataType::dateTime, 3},
+  }};
+};
 
 }  // namespace tavrine

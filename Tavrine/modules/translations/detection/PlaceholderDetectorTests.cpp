@@ -175,6 +175,16 @@ enum class BrokenPattern : int { good, broken, never };
 }  // namespace
 
 template <>
+struct CodedEnumTable<BrokenPattern> {
+  static constexpr unsigned traits = kAllCases | kCoded;
+  static constexpr std::array<CodedCase<BrokenPattern, int>, 3> cases{{
+      {BrokenPattern::good, 0},
+      {BrokenPattern::broken, 1},
+      {BrokenPattern::never, 2},
+  }};
+};
+
+template <>
 struct PlaceholderPatternTraits<BrokenPattern> {
   static constexpr PlaceholderStyleRules rules = PlaceholderStyleRules::native;
   static constexpr PlaceholderKind kinds[] = {

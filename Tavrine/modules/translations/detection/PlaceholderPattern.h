@@ -1,17 +1,17 @@
 #pragma once
 // What every placeholder pattern enumeration provides. A pattern enum has raw
-// values 0..n-1 in declaration order and specialises PlaceholderPatternTraits
-// with one PlaceholderKind per case, indexed by raw value. The order of the
+// values 0..n-1 in declaration order (a CodedEnumTable with all cases) and
+// specialises PlaceholderPatternTraits with one PlaceholderKind per case,
+// indexed by raw value. The order of the
 // kinds is the order in which the detectors try them; when two kinds match the
 // same range, the later one wins.
 
-#include <array>
 #include <cstddef>
-#include <optional>
 #include <span>
 #include <string_view>
 
 #include "Tavrine/modules/translations/detection/PlaceholderDataType.h"
+#include "Tavrine/shared/coded/CodedEnum.h"
 
 namespace tavrine {
 
@@ -33,7 +33,7 @@ template <class Pattern>
 struct PlaceholderPatternTraits;  // specialised beside each pattern enum
 
 template <class Pattern>
-concept PlaceholderPattern = requires {
+concept PlaceholderPattern = CodedEnum<Pattern> && requires {
   { PlaceholderPatternTraits<Pattern>::rules } -> std::convertible_to<PlaceholderStyleRules>;
   { std::span<const PlaceholderKind>(PlaceholderPatternTraits<Pattern>::kinds) };
 };
@@ -41,26 +41,6 @@ concept PlaceholderPattern = requires {
 template <PlaceholderPattern Pattern>
 constexpr std::span<const PlaceholderKind> placeholderKinds() {
   return PlaceholderPatternTraits<Pattern>::kinds;
-}
-
-template <PlaceholderPattern Pattern>
-constexpr int toRaw(Pattern pattern) {
-  return static_cast<int>(pattern);
-}
-
-template <PlaceholderPattern Pattern>
-constexpr std::optional<Pattern> patternFromRaw(int raw) {
-  if (raw < 0 || static_cast<std::size_t>(raw) >= placeholderKinds<Pattern>().size()) return std::nullopt;
-  return static_cast<Pattern>(raw);
-}
-
-// Every case in raw-value order.
-template <PlaceholderPattern Pattern>
-constexpr auto allCases() {
-  constexpr std::size_t n = std::size(PlaceholderPatternTraits<Pattern>::kinds);
-  std::array<Pattern, n> cases{};
-  for (std::size_t i = 0; i < n; ++i) cases[i] = static_cast<Pattern>(i);
-  return cases;
 }
 
 template <PlaceholderPattern Pattern>

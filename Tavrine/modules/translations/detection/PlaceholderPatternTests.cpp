@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <set>
-#include <stdexcept>
 
 #include "Tavrine/modules/translations/detection/IcuPlaceholderPattern.h"
 #include "Tavrine/modules/translations/detection/PrintfPlaceholderPattern.h"
@@ -28,15 +26,14 @@ TEST(SupportedPlaceholderPatternTest, RawValuesAndIdentifiersInDeclarationOrder)
       {40, "zdJ1KHwgmkbNCViSJZiH", "title_icu_style", "placeholder_pattern_icu_style", true},
       {0, "tdEiKuIhh4qHLI9nOZ2k", "title_no_placeholder_pattern", "placeholder_pattern_none", false},
   };
-  auto all = allSupportedPlaceholderPatterns();
+  const auto all = allCases<SupportedPlaceholderPattern>();
   ASSERT_EQ(all.size(), std::size(rows));
   for (std::size_t i = 0; i < all.size(); ++i) {
     SCOPED_TRACE(rows[i].raw);
     EXPECT_EQ(toRaw(all[i]), rows[i].raw);
-    EXPECT_EQ(supportedPlaceholderPatternFromRaw(rows[i].raw), all[i]);
-    EXPECT_EQ(decodeSupportedPlaceholderPattern(rows[i].raw), all[i]);
-    EXPECT_EQ(id(all[i]), rows[i].id);
-    EXPECT_EQ(id(all[i]).size(), 20u);
+    EXPECT_EQ(fromRaw<SupportedPlaceholderPattern>(rows[i].raw), all[i]);
+    EXPECT_EQ(decodeRaw<SupportedPlaceholderPattern>(rows[i].raw), all[i]);
+    EXPECT_EQ(identity(all[i]), rows[i].id);
     EXPECT_EQ(nameKey(all[i]), rows[i].nameKey);
     EXPECT_EQ(descriptionKey(all[i]), rows[i].descriptionKey);
     EXPECT_EQ(documentationUrl(all[i]).has_value(), rows[i].hasLink);
@@ -44,20 +41,20 @@ TEST(SupportedPlaceholderPatternTest, RawValuesAndIdentifiersInDeclarationOrder)
 }
 
 TEST(SupportedPlaceholderPatternTest, UnknownRawValuesGiveNoCaseAndFailToDecode) {
-  EXPECT_EQ(supportedPlaceholderPatternFromRaw(1), std::nullopt);
-  EXPECT_EQ(supportedPlaceholderPatternFromRaw(4), std::nullopt);
-  EXPECT_EQ(supportedPlaceholderPatternFromRaw(75), SupportedPlaceholderPattern::tavrineStyle);
-  EXPECT_EQ(supportedPlaceholderPatternFromRaw(0), SupportedPlaceholderPattern::noPattern);
-  for (long long stored : {1LL, 4LL, -1LL, 99LL, 98LL + (1LL << 32)}) {
-    EXPECT_THROW(decodeSupportedPlaceholderPattern(stored), std::invalid_argument) << stored;
+  EXPECT_EQ(fromRaw<SupportedPlaceholderPattern>(1), std::nullopt);
+  EXPECT_EQ(fromRaw<SupportedPlaceholderPattern>(4), std::nullopt);
+  EXPECT_EQ(fromRaw<SupportedPlaceholderPattern>(75), SupportedPlaceholderPattern::tavrineStyle);
+  EXPECT_EQ(fromRaw<SupportedPlaceholderPattern>(0), SupportedPlaceholderPattern::noPattern);
+  for (int stored : {1, 4, -1, 99}) {
+    EXPECT_THROW(decodeRaw<SupportedPlaceholderPattern>(stored), DecodingError) << stored;
   }
 }
 
 TEST(PlaceholderDataTypeTest, RawValues) {
-  EXPECT_EQ(placeholderDataTypeFromRaw(0), PlaceholderDataType::freeFormText);
-  EXPECT_EQ(placeholderDataTypeFromRaw(3), PlaceholderDataType::dateTime);
-  EXPECT_EQ(placeholderDataTypeFromRaw(4), std::nullopt);
-  EXPECT_EQ(placeholderDataTypeFromRaw(-1), std::nullopt);
+  EXPECT_EQ(fromRaw<PlaceholderDataType>(0), PlaceholderDataType::freeFormText);
+  EXPECT_EQ(fromRaw<PlaceholderDataType>(3), PlaceholderDataType::dateTime);
+  EXPECT_EQ(fromRaw<PlaceholderDataType>(4), std::nullopt);
+  EXPECT_EQ(fromRaw<PlaceholderDataType>(-1), std::nullopt);
 }
 
 // The expression lengths double as a check that every expression was copied exactly.
@@ -76,8 +73,8 @@ TEST(TavrinePlaceholderPatternTest, ExpressionLengthsAndDataTypes) {
                                                    : PlaceholderDataType::dateTime;
     EXPECT_EQ(dataType(cases[i]), expected) << i;
   }
-  EXPECT_EQ(patternFromRaw<TavrinePlaceholderPattern>(17), TavrinePlaceholderPattern::labeledUnorderedDateTime);
-  EXPECT_EQ(patternFromRaw<TavrinePlaceholderPattern>(18), std::nullopt);
+  EXPECT_EQ(fromRaw<TavrinePlaceholderPattern>(17), TavrinePlaceholderPattern::labeledUnorderedDateTime);
+  EXPECT_EQ(fromRaw<TavrinePlaceholderPattern>(18), std::nullopt);
   EXPECT_EQ(regex(TavrinePlaceholderPattern::unorderedDateTime), R"((?i)\[\%(?:dt|dts|dtm|dtl|dtf|dtc".+")\])");
   EXPECT_EQ(dataTypeRegex(TavrinePlaceholderPattern::orderedFloatWithDecimals), R"((?i)\d+l{0,1}f\])");
 }
@@ -93,7 +90,7 @@ TEST(NativePlaceholderPatternTest, StringsFileAndPrintfDifferOnlyInLetters) {
   EXPECT_EQ(regex(StringsFilePlaceholderPattern::unorderedString), R"(\%@)");
   for (std::size_t i = 4; i < 7; ++i) EXPECT_EQ(regex(strings[i]), regex(printf[i]));
   for (std::size_t i = 0; i < 7; ++i) EXPECT_EQ(dataType(strings[i]), dataType(printf[i]));
-  EXPECT_EQ(patternFromRaw<PrintfPlaceholderPattern>(7), std::nullopt);
+  EXPECT_EQ(fromRaw<PrintfPlaceholderPattern>(7), std::nullopt);
 }
 
 TEST(IcuPlaceholderPatternTest, KindsAndDataTypes) {

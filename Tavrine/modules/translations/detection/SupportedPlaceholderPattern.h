@@ -1,11 +1,13 @@
 #pragma once
 // The placeholder styles a project or an import/export file can use. Stored
-// everywhere (export templates among them) as the raw value, one integer.
+// everywhere (export templates among them) as the raw value, one integer;
+// decodeRaw refuses any other integer. identity() is the fixed 20-character id.
 
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
+
+#include "Tavrine/shared/coded/CodedEnum.h"
 
 namespace tavrine {
 
@@ -18,17 +20,19 @@ enum class SupportedPlaceholderPattern : int {
   noPattern = 0,
 };
 
-// In declaration order.
-std::span<const SupportedPlaceholderPattern> allSupportedPlaceholderPatterns();
+template <>
+struct CodedEnumTable<SupportedPlaceholderPattern> {
+  static constexpr unsigned traits = kAllCases | kIdentity | kCoded;
+  static constexpr std::array<CodedCase<SupportedPlaceholderPattern, int>, 6> cases{{
+      {SupportedPlaceholderPattern::iosStyle, 98, "Kd12eHIu2J7sA1Zt6u82"},
+      {SupportedPlaceholderPattern::androidStyle, 66, "uZ5TGHAW04OVJBqEbCUW"},
+      {SupportedPlaceholderPattern::tavrineStyle, 75, "i8Sz6RYPIT8f9FJzkJxX"},
+      {SupportedPlaceholderPattern::printfStyle, 3, "FErJboXZAm1RrsvODS5U"},
+      {SupportedPlaceholderPattern::icuStyle, 40, "zdJ1KHwgmkbNCViSJZiH"},
+      {SupportedPlaceholderPattern::noPattern, 0, "tdEiKuIhh4qHLI9nOZ2k"},
+  }};
+};
 
-constexpr int toRaw(SupportedPlaceholderPattern pattern) { return static_cast<int>(pattern); }
-std::optional<SupportedPlaceholderPattern> supportedPlaceholderPatternFromRaw(int raw);
-
-// Reads a stored style back; throws std::invalid_argument for any other integer.
-SupportedPlaceholderPattern decodeSupportedPlaceholderPattern(long long stored);
-
-// The fixed 20-character identifier.
-std::string_view id(SupportedPlaceholderPattern pattern);
 // Keys of the title and the description in the main string table.
 std::string_view nameKey(SupportedPlaceholderPattern pattern);
 std::string_view descriptionKey(SupportedPlaceholderPattern pattern);

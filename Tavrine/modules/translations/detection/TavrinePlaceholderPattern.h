@@ -29,6 +29,31 @@ enum class TavrinePlaceholderPattern : int {
 };
 
 template <>
+struct CodedEnumTable<TavrinePlaceholderPattern> {
+  static constexpr unsigned traits = kAllCases | kCoded;
+  static constexpr std::array<CodedCase<TavrinePlaceholderPattern, int>, 18> cases{{
+      {TavrinePlaceholderPattern::labeledOrderedString, 0},
+      {TavrinePlaceholderPattern::orderedString, 1},
+      {TavrinePlaceholderPattern::unorderedString, 2},
+      {TavrinePlaceholderPattern::labeledUnorderedString, 3},
+      {TavrinePlaceholderPattern::labeledOrderedInteger, 4},
+      {TavrinePlaceholderPattern::orderedInteger, 5},
+      {TavrinePlaceholderPattern::unorderedInteger, 6},
+      {TavrinePlaceholderPattern::labeledUnorderedInteger, 7},
+      {TavrinePlaceholderPattern::labeledOrderedFloatWithDecimals, 8},
+      {TavrinePlaceholderPattern::labeledUnorderedFloatWithDecimals, 9},
+      {TavrinePlaceholderPattern::unorderedFloatWithDecimals, 10},
+      {TavrinePlaceholderPattern::orderedFloatWithDecimals, 11},
+      {TavrinePlaceholderPattern::unorderedFloat, 12},
+      {TavrinePlaceholderPattern::labeledUnorderedFloat, 13},
+      {TavrinePlaceholderPattern::labeledOrderedDateTime, 14},
+      {TavrinePlaceholderPattern::orderedDateTime, 15},
+      {TavrinePlaceholderPattern::unorderedDateTime, 16},
+      {TavrinePlaceholderPattern::labeledUnorderedDateTime, 17},
+  }};
+};
+
+template <>
 struct PlaceholderPatternTraits<TavrinePlaceholderPattern> {
   using T = PlaceholderDataType;
   static constexpr PlaceholderStyleRules rules = PlaceholderStyleRules::tavrine;

@@ -8,6 +8,7 @@
 #include <unicode/regex.h>
 
 #include "Tavrine/modules/translations/detection/IcuText.h"
+#include "Tavrine/shared/TextUtils.h"
 
 namespace tavrine {
 namespace {
@@ -39,10 +40,9 @@ std::vector<TermComponents> TermDetectorImpl::detectTerms(std::string_view text,
   std::map<TextRange, Occurrence> found;
   for (const TermViewModel& term : terms) {
     const std::string* wanted = searchedText(term, isBaseValue, language);
-    if (!wanted) continue;
+    if (!wanted || isBlank(*wanted)) continue;
     const icu::UnicodeString literal =
         icu::UnicodeString::fromUTF8(icu::StringPiece(wanted->data(), static_cast<int32_t>(wanted->size())));
-    if (detail::trimmedWhitespace(literal).isEmpty()) continue;
 
     // Literal: a term is text, never an expression ("C++" must not match "CCC").
     UErrorCode status = U_ZERO_ERROR;

@@ -10,7 +10,8 @@ namespace tavrine {
 
 class TermDetectorImpl : public TermDetector {
  public:
-  // In steps of the regular-expression engine (roughly milliseconds).
+  // In steps of the regular-expression engine; a literal search of a couple of
+  // million characters fits, far beyond any translation value.
   static constexpr int defaultMatchTimeLimit = 200;
 
   TermDetectorImpl() = default;
