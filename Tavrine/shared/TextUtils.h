@@ -13,6 +13,10 @@ namespace tavrine {
 // True when `text` (UTF-8) is empty after trimming Unicode white space and
 // line separators at both ends. The one blank test of the program.
 bool isBlank(std::string_view text);
+// The opposite of isBlank: something besides white space and line breaks.
+inline bool isNotBlank(std::string_view text) { return !isBlank(text); }
+// Any character at all, white space included.
+inline bool isNotEmpty(std::string_view text) { return !text.empty(); }
 
 // `length` characters drawn uniformly from A-Z, a-z, 0-9 by the secure source.
 std::string randomAlphanumericString(std::size_t length);

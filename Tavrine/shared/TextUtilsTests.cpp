@@ -39,6 +39,27 @@ TEST(TextUtils, IsBlank) {
   for (const char* text : {"x", " x ", "\n.\n"}) EXPECT_FALSE(isBlank(text)) << text;
 }
 
+TEST(TextUtils, IsNotBlankAndIsNotEmpty) {
+  struct Case {
+    const char* text;
+    bool notBlank;
+    bool notEmpty;
+  };
+  const Case cases[] = {
+      {"", false, false},
+      {" \t\r\n  ", false, true},
+      {"\xC2\xA0\xC2\xA0", false, true},        // no-break spaces
+      {"\xE2\x80\xA8", false, true},              // line separator
+      {"\u3000\xC2\x85", false, true},            // ideographic space, next line
+      {" a\n", true, true},
+      {" \xCC\x81", true, true},                   // a combining accent is no white space
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(isNotBlank(c.text), c.notBlank) << c.text;
+    EXPECT_EQ(isNotEmpty(c.text), c.notEmpty) << c.text;
+  }
+}
+
 TEST(TextUtils, RandomStrings) {
   EXPECT_EQ(randomAlphanumericString(0), "");
   const std::string id = randomDocumentId();
