@@ -1,0 +1,81 @@
+#include "platform/docdb/Database.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/docdb/DocdbError.h"
+#include "platform/docdb/EmbeddedBackend.h"
+#include "platform/docdb/internal/Client.h"
+#include "platform/fs/Folders.h"
+
+namespace platform::docdb {
+
+Executor immediateExecutor() {
+  return [](Task t) { t(); };
+}
+
+Database::Database(std::shared_ptr<internal::Client> client) : client_(std::move(client)) {}
+
+Database::~Database() { close(); }
+
+std::shared_ptr<Database> Database::open(const Options& options) {
+  return std::shared_ptr<Database>(new Database(internal::Client::create(options.cacheFolder, options.backend)));
+}
+
+namespace {
+std::mutex gInstanceMutex;
+std::shared_ptr<Database>* gInstance = nullptr;
+}  // namespace
+
+std::shared_ptr<Database> Database::instance() {
+  std::lock_guard lock(gInstanceMutex);
+  if (!gInstance) {
+    auto root = platform::fs::dataDir() / "docdb";
+    auto backend = EmbeddedBackend::open(root / "backend");
+    // Never destroyed: closed at exit, before the libraries' own teardown.
+    gInstance = new std::shared_ptr<Database>(open(Options{root / "cache", backend}));
+    std::atexit([] {
+      std::lock_guard l(gInstanceMutex);
+      if (gInstance) (*gInstance)->close();
+    });
+  }
+  return *gInstance;
+}
+
+Settings Database::settings() const { return client_->settings(); }
+void Database::setSettings(const Settings& settings) { client_->setSettings(settings); }
+
+CollectionReference Database::collection(std::string_view path) {
+  ResourcePath p = ResourcePath::parse(path);
+  if (!p.isCollection())
+    throw DocdbError(ErrorCode::InvalidArgument, "not a collection path: \"" + std::string(path) + "\"");
+  client_->markStarted();
+  return CollectionReference(client_, std::move(p));
+}
+
+DocumentReference Database::document(std::string_view path) {
+  ResourcePath p = ResourcePath::parse(path);
+  if (!p.isDocument())
+    throw DocdbError(ErrorCode::InvalidArgument, "not a document path: \"" + std::string(path) + "\"");
+  client_->markStarted();
+  return DocumentReference(client_, std::move(p));
+}
+
+WriteBatch Database::batch() {
+  client_->markStarted();
+  return WriteBatch(client_);
+}
+
+void Database::setWriteRejectionHandler(std::function<void(const Status&)> handler) {
+  client_->setRejectionHandler(std::move(handler));
+}
+
+void Database::waitForPendingWrites(Completion completion, Executor executor) {
+  client_->waitForPendingWrites(std::move(completion), std::move(executor));
+}
+
+size_t Database::pendingWriteCount() const { return client_->pendingWriteCount(); }
+
+void Database::close() { client_->close(); }
+
+}  // namespace platform::docdb

@@ -1,0 +1,63 @@
+#pragma once
+// The document database client: references, reads, writes, listeners, on a
+// persistent local cache with a queue of pending writes (leveldb) in front of
+// a backend (by default the embedded one). Safe for concurrent use.
+//
+// instance() is the process's one database: cache under the data folder's
+// "docdb/cache", backend on "docdb/backend". Settings may be changed until the
+// first reference or batch is taken; after that setSettings throws
+// DocdbError(FailedPrecondition). open() makes further clients (tests use it
+// to play several members on one backend).
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "platform/docdb/CollectionReference.h"
+#include "platform/docdb/DocumentReference.h"
+#include "platform/docdb/Executor.h"
+#include "platform/docdb/Settings.h"
+#include "platform/docdb/WriteBatch.h"
+
+namespace platform::docdb {
+
+class EmbeddedBackend;
+
+class Database {
+ public:
+  struct Options {
+    std::filesystem::path cacheFolder;
+    std::shared_ptr<EmbeddedBackend> backend;
+  };
+
+  static std::shared_ptr<Database> instance();
+  // Throws DocdbError(DataLoss) when the cache is corrupt.
+  static std::shared_ptr<Database> open(const Options& options);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  Settings settings() const;
+  void setSettings(const Settings& settings);
+
+  // Paths as text split on "/" (see ResourcePath.h); a collection path has an
+  // odd number of segments, a document path an even one.
+  CollectionReference collection(std::string_view path);
+  DocumentReference document(std::string_view path);
+  WriteBatch batch();
+
+  // Receives every write the backend refused (after its rollback). By default
+  // the refusal is logged to standard error.
+  void setWriteRejectionHandler(std::function<void(const Status&)> handler);
+  // Runs once every write made before the call was accepted or refused.
+  void waitForPendingWrites(Completion completion, Executor executor = {});
+  size_t pendingWriteCount() const;
+  // Stops the client; later calls fail with Cancelled. The destructor closes too.
+  void close();
+
+ private:
+  explicit Database(std::shared_ptr<internal::Client> client);
+  std::shared_ptr<internal::Client> client_;
+};
+
+}  // namespace platform::docdb

@@ -1,0 +1,255 @@
+// Reads, writes, latency compensation, listeners and the backend switches on
+// one client.
+#include <gtest/gtest.h>
+
+#include "platform/docdb/Database.h"
+#include "platform/docdb/DocdbError.h"
+#include "platform/docdb/EmbeddedBackend.h"
+#include "platform/docdb/FieldValue.h"
+#include "platform/docdb/tests/DocdbTestSupport.h"
+#include "testsupport/TestSupport.h"
+
+using namespace platform::docdb;
+using namespace platform::docdb::test;
+
+namespace {
+
+class DatabaseTest : public ::testing::Test {
+ protected:
+  Env env;
+  std::shared_ptr<Database> db = env.client();
+};
+
+TEST_F(DatabaseTest, WriteIsVisibleToCacheReadsAtOnceAndAtServerAfterAck) {
+  env.backend->setDelayAcknowledgements(true);
+  auto ref = db->collection("projects").document("p1");
+  ref.setData({{"name", "Alpha"}, {"count", 3}});
+  auto cached = getDoc(ref, Source::Cache);
+  ASSERT_TRUE(cached.exists());
+  EXPECT_EQ(cached.data().at("name"), Value("Alpha"));
+  EXPECT_TRUE(cached.metadata().hasPendingWrites);
+  EXPECT_TRUE(cached.metadata().fromCache);
+  EXPECT_EQ(db->pendingWriteCount(), 1u);
+
+  env.backend->setDelayAcknowledgements(false);
+  waitForPendingWrites(*db);
+  auto server = getDoc(ref, Source::Server);
+  EXPECT_FALSE(server.metadata().fromCache);
+  EXPECT_FALSE(server.metadata().hasPendingWrites);
+  EXPECT_EQ(server.data().at("count"), Value(3));
+}
+
+TEST_F(DatabaseTest, SetReplacesMergeKeepsOtherFieldsUpdateNeedsTheDocument) {
+  auto ref = db->document("apiKeys/k1");
+  ref.setData({{"a", 1}, {"nested", Map{{"x", 1}, {"y", 2}}}, {"list", Array{1, 2}}});
+  ref.setData({{"b", 2}, {"nested", Map{{"y", 3}}}, {"list", Array{9}}}, true);
+  auto merged = getDoc(ref).data();
+  EXPECT_EQ(merged, (Map{{"a", 1}, {"b", 2}, {"nested", Map{{"x", 1}, {"y", 3}}}, {"list", Array{9}}}));
+
+  ref.setData({{"c", 3}});
+  EXPECT_EQ(getDoc(ref).data(), (Map{{"c", 3}}));
+
+  ref.updateData({{"d.e", "deep"}, {"c", FieldValue::deleteField()}});
+  EXPECT_EQ(getDoc(ref).data(), (Map{{"d", Map{{"e", "deep"}}}}));
+
+  auto missing = db->document("apiKeys/none");
+  Status s = waitFor([&](Completion c) { missing.updateData({{"x", 1}}, c); });
+  EXPECT_EQ(s.code(), ErrorCode::NotFound);
+  EXPECT_FALSE(getDoc(missing, Source::Server).exists());
+
+  ref.deleteDocument();
+  EXPECT_FALSE(getDoc(ref).exists());
+  waitForPendingWrites(*db);
+  EXPECT_FALSE(getDoc(ref, Source::Server).exists());
+}
+
+TEST_F(DatabaseTest, ServerTimestampIsNullWhilePendingThenTheCommitTime) {
+  Timestamp commit(1'700'000'000, 123'456'789);
+  env.backend->setClock([commit] { return commit; });
+  env.backend->setDelayAcknowledgements(true);
+  auto ref = db->document("projects/p1/tags/t1");
+  Recorder<DocumentSnapshot> rec;
+  auto reg = ref.addSnapshotListener(rec.callback());
+  ref.setData({{"remoteDate", FieldValue::serverTimestamp()}});
+  EXPECT_EQ(getDoc(ref).data().at("remoteDate"), Value());
+  rec.waitUntil([](auto& s) { return s.exists() && s.metadata().hasPendingWrites; });
+
+  env.backend->setDelayAcknowledgements(false);
+  auto acked = rec.waitUntil([](auto& s) { return s.exists() && !s.metadata().hasPendingWrites; });
+  EXPECT_EQ(acked.data().at("remoteDate"), Value(commit));
+  EXPECT_EQ(getDoc(ref).data().at("remoteDate").timestampValue(), commit);
+  reg.remove();
+}
+
+TEST_F(DatabaseTest, ArrayUnionAndRemove) {
+  auto ref = db->document("users/u1");
+  ref.setData({{"tags", Array{"a", "b"}}});
+  ref.updateData({{"tags", FieldValue::arrayUnion({"b", "c"})}});
+  EXPECT_EQ(getDoc(ref).data().at("tags"), Value(Array{"a", "b", "c"}));
+  ref.updateData({{"tags", FieldValue::arrayRemove({"a", "zzz"})}});
+  EXPECT_EQ(getDoc(ref).data().at("tags"), Value(Array{"b", "c"}));
+  waitForPendingWrites(*db);
+  EXPECT_EQ(getDoc(ref, Source::Server).data().at("tags"), Value(Array{"b", "c"}));
+}
+
+TEST_F(DatabaseTest, RejectedWriteIsRolledBackListenersSeeItAndTheHandlerGetsIt) {
+  auto ref = db->document("orders/o1");
+  ASSERT_TRUE(waitFor([&](Completion c) { ref.setData({{"status", "old"}}, c); }).ok());
+  std::mutex mu;
+  std::vector<Status> rejected;
+  db->setWriteRejectionHandler([&](const Status& s) {
+    std::lock_guard l(mu);
+    rejected.push_back(s);
+  });
+  Recorder<DocumentSnapshot> rec;
+  auto reg = ref.addSnapshotListener(rec.callback());
+  env.backend->setRejectWrites(true);
+  Status s = waitFor([&](Completion c) { ref.setData({{"status", "new"}}, c); });
+  EXPECT_EQ(s.code(), ErrorCode::PermissionDenied);
+  EXPECT_EQ(getDoc(ref).data().at("status"), Value("old"));
+  rec.waitUntil([](auto& snap) { return snap.exists() && snap.data().at("status") == Value("new"); });
+  rec.waitUntil([](auto& snap) {
+    return snap.exists() && snap.data().at("status") == Value("old") && !snap.metadata().hasPendingWrites;
+  });
+  std::lock_guard l(mu);
+  ASSERT_EQ(rejected.size(), 1u);
+  EXPECT_EQ(rejected[0].code(), ErrorCode::PermissionDenied);
+  reg.remove();
+}
+
+TEST_F(DatabaseTest, OfflineWritesQueueAndReadsFallBackToTheCache) {
+  auto coll = db->collection("tasks");
+  ASSERT_TRUE(waitFor([&](Completion c) { coll.document("a").setData({{"n", 1}}, c); }).ok());
+  env.backend->setOffline(true);
+  bool acked = false;
+  std::mutex mu;
+  coll.document("b").setData({{"n", 2}}, [&](const Status& s) {
+    std::lock_guard l(mu);
+    acked = s.ok();
+  });
+  auto snap = getDocs(coll, Source::Default);
+  EXPECT_TRUE(snap.metadata.fromCache);
+  EXPECT_TRUE(snap.metadata.hasPendingWrites);
+  EXPECT_EQ(ids(snap), (std::vector<std::string>{"a", "b"}));
+  Status st;
+  getDocs(coll, Source::Server, &st);
+  EXPECT_EQ(st.code(), ErrorCode::Unavailable);
+
+  env.backend->setOffline(false);
+  waitForPendingWrites(*db);
+  {
+    std::lock_guard l(mu);
+    EXPECT_TRUE(acked);
+  }
+  auto server = getDocs(coll, Source::Default);
+  EXPECT_FALSE(server.metadata.fromCache);
+  EXPECT_EQ(ids(server), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(DatabaseTest, QueryListenerGetsInitialSnapshotChangesAndStopsAfterRemove) {
+  auto coll = db->collection("projects/p1/status");
+  coll.document("s1").setData({{"name", "New"}});
+  Recorder<QuerySnapshot> rec;
+  auto reg = coll.orderBy("name").addSnapshotListener(rec.callback());
+  auto first = rec.waitUntil([](auto&) { return true; });
+  EXPECT_EQ(ids(first), (std::vector<std::string>{"s1"}));
+  ASSERT_EQ(first.documentChanges.size(), 1u);
+  EXPECT_EQ(first.documentChanges[0].type, DocumentChange::Type::Added);
+  rec.waitUntil([](auto& s) { return !s.metadata.fromCache && !s.metadata.hasPendingWrites; });
+
+  coll.document("s0").setData({{"name", "Done"}});
+  auto added = rec.waitUntil([](auto& s) { return s.count() == 2; });
+  EXPECT_EQ(ids(added), (std::vector<std::string>{"s0", "s1"}));
+
+  coll.document("s1").setData({{"name", "Zzz"}}, true);
+  auto modified = rec.waitUntil([](auto& s) {
+    return !s.documentChanges.empty() && s.documentChanges[0].type == DocumentChange::Type::Modified;
+  });
+  EXPECT_EQ(modified.documentChanges[0].document.documentID(), "s1");
+
+  coll.document("s0").deleteDocument();
+  auto removed = rec.waitUntil([](auto& s) {
+    return !s.documentChanges.empty() && s.documentChanges[0].type == DocumentChange::Type::Removed;
+  });
+  EXPECT_EQ(ids(removed), (std::vector<std::string>{"s1"}));
+
+  reg.remove();
+  waitForPendingWrites(*db);
+  size_t before = rec.count();
+  ASSERT_TRUE(waitFor([&](Completion c) { coll.document("s9").setData({{"name", "x"}}, c); }).ok());
+  getDocs(coll);  // the callback queue has drained past any late event
+  EXPECT_EQ(rec.count(), before);
+}
+
+TEST_F(DatabaseTest, ListenerCallbacksRunOnTheGivenExecutor) {
+  std::mutex mu;
+  int ran = 0;
+  Executor counting = [&](Task t) {
+    {
+      std::lock_guard l(mu);
+      ++ran;
+    }
+    t();
+  };
+  Recorder<DocumentSnapshot> rec;
+  auto reg = db->document("users/u1").addSnapshotListener(rec.callback(), counting);
+  rec.waitUntil([](auto&) { return true; });
+  std::lock_guard l(mu);
+  EXPECT_GE(ran, 1);
+  reg.remove();
+}
+
+TEST_F(DatabaseTest, WriteBatchOfManyWritesCompletesWhenTheBackendAcceptsIt) {
+  env.backend->setDelayAcknowledgements(true);
+  auto coll = db->collection("projects/p1/translationKeys");
+  auto batch = db->batch();
+  for (int i = 0; i < 600; ++i) batch.setData(coll.document("key " + std::to_string(i)), {{"i", i}});
+  std::atomic<bool> done{false};
+  batch.commit([&](const Status& s) { done = s.ok(); });
+  EXPECT_EQ(getDocs(coll).count(), 600u);
+  EXPECT_FALSE(done.load());
+  env.backend->setDelayAcknowledgements(false);
+  EXPECT_TRUE(eventually([&] { return done.load(); }));
+  EXPECT_EQ(getDocs(coll, Source::Server).count(), 600u);
+  EXPECT_THROW(batch.commit(), DocdbError);
+}
+
+TEST_F(DatabaseTest, SettingsAreReadableAndRefusedAfterFirstUse) {
+  Settings s;
+  s.cacheSizeBytes = 10'000'000'000;
+  s.sslEnabled = true;
+  db->setSettings(s);
+  EXPECT_EQ(db->settings().cacheSizeBytes, 10'000'000'000);
+  EXPECT_TRUE(db->settings().sslEnabled);
+  db->collection("projects");
+  try {
+    db->setSettings(Settings{});
+    FAIL() << "settings changed after first use";
+  } catch (const DocdbError& e) {
+    EXPECT_EQ(e.code(), ErrorCode::FailedPrecondition);
+  }
+  EXPECT_EQ(db->settings(), s);
+}
+
+TEST_F(DatabaseTest, ServerReadReplacesStaleCacheEntriesAndForgetsRemovedDocuments) {
+  auto other = env.client("other");
+  auto mine = db->collection("filters");
+  ASSERT_TRUE(waitFor([&](Completion c) { mine.document("f1").setData({{"v", 1}}, c); }).ok());
+  ASSERT_TRUE(waitFor([&](Completion c) { mine.document("f2").setData({{"v", 1}}, c); }).ok());
+  ASSERT_TRUE(waitFor([&](Completion c) { other->document("filters/f1").setData({{"v", 2}}, c); }).ok());
+  ASSERT_TRUE(waitFor([&](Completion c) { other->document("filters/f2").deleteDocument(c); }).ok());
+  auto server = getDocs(mine, Source::Server);
+  EXPECT_EQ(ids(server), (std::vector<std::string>{"f1"}));
+  auto cached = getDocs(mine, Source::Cache);
+  EXPECT_EQ(ids(cached), (std::vector<std::string>{"f1"}));
+  EXPECT_EQ(cached.documents[0].data().at("v"), Value(2));
+}
+
+TEST_F(DatabaseTest, TheProcessInstanceLivesUnderTheDataFolder) {
+  auto a = Database::instance();
+  EXPECT_EQ(a, Database::instance());
+  ASSERT_TRUE(waitFor([&](Completion c) { a->document("version/v1").setData({{"v", "1.0"}}, c); }).ok());
+  EXPECT_TRUE(std::filesystem::exists(tavrine::test::dataDir() / "docdb" / "backend"));
+}
+
+}  // namespace

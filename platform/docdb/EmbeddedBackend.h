@@ -1,0 +1,42 @@
+#pragma once
+// The backend in this process: a document store on its own leveldb folder,
+// served over gRPC's in-process channel. Several clients may share one (tests
+// play two members this way). The switches are for tests:
+//   offline                 every call fails as unreachable; clients keep writes queued
+//   rejectWrites            commits are refused (PermissionDenied)
+//   delayAcknowledgements   commits wait (unapplied) until the switch is off
+//   clock                   gives commit times (server timestamps)
+// Safe for concurrent use.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "platform/docdb/Timestamp.h"
+
+namespace platform::docdb {
+
+namespace internal {
+class BackendServer;
+}
+
+class EmbeddedBackend {
+ public:
+  // Throws DocdbError(DataLoss) when the store is corrupt, Internal otherwise.
+  static std::shared_ptr<EmbeddedBackend> open(const std::filesystem::path& folder);
+  ~EmbeddedBackend();
+
+  void setOffline(bool offline);
+  bool isOffline() const;
+  void setRejectWrites(bool reject);
+  void setDelayAcknowledgements(bool delay);
+  void setClock(std::function<Timestamp()> clock);
+
+  internal::BackendServer& server() { return *server_; }
+
+ private:
+  explicit EmbeddedBackend(std::unique_ptr<internal::BackendServer> server);
+  std::unique_ptr<internal::BackendServer> server_;
+};
+
+}  // namespace platform::docdb

@@ -1,0 +1,62 @@
+#include "platform/docdb/Query.h"
+
+#include "platform/docdb/internal/Client.h"
+#include "platform/docdb/internal/QuerySpec.h"
+
+namespace platform::docdb {
+
+Query::Query(std::shared_ptr<internal::Client> client, ResourcePath collection) : client_(std::move(client)) {
+  auto spec = std::make_shared<internal::QuerySpec>();
+  spec->collection = std::move(collection);
+  spec_ = std::move(spec);
+}
+
+Query::Query(std::shared_ptr<internal::Client> client, std::shared_ptr<const internal::QuerySpec> spec)
+    : client_(std::move(client)), spec_(std::move(spec)) {}
+
+const ResourcePath& Query::collectionPath() const { return spec_->collection; }
+
+static Query checked(Query q) {
+  q.spec().validate();
+  return q;
+}
+
+Query Query::whereField(const FieldPath& field, FilterOp op, Value value) const {
+  auto s = std::make_shared<internal::QuerySpec>(*spec_);
+  s->filters.push_back({field, op, std::move(value)});
+  return checked(Query(client_, std::move(s)));
+}
+
+Query Query::orderBy(const FieldPath& field, bool descending) const {
+  auto s = std::make_shared<internal::QuerySpec>(*spec_);
+  s->orders.push_back({field, descending});
+  return checked(Query(client_, std::move(s)));
+}
+
+Query Query::limit(int64_t count) const {
+  auto s = std::make_shared<internal::QuerySpec>(*spec_);
+  s->limit = count;
+  return checked(Query(client_, std::move(s)));
+}
+
+Query Query::cursor(Array values, bool start, bool inclusive) const {
+  auto s = std::make_shared<internal::QuerySpec>(*spec_);
+  (start ? s->start : s->end) = internal::CursorSpec{std::move(values), inclusive};
+  return checked(Query(client_, std::move(s)));
+}
+
+Query Query::startAt(Array values) const { return cursor(std::move(values), true, true); }
+Query Query::startAfter(Array values) const { return cursor(std::move(values), true, false); }
+Query Query::endAt(Array values) const { return cursor(std::move(values), false, true); }
+Query Query::endBefore(Array values) const { return cursor(std::move(values), false, false); }
+
+void Query::getDocuments(Source source, QueryCallback callback, Executor executor) const {
+  client_->getDocuments(spec_, source, std::move(callback), std::move(executor));
+}
+
+ListenerRegistration Query::addSnapshotListener(QueryCallback callback, Executor executor) const {
+  uint64_t id = client_->listenQuery(spec_, std::move(callback), std::move(executor));
+  return ListenerRegistration(client_, id);
+}
+
+}  // namespace platform::docdb

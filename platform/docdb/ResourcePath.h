@@ -1,0 +1,50 @@
+#pragma once
+// A path of collection and document segments: collections at odd depth
+// (1, 3, ...), documents at even depth. Each segment is any non-empty text of
+// up to 1,500 bytes, "/" included; it never splits. In the text form
+// (canonical()) each segment is escaped ("%" as "%25", "/" as "%2F") and the
+// segments are joined with "/"; parse() reverses that, so parse(canonical())
+// is the same path. Empty segments are refused with DocdbError(InvalidArgument).
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::docdb {
+
+class ResourcePath {
+ public:
+  static constexpr size_t kMaxSegmentBytes = 1500;
+
+  ResourcePath() = default;
+  explicit ResourcePath(std::vector<std::string> segments);  // validates each
+  // Splits on "/" and unescapes "%2F" and "%25"; refuses an empty segment
+  // (so also a leading, trailing or doubled "/").
+  static ResourcePath parse(std::string_view text);
+
+  ResourcePath appending(std::string segment) const;  // validates the segment
+  ResourcePath parent() const;                        // empty for a one-segment path
+  const std::vector<std::string>& segments() const { return segments_; }
+  size_t size() const { return segments_.size(); }
+  bool empty() const { return segments_.empty(); }
+  bool isDocument() const { return !empty() && segments_.size() % 2 == 0; }
+  bool isCollection() const { return segments_.size() % 2 == 1; }
+  const std::string& lastSegment() const { return segments_.back(); }
+  // True when this path is directly inside `collection` (one more segment).
+  bool isChildOf(const ResourcePath& collection) const;
+
+  std::string canonical() const;
+  static std::string escapeSegment(std::string_view segment);
+  // Throws DocdbError(InvalidArgument) for an empty or too long segment.
+  static void validateSegment(std::string_view segment);
+
+  bool operator==(const ResourcePath&) const = default;
+  // Segment by segment, each by bytes; a shorter prefix first.
+  bool operator<(const ResourcePath& o) const { return segments_ < o.segments_; }
+  int compare(const ResourcePath& o) const;
+
+ private:
+  std::vector<std::string> segments_;
+};
+
+}  // namespace platform::docdb

@@ -1,0 +1,40 @@
+#pragma once
+// Outcome of a database operation: ok, or an error of a named kind with a message.
+// A plain value; copy freely between threads.
+
+#include <string>
+
+namespace platform::docdb {
+
+enum class ErrorCode {
+  Ok,
+  InvalidArgument,     // bad path, id, field, value or query
+  NotFound,            // update of a missing document
+  PermissionDenied,    // the backend refused the write
+  Unavailable,         // backend not reachable (offline)
+  FailedPrecondition,  // e.g. settings changed after first use
+  DataLoss,            // a store on disk is corrupt
+  Cancelled,           // the client was closed
+  Internal,
+};
+
+class Status {
+ public:
+  Status() = default;
+  Status(ErrorCode code, std::string message) : code_(code), message_(std::move(message)) {}
+  static Status okStatus() { return {}; }
+
+  bool ok() const { return code_ == ErrorCode::Ok; }
+  ErrorCode code() const { return code_; }
+  const std::string& message() const { return message_; }
+  // "PermissionDenied: writes are refused", or "Ok".
+  std::string toString() const;
+
+ private:
+  ErrorCode code_ = ErrorCode::Ok;
+  std::string message_;
+};
+
+const char* errorCodeName(ErrorCode code);
+
+}  // namespace platform::docdb

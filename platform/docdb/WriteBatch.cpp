@@ -1,0 +1,48 @@
+#include "platform/docdb/WriteBatch.h"
+
+#include "platform/docdb/DocdbError.h"
+#include "platform/docdb/DocumentReference.h"
+#include "platform/docdb/internal/Client.h"
+
+namespace platform::docdb {
+
+WriteBatch::WriteBatch(std::shared_ptr<internal::Client> client)
+    : client_(std::move(client)), writes_(std::make_shared<std::vector<internal::Write>>()) {}
+
+WriteBatch& WriteBatch::setData(const DocumentReference& document, Map data, bool merge) {
+  internal::Write w;
+  w.kind = merge ? internal::Write::Kind::Merge : internal::Write::Kind::Set;
+  w.path = document.resourcePath();
+  w.fields = std::move(data);
+  internal::validateWrite(w);
+  writes_->push_back(std::move(w));
+  return *this;
+}
+
+WriteBatch& WriteBatch::updateData(const DocumentReference& document, Map fields) {
+  internal::Write w;
+  w.kind = internal::Write::Kind::Update;
+  w.path = document.resourcePath();
+  for (auto& [k, v] : fields) w.updates.emplace_back(FieldPath(k), std::move(v));
+  internal::validateWrite(w);
+  writes_->push_back(std::move(w));
+  return *this;
+}
+
+WriteBatch& WriteBatch::deleteDocument(const DocumentReference& document) {
+  internal::Write w;
+  w.kind = internal::Write::Kind::Delete;
+  w.path = document.resourcePath();
+  writes_->push_back(std::move(w));
+  return *this;
+}
+
+size_t WriteBatch::size() const { return writes_->size(); }
+
+void WriteBatch::commit(Completion completion, Executor executor) {
+  if (committed_) throw DocdbError(ErrorCode::FailedPrecondition, "a write batch can be committed only once");
+  committed_ = true;
+  client_->commit(std::move(*writes_), std::move(completion), std::move(executor));
+}
+
+}  // namespace platform::docdb

@@ -1,0 +1,36 @@
+#pragma once
+// Writes committed together: applied locally at once on commit, accepted or
+// refused by the backend as a whole. No limit on the number of writes. Fill
+// from one thread; commit once.
+
+#include <memory>
+
+#include "platform/docdb/Executor.h"
+#include "platform/docdb/Value.h"
+
+namespace platform::docdb {
+
+class DocumentReference;
+namespace internal {
+class Client;
+struct Write;
+}  // namespace internal
+
+class WriteBatch {
+ public:
+  WriteBatch& setData(const DocumentReference& document, Map data, bool merge = false);
+  WriteBatch& updateData(const DocumentReference& document, Map fields);
+  WriteBatch& deleteDocument(const DocumentReference& document);
+  size_t size() const;
+  // Throws DocdbError(FailedPrecondition) when committed twice.
+  void commit(Completion completion = {}, Executor executor = {});
+
+ private:
+  friend class Database;
+  explicit WriteBatch(std::shared_ptr<internal::Client> client);
+  std::shared_ptr<internal::Client> client_;
+  std::shared_ptr<std::vector<internal::Write>> writes_;
+  bool committed_ = false;
+};
+
+}  // namespace platform::docdb

@@ -1,0 +1,247 @@
+#include "platform/docdb/internal/BackendServer.h"
+
+#include <grpcpp/grpcpp.h>
+
+#include <deque>
+#include <map>
+
+#include "platform/docdb/DocdbError.h"
+#include "platform/docdb/internal/Codec.h"
+#include "platform/docdb/internal/DocumentStore.h"
+#include "docdb.grpc.pb.h"
+
+namespace platform::docdb::internal {
+
+static const char* const kVersionKey = "!version";
+
+namespace {
+struct Watcher {
+  std::string clientId;
+  std::deque<std::shared_ptr<const wire::WatchEvent>> events;
+};
+}  // namespace
+
+class BackendServer::Service final : public wire::DocumentService::Service {
+ public:
+  explicit Service(const std::filesystem::path& folder) : store_(DocumentStore::open(folder, "backend")) {
+    std::string v;
+    if (store_->get(kVersionKey, &v)) version_ = std::stoll(v);
+  }
+
+  void shutdown() {
+    std::lock_guard lock(mu_);
+    stopping_ = true;
+    cv_.notify_all();
+  }
+
+  void setOffline(bool offline) {
+    std::lock_guard lock(mu_);
+    offline_ = offline;
+    cv_.notify_all();
+  }
+  bool isOffline() {
+    std::lock_guard lock(mu_);
+    return offline_;
+  }
+  void setRejectWrites(bool reject) {
+    std::lock_guard lock(mu_);
+    rejectWrites_ = reject;
+  }
+  void setDelay(bool delay) {
+    std::lock_guard lock(mu_);
+    delay_ = delay;
+    cv_.notify_all();
+  }
+  void setClock(std::function<Timestamp()> clock) {
+    std::lock_guard lock(mu_);
+    clock_ = std::move(clock);
+  }
+
+  grpc::Status Commit(grpc::ServerContext* ctx, const wire::CommitRequest* req, wire::CommitResponse* resp) override {
+    std::unique_lock lock(mu_);
+    while (delay_ && !offline_ && !stopping_ && !ctx->IsCancelled()) cv_.wait_for(lock, std::chrono::milliseconds(20));
+    if (offline_ || stopping_) return unavailable();
+    if (ctx->IsCancelled()) return grpc::Status(grpc::StatusCode::CANCELLED, "cancelled");
+    if (rejectWrites_) return grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "writes are refused by the backend");
+    try {
+      std::vector<Write> writes;
+      for (auto& w : req->writes()) {
+        writes.push_back(decodeWrite(w));
+        validateWrite(writes.back());
+      }
+      Timestamp commitTime = clock_ ? clock_() : Timestamp::now();
+      int64_t version = version_ + 1;
+      // Later writes of the batch see the earlier ones.
+      std::map<ResourcePath, std::optional<Map>> touched;
+      std::vector<ResourcePath> order;
+      for (auto& w : writes) {
+        auto it = touched.find(w.path);
+        std::optional<Map> base;
+        if (it != touched.end()) {
+          base = it->second;
+        } else {
+          std::string raw;
+          if (store_->get(DocumentStore::documentKey(w.path), &raw)) {
+            wire::Document d;
+            if (!d.ParseFromString(raw)) return grpc::Status(grpc::StatusCode::DATA_LOSS, "unreadable document");
+            base = decodeMap(d.fields());
+          }
+          order.push_back(w.path);
+        }
+        if (w.kind == Write::Kind::Update && !base)
+          return grpc::Status(grpc::StatusCode::NOT_FOUND, "no document to update: " + w.path.canonical());
+        touched[w.path] = applyWrite(base, w, commitTime);
+      }
+      leveldb::WriteBatch batch;
+      auto event = std::make_shared<wire::WatchEvent>();
+      event->set_origin_client(req->client_id());
+      event->set_version(version);
+      encodeTimestamp(commitTime, resp->mutable_commit_time());
+      resp->set_version(version);
+      for (auto& path : order) {
+        auto& result = touched[path];
+        wire::DocumentResult* r = resp->add_results();
+        encodePath(path, r->mutable_path());
+        r->set_exists(result.has_value());
+        if (result) {
+          Document d{path, std::move(*result), commitTime, version};
+          encodeDocument(d, r->mutable_document());
+          batch.Put(DocumentStore::documentKey(path), r->document().SerializeAsString());
+        } else {
+          r->mutable_document()->set_version(version);
+          batch.Delete(DocumentStore::documentKey(path));
+        }
+        *event->add_changes() = *r;
+      }
+      batch.Put(kVersionKey, std::to_string(version));
+      store_->write(batch);
+      version_ = version;
+      for (auto& w : watchers_)
+        if (w.clientId != req->client_id()) w.events.push_back(event);
+      cv_.notify_all();
+      return grpc::Status::OK;
+    } catch (const DocdbError& e) {
+      return toGrpc(e.status());
+    }
+  }
+
+  grpc::Status GetDocument(grpc::ServerContext*, const wire::GetRequest* req, wire::GetResponse* resp) override {
+    std::unique_lock lock(mu_);
+    if (offline_ || stopping_) return unavailable();
+    try {
+      ResourcePath path = decodePath(req->path());
+      std::string raw;
+      auto* r = resp->mutable_result();
+      *r->mutable_path() = req->path();
+      if (store_->get(DocumentStore::documentKey(path), &raw)) {
+        if (!r->mutable_document()->ParseFromString(raw))
+          return grpc::Status(grpc::StatusCode::DATA_LOSS, "unreadable document");
+        r->set_exists(true);
+      }
+      resp->set_read_version(version_);
+      return grpc::Status::OK;
+    } catch (const DocdbError& e) {
+      return toGrpc(e.status());
+    }
+  }
+
+  grpc::Status RunQuery(grpc::ServerContext*, const wire::StructuredQuery* req, wire::QueryResponse* resp) override {
+    std::unique_lock lock(mu_);
+    if (offline_ || stopping_) return unavailable();
+    try {
+      QuerySpec spec = decodeQuery(*req);
+      spec.validate();
+      std::vector<Document> docs;
+      bool bad = false;
+      store_->scan(DocumentStore::collectionPrefix(spec.collection), [&](std::string_view, std::string_view v) {
+        wire::Document d;
+        if (!d.ParseFromArray(v.data(), int(v.size()))) {
+          bad = true;
+          return;
+        }
+        docs.push_back(decodeDocument(d));
+      });
+      if (bad) return grpc::Status(grpc::StatusCode::DATA_LOSS, "unreadable document");
+      resp->set_read_version(version_);
+      lock.unlock();
+      for (auto& d : spec.run(std::move(docs))) encodeDocument(d, resp->add_documents());
+      return grpc::Status::OK;
+    } catch (const DocdbError& e) {
+      return toGrpc(e.status());
+    }
+  }
+
+  grpc::Status Watch(grpc::ServerContext* ctx, const wire::WatchRequest* req,
+                     grpc::ServerWriter<wire::WatchEvent>* writer) override {
+    std::unique_lock lock(mu_);
+    if (offline_ || stopping_) return unavailable();
+    watchers_.push_back(Watcher{req->client_id(), {}});
+    auto self = std::prev(watchers_.end());
+    wire::WatchEvent hello;
+    hello.set_version(version_);
+    lock.unlock();
+    bool ok = writer->Write(hello);
+    lock.lock();
+    while (ok && !offline_ && !stopping_ && !ctx->IsCancelled()) {
+      if (self->events.empty()) {
+        cv_.wait_for(lock, std::chrono::milliseconds(50));
+        continue;
+      }
+      auto ev = self->events.front();
+      self->events.pop_front();
+      lock.unlock();
+      ok = writer->Write(*ev);
+      lock.lock();
+    }
+    watchers_.erase(self);
+    return unavailable();
+  }
+
+ private:
+  static grpc::Status unavailable() { return grpc::Status(grpc::StatusCode::UNAVAILABLE, "the backend is offline"); }
+  static grpc::Status toGrpc(const Status& s) {
+    grpc::StatusCode c = grpc::StatusCode::INTERNAL;
+    if (s.code() == ErrorCode::InvalidArgument) c = grpc::StatusCode::INVALID_ARGUMENT;
+    if (s.code() == ErrorCode::DataLoss) c = grpc::StatusCode::DATA_LOSS;
+    return grpc::Status(c, s.message());
+  }
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::unique_ptr<DocumentStore> store_;
+  int64_t version_ = 0;
+  bool offline_ = false;
+  bool rejectWrites_ = false;
+  bool delay_ = false;
+  bool stopping_ = false;
+  std::function<Timestamp()> clock_;
+  std::list<Watcher> watchers_;
+};
+
+BackendServer::BackendServer(const std::filesystem::path& folder) : service_(std::make_unique<Service>(folder)) {
+  grpc::ServerBuilder builder;
+  builder.RegisterService(service_.get());
+  server_ = builder.BuildAndStart();
+  if (!server_) throw DocdbError(ErrorCode::Internal, "cannot start the embedded backend");
+}
+
+BackendServer::~BackendServer() {
+  service_->shutdown();
+  server_->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2));
+  server_->Wait();
+}
+
+std::shared_ptr<grpc::Channel> BackendServer::channel() {
+  grpc::ChannelArguments args;
+  args.SetMaxReceiveMessageSize(-1);
+  args.SetMaxSendMessageSize(-1);
+  return server_->InProcessChannel(args);
+}
+
+void BackendServer::setOffline(bool offline) { service_->setOffline(offline); }
+bool BackendServer::isOffline() const { return service_->isOffline(); }
+void BackendServer::setRejectWrites(bool reject) { service_->setRejectWrites(reject); }
+void BackendServer::setDelayAcknowledgements(bool delay) { service_->setDelay(delay); }
+void BackendServer::setClock(std::function<Timestamp()> clock) { service_->setClock(std::move(clock)); }
+
+}  // namespace platform::docdb::internal

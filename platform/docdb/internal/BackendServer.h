@@ -1,0 +1,43 @@
+#pragma once
+// The embedded backend's service over its store, served in process by gRPC.
+
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+
+#include "platform/docdb/Timestamp.h"
+
+namespace grpc {
+class Channel;
+class Server;
+}  // namespace grpc
+
+namespace platform::docdb::internal {
+
+class DocumentStore;
+
+class BackendServer {
+ public:
+  explicit BackendServer(const std::filesystem::path& folder);  // throws DocdbError
+  ~BackendServer();
+
+  std::shared_ptr<grpc::Channel> channel();
+
+  void setOffline(bool offline);
+  bool isOffline() const;
+  void setRejectWrites(bool reject);
+  void setDelayAcknowledgements(bool delay);
+  void setClock(std::function<Timestamp()> clock);
+
+  class Service;
+
+ private:
+  friend class Service;
+  std::unique_ptr<Service> service_;
+  std::unique_ptr<grpc::Server> server_;
+};
+
+}  // namespace platform::docdb::internal

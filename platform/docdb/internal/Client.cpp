@@ -1,0 +1,895 @@
+#include "platform/docdb/internal/Client.h"
+
+#include <grpcpp/grpcpp.h>
+
+#include <iostream>
+#include <random>
+#include <set>
+#include <unordered_map>
+
+#include "platform/docdb/DocdbError.h"
+#include "platform/docdb/EmbeddedBackend.h"
+#include "platform/docdb/internal/BackendServer.h"
+#include "platform/docdb/internal/Codec.h"
+#include "platform/docdb/internal/DocumentStore.h"
+#include "docdb.grpc.pb.h"
+
+namespace platform::docdb::internal {
+
+struct Client::Rpc {
+  std::shared_ptr<grpc::Channel> channel;
+  std::unique_ptr<wire::DocumentService::Stub> stub;
+};
+
+namespace {
+
+std::string batchKey(int64_t id) {
+  std::string k = "m";
+  for (int i = 7; i >= 0; --i) k += char((uint64_t(id) >> (i * 8)) & 0xff);
+  return k;
+}
+
+bool isTransient(const grpc::Status& s) {
+  switch (s.error_code()) {
+    case grpc::StatusCode::INVALID_ARGUMENT:
+    case grpc::StatusCode::NOT_FOUND:
+    case grpc::StatusCode::PERMISSION_DENIED:
+    case grpc::StatusCode::FAILED_PRECONDITION:
+    case grpc::StatusCode::ALREADY_EXISTS:
+    case grpc::StatusCode::OUT_OF_RANGE:
+    case grpc::StatusCode::UNIMPLEMENTED:
+    case grpc::StatusCode::UNAUTHENTICATED: return false;
+    default: return true;
+  }
+}
+
+Status fromGrpc(const grpc::Status& s) {
+  ErrorCode c = ErrorCode::Internal;
+  switch (s.error_code()) {
+    case grpc::StatusCode::OK: return {};
+    case grpc::StatusCode::INVALID_ARGUMENT: c = ErrorCode::InvalidArgument; break;
+    case grpc::StatusCode::NOT_FOUND: c = ErrorCode::NotFound; break;
+    case grpc::StatusCode::PERMISSION_DENIED:
+    case grpc::StatusCode::UNAUTHENTICATED: c = ErrorCode::PermissionDenied; break;
+    case grpc::StatusCode::UNAVAILABLE:
+    case grpc::StatusCode::DEADLINE_EXCEEDED: c = ErrorCode::Unavailable; break;
+    case grpc::StatusCode::FAILED_PRECONDITION: c = ErrorCode::FailedPrecondition; break;
+    case grpc::StatusCode::DATA_LOSS: c = ErrorCode::DataLoss; break;
+    case grpc::StatusCode::CANCELLED: c = ErrorCode::Cancelled; break;
+    default: break;
+  }
+  return Status(c, s.error_message());
+}
+
+std::string randomId() {
+  static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device rd;
+  std::string s;
+  for (int i = 0; i < 16; ++i) s += kChars[rd() % 36];
+  return s;
+}
+
+Status closedStatus() { return Status(ErrorCode::Cancelled, "the database is closed"); }
+
+bool sameDocs(const std::vector<Client::LocalDoc>& a, const std::vector<Client::LocalDoc>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!(a[i].doc.path == b[i].doc.path) || a[i].pending != b[i].pending || !(a[i].doc.fields == b[i].doc.fields))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<Client> Client::create(const std::filesystem::path& cacheFolder,
+                                       std::shared_ptr<EmbeddedBackend> backend) {
+  std::shared_ptr<Client> c(new Client(cacheFolder, std::move(backend)));
+  c->start();
+  return c;
+}
+
+Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<EmbeddedBackend> backend)
+    : folder_(cacheFolder), backend_(std::move(backend)), rpc_(std::make_unique<Rpc>()), clientId_(randomId()) {
+  if (!backend_) throw DocdbError(ErrorCode::InvalidArgument, "a database needs a backend");
+  cache_ = DocumentStore::open(cacheFolder, "cache");
+  // Pending writes of an earlier run are sent again, in order.
+  bool bad = false;
+  cache_->scan("m", [&](std::string_view, std::string_view v) {
+    wire::MutationBatch b;
+    if (!b.ParseFromArray(v.data(), int(v.size()))) {
+      bad = true;
+      return;
+    }
+    PendingBatch pb{b.batch_id(), {}};
+    for (auto& w : b.writes()) pb.writes.push_back(decodeWrite(w));
+    nextBatchId_ = std::max(nextBatchId_, pb.id + 1);
+    pending_.push_back(std::move(pb));
+  });
+  if (bad) throw DocdbError(ErrorCode::DataLoss, "unreadable pending write in the cache at " + cacheFolder.string());
+  rpc_->channel = backend_->server().channel();
+  rpc_->stub = wire::DocumentService::NewStub(rpc_->channel);
+  callbacks_ = std::make_unique<SerialQueue>("docdb.callbacks");
+  remote_ = std::make_unique<SerialQueue>("docdb.remote");
+}
+
+void Client::start() {
+  writer_ = std::thread([this] { writerLoop(); });
+  watcher_ = std::thread([this] { watchLoop(); });
+}
+
+Client::~Client() { close(); }
+
+void Client::close() {
+  Outbox out;
+  {
+    std::lock_guard lock(mu_);
+    if (closed_) return;
+    closed_ = true;
+    stopping_ = true;
+    for (auto& [id, cb] : completions_) {
+      auto c = cb.completion;
+      out.emplace_back(cb.executor, [c] { c(closedStatus()); });
+    }
+    for (auto& [id, cb] : waiters_) {
+      auto c = cb.completion;
+      out.emplace_back(cb.executor, [c] { c(closedStatus()); });
+    }
+    completions_.clear();
+    waiters_.clear();
+    for (auto& [id, l] : listeners_) *l.active = false;
+    listeners_.clear();
+  }
+  cv_.notify_all();
+  {
+    std::lock_guard lock(ctxMu_);
+    if (commitCtx_) static_cast<grpc::ClientContext*>(commitCtx_)->TryCancel();
+    if (watchCtx_) static_cast<grpc::ClientContext*>(watchCtx_)->TryCancel();
+  }
+  if (writer_.joinable()) writer_.join();
+  if (watcher_.joinable()) watcher_.join();
+  remote_->stop();
+  flush(out);
+  callbacks_->stop();
+  std::lock_guard lock(mu_);
+  cache_.reset();
+  rpc_->stub.reset();
+  rpc_->channel.reset();
+  backend_.reset();
+}
+
+Executor Client::resolve(Executor e) {
+  if (e) return e;
+  SerialQueue* q = callbacks_.get();
+  return [q](Task t) { q->post(std::move(t)); };
+}
+
+void Client::flush(Outbox& out) {
+  for (auto& [exec, task] : out) {
+    if (exec)
+      exec(std::move(task));
+    else
+      callbacks_->post(std::move(task));
+  }
+  out.clear();
+}
+
+Settings Client::settings() {
+  std::lock_guard lock(mu_);
+  return settings_;
+}
+
+void Client::setSettings(const Settings& s) {
+  std::lock_guard lock(mu_);
+  if (started_)
+    throw DocdbError(ErrorCode::FailedPrecondition, "settings can only be changed before the database is first used");
+  settings_ = s;
+}
+
+void Client::markStarted() {
+  std::lock_guard lock(mu_);
+  started_ = true;
+}
+
+void Client::setRejectionHandler(std::function<void(const Status&)> handler) {
+  std::lock_guard lock(mu_);
+  rejectionHandler_ = std::move(handler);
+}
+
+size_t Client::pendingWriteCount() {
+  std::lock_guard lock(mu_);
+  return pending_.size();
+}
+
+// ---- local view ----
+
+std::vector<Client::LocalDoc> Client::overlayAndRun(const QuerySpec& spec, std::vector<Document> base) {
+  std::set<ResourcePath> pendingPaths;
+  bool any = false;
+  for (auto& b : pending_)
+    for (auto& w : b.writes)
+      if (w.path.isChildOf(spec.collection)) any = true;
+  if (any) {
+    std::unordered_map<std::string, size_t> index;
+    for (size_t i = 0; i < base.size(); ++i) index.emplace(base[i].path.canonical(), i);
+    std::vector<bool> gone(base.size(), false);
+    for (auto& b : pending_)
+      for (auto& w : b.writes) {
+        if (!w.path.isChildOf(spec.collection)) continue;
+        pendingPaths.insert(w.path);
+        auto key = w.path.canonical();
+        auto it = index.find(key);
+        std::optional<Map> cur;
+        if (it != index.end() && !gone[it->second]) cur = base[it->second].fields;
+        auto next = applyWrite(cur, w, std::nullopt);
+        if (it == index.end()) {
+          if (!next) continue;
+          index.emplace(key, base.size());
+          base.push_back(Document{w.path, std::move(*next), {}, 0});
+          gone.push_back(false);
+        } else if (next) {
+          base[it->second].fields = std::move(*next);
+          gone[it->second] = false;
+        } else {
+          gone[it->second] = true;
+        }
+      }
+    std::vector<Document> kept;
+    kept.reserve(base.size());
+    for (size_t i = 0; i < base.size(); ++i)
+      if (!gone[i]) kept.push_back(std::move(base[i]));
+    base = std::move(kept);
+  }
+  std::vector<Document> result = spec.run(std::move(base));
+  std::vector<LocalDoc> out;
+  out.reserve(result.size());
+  for (auto& d : result) {
+    bool p = !pendingPaths.empty() && pendingPaths.count(d.path);
+    out.push_back(LocalDoc{std::move(d), p});
+  }
+  return out;
+}
+
+std::vector<Client::LocalDoc> Client::localQuery(const QuerySpec& spec) {
+  std::vector<Document> docs;
+  bool bad = false;
+  cache_->scan(DocumentStore::collectionPrefix(spec.collection), [&](std::string_view, std::string_view v) {
+    wire::CachedDocument c;
+    if (!c.ParseFromArray(v.data(), int(v.size()))) {
+      bad = true;
+      return;
+    }
+    if (c.exists()) docs.push_back(decodeDocument(c.document()));
+  });
+  if (bad) throw DocdbError(ErrorCode::DataLoss, "unreadable document in the cache at " + folder_.string());
+  return overlayAndRun(spec, std::move(docs));
+}
+
+std::optional<Client::LocalDoc> Client::localDocument(const ResourcePath& path, bool* pending) {
+  std::optional<Map> cur;
+  Document doc{path, {}, {}, 0};
+  std::string raw;
+  if (cache_->get(DocumentStore::documentKey(path), &raw)) {
+    wire::CachedDocument c;
+    if (!c.ParseFromString(raw)) throw DocdbError(ErrorCode::DataLoss, "unreadable document in the cache");
+    if (c.exists()) {
+      doc = decodeDocument(c.document());
+      cur = doc.fields;
+    }
+  }
+  *pending = false;
+  for (auto& b : pending_)
+    for (auto& w : b.writes)
+      if (w.path == path) {
+        cur = applyWrite(cur, w, std::nullopt);
+        *pending = true;
+      }
+  if (!cur) return std::nullopt;
+  doc.fields = std::move(*cur);
+  return LocalDoc{std::move(doc), *pending};
+}
+
+bool Client::shouldReplace(const std::string& key, int64_t version) {
+  std::string raw;
+  if (!cache_->get(key, &raw)) return true;
+  wire::CachedDocument c;
+  if (!c.ParseFromString(raw)) return true;
+  return c.document().version() <= version;
+}
+
+void Client::putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, bool exists, const std::string& wireDoc,
+                       int64_t version) {
+  std::string key = DocumentStore::documentKey(path);
+  if (!shouldReplace(key, version)) return;
+  wire::CachedDocument c;
+  c.set_exists(exists);
+  if (exists) {
+    c.mutable_document()->ParseFromString(wireDoc);
+  } else {
+    encodePath(path, c.mutable_document()->mutable_path());
+    c.mutable_document()->set_version(version);
+  }
+  batch.Put(key, c.SerializeAsString());
+}
+
+QuerySnapshot Client::makeQuerySnapshot(const std::vector<LocalDoc>& docs, bool fromCache) {
+  QuerySnapshot s;
+  auto self = shared_from_this();
+  for (auto& d : docs) {
+    s.metadata.hasPendingWrites = s.metadata.hasPendingWrites || d.pending;
+    s.documents.emplace_back(self, d.doc.path, d.doc.fields, SnapshotMetadata{fromCache, d.pending});
+  }
+  s.metadata.fromCache = fromCache;
+  for (size_t i = 0; i < s.documents.size(); ++i)
+    s.documentChanges.push_back({DocumentChange::Type::Added, s.documents[i], -1, int(i)});
+  return s;
+}
+
+// ---- listeners ----
+
+void Client::recomputeListener(Listener& l, Outbox& out) {
+  bool fromCache = !(l.synced && connected_);
+  auto self = shared_from_this();
+  if (l.isDocument) {
+    bool pending = false;
+    auto doc = localDocument(l.docPath, &pending);
+    std::vector<LocalDoc> now;
+    if (doc) now.push_back(std::move(*doc));
+    SnapshotMetadata meta{fromCache, pending};
+    if (l.sentAny && meta == l.lastMeta && sameDocs(now, l.last)) return;
+    l.sentAny = true;
+    l.lastMeta = meta;
+    l.last = now;
+    std::optional<Map> data;
+    if (!now.empty()) data = now[0].doc.fields;
+    DocumentSnapshot snap(self, l.docPath, std::move(data), meta);
+    auto cb = l.documentCallback;
+    auto active = l.active;
+    out.emplace_back(l.executor, [cb, active, snap] {
+      if (*active) cb(snap, Status());
+    });
+    return;
+  }
+  std::vector<LocalDoc> now = localQuery(*l.query);
+  SnapshotMetadata meta{fromCache, false};
+  for (auto& d : now) meta.hasPendingWrites = meta.hasPendingWrites || d.pending;
+  if (l.sentAny && meta == l.lastMeta && sameDocs(now, l.last)) return;
+  QuerySnapshot snap;
+  snap.metadata = meta;
+  std::unordered_map<std::string, int> oldIndex;
+  for (size_t i = 0; i < l.last.size(); ++i) oldIndex.emplace(l.last[i].doc.path.canonical(), int(i));
+  std::set<std::string> present;
+  for (auto& d : now) {
+    snap.documents.emplace_back(self, d.doc.path, d.doc.fields, SnapshotMetadata{fromCache, d.pending});
+    present.insert(d.doc.path.canonical());
+  }
+  for (size_t i = 0; i < l.last.size(); ++i)
+    if (!present.count(l.last[i].doc.path.canonical()))
+      snap.documentChanges.push_back({DocumentChange::Type::Removed,
+                                      DocumentSnapshot(self, l.last[i].doc.path, l.last[i].doc.fields,
+                                                       SnapshotMetadata{fromCache, l.last[i].pending}),
+                                      int(i), -1});
+  for (size_t i = 0; i < now.size(); ++i) {
+    auto it = oldIndex.find(now[i].doc.path.canonical());
+    if (it == oldIndex.end()) {
+      snap.documentChanges.push_back({DocumentChange::Type::Added, snap.documents[i], -1, int(i)});
+    } else {
+      const LocalDoc& old = l.last[size_t(it->second)];
+      if (!(old.doc.fields == now[i].doc.fields) || old.pending != now[i].pending)
+        snap.documentChanges.push_back({DocumentChange::Type::Modified, snap.documents[i], it->second, int(i)});
+    }
+  }
+  l.sentAny = true;
+  l.lastMeta = meta;
+  l.last = std::move(now);
+  auto cb = l.queryCallback;
+  auto active = l.active;
+  out.emplace_back(l.executor, [cb, active, snap = std::move(snap)] {
+    if (*active) cb(snap, Status());
+  });
+}
+
+void Client::recompute(const std::vector<ResourcePath>& paths, Outbox& out) {
+  for (auto& [id, l] : listeners_) {
+    bool hit = false;
+    for (auto& p : paths) {
+      if (l.isDocument ? p == l.docPath : p.isChildOf(l.query->collection)) {
+        hit = true;
+        break;
+      }
+    }
+    if (hit) recomputeListener(l, out);
+  }
+}
+
+void Client::recomputeAll(Outbox& out) {
+  for (auto& [id, l] : listeners_) recomputeListener(l, out);
+}
+
+uint64_t Client::listenDocument(const ResourcePath& path, DocumentCallback callback, Executor executor) {
+  Outbox out;
+  uint64_t id;
+  {
+    std::lock_guard lock(mu_);
+    if (closed_) throw DocdbError(closedStatus());
+    id = nextListenerId_++;
+    Listener& l = listeners_[id];
+    l.id = id;
+    l.isDocument = true;
+    l.docPath = path;
+    l.documentCallback = std::move(callback);
+    l.executor = resolve(std::move(executor));
+    l.active = std::make_shared<std::atomic<bool>>(true);
+    recomputeListener(l, out);
+    if (connected_) {
+      auto self = shared_from_this();
+      remote_->post([self, id] { self->syncListener(id); });
+    }
+  }
+  flush(out);
+  return id;
+}
+
+uint64_t Client::listenQuery(std::shared_ptr<const QuerySpec> query, QueryCallback callback, Executor executor) {
+  query->validate();
+  Outbox out;
+  uint64_t id;
+  {
+    std::lock_guard lock(mu_);
+    if (closed_) throw DocdbError(closedStatus());
+    id = nextListenerId_++;
+    Listener& l = listeners_[id];
+    l.id = id;
+    l.query = std::move(query);
+    l.queryCallback = std::move(callback);
+    l.executor = resolve(std::move(executor));
+    l.active = std::make_shared<std::atomic<bool>>(true);
+    recomputeListener(l, out);
+    if (connected_) {
+      auto self = shared_from_this();
+      remote_->post([self, id] { self->syncListener(id); });
+    }
+  }
+  flush(out);
+  return id;
+}
+
+void Client::removeListener(uint64_t id) {
+  std::lock_guard lock(mu_);
+  auto it = listeners_.find(id);
+  if (it == listeners_.end()) return;
+  *it->second.active = false;
+  listeners_.erase(it);
+}
+
+// ---- writes ----
+
+void Client::commit(std::vector<Write> writes, Completion completion, Executor executor) {
+  for (auto& w : writes) validateWrite(w);
+  Outbox out;
+  {
+    std::lock_guard lock(mu_);
+    if (closed_) {
+      if (completion) out.emplace_back(resolve(std::move(executor)), [completion] { completion(closedStatus()); });
+    } else {
+      int64_t id = nextBatchId_++;
+      wire::MutationBatch mb;
+      mb.set_batch_id(id);
+      encodeTimestamp(Timestamp::now(), mb.mutable_local_time());
+      for (auto& w : writes) encodeWrite(w, mb.add_writes());
+      leveldb::WriteBatch b;
+      b.Put(batchKey(id), mb.SerializeAsString());
+      cache_->write(b);
+      std::vector<ResourcePath> paths;
+      for (auto& w : writes) paths.push_back(w.path);
+      pending_.push_back(PendingBatch{id, std::move(writes)});
+      if (completion) completions_[id] = Callback{std::move(completion), resolve(std::move(executor))};
+      recompute(paths, out);
+    }
+  }
+  cv_.notify_all();
+  flush(out);
+}
+
+void Client::settleWaiters(Outbox& out) {
+  int64_t firstPending = pending_.empty() ? INT64_MAX : pending_.front().id;
+  for (auto it = waiters_.begin(); it != waiters_.end();) {
+    if (it->first < firstPending) {
+      auto c = it->second.completion;
+      out.emplace_back(it->second.executor, [c] { c(Status()); });
+      it = waiters_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void Client::waitForPendingWrites(Completion completion, Executor executor) {
+  Outbox out;
+  {
+    std::lock_guard lock(mu_);
+    Executor e = resolve(std::move(executor));
+    if (closed_) {
+      out.emplace_back(e, [completion] { completion(closedStatus()); });
+    } else {
+      waiters_.emplace_back(nextBatchId_ - 1, Callback{std::move(completion), e});
+      settleWaiters(out);
+    }
+  }
+  flush(out);
+}
+
+void Client::writerLoop() {
+  int backoffMs = 5;
+  std::unique_lock lock(mu_);
+  while (true) {
+    cv_.wait(lock, [&] { return closed_ || !pending_.empty(); });
+    if (closed_) return;
+    PendingBatch batch = pending_.front();
+    lock.unlock();
+    wire::CommitRequest req;
+    req.set_client_id(clientId_);
+    for (auto& w : batch.writes) encodeWrite(w, req.add_writes());
+    wire::CommitResponse resp;
+    grpc::ClientContext ctx;
+    {
+      std::lock_guard c(ctxMu_);
+      commitCtx_ = &ctx;
+      if (stopping_) ctx.TryCancel();
+    }
+    grpc::Status st = rpc_->stub->Commit(&ctx, req, &resp);
+    {
+      std::lock_guard c(ctxMu_);
+      commitCtx_ = nullptr;
+    }
+    lock.lock();
+    if (closed_) return;
+    if (!st.ok() && isTransient(st)) {
+      cv_.wait_for(lock, std::chrono::milliseconds(backoffMs), [&] { return closed_; });
+      backoffMs = std::min(backoffMs * 2, 200);
+      continue;
+    }
+    backoffMs = 5;
+    Outbox out;
+    std::vector<ResourcePath> paths;
+    for (auto& w : batch.writes) paths.push_back(w.path);
+    leveldb::WriteBatch b;
+    Status result;
+    if (st.ok()) {
+      for (auto& r : resp.results())
+        putRemote(b, decodePath(r.path()), r.exists(), r.exists() ? r.document().SerializeAsString() : std::string(),
+                  r.exists() ? r.document().version() : resp.version());
+    } else {
+      result = fromGrpc(st);
+    }
+    b.Delete(batchKey(batch.id));
+    try {
+      cache_->write(b);
+    } catch (const DocdbError& e) {
+      std::cerr << "docdb: " << e.what() << "\n";
+    }
+    pending_.pop_front();
+    auto it = completions_.find(batch.id);
+    if (it != completions_.end()) {
+      auto c = it->second.completion;
+      out.emplace_back(it->second.executor, [c, result] { c(result); });
+      completions_.erase(it);
+    }
+    recompute(paths, out);
+    settleWaiters(out);
+    auto handler = rejectionHandler_;
+    lock.unlock();
+    flush(out);
+    if (!result.ok()) {
+      if (handler)
+        handler(result);
+      else
+        std::cerr << "docdb: a write was refused by the backend and rolled back: " << result.toString() << "\n";
+    }
+    lock.lock();
+  }
+}
+
+// ---- remote changes ----
+
+void Client::watchLoop() {
+  int backoffMs = 5;
+  while (true) {
+    grpc::ClientContext ctx;
+    {
+      std::lock_guard c(ctxMu_);
+      if (stopping_) return;
+      watchCtx_ = &ctx;
+    }
+    wire::WatchRequest req;
+    req.set_client_id(clientId_);
+    auto reader = rpc_->stub->Watch(&ctx, req);
+    wire::WatchEvent ev;
+    bool first = true;
+    while (reader->Read(&ev)) {
+      if (first) {
+        first = false;
+        backoffMs = 5;
+        std::lock_guard lock(mu_);
+        if (closed_) break;
+        connected_ = true;
+        auto self = shared_from_this();
+        for (auto& [id, l] : listeners_) {
+          uint64_t lid = id;
+          remote_->post([self, lid] { self->syncListener(lid); });
+        }
+        continue;
+      }
+      onRemoteEvent(&ev);
+    }
+    reader->Finish();
+    {
+      std::lock_guard c(ctxMu_);
+      watchCtx_ = nullptr;
+    }
+    Outbox out;
+    {
+      std::unique_lock lock(mu_);
+      if (closed_) return;
+      if (connected_) {
+        connected_ = false;
+        for (auto& [id, l] : listeners_) l.synced = false;
+        recomputeAll(out);
+      }
+    }
+    flush(out);
+    std::unique_lock lock(mu_);
+    cv_.wait_for(lock, std::chrono::milliseconds(backoffMs), [&] { return closed_; });
+    if (closed_) return;
+    backoffMs = std::min(backoffMs * 2, 200);
+  }
+}
+
+void Client::onRemoteEvent(const void* raw) {
+  const auto& ev = *static_cast<const wire::WatchEvent*>(raw);
+  Outbox out;
+  {
+    std::lock_guard lock(mu_);
+    if (closed_) return;
+    leveldb::WriteBatch b;
+    std::vector<ResourcePath> paths;
+    for (auto& ch : ev.changes()) {
+      ResourcePath path = decodePath(ch.path());
+      bool relevant = false;
+      for (auto& [id, l] : listeners_)
+        relevant = relevant || (l.isDocument ? l.docPath == path : path.isChildOf(l.query->collection));
+      std::string existing;
+      if (!relevant && !cache_->get(DocumentStore::documentKey(path), &existing)) continue;
+      putRemote(b, path, ch.exists(), ch.exists() ? ch.document().SerializeAsString() : std::string(), ev.version());
+      paths.push_back(std::move(path));
+    }
+    cache_->write(b);
+    recompute(paths, out);
+  }
+  flush(out);
+}
+
+// Writes a server answer into the cache. For an unlimited query, cached
+// documents that match it but were not returned are known to be gone.
+void Client::applyServerDocuments(const QuerySpec* spec, const ResourcePath* docPath, const void* response,
+                                  std::vector<Document>* decoded) {
+  leveldb::WriteBatch b;
+  if (spec) {
+    const auto& resp = *static_cast<const wire::QueryResponse*>(response);
+    std::set<std::string> seen;
+    for (auto& d : resp.documents()) {
+      Document doc = decodeDocument(d);
+      putRemote(b, doc.path, true, d.SerializeAsString(), d.version());
+      seen.insert(DocumentStore::documentKey(doc.path));
+      if (decoded) decoded->push_back(std::move(doc));
+    }
+    if (spec->limit == 0 && !spec->start && !spec->end) {
+      cache_->scan(DocumentStore::collectionPrefix(spec->collection), [&](std::string_view key, std::string_view v) {
+        if (seen.count(std::string(key))) return;
+        wire::CachedDocument c;
+        if (!c.ParseFromArray(v.data(), int(v.size())) || !c.exists()) return;
+        if (c.document().version() >= resp.read_version()) return;
+        Document doc = decodeDocument(c.document());
+        if (!spec->matches(doc)) return;
+        wire::CachedDocument gone;
+        gone.set_exists(false);
+        *gone.mutable_document()->mutable_path() = c.document().path();
+        gone.mutable_document()->set_version(resp.read_version());
+        b.Put(std::string(key), gone.SerializeAsString());
+      });
+    }
+  } else {
+    const auto& resp = *static_cast<const wire::GetResponse*>(response);
+    const auto& r = resp.result();
+    if (r.exists()) {
+      putRemote(b, *docPath, true, r.document().SerializeAsString(), r.document().version());
+      if (decoded) decoded->push_back(decodeDocument(r.document()));
+    } else {
+      putRemote(b, *docPath, false, std::string(), resp.read_version());
+    }
+  }
+  cache_->write(b);
+}
+
+void Client::syncListener(uint64_t id) {
+  bool isDocument;
+  ResourcePath docPath;
+  std::shared_ptr<const QuerySpec> query;
+  {
+    std::lock_guard lock(mu_);
+    if (closed_) return;
+    auto it = listeners_.find(id);
+    if (it == listeners_.end() || !connected_) return;
+    isDocument = it->second.isDocument;
+    docPath = it->second.docPath;
+    query = it->second.query;
+  }
+  grpc::ClientContext ctx;
+  ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+  wire::GetResponse getResp;
+  wire::QueryResponse queryResp;
+  grpc::Status st;
+  if (isDocument) {
+    wire::GetRequest req;
+    encodePath(docPath, req.mutable_path());
+    st = rpc_->stub->GetDocument(&ctx, req, &getResp);
+  } else {
+    wire::StructuredQuery req;
+    encodeQuery(*query, &req);
+    st = rpc_->stub->RunQuery(&ctx, req, &queryResp);
+  }
+  if (!st.ok()) return;  // stays from-cache; the next connection syncs again
+  Outbox out;
+  {
+    std::lock_guard lock(mu_);
+    if (closed_) return;
+    try {
+      if (isDocument)
+        applyServerDocuments(nullptr, &docPath, &getResp, nullptr);
+      else
+        applyServerDocuments(query.get(), nullptr, &queryResp, nullptr);
+    } catch (const DocdbError& e) {
+      std::cerr << "docdb: " << e.what() << "\n";
+      return;
+    }
+    auto it = listeners_.find(id);
+    if (it != listeners_.end() && connected_) it->second.synced = true;
+    ResourcePath coll = isDocument ? docPath.parent() : query->collection;
+    for (auto& [lid, l] : listeners_) {
+      bool same = l.isDocument ? l.docPath.isChildOf(coll) : l.query->collection == coll;
+      if (same || lid == id) recomputeListener(l, out);
+    }
+  }
+  flush(out);
+}
+
+// ---- reads ----
+
+void Client::getDocuments(std::shared_ptr<const QuerySpec> query, Source source, QueryCallback callback,
+                          Executor executor) {
+  query->validate();
+  Executor exec = resolve(std::move(executor));
+  if (source == Source::Cache) {
+    QuerySnapshot snap;
+    Status status;
+    {
+      std::lock_guard lock(mu_);
+      if (closed_) {
+        status = closedStatus();
+      } else {
+        try {
+          snap = makeQuerySnapshot(localQuery(*query), true);
+        } catch (const DocdbError& e) {
+          status = e.status();
+        }
+      }
+    }
+    exec([callback, snap = std::move(snap), status] { callback(snap, status); });
+    return;
+  }
+  auto self = shared_from_this();
+  remote_->post([self, query, source, callback, exec] {
+    QuerySnapshot snap;
+    Status status;
+    grpc::Status st;
+    wire::QueryResponse resp;
+    {
+      std::lock_guard lock(self->mu_);
+      if (self->closed_) status = closedStatus();
+    }
+    if (status.ok()) {
+      grpc::ClientContext ctx;
+      ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+      wire::StructuredQuery req;
+      encodeQuery(*query, &req);
+      st = self->rpc_->stub->RunQuery(&ctx, req, &resp);
+      Outbox out;
+      std::unique_lock lock(self->mu_);
+      try {
+        if (self->closed_) {
+          status = closedStatus();
+        } else if (st.ok()) {
+          std::vector<Document> docs;
+          self->applyServerDocuments(query.get(), nullptr, &resp, &docs);
+          snap = self->makeQuerySnapshot(self->overlayAndRun(*query, std::move(docs)), false);
+          self->recompute({query->collection.appending("_")}, out);
+        } else if (source == Source::Default && isTransient(st)) {
+          snap = self->makeQuerySnapshot(self->localQuery(*query), true);
+        } else {
+          status = fromGrpc(st);
+        }
+      } catch (const DocdbError& e) {
+        status = e.status();
+      }
+      lock.unlock();
+      self->flush(out);
+    }
+    exec([callback, snap = std::move(snap), status] { callback(snap, status); });
+  });
+}
+
+void Client::getDocument(const ResourcePath& path, Source source, DocumentCallback callback, Executor executor) {
+  Executor exec = resolve(std::move(executor));
+  auto self = shared_from_this();
+  auto fromCache = [self, path](DocumentSnapshot& snap, bool fromCacheFlag) {
+    bool pending = false;
+    auto d = self->localDocument(path, &pending);
+    std::optional<Map> data;
+    if (d) data = std::move(d->doc.fields);
+    snap = DocumentSnapshot(self, path, std::move(data), SnapshotMetadata{fromCacheFlag, pending});
+  };
+  if (source == Source::Cache) {
+    DocumentSnapshot snap;
+    Status status;
+    {
+      std::lock_guard lock(mu_);
+      try {
+        if (closed_)
+          status = closedStatus();
+        else
+          fromCache(snap, true);
+      } catch (const DocdbError& e) {
+        status = e.status();
+      }
+    }
+    exec([callback, snap, status] { callback(snap, status); });
+    return;
+  }
+  remote_->post([self, path, source, callback, exec, fromCache] {
+    DocumentSnapshot snap;
+    Status status;
+    {
+      std::lock_guard lock(self->mu_);
+      if (self->closed_) status = closedStatus();
+    }
+    if (status.ok()) {
+      grpc::ClientContext ctx;
+      ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+      wire::GetRequest req;
+      encodePath(path, req.mutable_path());
+      wire::GetResponse resp;
+      grpc::Status st = self->rpc_->stub->GetDocument(&ctx, req, &resp);
+      Outbox out;
+      std::unique_lock lock(self->mu_);
+      try {
+        if (self->closed_) {
+          status = closedStatus();
+        } else if (st.ok()) {
+          self->applyServerDocuments(nullptr, &path, &resp, nullptr);
+          fromCache(snap, false);
+          self->recompute({path}, out);
+        } else if (source == Source::Default && isTransient(st)) {
+          fromCache(snap, true);
+        } else {
+          status = fromGrpc(st);
+        }
+      } catch (const DocdbError& e) {
+        status = e.status();
+      }
+      lock.unlock();
+      self->flush(out);
+    }
+    exec([callback, snap, status] { callback(snap, status); });
+  });
+}
+
+}  // namespace platform::docdb::internal

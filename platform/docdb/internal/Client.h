@@ -1,0 +1,145 @@
+#pragma once
+// The client behind Database and the references: the local cache and queue of
+// pending writes, the writer that sends them, the watch stream that brings
+// other clients' changes, and the listeners. All state is under one mutex;
+// callbacks never run under it.
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/docdb/DocumentReference.h"
+#include "platform/docdb/Query.h"
+#include "platform/docdb/Settings.h"
+#include "platform/docdb/internal/QuerySpec.h"
+#include "platform/docdb/internal/SerialQueue.h"
+#include "platform/docdb/internal/Write.h"
+
+namespace leveldb {
+class WriteBatch;
+}
+
+namespace platform::docdb {
+class EmbeddedBackend;
+}
+
+namespace platform::docdb::internal {
+
+class DocumentStore;
+
+class Client : public std::enable_shared_from_this<Client> {
+ public:
+  // Throws DocdbError(DataLoss) for a corrupt cache.
+  static std::shared_ptr<Client> create(const std::filesystem::path& cacheFolder,
+                                        std::shared_ptr<EmbeddedBackend> backend);
+  ~Client();
+  void close();
+
+  Settings settings();
+  void setSettings(const Settings& settings);
+  void markStarted();
+
+  // Validates (throws DocdbError), applies locally and queues.
+  void commit(std::vector<Write> writes, Completion completion, Executor executor);
+  void getDocument(const ResourcePath& path, Source source, DocumentCallback callback, Executor executor);
+  void getDocuments(std::shared_ptr<const QuerySpec> query, Source source, QueryCallback callback, Executor executor);
+  uint64_t listenDocument(const ResourcePath& path, DocumentCallback callback, Executor executor);
+  uint64_t listenQuery(std::shared_ptr<const QuerySpec> query, QueryCallback callback, Executor executor);
+  void removeListener(uint64_t id);
+  void waitForPendingWrites(Completion completion, Executor executor);
+  size_t pendingWriteCount();
+  void setRejectionHandler(std::function<void(const Status&)> handler);
+
+  struct LocalDoc {
+    Document doc;
+    bool pending = false;
+  };
+
+ private:
+  struct Rpc;
+  struct PendingBatch {
+    int64_t id;
+    std::vector<Write> writes;
+  };
+  struct Callback {
+    Completion completion;
+    Executor executor;
+  };
+  struct Listener {
+    uint64_t id = 0;
+    bool isDocument = false;
+    ResourcePath docPath;
+    std::shared_ptr<const QuerySpec> query;
+    QueryCallback queryCallback;
+    DocumentCallback documentCallback;
+    Executor executor;
+    std::shared_ptr<std::atomic<bool>> active;
+    bool synced = false;
+    bool sentAny = false;
+    std::vector<LocalDoc> last;
+    SnapshotMetadata lastMeta;
+  };
+  using Outbox = std::vector<std::pair<Executor, Task>>;
+
+  Client(const std::filesystem::path& cacheFolder, std::shared_ptr<EmbeddedBackend> backend);
+  void start();
+  void flush(Outbox& out);
+  Executor resolve(Executor e);
+
+  // Under mu_.
+  std::vector<LocalDoc> overlayAndRun(const QuerySpec& spec, std::vector<Document> base);
+  std::vector<LocalDoc> localQuery(const QuerySpec& spec);
+  std::optional<LocalDoc> localDocument(const ResourcePath& path, bool* pending);
+  bool shouldReplace(const std::string& key, int64_t version);
+  void putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, bool exists, const std::string& wireDoc,
+                 int64_t version);
+  void recompute(const std::vector<ResourcePath>& paths, Outbox& out);
+  void recomputeAll(Outbox& out);
+  void recomputeListener(Listener& l, Outbox& out);
+  void settleWaiters(Outbox& out);
+  QuerySnapshot makeQuerySnapshot(const std::vector<LocalDoc>& docs, bool fromCache);
+
+  void writerLoop();
+  void watchLoop();
+  void syncListener(uint64_t id);
+  void onRemoteEvent(const void* event);
+  void applyServerDocuments(const QuerySpec* spec, const ResourcePath* docPath, const void* response,
+                            std::vector<Document>* decoded);
+
+  std::filesystem::path folder_;
+  std::shared_ptr<EmbeddedBackend> backend_;
+  std::unique_ptr<Rpc> rpc_;
+  std::string clientId_;
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::unique_ptr<DocumentStore> cache_;
+  std::deque<PendingBatch> pending_;
+  int64_t nextBatchId_ = 1;
+  std::map<int64_t, Callback> completions_;
+  std::vector<std::pair<int64_t, Callback>> waiters_;
+  std::map<uint64_t, Listener> listeners_;
+  uint64_t nextListenerId_ = 1;
+  bool connected_ = false;
+  bool closed_ = false;
+  bool started_ = false;
+  Settings settings_;
+  std::function<void(const Status&)> rejectionHandler_;
+
+  std::unique_ptr<SerialQueue> callbacks_;
+  std::unique_ptr<SerialQueue> remote_;
+  std::thread writer_;
+  std::thread watcher_;
+  std::atomic<bool> stopping_{false};
+  std::mutex ctxMu_;
+  void* commitCtx_ = nullptr;
+  void* watchCtx_ = nullptr;
+};
+
+}  // namespace platform::docdb::internal

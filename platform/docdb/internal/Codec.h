@@ -1,0 +1,26 @@
+#pragma once
+// Conversions between the model and its wire/storage messages.
+
+#include "platform/docdb/internal/QuerySpec.h"
+#include "platform/docdb/internal/Write.h"
+#include "docdb.pb.h"
+
+namespace platform::docdb::internal {
+
+void encodeValue(const Value& v, wire::Value* out);
+Value decodeValue(const wire::Value& in);
+void encodeMap(const Map& m, wire::MapValue* out);
+Map decodeMap(const wire::MapValue& in);
+void encodePath(const ResourcePath& p, wire::Path* out);
+ResourcePath decodePath(const wire::Path& in);
+void encodeTimestamp(const Timestamp& t, wire::Timestamp* out);
+Timestamp decodeTimestamp(const wire::Timestamp& in);
+
+void encodeDocument(const Document& d, wire::Document* out);
+Document decodeDocument(const wire::Document& in);
+void encodeWrite(const Write& w, wire::Write* out);
+Write decodeWrite(const wire::Write& in);
+void encodeQuery(const QuerySpec& q, wire::StructuredQuery* out);
+QuerySpec decodeQuery(const wire::StructuredQuery& in);
+
+}  // namespace platform::docdb::internal

@@ -1,0 +1,99 @@
+#include "platform/docdb/internal/DocumentStore.h"
+
+#include <system_error>
+
+#include "platform/docdb/DocdbError.h"
+
+namespace platform::docdb::internal {
+
+static const char* const kFormatKey = "!format";
+
+[[noreturn]] static void fail(const std::filesystem::path& folder, const leveldb::Status& s, const char* what) {
+  ErrorCode code = s.IsCorruption() ? ErrorCode::DataLoss : ErrorCode::Internal;
+  throw DocdbError(code, std::string(what) + " " + folder.string() + ": " + s.ToString());
+}
+
+std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& folder, const std::string& kind) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) throw DocdbError(ErrorCode::Internal, "cannot create " + folder.string() + ": " + ec.message());
+  leveldb::Options options;
+  options.create_if_missing = true;
+  options.paranoid_checks = true;
+  options.write_buffer_size = 8 << 20;
+  leveldb::DB* raw = nullptr;
+  leveldb::Status s = leveldb::DB::Open(options, folder.string(), &raw);
+  if (!s.ok()) {
+    // A folder that is not a store at all reads as corrupt too.
+    if (s.IsInvalidArgument() || s.IsIOError())
+      throw DocdbError(ErrorCode::DataLoss, "the document store at " + folder.string() +
+                                                " cannot be opened (corrupt?): " + s.ToString());
+    fail(folder, s, "the document store is corrupt at");
+  }
+  std::unique_ptr<DocumentStore> store(new DocumentStore(folder, std::unique_ptr<leveldb::DB>(raw)));
+  std::string expected = "docdb-1:" + kind;
+  std::string format;
+  if (store->get(kFormatKey, &format)) {
+    if (format != expected)
+      throw DocdbError(ErrorCode::DataLoss, "the store at " + folder.string() + " is \"" + format +
+                                                "\", expected \"" + expected + "\"");
+  } else {
+    std::unique_ptr<leveldb::Iterator> it(store->db_->NewIterator(leveldb::ReadOptions()));
+    it->SeekToFirst();
+    if (it->Valid())
+      throw DocdbError(ErrorCode::DataLoss, "the store at " + folder.string() + " has no format record");
+    leveldb::WriteBatch b;
+    b.Put(kFormatKey, expected);
+    store->write(b);
+  }
+  return store;
+}
+
+std::string DocumentStore::documentKey(const ResourcePath& path) {
+  std::string key = "d";
+  key += char((path.size() >> 8) & 0xff);
+  key += char(path.size() & 0xff);
+  key += path.canonical();
+  return key;
+}
+
+std::string DocumentStore::collectionPrefix(const ResourcePath& collection) {
+  size_t n = collection.size() + 1;
+  std::string key = "d";
+  key += char((n >> 8) & 0xff);
+  key += char(n & 0xff);
+  key += collection.canonical();
+  key += '/';
+  return key;
+}
+
+bool DocumentStore::get(const std::string& key, std::string* value) const {
+  leveldb::ReadOptions ro;
+  ro.verify_checksums = true;
+  leveldb::Status s = db_->Get(ro, key, value);
+  if (s.IsNotFound()) return false;
+  if (!s.ok()) fail(folder_, s, "cannot read the document store at");
+  return true;
+}
+
+void DocumentStore::scan(const std::string& prefix,
+                         const std::function<void(std::string_view, std::string_view)>& visit) const {
+  leveldb::ReadOptions ro;
+  ro.verify_checksums = true;
+  ro.fill_cache = true;
+  std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(ro));
+  for (it->Seek(prefix); it->Valid(); it->Next()) {
+    leveldb::Slice k = it->key();
+    if (!k.starts_with(prefix)) break;
+    leveldb::Slice v = it->value();
+    visit(std::string_view(k.data(), k.size()), std::string_view(v.data(), v.size()));
+  }
+  if (!it->status().ok()) fail(folder_, it->status(), "cannot read the document store at");
+}
+
+void DocumentStore::write(leveldb::WriteBatch& batch) {
+  leveldb::Status s = db_->Write(leveldb::WriteOptions(), &batch);
+  if (!s.ok()) fail(folder_, s, "cannot write the document store at");
+}
+
+}  // namespace platform::docdb::internal

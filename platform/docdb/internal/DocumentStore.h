@@ -1,0 +1,46 @@
+#pragma once
+// A leveldb folder holding documents by path, used by the client cache and by
+// the embedded backend. Keys: "d", the segment count (two bytes), the escaped
+// path; so a collection's documents are one contiguous range without its
+// sub-collections. Other records are the owner's (prefixes other than "d").
+// Safe for concurrent use (leveldb's own guarantee).
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <leveldb/db.h>
+#include <leveldb/write_batch.h>
+
+#include "platform/docdb/ResourcePath.h"
+#include "platform/docdb/Status.h"
+
+namespace platform::docdb::internal {
+
+class DocumentStore {
+ public:
+  // Creates the folder when missing. `kind` names the store in its format
+  // record; a store of another kind, or a corrupt one, throws DocdbError(DataLoss).
+  static std::unique_ptr<DocumentStore> open(const std::filesystem::path& folder, const std::string& kind);
+
+  static std::string documentKey(const ResourcePath& path);
+  static std::string collectionPrefix(const ResourcePath& collection);
+
+  // False when missing; throws DocdbError(DataLoss) on a read error.
+  bool get(const std::string& key, std::string* value) const;
+  // Calls `visit` for each key with the prefix, in key order; throws on a read error.
+  void scan(const std::string& prefix, const std::function<void(std::string_view key, std::string_view value)>& visit) const;
+  // Throws DocdbError on failure.
+  void write(leveldb::WriteBatch& batch);
+  const std::filesystem::path& folder() const { return folder_; }
+
+ private:
+  DocumentStore(std::filesystem::path folder, std::unique_ptr<leveldb::DB> db)
+      : folder_(std::move(folder)), db_(std::move(db)) {}
+  std::filesystem::path folder_;
+  std::unique_ptr<leveldb::DB> db_;
+};
+
+}  // namespace platform::docdb::internal

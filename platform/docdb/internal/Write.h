@@ -1,0 +1,31 @@
+#pragma once
+// One write of a batch and how it changes a document. Shared by the client
+// (its latency-compensated view) and the backend (the commit).
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/docdb/FieldPath.h"
+#include "platform/docdb/Value.h"
+
+namespace platform::docdb::internal {
+
+struct Write {
+  enum class Kind { Set, Merge, Update, Delete };
+  Kind kind = Kind::Set;
+  ResourcePath path;
+  Map fields;                                      // Set, Merge
+  std::vector<std::pair<FieldPath, Value>> updates;  // Update
+};
+
+// Throws DocdbError(InvalidArgument) for a value the write cannot hold:
+// an empty field name, a sentinel inside an array, deleteField in a set.
+void validateWrite(const Write& write);
+
+// The document after the write; nothing when it is deleted or (for an update)
+// missing. Without a commit time (a local view) server timestamps read as null.
+std::optional<Map> applyWrite(const std::optional<Map>& base, const Write& write,
+                              const std::optional<Timestamp>& commitTime);
+
+}  // namespace platform::docdb::internal

@@ -1,0 +1,77 @@
+#pragma once
+// Test helpers: a backend and clients in a fresh folder, and waiting for
+// callbacks with a time limit.
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/docdb/Database.h"
+#include "platform/docdb/EmbeddedBackend.h"
+
+namespace platform::docdb::test {
+
+struct Env {
+  Env();
+  std::filesystem::path root;
+  std::shared_ptr<EmbeddedBackend> backend;
+  // A client with its own cache folder root/<name>.
+  std::shared_ptr<Database> client(const std::string& name = "client");
+};
+
+QuerySnapshot getDocs(const Query& query, Source source = Source::Cache, Status* status = nullptr);
+DocumentSnapshot getDoc(const DocumentReference& ref, Source source = Source::Cache, Status* status = nullptr);
+// Runs a write that takes a completion and waits for it.
+Status waitFor(const std::function<void(Completion)>& write);
+void waitForPendingWrites(Database& db);
+
+// Collects the snapshots a listener delivers.
+template <typename Snapshot>
+class Recorder {
+ public:
+  std::function<void(const Snapshot&, const Status&)> callback() {
+    return [this](const Snapshot& s, const Status& st) {
+      std::lock_guard lock(mu_);
+      snapshots_.push_back(s);
+      statuses_.push_back(st);
+      cv_.notify_all();
+    };
+  }
+  // Waits until a snapshot satisfies `pred`; returns it (throws on timeout).
+  Snapshot waitUntil(const std::function<bool(const Snapshot&)>& pred, int timeoutMs = 5000) {
+    std::unique_lock lock(mu_);
+    size_t checked = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (true) {
+      for (; checked < snapshots_.size(); ++checked)
+        if (pred(snapshots_[checked])) return snapshots_[checked++];
+      if (cv_.wait_until(lock, deadline) == std::cv_status::timeout && checked == snapshots_.size())
+        throw std::runtime_error("no matching snapshot in time");
+    }
+  }
+  size_t count() {
+    std::lock_guard lock(mu_);
+    return snapshots_.size();
+  }
+  std::vector<Snapshot> snapshots() {
+    std::lock_guard lock(mu_);
+    return snapshots_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<Snapshot> snapshots_;
+  std::vector<Status> statuses_;
+};
+
+std::vector<std::string> ids(const QuerySnapshot& s);
+// Polls `cond` until true or the time is up.
+bool eventually(const std::function<bool()>& cond, int timeoutMs = 5000);
+
+}  // namespace platform::docdb::test
