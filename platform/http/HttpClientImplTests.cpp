@@ -119,6 +119,16 @@ TEST(HttpClientImpl, TimeoutsAndTransportErrors) {
   EXPECT_EQ(server.requestCount(), 1u);
 }
 
+TEST(HttpClientImpl, RefusesAnUnverifiedTlsPeer) {
+  FakeServer server(FakeServer::Transport::tlsSelfSigned);
+  server.on("GET", "/", {200, "secret"});
+  HttpClientImpl client;
+  auto error = failureOf(client, {.url = server.url("/")});
+  EXPECT_EQ(error.kind(), HttpErrorKind::transport);
+  EXPECT_NE(error.localizedDescription().find("certificate"), std::string::npos) << error.what();
+  EXPECT_EQ(server.requestCount(), 0u);
+}
+
 TEST(HttpClientImpl, CancellationEndsARunningExchange) {
   FakeServer server;
   server.on("GET", "/slow", {.body = "late", .delay = 5s});

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 
 #include <condition_variable>
 #include <map>
@@ -10,10 +12,47 @@
 
 namespace platform::http::test {
 
+namespace {
+
+// A certificate for 127.0.0.1 signed by its own key, valid for a day.
+std::pair<X509*, EVP_PKEY*> makeSelfSignedCertificate() {
+  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+  X509* cert = X509_new();
+  if (!key || !cert) throw std::runtime_error("cannot make a test certificate");
+  X509_set_version(cert, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+  X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
+  X509_set_pubkey(cert, key);
+  X509_NAME* name = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(cert, name);
+  X509_sign(cert, key, EVP_sha256());
+  return {cert, key};
+}
+
+std::unique_ptr<httplib::Server> makeServer(FakeServer::Transport transport) {
+  if (transport == FakeServer::Transport::plain) return std::make_unique<httplib::Server>();
+  auto [cert, key] = makeSelfSignedCertificate();
+  auto server = std::make_unique<httplib::SSLServer>(cert, key);
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  return server;
+}
+
+}  // namespace
+
 struct FakeServer::Impl {
-  httplib::Server server;
+  std::unique_ptr<httplib::Server> owned;
+  httplib::Server& server;
   std::thread thread;
   int port = 0;
+  std::string scheme;
+
+  explicit Impl(Transport transport)
+      : owned(makeServer(transport)),
+        server(*owned),
+        scheme(transport == Transport::plain ? "http" : "https") {}
 
   mutable std::mutex mutex;
   std::condition_variable stopSignal;
@@ -56,7 +95,7 @@ struct FakeServer::Impl {
   }
 };
 
-FakeServer::FakeServer() : impl_(std::make_unique<Impl>()) {
+FakeServer::FakeServer(Transport transport) : impl_(std::make_unique<Impl>(transport)) {
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { impl_->handle(req, res); };
   impl_->server.Get(".*", handler);
   impl_->server.Post(".*", handler);
@@ -108,7 +147,7 @@ void FakeServer::onRequest(const std::string& method, const std::string& path,
 int FakeServer::port() const { return impl_->port; }
 
 std::string FakeServer::url(std::string_view path) const {
-  return "http://127.0.0.1:" + std::to_string(impl_->port) + std::string(path);
+  return impl_->scheme + "://127.0.0.1:" + std::to_string(impl_->port) + std::string(path);
 }
 
 std::vector<RecordedRequest> FakeServer::requests() const {

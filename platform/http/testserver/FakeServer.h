@@ -41,7 +41,11 @@ struct CannedResponse {
 
 class FakeServer {
  public:
-  FakeServer();
+  // `tlsSelfSigned` serves https with a fresh self-signed certificate, which a
+  // verifying client must refuse.
+  enum class Transport { plain, tlsSelfSigned };
+
+  explicit FakeServer(Transport transport = Transport::plain);
   ~FakeServer();
   FakeServer(const FakeServer&) = delete;
   FakeServer& operator=(const FakeServer&) = delete;
@@ -55,7 +59,7 @@ class FakeServer {
                  std::function<CannedResponse(const RecordedRequest&)> handler);
 
   int port() const;
-  // "http://127.0.0.1:<port>" followed by `path`.
+  // "http://127.0.0.1:<port>" (or "https://...") followed by `path`.
   std::string url(std::string_view path = "") const;
 
   std::vector<RecordedRequest> requests() const;
