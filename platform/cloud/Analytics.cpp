@@ -1,29 +1,19 @@
 #include "platform/cloud/Analytics.h"
 
-#include <mutex>
-
 #include "platform/cloud/AnalyticsImpl.h"
+#include "platform/cloud/SharedInstance.h"
 
 namespace platform::cloud {
 
 namespace {
-std::mutex sharedMutex;
-std::shared_ptr<Analytics>& sharedSlot() {
-  static std::shared_ptr<Analytics> slot;
-  return slot;
+detail::SharedInstance<Analytics, AnalyticsImpl>& shared() {
+  static detail::SharedInstance<Analytics, AnalyticsImpl> instance;
+  return instance;
 }
 }  // namespace
 
-std::shared_ptr<Analytics> sharedAnalytics() {
-  std::lock_guard lock(sharedMutex);
-  auto& slot = sharedSlot();
-  if (!slot) slot = std::make_shared<AnalyticsImpl>();
-  return slot;
-}
+std::shared_ptr<Analytics> sharedAnalytics() { return shared().get(); }
 
-void setSharedAnalytics(std::shared_ptr<Analytics> analytics) {
-  std::lock_guard lock(sharedMutex);
-  sharedSlot() = std::move(analytics);
-}
+void setSharedAnalytics(std::shared_ptr<Analytics> analytics) { shared().set(std::move(analytics)); }
 
 }  // namespace platform::cloud

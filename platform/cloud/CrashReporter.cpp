@@ -1,29 +1,19 @@
 #include "platform/cloud/CrashReporter.h"
 
-#include <mutex>
-
 #include "platform/cloud/CrashReporterImpl.h"
+#include "platform/cloud/SharedInstance.h"
 
 namespace platform::cloud {
 
 namespace {
-std::mutex sharedMutex;
-std::shared_ptr<CrashReporter>& sharedSlot() {
-  static std::shared_ptr<CrashReporter> slot;
-  return slot;
+detail::SharedInstance<CrashReporter, CrashReporterImpl>& shared() {
+  static detail::SharedInstance<CrashReporter, CrashReporterImpl> instance;
+  return instance;
 }
 }  // namespace
 
-std::shared_ptr<CrashReporter> sharedCrashReporter() {
-  std::lock_guard lock(sharedMutex);
-  auto& slot = sharedSlot();
-  if (!slot) slot = std::make_shared<CrashReporterImpl>();
-  return slot;
-}
+std::shared_ptr<CrashReporter> sharedCrashReporter() { return shared().get(); }
 
-void setSharedCrashReporter(std::shared_ptr<CrashReporter> reporter) {
-  std::lock_guard lock(sharedMutex);
-  sharedSlot() = std::move(reporter);
-}
+void setSharedCrashReporter(std::shared_ptr<CrashReporter> reporter) { shared().set(std::move(reporter)); }
 
 }  // namespace platform::cloud
