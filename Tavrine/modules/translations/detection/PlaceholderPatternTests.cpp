@@ -36,6 +36,9 @@ TEST(SupportedPlaceholderPatternTest, RawValuesAndIdentifiersInDeclarationOrder)
     EXPECT_EQ(identity(all[i]), rows[i].id);
     EXPECT_EQ(nameKey(all[i]), rows[i].nameKey);
     EXPECT_EQ(descriptionKey(all[i]), rows[i].descriptionKey);
+    // Every style has a text of its own in the string table, not the bare key.
+    EXPECT_NE(name(all[i]), rows[i].nameKey);
+    EXPECT_NE(description(all[i]), rows[i].descriptionKey);
     EXPECT_EQ(documentationUrl(all[i]).has_value(), rows[i].hasLink);
   }
 }

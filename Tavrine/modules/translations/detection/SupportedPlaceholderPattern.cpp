@@ -1,5 +1,7 @@
 #include "Tavrine/modules/translations/detection/SupportedPlaceholderPattern.h"
 
+#include "platform/strings/Strings.h"
+
 namespace tavrine {
 namespace {
 
@@ -37,6 +39,12 @@ Texts textsOf(SupportedPlaceholderPattern pattern) {
 
 std::string_view nameKey(SupportedPlaceholderPattern pattern) { return textsOf(pattern).nameKey; }
 std::string_view descriptionKey(SupportedPlaceholderPattern pattern) { return textsOf(pattern).descriptionKey; }
+
+std::string name(SupportedPlaceholderPattern pattern) { return platform::strings::localized(nameKey(pattern)); }
+
+std::string description(SupportedPlaceholderPattern pattern) {
+  return platform::strings::localized(descriptionKey(pattern));
+}
 
 std::optional<std::string> documentationUrl(SupportedPlaceholderPattern pattern) {
   const std::string_view url = textsOf(pattern).documentationUrl;

@@ -36,6 +36,9 @@ struct CodedEnumTable<SupportedPlaceholderPattern> {
 // Keys of the title and the description in the main string table.
 std::string_view nameKey(SupportedPlaceholderPattern pattern);
 std::string_view descriptionKey(SupportedPlaceholderPattern pattern);
+// The localized title and description, as the option lists show them.
+std::string name(SupportedPlaceholderPattern pattern);
+std::string description(SupportedPlaceholderPattern pattern);
 // The documentation page of the style; none for noPattern.
 std::optional<std::string> documentationUrl(SupportedPlaceholderPattern pattern);
 
