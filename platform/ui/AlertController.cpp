@@ -1,0 +1,109 @@
+#include "platform/ui/AlertController.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+
+namespace platform::ui {
+
+AlertController::AlertController(std::optional<std::string> title, std::optional<std::string> message, Style style)
+    : title_(std::move(title)), message_(std::move(message)), style_(style) {
+  modalPresentationStyle = PresentationStyle::formSheet;
+  if (title_) setTitle(*title_);
+}
+
+void AlertController::addAction(AlertAction action) { actions_.push_back(std::move(action)); }
+
+void AlertController::addTextField(std::function<void(QLineEdit&)> configure) {
+  fieldConfigs_.push_back(std::move(configure));
+}
+
+std::vector<AlertAction> AlertController::displayedActions() const {
+  std::vector<AlertAction> list = actions_;
+  const bool sideBySide = style_ == Style::alert && list.size() == 2 && fieldConfigs_.empty();
+  auto isCancel = [](const AlertAction& a) { return a.style == AlertAction::Style::cancel; };
+  if (sideBySide)
+    std::stable_partition(list.begin(), list.end(), isCancel);
+  else
+    std::stable_partition(list.begin(), list.end(), [&](const AlertAction& a) { return !isCancel(a); });
+  return list;
+}
+
+void AlertController::loadView() {
+  auto* root = new QWidget;
+  auto* layout = new QVBoxLayout(root);
+  layout->setContentsMargins(20, 18, 20, 16);
+  layout->setSpacing(10);
+  if (title_) {
+    auto* t = new QLabel(QString::fromStdString(*title_), root);
+    QFont f = t->font();
+    f.setBold(true);
+    t->setFont(f);
+    t->setWordWrap(true);
+    layout->addWidget(t);
+  }
+  if (message_) {
+    auto* m = new QLabel(QString::fromStdString(*message_), root);
+    m->setWordWrap(true);
+    layout->addWidget(m);
+  }
+  for (auto& configure : fieldConfigs_) {
+    auto* field = new QLineEdit(root);
+    if (configure) configure(*field);
+    layout->addWidget(field);
+    textFields_.push_back(field);
+  }
+  auto displayed = displayedActions();
+  const bool row = style_ == Style::alert && displayed.size() <= 2 && fieldConfigs_.empty();
+  auto* buttons = new QBoxLayout(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  if (row) buttons->addStretch(1);
+  for (const auto& action : displayed) {
+    auto* b = new QPushButton(QString::fromStdString(action.title), root);
+    b->setEnabled(action.enabled);
+    if (action.style == AlertAction::Style::destructive)
+      b->setStyleSheet(QStringLiteral("color: #d70015"));
+    else if (tintColor)
+      b->setStyleSheet(QStringLiteral("color: %1").arg(QColor::fromRgb(*tintColor).name()));
+    if (action.style == AlertAction::Style::defaultStyle && displayed.size() <= 2) b->setDefault(true);
+    std::string title = action.title;
+    QObject::connect(b, &QPushButton::clicked, this, [this, title] { tapAction(title); });
+    buttons->addWidget(b);
+    buttons_.emplace_back(action.title, b);
+  }
+  layout->addLayout(buttons);
+  setView(root);
+  preferredContentSize = root->sizeHint().expandedTo(QSize(320, 0));
+}
+
+QPushButton* AlertController::buttonFor(const std::string& title) {
+  view();
+  for (auto& [t, b] : buttons_)
+    if (t == title) return b;
+  return nullptr;
+}
+
+bool AlertController::tapAction(const std::string& title) {
+  auto it = std::find_if(actions_.begin(), actions_.end(), [&](const AlertAction& a) { return a.title == title; });
+  if (it == actions_.end() || !it->enabled) return false;
+  run(*it);
+  return true;
+}
+
+void AlertController::run(const AlertAction& action) {
+  AlertAction copy = action;
+  auto keep = weak_from_this().lock();
+  dismiss(true);
+  if (copy.handler) copy.handler(copy);
+}
+
+bool AlertController::pressesBegan(const KeyPress& press) {
+  if (!press.isEscape()) return false;
+  auto it = std::find_if(actions_.begin(), actions_.end(),
+                         [](const AlertAction& a) { return a.style == AlertAction::Style::cancel; });
+  if (it != actions_.end()) run(*it);
+  return it != actions_.end();
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,34 @@
+// Short card messages (toasts and banners) shown for a while over a view or at the top
+// of the active window. GUI thread only.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <string>
+
+namespace platform::ui {
+
+struct BannerCard {
+  std::string title;
+  std::string body;
+  std::string symbolName;
+  bool titleHidden = false;
+  bool buttonHidden = true;
+  std::string buttonTitle;
+  unsigned background = 0xffffff;
+  unsigned foreground = 0x000000;
+  int cornerRadius = 18;
+  int margin = 20;   // space around the card's content
+  bool dropShadow = true;
+};
+
+class BannerPresenter {
+ public:
+  // Shows the card in `container` (the active window when null) for `seconds`.
+  // Returns the card widget, which deletes itself when it goes.
+  static QWidget* show(const BannerCard& card, double seconds, QWidget* container = nullptr);
+  // The card on screen, if any.
+  static QWidget* current();
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,482 @@
+#include "platform/ui/CollectionView.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollBar>
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/ui/CollectionViewCell.h"
+#include "platform/ui/DiffableDataSource.h"
+
+namespace platform::ui {
+
+CollectionView::CollectionView(QWidget* parent)
+    : QAbstractScrollArea(parent), snapshot_(std::make_shared<DiffableSnapshot>()) {
+  viewport()->setBackgroundRole(QPalette::Base);
+  viewport()->setAutoFillBackground(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setFrameShape(QFrame::NoFrame);
+  verticalScrollBar()->setSingleStep(24);
+}
+
+CollectionView::~CollectionView() {
+  // Under the data source's lock: no apply can be on its way here afterwards.
+  if (dataSource_) dataSource_->setApplier(nullptr);
+}
+
+void CollectionView::registerCell(const std::string& reuseIdentifier, CellFactory factory) {
+  factories_[reuseIdentifier] = std::move(factory);
+}
+
+CollectionViewCell* CollectionView::dequeueReusableCell(const std::string& reuseIdentifier, IndexPath) {
+  auto& pool = pool_[reuseIdentifier];
+  if (!pool.empty()) {
+    CollectionViewCell* cell = pool.back();
+    pool.pop_back();
+    ++cell->reuseCount_;
+    cell->setSelected(false);
+    cell->setHighlighted(false);
+    cell->prepareForReuse();
+    return cell;
+  }
+  auto it = factories_.find(reuseIdentifier);
+  if (it == factories_.end()) throw std::invalid_argument("no cell registered for " + reuseIdentifier);
+  CollectionViewCell* cell = it->second();
+  cell->reuseIdentifier_ = reuseIdentifier;
+  cell->setParent(viewport());
+  return cell;
+}
+
+void CollectionView::setSectionLayout(SectionLayout layout) {
+  defaultLayout_ = layout;
+  relayout();
+}
+
+void CollectionView::setLayoutProvider(LayoutProvider provider) {
+  layoutProvider_ = std::move(provider);
+  relayout();
+}
+
+void CollectionView::setSupplementaryProvider(SupplementaryProvider provider) {
+  supplementaryProvider_ = std::move(provider);
+  applySnapshot(snapshot_);
+}
+
+void CollectionView::setDataSource(std::shared_ptr<DiffableDataSource> dataSource) {
+  if (dataSource_) dataSource_->setApplier(nullptr);
+  dataSource_ = std::move(dataSource);
+  if (!dataSource_) return;
+  dataSource_->setApplier([this](std::shared_ptr<const DiffableSnapshot> s, bool, DiffableDataSource::Completion done) {
+    // Queued even from the GUI thread, so every apply keeps its place in line.
+    QMetaObject::invokeMethod(
+        this, [this, s = std::move(s), done = std::move(done)] {
+          applySnapshot(s);
+          if (done) done();
+        },
+        Qt::QueuedConnection);
+  });
+  applySnapshot(std::make_shared<const DiffableSnapshot>(dataSource_->snapshot()));
+}
+
+int CollectionView::numberOfItems(int section) const {
+  if (section < 0 || section >= numberOfSections()) return 0;
+  return snapshot_->numberOfItems(snapshot_->sectionIdentifiers()[section]);
+}
+
+void CollectionView::applySnapshot(std::shared_ptr<const DiffableSnapshot> snapshot) {
+  snapshot_ = snapshot ? std::move(snapshot) : std::make_shared<DiffableSnapshot>();
+  // Forget what is gone; cells of items that stay keep their configuration.
+  std::erase_if(selected_, [this](const AnyHashable& id) { return !snapshot_->contains(id); });
+  std::erase_if(measured_, [this](const auto& kv) { return !snapshot_->contains(kv.first); });
+  if (anchor_ && !snapshot_->contains(*anchor_)) anchor_.reset();
+  for (auto it = visible_.begin(); it != visible_.end();) {
+    if (!snapshot_->contains(it->first)) {
+      recycle(it->second);
+      it = visible_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const auto& id : snapshot_->reloadedItems()) {
+    if (auto it = visible_.find(id); it != visible_.end()) {
+      recycle(it->second);
+      visible_.erase(it);
+    }
+  }
+  for (auto& [h, f] : supplementaries_) {
+    delete h;
+    delete f;
+  }
+  supplementaries_.clear();
+  if (supplementaryProvider_) {
+    for (int s = 0; s < numberOfSections(); ++s) {
+      SectionLayout l = layoutFor(s);
+      QWidget* h = l.headerHeight > 0 ? supplementaryProvider_(*this, s, true) : nullptr;
+      QWidget* f = l.footerHeight > 0 ? supplementaryProvider_(*this, s, false) : nullptr;
+      for (QWidget* w : {h, f})
+        if (w) w->setParent(viewport());
+      supplementaries_.emplace_back(h, f);
+    }
+  }
+  relayout();
+}
+
+void CollectionView::reloadData() {
+  for (auto& [id, cell] : visible_) recycle(cell);
+  visible_.clear();
+  relayout();
+}
+
+SectionLayout CollectionView::layoutFor(int section) const {
+  if (layoutProvider_ && section < numberOfSections())
+    return layoutProvider_(section, snapshot_->sectionIdentifiers()[section]);
+  return defaultLayout_;
+}
+
+void CollectionView::relayout() {
+  const int width = viewport()->width();
+  lastWidth_ = width;
+  sections_.clear();
+  int y = 0;
+  const auto& ids = snapshot_->sectionIdentifiers();
+  for (int s = 0; s < static_cast<int>(ids.size()); ++s) {
+    SectionGeometry g;
+    g.layout = layoutFor(s);
+    const auto& l = g.layout;
+    g.top = y;
+    g.count = snapshot_->numberOfItems(ids[s]);
+    g.itemsTop = y + l.headerHeight + l.contentInsets.top;
+    const int avail = std::max(1, width - l.contentInsets.left - l.contentInsets.right);
+    int rows = 0, rowStride = l.itemHeight + l.lineSpacing;
+    switch (l.kind) {
+      case SectionLayout::Kind::list:
+        g.perRow = 1;
+        g.itemWidth = avail;
+        break;
+      case SectionLayout::Kind::tiles:
+        g.itemWidth = std::min(l.tileWidth, avail);
+        g.perRow = std::max(1, (avail + l.interItemSpacing) / (g.itemWidth + l.interItemSpacing));
+        break;
+      case SectionLayout::Kind::columns:
+        g.perRow = l.columnCount;
+        g.itemWidth = std::max(1, (avail - (l.columnCount - 1) * l.interItemSpacing) / l.columnCount);
+        break;
+    }
+    if (l.kind == SectionLayout::Kind::list && l.estimatedHeight) {
+      const auto& items = snapshot_->itemIdentifiers(ids[s]);
+      g.rowTops.reserve(items.size() + 1);
+      int top = g.itemsTop;
+      for (const auto& item : items) {
+        g.rowTops.push_back(top);
+        auto m = measured_.find(item);
+        top += (m == measured_.end() ? l.itemHeight : m->second) + l.lineSpacing;
+      }
+      g.rowTops.push_back(top);
+      g.itemsBottom = items.empty() ? g.itemsTop : top - l.lineSpacing;
+    } else {
+      rows = (g.count + g.perRow - 1) / g.perRow;
+      g.itemsBottom = g.itemsTop + (rows > 0 ? rows * rowStride - l.lineSpacing : 0);
+    }
+    g.bottom = g.itemsBottom + l.contentInsets.bottom + l.footerHeight;
+    y = g.bottom;
+    sections_.push_back(std::move(g));
+  }
+  contentHeight_ = y;
+  QScrollBar* bar = verticalScrollBar();
+  bar->setPageStep(viewport()->height());
+  bar->setRange(0, std::max(0, contentHeight_ - viewport()->height()));
+  placeSupplementaries();
+  updateVisibleCells();
+}
+
+QRect CollectionView::rectForItem(IndexPath path) const {
+  if (path.section < 0 || path.section >= static_cast<int>(sections_.size())) return {};
+  const auto& g = sections_[path.section];
+  if (path.item < 0 || path.item >= g.count) return {};
+  const auto& l = g.layout;
+  if (!g.rowTops.empty())
+    return QRect(l.contentInsets.left, g.rowTops[path.item], g.itemWidth,
+                 g.rowTops[path.item + 1] - g.rowTops[path.item] - l.lineSpacing);
+  int row = path.item / g.perRow, col = path.item % g.perRow;
+  return QRect(l.contentInsets.left + col * (g.itemWidth + l.interItemSpacing),
+               g.itemsTop + row * (l.itemHeight + l.lineSpacing), g.itemWidth, l.itemHeight);
+}
+
+std::pair<int, int> CollectionView::visibleItems(const SectionGeometry& g, int top, int bottom) const {
+  if (g.count == 0 || bottom <= g.itemsTop || top >= g.itemsBottom) return {0, 0};
+  if (!g.rowTops.empty()) {
+    auto first = std::upper_bound(g.rowTops.begin(), g.rowTops.end() - 1, top) - g.rowTops.begin() - 1;
+    auto last = std::lower_bound(g.rowTops.begin(), g.rowTops.end() - 1, bottom) - g.rowTops.begin();
+    return {std::max<int>(0, first), std::min<int>(g.count, last)};
+  }
+  const int stride = g.layout.itemHeight + g.layout.lineSpacing;
+  int firstRow = std::max(0, (top - g.itemsTop) / stride);
+  int lastRow = (bottom - g.itemsTop + stride - 1) / stride;
+  return {std::min(g.count, firstRow * g.perRow), std::min(g.count, lastRow * g.perRow)};
+}
+
+void CollectionView::updateVisibleCells() {
+  const int scroll = verticalScrollBar()->value();
+  const int top = scroll, bottom = scroll + viewport()->height();
+  std::unordered_map<AnyHashable, CollectionViewCell*> next;
+  std::vector<std::pair<IndexPath, AnyHashable>> wanted;
+  const auto& ids = snapshot_->sectionIdentifiers();
+  for (int s = 0; s < static_cast<int>(sections_.size()); ++s) {
+    auto [from, to] = visibleItems(sections_[s], top, bottom);
+    const auto& items = snapshot_->itemIdentifiers(ids[s]);
+    for (int i = from; i < to; ++i) wanted.emplace_back(IndexPath{s, i}, items[i]);
+  }
+  for (const auto& [path, item] : wanted) {
+    if (auto it = visible_.find(item); it != visible_.end()) {
+      next.emplace(item, it->second);
+      visible_.erase(it);
+    }
+  }
+  for (auto& [id, cell] : visible_) recycle(cell);
+  visible_ = std::move(next);
+  bool remeasure = false;
+  for (const auto& [path, item] : wanted) {
+    CollectionViewCell* cell = nullptr;
+    if (auto it = visible_.find(item); it != visible_.end()) {
+      cell = it->second;
+    } else {
+      if (!cellProvider_) continue;
+      cell = cellProvider_(*this, path, item);
+      if (!cell) continue;
+      if (cell->parentWidget() != viewport()) cell->setParent(viewport());
+      visible_.emplace(item, cell);
+      if (willDisplayCell) willDisplayCell(cell, path);
+      const auto& l = sections_[path.section].layout;
+      if (l.kind == SectionLayout::Kind::list && l.estimatedHeight) {
+        int w = sections_[path.section].itemWidth;
+        int h = cell->hasHeightForWidth() ? cell->heightForWidth(w) : cell->sizeHint().height();
+        h = std::max(h, cell->minimumHeight());
+        h = std::max(h, 1);
+        auto [m, inserted] = measured_.emplace(item, h);
+        if (inserted ? h != l.itemHeight : m->second != h) remeasure = true;
+        m->second = h;
+      }
+    }
+    cell->setSelected(selected_.count(item) != 0);
+    cell->setAlternate(alternatingRowColors && path.item % 2 == 1);
+    QRect r = rectForItem(path).translated(0, -scroll);
+    cell->setGeometry(r);
+    cell->show();
+  }
+  if (remeasure) relayout();  // measured heights settle in one more pass
+}
+
+void CollectionView::recycle(CollectionViewCell* cell) {
+  cell->hide();
+  pool_[cell->reuseIdentifier_].push_back(cell);
+}
+
+void CollectionView::placeSupplementaries() {
+  const int scroll = verticalScrollBar()->value();
+  for (int s = 0; s < static_cast<int>(supplementaries_.size()) && s < static_cast<int>(sections_.size()); ++s) {
+    const auto& g = sections_[s];
+    auto [h, f] = supplementaries_[s];
+    if (h) {
+      h->setGeometry(0, g.top - scroll, viewport()->width(), g.layout.headerHeight);
+      h->show();
+    }
+    if (f) {
+      f->setGeometry(0, g.bottom - g.layout.footerHeight - scroll, viewport()->width(), g.layout.footerHeight);
+      f->show();
+    }
+  }
+}
+
+CollectionViewCell* CollectionView::cellForItem(IndexPath path) const {
+  auto item = snapshot_->itemAt(path);
+  if (!item) return nullptr;
+  auto it = visible_.find(*item);
+  return it == visible_.end() ? nullptr : it->second;
+}
+
+std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() const {
+  std::vector<IndexPath> paths;
+  for (const auto& [item, cell] : visible_)
+    if (auto p = snapshot_->indexPathOf(item)) paths.push_back(*p);
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+int CollectionView::realizedCellCount() const {
+  int n = static_cast<int>(visible_.size());
+  for (const auto& [id, pool] : pool_) n += static_cast<int>(pool.size());
+  return n;
+}
+
+std::optional<IndexPath> CollectionView::indexPathAt(QPoint viewportPoint) const {
+  const QPoint p = viewportPoint + QPoint(0, verticalScrollBar()->value());
+  for (int s = 0; s < static_cast<int>(sections_.size()); ++s) {
+    const auto& g = sections_[s];
+    if (p.y() < g.itemsTop || p.y() >= g.itemsBottom) continue;
+    auto [from, to] = visibleItems(g, p.y(), p.y() + 1);
+    for (int i = from; i < to; ++i)
+      if (rectForItem({s, i}).contains(p)) return IndexPath{s, i};
+  }
+  return std::nullopt;
+}
+
+void CollectionView::scrollToItem(IndexPath path, ScrollPosition position) {
+  QRect r = rectForItem(path);
+  if (r.isNull()) return;
+  QScrollBar* bar = verticalScrollBar();
+  const int h = viewport()->height();
+  int value = bar->value();
+  switch (position) {
+    case ScrollPosition::top: value = r.top(); break;
+    case ScrollPosition::bottom: value = r.bottom() + 1 - h; break;
+    case ScrollPosition::centeredVertically: value = r.center().y() - h / 2; break;
+    case ScrollPosition::nearest:
+      if (r.top() < value) value = r.top();
+      else if (r.bottom() + 1 > value + h) value = r.bottom() + 1 - h;
+      break;
+  }
+  bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
+  updateVisibleCells();
+}
+
+void CollectionView::selectItem(IndexPath path, bool scroll, ScrollPosition position) {
+  auto item = snapshot_->itemAt(path);
+  if (!item) return;
+  if (!allowsMultipleSelection) {
+    for (const auto& id : selected_)
+      if (auto it = visible_.find(id); it != visible_.end()) it->second->setSelected(false);
+    selected_.clear();
+  }
+  selected_.insert(*item);
+  anchor_ = *item;
+  if (auto* cell = cellForItem(path)) cell->setSelected(true);
+  if (scroll) scrollToItem(path, position);
+}
+
+void CollectionView::deselectItem(IndexPath path) {
+  auto item = snapshot_->itemAt(path);
+  if (!item) return;
+  selected_.erase(*item);
+  if (auto* cell = cellForItem(path)) cell->setSelected(false);
+}
+
+void CollectionView::deselectAll() {
+  for (const auto& id : selected_)
+    if (auto it = visible_.find(id); it != visible_.end()) it->second->setSelected(false);
+  selected_.clear();
+}
+
+std::vector<IndexPath> CollectionView::indexPathsForSelectedItems() const {
+  std::vector<IndexPath> paths;
+  for (const auto& id : selected_)
+    if (auto p = snapshot_->indexPathOf(id)) paths.push_back(*p);
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+bool CollectionView::isSelected(IndexPath path) const {
+  auto item = snapshot_->itemAt(path);
+  return item && selected_.count(*item) != 0;
+}
+
+void CollectionView::userSelect(IndexPath path, Qt::KeyboardModifiers modifiers) {
+  if (!allowsSelection) return;
+  const bool toggle = allowsMultipleSelection && (modifiers & (Qt::ControlModifier | Qt::MetaModifier));
+  if (isSelected(path)) {
+    if (!allowsMultipleSelection || !toggle) {
+      if (allowsMultipleSelection && indexPathsForSelectedItems().size() > 1) {
+        // A plain click on one of several selected rows keeps only that row.
+        for (auto p : indexPathsForSelectedItems())
+          if (p != path && (!shouldDeselectItem || shouldDeselectItem(p))) {
+            deselectItem(p);
+            if (didDeselectItem) didDeselectItem(p);
+          }
+      }
+      return;
+    }
+    if (shouldDeselectItem && !shouldDeselectItem(path)) return;
+    deselectItem(path);
+    if (didDeselectItem) didDeselectItem(path);
+    return;
+  }
+  if (shouldSelectItem && !shouldSelectItem(path)) return;
+  std::vector<IndexPath> dropped;
+  if (!allowsMultipleSelection || !toggle) dropped = indexPathsForSelectedItems();
+  if (allowsMultipleSelection && !toggle) {
+    for (auto p : dropped) deselectItem(p);
+  }
+  selectItem(path);
+  for (auto p : dropped)
+    if (didDeselectItem) didDeselectItem(p);
+  if (didSelectItem) didSelectItem(path);
+}
+
+void CollectionView::moveSelection(int delta) {
+  std::vector<IndexPath> all;
+  for (int s = 0; s < numberOfSections(); ++s)
+    for (int i = 0; i < numberOfItems(s); ++i) all.push_back({s, i});
+  if (all.empty()) return;
+  int at = -1;
+  if (anchor_)
+    if (auto p = snapshot_->indexPathOf(*anchor_)) at = static_cast<int>(std::find(all.begin(), all.end(), *p) - all.begin());
+  int next = std::clamp(at < 0 ? 0 : at + delta, 0, static_cast<int>(all.size()) - 1);
+  userSelect(all[next], Qt::NoModifier);
+  scrollToItem(all[next]);
+}
+
+void CollectionView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  relayout();
+}
+
+void CollectionView::scrollContentsBy(int, int) {
+  placeSupplementaries();
+  updateVisibleCells();
+}
+
+bool CollectionView::viewportEvent(QEvent* event) { return QAbstractScrollArea::viewportEvent(event); }
+
+void CollectionView::mousePressEvent(QMouseEvent* event) {
+  setFocus(Qt::MouseFocusReason);
+  if (event->button() != Qt::LeftButton) return;
+  if (auto path = indexPathAt(event->position().toPoint())) userSelect(*path, event->modifiers());
+}
+
+void CollectionView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (auto path = indexPathAt(event->position().toPoint()); path && didActivateItem) didActivateItem(*path);
+}
+
+void CollectionView::contextMenuEvent(QContextMenuEvent* event) {
+  auto path = indexPathAt(event->pos());
+  if (path && contextMenuRequested) contextMenuRequested(*path, event->globalPos());
+}
+
+void CollectionView::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Down: moveSelection(1); return;
+    case Qt::Key_Up: moveSelection(-1); return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (anchor_ && didActivateItem)
+        if (auto p = snapshot_->indexPathOf(*anchor_)) {
+          didActivateItem(*p);
+          return;
+        }
+      break;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+      if (deleteRequested && !selected_.empty()) {
+        deleteRequested(indexPathsForSelectedItems());
+        return;
+      }
+      break;
+    default: break;
+  }
+  QAbstractScrollArea::keyPressEvent(event);
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,132 @@
+// A virtualised collection of cells over diffable snapshots. Only the cells of visible
+// items exist; a cell that leaves the screen is kept in a pool per reuse identifier and
+// handed out again by dequeueReusableCell. A cell provider configures each cell from
+// its item; a section layout places the items (see SectionLayout). The selection is kept
+// by item identity, so it survives new snapshots. GUI thread only, except that the
+// bound DiffableDataSource may be applied from any thread.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/ui/AnyHashable.h"
+#include "platform/ui/DiffableSnapshot.h"
+#include "platform/ui/IndexPath.h"
+#include "platform/ui/SectionLayout.h"
+
+namespace platform::ui {
+
+class CollectionViewCell;
+class DiffableDataSource;
+
+class CollectionView : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  enum class ScrollPosition { nearest, top, centeredVertically, bottom };
+  using CellFactory = std::function<CollectionViewCell*()>;
+  using CellProvider = std::function<CollectionViewCell*(CollectionView&, IndexPath, const AnyHashable& item)>;
+  using LayoutProvider = std::function<SectionLayout(int section, const AnyHashable& sectionId)>;
+  // Makes the header (or footer) widget of a section; the view owns it.
+  using SupplementaryProvider = std::function<QWidget*(CollectionView&, int section, bool header)>;
+
+  explicit CollectionView(QWidget* parent = nullptr);
+  ~CollectionView() override;
+
+  void registerCell(const std::string& reuseIdentifier, CellFactory factory);
+  // A pooled cell of that identifier after prepareForReuse, or a new one. Throws
+  // std::invalid_argument for an identifier that was never registered.
+  CollectionViewCell* dequeueReusableCell(const std::string& reuseIdentifier, IndexPath path);
+  void setCellProvider(CellProvider provider) { cellProvider_ = std::move(provider); }
+  void setSectionLayout(SectionLayout layout);
+  void setLayoutProvider(LayoutProvider provider);
+  void setSupplementaryProvider(SupplementaryProvider provider);
+
+  // Binds a data source: its snapshots are applied here from now on.
+  void setDataSource(std::shared_ptr<DiffableDataSource> dataSource);
+  std::shared_ptr<DiffableDataSource> dataSource() const { return dataSource_; }
+  // Applies at once (GUI thread); the data source path queues to here.
+  void applySnapshot(std::shared_ptr<const DiffableSnapshot> snapshot);
+  const DiffableSnapshot& snapshot() const { return *snapshot_; }
+  // Drops every cell and builds the visible ones again.
+  void reloadData();
+
+  int numberOfSections() const { return snapshot_->numberOfSections(); }
+  int numberOfItems(int section) const;
+  std::optional<AnyHashable> itemIdentifier(IndexPath path) const { return snapshot_->itemAt(path); }
+  CollectionViewCell* cellForItem(IndexPath path) const;
+  std::vector<IndexPath> indexPathsForVisibleItems() const;
+  // Cells that exist, shown or pooled: bounded by what fits on screen, not by the items.
+  int realizedCellCount() const;
+  // The item's frame in content coordinates, and the item under a viewport point.
+  QRect rectForItem(IndexPath path) const;
+  std::optional<IndexPath> indexPathAt(QPoint viewportPoint) const;
+  int contentHeight() const { return contentHeight_; }
+  void scrollToItem(IndexPath path, ScrollPosition position = ScrollPosition::nearest);
+
+  bool allowsSelection = true;
+  bool allowsMultipleSelection = false;
+  bool alternatingRowColors = false;
+  void selectItem(IndexPath path, bool scroll = false, ScrollPosition position = ScrollPosition::nearest);
+  void deselectItem(IndexPath path);
+  void deselectAll();
+  std::vector<IndexPath> indexPathsForSelectedItems() const;
+  bool isSelected(IndexPath path) const;
+
+  // Delegate hooks; unset ones allow everything and report nothing.
+  std::function<bool(IndexPath)> shouldSelectItem, shouldDeselectItem;
+  std::function<void(IndexPath)> didSelectItem, didDeselectItem, didActivateItem;  // activate: double click, Return
+  std::function<void(CollectionViewCell*, IndexPath)> willDisplayCell;
+  std::function<void(const std::vector<IndexPath>&)> deleteRequested;  // Delete or Backspace with a selection
+  std::function<void(IndexPath, QPoint globalPos)> contextMenuRequested;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+
+ private:
+  struct SectionGeometry {
+    SectionLayout layout;
+    int top = 0, itemsTop = 0, itemsBottom = 0, bottom = 0;
+    int count = 0, perRow = 1, itemWidth = 0;
+    std::vector<int> rowTops;  // estimated lists only: top of each item, plus the end
+  };
+
+  void relayout();
+  void updateVisibleCells();
+  void recycle(CollectionViewCell* cell);
+  void placeSupplementaries();
+  SectionLayout layoutFor(int section) const;
+  std::pair<int, int> visibleItems(const SectionGeometry& g, int top, int bottom) const;
+  void userSelect(IndexPath path, Qt::KeyboardModifiers modifiers);
+  void moveSelection(int delta);
+
+  std::shared_ptr<const DiffableSnapshot> snapshot_;
+  std::shared_ptr<DiffableDataSource> dataSource_;
+  std::unordered_map<std::string, CellFactory> factories_;
+  std::unordered_map<std::string, std::vector<CollectionViewCell*>> pool_;
+  std::unordered_map<AnyHashable, CollectionViewCell*> visible_;
+  std::unordered_map<AnyHashable, int> measured_;
+  std::unordered_set<AnyHashable> selected_;
+  std::optional<AnyHashable> anchor_;
+  std::vector<SectionGeometry> sections_;
+  std::vector<std::pair<QWidget*, QWidget*>> supplementaries_;  // header, footer per section
+  CellProvider cellProvider_;
+  LayoutProvider layoutProvider_;
+  SupplementaryProvider supplementaryProvider_;
+  SectionLayout defaultLayout_;
+  int contentHeight_ = 0;
+  int lastWidth_ = -1;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,41 @@
+#include "platform/ui/CollectionViewCell.h"
+
+#include <QPainter>
+
+namespace platform::ui {
+
+CollectionViewCell::CollectionViewCell(QWidget* parent) : QWidget(parent) {}
+
+void CollectionViewCell::setSelected(bool selected) {
+  if (selected_ == selected) return;
+  selected_ = selected;
+  update();
+}
+
+void CollectionViewCell::setHighlighted(bool highlighted) {
+  if (highlighted_ == highlighted) return;
+  highlighted_ = highlighted;
+  update();
+}
+
+void CollectionViewCell::setAlternate(bool alternate) {
+  if (alternate_ == alternate) return;
+  alternate_ = alternate;
+  update();
+}
+
+void CollectionViewCell::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QPalette& pal = palette();
+  if (drawsSelection && selected_) {
+    p.fillRect(rect(), pal.color(QPalette::Active, QPalette::Highlight));
+  } else if (highlighted_) {
+    QColor c = pal.color(QPalette::Highlight);
+    c.setAlpha(60);
+    p.fillRect(rect(), c);
+  } else if (alternate_) {
+    p.fillRect(rect(), pal.color(QPalette::AlternateBase));
+  }
+}
+
+}  // namespace platform::ui

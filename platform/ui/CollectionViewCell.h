@@ -1,0 +1,40 @@
+// A reusable cell of a collection or table view. The view keeps cells only for the
+// visible items; a cell that scrolls out goes to its reuse identifier's pool and is
+// handed out again after prepareForReuse().
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+namespace platform::ui {
+
+class CollectionViewCell : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CollectionViewCell(QWidget* parent = nullptr);
+
+  const std::string& reuseIdentifier() const { return reuseIdentifier_; }
+  bool isSelected() const { return selected_; }
+  virtual void setSelected(bool selected);
+  bool isHighlighted() const { return highlighted_; }
+  virtual void setHighlighted(bool highlighted);
+  // Called before the cell is handed out again; reset what configuration set.
+  virtual void prepareForReuse() {}
+  // Rows of a plain list get alternating backgrounds when the view asks for it.
+  void setAlternate(bool alternate);
+  // When false, the cell draws no selection background of its own.
+  bool drawsSelection = true;
+  // For hit testing from tests and accessibility.
+  int reuseCount() const { return reuseCount_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  friend class CollectionView;
+  std::string reuseIdentifier_;
+  bool selected_ = false, highlighted_ = false, alternate_ = false;
+  int reuseCount_ = 0;
+};
+
+}  // namespace platform::ui

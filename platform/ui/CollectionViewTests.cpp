@@ -1,0 +1,167 @@
+#include "platform/ui/CollectionView.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <QTest>
+#include <string>
+#include <thread>
+
+#include "platform/ui/DiffableDataSource.h"
+#include "platform/ui/ListCell.h"
+
+using namespace platform::ui;
+
+namespace {
+
+DiffableSnapshot rows(int count, int from = 0) {
+  DiffableSnapshot s;
+  s.appendSections({0});
+  std::vector<AnyHashable> items;
+  for (int i = from; i < from + count; ++i) items.emplace_back(i);
+  s.appendItems(items);
+  return s;
+}
+
+struct Fixture : ::testing::Test {
+  CollectionView view;
+  int prepared = 0;
+  void SetUp() override {
+    view.resize(400, 240);  // ten rows of 24 points
+    view.registerCell("row", [this] {
+      struct Row : ListCell {
+        int* prepared;
+        explicit Row(int* p) : prepared(p) {}
+        void prepareForReuse() override {
+          ListCell::prepareForReuse();
+          ++*prepared;
+        }
+      };
+      return new Row(&prepared);
+    });
+    view.setCellProvider([](CollectionView& v, IndexPath path, const AnyHashable& item) {
+      auto* cell = static_cast<ListCell*>(v.dequeueReusableCell("row", path));
+      cell->setText("Row " + std::to_string(*item.as<int>()));
+      return cell;
+    });
+    view.show();
+  }
+  std::string textAt(IndexPath p) {
+    auto* cell = static_cast<ListCell*>(view.cellForItem(p));
+    return cell ? cell->text() : "";
+  }
+};
+
+}  // namespace
+
+TEST_F(Fixture, MakesCellsOnlyForVisibleRowsAndReusesThemWhileScrolling) {
+  view.applySnapshot(std::make_shared<DiffableSnapshot>(rows(300)));
+  EXPECT_EQ(view.contentHeight(), 300 * 24);
+  EXPECT_EQ(view.indexPathsForVisibleItems().size(), 10u);
+  EXPECT_EQ(textAt({0, 0}), "Row 0");
+  const int realized = view.realizedCellCount();
+
+  for (int step = 0; step < 40; ++step) view.verticalScrollBar()->setValue(step * 170);
+  view.scrollToItem({0, 299}, CollectionView::ScrollPosition::bottom);
+  EXPECT_EQ(textAt({0, 299}), "Row 299");
+  EXPECT_EQ(view.cellForItem({0, 0}), nullptr);
+  EXPECT_LE(view.realizedCellCount(), realized + 11);  // a bounded pool, not 300 cells
+  EXPECT_GT(prepared, 100);
+}
+
+TEST_F(Fixture, ClickSelectsKeyboardMovesAndDeleteRemovesTheRow) {
+  view.applySnapshot(std::make_shared<DiffableSnapshot>(rows(300)));
+  std::vector<IndexPath> selected, deleted;
+  view.didSelectItem = [&](IndexPath p) { selected.push_back(p); };
+  view.deleteRequested = [&](const std::vector<IndexPath>& paths) {
+    deleted = paths;
+    auto s = view.snapshot();
+    std::vector<AnyHashable> gone;
+    for (auto p : paths) gone.push_back(*s.itemAt(p));
+    s.deleteItems(gone);
+    view.applySnapshot(std::make_shared<DiffableSnapshot>(s));
+  };
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(50, 24 * 3 + 5));
+  ASSERT_EQ(selected, (std::vector<IndexPath>{{0, 3}}));
+  EXPECT_TRUE(view.cellForItem({0, 3})->isSelected());
+  QTest::keyClick(&view, Qt::Key_Down);
+  EXPECT_EQ(view.indexPathsForSelectedItems(), (std::vector<IndexPath>{{0, 4}}));
+  EXPECT_FALSE(view.cellForItem({0, 3})->isSelected());
+
+  QTest::keyClick(&view, Qt::Key_Delete);
+  EXPECT_EQ(deleted, (std::vector<IndexPath>{{0, 4}}));
+  EXPECT_EQ(view.numberOfItems(0), 299);
+  EXPECT_EQ(textAt({0, 4}), "Row 5");
+  EXPECT_TRUE(view.indexPathsForSelectedItems().empty());
+}
+
+TEST_F(Fixture, SelectionFollowsItemsAcrossSnapshotsAndMultipleSelectionToggles) {
+  view.allowsMultipleSelection = true;
+  view.applySnapshot(std::make_shared<DiffableSnapshot>(rows(20)));
+  view.selectItem({0, 5});
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(10, 24 * 2 + 3));
+  EXPECT_EQ(view.indexPathsForSelectedItems(), (std::vector<IndexPath>{{0, 2}, {0, 5}}));
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(10, 24 * 2 + 3));
+  EXPECT_EQ(view.indexPathsForSelectedItems(), (std::vector<IndexPath>{{0, 5}}));
+
+  auto s = rows(20);
+  s.insertItemsBefore({-1, -2}, 0);
+  view.applySnapshot(std::make_shared<DiffableSnapshot>(s));
+  EXPECT_EQ(view.indexPathsForSelectedItems(), (std::vector<IndexPath>{{0, 7}}));
+}
+
+TEST_F(Fixture, DataSourceAppliesFromAnotherThreadInOrderThenCallsCompletion) {
+  auto ds = std::make_shared<DiffableDataSource>();
+  view.setDataSource(ds);
+  std::vector<int> done;
+  std::thread worker([&] {
+    for (int i = 1; i <= 5; ++i) ds->apply(rows(i * 10), true, [&done, i] { done.push_back(i); });
+  });
+  worker.join();
+  EXPECT_EQ(view.numberOfSections(), 0);  // nothing until the GUI thread runs
+  QCoreApplication::processEvents();
+  EXPECT_EQ(done, (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(view.numberOfItems(0), 50);
+}
+
+TEST_F(Fixture, SectionLayoutsPlaceTilesColumnsAndHeaders) {
+  DiffableSnapshot s;
+  s.appendSections({std::string("tiles"), std::string("columns")});
+  for (int i = 0; i < 7; ++i) s.appendItems({i}, std::string("tiles"));
+  for (int i = 10; i < 14; ++i) s.appendItems({i}, std::string("columns"));
+  view.setLayoutProvider([](int section, const AnyHashable&) {
+    if (section == 0) {
+      auto l = SectionLayout::tiles(120, 80, 10);
+      l.contentInsets = {5, 5, 5, 5};
+      l.headerHeight = 30;
+      return l;
+    }
+    return SectionLayout::columns(2, 40, 10);
+  });
+  view.applySnapshot(std::make_shared<DiffableSnapshot>(s));
+  // 390 usable points hold three 120-point tiles with 10 between them.
+  EXPECT_EQ(view.rectForItem({0, 0}), QRect(5, 35, 120, 80));
+  EXPECT_EQ(view.rectForItem({0, 4}), QRect(135, 125, 120, 80));
+  const int columnsTop = 30 + 5 + 3 * 80 + 2 * 10 + 5;
+  EXPECT_EQ(view.rectForItem({1, 1}), QRect(205, columnsTop, 195, 40));
+  EXPECT_EQ(view.indexPathAt(QPoint(140, 130)), (IndexPath{0, 4}));
+  EXPECT_FALSE(view.indexPathAt(QPoint(2, 10)));  // the header
+}
+
+TEST_F(Fixture, EstimatedHeightsAreMeasuredFromTheCells) {
+  view.registerCell("tall", [] {
+    auto* c = new ListCell;
+    c->setMinimumHeight(60);
+    return c;
+  });
+  view.setCellProvider([](CollectionView& v, IndexPath p, const AnyHashable&) { return v.dequeueReusableCell("tall", p); });
+  view.setSectionLayout(SectionLayout::list(24, true));
+  view.applySnapshot(std::make_shared<DiffableSnapshot>(rows(50)));
+  EXPECT_EQ(view.rectForItem({0, 1}).top(), view.rectForItem({0, 0}).height());
+  EXPECT_GE(view.rectForItem({0, 0}).height(), 60);
+}
+
+TEST_F(Fixture, DequeueOfAnUnknownIdentifierThrows) {
+  EXPECT_THROW(view.dequeueReusableCell("nope", {0, 0}), std::invalid_argument);
+}

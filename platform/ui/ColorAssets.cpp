@@ -1,0 +1,31 @@
+#include "platform/ui/ColorAssets.h"
+
+#include <mutex>
+#include <unordered_map>
+
+namespace platform::ui {
+
+namespace {
+std::mutex& lock() {
+  static std::mutex m;
+  return m;
+}
+std::unordered_map<std::string, unsigned>& colors() {
+  static std::unordered_map<std::string, unsigned> c;
+  return c;
+}
+}  // namespace
+
+void registerColor(const std::string& name, unsigned rgb) {
+  std::lock_guard g(lock());
+  colors()[name] = rgb;
+}
+
+std::optional<unsigned> namedColor(const std::string& name) {
+  std::lock_guard g(lock());
+  auto it = colors().find(name);
+  if (it == colors().end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+
+#include "platform/ui/AlertController.h"
+#include "platform/ui/BannerPresenter.h"
+#include "platform/ui/DropInteraction.h"
+#include "platform/ui/FilePicker.h"
+#include "platform/ui/MenuPresenter.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/SymbolImage.h"
+#include "platform/ui/Window.h"
+#include "testsupport/TestSupport.h"
+
+using namespace platform::ui;
+
+namespace {
+std::vector<std::string> titles(const std::vector<AlertAction>& actions) {
+  std::vector<std::string> t;
+  for (const auto& a : actions) t.push_back(a.title);
+  return t;
+}
+}  // namespace
+
+TEST(AlertController, OrdersCancelByLayoutAndRunsTheHandlerAfterDismissing) {
+  using S = AlertAction::Style;
+  AlertController two("t", "m");
+  two.addAction({"OK", S::defaultStyle, {}});
+  two.addAction({"Cancel", S::cancel, {}});
+  EXPECT_EQ(titles(two.displayedActions()), (std::vector<std::string>{"Cancel", "OK"}));
+  AlertController three("t", std::nullopt);
+  three.addAction({"Cancel", S::cancel, {}});
+  three.addAction({"Save", S::defaultStyle, {}});
+  three.addAction({"Discard", S::destructive, {}});
+  EXPECT_EQ(titles(three.displayedActions()), (std::vector<std::string>{"Save", "Discard", "Cancel"}));
+  EXPECT_EQ(titles(three.actions()), (std::vector<std::string>{"Cancel", "Save", "Discard"}));
+
+  auto base = std::make_shared<ViewController>();
+  Window window(base);
+  window.makeKeyAndVisible();
+  auto alert = std::make_shared<AlertController>("Delete?", "It goes for good.");
+  bool presentedWhenRun = true;
+  alert->addAction({"Delete", S::destructive, [&](const AlertAction&) { presentedWhenRun = base->presentedViewController(); }});
+  alert->addAction({"Cancel", S::cancel, {}});
+  alert->addTextField([](QLineEdit& f) { f.setPlaceholderText("name"); });
+  base->present(alert);
+  ASSERT_EQ(alert->textFields().size(), 1u);
+  QTest::mouseClick(alert->buttonFor("Delete"), Qt::LeftButton);
+  EXPECT_FALSE(presentedWhenRun);
+  EXPECT_FALSE(base->presentedViewController());
+  EXPECT_FALSE(alert->tapAction("Missing"));
+}
+
+TEST(ProgressHUD, FlashCallsItsCompletionOnceAfterTheDelay) {
+  QWidget host;
+  host.resize(300, 200);
+  host.show();
+  auto& hud = ProgressHUD::shared();
+  int calls = 0;
+  hud.flash({HUDContent::Kind::success, "Saved"}, 0.05, &host, [&](bool finished) { calls += finished ? 1 : 100; });
+  EXPECT_TRUE(hud.isOnScreen());
+  EXPECT_EQ(hud.hostView(), &host);
+  QTest::qWait(150);
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(hud.isOnScreen());
+
+  hud.gracePeriod = 0.2;  // hidden within the grace period: never on screen
+  hud.show({HUDContent::Kind::labeledProgress, "Loading"}, &host);
+  EXPECT_FALSE(hud.isOnScreen());
+  hud.hide();
+  QTest::qWait(250);
+  EXPECT_FALSE(hud.isOnScreen());
+  hud.gracePeriod = 0;
+}
+
+TEST(BannerPresenter, ShowsTheCardForItsDurationOnly) {
+  QWidget host;
+  host.resize(500, 400);
+  host.show();
+  BannerCard card;
+  card.body = "Copied";
+  card.symbolName = "doc.on.clipboard";
+  QWidget* w = BannerPresenter::show(card, 0.05, &host);
+  EXPECT_EQ(BannerPresenter::current(), w);
+  EXPECT_EQ(w->parentWidget(), &host);
+  QTest::qWait(120);
+  EXPECT_EQ(BannerPresenter::current(), nullptr);
+}
+
+TEST(SearchBar, ReportsEditsAtOnceAndTheDebouncedTextOnce) {
+  SearchBar bar;
+  bar.show();
+  std::vector<std::string> edits, debounced;
+  bar.textDidChange = [&](const std::string& t) { edits.push_back(t); };
+  bar.debouncedTextDidChange = [&](const std::string& t) { debounced.push_back(t); };
+  bar.setDebounceMs(60);
+  int searches = 0;
+  bar.searchButtonClicked = [&] { ++searches; };
+  QTest::keyClicks(bar.field(), "abc");
+  EXPECT_EQ(edits.size(), 3u);
+  EXPECT_TRUE(debounced.empty());
+  QTest::qWait(150);
+  EXPECT_EQ(debounced, (std::vector<std::string>{"abc"}));
+  QTest::keyClick(bar.field(), Qt::Key_Return);
+  EXPECT_EQ(searches, 1);
+}
+
+TEST(Pasteboard, RoundTripsText) {
+  Pasteboard::setString("Title\nBody");
+  EXPECT_EQ(Pasteboard::string(), "Title\nBody");
+}
+
+TEST(DropInteraction, TakesImageFilesAsImagesAndOtherFilesAsFiles) {
+  QWidget area;
+  DropInteraction drop(&area);
+  EXPECT_TRUE(area.acceptDrops());
+  auto dir = tavrine::test::makeTempDir();
+  QImage img(4, 4, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  const QString png = QString::fromStdString((dir / "icon.png").string());
+  ASSERT_TRUE(img.save(png));
+  const QString strings = QString::fromStdString((dir / "Localizable.strings").string());
+  QFile f(strings);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("\"a\" = \"b\";");
+  f.close();
+
+  std::string imageName;
+  std::vector<DroppedFile> files;
+  drop.imageDropped = [&](const QImage& i, const std::string& name) { imageName = i.isNull() ? "" : name; };
+  drop.filesDropped = [&](const std::vector<DroppedFile>& list) { files = list; };
+  QMimeData image, text, none;
+  image.setUrls({QUrl::fromLocalFile(png)});
+  text.setUrls({QUrl::fromLocalFile(strings)});
+  none.setText("plain text");
+  drop.performDrop(image);
+  EXPECT_EQ(imageName, "icon.png");
+  drop.performDrop(text);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].name, "Localizable.strings");
+  EXPECT_FALSE(drop.canHandle(none));
+  drop.acceptsFiles = false;
+  EXPECT_FALSE(drop.canHandle(text));
+  EXPECT_TRUE(drop.canHandle(image));
+}
+
+TEST(FilePicker, AsksTheResponderInPlaceOfAPanel) {
+  FilePickerRequest seen;
+  FilePicker::setResponder([&](const FilePickerRequest& r) {
+    seen = r;
+    return std::vector<std::string>{"/tmp/a.png"};
+  });
+  std::vector<std::string> got;
+  FilePicker::present(nullptr, {FilePickerRequest::Mode::openFiles, "Choose", {"png"}, false, {}},
+                      [&](const std::vector<std::string>& p) { got = p; });
+  FilePicker::setResponder(nullptr);
+  EXPECT_EQ(got, (std::vector<std::string>{"/tmp/a.png"}));
+  EXPECT_EQ(seen.allowedExtensions, (std::vector<std::string>{"png"}));
+}
+
+TEST(MenuAndSymbols, MenusKeepTheirStructureAndSymbolsDraw) {
+  int ran = 0;
+  Menu menu;
+  menu.add(MenuAction{"Edit", "pencil", false, false, false, [&] { ++ran; }});
+  Menu more{"More", "", false, {}};
+  more.add(MenuAction{"Delete", "trash", true, false, false, {}});
+  menu.add(more);
+  QWidget parent;
+  QMenu* q = buildMenu(menu, &parent);
+  ASSERT_EQ(q->actions().size(), 2);
+  EXPECT_EQ(q->actions()[1]->menu()->actions()[0]->text(), "Delete");
+  q->actions()[0]->trigger();
+  EXPECT_EQ(ran, 1);
+
+  for (const char* name : {"chevron.left", "questionmark", "sidebar.left", "arrow.triangle.2.circlepath",
+                           "doc.on.clipboard", "plus"}) {
+    QImage img = renderSymbol(name, 24, Qt::black);
+    ASSERT_FALSE(img.isNull()) << name;
+    int inked = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 24; ++x) inked += qAlpha(img.pixel(x, y)) > 0;
+    EXPECT_GT(inked, 10) << name;
+  }
+  EXPECT_TRUE(symbolIcon("no.such.symbol").isNull());
+}

@@ -1,0 +1,133 @@
+#include "platform/ui/NavigationBar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QToolButton>
+
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/SymbolImage.h"
+
+namespace platform::ui {
+
+QToolButton* makeBarButton(const std::shared_ptr<BarButtonItem>& item, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setAutoRaise(true);
+  button->setFocusPolicy(Qt::TabFocus);
+  QPointer<QToolButton> guard(button);
+  std::weak_ptr<BarButtonItem> weak = item;
+  auto update = [guard, weak] {
+    auto it = weak.lock();
+    if (!guard || !it) return;
+    QString text = QString::fromStdString(it->displayTitle());
+    QColor tint = it->tintColor() ? QColor::fromRgb(*it->tintColor()) : QColor();
+    if (!it->symbolName().empty()) {
+      guard->setIcon(symbolIcon(it->symbolName(), tint));
+      guard->setToolTip(text);
+      guard->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    } else if (it->systemItem == BarButtonItem::SystemItem::add) {
+      guard->setIcon(symbolIcon("plus", tint));
+      guard->setToolTip(text);
+      guard->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    } else {
+      guard->setText(text);
+      guard->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
+    QFont f = guard->font();
+    f.setBold(it->style == BarButtonItem::Style::done);
+    guard->setFont(f);
+    guard->setEnabled(it->isEnabled());
+    guard->setVisible(!it->isHidden() && it->systemItem != BarButtonItem::SystemItem::flexibleSpace);
+  };
+  update();
+  int id = item->addObserver(update);
+  QObject::connect(button, &QObject::destroyed, [weak, id] {
+    if (auto it = weak.lock()) it->removeObserver(id);
+  });
+  QObject::connect(button, &QToolButton::clicked, [weak, guard] {
+    if (auto it = weak.lock()) it->trigger(guard.data());
+  });
+  return button;
+}
+
+NavigationBar::NavigationBar(QWidget* parent) : QWidget(parent) {
+  layout_ = new QHBoxLayout(this);
+  layout_->setContentsMargins(6, 4, 6, 4);
+  setAutoFillBackground(true);
+  setBackgroundRole(QPalette::Window);
+  setMinimumHeight(36);
+}
+
+NavigationBar::~NavigationBar() {
+  if (item_) item_->removeObserver(itemObserver_);
+}
+
+void NavigationBar::setItem(NavigationItem* item, std::optional<QString> backTitle) {
+  if (item_) item_->removeObserver(itemObserver_);
+  item_ = item;
+  backTitle_ = std::move(backTitle);
+  if (item_) itemObserver_ = item_->addObserver([this] { rebuild(); });
+  rebuild();
+}
+
+void NavigationBar::rebuild() {
+  QWidget* keepTitleView = item_ ? item_->titleView() : nullptr;
+  while (QLayoutItem* li = layout_->takeAt(0)) {
+    if (QWidget* w = li->widget(); w && w != keepTitleView) {
+      w->hide();
+      w->deleteLater();
+    }
+    delete li;
+  }
+  buttons_.clear();
+  backButton_ = nullptr;
+  title_ = nullptr;
+  if (!item_) return;
+  bool showBack = backTitle_ && !item_->hidesBackButton() &&
+                  (item_->leftBarButtonItems().empty() || item_->leftItemsSupplementBackButton());
+  if (showBack) {
+    backButton_ = new QToolButton(this);
+    backButton_->setAutoRaise(true);
+    backButton_->setIcon(symbolIcon("chevron.left"));
+    backButton_->setText(*backTitle_);
+    backButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(backButton_, &QToolButton::clicked, this, [this] { if (back_) back_(); });
+    layout_->addWidget(backButton_);
+    backButton_->show();
+  }
+  for (const auto& b : item_->leftBarButtonItems()) {
+    auto* button = makeBarButton(b, this);
+    buttons_.emplace_back(b.get(), button);
+    layout_->addWidget(button);
+  }
+  layout_->addStretch(1);
+  if (keepTitleView) {
+    layout_->addWidget(keepTitleView);
+    keepTitleView->show();
+  } else {
+    title_ = new QLabel(QString::fromStdString(item_->title()), this);
+    QFont f = title_->font();
+    f.setBold(true);
+    title_->setFont(f);
+    layout_->addWidget(title_);
+    title_->show();
+  }
+  layout_->addStretch(1);
+  const auto& right = item_->rightBarButtonItems();
+  for (auto it = right.rbegin(); it != right.rend(); ++it) {
+    auto* button = makeBarButton(*it, this);
+    buttons_.emplace_back(it->get(), button);
+    layout_->addWidget(button);
+  }
+}
+
+QToolButton* NavigationBar::buttonFor(const BarButtonItem* item) const {
+  for (const auto& [b, button] : buttons_)
+    if (b == item) return button;
+  return nullptr;
+}
+
+QString NavigationBar::titleText() const { return title_ ? title_->text() : QString(); }
+
+}  // namespace platform::ui

@@ -1,0 +1,262 @@
+#include "platform/ui/ViewController.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <algorithm>
+
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SplitViewController.h"
+#include "platform/ui/Window.h"
+
+namespace platform::ui {
+
+namespace {
+constexpr const char* kControllerProperty = "platform.ui.controller";
+
+KeyPress toKeyPress(const QKeyEvent& e) {
+  KeyPress p;
+  switch (e.key()) {
+    case Qt::Key_Escape: p.key = KeyPress::Key::escape; break;
+    case Qt::Key_Return: p.key = KeyPress::Key::returnKey; break;
+    case Qt::Key_Enter: p.key = KeyPress::Key::enter; break;
+    case Qt::Key_Tab: p.key = KeyPress::Key::tab; break;
+    case Qt::Key_Backspace: p.key = KeyPress::Key::backspace; break;
+    case Qt::Key_Delete: p.key = KeyPress::Key::deleteKey; break;
+    case Qt::Key_Up: p.key = KeyPress::Key::up; break;
+    case Qt::Key_Down: p.key = KeyPress::Key::down; break;
+    case Qt::Key_Left: p.key = KeyPress::Key::left; break;
+    case Qt::Key_Right: p.key = KeyPress::Key::right; break;
+    case Qt::Key_Space: p.key = KeyPress::Key::space; break;
+    default: break;
+  }
+  p.characters = e.text().toStdString();
+  p.shift = e.modifiers() & Qt::ShiftModifier;
+  p.control = e.modifiers() & Qt::ControlModifier;
+  p.alt = e.modifiers() & Qt::AltModifier;
+  p.meta = e.modifiers() & Qt::MetaModifier;
+  return p;
+}
+
+QSize defaultSheetSize(PresentationStyle style, QWidget* over, QSize preferred) {
+  if (style == PresentationStyle::formSheet) return preferred.isValid() ? preferred : QSize(540, 620);
+  QSize base = over ? over->size() : QSize(1024, 768);
+  if (style == PresentationStyle::fullScreen) return base;
+  if (preferred.isValid()) return preferred;
+  return QSize(std::max(480, base.width() * 4 / 5), std::max(360, base.height() * 4 / 5));
+}
+}  // namespace
+
+ViewController::ViewController() = default;
+
+ViewController::~ViewController() {
+  delete view_.data();
+  delete host_.data();
+}
+
+QWidget* ViewController::view() {
+  if (view_) return view_;
+  loadView();
+  if (!view_) setView(new QWidget);
+  viewDidLoad();
+  return view_;
+}
+
+void ViewController::loadView() { setView(new QWidget); }
+
+void ViewController::setView(QWidget* view) {
+  if (view_ && view_ != view) view_->removeEventFilter(this);
+  view_ = view;
+  if (!view) return;
+  view->setProperty(kControllerProperty, QVariant::fromValue<QObject*>(this));
+  view->installEventFilter(this);
+}
+
+ViewController* ViewController::owning(const QWidget* w) {
+  for (; w; w = w->parentWidget()) {
+    QVariant v = w->property(kControllerProperty);
+    if (v.isValid())
+      if (auto* vc = qobject_cast<ViewController*>(v.value<QObject*>())) return vc;
+  }
+  return nullptr;
+}
+
+void ViewController::setTitle(std::string title) {
+  title_ = title;
+  navigationItem_.setTitle(std::move(title));
+}
+
+void ViewController::setEditing(bool editing, bool /*animated*/) { editing_ = editing; }
+
+void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
+  if (appearing) {
+    if (appearance_ == Appearance::appeared || appearance_ == Appearance::appearing) return;
+    view();
+    appearance_ = Appearance::appearing;
+    viewWillAppear(animated);
+  } else {
+    if (appearance_ == Appearance::disappeared || appearance_ == Appearance::disappearing) return;
+    appearance_ = Appearance::disappearing;
+    viewWillDisappear(animated);
+  }
+  for (auto* c : appearanceChildren()) c->beginAppearanceTransition(appearing, animated);
+}
+
+void ViewController::endAppearanceTransition() {
+  if (appearance_ == Appearance::appearing) {
+    appearance_ = Appearance::appeared;
+    viewDidAppear(false);
+  } else if (appearance_ == Appearance::disappearing) {
+    appearance_ = Appearance::disappeared;
+    viewDidDisappear(false);
+  } else {
+    return;
+  }
+  for (auto* c : appearanceChildren()) c->endAppearanceTransition();
+}
+
+void ViewController::addChild(std::shared_ptr<ViewController> child) {
+  if (!child || child.get() == this) return;
+  if (child->parent_ == this) return;
+  child->removeFromParent();
+  child->willMoveToParent(this);
+  child->parent_ = this;
+  children_.push_back(std::move(child));
+}
+
+void ViewController::removeFromParent() {
+  ViewController* parent = parent_;
+  if (!parent) return;
+  auto keep = weak_from_this().lock();
+  willMoveToParent(nullptr);
+  std::erase_if(parent->children_, [this](const auto& c) { return c.get() == this; });
+  parent_ = nullptr;
+  didMoveToParent(nullptr);
+}
+
+std::vector<ViewController*> ViewController::appearanceChildren() const {
+  std::vector<ViewController*> list;
+  for (const auto& c : children_) list.push_back(c.get());
+  return list;
+}
+
+NavigationController* ViewController::navigationController() const {
+  for (ViewController* p = parent_; p; p = p->parent_)
+    if (auto* nav = dynamic_cast<NavigationController*>(p)) return nav;
+  return nullptr;
+}
+
+SplitViewController* ViewController::splitViewController() const {
+  for (ViewController* p = parent_; p; p = p->parent_)
+    if (auto* split = dynamic_cast<SplitViewController*>(p)) return split;
+  return nullptr;
+}
+
+Window* ViewController::window() const { return view_ ? Window::of(view_) : nullptr; }
+
+void ViewController::present(std::shared_ptr<ViewController> controller, bool animated,
+                             std::function<void()> completion) {
+  if (!controller || controller.get() == this) return;
+  if (presented_) {  // like the platform: one presentation at a time, the top one presents
+    presented_->present(std::move(controller), animated, std::move(completion));
+    return;
+  }
+  presented_ = controller;
+  controller->presenting_ = this;
+  QWidget* over = view_ ? view_->window() : nullptr;
+  QWidget* content = controller->view();
+  PresentationStyle style = controller->modalPresentationStyle;
+
+  QWidget* host = nullptr;
+  if (style == PresentationStyle::overCurrentContext && over) {
+    host = new QWidget(over);
+    host->setGeometry(over->rect());
+  } else {
+    Qt::WindowFlags flags = Qt::Dialog;
+    if (style == PresentationStyle::popover) flags = Qt::Popup;
+    if (style == PresentationStyle::newWindow) flags = Qt::Window;
+    host = new QWidget(style == PresentationStyle::newWindow ? nullptr : over, flags);
+    if (style != PresentationStyle::newWindow && style != PresentationStyle::popover)
+      host->setWindowModality(Qt::WindowModal);
+    host->setAttribute(Qt::WA_DeleteOnClose, false);
+    host->setWindowTitle(QString::fromStdString(controller->title()));
+    if (style == PresentationStyle::popover) {
+      QSize size = controller->preferredContentSize.isValid() ? controller->preferredContentSize
+                                                              : content->sizeHint().expandedTo(QSize(200, 100));
+      QWidget* source = controller->popoverSourceView ? controller->popoverSourceView.data() : view_.data();
+      QRect r = controller->popoverSourceRect.isValid() ? controller->popoverSourceRect
+                                                        : (source ? source->rect() : QRect());
+      QPoint at = source ? source->mapToGlobal(r.bottomLeft()) : QPoint(100, 100);
+      host->setGeometry(QRect(at, size));
+    } else {
+      host->resize(defaultSheetSize(style, over, controller->preferredContentSize));
+    }
+  }
+  auto* layout = new QVBoxLayout(host);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(content);
+  host->installEventFilter(controller.get());
+  controller->host_ = host;
+
+  controller->beginAppearanceTransition(true, animated);
+  host->show();
+  host->raise();
+  controller->endAppearanceTransition();
+  if (completion) completion();
+}
+
+void ViewController::dismiss(bool /*animated*/, std::function<void()> completion) {
+  if (presented_) {
+    finishDismissal(std::move(completion));
+  } else if (presenting_) {
+    presenting_->finishDismissal(std::move(completion));
+  } else if (completion) {
+    completion();
+  }
+}
+
+void ViewController::finishDismissal(std::function<void()> completion) {
+  auto child = presented_;
+  if (!child || child->dismissing_) return;
+  if (child->presented_) child->finishDismissal({});
+  child->dismissing_ = true;
+  child->beginAppearanceTransition(false, true);
+  if (child->view_) {
+    child->view_->hide();
+    child->view_->setParent(nullptr);
+  }
+  if (QWidget* host = child->host_) {
+    host->removeEventFilter(child.get());
+    host->hide();
+    host->deleteLater();
+  }
+  child->host_ = nullptr;
+  child->endAppearanceTransition();
+  child->presenting_ = nullptr;
+  child->dismissing_ = false;
+  presented_.reset();
+  if (completion) completion();
+}
+
+bool ViewController::pressesBegan(const KeyPress& /*press*/) { return false; }
+
+bool ViewController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == host_ && event->type() == QEvent::Close && !dismissing_) {
+    // The user closed the window: same as dismissing from code.
+    event->ignore();
+    dismiss(true);
+    return true;
+  }
+  if (watched == view_ && event->type() == QEvent::KeyPress) {
+    if (pressesBegan(toKeyPress(*static_cast<QKeyEvent*>(event)))) {
+      event->accept();
+      return true;
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace platform::ui

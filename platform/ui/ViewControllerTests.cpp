@@ -1,0 +1,195 @@
+#include "platform/ui/ViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Responder.h"
+#include "platform/ui/SplitViewController.h"
+#include "platform/ui/Window.h"
+
+using namespace platform::ui;
+
+namespace {
+
+class Recorder : public ViewController {
+  Q_OBJECT
+ public:
+  explicit Recorder(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {}
+  void viewDidLoad() override { log_->push_back(name_ + ".didLoad"); }
+  void viewWillAppear(bool) override { log_->push_back(name_ + ".willAppear"); }
+  void viewDidAppear(bool) override { log_->push_back(name_ + ".didAppear"); }
+  void viewWillDisappear(bool) override { log_->push_back(name_ + ".willDisappear"); }
+  void viewDidDisappear(bool) override { log_->push_back(name_ + ".didDisappear"); }
+  bool pressesBegan(const KeyPress& p) override {
+    if (!p.isEscape()) return false;
+    log_->push_back(name_ + ".escape");
+    return true;
+  }
+  Q_INVOKABLE void didSelectHelp(QObject* sender) { log_->push_back(name_ + ".help" + (sender ? "+sender" : "")); }
+  Q_INVOKABLE void refresh() { log_->push_back(name_ + ".refresh"); }
+
+ private:
+  std::string name_;
+  std::vector<std::string>* log_;
+};
+
+class Other : public Recorder {
+  Q_OBJECT
+ public:
+  using Recorder::Recorder;
+};
+
+}  // namespace
+
+TEST(ViewController, NavigationStackRunsLifeCycleInOrder) {
+  std::vector<std::string> log;
+  auto a = std::make_shared<Recorder>("a", &log);
+  auto b = std::make_shared<Recorder>("b", &log);
+  auto nav = std::make_shared<NavigationController>(a);
+  Window window(nav);
+  window.makeKeyAndVisible();
+  EXPECT_EQ(log, (std::vector<std::string>{"a.didLoad", "a.willAppear", "a.didAppear"}));
+  log.clear();
+  nav->pushViewController(b);
+  EXPECT_EQ(log, (std::vector<std::string>{"b.didLoad", "a.willDisappear", "b.willAppear", "a.didDisappear",
+                                           "b.didAppear"}));
+  EXPECT_EQ(b->navigationController(), nav.get());
+  EXPECT_EQ(nav->navigationBar()->backButton()->isVisible(), true);
+  log.clear();
+  EXPECT_EQ(nav->popViewController(), b);
+  EXPECT_EQ(log, (std::vector<std::string>{"b.willDisappear", "a.willAppear", "b.didDisappear", "a.didAppear"}));
+  EXPECT_EQ(b->parentViewController(), nullptr);
+  EXPECT_EQ(nav->popViewController(), nullptr);  // never pops the root
+}
+
+TEST(ViewController, PopToFirstOfAClassMatchesTheExactClassOnly) {
+  std::vector<std::string> log;
+  auto root = std::make_shared<Recorder>("root", &log);
+  auto nav = std::make_shared<NavigationController>(root);
+  nav->view();
+  auto o1 = std::make_shared<Other>("o1", &log), o2 = std::make_shared<Other>("o2", &log);
+  nav->pushViewController(o1);
+  nav->pushViewController(o2);
+  nav->pushViewController(std::make_shared<Recorder>("top", &log));
+  auto popped = nav->popToFirstViewController(typeid(Other));
+  ASSERT_TRUE(popped);
+  EXPECT_EQ(popped->size(), 2u);
+  EXPECT_EQ(nav->topViewController(), o1.get());
+  EXPECT_FALSE(nav->popToFirstViewController(typeid(NavigationController)));
+  nav->setViewControllers({root});
+  EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+TEST(ViewController, PresentsInTheStylesAndDismissesWithCompletion) {
+  std::vector<std::string> log;
+  auto base = std::make_shared<Recorder>("base", &log);
+  Window window(base);
+  window.resize(900, 700);
+  window.makeKeyAndVisible();
+  struct Case {
+    PresentationStyle style;
+    QSize preferred;
+    bool topLevel;
+  };
+  for (const Case& c : {Case{PresentationStyle::formSheet, QSize(400, 300), true},
+                        Case{PresentationStyle::pageSheet, QSize(), true},
+                        Case{PresentationStyle::popover, QSize(200, 120), true},
+                        Case{PresentationStyle::overCurrentContext, QSize(), false},
+                        Case{PresentationStyle::newWindow, QSize(), true}}) {
+    auto sheet = std::make_shared<Recorder>("sheet", &log);
+    sheet->modalPresentationStyle = c.style;
+    sheet->preferredContentSize = c.preferred;
+    bool presented = false, dismissed = false;
+    base->present(sheet, true, [&] { presented = true; });
+    ASSERT_TRUE(presented);
+    EXPECT_EQ(base->presentedViewController(), sheet.get());
+    EXPECT_EQ(sheet->presentingViewController(), base.get());
+    ASSERT_TRUE(sheet->presentationHost());
+    EXPECT_EQ(sheet->presentationHost()->isWindow(), c.topLevel);
+    if (c.preferred.isValid()) EXPECT_EQ(sheet->presentationHost()->size(), c.preferred);
+    EXPECT_EQ(sheet->appearance(), ViewController::Appearance::appeared);
+    sheet->dismiss(true, [&] { dismissed = true; });
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(base->presentedViewController(), nullptr);
+    EXPECT_EQ(sheet->appearance(), ViewController::Appearance::disappeared);
+  }
+  // Closing the window of a sheet counts as dismissing it.
+  auto sheet = std::make_shared<Recorder>("sheet", &log);
+  base->present(sheet);
+  sheet->presentationHost()->close();
+  EXPECT_EQ(base->presentedViewController(), nullptr);
+}
+
+TEST(ViewController, ActionsTravelTheResponderChainAndKeysReachTheScreen) {
+  std::vector<std::string> log;
+  auto outer = std::make_shared<Recorder>("outer", &log);
+  auto inner = std::make_shared<ViewController>();
+  outer->addChild(inner);
+  auto* field = new QLineEdit(inner->view());
+  new QVBoxLayout(outer->view());
+  outer->view()->layout()->addWidget(inner->view());
+  Window window(outer);
+  window.makeKeyAndVisible();
+  QApplication::setActiveWindow(&window);
+  field->setFocus();
+  EXPECT_EQ(ViewController::owning(field), inner.get());
+
+  QObject sender;
+  EXPECT_TRUE(sendAction("didSelectHelp:", &sender, field));
+  EXPECT_TRUE(sendAction("refresh", nullptr, field));
+  EXPECT_FALSE(sendAction("noSuchAction:", nullptr, field));
+  EXPECT_TRUE(respondsTo(outer.get(), "didSelectHelp:"));
+  QTest::keyClick(field, Qt::Key_Escape);
+  EXPECT_EQ(log, (std::vector<std::string>{"outer.didLoad", "outer.willAppear", "outer.didAppear",
+                                           "outer.help+sender", "outer.refresh", "outer.escape"}));
+}
+
+TEST(ViewController, NavigationBarShowsTheTopItemWithTheFirstRightItemAtTheEnd) {
+  auto screen = std::make_shared<ViewController>();
+  screen->setTitle("Tags");
+  int clicks = 0;
+  auto add = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::add);
+  add->setHandler([&](QObject*) { ++clicks; });
+  auto help = BarButtonItem::withSymbol("questionmark");
+  screen->navigationItem().setRightBarButtonItems({add, help});
+  auto nav = std::make_shared<NavigationController>(screen);
+  Window window(nav);
+  window.resize(500, 300);
+  window.makeKeyAndVisible();
+  NavigationBar* bar = nav->navigationBar();
+  EXPECT_EQ(bar->titleText(), "Tags");
+  QToolButton* addButton = bar->buttonFor(add.get());
+  ASSERT_TRUE(addButton);
+  EXPECT_GT(addButton->x(), bar->buttonFor(help.get())->x());
+  add->setEnabled(false);
+  EXPECT_FALSE(addButton->isEnabled());
+  add->setEnabled(true);
+  QTest::mouseClick(addButton, Qt::LeftButton);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(ViewController, SplitViewShowsColumnsByModeAndCollapse) {
+  auto split = std::make_shared<SplitViewController>();
+  auto master = std::make_shared<ViewController>(), detail = std::make_shared<ViewController>();
+  split->setViewController(master, SplitViewController::Column::primary);
+  split->setViewController(detail, SplitViewController::Column::secondary);
+  split->view();
+  EXPECT_TRUE(split->isShowing(SplitViewController::Column::primary));
+  bool done = false;
+  split->setPreferredDisplayMode(SplitViewController::DisplayMode::secondaryOnly, 0, [&] { done = true; });
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(split->isShowing(SplitViewController::Column::primary));
+  split->setCollapsed(true);
+  split->show(SplitViewController::Column::primary);
+  EXPECT_TRUE(split->isShowing(SplitViewController::Column::primary));
+  EXPECT_FALSE(split->isShowing(SplitViewController::Column::secondary));
+  EXPECT_EQ(master->splitViewController(), split.get());
+}
+
+#include "ViewControllerTests.moc"
