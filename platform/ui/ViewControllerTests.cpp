@@ -112,7 +112,9 @@ TEST(ViewController, PresentsInTheStylesAndDismissesWithCompletion) {
     EXPECT_EQ(sheet->presentingViewController(), base.get());
     ASSERT_TRUE(sheet->presentationHost());
     EXPECT_EQ(sheet->presentationHost()->isWindow(), c.topLevel);
-    if (c.preferred.isValid()) EXPECT_EQ(sheet->presentationHost()->size(), c.preferred);
+    if (c.preferred.isValid()) {
+      EXPECT_EQ(sheet->presentationHost()->size(), c.preferred);
+    }
     EXPECT_EQ(sheet->appearance(), ViewController::Appearance::appeared);
     sheet->dismiss(true, [&] { dismissed = true; });
     EXPECT_TRUE(dismissed);
