@@ -23,8 +23,8 @@ bool secretServiceReady(std::string& why) {
     return false;
   }
   GError* error = nullptr;
-  SecretService* service = secret_service_get_sync(
-      static_cast<SecretServiceFlags>(SECRET_SERVICE_OPEN_SESSION | SECRET_SERVICE_LOAD_COLLECTIONS), nullptr, &error);
+  // Loading no items: other tests change them meanwhile.
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
   if (!service) {
     why = std::string("no Secret Service: ") + (error ? error->message : "?");
     if (error) g_error_free(error);
