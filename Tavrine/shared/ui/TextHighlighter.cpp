@@ -1,0 +1,74 @@
+#include "Tavrine/shared/ui/TextHighlighter.h"
+
+#include <unicode/coll.h>
+#include <unicode/stsearch.h>
+
+#include <memory>
+#include <string_view>
+
+#include "Tavrine/shared/ui/AppColors.h"
+
+namespace tavrine {
+
+namespace {
+
+icu::UnicodeString toIcu(const QString& text) {
+  return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()));
+}
+
+// The first match of `term` in `text` ignoring case and accents, as UTF-16 start and length.
+std::optional<std::pair<int, int>> findInsensitive(const QString& text, const QString& term) {
+  if (term.isEmpty() || text.isEmpty()) return std::nullopt;
+  UErrorCode status = U_ZERO_ERROR;
+  // The POSIX locale orders capitals apart from small letters; search by the root rules then.
+  const icu::Locale& current = icu::Locale::getDefault();
+  const bool posix = std::string_view(current.getName()).starts_with("en_US_POSIX");
+  std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(posix ? icu::Locale::getRoot() : current, status));
+  if (U_FAILURE(status)) return std::nullopt;
+  collator->setStrength(icu::Collator::PRIMARY);
+  const icu::UnicodeString pattern = toIcu(term), target = toIcu(text);
+  icu::StringSearch search(pattern, target, static_cast<icu::RuleBasedCollator*>(collator.get()), nullptr, status);
+  if (U_FAILURE(status)) return std::nullopt;
+  const int32_t start = search.first(status);
+  if (U_FAILURE(status) || start == USEARCH_DONE) return std::nullopt;
+  return std::make_pair(static_cast<int>(start), static_cast<int>(search.getMatchedLength()));
+}
+
+}  // namespace
+
+AttributedText TextHighlighterImpl::highlight(const QString& text, const QStringList& terms) const {
+  AttributedText out{text, {}, {}};
+  const QColor background = searchTextBackground();
+  for (const QString& term : terms) {
+    const auto match = findInsensitive(text, term);
+    if (!match) continue;
+    QTextLayout::FormatRange range;
+    range.start = match->first;
+    range.length = match->second;
+    range.format.setBackground(background);
+    range.format.setProperty(AttributedText::strokeWidthProperty, -3);
+    out.ranges.append(range);
+  }
+  return out;
+}
+
+AttributedText TextHighlighterImpl::highlightWholeText(const QString& text, const std::optional<QColor>& color) const {
+  AttributedText out{text, {}, {}};
+  QColor background;
+  if (color) {
+    background = *color;
+  } else if (auto blue = namedColor("color_primary_blue")) {
+    background = *blue;
+    background.setAlphaF(0.1f);
+  } else {
+    background = QColor(0, 122, 255);
+  }
+  QTextLayout::FormatRange range;
+  range.start = 0;
+  range.length = static_cast<int>(text.size());
+  range.format.setBackground(background);
+  out.ranges.append(range);
+  return out;
+}
+
+}  // namespace tavrine

@@ -1,0 +1,28 @@
+#pragma once
+// Marks search terms in a text (first occurrence of each, case and accent
+// insensitive) and marks a whole text when it is selected. Stateless.
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "Tavrine/shared/ui/AttributedText.h"
+
+namespace tavrine {
+
+class TextHighlighter {
+ public:
+  virtual ~TextHighlighter() = default;
+  virtual AttributedText highlight(const QString& text, const QStringList& terms) const = 0;
+  virtual AttributedText highlightWholeText(const QString& text, const std::optional<QColor>& color) const = 0;
+};
+
+class TextHighlighterImpl : public TextHighlighter {
+ public:
+  AttributedText highlight(const QString& text, const QStringList& terms) const override;
+  // Without a colour: the primary blue at 10 % opacity.
+  AttributedText highlightWholeText(const QString& text, const std::optional<QColor>& color) const override;
+};
+
+}  // namespace tavrine

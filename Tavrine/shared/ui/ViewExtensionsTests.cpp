@@ -1,0 +1,69 @@
+#include "Tavrine/shared/ui/ViewExtensions.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include "Tavrine/shared/ui/AppColors.h"
+
+namespace {
+
+class Target : public QObject {
+  Q_OBJECT
+ public:
+  int taps = 0;
+  Q_INVOKABLE void tapped() { ++taps; }
+};
+
+void click(QWidget* w) {
+  const QPointF at(2, 2);
+  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QApplication::sendEvent(w, &release);
+}
+
+}  // namespace
+
+TEST(ViewExtensions, TapHoverAndRemoval) {
+  QWidget container;
+  container.resize(50, 50);
+  auto* label = new QLabel("x", &container);
+  label->resize(20, 20);
+  Target target;
+  tavrine::addTapAndHoverGestures(label, &target, "tapped");
+  click(label);
+  EXPECT_EQ(target.taps, 1);
+
+  QHoverEvent enter(QEvent::HoverEnter, QPointF(1, 1), QPointF(1, 1), QPointF(-1, -1));
+  QApplication::sendEvent(label, &enter);
+  EXPECT_EQ(label->palette().color(label->backgroundRole()), *tavrine::namedColor("color_highlighted_cell"));
+  QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), QPointF(1, 1));
+  QApplication::sendEvent(label, &leave);
+  EXPECT_EQ(label->palette().color(label->backgroundRole()), label->palette().color(QPalette::Window));
+
+  tavrine::removeAllGestureRecognizers(label);
+  click(label);
+  EXPECT_EQ(target.taps, 1);
+}
+
+TEST(ViewExtensions, PinCentreAndRender) {
+  QWidget container;
+  auto* child = new QWidget(&container);
+  tavrine::pinToEdges(child, &container);
+  container.resize(80, 60);
+  container.show();
+  QApplication::processEvents();
+  EXPECT_EQ(child->geometry(), QRect(0, 0, 80, 60));
+  EXPECT_EQ(tavrine::renderedImage(&container).size(), QSize(80, 60) * container.devicePixelRatioF());
+
+  QWidget other;
+  QWidget stranger;
+  tavrine::centerInContainer(&stranger, &other);  // not inside: nothing happens
+  EXPECT_EQ(other.layout(), nullptr);
+}
+
+#include "ViewExtensionsTests.moc"
