@@ -101,7 +101,8 @@ std::vector<PlaceholderComponents> CompiledPlaceholderKinds::detect(std::string_
   std::unordered_map<TextRange, PlaceholderComponents> found;
   for (std::size_t kindIndex = 0; kindIndex < impl_->kinds.size(); ++kindIndex) {
     const Kind& kind = impl_->kinds[kindIndex];
-    for (auto [start, end] : findAllMatches(*kind.pattern, utf16)) {
+    bool timedOut = false;
+    for (auto [start, end] : findAllMatches(*kind.pattern, utf16, &timedOut)) {
       const std::optional<TextRange> range = source.textRange(start, end);
       if (!range) {
         if (impl_->rules != PlaceholderStyleRules::icu) {
@@ -133,6 +134,7 @@ std::vector<PlaceholderComponents> CompiledPlaceholderKinds::detect(std::string_
       }
       found.insert_or_assign(*range, std::move(p));
     }
+    if (timedOut) printConsoleLine("placeholder search stopped, it took too long: " + kind.regex);
   }
   if (!impl_->compileError.empty()) {
     printConsoleLine("placeholder cannot be detected: " + impl_->compileError);

@@ -15,9 +15,11 @@ bool HtmlTagDetectorImpl::containsHtmlTag(std::string_view text) const {
     return false;
   }
   const detail::IcuText source(text);
-  for (auto [start, end] : detail::findAllMatches(*pattern, source.utf16())) {
+  bool timedOut = false;
+  for (auto [start, end] : detail::findAllMatches(*pattern, source.utf16(), &timedOut)) {
     if (source.textRange(start, end)) return true;
   }
+  if (timedOut) detail::printConsoleLine("html tag search stopped, it took too long");
   return false;
 }
 

@@ -31,5 +31,12 @@ TEST(HtmlTagDetectorImplTest, ExpressionThatDoesNotCompileAnswersFalse) {
   EXPECT_NE(testing::internal::GetCapturedStdout().find("html tag cannot be detected: "), std::string::npos);
 }
 
+TEST(HtmlTagDetectorImplTest, RunawaySearchAnswersFalseWithAConsoleLine) {
+  const HtmlTagDetectorImpl detector(HtmlTagDetectorImpl::translationPayloadHtmlTagRegex);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(detector.containsHtmlTag(std::string(200'000, ' ')));
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("took too long"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tavrine

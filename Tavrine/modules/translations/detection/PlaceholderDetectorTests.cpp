@@ -206,6 +206,19 @@ TEST(PlaceholderDetectorTest, ExpressionThatDoesNotCompileStopsTheKinds) {
   EXPECT_NE(out.find("placeholder cannot be detected: "), std::string::npos) << out;
 }
 
+// A long run of braces makes the ICU kinds backtrack quadratically; the search
+// gives up with a console line instead of hanging, and other texts still work.
+TEST(PlaceholderDetectorTest, RunawaySearchStopsWithAConsoleLine) {
+  testing::internal::CaptureStdout();
+  auto found = detectIcuStylePlaceholders(std::string(20'000, '{'));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(found.empty());
+  EXPECT_NE(out.find("placeholder search stopped, it took too long"), std::string::npos);
+  std::string large;
+  for (int i = 0; i < 5'000; ++i) large += "Hi {name}, {n, number} items. ";
+  EXPECT_EQ(detectIcuStylePlaceholders(large).size(), 10'000u);
+}
+
 TEST(PlaceholderDetectorTest, ConcurrentCallsAgree) {
   const std::string text = "Hello [%1$s:name], you have [%2$d] messages worth [%.2f] \U0001F600 [%dtc\"HH\"]";
   const auto expected = detectTavrineStylePlaceholders(text);

@@ -52,6 +52,7 @@ icu::RegexMatcher* threadMatcher(const icu::RegexPattern& pattern, const icu::Un
   if (!slot) {
     UErrorCode status = U_ZERO_ERROR;
     slot.reset(pattern.matcher(input, status));
+    if (U_SUCCESS(status)) slot->setTimeLimit(kSearchTimeLimit, status);
     if (U_FAILURE(status)) slot.reset();
   } else {
     slot->reset(input);
@@ -60,7 +61,7 @@ icu::RegexMatcher* threadMatcher(const icu::RegexPattern& pattern, const icu::Un
 }
 
 std::vector<std::pair<int32_t, int32_t>> findAllMatches(const icu::RegexPattern& pattern,
-                                                        const icu::UnicodeString& input) {
+                                                        const icu::UnicodeString& input, bool* timedOut) {
   std::vector<std::pair<int32_t, int32_t>> matches;
   icu::RegexMatcher* matcher = threadMatcher(pattern, input);
   if (!matcher) return matches;
@@ -71,6 +72,7 @@ std::vector<std::pair<int32_t, int32_t>> findAllMatches(const icu::RegexPattern&
     if (U_FAILURE(status)) break;
     matches.emplace_back(start, end);
   }
+  if (timedOut) *timedOut = status == U_REGEX_TIME_OUT;
   return matches;
 }
 
