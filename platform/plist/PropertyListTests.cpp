@@ -72,7 +72,10 @@ TEST(PropertyList, ReadsFilesOfAnotherWriter) {
 TEST(PropertyList, RejectsWhatIsNoPropertyList) {
   const std::string bin(reinterpret_cast<const char*>(write(sample()).data()), write(sample()).size());
   for (std::string bad : {std::string(), std::string("garbage"), std::string("bplist00"), bin.substr(0, bin.size() / 2),
-                          std::string("<plist><dict><key>a</key></plist>")}) {
+                          std::string("<plist><dict><key>a</key></plist>"),
+                          // Entity declarations are not expanded (no file reads, no entity bombs).
+                          std::string("<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+                                      "<plist version=\"1.0\"><string>&x;</string></plist>")}) {
     try {
       read(bad);
       ADD_FAILURE() << "accepted: " << bad.size() << " bytes";
