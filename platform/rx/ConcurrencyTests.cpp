@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "platform/rx/BehaviorRelay.h"
+#include "platform/rx/ConcurrentScheduler.h"
+#include "platform/rx/DisposeBag.h"
+#include "platform/rx/PublishSubject.h"
+#include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "platform/rx/ops/FlatMap.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/rx/ops/Transform.h"
+
+using namespace platform::rx;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Fails the test when two calls of one observer overlap.
+struct OverlapCheck {
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    std::atomic<long> count{0};
+    long sum = 0;  // written only inside the observer; a data race here is what tsan would report
+    void enter(int v) {
+        if (inside.fetch_add(1) != 0) {
+            ++overlaps;
+        }
+        sum += v;
+        ++count;
+        inside.fetch_sub(1);
+    }
+};
+
+void runThreads(int n, const std::function<void(int)>& body) {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < n; ++i) {
+        threads.emplace_back(body, i);
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+}
+
+}  // namespace
+
+TEST(ConcurrencyTests, SubjectFedFromSeveralThreadsNeverOverlapsAnObserver) {
+    PublishSubject<int> subject;
+    OverlapCheck a, b;
+    DisposeBag bag;
+    subject.subscribe([&](int v) { a.enter(v); }).disposed(bag);
+    subject.asObservable().map([](int v) { return v * 2; }).subscribe([&](int v) { b.enter(v); }).disposed(bag);
+    constexpr int kThreads = 4, kEach = 2000;
+    runThreads(kThreads, [&](int) {
+        for (int i = 1; i <= kEach; ++i) {
+            subject.onNext(i);
+        }
+    });
+    EXPECT_EQ(a.overlaps.load(), 0);
+    EXPECT_EQ(b.overlaps.load(), 0);
+    EXPECT_EQ(a.count.load(), kThreads * kEach);
+    EXPECT_EQ(a.sum, long(kThreads) * kEach * (kEach + 1) / 2);
+    EXPECT_EQ(b.sum, 2 * a.sum);
+}
+
+TEST(ConcurrencyTests, SubscribingAndDisposingWhileOtherThreadsEmit) {
+    BehaviorRelay<int> relay(0);
+    std::atomic<bool> stop{false};
+    std::thread feeder([&] {
+        for (int i = 0; !stop; ++i) {
+            relay.accept(i);
+        }
+    });
+    runThreads(3, [&](int) {
+        for (int round = 0; round < 200; ++round) {
+            OverlapCheck check;
+            auto d = relay.subscribe([&](int v) { check.enter(v); });
+            std::this_thread::yield();
+            d.dispose();
+            EXPECT_EQ(check.overlaps.load(), 0);
+            // check leaves scope now: nothing may reach it after dispose returned... except
+            // a delivery that already started, which dispose cannot undo, so wait for the
+            // subscriber's events to stop before the next round.
+            while (check.inside.load() != 0) {
+            }
+        }
+    });
+    stop = true;
+    feeder.join();
+}
+
+TEST(ConcurrencyTests, DisposingFromInsideAndOutsideDuringEmissionIsSafe) {
+    PublishSubject<int> subject;
+    std::atomic<int> received{0};
+    std::vector<Disposable> subs;
+    for (int i = 0; i < 20; ++i) {
+        subs.push_back(subject.subscribe([&](int) { ++received; }));
+    }
+    std::thread disposer([&] {
+        for (auto& d : subs) {
+            d.dispose();
+            std::this_thread::yield();
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        subject.onNext(i);
+    }
+    disposer.join();
+    int before = received.load();
+    subject.onNext(-1);
+    EXPECT_EQ(received.load(), before);
+    EXPECT_FALSE(subject.hasObservers());
+}
+
+TEST(ConcurrencyTests, FlatMapOverConcurrentInnersIsSerialized) {
+    auto concurrent = ConcurrentScheduler::make(DispatchQueue::concurrent("io.tavrine.test.pool", 4));
+    OverlapCheck check;
+    std::promise<void> done;
+    auto d = from(std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8})
+                 .flatMap([&](int v) {
+                     return from(std::vector<int>(200, v)).subscribeOn(concurrent);
+                 })
+                 .subscribe([&](int v) { check.enter(v); }, nullptr, [&] { done.set_value(); });
+    ASSERT_EQ(done.get_future().wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(check.overlaps.load(), 0);
+    EXPECT_EQ(check.count.load(), 1600);
+    EXPECT_EQ(check.sum, 200 * 36);
+}
+
+TEST(ConcurrencyTests, ObserveOnSerialSchedulerKeepsOrderAcrossTheHop) {
+    auto s = SerialDispatchQueueScheduler::make(DispatchQueue::serial("io.tavrine.test.hop"));
+    PublishSubject<int> subject;
+    std::vector<int> seen;  // only touched on the queue
+    std::promise<void> done;
+    auto d = subject.asObservable().observeOn(s).subscribe([&](int v) { seen.push_back(v); }, nullptr,
+                                                           [&] { done.set_value(); });
+    std::thread producer([&] {
+        for (int i = 0; i < 5000; ++i) {
+            subject.onNext(i);
+        }
+        subject.onCompleted();
+    });
+    producer.join();
+    done.get_future().wait();
+    ASSERT_EQ(seen.size(), 5000u);
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_EQ(seen[i], i);
+    }
+}

@@ -1,0 +1,237 @@
+#include "platform/rx/DispatchQueue.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/rx/RxError.h"
+
+namespace platform::rx {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+}
+
+struct DispatchQueue::Impl {
+    struct Timed {
+        Clock::time_point due;
+        uint64_t seq;
+        std::function<void()> block;
+    };
+    static bool later(const Timed& a, const Timed& b) {
+        return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+    }
+
+    std::string label;
+    unsigned maxThreads = 1;
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<std::function<void()>> ready;
+    std::vector<Timed> timed;  // a heap, earliest first
+    std::vector<std::thread> threads;
+    unsigned idle = 0;
+    uint64_t seq = 0;
+    bool stopping = false;
+
+    static void run(const std::shared_ptr<Impl>& self);
+    void startThreadIfNeeded(const std::shared_ptr<Impl>& self);
+    void promoteDue(Clock::time_point now) {
+        while (!timed.empty() && timed.front().due <= now) {
+            std::pop_heap(timed.begin(), timed.end(), later);
+            ready.push_back(std::move(timed.back().block));
+            timed.pop_back();
+        }
+    }
+};
+
+namespace {
+
+thread_local std::vector<const DispatchQueue::Impl*> tlsRunning;
+thread_local std::vector<const std::string*> tlsLabels;
+
+struct RunningMark {
+    explicit RunningMark(const DispatchQueue::Impl* q) {
+        tlsRunning.push_back(q);
+        tlsLabels.push_back(&q->label);
+    }
+    ~RunningMark() {
+        tlsRunning.pop_back();
+        tlsLabels.pop_back();
+    }
+};
+
+bool runningOn(const DispatchQueue::Impl* q) {
+    return std::find(tlsRunning.begin(), tlsRunning.end(), q) != tlsRunning.end();
+}
+
+}  // namespace
+
+void DispatchQueue::Impl::run(const std::shared_ptr<Impl>& self) {
+    std::unique_lock lk(self->m);
+    for (;;) {
+        self->promoteDue(Clock::now());
+        if (!self->ready.empty()) {
+            auto block = std::move(self->ready.front());
+            self->ready.pop_front();
+            lk.unlock();
+            {
+                RunningMark mark(self.get());
+                try {
+                    block();
+                } catch (...) {
+                    std::fprintf(stderr, "DispatchQueue %s: a block threw: %s\n", self->label.c_str(),
+                                 errorMessage(std::current_exception()).c_str());
+                }
+                block = nullptr;  // its captures go before the lock is taken again
+            }
+            lk.lock();
+            continue;
+        }
+        if (self->stopping) {
+            return;
+        }
+        ++self->idle;
+        if (self->timed.empty()) {
+            self->cv.wait(lk);
+        } else {
+            self->cv.wait_until(lk, self->timed.front().due);
+        }
+        --self->idle;
+    }
+}
+
+void DispatchQueue::Impl::startThreadIfNeeded(const std::shared_ptr<Impl>& self) {
+    // Under the lock.
+    if (threads.size() < maxThreads && idle == 0) {
+        threads.emplace_back([self] { run(self); });
+    }
+}
+
+DispatchQueue::DispatchQueue(Kind kind, std::string label, unsigned threads)
+    : kind_(kind), label_(std::move(label)), impl_(std::make_shared<Impl>()) {
+    impl_->label = label_;
+    if (kind == Kind::serial) {
+        impl_->maxThreads = 1;
+    } else {
+        impl_->maxThreads = threads ? threads : std::max(2u, std::thread::hardware_concurrency());
+    }
+}
+
+DispatchQueue::~DispatchQueue() {
+    std::vector<Impl::Timed> dropped;
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lk(impl_->m);
+        impl_->stopping = true;
+        dropped.swap(impl_->timed);
+        threads.swap(impl_->threads);
+    }
+    impl_->cv.notify_all();
+    for (auto& t : threads) {
+        if (t.get_id() == std::this_thread::get_id()) {
+            t.detach();  // the last owner let go inside one of our blocks
+        } else {
+            t.join();
+        }
+    }
+}
+
+std::shared_ptr<DispatchQueue> DispatchQueue::serial(std::string label) {
+    return std::make_shared<DispatchQueue>(Kind::serial, std::move(label), 1);
+}
+
+std::shared_ptr<DispatchQueue> DispatchQueue::concurrent(std::string label, unsigned threads) {
+    return std::make_shared<DispatchQueue>(Kind::concurrent, std::move(label), threads);
+}
+
+std::shared_ptr<DispatchQueue> DispatchQueue::global() {
+    // Never destroyed: blocks may still run while the process exits.
+    static auto* queue = new std::shared_ptr<DispatchQueue>(concurrent("io.tavrine.queue.global"));
+    return *queue;
+}
+
+void DispatchQueue::async(std::function<void()> block) {
+    {
+        std::lock_guard lk(impl_->m);
+        if (impl_->stopping) {
+            return;
+        }
+        impl_->ready.push_back(std::move(block));
+        impl_->startThreadIfNeeded(impl_);
+    }
+    impl_->cv.notify_one();
+}
+
+void DispatchQueue::asyncAfter(Duration delay, std::function<void()> block) {
+    if (delay <= Duration::zero()) {
+        async(std::move(block));
+        return;
+    }
+    {
+        std::lock_guard lk(impl_->m);
+        if (impl_->stopping) {
+            return;
+        }
+        impl_->timed.push_back(Impl::Timed{Clock::now() + delay, impl_->seq++, std::move(block)});
+        std::push_heap(impl_->timed.begin(), impl_->timed.end(), Impl::later);
+        impl_->startThreadIfNeeded(impl_);
+    }
+    // Every waiter may need a new deadline.
+    impl_->cv.notify_all();
+}
+
+void DispatchQueue::sync(const std::function<void()>& block) {
+    if (kind_ == Kind::concurrent) {
+        RunningMark mark(impl_.get());
+        block();
+        return;
+    }
+    if (runningOn(impl_.get())) {
+        throw DispatchError("sync on serial queue \"" + label_ + "\" from that queue would deadlock");
+    }
+    // Hold the queue with a gate block, run ours here, then let the queue go on.
+    struct Gate {
+        std::mutex m;
+        std::condition_variable cv;
+        bool reached = false;
+        bool done = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    async([gate] {
+        std::unique_lock l(gate->m);
+        gate->reached = true;
+        gate->cv.notify_all();
+        gate->cv.wait(l, [&] { return gate->done; });
+    });
+    {
+        std::unique_lock l(gate->m);
+        gate->cv.wait(l, [&] { return gate->reached; });
+    }
+    std::exception_ptr error;
+    {
+        RunningMark mark(impl_.get());
+        try {
+            block();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    {
+        std::lock_guard l(gate->m);
+        gate->done = true;
+    }
+    gate->cv.notify_all();
+    if (error) {
+        std::rethrow_exception(error);
+    }
+}
+
+bool DispatchQueue::isCurrent() const { return runningOn(impl_.get()); }
+
+std::string DispatchQueue::currentLabel() { return tlsLabels.empty() ? std::string() : *tlsLabels.back(); }
+
+}  // namespace platform::rx

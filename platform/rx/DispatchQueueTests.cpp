@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "platform/rx/DispatchQueue.h"
+
+using namespace platform::rx;
+using namespace std::chrono_literals;
+
+TEST(DispatchQueueTests, SerialQueueRunsBlocksInOrderOneAtATime) {
+    auto q = DispatchQueue::serial("io.tavrine.test.serial");
+    std::vector<int> order;
+    int running = 0;
+    int overlaps = 0;
+    for (int i = 0; i < 200; ++i) {
+        q->async([&, i] {
+            if (++running > 1) {
+                ++overlaps;
+            }
+            order.push_back(i);
+            --running;
+        });
+    }
+    q->sync([] {});
+    EXPECT_EQ(overlaps, 0);
+    ASSERT_EQ(order.size(), 200u);
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(order[i], i);
+    }
+}
+
+TEST(DispatchQueueTests, SyncFromTheQueueItselfIsAnErrorNotADeadlock) {
+    auto q = DispatchQueue::serial("io.tavrine.test.own");
+    std::promise<std::string> message;
+    q->async([&] {
+        try {
+            q->sync([] {});
+            message.set_value("no error");
+        } catch (const DispatchError& e) {
+            message.set_value(e.what());
+        }
+    });
+    auto text = message.get_future().get();
+    EXPECT_NE(text.find("io.tavrine.test.own"), std::string::npos) << text;
+
+    // Also through another queue's sync block, which runs on the caller's thread.
+    auto other = DispatchQueue::serial("io.tavrine.test.other");
+    EXPECT_THROW(q->sync([&] { other->sync([&] { q->sync([] {}); }); }), DispatchError);
+}
+
+TEST(DispatchQueueTests, SyncWaitsForEarlierBlocksAndPassesResultsAndExceptions) {
+    auto q = DispatchQueue::serial("io.tavrine.test.sync");
+    std::atomic<int> value{0};
+    q->async([&] {
+        std::this_thread::sleep_for(20ms);
+        value = 1;
+    });
+    EXPECT_EQ(q->syncResult([&] { return value.load(); }), 1);
+    EXPECT_THROW(q->sync([] { throw std::runtime_error("inside"); }), std::runtime_error);
+    EXPECT_TRUE(q->syncResult([&] { return q->isCurrent() && DispatchQueue::currentLabel() == "io.tavrine.test.sync"; }));
+    EXPECT_FALSE(q->isCurrent());
+}
+
+TEST(DispatchQueueTests, DelayedBlocksJoinTheOrderWhenDue) {
+    auto q = DispatchQueue::serial("io.tavrine.test.after");
+    std::mutex m;
+    std::vector<std::string> order;
+    std::promise<void> done;
+    q->asyncAfter(30ms, [&] {
+        std::lock_guard l(m);
+        order.push_back("late");
+        done.set_value();
+    });
+    q->asyncAfter(10ms, [&] {
+        std::lock_guard l(m);
+        order.push_back("soon");
+    });
+    q->async([&] {
+        std::lock_guard l(m);
+        order.push_back("now");
+    });
+    done.get_future().wait();
+    std::lock_guard l(m);
+    EXPECT_EQ(order, (std::vector<std::string>{"now", "soon", "late"}));
+}
+
+TEST(DispatchQueueTests, ConcurrentQueueRunsBlocksInParallel) {
+    auto q = DispatchQueue::concurrent("io.tavrine.test.concurrent", 4);
+    std::atomic<int> running{0};
+    std::atomic<int> peak{0};
+    std::atomic<int> finished{0};
+    for (int i = 0; i < 8; ++i) {
+        q->async([&] {
+            int now = ++running;
+            int seen = peak.load();
+            while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+            }
+            std::this_thread::sleep_for(20ms);
+            --running;
+            ++finished;
+        });
+    }
+    while (finished < 8) {
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_GT(peak.load(), 1);
+    // sync on a concurrent queue from its own block is allowed.
+    std::promise<bool> nested;
+    q->async([&] {
+        q->sync([] {});
+        nested.set_value(true);
+    });
+    EXPECT_TRUE(nested.get_future().get());
+}
+
+TEST(DispatchQueueTests, DestroyingAQueueRunsDueBlocksAndDropsDelayedOnes) {
+    std::atomic<int> ran{0};
+    {
+        auto q = DispatchQueue::serial("io.tavrine.test.end");
+        for (int i = 0; i < 10; ++i) {
+            q->async([&] { ++ran; });
+        }
+        q->asyncAfter(10s, [&] { ran += 100; });
+    }
+    EXPECT_EQ(ran.load(), 10);
+}

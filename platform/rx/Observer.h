@@ -1,0 +1,43 @@
+#pragma once
+// The receiving side of a stream. A source calls onNext any number of times,
+// then at most one of onError/onCompleted, never two calls at once.
+
+#include <exception>
+#include <memory>
+
+namespace platform::rx {
+
+// The element type of streams that carry no value (Completable, signals).
+struct Unit {
+    bool operator==(const Unit&) const = default;
+};
+
+template <class T>
+class Observer {
+public:
+    virtual ~Observer() = default;
+    virtual void onNext(const T& value) = 0;
+    virtual void onError(std::exception_ptr error) = 0;
+    virtual void onCompleted() = 0;
+};
+
+template <class T>
+using ObserverPtr = std::shared_ptr<Observer<T>>;
+
+// The observer handed to Observable::create: copyable, drops events after the
+// first terminal event or after the subscription is disposed.
+template <class T>
+class AnyObserver {
+public:
+    AnyObserver() = default;
+    explicit AnyObserver(ObserverPtr<T> o) : o_(std::move(o)) {}
+    void onNext(const T& value) const { o_->onNext(value); }
+    void onError(std::exception_ptr error) const { o_->onError(std::move(error)); }
+    void onCompleted() const { o_->onCompleted(); }
+    const ObserverPtr<T>& observer() const { return o_; }
+
+private:
+    ObserverPtr<T> o_;
+};
+
+}  // namespace platform::rx

@@ -1,0 +1,97 @@
+#include "platform/rx/TestScheduler.h"
+
+#include <algorithm>
+
+namespace platform::rx {
+
+namespace {
+class Flag final : public DisposableState {
+public:
+    void dispose() override { set_ = true; }
+    bool isDisposed() const override { return set_; }
+
+private:
+    bool set_ = false;
+};
+}  // namespace
+
+struct TestScheduler::Item {
+    Time time;
+    uint64_t seq;
+    std::function<void()> work;
+    std::shared_ptr<Flag> cancelled;
+};
+
+struct TestScheduler::Queue {
+    std::vector<Item> items;  // a heap, earliest first
+    static bool later(const Item& a, const Item& b) { return a.time != b.time ? a.time > b.time : a.seq > b.seq; }
+};
+
+TestScheduler::TestScheduler(Time initialClock, Duration tick)
+    : clock_(initialClock), tick_(tick), queue_(std::make_unique<Queue>()) {}
+
+TestScheduler::~TestScheduler() = default;
+
+TestScheduler::Time TestScheduler::ticks(Duration d) const {
+    if (d <= Duration::zero()) {
+        return 0;
+    }
+    return (d.count() + tick_.count() - 1) / tick_.count();
+}
+
+Duration TestScheduler::now() const { return tick_ * clock_; }
+
+Disposable TestScheduler::schedule(std::function<void()> work) { return scheduleAt(clock_, std::move(work)); }
+
+Disposable TestScheduler::scheduleAfter(Duration delay, std::function<void()> work) {
+    return scheduleAt(clock_ + ticks(delay), std::move(work));
+}
+
+Disposable TestScheduler::scheduleAt(Time time, std::function<void()> work) {
+    auto flag = std::make_shared<Flag>();
+    queue_->items.push_back(Item{std::max(time, clock_), seq_++, std::move(work), flag});
+    std::push_heap(queue_->items.begin(), queue_->items.end(), Queue::later);
+    return Disposable(flag);
+}
+
+bool TestScheduler::runNext(Time limit) {
+    auto& items = queue_->items;
+    if (items.empty() || items.front().time > limit) {
+        return false;
+    }
+    std::pop_heap(items.begin(), items.end(), Queue::later);
+    Item item = std::move(items.back());
+    items.pop_back();
+    if (!item.cancelled->isDisposed()) {
+        clock_ = std::max(clock_, item.time);
+        item.work();
+    }
+    return true;
+}
+
+void TestScheduler::start() {
+    stopped_ = false;
+    while (!stopped_ && runNext(std::numeric_limits<Time>::max())) {
+    }
+}
+
+void TestScheduler::advanceTo(Time time) {
+    stopped_ = false;
+    while (!stopped_ && runNext(time)) {
+    }
+    clock_ = std::max(clock_, time);
+}
+
+namespace testing {
+std::ostream& operator<<(std::ostream& os, const SubscriptionRecord& r) {
+    os << "(" << r.subscribed << ", ";
+    if (r.unsubscribed == kNever) {
+        os << "never";
+    } else {
+        os << r.unsubscribed;
+    }
+    return os << ")";
+}
+}  // namespace testing
+
+}  // namespace platform::rx

@@ -1,0 +1,88 @@
+#include "platform/rx/detail/Subscription.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/rx/RxError.h"
+
+namespace platform::rx::detail {
+
+void SubscriptionBase::dispose() {
+    stopped_.store(true, std::memory_order_release);
+    upstream_.dispose();
+}
+
+namespace {
+
+class SubscriptionHandle final : public DisposableState {
+public:
+    explicit SubscriptionHandle(std::shared_ptr<DisposableState> target) : target_(std::move(target)) {}
+    void dispose() override {
+        std::shared_ptr<DisposableState> t;
+        {
+            SpinGuard g(lock_);
+            t.swap(target_);
+        }
+        if (t) {
+            t->dispose();
+        }
+    }
+    bool isDisposed() const override {
+        SpinGuard g(lock_);
+        return !target_ || target_->isDisposed();
+    }
+
+private:
+    mutable SpinLock lock_;
+    std::shared_ptr<DisposableState> target_;
+};
+
+}  // namespace
+
+Disposable makeSubscriptionHandle(std::shared_ptr<DisposableState> subscriber) {
+    return Disposable(std::make_shared<SubscriptionHandle>(std::move(subscriber)));
+}
+
+void reportUnhandledError(const std::exception_ptr& error) {
+    std::fprintf(stderr, "rx: unhandled error: %s\n", errorMessage(error).c_str());
+}
+
+void handlerThrew() {
+    std::fprintf(stderr, "rx: a subscriber's handler threw: %s\n",
+                 errorMessage(std::current_exception()).c_str());
+    std::abort();
+}
+
+}  // namespace platform::rx::detail
+
+#include "platform/rx/detail/RelayObserver.h"
+
+namespace platform::rx::detail {
+
+void reportErrorBoundToRelay(const std::exception_ptr& error) {
+    std::fprintf(stderr, "rx: error bound to a relay (relays never fail): %s\n", errorMessage(error).c_str());
+}
+
+}  // namespace platform::rx::detail
+
+#include "platform/rx/detail/Serializer.h"
+
+namespace platform::rx::detail {
+
+void Serializer::drain() {
+    for (;;) {
+        std::function<void()> next;
+        {
+            SpinGuard g(lock_);
+            if (pending_.empty()) {
+                busy_ = false;
+                return;
+            }
+            next = std::move(pending_.front());
+            pending_.pop_front();
+        }
+        next();
+    }
+}
+
+}  // namespace platform::rx::detail
