@@ -1,0 +1,124 @@
+#include "Tavrine/projects/KnownLanguage.h"
+
+#include <nlohmann/json.hpp>
+#include <unicode/locid.h>
+
+#include "Tavrine/shared/HashCombine.h"
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+
+using platform::strings::localized;
+
+namespace {
+
+std::string currentLocaleName() { return icu::Locale::getDefault().getName(); }
+
+}  // namespace
+
+KnownLanguage KnownLanguage::makeUnknown() {
+  KnownLanguage l;
+  l.id = std::string(unknownLocaleId);
+  l.languageCode = localized("not_available");
+  l.localeId = std::string(unknownLocaleId);
+  l.locale = currentLocaleName();
+  l.localizedName = localized("unknown_language");
+  l.localizedNameAndCountry = l.localizedName;
+  l.localizedCountry = localized("not_available");
+  l.localizedNameAndIdentifier = l.localizedName;
+  l.baseLanguage = SupportedBaseLanguage::Unsupported;
+  l.localizedNameCountryAndIdentifier = l.localizedName + " (" + localized("not_available") + ")";
+  return l;
+}
+
+KnownLanguage KnownLanguage::makeAllLanguages() {
+  KnownLanguage l;
+  const std::string all(allLanguagesLocaleId);
+  l.id = l.languageCode = l.localeId = all;
+  l.countryCode = l.scriptCode = all;
+  l.locale = currentLocaleName();
+  l.localizedName = localized("common_all");
+  l.localizedNameAndCountry = l.localizedCountry = l.localizedNameAndIdentifier = l.localizedName;
+  l.baseLanguage = SupportedBaseLanguage::AllLanguages;
+  l.localizedNameCountryAndIdentifier = localized("all_languages");
+  return l;
+}
+
+std::string KnownLanguage::debugDescription() const {
+  return "id: " + id + ", languageCode: " + languageCode + ", countryCode: " + countryCode.value_or("--") +
+         ", scriptCode: " + scriptCode.value_or("--") + ", localizedName: " + localizedName +
+         ", baseLanguage: " + std::string(toRaw(baseLanguage));
+}
+
+std::string encodeKnownLanguage(const KnownLanguage& l) {
+  nlohmann::ordered_json j;
+  j["id"] = l.id;
+  j["languageCode"] = l.languageCode;
+  if (l.countryCode) j["countryCode"] = *l.countryCode;
+  if (l.scriptCode) j["scriptCode"] = *l.scriptCode;
+  j["localeId"] = l.localeId;
+  j["locale"] = l.locale;
+  j["localizedName"] = l.localizedName;
+  j["localizedNameAndCountry"] = l.localizedNameAndCountry;
+  j["localizedCountry"] = l.localizedCountry;
+  j["localizedNameAndIdentifier"] = l.localizedNameAndIdentifier;
+  j["baseLanguage"] = std::string(toRaw(l.baseLanguage));
+  j["localizedNameCountryAndIdentifier"] = l.localizedNameCountryAndIdentifier;
+  return j.dump();
+}
+
+KnownLanguage decodeKnownLanguage(const std::string& text) {
+  nlohmann::json j;
+  try {
+    j = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    throw DecodingError(DecodingError::Kind::dataCorrupted, e.what());
+  }
+  if (!j.is_object()) throw DecodingError(DecodingError::Kind::typeMismatch, "expected a keyed container");
+  auto required = [&](const char* key) -> std::string {
+    auto it = j.find(key);
+    if (it == j.end()) throw DecodingError(DecodingError::Kind::keyNotFound, std::string("no value for key ") + key);
+    if (!it->is_string()) throw DecodingError(DecodingError::Kind::typeMismatch, std::string("expected text for key ") + key);
+    return it->get<std::string>();
+  };
+  auto optional = [&](const char* key) -> std::optional<std::string> {
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null()) return std::nullopt;
+    if (!it->is_string()) throw DecodingError(DecodingError::Kind::typeMismatch, std::string("expected text for key ") + key);
+    return it->get<std::string>();
+  };
+  KnownLanguage l;
+  l.id = required("id");
+  l.languageCode = required("languageCode");
+  l.countryCode = optional("countryCode");
+  l.scriptCode = optional("scriptCode");
+  l.localeId = required("localeId");
+  l.locale = required("locale");
+  l.localizedName = required("localizedName");
+  l.localizedNameAndCountry = required("localizedNameAndCountry");
+  l.localizedCountry = required("localizedCountry");
+  l.localizedNameAndIdentifier = required("localizedNameAndIdentifier");
+  l.baseLanguage = decodeRaw<SupportedBaseLanguage>(required("baseLanguage"));
+  l.localizedNameCountryAndIdentifier = required("localizedNameCountryAndIdentifier");
+  return l;
+}
+
+}  // namespace tavrine
+
+std::size_t std::hash<tavrine::KnownLanguage>::operator()(const tavrine::KnownLanguage& l) const {
+  using tavrine::hashCombine;
+  std::size_t h = 0;
+  hashCombine(h, l.id);
+  hashCombine(h, l.languageCode);
+  hashCombine(h, l.countryCode);
+  hashCombine(h, l.scriptCode);
+  hashCombine(h, l.localeId);
+  hashCombine(h, l.locale);
+  hashCombine(h, l.localizedName);
+  hashCombine(h, l.localizedNameAndCountry);
+  hashCombine(h, l.localizedCountry);
+  hashCombine(h, l.localizedNameAndIdentifier);
+  hashCombine(h, std::string_view(toRaw(l.baseLanguage)));
+  hashCombine(h, l.localizedNameCountryAndIdentifier);
+  return h;
+}

@@ -1,0 +1,103 @@
+#include "Tavrine/projects/LanguageProvider.h"
+
+#include <algorithm>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+
+using platform::strings::localized;
+
+namespace {
+
+std::string utf8(const icu::UnicodeString& text) {
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+// ICU echoes the code back when it has no name for it.
+std::optional<std::string> displayName(const icu::UnicodeString& name, std::string_view code) {
+  std::string text = utf8(name);
+  if (text.empty() || text == code) return std::nullopt;
+  return text;
+}
+
+std::map<std::string, KnownLanguage> withoutUnsupported(const std::map<std::string, KnownLanguage>& all) {
+  std::map<std::string, KnownLanguage> out;
+  for (const auto& [id, language] : all) {
+    if (language.baseLanguage != SupportedBaseLanguage::Unsupported) out.emplace(id, language);
+  }
+  return out;
+}
+
+}  // namespace
+
+KnownLanguage LanguageProvider::languageForStoredLocaleId(std::string_view stored) const {
+  std::string localeId(stored);
+  std::replace(localeId.begin(), localeId.end(), '-', '_');
+  if (localeId == KnownLanguage::allLanguagesLocaleId) return KnownLanguage::makeAllLanguages();
+  const auto& all = allKnownLanguages();
+  auto it = all.find(localeId);
+  return it != all.end() ? it->second : KnownLanguage::makeUnknown();
+}
+
+const LanguageProviderImpl& LanguageProviderImpl::shared() {
+  static const LanguageProviderImpl instance;
+  return instance;
+}
+
+KnownLanguage LanguageProviderImpl::makeKnownLanguage(const std::string& localeId, SupportedBaseLanguage baseLanguage) {
+  const icu::Locale& display = icu::Locale::getDefault();
+  icu::Locale locale(localeId.c_str());
+  KnownLanguage l;
+  l.id = l.localeId = localeId;
+  l.languageCode = locale.getLanguage();
+  if (*locale.getCountry()) l.countryCode = std::string(locale.getCountry());
+  if (*locale.getScript()) l.scriptCode = std::string(locale.getScript());
+  l.locale = locale.getName();
+
+  const std::string unknownLanguage = localized("unknown_language");
+  std::string firstPart = localeId.substr(0, localeId.find('_'));
+  icu::UnicodeString name;
+  l.localizedName = displayName(icu::Locale(firstPart.c_str()).getDisplayName(display, name), firstPart)
+                        .value_or(unknownLanguage);
+  name.remove();
+  l.localizedNameAndCountry = displayName(locale.getDisplayName(display, name), localeId).value_or(unknownLanguage);
+  name.remove();
+  std::string region = l.countryCode.value_or("XYZ@@");
+  l.localizedCountry = l.countryCode ? displayName(locale.getDisplayCountry(display, name), region)
+                                           .value_or(localized("unknown_country"))
+                                     : localized("unknown_country");
+  l.localizedNameAndIdentifier = l.localizedName + " (" + localeId + ")";
+  l.baseLanguage = baseLanguage;
+  l.localizedNameCountryAndIdentifier = l.localizedNameAndCountry + " (" + localeId + ")";
+  return l;
+}
+
+const std::map<std::string, KnownLanguage>& LanguageProviderImpl::allKnownLanguages() const {
+  static const std::map<std::string, KnownLanguage> table = [] {
+    std::map<std::string, KnownLanguage> out;
+    int32_t count = 0;
+    const icu::Locale* locales = icu::Locale::getAvailableLocales(count);
+    for (int32_t i = 0; i < count; ++i) {
+      std::string id = locales[i].getName();
+      if (id == "en_US_POSIX" || id.empty()) continue;
+      out.emplace(id, makeKnownLanguage(id, resolveBaseLanguage(id)));
+    }
+    return out;
+  }();
+  return table;
+}
+
+const std::map<std::string, KnownLanguage>& LanguageProviderImpl::supportedLanguages() const {
+  static const std::map<std::string, KnownLanguage> table = withoutUnsupported(allKnownLanguages());
+  return table;
+}
+
+FixedLanguageProvider::FixedLanguageProvider(std::map<std::string, KnownLanguage> languages)
+    : all_(std::move(languages)), supported_(withoutUnsupported(all_)) {}
+
+}  // namespace tavrine

@@ -1,0 +1,54 @@
+#pragma once
+// The known languages of the process: every locale identifier the platform
+// (ICU) lists but "en_US_POSIX", each built once on first use and kept.
+// Thread-safe; the tables never change after they are built.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Tavrine/projects/KnownLanguage.h"
+
+namespace tavrine {
+
+class LanguageProvider {
+ public:
+  virtual ~LanguageProvider() = default;
+  virtual const std::map<std::string, KnownLanguage>& allKnownLanguages() const = 0;
+  // allKnownLanguages without the languages whose base language is Unsupported.
+  virtual const std::map<std::string, KnownLanguage>& supportedLanguages() const = 0;
+
+  // The language of a stored locale id: "-" read as "_", "_all_" the
+  // all-languages entry, an id not in the table the unknown language.
+  KnownLanguage languageForStoredLocaleId(std::string_view localeId) const;
+};
+
+class LanguageProviderImpl : public LanguageProvider {
+ public:
+  // The process-wide instance.
+  static const LanguageProviderImpl& shared();
+
+  const std::map<std::string, KnownLanguage>& allKnownLanguages() const override;
+  const std::map<std::string, KnownLanguage>& supportedLanguages() const override;
+
+  // Display names in the current default locale, fixed now.
+  static KnownLanguage makeKnownLanguage(const std::string& localeId, SupportedBaseLanguage baseLanguage);
+  static SupportedBaseLanguage resolveBaseLanguage(std::string_view localeId) {
+    return tavrine::resolveBaseLanguage(localeId);
+  }
+};
+
+// A fixed table, for tests and tools.
+class FixedLanguageProvider : public LanguageProvider {
+ public:
+  explicit FixedLanguageProvider(std::map<std::string, KnownLanguage> languages);
+  const std::map<std::string, KnownLanguage>& allKnownLanguages() const override { return all_; }
+  const std::map<std::string, KnownLanguage>& supportedLanguages() const override { return supported_; }
+
+ private:
+  std::map<std::string, KnownLanguage> all_;
+  std::map<std::string, KnownLanguage> supported_;
+};
+
+}  // namespace tavrine

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+#include <unicode/locid.h>
+
+#include <algorithm>
+
+#include "Tavrine/projects/LangMappingsDbModel.h"
+#include "Tavrine/projects/LangSelectionPayload.h"
+#include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/projects/WizardProgress.h"
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+namespace {
+
+using platform::strings::localized;
+using PF = PluralForm;
+using SBL = SupportedBaseLanguage;
+
+class LanguageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
+  }
+};
+
+TEST_F(LanguageTest, BaseLanguageTableRows) {
+  struct Row {
+    SBL language;
+    std::string_view raw;
+    std::vector<PF> forms;
+    PF singular;
+    CountryCodes country;
+    int group;
+  };
+  const std::vector<Row> rows{
+      {SBL::AllLanguages, "all_langauges", {PF::other}, PF::other, {"_W", "_WW"}, 26},
+      {SBL::Arabic, "ar", {PF::zero, PF::one, PF::two, PF::few, PF::many, PF::other}, PF::one, {"SA", "SAU"}, 0},
+      {SBL::Welsh, "cy", {PF::zero, PF::one, PF::two, PF::few, PF::many, PF::other}, PF::one, {"GB", "GBR"}, 22},
+      {SBL::Hebrew, "he", {PF::one, PF::two, PF::many, PF::other}, PF::one, {"IL", "ISR"}, 0},
+      {SBL::Slovenian, "sl", {PF::one, PF::two, PF::few, PF::other}, PF::one, {"SI", "SVN"}, 1},
+      {SBL::Maltese, "mt", {PF::one, PF::few, PF::many, PF::other}, PF::one, {"MT", "MLT"}, 0},
+      // These differ from the CLDR rules on purpose.
+      {SBL::French, "fr", {PF::one, PF::other}, PF::one, {"FR", "FRA"}, 2},
+      {SBL::Kinyarwanda, "rw", {PF::one, PF::other}, PF::one, {"RW", "RWA"}, 18},
+      {SBL::Japanese, "ja", {PF::other}, PF::other, {"JP", "JPN"}, 6},
+      {SBL::Norwegian, "nb", {PF::one, PF::other}, PF::one, {"NO", "NOR"}, 3},
+      {SBL::Kurdish_Sorani, "ckb", {PF::one, PF::other}, PF::one, {"IQ", "IRQ"}, 14},
+      {SBL::Swahili, "sw", {PF::one, PF::other}, PF::one, {"TZ", "TZA"}, 18},
+      {SBL::Papiamento, "pap", {PF::one, PF::other}, PF::one, {"AW", "ABW"}, 25},
+      {SBL::Unsupported, "n/a", {PF::other}, PF::other, {"_U", "_UK"}, 26},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.raw));
+    EXPECT_EQ(toRaw(row.language), row.raw);
+    EXPECT_EQ(fromRaw<SBL>(row.raw), row.language);
+    EXPECT_EQ(pluralForms(row.language), row.forms);
+    EXPECT_EQ(singularForm(row.language), row.singular);
+    EXPECT_EQ(representativeCountry(row.language), row.country);
+    EXPECT_EQ(languageGroup(row.language), row.group);
+  }
+  auto all = allCases<SBL>();
+  EXPECT_EQ(all.size(), 95u);
+  EXPECT_EQ(all.front(), SBL::AllLanguages);
+  EXPECT_EQ(all.back(), SBL::Unsupported);
+  EXPECT_EQ(std::count_if(all.begin(), all.end(), [](SBL l) { return singularForm(l) == PF::other; }), 19);
+  for (auto text : {"all_languages", "zh_Hant_TW", "EN", "en-US"}) EXPECT_FALSE(fromRaw<SBL>(text)) << text;
+}
+
+TEST_F(LanguageTest, BaseLanguageOrderAndResolution) {
+  EXPECT_EQ(englishName(SBL::Bengali), "Bangla");
+  EXPECT_TRUE(englishNameLess(SBL::Bengali, SBL::Belarusian));
+  EXPECT_TRUE(englishNameLess(SBL::Belarusian, SBL::Bosnian));
+  EXPECT_TRUE(englishNameLess(SBL::Bosnian, SBL::Bulgarian));
+  EXPECT_TRUE(englishNameLess(SBL::Chinese, SBL::Chinese_Simplified));
+  EXPECT_EQ(resolveBaseLanguage("zh_Hant_TW"), SBL::Chinese_Traditional);
+  EXPECT_EQ(resolveBaseLanguage("sr_Latn_BA"), SBL::Serbian);
+  EXPECT_EQ(resolveBaseLanguage("fil_PH"), SBL::Filipino);
+  EXPECT_EQ(resolveBaseLanguage("en"), SBL::English);
+  EXPECT_EQ(resolveBaseLanguage("xx_YY"), SBL::Unsupported);
+  EXPECT_EQ(resolveBaseLanguage("all_langauges"), SBL::Unsupported);
+}
+
+TEST_F(LanguageTest, LanguagesBuiltFromLocaleIdentifiers) {
+  auto fr = LanguageProviderImpl::makeKnownLanguage("fr", SBL::French);
+  EXPECT_FALSE(fr.countryCode);
+  EXPECT_FALSE(fr.scriptCode);
+  EXPECT_EQ(fr.localizedCountry, localized("unknown_country"));
+  EXPECT_EQ(fr.localizedNameAndIdentifier, "French (fr)");
+  EXPECT_EQ(fr.name(), fr.localizedNameAndIdentifier);
+  EXPECT_EQ(fr.description(), "");
+  EXPECT_EQ(fr.debugDescription(),
+            "id: fr, languageCode: fr, countryCode: --, scriptCode: --, localizedName: French, baseLanguage: fr");
+
+  auto frCA = LanguageProviderImpl::makeKnownLanguage("fr_CA", SBL::French);
+  EXPECT_EQ(frCA.localizedNameAndCountry, "French (Canada)");
+  EXPECT_EQ(frCA.countryCode, "CA");
+  EXPECT_EQ(frCA.localizedCountry, "Canada");
+
+  auto zh = LanguageProviderImpl::makeKnownLanguage("zh_Hant_TW", SBL::Chinese_Traditional);
+  EXPECT_EQ(zh.localizedName, "Chinese");
+  EXPECT_EQ(zh.scriptCode, "Hant");
+  EXPECT_NE(zh.localizedNameAndCountry, zh.localizedName);
+  EXPECT_TRUE(zh.localizedNameAndIdentifier.ends_with(" (zh_Hant_TW)"));
+  EXPECT_TRUE(zh.localizedNameCountryAndIdentifier.ends_with(" (zh_Hant_TW)"));
+
+  auto other = fr;
+  other.baseLanguage = SBL::Unsupported;
+  EXPECT_NE(fr, other);
+  EXPECT_NE(std::hash<KnownLanguage>{}(fr), std::hash<KnownLanguage>{}(other));
+
+  std::vector<KnownLanguage> list{LanguageProviderImpl::makeKnownLanguage("en_US", SBL::English),
+                                  LanguageProviderImpl::makeKnownLanguage("de", SBL::German),
+                                  LanguageProviderImpl::makeKnownLanguage("en_GB", SBL::English)};
+  std::sort(list.begin(), list.end());
+  EXPECT_EQ(list[0].localeId, "de");
+  EXPECT_EQ(list[1].localeId, "en_GB");
+  EXPECT_EQ(list[2].localeId, "en_US");
+}
+
+TEST_F(LanguageTest, PseudoLanguages) {
+  auto unknown = KnownLanguage::makeUnknown();
+  EXPECT_EQ(unknown.localeId, "!@#$%^&*()");
+  EXPECT_EQ(unknown.localizedNameAndIdentifier, localized("unknown_language"));
+  EXPECT_EQ(unknown.localizedNameCountryAndIdentifier,
+            localized("unknown_language") + " (" + localized("not_available") + ")");
+  EXPECT_TRUE(unknown.isUnknown());
+  EXPECT_FALSE(unknown.isAllLanguages());
+
+  auto all = KnownLanguage::makeAllLanguages();
+  EXPECT_EQ(all.countryCode, "_all_");
+  EXPECT_EQ(all.debugDescription(), "id: _all_, languageCode: _all_, countryCode: _all_, scriptCode: _all_, localizedName: " +
+                                        localized("common_all") + ", baseLanguage: all_langauges");
+  EXPECT_EQ(all, KnownLanguage::makeAllLanguages());
+}
+
+TEST_F(LanguageTest, CodingRoundTripAndFailures) {
+  auto fr = LanguageProviderImpl::makeKnownLanguage("fr", SBL::French);
+  std::string text = encodeKnownLanguage(fr);
+  EXPECT_EQ(text.find("countryCode"), std::string::npos);
+  EXPECT_EQ(text.find("scriptCode"), std::string::npos);
+  EXPECT_EQ(decodeKnownLanguage(text), fr);
+  auto all = KnownLanguage::makeAllLanguages();
+  EXPECT_EQ(decodeKnownLanguage(encodeKnownLanguage(all)), all);
+
+  std::string badBase = text;
+  badBase.replace(badBase.find("\"baseLanguage\":\"fr\""), 19, "\"baseLanguage\":\"xx\"");
+  EXPECT_THROW(decodeKnownLanguage(badBase), DecodingError);
+  EXPECT_THROW(decodeKnownLanguage(R"({"id":"fr"})"), DecodingError);
+}
+
+TEST_F(LanguageTest, ProviderTables) {
+  const auto& provider = LanguageProviderImpl::shared();
+  const auto& all = provider.allKnownLanguages();
+  EXPECT_FALSE(all.contains("en_US_POSIX"));
+  ASSERT_TRUE(all.contains("fr_CA"));
+  EXPECT_EQ(all.at("fr_CA").baseLanguage, SBL::French);
+  for (const auto& [id, language] : provider.supportedLanguages()) {
+    EXPECT_NE(language.baseLanguage, SBL::Unsupported) << id;
+  }
+  EXPECT_EQ(provider.languageForStoredLocaleId("pt-BR").localeId, "pt_BR");
+  EXPECT_TRUE(provider.languageForStoredLocaleId("_all_").isAllLanguages());
+  EXPECT_TRUE(provider.languageForStoredLocaleId("qq_ZZ").isUnknown());
+}
+
+TEST_F(LanguageTest, LanguageMappingsReadTolerantly) {
+  platform::docdb::Map stored{{"gengoMappings", platform::docdb::Map{{"fr_CA", "fr-ca|~|0"}, {"de", 5}}}};
+  auto model = LangMappingsDbModel::initFromDictionary(stored);
+  EXPECT_EQ(model.version, "v1");
+  EXPECT_EQ(model.gengoMappings, (std::map<std::string, std::string>{{"fr_CA", "fr-ca|~|0"}}));
+  EXPECT_EQ(LangMappingsDbModel::initFromDictionary(model.toDictionary()), model);
+  auto listShaped = LangMappingsDbModel::initFromDictionary({{"gengoMappings", platform::docdb::Array{"x"}}});
+  EXPECT_TRUE(listShaped.gengoMappings.empty());
+
+  auto isCode = [](std::string_view code) { return code == "fr-ca" || code == "pt-br"; };
+  const auto& provider = LanguageProviderImpl::shared();
+  auto entry = LangMappingsDbModel::readEntry("pt-BR", "pt-br|~|2", provider, isCode);
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->first.localeId, "pt_BR");
+  EXPECT_EQ(entry->second.grade, LanguageMappingGrade::matchedByRegionalDialect);
+  for (auto [key, value] : std::vector<std::pair<std::string, std::string>>{
+           {"_all_", "fr-ca|~|0"}, {"qq_ZZ", "fr-ca|~|0"}, {"fr_CA", "fr-ca|~|0|~|1"}, {"fr_CA", "fr-ca"},
+           {"fr_CA", "fr-ca|~|3"}, {"fr_CA", "fr-ca|~|-1"}, {"fr_CA", "fr-ca|~|"}, {"fr_CA", "xx|~|0"}}) {
+    EXPECT_FALSE(LangMappingsDbModel::readEntry(key, value, provider, isCode)) << key << " " << value;
+  }
+}
+
+TEST_F(LanguageTest, SelectionPayloadEquality) {
+  auto de = LanguageProviderImpl::makeKnownLanguage("de", SBL::German);
+  auto fr = LanguageProviderImpl::makeKnownLanguage("fr", SBL::French);
+  LangSelectionPayload a{{de, fr}, LanguageSelectionPurpose::fileImport, std::nullopt};
+  LangSelectionPayload b{{fr, de}, LanguageSelectionPurpose::fileImport, std::nullopt};
+  EXPECT_NE(a, b);
+  auto c = a;
+  c.requester = "import";
+  EXPECT_NE(a, c);
+  EXPECT_EQ(std::hash<LangSelectionPayload>{}(a), std::hash<LangSelectionPayload>{}(LangSelectionPayload(a)));
+}
+
+TEST(WizardProgressTest, NextStep) {
+  using WS = WizardStep;
+  WizardProgress empty;
+  empty.highlightedStep = WS::selectScope;
+  EXPECT_EQ(empty.nextWizardStep(WS::selectScope), WS::endWizard);
+  EXPECT_EQ(empty.highlightedStep, WS::selectScope);
+
+  WizardProgress p{{WS::selectLanguage, WS::selectScope, WS::selectLanguage, WS::endWizard}, WS::selectLanguage};
+  EXPECT_EQ(p.nextWizardStep(WS::selectLanguage), WS::selectScope);
+  EXPECT_EQ(p.highlightedStep, WS::selectScope);
+  EXPECT_EQ(p.nextWizardStep(WS::notAStep), WS::endWizard);
+  EXPECT_EQ(p.highlightedStep, WS::selectScope);
+  EXPECT_EQ(p.nextWizardStep(WS::selectScope), WS::selectLanguage);
+  EXPECT_EQ(p.nextWizardStep(WS::endWizard), WS::endWizard);
+  EXPECT_EQ(p.highlightedStep, std::nullopt);
+
+  WizardProgress single{{WS::chooseFileFormat}, WS::chooseFileFormat};
+  EXPECT_EQ(single.nextWizardStep(WS::chooseFileFormat), WS::endWizard);
+  EXPECT_EQ(single.highlightedStep, std::nullopt);
+}
+
+}  // namespace
+}  // namespace tavrine

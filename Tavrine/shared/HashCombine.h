@@ -1,0 +1,34 @@
+#pragma once
+// Feeding fields into one hash, in order: values hash with std::hash, an
+// optional as a presence marker (0, or 1 then its value), a sequence as its
+// count then its elements.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tavrine {
+
+inline void hashMix(std::size_t& seed, std::size_t value) {
+  seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+template <class T>
+void hashCombine(std::size_t& seed, const T& value) {
+  hashMix(seed, std::hash<T>{}(value));
+}
+
+template <class T>
+void hashCombine(std::size_t& seed, const std::optional<T>& value) {
+  hashMix(seed, value ? 1 : 0);
+  if (value) hashCombine(seed, *value);
+}
+
+template <class T>
+void hashCombine(std::size_t& seed, const std::vector<T>& values) {
+  hashMix(seed, values.size());
+  for (const auto& v : values) hashCombine(seed, v);
+}
+
+}  // namespace tavrine
