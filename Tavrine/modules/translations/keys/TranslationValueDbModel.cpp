@@ -1,0 +1,134 @@
+#include "Tavrine/modules/translations/keys/TranslationValueDbModel.h"
+
+#include "Tavrine/modules/translations/keys/LocalFileLocator.h"
+#include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
+#include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/projects/RecordFields.h"
+#include "Tavrine/shared/Constants.h"
+#include "Tavrine/shared/TextUtils.h"
+
+namespace tavrine {
+
+namespace docdb = platform::docdb;
+
+std::string TranslationValueDbModel::id() const { return translationValueId(localeId, pluralForm); }
+
+docdb::Map TranslationValueDbModel::toDictionary() const {
+  docdb::Array issueNumbers;
+  for (auto issue : issues) issueNumbers.emplace_back(issue);
+  docdb::Map map{
+      {"isBase", isBase},           {"localeId", localeId},         {"pluralForm", pluralForm},
+      {"phrase", phrase},           {"providedBy", providedBy},     {"issues", std::move(issueNumbers)},
+      {"creationDate", creationDate}, {"modifiedDate", modifiedDate}, {"createdBy", createdBy},
+      {"modifiedBy", modifiedBy},   {"isDeleted", isDeleted},
+  };
+  if (statusId) map.emplace("statusId", *statusId);
+  if (associatedConfirmationCode) map.emplace("associatedConfirmationCode", *associatedConfirmationCode);
+  if (associatedTaskId) map.emplace("associatedTaskId", *associatedTaskId);
+  if (localizableContent) {
+    map.emplace("localizableContent", localizableContent->toDictionary());
+    map.erase("phrase");
+  }
+  return map;
+}
+
+docdb::Map TranslationValueDbModel::toImportDictionary() const {
+  return {
+      {"isBase", isBase},           {"localeId", localeId},         {"pluralForm", pluralForm},
+      {"phrase", phrase},           {"providedBy", providedBy},     {"creationDate", creationDate},
+      {"modifiedDate", modifiedDate}, {"createdBy", createdBy},     {"modifiedBy", modifiedBy},
+      {"isDeleted", isDeleted},
+  };
+}
+
+TranslationValueDbModel TranslationValueDbModel::initFromDictionary(const docdb::Map& map) {
+  TranslationValueDbModel v;
+  v.isBase = fields::boolean(map, "isBase");
+  v.localeId = fields::string(map, "localeId", "en");
+  v.pluralForm = fields::string(map, "pluralForm");
+  v.phrase = fields::string(map, "phrase");
+  v.providedBy = fields::integer(map, "providedBy");
+  // An array with any element that is no integer reads as no issues.
+  if (const auto* e = fields::find(map, "issues"); e && e->ifArray()) {
+    std::vector<std::int64_t> numbers;
+    bool allIntegers = true;
+    for (const auto& element : *e->ifArray()) {
+      if (const auto* i = element.ifInteger()) {
+        numbers.push_back(*i);
+      } else {
+        allIntegers = false;
+        break;
+      }
+    }
+    if (allIntegers) v.issues = std::move(numbers);
+  }
+  v.statusId = fields::optString(map, "statusId");
+  v.associatedConfirmationCode = fields::optString(map, "associatedConfirmationCode");
+  v.associatedTaskId = fields::optString(map, "associatedTaskId");
+  if (const auto* content = fields::map(map, "localizableContent")) {
+    v.localizableContent = LocalizableContentDbModel::initFromDictionary(*content);
+  }
+  v.creationDate = fields::timestamp(map, "creationDate");
+  v.modifiedDate = fields::timestamp(map, "modifiedDate");
+  v.createdBy = fields::string(map, "createdBy", placeholderAuthorId);
+  v.modifiedBy = fields::string(map, "modifiedBy", placeholderAuthorId);
+  v.isDeleted = fields::boolean(map, "isDeleted");
+  return v;
+}
+
+TranslationValueViewModel TranslationValueDbModel::toViewModel(const LanguageProvider& languages,
+                                                               const LocalFileLocator* files,
+                                                               const std::optional<StatusViewModel>& status) const {
+  TranslationValueViewModel vm;
+  vm.isBaseValue = isBase;
+  vm.localeId = localeId;
+  vm.language = languages.languageForStoredLocaleId(localeId);
+  vm.pluralForm = fromRaw<PluralForm>(pluralForm).value_or(PluralForm::other);
+  vm.phrase = AttributedText(phrase);
+  vm.providedBy = fromRaw<TranslationProvidedBy>(providedBy).value_or(TranslationProvidedBy::human);
+  for (auto number : issues) {
+    if (auto issue = fromRaw<TranslationIssue>(number)) vm.issues.push_back(*issue);
+  }
+  vm.translationStatus = status;
+  vm.associatedConfirmationCode = associatedConfirmationCode;
+  vm.associatedTaskId = associatedTaskId;
+  if (localizableContent) {
+    LocalizableContentViewModel content;
+    content.relativePath = localizableContent->relativePath;
+    content.fileName = localizableContent->fileName;
+    if (files && !isBlank(content.relativePath)) content.localUrl = files->constructLocalUrl(content.relativePath);
+    content.uti = fromRaw<SupportedFileUti>(localizableContent->uti).value_or(SupportedFileUti::text);
+    vm.localizableContent = std::move(content);
+  }
+  vm.creationDate = creationDate;
+  vm.modifiedDate = modifiedDate;
+  vm.createdBy = createdBy;
+  vm.modifiedBy = modifiedBy;
+  vm.isDeleted = isDeleted;
+  return vm;
+}
+
+}  // namespace tavrine
+
+std::size_t std::hash<tavrine::TranslationValueDbModel>::operator()(const tavrine::TranslationValueDbModel& v) const {
+  using tavrine::hashCombine;
+  std::size_t h = 0;
+  hashCombine(h, v.isBase);
+  hashCombine(h, v.localeId);
+  hashCombine(h, v.pluralForm);
+  hashCombine(h, v.phrase);
+  hashCombine(h, v.providedBy);
+  hashCombine(h, v.issues);
+  hashCombine(h, v.statusId);
+  hashCombine(h, v.associatedConfirmationCode);
+  hashCombine(h, v.associatedTaskId);
+  hashCombine(h, v.localizableContent);
+  hashCombine(h, v.creationDate.seconds());
+  hashCombine(h, v.creationDate.nanoseconds());
+  hashCombine(h, v.modifiedDate.seconds());
+  hashCombine(h, v.modifiedDate.nanoseconds());
+  hashCombine(h, v.createdBy);
+  hashCombine(h, v.modifiedBy);
+  hashCombine(h, v.isDeleted);
+  return h;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The stored form of one translation value: an entry of the "translations"
+// map of a key document, under the value's id (locale id "|~|" plural form).
+// Readers never fail; writers leave absent optionals out.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Tavrine/modules/translations/keys/LocalizableContentDbModel.h"
+#include "platform/docdb/Timestamp.h"
+#include "platform/docdb/Value.h"
+
+namespace tavrine {
+
+class LanguageProvider;
+class LocalFileLocator;
+struct StatusViewModel;
+struct TranslationValueViewModel;
+
+struct TranslationValueDbModel {
+  bool isBase = false;
+  std::string localeId;
+  std::string pluralForm;
+  std::string phrase;
+  std::int64_t providedBy = 0;
+  std::vector<std::int64_t> issues;
+  std::optional<std::string> statusId;
+  std::optional<std::string> associatedConfirmationCode;
+  std::optional<std::string> associatedTaskId;
+  std::optional<LocalizableContentDbModel> localizableContent;
+  platform::docdb::Timestamp creationDate;
+  platform::docdb::Timestamp modifiedDate;
+  std::string createdBy;
+  std::string modifiedBy;
+  bool isDeleted = false;
+
+  std::string id() const;
+
+  // The full form, for whole-key writes; a value with a file has no "phrase".
+  platform::docdb::Map toDictionary() const;
+  // The ten entries a batch import merge-writes.
+  platform::docdb::Map toImportDictionary() const;
+  static TranslationValueDbModel initFromDictionary(const platform::docdb::Map& map);
+
+  // `status` is the status whose id is statusId, or none.
+  TranslationValueViewModel toViewModel(const LanguageProvider& languages, const LocalFileLocator* files,
+                                        const std::optional<StatusViewModel>& status) const;
+
+  friend bool operator==(const TranslationValueDbModel&, const TranslationValueDbModel&) = default;
+};
+
+}  // namespace tavrine
+
+template <>
+struct std::hash<tavrine::TranslationValueDbModel> {
+  std::size_t operator()(const tavrine::TranslationValueDbModel& v) const;
+};

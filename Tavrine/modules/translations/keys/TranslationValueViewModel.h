@@ -1,0 +1,72 @@
+#pragma once
+// One translation of one key in memory: one language and plural form, with
+// who provided it, issues, status, the order or task that holds it, an
+// attached file and audit fields. An immutable value; every change is a copy.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Tavrine/modules/translations/keys/AttributedText.h"
+#include "Tavrine/modules/translations/keys/LocalizableContentViewModel.h"
+#include "Tavrine/modules/translations/keys/StatusViewModel.h"
+#include "Tavrine/modules/translations/keys/TranslationProvidedBy.h"
+#include "Tavrine/projects/KnownLanguage.h"
+#include "Tavrine/shared/coded/PluralForm.h"
+#include "Tavrine/shared/coded/TranslationIssue.h"
+#include "platform/docdb/Timestamp.h"
+
+namespace tavrine {
+
+struct TranslationValueDbModel;
+
+struct TranslationValueViewModel {
+  bool isBaseValue = true;
+  std::string localeId;
+  KnownLanguage language = KnownLanguage::makeUnknown();
+  PluralForm pluralForm = PluralForm::other;
+  AttributedText phrase;
+  TranslationProvidedBy providedBy = TranslationProvidedBy::human;
+  std::vector<TranslationIssue> issues;
+  std::optional<StatusViewModel> translationStatus;
+  std::optional<std::string> associatedConfirmationCode;
+  std::optional<std::string> associatedTaskId;
+  std::optional<LocalizableContentViewModel> localizableContent;
+  platform::docdb::Timestamp creationDate;
+  platform::docdb::Timestamp modifiedDate;
+  std::string createdBy;
+  std::string modifiedBy;
+  bool isDeleted = false;
+
+  // The blank value the create-key form starts with: both dates now.
+  static TranslationValueViewModel blank();
+
+  // localeId "|~|" plural form.
+  std::string id() const;
+  // No locale id, a blank phrase and no file.
+  bool isEmpty() const;
+
+  TranslationValueViewModel withPluralForm(PluralForm form, bool keepStatus) const;
+  TranslationValueViewModel withConfirmationCode(std::optional<std::string> code) const;
+  TranslationValueViewModel withLocalizableContent(std::optional<LocalizableContentViewModel> content) const;
+  // These three stamp modifiedDate with now.
+  TranslationValueViewModel withStatus(std::optional<StatusViewModel> status, const std::string& userId) const;
+  TranslationValueViewModel withPhrase(AttributedText text, TranslationProvidedBy provider, const std::string& userId) const;
+  TranslationValueViewModel withPlainPhrase(std::string text, TranslationProvidedBy provider, const std::string& userId) const;
+
+  TranslationValueDbModel toDbModel() const;
+
+  friend bool operator==(const TranslationValueViewModel&, const TranslationValueViewModel&) = default;
+};
+
+// The id of a value of `localeId` in `form`.
+std::string translationValueId(std::string_view localeId, std::string_view pluralFormRaw);
+
+}  // namespace tavrine
+
+template <>
+struct std::hash<tavrine::TranslationValueViewModel> {
+  std::size_t operator()(const tavrine::TranslationValueViewModel& v) const;
+};

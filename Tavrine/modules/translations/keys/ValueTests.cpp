@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+#include <unicode/locid.h>
+
+#include "Tavrine/modules/translations/keys/LocalFileLocator.h"
+#include "Tavrine/modules/translations/keys/PluralTranslationValue.h"
+#include "Tavrine/modules/translations/keys/TranslationValueDbModel.h"
+#include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
+#include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/shared/Constants.h"
+
+namespace tavrine {
+namespace {
+
+namespace docdb = platform::docdb;
+
+class FakeFiles : public LocalFileLocator {
+ public:
+  std::optional<std::string> constructLocalUrl(const std::string& relativePath) const override {
+    return "/cache/" + relativePath;
+  }
+};
+
+TranslationValueDbModel sampleValue() {
+  TranslationValueDbModel v;
+  v.isBase = true;
+  v.localeId = "fr";
+  v.pluralForm = "one";
+  v.phrase = "Bonjour";
+  v.providedBy = 2;
+  v.issues = {0, 3};
+  v.creationDate = docdb::Timestamp(1700000000, 5);
+  v.modifiedDate = docdb::Timestamp(1700000100, 0);
+  v.createdBy = "u1";
+  v.modifiedBy = "u2";
+  return v;
+}
+
+TEST(TranslationValueDbModelTest, FullAndImportForms) {
+  auto v = sampleValue();
+  EXPECT_EQ(v.id(), "fr|~|one");
+  auto full = v.toDictionary();
+  EXPECT_EQ(full.size(), 11u);
+  EXPECT_FALSE(full.contains("statusId"));
+  EXPECT_FALSE(full.contains("associatedConfirmationCode"));
+  EXPECT_EQ(TranslationValueDbModel::initFromDictionary(full), v);
+
+  v.statusId = "s1";
+  v.localizableContent = LocalizableContentDbModel{"files/a.png", "a.png", 21};
+  full = v.toDictionary();
+  EXPECT_FALSE(full.contains("phrase"));
+  EXPECT_EQ(full.at("localizableContent"), docdb::Value(docdb::Map{{"relativePath", "files/a.png"}, {"fileName", "a.png"}, {"uti", 21}}));
+  auto back = TranslationValueDbModel::initFromDictionary(full);
+  EXPECT_EQ(back.phrase, "");
+  EXPECT_EQ(back.localizableContent, v.localizableContent);
+
+  auto import = v.toImportDictionary();
+  EXPECT_EQ(import.size(), 10u);
+  EXPECT_EQ(import.at("phrase"), docdb::Value("Bonjour"));
+  for (auto key : {"issues", "statusId", "localizableContent"}) EXPECT_FALSE(import.contains(key)) << key;
+}
+
+TEST(TranslationValueDbModelTest, ReadsDefaultsAndConverts) {
+  auto empty = TranslationValueDbModel::initFromDictionary({});
+  EXPECT_FALSE(empty.isBase);
+  EXPECT_EQ(empty.localeId, "en");
+  EXPECT_EQ(empty.pluralForm, "");
+  EXPECT_EQ(empty.creationDate, docdb::Timestamp(978307200, 0));
+  EXPECT_EQ(empty.createdBy, placeholderAuthorId);
+  EXPECT_EQ(empty.modifiedBy, placeholderAuthorId);
+
+  const auto& languages = LanguageProviderImpl::shared();
+  auto vm = empty.toViewModel(languages, nullptr, std::nullopt);
+  EXPECT_EQ(vm.pluralForm, PluralForm::other);
+  EXPECT_EQ(vm.language.localeId, "en");
+
+  docdb::Map stored{{"providedBy", "1"}, {"issues", docdb::Array{0, 9, 3, -1}}, {"pluralForm", "One"},
+                    {"localeId", "pt-BR"}, {"localizableContent", docdb::Map{{"uti", 999}}}};
+  auto read = TranslationValueDbModel::initFromDictionary(stored);
+  EXPECT_EQ(read.providedBy, 0);
+  EXPECT_EQ(read.id(), "pt-BR|~|One");
+  FakeFiles files;
+  vm = read.toViewModel(languages, &files, std::nullopt);
+  EXPECT_EQ(vm.providedBy, TranslationProvidedBy::human);
+  EXPECT_EQ(vm.issues, (std::vector<TranslationIssue>{TranslationIssue::missingPlaceholder, TranslationIssue::missingPunctuation}));
+  EXPECT_EQ(vm.pluralForm, PluralForm::other);
+  EXPECT_EQ(vm.language.localeId, "pt_BR");
+  EXPECT_EQ(vm.localeId, "pt-BR");
+  ASSERT_TRUE(vm.localizableContent);
+  EXPECT_EQ(vm.localizableContent->uti, SupportedFileUti::text);
+  EXPECT_FALSE(vm.localizableContent->localUrl);  // blank path
+
+  auto mixed = TranslationValueDbModel::initFromDictionary({{"issues", docdb::Array{1, "x"}}, {"providedBy", 7}});
+  EXPECT_TRUE(mixed.issues.empty());
+  EXPECT_EQ(mixed.toViewModel(languages, nullptr, std::nullopt).providedBy, TranslationProvidedBy::human);
+  EXPECT_TRUE(TranslationValueDbModel::initFromDictionary({{"localeId", "_all_"}})
+                  .toViewModel(languages, nullptr, std::nullopt).language.isAllLanguages());
+  EXPECT_TRUE(TranslationValueDbModel::initFromDictionary({{"localeId", "qq_ZZ"}})
+                  .toViewModel(languages, nullptr, std::nullopt).language.isUnknown());
+
+  auto withFile = sampleValue();
+  withFile.localizableContent = LocalizableContentDbModel{"p/a.png", "a.png", 21};
+  StatusViewModel status{"s1", "Done"};
+  vm = withFile.toViewModel(languages, &files, status);
+  EXPECT_EQ(vm.localizableContent->localUrl, "/cache/p/a.png");
+  EXPECT_EQ(vm.localizableContent->uti, SupportedFileUti::png);
+  EXPECT_EQ(vm.translationStatus, status);
+}
+
+TEST(TranslationValueViewModelTest, IdentityEmptinessAndCopies) {
+  auto blank = TranslationValueViewModel::blank();
+  EXPECT_EQ(blank.id(), "|~|other");
+  EXPECT_TRUE(blank.isEmpty());
+  EXPECT_EQ(blank.creationDate, blank.modifiedDate);
+  auto spaces = blank;
+  spaces.phrase = " \n ";
+  EXPECT_TRUE(spaces.isEmpty());
+  spaces.localizableContent = LocalizableContentViewModel{};
+  EXPECT_FALSE(spaces.isEmpty());
+  auto withLocale = blank;
+  withLocale.localeId = "fr";
+  EXPECT_FALSE(withLocale.isEmpty());
+
+  auto v = withLocale;
+  v.translationStatus = StatusViewModel{"s", "S"};
+  EXPECT_FALSE(v.withPluralForm(PluralForm::few, false).translationStatus);
+  EXPECT_TRUE(v.withPluralForm(PluralForm::few, true).translationStatus);
+  EXPECT_EQ(v.withPluralForm(PluralForm::few, true).pluralForm, PluralForm::few);
+  v.localizableContent = LocalizableContentViewModel{"a", std::nullopt, "a", SupportedFileUti::png, std::nullopt, std::nullopt};
+  auto noFile = v.withLocalizableContent(std::nullopt);
+  EXPECT_FALSE(noFile.localizableContent);
+  EXPECT_EQ(noFile.modifiedDate, v.modifiedDate);
+  v.modifiedDate = docdb::Timestamp(1, 0);
+  auto edited = v.withPlainPhrase("Salut", TranslationProvidedBy::googleBot, "u9");
+  EXPECT_EQ(edited.modifiedBy, "u9");
+  EXPECT_GT(edited.modifiedDate, v.modifiedDate);
+  EXPECT_EQ(edited.creationDate, v.creationDate);
+
+  auto colored = edited.withPhrase(AttributedText("Salut", {{0, 5, "foregroundColor", "red"}}), TranslationProvidedBy::googleBot, "u9");
+  colored.modifiedDate = edited.modifiedDate;
+  EXPECT_NE(colored, edited);
+  auto db = colored.toDbModel();
+  EXPECT_EQ(db.phrase, "Salut");
+  EXPECT_EQ(db.statusId, "s");
+  EXPECT_EQ(db.providedBy, 1);
+  EXPECT_EQ(db.localizableContent->uti, 21);
+  EXPECT_FALSE(blank.toDbModel().statusId);
+}
+
+TEST(PluralTranslationValueTest, JsonTextOrderAndBlankTexts) {
+  PluralTranslationValue v;
+  EXPECT_EQ(v.jsonString(), "");
+  EXPECT_FALSE(v.hasNonBlankValue());
+  v.zero = "none";
+  EXPECT_EQ(v.jsonString(), R"({"zero":"none"})");
+  v.one = "  one \"q\"";
+  v.other = "many\nlines\\";
+  v.few = " \n";
+  EXPECT_EQ(v.jsonString(), R"({"other":"many\nlines\\","one":"  one \"q\"","zero":"none"})");
+  EXPECT_EQ(v.dictionaryValue().at("few"), " \n");
+  EXPECT_TRUE(v.hasNonBlankValue());
+  EXPECT_EQ(PluralTranslationValue::decode(v.jsonString()).one, v.one);
+  EXPECT_EQ(PluralTranslationValue::decode(v.encode()), v);
+  PluralTranslationValue control;
+  control.other = std::string("a\x01", 2);
+  EXPECT_EQ(control.jsonString(), R"({"other":"a\u0001"})");
+}
+
+TEST(PluralTranslationValueTest, ReadingAndDecoding) {
+  auto fromMap = PluralTranslationValue::initFromDictionary({{"one", 1}, {"One", "x"}, {"other", "o"}});
+  EXPECT_FALSE(fromMap.one);
+  EXPECT_EQ(fromMap.other, "o");
+  auto decoded = PluralTranslationValue::decode(R"({"one":"a","other":null,"x":"y"})");
+  EXPECT_EQ(decoded.one, "a");
+  EXPECT_FALSE(decoded.other);
+  EXPECT_THROW(PluralTranslationValue::decode(R"({"one":1})"), DecodingError);
+  EXPECT_THROW(PluralTranslationValue::decode("[1]"), DecodingError);
+
+  std::map<std::string, TranslationValueViewModel> values;
+  auto one = TranslationValueViewModel::blank();
+  one.pluralForm = PluralForm::one;
+  one.phrase = "1 item";
+  auto other = one.withPluralForm(PluralForm::other, false);
+  other.phrase = "%d items";
+  values.emplace("fr|~|one", one);
+  values.emplace("fr|~|other", other);
+  auto texts = PluralTranslationValue::initFromTranslations(values);
+  EXPECT_EQ(texts.one, "1 item");
+  EXPECT_EQ(texts.other, "%d items");
+  EXPECT_FALSE(texts.zero);
+  EXPECT_EQ(PluralTranslationValue::initFromTranslations({}), PluralTranslationValue{});
+  EXPECT_EQ(localizedPluralFormName(PluralForm::few), "Few");
+  EXPECT_LT(PluralForm::one, PluralForm::many);
+}
+
+}  // namespace
+}  // namespace tavrine
