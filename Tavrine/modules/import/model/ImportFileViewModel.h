@@ -1,0 +1,27 @@
+#pragma once
+// One file on the import screen: its bytes, options, language and status.
+
+#include <optional>
+#include <string>
+
+#include "Tavrine/modules/import/model/ImportFileSpecs.h"
+#include "Tavrine/modules/import/model/ImportFileStatus.h"
+#include "Tavrine/modules/import/model/SupportedImportFile.h"
+#include "Tavrine/modules/translations/detection/KnownLanguage.h"
+
+namespace tavrine {
+
+struct ImportFileViewModel {
+  std::string id;
+  std::string fileName;
+  std::string fileContents;
+  ImportFileSpecs fileSpecs;
+  SupportedImportFile supportedImportFile = SupportedImportFile::unsupported;
+  std::optional<KnownLanguage> selectedLanguage;
+  ImportFileStatus status;
+  int importOrder = 0;
+
+  friend bool operator==(const ImportFileViewModel&, const ImportFileViewModel&) = default;
+};
+
+}  // namespace tavrine

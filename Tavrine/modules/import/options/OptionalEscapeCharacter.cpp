@@ -1,0 +1,16 @@
+#include "Tavrine/modules/import/options/OptionalEscapeCharacter.h"
+
+#include <unicode/utf8.h>
+
+namespace tavrine {
+
+std::optional<char32_t> OptionalEscapeCharacter::scalar() const {
+  if (raw_.empty()) return std::nullopt;
+  int32_t offset = 0;
+  UChar32 c = 0;
+  U8_NEXT(reinterpret_cast<const uint8_t*>(raw_.data()), offset, static_cast<int32_t>(raw_.size()), c);
+  if (c < 0 || static_cast<std::size_t>(offset) != raw_.size()) return std::nullopt;
+  return static_cast<char32_t>(c);
+}
+
+}  // namespace tavrine

@@ -1,0 +1,66 @@
+#include "Tavrine/modules/import/support/TextDecoding.h"
+
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+namespace tavrine {
+
+std::optional<std::string> decodeUtf8(std::string_view bytes) {
+  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  const auto length = static_cast<int32_t>(bytes.size());
+  int32_t i = 0;
+  while (i < length) {
+    if (data[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    UChar32 c = 0;
+    U8_NEXT(data, i, length, c);
+    if (c < 0) return std::nullopt;
+  }
+  return std::string(bytes);
+}
+
+bool hasUtf16ByteOrderMark(std::string_view bytes) {
+  return bytes.size() >= 2 && ((bytes[0] == '\xFE' && bytes[1] == '\xFF') || (bytes[0] == '\xFF' && bytes[1] == '\xFE'));
+}
+
+std::optional<std::string> decodeUtf16(std::string_view bytes, bool bigEndian) {
+  if (bytes.size() % 2 != 0) return std::nullopt;
+  if (hasUtf16ByteOrderMark(bytes)) {
+    bigEndian = bytes[0] == '\xFE';
+    bytes.remove_prefix(2);
+  }
+  std::string out;
+  out.reserve(bytes.size());
+  const auto unitAt = [&](std::size_t i) {
+    const auto a = static_cast<uint8_t>(bytes[i]);
+    const auto b = static_cast<uint8_t>(bytes[i + 1]);
+    return static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
+  };
+  for (std::size_t i = 0; i < bytes.size(); i += 2) {
+    UChar32 c = unitAt(i);
+    if (U16_IS_LEAD(c)) {
+      if (i + 2 >= bytes.size() + 0 || !U16_IS_TRAIL(unitAt(i + 2))) return std::nullopt;
+      c = U16_GET_SUPPLEMENTARY(c, unitAt(i + 2));
+      i += 2;
+    } else if (U16_IS_TRAIL(c)) {
+      return std::nullopt;
+    }
+    char buffer[4];
+    int32_t n = 0;
+    U8_APPEND_UNSAFE(reinterpret_cast<uint8_t*>(buffer), n, c);
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+std::optional<std::string> decodeText(std::string_view bytes) {
+  if (!hasUtf16ByteOrderMark(bytes)) {
+    if (auto text = decodeUtf8(bytes)) return text;
+  }
+  return decodeUtf16(bytes, true);
+}
+
+}  // namespace tavrine

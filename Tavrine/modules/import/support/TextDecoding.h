@@ -1,0 +1,21 @@
+#pragma once
+// Turning file bytes into UTF-8 text. A UTF-8 byte-order mark is dropped;
+// UTF-16 text is read in the order its mark gives, else as asked.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavrine {
+
+// The bytes as text when they are well-formed UTF-8 (without a leading mark).
+std::optional<std::string> decodeUtf8(std::string_view bytes);
+// The bytes as UTF-16 of the given order, turned into UTF-8; a byte-order
+// mark overrides the order and is dropped. None for an odd length or a
+// lone surrogate.
+std::optional<std::string> decodeUtf16(std::string_view bytes, bool bigEndian);
+// UTF-8, else UTF-16 by its mark or, without one, big-endian.
+std::optional<std::string> decodeText(std::string_view bytes);
+bool hasUtf16ByteOrderMark(std::string_view bytes);
+
+}  // namespace tavrine
