@@ -39,11 +39,11 @@ public:
 // Hooks of doOn(); each one is optional.
 template <class T>
 struct DoHooks {
-    std::function<void(const T&)> onNext;
-    std::function<void(std::exception_ptr)> onError;
-    std::function<void()> onCompleted;
-    std::function<void()> onSubscribe;
-    std::function<void()> onDispose;
+    std::function<void(const T&)> onNext = {};
+    std::function<void(std::exception_ptr)> onError = {};
+    std::function<void()> onCompleted = {};
+    std::function<void()> onSubscribe = {};
+    std::function<void()> onDispose = {};
 };
 
 template <class T>
@@ -256,6 +256,14 @@ Disposable Observable<T>::subscribe(ObserverPtr<T> observer) const {
     sink->setUpstream(source_->subscribe(sink));
     return detail::makeSubscriptionHandle(sink);
 }
+
+template <class X>
+struct IsObservable : std::false_type {};
+template <class X>
+struct IsObservable<Observable<X>> : std::true_type {};
+// A function argument, as opposed to one more source.
+template <class F>
+concept NotObservable = !IsObservable<std::decay_t<F>>::value;
 
 // Free-standing forms that deduce the element type.
 template <class T>

@@ -211,7 +211,8 @@ private:
     void release() {
         freeRetired();
         emitter_.release();
-        // A list retired by remove() meanwhile is freed by whichever side comes last.
+        // A list retired by remove() meanwhile is freed here or by remove(); in
+        // the rare case that both just miss, by the next delivery or removal.
         if (hasRetired_.load(std::memory_order_seq_cst) && emitter_.tryAcquire()) {
             freeRetired();
             emitter_.release();

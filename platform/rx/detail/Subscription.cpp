@@ -86,3 +86,25 @@ void Serializer::drain() {
 }
 
 }  // namespace platform::rx::detail
+
+#include <thread>
+
+#include "platform/rx/detail/EmitterLock.h"
+
+namespace platform::rx::detail {
+
+void EmitterLock::waitTurn(uint32_t ticket) const noexcept {
+    for (unsigned i = 0; serving_.load(std::memory_order_acquire) != ticket; ++i) {
+        if (i < 64) {
+            continue;
+        }
+        if (i < 2000) {
+            std::this_thread::yield();
+        } else {
+            // A long handler on the other thread: check now and then.
+            std::this_thread::sleep_for(std::chrono::microseconds(i < 10000 ? 20 : 200));
+        }
+    }
+}
+
+}  // namespace platform::rx::detail
