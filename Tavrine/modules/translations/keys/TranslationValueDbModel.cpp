@@ -1,6 +1,6 @@
 #include "Tavrine/modules/translations/keys/TranslationValueDbModel.h"
 
-#include "Tavrine/modules/translations/keys/LocalFileLocator.h"
+#include "Tavrine/projects/LocalFileLocator.h"
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/projects/RecordFields.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
-#include "Tavrine/modules/translations/keys/LocalFileLocator.h"
+#include "Tavrine/projects/LocalFileLocator.h"
 #include "Tavrine/modules/translations/keys/PluralTranslationValue.h"
 #include "Tavrine/modules/translations/keys/TranslationValueDbModel.h"
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"

@@ -1,0 +1,120 @@
+#include "Tavrine/projects/Platform.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "Tavrine/projects/LocalFileLocator.h"
+#include "Tavrine/projects/RecordFields.h"
+#include "Tavrine/shared/Constants.h"
+#include "Tavrine/shared/HashCombine.h"
+#include "Tavrine/shared/TextUtils.h"
+
+namespace tavrine {
+
+namespace docdb = platform::docdb;
+
+docdb::Map PlatformDbModel::toDictionary() const {
+  return {{"id", id},
+          {"projectId", projectId},
+          {"name", name},
+          {"iconRemotePath", iconRemotePath},
+          {"creationDate", creationDate},
+          {"modifiedDate", modifiedDate},
+          {"modifiedBy", modifiedBy},
+          {"createdBy", createdBy},
+          {"isDeleted", isDeleted}};
+}
+
+PlatformDbModel PlatformDbModel::initFromDictionary(const docdb::Map& map) {
+  PlatformDbModel p;
+  p.id = fields::string(map, "id", placeholderDocumentId);
+  p.projectId = fields::string(map, "projectId", placeholderProjectId);
+  p.name = fields::string(map, "name");
+  p.iconRemotePath = fields::string(map, "iconRemotePath");
+  p.creationDate = fields::timestamp(map, "creationDate");
+  p.modifiedDate = fields::timestamp(map, "modifiedDate");
+  p.createdBy = fields::string(map, "createdBy", placeholderUserId);
+  p.modifiedBy = fields::string(map, "modifiedBy", placeholderUserId);
+  p.isDeleted = fields::boolean(map, "isDeleted");
+  return p;
+}
+
+PlatformViewModel PlatformDbModel::toViewModel(const LocalFileLocator* files) const {
+  PlatformViewModel vm;
+  vm.id = id;
+  vm.projectId = projectId;
+  vm.name = name;
+  vm.iconRelativePath = iconRemotePath;
+  if (files && !isBlank(iconRemotePath)) vm.iconFullLocalUrl = files->constructLocalUrl(iconRemotePath);
+  vm.creationDate = creationDate;
+  vm.modifiedDate = modifiedDate;
+  vm.createdBy = createdBy;
+  vm.modifiedBy = modifiedBy;
+  vm.isDeleted = isDeleted;
+  return vm;
+}
+
+PlatformDbModel PlatformViewModel::toDbModel() const {
+  return {id, projectId, name, iconRelativePath, modifiedDate, creationDate, createdBy, modifiedBy, isDeleted};
+}
+
+PlatformViewModel PlatformViewModel::markedDeleted(const std::string& userId) const {
+  if (isDeleted) return *this;
+  auto copy = *this;
+  copy.isDeleted = true;
+  copy.modifiedDate = docdb::Timestamp::now();
+  copy.modifiedBy = userId;
+  return copy;
+}
+
+std::string PlatformViewModel::debugDescription() const {
+  return "id: " + id + "\nprojectId: " + projectId + "\nname: " + name + "\niconRelativePath: " + iconRelativePath +
+         "\npreviousIconRelativePath: " + previousIconRelativePath.value_or("--");
+}
+
+bool operator<(const PlatformViewModel& a, const PlatformViewModel& b) {
+  return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(), [](char l, char r) {
+    return std::tolower(static_cast<unsigned char>(l)) < std::tolower(static_cast<unsigned char>(r));
+  });
+}
+
+}  // namespace tavrine
+
+namespace {
+void hashTimestamp(std::size_t& h, const platform::docdb::Timestamp& t) {
+  tavrine::hashCombine(h, t.seconds());
+  tavrine::hashCombine(h, t.nanoseconds());
+}
+}  // namespace
+
+std::size_t std::hash<tavrine::PlatformDbModel>::operator()(const tavrine::PlatformDbModel& p) const {
+  std::size_t h = 0;
+  tavrine::hashCombine(h, p.id);
+  tavrine::hashCombine(h, p.projectId);
+  tavrine::hashCombine(h, p.name);
+  tavrine::hashCombine(h, p.iconRemotePath);
+  hashTimestamp(h, p.modifiedDate);
+  hashTimestamp(h, p.creationDate);
+  tavrine::hashCombine(h, p.createdBy);
+  tavrine::hashCombine(h, p.modifiedBy);
+  tavrine::hashCombine(h, p.isDeleted);
+  return h;
+}
+
+std::size_t std::hash<tavrine::PlatformViewModel>::operator()(const tavrine::PlatformViewModel& p) const {
+  std::size_t h = 0;
+  tavrine::hashCombine(h, p.id);
+  tavrine::hashCombine(h, p.projectId);
+  tavrine::hashCombine(h, p.name);
+  tavrine::hashCombine(h, p.iconRelativePath);
+  tavrine::hashCombine(h, p.iconFullLocalUrl);
+  tavrine::hashMix(h, p.temporaryIconReference ? 1 : 0);
+  if (p.temporaryIconReference) tavrine::hashCombine(h, p.temporaryIconReference.get());
+  tavrine::hashCombine(h, p.previousIconRelativePath);
+  hashTimestamp(h, p.creationDate);
+  hashTimestamp(h, p.modifiedDate);
+  tavrine::hashCombine(h, p.createdBy);
+  tavrine::hashCombine(h, p.modifiedBy);
+  tavrine::hashCombine(h, p.isDeleted);
+  return h;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// A target platform of a project: the stored record (one document in the
+// project's "platforms" collection) and the view model with the local state
+// of its icon. Plain values; readers never fail.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/docdb/Timestamp.h"
+#include "platform/docdb/Value.h"
+
+namespace platform::images {
+struct RgbaImage;
+}
+
+namespace tavrine {
+
+class LocalFileLocator;
+struct PlatformViewModel;
+
+struct PlatformDbModel {
+  std::string id;
+  std::string projectId;
+  std::string name;
+  std::string iconRemotePath;
+  platform::docdb::Timestamp modifiedDate;
+  platform::docdb::Timestamp creationDate;
+  std::string createdBy;
+  std::string modifiedBy;
+  bool isDeleted = false;
+
+  platform::docdb::Map toDictionary() const;
+  static PlatformDbModel initFromDictionary(const platform::docdb::Map& map);
+  // The local icon location comes from `files` (none for a blank path).
+  PlatformViewModel toViewModel(const LocalFileLocator* files) const;
+
+  friend bool operator==(const PlatformDbModel&, const PlatformDbModel&) = default;
+};
+
+struct PlatformViewModel {
+  std::string id;
+  std::string projectId;
+  std::string name;
+  std::string iconRelativePath;
+  std::optional<std::string> iconFullLocalUrl;
+  // An icon chosen but not yet uploaded; compared by object.
+  std::shared_ptr<const platform::images::RgbaImage> temporaryIconReference;
+  std::optional<std::string> previousIconRelativePath;
+  platform::docdb::Timestamp creationDate;
+  platform::docdb::Timestamp modifiedDate;
+  std::string createdBy;
+  std::string modifiedBy;
+  bool isDeleted = false;
+
+  bool isEmpty() const { return id.empty(); }
+  PlatformDbModel toDbModel() const;
+  PlatformViewModel markedDeleted(const std::string& userId) const;
+  std::string debugDescription() const;
+
+  friend bool operator==(const PlatformViewModel&, const PlatformViewModel&) = default;
+  // By name, ignoring letter case, without locale rules.
+  friend bool operator<(const PlatformViewModel& a, const PlatformViewModel& b);
+};
+
+}  // namespace tavrine
+
+template <>
+struct std::hash<tavrine::PlatformDbModel> {
+  std::size_t operator()(const tavrine::PlatformDbModel& p) const;
+};
+template <>
+struct std::hash<tavrine::PlatformViewModel> {
+  std::size_t operator()(const tavrine::PlatformViewModel& p) const;
+};
