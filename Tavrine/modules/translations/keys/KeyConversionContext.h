@@ -1,0 +1,33 @@
+#pragma once
+// What a key record needs to become a key view model: the language table, the
+// file cache, and the project's records by id. One per load of keys; read only.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Tavrine/modules/translations/keys/MilestoneViewModel.h"
+#include "Tavrine/modules/translations/keys/ScreenshotViewModel.h"
+#include "Tavrine/modules/translations/keys/StatusViewModel.h"
+#include "Tavrine/modules/translations/keys/TagViewModel.h"
+#include "Tavrine/projects/Feature.h"
+#include "Tavrine/projects/Platform.h"
+
+namespace tavrine {
+
+class LanguageProvider;
+class LocalFileLocator;
+
+struct KeyConversionContext {
+  const LanguageProvider* languageProvider = nullptr;  // required
+  const LocalFileLocator* fileCacher = nullptr;
+  std::map<std::string, StatusViewModel> statuses;
+  std::map<std::string, PlatformViewModel> platforms;
+  std::map<std::string, TagViewModel> tags;
+  std::map<std::string, FeatureViewModel> features;
+  std::map<std::string, MilestoneViewModel> milestones;
+  std::vector<ScreenshotViewModel> screenshots;
+  bool areScreenshotsLoaded = false;
+};
+
+}  // namespace tavrine

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include "Tavrine/modules/translations/keys/KeyConversionContext.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+#include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/shared/Constants.h"
+
+namespace tavrine {
+namespace {
+
+namespace docdb = platform::docdb;
+
+bool isDocumentId(const docdb::Value& v) {
+  const auto* s = v.ifString();
+  if (!s || s->size() != 20) return false;
+  for (char c : *s) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+TranslationKeyDbModel sampleKey() {
+  TranslationKeyDbModel k;
+  k.id = "greeting";
+  k.projectId = "P1";
+  k.secondaryId = "ABC";
+  k.basePhrase = "Hello";
+  k.description = "Shown at start";
+  TranslationValueDbModel v;
+  v.localeId = "fr";
+  v.pluralForm = "one";
+  v.phrase = "Bonjour";
+  v.statusId = "s1";
+  k.translations.emplace(v.id(), v);
+  k.platforms = {"a", "b"};
+  k.bucket = 7;
+  k.capitalization = 99;
+  k.customAttributes = {{"table_name", "Main"}};
+  return k;
+}
+
+TEST(TranslationKeyDbModelTest, FullMapRules) {
+  auto k = sampleKey();
+  auto full = k.toDictionary();
+  EXPECT_EQ(full.size(), 21u);
+  EXPECT_EQ(full.at("secondaryId"), docdb::Value("ABC"));
+  k.secondaryId = " \n";
+  auto first = k.toDictionary().at("secondaryId");
+  EXPECT_TRUE(isDocumentId(first));
+  EXPECT_NE(first, k.toDictionary().at("secondaryId"));
+
+  k.translations.begin()->second.localizableContent = LocalizableContentDbModel{"f/a.png", "a.png", 21};
+  full = k.toDictionary();
+  for (auto key : {"basePhrase", "charLimit", "isPlural", "capitalization"}) EXPECT_FALSE(full.contains(key)) << key;
+  auto back = TranslationKeyDbModel::initFromDictionary(full);
+  EXPECT_EQ(back.basePhrase, "");
+  EXPECT_EQ(back.capitalization, 37);
+  EXPECT_EQ(back.bucket, 7);
+}
+
+TEST(TranslationKeyDbModelTest, ImportMapRules) {
+  auto k = sampleKey();
+  k.isDeleted = true;
+  k.basePhrase = " ";
+  k.description = " ";
+  auto import = k.toImportDictionary();
+  EXPECT_EQ(import.at("isDeleted"), docdb::Value(false));
+  EXPECT_EQ(import.at("basePhrase"), docdb::Value(" "));
+  EXPECT_FALSE(import.contains("description"));
+  for (auto key : {"id", "projectId", "platforms", "tags", "charLimit", "features", "milestones", "hasScreenshots",
+                   "capitalization"}) {
+    EXPECT_FALSE(import.contains(key)) << key;
+  }
+  const auto& value = import.at("translations").mapValue().at("fr|~|one").mapValue();
+  EXPECT_FALSE(value.contains("statusId"));
+  k.basePhrase = "";
+  EXPECT_FALSE(k.toImportDictionary().contains("basePhrase"));
+}
+
+TEST(TranslationKeyDbModelTest, ReaderDefaultsAndMalformedEntries) {
+  auto k = TranslationKeyDbModel::initFromDictionary(
+      {{"charLimit", "40"},
+       {"capitalization", 99},
+       {"platforms", docdb::Array{"a", 3, "a", "b"}},
+       {"translations", docdb::Map{{"fr|~|one", docdb::Map{{"phrase", "x"}}}, {"bad", "text"}}},
+       {"customAttributes", docdb::Map{{"x", "1"}, {"y", 2}}}});
+  EXPECT_EQ(k.id, placeholderDocumentId);
+  EXPECT_EQ(k.projectId, placeholderProjectId);
+  EXPECT_EQ(k.charLimit, 0);
+  EXPECT_EQ(k.capitalization, 99);
+  EXPECT_EQ(k.platforms, (std::set<std::string>{"a", "b"}));
+  EXPECT_EQ(k.translations.size(), 1u);
+  EXPECT_EQ(k.customAttributes, (std::map<std::string, std::string>{{"x", "1"}}));
+  EXPECT_EQ(k.creationDate, docdb::Timestamp(978307200, 0));
+  EXPECT_EQ(k.createdBy, placeholderUserId);
+  EXPECT_GE(k.bucket, 0);
+  EXPECT_LE(k.bucket, 23);
+  auto roundTrip = sampleKey();
+  auto read = TranslationKeyDbModel::initFromDictionary(roundTrip.toDictionary());
+  EXPECT_EQ(read, roundTrip);
+}
+
+TEST(TranslationKeyDbModelTest, ConvertsToViewModelAndBack) {
+  auto k = sampleKey();
+  KeyConversionContext context;
+  context.languageProvider = &LanguageProviderImpl::shared();
+  context.statuses = {{"s1", {"s1", "Done"}}};
+  PlatformViewModel a;
+  a.id = "a";
+  context.platforms = {{"a", a}};
+  auto vm = k.toViewModel(context);
+  EXPECT_EQ(vm.key, AttributedText("greeting"));
+  EXPECT_EQ(vm.platforms.size(), 1u);
+  EXPECT_EQ(vm.capitalizationPreference, CapitalizationOption::original);
+  ASSERT_EQ(vm.translationValues.count("fr|~|one"), 1u);
+  EXPECT_EQ(vm.translationValues.at("fr|~|one").translationStatus->name, "Done");
+  EXPECT_TRUE(vm.warnings.empty());
+
+  vm.platforms.push_back(a);
+  vm.capitalizationPreference = CapitalizationOption::upperCase;
+  auto db = vm.toDbModel();
+  EXPECT_EQ(db.platforms, std::set<std::string>{"a"});
+  EXPECT_EQ(db.capitalization, 68);
+  EXPECT_EQ(db.translations.at("fr|~|one").statusId, "s1");
+}
+
+TranslationValueViewModel value(const std::string& localeId, SupportedBaseLanguage base, PluralForm form,
+                                std::string text) {
+  auto v = TranslationValueViewModel::blank();
+  v.localeId = localeId;
+  v.language = LanguageProviderImpl::makeKnownLanguage(localeId, base);
+  v.pluralForm = form;
+  v.phrase = std::move(text);
+  return v;
+}
+
+TEST(TranslationKeyViewModelTest, SingularValuesAndSnapshot) {
+  auto en = LanguageProviderImpl::makeKnownLanguage("en", SupportedBaseLanguage::English);
+  auto ja = LanguageProviderImpl::makeKnownLanguage("ja", SupportedBaseLanguage::Japanese);
+  auto key = TranslationKeyViewModel::makeEmpty();
+  key.id = "items";
+  key.isPlural = true;
+  for (const auto& v : {value("en", SupportedBaseLanguage::English, PluralForm::one, "1 item"),
+                        value("en", SupportedBaseLanguage::English, PluralForm::other, "%d items"),
+                        value("ja", SupportedBaseLanguage::Japanese, PluralForm::other, "項目")}) {
+    key.translationValues.emplace(v.id(), v);
+  }
+  EXPECT_EQ(key.baseValueText(en), "1 item");
+  EXPECT_EQ(key.baseValueText(ja), "項目");
+  EXPECT_EQ(key.baseValueText(LanguageProviderImpl::makeKnownLanguage("de", SupportedBaseLanguage::German)), "");
+
+  auto snapshot = key.orderKeySnapshot(en);
+  EXPECT_EQ(snapshot.basePhrase, "1 item");
+  EXPECT_EQ(snapshot.basePhraseOther, "%d items");
+  EXPECT_FALSE(key.orderKeySnapshot(ja).basePhraseOther);
+  auto singular = key;
+  singular.isPlural = false;
+  EXPECT_FALSE(singular.orderKeySnapshot(en).basePhraseOther);
+  auto blankOther = key;
+  blankOther.translationValues.at("en|~|other").phrase = " \n";
+  EXPECT_FALSE(blankOther.orderKeySnapshot(en).basePhraseOther);
+}
+
+TEST(TranslationKeyViewModelTest, BlankKeyHoldsAndCopies) {
+  auto blank = TranslationKeyViewModel::makeEmpty();
+  EXPECT_TRUE(blank.isEmpty());
+  EXPECT_EQ(blank.creationDate, blank.modifiedDate);
+  EXPECT_EQ(blank.createdBy, placeholderAuthorId);
+  EXPECT_FALSE(blank.isHeldByOrderOrTask());
+  auto named = blank;
+  named.id = "k";
+  EXPECT_FALSE(named.isEmpty());
+
+  auto v = TranslationValueViewModel::blank();
+  v.localeId = "fr";
+  v.associatedTaskId = "";
+  named.translationValues.emplace(v.id(), v);
+  EXPECT_TRUE(named.isHeldByOrderOrTask());
+
+  auto shots = named.withScreenshots({});
+  EXPECT_TRUE(shots.areScreenshotsLoaded);
+  EXPECT_FALSE(shots.hasScreenshots);
+  auto highlighted = named.withHighlightedTexts(AttributedText("k", {{0, 1, "highlight", "yes"}}), named.basePhrase);
+  EXPECT_NE(highlighted, named);
+  EXPECT_NE(std::hash<TranslationKeyViewModel>{}(highlighted), std::hash<TranslationKeyViewModel>{}(named));
+
+  named.modifiedDate = docdb::Timestamp(5, 0);
+  auto deleted = named.markedDeleted("u1");
+  EXPECT_TRUE(deleted.isDeleted);
+  EXPECT_GT(deleted.modifiedDate, named.modifiedDate);
+  EXPECT_EQ(deleted.markedDeleted("u2"), deleted);
+}
+
+}  // namespace
+}  // namespace tavrine

@@ -1,0 +1,29 @@
+#pragma once
+// The part of a milestone that keys use: its id (a dictionary key) and name.
+// Its own subsystem owns the full record.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "Tavrine/shared/HashCombine.h"
+
+namespace tavrine {
+
+struct MilestoneViewModel {
+  std::string id;
+  std::string name;
+  friend bool operator==(const MilestoneViewModel&, const MilestoneViewModel&) = default;
+};
+
+}  // namespace tavrine
+
+template <>
+struct std::hash<tavrine::MilestoneViewModel> {
+  std::size_t operator()(const tavrine::MilestoneViewModel& v) const {
+    std::size_t h = 0;
+    tavrine::hashCombine(h, v.id);
+    tavrine::hashCombine(h, v.name);
+    return h;
+  }
+};

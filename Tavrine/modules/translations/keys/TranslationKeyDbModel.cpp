@@ -1,0 +1,202 @@
+#include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
+
+#include <random>
+
+#include "Tavrine/modules/translations/keys/KeyConversionContext.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+#include "Tavrine/projects/RecordFields.h"
+#include "Tavrine/shared/Constants.h"
+#include "Tavrine/shared/TextUtils.h"
+
+namespace tavrine {
+
+namespace docdb = platform::docdb;
+
+std::int64_t randomKeyBucket() {
+  thread_local std::mt19937_64 engine{std::random_device{}()};
+  return std::uniform_int_distribution<std::int64_t>(0, 23)(engine);
+}
+
+bool TranslationKeyDbModel::hasLocalizableContent() const {
+  for (const auto& [id, value] : translations) {
+    if (value.localizableContent) return true;
+  }
+  return false;
+}
+
+namespace {
+
+std::string storedSecondaryId(const std::string& secondaryId) {
+  return isBlank(secondaryId) ? randomDocumentId() : secondaryId;
+}
+
+docdb::Map stringMapValue(const std::map<std::string, std::string>& map) {
+  docdb::Map out;
+  for (const auto& [k, v] : map) out.emplace(k, v);
+  return out;
+}
+
+}  // namespace
+
+docdb::Map TranslationKeyDbModel::toDictionary() const {
+  docdb::Map values;
+  for (const auto& [valueId, value] : translations) values.emplace(valueId, value.toDictionary());
+  docdb::Map map{
+      {"id", id},
+      {"projectId", projectId},
+      {"basePhrase", basePhrase},
+      {"description", description},
+      {"isPlural", isPlural},
+      {"platforms", fields::stringArray(platforms)},
+      {"tags", fields::stringArray(tags)},
+      {"charLimit", charLimit},
+      {"features", fields::stringArray(features)},
+      {"milestones", fields::stringArray(milestones)},
+      {"bucket", bucket},
+      {"hasScreenshots", hasScreenshots},
+      {"capitalization", capitalization},
+      {"modifiedDate", modifiedDate},
+      {"creationDate", creationDate},
+      {"createdBy", createdBy},
+      {"modifiedBy", modifiedBy},
+      {"isDeleted", isDeleted},
+      {"secondaryId", storedSecondaryId(secondaryId)},
+      {"translations", std::move(values)},
+      {"customAttributes", stringMapValue(customAttributes)},
+  };
+  if (hasLocalizableContent()) {
+    for (auto key : {"basePhrase", "charLimit", "isPlural", "capitalization"}) map.erase(key);
+  }
+  return map;
+}
+
+docdb::Map TranslationKeyDbModel::toImportDictionary() const {
+  docdb::Map values;
+  for (const auto& [valueId, value] : translations) values.emplace(valueId, value.toImportDictionary());
+  docdb::Map map{
+      {"isPlural", isPlural},
+      {"modifiedDate", modifiedDate},
+      {"creationDate", creationDate},
+      {"createdBy", createdBy},
+      {"modifiedBy", modifiedBy},
+      {"bucket", bucket},
+      {"isDeleted", false},
+      {"secondaryId", storedSecondaryId(secondaryId)},
+      {"translations", std::move(values)},
+      {"customAttributes", stringMapValue(customAttributes)},
+  };
+  if (!basePhrase.empty()) map.emplace("basePhrase", basePhrase);
+  if (!isBlank(description)) map.emplace("description", description);
+  return map;
+}
+
+TranslationKeyDbModel TranslationKeyDbModel::initFromDictionary(const docdb::Map& map) {
+  TranslationKeyDbModel k;
+  k.id = fields::string(map, "id", placeholderDocumentId);
+  k.projectId = fields::string(map, "projectId", placeholderProjectId);
+  k.secondaryId = fields::string(map, "secondaryId");
+  k.basePhrase = fields::string(map, "basePhrase");
+  k.description = fields::string(map, "description");
+  // Entries that are maps are kept even beside a malformed one, so that a
+  // later whole-key write does not drop them.
+  if (const auto* values = fields::map(map, "translations")) {
+    for (const auto& [valueId, entry] : *values) {
+      if (const auto* m = entry.ifMap()) k.translations.emplace(valueId, TranslationValueDbModel::initFromDictionary(*m));
+    }
+  }
+  k.isPlural = fields::boolean(map, "isPlural");
+  k.platforms = fields::stringSet(map, "platforms");
+  k.tags = fields::stringSet(map, "tags");
+  k.charLimit = fields::integer(map, "charLimit");
+  k.features = fields::stringSet(map, "features");
+  k.milestones = fields::stringSet(map, "milestones");
+  auto bucket = fields::optInteger(map, "bucket");
+  k.bucket = bucket ? *bucket : randomKeyBucket();
+  k.hasScreenshots = fields::boolean(map, "hasScreenshots");
+  k.capitalization = fields::integer(map, "capitalization", 37);
+  k.customAttributes = fields::stringMap(map, "customAttributes");
+  k.modifiedDate = fields::timestamp(map, "modifiedDate");
+  k.creationDate = fields::timestamp(map, "creationDate");
+  k.createdBy = fields::string(map, "createdBy", placeholderUserId);
+  k.modifiedBy = fields::string(map, "modifiedBy", placeholderUserId);
+  k.isDeleted = fields::boolean(map, "isDeleted");
+  return k;
+}
+
+TranslationKeyViewModel TranslationKeyDbModel::toViewModel(const KeyConversionContext& context) const {
+  TranslationKeyViewModel vm;
+  vm.id = id;
+  vm.projectId = projectId;
+  vm.key = AttributedText(id);
+  vm.secondaryId = secondaryId;
+  vm.basePhrase = AttributedText(basePhrase);
+  vm.description = AttributedText(description);
+  for (const auto& [valueId, value] : translations) {
+    std::optional<StatusViewModel> status;
+    if (value.statusId) {
+      if (auto it = context.statuses.find(*value.statusId); it != context.statuses.end()) status = it->second;
+    }
+    vm.translationValues.emplace(valueId, value.toViewModel(*context.languageProvider, context.fileCacher, status));
+  }
+  vm.isPlural = isPlural;
+  auto pick = [](const std::set<std::string>& ids, const auto& table, auto& out) {
+    for (const auto& i : ids) {
+      if (auto it = table.find(i); it != table.end()) out.push_back(it->second);
+    }
+  };
+  pick(platforms, context.platforms, vm.platforms);
+  pick(tags, context.tags, vm.tags);
+  pick(features, context.features, vm.features);
+  pick(milestones, context.milestones, vm.milestones);
+  vm.screenshots = context.screenshots;
+  vm.areScreenshotsLoaded = context.areScreenshotsLoaded;
+  vm.hasScreenshots = hasScreenshots;
+  vm.charLimit = charLimit;
+  vm.bucket = bucket;
+  vm.isDeleted = isDeleted;
+  vm.customAttributes = customAttributes;
+  vm.modifiedDate = modifiedDate;
+  vm.creationDate = creationDate;
+  vm.createdBy = createdBy;
+  vm.modifiedBy = modifiedBy;
+  auto option = fromRaw<CapitalizationOption>(capitalization);
+  vm.capitalizationPreference = option ? *option : CapitalizationOption::original;
+  return vm;
+}
+
+}  // namespace tavrine
+
+std::size_t std::hash<tavrine::TranslationKeyDbModel>::operator()(const tavrine::TranslationKeyDbModel& k) const {
+  using tavrine::hashCombine;
+  std::size_t h = 0;
+  hashCombine(h, k.id);
+  hashCombine(h, k.projectId);
+  hashCombine(h, k.secondaryId);
+  hashCombine(h, k.basePhrase);
+  hashCombine(h, k.description);
+  for (const auto& [id, v] : k.translations) {
+    hashCombine(h, id);
+    hashCombine(h, v);
+  }
+  hashCombine(h, k.isPlural);
+  for (const auto* set : {&k.platforms, &k.tags}) {
+    for (const auto& s : *set) hashCombine(h, s);
+  }
+  hashCombine(h, k.charLimit);
+  for (const auto* set : {&k.features, &k.milestones}) {
+    for (const auto& s : *set) hashCombine(h, s);
+  }
+  hashCombine(h, k.bucket);
+  hashCombine(h, k.hasScreenshots);
+  hashCombine(h, k.capitalization);
+  for (const auto& [a, b] : k.customAttributes) {
+    hashCombine(h, a);
+    hashCombine(h, b);
+  }
+  hashCombine(h, k.modifiedDate.seconds());
+  hashCombine(h, k.creationDate.seconds());
+  hashCombine(h, k.createdBy);
+  hashCombine(h, k.modifiedBy);
+  hashCombine(h, k.isDeleted);
+  return h;
+}

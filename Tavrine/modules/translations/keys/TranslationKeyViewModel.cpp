@@ -1,0 +1,158 @@
+#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+
+#include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
+#include "Tavrine/shared/Constants.h"
+#include "Tavrine/shared/TextUtils.h"
+
+namespace tavrine {
+
+TranslationKeyViewModel TranslationKeyViewModel::makeEmpty() {
+  TranslationKeyViewModel k;
+  k.bucket = randomKeyBucket();
+  k.modifiedDate = k.creationDate = platform::docdb::Timestamp::now();
+  k.createdBy = k.modifiedBy = std::string(placeholderAuthorId);
+  return k;
+}
+
+std::string TranslationKeyViewModel::baseValueText(const KnownLanguage& language) const {
+  for (const auto& [id, value] : translationValues) {
+    if (value.localeId == language.localeId && value.pluralForm == singularForm(value.language.baseLanguage)) {
+      return value.phrase.string;
+    }
+  }
+  return {};
+}
+
+bool TranslationKeyViewModel::isHeldByOrderOrTask() const {
+  for (const auto& [id, value] : translationValues) {
+    if (value.associatedConfirmationCode || value.associatedTaskId) return true;
+  }
+  return false;
+}
+
+TranslationKeyDbModel TranslationKeyViewModel::toDbModel() const {
+  TranslationKeyDbModel db;
+  db.id = id;
+  db.projectId = projectId;
+  db.secondaryId = secondaryId;
+  db.basePhrase = basePhrase.string;
+  db.description = description.string;
+  for (const auto& [valueId, value] : translationValues) db.translations.emplace(valueId, value.toDbModel());
+  db.isPlural = isPlural;
+  for (const auto& p : platforms) db.platforms.insert(p.id);
+  for (const auto& t : tags) db.tags.insert(t.id);
+  db.charLimit = charLimit;
+  for (const auto& f : features) db.features.insert(f.id);
+  for (const auto& m : milestones) db.milestones.insert(m.id);
+  db.bucket = bucket;
+  db.hasScreenshots = hasScreenshots;
+  db.capitalization = toRaw(capitalizationPreference);
+  db.customAttributes = customAttributes;
+  db.modifiedDate = modifiedDate;
+  db.creationDate = creationDate;
+  db.createdBy = createdBy;
+  db.modifiedBy = modifiedBy;
+  db.isDeleted = isDeleted;
+  return db;
+}
+
+KeySnapshot TranslationKeyViewModel::orderKeySnapshot(const KnownLanguage& language) const {
+  KeySnapshot s;
+  s.id = id;
+  s.key = id;
+  s.secondaryId = secondaryId;
+  s.basePhrase = baseValueText(language);
+  if (singularForm(language.baseLanguage) == PluralForm::one && isPlural) {
+    for (const auto& [valueId, value] : translationValues) {
+      if (value.localeId == language.localeId && value.pluralForm == PluralForm::other) {
+        if (!isBlank(value.phrase.string)) s.basePhraseOther = value.phrase.string;
+        break;
+      }
+    }
+  }
+  s.description = description.string;
+  s.isPlural = isPlural;
+  s.charLimit = charLimit;
+  return s;
+}
+
+TranslationKeyViewModel TranslationKeyViewModel::withHighlightedTexts(AttributedText highlightedKey,
+                                                                      AttributedText highlightedBasePhrase) const {
+  auto copy = *this;
+  copy.key = std::move(highlightedKey);
+  copy.basePhrase = std::move(highlightedBasePhrase);
+  return copy;
+}
+
+TranslationKeyViewModel TranslationKeyViewModel::withScreenshots(std::vector<ScreenshotViewModel> list) const {
+  auto copy = *this;
+  copy.hasScreenshots = !list.empty();
+  copy.screenshots = std::move(list);
+  copy.areScreenshotsLoaded = true;
+  return copy;
+}
+
+TranslationKeyViewModel TranslationKeyViewModel::withTranslationValues(
+    std::map<std::string, TranslationValueViewModel> values, platform::docdb::Timestamp modified) const {
+  auto copy = *this;
+  copy.translationValues = std::move(values);
+  copy.modifiedDate = modified;
+  return copy;
+}
+
+TranslationKeyViewModel TranslationKeyViewModel::withSecondaryId(std::string newId) const {
+  auto copy = *this;
+  copy.secondaryId = std::move(newId);
+  return copy;
+}
+
+TranslationKeyViewModel TranslationKeyViewModel::markedDeleted(const std::string& userId) const {
+  if (isDeleted) return *this;
+  auto copy = *this;
+  copy.isDeleted = true;
+  copy.modifiedDate = platform::docdb::Timestamp::now();
+  copy.modifiedBy = userId;
+  return copy;
+}
+
+}  // namespace tavrine
+
+std::size_t std::hash<tavrine::TranslationKeyViewModel>::operator()(const tavrine::TranslationKeyViewModel& k) const {
+  using tavrine::hashCombine;
+  std::size_t h = 0;
+  hashCombine(h, k.id);
+  hashCombine(h, k.projectId);
+  hashCombine(h, k.key);
+  hashCombine(h, k.secondaryId);
+  hashCombine(h, k.basePhrase);
+  for (const auto& [id, v] : k.translationValues) {
+    hashCombine(h, id);
+    hashCombine(h, v);
+  }
+  hashCombine(h, k.description);
+  hashCombine(h, k.isPlural);
+  hashCombine(h, k.platforms);
+  hashCombine(h, k.screenshots);
+  hashCombine(h, k.areScreenshotsLoaded);
+  hashCombine(h, k.hasScreenshots);
+  hashCombine(h, k.tags);
+  hashCombine(h, k.charLimit);
+  hashCombine(h, k.features);
+  hashCombine(h, k.milestones);
+  hashCombine(h, k.bucket);
+  hashCombine(h, k.isDeleted);
+  for (const auto& [a, b] : k.customAttributes) {
+    hashCombine(h, a);
+    hashCombine(h, b);
+  }
+  hashCombine(h, k.modifiedDate.seconds());
+  hashCombine(h, k.modifiedDate.nanoseconds());
+  hashCombine(h, k.creationDate.seconds());
+  hashCombine(h, k.creationDate.nanoseconds());
+  hashCombine(h, k.createdBy);
+  hashCombine(h, k.modifiedBy);
+  tavrine::hashMix(h, k.warnings.size());
+  for (auto w : k.warnings) tavrine::hashMix(h, static_cast<std::size_t>(w));
+  hashCombine(h, toRaw(k.capitalizationPreference));
+  return h;
+}
