@@ -1,12 +1,10 @@
 #include "Tavrine/projects/Platform.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "Tavrine/projects/LocalFileLocator.h"
 #include "Tavrine/projects/RecordFields.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/HashCombine.h"
+#include "Tavrine/shared/TextCompare.h"
 #include "Tavrine/shared/TextUtils.h"
 
 namespace tavrine {
@@ -73,9 +71,7 @@ std::string PlatformViewModel::debugDescription() const {
 }
 
 bool operator<(const PlatformViewModel& a, const PlatformViewModel& b) {
-  return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(), [](char l, char r) {
-    return std::tolower(static_cast<unsigned char>(l)) < std::tolower(static_cast<unsigned char>(r));
-  });
+  return compareCaseInsensitive(a.name, b.name) < 0;
 }
 
 }  // namespace tavrine

@@ -1,8 +1,8 @@
 #include "Tavrine/projects/SupportedBaseLanguage.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
+
+#include "Tavrine/shared/TextCompare.h"
 
 namespace tavrine {
 namespace {
@@ -143,10 +143,7 @@ int languageGroup(SupportedBaseLanguage language) { return info(language).group;
 std::string_view englishName(SupportedBaseLanguage language) { return info(language).englishName; }
 
 bool englishNameLess(SupportedBaseLanguage a, SupportedBaseLanguage b) {
-  auto x = englishName(a), y = englishName(b);
-  return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char l, char r) {
-    return std::tolower(static_cast<unsigned char>(l)) < std::tolower(static_cast<unsigned char>(r));
-  });
+  return compareCaseInsensitive(englishName(a), englishName(b)) < 0;
 }
 
 SupportedBaseLanguage resolveBaseLanguage(std::string_view localeId) {

@@ -1,0 +1,95 @@
+#include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
+
+#include "Tavrine/modules/translations/keys/TranslationSorter.h"
+#include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
+#include "Tavrine/projects/PermissionResolver.h"
+
+namespace tavrine {
+
+EmptyTranslationsGeneratorImpl::EmptyTranslationsGeneratorImpl(ProjectViewModel project, std::string userId)
+    : project_(std::move(project)), userId_(std::move(userId)) {}
+
+std::map<std::string, TranslationValueViewModel> EmptyTranslationsGeneratorImpl::generate(bool base, bool plural) const {
+  const auto now = platform::docdb::Timestamp::now();
+  std::map<std::string, TranslationValueViewModel> out;
+  auto add = [&](const KnownLanguage& language) {
+    std::vector<PluralForm> forms = plural ? pluralForms(language.baseLanguage)
+                                           : std::vector<PluralForm>{singularForm(language.baseLanguage)};
+    for (auto form : forms) {
+      TranslationValueViewModel v;
+      v.isBaseValue = base;
+      v.localeId = language.localeId;
+      v.language = language;
+      v.pluralForm = form;
+      v.creationDate = v.modifiedDate = now;
+      v.createdBy = v.modifiedBy = userId_;
+      out.emplace(v.id(), std::move(v));
+    }
+  };
+  if (base) {
+    add(project_.baseLanguage);
+  } else {
+    for (const auto& language : project_.additionalLanguages) add(language);
+  }
+  return out;
+}
+
+std::map<std::string, TranslationValueViewModel> EmptyTranslationsGeneratorImpl::baseValue() const {
+  return generate(true, false);
+}
+std::map<std::string, TranslationValueViewModel> EmptyTranslationsGeneratorImpl::basePluralValues() const {
+  return generate(true, true);
+}
+std::map<std::string, TranslationValueViewModel> EmptyTranslationsGeneratorImpl::additionalValues() const {
+  return generate(false, false);
+}
+std::map<std::string, TranslationValueViewModel> EmptyTranslationsGeneratorImpl::additionalPluralValues() const {
+  return generate(false, true);
+}
+
+MergeEmptyTranslationsImpl::MergeEmptyTranslationsImpl(std::shared_ptr<const EmptyTranslationsGenerator> generator,
+                                                       std::shared_ptr<const TranslationSorter> sorter,
+                                                       std::shared_ptr<const PermissionResolver> permissionResolver)
+    : generator_(std::move(generator)), sorter_(std::move(sorter)), permissionResolver_(std::move(permissionResolver)) {}
+
+namespace {
+
+const TranslationValueViewModel& pick(const TranslationValueViewModel& blank,
+                                      const std::vector<TranslationValueViewModel>& existing, bool base) {
+  for (const auto& v : existing) {
+    if (v.isBaseValue == base && v.pluralForm == blank.pluralForm && v.localeId == blank.localeId) return v;
+  }
+  return blank;
+}
+
+}  // namespace
+
+std::vector<TranslationValueViewModel> MergeEmptyTranslationsImpl::mergeEmptyTranslations(
+    const std::vector<TranslationValueViewModel>& existing, bool isPlural) const {
+  std::vector<TranslationValueViewModel> out;
+  for (const auto& [id, blank] : isPlural ? generator_->basePluralValues() : generator_->baseValue()) {
+    out.push_back(pick(blank, existing, true));
+  }
+  return sorter_->sortTranslationValues(std::move(out));
+}
+
+std::vector<TranslationValueViewModel> MergeEmptyTranslationsImpl::mergeEmptyTranslationsInScope(
+    const std::vector<TranslationValueViewModel>& existing, bool isPlural, const ProjectViewModel& project) const {
+  std::vector<TranslationValueViewModel> out;
+  for (const auto& [id, blank] : isPlural ? generator_->additionalPluralValues() : generator_->additionalValues()) {
+    if (!permissionResolver_->canReadInProject(EntityType::translationValue, blank.language, project)) continue;
+    out.push_back(pick(blank, existing, false));
+  }
+  return sorter_->sortTranslationValues(std::move(out));
+}
+
+std::map<std::string, TranslationValueViewModel> MergeEmptyTranslationsImpl::mergeEmptyTranslationsById(
+    const std::vector<TranslationValueViewModel>& existing, bool isPlural) const {
+  std::map<std::string, TranslationValueViewModel> out;
+  for (const auto& [id, blank] : isPlural ? generator_->additionalPluralValues() : generator_->additionalValues()) {
+    out.emplace(id, pick(blank, existing, false));
+  }
+  return out;
+}
+
+}  // namespace tavrine

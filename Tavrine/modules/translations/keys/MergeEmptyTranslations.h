@@ -1,0 +1,77 @@
+#pragma once
+// Complete a key's values with blank ones: one per language of the project
+// and, for a plural key, per plural category of that language. The blanks
+// come from the generator, which is made for the selected project and the
+// signed-in user. Synchronous; inputs are never changed.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Tavrine/projects/ProjectViewModel.h"
+
+namespace tavrine {
+
+class PermissionResolver;
+class TranslationSorter;
+struct TranslationValueViewModel;
+
+class EmptyTranslationsGenerator {
+ public:
+  virtual ~EmptyTranslationsGenerator() = default;
+  // Maps from value id to a blank value; one instant per call.
+  virtual std::map<std::string, TranslationValueViewModel> baseValue() const = 0;
+  virtual std::map<std::string, TranslationValueViewModel> basePluralValues() const = 0;
+  virtual std::map<std::string, TranslationValueViewModel> additionalValues() const = 0;
+  virtual std::map<std::string, TranslationValueViewModel> additionalPluralValues() const = 0;
+};
+
+class EmptyTranslationsGeneratorImpl : public EmptyTranslationsGenerator {
+ public:
+  EmptyTranslationsGeneratorImpl(ProjectViewModel project, std::string userId);
+  std::map<std::string, TranslationValueViewModel> baseValue() const override;
+  std::map<std::string, TranslationValueViewModel> basePluralValues() const override;
+  std::map<std::string, TranslationValueViewModel> additionalValues() const override;
+  std::map<std::string, TranslationValueViewModel> additionalPluralValues() const override;
+
+ private:
+  std::map<std::string, TranslationValueViewModel> generate(bool base, bool plural) const;
+  ProjectViewModel project_;
+  std::string userId_;
+};
+
+class MergeEmptyTranslations {
+ public:
+  virtual ~MergeEmptyTranslations() = default;
+  // The base-language cells, sorted.
+  virtual std::vector<TranslationValueViewModel> mergeEmptyTranslations(
+      const std::vector<TranslationValueViewModel>& existing, bool isPlural) const = 0;
+  // The additional-language cells the user may read in `project`, sorted.
+  virtual std::vector<TranslationValueViewModel> mergeEmptyTranslationsInScope(
+      const std::vector<TranslationValueViewModel>& existing, bool isPlural, const ProjectViewModel& project) const = 0;
+  // Every additional-language cell by value id.
+  virtual std::map<std::string, TranslationValueViewModel> mergeEmptyTranslationsById(
+      const std::vector<TranslationValueViewModel>& existing, bool isPlural) const = 0;
+};
+
+class MergeEmptyTranslationsImpl : public MergeEmptyTranslations {
+ public:
+  MergeEmptyTranslationsImpl(std::shared_ptr<const EmptyTranslationsGenerator> generator,
+                             std::shared_ptr<const TranslationSorter> sorter,
+                             std::shared_ptr<const PermissionResolver> permissionResolver);
+
+  std::vector<TranslationValueViewModel> mergeEmptyTranslations(const std::vector<TranslationValueViewModel>& existing,
+                                                                bool isPlural) const override;
+  std::vector<TranslationValueViewModel> mergeEmptyTranslationsInScope(
+      const std::vector<TranslationValueViewModel>& existing, bool isPlural, const ProjectViewModel& project) const override;
+  std::map<std::string, TranslationValueViewModel> mergeEmptyTranslationsById(
+      const std::vector<TranslationValueViewModel>& existing, bool isPlural) const override;
+
+ private:
+  std::shared_ptr<const EmptyTranslationsGenerator> generator_;
+  std::shared_ptr<const TranslationSorter> sorter_;
+  std::shared_ptr<const PermissionResolver> permissionResolver_;
+};
+
+}  // namespace tavrine

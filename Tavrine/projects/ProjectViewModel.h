@@ -1,0 +1,22 @@
+#pragma once
+// The part of a project that languages and keys read: its id, base language,
+// additional languages (base not among them) and software availability.
+// The projects subsystem grows it.
+
+#include <string>
+#include <vector>
+
+#include "Tavrine/projects/KnownLanguage.h"
+#include "Tavrine/projects/TavrineCountry.h"
+
+namespace tavrine {
+
+struct ProjectViewModel {
+  std::string id;
+  KnownLanguage baseLanguage = KnownLanguage::makeUnknown();
+  std::vector<KnownLanguage> additionalLanguages;
+  std::vector<TavrineCountry> softwareAvailability;
+  friend bool operator==(const ProjectViewModel&, const ProjectViewModel&) = default;
+};
+
+}  // namespace tavrine
