@@ -1,6 +1,7 @@
 #pragma once
 // The part of a project that languages and keys read: its id, base language,
-// additional languages (base not among them) and software availability.
+// additional languages (base not among them) and software availability and required
+// custom attributes.
 // The projects subsystem grows it.
 
 #include <string>
@@ -16,6 +17,7 @@ struct ProjectViewModel {
   KnownLanguage baseLanguage = KnownLanguage::makeUnknown();
   std::vector<KnownLanguage> additionalLanguages;
   std::vector<TavrineCountry> softwareAvailability;
+  std::vector<std::string> requiredAttributes;  // custom attribute names every key has
   friend bool operator==(const ProjectViewModel&, const ProjectViewModel&) = default;
 };
 
