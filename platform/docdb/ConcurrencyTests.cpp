@@ -1,1 +1,83 @@
+// Several threads on one client and two clients on one backend at once.
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/docdb/FieldValue.h"
+#include "platform/docdb/tests/DocdbTestSupport.h"
+
+using namespace platform::docdb;
+using namespace platform::docdb::test;
+
+namespace {
+
+TEST(ConcurrencyTest, WritersReadersAndListenersOnOneClient) {
+  Env env;
+  auto db = env.client();
+  auto coll = db->collection("projects/p1/translationKeys");
+  Recorder<QuerySnapshot> rec;
+  auto reg = coll.addSnapshotListener(rec.callback());
+  constexpr int kThreads = 4, kEach = 50;
+  std::atomic<int> acked{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        auto ref = coll.document("k" + std::to_string(t) + "-" + std::to_string(i));
+        ref.setData({{"t", t}, {"i", i}}, [&](const Status& s) {
+          if (s.ok()) ++acked;
+        });
+        // A write is visible to this thread's next cache read.
+        EXPECT_TRUE(getDoc(ref).exists());
+        if (i % 10 == 0) coll.whereField("t", FilterOp::Equal, t).getDocuments(Source::Default, [](auto&, auto&) {});
+        if (i % 17 == 0) {
+          auto r = ref.addSnapshotListener([](auto&, auto&) {});
+          r.remove();
+        }
+      }
+    });
+  std::thread counter([&] {
+    for (int i = 0; i < 20; ++i) coll.document("counter").setData({{"hits", FieldValue::arrayUnion({i})}}, true);
+  });
+  for (auto& th : threads) th.join();
+  counter.join();
+  waitForPendingWrites(*db);
+  EXPECT_EQ(acked.load(), kThreads * kEach);
+  rec.waitUntil([&](auto& s) { return s.count() == kThreads * kEach + 1 && !s.metadata.hasPendingWrites; });
+  EXPECT_EQ(getDoc(coll.document("counter"), Source::Server).data().at("hits").arrayValue().size(), 20u);
+  reg.remove();
+}
+
+TEST(ConcurrencyTest, TwoClientsWritingTheSameDocumentsConverge) {
+  Env env;
+  auto a = env.client("a");
+  auto b = env.client("b");
+  Recorder<QuerySnapshot> recA, recB;
+  auto regA = a->collection("tasks").addSnapshotListener(recA.callback());
+  auto regB = b->collection("tasks").addSnapshotListener(recB.callback());
+  std::thread ta([&] {
+    for (int i = 0; i < 40; ++i) a->document("tasks/t" + std::to_string(i % 8)).setData({{"by", "a"}, {"i", i}});
+  });
+  std::thread tb([&] {
+    for (int i = 0; i < 40; ++i) b->document("tasks/t" + std::to_string(i % 8)).setData({{"by", "b"}, {"i", i}});
+  });
+  ta.join();
+  tb.join();
+  waitForPendingWrites(*a);
+  waitForPendingWrites(*b);
+  auto truth = getDocs(a->collection("tasks"), Source::Server);
+  ASSERT_EQ(truth.count(), 8u);
+  auto same = [&](const QuerySnapshot& s) {
+    if (s.count() != truth.count() || s.metadata.hasPendingWrites) return false;
+    for (size_t i = 0; i < s.count(); ++i)
+      if (!(s.documents[i].data() == truth.documents[i].data())) return false;
+    return true;
+  };
+  recA.waitUntil(same);
+  recB.waitUntil(same);
+  regA.remove();
+  regB.remove();
+}
+
+}  // namespace

@@ -6,19 +6,19 @@
 namespace platform::docdb {
 
 DocumentSnapshot::DocumentSnapshot(std::shared_ptr<internal::Client> client, ResourcePath path,
-                                   std::optional<Map> data, SnapshotMetadata metadata)
+                                   std::shared_ptr<const internal::DocumentData> data, SnapshotMetadata metadata)
     : client_(std::move(client)), path_(std::move(path)), data_(std::move(data)), metadata_(metadata) {}
 
 DocumentReference DocumentSnapshot::reference() const { return DocumentReference(client_, path_); }
 
 const Map& DocumentSnapshot::data() const {
   static const Map kEmpty;
-  return data_ ? *data_ : kEmpty;
+  return data_ ? data_->map() : kEmpty;
 }
 
 std::optional<Value> DocumentSnapshot::get(const FieldPath& field) const {
   if (!data_) return std::nullopt;
-  const Value* v = internal::lookupField(*data_, field.names());
+  const Value* v = internal::lookupField(data_->map(), field.names());
   if (!v) return std::nullopt;
   return *v;
 }

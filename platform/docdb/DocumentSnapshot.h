@@ -14,19 +14,21 @@ namespace platform::docdb {
 class DocumentReference;
 namespace internal {
 class Client;
-}
+class DocumentData;
+}  // namespace internal
 
 class DocumentSnapshot {
  public:
   DocumentSnapshot() = default;
-  DocumentSnapshot(std::shared_ptr<internal::Client> client, ResourcePath path, std::optional<Map> data,
+  // `data` is null for a missing document; snapshots share it, never copy.
+  DocumentSnapshot(std::shared_ptr<internal::Client> client, ResourcePath path, std::shared_ptr<const internal::DocumentData> data,
                    SnapshotMetadata metadata);
 
-  bool exists() const { return data_.has_value(); }
+  bool exists() const { return data_ != nullptr; }
   const std::string& documentID() const { return path_.lastSegment(); }
   const ResourcePath& path() const { return path_; }
   DocumentReference reference() const;
-  // The fields; empty when the document does not exist.
+  // The fields; empty when the document does not exist. Decoded on first use.
   const Map& data() const;
   // The value at a field path, or nothing when absent.
   std::optional<Value> get(const FieldPath& field) const;
@@ -35,7 +37,7 @@ class DocumentSnapshot {
  private:
   std::shared_ptr<internal::Client> client_;
   ResourcePath path_;
-  std::optional<Map> data_;
+  std::shared_ptr<const internal::DocumentData> data_;
   SnapshotMetadata metadata_;
 };
 

@@ -1,1 +1,129 @@
+// Query filters, orderings, limits and cursors, on the cache and on the backend.
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/docdb/DocdbError.h"
+#include "platform/docdb/FieldValue.h"
+#include "platform/docdb/tests/DocdbTestSupport.h"
+
+using namespace platform::docdb;
+using namespace platform::docdb::test;
+
+namespace {
+
+class QueryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto batch = db->batch();
+    auto put = [&](const char* id, Map m) { batch.setData(coll.document(id), std::move(m)); };
+    put("a", {{"n", 1}, {"s", "x"}, {"t", Timestamp(100, 0)}, {"tags", Array{"red", "blue"}}, {"org", "o1"}});
+    put("b", {{"n", 2.5}, {"s", "y"}, {"t", Timestamp(100, 1)}, {"tags", Array{"blue"}}, {"org", "o1"}});
+    put("c", {{"n", 2}, {"s", "true"}, {"t", Timestamp(200, 0)}, {"org", "o2"}, {"nested", Map{{"k", 1}}}});
+    put("d", {{"n", "2"}, {"b", true}, {"org", "o2"}, {"nested", Map{{"k", 2}}}});
+    put("e", {{"n", 2}, {"t", 100}, {"tags", Array{}}, {"org", Value()}});
+    ASSERT_TRUE(waitFor([&](Completion c) { batch.commit(c); }).ok());
+    // A sub-collection's documents are not the collection's.
+    ASSERT_TRUE(waitFor([&](Completion c) { coll.document("a").collection("sub").document("z").setData({{"n", 1}}, c); }).ok());
+  }
+  Env env;
+  std::shared_ptr<Database> db = env.client();
+  CollectionReference coll = db->collection("projects/p1/tasks");
+};
+
+TEST_F(QueryTest, FiltersOrdersLimitsAndCursors) {
+  using V = std::vector<std::string>;
+  struct Row {
+    const char* name;
+    std::function<Query(const CollectionReference&)> make;
+    V expected;
+  };
+  auto docId = FieldPath::documentId();
+  std::vector<Row> rows = {
+      {"whole collection", [](auto& c) { return Query(c); }, {"a", "b", "c", "d", "e"}},
+      {"== int matches int and equal double only", [](auto& c) { return c.whereField("n", FilterOp::Equal, 2); }, {"c", "e"}},
+      {"== text is not a number", [](auto& c) { return c.whereField("n", FilterOp::Equal, "2"); }, {"d"}},
+      {"== \"true\" is not a bool", [](auto& c) { return c.whereField("s", FilterOp::Equal, "true"); }, {"c"}},
+      {"== true", [](auto& c) { return c.whereField("b", FilterOp::Equal, true); }, {"d"}},
+      {"== null", [](auto& c) { return c.whereField("org", FilterOp::Equal, Value()); }, {"e"}},
+      {"nested field", [](auto& c) { return c.whereField("nested.k", FilterOp::Equal, 2); }, {"d"}},
+      {"< number skips text", [](auto& c) { return c.whereField("n", FilterOp::Less, 2.5); }, {"a", "c", "e"}},
+      {"<=", [](auto& c) { return c.whereField("n", FilterOp::LessEqual, 2); }, {"a", "c", "e"}},
+      {">", [](auto& c) { return c.whereField("n", FilterOp::Greater, 2); }, {"b"}},
+      {">=", [](auto& c) { return c.whereField("n", FilterOp::GreaterEqual, 2); }, {"c", "e", "b"}},
+      {"> timestamp is strict, skips numbers",
+       [](auto& c) { return c.whereField("t", FilterOp::Greater, Timestamp(100, 0)); }, {"b", "c"}},
+      {">= timestamp", [](auto& c) { return c.whereField("t", FilterOp::GreaterEqual, Timestamp(100, 0)); }, {"a", "b", "c"}},
+      {"in", [](auto& c) { return c.whereField("org", FilterOp::In, Array{"o2", "zz"}); }, {"c", "d"}},
+      {"in on the document id",
+       [docId](auto& c) { return c.whereField(docId, FilterOp::In, Array{"e", "a", "missing"}); }, {"a", "e"}},
+      {"== on the document id", [docId](auto& c) { return c.whereField(docId, FilterOp::Equal, "c"); }, {"c"}},
+      {"array-contains", [](auto& c) { return c.whereField("tags", FilterOp::ArrayContains, "blue"); }, {"a", "b"}},
+      {"two equality filters",
+       [](auto& c) { return c.whereField("org", FilterOp::Equal, "o1").whereField("s", FilterOp::Equal, "y"); }, {"b"}},
+      {"order by skips documents without the field", [](auto& c) { return c.orderBy("t"); }, {"e", "a", "b", "c"}},
+      {"order by, id breaks ties", [](auto& c) { return c.orderBy("n"); }, {"a", "c", "e", "b", "d"}},
+      {"order by descending, ids descending too", [](auto& c) { return c.orderBy("n", true); }, {"d", "b", "e", "c", "a"}},
+      {"limit", [](auto& c) { return c.orderBy("n").limit(2); }, {"a", "c"}},
+      {"startAt inclusive", [](auto& c) { return c.orderBy("n").startAt({2}); }, {"c", "e", "b", "d"}},
+      {"startAfter exclusive", [](auto& c) { return c.orderBy("n").startAfter({2}); }, {"b", "d"}},
+      {"endAt inclusive", [](auto& c) { return c.orderBy("n").endAt({2}); }, {"a", "c", "e"}},
+      {"endBefore exclusive", [](auto& c) { return c.orderBy("n").endBefore({2}); }, {"a"}},
+      {"cursor with the id", [](auto& c) { return c.orderBy("n").startAfter({2, "c"}); }, {"e", "b", "d"}},
+      {"range of buckets", [](auto& c) { return c.orderBy("n").startAt({2}).endAt({2.5}); }, {"c", "e", "b"}},
+      {"modified after, by the inequality field",
+       [](auto& c) { return c.whereField("org", FilterOp::Equal, "o1").whereField("t", FilterOp::Greater, Timestamp(50, 0)); },
+       {"a", "b"}},
+  };
+  for (auto& r : rows) {
+    Query q = r.make(coll);
+    EXPECT_EQ(ids(getDocs(q, Source::Cache)), r.expected) << "cache: " << r.name;
+    EXPECT_EQ(ids(getDocs(q, Source::Server)), r.expected) << "server: " << r.name;
+  }
+}
+
+TEST_F(QueryTest, QueriesTheDatabaseCannotRunAreRefused) {
+  std::vector<std::pair<const char*, std::function<void()>>> rows = {
+      {"in with 11 values",
+       [&] { coll.whereField("n", FilterOp::In, Array{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}); }},
+      {"in with no value", [&] { coll.whereField("n", FilterOp::In, Array{}); }},
+      {"in with one value, not a list", [&] { coll.whereField("n", FilterOp::In, 1); }},
+      {"inequalities on two fields",
+       [&] { coll.whereField("n", FilterOp::Less, 1).whereField("t", FilterOp::Greater, 1); }},
+      {"ordering not starting with the inequality field",
+       [&] { coll.whereField("n", FilterOp::Less, 1).orderBy("t"); }},
+      {"more cursor values than orderings", [&] { coll.orderBy("n").startAt({1, "a", 3}); }},
+      {"negative limit", [&] { coll.limit(-1); }},
+      {"sentinel as a filter value", [&] { coll.whereField("n", FilterOp::Equal, FieldValue::serverTimestamp()); }},
+      {"empty field name", [&] { coll.whereField("a..b", FilterOp::Equal, 1); }},
+  };
+  for (auto& [name, run] : rows) {
+    try {
+      run();
+      ADD_FAILURE() << "accepted: " << name;
+    } catch (const DocdbError& e) {
+      EXPECT_EQ(e.code(), ErrorCode::InvalidArgument) << name;
+    }
+  }
+  EXPECT_NO_THROW(coll.whereField("n", FilterOp::In, Array{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+}
+
+TEST_F(QueryTest, PendingWritesAreMergedIntoServerResults) {
+  env.backend->setDelayAcknowledgements(true);
+  coll.document("a").setData({{"org", "o9"}}, true);
+  coll.document("f").setData({{"org", "o9"}});
+  coll.document("c").deleteDocument();
+  auto q = coll.whereField("org", FilterOp::Equal, "o9");
+  for (Source s : {Source::Cache, Source::Server}) {
+    auto snap = getDocs(q, s);
+    EXPECT_EQ(ids(snap), (std::vector<std::string>{"a", "f"}));
+    EXPECT_TRUE(snap.metadata.hasPendingWrites);
+    EXPECT_EQ(snap.metadata.fromCache, s == Source::Cache);
+  }
+  EXPECT_EQ(getDocs(coll, Source::Server).count(), 5u);  // c deleted, f added
+  env.backend->setDelayAcknowledgements(false);
+  waitForPendingWrites(*db);
+  EXPECT_FALSE(getDocs(q, Source::Server).metadata.hasPendingWrites);
+}
+
+}  // namespace

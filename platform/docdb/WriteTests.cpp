@@ -1,1 +1,118 @@
+// How each kind of write changes a document, locally and at the backend.
 #include <gtest/gtest.h>
+
+#include "platform/docdb/DocdbError.h"
+#include "platform/docdb/FieldValue.h"
+#include "platform/docdb/internal/Write.h"
+#include "platform/docdb/tests/DocdbTestSupport.h"
+
+using namespace platform::docdb;
+using namespace platform::docdb::test;
+using internal::Write;
+
+namespace {
+
+Write setW(Map m, bool merge = false) {
+  Write w;
+  w.kind = merge ? Write::Kind::Merge : Write::Kind::Set;
+  w.path = ResourcePath::parse("c/d");
+  w.fields = std::move(m);
+  return w;
+}
+
+Write updateW(std::vector<std::pair<FieldPath, Value>> u) {
+  Write w;
+  w.kind = Write::Kind::Update;
+  w.path = ResourcePath::parse("c/d");
+  w.updates = std::move(u);
+  return w;
+}
+
+TEST(WriteTest, ApplyingWrites) {
+  const Timestamp now(42, 7);
+  const Map base = {{"a", 1}, {"m", Map{{"x", 1}, {"y", Map{{"z", 1}}}}}, {"arr", Array{1, 2}}, {"keep", "k"}};
+  struct Row {
+    const char* name;
+    Write write;
+    std::optional<Map> expected;
+  };
+  std::vector<Row> rows = {
+      {"set replaces", setW({{"b", 2}}), Map{{"b", 2}}},
+      {"merge is deep for maps", setW({{"m", Map{{"y", Map{{"w", 2}}}}}}, true),
+       Map{{"a", 1}, {"m", Map{{"x", 1}, {"y", Map{{"z", 1}, {"w", 2}}}}}, {"arr", Array{1, 2}}, {"keep", "k"}}},
+      {"merge replaces arrays whole", setW({{"arr", Array{3}}}, true),
+       Map{{"a", 1}, {"m", base.at("m")}, {"arr", Array{3}}, {"keep", "k"}}},
+      {"merge replaces a map by a scalar", setW({{"m", 5}}, true),
+       Map{{"a", 1}, {"m", 5}, {"arr", Array{1, 2}}, {"keep", "k"}}},
+      {"merge deletes fields, nested too",
+       setW({{"a", FieldValue::deleteField()}, {"m", Map{{"x", FieldValue::deleteField()}}}}, true),
+       Map{{"m", Map{{"y", Map{{"z", 1}}}}}, {"arr", Array{1, 2}}, {"keep", "k"}}},
+      {"update by field path", updateW({{FieldPath("m.y.z"), 9}, {FieldPath("new.deep"), true}}),
+       Map{{"a", 1}, {"m", Map{{"x", 1}, {"y", Map{{"z", 9}}}}}, {"arr", Array{1, 2}}, {"keep", "k"}, {"new", Map{{"deep", true}}}}},
+      {"update replaces a map value whole", updateW({{FieldPath("m"), Map{{"q", 1}}}}),
+       Map{{"a", 1}, {"m", Map{{"q", 1}}}, {"arr", Array{1, 2}}, {"keep", "k"}}},
+      {"update deletes", updateW({{FieldPath("m.y"), FieldValue::deleteField()}, {FieldPath("gone.x"), FieldValue::deleteField()}}),
+       Map{{"a", 1}, {"m", Map{{"x", 1}}}, {"arr", Array{1, 2}}, {"keep", "k"}}},
+      {"server timestamp, nested", setW({{"m", Map{{"at", FieldValue::serverTimestamp()}}}}),
+       Map{{"m", Map{{"at", now}}}}},
+      {"array union keeps order, adds missing", updateW({{FieldPath("arr"), FieldValue::arrayUnion({2, 3, 3})}}),
+       Map{{"a", 1}, {"m", base.at("m")}, {"arr", Array{1, 2, 3}}, {"keep", "k"}}},
+      {"array union on a non-array", updateW({{FieldPath("keep"), FieldValue::arrayUnion({1})}}),
+       Map{{"a", 1}, {"m", base.at("m")}, {"arr", Array{1, 2}}, {"keep", Array{1}}}},
+      {"array remove is strict about types", updateW({{FieldPath("arr"), FieldValue::arrayRemove({1.0, 2})}}),
+       Map{{"a", 1}, {"m", base.at("m")}, {"arr", Array{1}}, {"keep", "k"}}},
+  };
+  for (auto& r : rows) EXPECT_EQ(internal::applyWrite(base, r.write, now), r.expected) << r.name;
+
+  EXPECT_EQ(internal::applyWrite(std::nullopt, updateW({{FieldPath("a"), 1}}), now), std::nullopt);
+  EXPECT_EQ(internal::applyWrite(std::nullopt, setW({{"a", 1}}, true), now), (Map{{"a", 1}}));
+  // Local view of a pending server timestamp.
+  EXPECT_EQ(internal::applyWrite(std::nullopt, setW({{"t", FieldValue::serverTimestamp()}}), std::nullopt),
+            (Map{{"t", Value()}}));
+}
+
+TEST(WriteTest, InvalidWritesAreRefusedAtTheCall) {
+  Env env;
+  auto db = env.client();
+  auto ref = db->document("c/d");
+  std::vector<std::pair<const char*, std::function<void()>>> rows = {
+      {"deleteField in a set", [&] { ref.setData({{"a", FieldValue::deleteField()}}); }},
+      {"sentinel inside an array", [&] { ref.setData({{"a", Array{FieldValue::serverTimestamp()}}}); }},
+      {"empty field name", [&] { ref.setData({{"", 1}}); }},
+      {"empty nested field name", [&] { ref.setData({{"m", Map{{"", 1}}}}); }},
+      {"empty segment in an update path", [&] { ref.updateData({{"a..b", 1}}); }},
+      {"batch with a bad write", [&] { db->batch().setData(ref, {{"a", FieldValue::deleteField()}}); }},
+  };
+  for (auto& [name, run] : rows) {
+    try {
+      run();
+      ADD_FAILURE() << "accepted: " << name;
+    } catch (const DocdbError& e) {
+      EXPECT_EQ(e.code(), ErrorCode::InvalidArgument) << name;
+    }
+  }
+  EXPECT_EQ(db->pendingWriteCount(), 0u);
+}
+
+TEST(WriteTest, TimestampsAndAllTypesRoundTripExactly) {
+  Env env;
+  auto db = env.client();
+  auto ref = db->document("c/d");
+  Map all = {{"null", Value()},
+             {"bool", false},
+             {"int", int64_t(-9007199254740993)},
+             {"double", 0.1},
+             {"text", "Yes/No \xe2\x9c\x93"},
+             {"bytes", Value::bytes(std::string("\0\xff", 2))},
+             {"time", Timestamp(-62135596800, 999'999'999)},
+             {"geo", GeoPoint(47.5, -122.25)},
+             {"ref", db->document("projects/p1").toValue()},
+             {"array", Array{1, "two", Array{}, Map{}}},
+             {"map", Map{{"inner", Map{{"x", Timestamp(1, 1)}}}}}};
+  ASSERT_TRUE(waitFor([&](Completion c) { ref.setData(all, c); }).ok());
+  EXPECT_EQ(getDoc(ref, Source::Server).data(), all);
+  auto other = env.client("other");
+  EXPECT_EQ(getDoc(other->document("c/d"), Source::Server).data(), all);
+}
+
+}  // namespace

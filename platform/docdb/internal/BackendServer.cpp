@@ -64,60 +64,112 @@ class BackendServer::Service final : public wire::DocumentService::Service {
     if (ctx->IsCancelled()) return grpc::Status(grpc::StatusCode::CANCELLED, "cancelled");
     if (rejectWrites_) return grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "writes are refused by the backend");
     try {
-      std::vector<Write> writes;
-      for (auto& w : req->writes()) {
-        writes.push_back(decodeWrite(w));
-        validateWrite(writes.back());
-      }
       Timestamp commitTime = clock_ ? clock_() : Timestamp::now();
       int64_t version = version_ + 1;
-      // Later writes of the batch see the earlier ones.
-      std::map<ResourcePath, std::optional<Map>> touched;
+      // The state of each touched document; later writes of the batch see
+      // the earlier ones. A plain set keeps its fields encoded as written.
+      struct Entry {
+        bool exists = false;
+        const std::string* written = nullptr;  // plain set: these encoded fields
+        std::optional<Map> fields;                // otherwise: decoded
+        bool sameAsWritten = false;
+      };
+      std::map<ResourcePath, Entry> touched;
       std::vector<ResourcePath> order;
-      for (auto& w : writes) {
-        auto it = touched.find(w.path);
-        std::optional<Map> base;
-        if (it != touched.end()) {
-          base = it->second;
-        } else {
-          std::string raw;
-          if (store_->get(DocumentStore::documentKey(w.path), &raw)) {
-            wire::Document d;
-            if (!d.ParseFromString(raw)) return grpc::Status(grpc::StatusCode::DATA_LOSS, "unreadable document");
-            base = decodeMap(d.fields());
+      for (auto& ww : req->writes()) {
+        ResourcePath path = decodePath(ww.path());
+        if (!path.isDocument()) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "not a document path");
+        auto it = touched.find(path);
+        if (it == touched.end()) {
+          order.push_back(path);
+          it = touched.emplace(path, Entry{}).first;
+          if (ww.kind() != wire::Write::SET && ww.kind() != wire::Write::DELETE) {
+            std::string raw;
+            if (store_->get(DocumentStore::documentKey(path), &raw)) {
+              wire::Document d;
+              if (!d.ParseFromString(raw)) return grpc::Status(grpc::StatusCode::DATA_LOSS, "unreadable document");
+              it->second.exists = true;
+              it->second.fields = decodeMap(d.fields());
+            }
           }
-          order.push_back(w.path);
+        }
+        Entry& e = it->second;
+        if (ww.kind() == wire::Write::SET) {
+          google::protobuf::Arena arena;
+          auto* m = google::protobuf::Arena::CreateMessage<wire::MapValue>(&arena);
+          if (!m->ParseFromString(ww.fields()))
+            return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "unreadable write");
+          if (isPlainMap(*m)) {
+            e = Entry{true, &ww.fields(), std::nullopt, true};
+            continue;
+          }
+        }
+        if (ww.kind() == wire::Write::DELETE) {
+          e = Entry{false, nullptr, std::nullopt, true};
+          continue;
+        }
+        Write w = decodeWrite(ww);
+        validateWrite(w);
+        std::optional<Map> base;
+        if (e.exists && e.written) {
+          wire::MapValue m;
+          m.ParseFromString(*e.written);
+          base = decodeMap(m);
+        } else if (e.exists) {
+          base = *e.fields;
         }
         if (w.kind == Write::Kind::Update && !base)
-          return grpc::Status(grpc::StatusCode::NOT_FOUND, "no document to update: " + w.path.canonical());
-        touched[w.path] = applyWrite(base, w, commitTime);
+          return grpc::Status(grpc::StatusCode::NOT_FOUND, "no document to update: " + path.canonical());
+        auto next = applyWrite(base, w, commitTime);
+        e = Entry{next.has_value(), nullptr, std::move(next), false};
       }
       leveldb::WriteBatch batch;
-      auto event = std::make_shared<wire::WatchEvent>();
-      event->set_origin_client(req->client_id());
-      event->set_version(version);
+      bool othersWatch = false;
+      for (auto& w : watchers_) othersWatch = othersWatch || w.clientId != req->client_id();
+      std::shared_ptr<wire::WatchEvent> event;
+      if (othersWatch) {
+        event = std::make_shared<wire::WatchEvent>();
+        event->set_origin_client(req->client_id());
+        event->set_version(version);
+      }
       encodeTimestamp(commitTime, resp->mutable_commit_time());
       resp->set_version(version);
       for (auto& path : order) {
-        auto& result = touched[path];
+        Entry& e = touched[path];
         wire::DocumentResult* r = resp->add_results();
         encodePath(path, r->mutable_path());
-        r->set_exists(result.has_value());
-        if (result) {
-          Document d{path, std::move(*result), commitTime, version};
-          encodeDocument(d, r->mutable_document());
-          batch.Put(DocumentStore::documentKey(path), r->document().SerializeAsString());
+        r->set_exists(e.exists);
+        r->set_same_as_written(e.sameAsWritten);
+        std::string key = DocumentStore::documentKey(path);
+        if (e.exists) {
+          std::string fields;
+          if (e.written) {
+            fields = *e.written;
+          } else {
+            wire::MapValue m;
+            encodeMap(*e.fields, &m);
+            fields = m.SerializeAsString();
+          }
+          std::string stored = encodeStoredDocument(r->path(), fields, commitTime, version);
+          if (!e.sameAsWritten) r->mutable_document()->ParseFromString(stored);
+          if (event) {
+            auto* ch = event->add_changes();
+            *ch->mutable_path() = r->path();
+            ch->set_exists(true);
+            ch->mutable_document()->ParseFromString(stored);
+          }
+          batch.Put(key, stored);
         } else {
-          r->mutable_document()->set_version(version);
-          batch.Delete(DocumentStore::documentKey(path));
+          batch.Delete(key);
+          if (event) *event->add_changes() = *r;
         }
-        *event->add_changes() = *r;
       }
       batch.Put(kVersionKey, std::to_string(version));
       store_->write(batch);
       version_ = version;
-      for (auto& w : watchers_)
-        if (w.clientId != req->client_id()) w.events.push_back(event);
+      if (event)
+        for (auto& w : watchers_)
+          if (w.clientId != req->client_id()) w.events.push_back(event);
       cv_.notify_all();
       return grpc::Status::OK;
     } catch (const DocdbError& e) {

@@ -2,6 +2,7 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <algorithm>
 #include <iostream>
 #include <random>
 #include <set>
@@ -69,12 +70,21 @@ std::string randomId() {
   return s;
 }
 
+// A document whose fields stay encoded until read.
+Document lazyDocument(const wire::Document& d, std::string fields) {
+  return Document{decodePath(d.path()), DocumentData::fromEncoded(std::move(fields)), decodeTimestamp(d.update_time()),
+                  d.version()};
+}
+
+Document fromCached(const wire::CachedDocument& c) { return lazyDocument(c.document(), c.fields()); }
+
 Status closedStatus() { return Status(ErrorCode::Cancelled, "the database is closed"); }
 
 bool sameDocs(const std::vector<Client::LocalDoc>& a, const std::vector<Client::LocalDoc>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (!(a[i].doc.path == b[i].doc.path) || a[i].pending != b[i].pending || !(a[i].doc.fields == b[i].doc.fields))
+    if (!(a[i].path == b[i].path) || a[i].pending != b[i].pending ||
+        !a[i].fields->sameAs(*b[i].fields))
       return false;
   return true;
 }
@@ -95,13 +105,15 @@ Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<Embedde
   // Pending writes of an earlier run are sent again, in order.
   bool bad = false;
   cache_->scan("m", [&](std::string_view, std::string_view v) {
-    wire::MutationBatch b;
-    if (!b.ParseFromArray(v.data(), int(v.size()))) {
+    auto b = std::make_shared<wire::CommitRequest>();
+    if (!b->ParseFromArray(v.data(), int(v.size()))) {
       bad = true;
       return;
     }
-    PendingBatch pb{b.batch_id(), {}};
-    for (auto& w : b.writes()) pb.writes.push_back(decodeWrite(w));
+    b->set_client_id(clientId_);
+    auto writes = std::make_shared<std::vector<Write>>();
+    for (auto& w : b->writes()) writes->push_back(decodeWrite(w));
+    PendingBatch pb{b->batch_id(), std::move(writes), b};
     nextBatchId_ = std::max(nextBatchId_, pb.id + 1);
     pending_.push_back(std::move(pb));
   });
@@ -110,6 +122,7 @@ Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<Embedde
   rpc_->stub = wire::DocumentService::NewStub(rpc_->channel);
   callbacks_ = std::make_unique<SerialQueue>("docdb.callbacks");
   remote_ = std::make_unique<SerialQueue>("docdb.remote");
+  acks_ = std::make_unique<SerialQueue>("docdb.acks");
 }
 
 void Client::start() {
@@ -120,12 +133,24 @@ void Client::start() {
 Client::~Client() { close(); }
 
 void Client::close() {
+  {
+    std::lock_guard lock(mu_);
+    if (closed_ || stopping_) return;
+    stopping_ = true;
+  }
+  cv_.notify_all();
+  {
+    std::lock_guard lock(ctxMu_);
+    if (commitCtx_) static_cast<grpc::ClientContext*>(commitCtx_)->TryCancel();
+    if (watchCtx_) static_cast<grpc::ClientContext*>(watchCtx_)->TryCancel();
+  }
+  if (writer_.joinable()) writer_.join();
+  // Acknowledgements already received are applied, so they are not sent again.
+  acks_->stop();
   Outbox out;
   {
     std::lock_guard lock(mu_);
-    if (closed_) return;
     closed_ = true;
-    stopping_ = true;
     for (auto& [id, cb] : completions_) {
       auto c = cb.completion;
       out.emplace_back(cb.executor, [c] { c(closedStatus()); });
@@ -140,12 +165,6 @@ void Client::close() {
     listeners_.clear();
   }
   cv_.notify_all();
-  {
-    std::lock_guard lock(ctxMu_);
-    if (commitCtx_) static_cast<grpc::ClientContext*>(commitCtx_)->TryCancel();
-    if (watchCtx_) static_cast<grpc::ClientContext*>(watchCtx_)->TryCancel();
-  }
-  if (writer_.joinable()) writer_.join();
   if (watcher_.joinable()) watcher_.join();
   remote_->stop();
   flush(out);
@@ -206,28 +225,28 @@ std::vector<Client::LocalDoc> Client::overlayAndRun(const QuerySpec& spec, std::
   std::set<ResourcePath> pendingPaths;
   bool any = false;
   for (auto& b : pending_)
-    for (auto& w : b.writes)
+    for (auto& w : *b.writes)
       if (w.path.isChildOf(spec.collection)) any = true;
   if (any) {
     std::unordered_map<std::string, size_t> index;
     for (size_t i = 0; i < base.size(); ++i) index.emplace(base[i].path.canonical(), i);
     std::vector<bool> gone(base.size(), false);
     for (auto& b : pending_)
-      for (auto& w : b.writes) {
+      for (auto& w : *b.writes) {
         if (!w.path.isChildOf(spec.collection)) continue;
         pendingPaths.insert(w.path);
         auto key = w.path.canonical();
         auto it = index.find(key);
         std::optional<Map> cur;
-        if (it != index.end() && !gone[it->second]) cur = base[it->second].fields;
+        if (it != index.end() && !gone[it->second]) cur = base[it->second].fields();
         auto next = applyWrite(cur, w, std::nullopt);
         if (it == index.end()) {
           if (!next) continue;
           index.emplace(key, base.size());
-          base.push_back(Document{w.path, std::move(*next), {}, 0});
+          base.push_back(Document{w.path, DocumentData::make(std::move(*next)), {}, 0});
           gone.push_back(false);
         } else if (next) {
-          base[it->second].fields = std::move(*next);
+          base[it->second].data = DocumentData::make(std::move(*next));
           gone[it->second] = false;
         } else {
           gone[it->second] = true;
@@ -244,7 +263,7 @@ std::vector<Client::LocalDoc> Client::overlayAndRun(const QuerySpec& spec, std::
   out.reserve(result.size());
   for (auto& d : result) {
     bool p = !pendingPaths.empty() && pendingPaths.count(d.path);
-    out.push_back(LocalDoc{std::move(d), p});
+    out.push_back(LocalDoc{std::move(d.path), std::move(d.data), p});
   }
   return out;
 }
@@ -252,13 +271,15 @@ std::vector<Client::LocalDoc> Client::overlayAndRun(const QuerySpec& spec, std::
 std::vector<Client::LocalDoc> Client::localQuery(const QuerySpec& spec) {
   std::vector<Document> docs;
   bool bad = false;
+  // Messages on an arena: one allocation block instead of one per field.
+  google::protobuf::Arena arena;
   cache_->scan(DocumentStore::collectionPrefix(spec.collection), [&](std::string_view, std::string_view v) {
-    wire::CachedDocument c;
-    if (!c.ParseFromArray(v.data(), int(v.size()))) {
+    auto* c = google::protobuf::Arena::CreateMessage<wire::CachedDocument>(&arena);
+    if (!c->ParseFromArray(v.data(), int(v.size()))) {
       bad = true;
       return;
     }
-    if (c.exists()) docs.push_back(decodeDocument(c.document()));
+    if (c->exists()) docs.push_back(fromCached(*c));
   });
   if (bad) throw DocdbError(ErrorCode::DataLoss, "unreadable document in the cache at " + folder_.string());
   return overlayAndRun(spec, std::move(docs));
@@ -272,20 +293,19 @@ std::optional<Client::LocalDoc> Client::localDocument(const ResourcePath& path, 
     wire::CachedDocument c;
     if (!c.ParseFromString(raw)) throw DocdbError(ErrorCode::DataLoss, "unreadable document in the cache");
     if (c.exists()) {
-      doc = decodeDocument(c.document());
-      cur = doc.fields;
+      doc = fromCached(c);
+      cur = doc.fields();
     }
   }
   *pending = false;
   for (auto& b : pending_)
-    for (auto& w : b.writes)
+    for (auto& w : *b.writes)
       if (w.path == path) {
         cur = applyWrite(cur, w, std::nullopt);
         *pending = true;
       }
   if (!cur) return std::nullopt;
-  doc.fields = std::move(*cur);
-  return LocalDoc{std::move(doc), *pending};
+  return LocalDoc{path, DocumentData::make(std::move(*cur)), *pending};
 }
 
 bool Client::shouldReplace(const std::string& key, int64_t version) {
@@ -296,15 +316,20 @@ bool Client::shouldReplace(const std::string& key, int64_t version) {
   return c.document().version() <= version;
 }
 
-void Client::putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, bool exists, const std::string& wireDoc,
-                       int64_t version) {
+void Client::putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, const wire::Document* doc,
+                       int64_t version, std::string* fieldsOut) {
   std::string key = DocumentStore::documentKey(path);
-  if (!shouldReplace(key, version)) return;
   wire::CachedDocument c;
-  c.set_exists(exists);
-  if (exists) {
-    c.mutable_document()->ParseFromString(wireDoc);
-  } else {
+  c.set_exists(doc != nullptr);
+  if (doc) {
+    *c.mutable_document()->mutable_path() = doc->path();
+    *c.mutable_document()->mutable_update_time() = doc->update_time();
+    c.mutable_document()->set_version(doc->version());
+    c.set_fields(doc->fields().SerializeAsString());
+    if (fieldsOut) *fieldsOut = c.fields();
+  }
+  if (!shouldReplace(key, version)) return;
+  if (!doc) {
     encodePath(path, c.mutable_document()->mutable_path());
     c.mutable_document()->set_version(version);
   }
@@ -316,7 +341,7 @@ QuerySnapshot Client::makeQuerySnapshot(const std::vector<LocalDoc>& docs, bool 
   auto self = shared_from_this();
   for (auto& d : docs) {
     s.metadata.hasPendingWrites = s.metadata.hasPendingWrites || d.pending;
-    s.documents.emplace_back(self, d.doc.path, d.doc.fields, SnapshotMetadata{fromCache, d.pending});
+    s.documents.emplace_back(self, d.path, d.fields, SnapshotMetadata{fromCache, d.pending});
   }
   s.metadata.fromCache = fromCache;
   for (size_t i = 0; i < s.documents.size(); ++i)
@@ -339,8 +364,8 @@ void Client::recomputeListener(Listener& l, Outbox& out) {
     l.sentAny = true;
     l.lastMeta = meta;
     l.last = now;
-    std::optional<Map> data;
-    if (!now.empty()) data = now[0].doc.fields;
+    std::shared_ptr<const DocumentData> data;
+    if (!now.empty()) data = now[0].fields;
     DocumentSnapshot snap(self, l.docPath, std::move(data), meta);
     auto cb = l.documentCallback;
     auto active = l.active;
@@ -356,25 +381,25 @@ void Client::recomputeListener(Listener& l, Outbox& out) {
   QuerySnapshot snap;
   snap.metadata = meta;
   std::unordered_map<std::string, int> oldIndex;
-  for (size_t i = 0; i < l.last.size(); ++i) oldIndex.emplace(l.last[i].doc.path.canonical(), int(i));
+  for (size_t i = 0; i < l.last.size(); ++i) oldIndex.emplace(l.last[i].path.canonical(), int(i));
   std::set<std::string> present;
   for (auto& d : now) {
-    snap.documents.emplace_back(self, d.doc.path, d.doc.fields, SnapshotMetadata{fromCache, d.pending});
-    present.insert(d.doc.path.canonical());
+    snap.documents.emplace_back(self, d.path, d.fields, SnapshotMetadata{fromCache, d.pending});
+    present.insert(d.path.canonical());
   }
   for (size_t i = 0; i < l.last.size(); ++i)
-    if (!present.count(l.last[i].doc.path.canonical()))
+    if (!present.count(l.last[i].path.canonical()))
       snap.documentChanges.push_back({DocumentChange::Type::Removed,
-                                      DocumentSnapshot(self, l.last[i].doc.path, l.last[i].doc.fields,
+                                      DocumentSnapshot(self, l.last[i].path, l.last[i].fields,
                                                        SnapshotMetadata{fromCache, l.last[i].pending}),
                                       int(i), -1});
   for (size_t i = 0; i < now.size(); ++i) {
-    auto it = oldIndex.find(now[i].doc.path.canonical());
+    auto it = oldIndex.find(now[i].path.canonical());
     if (it == oldIndex.end()) {
       snap.documentChanges.push_back({DocumentChange::Type::Added, snap.documents[i], -1, int(i)});
     } else {
       const LocalDoc& old = l.last[size_t(it->second)];
-      if (!(old.doc.fields == now[i].doc.fields) || old.pending != now[i].pending)
+      if (!old.fields->sameAs(*now[i].fields) || old.pending != now[i].pending)
         snap.documentChanges.push_back({DocumentChange::Type::Modified, snap.documents[i], it->second, int(i)});
     }
   }
@@ -465,26 +490,39 @@ void Client::removeListener(uint64_t id) {
 
 void Client::commit(std::vector<Write> writes, Completion completion, Executor executor) {
   for (auto& w : writes) validateWrite(w);
+  // Committers take turns, so batches are stored and queued in id order,
+  // while encoding and storing happen outside the state lock.
+  std::lock_guard order(commitMu_);
   Outbox out;
+  int64_t id = 0;
   {
     std::lock_guard lock(mu_);
-    if (closed_) {
+    if (closed_ || stopping_) {
       if (completion) out.emplace_back(resolve(std::move(executor)), [completion] { completion(closedStatus()); });
     } else {
-      int64_t id = nextBatchId_++;
-      wire::MutationBatch mb;
-      mb.set_batch_id(id);
-      encodeTimestamp(Timestamp::now(), mb.mutable_local_time());
-      for (auto& w : writes) encodeWrite(w, mb.add_writes());
-      leveldb::WriteBatch b;
-      b.Put(batchKey(id), mb.SerializeAsString());
-      cache_->write(b);
-      std::vector<ResourcePath> paths;
-      for (auto& w : writes) paths.push_back(w.path);
-      pending_.push_back(PendingBatch{id, std::move(writes)});
-      if (completion) completions_[id] = Callback{std::move(completion), resolve(std::move(executor))};
-      recompute(paths, out);
+      id = nextBatchId_++;
     }
+  }
+  if (id == 0) {
+    flush(out);
+    return;
+  }
+  auto req = std::make_shared<wire::CommitRequest>();
+  req->set_client_id(clientId_);
+  req->set_batch_id(id);
+  req->mutable_writes()->Reserve(int(writes.size()));
+  for (auto& w : writes) encodeWrite(w, req->add_writes());
+  leveldb::WriteBatch b;
+  b.Put(batchKey(id), req->SerializeAsString());
+  cache_->write(b);
+  std::vector<ResourcePath> paths;
+  paths.reserve(writes.size());
+  for (auto& w : writes) paths.push_back(w.path);
+  {
+    std::lock_guard lock(mu_);
+    pending_.push_back(PendingBatch{id, std::make_shared<const std::vector<Write>>(std::move(writes)), std::move(req)});
+    if (completion) completions_[id] = Callback{std::move(completion), resolve(std::move(executor))};
+    recompute(paths, out);
   }
   cv_.notify_all();
   flush(out);
@@ -518,49 +556,90 @@ void Client::waitForPendingWrites(Completion completion, Executor executor) {
   flush(out);
 }
 
+// Sends batches in order without waiting for the previous acknowledgement
+// to be applied; the acknowledgements are applied in order on their own queue.
 void Client::writerLoop() {
   int backoffMs = 5;
+  int64_t lastSent = 0;
   std::unique_lock lock(mu_);
   while (true) {
-    cv_.wait(lock, [&] { return closed_ || !pending_.empty(); });
-    if (closed_) return;
-    PendingBatch batch = pending_.front();
+    cv_.wait(lock, [&] { return stopping_ || (!pending_.empty() && pending_.back().id > lastSent); });
+    if (stopping_) return;
+    auto next = std::upper_bound(pending_.begin(), pending_.end(), lastSent,
+                                 [](int64_t v, const PendingBatch& b) { return v < b.id; });
+    PendingBatch batch = *next;
     lock.unlock();
-    wire::CommitRequest req;
-    req.set_client_id(clientId_);
-    for (auto& w : batch.writes) encodeWrite(w, req.add_writes());
-    wire::CommitResponse resp;
+    auto resp = std::make_shared<wire::CommitResponse>();
     grpc::ClientContext ctx;
     {
       std::lock_guard c(ctxMu_);
       commitCtx_ = &ctx;
       if (stopping_) ctx.TryCancel();
     }
-    grpc::Status st = rpc_->stub->Commit(&ctx, req, &resp);
+    grpc::Status st = rpc_->stub->Commit(&ctx, *batch.request, resp.get());
     {
       std::lock_guard c(ctxMu_);
       commitCtx_ = nullptr;
     }
     lock.lock();
-    if (closed_) return;
+    if (stopping_ && !st.ok()) return;
     if (!st.ok() && isTransient(st)) {
-      cv_.wait_for(lock, std::chrono::milliseconds(backoffMs), [&] { return closed_; });
+      cv_.wait_for(lock, std::chrono::milliseconds(backoffMs), [&] { return bool(stopping_); });
       backoffMs = std::min(backoffMs * 2, 200);
       continue;
     }
     backoffMs = 5;
-    Outbox out;
-    std::vector<ResourcePath> paths;
-    for (auto& w : batch.writes) paths.push_back(w.path);
-    leveldb::WriteBatch b;
-    Status result;
-    if (st.ok()) {
-      for (auto& r : resp.results())
-        putRemote(b, decodePath(r.path()), r.exists(), r.exists() ? r.document().SerializeAsString() : std::string(),
-                  r.exists() ? r.document().version() : resp.version());
-    } else {
-      result = fromGrpc(st);
+    lastSent = batch.id;
+    Status result = fromGrpc(st);
+    acks_->post([this, batch, resp, result] { acknowledge(batch, *resp, result); });
+  }
+}
+
+void Client::acknowledge(const PendingBatch& batch, const wire::CommitResponse& resp, const Status& result) {
+  // Encoded outside the lock; versions are checked under it.
+  struct Put {
+    std::string key;
+    int64_t version;
+    std::string value;
+  };
+  std::vector<Put> puts;
+  if (result.ok()) {
+    const auto& writes = *batch.writes;
+    std::unordered_map<std::string, int> lastWrite;
+    for (size_t i = 0; i < writes.size(); ++i) lastWrite[writes[i].path.canonical()] = int(i);
+    puts.reserve(size_t(resp.results_size()));
+    for (auto& r : resp.results()) {
+      ResourcePath path = decodePath(r.path());
+      wire::CachedDocument c;
+      c.set_exists(r.exists());
+      int64_t version = resp.version();
+      if (r.exists() && r.same_as_written()) {
+        *c.mutable_document()->mutable_path() = r.path();
+        *c.mutable_document()->mutable_update_time() = resp.commit_time();
+        c.mutable_document()->set_version(version);
+        c.set_fields(batch.request->writes(lastWrite[path.canonical()]).fields());
+      } else if (r.exists()) {
+        const auto& d = r.document();
+        version = d.version();
+        *c.mutable_document()->mutable_path() = d.path();
+        *c.mutable_document()->mutable_update_time() = d.update_time();
+        c.mutable_document()->set_version(version);
+        c.set_fields(d.fields().SerializeAsString());
+      } else {
+        *c.mutable_document()->mutable_path() = r.path();
+        c.mutable_document()->set_version(version);
+      }
+      puts.push_back(Put{DocumentStore::documentKey(path), version, c.SerializeAsString()});
     }
+  }
+  Outbox out;
+  std::function<void(const Status&)> handler;
+  {
+    std::lock_guard lock(mu_);
+    if (closed_ || pending_.empty() || pending_.front().id != batch.id) return;
+    leveldb::WriteBatch b;
+    for (auto& p : puts)
+      if (shouldReplace(p.key, p.version)) b.Put(p.key, p.value);
     b.Delete(batchKey(batch.id));
     try {
       cache_->write(b);
@@ -574,18 +653,19 @@ void Client::writerLoop() {
       out.emplace_back(it->second.executor, [c, result] { c(result); });
       completions_.erase(it);
     }
+    std::vector<ResourcePath> paths;
+    paths.reserve(batch.writes->size());
+    for (auto& w : *batch.writes) paths.push_back(w.path);
     recompute(paths, out);
     settleWaiters(out);
-    auto handler = rejectionHandler_;
-    lock.unlock();
-    flush(out);
-    if (!result.ok()) {
-      if (handler)
-        handler(result);
-      else
-        std::cerr << "docdb: a write was refused by the backend and rolled back: " << result.toString() << "\n";
-    }
-    lock.lock();
+    handler = rejectionHandler_;
+  }
+  flush(out);
+  if (!result.ok()) {
+    if (handler)
+      handler(result);
+    else
+      std::cerr << "docdb: a write was refused by the backend and rolled back: " << result.toString() << "\n";
   }
 }
 
@@ -659,7 +739,7 @@ void Client::onRemoteEvent(const void* raw) {
         relevant = relevant || (l.isDocument ? l.docPath == path : path.isChildOf(l.query->collection));
       std::string existing;
       if (!relevant && !cache_->get(DocumentStore::documentKey(path), &existing)) continue;
-      putRemote(b, path, ch.exists(), ch.exists() ? ch.document().SerializeAsString() : std::string(), ev.version());
+      putRemote(b, path, ch.exists() ? &ch.document() : nullptr, ev.version());
       paths.push_back(std::move(path));
     }
     cache_->write(b);
@@ -677,10 +757,11 @@ void Client::applyServerDocuments(const QuerySpec* spec, const ResourcePath* doc
     const auto& resp = *static_cast<const wire::QueryResponse*>(response);
     std::set<std::string> seen;
     for (auto& d : resp.documents()) {
-      Document doc = decodeDocument(d);
-      putRemote(b, doc.path, true, d.SerializeAsString(), d.version());
-      seen.insert(DocumentStore::documentKey(doc.path));
-      if (decoded) decoded->push_back(std::move(doc));
+      ResourcePath path = decodePath(d.path());
+      std::string fields;
+      putRemote(b, path, &d, d.version(), &fields);
+      seen.insert(DocumentStore::documentKey(path));
+      if (decoded) decoded->push_back(lazyDocument(d, std::move(fields)));
     }
     if (spec->limit == 0 && !spec->start && !spec->end) {
       cache_->scan(DocumentStore::collectionPrefix(spec->collection), [&](std::string_view key, std::string_view v) {
@@ -688,7 +769,7 @@ void Client::applyServerDocuments(const QuerySpec* spec, const ResourcePath* doc
         wire::CachedDocument c;
         if (!c.ParseFromArray(v.data(), int(v.size())) || !c.exists()) return;
         if (c.document().version() >= resp.read_version()) return;
-        Document doc = decodeDocument(c.document());
+        Document doc = fromCached(c);
         if (!spec->matches(doc)) return;
         wire::CachedDocument gone;
         gone.set_exists(false);
@@ -701,10 +782,10 @@ void Client::applyServerDocuments(const QuerySpec* spec, const ResourcePath* doc
     const auto& resp = *static_cast<const wire::GetResponse*>(response);
     const auto& r = resp.result();
     if (r.exists()) {
-      putRemote(b, *docPath, true, r.document().SerializeAsString(), r.document().version());
+      putRemote(b, *docPath, &r.document(), r.document().version());
       if (decoded) decoded->push_back(decodeDocument(r.document()));
     } else {
-      putRemote(b, *docPath, false, std::string(), resp.read_version());
+      putRemote(b, *docPath, nullptr, resp.read_version());
     }
   }
   cache_->write(b);
@@ -833,8 +914,8 @@ void Client::getDocument(const ResourcePath& path, Source source, DocumentCallba
   auto fromCache = [self, path](DocumentSnapshot& snap, bool fromCacheFlag) {
     bool pending = false;
     auto d = self->localDocument(path, &pending);
-    std::optional<Map> data;
-    if (d) data = std::move(d->doc.fields);
+    std::shared_ptr<const DocumentData> data;
+    if (d) data = d->fields;
     snap = DocumentSnapshot(self, path, std::move(data), SnapshotMetadata{fromCacheFlag, pending});
   };
   if (source == Source::Cache) {

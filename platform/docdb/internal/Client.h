@@ -29,6 +29,12 @@ namespace platform::docdb {
 class EmbeddedBackend;
 }
 
+namespace platform::docdb::wire {
+class CommitRequest;
+class CommitResponse;
+class Document;
+}  // namespace platform::docdb::wire
+
 namespace platform::docdb::internal {
 
 class DocumentStore;
@@ -56,8 +62,10 @@ class Client : public std::enable_shared_from_this<Client> {
   size_t pendingWriteCount();
   void setRejectionHandler(std::function<void(const Status&)> handler);
 
+  // A document of the latency-compensated view; snapshots share its fields.
   struct LocalDoc {
-    Document doc;
+    ResourcePath path;
+    std::shared_ptr<const DocumentData> fields;
     bool pending = false;
   };
 
@@ -65,7 +73,8 @@ class Client : public std::enable_shared_from_this<Client> {
   struct Rpc;
   struct PendingBatch {
     int64_t id;
-    std::vector<Write> writes;
+    std::shared_ptr<const std::vector<Write>> writes;
+    std::shared_ptr<const wire::CommitRequest> request;  // as stored and sent
   };
   struct Callback {
     Completion completion;
@@ -97,8 +106,9 @@ class Client : public std::enable_shared_from_this<Client> {
   std::vector<LocalDoc> localQuery(const QuerySpec& spec);
   std::optional<LocalDoc> localDocument(const ResourcePath& path, bool* pending);
   bool shouldReplace(const std::string& key, int64_t version);
-  void putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, bool exists, const std::string& wireDoc,
-                 int64_t version);
+  // Caches a backend version (`doc` null: known missing) unless a newer one is cached.
+  void putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, const wire::Document* doc, int64_t version,
+                 std::string* fieldsOut = nullptr);
   void recompute(const std::vector<ResourcePath>& paths, Outbox& out);
   void recomputeAll(Outbox& out);
   void recomputeListener(Listener& l, Outbox& out);
@@ -106,6 +116,7 @@ class Client : public std::enable_shared_from_this<Client> {
   QuerySnapshot makeQuerySnapshot(const std::vector<LocalDoc>& docs, bool fromCache);
 
   void writerLoop();
+  void acknowledge(const PendingBatch& batch, const wire::CommitResponse& resp, const Status& result);
   void watchLoop();
   void syncListener(uint64_t id);
   void onRemoteEvent(const void* event);
@@ -134,6 +145,8 @@ class Client : public std::enable_shared_from_this<Client> {
 
   std::unique_ptr<SerialQueue> callbacks_;
   std::unique_ptr<SerialQueue> remote_;
+  std::unique_ptr<SerialQueue> acks_;
+  std::mutex commitMu_;
   std::thread writer_;
   std::thread watcher_;
   std::atomic<bool> stopping_{false};

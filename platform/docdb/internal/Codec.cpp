@@ -94,19 +94,24 @@ Value decodeValue(const wire::Value& in) {
 }
 
 void encodeMap(const Map& m, wire::MapValue* out) {
-  auto* f = out->mutable_fields();
-  for (auto& [k, v] : m) encodeValue(v, &(*f)[k]);
+  auto* entries = out->mutable_entries();
+  entries->Reserve(int(m.size()));
+  for (auto& [k, v] : m) {
+    auto* e = entries->Add();
+    e->set_key(k);
+    encodeValue(v, e->mutable_value());
+  }
 }
 
 Map decodeMap(const wire::MapValue& in) {
   Map m;
-  for (auto& [k, v] : in.fields()) m.emplace(k, decodeValue(v));
+  for (auto& e : in.entries()) m.emplace_hint(m.end(), e.key(), decodeValue(e.value()));
   return m;
 }
 
 void encodeDocument(const Document& d, wire::Document* out) {
   encodePath(d.path, out->mutable_path());
-  encodeMap(d.fields, out->mutable_fields());
+  encodeMap(d.fields(), out->mutable_fields());
   encodeTimestamp(d.updateTime, out->mutable_update_time());
   out->set_version(d.version);
 }
@@ -114,7 +119,7 @@ void encodeDocument(const Document& d, wire::Document* out) {
 Document decodeDocument(const wire::Document& in) {
   Document d;
   d.path = decodePath(in.path());
-  d.fields = decodeMap(in.fields());
+  d.data = DocumentData::make(decodeMap(in.fields()));
   d.updateTime = decodeTimestamp(in.update_time());
   d.version = in.version();
   return d;
@@ -123,7 +128,11 @@ Document decodeDocument(const wire::Document& in) {
 void encodeWrite(const Write& w, wire::Write* out) {
   out->set_kind(static_cast<wire::Write::Kind>(static_cast<int>(w.kind)));
   encodePath(w.path, out->mutable_path());
-  encodeMap(w.fields, out->mutable_fields());
+  if (w.kind == Write::Kind::Set || w.kind == Write::Kind::Merge) {
+    wire::MapValue m;
+    encodeMap(w.fields, &m);
+    m.SerializeToString(out->mutable_fields());
+  }
   for (auto& [f, v] : w.updates) {
     auto* u = out->add_updates();
     for (auto& n : f.names()) u->add_field(n);
@@ -135,7 +144,11 @@ Write decodeWrite(const wire::Write& in) {
   Write w;
   w.kind = static_cast<Write::Kind>(static_cast<int>(in.kind()));
   w.path = decodePath(in.path());
-  w.fields = decodeMap(in.fields());
+  if (!in.fields().empty()) {
+    wire::MapValue m;
+    if (!m.ParseFromString(in.fields())) throw DocdbError(ErrorCode::InvalidArgument, "unreadable write");
+    w.fields = decodeMap(m);
+  }
   for (auto& u : in.updates())
     w.updates.emplace_back(FieldPath(std::vector<std::string>(u.field().begin(), u.field().end())),
                            decodeValue(u.value()));
@@ -169,6 +182,43 @@ void encodeQuery(const QuerySpec& q, wire::StructuredQuery* out) {
     out->mutable_end()->set_inclusive(q.end->inclusive);
     encodeArray(q.end->values, out->mutable_end()->mutable_values());
   }
+}
+
+static bool isPlainValue(const wire::Value& v) {
+  switch (v.kind_case()) {
+    case wire::Value::kSentinelValue: return false;
+    case wire::Value::kMapValue: return isPlainMap(v.map_value());
+    case wire::Value::kArrayValue:
+      for (auto& e : v.array_value().values())
+        if (!isPlainValue(e)) return false;
+      return true;
+    default: return true;
+  }
+}
+
+bool isPlainMap(const wire::MapValue& m) {
+  for (auto& e : m.entries())
+    if (e.key().empty() || !isPlainValue(e.value())) return false;
+  return true;
+}
+
+std::string encodeStoredDocument(const wire::Path& path, const std::string& fields, const Timestamp& updateTime,
+                                 int64_t version) {
+  wire::Document head;
+  *head.mutable_path() = path;
+  encodeTimestamp(updateTime, head.mutable_update_time());
+  head.set_version(version);
+  std::string out = head.SerializeAsString();
+  // Field 2 (fields), length-delimited; a parser merges it with the rest.
+  out += char((2 << 3) | 2);
+  uint64_t n = fields.size();
+  while (n >= 0x80) {
+    out += char((n & 0x7f) | 0x80);
+    n >>= 7;
+  }
+  out += char(n);
+  out += fields;
+  return out;
 }
 
 QuerySpec decodeQuery(const wire::StructuredQuery& in) {

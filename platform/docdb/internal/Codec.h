@@ -23,4 +23,12 @@ Write decodeWrite(const wire::Write& in);
 void encodeQuery(const QuerySpec& q, wire::StructuredQuery* out);
 QuerySpec decodeQuery(const wire::StructuredQuery& in);
 
+// True when the map holds no sentinel and no empty field name at any depth:
+// a set of it stores it unchanged.
+bool isPlainMap(const wire::MapValue& m);
+// A serialised wire::Document from its parts, the fields already serialised
+// (saves decoding and re-encoding them).
+std::string encodeStoredDocument(const wire::Path& path, const std::string& fields, const Timestamp& updateTime,
+                                 int64_t version);
+
 }  // namespace platform::docdb::internal

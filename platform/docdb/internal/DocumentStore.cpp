@@ -2,6 +2,9 @@
 
 #include <system_error>
 
+#include <leveldb/cache.h>
+#include <leveldb/filter_policy.h>
+
 #include "platform/docdb/DocdbError.h"
 
 namespace platform::docdb::internal {
@@ -21,6 +24,12 @@ std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& 
   options.create_if_missing = true;
   options.paranoid_checks = true;
   options.write_buffer_size = 8 << 20;
+  // Whole collections are read at once; keep their blocks decompressed in memory.
+  std::unique_ptr<leveldb::Cache> blockCache(leveldb::NewLRUCache(64 << 20));
+  options.block_cache = blockCache.get();
+  // Writes look up the version they replace; most keys are new.
+  std::unique_ptr<const leveldb::FilterPolicy> filter(leveldb::NewBloomFilterPolicy(10));
+  options.filter_policy = filter.get();
   leveldb::DB* raw = nullptr;
   leveldb::Status s = leveldb::DB::Open(options, folder.string(), &raw);
   if (!s.ok()) {
@@ -30,7 +39,8 @@ std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& 
                                                 " cannot be opened (corrupt?): " + s.ToString());
     fail(folder, s, "the document store is corrupt at");
   }
-  std::unique_ptr<DocumentStore> store(new DocumentStore(folder, std::unique_ptr<leveldb::DB>(raw)));
+  std::unique_ptr<DocumentStore> store(
+      new DocumentStore(folder, std::unique_ptr<leveldb::DB>(raw), std::move(blockCache), std::move(filter)));
   std::string expected = "docdb-1:" + kind;
   std::string format;
   if (store->get(kFormatKey, &format)) {

@@ -11,7 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include <leveldb/cache.h>
 #include <leveldb/db.h>
+#include <leveldb/filter_policy.h>
 #include <leveldb/write_batch.h>
 
 #include "platform/docdb/ResourcePath.h"
@@ -37,9 +39,12 @@ class DocumentStore {
   const std::filesystem::path& folder() const { return folder_; }
 
  private:
-  DocumentStore(std::filesystem::path folder, std::unique_ptr<leveldb::DB> db)
-      : folder_(std::move(folder)), db_(std::move(db)) {}
+  DocumentStore(std::filesystem::path folder, std::unique_ptr<leveldb::DB> db, std::unique_ptr<leveldb::Cache> cache,
+                std::unique_ptr<const leveldb::FilterPolicy> filter)
+      : folder_(std::move(folder)), cache_(std::move(cache)), filter_(std::move(filter)), db_(std::move(db)) {}
   std::filesystem::path folder_;
+  std::unique_ptr<leveldb::Cache> cache_;  // both outlive db_
+  std::unique_ptr<const leveldb::FilterPolicy> filter_;
   std::unique_ptr<leveldb::DB> db_;
 };
 

@@ -75,7 +75,7 @@ static bool filterMatches(const FilterSpec& f, const Document& doc) {
     idHolder = idValue(doc, like);
     v = &idHolder;
   } else {
-    v = lookupField(doc.fields, f.field.names());
+    v = lookupField(doc.fields(), f.field.names());
   }
   if (!v) return false;
   switch (f.op) {
@@ -109,9 +109,9 @@ bool QuerySpec::matches(const Document& doc) const {
   for (auto& f : filters)
     if (!filterMatches(f, doc)) return false;
   for (auto& o : orders)
-    if (!o.field.isDocumentId() && !lookupField(doc.fields, o.field.names())) return false;
+    if (!o.field.isDocumentId() && !lookupField(doc.fields(), o.field.names())) return false;
   for (auto& f : filters)
-    if (isInequality(f.op) && !lookupField(doc.fields, f.field.names()) && !f.field.isDocumentId()) return false;
+    if (isInequality(f.op) && !lookupField(doc.fields(), f.field.names()) && !f.field.isDocumentId()) return false;
   return true;
 }
 
@@ -121,8 +121,8 @@ static int compareDocs(const std::vector<OrderSpec>& orders, const Document& a, 
     if (o.field.isDocumentId()) {
       c = a.path.compare(b.path);
     } else {
-      const Value* x = lookupField(a.fields, o.field.names());
-      const Value* y = lookupField(b.fields, o.field.names());
+      const Value* x = lookupField(a.fields(), o.field.names());
+      const Value* y = lookupField(b.fields(), o.field.names());
       c = compareValues(x ? *x : Value(), y ? *y : Value());
     }
     if (o.descending) c = -c;
@@ -139,7 +139,7 @@ static int compareToCursor(const std::vector<OrderSpec>& orders, const Document&
     if (o.field.isDocumentId()) {
       c = compareValues(idValue(doc, cv), cv);
     } else {
-      const Value* v = lookupField(doc.fields, o.field.names());
+      const Value* v = lookupField(doc.fields(), o.field.names());
       c = compareValues(v ? *v : Value(), cv);
     }
     if (o.descending) c = -c;

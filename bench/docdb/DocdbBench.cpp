@@ -1,0 +1,180 @@
+// 10,000 documents of about 1 KB (a translation key) written in batches of 500
+// and read back by a cache query and a server query, against raw leveldb puts
+// and gets of the same bytes.
+#include <benchmark/benchmark.h>
+#include <leveldb/db.h>
+#include <leveldb/write_batch.h>
+
+#include <filesystem>
+#include <future>
+#include <string>
+
+#include "platform/docdb/Database.h"
+#include "platform/docdb/EmbeddedBackend.h"
+
+using namespace platform::docdb;
+
+namespace {
+
+constexpr int kDocs = 10'000;
+constexpr int kBatch = 500;
+
+std::filesystem::path freshDir(const std::string& name) {
+  auto dir = std::filesystem::temp_directory_path() / ("docdb-bench-" + std::to_string(getpid())) / name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// About 1 KB, shaped like a translation key with a few translations.
+Map keyDocument(int i) {
+  Map translations;
+  for (const char* lang : {"de", "fr", "es", "it", "ja", "pt"})
+    translations[lang] = Map{{"text", std::string(110, 'a' + (i % 26))}, {"status", "translated"},
+                             {"modifiedDate", Timestamp(1'700'000'000 + i, 0)}};
+  return Map{{"name", "screen.title." + std::to_string(i)},
+             {"comment", std::string(120, 'c')},
+             {"bucket", i % 40},
+             {"isDeleted", false},
+             {"modifiedDate", Timestamp(1'700'000'000 + i, 0)},
+             {"translations", std::move(translations)}};
+}
+
+// The documents and the raw bytes are built once, outside the timings.
+const std::vector<Map>& documents() {
+  static const std::vector<Map> docs = [] {
+    std::vector<Map> v;
+    for (int i = 0; i < kDocs; ++i) v.push_back(keyDocument(i));
+    return v;
+  }();
+  return docs;
+}
+
+// The stored size of each document, as bytes for raw leveldb.
+const std::vector<std::pair<std::string, std::string>>& rawEntries() {
+  static const std::vector<std::pair<std::string, std::string>> entries = [] {
+    std::vector<std::pair<std::string, std::string>> v;
+    for (int i = 0; i < kDocs; ++i)
+      v.emplace_back("projects/p1/translationKeys/key " + std::to_string(i), std::string(1100, char('a' + i % 26)));
+    return v;
+  }();
+  return entries;
+}
+
+void BM_RawLevelDbBatchedPuts(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto dir = freshDir("raw-put");
+    leveldb::Options o;
+    o.create_if_missing = true;
+    o.write_buffer_size = 8 << 20;
+    leveldb::DB* db;
+    leveldb::DB::Open(o, dir.string(), &db);
+    const auto& entries = rawEntries();
+    state.ResumeTiming();
+    for (int b = 0; b < kDocs; b += kBatch) {
+      leveldb::WriteBatch batch;
+      for (int i = b; i < b + kBatch; ++i) batch.Put(entries[size_t(i)].first, entries[size_t(i)].second);
+      db->Write(leveldb::WriteOptions(), &batch);
+    }
+    state.PauseTiming();
+    delete db;
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kDocs);
+}
+BENCHMARK(BM_RawLevelDbBatchedPuts)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_RawLevelDbReadAll(benchmark::State& state) {
+  auto dir = freshDir("raw-get");
+  leveldb::Options o;
+  o.create_if_missing = true;
+  leveldb::DB* db;
+  leveldb::DB::Open(o, dir.string(), &db);
+  leveldb::WriteBatch batch;
+  for (auto& [k, v] : rawEntries()) batch.Put(k, v);
+  db->Write(leveldb::WriteOptions(), &batch);
+  for (auto _ : state) {
+    std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
+    size_t n = 0;  // reads every value
+
+    for (it->Seek("projects/p1/translationKeys/"); it->Valid() && it->key().starts_with("projects/p1/translationKeys/");
+         it->Next())
+      n += it->value().size();
+    benchmark::DoNotOptimize(n);
+  }
+  delete db;
+  state.SetItemsProcessed(state.iterations() * kDocs);
+}
+BENCHMARK(BM_RawLevelDbReadAll)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+struct Fixture {
+  std::shared_ptr<EmbeddedBackend> backend;
+  std::shared_ptr<Database> db;
+  explicit Fixture(const std::string& name) {
+    auto dir = freshDir(name);
+    backend = EmbeddedBackend::open(dir / "backend");
+    db = Database::open({dir / "cache", backend});
+  }
+  // Writes all documents in batches of 500; returns when the backend accepted them.
+  void writeAll() {
+    auto coll = db->collection("projects/p1/translationKeys");
+    std::vector<std::future<void>> done;
+    for (int b = 0; b < kDocs; b += kBatch) {
+      auto batch = db->batch();
+      for (int i = b; i < b + kBatch; ++i) batch.setData(coll.document("key " + std::to_string(i)), documents()[size_t(i)]);
+      auto p = std::make_shared<std::promise<void>>();
+      done.push_back(p->get_future());
+      batch.commit([p](const Status&) { p->set_value(); });
+    }
+    for (auto& f : done) f.wait();
+  }
+  // The callback runs on the reading thread, as a caller on its own queue would have it.
+  size_t query(Source source) {
+    std::promise<size_t> p;
+    auto f = p.get_future();
+    db->collection("projects/p1/translationKeys")
+        .getDocuments(source, [&](const QuerySnapshot& s, const Status&) { p.set_value(s.count()); },
+                      source == Source::Cache ? immediateExecutor() : Executor());
+    return f.get();
+  }
+};
+
+void BM_DocdbBatchedWrites(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto f = std::make_unique<Fixture>("writes");
+    documents();
+    state.ResumeTiming();
+    f->writeAll();
+    state.PauseTiming();
+    f.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kDocs);
+}
+BENCHMARK(BM_DocdbBatchedWrites)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_DocdbCacheQuery(benchmark::State& state) {
+  Fixture f("cache-query");
+  f.writeAll();
+  for (auto _ : state) {
+    if (f.query(Source::Cache) != size_t(kDocs)) state.SkipWithError("wrong count");
+  }
+  state.SetItemsProcessed(state.iterations() * kDocs);
+}
+BENCHMARK(BM_DocdbCacheQuery)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_DocdbServerQuery(benchmark::State& state) {
+  Fixture f("server-query");
+  f.writeAll();
+  for (auto _ : state) {
+    if (f.query(Source::Server) != size_t(kDocs)) state.SkipWithError("wrong count");
+  }
+  state.SetItemsProcessed(state.iterations() * kDocs);
+}
+BENCHMARK(BM_DocdbServerQuery)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

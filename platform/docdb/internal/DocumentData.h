@@ -1,0 +1,36 @@
+#pragma once
+// The fields of one document version, decoded from their stored bytes only
+// when first read: a query over thousands of cached documents decodes just
+// what its filters, orderings and callers look at. Immutable once made; safe
+// to share between threads.
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/docdb/Value.h"
+
+namespace platform::docdb::internal {
+
+class DocumentData {
+ public:
+  explicit DocumentData(Map fields);
+  // `encoded` is a serialised wire::MapValue.
+  static std::shared_ptr<const DocumentData> fromEncoded(std::string encoded);
+  static std::shared_ptr<const DocumentData> make(Map fields) { return std::make_shared<const DocumentData>(std::move(fields)); }
+
+  // Throws DocdbError(DataLoss) when the bytes do not decode.
+  const Map& map() const;
+  // The bytes, encoding them first when made from a map.
+  const std::string& encoded() const;
+  bool sameAs(const DocumentData& other) const;
+
+ private:
+  DocumentData() = default;
+  mutable std::once_flag decodeOnce_, encodeOnce_;
+  mutable Map map_;
+  mutable std::string encoded_;
+  bool hasEncoded_ = false;
+};
+
+}  // namespace platform::docdb::internal
