@@ -7,7 +7,7 @@
 #include "Tavrine/modules/import/model/ImportFileSpecs.h"
 #include "Tavrine/modules/import/model/ImportFileStatus.h"
 #include "Tavrine/modules/import/model/SupportedImportFile.h"
-#include "Tavrine/modules/translations/detection/KnownLanguage.h"
+#include "Tavrine/projects/KnownLanguage.h"
 
 namespace tavrine {
 

@@ -1,0 +1,231 @@
+#include "Tavrine/modules/import/formats/StringsFileParser.h"
+
+#include <unordered_map>
+
+namespace tavrine {
+namespace {
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+bool isUnquotedChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+         c == '+' || c == '/' || c == ':' || c == '.' || c == '-' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+class Parser {
+ public:
+  explicit Parser(std::string_view text) : t_(text) {}
+
+  std::optional<std::vector<StringsFileEntry>> entries() {
+    std::vector<StringsFileEntry> out;
+    std::unordered_map<std::string, std::size_t> index;
+    while (true) {
+      if (!skipSpace()) return std::nullopt;
+      if (atEnd()) break;
+      auto key = string();
+      if (!key) return std::nullopt;
+      if (!skipSpace()) return std::nullopt;
+      StringsFileEntry entry{*key, *key};
+      if (peek() == '=') {
+        ++i_;
+        if (!skipSpace()) return std::nullopt;
+        if (!value(entry.value)) return std::nullopt;
+        if (!skipSpace()) return std::nullopt;
+      }
+      if (peek() != ';') return std::nullopt;
+      ++i_;
+      if (auto it = index.find(entry.key); it != index.end()) {
+        out[it->second].value = std::move(entry.value);
+      } else {
+        index.emplace(entry.key, out.size());
+        out.push_back(std::move(entry));
+      }
+    }
+    return out;
+  }
+
+ private:
+  bool atEnd() const { return i_ >= t_.size(); }
+  char peek() const { return atEnd() ? '\0' : t_[i_]; }
+
+  // False on an unterminated block comment.
+  bool skipSpace() {
+    while (!atEnd()) {
+      const char c = t_[i_];
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+        ++i_;
+      } else if (c == '/' && i_ + 1 < t_.size() && t_[i_ + 1] == '*') {
+        const auto close = t_.find("*/", i_ + 2);
+        if (close == std::string_view::npos) return false;
+        i_ = close + 2;
+      } else if (c == '/' && i_ + 1 < t_.size() && t_[i_ + 1] == '/') {
+        const auto nl = t_.find('\n', i_);
+        i_ = nl == std::string_view::npos ? t_.size() : nl + 1;
+      } else {
+        break;
+      }
+    }
+    return true;
+  }
+
+  std::optional<std::string> string() {
+    if (peek() == '"' || peek() == '\'') return quoted(t_[i_++]);
+    const auto start = i_;
+    while (!atEnd() && isUnquotedChar(t_[i_])) ++i_;
+    if (i_ == start) return std::nullopt;
+    return std::string(t_.substr(start, i_ - start));
+  }
+
+  std::optional<std::string> quoted(char quote) {
+    std::string out;
+    while (true) {
+      if (atEnd()) return std::nullopt;
+      const char c = t_[i_++];
+      if (c == quote) return out;
+      if (c != '\\') {
+        out += c;
+        continue;
+      }
+      if (atEnd()) return std::nullopt;
+      const char e = t_[i_++];
+      switch (e) {
+        case 'a': out += '\a'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'v': out += '\v'; break;
+        case 'U':
+        case 'u': {
+          char32_t code = 0;
+          int digits = 0;
+          while (digits < 4 && !atEnd() && hexValue(t_[i_]) >= 0) {
+            code = code * 16 + static_cast<char32_t>(hexValue(t_[i_++]));
+            ++digits;
+          }
+          if (digits == 0) {
+            out += e;
+            break;
+          }
+          // A surrogate pair written as two escapes.
+          if (code >= 0xD800 && code < 0xDC00 && i_ + 5 < t_.size() + 0 && t_[i_] == '\\' &&
+              (t_[i_ + 1] == 'U' || t_[i_ + 1] == 'u')) {
+            char32_t low = 0;
+            bool ok = true;
+            for (int k = 0; k < 4; ++k) {
+              const int h = i_ + 2 + k < t_.size() ? hexValue(t_[i_ + 2 + k]) : -1;
+              if (h < 0) ok = false;
+              low = low * 16 + static_cast<char32_t>(h < 0 ? 0 : h);
+            }
+            if (ok && low >= 0xDC00 && low < 0xE000) {
+              i_ += 6;
+              code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            }
+          }
+          if (code >= 0xD800 && code < 0xE000) code = 0xFFFD;
+          appendUtf8(out, code);
+          break;
+        }
+        default:
+          if (e >= '0' && e <= '7') {
+            unsigned code = static_cast<unsigned>(e - '0');
+            for (int k = 0; k < 2 && !atEnd() && t_[i_] >= '0' && t_[i_] <= '7'; ++k) code = code * 8 + (t_[i_++] - '0');
+            appendUtf8(out, code & 0xFF);
+          } else {
+            out += e;  // \" \\ \' and any other character stand for themselves
+          }
+      }
+    }
+  }
+
+  // A string value sets the text; arrays, dictionaries and data leave none.
+  bool value(std::optional<std::string>& out) {
+    const char c = peek();
+    if (c == '(') {
+      ++i_;
+      out.reset();
+      return list(')', false);
+    }
+    if (c == '{') {
+      ++i_;
+      out.reset();
+      return list('}', true);
+    }
+    if (c == '<') {
+      const auto close = t_.find('>', i_);
+      if (close == std::string_view::npos) return false;
+      for (auto k = i_ + 1; k < close; ++k) {
+        const char d = t_[k];
+        if (hexValue(d) < 0 && d != ' ' && d != '\t' && d != '\n' && d != '\r') return false;
+      }
+      i_ = close + 1;
+      out.reset();
+      return true;
+    }
+    auto text = string();
+    if (!text) return false;
+    out = std::move(*text);
+    return true;
+  }
+
+  bool list(char close, bool dictionary) {
+    ++depth_;
+    if (depth_ > 512) return false;
+    while (true) {
+      if (!skipSpace()) return false;
+      if (peek() == close) {
+        ++i_;
+        --depth_;
+        return true;
+      }
+      std::optional<std::string> ignored;
+      if (dictionary) {
+        if (!string() || !skipSpace() || peek() != '=') return false;
+        ++i_;
+        if (!skipSpace() || !value(ignored) || !skipSpace() || peek() != ';') return false;
+        ++i_;
+      } else {
+        if (!value(ignored) || !skipSpace()) return false;
+        if (peek() == ',') {
+          ++i_;
+        } else if (peek() != close) {
+          return false;
+        }
+      }
+    }
+  }
+
+  std::string_view t_;
+  std::size_t i_ = 0;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::vector<StringsFileEntry>> parseStringsFile(std::string_view text) { return Parser(text).entries(); }
+
+}  // namespace tavrine

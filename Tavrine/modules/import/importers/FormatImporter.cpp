@@ -1,0 +1,108 @@
+#include "Tavrine/modules/import/importers/FormatImporter.h"
+
+#include <cstdio>
+#include <random>
+
+#include "Tavrine/modules/import/support/ExceptionCatcher.h"
+#include "Tavrine/shared/TextUtils.h"
+
+namespace tavrine {
+
+FileImportResult FormatImporter::importFiles(const std::vector<ImportFileViewModel>& files,
+                                             const ImportContext& context) const {
+  FileImportResult result;
+  for (const auto& original : files) {
+    ImportFileViewModel file = original;
+    if (needsLanguage() && !file.selectedLanguage) {
+      file.status = ImportFileStatus::rejected(ImportFailReason::notAssociatedWithALanguage);
+      result.importedFiles.push_back(std::move(file));
+      continue;
+    }
+    const KnownLanguage language = file.selectedLanguage.value_or(KnownLanguage::makeUnknown());
+    if (!catchesExceptions()) {
+      importFile(file, language, context, result.convertedKeys, result.importedFiles);
+      continue;
+    }
+    std::optional<CaughtError> error;
+    const auto keysBefore = result.convertedKeys.size();
+    const auto filesBefore = result.importedFiles.size();
+    if (!ExceptionCatcher::catchException(
+            [&] { importFile(file, language, context, result.convertedKeys, result.importedFiles); }, error)) {
+      // A file that failed halfway gives no keys rather than some of them.
+      result.convertedKeys.resize(keysBefore);
+      result.importedFiles.resize(filesBefore);
+      file.status = ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead);
+      result.importedFiles.push_back(std::move(file));
+    }
+  }
+  return result;
+}
+
+bool isUsableKeyName(std::string_view name) {
+  if (name.empty()) {
+    std::printf("key skipped: its name is empty\n");
+    return false;
+  }
+  if (name.size() > 1500) {
+    std::printf("key skipped: its name is longer than 1500 bytes: %.40s...\n", std::string(name).c_str());
+    return false;
+  }
+  return true;
+}
+
+PluralForm singularFormOf(const KnownLanguage& language) { return singularForm(language.baseLanguage); }
+
+TranslationValueViewModel KeyFactory::value(const KnownLanguage& language, PluralForm form, std::string text,
+                                            bool isBaseValue) const {
+  TranslationValueViewModel v;
+  v.isBaseValue = isBaseValue;
+  v.localeId = language.localeId;
+  v.language = language;
+  v.pluralForm = form;
+  v.phrase = AttributedText(std::move(text));
+  v.providedBy = TranslationProvidedBy::human;
+  v.creationDate = date;
+  v.modifiedDate = date;
+  v.createdBy = context.userId;
+  v.modifiedBy = context.userId;
+  return v;
+}
+
+ImportedKey KeyFactory::key(std::string name) const {
+  static thread_local std::mt19937 random{std::random_device{}()};
+  ImportedKey k;
+  k.id = std::move(name);
+  k.projectId = context.projectId;
+  k.secondaryId = randomDocumentId();
+  k.bucket = std::uniform_int_distribution<int>(0, 23)(random);
+  k.creationDate = date;
+  k.modifiedDate = date;
+  k.createdBy = context.userId;
+  k.modifiedBy = context.userId;
+  return k;
+}
+
+ImportedKey KeyFactory::singularKey(std::string name, const KnownLanguage& language, std::string text) const {
+  ImportedKey k = key(std::move(name));
+  const bool base = isBase(language);
+  if (base) k.basePhrase = text;
+  auto v = value(language, singularFormOf(language), std::move(text), base);
+  k.translationValues.emplace(v.id(), std::move(v));
+  return k;
+}
+
+}  // namespace tavrine
+
+namespace tavrine {
+
+std::string bracketPlaceholders(std::string text, const std::vector<PlaceholderComponents>& lastFirst) {
+  for (const auto& p : lastFirst) {
+    const auto& r = p.range;
+    if (r.end <= r.start || r.end > text.size()) continue;
+    text.insert(r.end, "]");
+    text.insert(r.start, "[");
+  }
+  return text;
+}
+
+}  // namespace tavrine

@@ -1,0 +1,66 @@
+#pragma once
+// The frame every format importer follows: files without a language are
+// refused, each file's step runs under the exception catcher, and the
+// result holds every file with its status and the keys read.
+
+#include <string>
+#include <vector>
+
+#include "Tavrine/modules/import/importers/ImportContext.h"
+#include "Tavrine/modules/import/importers/ImportedKey.h"
+#include "Tavrine/modules/import/model/ImportFileViewModel.h"
+#include "Tavrine/shared/coded/PluralForm.h"
+
+namespace tavrine {
+
+struct FileImportResult {
+  std::vector<ImportFileViewModel> importedFiles;
+  std::vector<ImportedKey> convertedKeys;
+  friend bool operator==(const FileImportResult&, const FileImportResult&) = default;
+};
+
+class FormatImporter {
+ public:
+  virtual ~FormatImporter() = default;
+  FileImportResult importFiles(const std::vector<ImportFileViewModel>& files, const ImportContext& context) const;
+
+ protected:
+  // Reads one file: appends its keys and the file with its status set.
+  virtual void importFile(ImportFileViewModel file, const KnownLanguage& language, const ImportContext& context,
+                          std::vector<ImportedKey>& keys, std::vector<ImportFileViewModel>& files) const = 0;
+  // The string catalog carries its own languages; the .stringsdict step runs uncaught.
+  virtual bool needsLanguage() const { return true; }
+  virtual bool catchesExceptions() const { return true; }
+};
+
+// Building blocks of the keys every importer makes.
+struct KeyFactory {
+  const ImportContext& context;
+  platform::docdb::Timestamp date = platform::docdb::Timestamp::now();
+
+  bool isBase(const KnownLanguage& language) const { return context.baseLanguage && *context.baseLanguage == language; }
+  TranslationValueViewModel value(const KnownLanguage& language, PluralForm form, std::string text,
+                                  bool isBaseValue) const;
+  // A key without values: name, random secondary id and bucket, audit fields.
+  ImportedKey key(std::string name) const;
+  // A singular key holding one value under the language's singular form.
+  ImportedKey singularKey(std::string name, const KnownLanguage& language, std::string text) const;
+};
+
+PluralForm singularFormOf(const KnownLanguage& language);
+
+// False for names a key document cannot carry (empty, or over 1,500 bytes);
+// such entries are skipped with a console line giving the reason.
+bool isUsableKeyName(std::string_view name);
+
+}  // namespace tavrine
+
+#include "Tavrine/modules/translations/detection/PlaceholderComponents.h"
+
+namespace tavrine {
+
+// Encloses each found placeholder in square brackets ('%1$s' becomes
+// '[%1$s]'), from the last to the first so earlier ranges stay valid.
+std::string bracketPlaceholders(std::string text, const std::vector<PlaceholderComponents>& lastFirst);
+
+}  // namespace tavrine

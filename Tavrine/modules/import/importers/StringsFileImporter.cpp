@@ -1,0 +1,36 @@
+#include "Tavrine/modules/import/importers/StringsFileImporter.h"
+
+#include "Tavrine/modules/import/formats/StringsFileParser.h"
+#include "Tavrine/modules/import/support/TextDecoding.h"
+#include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
+
+namespace tavrine {
+
+void StringsFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& language,
+                                     const ImportContext& context, std::vector<ImportedKey>& keys,
+                                     std::vector<ImportFileViewModel>& files) const {
+  const auto text = decodeUtf8(file.fileContents);
+  if (!text) {
+    file.status = ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead);
+    files.push_back(std::move(file));
+    return;
+  }
+  const auto entries = parseStringsFile(*text);
+  if (!entries) {
+    file.status = ImportFileStatus::rejected(ImportFailReason::fileIsNotAValidPropertyList);
+    files.push_back(std::move(file));
+    return;
+  }
+  int built = 0;
+  for (const auto& entry : *entries) {
+    if (!entry.value || !isUsableKeyName(entry.key)) continue;
+    KeyFactory factory{context};
+    auto phrase = bracketPlaceholders(*entry.value, detectStringsFileStylePlaceholders(*entry.value));
+    keys.push_back(factory.singularKey(entry.key, language, std::move(phrase)));
+    ++built;
+  }
+  file.status = ImportFileStatus::imported(built, static_cast<int>(entries->size()) - built);
+  files.push_back(std::move(file));
+}
+
+}  // namespace tavrine

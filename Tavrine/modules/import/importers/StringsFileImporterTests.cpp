@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "Tavrine/modules/import/importers/ImportTestSupport.h"
+#include "Tavrine/modules/import/importers/StringsFileImporter.h"
+
+namespace tavrine {
+namespace {
+
+using namespace tavrine::test;
+
+TEST(StringsFileImporter, ReadsEntriesWithEscapesPlaceholdersAndSkipsCollections) {
+  const auto result = StringsFileImporter().importFiles(
+      {importFile(importFixture("strings/Localizable.strings"), SupportedImportFile::appleStrings)}, importContext());
+  struct Row {
+    std::string key, text;
+  } rows[] = {
+      {"title", "Welcome"},
+      {"escapes", "Tab\tQuote\" Backslash\\ NL\n \xC3\xA9\xC3\xA8 A"},
+      {"placeholders", "[%1$@] of [%d], [%.2f] and %s"},
+      {"unquoted_key", "unquoted.value"},
+      {"only key", "only key"},
+      {"dup", "second"},
+      {"empty", ""},
+  };
+  for (const auto& row : rows) {
+    const auto* key = findKey(result, row.key);
+    ASSERT_NE(key, nullptr) << row.key;
+    EXPECT_EQ(textOf(*key, "en", "one"), row.text) << row.key;
+    EXPECT_EQ(key->basePhrase, row.text);
+    EXPECT_EQ(key->description, "");  // comments never become descriptions
+    EXPECT_FALSE(key->isPlural);
+    EXPECT_EQ(key->secondaryId.size(), 20u);
+    EXPECT_GE(key->bucket, 0);
+    EXPECT_LE(key->bucket, 23);
+    EXPECT_EQ(key->createdBy, "user");
+    EXPECT_TRUE(key->translationValues.begin()->second.isBaseValue);
+  }
+  EXPECT_EQ(result.convertedKeys.size(), std::size(rows));
+  ASSERT_EQ(result.importedFiles.size(), 1u);
+  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::partiallyImported(7, 3));
+}
+
+TEST(StringsFileImporter, LanguageDecidesBaseValueAndSingularForm) {
+  const std::string text = "\"a\" = \"A\";";
+  const auto result =
+      StringsFileImporter().importFiles({importFile(text, SupportedImportFile::appleStrings, "zh_Hans")}, importContext());
+  ASSERT_EQ(result.convertedKeys.size(), 1u);
+  const auto& key = result.convertedKeys[0];
+  EXPECT_EQ(textOf(key, "zh_Hans", "other"), "A");
+  EXPECT_EQ(key.basePhrase, "");
+  EXPECT_FALSE(key.translationValues.begin()->second.isBaseValue);
+}
+
+TEST(StringsFileImporter, StatusPerFile) {
+  using F = SupportedImportFile;
+  struct Row {
+    std::string name;
+    ImportFileViewModel file;
+    ImportFileStatus status;
+  } rows[] = {
+      {"comments only", importFile("/* nothing */\n// here\n", F::appleStrings), ImportFileStatus::fullyImported(0)},
+      {"empty", importFile("", F::appleStrings), ImportFileStatus::fullyImported(0)},
+      {"bom", importFile("\xEF\xBB\xBF\"a\" = \"b\";", F::appleStrings), ImportFileStatus::fullyImported(1)},
+      {"crlf", importFile(importFixture("strings/Crlf.strings"), F::appleStrings), ImportFileStatus::fullyImported(2)},
+      {"utf16", importFile(importFixture("strings/Utf16.strings"), F::appleStrings),
+       ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead)},
+      {"bad utf8", importFile("\"a\" = \"\xC3\";", F::appleStrings),
+       ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead)},
+      {"not strings", importFile("\"a\" = ;", F::appleStrings),
+       ImportFileStatus::rejected(ImportFailReason::fileIsNotAValidPropertyList)},
+      {"unterminated", importFile("\"a\" = \"b", F::appleStrings),
+       ImportFileStatus::rejected(ImportFailReason::fileIsNotAValidPropertyList)},
+      {"no language", importFile("\"a\" = \"b\";", F::appleStrings, std::nullopt),
+       ImportFileStatus::rejected(ImportFailReason::notAssociatedWithALanguage)},
+      {"empty key", importFile("\"\" = \"b\"; \"c\" = \"d\";", F::appleStrings),
+       ImportFileStatus::partiallyImported(1, 1)},
+  };
+  for (const auto& row : rows) {
+    const auto result = StringsFileImporter().importFiles({row.file}, importContext());
+    ASSERT_EQ(result.importedFiles.size(), 1u) << row.name;
+    EXPECT_EQ(result.importedFiles[0].status, row.status) << row.name;
+  }
+  const auto crlf = StringsFileImporter().importFiles(
+      {importFile(importFixture("strings/Crlf.strings"), F::appleStrings)}, importContext());
+  EXPECT_EQ(textOf(*findKey(crlf, "b"), "en", "one"), "line\r\nbreak");
+}
+
+}  // namespace
+}  // namespace tavrine
