@@ -19,3 +19,10 @@ std::optional<std::string> decodeText(std::string_view bytes);
 bool hasUtf16ByteOrderMark(std::string_view bytes);
 
 }  // namespace tavrine
+
+namespace tavrine {
+
+// The text without Unicode white space and line breaks at either end.
+std::string trimWhitespace(std::string_view text);
+
+}  // namespace tavrine

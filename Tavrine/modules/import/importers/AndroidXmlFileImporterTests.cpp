@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include "Tavrine/modules/import/importers/AndroidXmlFileImporter.h"
+#include "Tavrine/modules/import/importers/ImportTestSupport.h"
+
+namespace tavrine {
+namespace {
+
+using namespace tavrine::test;
+
+FileImportResult importAndroid(const std::string& contents, const std::string& localeId = "en") {
+  return AndroidXmlFileImporter().importFiles({importFile(contents, SupportedImportFile::androidXmlStrings, localeId)},
+                                              importContext("en"));
+}
+
+TEST(AndroidXmlFileImporter, ReadsStringsWithTheirHardCases) {
+  const auto result = importAndroid(importFixture("android/strings.xml"));
+  struct Row {
+    std::string key, text;
+  } rows[] = {
+      {"greeting", "Hello [%1$s], you have [%2$d] new messages"},
+      {"locked", "x"},
+      {"escapes", "Don't say \"hi\"\nnow \\ @home \xC3\xA9"},
+      {"entities", "Tom & Jerry ABC"},
+      {"spaced", "padded text"},
+      {"cdata", "<b>bold</b> & more"},
+      {"markup", "Tap <b>Save</b> for <xliff:g id=\"name\">[%s]</xliff:g>"},
+      {"kinds", "[%1$.2f] [%D] %S %x %1$f %[%s]"},
+      {"empty", ""},
+  };
+  for (const auto& row : rows) {
+    const auto* key = findKey(result, row.key);
+    ASSERT_NE(key, nullptr) << row.key;
+    EXPECT_EQ(textOf(*key, "en", "one"), row.text) << row.key;
+    EXPECT_EQ(key->basePhrase, row.text) << row.key;
+    EXPECT_FALSE(key->isPlural);
+  }
+  // 13 entries; the nameless string, the array and the plurals without a usable item are skipped.
+  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::partiallyImported(11, 3));
+}
+
+TEST(AndroidXmlFileImporter, PluralsByQuantity) {
+  const auto en = importAndroid(importFixture("android/strings.xml"));
+  const auto* files = findKey(en, "files");
+  ASSERT_NE(files, nullptr);
+  EXPECT_TRUE(files->isPlural);
+  EXPECT_EQ(files->translationValues.size(), 2u);
+  EXPECT_EQ(textOf(*files, "en", "one"), "[%d] file");
+  EXPECT_EQ(textOf(*files, "en", "other"), "[%d] files!");
+  EXPECT_EQ(files->basePhrase, "[%d] file");
+  EXPECT_EQ(findKey(en, "onlyOther")->basePhrase, "");
+  EXPECT_EQ(findKey(en, "nothing"), nullptr);
+
+  const auto de = importAndroid(importFixture("android/strings.xml"), "de");
+  const auto* deFiles = findKey(de, "files");
+  EXPECT_EQ(textOf(*deFiles, "de", "one"), "[%d] file");
+  EXPECT_EQ(deFiles->basePhrase, "");
+  EXPECT_FALSE(deFiles->translationValues.begin()->second.isBaseValue);
+}
+
+TEST(AndroidXmlFileImporter, RootNameLanguageAndRejection) {
+  const auto other = importAndroid("<strings><string name=\"a\">A</string></strings>", "zh_Hans");
+  EXPECT_EQ(textOf(other.convertedKeys.at(0), "zh_Hans", "other"), "A");
+  EXPECT_EQ(other.importedFiles[0].status, ImportFileStatus::fullyImported(1));
+
+  EXPECT_EQ(importAndroid("<resources/>").importedFiles[0].status, ImportFileStatus::fullyImported(0));
+  EXPECT_EQ(importAndroid("not xml").importedFiles[0].status,
+            ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead));
+  EXPECT_TRUE(importAndroid("not xml").convertedKeys.empty());
+  // A file's own entities are never expanded.
+  const auto entity = importAndroid(
+      "<!DOCTYPE r [<!ENTITY x \"expanded\">]><resources><string name=\"a\">&x;</string></resources>");
+  for (const auto& key : entity.convertedKeys) {
+    EXPECT_EQ(textOf(key, "en", "one").find("expanded"), std::string::npos);
+  }
+  const auto crlf = importAndroid("<resources>\r\n<string name=\"a\">line\r\nnext</string>\r\n</resources>");
+  EXPECT_EQ(textOf(crlf.convertedKeys.at(0), "en", "one"), "line\nnext");
+}
+
+TEST(AndroidXmlFileImporter, DecodesEscapes) {
+  EXPECT_EQ(decodeAndroidEscapes("Don\\'t"), "Don't");
+  EXPECT_EQ(decodeAndroidEscapes("a\\\\n"), "a\\n");
+  EXPECT_EQ(decodeAndroidEscapes("\\u20AC \\u12"), "\xE2\x82\xAC \\u12");
+  EXPECT_EQ(decodeAndroidEscapes("end\\"), "end\\");
+}
+
+}  // namespace
+}  // namespace tavrine
