@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "Tavrine/modules/import/importers/ImportTestSupport.h"
+#include "Tavrine/modules/import/importers/PoFileImporter.h"
+
+namespace tavrine {
+namespace {
+
+using namespace tavrine::test;
+
+FileImportResult importPo(const std::string& contents, const std::string& localeId = "de",
+                          UnrealTextCollapseMode mode = UnrealTextCollapseMode::identicalTextIdentityAndSourceText,
+                          NewLine newLine = NewLine::unixStyle) {
+  auto file = importFile(contents, SupportedImportFile::poFile, localeId);
+  file.fileSpecs.unrealTextCollapseMode = mode;
+  file.fileSpecs.newLine = newLine;
+  return PoFileImporter().importFiles({file}, importContext("en"));
+}
+
+TEST(PoFileImporter, ReadsEntriesCommentsAndContexts) {
+  const auto result = importPo(importFixture("po/de.po"));
+  struct Row {
+    std::string key, form, text;
+  } rows[] = {
+      {"Save", "one", "Speichern"},
+      {"Open", "one", "\xC3\x96" "ffnen"},
+      {"Welcome\nback", "one", "Willkommen [%s], 50%"},
+      {"%d file", "one", "[%d] Datei"},
+      {"%d file", "other", "[%d] Dateien"},
+      {"Quoted", "one", "Say \\\"hi\\\"\\tnow"},
+      {"Missing", "one", ""},
+  };
+  for (const auto& row : rows) {
+    const auto* key = findKey(result, row.key);
+    ASSERT_NE(key, nullptr) << row.key;
+    EXPECT_EQ(textOf(*key, "de", row.form), row.text) << row.key;
+    EXPECT_EQ(key->basePhrase, "");
+  }
+  const auto* save = findKey(result, "Save");
+  EXPECT_EQ(save->customAttributes.at("translation_flags"), "fuzzy");  // the header's comments
+  const auto* open = findKey(result, "Open");
+  EXPECT_EQ(open->description, "Button title\nShown on the toolbar");
+  EXPECT_EQ(open->customAttributes.at("source_code_ref"), "src/menu.cpp:12");
+  EXPECT_EQ(open->customAttributes.at("unreal_engine_id"), "Menu");
+  EXPECT_TRUE(findKey(result, "%d file")->isPlural);
+  EXPECT_FALSE(save->isPlural);
+  // The previous-value comment neither makes a key nor takes the next entry's place.
+  EXPECT_EQ(findKey(result, "Old text"), nullptr);
+  EXPECT_EQ(result.convertedKeys.size(), 6u);
+  // The capitalised keyword starts a section with an empty msgid: not counted.
+  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::fullyImported(6));
+}
+
+TEST(PoFileImporter, ContextAttributeFollowsTheCollapseMode) {
+  const std::string text = "msgid \"a\"\nmsgstr \"b\"\n\nmsgctxt \"Menu\"\nmsgid \"c\"\nmsgstr \"d\"\n";
+  EXPECT_EQ(findKey(importPo(text, "de", UnrealTextCollapseMode::identicalNamespaceAndSourceText), "c")
+                ->customAttributes.at("unreal_engine_namespace"),
+            "Menu");
+  EXPECT_EQ(findKey(importPo(text, "de", UnrealTextCollapseMode::fileIsNotExportedFromUnreal), "c")
+                ->customAttributes.at("message_context"),
+            "Menu");
+}
+
+TEST(PoFileImporter, PluralIndexesFollowTheLanguage) {
+  const std::string text =
+      "msgid \"f\"\nmsgid_plural \"fs\"\nmsgstr[0] \"a\"\nmsgstr[1] \"b\"\nmsgstr[2] \"c\"\nmsgstr[3] \"d\"\n";
+  const auto ru = importPo(text, "ru").convertedKeys.at(0);
+  EXPECT_EQ(textOf(ru, "ru", "one"), "a");
+  EXPECT_EQ(textOf(ru, "ru", "few"), "b");
+  EXPECT_EQ(textOf(ru, "ru", "many"), "c");
+  EXPECT_EQ(textOf(ru, "ru", "other"), "d");
+  const auto zh = importPo(text, "zh_Hans").convertedKeys.at(0);
+  EXPECT_EQ(zh.translationValues.size(), 1u);
+  EXPECT_EQ(textOf(zh, "zh_Hans", "other"), "a");
+  const auto en = importPo(text, "en").convertedKeys.at(0);
+  EXPECT_EQ(textOf(en, "en", "one"), "a");
+  EXPECT_EQ(textOf(en, "en", "other"), "b");
+  EXPECT_EQ(en.basePhrase, "a");
+  EXPECT_TRUE(en.translationValues.begin()->second.isBaseValue);
+}
+
+TEST(PoFileImporter, LineEndingsEncodingsAndBlankFiles) {
+  const auto crlf = importPo("msgid \"a\"\r\nmsgstr \"\"\r\n\"one\\n\"\r\n\"two\"\r\n", "de",
+                             UnrealTextCollapseMode::notApplicable, NewLine::windowsStyle);
+  EXPECT_EQ(textOf(crlf.convertedKeys.at(0), "de", "one"), "one\ntwo");
+
+  auto utf16 = importFile(std::string("\xFF\xFEm\0s\0g\0i\0d\0 \0\"\0a\0\"\0", 20), SupportedImportFile::poFile, "de");
+  utf16.fileSpecs.fileEncoding = SupportedFileEncoding::utf16LE;
+  EXPECT_EQ(PoFileImporter().importFiles({utf16}, importContext()).convertedKeys.at(0).id, "a");
+
+  EXPECT_EQ(importPo("  \n\t").importedFiles[0].status, ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead));
+  EXPECT_EQ(importPo("# only a comment").importedFiles[0].status, ImportFileStatus::fullyImported(0));
+}
+
+TEST(PoFileImporter, UnquotesLines) {
+  EXPECT_EQ(PoFileImporter::unquotePoLines("\"\"\n\"Welcome\\n\"\n\"back\""), "Welcome\nback");
+  EXPECT_EQ(PoFileImporter::unquotePoLines("   "), "");
+  EXPECT_EQ(PoFileImporter::unquotePoLines("\"a\\\"b\""), "a\\\"b");
+}
+
+}  // namespace
+}  // namespace tavrine
