@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 #include <typeinfo>
 #include <utility>
 
@@ -33,6 +34,9 @@ class AnyHashable {
   }
 
   std::size_t hash() const { return box_ ? box_->hash() : 0; }
+  // A textual form for logs: AnyHashable("text"), AnyHashable(42), or the value's own
+  // description() when it has one.
+  std::string description() const { return box_ ? "AnyHashable(" + box_->describe() + ")" : "nil"; }
   const std::type_info& type() const { return box_ ? box_->type() : typeid(void); }
 
   friend bool operator==(const AnyHashable& a, const AnyHashable& b) {
@@ -47,6 +51,7 @@ class AnyHashable {
     virtual const std::type_info& type() const = 0;
     virtual std::size_t hash() const = 0;
     virtual bool equals(const BoxBase& other) const = 0;
+    virtual std::string describe() const = 0;
   };
   template <typename T>
   struct Box final : BoxBase {
@@ -55,6 +60,17 @@ class AnyHashable {
     std::size_t hash() const override { return std::hash<T>()(value) ^ typeid(T).hash_code(); }
     bool equals(const BoxBase& other) const override {
       return value == static_cast<const Box<T>&>(other).value;
+    }
+    std::string describe() const override {
+      if constexpr (std::is_convertible_v<const T&, std::string>) {
+        return "\"" + std::string(value) + "\"";
+      } else if constexpr (std::is_arithmetic_v<T>) {
+        return std::to_string(value);
+      } else if constexpr (requires(const T& t) { { t.description() } -> std::convertible_to<std::string>; }) {
+        return value.description();
+      } else {
+        return typeid(T).name();
+      }
     }
     T value;
   };

@@ -1,5 +1,6 @@
 #include "platform/ui/NavigationBar.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -14,6 +15,7 @@ namespace platform::ui {
 QToolButton* makeBarButton(const std::shared_ptr<BarButtonItem>& item, QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setAutoRaise(true);
+  button->setProperty("platform.ui.barItem", QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(item.get())));
   button->setFocusPolicy(Qt::TabFocus);
   QPointer<QToolButton> guard(button);
   std::weak_ptr<BarButtonItem> weak = item;
@@ -49,6 +51,14 @@ QToolButton* makeBarButton(const std::shared_ptr<BarButtonItem>& item, QWidget* 
     if (auto it = weak.lock()) it->trigger(guard.data());
   });
   return button;
+}
+
+QWidget* viewForBarItem(const BarButtonItem* item) {
+  if (!item) return nullptr;
+  const auto key = QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(item));
+  for (QWidget* w : QApplication::allWidgets())
+    if (w->property("platform.ui.barItem") == key && !w->isHidden()) return w;
+  return nullptr;
 }
 
 NavigationBar::NavigationBar(QWidget* parent) : QWidget(parent) {

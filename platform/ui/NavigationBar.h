@@ -46,5 +46,7 @@ class NavigationBar : public QWidget {
 
 // Makes a tool button that shows and triggers a bar button item, following its changes.
 QToolButton* makeBarButton(const std::shared_ptr<BarButtonItem>& item, QWidget* parent);
+// The widget that shows a bar button item on screen, or none.
+QWidget* viewForBarItem(const BarButtonItem* item);
 
 }  // namespace platform::ui

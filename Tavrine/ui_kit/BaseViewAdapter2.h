@@ -1,0 +1,623 @@
+#pragma once
+// The generic base of the adapters behind list screens: owns the list's data, turns it
+// into diffable snapshots, keeps the selection (by entity id in its ActiveItemContainer,
+// reported to the screen as CellSelection events), narrows the list by a search query,
+// loads records through the provider, saves and deletes them on change messages, and
+// works out what the signed-in user may do.
+//
+// Threads: snapshot, selection and list state on the generic serial scheduler; provider
+// calls and the user, scope and change streams on the network serial scheduler. No
+// lock: each field is written on the scheduler of the chain that owns it. Create with
+// std::make_shared (closures hold the adapter weakly).
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Tavrine/shared/coded/FilteringMethod.h"
+#include "Tavrine/shared/coded/NavigationIntent.h"
+#include "Tavrine/ui_kit/ActiveItemContainer.h"
+#include "Tavrine/ui_kit/CellSelection.h"
+#include "Tavrine/ui_kit/EntityPayload.h"
+#include "Tavrine/ui_kit/InfoAlert.h"
+#include "Tavrine/ui_kit/InteractionDelegates.h"
+#include "Tavrine/ui_kit/ListAdapterServices.h"
+#include "Tavrine/ui_kit/LoadingMessage.h"
+#include "Tavrine/ui_kit/ScreenAdapters.h"
+#include "Tavrine/ui_kit/SearchMatching.h"
+#include "Tavrine/ui_kit/UserInteractionStatus.h"
+#include "Tavrine/ui_kit/ViewSection.h"
+#include "platform/rx/BehaviorRelay.h"
+#include "platform/rx/CompositeDisposable.h"
+#include "platform/rx/DisposeBag.h"
+#include "platform/rx/PublishRelay.h"
+#include "platform/rx/PublishSubject.h"
+#include "platform/rx/ReplaySubject.h"
+#include "platform/rx/SerialDisposable.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/ui/DiffableDataSource.h"
+
+class QWidget;
+
+namespace tavrine {
+
+// Programming errors of adapters (a required override is missing): stop the program.
+[[noreturn]] inline void adapterFatalError(const char* message) {
+  std::fprintf(stderr, "fatal error: %s\n", message);
+  std::abort();
+}
+
+template <typename VM>
+concept ViewModel3 = requires(const VM& v, const std::string& userId) {
+  { v.id } -> std::convertible_to<std::string>;
+  { v.creationDate == v.modificationDate } -> std::convertible_to<bool>;
+  { v.deletedCopy(userId) } -> std::convertible_to<VM>;
+};
+
+// A retriable action of the list (which request to run again).
+struct RetriableAction {
+  int kind = 0;
+  bool operator==(const RetriableAction&) const = default;
+};
+
+template <typename ViewModel>
+struct EntityInView {
+  std::optional<ViewModel> entity;
+  QWidget* inView = nullptr;
+};
+
+template <typename DbModel, ViewModel3 ViewModel, ViewSection Section>
+class BaseViewAdapter2 : public TavrineViewAdapter2,
+                         public EntityInteractionDelegate2,
+                         public CreateNewEntityDelegate,
+                         public FilteringMethodDelegate,
+                         public AllOrNoneActionDelegate,
+                         public std::enable_shared_from_this<BaseViewAdapter2<DbModel, ViewModel, Section>> {
+ public:
+  using Self = BaseViewAdapter2<DbModel, ViewModel, Section>;
+  using IndexPath = platform::ui::IndexPath;
+  using AnyHashable = platform::ui::AnyHashable;
+  using Traits = ViewSectionTraits<Section>;
+
+  BaseViewAdapter2(platform::rx::SchedulerPtr genericScheduler, platform::rx::SchedulerPtr networkScheduler,
+                   std::shared_ptr<BaseProvider2<ViewModel>> primaryDataProvider,
+                   std::shared_ptr<UserSettingsProvider> userSettingsProvider,
+                   std::shared_ptr<PermissionResolver> permissionResolver,
+                   std::shared_ptr<ActiveItemContainer> activeItems = std::make_shared<ActiveItemContainer>())
+      : genericScheduler(std::move(genericScheduler)),
+        networkScheduler(std::move(networkScheduler)),
+        userSettingsProvider(std::move(userSettingsProvider)),
+        permissionResolver(std::move(permissionResolver)),
+        primaryDataProvider(std::move(primaryDataProvider)),
+        activeItemIds(std::move(activeItems)) {
+    runningInMac = true;
+  }
+  BaseViewAdapter2(const BaseViewAdapter2&) = delete;
+
+  // Injected.
+  const platform::rx::SchedulerPtr genericScheduler;
+  const platform::rx::SchedulerPtr networkScheduler;
+  const std::shared_ptr<UserSettingsProvider> userSettingsProvider;
+  const std::shared_ptr<PermissionResolver> permissionResolver;
+  const std::shared_ptr<BaseProvider2<ViewModel>> primaryDataProvider;
+  platform::rx::DisposeBag disposeBag;
+
+  // Relays for the screen.
+  const platform::rx::PublishRelay<CellSelection> selectionSubject;
+  const platform::rx::PublishRelay<EntityInView<ViewModel>> didIndicateToPresentActionsOnEntity;
+  const platform::rx::PublishRelay<EntityInView<ViewModel>> didIndicateToCreateOrEditEntity;
+  const platform::rx::PublishRelay<EntityInView<ViewModel>> didIndicateToDeleteEntity;
+  const platform::rx::PublishRelay<std::string> deleteEntityProcessedRelay;
+  const platform::rx::PublishRelay<EntityInView<ViewModel>> didIndicateToCreateEphemeralEntity;
+  const platform::rx::PublishRelay<ViewModel> didIndicateToSelectEntity;
+  const platform::rx::PublishRelay<bool> reloadDataRelay;
+  const platform::rx::PublishRelay<std::exception_ptr> errorAlerts;
+  const platform::rx::PublishRelay<InfoAlert> infoAlert;
+  const platform::rx::PublishRelay<std::pair<std::exception_ptr, RetriableAction>> retryAlerts;
+  const platform::rx::PublishRelay<PermissionAwareEntity> userPermissionsRelay;
+  const platform::rx::PublishRelay<bool> restoreSearchQuery;
+  const platform::rx::PublishRelay<bool> autoApplyFilter;
+  const platform::rx::PublishRelay<bool> requestsNewLayout;
+  const platform::rx::BehaviorRelay<ValidForm> validFormRelay{ValidForm{false, false}};
+  const platform::rx::PublishRelay<bool> viewRestorationRelay;
+  const platform::rx::PublishSubject<EntityPayload> entityModificationSubject;
+  const platform::rx::PublishRelay<bool> didSelectAllItemsRelay, didDeselectAllItemsRelay, didClearAllRelay;
+  const platform::rx::PublishRelay<IndexPath> didSelectOneItemRelay, didDeselectOneItemRelay;
+  const platform::rx::PublishRelay<LoadingMessage> loadingMessageRelay;
+  FilteringMethod option1FilteringMethod = FilteringMethod::doesHave;
+  FilteringMethod option2FilteringMethod = FilteringMethod::doesNotHave;
+  const platform::rx::BehaviorRelay<FilteringMethod> filteringMethodRelay{FilteringMethod::none};
+  const platform::rx::BehaviorRelay<std::optional<ViewModel>> ephemeralEntityRelay{std::nullopt};
+  const platform::rx::ReplaySubject<platform::rx::Unit> formReadySubject{1};
+  const platform::rx::PublishRelay<Section> reloadSectionRelay;
+  const platform::rx::PublishRelay<std::pair<Section, bool>> reloadSectionWithAnimationsRelay;
+  const platform::rx::PublishRelay<std::pair<std::vector<Section>, bool>> reloadSectionsRelay;
+
+  // State.
+  ViewWorkflow workflow_ = ViewWorkflow::manageEntity;
+  WizardStep wizardStep = WizardStep::notAStep;
+  UserInteractionStatus interactionStatus = UserInteractionStatus::notAllowed;
+  ProjectViewModel currentProject;
+  std::optional<std::string> deeplinkedProjectId;
+  OrganizationViewModel currentOrg;
+  std::optional<std::string> deeplinkedOrgId;
+  UserViewModel signedInUser;
+  bool areSelectionsRestored = false;
+  bool shouldScrollToItemAfterSelectionsRestored = false;
+  bool isInitialLoad = true;
+  bool isInSearchMode = false;
+  bool canUserEditEntity = false;
+  bool runningInMac = false;
+  std::shared_ptr<ActiveItemContainer> activeItemIds;
+  std::optional<AnyHashable> dataSelectionRequester;
+  std::shared_ptr<platform::ui::DiffableDataSource> dataSource;
+  std::shared_ptr<platform::ui::DiffableDataSource> tableDataSource;
+  std::map<IndexPath, AnyHashable> indexPathToDataMapper;
+  std::vector<ViewModel> primaryEntityList, filteredEntityList, secondaryEntityList, removedEntitiesDueToWorkflow;
+  std::set<std::string> previouslySelectedEntityIds;
+  std::set<IndexPath> indexPathsToRestoreSelections;
+  bool userModifiedEntity = false;
+
+  // Overridden by concrete adapters.
+  virtual bool usesCollectionView() const { return true; }
+  virtual bool editsInInspectorOnMac() const { return false; }
+  virtual EntityType entityType() const { return EntityType::notAnEntity; }
+  virtual std::vector<AnyHashable> items(Section) { adapterFatalError("subclasses must override this"); }
+  virtual std::string reuseIdentifier(IndexPath) const { return {}; }
+  virtual void scrollToLatestItem() {}
+  virtual void validateForm() {}
+  virtual void willPerformTransaction(const ViewModel&, TransactionMode, NavigationIntent) {}
+  virtual platform::rx::Observable<std::vector<ViewModel>> primaryQuery(bool /*forceRefresh*/) {
+    adapterFatalError("subclasses must provide an appropriate query that connects to the primary data provider");
+  }
+  virtual void resetFilteredEntities() { filteredEntityList = primaryEntityList; }
+  virtual bool entity(const ViewModel& e, const std::string& word) const {
+    if constexpr (requires { e.name; }) {
+      return localizedCaseInsensitiveContains(e.name, word);
+    } else if constexpr (requires { e.displayName; }) {
+      return localizedCaseInsensitiveContains(e.displayName, word);
+    } else {
+      adapterFatalError("if your adapter supports search bar, you must implement this method.");
+    }
+  }
+
+  // TavrineViewAdapter2.
+  ViewWorkflow workflow() const override { return workflow_; }
+  void setWorkflow(ViewWorkflow w) override { workflow_ = w; }
+  const platform::rx::PublishRelay<std::string>& deleteEntityProcessed() const override {
+    return deleteEntityProcessedRelay;
+  }
+
+  // Subscribes every relay; concrete adapters call it first in their own binding.
+  virtual void bind() {
+    auto weak = this->weak_from_this();
+    auto on = [this, weak](const auto& relay, platform::rx::SchedulerPtr scheduler, auto f) {
+      relay.asObservable()
+          .observeOn(scheduler)
+          .subscribe([weak, f](const auto& v) {
+            if (auto self = weak.lock()) f(*self, v);
+          })
+          .disposed(disposeBag);
+    };
+    on(reloadDataRelay, genericScheduler, [](Self& s, bool animated) {
+      s.indexPathToDataMapper.clear();
+      s.applySnapshot(animated);
+    });
+    on(reloadSectionRelay, genericScheduler, [](Self& s, Section section) { s.rebuildSections({section}, true); });
+    on(reloadSectionsRelay, genericScheduler,
+       [](Self& s, const std::pair<std::vector<Section>, bool>& r) { s.rebuildSections(r.first, r.second); });
+    bindUserAndScope();
+    on(entityModificationSubject, networkScheduler, [](Self& s, const EntityPayload& p) { s.handleModification(p); });
+    on(didSelectOneItemRelay, genericScheduler, [](Self& s, IndexPath p) { s.selectItem(p); });
+    on(didDeselectOneItemRelay, genericScheduler, [](Self& s, IndexPath p) { s.deselectItem(p); });
+    on(didSelectAllItemsRelay, genericScheduler, [](Self& s, bool) { s.selectAllItems(); });
+    on(didDeselectAllItemsRelay, genericScheduler, [](Self& s, bool) { s.deselectAllItems(); });
+    on(didClearAllRelay, genericScheduler, [](Self& s, bool) {
+      s.filteringMethodRelay.accept(FilteringMethod::none);
+      s.ephemeralEntityRelay.accept(std::nullopt);
+      s.deselectAllItems();
+      s.autoApplyFilter.accept(true);
+    });
+    on(viewRestorationRelay, genericScheduler, [](Self& s, bool) {
+      s.restoreSelections();
+      if (s.isInSearchMode && s.userModifiedEntity) {
+        s.userModifiedEntity = false;
+        s.restoreSearchQuery.accept(true);
+      }
+    });
+  }
+
+  // The whole snapshot: every section in declaration order with its items.
+  virtual void applySnapshot(bool animatingDifferences) {
+    platform::ui::DiffableSnapshot snapshot;
+    std::vector<AnyHashable> sections;
+    for (Section s : Traits::allCases()) sections.emplace_back(s);
+    snapshot.appendSections(sections);
+    indexPathToDataMapper.clear();
+    for (Section s : Traits::allCases()) {
+      auto list = items(s);
+      for (std::size_t i = 0; i < list.size(); ++i)
+        indexPathToDataMapper[IndexPath{Traits::sectionIndex(s), static_cast<int>(i)}] = list[i];
+      snapshot.appendItems(list, AnyHashable(s));
+    }
+    auto target = usesCollectionView() ? dataSource : tableDataSource;
+    if (!target) return;
+    auto weak = this->weak_from_this();
+    target->apply(std::move(snapshot), animatingDifferences, [weak] {
+      if (auto self = weak.lock()) self->viewRestorationRelay.accept(true);
+    });
+  }
+
+  void rebuildSections(const std::vector<Section>& sections, bool animated) {
+    auto target = usesCollectionView() ? dataSource : tableDataSource;
+    if (!target) return;
+    auto snapshot = target->snapshot();
+    for (Section s : sections) {
+      const int index = Traits::sectionIndex(s);
+      std::erase_if(indexPathToDataMapper, [index](const auto& kv) { return kv.first.section == index; });
+      if (snapshot.indexOfSection(AnyHashable(s))) snapshot.deleteSections({AnyHashable(s)});
+    }
+    const auto all = Traits::allCases();
+    for (Section s : sections) {
+      auto at = std::find(all.begin(), all.end(), s);
+      std::optional<Section> before;
+      for (auto it = all.begin(); it != at; ++it)
+        if (snapshot.indexOfSection(AnyHashable(*it))) before = *it;
+      if (before) {
+        snapshot.insertSectionsAfter({AnyHashable(s)}, AnyHashable(*before));
+      } else if (snapshot.numberOfSections() > 0) {
+        snapshot.insertSectionsBefore({AnyHashable(s)}, snapshot.sectionIdentifiers().front());
+      } else {
+        snapshot.appendSections({AnyHashable(s)});
+      }
+      auto list = items(s);
+      for (std::size_t i = 0; i < list.size(); ++i)
+        indexPathToDataMapper[IndexPath{Traits::sectionIndex(s), static_cast<int>(i)}] = list[i];
+      snapshot.appendItems(list, AnyHashable(s));
+    }
+    target->apply(std::move(snapshot), animated);
+  }
+
+  void loadEntities(bool forceRefresh) {
+    auto weak = this->weak_from_this();
+    primaryQuery(forceRefresh)
+        .subscribeOn(networkScheduler)
+        .observeOn(genericScheduler)
+        .subscribe([weak](const std::vector<ViewModel>& list) {
+          auto self = weak.lock();
+          if (!self) return;
+          self->primaryEntityList = list;
+          self->filteredEntityList = list;
+          bool animated = true;
+          if (self->isInitialLoad) {
+            self->isInitialLoad = false;
+            animated = false;
+          }
+          self->reloadDataRelay.accept(animated);
+        })
+        .disposed(disposeBag);
+  }
+  void didTapResync() { loadEntities(true); }
+
+  void applyWithSearchQuery(const std::string& query) override {
+    const std::string trimmed = trimSpacesAndTabs(query);
+    if (!trimmed.empty()) {
+      isInSearchMode = true;
+      auto words = splitIntoWords(trimmed);
+      filteredEntityList.clear();
+      for (const auto& e : primaryEntityList)
+        if (std::all_of(words.begin(), words.end(), [&](const std::string& w) { return entity(e, w); }))
+          filteredEntityList.push_back(e);
+    } else {
+      isInSearchMode = false;
+      resetFilteredEntities();
+    }
+    reloadDataRelay.accept(true);
+  }
+
+  virtual void performTransaction(const ViewModel& entity, NavigationIntent intent) {
+    runTransaction(entity, TransactionMode::createOrUpdate, intent,
+                   [this](const ViewModel& e) { return primaryDataProvider->save(e); });
+  }
+
+  virtual void deleteEntity(const ViewModel& entity) {
+    runTransaction(entity.deletedCopy(signedInUser.id), TransactionMode::delete_, NavigationIntent::notApplicable,
+                   [this](const ViewModel& e) { return primaryDataProvider->deleteEntity(e); });
+  }
+
+  virtual void didPerformTransaction(const ViewModel& entity, TransactionMode mode, NavigationIntent) {
+    if (workflow_ != ViewWorkflow::manageEntity || !runningInMac || !editsInInspectorOnMac()) return;
+    if (mode == TransactionMode::create) didIndicateToCreateOrEditEntity.accept({entity, nullptr});
+    if (mode == TransactionMode::delete_) deleteEntityProcessedRelay.accept(entity.id);
+  }
+
+  PermissionAwareEntity resolvePermissions(const std::string& orgId, const std::string& projectId) {
+    bool read = false, write = false;
+    if (!projectId.empty()) {
+      read = permissionResolver->canReadInProject(entityType(), "", projectId);
+      write = permissionResolver->canWriteInProject(entityType(), "", projectId);
+    } else {
+      read = permissionResolver->canReadInOrganization(entityType(), orgId);
+      write = permissionResolver->canWriteInOrganization(entityType(), orgId);
+    }
+    PermissionAwareEntity result{entityType(), {}, PermissionAwareEntity::DisplayPurpose::inspect};
+    if (read) result.permissions.push_back(Permission::read);
+    if (write) {
+      result.permissions.push_back(Permission::write);
+      result.permissions.push_back(Permission::delete_);
+    }
+    canUserEditEntity = write;
+    interactionStatus = write ? UserInteractionStatus::interactionEnabled : UserInteractionStatus::insufficientPermissions;
+    if (write) result.displayPurpose = PermissionAwareEntity::DisplayPurpose::create;
+    return result;
+  }
+
+  // ---- selection
+
+  virtual void selectItems(const std::vector<IndexPath>& paths) { changeSelection(paths, true); }
+  virtual void deselectItems(const std::vector<IndexPath>& paths) { changeSelection(paths, false); }
+
+  virtual void selectItem(IndexPath path) {
+    selectItems({path});
+    switch (workflow_) {
+      case ViewWorkflow::exportTemplateCreation:
+      case ViewWorkflow::taskCreation:
+      case ViewWorkflow::orderCreation:
+      case ViewWorkflow::filterSelection:
+        ephemeralEntityRelay.accept(std::nullopt);
+        autoApplyFilter.accept(true);
+        break;
+      case ViewWorkflow::filterCreation:
+        if (filteringMethodRelay.value() == FilteringMethod::none) filteringMethodRelay.accept(option1FilteringMethod);
+        autoApplyFilter.accept(true);
+        break;
+      default: break;
+    }
+  }
+
+  virtual void deselectItem(IndexPath path) {
+    deselectItems({path});
+    if (workflow_ == ViewWorkflow::filterCreation) autoApplyFilter.accept(true);
+  }
+
+  virtual void selectAllItems() {
+    auto paths = selectablePaths();
+    activeItemIds->removeAll();
+    selectItems(paths);
+  }
+
+  virtual void deselectAllItems() {
+    auto paths = selectablePaths();
+    indexPathsToRestoreSelections.clear();
+    activeItemIds->removeAll();
+    deselectItems(paths);
+  }
+
+  virtual bool canSelectItem(IndexPath path) const {
+    return path.section == Traits::primarySelectableSection &&
+           (workflow_ == ViewWorkflow::selectEntity || workflow_ == ViewWorkflow::filterCreation ||
+            workflow_ == ViewWorkflow::filterSelection);
+  }
+
+  virtual void restoreSelections() {
+    if (areSelectionsRestored) return;
+    areSelectionsRestored = true;
+    if (indexPathsToRestoreSelections.empty()) return;
+    if (indexPathsToRestoreSelections.size() == 1 && shouldScrollToItemAfterSelectionsRestored) {
+      shouldScrollToItemAfterSelectionsRestored = false;
+      selectionSubject.accept({*indexPathsToRestoreSelections.begin(), true, SelectionStyle::programmatic, true, {}});
+    } else {
+      for (const auto& p : indexPathsToRestoreSelections)  // a std::set is in ascending order
+        selectionSubject.accept({p, true, SelectionStyle::programmatic, false, {}});
+    }
+    indexPathsToRestoreSelections.clear();
+  }
+
+  // Collection-view delegate (main thread): only the relays and canSelectItem.
+  bool collectionViewShouldSelectItem(IndexPath p) const { return canSelectItem(p); }
+  bool collectionViewShouldDeselectItem(IndexPath p) const { return canSelectItem(p); }
+  void collectionViewDidSelectItem(IndexPath p) const { didSelectOneItemRelay.accept(p); }
+  void collectionViewDidDeselectItem(IndexPath p) const { didDeselectOneItemRelay.accept(p); }
+
+  // ---- entry points of cells and controls
+
+  void didRequestToSelectEntity(const AnyHashable& e) override {
+    if (auto* vm = e.as<ViewModel>()) didIndicateToSelectEntity.accept(*vm);
+  }
+  void didRequestToEditEntity(const AnyHashable& e) override {
+    if (auto* vm = e.as<ViewModel>()) didIndicateToCreateOrEditEntity.accept({*vm, nullptr});
+  }
+  void didRequestToSelectViewModel(const AnyHashable& e) override { didRequestToSelectEntity(e); }
+  void didRequestToDeleteEntity(const AnyHashable& e) override {
+    if (auto* vm = e.as<ViewModel>()) didIndicateToDeleteEntity.accept({*vm, nullptr});
+  }
+  void didRequestToPresentActions(const AnyHashable& e, QWidget* inView) override {
+    if (auto* vm = e.as<ViewModel>()) didIndicateToPresentActionsOnEntity.accept({*vm, inView});
+  }
+  void didRequestToRemoveEntity(const AnyHashable&) override {}
+  void didRequestToCreateNewEntity() override { didIndicateToCreateOrEditEntity.accept({std::nullopt, nullptr}); }
+  void didRequestToCreateEphemeralEntity() override {
+    didIndicateToCreateEphemeralEntity.accept({ephemeralEntityRelay.value(), nullptr});
+  }
+  void didChooseFilteringMethod(FilteringMethod method) override {
+    filteringMethodRelay.accept(method);
+    autoApplyFilter.accept(true);
+  }
+  void didRequestToClearFilter() override { didClearAllRelay.accept(true); }
+  void didChooseAllOrNoneAction(AllOrNoneAction action) override {
+    switch (action) {
+      case AllOrNoneAction::selectAll: didSelectAllItemsRelay.accept(true); break;
+      case AllOrNoneAction::deselectAll: didDeselectAllItemsRelay.accept(true); break;
+      case AllOrNoneAction::clearAll: didClearAllRelay.accept(true); break;
+    }
+  }
+
+ protected:
+  std::vector<IndexPath> selectablePaths() const {
+    std::vector<IndexPath> paths;
+    for (int i = 0; i < static_cast<int>(filteredEntityList.size()); ++i)
+      paths.push_back({Traits::primarySelectableSection, i});
+    if (Traits::secondarySelectableSection > 0)
+      for (int i = 0; i < static_cast<int>(secondaryEntityList.size()); ++i)
+        paths.push_back({Traits::secondarySelectableSection, i});
+    return paths;
+  }
+
+  void changeSelection(const std::vector<IndexPath>& paths, bool selected) {
+    for (const auto& p : paths) {
+      const std::vector<ViewModel>* list = nullptr;
+      if (p.section == Traits::primarySelectableSection) list = &filteredEntityList;
+      else if (p.section == Traits::secondarySelectableSection) list = &secondaryEntityList;
+      if (!list || p.item < 0 || p.item >= static_cast<int>(list->size())) continue;
+      const ViewModel& e = (*list)[p.item];
+      if (selected)
+        activeItemIds->add(e.id);
+      else
+        activeItemIds->remove(e.id);
+      selectionSubject.accept({p, selected, SelectionStyle::userInitiated, false, AnyHashable(e)});
+    }
+  }
+
+  template <typename Write>
+  void runTransaction(ViewModel entity, TransactionMode mode, NavigationIntent intent, Write write) {
+    auto weak = this->weak_from_this();
+    networkScheduler->schedule([weak, entity, mode, intent, write] {
+      auto self = weak.lock();
+      if (!self) return;
+      self->willPerformTransaction(entity, mode, intent);
+      write(entity)
+          .observeOn(self->networkScheduler)
+          .subscribe(
+              [weak, mode, intent](const ViewModel& saved) {
+                auto s = weak.lock();
+                if (!s) return;
+                TransactionMode reported = mode;
+                if (mode == TransactionMode::createOrUpdate)
+                  reported = saved.creationDate == saved.modificationDate ? TransactionMode::create : TransactionMode::update;
+                s->didPerformTransaction(saved, reported, intent);
+              },
+              [weak](std::exception_ptr error) {
+                if (auto s = weak.lock()) s->errorAlerts.accept(error);
+              })
+          .disposed(self->disposeBag);
+    });
+  }
+
+  void handleModification(const EntityPayload& payload) {
+    const ViewModel* vm = payload.first<ViewModel>();
+    if (!vm) return;
+    if (payload.isEphemeralEntity) {
+      ephemeralEntityRelay.accept(*vm);
+      return;
+    }
+    ephemeralEntityRelay.accept(std::nullopt);
+    if (payload.transactionMode == TransactionMode::delete_) {
+      userModifiedEntity = true;
+      deleteEntity(*vm);
+    } else if (payload.transactionMode == TransactionMode::createOrUpdate) {
+      userModifiedEntity = true;
+      performTransaction(*vm, payload.navigationIntent);
+    }
+  }
+
+  // The signed-in user with the membership signal, then the scope: all on the network
+  // scheduler, so the latest values need no lock.
+  void bindUserAndScope() {
+    struct Latest {
+      std::optional<UserViewModel> user;
+      std::optional<bool> ready;
+      std::optional<OrganizationViewModel> org;
+      std::optional<ProjectViewModel> project;
+      std::optional<std::map<std::string, OrganizationViewModel>> orgs;
+      std::optional<std::map<std::string, std::vector<ProjectViewModel>>> projects;
+      platform::rx::SerialDisposable scope;
+    };
+    auto latest = std::make_shared<Latest>();
+    auto weak = this->weak_from_this();
+    auto userChanged = [weak, latest] {
+      auto self = weak.lock();
+      if (!self || !latest->user || !latest->ready) return;
+      self->signedInUser = *latest->user;
+      self->bindScope(latest);
+    };
+    userSettingsProvider->signedInUser()
+        .observeOn(networkScheduler)
+        .subscribe([latest, userChanged](const UserViewModel& u) {
+          latest->user = u;
+          userChanged();
+        })
+        .disposed(disposeBag);
+    permissionResolver->membershipReady()
+        .observeOn(networkScheduler)
+        .subscribe([latest, userChanged](bool ready) {
+          latest->ready = ready;
+          userChanged();
+        })
+        .disposed(disposeBag);
+  }
+
+  template <typename Latest>
+  void bindScope(const std::shared_ptr<Latest>& latest) {
+    auto weak = this->weak_from_this();
+    latest->org.reset();
+    latest->project.reset();
+    latest->orgs.reset();
+    latest->projects.reset();
+    auto scopeChanged = [weak, latest] {
+      auto self = weak.lock();
+      if (!self) return;
+      OrganizationViewModel org;
+      ProjectViewModel project;
+      if (self->deeplinkedOrgId && self->deeplinkedProjectId) {
+        if (!latest->orgs || !latest->projects) return;
+        if (auto it = latest->orgs->find(*self->deeplinkedOrgId); it != latest->orgs->end()) org = it->second;
+        if (auto it = latest->projects->find(org.id); it != latest->projects->end())
+          for (const auto& p : it->second)
+            if (p.id == *self->deeplinkedProjectId) project = p;
+      } else {
+        if (!latest->org || !latest->project) return;
+        org = *latest->org;
+        project = *latest->project;
+      }
+      self->currentOrg = org;
+      self->currentProject = project;
+      auto permissions = self->resolvePermissions(org.id, project.id);
+      self->formReadySubject.onNext(platform::rx::Unit{});
+      self->validateForm();
+      self->userPermissionsRelay.accept(permissions);
+    };
+    auto bag = std::make_shared<platform::rx::CompositeDisposable>();
+    if (deeplinkedOrgId && deeplinkedProjectId) {
+      bag->add(userSettingsProvider->organizationsById().observeOn(networkScheduler).subscribe(
+          [latest, scopeChanged](const auto& m) {
+            latest->orgs = m;
+            scopeChanged();
+          }));
+      bag->add(userSettingsProvider->projectsByOrganizationId().observeOn(networkScheduler).subscribe(
+          [latest, scopeChanged](const auto& m) {
+            latest->projects = m;
+            scopeChanged();
+          }));
+    } else {
+      bag->add(userSettingsProvider->selectedOrganization().observeOn(networkScheduler).subscribe(
+          [latest, scopeChanged](const OrganizationViewModel& o) {
+            latest->org = o;
+            scopeChanged();
+          }));
+      bag->add(userSettingsProvider->selectedProject().observeOn(networkScheduler).subscribe(
+          [latest, scopeChanged](const ProjectViewModel& p) {
+            latest->project = p;
+            scopeChanged();
+          }));
+    }
+    latest->scope.set(bag->asDisposable());
+  }
+};
+
+}  // namespace tavrine

@@ -1,0 +1,736 @@
+#include "Tavrine/ui_kit/BaseViewController.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWidget>
+
+#include "Tavrine/shared/BuildConfig.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/CallToActionViewController.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/ToolbarController.h"
+#include "Tavrine/ui_kit/TransitionCoordinator.h"
+#include "platform/rx/DispatchQueue.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/BannerPresenter.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/ColorAssets.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/Responder.h"
+#include "platform/ui/SplitViewController.h"
+#include "platform/ui/Window.h"
+
+namespace tavrine {
+
+using platform::strings::localized;
+using platform::ui::BarButtonItem;
+namespace rx = platform::rx;
+
+namespace {
+rx::SchedulerPtr ownGenericScheduler() {
+  return rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("io.tavrine.scheduler.generic"));
+}
+
+void aim(QPushButton* button, QObject* target, const char* action) {
+  QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
+  QObject::connect(button, &QPushButton::clicked, target, [target, action, button] {
+    platform::ui::invokeAction(target, action, button);
+  });
+}
+
+void aim(QToolButton* button, QObject* target, const char* action) {
+  QObject::disconnect(button, &QToolButton::clicked, nullptr, nullptr);
+  QObject::connect(button, &QToolButton::clicked, target, [target, action, button] {
+    platform::ui::invokeAction(target, action, button);
+  });
+}
+
+std::shared_ptr<BarButtonItem> tagged(std::shared_ptr<BarButtonItem> item, int tag) {
+  item->setTag(tag);
+  return item;
+}
+}  // namespace
+
+BaseViewController::BaseViewController(rx::SchedulerPtr scheduler, std::string nibName)
+    : genericScheduler(std::move(scheduler)), nibName_(std::move(nibName)) {
+  runningInMac = true;
+}
+
+BaseViewController::BaseViewController(std::string nibName)
+    : genericScheduler(ownGenericScheduler()), nibName_(std::move(nibName)) {
+  runningInMac = true;
+}
+
+BaseViewController::~BaseViewController() = default;
+
+std::weak_ptr<BaseViewController> BaseViewController::weakSelf() {
+  auto self = weak_from_this().lock();
+  if (!self) return {};
+  return std::static_pointer_cast<BaseViewController>(self);
+}
+
+void BaseViewController::viewDidLoad() {
+  // Off the tablet idiom the bar is 44 points scaled by 0.77.
+  if (hasBottomBarHeightOutlet && macStyleBottomBar) macStyleBottomBar->setFixedHeight(34);
+  setupViews();
+  configureBindings();
+}
+
+void BaseViewController::viewWillAppear(bool) {
+  if (auto* nav = navigationController()) {
+    if (auto self = weakSelf().lock())
+      nav->setDelegate(std::shared_ptr<platform::ui::NavigationControllerDelegate>(self, this));
+  }
+  if (shouldRestoreViewAfterSplitViewExpansion) {
+    shouldRestoreViewAfterSplitViewExpansion = false;
+    didExpandSplitView();
+  }
+  updateWindowTitle();
+  configureBars();
+}
+
+void BaseViewController::configureBars() {
+  if (auto* nav = navigationController()) {
+    nav->setNavigationBarHidden(true, false);
+    nav->setToolbarHidden(true, false);
+  }
+}
+
+void BaseViewController::configureBindings() {
+  auto weak = weakSelf();
+  auto main = rx::MainScheduler::instance();
+  if (manageEntityAdapter) {
+    manageEntityAdapter->deleteEntityProcessed()
+        .asObservable()
+        .observeOn(main)
+        .subscribe([weak](const std::string&) {
+          if (auto self = weak.lock()) self->showNoSelectionInInspector();
+        })
+        .disposed(disposeBag);
+  }
+  if (createEntityAdapter) {
+    std::weak_ptr<CreateEntityAdapter> form = createEntityAdapter;
+    createEntityAdapter->validFormRelay()
+        .asObservable()
+        .observeOn(main)
+        .subscribe([weak, form](const ValidForm& valid) {
+          auto self = weak.lock();
+          auto adapter = form.lock();
+          if (!self || !adapter) return;
+          const bool enabled = valid.isSavable();
+          if (auto row = adapter->saveRowIndexPath()) {
+            for (auto* view : {self->mainCollectionView.data(), self->mainTableView.data()})
+              if (view)
+                if (auto* cell = dynamic_cast<SaveButtonsCell*>(view->cellForItem(*row)))
+                  cell->setSaveButtonsEnabled(enabled);
+          }
+          if (self->primaryActionBarButton) self->primaryActionBarButton->setEnabled(enabled);
+          if (self->macStyleBottomBar && self->macStyleBottomBar->primaryButton)
+            self->macStyleBottomBar->primaryButton->setEnabled(enabled);
+          if (adapter->workflow() == ViewWorkflow::createEntity)
+            if (auto* toolbar = self->sceneToolbarController())
+              toolbar->setItemEnabled(MacToolbarItem::save, enabled, *self);
+        })
+        .disposed(disposeBag);
+    createEntityAdapter->isDeletableEntityRelay()
+        .asObservable()
+        .observeOn(main)
+        .subscribe([weak](bool deletable) {
+          auto self = weak.lock();
+          if (self && self->macStyleBottomBar && self->macStyleBottomBar->deleteButton)
+            self->macStyleBottomBar->deleteButton->setVisible(deletable);
+        })
+        .disposed(disposeBag);
+  }
+  bindSearch();
+}
+
+void BaseViewController::bindSearch() {
+  // Debounced by 250 ms on the generic scheduler, then passed on only when it changed.
+  struct Debounce {
+    unsigned long generation = 0;
+    std::optional<std::string> last;
+  };
+  auto state = std::make_shared<Debounce>();  // touched on the generic scheduler only
+  auto scheduler = genericScheduler;
+  std::weak_ptr<CreateEntityAdapter> form = createEntityAdapter;
+  std::weak_ptr<TavrineViewAdapter2> list = manageEntityAdapter;
+  std::weak_ptr<NonSpecializedAdapter> simple = nonSpecializedAdapter;
+  auto weak = weakSelf();
+  searchBarRelay.asObservable()
+      .observeOn(scheduler)
+      .subscribe([state, scheduler, form, list, simple, weak](const std::string& text) {
+        const auto generation = ++state->generation;
+        scheduler->scheduleAfter(std::chrono::milliseconds(250), [=] {
+          if (generation != state->generation || state->last == text) return;
+          state->last = text;
+          if (weak.expired()) return;
+          if (auto a = list.lock()) a->applyWithSearchQuery(text);
+          if (auto a = form.lock()) a->applyWithSearchQuery(text);
+          if (auto a = simple.lock()) a->applyWithSearchQuery(text);
+        });
+      })
+      .disposed(disposeBag);
+}
+
+void BaseViewController::viewWillDismiss() {
+  if (viewWillDismissObserver) viewWillDismissObserver(weak_from_this().lock());
+}
+
+void BaseViewController::applyWorkflowToAdapters() {
+  if (createEntityAdapter) createEntityAdapter->setWorkflow(workflow);
+  if (manageEntityAdapter) manageEntityAdapter->setWorkflow(workflow);
+  if (nonSpecializedAdapter) nonSpecializedAdapter->setWorkflow(workflow);
+}
+
+// ---- buttons and bars
+
+std::shared_ptr<BarButtonItem> BaseViewController::addCloseButton(bool imageWanted, bool enabled, bool alsoInBottomBar) {
+  if (runningInMac && macStyleBottomBar && alsoInBottomBar) {
+    QPushButton* cancel = macStyleBottomBar->cancelButton;
+    cancel->setEnabled(enabled);
+    cancel->show();
+    const char* key = "title_close";
+    if (presentationStyle == ViewControllerPresentation::viaNavigationStack) key = "go_back";
+    if (presentationStyle == ViewControllerPresentation::asSplitViewDetail) key = "title_previous";
+    if (presentationStyle == ViewControllerPresentation::asPopoverWithoutNavBar) key = "common_cancel";
+    cancel->setText(QString::fromStdString(localized(key)));
+    aim(cancel, this, "didTapCloseButton:");
+  }
+  std::shared_ptr<BarButtonItem> item;
+  switch (presentationStyle) {
+    case ViewControllerPresentation::viaNavigationStack:
+    case ViewControllerPresentation::asSplitViewDetail:
+      item = imageWanted ? BarButtonItem::withSymbol("chevron.left", BarButtonItem::Style::plain,
+                                                     BarButtonItem::SymbolWeight::medium)
+                         : BarButtonItem::withTitle(localized("go_back"));
+      item->setTarget(this, "didTapCloseButton:");
+      navigationItem().setLeftBarButtonItem(item);
+      navigationItem().setLeftItemsSupplementBackButton(false);
+      break;
+    case ViewControllerPresentation::asSplitViewMaster:
+      item = BarButtonItem::withSymbol("chevron.left", BarButtonItem::Style::plain, BarButtonItem::SymbolWeight::medium);
+      item->setTarget(this, "dismissSplitView:");
+      navigationItem().setLeftBarButtonItem(item);
+      navigationItem().setLeftItemsSupplementBackButton(false);
+      break;
+    case ViewControllerPresentation::asPopoverWithoutNavBar:
+      item = BarButtonItem::empty();
+      break;
+    default:
+      item = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::close);
+      item->setTarget(this, "didTapCloseButton:");
+      navigationItem().setLeftBarButtonItem(item);
+      navigationItem().setLeftItemsSupplementBackButton(false);
+      break;
+  }
+  item->setEnabled(enabled);
+  return item;
+}
+
+std::shared_ptr<BarButtonItem> BaseViewController::addHelpButton() {
+  if (runningInMac && macStyleBottomBar) {
+    macStyleBottomBar->trailingInfoButton->show();
+    aim(macStyleBottomBar->trailingInfoButton, this, "didSelectHelp:");
+  }
+  auto item = BarButtonItem::withSymbol("questionmark");
+  item->setTarget(this, "didSelectHelp:");
+  auto items = navigationItem().rightBarButtonItems();
+  items.push_back(item);
+  navigationItem().setRightBarButtonItems(items);
+  return item;
+}
+
+std::shared_ptr<BarButtonItem> BaseViewController::addPrimaryActionButton(bool dismissAfterwards,
+                                                                          PrimaryActionType type,
+                                                                          bool insertIntoExisting, bool enabled) {
+  const char* action = dismissAfterwards ? "didTapSaveAndDismissButton" : "didSelectDone";
+  if (runningInMac && macStyleBottomBar) {
+    QPushButton* primary = macStyleBottomBar->primaryButton;
+    primary->setText(QString::fromStdString(localized(localizationKey(type))));
+    primary->setEnabled(enabled);
+    primary->show();
+    aim(primary, this, action);
+  }
+  if (auto existing = navigationItem().rightItemWithTag(tag(type))) return existing;
+  std::shared_ptr<BarButtonItem> item;
+  if (type == PrimaryActionType::done)
+    item = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::done);
+  else if (type == PrimaryActionType::save)
+    item = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::save);
+  else
+    item = BarButtonItem::withTitle(localized(localizationKey(type)));
+  item->setTarget(this, action);
+  item->setTag(tag(type));
+  item->setEnabled(enabled);
+  auto items = navigationItem().rightBarButtonItems();
+  if (insertIntoExisting && !items.empty()) {
+    items.insert(items.begin(), item);
+    navigationItem().setRightBarButtonItems(items);
+  } else {
+    navigationItem().setRightBarButtonItems({item});
+  }
+  primaryActionBarButton = item;
+  return item;
+}
+
+std::shared_ptr<BarButtonItem> BaseViewController::addCancelButton(bool append, std::optional<unsigned> tint) {
+  if (runningInMac && macStyleBottomBar) {
+    QPushButton* cancel = macStyleBottomBar->cancelButton;
+    cancel->setEnabled(true);
+    cancel->show();
+    cancel->setText(QString::fromStdString(localized("title_close")));
+    aim(cancel, this, "didTapCloseButton:");
+  }
+  if (auto existing = navigationItem().leftItemWithTag(cancelButtonTag)) return existing;
+  auto item = tagged(BarButtonItem::withSystemItem(BarButtonItem::SystemItem::close), cancelButtonTag);
+  item->setTarget(this, "didTapCloseButton:");
+  if (tint) item->setTintColor(tint);
+  auto items = navigationItem().leftBarButtonItems();
+  if (append && !items.empty()) {
+    items.push_back(item);
+    navigationItem().setLeftBarButtonItems(items);
+  } else {
+    navigationItem().setLeftBarButtonItems({item});
+  }
+  return item;
+}
+
+void BaseViewController::addDeleteButton(bool enabled, bool hidden, std::optional<std::string> title) {
+  if (!runningInMac || !macStyleBottomBar) return;
+  QPushButton* del = macStyleBottomBar->deleteButton;
+  del->setText(QString::fromStdString(title ? *title : localized("common_delete")));
+  del->setEnabled(enabled);
+  del->setVisible(!hidden);
+  aim(del, this, "didClickOnDeleteButton:");
+}
+
+std::shared_ptr<BarButtonItem> BaseViewController::addAddNewButton(bool enabled, bool alsoInBottomBar) {
+  if (runningInMac && macStyleBottomBar && alsoInBottomBar) {
+    QPushButton* primary = macStyleBottomBar->primaryButton;
+    primary->setEnabled(enabled);
+    primary->show();
+    primary->setText(QString::fromStdString(localized("common_add_new")));
+    aim(primary, this, "didRequestToAddNewEntity:");
+  }
+  if (auto existing = navigationItem().rightItemWithTag(addButtonTag)) return existing;
+  auto item = tagged(BarButtonItem::withSystemItem(BarButtonItem::SystemItem::add), addButtonTag);
+  item->setTarget(this, "didRequestToAddNewEntity:");
+  item->setEnabled(enabled);
+  auto items = navigationItem().rightBarButtonItems();
+  items.insert(items.begin(), item);
+  navigationItem().setRightBarButtonItems(items);
+  addNewBarButton = item;
+  return item;
+}
+
+void BaseViewController::addSyncButton() {
+  if (!BuildConfig::current().isDebug()) return;
+  auto item = BarButtonItem::withSymbol("arrow.triangle.2.circlepath");
+  item->setTarget(this, "didSelectSync:");
+  auto items = navigationItem().rightBarButtonItems();
+  items.push_back(item);
+  navigationItem().setRightBarButtonItems(items);
+}
+
+void BaseViewController::addSearchController() {
+  // Only off the Mac, where the window toolbar has no search field; this program
+  // always runs as on the Mac.
+  if (runningInMac) return;
+}
+
+void BaseViewController::didChangeSearchQueryInToolBarSearchBar(const QVariant& object) {
+  if (object.typeId() == QMetaType::QString) searchBarRelay.accept(object.toString().toStdString());
+}
+
+void BaseViewController::didClickOnDeleteButton(QObject*) {
+  if (createEntityAdapter) createEntityAdapter->didRequestToDeleteEntity();
+}
+
+void BaseViewController::configureSidebarMenu() {
+  auto item = BarButtonItem::withSymbol("sidebar.left");
+  item->setTintColor(platform::ui::namedColorOr("color_primary_blue", platform::ui::kSystemBlue));
+  item->setTarget(this, "didClickOnSidebarMenu:");
+  navigationItem().setLeftBarButtonItem(item);
+}
+
+void BaseViewController::didClickDismissSideMenuButton(QObject*) {
+  didSelectBack();
+  if (auto* split = splitViewController()) {
+    if (split->isCollapsed())
+      split->show(platform::ui::SplitViewController::Column::secondary);
+    else
+      hideSideMenu();
+  }
+}
+
+void BaseViewController::dismissKeyboard() {
+  if (QWidget* focus = QApplication::focusWidget(); focus && view()->isAncestorOf(focus)) focus->clearFocus();
+}
+
+double BaseViewController::doubleClickInterval() const {
+  int ms = QApplication::doubleClickInterval();
+  return ms > 0 ? ms / 1000.0 : 0.5;
+}
+
+bool BaseViewController::pressesBegan(const platform::ui::KeyPress& press) {
+  if (press.isEscape()) {
+    closeView(this);
+    return true;
+  }
+  if (press.isReturn())
+    if (auto* reactor = dynamic_cast<EnterPressedReactor*>(this)) {
+      reactor->didPressEnter(*this);
+      return true;
+    }
+  return false;
+}
+
+// ---- side menu
+
+bool BaseViewController::isNavigationPanelVisible() const { return hostingLayout().isPanelVisible(Panel::navigation()); }
+
+std::shared_ptr<BaseViewController> BaseViewController::makeSideMenuController() {
+  auto* split = splitViewController();
+  if (!split || !sideMenuActionsVCFactory) return nullptr;
+  auto menu = sideMenuActionsVCFactory();
+  if (!menu) return nullptr;
+  menu->setHamburgerMenuPurpose(hamburgerMenuPurpose());
+  auto subject = sideMenuActionsSubject;
+  menu->sideMenuActionsSubject.asObservable().subscribe([subject](int action) { subject.onNext(action); })
+      .disposed(disposeBag);
+  menu->presentationStyle =
+      split->isCollapsed() ? ViewControllerPresentation::viaModal : ViewControllerPresentation::asSplitViewMaster;
+  return menu;
+}
+
+void BaseViewController::showSideMenu(std::shared_ptr<BaseViewController> sideMenu) {
+  auto* split = splitViewController();
+  if (!split || !sideMenu) return;
+  using Split = platform::ui::SplitViewController;
+  if (split->isCollapsed()) {
+    split->show(Split::Column::primary);
+    return;
+  }
+  if (isSideMenuAnimating || split->displayMode() != Split::DisplayMode::secondaryOnly) return;
+  isSideMenuAnimating = true;
+  if (auto* nav = navigationPanel()) nav->setViewControllers({sideMenu});
+  QPointer<BaseViewController> guard(this);
+  split->setPreferredDisplayMode(Split::DisplayMode::oneBesideSecondary, 0.3, [guard] {
+    if (guard) guard->isSideMenuAnimating = false;
+  });
+}
+
+void BaseViewController::hideSideMenu() {
+  auto* split = splitViewController();
+  using Split = platform::ui::SplitViewController;
+  if (!split || split->isCollapsed() || split->displayMode() == Split::DisplayMode::secondaryOnly ||
+      isSideMenuAnimating)
+    return;
+  isSideMenuAnimating = true;
+  QPointer<BaseViewController> guard(this);
+  split->setPreferredDisplayMode(Split::DisplayMode::secondaryOnly, 0.3, [guard] {
+    if (!guard) return;
+    if (auto* nav = guard->navigationPanel()) nav->setViewControllers({});
+    guard->isSideMenuAnimating = false;
+  });
+}
+
+// ---- leaving
+
+void BaseViewController::closeView(QObject*) {
+  didSelectBack();
+  viewWillDismiss();
+  leave(true);
+}
+
+void BaseViewController::dismissOrPop() {
+  didSelectDone();
+  viewWillDismiss();
+  leave(false);
+}
+
+void BaseViewController::leave(bool viaClose) {
+  auto keep = weak_from_this().lock();
+  auto* nav = navigationController();
+  auto popOrDismissNav = [this, nav] {
+    if (!nav) return;
+    if (!nav->viewControllers().empty() && nav->viewControllers().front().get() == this)
+      nav->dismiss(true);
+    else
+      nav->popViewController(true);
+  };
+  auto dismissNav = [nav] {
+    if (nav) nav->dismiss(true);
+  };
+  PanelHosting& host = hostingLayout();
+  switch (presentationStyle) {
+    case ViewControllerPresentation::viaNavigationStack:
+    case ViewControllerPresentation::asSplitViewDetail:
+      if (!viaClose) {
+        if (nav) nav->popViewController(true);
+        return;
+      }
+      if (auto panel = host.panelHosting(*this);
+          panel && panel->index == Panel::center().index && host.isPanelVisible(Panel::inspector()))
+        host.hidePanel(Panel::inspector(), true);
+      popOrDismissNav();
+      return;
+    case ViewControllerPresentation::asSplitViewMaster:
+      if (!viaClose) return dismissNav();
+      host.hidePanel(Panel::navigation(), true);
+      if (auto* d = dynamic_cast<DismissesSplitViewController*>(this)) {
+        if (auto* center = centerPanel()) center->popToFirstViewController(d->popToViewController(), true);
+      } else {
+        host.pop(Panel::center());
+      }
+      return;
+    case ViewControllerPresentation::asSplitViewInspector:
+      if (viaClose)
+        host.hidePanel(Panel::inspector(), true);
+      else
+        dismissNav();
+      return;
+    case ViewControllerPresentation::asPopoverWithoutNavBar:
+      dismiss(true);
+      return;
+    default:
+      dismissNav();
+      return;
+  }
+}
+
+void BaseViewController::confirmLeavingWithoutSaving() {
+  if (!hasUnsavedChanges) {
+    closeView(this);
+    return;
+  }
+  QPointer<BaseViewController> guard(this);
+  showThreeActionAlert(*this, localized("leaving_without_saving_title"), localized("leaving_without_saving_message"),
+                       localized("common_save"), {}, localized("common_cancel"), {}, localized("do_not_save"),
+                       [guard](const platform::ui::AlertAction&) {
+                         if (guard) guard->closeView(guard);
+                       });
+}
+
+// ---- panels and scenes
+
+PanelHosting& BaseViewController::hostingLayout() const {
+  if (auto* nav = navigationController())
+    if (auto* host = dynamic_cast<PanelHosting*>(nav->parentViewController())) return *host;
+  if (!detachedHost_) detachedHost_ = std::make_unique<DetachedPanelHost>();
+  return *detachedHost_;
+}
+
+platform::ui::NavigationController* BaseViewController::centerPanel() const {
+  return hostingLayout().navigationController(Panel::center());
+}
+
+platform::ui::NavigationController* BaseViewController::navigationPanel() const {
+  return hostingLayout().navigationController(Panel::navigation());
+}
+
+platform::ui::NavigationController* BaseViewController::panelNavigationController(const Panel& panel) const {
+  return hostingLayout().navigationController(panel);
+}
+
+void BaseViewController::showInInspector(std::shared_ptr<platform::ui::ViewController> screen,
+                                         std::optional<double> preferredWidth) {
+  PanelHosting& host = hostingLayout();
+  const int width = isViewLoaded() ? const_cast<BaseViewController*>(this)->view()->width() : 0;
+  if (preferredWidth && *preferredWidth > 0 && width > 0)
+    host.setWidthFraction(Panel::inspector(), *preferredWidth / width);
+  host.show(std::move(screen), Panel::inspector(), true);
+}
+
+void BaseViewController::showNoSelectionInInspector() {
+  if (!manageEntityAdapter) return;
+  PanelHosting& host = hostingLayout();
+  if (!host.isPanelVisible(Panel::inspector())) return;
+  auto placeholder = std::make_shared<CallToActionViewController>();
+  placeholder->actionType = CallToAction::noSelection;
+  placeholder->presentationStyle = ViewControllerPresentation::asSplitViewInspector;
+  placeholder->inspectorCompanion = this;
+  auto subject = connectedViewDismissedSubject;
+  placeholder->viewWillDismissObserver = [subject](ScreenRef screen) { subject.onNext(screen); };
+  host.show(placeholder, Panel::inspector(), true);
+}
+
+platform::ui::Window* BaseViewController::scene() const {
+  for (const platform::ui::ViewController* vc = this; vc;) {
+    if (vc->isViewLoaded())
+      if (auto* w = platform::ui::Window::of(const_cast<platform::ui::ViewController*>(vc)->view())) return w;
+    if (vc->parentViewController()) {
+      vc = vc->parentViewController();
+    } else if (vc->presentingViewController()) {
+      vc = vc->presentingViewController();
+    } else {
+      break;
+    }
+  }
+  return nullptr;
+}
+
+ToolbarController* BaseViewController::sceneToolbarController() const {
+  auto toolbarOf = [](platform::ui::Window* w) -> ToolbarController* {
+    if (!w) return nullptr;
+    auto delegate = w->delegate.lock();
+    auto* d = dynamic_cast<SceneDelegateWithToolbar*>(delegate.get());
+    return d ? d->toolbarController() : nullptr;
+  };
+  if (platform::ui::Window* w = scene()) return toolbarOf(w);
+  auto windows = platform::ui::Window::all();
+  if (windows.size() == 1) return toolbarOf(windows.front());
+  for (auto* w : windows)
+    if (auto* t = toolbarOf(w)) return t;
+  return nullptr;
+}
+
+void BaseViewController::updateWindowTitle() {
+  if (!runningInMac || !showsItsTitleInMacToolbar) return;
+  platform::ui::Window* w = scene();
+  if (!w) return;
+  auto delegate = w->delegate.lock();
+  if (auto* d = dynamic_cast<SceneDelegateWithToolbar*>(delegate.get()); d && d->window())
+    d->window()->setTitle(title());
+}
+
+void BaseViewController::closeWindowScene() {
+  platform::ui::Window* w = scene();
+  if (!w) return;
+  auto delegate = w->delegate.lock();
+  if (auto* d = dynamic_cast<SceneDelegateWithWindow*>(delegate.get()); d && d->window()) d->window()->close();
+}
+
+// ---- HUD, toast, tooltips, update prompt
+
+void BaseViewController::showLoadingMessage(LoadingMessage message, std::function<void(bool)> completion) {
+  using platform::ui::HUDContent;
+  auto& hud = platform::ui::ProgressHUD::shared();
+  hud.dimsBackground = false;
+  hud.allowsInteraction = false;
+  hud.gracePeriod = 0;
+  QWidget* navView = navigationController() ? navigationController()->view() : view();
+  QWidget* window = view()->window();
+  const std::string text = localizedText(message).value_or("");
+  switch (message) {
+    case LoadingMessage::loading:
+    case LoadingMessage::exportingFiles:
+    case LoadingMessage::importing:
+      hud.show({HUDContent::Kind::labeledProgress, text}, window);
+      break;
+    case LoadingMessage::signingIn:
+    case LoadingMessage::retrievingQuote:
+    case LoadingMessage::invitingMember:
+      hud.show({HUDContent::Kind::label, text}, navView);
+      break;
+    case LoadingMessage::autoTranslate:
+    case LoadingMessage::resendingTaskNotification:
+      hud.dimsBackground = true;
+      hud.show({HUDContent::Kind::label, text}, navView);
+      break;
+    case LoadingMessage::delayedLoading:
+      hud.gracePeriod = 2;
+      hud.show({HUDContent::Kind::labeledProgress, text}, navView);
+      break;
+    case LoadingMessage::saving:
+    case LoadingMessage::deleting:
+      hud.flash({HUDContent::Kind::labeledProgress, text}, 1.5, navView, std::move(completion));
+      break;
+    case LoadingMessage::hide: hud.hide(true); break;
+    case LoadingMessage::hideImmediately: hud.hide(false); break;
+    case LoadingMessage::hideWithSuccess:
+      hud.flash({HUDContent::Kind::success, {}}, 1, navView, std::move(completion));
+      break;
+    case LoadingMessage::hideWithFailure:
+      hud.flash({HUDContent::Kind::error, {}}, 1, navView, std::move(completion));
+      break;
+    case LoadingMessage::submitting:
+      hud.dimsBackground = true;
+      hud.show({HUDContent::Kind::labeledProgress, text}, navView);
+      break;
+    case LoadingMessage::preparingTranslations:
+      hud.gracePeriod = 1;
+      hud.show({HUDContent::Kind::labeledProgress, text}, navView);
+      break;
+  }
+}
+
+void BaseViewController::showCopiedToast(const std::string& message) {
+  platform::ui::BannerCard card;
+  card.titleHidden = true;
+  card.buttonHidden = true;
+  card.background = 0xffffff;
+  card.foreground = 0x000000;
+  card.symbolName = "doc.on.clipboard";
+  card.body = message;
+  card.margin = 15;
+  card.cornerRadius = 18;
+  card.dropShadow = true;
+  QWidget* container = view()->window();
+  if (presentationStyle == ViewControllerPresentation::viaPageSheet)
+    container = navigationController() ? navigationController()->view() : view();
+  platform::ui::BannerPresenter::show(card, 3, container);
+}
+
+void BaseViewController::showToolTip(QWidget* anchor, QWidget* container, const std::string& text,
+                                     TavrineToolTip::ArrowPosition arrowPosition) {
+  if (activeToolTips.count(text)) return;
+  TavrineToolTip::Preferences p;
+  auto& d = p.drawing;
+  d.cornerRadius = 8;
+  d.arrowHeight = 15;
+  d.arrowWidth = 20;
+  d.foregroundColor = Qt::white;
+  d.backgroundColor = QColor::fromRgb(platform::ui::namedColorOr("color_primary_blue", platform::ui::kSystemBlue));
+  d.arrowPosition = arrowPosition;
+  d.font = QApplication::font();
+  d.shadowColor = QColor::fromRgb(platform::ui::namedColorOr("color_shadow", platform::ui::kSystemDarkGray));
+  d.shadowOffset = QPointF(2, 2);
+  d.shadowRadius = 8;
+  d.shadowOpacity = 0.5;
+  p.positioning.bubbleInsets = {1, 1, 1, 1};
+  p.positioning.contentInsets = {10, 10, 10, 10};
+  // The regular horizontal size class of a desktop window.
+  p.positioning.maxWidth = view()->width() >= 500 || view()->width() == 0 ? 300 : 240;
+  p.animating = {0.1, 0, 1, 0.7, 0.7, 0, 0, 0.7, 0.7, true};
+  std::weak_ptr<TavrineToolTipDelegate> delegate;
+  if (auto self = weakSelf().lock()) delegate = std::shared_ptr<TavrineToolTipDelegate>(self, this);
+  auto* tip = TavrineToolTip::withText(text, p, delegate);
+  tip->customTag = text;
+  activeToolTips.insert(text);
+  tip->present(true, anchor, container);
+  _tavrineToolTip = tip;
+}
+
+void BaseViewController::toolTipWasDismissed(TavrineToolTip& toolTip) { activeToolTips.erase(toolTip.customTag); }
+
+void BaseViewController::showUpgradeRequiredAlert(const std::string& latestVersion, const std::string& appStoreLink) {
+  QPointer<BaseViewController> guard(this);
+  auto alert = showAlert(*this, localized("upgrade_required"),
+                         platform::strings::localizedFormat("upgrade_required_message", {latestVersion}),
+                         localized("title_update"), [guard, appStoreLink](const platform::ui::AlertAction&) {
+                           if (!guard) return;
+                           openLink(appStoreLink);
+                           QApplication::quit();
+                         });
+  (void)alert;
+}
+
+std::shared_ptr<platform::ui::AnimatedTransitioning> BaseViewController::animationController(
+    platform::ui::NavigationController&, Operation op, platform::ui::ViewController&, platform::ui::ViewController& to) {
+  auto fades = [](ViewControllerPresentation s) {
+    return s == ViewControllerPresentation::viaNavigationStack || s == ViewControllerPresentation::viaModal ||
+           s == ViewControllerPresentation::asSplitViewMaster || s == ViewControllerPresentation::asSplitViewDetail;
+  };
+  auto* dest = dynamic_cast<BaseViewController*>(&to);
+  if (fades(presentationStyle) || (dest && fades(dest->presentationStyle)))
+    return std::make_shared<TransitionCoordinator>(op);
+  return nullptr;
+}
+
+}  // namespace tavrine

@@ -1,0 +1,55 @@
+#include "Tavrine/ui_kit/ImageAssets.h"
+
+#include <QPainter>
+#include <map>
+
+#include "platform/ui/ColorAssets.h"
+#include "platform/ui/SymbolImage.h"
+
+namespace tavrine {
+
+namespace {
+// Asset names drawn with a symbol of the shipped set.
+const std::map<std::string, std::string>& assetSymbols() {
+  static const std::map<std::string, std::string> m = {
+      {"icon_add_another", "plus"},
+      {"icon_warning", "exclamationmark.triangle"},
+      {"icon_drag_and_drop_accept", "checkmark.circle.fill"},
+      {"icon_task_complete", "checkmark.circle.fill"},
+      {"icon_engine_error", "xmark.circle.fill"},
+      {"icon_selection", "info.circle"},
+      {"icon_translation_task", "pencil"},
+      {"icon_project_action_tasks", "checkmark"},
+      {"icon_action_github", "arrow.triangle.2.circlepath"},
+      {"icon_fire", "exclamationmark.triangle"},
+      {"icon_moon", "magnifyingglass"},
+      {"icon_uranus", "ellipsis"},
+  };
+  return m;
+}
+}  // namespace
+
+QPixmap assetImage(const std::string& name, int size) {
+  QColor tint(0x8e, 0x8e, 0x93);
+  auto it = assetSymbols().find(name);
+  if (it != assetSymbols().end()) return QPixmap::fromImage(platform::ui::renderSymbol(it->second, size, tint));
+  // "icon_empty" and other illustrations: a soft empty tray.
+  QPixmap pm(size, size);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(tint, size / 24.0));
+  p.drawRoundedRect(QRectF(size * 0.15, size * 0.3, size * 0.7, size * 0.45), size * 0.06, size * 0.06);
+  p.drawLine(QPointF(size * 0.15, size * 0.55), QPointF(size * 0.85, size * 0.55));
+  return pm;
+}
+
+void registerUiKitColors() {
+  platform::ui::registerColor("color_primary_blue", 0x1f6fe5);
+  platform::ui::registerColor("color_primary_blue_bar_button", 0x1f6fe5);
+  platform::ui::registerColor("color_error", 0xd70015);
+  platform::ui::registerColor("color_pale_blue", 0xdceafe);
+  platform::ui::registerColor("color_shadow", 0x3a3a3c);
+}
+
+}  // namespace tavrine

@@ -1,0 +1,14 @@
+#pragma once
+// Images of the program's asset catalogue by name ("icon_empty", ...). Names with no
+// drawing of their own get a neutral placeholder glyph, so a screen never shows a hole.
+
+#include <QPixmap>
+#include <string>
+
+namespace tavrine {
+
+QPixmap assetImage(const std::string& name, int size);
+// The named colours of the catalogue, registered with platform::ui::registerColor.
+void registerUiKitColors();
+
+}  // namespace tavrine

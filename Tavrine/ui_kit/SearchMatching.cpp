@@ -1,0 +1,34 @@
+#include "Tavrine/ui_kit/SearchMatching.h"
+
+#include <unicode/unistr.h>
+
+namespace tavrine {
+
+bool localizedCaseInsensitiveContains(std::string_view text, std::string_view word) {
+  icu::UnicodeString t = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  icu::UnicodeString w = icu::UnicodeString::fromUTF8(icu::StringPiece(word.data(), static_cast<int32_t>(word.size())));
+  t.foldCase();
+  w.foldCase();
+  return t.indexOf(w) >= 0;
+}
+
+std::string trimSpacesAndTabs(std::string_view text) {
+  auto isTrim = [](char c) { return c == ' ' || c == '\t'; };
+  std::size_t b = 0, e = text.size();
+  while (b < e && isTrim(text[b])) ++b;
+  while (e > b && isTrim(text[e - 1])) --e;
+  return std::string(text.substr(b, e - b));
+}
+
+std::vector<std::string> splitIntoWords(std::string_view text) {
+  std::vector<std::string> words(1);
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')
+      words.emplace_back();
+    else
+      words.back() += c;
+  }
+  return words;
+}
+
+}  // namespace tavrine

@@ -1,0 +1,16 @@
+#pragma once
+// Case-insensitive text matching in the user's locale.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrine {
+
+bool localizedCaseInsensitiveContains(std::string_view text, std::string_view word);
+// Trims spaces and tabs (not line breaks) from both ends.
+std::string trimSpacesAndTabs(std::string_view text);
+// Splits at every white-space or line-break character; consecutive ones give empty words.
+std::vector<std::string> splitIntoWords(std::string_view text);
+
+}  // namespace tavrine
