@@ -18,6 +18,7 @@
 #include "platform/strings/Strings.h"
 #include "platform/ui/BannerPresenter.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/ColorAssets.h"
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Responder.h"
