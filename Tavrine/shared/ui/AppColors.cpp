@@ -2,16 +2,17 @@
 
 #include <cmath>
 
+#include "platform/ui/ColorAssets.h"
+
 namespace tavrine {
 
 std::optional<QColor> namedColor(const QString& name) {
-  if (name == u"color_primary_blue") return QColor(0x46, 0xA2, 0xFF);
-  if (name == u"color_search_text_background") return QColor(0xFF, 0xE0, 0x66);
-  if (name == u"color_highlighted_cell") return QColor(0x46, 0xA2, 0xFF, 0x26);
-  return std::nullopt;
+  auto rgb = platform::ui::namedColor(name.toStdString());
+  if (!rgb) return std::nullopt;
+  return QColor::fromRgb(static_cast<QRgb>(*rgb));
 }
 
-QColor primaryBlue() { return namedColor("color_primary_blue").value_or(QColor(0, 122, 255)); }
+QColor primaryBlue() { return namedColor("color_primary_blue").value_or(QColor::fromRgb(platform::ui::kSystemBlue)); }
 
 QColor searchTextBackground() { return namedColor("color_search_text_background").value_or(QColor(52, 199, 89)); }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The program's named colours, each with the system colour used when the
-// name is unknown. Safe from any thread.
+// The program's named colours (the asset catalogue of platform/ui), each
+// with the system colour used when the asset is missing. Safe from any thread.
 
 #include <QColor>
 #include <QString>

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/ui/ColorAssets.h"
+
 #include <QFont>
 
 #include "Tavrine/shared/ui/AppColors.h"
@@ -10,6 +12,9 @@
 using namespace tavrine;
 
 TEST(TextHighlighter, CaseAndAccentInsensitiveFirstMatch) {
+  platform::ui::registerColor("color_primary_blue", 0x46A2FF);
+  platform::ui::registerColor("color_search_text_background", 0xFFE066);
+  platform::ui::registerColor("color_highlighted_cell", 0xD6E9FF);
   const TextHighlighterImpl highlighter;
   const auto marked = highlighter.highlight("Un Café, un café", {"cafe", "absent", "un"});
   ASSERT_EQ(marked.ranges.size(), 2);

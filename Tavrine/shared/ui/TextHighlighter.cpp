@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Tavrine/shared/ui/AppColors.h"
+#include "platform/ui/ColorAssets.h"
 
 namespace tavrine {
 
@@ -61,7 +62,7 @@ AttributedText TextHighlighterImpl::highlightWholeText(const QString& text, cons
     background = *blue;
     background.setAlphaF(0.1f);
   } else {
-    background = QColor(0, 122, 255);
+    background = QColor::fromRgb(platform::ui::kSystemBlue);
   }
   QTextLayout::FormatRange range;
   range.start = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/ColorAssets.h"
+
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
@@ -29,6 +31,9 @@ void click(QWidget* w) {
 }  // namespace
 
 TEST(ViewExtensions, TapHoverAndRemoval) {
+  platform::ui::registerColor("color_primary_blue", 0x46A2FF);
+  platform::ui::registerColor("color_search_text_background", 0xFFE066);
+  platform::ui::registerColor("color_highlighted_cell", 0xD6E9FF);
   QWidget container;
   container.resize(50, 50);
   auto* label = new QLabel("x", &container);
