@@ -6,6 +6,7 @@
 
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/TextUtils.h"
+#include "platform/rx/RxError.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
@@ -74,13 +75,7 @@ std::string TavrineError::errorDescription() const {
 std::string localizedDescription(const std::exception_ptr& error) {
   if (auto e = castToTavrineError(error)) return e->errorDescription();
   if (!error) return {};
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
+  return platform::rx::errorMessage(error);
 }
 
 }  // namespace tavrine

@@ -6,6 +6,7 @@
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "platform/cloud/CrashReporter.h"
+#include "platform/rx/RxError.h"
 
 namespace tavrine {
 
@@ -96,13 +97,7 @@ std::string errorText(const std::exception_ptr& error) {
     }
     return text;
   }
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
+  return platform::rx::errorMessage(error);
 }
 
 TavrineLogger::TavrineLogger(std::shared_ptr<platform::cloud::CrashReporter> crashlytics)

@@ -202,19 +202,21 @@ Single<Result<FileBytes>> FileCacherImpl::saveAndFailSilently(const FileBytes& f
       .observeOn(ioScheduler);
 }
 
+bool FileCacherImpl::removeLocalFile(const fs::path& fileUrl) const {
+  std::string why;
+  if (fileManager->fileExists(fileUrl) && !fileManager->removeItem(fileUrl, &why)) {
+    tavrineLogger->logEvent(LogEvent::failureToRemoveExistingFile, failure(why), "", __FILE__, "delete(fileUrl:)", __LINE__);
+    return false;
+  }
+  return true;
+}
+
 Single<bool> FileCacherImpl::deleteFile(const fs::path& fileUrl) {
   std::weak_ptr<FileCacherImpl> weak = weak_from_this();
   return Single<bool>::create([weak, fileUrl](SingleObserver<bool> o) {
            auto self = weak.lock();
            if (!self) return Disposable();
-           std::string why;
-           if (self->fileManager->fileExists(fileUrl) && !self->fileManager->removeItem(fileUrl, &why)) {
-             self->tavrineLogger->logEvent(LogEvent::failureToRemoveExistingFile, failure(why), "", __FILE__,
-                                           "delete(fileUrl:)", __LINE__);
-             o.onSuccess(false);
-           } else {
-             o.onSuccess(true);
-           }
+           o.onSuccess(self->removeLocalFile(fileUrl));
            return Disposable();
          })
       .subscribeOn(ioScheduler);
@@ -231,14 +233,7 @@ Single<bool> FileCacherImpl::deleteCachedFile(const std::string& relativePath) {
              return Disposable();
            }
            // Deleting in place keeps the io scheduler's order for this single.
-           std::string why;
-           if (self->fileManager->fileExists(*local) && !self->fileManager->removeItem(*local, &why)) {
-             self->tavrineLogger->logEvent(LogEvent::failureToRemoveExistingFile, failure(why), "", __FILE__,
-                                           "delete(fileUrl:)", __LINE__);
-             o.onSuccess(false);
-           } else {
-             o.onSuccess(true);
-           }
+           o.onSuccess(self->removeLocalFile(*local));
            return Disposable();
          })
       .subscribeOn(ioScheduler)

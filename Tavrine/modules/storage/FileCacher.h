@@ -72,6 +72,8 @@ class FileCacherImpl : public FileCacher, public std::enable_shared_from_this<Fi
   std::optional<std::filesystem::path> confined(std::string_view relativePath, const char* function) const;
   // The checks of a save at a relative path: the local file or the error to fail with.
   std::variant<std::filesystem::path, TavrineError> resolveTarget(const std::string& at, const char* function) const;
+  // Removes the file when there is one; false (logged) when that fails.
+  bool removeLocalFile(const std::filesystem::path& fileUrl) const;
   // The write to a local path, done now (on the io scheduler).
   FileBytes writeNow(const FileBytes& fileData, const std::filesystem::path& localUrl) const;
 };
