@@ -1,0 +1,142 @@
+#include "Tavrine/modules/import/importers/XliffFileImporter.h"
+
+#include <cstring>
+
+#include "Tavrine/modules/import/support/TextDecoding.h"
+#include "Tavrine/modules/import/support/Xml.h"
+#include "Tavrine/shared/TextUtils.h"
+
+namespace tavrine {
+namespace {
+
+bool named(const pugi::xml_node& node, const char* name) {
+  return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
+}
+
+std::string text(const pugi::xml_node& node) { return node ? trimWhitespace(innerText(node)) : std::string(); }
+
+void reject(ImportFileViewModel& file, ImportFailReason reason, std::vector<ImportFileViewModel>& files) {
+  file.status = ImportFileStatus::rejected(reason);
+  files.push_back(std::move(file));
+}
+
+}  // namespace
+
+int countOccurrences(std::string_view text, std::string_view literal) {
+  int count = 0;
+  for (auto at = text.find(literal); at != std::string_view::npos; at = text.find(literal, at + literal.size())) ++count;
+  return count;
+}
+
+std::optional<ParsedTranslationData> XliffFileImporter::parseUnit(const pugi::xml_node& unit,
+                                                                  SupportedFileVersion version, Attributes attributes,
+                                                                  bool takeSource) {
+  const auto id = unit.attribute("id");
+  if (!id) return std::nullopt;
+  const bool v12 = version == SupportedFileVersion::version1_2;
+  const auto name = unit.attribute(v12 ? "resname" : "name");
+  std::string keyName = id.value();
+  if (name && isNotBlank(name.value())) {
+    keyName = name.value();
+    attributes["key_id"] = id.value();
+  }
+  std::string description;
+  const auto addNote = [&](const pugi::xml_node& note) {
+    const auto t = text(note);
+    if (t.empty()) return;
+    if (!description.empty()) description += '\n';
+    description += t;
+  };
+  if (v12) {
+    for (auto note : unit.children("note")) addNote(note);
+  } else {
+    for (auto note : unit.child("notes").children()) {
+      if (note.type() == pugi::node_element) addNote(note);
+    }
+  }
+  const auto holder = v12 ? unit : unit.child("segment");
+  return ParsedTranslationData{keyName, text(holder.child(takeSource ? "source" : "target")), description,
+                               std::move(attributes)};
+}
+
+std::vector<ParsedTranslationData> XliffFileImporter::parseGroup(const pugi::xml_node& group,
+                                                                 SupportedFileVersion version, Attributes attributes,
+                                                                 bool takeSource) {
+  std::vector<ParsedTranslationData> units;
+  const bool v12 = version == SupportedFileVersion::version1_2;
+  if (!v12 && version != SupportedFileVersion::version2_0) return units;
+  if (const auto id = group.attribute("id")) attributes["group_id"] = id.value();
+  if (const auto name = group.attribute(v12 ? "resname" : "name")) attributes["group_name"] = name.value();
+  for (auto child : group.children()) {
+    if (!named(child, v12 ? "trans-unit" : "unit")) continue;
+    if (auto unit = parseUnit(child, version, attributes, takeSource)) units.push_back(std::move(*unit));
+  }
+  return units;
+}
+
+void XliffFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& language,
+                                   const ImportContext& context, std::vector<ImportedKey>& keys,
+                                   std::vector<ImportFileViewModel>& files) const {
+  pugi::xml_document document;
+  if (!loadXml(document, file.fileContents, /*keepWhitespaceText=*/true)) return reject(file, ImportFailReason::fileCannotBeRead, files);
+  const auto version = file.fileSpecs.fileVersion;
+  int counted = 0;
+  // Counted on the decoded text, so UTF-16 files count their units too.
+  if (const auto decoded = decodeText(file.fileContents)) {
+    if (version == SupportedFileVersion::version1_2) counted = countOccurrences(*decoded, "</trans-unit>");
+    if (version == SupportedFileVersion::version2_0) counted = countOccurrences(*decoded, "</unit>");
+  }
+  const auto root = document.document_element();
+  const auto declared = root.attribute("version");
+  if (!declared || std::string_view(declared.value()) != toRaw(version))
+    return reject(file, ImportFailReason::versionMismatch, files);
+  if (!root.child("file")) return reject(file, ImportFailReason::fileIsNotAValidXliff, files);
+  const bool v12 = version == SupportedFileVersion::version1_2;
+  if (!v12 && version != SupportedFileVersion::version2_0)
+    return reject(file, ImportFailReason::versionNotSupported, files);
+
+  const bool takeSource = context.baseLanguage && *context.baseLanguage == language;
+  std::vector<ParsedTranslationData> units;
+  Attributes attributes;
+  for (auto fileElement : root.children("file")) {
+    if (const auto original = fileElement.attribute("original"); original && isNotBlank(original.value()))
+      attributes["file_name"] = original.value();
+    pugi::xml_node container = fileElement;
+    if (v12) {
+      const auto external = fileElement.child("header").child("skl").child("external-file");
+      if (const auto uid = external.attribute("uid"); uid && isNotBlank(uid.value())) attributes["file_id"] = uid.value();
+      if (const auto href = external.attribute("href")) attributes["file_url"] = href.value();
+      container = fileElement.child("body");
+      if (!container) return reject(file, ImportFailReason::fileIsNotAValidXliff, files);
+    } else if (const auto id = fileElement.attribute("id"); id && isNotBlank(id.value())) {
+      attributes["file_id"] = id.value();
+    }
+    for (auto child : container.children()) {
+      if (named(child, "group")) {
+        for (auto& unit : parseGroup(child, version, attributes, takeSource)) units.push_back(std::move(unit));
+      } else if (named(child, v12 ? "trans-unit" : "unit")) {
+        if (auto unit = parseUnit(child, version, attributes, takeSource)) units.push_back(std::move(*unit));
+      }
+    }
+  }
+  int built = 0;
+  for (const auto& unit : units) {
+    if (!isUsableKeyName(unit.key)) continue;
+    keys.push_back(convertParsedUnit(unit, file, language, KeyFactory{context}));
+    ++built;
+  }
+  // Self-closed units add no closing tag; a file never counts fewer entries than keys.
+  const int skipped = std::max(counted, static_cast<int>(units.size())) - built;
+  file.status = ImportFileStatus::imported(built, skipped);
+  files.push_back(std::move(file));
+}
+
+ImportedKey convertParsedUnit(const ParsedTranslationData& unit, const ImportFileViewModel&,
+                              const KnownLanguage& language, const KeyFactory& factory) {
+  ImportedKey key = factory.singularKey(unit.key, language, unit.rawTranslations);
+  key.description = unit.description;
+  key.customAttributes = unit.customAttributes;
+  return key;
+}
+
+}  // namespace tavrine

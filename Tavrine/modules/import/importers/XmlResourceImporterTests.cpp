@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include "Tavrine/modules/import/importers/ImportTestSupport.h"
+#include "Tavrine/modules/import/importers/ResourcesFileImporter.h"
+#include "Tavrine/modules/import/importers/XliffFileImporter.h"
+
+namespace tavrine {
+namespace {
+
+using namespace tavrine::test;
+
+FileImportResult importXliff(const std::string& contents, SupportedFileVersion version, const std::string& localeId = "de") {
+  auto file = importFile(contents, SupportedImportFile::xliff, localeId);
+  file.fileSpecs.fileVersion = version;
+  return XliffFileImporter().importFiles({file}, importContext("en"));
+}
+
+FileImportResult importResx(const std::string& contents, SupportedFileVersion version = SupportedFileVersion::version2_0) {
+  auto file = importFile(contents, SupportedImportFile::resourcesFile, "de");
+  file.fileSpecs.fileVersion = version;
+  return ResourcesFileImporter().importFiles({file}, importContext("en"));
+}
+
+TEST(XliffFileImporter, Version12UnitsGroupsAndAttributes) {
+  const auto result = importXliff(importFixture("xliff/v12.xlf"), SupportedFileVersion::version1_2);
+  struct Row {
+    std::string key, text;
+  } rows[] = {
+      {"Title", "Titel"},          {"spaces", "Leerzeichen"}, {"markup", "Tippe Sichern & <fertig>"},
+      {"untranslated", ""},        {"menu.open", "\xC3\x96" "ffnen"}, {"outside", "au\xC3\x9F" "en"},
+      {"second", "zwei"},
+  };
+  for (const auto& row : rows) {
+    const auto* key = findKey(result, row.key);
+    ASSERT_NE(key, nullptr) << row.key;
+    EXPECT_EQ(textOf(*key, "de", "one"), row.text) << row.key;
+  }
+  EXPECT_EQ(result.convertedKeys.size(), std::size(rows));
+  const auto* title = findKey(result, "Title");
+  EXPECT_EQ(title->description, "First note\nSecond note");
+  EXPECT_EQ(title->customAttributes, (std::map<std::string, std::string>{{"file_name", "Main.strings"},
+                                                                          {"file_id", "f1"},
+                                                                          {"file_url", "http://example.com/main"},
+                                                                          {"key_id", "42"}}));
+  EXPECT_EQ(findKey(result, "spaces")->customAttributes.count("key_id"), 0u);
+  const auto& menu = findKey(result, "menu.open")->customAttributes;
+  EXPECT_EQ(menu.at("group_id"), "g1");
+  EXPECT_EQ(menu.at("group_name"), "Menu");
+  EXPECT_EQ(findKey(result, "outside")->customAttributes.count("group_id"), 0u);
+  // The second file has no name of its own and keeps the first one's.
+  EXPECT_EQ(findKey(result, "second")->customAttributes.at("file_name"), "Main.strings");
+  // 9 closing tags: the unit without id and the nested group's unit are not imported.
+  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::partiallyImported(7, 2));
+
+  const auto base = importXliff(importFixture("xliff/v12.xlf"), SupportedFileVersion::version1_2, "en");
+  EXPECT_EQ(textOf(*findKey(base, "untranslated"), "en", "one"), "Only source");
+  EXPECT_EQ(findKey(base, "untranslated")->basePhrase, "Only source");
+}
+
+TEST(XliffFileImporter, Version20) {
+  const auto result = importXliff(importFixture("xliff/v20.xlf"), SupportedFileVersion::version2_0, "fr");
+  ASSERT_EQ(result.convertedKeys.size(), 3u);
+  const auto* title = findKey(result, "Title");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(textOf(*title, "fr", "one"), "Titre");
+  EXPECT_EQ(title->description, "N1\nN2");
+  EXPECT_EQ(title->customAttributes.at("key_id"), "u1");
+  EXPECT_EQ(title->customAttributes.at("file_id"), "f1");
+  EXPECT_EQ(findKey(result, "u2")->customAttributes.at("group_name"), "Grp");
+  EXPECT_EQ(findKey(result, "u3")->customAttributes.at("file_name"), "A");
+  EXPECT_EQ(findKey(result, "u3")->customAttributes.at("file_id"), "f2");
+  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::fullyImported(3));
+}
+
+TEST(XliffFileImporter, Rejections) {
+  using V = SupportedFileVersion;
+  using R = ImportFailReason;
+  struct Row {
+    std::string contents;
+    V version;
+    R reason;
+  } rows[] = {
+      {"<xliff", V::version1_2, R::fileCannotBeRead},
+      {"<xliff version=\"2.0\"><file/></xliff>", V::version1_2, R::versionMismatch},
+      {"<xliff><file/></xliff>", V::version1_2, R::versionMismatch},
+      {"<xliff version=\"1.1\"><file/></xliff>", V::notApplicable, R::versionMismatch},
+      {"<xliff version=\"1.0\"><file/></xliff>", V::version1_0, R::versionNotSupported},
+      {"<xliff version=\"1.0\"></xliff>", V::version1_0, R::fileIsNotAValidXliff},
+      {"<xliff version=\"1.2\"><file><body><trans-unit id=\"a\"><target>A</target></trans-unit></body></file>"
+       "<file/></xliff>",
+       V::version1_2, R::fileIsNotAValidXliff},
+  };
+  for (const auto& row : rows) {
+    const auto result = importXliff(row.contents, row.version);
+    EXPECT_EQ(result.importedFiles.at(0).status, ImportFileStatus::rejected(row.reason)) << row.contents;
+    EXPECT_TRUE(result.convertedKeys.empty()) << row.contents;
+  }
+}
+
+TEST(XliffFileImporter, CountsUnitsOfUtf16Files) {
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-16\"?><xliff version=\"1.2\"><file><body>"
+      "<trans-unit id=\"a\"><target>A</target></trans-unit><trans-unit><target>B</target></trans-unit>"
+      "</body></file></xliff>";
+  std::string utf16 = "\xFF\xFE";
+  for (char c : xml) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  const auto result = importXliff(utf16, SupportedFileVersion::version1_2);
+  EXPECT_EQ(result.importedFiles.at(0).status, ImportFileStatus::partiallyImported(1, 1));
+}
+
+TEST(ResourcesFileImporter, DataEntriesValuesAndComments) {
+  const auto result = importResx(importFixture("resx/Strings.resx"));
+  ASSERT_EQ(result.convertedKeys.size(), 4u);
+  const auto* greeting = findKey(result, "Greeting");
+  EXPECT_EQ(textOf(*greeting, "de", "one"), "Hello {0}");
+  EXPECT_EQ(greeting->description, "Shown at start");
+  EXPECT_TRUE(greeting->customAttributes.empty());
+  EXPECT_EQ(textOf(*findKey(result, "Twice"), "de", "one"), "second");
+  EXPECT_EQ(textOf(*findKey(result, "NoValue"), "de", "one"), "");
+  EXPECT_EQ(textOf(*findKey(result, "Icon"), "de", "one"), "icon.png;System.Drawing.Bitmap");
+  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::partiallyImported(4, 1));
+}
+
+TEST(ResourcesFileImporter, VersionChecks) {
+  const auto resx = [](const std::string& v) {
+    return "<root><resheader name=\"version\"><value>" + v + "</value></resheader><data name=\"a\"><value>A</value></data></root>";
+  };
+  EXPECT_EQ(importResx(resx("1.3")).importedFiles[0].status, ImportFileStatus::rejected(ImportFailReason::versionMismatch));
+  EXPECT_EQ(importResx("<root/>").importedFiles[0].status, ImportFileStatus::rejected(ImportFailReason::versionMismatch));
+  EXPECT_EQ(importResx(resx("2.0"), SupportedFileVersion::version1_2).importedFiles[0].status,
+            ImportFileStatus::rejected(ImportFailReason::versionNotSupported));
+  EXPECT_EQ(importResx(resx("2.0")).importedFiles[0].status, ImportFileStatus::fullyImported(1));
+  EXPECT_EQ(importResx("<root").importedFiles[0].status, ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead));
+}
+
+}  // namespace
+}  // namespace tavrine
