@@ -161,7 +161,8 @@ stdfs::path FileStoreImpl::defaultRoot() { return fs::dataDir() / "filestore"; }
 FileStoreImpl::FileStoreImpl(stdfs::path root, std::string bucket) : state_(std::make_shared<State>()) {
   state_->root = std::move(root);
   state_->bucket = std::move(bucket);
-  state_->worker = std::thread([s = state_.get()] { s->run(); });
+  // The worker keeps the state alive, so the store may be let go from a completion.
+  state_->worker = std::thread([s = state_] { s->run(); });
 }
 
 FileStoreImpl::~FileStoreImpl() {
@@ -170,7 +171,11 @@ FileStoreImpl::~FileStoreImpl() {
     state_->stopping = true;
   }
   state_->wake.notify_one();
-  state_->worker.join();
+  if (state_->worker.get_id() == std::this_thread::get_id()) {
+    state_->worker.detach();  // the last owner let go inside a completion
+  } else {
+    state_->worker.join();
+  }
 }
 
 void FileStoreImpl::setTestSwitches(TestSwitches switches) {
