@@ -13,6 +13,7 @@
 
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/TavrineLogger.h"
+#include "Tavrine/ui_kit/TransactionMode.h"
 #include "platform/docdb/CollectionReference.h"
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/DocumentReference.h"
@@ -22,9 +23,6 @@
 namespace tavrine {
 
 // How a list tells a saved record apart: equal creation and modification dates mean created.
-// The list transaction modes (create, update, delete, createOrUpdate).
-enum class TransactionMode { create, update, deleteRecord, createOrUpdate };
-
 template <class ViewModel>
 TransactionMode modeAfterSave(const ViewModel& record) {
   return record.creationDate == record.modifiedDate ? TransactionMode::create : TransactionMode::update;
