@@ -15,6 +15,9 @@
 #include "platform/docdb/internal/DocumentStore.h"
 #include "docdb.grpc.pb.h"
 
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/wire_format_lite.h>
+
 namespace platform::docdb::internal {
 
 struct Client::Rpc {
@@ -77,6 +80,40 @@ Document lazyDocument(const wire::Document& d, std::string fields) {
 }
 
 Document fromCached(const wire::CachedDocument& c) { return lazyDocument(c.document(), c.fields()); }
+
+// Reads a stored wire::CachedDocument without copying its fields twice: the
+// small head is parsed, the fields bytes are taken straight from the record.
+// False when unreadable; `exists` false for a known absence.
+bool readCached(std::string_view record, bool* exists, Document* out) {
+  google::protobuf::io::CodedInputStream in(reinterpret_cast<const uint8_t*>(record.data()), int(record.size()));
+  wire::Document head;
+  std::string fields;
+  *exists = false;
+  while (uint32_t tag = in.ReadTag()) {
+    int field = int(tag >> 3);
+    if (field == 1) {
+      uint64_t v;
+      if (!in.ReadVarint64(&v)) return false;
+      *exists = v != 0;
+    } else if (field == 2 || field == 3) {
+      uint32_t len;
+      if (!in.ReadVarint32(&len)) return false;
+      const void* data;
+      int size;
+      if (!in.GetDirectBufferPointer(&data, &size) || uint32_t(size) < len) return false;
+      if (field == 2) {
+        if (!head.ParseFromArray(data, int(len))) return false;
+      } else {
+        fields.assign(static_cast<const char*>(data), len);
+      }
+      in.Skip(int(len));
+    } else if (!google::protobuf::internal::WireFormatLite::SkipField(&in, tag)) {
+      return false;
+    }
+  }
+  if (*exists) *out = lazyDocument(head, std::move(fields));
+  return true;
+}
 
 Status closedStatus() { return Status(ErrorCode::Cancelled, "the database is closed"); }
 
@@ -271,15 +308,14 @@ std::vector<Client::LocalDoc> Client::overlayAndRun(const QuerySpec& spec, std::
 std::vector<Client::LocalDoc> Client::localQuery(const QuerySpec& spec) {
   std::vector<Document> docs;
   bool bad = false;
-  // Messages on an arena: one allocation block instead of one per field.
-  google::protobuf::Arena arena;
   cache_->scan(DocumentStore::collectionPrefix(spec.collection), [&](std::string_view, std::string_view v) {
-    auto* c = google::protobuf::Arena::CreateMessage<wire::CachedDocument>(&arena);
-    if (!c->ParseFromArray(v.data(), int(v.size()))) {
+    bool exists;
+    Document d;
+    if (!readCached(v, &exists, &d)) {
       bad = true;
       return;
     }
-    if (c->exists()) docs.push_back(fromCached(*c));
+    if (exists) docs.push_back(std::move(d));
   });
   if (bad) throw DocdbError(ErrorCode::DataLoss, "unreadable document in the cache at " + folder_.string());
   return overlayAndRun(spec, std::move(docs));
@@ -660,13 +696,14 @@ void Client::acknowledge(const PendingBatch& batch, const wire::CommitResponse& 
     settleWaiters(out);
     handler = rejectionHandler_;
   }
-  flush(out);
+  // The refusal is on record before anyone hears of it.
   if (!result.ok()) {
     if (handler)
       handler(result);
     else
       std::cerr << "docdb: a write was refused by the backend and rolled back: " << result.toString() << "\n";
   }
+  flush(out);
 }
 
 // ---- remote changes ----

@@ -154,7 +154,9 @@ std::vector<Document> QuerySpec::run(std::vector<Document> candidates) const {
   for (auto& d : candidates)
     if (matches(d)) out.push_back(std::move(d));
   auto ord = effectiveOrders();
-  std::sort(out.begin(), out.end(), [&](const Document& a, const Document& b) { return compareDocs(ord, a, b) < 0; });
+  auto less = [&](const Document& a, const Document& b) { return compareDocs(ord, a, b) < 0; };
+  // Stores hand documents over mostly in id order already.
+  if (!std::is_sorted(out.begin(), out.end(), less)) std::sort(out.begin(), out.end(), less);
   if (start || end) {
     std::vector<Document> kept;
     for (auto& d : out) {
