@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
       }
     });
-    if (i % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (i % 10 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   std::this_thread::sleep_for(std::chrono::seconds(30));
   return 0;
