@@ -17,7 +17,7 @@ Map TermTranslation::toDictionary() const {
 
 TermTranslation TermTranslation::initFromDictionary(const Map& m) {
   using namespace record;
-  return TermTranslation{text(m, "id", fallbackEntityId),    text(m, "localeId"),
+  return TermTranslation{text(m, "id", fallbackEntityId),    text(m, "localeId", "en"),
                          text(m, "translation"),             timestamp(m, "creationDate"),
                          timestamp(m, "modifiedDate"),       text(m, "createdBy", fallbackUserId),
                          text(m, "modifiedBy", fallbackUserId), flag(m, "isDeleted")};

@@ -39,6 +39,13 @@ TEST(TextUtils, IsBlank) {
   for (const char* text : {"x", " x ", "\n.\n"}) EXPECT_FALSE(isBlank(text)) << text;
 }
 
+TEST(TextUtils, TrimmingWhiteSpaceAndNewlines) {
+  EXPECT_EQ(trimmingWhiteSpaceAndNewlines("\xC2\xA0 a b\n\xE2\x80\xA9"), "a b");
+  EXPECT_EQ(trimmingWhiteSpaceAndNewlines(" \t\r\n"), "");
+  // Ill-formed bytes are text, not white space.
+  EXPECT_EQ(trimmingWhiteSpaceAndNewlines(" \xFF "), "\xFF");
+}
+
 TEST(TextUtils, IsNotBlankAndIsNotEmpty) {
   struct Case {
     const char* text;

@@ -1,10 +1,14 @@
 #pragma once
 // One occurrence of a glossary term found in a text.
 
+#include <cstddef>
+#include <functional>
+
+#include "Tavrine/modules/key/metadata/TermViewModel.h"
 #include "Tavrine/modules/translations/detection/IntRange.h"
-#include "Tavrine/modules/translations/detection/TermViewModel.h"
 #include "Tavrine/modules/translations/detection/TextRange.h"
 #include "Tavrine/modules/translations/detection/Utf16Range.h"
+#include "Tavrine/shared/HashCombine.h"
 
 namespace tavrine {
 
@@ -18,3 +22,15 @@ struct TermComponents {
 };
 
 }  // namespace tavrine
+
+template <>
+struct std::hash<tavrine::TermComponents> {
+  std::size_t operator()(const tavrine::TermComponents& c) const {
+    std::size_t h = 0;
+    tavrine::hashCombine(h, c.term);
+    tavrine::hashCombine(h, c.range);
+    tavrine::hashCombine(h, c.intRange);
+    tavrine::hashCombine(h, c.nsRange);
+    return h;
+  }
+};

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Tavrine/modules/translations/detection/KnownLanguage.h"
 #include "Tavrine/modules/translations/detection/TermComponents.h"
-#include "Tavrine/modules/translations/detection/TermViewModel.h"
+#include "Tavrine/modules/key/metadata/TermViewModel.h"
+#include "Tavrine/projects/KnownLanguage.h"
 
 namespace tavrine {
 

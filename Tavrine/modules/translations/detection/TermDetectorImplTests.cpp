@@ -8,7 +8,10 @@ namespace tavrine {
 namespace {
 
 KnownLanguage language(const std::string& localeId) {
-  return KnownLanguage{localeId, localeId.substr(0, 2), std::nullopt, std::nullopt, localeId, localeId, localeId};
+  KnownLanguage l;
+  l.id = l.localeId = l.localizedName = l.localizedNameAndCountry = localeId;
+  l.languageCode = localeId.substr(0, 2);
+  return l;
 }
 
 const KnownLanguage english = language("en");
@@ -16,10 +19,17 @@ const KnownLanguage french = language("fr");
 
 TermViewModel term(std::string id, std::string name, bool translatable = false,
                    std::vector<std::pair<KnownLanguage, std::string>> translations = {}) {
-  TermViewModel t{std::move(id), std::move(name), {}, translatable};
+  TermViewModel t;
+  t.id = std::move(id);
+  t.name = std::move(name);
+  t.translatable = translatable;
   for (auto& [lang, text] : translations) {
-    t.translations.push_back(TermTranslationViewModel{"t" + std::to_string(t.translations.size()), lang.localeId,
-                                                      lang, text});
+    TermTranslationViewModel tr;
+    tr.id = "t" + std::to_string(t.translations.size());
+    tr.localeId = lang.localeId;
+    tr.language = lang;
+    tr.translation = text;
+    t.translations.push_back(tr);
   }
   return t;
 }

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "Tavrine/modules/key/metadata/StatusViewModel.h"
+#include "Tavrine/modules/key/metadata/TagViewModel.h"
 #include "Tavrine/modules/translations/keys/MilestoneViewModel.h"
 #include "Tavrine/modules/translations/keys/ScreenshotViewModel.h"
-#include "Tavrine/modules/translations/keys/StatusViewModel.h"
-#include "Tavrine/modules/translations/keys/TagViewModel.h"
 #include "Tavrine/projects/Feature.h"
 #include "Tavrine/projects/Platform.h"
 

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "Tavrine/modules/key/metadata/TagViewModel.h"
 #include "Tavrine/modules/translations/keys/AttributedText.h"
 #include "Tavrine/modules/translations/keys/KeySnapshot.h"
 #include "Tavrine/modules/translations/keys/MilestoneViewModel.h"
 #include "Tavrine/modules/translations/keys/ScreenshotViewModel.h"
-#include "Tavrine/modules/translations/keys/TagViewModel.h"
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/projects/Feature.h"
 #include "Tavrine/projects/Platform.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "Tavrine/modules/key/metadata/StatusViewModel.h"
 #include "Tavrine/modules/translations/keys/AttributedText.h"
 #include "Tavrine/modules/translations/keys/LocalizableContentViewModel.h"
-#include "Tavrine/modules/translations/keys/StatusViewModel.h"
 #include "Tavrine/modules/translations/keys/TranslationProvidedBy.h"
 #include "Tavrine/projects/KnownLanguage.h"
 #include "Tavrine/shared/coded/PluralForm.h"

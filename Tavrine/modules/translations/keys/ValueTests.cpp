@@ -99,7 +99,9 @@ TEST(TranslationValueDbModelTest, ReadsDefaultsAndConverts) {
 
   auto withFile = sampleValue();
   withFile.localizableContent = LocalizableContentDbModel{"p/a.png", "a.png", 21};
-  StatusViewModel status{"s1", "Done"};
+  StatusViewModel status;
+  status.id = "s1";
+  status.name = "Done";
   vm = withFile.toViewModel(languages, &files, status);
   EXPECT_EQ(vm.localizableContent->localUrl, "/cache/p/a.png");
   EXPECT_EQ(vm.localizableContent->uti, SupportedFileUti::png);
@@ -121,7 +123,9 @@ TEST(TranslationValueViewModelTest, IdentityEmptinessAndCopies) {
   EXPECT_FALSE(withLocale.isEmpty());
 
   auto v = withLocale;
-  v.translationStatus = StatusViewModel{"s", "S"};
+  StatusViewModel status;
+  status.id = "s";
+  v.translationStatus = status;
   EXPECT_FALSE(v.withPluralForm(PluralForm::few, false).translationStatus);
   EXPECT_TRUE(v.withPluralForm(PluralForm::few, true).translationStatus);
   EXPECT_EQ(v.withPluralForm(PluralForm::few, true).pluralForm, PluralForm::few);
