@@ -105,7 +105,10 @@ TEST(TranslationKeyDbModelTest, ConvertsToViewModelAndBack) {
   auto k = sampleKey();
   KeyConversionContext context;
   context.languageProvider = &LanguageProviderImpl::shared();
-  context.statuses = {{"s1", {"s1", "Done"}}};
+  StatusViewModel done;
+  done.id = "s1";
+  done.name = "Done";
+  context.statuses = {{"s1", done}};
   PlatformViewModel a;
   a.id = "a";
   context.platforms = {{"a", a}};
