@@ -65,8 +65,13 @@ void ListCell::refreshColours() {
   const QPalette& pal = palette();
   QColor fg = isSelected() ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text);
   QColor dim = isSelected() ? fg : pal.color(QPalette::PlaceholderText);
-  text_->setStyleSheet(QStringLiteral("color: %1").arg(fg.name()));
-  secondary_->setStyleSheet(QStringLiteral("color: %1").arg(dim.name()));
+  // Palettes, not style sheets: reconfiguring a reused cell must stay cheap.
+  QPalette tp = text_->palette();
+  tp.setColor(QPalette::WindowText, fg);
+  text_->setPalette(tp);
+  QPalette sp = secondary_->palette();
+  sp.setColor(QPalette::WindowText, dim);
+  secondary_->setPalette(sp);
   if (!symbol_.empty()) icon_->setPixmap(QPixmap::fromImage(renderSymbol(symbol_, 16, fg)));
   const char* accessory = accessoryKind_ == Accessory::checkmark ? "checkmark" : "chevron.right";
   if (accessoryKind_ != Accessory::none) accessory_->setPixmap(QPixmap::fromImage(renderSymbol(accessory, 14, dim)));
