@@ -1,0 +1,77 @@
+#pragma once
+// The bases of every cell of the program, and the rows built on them here: the action
+// row, the header row with info and action buttons, and the prompt row. A cell built by
+// its layout function ("from its nib") reports runningInMac.
+
+#include <QPointer>
+#include <string>
+
+#include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"
+#include "platform/ui/CollectionViewCell.h"
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace tavrine {
+
+class BaseCollectionViewCell : public platform::ui::CollectionViewCell {
+  Q_OBJECT
+ public:
+  using CollectionViewCell::CollectionViewCell;
+  bool runningInMac = false;
+  // Called once the cell's layout has been built.
+  virtual void awakeFromNib() { runningInMac = true; }
+};
+
+// Table rows share the collection cell machinery.
+class BaseTableViewCell : public BaseCollectionViewCell {
+  Q_OBJECT
+ public:
+  using BaseCollectionViewCell::BaseCollectionViewCell;
+};
+
+// A cell class built from its layout function, as loading it from its nib would.
+template <typename Cell>
+Cell* loadCellFromNib() {
+  auto* cell = new Cell;
+  cell->buildLayout();
+  cell->awakeFromNib();
+  return cell;
+}
+
+class ActionCell : public BaseCollectionViewCell {
+  Q_OBJECT
+ public:
+  QPointer<QLabel> actionIcon, actionTitle;
+  QPointer<QWidget> rippleContainer;
+  void buildLayout();
+  void prepareForReuse() override;
+};
+
+class HeaderInfoDelegate {
+ public:
+  virtual ~HeaderInfoDelegate() = default;
+  virtual void didRequestInfo(const HeaderWithTitleViewModel& viewModel) = 0;
+  virtual void didTapSectionButton(int referencingSection) = 0;
+};
+
+class HeaderTCell : public BaseTableViewCell {
+  Q_OBJECT
+ public:
+  QPointer<QLabel> headerTitle;
+  QPointer<QToolButton> infoButton;
+  QPointer<QWidget> cellSeperator;
+  QPointer<QPushButton> headerButton;
+  std::weak_ptr<HeaderInfoDelegate> delegate;
+  std::optional<HeaderWithTitleViewModel> viewModel;
+
+  void buildLayout();
+  void awakeFromNib() override;
+  void prepareForReuse() override;
+  void configure(const HeaderWithTitleViewModel& model, std::weak_ptr<HeaderInfoDelegate> delegate);
+  Q_INVOKABLE void didTapOnInfoButton(QObject* sender = nullptr);
+  Q_INVOKABLE void didTapOnHeaderButton(QObject* sender = nullptr);
+};
+
+}  // namespace tavrine

@@ -1,0 +1,28 @@
+#pragma once
+// The small base of adapters that manage no list of records: a dispose bag, the
+// screen's workflow and the three alert relays.
+
+#include <exception>
+#include <utility>
+
+#include "Tavrine/ui_kit/BaseViewAdapter2.h"
+#include "Tavrine/ui_kit/InfoAlert.h"
+#include "Tavrine/ui_kit/ScreenAdapters.h"
+#include "platform/rx/DisposeBag.h"
+#include "platform/rx/PublishRelay.h"
+
+namespace tavrine {
+
+class BaseNonSpecializedAdapter : public NonSpecializedAdapter {
+ public:
+  platform::rx::DisposeBag disposeBag;
+  ViewWorkflow workflow_ = ViewWorkflow::unspecified;
+  const platform::rx::PublishRelay<std::exception_ptr> errorAlerts;
+  const platform::rx::PublishRelay<InfoAlert> infoAlert;
+  const platform::rx::PublishRelay<std::pair<std::exception_ptr, RetriableAction>> retryAlerts;
+
+  ViewWorkflow workflow() const override { return workflow_; }
+  void setWorkflow(ViewWorkflow w) override { workflow_ = w; }
+};
+
+}  // namespace tavrine

@@ -1,0 +1,69 @@
+#pragma once
+// The adapter behind the progress screen of a Git integration run: given the
+// integration, its project and the user, it starts the run when the screen first shows,
+// forwards the runner's progress and passes the cancel request on.
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Tavrine/ui_kit/BaseNonSpecializedAdapter.h"
+#include "Tavrine/ui_kit/ConfiguredProgressType.h"
+#include "Tavrine/ui_kit/ListAdapterServices.h"
+#include "platform/rx/Observable.h"
+#include "platform/rx/Scheduler.h"
+
+namespace tavrine {
+
+struct GitIntegrationViewModel {
+  std::string id;
+  std::string name;
+};
+
+// A progress report of a long-running task.
+struct ProgressPayload {
+  float currentProgress = 0;
+  std::string message;
+  std::exception_ptr error;
+};
+
+// What the progress adapter needs of the Git integration runner.
+class GitIntegrationRunner {
+ public:
+  virtual ~GitIntegrationRunner() = default;
+  virtual platform::rx::Observable<ProgressPayload> gitIntegrationProgress() const = 0;
+  // Checked by the runner before each step of a run.
+  std::atomic<bool> didRequestToCancel{false};
+  virtual void run(const GitIntegrationViewModel& integration, const ProjectViewModel& project,
+                   const UserViewModel& user) = 0;
+};
+
+class GenericProgressAdapter : public BaseNonSpecializedAdapter,
+                               public std::enable_shared_from_this<GenericProgressAdapter> {
+ public:
+  GenericProgressAdapter(platform::rx::SchedulerPtr genericScheduler, platform::rx::SchedulerPtr networkScheduler,
+                         std::shared_ptr<void> gitIntegrationProvider,
+                         std::shared_ptr<UserSettingsProvider> userSettingsProvider,
+                         std::shared_ptr<PermissionResolver> permissionResolver,
+                         std::shared_ptr<GitIntegrationRunner> gitIntegrationRunner);
+
+  const platform::rx::SchedulerPtr genericScheduler, networkScheduler;
+  const std::shared_ptr<void> gitIntegrationProvider;
+  const std::shared_ptr<UserSettingsProvider> userSettingsProvider;
+  const std::shared_ptr<PermissionResolver> permissionResolver;
+  const std::shared_ptr<GitIntegrationRunner> gitIntegrationRunner;
+  std::optional<GitIntegrationViewModel> integration;
+  std::optional<ProjectViewModel> project;
+  std::optional<UserViewModel> currentUser;
+  const ConfiguredProgressType progressTaskType = ConfiguredProgressType::githubIntegration;
+  const platform::rx::PublishRelay<ProgressPayload> progressRelay;
+  const platform::rx::PublishRelay<bool> userRequestToCancelJob;
+
+  void configure(std::optional<GitIntegrationViewModel> integration, std::optional<ProjectViewModel> project,
+                 std::optional<UserViewModel> user);
+  // Called by the screen the first time it has been shown.
+  void start();
+};
+
+}  // namespace tavrine

@@ -1,0 +1,195 @@
+#include "Tavrine/ui_kit/PMAlertController.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QTimer>
+
+#include "platform/ui/ColorAssets.h"
+
+namespace tavrine {
+
+namespace {
+int rowHeight() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen && screen->geometry().height() < 568 ? 40 : 62;
+}
+
+class Mask : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 100));
+  }
+};
+}  // namespace
+
+PMAlertAction::PMAlertAction() : PMAlertAction(std::nullopt, PMAlertActionStyle::standard) {}
+
+PMAlertAction::PMAlertAction(std::optional<std::string> title, PMAlertActionStyle style, std::function<void()> a)
+    : action(std::move(a)), actionStyle(style) {
+  connect(this, &QPushButton::clicked, this, &PMAlertAction::tapped);
+  if (title) setText(QString::fromStdString(*title));
+  setFlat(true);
+  const QColor colour = style == PMAlertActionStyle::destructive
+                            ? QColor::fromRgb(platform::ui::namedColorOr("color_error", 0xd70015))
+                            : palette().color(QPalette::WindowText);
+  setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; }").arg(colour.name()));
+  addSeparator();
+}
+
+void PMAlertAction::addSeparator() {
+  separator = new QWidget(this);
+  separator->setAutoFillBackground(true);
+  QPalette p = separator->palette();
+  QColor grey(Qt::lightGray);
+  grey.setAlphaF(0.2);
+  p.setColor(QPalette::Window, grey);
+  separator->setPalette(p);
+  separator->setGeometry(8, 0, std::max(0, width() - 16), 1);
+}
+
+void PMAlertAction::tapped() {
+  QPointer<PMAlertAction> guard(this);
+  QTimer::singleShot(100, [guard] {
+    if (guard && guard->action) guard->action();
+  });
+}
+
+PMAlertController::PMAlertController(std::optional<std::string> title, std::optional<std::string> description,
+                                     std::optional<QPixmap> image, PMAlertControllerStyle)
+    : ALERT_STACK_VIEW_HEIGHT(rowHeight()) {
+  modalPresentationStyle = platform::ui::PresentationStyle::overCurrentContext;
+  modalTransitionStyle = platform::ui::ModalTransitionStyle::crossDissolve;
+  auto* mask = new Mask;
+  alertMaskBackground = mask;
+  auto* maskLayout = new QVBoxLayout(mask);
+  alertView = new QWidget(mask);
+  alertView->setObjectName(QStringLiteral("alertCard"));
+  alertView->setAttribute(Qt::WA_StyledBackground);
+  alertView->setStyleSheet(QStringLiteral("#alertCard { background: palette(base); border-radius: 5px; }"));
+  alertView->setFixedWidth(alertViewWidth);
+  auto* shadow = new QGraphicsDropShadowEffect(alertView);
+  shadow->setOffset(0, 0);
+  shadow->setBlurRadius(16);
+  shadow->setColor(QColor(0, 0, 0, 77));
+  alertView->setGraphicsEffect(shadow);
+  maskLayout->addWidget(alertView, 0, Qt::AlignCenter);
+  auto* card = new QVBoxLayout(alertView);
+  card->setContentsMargins(20, 16, 20, 8);
+  headerView = new QWidget(alertView);
+  auto* header = new QVBoxLayout(headerView);
+  header->setContentsMargins(0, 0, 0, 0);
+  alertImage = new QLabel(headerView);
+  alertImage->setAlignment(Qt::AlignCenter);
+  header->addWidget(alertImage);
+  if (image) {
+    alertImage->setPixmap(*image);
+    headerViewHeight = image->height();
+  } else {
+    headerViewHeight = 0;
+    headerView->setFixedHeight(0);
+  }
+  card->addWidget(headerView);
+  alertTitle = new QLabel(alertView);
+  alertTitle->setAlignment(Qt::AlignCenter);
+  QFont f = alertTitle->font();
+  f.setBold(true);
+  f.setPointSizeF(f.pointSizeF() * 1.2);
+  alertTitle->setFont(f);
+  alertTitle->setWordWrap(true);
+  alertDescription = new QLabel(alertView);
+  alertDescription->setAlignment(Qt::AlignCenter);
+  alertDescription->setWordWrap(true);
+  if (title) alertTitle->setText(QString::fromStdString(*title)); else alertTitle->hide();
+  if (description) alertDescription->setText(QString::fromStdString(*description)); else alertDescription->hide();
+  card->addWidget(alertTitle);
+  card->addWidget(alertDescription);
+  alertActionStackView = new QWidget(alertView);
+  stack_ = new QBoxLayout(QBoxLayout::LeftToRight, alertActionStackView);
+  stack_->setContentsMargins(0, 0, 0, 0);
+  stack_->setSpacing(0);
+  card->addWidget(alertActionStackView);
+  mask->installEventFilter(this);
+  setView(mask);
+}
+
+int PMAlertController::arrangedCount() const { return stack_->count(); }
+
+void PMAlertController::layoutActionStack() {
+  const int n = arrangedCount();
+  if (n <= 2 && textFields.empty()) {
+    actionStackIsHorizontal = true;
+    alertActionStackViewHeight = ALERT_STACK_VIEW_HEIGHT;
+    stack_->setDirection(QBoxLayout::LeftToRight);
+  } else {
+    actionStackIsHorizontal = false;
+    alertActionStackViewHeight = ALERT_STACK_VIEW_HEIGHT * n;
+    stack_->setDirection(QBoxLayout::TopToBottom);
+  }
+  alertActionStackView->setFixedHeight(alertActionStackViewHeight);
+}
+
+void PMAlertController::addAction(PMAlertAction* action) {
+  action->setParent(alertActionStackView);
+  stack_->addWidget(action);
+  layoutActionStack();
+  QPointer<PMAlertAction> guard(action);
+  connect(action, &QPushButton::clicked, this, [this, guard] { dismissAlertController(guard); });
+}
+
+void PMAlertController::addTextField(QLineEdit* field, std::function<void(QLineEdit&)> configure) {
+  if (!field) field = new QLineEdit;
+  field->setAlignment(Qt::AlignCenter);
+  if (configure) configure(*field);
+  field->setParent(alertActionStackView);
+  stack_->addWidget(field);
+  textFields.push_back(field);
+  actionStackIsHorizontal = false;
+  alertActionStackViewHeight = ALERT_STACK_VIEW_HEIGHT * arrangedCount();
+  stack_->setDirection(QBoxLayout::TopToBottom);
+  alertActionStackView->setFixedHeight(alertActionStackViewHeight);
+  connect(field, &QLineEdit::returnPressed, field, [field] { field->clearFocus(); });
+}
+
+void PMAlertController::animateDismissWithGravity(PMAlertActionStyle) {
+  if (!gravityDismissAnimation || !alertView) return;
+  // The card falls out of the window; widgets cannot spin, so it only falls.
+  auto* fall = new QPropertyAnimation(alertView, "pos", alertView);
+  fall->setDuration(400);
+  fall->setEndValue(alertView->pos() + QPoint(0, view()->height()));
+  fall->setEasingCurve(QEasingCurve::InQuad);
+  fall->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void PMAlertController::dismissAlertController(PMAlertAction* sender) {
+  animateDismissWithGravity(sender ? sender->actionStyle : PMAlertActionStyle::standard);
+  dismiss(true);
+}
+
+void PMAlertController::dismissAlertControllerFromBackgroundTap() {
+  if (!dismissWithBackgroudTouch) return;
+  animateDismissWithGravity(PMAlertActionStyle::standard);
+  dismiss(true);
+}
+
+bool PMAlertController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == alertMaskBackground && event->type() == QEvent::MouseButtonPress &&
+      !alertView->geometry().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+    dismissAlertControllerFromBackgroundTap();
+    return true;
+  }
+  return platform::ui::ViewController::eventFilter(watched, event);
+}
+
+}  // namespace tavrine

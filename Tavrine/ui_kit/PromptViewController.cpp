@@ -1,0 +1,105 @@
+#include "Tavrine/ui_kit/PromptViewController.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "platform/strings/Strings.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/ColorAssets.h"
+#include "platform/ui/DiffableSnapshot.h"
+#include "platform/ui/SymbolImage.h"
+
+namespace tavrine {
+
+std::string localizedTitle(PromptAction action) {
+  switch (action) {
+    case PromptAction::editTemplate: return platform::strings::localized("edit_template");
+    case PromptAction::removeTemplate: return platform::strings::localized("remove_template");
+    case PromptAction::exportKeys: return platform::strings::localized("export_files");
+  }
+  return {};
+}
+
+std::string symbolName(PromptAction action) {
+  switch (action) {
+    case PromptAction::editTemplate: return "pencil";
+    case PromptAction::removeTemplate: return "trash";
+    case PromptAction::exportKeys: return "square.and.arrow.up";
+  }
+  return {};
+}
+
+void PromptCell::buildLayout() {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(12, 0, 12, 0);
+  image = new QLabel(this);
+  image->setFixedSize(18, 18);
+  label = new QLabel(this);
+  row->addWidget(image);
+  row->addWidget(label, 1);
+}
+
+void PromptCell::configure(PromptAction action) {
+  label->setText(QString::fromStdString(localizedTitle(action)));
+  QColor tint = QColor::fromRgb(platform::ui::namedColorOr("color_primary_blue_bar_button", platform::ui::kSystemBlue));
+  image->setPixmap(QPixmap::fromImage(platform::ui::renderSymbol(symbolName(action), 18, tint)));
+  image->show();
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void PromptViewController::loadView() {
+  auto* root = new QWidget;
+  auto* layout = new QVBoxLayout(root);
+  layout->setContentsMargins(0, 0, 0, 0);
+  mainView = new platform::ui::CollectionView(root);
+  layout->addWidget(mainView);
+  setView(root);
+}
+
+void PromptViewController::setupViews() {
+  mainView->registerCell("PromptCell", [] { return loadCellFromNib<PromptCell>(); });
+  mainView->setSectionLayout(platform::ui::SectionLayout::list(PromptCell::rowHeight()));
+  mainView->allowsSelection = true;
+  mainView->allowsMultipleSelection = false;
+  mainView->setCellProvider([](platform::ui::CollectionView& v, platform::ui::IndexPath p,
+                               const platform::ui::AnyHashable& item) {
+    auto* cell = v.dequeueReusableCell("PromptCell", p);
+    if (auto* prompt = dynamic_cast<PromptCell*>(cell)) {
+      prompt->drawsSelection = false;
+      if (const auto* action = item.as<PromptAction>()) prompt->configure(*action);
+    }
+    return cell;
+  });
+  platform::ui::DiffableSnapshot rows;
+  rows.appendSections({0});
+  for (auto action : allowedActions) rows.appendItems({action});
+  mainView->applySnapshot(std::make_shared<platform::ui::DiffableSnapshot>(std::move(rows)));
+  auto subject = promptSelectionSubject;
+  QPointer<platform::ui::CollectionView> list = mainView;
+  mainView->didSelectItem = [subject, list](platform::ui::IndexPath p) {
+    if (!list) return;
+    if (auto item = list->itemIdentifier(p))
+      if (const auto* action = item->as<PromptAction>()) subject.onNext(*action);
+    list->deselectItem(p);
+  };
+  preferredContentSize = QSize(240, PromptCell::rowHeight() * static_cast<int>(allowedActions.size()));
+}
+
+void PromptViewController::configureBindings() {
+  // Each choice is handled 400 ms after the tap, on the GUI thread.
+  QPointer<PromptViewController> guard(this);
+  promptSelectionSubject.asObservable()
+      .subscribe([guard](PromptAction action) {
+        QTimer::singleShot(400, guard, [guard, action] {
+          if (!guard || !guard->actionPayload) return;
+          auto keep = guard->weak_from_this().lock();
+          guard->dismiss(true);
+          if (guard->promptSelectionObserver) guard->promptSelectionObserver(action, *guard->actionPayload);
+        });
+      })
+      .disposed(disposeBag);
+}
+
+}  // namespace tavrine

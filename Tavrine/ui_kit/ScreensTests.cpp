@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <atomic>
+
+#include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/BaseViewController.h"
+#include "Tavrine/ui_kit/ChildContainment.h"
+#include "Tavrine/ui_kit/DoNotWarnMeAgainPreferences.h"
+#include "Tavrine/ui_kit/GenericProgressAdapter.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/PMAlertController.h"
+#include "Tavrine/ui_kit/PromptViewController.h"
+#include "Tavrine/ui_kit/QtMainScheduler.h"
+#include "Tavrine/ui_kit/TavrineToolTip.h"
+#include "platform/prefs/InMemoryUserDefaults.h"
+#include "platform/rx/DispatchQueue.h"
+#include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/Window.h"
+
+using namespace tavrine;
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+using platform::strings::localized;
+
+namespace {
+
+struct Form : CreateEntityAdapter {
+  ViewWorkflow wf = ViewWorkflow::manageEntity;
+  rx::BehaviorRelay<ValidForm> valid{ValidForm{}};
+  rx::PublishRelay<bool> deletable;
+  std::vector<std::string> searches;  // on the generic scheduler
+  std::mutex m;
+  int deleteRequests = 0;
+  ViewWorkflow workflow() const override { return wf; }
+  void setWorkflow(ViewWorkflow w) override { wf = w; }
+  const rx::BehaviorRelay<ValidForm>& validFormRelay() const override { return valid; }
+  const rx::PublishRelay<bool>& isDeletableEntityRelay() const override { return deletable; }
+  std::optional<ui::IndexPath> saveRowIndexPath() const override { return std::nullopt; }
+  void applyWithSearchQuery(const std::string& t) override {
+    std::lock_guard g(m);
+    searches.push_back(t);
+  }
+  void didRequestToDeleteEntity() override { ++deleteRequests; }
+};
+
+class FormScreen : public BaseViewController {
+ public:
+  using BaseViewController::BaseViewController;
+  int backs = 0;
+
+ protected:
+  void loadView() override {
+    auto* root = new QWidget;
+    macStyleBottomBar = new MacStyleBottomBar(root);
+    hasBottomBarHeightOutlet = true;
+    setView(root);
+  }
+  void didSelectBack() override { ++backs; }
+};
+
+struct Screens : ::testing::Test {
+  static void SetUpTestSuite() { installQtMainScheduler(); }
+  rx::SchedulerPtr generic = rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("io.tavrine.scheduler.generic"));
+};
+
+}  // namespace
+
+TEST_F(Screens, SearchIsDebouncedAndDistinctAndValidityDrivesTheButtons) {
+  auto form = std::make_shared<Form>();
+  auto screen = std::make_shared<FormScreen>(generic, "FormScreen");
+  screen->createEntityAdapter = form;
+  screen->view();
+  EXPECT_EQ(screen->macStyleBottomBar->height(), 34);
+  screen->addPrimaryActionButton(false, PrimaryActionType::save, false, true);
+  screen->addDeleteButton(true, true);
+  EXPECT_EQ(screen->macStyleBottomBar->primaryButton->text().toStdString(), localized("common_save"));
+  EXPECT_EQ(screen->primaryActionBarButton->systemItem, ui::BarButtonItem::SystemItem::save);
+
+  for (const char* t : {"a", "ab", "abc"}) screen->searchBarRelay.accept(t);
+  QTest::qWait(400);
+  screen->searchBarRelay.accept("abc");
+  QTest::qWait(400);
+  {
+    std::lock_guard g(form->m);
+    EXPECT_EQ(form->searches, (std::vector<std::string>{"abc"}));
+  }
+  screen->didChangeSearchQueryInToolBarSearchBar(QVariant(42));  // not a string: ignored
+
+  form->valid.accept({true, false});
+  QTest::qWait(20);
+  EXPECT_FALSE(screen->primaryActionBarButton->isEnabled());
+  EXPECT_FALSE(screen->macStyleBottomBar->primaryButton->isEnabled());
+  form->valid.accept({true, true});
+  form->deletable.accept(true);
+  QTest::qWait(20);
+  EXPECT_TRUE(screen->primaryActionBarButton->isEnabled());
+  EXPECT_FALSE(screen->macStyleBottomBar->deleteButton->isHidden());
+  QTest::mouseClick(screen->macStyleBottomBar->deleteButton, Qt::LeftButton);
+  EXPECT_EQ(form->deleteRequests, 1);
+}
+
+TEST_F(Screens, ButtonsAreNotAddedTwiceAndLeavingFollowsThePresentationStyle) {
+  auto root = std::make_shared<FormScreen>(generic, "Root");
+  auto nav = std::make_shared<ui::NavigationController>(root);
+  auto host = std::make_shared<ui::ViewController>();
+  ui::Window window(host);
+  window.makeKeyAndVisible();
+  host->present(nav);
+  root->addCancelButton(false);
+  root->addCancelButton(true);
+  EXPECT_EQ(root->navigationItem().leftBarButtonItems().size(), 1u);
+  EXPECT_EQ(root->navigationItem().leftBarButtonItem()->tag(), BaseViewController::cancelButtonTag);
+
+  auto deeper = std::make_shared<FormScreen>(generic, "Deeper");
+  nav->pushViewController(deeper);
+  QTest::keyClick(deeper->view(), Qt::Key_Escape);  // Escape closes as closeView does
+  EXPECT_EQ(deeper->backs, 1);
+  EXPECT_EQ(nav->topViewController(), root.get());
+  root->closeView(nullptr);  // the first screen dismisses its navigation controller
+  EXPECT_EQ(host->presentedViewController(), nullptr);
+
+  root->presentationStyle = ViewControllerPresentation::asPopoverWithoutNavBar;
+  auto item = root->addCloseButton(true, true, true);
+  EXPECT_TRUE(item->action().empty());
+  EXPECT_EQ(root->macStyleBottomBar->cancelButton->text().toStdString(), localized("common_cancel"));
+
+  int alerts = 0;
+  auto plain = std::make_shared<FormScreen>(generic, "Plain");
+  host->present(plain);
+  plain->presentationStyle = ViewControllerPresentation::asPopoverWithoutNavBar;
+  plain->confirmLeavingWithoutSaving();  // no changes: closes at once
+  EXPECT_EQ(host->presentedViewController(), nullptr);
+  plain->hasUnsavedChanges = true;
+  host->present(plain);
+  plain->confirmLeavingWithoutSaving();
+  auto* alert = dynamic_cast<ui::AlertController*>(plain->presentedViewController());
+  ASSERT_TRUE(alert);
+  alerts = static_cast<int>(alert->actions().size());
+  EXPECT_EQ(alerts, 3);
+  EXPECT_EQ(alert->actions()[0].style, ui::AlertAction::Style::cancel);
+  alert->tapAction(localized("do_not_save"));
+  EXPECT_EQ(host->presentedViewController(), nullptr);
+}
+
+TEST_F(Screens, AlertOperationsAddTheirActionsInOrder) {
+  auto screen = std::make_shared<ui::ViewController>();
+  std::string opened;
+  setLinkOpener([&](const std::string& url) { opened = url; });
+  auto info = showInfoAlert(*screen, {"T", "M", std::nullopt});
+  EXPECT_EQ(info->actions().size(), 1u);
+  info->tapAction(localized("common_ok"));
+  auto linked = showInfoAlert(*screen, {"T", "M", std::string("https://example.org/help")});
+  ASSERT_EQ(linked->actions().size(), 2u);
+  EXPECT_EQ(linked->actions()[0].title, localized("common_learn_more"));
+  linked->tapAction(localized("common_learn_more"));
+  EXPECT_EQ(opened, "https://example.org/help");
+  EXPECT_EQ(screen->presentedViewController(), nullptr);
+
+  int retried = 0;
+  auto retry = showErrorAlertWithRetry(*screen, std::make_exception_ptr(std::runtime_error("disk full")),
+                                       [&](const ui::AlertAction&) { ++retried; });
+  EXPECT_EQ(*retry->message(), "disk full");
+  EXPECT_EQ(retry->actions()[1].title, localized("title_retry"));
+  retry->tapAction(localized("common_ok"));
+  EXPECT_EQ(retried, 0);
+  auto del = showDeleteConfirmation(*screen, std::string("Gone for good"));
+  EXPECT_EQ(*del->alertTitle(), localized("common_confirm_delete"));
+  EXPECT_TRUE(del->tapAction(localized("common_delete")));  // closes without handlers
+  int killed = -1;
+  setProcessTerminator([&](int status) { killed = status; });
+  showAppKillSwitchAlert(*screen)->tapAction(localized("title_shut_down"));
+  EXPECT_EQ(killed, 0);
+}
+
+TEST_F(Screens, SuppressedWarningsStayQuietUntilTheDefaultsAreCleared) {
+  auto defaults = std::make_shared<platform::prefs::InMemoryUserDefaults>();
+  auto prefs = std::make_shared<DoNotWarnMeAgainPreferences>(defaults, rx::DispatchQueue::serial("io.tavrine.queue.user_settings"));
+  auto deepl = DoNotWarnMeAgain::aboutDeeplNotSupportingSomeLanguages;
+  auto payload = prefs->payloadIfNotSuppressed(deepl, "t", "m");
+  ASSERT_TRUE(payload);
+  auto screen = std::make_shared<ui::ViewController>();
+  auto alert = showDoNotWarnMeAlert(*screen, *payload);
+  EXPECT_EQ(alert->actions().size(), 2u);
+  alert->tapAction(localized("common_do_not_warn_me_again"));
+  EXPECT_TRUE(prefs->hasDoNotWarnMeAgain(deepl));
+  EXPECT_FALSE(prefs->payloadIfNotSuppressed(deepl, "t", "m"));
+  EXPECT_TRUE(prefs->payloadIfNotSuppressed(DoNotWarnMeAgain::aboutGoogleNotSupportingSomeLanguages, "t", "m"));
+  prefs->saveDoNotWarnMeAgain(deepl);
+  EXPECT_TRUE(prefs->hasDoNotWarnMeAgain(deepl));
+  defaults->set(DoNotWarnMeAgainPreferences::doNotWarnMeAgainKey, platform::plist::Value(std::string("junk")));
+  EXPECT_FALSE(prefs->hasDoNotWarnMeAgain(deepl));
+  prefs->saveDoNotWarnMeAgain(DoNotWarnMeAgain::aboutGoogleNotSupportingSomeLanguages);
+  EXPECT_TRUE(prefs->hasDoNotWarnMeAgain(DoNotWarnMeAgain::aboutGoogleNotSupportingSomeLanguages));
+  EXPECT_FALSE(prefs->hasDoNotWarnMeAgain(deepl));
+}
+
+TEST_F(Screens, ToolTipLaysItselfOutByTheRules) {
+  QWidget container;
+  container.resize(320, 480);
+  auto* content = new QWidget;
+  content->resize(100, 40);
+  QWidget anchor(&container);
+  anchor.setGeometry(10, 100, 40, 20);
+  TavrineToolTip::Preferences p;
+  p.drawing.arrowPosition = TavrineToolTip::ArrowPosition::top;
+  auto* tip = TavrineToolTip::withView(content, p);
+  EXPECT_EQ(tip->tipViewSize(), QSizeF(122, 67));
+  EXPECT_EQ(tip->bubbleRect(), QRectF(1, 6, 120, 60));
+  tip->present(false, &anchor, &container);
+  EXPECT_EQ(tip->frame(), QRectF(0, 120, 122, 67));
+  EXPECT_EQ(tip->arrowTip(), QPointF(30, 1));
+  EXPECT_EQ(content->geometry(), QRect(11, 16, 100, 40));
+  EXPECT_EQ(tip->alpha(), 1);
+
+  anchor.setGeometry(100, 10, 40, 20);
+  TavrineToolTip::Preferences below;
+  below.drawing.arrowPosition = TavrineToolTip::ArrowPosition::bottom;
+  auto* flipped = TavrineToolTip::withText("Hint", below);
+  flipped->present(false, &anchor, &container);
+  EXPECT_EQ(flipped->preferences().drawing.arrowPosition, TavrineToolTip::ArrowPosition::top);
+  EXPECT_EQ(flipped->frame().y(), 30);
+  EXPECT_EQ(flipped->description(), "<< 'TavrineToolTip' with text : 'Hint' >>");
+}
+
+TEST_F(Screens, TheSameToolTipTextShowsOnceUntilDismissed) {
+  auto screen = std::make_shared<FormScreen>(generic, "Tips");
+  ui::Window window(screen);
+  window.resize(400, 300);
+  window.makeKeyAndVisible();
+  QWidget* anchor = new QWidget(screen->view());
+  anchor->setGeometry(20, 20, 40, 20);
+  screen->showToolTip(anchor, screen->view(), "Drag keys here", TavrineToolTip::ArrowPosition::top);
+  QPointer<TavrineToolTip> first = screen->_tavrineToolTip;
+  screen->showToolTip(anchor, screen->view(), "Drag keys here", TavrineToolTip::ArrowPosition::top);
+  EXPECT_EQ(screen->_tavrineToolTip, first);
+  first->handleTap();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->activeToolTips.empty(); }, 3000));
+  screen->showToolTip(anchor, screen->view(), "Drag keys here", TavrineToolTip::ArrowPosition::top);
+  EXPECT_NE(screen->_tavrineToolTip, first);
+}
+
+TEST_F(Screens, PromptDeliversTheChosenActionWithItsPayload) {
+  auto host = std::make_shared<ui::ViewController>();
+  auto prompt = std::make_shared<PromptViewController>(generic);
+  prompt->allowedActions = {PromptAction::editTemplate, PromptAction::removeTemplate, PromptAction::exportKeys};
+  std::optional<std::pair<PromptAction, std::string>> got;
+  prompt->promptSelectionObserver = [&](PromptAction a, const ui::AnyHashable& p) { got = {a, *p.as<std::string>()}; };
+  host->present(prompt);
+  ASSERT_EQ(prompt->mainView->numberOfItems(0), 3);
+  prompt->mainView->didSelectItem({0, 1});
+  QTest::qWait(500);
+  EXPECT_FALSE(got);  // no payload: the prompt stays
+  EXPECT_EQ(host->presentedViewController(), prompt.get());
+  prompt->actionPayload = ui::AnyHashable(std::string("template-7"));
+  prompt->mainView->didSelectItem({0, 1});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 2000));
+  EXPECT_EQ(got->first, PromptAction::removeTemplate);
+  EXPECT_EQ(got->second, "template-7");
+  EXPECT_EQ(host->presentedViewController(), nullptr);
+}
+
+TEST_F(Screens, ProgressAdapterRunsOnlyWithAllRecordsAndCancelsOnAnyValue) {
+  struct Runner : GitIntegrationRunner {
+    rx::PublishRelay<ProgressPayload> progress;
+    int runs = 0;
+    rx::Observable<ProgressPayload> gitIntegrationProgress() const override { return progress.asObservable(); }
+    void run(const GitIntegrationViewModel&, const ProjectViewModel&, const UserViewModel&) override { ++runs; }
+  };
+  auto runner = std::make_shared<Runner>();
+  auto adapter = std::make_shared<GenericProgressAdapter>(generic, generic, nullptr, nullptr, nullptr, runner);
+  adapter->start();
+  EXPECT_EQ(runner->runs, 0);
+  adapter->userRequestToCancelJob.accept(false);
+  EXPECT_TRUE(runner->didRequestToCancel);
+
+  auto second = std::make_shared<GenericProgressAdapter>(generic, generic, nullptr, nullptr, nullptr, runner);
+  second->configure(GitIntegrationViewModel{"g", "GitHub"}, ProjectViewModel{"p", "App"}, UserViewModel{"u", "Ana"});
+  std::vector<float> seen;
+  second->progressRelay.asObservable().subscribe([&](const ProgressPayload& p) { seen.push_back(p.currentProgress); });
+  second->start();
+  runner->progress.accept({0.5f, "export", nullptr});
+  runner->progress.accept({1.0f, "done", nullptr});
+  EXPECT_EQ(runner->runs, 1);
+  EXPECT_EQ(seen, (std::vector<float>{0.5f, 1.0f}));
+}
+
+TEST_F(Screens, ContainmentReplacesChildrenAndFindsTheTopScreen) {
+  auto parent = std::make_shared<ui::ViewController>();
+  auto a = std::make_shared<ui::ViewController>(), b = std::make_shared<ui::ViewController>();
+  addChildAndRemoveOthers(*parent, a);
+  addChildAndRemoveOthers(*parent, a);  // removed and added again
+  ASSERT_EQ(parent->children().size(), 1u);
+  auto other = std::make_shared<ui::ViewController>();
+  addChildAndRemoveOthers(*other, b);
+  addChildAndRemoveOthers(*parent, b);  // b belongs elsewhere: parent ends empty
+  EXPECT_TRUE(parent->children().empty());
+  addChildAndRemoveOthers(*parent, a);
+  crossFadeToChild(b, *parent);  // b has a parent: nothing changes
+  EXPECT_EQ(parent->children().size(), 1u);
+  removeChildViewController(b.get());
+  crossFadeToChild(b, *parent);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return parent->children().size() == 1 && parent->children()[0] == b; }, 2000));
+
+  auto root = std::make_shared<ui::ViewController>();
+  auto child = std::make_shared<ui::ViewController>();
+  embedChildViewController(*root, child);
+  ui::Window window(root);
+  window.makeKeyAndVisible();
+  QApplication::setActiveWindow(&window);
+  EXPECT_EQ(topViewController(), child.get());
+}
+
+TEST_F(Screens, AlertCardStacksActionsByCount) {
+  PMAlertController two(std::string("Warning"), std::nullopt, std::nullopt);
+  EXPECT_EQ(two.headerViewHeight, 0);
+  EXPECT_TRUE(two.alertDescription->isHidden());
+  two.addAction(new PMAlertAction(std::string("Delete"), PMAlertActionStyle::destructive));
+  two.addAction(new PMAlertAction(std::string("Cancel"), PMAlertActionStyle::standard));
+  EXPECT_TRUE(two.actionStackIsHorizontal);
+  EXPECT_EQ(two.alertActionStackViewHeight, two.ALERT_STACK_VIEW_HEIGHT);
+  two.addAction(new PMAlertAction(std::string("Later"), PMAlertActionStyle::standard));
+  EXPECT_FALSE(two.actionStackIsHorizontal);
+  EXPECT_EQ(two.alertActionStackViewHeight, 3 * two.ALERT_STACK_VIEW_HEIGHT);
+
+  auto host = std::make_shared<ui::ViewController>();
+  ui::Window window(host);
+  window.makeKeyAndVisible();
+  auto card = std::make_shared<PMAlertController>(std::nullopt, std::string("Text"), std::nullopt);
+  card->addTextField(nullptr, [](QLineEdit& f) { f.setText("x"); });
+  std::atomic<int> ran{0};
+  auto* ok = new PMAlertAction(std::string("OK"), PMAlertActionStyle::standard, [&] { ++ran; });
+  card->addAction(ok);
+  EXPECT_EQ(card->alertActionStackViewHeight, 2 * card->ALERT_STACK_VIEW_HEIGHT);
+  host->present(card);
+  QTest::mouseClick(card->alertMaskBackground, Qt::LeftButton, {}, QPoint(2, 2));
+  EXPECT_EQ(host->presentedViewController(), card.get());  // background taps are off by default
+  QTest::mouseClick(ok, Qt::LeftButton);
+  EXPECT_EQ(host->presentedViewController(), nullptr);
+  EXPECT_EQ(ran, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ran == 1; }, 1000));
+}
