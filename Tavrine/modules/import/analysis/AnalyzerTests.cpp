@@ -85,3 +85,45 @@ TEST(FileVersionAnalyzer, ReadsTheDeclaredVersion) {
 
 }  // namespace
 }  // namespace tavrine
+
+#include "Tavrine/modules/import/analysis/FileLanguageAnalyzer.h"
+
+namespace tavrine {
+namespace {
+
+FixedLanguageProvider fixedLanguages() {
+  std::map<std::string, KnownLanguage> table;
+  for (const auto* id : {"de_DE", "fr", "pt_BR", "zh_Hans", "en"}) {
+    table.emplace(id, LanguageProviderImpl::makeKnownLanguage(id, LanguageProviderImpl::resolveBaseLanguage(id)));
+  }
+  return FixedLanguageProvider(std::move(table));
+}
+
+TEST(FileLanguageAnalyzer, ReadsTheDeclaredLanguage) {
+  const auto languages = fixedLanguages();
+  FileLanguageAnalyzerImpl analyzer(languages, std::make_shared<FileVersionAnalyzerImpl>());
+  using F = SupportedImportFile;
+  struct Case {
+    F format;
+    std::string contents, localeId;
+  } cases[] = {
+      {F::xliff, R"(<xliff version="1.2"><file target-language="de-DE"/></xliff>)", "de_DE"},
+      {F::xliff, R"(<xliff version="2.0" trgLang="fr-CA"><file/></xliff>)", "fr"},
+      {F::xliff, R"(<xliff version="1.2"><file/></xliff>)", std::string(KnownLanguage::unknownLocaleId)},
+      {F::poFile, "msgid \"\"\nmsgstr \"\"\n\"Language: pt_BR\\n\"\n", "pt_BR"},
+      {F::poFile, "msgid \"\"\nmsgstr \"\"\n\"language: pt_BR\\n\"\n", "pt_BR"},
+      {F::poFile, "msgid \"\"\nmsgstr \"\"\n\"Language: \\n\"\n", std::string(KnownLanguage::unknownLocaleId)},
+      {F::xcodeStringCatalog, R"({"sourceLanguage":"zh-Hans","strings":{}})", "zh_Hans"},
+      {F::xcodeStringCatalog, R"({"sourceLanguage":"fr-CA","strings":{}})", std::string(KnownLanguage::unknownLocaleId)},
+      {F::xcodeStringCatalog, "[1]", std::string(KnownLanguage::unknownLocaleId)},
+      {F::appleStrings, R"(<xliff version="1.2"><file target-language="de-DE"/></xliff>)",
+       std::string(KnownLanguage::unknownLocaleId)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(analyzer.determineLanguage(c.format, c.contents).localeId, c.localeId) << c.contents;
+  EXPECT_EQ(analyzer.language("_all_"), KnownLanguage::makeAllLanguages());
+  EXPECT_TRUE(analyzer.language("  ").isUnknown());
+  EXPECT_EQ(analyzer.language("de-DE").localeId, "de_DE");
+}
+
+}  // namespace
+}  // namespace tavrine
