@@ -95,7 +95,7 @@ std::string decodeAndroidEscapes(std::string_view text) {
 }
 
 void AndroidXmlFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& language,
-                                        const ImportContext& context, std::vector<ImportedKey>& keys,
+                                        const ImportContext& context, std::vector<TranslationKeyViewModel>& keys,
                                         std::vector<ImportFileViewModel>& files) const {
   pugi::xml_document document;
   if (!loadXml(document, file.fileContents, /*keepWhitespaceText=*/true)) {
@@ -119,7 +119,7 @@ void AndroidXmlFileImporter::importFile(ImportFileViewModel file, const KnownLan
       continue;
     }
     const bool base = factory.isBase(language);
-    ImportedKey key = factory.key(name);
+    TranslationKeyViewModel key = factory.key(name);
     key.isPlural = true;
     for (auto item : child.children()) {
       if (item.type() != pugi::node_element) continue;

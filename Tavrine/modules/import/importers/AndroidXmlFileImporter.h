@@ -12,7 +12,7 @@ namespace tavrine {
 class AndroidXmlFileImporter : public FormatImporter {
  protected:
   void importFile(ImportFileViewModel file, const KnownLanguage& language, const ImportContext& context,
-                  std::vector<ImportedKey>& keys, std::vector<ImportFileViewModel>& files) const override;
+                  std::vector<TranslationKeyViewModel>& keys, std::vector<ImportFileViewModel>& files) const override;
 };
 
 // Android's backslash escapes read back: \' \" \\ \n \t \@ \? and \uXXXX.

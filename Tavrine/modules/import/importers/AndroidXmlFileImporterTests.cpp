@@ -32,7 +32,7 @@ TEST(AndroidXmlFileImporter, ReadsStringsWithTheirHardCases) {
     const auto* key = findKey(result, row.key);
     ASSERT_NE(key, nullptr) << row.key;
     EXPECT_EQ(textOf(*key, "en", "one"), row.text) << row.key;
-    EXPECT_EQ(key->basePhrase, row.text) << row.key;
+    EXPECT_EQ(key->basePhrase.string, row.text) << row.key;
     EXPECT_FALSE(key->isPlural);
   }
   // 13 entries; the nameless string, the array and the plurals without a usable item are skipped.
@@ -47,14 +47,14 @@ TEST(AndroidXmlFileImporter, PluralsByQuantity) {
   EXPECT_EQ(files->translationValues.size(), 2u);
   EXPECT_EQ(textOf(*files, "en", "one"), "[%d] file");
   EXPECT_EQ(textOf(*files, "en", "other"), "[%d] files!");
-  EXPECT_EQ(files->basePhrase, "[%d] file");
-  EXPECT_EQ(findKey(en, "onlyOther")->basePhrase, "");
+  EXPECT_EQ(files->basePhrase.string, "[%d] file");
+  EXPECT_EQ(findKey(en, "onlyOther")->basePhrase.string, "");
   EXPECT_EQ(findKey(en, "nothing"), nullptr);
 
   const auto de = importAndroid(importFixture("android/strings.xml"), "de");
   const auto* deFiles = findKey(de, "files");
   EXPECT_EQ(textOf(*deFiles, "de", "one"), "[%d] file");
-  EXPECT_EQ(deFiles->basePhrase, "");
+  EXPECT_EQ(deFiles->basePhrase.string, "");
   EXPECT_FALSE(deFiles->translationValues.begin()->second.isBaseValue);
 }
 

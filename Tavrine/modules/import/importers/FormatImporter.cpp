@@ -68,9 +68,10 @@ TranslationValueViewModel KeyFactory::value(const KnownLanguage& language, Plura
   return v;
 }
 
-ImportedKey KeyFactory::key(std::string name) const {
+TranslationKeyViewModel KeyFactory::key(std::string name) const {
   static thread_local std::mt19937 random{std::random_device{}()};
-  ImportedKey k;
+  TranslationKeyViewModel k;
+  k.key = AttributedText(name);
   k.id = std::move(name);
   k.projectId = context.projectId;
   k.secondaryId = randomDocumentId();
@@ -82,8 +83,8 @@ ImportedKey KeyFactory::key(std::string name) const {
   return k;
 }
 
-ImportedKey KeyFactory::singularKey(std::string name, const KnownLanguage& language, std::string text) const {
-  ImportedKey k = key(std::move(name));
+TranslationKeyViewModel KeyFactory::singularKey(std::string name, const KnownLanguage& language, std::string text) const {
+  TranslationKeyViewModel k = key(std::move(name));
   const bool base = isBase(language);
   if (base) k.basePhrase = text;
   auto v = value(language, singularFormOf(language), std::move(text), base);

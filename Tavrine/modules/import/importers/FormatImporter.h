@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Tavrine/modules/import/importers/ImportContext.h"
-#include "Tavrine/modules/import/importers/ImportedKey.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/modules/import/model/ImportFileViewModel.h"
 #include "Tavrine/shared/coded/PluralForm.h"
 
@@ -15,7 +15,7 @@ namespace tavrine {
 
 struct FileImportResult {
   std::vector<ImportFileViewModel> importedFiles;
-  std::vector<ImportedKey> convertedKeys;
+  std::vector<TranslationKeyViewModel> convertedKeys;
   friend bool operator==(const FileImportResult&, const FileImportResult&) = default;
 };
 
@@ -27,7 +27,7 @@ class FormatImporter {
  protected:
   // Reads one file: appends its keys and the file with its status set.
   virtual void importFile(ImportFileViewModel file, const KnownLanguage& language, const ImportContext& context,
-                          std::vector<ImportedKey>& keys, std::vector<ImportFileViewModel>& files) const = 0;
+                          std::vector<TranslationKeyViewModel>& keys, std::vector<ImportFileViewModel>& files) const = 0;
   // The string catalog carries its own languages; the .stringsdict step runs uncaught.
   virtual bool needsLanguage() const { return true; }
   virtual bool catchesExceptions() const { return true; }
@@ -42,9 +42,9 @@ struct KeyFactory {
   TranslationValueViewModel value(const KnownLanguage& language, PluralForm form, std::string text,
                                   bool isBaseValue) const;
   // A key without values: name, random secondary id and bucket, audit fields.
-  ImportedKey key(std::string name) const;
+  TranslationKeyViewModel key(std::string name) const;
   // A singular key holding one value under the language's singular form.
-  ImportedKey singularKey(std::string name, const KnownLanguage& language, std::string text) const;
+  TranslationKeyViewModel singularKey(std::string name, const KnownLanguage& language, std::string text) const;
 };
 
 PluralForm singularFormOf(const KnownLanguage& language);

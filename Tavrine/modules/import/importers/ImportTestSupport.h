@@ -35,12 +35,12 @@ inline ImportContext importContext(std::optional<std::string> baseLocaleId = "en
 }
 
 // The text of a key's value in a language and form; "<missing>" when absent.
-inline std::string textOf(const ImportedKey& key, const std::string& localeId, const std::string& form) {
+inline std::string textOf(const TranslationKeyViewModel& key, const std::string& localeId, const std::string& form) {
   const auto it = key.translationValues.find(localeId + "|~|" + form);
   return it == key.translationValues.end() ? std::string("<missing>") : it->second.phrase.string;
 }
 
-inline const ImportedKey* findKey(const FileImportResult& result, const std::string& id) {
+inline const TranslationKeyViewModel* findKey(const FileImportResult& result, const std::string& id) {
   for (const auto& key : result.convertedKeys) {
     if (key.id == id) return &key;
   }

@@ -185,7 +185,7 @@ PoComments PoFileImporter::extractComments(const std::string& section) {
 }
 
 void PoFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& language, const ImportContext& context,
-                                std::vector<ImportedKey>& keys, std::vector<ImportFileViewModel>& files) const {
+                                std::vector<TranslationKeyViewModel>& keys, std::vector<ImportFileViewModel>& files) const {
   std::string decoded = decodePo(file.fileContents, file.fileSpecs.fileEncoding).value_or(std::string());
   if (file.fileSpecs.newLine == NewLine::windowsStyle) {
     std::string unix;
@@ -226,9 +226,11 @@ void PoFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& l
     ++counted;
     if (!isUsableKeyName(entry->messageId)) continue;
     const PoComments comments = i == 0 ? PoComments{} : extractComments(sections[i - 1]);
-    ImportedKey key = factory.key(entry->messageId);
-    if (isNotBlank(comments[1])) key.description = comments[1];
-    if (isNotBlank(comments[0])) key.description += (key.description.empty() ? "" : "\n") + comments[0];
+    TranslationKeyViewModel key = factory.key(entry->messageId);
+    std::string description;
+    if (isNotBlank(comments[1])) description = comments[1];
+    if (isNotBlank(comments[0])) description += (description.empty() ? "" : "\n") + comments[0];
+    key.description = AttributedText(std::move(description));
     if (isNotBlank(comments[4]))
       key.customAttributes.emplace(contextAttribute(file.fileSpecs.unrealTextCollapseMode), comments[4]);
     if (isNotBlank(comments[2])) key.customAttributes.emplace("source_code_ref", comments[2]);

@@ -31,7 +31,7 @@ class PoFileImporter : public FormatImporter {
 
  protected:
   void importFile(ImportFileViewModel file, const KnownLanguage& language, const ImportContext& context,
-                  std::vector<ImportedKey>& keys, std::vector<ImportFileViewModel>& files) const override;
+                  std::vector<TranslationKeyViewModel>& keys, std::vector<ImportFileViewModel>& files) const override;
 };
 
 }  // namespace tavrine

@@ -34,12 +34,12 @@ TEST(PoFileImporter, ReadsEntriesCommentsAndContexts) {
     const auto* key = findKey(result, row.key);
     ASSERT_NE(key, nullptr) << row.key;
     EXPECT_EQ(textOf(*key, "de", row.form), row.text) << row.key;
-    EXPECT_EQ(key->basePhrase, "");
+    EXPECT_EQ(key->basePhrase.string, "");
   }
   const auto* save = findKey(result, "Save");
   EXPECT_EQ(save->customAttributes.at("translation_flags"), "fuzzy");  // the header's comments
   const auto* open = findKey(result, "Open");
-  EXPECT_EQ(open->description, "Button title\nShown on the toolbar");
+  EXPECT_EQ(open->description.string, "Button title\nShown on the toolbar");
   EXPECT_EQ(open->customAttributes.at("source_code_ref"), "src/menu.cpp:12");
   EXPECT_EQ(open->customAttributes.at("unreal_engine_id"), "Menu");
   EXPECT_TRUE(findKey(result, "%d file")->isPlural);
@@ -75,7 +75,7 @@ TEST(PoFileImporter, PluralIndexesFollowTheLanguage) {
   const auto en = importPo(text, "en").convertedKeys.at(0);
   EXPECT_EQ(textOf(en, "en", "one"), "a");
   EXPECT_EQ(textOf(en, "en", "other"), "b");
-  EXPECT_EQ(en.basePhrase, "a");
+  EXPECT_EQ(en.basePhrase.string, "a");
   EXPECT_TRUE(en.translationValues.begin()->second.isBaseValue);
 }
 

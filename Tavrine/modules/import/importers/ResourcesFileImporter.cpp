@@ -23,7 +23,7 @@ std::optional<ParsedTranslationData> ResourcesFileImporter::parseDataElement(con
 }
 
 void ResourcesFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& language,
-                                       const ImportContext& context, std::vector<ImportedKey>& keys,
+                                       const ImportContext& context, std::vector<TranslationKeyViewModel>& keys,
                                        std::vector<ImportFileViewModel>& files) const {
   const auto reject = [&](ImportFailReason reason) {
     file.status = ImportFileStatus::rejected(reason);

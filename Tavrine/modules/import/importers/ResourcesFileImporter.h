@@ -20,7 +20,7 @@ class ResourcesFileImporter : public FormatImporter {
 
  protected:
   void importFile(ImportFileViewModel file, const KnownLanguage& language, const ImportContext& context,
-                  std::vector<ImportedKey>& keys, std::vector<ImportFileViewModel>& files) const override;
+                  std::vector<TranslationKeyViewModel>& keys, std::vector<ImportFileViewModel>& files) const override;
 };
 
 }  // namespace tavrine

@@ -7,7 +7,7 @@
 namespace tavrine {
 
 void StringsFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& language,
-                                     const ImportContext& context, std::vector<ImportedKey>& keys,
+                                     const ImportContext& context, std::vector<TranslationKeyViewModel>& keys,
                                      std::vector<ImportFileViewModel>& files) const {
   const auto text = decodeUtf8(file.fileContents);
   if (!text) {

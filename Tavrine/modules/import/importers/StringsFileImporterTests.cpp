@@ -26,8 +26,8 @@ TEST(StringsFileImporter, ReadsEntriesWithEscapesPlaceholdersAndSkipsCollections
     const auto* key = findKey(result, row.key);
     ASSERT_NE(key, nullptr) << row.key;
     EXPECT_EQ(textOf(*key, "en", "one"), row.text) << row.key;
-    EXPECT_EQ(key->basePhrase, row.text);
-    EXPECT_EQ(key->description, "");  // comments never become descriptions
+    EXPECT_EQ(key->basePhrase.string, row.text);
+    EXPECT_EQ(key->description.string, "");  // comments never become descriptions
     EXPECT_FALSE(key->isPlural);
     EXPECT_EQ(key->secondaryId.size(), 20u);
     EXPECT_GE(key->bucket, 0);
@@ -47,7 +47,7 @@ TEST(StringsFileImporter, LanguageDecidesBaseValueAndSingularForm) {
   ASSERT_EQ(result.convertedKeys.size(), 1u);
   const auto& key = result.convertedKeys[0];
   EXPECT_EQ(textOf(key, "zh_Hans", "other"), "A");
-  EXPECT_EQ(key.basePhrase, "");
+  EXPECT_EQ(key.basePhrase.string, "");
   EXPECT_FALSE(key.translationValues.begin()->second.isBaseValue);
 }
 

@@ -75,7 +75,7 @@ std::vector<ParsedTranslationData> XliffFileImporter::parseGroup(const pugi::xml
 }
 
 void XliffFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& language,
-                                   const ImportContext& context, std::vector<ImportedKey>& keys,
+                                   const ImportContext& context, std::vector<TranslationKeyViewModel>& keys,
                                    std::vector<ImportFileViewModel>& files) const {
   pugi::xml_document document;
   if (!loadXml(document, file.fileContents, /*keepWhitespaceText=*/true)) return reject(file, ImportFailReason::fileCannotBeRead, files);
@@ -131,9 +131,9 @@ void XliffFileImporter::importFile(ImportFileViewModel file, const KnownLanguage
   files.push_back(std::move(file));
 }
 
-ImportedKey convertParsedUnit(const ParsedTranslationData& unit, const ImportFileViewModel&,
+TranslationKeyViewModel convertParsedUnit(const ParsedTranslationData& unit, const ImportFileViewModel&,
                               const KnownLanguage& language, const KeyFactory& factory) {
-  ImportedKey key = factory.singularKey(unit.key, language, unit.rawTranslations);
+  TranslationKeyViewModel key = factory.singularKey(unit.key, language, unit.rawTranslations);
   key.description = unit.description;
   key.customAttributes = unit.customAttributes;
   return key;

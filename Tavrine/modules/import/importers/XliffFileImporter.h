@@ -25,11 +25,11 @@ class XliffFileImporter : public FormatImporter {
 
  protected:
   void importFile(ImportFileViewModel file, const KnownLanguage& language, const ImportContext& context,
-                  std::vector<ImportedKey>& keys, std::vector<ImportFileViewModel>& files) const override;
+                  std::vector<TranslationKeyViewModel>& keys, std::vector<ImportFileViewModel>& files) const override;
 };
 
 // Turns a unit into a key by the file's plural handling.
-ImportedKey convertParsedUnit(const ParsedTranslationData& unit, const ImportFileViewModel& file,
+TranslationKeyViewModel convertParsedUnit(const ParsedTranslationData& unit, const ImportFileViewModel& file,
                               const KnownLanguage& language, const KeyFactory& factory);
 // Non-overlapping occurrences of a literal.
 int countOccurrences(std::string_view text, std::string_view literal);

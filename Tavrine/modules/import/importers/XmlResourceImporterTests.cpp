@@ -37,7 +37,7 @@ TEST(XliffFileImporter, Version12UnitsGroupsAndAttributes) {
   }
   EXPECT_EQ(result.convertedKeys.size(), std::size(rows));
   const auto* title = findKey(result, "Title");
-  EXPECT_EQ(title->description, "First note\nSecond note");
+  EXPECT_EQ(title->description.string, "First note\nSecond note");
   EXPECT_EQ(title->customAttributes, (std::map<std::string, std::string>{{"file_name", "Main.strings"},
                                                                           {"file_id", "f1"},
                                                                           {"file_url", "http://example.com/main"},
@@ -54,7 +54,7 @@ TEST(XliffFileImporter, Version12UnitsGroupsAndAttributes) {
 
   const auto base = importXliff(importFixture("xliff/v12.xlf"), SupportedFileVersion::version1_2, "en");
   EXPECT_EQ(textOf(*findKey(base, "untranslated"), "en", "one"), "Only source");
-  EXPECT_EQ(findKey(base, "untranslated")->basePhrase, "Only source");
+  EXPECT_EQ(findKey(base, "untranslated")->basePhrase.string, "Only source");
 }
 
 TEST(XliffFileImporter, Version20) {
@@ -63,7 +63,7 @@ TEST(XliffFileImporter, Version20) {
   const auto* title = findKey(result, "Title");
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(textOf(*title, "fr", "one"), "Titre");
-  EXPECT_EQ(title->description, "N1\nN2");
+  EXPECT_EQ(title->description.string, "N1\nN2");
   EXPECT_EQ(title->customAttributes.at("key_id"), "u1");
   EXPECT_EQ(title->customAttributes.at("file_id"), "f1");
   EXPECT_EQ(findKey(result, "u2")->customAttributes.at("group_name"), "Grp");
@@ -116,7 +116,7 @@ TEST(ResourcesFileImporter, DataEntriesValuesAndComments) {
   ASSERT_EQ(result.convertedKeys.size(), 4u);
   const auto* greeting = findKey(result, "Greeting");
   EXPECT_EQ(textOf(*greeting, "de", "one"), "Hello {0}");
-  EXPECT_EQ(greeting->description, "Shown at start");
+  EXPECT_EQ(greeting->description.string, "Shown at start");
   EXPECT_TRUE(greeting->customAttributes.empty());
   EXPECT_EQ(textOf(*findKey(result, "Twice"), "de", "one"), "second");
   EXPECT_EQ(textOf(*findKey(result, "NoValue"), "de", "one"), "");
