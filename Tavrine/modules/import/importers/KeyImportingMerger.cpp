@@ -1,0 +1,91 @@
+#include "Tavrine/modules/import/importers/KeyImportingMerger.h"
+
+#include <unordered_map>
+
+#include "Tavrine/shared/TextUtils.h"
+
+namespace tavrine {
+
+void KeyImportingMergerImpl::mergeTranslationValues(const std::map<std::string, TranslationValueViewModel>& source,
+                                                    std::map<std::string, TranslationValueViewModel>& target) {
+  for (const auto& [id, value] : source) target.insert_or_assign(id, value);
+}
+
+void KeyImportingMergerImpl::mergeCustomAttributes(const std::map<std::string, std::string>& source,
+                                                   std::map<std::string, std::string>& target) {
+  for (const auto& [name, value] : source) target.insert_or_assign(name, value);
+}
+
+TranslationKeyViewModel KeyImportingMergerImpl::withExisting(const TranslationKeyViewModel& existing,
+                                                             const TranslationKeyViewModel& imported) {
+  TranslationKeyViewModel merged = imported;
+  merged.secondaryId = existing.secondaryId;
+  if (imported.description.string.empty() && !existing.description.string.empty()) {
+    merged.description = existing.description;
+  }
+  merged.isPlural = existing.isPlural || imported.isPlural;
+  merged.bucket = existing.bucket;
+  merged.customAttributes = existing.customAttributes;
+  mergeCustomAttributes(imported.customAttributes, merged.customAttributes);
+  merged.creationDate = existing.creationDate;
+  merged.createdBy = existing.createdBy;
+  return merged;
+}
+
+TranslationKeyViewModel KeyImportingMergerImpl::withDuplicate(const TranslationKeyViewModel& earlier,
+                                                              const TranslationKeyViewModel& later) {
+  TranslationKeyViewModel merged = earlier;
+  merged.id = later.id;
+  merged.projectId = later.projectId;
+  merged.key = later.key;
+  merged.secondaryId = randomDocumentId();
+  if (isBlank(earlier.basePhrase.string) && isNotBlank(later.basePhrase.string)) merged.basePhrase = later.basePhrase;
+  if (isBlank(earlier.description.string) && isNotBlank(later.description.string)) {
+    merged.description = later.description;
+  }
+  mergeTranslationValues(later.translationValues, merged.translationValues);
+  merged.isPlural = earlier.isPlural || later.isPlural;
+  mergeCustomAttributes(later.customAttributes, merged.customAttributes);
+  return merged;
+}
+
+ImportKeyStatistics KeyImportingMergerImpl::merge(const std::vector<TranslationKeyViewModel>& imported,
+                                                  const std::vector<TranslationKeyViewModel>& existing,
+                                                  KeyMergingStrategy strategy) const {
+  // Insertion-ordered so results come out in a stable order.
+  std::unordered_map<std::string, std::size_t> existingIndex;
+  std::vector<TranslationKeyViewModel> after;
+  for (const auto& key : existing) {
+    if (existingIndex.emplace(key.id, after.size()).second) after.push_back(key);
+  }
+  std::unordered_map<std::string, std::size_t> mergedIndex;
+  std::vector<TranslationKeyViewModel> merged;
+  for (const auto& key : imported) {
+    if (const auto it = mergedIndex.find(key.id); it != mergedIndex.end()) {
+      merged[it->second] = withDuplicate(merged[it->second], key);
+    } else if (const auto old = existingIndex.find(key.id); old != existingIndex.end()) {
+      mergedIndex.emplace(key.id, merged.size());
+      merged.push_back(withExisting(after[old->second], key));
+    } else if (strategy != KeyMergingStrategy::updateExistingKeysOnly) {
+      mergedIndex.emplace(key.id, merged.size());
+      merged.push_back(key);
+    }
+  }
+  ImportKeyStatistics statistics;
+  statistics.numberOfKeysBeforeImport = static_cast<int>(existing.size());
+  for (const auto& key : merged) {
+    if (const auto old = existingIndex.find(key.id); old != existingIndex.end()) {
+      ++statistics.numberOfKeysThatWillBeUpdated;
+      after[old->second] = key;
+    } else {
+      ++statistics.numberOfKeysThatWillBeInserted;
+      existingIndex.emplace(key.id, after.size());
+      after.push_back(key);
+    }
+  }
+  statistics.mergedKeys = std::move(merged);
+  statistics.allKeysAfterImport = std::move(after);
+  return statistics;
+}
+
+}  // namespace tavrine

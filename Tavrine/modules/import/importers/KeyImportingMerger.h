@@ -1,0 +1,49 @@
+#pragma once
+// How imported keys meet the project's keys: same-name keys are folded into
+// one, unknown names dropped for update-only; exact, case-sensitive ids.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Tavrine/modules/import/model/ImportFileSpecs.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+
+namespace tavrine {
+
+struct ImportKeyStatistics {
+  std::vector<TranslationKeyViewModel> allKeysAfterImport;
+  std::vector<TranslationKeyViewModel> mergedKeys;
+  int numberOfKeysBeforeImport = 0;
+  int numberOfKeysThatWillBeUpdated = 0;
+  int numberOfKeysThatWillBeInserted = 0;
+  friend bool operator==(const ImportKeyStatistics&, const ImportKeyStatistics&) = default;
+};
+
+class KeyImportingMerger {
+ public:
+  virtual ~KeyImportingMerger() = default;
+  virtual ImportKeyStatistics merge(const std::vector<TranslationKeyViewModel>& imported,
+                                    const std::vector<TranslationKeyViewModel>& existing,
+                                    KeyMergingStrategy strategy) const = 0;
+};
+
+class KeyImportingMergerImpl : public KeyImportingMerger {
+ public:
+  ImportKeyStatistics merge(const std::vector<TranslationKeyViewModel>& imported,
+                            const std::vector<TranslationKeyViewModel>& existing,
+                            KeyMergingStrategy strategy) const override;
+
+  static void mergeTranslationValues(const std::map<std::string, TranslationValueViewModel>& source,
+                                     std::map<std::string, TranslationValueViewModel>& target);
+  static void mergeCustomAttributes(const std::map<std::string, std::string>& source,
+                                    std::map<std::string, std::string>& target);
+  // An existing key met by an imported one of the same id.
+  static TranslationKeyViewModel withExisting(const TranslationKeyViewModel& existing,
+                                              const TranslationKeyViewModel& imported);
+  // Two imported keys of one id, the earlier one first.
+  static TranslationKeyViewModel withDuplicate(const TranslationKeyViewModel& earlier,
+                                               const TranslationKeyViewModel& later);
+};
+
+}  // namespace tavrine
