@@ -1,0 +1,160 @@
+#pragma once
+// The generic record provider: reads the records of one query first from the
+// database's local cache, then asks the server only for the documents changed
+// since the last synchronisation (less a 90-minute overlap) and merges them in
+// by id; writes one record at a time and then signals that its collection
+// changed, which makes its entity streams read again.
+//
+// A record provider derives from BaseProvider2<DbModel, ViewModel> and gives
+// its data-entity type, the query builders of the parameter shapes its
+// callers use, its document decoder and its conversion to view models.
+// Providers live in std::shared_ptr (every stream holds them weakly).
+//
+// This header only declares; the definitions are in BaseProvider2Impl.h,
+// which the .cpp of each provider includes once together with an explicit
+// instantiation: `template class tavrine::BaseProvider2<TagDbModel, TagViewModel>;`.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Tavrine/data/DbQueryParams.h"
+#include "Tavrine/data/providers/RecordProtocols.h"
+#include "Tavrine/shared/coded/DataEntityType.h"
+#include "platform/docdb/CollectionReference.h"
+#include "platform/docdb/Query.h"
+#include "platform/docdb/QuerySnapshot.h"
+#include "platform/docdb/Timestamp.h"
+#include "platform/rx/BehaviorRelay.h"
+#include "platform/rx/Observable.h"
+#include "platform/rx/Single.h"
+
+namespace platform::rx {
+class DispatchQueue;
+class Scheduler;
+}  // namespace platform::rx
+
+namespace tavrine {
+
+class RemoteSync;
+class TavrineDataReference;
+
+template <ProviderRecord DbModelT, ViewModel3 ViewModelT>
+class BaseProvider2 : public std::enable_shared_from_this<BaseProvider2<DbModelT, ViewModelT>> {
+ public:
+  using DbModel = DbModelT;
+  using ViewModel = ViewModelT;
+  using DbModels = std::vector<DbModel>;
+  using ViewModels = std::vector<ViewModel>;
+  using Timestamp = platform::docdb::Timestamp;
+  using Query = platform::docdb::Query;
+  using OptionalQuery = std::optional<Query>;
+  using ModifiedAfter = std::optional<Timestamp>;
+  using RecordsObserver = platform::rx::AnyObserver<DbModels>;
+  using Clock = std::function<Timestamp()>;
+
+  // The overlap of a delta read: changes stamped up to this long before the
+  // last synchronisation are read again.
+  static constexpr int64_t kSyncOverlapSeconds = 5400;
+
+  BaseProvider2(std::shared_ptr<platform::rx::DispatchQueue> networkQueue,
+                std::shared_ptr<platform::rx::Scheduler> networkScheduler,
+                std::shared_ptr<const TavrineDataReference> reference, std::shared_ptr<RemoteSync> remoteSync,
+                Clock clock = {});
+  virtual ~BaseProvider2() = default;
+  BaseProvider2(const BaseProvider2&) = delete;
+  BaseProvider2& operator=(const BaseProvider2&) = delete;
+
+  // --- what a record provider gives ---
+  // True: the delta starts from the newest cached modification instead of
+  // the stored last-sync date, which is then neither read nor written.
+  virtual bool tracksLatestModification() const { return false; }
+  virtual DataEntityType dataEntityType() const = 0;
+  // The merge flag of save(); update() always merges.
+  virtual bool mergesOnSave() const { return false; }
+
+  // The query builders, one per parameter shape. Given a modification date
+  // they must keep only documents whose "modifiedDate" is greater. A shape
+  // the provider does not build ends the read with a TavrineError
+  // (unexpectedError carrying the message) and a log line.
+  virtual OptionalQuery queryParams(const DbQueryParams& params, const ModifiedAfter& modifiedAfter) const;
+  virtual OptionalQuery queryOrgId(const std::string& orgId, const ModifiedAfter& modifiedAfter) const;
+  virtual OptionalQuery queryProjectId(const std::string& projectId, const ModifiedAfter& modifiedAfter) const;
+  virtual OptionalQuery queryOrgIdProjectId(const std::string& orgId, const std::string& projectId,
+                                            const ModifiedAfter& modifiedAfter) const;
+  virtual OptionalQuery queryUserId(const std::string& userId, const ModifiedAfter& modifiedAfter) const;
+  virtual OptionalQuery queryUserIdOrgId(const std::string& userId, const std::string& orgId,
+                                         const ModifiedAfter& modifiedAfter) const;
+
+  // The record of one document, or none to leave the document out.
+  virtual std::optional<DbModel> dbModel(const platform::docdb::DocumentSnapshot& document,
+                                         const DbQueryParams& params) const = 0;
+  virtual platform::rx::Observable<ViewModels> convert(const DbModels& dbModels) const = 0;
+  virtual platform::rx::Single<std::optional<ViewModel>> convert(const std::optional<DbModel>& dbModel) const;
+  // The collection that holds the view model's document; needed by writes.
+  virtual platform::docdb::CollectionReference collectionReference(const ViewModel& viewModel) const;
+  // Post-filter of the view models by the parameters; unchanged by default.
+  virtual ViewModels applyResultsModification(const ViewModels& viewModels, const DbQueryParams& params) const;
+
+  // --- streams: none completes; a blank id or empty parameters never emit ---
+  // Read at subscription and again after every write through this provider.
+  virtual platform::rx::Observable<ViewModels> entityStream(const DbQueryParams& params);
+  virtual platform::rx::Observable<ViewModels> entityStreamUserId(const std::string& userId);
+  platform::rx::Observable<ViewModels> entityStreamOrgId(const std::string& orgId);
+  platform::rx::Observable<ViewModels> entityStreamProjectId(const std::string& projectId);
+
+  // One read: cached records, then the merged records when the server has
+  // newer ones; with forceRefresh the server's records only, or its error.
+  virtual platform::rx::Observable<ViewModels> fetchEntities(const DbQueryParams& params, bool forceRefresh);
+  virtual platform::rx::Observable<ViewModels> fetchEntitiesIfValid(const DbQueryParams& params, bool forceRefresh);
+  virtual platform::rx::Observable<ViewModels> fetchEntitiesUserId(const std::string& userId, bool forceRefresh);
+
+  // The query of the parameters' shape (the first matching rule), or none.
+  virtual OptionalQuery queryFor(const DbQueryParams& params, const ModifiedAfter& modifiedAfter) const;
+
+  // --- writes: succeed with the view model once handed to the database ---
+  virtual platform::rx::Single<ViewModel> save(const ViewModel& viewModel);
+  virtual platform::rx::Single<ViewModel> update(const ViewModel& viewModel);
+
+  // --- stages of a read ---
+  virtual platform::docdb::QueryCallback makeCacheCompletion(RecordsObserver observer, const DbQueryParams& params);
+  // syncStartedAt: the time to store as the last-sync date once this delta
+  // read has succeeded (none for forced reads and date-tracking providers).
+  virtual platform::docdb::QueryCallback makeServerCompletion(RecordsObserver observer, DbModels cachedEntities,
+                                                              const DbQueryParams& params, bool forceRefresh,
+                                                              ModifiedAfter syncStartedAt = std::nullopt);
+  virtual DbModels dbModels(const platform::docdb::QuerySnapshot* snapshot, const DbQueryParams& params) const;
+  virtual DbModels dbModels(const platform::docdb::QuerySnapshot* snapshot, const DbQueryParams& params,
+                            ModifiedAfter& latestModifiedDate) const;
+  DbModels removeDeletedEntities(const DbModels& dbModels) const;
+
+  // --- fields ---
+  const std::shared_ptr<platform::rx::DispatchQueue> networkQueue;
+  const std::shared_ptr<platform::rx::Scheduler> networkScheduler;
+  const std::shared_ptr<const TavrineDataReference> reference;
+  const std::shared_ptr<RemoteSync> remoteSync;
+  // The change signal: starts true, every save and update sends true.
+  const platform::rx::BehaviorRelay<bool> didModifyCollectionRelay{true};
+
+ protected:
+  void handleCacheSnapshot(const RecordsObserver& observer, const DbQueryParams& params,
+                           const platform::docdb::QuerySnapshot& snapshot, const platform::docdb::Status& status);
+  void handleServerSnapshot(const RecordsObserver& observer, const DbModels& cachedEntities,
+                            const DbQueryParams& params, bool forceRefresh, const ModifiedAfter& syncStartedAt,
+                            const platform::docdb::QuerySnapshot& snapshot, const platform::docdb::Status& status);
+  // Runs database callbacks on the network queue while the provider lives.
+  platform::docdb::Executor networkExecutor();
+  Timestamp now() const;
+
+ private:
+  void startRead(const RecordsObserver& observer, const DbQueryParams& params, bool forceRefresh);
+  platform::rx::Observable<ViewModels> reloading(
+      std::function<platform::rx::Observable<ViewModels>(BaseProvider2&)> fetch);
+  platform::rx::Single<ViewModel> write(const ViewModel& viewModel, bool merge);
+
+  Clock clock_;
+};
+
+}  // namespace tavrine

@@ -1,0 +1,375 @@
+#pragma once
+// Definitions of BaseProvider2. Include only from the one .cpp of a provider
+// that instantiates it explicitly: this pulls in the stream operators.
+
+#include <unordered_map>
+
+#include "Tavrine/data/RemoteSync.h"
+#include "Tavrine/data/providers/BaseProvider2.h"
+#include "Tavrine/data/providers/ProviderErrors.h"
+#include "Tavrine/data/providers/RecordMerge.h"
+#include "Tavrine/shared/TextUtils.h"
+#include "platform/docdb/DocdbError.h"
+#include "platform/docdb/DocumentReference.h"
+#include "platform/rx/DispatchQueue.h"
+#include "platform/rx/Scheduler.h"
+#include "platform/rx/ops/FlatMap.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/rx/ops/Transform.h"
+
+namespace tavrine {
+
+#define TAVRINE_BP2 template <ProviderRecord D, ViewModel3 V>
+#define TAVRINE_BP2_T BaseProvider2<D, V>
+
+TAVRINE_BP2
+TAVRINE_BP2_T::BaseProvider2(std::shared_ptr<platform::rx::DispatchQueue> networkQueue_,
+                             std::shared_ptr<platform::rx::Scheduler> networkScheduler_,
+                             std::shared_ptr<const TavrineDataReference> reference_,
+                             std::shared_ptr<RemoteSync> remoteSync_, Clock clock)
+    : networkQueue(std::move(networkQueue_)),
+      networkScheduler(std::move(networkScheduler_)),
+      reference(std::move(reference_)),
+      remoteSync(std::move(remoteSync_)),
+      clock_(clock ? std::move(clock) : Clock([] { return platform::docdb::Timestamp::now(); })) {}
+
+// --- query builders the base does not know ---
+
+TAVRINE_BP2
+auto TAVRINE_BP2_T::queryParams(const DbQueryParams& params, const ModifiedAfter&) const -> OptionalQuery {
+  throw missingProviderHook("you must provide how to fetch data for the provided db query params: " +
+                            describeQueryParams(params));
+}
+
+TAVRINE_BP2
+auto TAVRINE_BP2_T::queryOrgId(const std::string& orgId, const ModifiedAfter&) const -> OptionalQuery {
+  throw missingProviderHook("you must provide how to fetch data for the provided organization: " + orgId);
+}
+
+TAVRINE_BP2
+auto TAVRINE_BP2_T::queryProjectId(const std::string& projectId, const ModifiedAfter&) const -> OptionalQuery {
+  throw missingProviderHook("you must provide how to fetch data for the provided project: " + projectId);
+}
+
+TAVRINE_BP2
+auto TAVRINE_BP2_T::queryOrgIdProjectId(const std::string& orgId, const std::string& projectId,
+                                        const ModifiedAfter&) const -> OptionalQuery {
+  throw missingProviderHook("you must provide how to fetch data for the provided organization: " + orgId +
+                            " and project: " + projectId);
+}
+
+TAVRINE_BP2
+auto TAVRINE_BP2_T::queryUserId(const std::string& userId, const ModifiedAfter&) const -> OptionalQuery {
+  throw missingProviderHook("you must provide how to fetch data for the provided user: " + userId);
+}
+
+TAVRINE_BP2
+auto TAVRINE_BP2_T::queryUserIdOrgId(const std::string& userId, const std::string& orgId,
+                                     const ModifiedAfter&) const -> OptionalQuery {
+  throw missingProviderHook("you must provide how to fetch data for the provided user: " + userId +
+                            " and org:" + orgId);
+}
+
+TAVRINE_BP2
+auto TAVRINE_BP2_T::queryFor(const DbQueryParams& p, const ModifiedAfter& modifiedAfter) const -> OptionalQuery {
+  if (!p.batchOfOrgIds.empty() || !p.batchOfUserIds.empty()) return queryParams(p, modifiedAfter);
+  if (p.orgId && p.userId) return queryUserIdOrgId(*p.userId, *p.orgId, modifiedAfter);
+  if (p.orgId && p.projectId) return queryOrgIdProjectId(*p.orgId, *p.projectId, modifiedAfter);
+  if (p.orgId) return queryOrgId(*p.orgId, modifiedAfter);
+  if (p.projectId && (p.keyId || p.userId)) return queryParams(p, modifiedAfter);
+  if (p.projectId) return queryProjectId(*p.projectId, modifiedAfter);
+  if (p.userId) return queryUserId(*p.userId, modifiedAfter);
+  return std::nullopt;
+}
+
+// --- other hooks with a base behaviour ---
+
+TAVRINE_BP2
+platform::rx::Single<std::optional<V>> TAVRINE_BP2_T::convert(const std::optional<D>&) const {
+  return platform::rx::Single<std::optional<V>>::error(
+      std::make_exception_ptr(missingProviderHook("sub classes must provide a converter")));
+}
+
+TAVRINE_BP2
+platform::docdb::CollectionReference TAVRINE_BP2_T::collectionReference(const V&) const {
+  throw missingProviderHook("sub classes must provide a valid CollectionReference when modifying a single entity");
+}
+
+TAVRINE_BP2
+auto TAVRINE_BP2_T::applyResultsModification(const ViewModels& viewModels, const DbQueryParams&) const
+    -> ViewModels {
+  return viewModels;
+}
+
+// --- streams ---
+
+TAVRINE_BP2
+auto TAVRINE_BP2_T::reloading(std::function<platform::rx::Observable<ViewModels>(BaseProvider2&)> fetch)
+    -> platform::rx::Observable<ViewModels> {
+  std::weak_ptr<BaseProvider2> weak = this->weak_from_this();
+  return didModifyCollectionRelay.asObservable()
+      .observeOn(networkScheduler)
+      .flatMapLatest([weak, fetch](const bool&) {
+        if (auto self = weak.lock()) return fetch(*self);
+        return platform::rx::Observable<ViewModels>::never();
+      })
+      .distinctUntilChanged();
+}
+
+TAVRINE_BP2
+auto TAVRINE_BP2_T::entityStream(const DbQueryParams& params) -> platform::rx::Observable<ViewModels> {
+  if (params.isEmpty()) return platform::rx::Observable<ViewModels>::never();
+  return reloading([params](BaseProvider2& self) { return self.fetchEntities(params, false); });
+}
+
+TAVRINE_BP2
+auto TAVRINE_BP2_T::entityStreamUserId(const std::string& userId) -> platform::rx::Observable<ViewModels> {
+  if (isBlank(userId)) return platform::rx::Observable<ViewModels>::never();
+  return reloading([userId](BaseProvider2& self) { return self.fetchEntitiesUserId(userId, false); });
+}
+
+TAVRINE_BP2
+auto TAVRINE_BP2_T::entityStreamOrgId(const std::string& orgId) -> platform::rx::Observable<ViewModels> {
+  if (isBlank(orgId)) return platform::rx::Observable<ViewModels>::never();
+  DbQueryParams params;
+  params.orgId = orgId;
+  return reloading([params](BaseProvider2& self) { return self.fetchEntities(params, false); });
+}
+
+TAVRINE_BP2
+auto TAVRINE_BP2_T::entityStreamProjectId(const std::string& projectId) -> platform::rx::Observable<ViewModels> {
+  if (isBlank(projectId)) return platform::rx::Observable<ViewModels>::never();
+  DbQueryParams params;
+  params.projectId = projectId;
+  return reloading([params](BaseProvider2& self) { return self.fetchEntities(params, false); });
+}
+
+TAVRINE_BP2
+auto TAVRINE_BP2_T::fetchEntitiesIfValid(const DbQueryParams& params, bool forceRefresh)
+    -> platform::rx::Observable<ViewModels> {
+  if (params.isEmpty()) return platform::rx::Observable<ViewModels>::never();
+  return fetchEntities(params, forceRefresh);
+}
+
+TAVRINE_BP2
+auto TAVRINE_BP2_T::fetchEntitiesUserId(const std::string& userId, bool forceRefresh)
+    -> platform::rx::Observable<ViewModels> {
+  if (isBlank(userId)) return platform::rx::Observable<ViewModels>::never();
+  DbQueryParams params;
+  params.userId = userId;
+  return fetchEntities(params, forceRefresh);
+}
+
+TAVRINE_BP2
+auto TAVRINE_BP2_T::fetchEntities(const DbQueryParams& params, bool forceRefresh)
+    -> platform::rx::Observable<ViewModels> {
+  using platform::rx::Observable;
+  std::weak_ptr<BaseProvider2> weak = this->weak_from_this();
+  // The deleted-record stage keeps the provider alive while the stream exists.
+  std::shared_ptr<BaseProvider2> strong = this->shared_from_this();
+  auto scheduler = networkScheduler;
+  auto read = Observable<DbModels>::create([weak, params, forceRefresh](platform::rx::AnyObserver<DbModels> o) {
+    if (auto self = weak.lock()) self->startRead(o, params, forceRefresh);
+    return platform::rx::Disposable();
+  });
+  return read.subscribeOn(scheduler)
+      .observeOn(scheduler)
+      .map([strong](const DbModels& records) { return strong->removeDeletedEntities(records); })
+      .distinctUntilChanged()
+      .flatMapLatest([weak, scheduler](const DbModels& records) {
+        if (auto self = weak.lock()) return self->convert(records).observeOn(scheduler);
+        return Observable<ViewModels>::never();
+      })
+      .map([weak, params](const ViewModels& viewModels) {
+        if (auto self = weak.lock()) return self->applyResultsModification(viewModels, params);
+        return ViewModels{};
+      });
+}
+
+// --- the read ---
+
+TAVRINE_BP2
+platform::docdb::Executor TAVRINE_BP2_T::networkExecutor() {
+  std::weak_ptr<BaseProvider2> weak = this->weak_from_this();
+  return [weak](platform::docdb::Task task) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->networkQueue->async([self, task = std::move(task)] { task(); });
+  };
+}
+
+TAVRINE_BP2
+auto TAVRINE_BP2_T::now() const -> Timestamp {
+  return clock_();
+}
+
+TAVRINE_BP2
+void TAVRINE_BP2_T::startRead(const RecordsObserver& observer, const DbQueryParams& params, bool forceRefresh) {
+  OptionalQuery query;
+  try {
+    query = queryFor(params, std::nullopt);
+  } catch (...) {
+    observer.onError(std::current_exception());
+    return;
+  }
+  if (!query) return;
+  if (forceRefresh) {
+    query->getDocuments(platform::docdb::Source::Server, makeServerCompletion(observer, {}, params, true),
+                        networkExecutor());
+  } else {
+    query->getDocuments(platform::docdb::Source::Cache, makeCacheCompletion(observer, params), networkExecutor());
+  }
+}
+
+TAVRINE_BP2
+platform::docdb::QueryCallback TAVRINE_BP2_T::makeCacheCompletion(RecordsObserver observer,
+                                                                  const DbQueryParams& params) {
+  std::weak_ptr<BaseProvider2> weak = this->weak_from_this();
+  return [weak, observer = std::move(observer), params](const platform::docdb::QuerySnapshot& snapshot,
+                                                       const platform::docdb::Status& status) {
+    if (auto self = weak.lock()) self->handleCacheSnapshot(observer, params, snapshot, status);
+  };
+}
+
+TAVRINE_BP2
+void TAVRINE_BP2_T::handleCacheSnapshot(const RecordsObserver& observer, const DbQueryParams& params,
+                                        const platform::docdb::QuerySnapshot& snapshot,
+                                        const platform::docdb::Status& status) {
+  if (!status.ok()) {
+    observer.onError(std::make_exception_ptr(cacheReadError(dataEntityType(), status.message())));
+    return;
+  }
+  ModifiedAfter since;
+  ModifiedAfter syncStartedAt;
+  if (!tracksLatestModification()) {
+    // The date moves on only once the delta below has succeeded, so a failed
+    // delta is read again next time instead of being skipped for good.
+    syncStartedAt = now();
+    if (auto last = remoteSync->lastSyncDate(dataEntityType(), params.identifier())) {
+      since = last->addingSeconds(-kSyncOverlapSeconds);
+    }
+  }
+  DbModels cached = dbModels(&snapshot, params, since);
+  observer.onNext(cached);
+  OptionalQuery query;
+  try {
+    query = queryFor(params, since);
+  } catch (...) {
+    observer.onError(std::current_exception());
+    return;
+  }
+  if (!query) return;
+  query->getDocuments(platform::docdb::Source::Server,
+                      makeServerCompletion(observer, std::move(cached), params, false, syncStartedAt),
+                      networkExecutor());
+}
+
+TAVRINE_BP2
+platform::docdb::QueryCallback TAVRINE_BP2_T::makeServerCompletion(RecordsObserver observer, DbModels cachedEntities,
+                                                                   const DbQueryParams& params, bool forceRefresh,
+                                                                   ModifiedAfter syncStartedAt) {
+  std::weak_ptr<BaseProvider2> weak = this->weak_from_this();
+  auto cached = std::make_shared<const DbModels>(std::move(cachedEntities));
+  return [weak, observer = std::move(observer), cached, params, forceRefresh, syncStartedAt](
+             const platform::docdb::QuerySnapshot& snapshot, const platform::docdb::Status& status) {
+    if (auto self = weak.lock()) {
+      self->handleServerSnapshot(observer, *cached, params, forceRefresh, syncStartedAt, snapshot, status);
+    }
+  };
+}
+
+TAVRINE_BP2
+void TAVRINE_BP2_T::handleServerSnapshot(const RecordsObserver& observer, const DbModels& cachedEntities,
+                                         const DbQueryParams& params, bool forceRefresh,
+                                         const ModifiedAfter& syncStartedAt,
+                                         const platform::docdb::QuerySnapshot& snapshot,
+                                         const platform::docdb::Status& status) {
+  if (!status.ok()) {
+    if (forceRefresh) observer.onError(std::make_exception_ptr(platform::docdb::DocdbError(status)));
+    return;
+  }
+  if (syncStartedAt) remoteSync->saveLastSyncDate(dataEntityType(), *syncStartedAt, params.identifier());
+  DbModels fresh = dbModels(&snapshot, params);
+  if (forceRefresh) {
+    observer.onNext(fresh);
+    return;
+  }
+  if (fresh.empty()) return;
+  observer.onNext(mergeRecordsById(cachedEntities, fresh));
+}
+
+TAVRINE_BP2
+auto TAVRINE_BP2_T::dbModels(const platform::docdb::QuerySnapshot* snapshot, const DbQueryParams& params) const
+    -> DbModels {
+  DbModels out;
+  if (!snapshot || snapshot->documents.empty()) return out;
+  out.reserve(snapshot->documents.size());
+  for (const auto& document : snapshot->documents) {
+    if (auto record = dbModel(document, params)) out.push_back(std::move(*record));
+  }
+  return out;
+}
+
+TAVRINE_BP2
+auto TAVRINE_BP2_T::dbModels(const platform::docdb::QuerySnapshot* snapshot, const DbQueryParams& params,
+                             ModifiedAfter& latestModifiedDate) const -> DbModels {
+  DbModels out = dbModels(snapshot, params);
+  if (tracksLatestModification()) {
+    for (const auto& record : out) {
+      if (!latestModifiedDate || *latestModifiedDate < record.modifiedDate) latestModifiedDate = record.modifiedDate;
+    }
+  }
+  return out;
+}
+
+TAVRINE_BP2
+auto TAVRINE_BP2_T::removeDeletedEntities(const DbModels& records) const -> DbModels {
+  DbModels out;
+  if (records.empty()) return out;
+  for (const auto& record : records) {
+    if (!record.isDeleted) out.push_back(record);
+  }
+  return out;
+}
+
+// --- writes ---
+
+TAVRINE_BP2
+platform::rx::Single<V> TAVRINE_BP2_T::save(const V& viewModel) {
+  return write(viewModel, mergesOnSave());
+}
+
+TAVRINE_BP2
+platform::rx::Single<V> TAVRINE_BP2_T::update(const V& viewModel) {
+  return write(viewModel, true);
+}
+
+TAVRINE_BP2
+platform::rx::Single<V> TAVRINE_BP2_T::write(const V& viewModel, bool merge) {
+  std::optional<platform::docdb::CollectionReference> collection;
+  try {
+    collection = collectionReference(viewModel);
+  } catch (...) {
+    return platform::rx::Single<V>::error(std::current_exception());
+  }
+  std::weak_ptr<BaseProvider2> weak = this->weak_from_this();
+  return platform::rx::Single<V>::create(
+      [weak, viewModel, collection = *collection, merge](platform::rx::SingleObserver<V> observer) {
+        auto self = weak.lock();
+        if (!self) return platform::rx::Disposable();
+        try {
+          collection.document(viewModel.id).setData(viewModel.toDbModel().toDictionary(), merge);
+        } catch (...) {
+          observer.onError(std::current_exception());
+          return platform::rx::Disposable();
+        }
+        observer.onSuccess(viewModel);
+        self->didModifyCollectionRelay.accept(true);
+        return platform::rx::Disposable();
+      });
+}
+
+#undef TAVRINE_BP2
+#undef TAVRINE_BP2_T
+
+}  // namespace tavrine

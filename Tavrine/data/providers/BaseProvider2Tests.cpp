@@ -1,0 +1,429 @@
+#include <gtest/gtest.h>
+
+#include "Tavrine/data/TagDbModel.h"
+#include "Tavrine/data/providers/BaseProvider2Impl.h"
+#include "Tavrine/data/providers/tests/ProviderTestSupport.h"
+#include "platform/cloud/CrashReporterRecorder.h"
+
+namespace tavrine {
+namespace {
+
+using platform::docdb::FilterOp;
+using platform::docdb::Timestamp;
+using platform::rx::Observable;
+using test::Events;
+
+// A tag as a view model: the record itself.
+struct TagRow : TagDbModel {
+  using BackingDbModel = TagDbModel;
+  TagDbModel toDbModel() const { return *this; }
+  TagRow markedDeleted(const std::string& userId) const {
+    if (isDeleted) return *this;
+    TagRow copy = *this;
+    copy.isDeleted = true;
+    copy.modifiedBy = userId;
+    copy.modifiedDate = Timestamp::now();
+    return copy;
+  }
+  friend bool operator==(const TagRow&, const TagRow&) = default;
+};
+
+// Tags of a project, with the record of every query it was asked for.
+class TagsProvider : public BaseProvider2<TagDbModel, TagRow> {
+ public:
+  using BaseProvider2::BaseProvider2;
+
+  DataEntityType type = DataEntityType::tag;
+  bool tracks = false;
+
+  DataEntityType dataEntityType() const override { return type; }
+  bool tracksLatestModification() const override { return tracks; }
+
+  OptionalQuery queryProjectId(const std::string& projectId, const ModifiedAfter& after) const override {
+    {
+      std::lock_guard lock(mutex_);
+      queried_.push_back(after);
+    }
+    auto tags = reference->subCollection(ProjectSubCollection::tags, projectId);
+    if (after) return tags.whereField("modifiedDate", FilterOp::Greater, *after);
+    return tags;
+  }
+  std::optional<TagDbModel> dbModel(const platform::docdb::DocumentSnapshot& document,
+                                    const DbQueryParams& params) const override {
+    if (!params.projectId) return std::nullopt;
+    auto data = document.data();
+    if (data.count("name") && data.at("name") == platform::docdb::Value("undecodable")) return std::nullopt;
+    data["id"] = document.documentID();
+    data["projectId"] = *params.projectId;
+    return TagDbModel::initFromDictionary(data);
+  }
+  Observable<ViewModels> convert(const DbModels& records) const override {
+    ViewModels rows;
+    for (const auto& r : records) rows.push_back(TagRow{r});
+    return Observable<ViewModels>::just(rows);
+  }
+  platform::docdb::CollectionReference collectionReference(const TagRow& row) const override {
+    return reference->subCollection(ProjectSubCollection::tags, row.projectId);
+  }
+
+  std::vector<ModifiedAfter> queried() const {
+    std::lock_guard lock(mutex_);
+    return queried_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::vector<ModifiedAfter> queried_;
+};
+
+TagRow tag(const std::string& id, const std::string& name, Timestamp modified, bool deleted = false) {
+  TagRow row;
+  row.id = id;
+  row.projectId = "p1";
+  row.name = name;
+  row.hexColor = "FF0000";
+  row.modifiedDate = modified;
+  row.creationDate = modified;
+  row.createdBy = "u1";
+  row.modifiedBy = "u1";
+  row.isDeleted = deleted;
+  return row;
+}
+
+std::vector<std::string> idsOf(const std::vector<TagRow>& rows) {
+  std::vector<std::string> ids;
+  for (const auto& r : rows) ids.push_back(r.id);
+  return ids;
+}
+
+DbQueryParams project(const std::string& id) {
+  DbQueryParams p;
+  p.projectId = id;
+  return p;
+}
+
+std::optional<TavrineError> tavrineError(const std::exception_ptr& e) { return castToTavrineError(e); }
+
+class BaseProvider2Test : public ::testing::Test {
+ protected:
+  std::shared_ptr<TagsProvider> makeProvider(const test::Client& client, std::shared_ptr<test::FakeRemoteSync> sync,
+                                             Timestamp at) {
+    auto clockTime = std::make_shared<std::atomic<int64_t>>(at.seconds());
+    clocks_.push_back(clockTime);
+    return std::make_shared<TagsProvider>(client.networkQueue, client.networkScheduler, client.projects,
+                                          std::move(sync),
+                                          [clockTime] { return Timestamp(clockTime->load(), 0); });
+  }
+  void setClock(size_t providerIndex, Timestamp at) { clocks_[providerIndex]->store(at.seconds()); }
+
+  test::Backend backend;
+  std::vector<std::shared_ptr<std::atomic<int64_t>>> clocks_;
+};
+
+const Timestamp kTen(1'700'000'000, 0);  // "10:00"
+
+TEST_F(BaseProvider2Test, RecordWrittenByOneClientReachesTheOtherThroughTheDelta) {
+  auto alice = backend.client("alice");
+  auto bob = backend.client("bob");
+  auto aliceSync = std::make_shared<test::FakeRemoteSync>();
+  auto bobSync = std::make_shared<test::FakeRemoteSync>();
+  auto aliceTags = makeProvider(alice, aliceSync, kTen);
+  auto bobTags = makeProvider(bob, bobSync, kTen);
+
+  Events<TagRow> saved(aliceTags->save(tag("t1", "urgent", kTen)).asObservable());
+  ASSERT_TRUE(saved.waitForValues(1));
+  test::waitForPendingWrites(*alice.db);
+
+  {  // First read: nothing cached, no date stored, so the whole query goes to the server.
+    Events<std::vector<TagRow>> read(bobTags->fetchEntities(project("p1"), false));
+    ASSERT_TRUE(read.waitForValues(2));
+    EXPECT_TRUE(read.values()[0].empty());
+    EXPECT_EQ(idsOf(read.values()[1]), std::vector<std::string>{"t1"});
+    EXPECT_FALSE(bobTags->queried().back().has_value());
+    ASSERT_TRUE(bobSync->stored("tag.p1").has_value());
+    EXPECT_EQ(*bobSync->stored("tag.p1"), kTen);
+  }
+
+  // Alice adds a tag a minute later; Bob's next read finds the first in his
+  // cache and asks the server only for changes since 10:00 less 90 minutes.
+  const Timestamp kTenOhOne = kTen.addingSeconds(60);
+  setClock(0, kTenOhOne);
+  setClock(1, kTenOhOne);
+  Events<TagRow> second(aliceTags->save(tag("t2", "later", kTenOhOne)).asObservable());
+  ASSERT_TRUE(second.waitForValues(1));
+  test::waitForPendingWrites(*alice.db);
+
+  Events<std::vector<TagRow>> read(bobTags->fetchEntities(project("p1"), false));
+  ASSERT_TRUE(read.waitForValues(2));
+  EXPECT_EQ(idsOf(read.values()[0]), std::vector<std::string>{"t1"});
+  EXPECT_EQ(idsOf(read.values()[1]), (std::vector<std::string>{"t1", "t2"}));
+  EXPECT_EQ(bobTags->queried().back(), kTen.addingSeconds(-5400));
+  EXPECT_EQ(*bobSync->stored("tag.p1"), kTenOhOne);
+}
+
+TEST_F(BaseProvider2Test, FailedDeltaKeepsThePreviousLastSyncDate) {
+  auto client = backend.client("c");
+  auto sync = std::make_shared<test::FakeRemoteSync>();
+  auto tags = makeProvider(client, sync, kTen);
+  sync->saveLastSyncDate(DataEntityType::tag, kTen.addingSeconds(-3600), "p1");
+
+  backend.backend->setOffline(true);
+  {
+    Events<std::vector<TagRow>> read(tags->fetchEntities(project("p1"), false));
+    ASSERT_TRUE(read.waitForValues(1));
+    EXPECT_EQ(read.settle().size(), 1u);  // the cached records only, no error
+    EXPECT_EQ(read.error(), nullptr);
+    EXPECT_EQ(*sync->stored("tag.p1"), kTen.addingSeconds(-3600));
+  }
+
+  backend.backend->setOffline(false);
+  Events<std::vector<TagRow>> read(tags->fetchEntities(project("p1"), false));
+  ASSERT_TRUE(read.waitForValues(1));
+  EXPECT_TRUE(test::eventually([&] { return sync->stored("tag.p1") == kTen; }));
+}
+
+TEST_F(BaseProvider2Test, ForcedReadUsesTheServerOnlyAndPassesItsError) {
+  auto client = backend.client("c");
+  auto sync = std::make_shared<test::FakeRemoteSync>();
+  auto tags = makeProvider(client, sync, kTen);
+
+  {
+    Events<std::vector<TagRow>> read(tags->fetchEntities(project("p1"), true));
+    ASSERT_TRUE(read.waitForValues(1));
+    EXPECT_TRUE(read.values()[0].empty());
+  }
+  backend.backend->setOffline(true);
+  Events<std::vector<TagRow>> read(tags->fetchEntities(project("p1"), true));
+  ASSERT_TRUE(read.waitForError());
+  EXPECT_FALSE(tavrineError(read.error()).has_value());  // the database's own error
+  try {
+    std::rethrow_exception(read.error());
+  } catch (const platform::docdb::DocdbError& e) {
+    EXPECT_EQ(e.code(), platform::docdb::ErrorCode::Unavailable);
+  }
+  EXPECT_EQ(sync->reads(), 0u);
+  EXPECT_EQ(sync->saves(), 0u);
+}
+
+TEST_F(BaseProvider2Test, FailedCacheReadEndsWithTheErrorOfTheRecordType) {
+  struct Case {
+    DataEntityType type;
+    TavrineError::Case expected;
+  };
+  for (const Case& c : {Case{DataEntityType::tag, TavrineError::Case::cannotDownloadTags},
+                        Case{DataEntityType::gitIntegration, TavrineError::Case::unexpectedError}}) {
+    auto client = backend.client(std::string("closed-") + std::string(toRaw(c.type)));
+    auto tags = makeProvider(client, std::make_shared<test::FakeRemoteSync>(), kTen);
+    tags->type = c.type;
+    client.db->close();
+    Events<std::vector<TagRow>> read(tags->fetchEntities(project("p1"), false));
+    ASSERT_TRUE(read.waitForError());
+    auto error = tavrineError(read.error());
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->errorCase(), c.expected);
+    EXPECT_TRUE(error->first().has_value() && !error->first()->empty());
+  }
+}
+
+TEST_F(BaseProvider2Test, UnsupportedQueryKindEndsWithTypedErrorAndLogLine) {
+  auto recorder = std::make_shared<platform::cloud::CrashReporterRecorder>();
+  platform::cloud::setSharedCrashReporter(recorder);
+  auto client = backend.client("c");
+  auto tags = makeProvider(client, std::make_shared<test::FakeRemoteSync>(), kTen);
+
+  DbQueryParams byOrg;
+  byOrg.orgId = "o1";
+  Events<std::vector<TagRow>> read(tags->fetchEntities(byOrg, false));
+  ASSERT_TRUE(read.waitForError());
+  auto error = tavrineError(read.error());
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->errorCase(), TavrineError::Case::unexpectedError);
+  EXPECT_EQ(error->first(), "you must provide how to fetch data for the provided organization: o1");
+  auto lines = recorder->lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("you must provide how to fetch data for the provided organization: o1"),
+            std::string::npos);
+
+  // A write without a collection fails its single the same way.
+  struct NoWrites : TagsProvider {
+    using TagsProvider::TagsProvider;
+    platform::docdb::CollectionReference collectionReference(const TagRow& row) const override {
+      return BaseProvider2::collectionReference(row);
+    }
+  };
+  auto noWrites = std::make_shared<NoWrites>(client.networkQueue, client.networkScheduler, client.projects,
+                                             std::make_shared<test::FakeRemoteSync>());
+  Events<TagRow> save(noWrites->save(tag("t1", "x", kTen)).asObservable());
+  ASSERT_TRUE(save.waitForError());
+  EXPECT_EQ(tavrineError(save.error())->first(),
+            "sub classes must provide a valid CollectionReference when modifying a single entity");
+}
+
+TEST_F(BaseProvider2Test, ParametersWithoutAQueryNeverEmit) {
+  auto client = backend.client("c");
+  auto tags = makeProvider(client, std::make_shared<test::FakeRemoteSync>(), kTen);
+  DbQueryParams onlyKey;
+  onlyKey.keyId = "k1";
+  Events<std::vector<TagRow>> keyOnly(tags->fetchEntities(onlyKey, false));
+  Events<std::vector<TagRow>> empty(tags->entityStream(DbQueryParams{}));
+  Events<std::vector<TagRow>> emptyIfValid(tags->fetchEntitiesIfValid(DbQueryParams{}, true));
+  Events<std::vector<TagRow>> blankProject(tags->entityStreamProjectId(" \n"));
+  Events<std::vector<TagRow>> blankOrg(tags->entityStreamOrgId(""));
+  Events<std::vector<TagRow>> blankUser(tags->fetchEntitiesUserId("\t", false));
+  for (auto* events : {&keyOnly, &empty, &emptyIfValid, &blankProject, &blankOrg, &blankUser}) {
+    EXPECT_TRUE(events->settle(std::chrono::milliseconds(100)).empty());
+    EXPECT_EQ(events->error(), nullptr);
+    EXPECT_FALSE(events->completed());
+  }
+}
+
+TEST_F(BaseProvider2Test, SaveReloadsEntityStreamsAndDeletedRecordsDisappear) {
+  auto client = backend.client("c");
+  auto tags = makeProvider(client, std::make_shared<test::FakeRemoteSync>(), kTen);
+  Events<std::vector<TagRow>> stream(tags->entityStreamProjectId("p1"));
+  ASSERT_TRUE(stream.waitForValues(1));
+  EXPECT_TRUE(stream.values()[0].empty());
+
+  Events<TagRow> saved(tags->save(tag("t1", "a", kTen)).asObservable());
+  ASSERT_TRUE(saved.waitForValues(1));
+  EXPECT_EQ(saved.values()[0].name, "a");
+  ASSERT_TRUE(stream.waitForValues(2));
+  EXPECT_EQ(idsOf(stream.values()[1]), std::vector<std::string>{"t1"});
+
+  // A soft deletion merges the flag in; the next read drops the record.
+  Events<TagRow> deleted(tags->update(tag("t1", "a", kTen).markedDeleted("u2")).asObservable());
+  ASSERT_TRUE(deleted.waitForValues(1));
+  ASSERT_TRUE(stream.waitForValues(3));
+  EXPECT_TRUE(stream.values()[2].empty());
+  EXPECT_EQ(stream.error(), nullptr);
+}
+
+TEST_F(BaseProvider2Test, LatestModificationTrackingStartsTheDeltaFromTheNewestCachedRecord) {
+  auto client = backend.client("c");
+  auto sync = std::make_shared<test::FakeRemoteSync>();
+  auto tags = makeProvider(client, sync, kTen);
+  tags->tracks = true;
+  {
+    Events<std::vector<TagRow>> read(tags->fetchEntities(project("p1"), false));
+    ASSERT_TRUE(read.waitForValues(1));
+    read.settle();
+    EXPECT_FALSE(tags->queried().back().has_value());
+  }
+  for (auto row : {tag("t1", "a", kTen.addingSeconds(-100)), tag("t2", "b", kTen.addingSeconds(-50), true)}) {
+    Events<TagRow> saved(tags->save(row).asObservable());
+    ASSERT_TRUE(saved.waitForValues(1));
+  }
+  Events<std::vector<TagRow>> read(tags->fetchEntities(project("p1"), false));
+  ASSERT_TRUE(read.waitForValues(1));
+  read.settle();
+  // Deleted records count for the newest date too.
+  EXPECT_EQ(tags->queried().back(), kTen.addingSeconds(-50));
+  EXPECT_EQ(sync->reads(), 0u);
+  EXPECT_EQ(sync->saves(), 0u);
+}
+
+TEST_F(BaseProvider2Test, UndecodableDocumentsAreSkippedAndEqualResultsEmitOnce) {
+  auto client = backend.client("c");
+  auto tags = makeProvider(client, std::make_shared<test::FakeRemoteSync>(), kTen);
+  auto collection = client.projects->subCollection(ProjectSubCollection::tags, "p1");
+  collection.document("a").setData(tag("a", "first", kTen).toDictionary());
+  collection.document("b").setData(tag("b", "undecodable", kTen).toDictionary());
+  collection.document("c").setData(tag("c", "third", kTen).toDictionary());
+  test::waitForPendingWrites(*client.db);
+
+  Events<std::vector<TagRow>> stream(tags->entityStreamProjectId("p1"));
+  ASSERT_TRUE(stream.waitForValues(1));
+  auto values = stream.settle();
+  EXPECT_EQ(idsOf(values.front()), (std::vector<std::string>{"a", "c"}));
+  // Another change signal that changes nothing gives no new list.
+  size_t before = stream.settle().size();
+  tags->didModifyCollectionRelay.accept(true);
+  EXPECT_EQ(stream.settle().size(), before);
+}
+
+TEST_F(BaseProvider2Test, HeldFetchStreamKeepsItsProviderAlive) {
+  auto client = backend.client("c");
+  auto tags = makeProvider(client, std::make_shared<test::FakeRemoteSync>(), kTen);
+  std::weak_ptr<TagsProvider> weak = tags;
+  auto stream = std::make_optional(tags->fetchEntities(project("p1"), false));
+  tags.reset();
+  EXPECT_FALSE(weak.expired());
+  stream.reset();
+  EXPECT_TRUE(weak.expired());
+}
+
+TEST(BaseProvider2QueryChoice, FirstMatchingRuleDecides) {
+  struct Recording : BaseProvider2<TagDbModel, TagRow> {
+    using BaseProvider2::BaseProvider2;
+    mutable std::string chosen;
+    DataEntityType dataEntityType() const override { return DataEntityType::tag; }
+    OptionalQuery queryParams(const DbQueryParams&, const ModifiedAfter&) const override { return pick("params"); }
+    OptionalQuery queryOrgId(const std::string&, const ModifiedAfter&) const override { return pick("org"); }
+    OptionalQuery queryProjectId(const std::string&, const ModifiedAfter&) const override {
+      return pick("project");
+    }
+    OptionalQuery queryOrgIdProjectId(const std::string&, const std::string&, const ModifiedAfter&) const override {
+      return pick("org+project");
+    }
+    OptionalQuery queryUserId(const std::string&, const ModifiedAfter&) const override { return pick("user"); }
+    OptionalQuery queryUserIdOrgId(const std::string&, const std::string&, const ModifiedAfter&) const override {
+      return pick("user+org");
+    }
+    std::optional<TagDbModel> dbModel(const platform::docdb::DocumentSnapshot&, const DbQueryParams&) const override {
+      return std::nullopt;
+    }
+    Observable<ViewModels> convert(const DbModels&) const override { return Observable<ViewModels>::never(); }
+    OptionalQuery pick(const char* name) const {
+      chosen = name;
+      return std::nullopt;
+    }
+  };
+  auto provider = std::make_shared<Recording>(nullptr, nullptr, nullptr, nullptr);
+  auto params = [](std::optional<std::string> org, std::optional<std::string> projectId,
+                   std::optional<std::string> key, std::optional<std::string> user, bool batch) {
+    DbQueryParams p;
+    p.orgId = org;
+    p.projectId = projectId;
+    p.keyId = key;
+    p.userId = user;
+    if (batch) p.batchOfUserIds = {"u9"};
+    return p;
+  };
+  const auto none = std::nullopt;
+  struct Case {
+    DbQueryParams params;
+    std::string expected;
+  };
+  std::vector<Case> cases = {
+      {params("o", "p", none, none, true), "params"},
+      {params("o", "p", none, "u", false), "user+org"},
+      {params("o", "p", "k", none, false), "org+project"},
+      {params("o", none, "k", none, false), "org"},
+      {params("", none, none, none, false), "org"},  // present though empty
+      {params(none, "p", "k", none, false), "params"},
+      {params(none, "p", none, "u", false), "params"},
+      {params(none, "p", none, none, false), "project"},
+      {params(none, none, none, "u", false), "user"},
+      {params(none, none, "k", none, false), ""},
+  };
+  for (const auto& c : cases) {
+    provider->chosen.clear();
+    provider->queryFor(c.params, std::nullopt);
+    EXPECT_EQ(provider->chosen, c.expected) << describeQueryParams(c.params);
+  }
+}
+
+TEST(BaseProvider2DeletedRecords, RemovesFlaggedRecordsInOrder) {
+  auto provider = std::make_shared<TagsProvider>(nullptr, nullptr, nullptr, nullptr);
+  auto record = [](const char* id, bool deleted) { return TagDbModel(tag(id, id, kTen, deleted)); };
+  using Records = std::vector<TagDbModel>;
+  EXPECT_TRUE(provider->removeDeletedEntities({}).empty());
+  EXPECT_TRUE(provider->removeDeletedEntities({record("a", true), record("b", true)}).empty());
+  Records kept = {record("a", false), record("b", false)};
+  EXPECT_EQ(provider->removeDeletedEntities(kept), kept);
+  Records mixed = {record("a", false), record("b", true), record("c", false)};
+  EXPECT_EQ(provider->removeDeletedEntities(mixed), (Records{record("a", false), record("c", false)}));
+}
+
+}  // namespace
+}  // namespace tavrine

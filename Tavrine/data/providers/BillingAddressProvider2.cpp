@@ -1,0 +1,36 @@
+#include "Tavrine/data/providers/BillingAddressProvider2.h"
+
+#include "Tavrine/data/FirestoreReference.h"
+#include "Tavrine/data/providers/BaseProvider2Impl.h"
+#include "Tavrine/data/providers/ProviderQueries.h"
+
+namespace tavrine {
+
+template class BaseProvider2<BillingAddressDbModel, BillingAddressViewModel>;
+
+DataEntityType BillingAddressProvider2::dataEntityType() const {
+  return DataEntityType::billingAddress;
+}
+
+auto BillingAddressProvider2::queryOrgId(const std::string& orgId, const ModifiedAfter& modifiedAfter) const
+    -> OptionalQuery {
+  return withModifiedAfter(reference->subCollection(OrgSubCollection::billingAddresses, orgId), modifiedAfter);
+}
+
+auto BillingAddressProvider2::dbModel(const platform::docdb::DocumentSnapshot& document,
+                                      const DbQueryParams& params) const -> std::optional<DbModel> {
+  auto data = documentDataWithIds(document, {{"orgId", params.orgId}});
+  if (!data) return std::nullopt;
+  return BillingAddressDbModel::initFromDictionary(*data);
+}
+
+auto BillingAddressProvider2::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {
+  return platform::rx::Observable<ViewModels>::just(viewModelsOf<BillingAddressViewModel>(dbModels));
+}
+
+platform::docdb::CollectionReference BillingAddressProvider2::collectionReference(
+    const BillingAddressViewModel& viewModel) const {
+  return reference->subCollection(OrgSubCollection::billingAddresses, viewModel.text("orgId"));
+}
+
+}  // namespace tavrine

@@ -1,0 +1,27 @@
+#pragma once
+// The record provider of an organisation's billing addresses, with the least its record and view
+// model need so far: the owning subsystem completes them.
+
+#include "Tavrine/data/providers/BaseProvider2.h"
+#include "Tavrine/data/providers/RecordViewModel.h"
+#include "Tavrine/data/providers/StoredRecord.h"
+
+namespace tavrine {
+
+using BillingAddressDbModel = StoredRecord<struct BillingAddressKind>;
+using BillingAddressViewModel = RecordViewModel<BillingAddressDbModel>;
+
+class BillingAddressProvider2 : public BaseProvider2<BillingAddressDbModel, BillingAddressViewModel> {
+ public:
+  using BaseProvider2::BaseProvider2;
+  using BaseProvider2::convert;
+
+  DataEntityType dataEntityType() const override;
+  OptionalQuery queryOrgId(const std::string& orgId, const ModifiedAfter& modifiedAfter) const override;
+  std::optional<BillingAddressDbModel> dbModel(const platform::docdb::DocumentSnapshot& document,
+                                               const DbQueryParams& params) const override;
+  platform::rx::Observable<ViewModels> convert(const DbModels& dbModels) const override;
+  platform::docdb::CollectionReference collectionReference(const BillingAddressViewModel& viewModel) const override;
+};
+
+}  // namespace tavrine

@@ -1,0 +1,35 @@
+#include "Tavrine/data/providers/MentionProvider.h"
+
+#include "Tavrine/data/FirestoreReference.h"
+#include "Tavrine/data/providers/BaseProvider2Impl.h"
+#include "Tavrine/data/providers/ProviderQueries.h"
+
+namespace tavrine {
+
+template class BaseProvider2<MentionDbModel, MentionViewModel>;
+
+DataEntityType MentionProvider::dataEntityType() const {
+  return DataEntityType::mention;
+}
+
+auto MentionProvider::queryProjectId(const std::string& projectId, const ModifiedAfter& modifiedAfter) const
+    -> OptionalQuery {
+  return withModifiedAfter(reference->subCollection(ProjectSubCollection::mentions, projectId), modifiedAfter);
+}
+
+auto MentionProvider::dbModel(const platform::docdb::DocumentSnapshot& document, const DbQueryParams& params) const
+    -> std::optional<DbModel> {
+  auto data = documentDataWithIds(document, {{"projectId", params.projectId}});
+  if (!data) return std::nullopt;
+  return MentionDbModel::initFromDictionary(*data);
+}
+
+auto MentionProvider::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {
+  return platform::rx::Observable<ViewModels>::just(viewModelsOf<MentionViewModel>(dbModels));
+}
+
+platform::docdb::CollectionReference MentionProvider::collectionReference(const MentionViewModel& viewModel) const {
+  return reference->subCollection(ProjectSubCollection::mentions, viewModel.text("projectId"));
+}
+
+}  // namespace tavrine

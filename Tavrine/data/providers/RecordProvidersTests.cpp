@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <future>
+
+#include "Tavrine/data/providers/ApiKeyProvider.h"
+#include "Tavrine/data/providers/BillingAddressProvider2.h"
+#include "Tavrine/data/providers/ExportTemplateProvider.h"
+#include "Tavrine/data/providers/FilterProvider2.h"
+#include "Tavrine/data/providers/GitIntegrationProvider.h"
+#include "Tavrine/data/providers/KeyMessageProvider.h"
+#include "Tavrine/data/providers/MembershipProvider2.h"
+#include "Tavrine/data/providers/MentionProvider.h"
+#include "Tavrine/data/providers/OrderProvider.h"
+#include "Tavrine/data/providers/OrganizationProvider2.h"
+#include "Tavrine/data/providers/ProviderErrors.h"
+#include "Tavrine/data/providers/TaskProvider.h"
+#include "Tavrine/data/providers/UserProvider2.h"
+#include "Tavrine/data/providers/tests/ProviderTestSupport.h"
+
+namespace tavrine {
+namespace {
+
+using platform::docdb::DocumentSnapshot;
+using platform::docdb::Map;
+using platform::docdb::Timestamp;
+
+// What every record type fixes: its entity type, the shapes its queries
+// answer, the parameters its decoder needs and where its id comes from.
+struct TypeFacts {
+  std::string name;
+  DataEntityType type;
+  TavrineError::Case cacheError;
+  std::string topLevel;                 // the reference it is built with
+  std::vector<std::string> shapes;      // of "params", "org", "project", "org+project", "user", "user+org"
+  std::vector<std::string> decoderNeeds;
+  bool idFromData = false;              // the stored "id" instead of the document id
+  // Runs the provider's queryFor for the parameters (throws for a shape it lacks),
+  // and its decoder on a document.
+  std::function<bool(const test::Client&, const DbQueryParams&)> answers;
+  std::function<std::optional<std::string>(const DocumentSnapshot&, const DbQueryParams&)> decodedId;
+};
+
+template <class Provider>
+TypeFacts facts(std::string name, TavrineError::Case cacheError, std::string topLevel,
+                std::vector<std::string> shapes, std::vector<std::string> decoderNeeds, bool idFromData = false) {
+  auto bare = std::make_shared<Provider>(nullptr, nullptr, nullptr, nullptr);
+  TypeFacts f{name, bare->dataEntityType(), cacheError, topLevel, shapes, decoderNeeds, idFromData, {}, {}};
+  f.answers = [topLevel](const test::Client& client, const DbQueryParams& params) {
+    auto provider = std::make_shared<Provider>(client.networkQueue, client.networkScheduler,
+                                               client.topLevel(topLevel), nullptr);
+    try {
+      provider->queryFor(params, std::nullopt);
+      return true;
+    } catch (const TavrineError&) {
+      return false;
+    }
+  };
+  f.decodedId = [bare](const DocumentSnapshot& document, const DbQueryParams& params) -> std::optional<std::string> {
+    auto record = bare->dbModel(document, params);
+    if (!record) return std::nullopt;
+    return record->id;
+  };
+  return f;
+}
+
+std::vector<TypeFacts> allTypes() {
+  using C = TavrineError::Case;
+  return {
+      facts<MentionProvider>("mention", C::unexpectedError, "projects", {"project"}, {"projectId"}),
+      facts<KeyMessageProvider>("key message", C::unexpectedError, "projects", {"params"}, {"projectId", "keyId"}),
+      facts<TaskProvider>("task", C::unexpectedError, "tasks", {"org", "project"}, {}, true),
+      facts<GitIntegrationProvider>("git integration", C::unexpectedError, "organizations", {"org+project"},
+                                    {"orgId"}),
+      facts<OrderProvider>("order", C::unexpectedError, "orders", {"params", "org"}, {}),
+      facts<ApiKeyProvider>("api key", C::cannotDownloadApiKeys, "apiKeys", {"org"}, {}, true),
+      facts<FilterProvider2>("filter", C::cannotDownloadFilters, "projects", {"project"}, {"projectId"}),
+      facts<MembershipProvider2>("membership", C::cannotDownloadProjectMembership, "membership",
+                                 {"org", "org+project", "user", "user+org"}, {}),
+      facts<ExportTemplateProvider>("export template", C::unexpectedError, "projects", {"params"}, {"projectId"}),
+      facts<BillingAddressProvider2>("billing address", C::unexpectedError, "organizations", {"org"}, {"orgId"}),
+      facts<OrganizationProvider2>("organisation", C::cannotDownloadOrganizations, "organizations", {"params"}, {}),
+      facts<UserProvider2>("user", C::unexpectedError, "users", {"params"}, {}),
+  };
+}
+
+DbQueryParams shape(const std::string& name) {
+  DbQueryParams p;
+  if (name == "params") {
+    p.projectId = "p1";
+    p.keyId = "k1";
+    p.batchOfOrgIds = {"o1"};
+    p.batchOfUserIds = {"u1"};
+  } else if (name == "org") {
+    p.orgId = "o1";
+  } else if (name == "project") {
+    p.projectId = "p1";
+  } else if (name == "org+project") {
+    p.orgId = "o1";
+    p.projectId = "p1";
+  } else if (name == "user") {
+    p.userId = "u1";
+  } else if (name == "user+org") {
+    p.userId = "u1";
+    p.orgId = "o1";
+  }
+  return p;
+}
+
+TEST(RecordProviders, EachTypeHasItsEntityTypeErrorAndQueryShapes) {
+  test::Backend backend;
+  auto client = backend.client("c");
+  const std::vector<std::string> shapes = {"params", "org", "project", "org+project", "user", "user+org"};
+  for (const auto& t : allTypes()) {
+    EXPECT_EQ(cacheReadError(t.type, "offline").errorCase(), t.cacheError) << t.name;
+    EXPECT_EQ(cacheReadError(t.type, "offline").first(), "offline") << t.name;
+    for (const auto& s : shapes) {
+      bool expected = std::find(t.shapes.begin(), t.shapes.end(), s) != t.shapes.end();
+      EXPECT_EQ(t.answers(client, shape(s)), expected) << t.name << " / " << s;
+    }
+  }
+}
+
+TEST(RecordProviders, DecodersTakeIdsFromThePathAndNeedTheirParameters) {
+  Map stored{{"id", "stored-id"},       {"projectId", "other"},          {"orgId", "other"},
+             {"keyId", "other"},        {"modifiedDate", Timestamp(5, 0)}, {"isDeleted", true}};
+  test::Backend backend;
+  auto client = backend.client("c");
+  auto collection = client.db->collection("c");
+  collection.document("doc-id").setData(stored);
+  std::promise<DocumentSnapshot> read;
+  collection.getDocuments(platform::docdb::Source::Cache,
+                          [&](const platform::docdb::QuerySnapshot& s, const platform::docdb::Status&) {
+                            read.set_value(s.documents.at(0));
+                          });
+  const DocumentSnapshot document = read.get_future().get();
+  DbQueryParams full;
+  full.orgId = "o1";
+  full.projectId = "p1";
+  full.keyId = "k1";
+  for (const auto& t : allTypes()) {
+    EXPECT_EQ(t.decodedId(document, full), t.idFromData ? "stored-id" : "doc-id") << t.name;
+    for (const auto& need : t.decoderNeeds) {
+      DbQueryParams missing = full;
+      if (need == "orgId") missing.orgId.reset();
+      if (need == "projectId") missing.projectId.reset();
+      if (need == "keyId") missing.keyId.reset();
+      EXPECT_EQ(t.decodedId(document, missing), std::nullopt) << t.name << " without " << need;
+    }
+  }
+  // Parent ids come from the query, not from the stored map.
+  auto messages = std::make_shared<KeyMessageProvider>(nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(messages->dbModel(document, full)->text("keyId"), "k1");
+  EXPECT_EQ(messages->dbModel(document, full)->text("projectId"), "p1");
+}
+
+template <class ViewModel>
+ViewModel viewModel(const std::string& id, Map fields) {
+  fields["id"] = id;
+  return ViewModel{ViewModel::BackingDbModel::initFromDictionary(fields)};
+}
+
+template <class ViewModel>
+std::vector<std::string> ids(const std::vector<ViewModel>& viewModels) {
+  std::vector<std::string> out;
+  for (const auto& v : viewModels) out.push_back(v.id);
+  return out;
+}
+
+using Ids = std::vector<std::string>;
+
+TEST(RecordProviders, OrdersNarrowToThoseInProgress) {
+  auto orders = std::make_shared<OrderProvider>(nullptr, nullptr, nullptr, nullptr);
+  std::vector<OrderViewModel> all;
+  for (const char* status : {"notStarted", "inProgress", "completed", "closed", "caseOpened"}) {
+    all.push_back(viewModel<OrderViewModel>(status, {{"status", status}}));
+  }
+  DbQueryParams params;
+  params.orgId = "o1";
+  EXPECT_EQ(orders->applyResultsModification(all, params).size(), 5u);
+  params.resultsModification = DbQueryResultsModification::allowOnlyInProgressOrders;
+  EXPECT_EQ(ids(orders->applyResultsModification(all, params)), (Ids{"notStarted", "inProgress"}));
+}
+
+TEST(RecordProviders, MembershipsNarrowByScopeThenInvitationStatus) {
+  auto memberships = std::make_shared<MembershipProvider2>(nullptr, nullptr, nullptr, nullptr);
+  auto membership = [](const char* id, const char* org, const char* projectId, const char* status) {
+    return viewModel<MembershipViewModel>(id, {{"orgId", org}, {"projectId", projectId}, {"invitationStatus", status}});
+  };
+  std::vector<MembershipViewModel> all = {
+      membership("a", "o1", "p1", "accepted"),        membership("b", "o1", "p1", "notRespondedYet"),
+      membership("c", "o1", "p1", "declined"),        membership("d", "o1", "p2", "accepted"),
+      membership("e", "o2", "p1", "notRespondedYet"),
+  };
+  using M = DbQueryResultsModification;
+  auto params = [](std::optional<std::string> org, std::optional<std::string> projectId,
+                   std::optional<std::string> user, M modification) {
+    DbQueryParams p;
+    p.orgId = org;
+    p.projectId = projectId;
+    p.userId = user;
+    p.resultsModification = modification;
+    return p;
+  };
+  struct Case {
+    DbQueryParams params;
+    Ids expected;
+  };
+  std::vector<Case> cases = {
+      {params("o1", "p1", std::nullopt, M::allowBothAcceptedAndNotYetRespondedInvitations), {"a", "b", "e"}},
+      {params("o1", "p1", std::nullopt, M::doNotModify), {"a", "b", "c", "e"}},
+      {params("o1", std::nullopt, "u1", M::doNotModify), {"a", "b", "c", "d"}},
+      {params("o1", std::nullopt, "u1", M::allowOnlyAcceptedInvitations), {"a", "d"}},
+      {params("o1", std::nullopt, std::nullopt, M::allowOnlyNotYetRespondedInvitations), {"b", "e"}},
+      {params("o1", std::nullopt, std::nullopt, M::allowOnlyInProgressOrders), {"a", "b", "c", "d", "e"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ids(memberships->applyResultsModification(all, c.params)), c.expected)
+        << describeQueryParams(c.params);
+  }
+}
+
+TEST(RecordProviders, GitIntegrationsAndExportTemplatesNarrowByProjectAndAuthor) {
+  auto integrations = std::make_shared<GitIntegrationProvider>(nullptr, nullptr, nullptr, nullptr);
+  std::vector<GitIntegrationViewModel> allIntegrations = {
+      viewModel<GitIntegrationViewModel>("a", {{"projectId", "p1"}}),
+      viewModel<GitIntegrationViewModel>("b", {{"projectId", "p2"}}),
+  };
+  DbQueryParams byOrg;
+  byOrg.orgId = "o1";
+  EXPECT_EQ(ids(integrations->applyResultsModification(allIntegrations, byOrg)), (Ids{"a", "b"}));
+  DbQueryParams byProject = byOrg;
+  byProject.projectId = "p2";
+  EXPECT_EQ(ids(integrations->applyResultsModification(allIntegrations, byProject)), (Ids{"b"}));
+
+  auto templates = std::make_shared<ExportTemplateProvider>(nullptr, nullptr, nullptr, nullptr);
+  std::vector<ExportTemplateViewModel> allTemplates = {
+      viewModel<ExportTemplateViewModel>("a", {{"createdBy", "u1"}}),
+      viewModel<ExportTemplateViewModel>("b", {{"createdBy", "u2"}}),
+  };
+  DbQueryParams noUser;
+  noUser.projectId = "p1";
+  EXPECT_TRUE(templates->applyResultsModification(allTemplates, noUser).empty());
+  DbQueryParams withUser = noUser;
+  withUser.userId = "u2";
+  EXPECT_EQ(ids(templates->applyResultsModification(allTemplates, withUser)), (Ids{"b"}));
+}
+
+TEST(RecordProviders, ApiKeysMergeOnSaveOthersReplace) {
+  test::Backend backend;
+  auto client = backend.client("c");
+  auto apiKeys = std::make_shared<ApiKeyProvider>(client.networkQueue, client.networkScheduler,
+                                                  client.topLevel("apiKeys"), nullptr);
+  auto filters = std::make_shared<FilterProvider2>(client.networkQueue, client.networkScheduler, client.projects,
+                                                   std::make_shared<test::FakeRemoteSync>());
+  EXPECT_TRUE(apiKeys->mergesOnSave());
+  EXPECT_FALSE(filters->mergesOnSave());
+
+  // A filter saved over a stored one replaces the document; an update merges.
+  auto collection = client.projects->subCollection(ProjectSubCollection::filters, "p1");
+  collection.document("f1").setData({{"extra", "kept?"}, {"projectId", "p1"}});
+  auto filter = viewModel<FilterViewModel>("f1", {{"projectId", "p1"}, {"name", "mine"}});
+  test::Events<FilterViewModel> saved(filters->save(filter).asObservable());
+  ASSERT_TRUE(saved.waitForValues(1));
+  auto read = [&] {
+    test::Events<std::vector<FilterViewModel>> events(filters->fetchEntities([] {
+      DbQueryParams p;
+      p.projectId = "p1";
+      return p;
+    }(), false));
+    EXPECT_TRUE(events.waitForValues(1));
+    return events.values().front();
+  };
+  EXPECT_EQ(read().front().fields.count("extra"), 0u);
+  collection.document("f1").setData({{"extra", "kept"}}, true);
+  test::Events<FilterViewModel> updated(filters->update(filter).asObservable());
+  ASSERT_TRUE(updated.waitForValues(1));
+  EXPECT_EQ(read().front().text("extra"), "kept");
+}
+
+}  // namespace
+}  // namespace tavrine

@@ -1,0 +1,45 @@
+#pragma once
+// The view model of a record type whose screens are not built yet: the
+// record itself, with the conversion back to it and the soft-deleted copy.
+// The owning subsystem replaces each alias of it with its own view model.
+
+#include <string>
+#include <vector>
+
+#include "platform/docdb/Timestamp.h"
+
+namespace tavrine {
+
+template <class Record>
+struct RecordViewModel : Record {
+  using BackingDbModel = Record;
+
+  Record toDbModel() const { return *this; }
+  // Deleted now by the user; an already deleted value stays as it is.
+  RecordViewModel markedDeleted(const std::string& userId) const {
+    RecordViewModel copy = *this;
+    if constexpr (requires(Record& r) { r.isDeleted = true; }) {
+      if (this->isDeleted) return copy;
+      copy.isDeleted = true;
+      copy.modifiedDate = platform::docdb::Timestamp::now();
+      copy.modifiedBy = userId;
+    }
+    return copy;
+  }
+  friend bool operator==(const RecordViewModel&, const RecordViewModel&) = default;
+};
+
+}  // namespace tavrine
+
+namespace tavrine {
+
+// The view models of records, one per record, in order.
+template <class ViewModel, class Record>
+std::vector<ViewModel> viewModelsOf(const std::vector<Record>& records) {
+  std::vector<ViewModel> out;
+  out.reserve(records.size());
+  for (const auto& r : records) out.push_back(ViewModel{r});
+  return out;
+}
+
+}  // namespace tavrine
