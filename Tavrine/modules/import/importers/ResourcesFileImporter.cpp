@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Tavrine/modules/import/importers/EntryConversion.h"
 #include "Tavrine/modules/import/importers/XliffFileImporter.h"
 #include "Tavrine/modules/import/support/TextDecoding.h"
 #include "Tavrine/modules/import/support/Xml.h"

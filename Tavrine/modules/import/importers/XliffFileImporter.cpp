@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Tavrine/modules/import/importers/EntryConversion.h"
 #include "Tavrine/modules/import/support/TextDecoding.h"
 #include "Tavrine/modules/import/support/Xml.h"
 #include "Tavrine/shared/TextUtils.h"
@@ -129,14 +130,6 @@ void XliffFileImporter::importFile(ImportFileViewModel file, const KnownLanguage
   const int skipped = std::max(counted, static_cast<int>(units.size())) - built;
   file.status = ImportFileStatus::imported(built, skipped);
   files.push_back(std::move(file));
-}
-
-TranslationKeyViewModel convertParsedUnit(const ParsedTranslationData& unit, const ImportFileViewModel&,
-                              const KnownLanguage& language, const KeyFactory& factory) {
-  TranslationKeyViewModel key = factory.singularKey(unit.key, language, unit.rawTranslations);
-  key.description = unit.description;
-  key.customAttributes = unit.customAttributes;
-  return key;
 }
 
 }  // namespace tavrine

@@ -28,9 +28,6 @@ class XliffFileImporter : public FormatImporter {
                   std::vector<TranslationKeyViewModel>& keys, std::vector<ImportFileViewModel>& files) const override;
 };
 
-// Turns a unit into a key by the file's plural handling.
-TranslationKeyViewModel convertParsedUnit(const ParsedTranslationData& unit, const ImportFileViewModel& file,
-                              const KnownLanguage& language, const KeyFactory& factory);
 // Non-overlapping occurrences of a literal.
 int countOccurrences(std::string_view text, std::string_view literal);
 

@@ -1,0 +1,146 @@
+#include "Tavrine/modules/import/importers/CsvAndJsonFileImporter.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "Tavrine/modules/import/formats/XlsxReader.h"
+#include "Tavrine/modules/import/importers/EntryConversion.h"
+#include "Tavrine/modules/import/support/TextDecoding.h"
+#include "Tavrine/modules/translations/keys/PluralTranslationValue.h"
+
+namespace tavrine {
+namespace {
+
+void log(const std::string& line) { std::printf("%s\n", line.c_str()); }
+
+void finish(ImportFileViewModel& file, ImportFileStatus status, std::vector<ImportFileViewModel>& files) {
+  file.status = status;
+  files.push_back(std::move(file));
+}
+
+}  // namespace
+
+CsvReaderConfiguration CsvAndJsonFileImporter::makeCsvReaderConfiguration(const ImportFileViewModel& file) {
+  const auto& specs = file.fileSpecs;
+  CsvReaderConfiguration configuration;
+  if (specs.delimiterOption.applicable && !specs.delimiterOption.delimiter.empty()) {
+    configuration.fieldDelimiter = specs.delimiterOption.delimiter;
+  }
+  configuration.rowDelimiter = specs.newLine == NewLine::windowsStyle ? "\r\n" : "\n";
+  configuration.quote = specs.optionalEscapeCharacter.scalar().value_or(U'"');
+  configuration.hasHeader = specs.headerRowOption.hasHeaderRow();
+  return configuration;
+}
+
+void CsvAndJsonFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& language,
+                                        const ImportContext& context, std::vector<TranslationKeyViewModel>& keys,
+                                        std::vector<ImportFileViewModel>& files) const {
+  switch (file.supportedImportFile) {
+    case SupportedImportFile::json: return parseJsonFile(std::move(file), language, context, keys, files);
+    case SupportedImportFile::excel: return parseXlsxFile(std::move(file), language, context, keys, files);
+    default: return parseCsvFile(std::move(file), language, context, keys, files);
+  }
+}
+
+void CsvAndJsonFileImporter::parseCsvFile(ImportFileViewModel file, const KnownLanguage& language,
+                                          const ImportContext& context, std::vector<TranslationKeyViewModel>& keys,
+                                          std::vector<ImportFileViewModel>& files) const {
+  std::optional<std::string> text;
+  switch (file.fileSpecs.fileEncoding) {
+    case SupportedFileEncoding::utf8: text = decodeUtf8(file.fileContents); break;
+    case SupportedFileEncoding::utf16BE: text = decodeUtf16(file.fileContents, true); break;
+    case SupportedFileEncoding::utf16LE: text = decodeUtf16(file.fileContents, false); break;
+    case SupportedFileEncoding::notApplicable: text = decodeUtf16(file.fileContents, true); break;
+  }
+  if (!text) {
+    log("error while parsing CSV file: the text cannot be decoded");
+    return finish(file, ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead), files);
+  }
+  const auto read = readCsv(*text, makeCsvReaderConfiguration(file));
+  if (!read.error.empty()) {
+    log("error while parsing CSV file: " + read.error);
+    return finish(file, ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead), files);
+  }
+  int built = 0;
+  for (const auto& row : read.rows) {
+    if (!isUsableKeyName(row[0])) continue;
+    const ParsedTranslationData entry{row[0], row.size() > 1 ? row[1] : std::string(), {}, {}};
+    keys.push_back(convertParsedUnit(entry, file, language, KeyFactory{context}));
+    ++built;
+  }
+  finish(file, ImportFileStatus::imported(built, static_cast<int>(read.rows.size()) - built), files);
+}
+
+void CsvAndJsonFileImporter::parseXlsxFile(ImportFileViewModel file, const KnownLanguage& language,
+                                           const ImportContext& context, std::vector<TranslationKeyViewModel>& keys,
+                                           std::vector<ImportFileViewModel>& files) const {
+  const auto read = readFirstXlsxSheet(file.fileContents);
+  using O = XlsxReadResult::Outcome;
+  if (read.outcome == O::error) {
+    log("error while parsing excel file: " + read.error);
+    return finish(file, ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead), files);
+  }
+  if (read.outcome == O::noSharedStrings) {
+    log("error while reading shared strings in excel file");
+    return finish(file, ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead), files);
+  }
+  // A workbook without a readable first sheet is reported, not left out.
+  if (read.outcome == O::noSheet) return finish(file, ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead), files);
+  const bool header = file.fileSpecs.headerRowOption.hasHeaderRow();
+  const int expected = static_cast<int>(read.sheet.rows.size()) - (header ? 1 : 0);
+  if (expected < 0) return finish(file, ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead), files);
+  int built = 0;
+  for (std::size_t r = header ? 1 : 0; r < read.sheet.rows.size(); ++r) {
+    const auto& cells = read.sheet.rows[r];
+    if (cells.empty() || !cells[0] || !isUsableKeyName(*cells[0])) continue;
+    const ParsedTranslationData entry{*cells[0], cells.size() > 1 ? cells[1].value_or("") : std::string(), {}, {}};
+    keys.push_back(convertParsedUnit(entry, file, language, KeyFactory{context}));
+    ++built;
+  }
+  finish(file, ImportFileStatus::imported(built, expected - built), files);
+}
+
+void CsvAndJsonFileImporter::parseJsonFile(ImportFileViewModel file, const KnownLanguage& language,
+                                           const ImportContext& context, std::vector<TranslationKeyViewModel>& keys,
+                                           std::vector<ImportFileViewModel>& files) const {
+  const auto json = nlohmann::ordered_json::parse(file.fileContents, nullptr, false);
+  if (json.is_discarded()) {
+    log("error while parsing JSON file: the text is not valid JSON");
+    return finish(file, ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead), files);
+  }
+  if (!json.is_object()) {
+    log("User tried to import an JSON file however the file contents were not a JSON dictionary");
+    return finish(file, ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead), files);
+  }
+  int built = 0;
+  int skipped = 0;
+  for (const auto& [name, member] : json.items()) {
+    std::string text;
+    if (member.is_string()) {
+      text = member.get<std::string>();
+    } else if (member.is_object()) {
+      PluralTranslationValue plurals;
+      bool nested = false;
+      for (const auto& [formName, formValue] : member.items()) {
+        const auto form = fromRaw<PluralForm>(formName);
+        if (form && formValue.is_string()) plurals.text(*form) = formValue.get<std::string>();
+        if (formValue.is_object()) nested = true;
+      }
+      // A member that groups further keys is an entry this importer cannot take.
+      if (nested && !plurals.hasNonBlankValue()) {
+        ++skipped;
+        continue;
+      }
+      if (plurals.hasNonBlankValue()) text = plurals.jsonString();
+    }
+    if (!isUsableKeyName(name)) {
+      ++skipped;
+      continue;
+    }
+    keys.push_back(convertParsedUnit({name, text, {}, {}}, file, language, KeyFactory{context}));
+    ++built;
+  }
+  finish(file, ImportFileStatus::imported(built, skipped), files);
+}
+
+}  // namespace tavrine

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "Tavrine/modules/import/importers/CsvAndJsonFileImporter.h"
+#include "Tavrine/modules/import/importers/ImportTestSupport.h"
+
+namespace tavrine {
+namespace {
+
+using namespace tavrine::test;
+
+ImportFileViewModel tabular(const std::string& contents, SupportedImportFile format, int headerRows = 0) {
+  auto file = importFile(contents, format, "de");
+  file.fileSpecs.headerRowOption = HeaderRowOption::canHaveHeaderRow(headerRows);
+  file.fileSpecs.newLine = NewLine::windowsStyle;
+  return file;
+}
+
+FileImportResult run(const ImportFileViewModel& file) { return CsvAndJsonFileImporter().importFiles({file}, importContext("en")); }
+
+TEST(CsvAndJsonFileImporter, CsvRowsQuotingHeaderAndPlaceholders) {
+  auto file = tabular(importFixture("csv/keys.csv"), SupportedImportFile::csv, 1);
+  file.fileSpecs.placeHolderPattern = SupportedPlaceholderPattern::printfStyle;
+  const auto result = run(file);
+  ASSERT_EQ(result.convertedKeys.size(), 4u);
+  EXPECT_EQ(textOf(*findKey(result, "greeting"), "de", "one"), "Hello, \"world\"");
+  EXPECT_EQ(textOf(*findKey(result, "only"), "de", "one"), "");
+  EXPECT_EQ(textOf(*findKey(result, "multi"), "de", "one"), "line one\r\nline two");
+  EXPECT_EQ(textOf(*findKey(result, "placeholder"), "de", "one"), "[%1$s] of [%d]");
+  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::fullyImported(4));
+
+  EXPECT_EQ(run(tabular("greeting,Hello", SupportedImportFile::csv, 1)).importedFiles[0].status,
+            ImportFileStatus::fullyImported(0));
+  EXPECT_EQ(run(tabular("a,\"open", SupportedImportFile::csv)).importedFiles[0].status,
+            ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead));
+}
+
+TEST(CsvAndJsonFileImporter, ReaderConfigurationFromOptions) {
+  auto file = tabular("", SupportedImportFile::csv, 1);
+  file.fileSpecs.delimiterOption = DelimiterOption::hasDelimiter(";");
+  file.fileSpecs.optionalEscapeCharacter = OptionalEscapeCharacter("ab");
+  file.fileSpecs.newLine = NewLine::unixStyle;
+  auto c = CsvAndJsonFileImporter::makeCsvReaderConfiguration(file);
+  EXPECT_EQ(c.fieldDelimiter, ";");
+  EXPECT_EQ(c.quote, U'"');
+  EXPECT_EQ(c.rowDelimiter, "\n");
+  EXPECT_TRUE(c.hasHeader);
+  file.fileSpecs.delimiterOption = DelimiterOption::hasDelimiter("");
+  file.fileSpecs.optionalEscapeCharacter = OptionalEscapeCharacter("'");
+  c = CsvAndJsonFileImporter::makeCsvReaderConfiguration(file);
+  EXPECT_EQ(c.fieldDelimiter, ",");
+  EXPECT_EQ(c.quote, U'\'');
+
+  file.fileSpecs.delimiterOption = DelimiterOption::hasDelimiter(";");
+  file.fileSpecs.headerRowOption = HeaderRowOption::notApplicable();
+  file.fileContents = "a;'x;y'\nb;c";
+  const auto result = run(file);
+  EXPECT_EQ(textOf(*findKey(result, "a"), "de", "one"), "x;y");
+  EXPECT_EQ(textOf(*findKey(result, "b"), "de", "one"), "c");
+}
+
+TEST(CsvAndJsonFileImporter, XlsxFirstSheetStoredCells) {
+  const auto result = run(tabular(importFixture("csv/keys.xlsx"), SupportedImportFile::excel, 1));
+  EXPECT_EQ(textOf(*findKey(result, "greeting"), "de", "one"), "Hallo");
+  EXPECT_EQ(textOf(*findKey(result, "k"), "de", "one"), "v");  // column A empty: cells by position
+  EXPECT_EQ(textOf(*findKey(result, "inline"), "de", "one"), "42");
+  EXPECT_EQ(textOf(*findKey(result, "rich text"), "de", "one"), "");
+  EXPECT_EQ(findKey(result, "second sheet"), nullptr);
+  // Six rows below the header: the row with an empty key cell and the empty row are skipped.
+  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::partiallyImported(4, 2));
+  EXPECT_EQ(run(tabular("not a zip", SupportedImportFile::excel)).importedFiles[0].status,
+            ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead));
+}
+
+TEST(CsvAndJsonFileImporter, JsonMembersAndPlurals) {
+  const std::string text =
+      R"({"a":"x","b":{"one":"%d item","other":"%d items"},"c":5,"group":{"inner":{"one":"x"}}})";
+  auto file = tabular(text, SupportedImportFile::json);
+  file.fileSpecs.pluralHandling = SupportedPluralHandling::json;
+  file.fileSpecs.placeHolderPattern = SupportedPlaceholderPattern::printfStyle;
+  const auto result = run(file);
+  EXPECT_EQ(textOf(*findKey(result, "a"), "de", "one"), "x");
+  const auto* b = findKey(result, "b");
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(b->isPlural);
+  EXPECT_EQ(textOf(*b, "de", "one"), "[%d] item");
+  EXPECT_EQ(textOf(*b, "de", "other"), "[%d] items");
+  EXPECT_EQ(textOf(*findKey(result, "c"), "de", "one"), "");
+  EXPECT_EQ(findKey(result, "group"), nullptr);
+  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::partiallyImported(3, 1));
+
+  file.fileSpecs.pluralHandling = SupportedPluralHandling::none;
+  const auto plain = run(file);
+  EXPECT_FALSE(findKey(plain, "b")->isPlural);
+  EXPECT_EQ(textOf(*findKey(plain, "b"), "de", "one"), R"({"other":"[%d] items","one":"[%d] item"})");
+
+  EXPECT_EQ(run(tabular("[1]", SupportedImportFile::json)).importedFiles[0].status,
+            ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead));
+  EXPECT_EQ(run(tabular("{\"a\":1,}", SupportedImportFile::json)).importedFiles[0].status,
+            ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead));
+}
+
+}  // namespace
+}  // namespace tavrine

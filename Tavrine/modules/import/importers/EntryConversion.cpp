@@ -1,0 +1,65 @@
+#include "Tavrine/modules/import/importers/EntryConversion.h"
+
+#include "Tavrine/modules/import/formats/AndroidStringsXmlPlaceholderPattern.h"
+#include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
+#include "Tavrine/modules/translations/keys/PluralTranslationValue.h"
+#include "Tavrine/shared/TextUtils.h"
+
+namespace tavrine {
+
+std::string bracketedPlaceholders(const std::string& text, SupportedPlaceholderPattern pattern) {
+  switch (pattern) {
+    case SupportedPlaceholderPattern::iosStyle:
+      return bracketPlaceholders(text, detectStringsFileStylePlaceholders(text));
+    case SupportedPlaceholderPattern::androidStyle:
+      return bracketPlaceholders(text, detectAndroidStylePlaceholders(text));
+    case SupportedPlaceholderPattern::printfStyle:
+      return bracketPlaceholders(text, detectPrintfStylePlaceholders(text));
+    case SupportedPlaceholderPattern::icuStyle:
+      return bracketPlaceholders(text, detectIcuStylePlaceholders(text));
+    case SupportedPlaceholderPattern::tavrineStyle:
+    case SupportedPlaceholderPattern::noPattern:
+      break;
+  }
+  return text;
+}
+
+TranslationKeyViewModel convertParsedUnit(const ParsedTranslationData& unit, const ImportFileViewModel& file,
+                                          const KnownLanguage& language, const KeyFactory& factory) {
+  const auto pattern = file.fileSpecs.placeHolderPattern;
+  if (file.fileSpecs.pluralHandling == SupportedPluralHandling::json) {
+    std::optional<PluralTranslationValue> plurals;
+    try {
+      plurals = PluralTranslationValue::decode(unit.rawTranslations);
+    } catch (const std::exception&) {
+      plurals.reset();
+    }
+    if (plurals) {
+      const bool base = factory.isBase(language);
+      TranslationKeyViewModel key = factory.key(unit.key);
+      key.isPlural = true;
+      key.customAttributes = unit.customAttributes;
+      for (const auto form : pluralForms(language.baseLanguage)) {
+        const auto& text = plurals->text(form);
+        if (!text) continue;
+        auto value = factory.value(language, form, bracketedPlaceholders(*text, pattern), base);
+        key.translationValues.emplace(value.id(), std::move(value));
+      }
+      if (!key.translationValues.empty()) {
+        if (base) {
+          const auto it = key.translationValues.find(
+              translationValueId(language.localeId, toRaw(singularFormOf(*factory.context.baseLanguage))));
+          if (it != key.translationValues.end()) key.basePhrase = it->second.phrase;
+        }
+        return key;
+      }
+    }
+  }
+  TranslationKeyViewModel key =
+      factory.singularKey(unit.key, language, bracketedPlaceholders(unit.rawTranslations, pattern));
+  key.description = AttributedText(unit.description);
+  key.customAttributes = unit.customAttributes;
+  return key;
+}
+
+}  // namespace tavrine

@@ -1,0 +1,20 @@
+#pragma once
+// One entry of a tabular or XML file (name, text, notes, attributes) made
+// into a key by the file's options: its placeholder style is rewritten into
+// the bracketed one, and with JSON plural handling a JSON object of plural
+// texts becomes a plural key. Anything else is one plain value.
+
+#include <string>
+
+#include "Tavrine/modules/import/importers/FormatImporter.h"
+#include "Tavrine/modules/import/importers/ParsedTranslationData.h"
+
+namespace tavrine {
+
+TranslationKeyViewModel convertParsedUnit(const ParsedTranslationData& unit, const ImportFileViewModel& file,
+                                          const KnownLanguage& language, const KeyFactory& factory);
+
+// The text with the placeholders of `pattern` enclosed in brackets.
+std::string bracketedPlaceholders(const std::string& text, SupportedPlaceholderPattern pattern);
+
+}  // namespace tavrine
