@@ -113,8 +113,9 @@ TEST_F(RecordWriteTest, ReleasedProviderSendsNothing) {
   const auto single = writer->save(tag);
   writer.reset();
   bool any = false;
-  single.subscribe([&](const TagViewModel&) { any = true; }, [&](std::exception_ptr) { any = true; });
+  auto subscription = single.subscribe([&](const TagViewModel&) { any = true; }, [&](std::exception_ptr) { any = true; });
   EXPECT_FALSE(any);
+  subscription.dispose();  // a single that never ends lives until its owner disposes it
   EXPECT_FALSE(cached("projects/p1/tags/g1"));
 }
 

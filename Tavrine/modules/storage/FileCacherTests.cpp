@@ -150,9 +150,10 @@ TEST_F(FileCacherTest, ReleasedCacherDeliversNothing) {
   auto single = cacher->save(bytes, "x.png");
   cacher.reset();
   bool any = false;
-  single.subscribe([&](const FileBytes&) { any = true; }, [&](std::exception_ptr) { any = true; });
+  auto subscription = single.subscribe([&](const FileBytes&) { any = true; }, [&](std::exception_ptr) { any = true; });
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_FALSE(any);
+  subscription.dispose();  // a single that never ends lives until its owner disposes it
 }
 
 TEST(ImageWrapper, CodedAsJpegOrPng) {
