@@ -1,0 +1,104 @@
+// Real files from public projects (read from the shared corpus, never
+// committed). Every file must come back with a status whose count matches
+// the keys it gave; the files listed must be imported.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "Tavrine/modules/import/analysis/FileVersionAnalyzer.h"
+#include "Tavrine/modules/import/analysis/LineEndingAnalyzer.h"
+#include "Tavrine/modules/import/importers/AndroidXmlFileImporter.h"
+#include "Tavrine/modules/import/importers/CsvAndJsonFileImporter.h"
+#include "Tavrine/modules/import/importers/ImportTestSupport.h"
+#include "Tavrine/modules/import/importers/PoFileImporter.h"
+#include "Tavrine/modules/import/importers/ResourcesFileImporter.h"
+#include "Tavrine/modules/import/importers/StringsFileImporter.h"
+#include "Tavrine/modules/import/importers/XliffFileImporter.h"
+
+namespace tavrine {
+namespace {
+
+using namespace tavrine::test;
+namespace fs = std::filesystem;
+
+struct Outcome {
+  std::string name;
+  ImportFileStatus status;
+  std::size_t keys = 0;
+};
+
+std::vector<Outcome> importFolder(const std::string& folder, SupportedImportFile format, const FormatImporter& importer,
+                                  const std::string& delimiter = {}) {
+  std::vector<Outcome> outcomes;
+  const auto corpus = corpusDir();
+  if (!corpus || !fs::exists(*corpus / folder)) return outcomes;
+  for (const auto& entry : fs::recursive_directory_iterator(*corpus / folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    auto file = importFile(bytes.str(), format, "de");
+    file.fileSpecs.fileVersion = FileVersionAnalyzerImpl().analyze(format, file.fileContents);
+    file.fileSpecs.newLine = LineEndingAnalyzerImpl().analyze(format, file.fileContents);
+    if (!delimiter.empty()) file.fileSpecs.delimiterOption = DelimiterOption::hasDelimiter(delimiter);
+    file.fileSpecs.unrealTextCollapseMode = UnrealTextCollapseMode::fileIsNotExportedFromUnreal;
+    const auto result = importer.importFiles({file}, importContext("en"));
+    EXPECT_EQ(result.importedFiles.size(), 1u) << entry.path();
+    const auto& status = result.importedFiles.at(0).status;
+    if (status.kind == ImportFileStatus::Kind::rejected) {
+      EXPECT_TRUE(result.convertedKeys.empty()) << entry.path();
+    } else {
+      EXPECT_EQ(static_cast<std::size_t>(status.keys), result.convertedKeys.size()) << entry.path();
+    }
+    outcomes.push_back({entry.path().filename().string(), status, result.convertedKeys.size()});
+  }
+  return outcomes;
+}
+
+void expectImported(const std::vector<Outcome>& outcomes, const std::set<std::string>& names) {
+  if (outcomes.empty()) GTEST_SKIP() << "corpus not present";
+  for (const auto& outcome : outcomes) {
+    if (!names.count(outcome.name)) continue;
+    EXPECT_NE(outcome.status.kind, ImportFileStatus::Kind::rejected) << outcome.name;
+    EXPECT_GT(outcome.keys, 0u) << outcome.name;
+  }
+}
+
+TEST(CorpusImport, AppleStrings) {
+  expectImported(importFolder("strings", SupportedImportFile::appleStrings, StringsFileImporter()),
+                 {"en.lproj-Localizable.strings", "de.lproj-MainToolbar.strings", "ja.lproj-InfoPlist.strings",
+                  "en.lproj-MoveApplication.strings", "zh-Hans.lproj-MainToolbar.strings"});
+}
+
+TEST(CorpusImport, Android) {
+  expectImported(importFolder("android", SupportedImportFile::androidXmlStrings, AndroidXmlFileImporter()),
+                 {"values-strings.xml", "values-ru-strings.xml", "values-ar-strings.xml", "values-zh-rHK-strings.xml"});
+}
+
+TEST(CorpusImport, Po) {
+  expectImported(importFolder("po", SupportedImportFile::poFile, PoFileImporter()),
+                 {"test_utf8.po", "test_msgctxt.po", "plurals.po", "contexts.po", "test_wrap.po"});
+}
+
+TEST(CorpusImport, Xliff) {
+  expectImported(importFolder("xliff", SupportedImportFile::xliff, XliffFileImporter()),
+                 {"Strings.de.xlf", "resources.xlf", "resources-2.0.xlf", "angular_xliff12.xliff", "xcode.xliff"});
+}
+
+TEST(CorpusImport, Resx) {
+  expectImported(importFolder("resx", SupportedImportFile::resourcesFile, ResourcesFileImporter()),
+                 {"Strings.resx", "Messages.resx", "Messages.cs.resx"});
+}
+
+TEST(CorpusImport, CsvAndJson) {
+  expectImported(importFolder("csv", SupportedImportFile::csv, CsvAndJsonFileImporter(), ";"), {"valid.csv", "resources.csv"});
+  expectImported(importFolder("json", SupportedImportFile::json, CsvAndJsonFileImporter()), {"de.json"});
+}
+
+}  // namespace
+}  // namespace tavrine
