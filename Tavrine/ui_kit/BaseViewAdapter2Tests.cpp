@@ -1,0 +1,209 @@
+#include "Tavrine/ui_kit/BaseViewAdapter2.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/rx/BehaviorRelay.h"
+#include "platform/rx/Scheduler.h"
+
+using namespace tavrine;
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+
+namespace {
+
+struct Vm {
+  std::string id;
+  std::string name;
+  int creationDate = 0;
+  int modificationDate = 0;
+  bool deleted = false;
+  Vm deletedCopy(const std::string&) const {
+    Vm c = *this;
+    c.deleted = true;
+    return c;
+  }
+  bool operator==(const Vm&) const = default;
+};
+enum class TwoSections { header, rows };
+
+}  // namespace
+
+template <>
+struct std::hash<Vm> {
+  std::size_t operator()(const Vm& v) const noexcept { return std::hash<std::string>()(v.id); }
+};
+template <>
+struct tavrine::ViewSectionTraits<TwoSections> {
+  static constexpr int primarySelectableSection = 1;
+  static constexpr int secondarySelectableSection = -1;
+  static constexpr std::array<TwoSections, 2> allCases() { return {TwoSections::header, TwoSections::rows}; }
+  static constexpr int sectionIndex(TwoSections s) { return static_cast<int>(s); }
+};
+
+namespace {
+
+struct Provider : BaseProvider2<Vm> {
+  std::vector<Vm> saved, deletedOnes;
+  std::optional<std::exception_ptr> fail;
+  rx::Single<Vm> save(const Vm& v) override {
+    if (fail) return rx::Single<Vm>::error(*fail);
+    saved.push_back(v);
+    return rx::Single<Vm>::just(v);
+  }
+  rx::Single<Vm> deleteEntity(const Vm& v) override {
+    deletedOnes.push_back(v);
+    return rx::Single<Vm>::just(v);
+  }
+};
+
+struct Settings : UserSettingsProvider {
+  std::string projectId = "p1";
+  rx::Observable<UserViewModel> signedInUser() const override { return rx::Observable<UserViewModel>::just({"u", "U"}); }
+  rx::Observable<OrganizationViewModel> selectedOrganization() const override {
+    return rx::Observable<OrganizationViewModel>::just({"o", "O"});
+  }
+  rx::Observable<ProjectViewModel> selectedProject() const override {
+    return rx::Observable<ProjectViewModel>::just({projectId, "P"});
+  }
+  rx::Observable<std::map<std::string, OrganizationViewModel>> organizationsById() const override {
+    return rx::Observable<std::map<std::string, OrganizationViewModel>>::just({{"o", {"o", "O"}}});
+  }
+  rx::Observable<std::map<std::string, std::vector<ProjectViewModel>>> projectsByOrganizationId() const override {
+    return rx::Observable<std::map<std::string, std::vector<ProjectViewModel>>>::just({{"o", {{"p1", "P"}}}});
+  }
+};
+
+struct Resolver : PermissionResolver {
+  bool projectWrite = true, orgWrite = false;
+  rx::Observable<bool> membershipReady() const override { return rx::Observable<bool>::just(true); }
+  bool canReadInProject(EntityType, const std::string&, const std::string&) const override { return true; }
+  bool canWriteInProject(EntityType, const std::string&, const std::string&) const override { return projectWrite; }
+  bool canReadInOrganization(EntityType, const std::string&) const override { return true; }
+  bool canWriteInOrganization(EntityType, const std::string&) const override { return orgWrite; }
+};
+
+struct Adapter : BaseViewAdapter2<int, Vm, TwoSections> {
+  using BaseViewAdapter2::BaseViewAdapter2;
+  rx::BehaviorRelay<std::vector<Vm>> records{{{"1", "Alpha beta", 1, 1}, {"2", "Gamma", 1, 2}, {"3", "beta ALPHA", 1, 1}}};
+  bool inspector = true;
+  bool editsInInspectorOnMac() const override { return inspector; }
+  EntityType entityType() const override { return EntityType::tag; }
+  std::vector<ui::AnyHashable> items(TwoSections s) override {
+    std::vector<ui::AnyHashable> v;
+    if (s == TwoSections::header) v.emplace_back(std::string("header"));
+    else for (const auto& e : filteredEntityList) v.emplace_back(e);
+    return v;
+  }
+  rx::Observable<std::vector<Vm>> primaryQuery(bool) override { return records.asObservable(); }
+};
+
+struct Fixture : ::testing::Test {
+  std::shared_ptr<Provider> provider = std::make_shared<Provider>();
+  std::shared_ptr<Settings> settings = std::make_shared<Settings>();
+  std::shared_ptr<Resolver> resolver = std::make_shared<Resolver>();
+  rx::SchedulerPtr now = rx::ImmediateScheduler::instance();
+  std::shared_ptr<Adapter> adapter = std::make_shared<Adapter>(now, now, provider, settings, resolver);
+  std::vector<CellSelection> events;
+  std::vector<bool> reloads;
+  void SetUp() override {
+    adapter->dataSource = std::make_shared<ui::DiffableDataSource>();
+    adapter->selectionSubject.asObservable().subscribe([this](const CellSelection& c) { events.push_back(c); });
+    adapter->reloadDataRelay.asObservable().subscribe([this](bool a) { reloads.push_back(a); });
+    adapter->bind();
+  }
+};
+
+}  // namespace
+
+TEST_F(Fixture, LoadsSnapshotsSearchesAndResolvesPermissions) {
+  adapter->loadEntities(false);
+  adapter->records.accept(adapter->records.value());
+  EXPECT_EQ(reloads, (std::vector<bool>{false, true}));  // the first list is not animated
+  auto snap = adapter->dataSource->snapshot();
+  ASSERT_EQ(snap.numberOfSections(), 2);
+  EXPECT_EQ(snap.numberOfItems(ui::AnyHashable(TwoSections::rows)), 3);
+  EXPECT_EQ(adapter->indexPathToDataMapper.at({1, 2}), ui::AnyHashable(adapter->records.value()[2]));
+
+  adapter->applyWithSearchQuery("  alpha BETA ");
+  EXPECT_TRUE(adapter->isInSearchMode);
+  EXPECT_EQ(adapter->filteredEntityList.size(), 2u);
+  adapter->applyWithSearchQuery(" \t ");
+  EXPECT_FALSE(adapter->isInSearchMode);
+  EXPECT_EQ(adapter->filteredEntityList.size(), 3u);
+
+  EXPECT_TRUE(adapter->canUserEditEntity);
+  auto perms = adapter->resolvePermissions("o", "");
+  EXPECT_EQ(perms.permissions, (std::vector<Permission>{Permission::read}));
+  EXPECT_FALSE(adapter->canUserEditEntity);
+  EXPECT_EQ(adapter->interactionStatus, UserInteractionStatus::insufficientPermissions);
+  EXPECT_EQ(perms.displayPurpose, PermissionAwareEntity::DisplayPurpose::inspect);
+  perms = adapter->resolvePermissions("o", "p1");
+  EXPECT_EQ(perms.permissions, (std::vector<Permission>{Permission::read, Permission::write, Permission::delete_}));
+}
+
+TEST_F(Fixture, SelectionFollowsSectionsWorkflowsAndRestoration) {
+  adapter->loadEntities(false);
+  adapter->selectItem({0, 0});  // not a selectable section
+  adapter->selectItem({1, 9});  // beyond the list
+  EXPECT_TRUE(events.empty());
+  adapter->setWorkflow(ViewWorkflow::filterCreation);
+  int applies = 0;
+  adapter->autoApplyFilter.asObservable().subscribe([&](bool) { ++applies; });
+  adapter->collectionViewDidSelectItem({1, 1});
+  EXPECT_TRUE(adapter->activeItemIds->contains("2"));
+  EXPECT_EQ(adapter->filteringMethodRelay.value(), FilteringMethod::doesHave);
+  EXPECT_EQ(applies, 1);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(*events[0].payload, ui::AnyHashable(adapter->filteredEntityList[1]));
+  EXPECT_TRUE(adapter->canSelectItem({1, 0}));
+  EXPECT_FALSE(adapter->canSelectItem({0, 0}));
+
+  adapter->didChooseAllOrNoneAction(AllOrNoneAction::clearAll);
+  EXPECT_EQ(adapter->filteringMethodRelay.value(), FilteringMethod::none);
+  EXPECT_TRUE(adapter->activeItemIds->backingDataStore.empty());
+
+  events.clear();
+  adapter->areSelectionsRestored = false;
+  adapter->indexPathsToRestoreSelections = {{1, 2}, {1, 0}};
+  adapter->viewRestorationRelay.accept(true);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].indexPath, (ui::IndexPath{1, 0}));
+  EXPECT_EQ(events[0].selectionStyle, SelectionStyle::programmatic);
+  EXPECT_FALSE(events[0].payload);
+  adapter->indexPathsToRestoreSelections = {{1, 1}};
+  adapter->viewRestorationRelay.accept(true);  // restored once per request
+  EXPECT_EQ(events.size(), 2u);
+}
+
+TEST_F(Fixture, ChangeMessagesSaveDeleteAndReportToTheScreen) {
+  std::vector<std::optional<Vm>> opened;
+  std::vector<std::string> deletedIds;
+  adapter->didIndicateToCreateOrEditEntity.asObservable().subscribe([&](const EntityInView<Vm>& e) { opened.push_back(e.entity); });
+  adapter->deleteEntityProcessed().asObservable().subscribe([&](const std::string& id) { deletedIds.push_back(id); });
+  auto message = [](Vm v, TransactionMode mode, bool ephemeral = false) {
+    return EntityPayload{{ui::AnyHashable(v)}, EntityType::tag, FilteringMethod::none, std::nullopt,
+                         WizardStep::notAStep, NavigationIntent::notApplicable, mode, ephemeral};
+  };
+  adapter->entityModificationSubject.onNext(message({"9", "New", 5, 5}, TransactionMode::createOrUpdate, true));
+  EXPECT_TRUE(provider->saved.empty());
+  EXPECT_EQ(adapter->ephemeralEntityRelay.value()->id, "9");
+  adapter->entityModificationSubject.onNext(message({"9", "New", 5, 5}, TransactionMode::create));
+  EXPECT_TRUE(provider->saved.empty());  // create and update are ignored
+  adapter->entityModificationSubject.onNext(message({"9", "New", 5, 5}, TransactionMode::createOrUpdate));
+  ASSERT_EQ(provider->saved.size(), 1u);
+  EXPECT_EQ(opened.size(), 1u);  // created: the screen opens its editor
+  adapter->entityModificationSubject.onNext(message({"2", "Gamma", 1, 2}, TransactionMode::createOrUpdate));
+  EXPECT_EQ(opened.size(), 1u);  // updated: nothing to open
+  adapter->entityModificationSubject.onNext(message({"2", "Gamma", 1, 2}, TransactionMode::delete_));
+  ASSERT_EQ(provider->deletedOnes.size(), 1u);
+  EXPECT_TRUE(provider->deletedOnes[0].deleted);
+  EXPECT_EQ(deletedIds, (std::vector<std::string>{"2"}));
+  EXPECT_TRUE(adapter->userModifiedEntity);
+  adapter->entityModificationSubject.onNext(EntityPayload{});  // empty data: ignored
+
+  std::vector<std::exception_ptr> errors;
+  adapter->errorAlerts.asObservable().subscribe([&](std::exception_ptr e) { errors.push_back(e); });
+  provider->fail = std::make_exception_ptr(std::runtime_error("offline"));
+  adapter->entityModificationSubject.onNext(message({"3", "x", 1, 1}, TransactionMode::createOrUpdate));
+  EXPECT_EQ(errors.size(), 1u);
+}
