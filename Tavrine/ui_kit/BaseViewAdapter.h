@@ -1,0 +1,251 @@
+#pragma once
+// The first generation of the generic list adapter, kept for the discussion-thread
+// list: the same relays and selection model as BaseViewAdapter2, but the snapshot and
+// the per-item selection belong to the concrete adapter, the scope is the project only
+// and saving has no hooks. Threads as in BaseViewAdapter2.
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Tavrine/ui_kit/BaseViewAdapter2.h"
+#include "platform/rx/BehaviorSubject.h"
+
+namespace tavrine {
+
+template <typename ViewModel>
+class BaseProvider {
+ public:
+  virtual ~BaseProvider() = default;
+  virtual platform::rx::Single<ViewModel> save(const ViewModel& entity) = 0;
+};
+
+template <typename Entity, typename StatefulEntity, ViewSection Section>
+class BaseViewAdapter : public NonSpecializedAdapter,
+                        public EntityInteractionDelegate,
+                        public CreateNewEntityDelegate,
+                        public FilteringMethodDelegate,
+                        public AllOrNoneActionDelegate,
+                        public std::enable_shared_from_this<BaseViewAdapter<Entity, StatefulEntity, Section>> {
+ public:
+  using Self = BaseViewAdapter<Entity, StatefulEntity, Section>;
+  using IndexPath = platform::ui::IndexPath;
+  using AnyHashable = platform::ui::AnyHashable;
+  using Traits = ViewSectionTraits<Section>;
+
+  BaseViewAdapter(platform::rx::SchedulerPtr genericScheduler, platform::rx::SchedulerPtr networkScheduler,
+                  std::shared_ptr<BaseProvider<Entity>> provider, std::shared_ptr<UserSettingsProvider> settings,
+                  std::shared_ptr<PermissionResolver> resolver)
+      : genericScheduler(std::move(genericScheduler)),
+        networkScheduler(std::move(networkScheduler)),
+        primaryDataProvider(std::move(provider)),
+        userSettingsProvider(std::move(settings)),
+        permissionResolver(std::move(resolver)) {}
+
+  const platform::rx::SchedulerPtr genericScheduler, networkScheduler;
+  const std::shared_ptr<BaseProvider<Entity>> primaryDataProvider;
+  const std::shared_ptr<UserSettingsProvider> userSettingsProvider;
+  const std::shared_ptr<PermissionResolver> permissionResolver;
+  platform::rx::DisposeBag disposeBag;
+  const platform::rx::PublishRelay<CellSelection> selectionSubject;
+  const platform::rx::PublishRelay<EntityInView<StatefulEntity>> didIndicateToCreateOrEditEntity;
+  const platform::rx::PublishRelay<EntityInView<StatefulEntity>> didIndicateToCreateEphemeralEntity;
+  const platform::rx::PublishRelay<StatefulEntity> didIndicateToSelectEntity;
+  const platform::rx::PublishRelay<bool> reloadDataRelay;
+  const platform::rx::PublishRelay<std::exception_ptr> errorAlerts;
+  const platform::rx::PublishRelay<InfoAlert> infoAlert;
+  const platform::rx::PublishRelay<PermissionAwareEntity> userPermissionsRelay;
+  const platform::rx::PublishRelay<bool> autoApplyFilter, restoreSearchQuery, viewRestorationRelay;
+  const platform::rx::PublishSubject<EntityPayload> entityModificationSubject;
+  const platform::rx::PublishRelay<bool> didSelectAllItemsRelay, didDeselectAllItemsRelay, didClearAllRelay;
+  const platform::rx::PublishRelay<IndexPath> didSelectOneItemRelay, didDeselectOneItemRelay;
+  const platform::rx::BehaviorRelay<FilteringMethod> filteringMethodRelay{FilteringMethod::none};
+  const platform::rx::BehaviorRelay<std::optional<Entity>> ephemeralEntityRelay{std::nullopt};
+  const platform::rx::ReplaySubject<platform::rx::Unit> formReadySubject{1};
+  const platform::rx::BehaviorSubject<bool> isValidFormSubject{false};
+  FilteringMethod option1FilteringMethod = FilteringMethod::doesHave;
+
+  ViewWorkflow workflow_ = ViewWorkflow::manageEntity;
+  UserViewModel signedInUser;
+  ProjectViewModel currentProject;
+  bool allowsMultiSelection = true;
+  std::optional<std::string> activeItemId;
+  std::vector<StatefulEntity> primaryEntityList, filteredEntityList;
+  std::vector<Entity> deprecatedEntityList;
+  std::set<IndexPath> previouslySelectedIndexPaths;
+  PermissionAwareEntity userPermissions;
+  bool areSelectionsRestored = false, isInSearchMode = false, userModifiedEntity = false;
+  std::shared_ptr<platform::ui::DiffableDataSource> dataSource;
+
+  ViewWorkflow workflow() const override { return workflow_; }
+  void setWorkflow(ViewWorkflow w) override { workflow_ = w; }
+  virtual EntityType entityType() const { return EntityType::notAnEntity; }
+  virtual void applySnapshot(bool /*animated*/) {}
+  virtual std::string reuseIdentifier(IndexPath) const { return {}; }
+  virtual void selectItem(IndexPath) {}
+  virtual void deselectItem(IndexPath) {}
+  virtual void selectAllItems() {}
+  virtual void deselectAllItems() {}
+  virtual bool canSelectItem(IndexPath p) const {
+    return p.section == Traits::primarySelectableSection &&
+           (workflow_ == ViewWorkflow::selectEntity || workflow_ == ViewWorkflow::filterCreation ||
+            workflow_ == ViewWorkflow::filterSelection);
+  }
+  virtual void afterBinding() {}
+  // A row form of the entity, selected, in the adapter's workflow.
+  virtual std::optional<StatefulEntity> statefulForm(const Entity&) const { return std::nullopt; }
+
+  virtual void restoreSelections() {
+    if (areSelectionsRestored) return;
+    areSelectionsRestored = true;
+    for (const auto& p : previouslySelectedIndexPaths)
+      selectionSubject.accept({p, true, SelectionStyle::programmatic, false, {}});
+    previouslySelectedIndexPaths.clear();
+  }
+
+  virtual void performTransaction(const Entity& entity, NavigationIntent) {
+    auto weak = this->weak_from_this();
+    primaryDataProvider->save(entity)
+        .subscribeOn(networkScheduler)
+        .observeOn(genericScheduler)
+        .subscribe([](const Entity&) {},
+                   [weak](std::exception_ptr e) {
+                     if (auto self = weak.lock()) self->errorAlerts.accept(e);
+                   })
+        .disposed(disposeBag);
+  }
+
+  void bind() {
+    auto weak = this->weak_from_this();
+    auto on = [this, weak](const auto& relay, platform::rx::SchedulerPtr scheduler, auto f) {
+      relay.asObservable()
+          .observeOn(scheduler)
+          .subscribe([weak, f](const auto& v) {
+            if (auto self = weak.lock()) f(*self, v);
+          })
+          .disposed(disposeBag);
+    };
+    on(reloadDataRelay, genericScheduler, [](Self& s, bool animated) { s.applySnapshot(animated); });
+    bindScope();
+    on(entityModificationSubject, networkScheduler, [](Self& s, const EntityPayload& p) {
+      const Entity* e = p.first<Entity>();
+      if (!e) return;
+      if (p.isEphemeralEntity) return s.ephemeralEntityRelay.accept(*e);
+      s.ephemeralEntityRelay.accept(std::nullopt);
+      if (p.transactionMode == TransactionMode::createOrUpdate || p.transactionMode == TransactionMode::delete_) {
+        s.userModifiedEntity = true;
+        s.performTransaction(*e, p.navigationIntent);
+      }
+    });
+    on(didSelectOneItemRelay, genericScheduler, [](Self& s, IndexPath p) { s.selectAndFollowUp(p); });
+    on(didDeselectOneItemRelay, genericScheduler, [](Self& s, IndexPath p) {
+      s.deselectItem(p);
+      if (s.workflow_ == ViewWorkflow::filterCreation) s.autoApplyFilter.accept(true);
+    });
+    on(didSelectAllItemsRelay, genericScheduler, [](Self& s, bool) { s.selectAllItems(); });
+    on(didDeselectAllItemsRelay, genericScheduler, [](Self& s, bool) { s.deselectAllItems(); });
+    on(didClearAllRelay, genericScheduler, [](Self& s, bool) {
+      s.filteringMethodRelay.accept(FilteringMethod::none);
+      s.ephemeralEntityRelay.accept(std::nullopt);
+      s.deselectAllItems();
+      s.autoApplyFilter.accept(true);
+    });
+    on(viewRestorationRelay, genericScheduler, [](Self& s, bool) {
+      s.restoreSelections();
+      if (s.isInSearchMode && s.userModifiedEntity) {
+        s.userModifiedEntity = false;
+        s.restoreSearchQuery.accept(true);
+      }
+    });
+  }
+
+  // Entry points of cells and controls.
+  void didRequestToSelectEntity(const AnyHashable& e, EntityType) override {
+    if (auto* s = e.as<StatefulEntity>()) didIndicateToSelectEntity.accept(*s);
+  }
+  void didRequestToEditEntity(const AnyHashable& e) override {
+    if (auto* s = e.as<StatefulEntity>()) didIndicateToCreateOrEditEntity.accept({*s, nullptr});
+  }
+  void didRequestToRemoveEntity(const AnyHashable&, EntityType) override {}
+  void didRequestToCreateNewEntity() override { didIndicateToCreateOrEditEntity.accept({std::nullopt, nullptr}); }
+  void didRequestToCreateEphemeralEntity() override {
+    std::optional<StatefulEntity> row;
+    if (auto e = ephemeralEntityRelay.value()) row = statefulForm(*e);
+    didIndicateToCreateEphemeralEntity.accept({row, nullptr});
+  }
+  void didChooseFilteringMethod(FilteringMethod method) override {
+    filteringMethodRelay.accept(method);
+    autoApplyFilter.accept(true);
+  }
+  void didRequestToClearFilter() override { didClearAllRelay.accept(true); }
+  void didChooseAllOrNoneAction(AllOrNoneAction action) override {
+    switch (action) {
+      case AllOrNoneAction::selectAll: didSelectAllItemsRelay.accept(true); break;
+      case AllOrNoneAction::deselectAll: didDeselectAllItemsRelay.accept(true); break;
+      case AllOrNoneAction::clearAll: didClearAllRelay.accept(true); break;
+    }
+  }
+
+ private:
+  void selectAndFollowUp(IndexPath p) {
+    selectItem(p);
+    switch (workflow_) {
+      case ViewWorkflow::exportTemplateCreation:
+      case ViewWorkflow::taskCreation:
+      case ViewWorkflow::orderCreation:
+      case ViewWorkflow::filterSelection:
+        ephemeralEntityRelay.accept(std::nullopt);
+        autoApplyFilter.accept(true);
+        break;
+      case ViewWorkflow::filterCreation:
+        if (filteringMethodRelay.value() == FilteringMethod::none) filteringMethodRelay.accept(option1FilteringMethod);
+        autoApplyFilter.accept(true);
+        break;
+      default: break;
+    }
+  }
+
+  // The signed-in user with the selected project, on the network scheduler.
+  void bindScope() {
+    struct Latest {
+      std::optional<UserViewModel> user;
+      std::optional<ProjectViewModel> project;
+    };
+    auto latest = std::make_shared<Latest>();
+    auto weak = this->weak_from_this();
+    auto changed = [weak, latest] {
+      auto self = weak.lock();
+      if (!self || !latest->user || !latest->project) return;
+      self->signedInUser = *latest->user;
+      self->currentProject = *latest->project;
+      const auto& r = *self->permissionResolver;
+      PermissionAwareEntity p{self->entityType(), {}, PermissionAwareEntity::DisplayPurpose::inspect};
+      const std::string& id = latest->project->id;
+      if (r.canReadInProject(self->entityType(), "", id)) p.permissions.push_back(Permission::read);
+      if (r.canWriteInProject(self->entityType(), "", id)) p.permissions.push_back(Permission::write);
+      if (r.canWriteInProject(self->entityType(), "", id)) p.permissions.push_back(Permission::delete_);
+      if (r.canWriteInProject(self->entityType(), "", id)) p.displayPurpose = PermissionAwareEntity::DisplayPurpose::create;
+      self->userPermissions = p;
+      self->formReadySubject.onNext(platform::rx::Unit{});
+      self->userPermissionsRelay.accept(p);
+    };
+    userSettingsProvider->signedInUser()
+        .observeOn(networkScheduler)
+        .subscribe([latest, changed](const UserViewModel& u) {
+          latest->user = u;
+          changed();
+        })
+        .disposed(disposeBag);
+    userSettingsProvider->selectedProject()
+        .observeOn(networkScheduler)
+        .subscribe([latest, changed](const ProjectViewModel& p) {
+          latest->project = p;
+          changed();
+        })
+        .disposed(disposeBag);
+  }
+};
+
+}  // namespace tavrine
