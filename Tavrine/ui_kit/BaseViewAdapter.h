@@ -26,14 +26,22 @@ template <typename Entity, typename StatefulEntity, ViewSection Section>
 class BaseViewAdapter : public NonSpecializedAdapter,
                         public EntityInteractionDelegate,
                         public CreateNewEntityDelegate,
-                        public FilteringMethodDelegate,
-                        public AllOrNoneActionDelegate,
+                        public ListFilterControls<Entity>,
                         public std::enable_shared_from_this<BaseViewAdapter<Entity, StatefulEntity, Section>> {
  public:
   using Self = BaseViewAdapter<Entity, StatefulEntity, Section>;
   using IndexPath = platform::ui::IndexPath;
   using AnyHashable = platform::ui::AnyHashable;
   using Traits = ViewSectionTraits<Section>;
+  using Controls = ListFilterControls<Entity>;
+  using Controls::autoApplyFilter;
+  using Controls::didClearAllRelay;
+  using Controls::didDeselectAllItemsRelay;
+  using Controls::didSelectAllItemsRelay;
+  using Controls::ephemeralEntityRelay;
+  using Controls::filteringMethodRelay;
+  using Controls::option1FilteringMethod;
+  using Controls::option2FilteringMethod;
 
   BaseViewAdapter(platform::rx::SchedulerPtr genericScheduler, platform::rx::SchedulerPtr networkScheduler,
                   std::shared_ptr<BaseProvider<Entity>> provider, std::shared_ptr<UserSettingsProvider> settings,
@@ -57,15 +65,11 @@ class BaseViewAdapter : public NonSpecializedAdapter,
   const platform::rx::PublishRelay<std::exception_ptr> errorAlerts;
   const platform::rx::PublishRelay<InfoAlert> infoAlert;
   const platform::rx::PublishRelay<PermissionAwareEntity> userPermissionsRelay;
-  const platform::rx::PublishRelay<bool> autoApplyFilter, restoreSearchQuery, viewRestorationRelay;
+  const platform::rx::PublishRelay<bool> restoreSearchQuery, viewRestorationRelay;
   const platform::rx::PublishSubject<EntityPayload> entityModificationSubject;
-  const platform::rx::PublishRelay<bool> didSelectAllItemsRelay, didDeselectAllItemsRelay, didClearAllRelay;
   const platform::rx::PublishRelay<IndexPath> didSelectOneItemRelay, didDeselectOneItemRelay;
-  const platform::rx::BehaviorRelay<FilteringMethod> filteringMethodRelay{FilteringMethod::none};
-  const platform::rx::BehaviorRelay<std::optional<Entity>> ephemeralEntityRelay{std::nullopt};
   const platform::rx::ReplaySubject<platform::rx::Unit> formReadySubject{1};
   const platform::rx::BehaviorSubject<bool> isValidFormSubject{false};
-  FilteringMethod option1FilteringMethod = FilteringMethod::doesHave;
 
   ViewWorkflow workflow_ = ViewWorkflow::manageEntity;
   UserViewModel signedInUser;
@@ -119,13 +123,8 @@ class BaseViewAdapter : public NonSpecializedAdapter,
 
   void bind() {
     auto weak = this->weak_from_this();
-    auto on = [this, weak](const auto& relay, platform::rx::SchedulerPtr scheduler, auto f) {
-      relay.asObservable()
-          .observeOn(scheduler)
-          .subscribe([weak, f](const auto& v) {
-            if (auto self = weak.lock()) f(*self, v);
-          })
-          .disposed(disposeBag);
+    auto on = [this, weak](const auto& relay, const platform::rx::SchedulerPtr& scheduler, auto f) {
+      bindRelay(relay, scheduler, weak, disposeBag, f);
     };
     on(reloadDataRelay, genericScheduler, [](Self& s, bool animated) { s.applySnapshot(animated); });
     bindScope();
@@ -142,23 +141,9 @@ class BaseViewAdapter : public NonSpecializedAdapter,
     on(didSelectOneItemRelay, genericScheduler, [](Self& s, IndexPath p) { s.selectAndFollowUp(p); });
     on(didDeselectOneItemRelay, genericScheduler, [](Self& s, IndexPath p) {
       s.deselectItem(p);
-      if (s.workflow_ == ViewWorkflow::filterCreation) s.autoApplyFilter.accept(true);
+      s.deselectionFollowUp(s.workflow_);
     });
-    on(didSelectAllItemsRelay, genericScheduler, [](Self& s, bool) { s.selectAllItems(); });
-    on(didDeselectAllItemsRelay, genericScheduler, [](Self& s, bool) { s.deselectAllItems(); });
-    on(didClearAllRelay, genericScheduler, [](Self& s, bool) {
-      s.filteringMethodRelay.accept(FilteringMethod::none);
-      s.ephemeralEntityRelay.accept(std::nullopt);
-      s.deselectAllItems();
-      s.autoApplyFilter.accept(true);
-    });
-    on(viewRestorationRelay, genericScheduler, [](Self& s, bool) {
-      s.restoreSelections();
-      if (s.isInSearchMode && s.userModifiedEntity) {
-        s.userModifiedEntity = false;
-        s.restoreSearchQuery.accept(true);
-      }
-    });
+    bindListControls(*this, weak, genericScheduler, disposeBag);
   }
 
   // Entry points of cells and controls.
@@ -175,36 +160,11 @@ class BaseViewAdapter : public NonSpecializedAdapter,
     if (auto e = ephemeralEntityRelay.value()) row = statefulForm(*e);
     didIndicateToCreateEphemeralEntity.accept({row, nullptr});
   }
-  void didChooseFilteringMethod(FilteringMethod method) override {
-    filteringMethodRelay.accept(method);
-    autoApplyFilter.accept(true);
-  }
-  void didRequestToClearFilter() override { didClearAllRelay.accept(true); }
-  void didChooseAllOrNoneAction(AllOrNoneAction action) override {
-    switch (action) {
-      case AllOrNoneAction::selectAll: didSelectAllItemsRelay.accept(true); break;
-      case AllOrNoneAction::deselectAll: didDeselectAllItemsRelay.accept(true); break;
-      case AllOrNoneAction::clearAll: didClearAllRelay.accept(true); break;
-    }
-  }
 
  private:
   void selectAndFollowUp(IndexPath p) {
     selectItem(p);
-    switch (workflow_) {
-      case ViewWorkflow::exportTemplateCreation:
-      case ViewWorkflow::taskCreation:
-      case ViewWorkflow::orderCreation:
-      case ViewWorkflow::filterSelection:
-        ephemeralEntityRelay.accept(std::nullopt);
-        autoApplyFilter.accept(true);
-        break;
-      case ViewWorkflow::filterCreation:
-        if (filteringMethodRelay.value() == FilteringMethod::none) filteringMethodRelay.accept(option1FilteringMethod);
-        autoApplyFilter.accept(true);
-        break;
-      default: break;
-    }
+    this->selectionFollowUp(workflow_);
   }
 
   // The signed-in user with the selected project, on the network scheduler.

@@ -27,6 +27,7 @@
 #include "Tavrine/ui_kit/EntityPayload.h"
 #include "Tavrine/ui_kit/InfoAlert.h"
 #include "Tavrine/ui_kit/InteractionDelegates.h"
+#include "Tavrine/ui_kit/ListFilterControls.h"
 #include "Tavrine/ui_kit/ListAdapterServices.h"
 #include "Tavrine/ui_kit/LoadingMessage.h"
 #include "Tavrine/ui_kit/ScreenAdapters.h"
@@ -76,14 +77,22 @@ template <typename DbModel, ViewModel3 ViewModel, ViewSection Section>
 class BaseViewAdapter2 : public TavrineViewAdapter2,
                          public EntityInteractionDelegate2,
                          public CreateNewEntityDelegate,
-                         public FilteringMethodDelegate,
-                         public AllOrNoneActionDelegate,
+                         public ListFilterControls<ViewModel>,
                          public std::enable_shared_from_this<BaseViewAdapter2<DbModel, ViewModel, Section>> {
  public:
   using Self = BaseViewAdapter2<DbModel, ViewModel, Section>;
   using IndexPath = platform::ui::IndexPath;
   using AnyHashable = platform::ui::AnyHashable;
   using Traits = ViewSectionTraits<Section>;
+  using Controls = ListFilterControls<ViewModel>;
+  using Controls::autoApplyFilter;
+  using Controls::didClearAllRelay;
+  using Controls::didDeselectAllItemsRelay;
+  using Controls::didSelectAllItemsRelay;
+  using Controls::ephemeralEntityRelay;
+  using Controls::filteringMethodRelay;
+  using Controls::option1FilteringMethod;
+  using Controls::option2FilteringMethod;
 
   BaseViewAdapter2(platform::rx::SchedulerPtr genericScheduler, platform::rx::SchedulerPtr networkScheduler,
                    std::shared_ptr<BaseProvider2<ViewModel>> primaryDataProvider,
@@ -122,18 +131,12 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
   const platform::rx::PublishRelay<std::pair<std::exception_ptr, RetriableAction>> retryAlerts;
   const platform::rx::PublishRelay<PermissionAwareEntity> userPermissionsRelay;
   const platform::rx::PublishRelay<bool> restoreSearchQuery;
-  const platform::rx::PublishRelay<bool> autoApplyFilter;
   const platform::rx::PublishRelay<bool> requestsNewLayout;
   const platform::rx::BehaviorRelay<ValidForm> validFormRelay{ValidForm{false, false}};
   const platform::rx::PublishRelay<bool> viewRestorationRelay;
   const platform::rx::PublishSubject<EntityPayload> entityModificationSubject;
-  const platform::rx::PublishRelay<bool> didSelectAllItemsRelay, didDeselectAllItemsRelay, didClearAllRelay;
   const platform::rx::PublishRelay<IndexPath> didSelectOneItemRelay, didDeselectOneItemRelay;
   const platform::rx::PublishRelay<LoadingMessage> loadingMessageRelay;
-  FilteringMethod option1FilteringMethod = FilteringMethod::doesHave;
-  FilteringMethod option2FilteringMethod = FilteringMethod::doesNotHave;
-  const platform::rx::BehaviorRelay<FilteringMethod> filteringMethodRelay{FilteringMethod::none};
-  const platform::rx::BehaviorRelay<std::optional<ViewModel>> ephemeralEntityRelay{std::nullopt};
   const platform::rx::ReplaySubject<platform::rx::Unit> formReadySubject{1};
   const platform::rx::PublishRelay<Section> reloadSectionRelay;
   const platform::rx::PublishRelay<std::pair<Section, bool>> reloadSectionWithAnimationsRelay;
@@ -197,13 +200,8 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
   // Subscribes every relay; concrete adapters call it first in their own binding.
   virtual void bind() {
     auto weak = this->weak_from_this();
-    auto on = [this, weak](const auto& relay, platform::rx::SchedulerPtr scheduler, auto f) {
-      relay.asObservable()
-          .observeOn(scheduler)
-          .subscribe([weak, f](const auto& v) {
-            if (auto self = weak.lock()) f(*self, v);
-          })
-          .disposed(disposeBag);
+    auto on = [this, weak](const auto& relay, const platform::rx::SchedulerPtr& scheduler, auto f) {
+      bindRelay(relay, scheduler, weak, disposeBag, f);
     };
     on(reloadDataRelay, genericScheduler, [](Self& s, bool animated) {
       s.indexPathToDataMapper.clear();
@@ -216,21 +214,7 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
     on(entityModificationSubject, networkScheduler, [](Self& s, const EntityPayload& p) { s.handleModification(p); });
     on(didSelectOneItemRelay, genericScheduler, [](Self& s, IndexPath p) { s.selectItem(p); });
     on(didDeselectOneItemRelay, genericScheduler, [](Self& s, IndexPath p) { s.deselectItem(p); });
-    on(didSelectAllItemsRelay, genericScheduler, [](Self& s, bool) { s.selectAllItems(); });
-    on(didDeselectAllItemsRelay, genericScheduler, [](Self& s, bool) { s.deselectAllItems(); });
-    on(didClearAllRelay, genericScheduler, [](Self& s, bool) {
-      s.filteringMethodRelay.accept(FilteringMethod::none);
-      s.ephemeralEntityRelay.accept(std::nullopt);
-      s.deselectAllItems();
-      s.autoApplyFilter.accept(true);
-    });
-    on(viewRestorationRelay, genericScheduler, [](Self& s, bool) {
-      s.restoreSelections();
-      if (s.isInSearchMode && s.userModifiedEntity) {
-        s.userModifiedEntity = false;
-        s.restoreSearchQuery.accept(true);
-      }
-    });
+    bindListControls(*this, weak, genericScheduler, disposeBag);
   }
 
   // The whole snapshot: every section in declaration order with its items.
@@ -365,25 +349,12 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
 
   virtual void selectItem(IndexPath path) {
     selectItems({path});
-    switch (workflow_) {
-      case ViewWorkflow::exportTemplateCreation:
-      case ViewWorkflow::taskCreation:
-      case ViewWorkflow::orderCreation:
-      case ViewWorkflow::filterSelection:
-        ephemeralEntityRelay.accept(std::nullopt);
-        autoApplyFilter.accept(true);
-        break;
-      case ViewWorkflow::filterCreation:
-        if (filteringMethodRelay.value() == FilteringMethod::none) filteringMethodRelay.accept(option1FilteringMethod);
-        autoApplyFilter.accept(true);
-        break;
-      default: break;
-    }
+    this->selectionFollowUp(workflow_);
   }
 
   virtual void deselectItem(IndexPath path) {
     deselectItems({path});
-    if (workflow_ == ViewWorkflow::filterCreation) autoApplyFilter.accept(true);
+    this->deselectionFollowUp(workflow_);
   }
 
   virtual void selectAllItems() {
@@ -444,18 +415,6 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
   void didRequestToCreateNewEntity() override { didIndicateToCreateOrEditEntity.accept({std::nullopt, nullptr}); }
   void didRequestToCreateEphemeralEntity() override {
     didIndicateToCreateEphemeralEntity.accept({ephemeralEntityRelay.value(), nullptr});
-  }
-  void didChooseFilteringMethod(FilteringMethod method) override {
-    filteringMethodRelay.accept(method);
-    autoApplyFilter.accept(true);
-  }
-  void didRequestToClearFilter() override { didClearAllRelay.accept(true); }
-  void didChooseAllOrNoneAction(AllOrNoneAction action) override {
-    switch (action) {
-      case AllOrNoneAction::selectAll: didSelectAllItemsRelay.accept(true); break;
-      case AllOrNoneAction::deselectAll: didDeselectAllItemsRelay.accept(true); break;
-      case AllOrNoneAction::clearAll: didClearAllRelay.accept(true); break;
-    }
   }
 
  protected:
