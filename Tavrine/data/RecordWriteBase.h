@@ -28,6 +28,21 @@ TransactionMode modeAfterSave(const ViewModel& record) {
   return record.creationDate == record.modifiedDate ? TransactionMode::create : TransactionMode::update;
 }
 
+// Writes `map` into the document `id` of `collection` without waiting; a
+// write the backend refuses (and the database rolls back) is logged as a
+// non-fatal error. Throws DocdbError for an id that names no document.
+inline void writeRecordDocument(const platform::docdb::CollectionReference& collection, const std::string& id,
+                                platform::docdb::Map map, bool merge, const std::shared_ptr<TavrineLogger>& logger) {
+  std::weak_ptr<TavrineLogger> weakLogger = logger;
+  collection.document(id).setData(std::move(map), merge, [weakLogger](const platform::docdb::Status& status) {
+    if (status.ok()) return;
+    if (auto l = weakLogger.lock()) {
+      l->logError("the database refused a saved record and rolled it back",
+                  std::make_exception_ptr(platform::docdb::DocdbError(status)), __FILE__, "save(_:)", __LINE__);
+    }
+  });
+}
+
 // A view model that converts to a database model with a document map.
 template <class ViewModel>
 concept SavableViewModel = requires(const ViewModel& v) {
@@ -63,17 +78,8 @@ class RecordWriteBase : public std::enable_shared_from_this<RecordWriteBase<View
         [weak, collection, record, merge](platform::rx::SingleObserver<ViewModel> observer) {
           auto self = weak.lock();
           if (!self) return platform::rx::Disposable();
-          platform::docdb::Map map = record.toDbModel().toDictionary();
           try {
-            std::weak_ptr<TavrineLogger> logger = self->tavrineLogger_;
-            collection.document(record.id).setData(std::move(map), merge, [logger](const platform::docdb::Status& status) {
-              if (status.ok()) return;
-              if (auto l = logger.lock()) {
-                l->logError("the database refused a saved record and rolled it back",
-                            std::make_exception_ptr(platform::docdb::DocdbError(status)), __FILE__,
-                            "save(_:)", __LINE__);
-              }
-            });
+            writeRecordDocument(collection, record.id, record.toDbModel().toDictionary(), merge, self->tavrineLogger_);
           } catch (const platform::docdb::DocdbError& e) {
             // An id that names no document: nothing was written, so say so.
             const auto error = TavrineError::errorSavingEntity(e.what());
