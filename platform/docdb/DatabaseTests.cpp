@@ -253,3 +253,22 @@ TEST_F(DatabaseTest, TheProcessInstanceLivesUnderTheDataFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DatabaseTest, CallbacksOnAnInlineExecutorMayWriteAgain) {
+  auto ref = db->document("users/u1");
+  std::atomic<int> seen{0};
+  auto reg = ref.addSnapshotListener(
+      [&](const DocumentSnapshot& s, const Status&) {
+        ++seen;
+        if (s.exists() && s.data().at("n") == Value(1)) ref.setData({{"n", 2}});
+      },
+      immediateExecutor());
+  ref.setData({{"n", 1}});
+  EXPECT_EQ(getDoc(ref).data().at("n"), Value(2));
+  EXPECT_GE(seen.load(), 3);
+  reg.remove();
+}
+
+}  // namespace

@@ -528,7 +528,7 @@ void Client::commit(std::vector<Write> writes, Completion completion, Executor e
   for (auto& w : writes) validateWrite(w);
   // Committers take turns, so batches are stored and queued in id order,
   // while encoding and storing happen outside the state lock.
-  std::lock_guard order(commitMu_);
+  std::unique_lock order(commitMu_);
   Outbox out;
   int64_t id = 0;
   {
@@ -540,6 +540,7 @@ void Client::commit(std::vector<Write> writes, Completion completion, Executor e
     }
   }
   if (id == 0) {
+    order.unlock();
     flush(out);
     return;
   }
@@ -560,7 +561,9 @@ void Client::commit(std::vector<Write> writes, Completion completion, Executor e
     if (completion) completions_[id] = Callback{std::move(completion), resolve(std::move(executor))};
     recompute(paths, out);
   }
+  order.unlock();
   cv_.notify_all();
+  // Callbacks may write again (an inline executor runs them right here).
   flush(out);
 }
 
