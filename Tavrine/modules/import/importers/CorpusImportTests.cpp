@@ -17,6 +17,7 @@
 #include "Tavrine/modules/import/importers/ImportTestSupport.h"
 #include "Tavrine/modules/import/importers/PoFileImporter.h"
 #include "Tavrine/modules/import/importers/ResourcesFileImporter.h"
+#include "Tavrine/modules/import/importers/StringsDictFileImporter.h"
 #include "Tavrine/modules/import/importers/StringsFileImporter.h"
 #include "Tavrine/modules/import/importers/XliffFileImporter.h"
 
@@ -73,6 +74,11 @@ TEST(CorpusImport, AppleStrings) {
   expectImported(importFolder("strings", SupportedImportFile::appleStrings, StringsFileImporter()),
                  {"en.lproj-Localizable.strings", "de.lproj-MainToolbar.strings", "ja.lproj-InfoPlist.strings",
                   "en.lproj-MoveApplication.strings", "zh-Hans.lproj-MainToolbar.strings"});
+}
+
+TEST(CorpusImport, AppleStringsDict) {
+  expectImported(importFolder("stringsdict", SupportedImportFile::appleStringsDict, StringsDictFileImporter()),
+                 {"en.lproj-Foundation.stringsdict", "ru.lproj-Foundation.stringsdict", "ko.lproj-Foundation.stringsdict"});
 }
 
 TEST(CorpusImport, Android) {
