@@ -85,7 +85,7 @@ class BenchProvider : public BaseProvider2<BenchRecord, BenchViewModel> {
   platform::rx::Observable<ViewModels> convert(const DbModels& records) const override {
     return platform::rx::Observable<ViewModels>::just(viewModelsOf<BenchViewModel>(records));
   }
-  platform::docdb::QueryCallback makeServerCompletion(RecordsObserver observer, DbModels cached,
+  platform::docdb::QueryCallback makeServerCompletion(RecordsObserver observer, SharedDbModels cached,
                                                       const DbQueryParams& params, bool forceRefresh,
                                                       ModifiedAfter syncStartedAt) override {
     auto base = BaseProvider2::makeServerCompletion(observer, std::move(cached), params, forceRefresh, syncStartedAt);
@@ -161,7 +161,7 @@ void DocdbCacheRead(benchmark::State& state) {
                                                           const platform::docdb::Status&) {
       count = s.count();
       latch.signal();
-    });
+    }, platform::docdb::immediateExecutor());
     latch.wait();
     if (count != kRecords) state.SkipWithError("wrong count");
   }

@@ -52,7 +52,9 @@ class BaseProvider2 : public std::enable_shared_from_this<BaseProvider2<DbModelT
   using Query = platform::docdb::Query;
   using OptionalQuery = std::optional<Query>;
   using ModifiedAfter = std::optional<Timestamp>;
-  using RecordsObserver = platform::rx::AnyObserver<DbModels>;
+  // Record lists travel between the stages of a read shared, never copied.
+  using SharedDbModels = std::shared_ptr<const DbModels>;
+  using RecordsObserver = platform::rx::AnyObserver<SharedDbModels>;
   using Clock = std::function<Timestamp()>;
 
   // The overlap of a delta read: changes stamped up to this long before the
@@ -122,7 +124,7 @@ class BaseProvider2 : public std::enable_shared_from_this<BaseProvider2<DbModelT
   virtual platform::docdb::QueryCallback makeCacheCompletion(RecordsObserver observer, const DbQueryParams& params);
   // syncStartedAt: the time to store as the last-sync date once this delta
   // read has succeeded (none for forced reads and date-tracking providers).
-  virtual platform::docdb::QueryCallback makeServerCompletion(RecordsObserver observer, DbModels cachedEntities,
+  virtual platform::docdb::QueryCallback makeServerCompletion(RecordsObserver observer, SharedDbModels cachedEntities,
                                                               const DbQueryParams& params, bool forceRefresh,
                                                               ModifiedAfter syncStartedAt = std::nullopt);
   virtual DbModels dbModels(const platform::docdb::QuerySnapshot* snapshot, const DbQueryParams& params) const;
@@ -144,8 +146,6 @@ class BaseProvider2 : public std::enable_shared_from_this<BaseProvider2<DbModelT
   void handleServerSnapshot(const RecordsObserver& observer, const DbModels& cachedEntities,
                             const DbQueryParams& params, bool forceRefresh, const ModifiedAfter& syncStartedAt,
                             const platform::docdb::QuerySnapshot& snapshot, const platform::docdb::Status& status);
-  // Runs database callbacks on the network queue while the provider lives.
-  platform::docdb::Executor networkExecutor();
   Timestamp now() const;
 
  private:

@@ -2,7 +2,7 @@
 // Definitions of BaseProvider2. Include only from the one .cpp of a provider
 // that instantiates it explicitly: this pulls in the stream operators.
 
-#include <unordered_map>
+#include <algorithm>
 
 #include "Tavrine/data/RemoteSync.h"
 #include "Tavrine/data/providers/BaseProvider2.h"
@@ -168,16 +168,21 @@ auto TAVRINE_BP2_T::fetchEntities(const DbQueryParams& params, bool forceRefresh
   // The deleted-record stage keeps the provider alive while the stream exists.
   std::shared_ptr<BaseProvider2> strong = this->shared_from_this();
   auto scheduler = networkScheduler;
-  auto read = Observable<DbModels>::create([weak, params, forceRefresh](platform::rx::AnyObserver<DbModels> o) {
+  auto read = Observable<SharedDbModels>::create([weak, params, forceRefresh](RecordsObserver o) {
     if (auto self = weak.lock()) self->startRead(o, params, forceRefresh);
     return platform::rx::Disposable();
   });
   return read.subscribeOn(scheduler)
       .observeOn(scheduler)
-      .map([strong](const DbModels& records) { return strong->removeDeletedEntities(records); })
-      .distinctUntilChanged()
-      .flatMapLatest([weak, scheduler](const DbModels& records) {
-        if (auto self = weak.lock()) return self->convert(records).observeOn(scheduler);
+      .map([strong](const SharedDbModels& records) -> SharedDbModels {
+        if (std::none_of(records->begin(), records->end(), [](const D& r) { return bool(r.isDeleted); })) {
+          return records;
+        }
+        return std::make_shared<const DbModels>(strong->removeDeletedEntities(*records));
+      })
+      .distinctUntilChanged([](const SharedDbModels& a, const SharedDbModels& b) { return a == b || *a == *b; })
+      .flatMapLatest([weak, scheduler](const SharedDbModels& records) {
+        if (auto self = weak.lock()) return self->convert(*records).observeOn(scheduler);
         return Observable<ViewModels>::never();
       })
       .map([weak, params](const ViewModels& viewModels) {
@@ -187,16 +192,6 @@ auto TAVRINE_BP2_T::fetchEntities(const DbQueryParams& params, bool forceRefresh
 }
 
 // --- the read ---
-
-TAVRINE_BP2
-platform::docdb::Executor TAVRINE_BP2_T::networkExecutor() {
-  std::weak_ptr<BaseProvider2> weak = this->weak_from_this();
-  return [weak](platform::docdb::Task task) {
-    auto self = weak.lock();
-    if (!self) return;
-    self->networkQueue->async([self, task = std::move(task)] { task(); });
-  };
-}
 
 TAVRINE_BP2
 auto TAVRINE_BP2_T::now() const -> Timestamp {
@@ -214,10 +209,12 @@ void TAVRINE_BP2_T::startRead(const RecordsObserver& observer, const DbQueryPara
   }
   if (!query) return;
   if (forceRefresh) {
-    query->getDocuments(platform::docdb::Source::Server, makeServerCompletion(observer, {}, params, true),
-                        networkExecutor());
+    query->getDocuments(platform::docdb::Source::Server,
+                        makeServerCompletion(observer, std::make_shared<const DbModels>(), params, true),
+                        platform::docdb::immediateExecutor());
   } else {
-    query->getDocuments(platform::docdb::Source::Cache, makeCacheCompletion(observer, params), networkExecutor());
+    query->getDocuments(platform::docdb::Source::Cache, makeCacheCompletion(observer, params),
+                        platform::docdb::immediateExecutor());
   }
 }
 
@@ -225,9 +222,15 @@ TAVRINE_BP2
 platform::docdb::QueryCallback TAVRINE_BP2_T::makeCacheCompletion(RecordsObserver observer,
                                                                   const DbQueryParams& params) {
   std::weak_ptr<BaseProvider2> weak = this->weak_from_this();
+  // Runs on the database's thread: only queues the work, which keeps the
+  // provider alive until it has run.
   return [weak, observer = std::move(observer), params](const platform::docdb::QuerySnapshot& snapshot,
                                                        const platform::docdb::Status& status) {
-    if (auto self = weak.lock()) self->handleCacheSnapshot(observer, params, snapshot, status);
+    auto self = weak.lock();
+    if (!self) return;
+    self->networkQueue->async([self, observer, params, snapshot, status] {
+      self->handleCacheSnapshot(observer, params, snapshot, status);
+    });
   };
 }
 
@@ -249,7 +252,7 @@ void TAVRINE_BP2_T::handleCacheSnapshot(const RecordsObserver& observer, const D
       since = last->addingSeconds(-kSyncOverlapSeconds);
     }
   }
-  DbModels cached = dbModels(&snapshot, params, since);
+  SharedDbModels cached = std::make_shared<const DbModels>(dbModels(&snapshot, params, since));
   observer.onNext(cached);
   OptionalQuery query;
   try {
@@ -261,20 +264,25 @@ void TAVRINE_BP2_T::handleCacheSnapshot(const RecordsObserver& observer, const D
   if (!query) return;
   query->getDocuments(platform::docdb::Source::Server,
                       makeServerCompletion(observer, std::move(cached), params, false, syncStartedAt),
-                      networkExecutor());
+                      platform::docdb::immediateExecutor());
 }
 
 TAVRINE_BP2
-platform::docdb::QueryCallback TAVRINE_BP2_T::makeServerCompletion(RecordsObserver observer, DbModels cachedEntities,
+platform::docdb::QueryCallback TAVRINE_BP2_T::makeServerCompletion(RecordsObserver observer,
+                                                                   SharedDbModels cachedEntities,
                                                                    const DbQueryParams& params, bool forceRefresh,
                                                                    ModifiedAfter syncStartedAt) {
   std::weak_ptr<BaseProvider2> weak = this->weak_from_this();
-  auto cached = std::make_shared<const DbModels>(std::move(cachedEntities));
+  auto cached = std::move(cachedEntities);
   return [weak, observer = std::move(observer), cached, params, forceRefresh, syncStartedAt](
              const platform::docdb::QuerySnapshot& snapshot, const platform::docdb::Status& status) {
-    if (auto self = weak.lock()) {
-      self->handleServerSnapshot(observer, *cached, params, forceRefresh, syncStartedAt, snapshot, status);
-    }
+    auto self = weak.lock();
+    if (!self) return;
+    self->networkQueue->async([weak, observer, cached, params, forceRefresh, syncStartedAt, snapshot, status] {
+      if (auto self = weak.lock()) {
+        self->handleServerSnapshot(observer, *cached, params, forceRefresh, syncStartedAt, snapshot, status);
+      }
+    });
   };
 }
 
@@ -291,11 +299,11 @@ void TAVRINE_BP2_T::handleServerSnapshot(const RecordsObserver& observer, const 
   if (syncStartedAt) remoteSync->saveLastSyncDate(dataEntityType(), *syncStartedAt, params.identifier());
   DbModels fresh = dbModels(&snapshot, params);
   if (forceRefresh) {
-    observer.onNext(fresh);
+    observer.onNext(std::make_shared<const DbModels>(std::move(fresh)));
     return;
   }
   if (fresh.empty()) return;
-  observer.onNext(mergeRecordsById(cachedEntities, fresh));
+  observer.onNext(std::make_shared<const DbModels>(mergeRecordsById(cachedEntities, fresh)));
 }
 
 TAVRINE_BP2
