@@ -28,9 +28,9 @@ docdb::Map FeatureDbModel::toDictionary() const {
 
 FeatureDbModel FeatureDbModel::initFromDictionary(const docdb::Map& map) {
   FeatureDbModel f;
-  f.id = fields::string(map, "id");
-  f.projectId = fields::string(map, "projectId");
-  f.name = fields::string(map, "name");
+  f.id = record::text(map, "id");
+  f.projectId = record::text(map, "projectId");
+  f.name = record::text(map, "name");
   f.availability = fields::integer(map, "availability");
   if (const auto* v = fields::find(map, "alpha3CountryCodes"); v && v->ifArray()) {
     std::vector<std::string> codes;
@@ -45,11 +45,11 @@ FeatureDbModel FeatureDbModel::initFromDictionary(const docdb::Map& map) {
     }
     if (allStrings) f.alpha3CountryCodes = std::move(codes);
   }
-  f.creationDate = fields::timestamp(map, "creationDate");
-  f.modifiedDate = fields::timestamp(map, "modifiedDate");
-  f.createdBy = fields::string(map, "createdBy", placeholderUserId);
-  f.modifiedBy = fields::string(map, "modifiedBy", placeholderUserId);
-  f.isDeleted = fields::boolean(map, "isDeleted");
+  f.creationDate = record::timestamp(map, "creationDate");
+  f.modifiedDate = record::timestamp(map, "modifiedDate");
+  f.createdBy = record::text(map, "createdBy", fallbackUserId);
+  f.modifiedBy = record::text(map, "modifiedBy", fallbackUserId);
+  f.isDeleted = record::flag(map, "isDeleted");
   return f;
 }
 

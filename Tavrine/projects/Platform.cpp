@@ -25,15 +25,15 @@ docdb::Map PlatformDbModel::toDictionary() const {
 
 PlatformDbModel PlatformDbModel::initFromDictionary(const docdb::Map& map) {
   PlatformDbModel p;
-  p.id = fields::string(map, "id", placeholderDocumentId);
-  p.projectId = fields::string(map, "projectId", placeholderProjectId);
-  p.name = fields::string(map, "name");
-  p.iconRemotePath = fields::string(map, "iconRemotePath");
-  p.creationDate = fields::timestamp(map, "creationDate");
-  p.modifiedDate = fields::timestamp(map, "modifiedDate");
-  p.createdBy = fields::string(map, "createdBy", placeholderUserId);
-  p.modifiedBy = fields::string(map, "modifiedBy", placeholderUserId);
-  p.isDeleted = fields::boolean(map, "isDeleted");
+  p.id = record::text(map, "id", fallbackEntityId);
+  p.projectId = record::text(map, "projectId", fallbackProjectId);
+  p.name = record::text(map, "name");
+  p.iconRemotePath = record::text(map, "iconRemotePath");
+  p.creationDate = record::timestamp(map, "creationDate");
+  p.modifiedDate = record::timestamp(map, "modifiedDate");
+  p.createdBy = record::text(map, "createdBy", fallbackUserId);
+  p.modifiedBy = record::text(map, "modifiedBy", fallbackUserId);
+  p.isDeleted = record::flag(map, "isDeleted");
   return p;
 }
 

@@ -6,6 +6,7 @@
 #include "Tavrine/projects/Feature.h"
 #include "Tavrine/projects/LocalFileLocator.h"
 #include "Tavrine/projects/Platform.h"
+#include "Tavrine/data/RecordFields.h"
 #include "Tavrine/shared/Constants.h"
 #include "platform/images/RgbaImage.h"
 
@@ -21,7 +22,7 @@ class Files : public LocalFileLocator {
 
 TEST(PlatformRecordTest, ReadWriteAndConvert) {
   auto empty = PlatformDbModel::initFromDictionary({{"isDeleted", "true"}, {"iconRemotePath", "   "}});
-  EXPECT_EQ(empty.id, placeholderDocumentId);
+  EXPECT_EQ(empty.id, fallbackEntityId);
   EXPECT_EQ(empty.createdBy, "PKfZ1wXAcPYfdh5IAkiX");
   EXPECT_EQ(empty.creationDate, docdb::Timestamp(978307200, 0));
   EXPECT_FALSE(empty.isDeleted);
@@ -70,7 +71,7 @@ TEST(FeatureRecordTest, ReadWriteAndCountries) {
   EXPECT_EQ(vm.availability, FeatureAvailability::available);
   ASSERT_EQ(vm.availableIn.size(), 1u);
   EXPECT_EQ(vm.availableIn[0], TavrineCountry::worldwide());
-  EXPECT_EQ(missing.createdBy, placeholderUserId);
+  EXPECT_EQ(missing.createdBy, fallbackUserId);
 
   auto none = FeatureDbModel::initFromDictionary({{"alpha3CountryCodes", docdb::Array{}}, {"availability", 1}});
   EXPECT_TRUE(none.toViewModel(countries).availableIn.empty());

@@ -1,6 +1,6 @@
 #pragma once
-// Typed reads of one entry of a stored map for record readers that never
-// fail: the entry when it has the expected type, else the default.
+// Typed reads beside those of Tavrine/data/RecordFields.h for record readers
+// that never fail: integers, nested maps, string sets and string maps.
 
 #include <cstdint>
 #include <optional>
@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "Tavrine/data/RecordFields.h"
 #include "platform/docdb/Value.h"
 
 namespace tavrine::fields {
@@ -19,22 +20,6 @@ inline const docdb::Value* find(const docdb::Map& map, std::string_view key) {
   return it == map.end() ? nullptr : &it->second;
 }
 
-inline std::optional<std::string> optString(const docdb::Map& map, std::string_view key) {
-  const auto* v = find(map, key);
-  if (const auto* s = v ? v->ifString() : nullptr) return *s;
-  return std::nullopt;
-}
-inline std::string string(const docdb::Map& map, std::string_view key, std::string_view fallback = {}) {
-  return optString(map, key).value_or(std::string(fallback));
-}
-inline std::optional<bool> optBool(const docdb::Map& map, std::string_view key) {
-  const auto* v = find(map, key);
-  if (const auto* b = v ? v->ifBoolean() : nullptr) return *b;
-  return std::nullopt;
-}
-inline bool boolean(const docdb::Map& map, std::string_view key, bool fallback = false) {
-  return optBool(map, key).value_or(fallback);
-}
 inline std::optional<std::int64_t> optInteger(const docdb::Map& map, std::string_view key) {
   const auto* v = find(map, key);
   if (const auto* i = v ? v->ifInteger() : nullptr) return *i;
@@ -42,14 +27,6 @@ inline std::optional<std::int64_t> optInteger(const docdb::Map& map, std::string
 }
 inline std::int64_t integer(const docdb::Map& map, std::string_view key, std::int64_t fallback = 0) {
   return optInteger(map, key).value_or(fallback);
-}
-// 2001-01-01 00:00:00 UTC, the stored default of every date.
-inline docdb::Timestamp referenceDate() { return docdb::Timestamp(978307200, 0); }
-inline docdb::Timestamp timestamp(const docdb::Map& map, std::string_view key,
-                                  docdb::Timestamp fallback = referenceDate()) {
-  const auto* v = find(map, key);
-  if (const auto* t = v ? v->ifTimestamp() : nullptr) return *t;
-  return fallback;
 }
 inline const docdb::Map* map(const docdb::Map& map, std::string_view key) {
   const auto* v = find(map, key);

@@ -12,12 +12,6 @@ namespace tavrine {
 // Joins the parts of composite ids and stored pairs.
 inline constexpr std::string_view compositeIdSeparator = "|~|";
 
-// Fixed ids that record readers put in place of a missing one.
-inline constexpr std::string_view placeholderAuthorId = "PKfZ1wXAcPYfdh5IAkiX";
-inline constexpr std::string_view placeholderUserId = placeholderAuthorId;
-inline constexpr std::string_view placeholderDocumentId = "ZfqnD2ICgdroGkSn4tQD";
-inline constexpr std::string_view placeholderProjectId = "wKwDFmLD9gDAMT4T98Be";
-
 inline constexpr SupportedCurrency defaultCurrency = SupportedCurrency::USD;
 inline constexpr std::string_view englishLanguageCode = "en";
 inline constexpr std::string_view posixLocaleIdentifier = "en_US_POSIX";

@@ -4,6 +4,7 @@
 #include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/data/RecordFields.h"
 #include "Tavrine/shared/Constants.h"
 
 namespace tavrine {
@@ -85,15 +86,15 @@ TEST(TranslationKeyDbModelTest, ReaderDefaultsAndMalformedEntries) {
        {"platforms", docdb::Array{"a", 3, "a", "b"}},
        {"translations", docdb::Map{{"fr|~|one", docdb::Map{{"phrase", "x"}}}, {"bad", "text"}}},
        {"customAttributes", docdb::Map{{"x", "1"}, {"y", 2}}}});
-  EXPECT_EQ(k.id, placeholderDocumentId);
-  EXPECT_EQ(k.projectId, placeholderProjectId);
+  EXPECT_EQ(k.id, fallbackEntityId);
+  EXPECT_EQ(k.projectId, fallbackProjectId);
   EXPECT_EQ(k.charLimit, 0);
   EXPECT_EQ(k.capitalization, 99);
   EXPECT_EQ(k.platforms, (std::set<std::string>{"a", "b"}));
   EXPECT_EQ(k.translations.size(), 1u);
   EXPECT_EQ(k.customAttributes, (std::map<std::string, std::string>{{"x", "1"}}));
   EXPECT_EQ(k.creationDate, docdb::Timestamp(978307200, 0));
-  EXPECT_EQ(k.createdBy, placeholderUserId);
+  EXPECT_EQ(k.createdBy, fallbackUserId);
   EXPECT_GE(k.bucket, 0);
   EXPECT_LE(k.bucket, 23);
   auto roundTrip = sampleKey();
@@ -169,7 +170,7 @@ TEST(TranslationKeyViewModelTest, BlankKeyHoldsAndCopies) {
   auto blank = TranslationKeyViewModel::makeEmpty();
   EXPECT_TRUE(blank.isEmpty());
   EXPECT_EQ(blank.creationDate, blank.modifiedDate);
-  EXPECT_EQ(blank.createdBy, placeholderAuthorId);
+  EXPECT_EQ(blank.createdBy, fallbackUserId);
   EXPECT_FALSE(blank.isHeldByOrderOrTask());
   auto named = blank;
   named.id = "k";

@@ -10,7 +10,7 @@ platform::docdb::Map LocalizableContentDbModel::toDictionary() const {
 }
 
 LocalizableContentDbModel LocalizableContentDbModel::initFromDictionary(const platform::docdb::Map& map) {
-  return {fields::string(map, "relativePath"), fields::string(map, "fileName"), fields::integer(map, "uti")};
+  return {record::text(map, "relativePath"), record::text(map, "fileName"), fields::integer(map, "uti")};
 }
 
 }  // namespace tavrine

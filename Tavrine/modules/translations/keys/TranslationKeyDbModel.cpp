@@ -92,11 +92,11 @@ docdb::Map TranslationKeyDbModel::toImportDictionary() const {
 
 TranslationKeyDbModel TranslationKeyDbModel::initFromDictionary(const docdb::Map& map) {
   TranslationKeyDbModel k;
-  k.id = fields::string(map, "id", placeholderDocumentId);
-  k.projectId = fields::string(map, "projectId", placeholderProjectId);
-  k.secondaryId = fields::string(map, "secondaryId");
-  k.basePhrase = fields::string(map, "basePhrase");
-  k.description = fields::string(map, "description");
+  k.id = record::text(map, "id", fallbackEntityId);
+  k.projectId = record::text(map, "projectId", fallbackProjectId);
+  k.secondaryId = record::text(map, "secondaryId");
+  k.basePhrase = record::text(map, "basePhrase");
+  k.description = record::text(map, "description");
   // Entries that are maps are kept even beside a malformed one, so that a
   // later whole-key write does not drop them.
   if (const auto* values = fields::map(map, "translations")) {
@@ -104,7 +104,7 @@ TranslationKeyDbModel TranslationKeyDbModel::initFromDictionary(const docdb::Map
       if (const auto* m = entry.ifMap()) k.translations.emplace(valueId, TranslationValueDbModel::initFromDictionary(*m));
     }
   }
-  k.isPlural = fields::boolean(map, "isPlural");
+  k.isPlural = record::flag(map, "isPlural");
   k.platforms = fields::stringSet(map, "platforms");
   k.tags = fields::stringSet(map, "tags");
   k.charLimit = fields::integer(map, "charLimit");
@@ -112,14 +112,14 @@ TranslationKeyDbModel TranslationKeyDbModel::initFromDictionary(const docdb::Map
   k.milestones = fields::stringSet(map, "milestones");
   auto bucket = fields::optInteger(map, "bucket");
   k.bucket = bucket ? *bucket : randomKeyBucket();
-  k.hasScreenshots = fields::boolean(map, "hasScreenshots");
+  k.hasScreenshots = record::flag(map, "hasScreenshots");
   k.capitalization = fields::integer(map, "capitalization", 37);
   k.customAttributes = fields::stringMap(map, "customAttributes");
-  k.modifiedDate = fields::timestamp(map, "modifiedDate");
-  k.creationDate = fields::timestamp(map, "creationDate");
-  k.createdBy = fields::string(map, "createdBy", placeholderUserId);
-  k.modifiedBy = fields::string(map, "modifiedBy", placeholderUserId);
-  k.isDeleted = fields::boolean(map, "isDeleted");
+  k.modifiedDate = record::timestamp(map, "modifiedDate");
+  k.creationDate = record::timestamp(map, "creationDate");
+  k.createdBy = record::text(map, "createdBy", fallbackUserId);
+  k.modifiedBy = record::text(map, "modifiedBy", fallbackUserId);
+  k.isDeleted = record::flag(map, "isDeleted");
   return k;
 }
 

@@ -1,6 +1,7 @@
 #include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
 
 #include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
+#include "Tavrine/data/RecordFields.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/TextUtils.h"
 
@@ -10,7 +11,7 @@ TranslationKeyViewModel TranslationKeyViewModel::makeEmpty() {
   TranslationKeyViewModel k;
   k.bucket = randomKeyBucket();
   k.modifiedDate = k.creationDate = platform::docdb::Timestamp::now();
-  k.createdBy = k.modifiedBy = std::string(placeholderAuthorId);
+  k.createdBy = k.modifiedBy = std::string(fallbackUserId);
   return k;
 }
 

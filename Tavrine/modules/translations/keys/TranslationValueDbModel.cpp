@@ -43,10 +43,10 @@ docdb::Map TranslationValueDbModel::toImportDictionary() const {
 
 TranslationValueDbModel TranslationValueDbModel::initFromDictionary(const docdb::Map& map) {
   TranslationValueDbModel v;
-  v.isBase = fields::boolean(map, "isBase");
-  v.localeId = fields::string(map, "localeId", "en");
-  v.pluralForm = fields::string(map, "pluralForm");
-  v.phrase = fields::string(map, "phrase");
+  v.isBase = record::flag(map, "isBase");
+  v.localeId = record::text(map, "localeId", "en");
+  v.pluralForm = record::text(map, "pluralForm");
+  v.phrase = record::text(map, "phrase");
   v.providedBy = fields::integer(map, "providedBy");
   // An array with any element that is no integer reads as no issues.
   if (const auto* e = fields::find(map, "issues"); e && e->ifArray()) {
@@ -62,17 +62,17 @@ TranslationValueDbModel TranslationValueDbModel::initFromDictionary(const docdb:
     }
     if (allIntegers) v.issues = std::move(numbers);
   }
-  v.statusId = fields::optString(map, "statusId");
-  v.associatedConfirmationCode = fields::optString(map, "associatedConfirmationCode");
-  v.associatedTaskId = fields::optString(map, "associatedTaskId");
+  v.statusId = record::optionalText(map, "statusId");
+  v.associatedConfirmationCode = record::optionalText(map, "associatedConfirmationCode");
+  v.associatedTaskId = record::optionalText(map, "associatedTaskId");
   if (const auto* content = fields::map(map, "localizableContent")) {
     v.localizableContent = LocalizableContentDbModel::initFromDictionary(*content);
   }
-  v.creationDate = fields::timestamp(map, "creationDate");
-  v.modifiedDate = fields::timestamp(map, "modifiedDate");
-  v.createdBy = fields::string(map, "createdBy", placeholderAuthorId);
-  v.modifiedBy = fields::string(map, "modifiedBy", placeholderAuthorId);
-  v.isDeleted = fields::boolean(map, "isDeleted");
+  v.creationDate = record::timestamp(map, "creationDate");
+  v.modifiedDate = record::timestamp(map, "modifiedDate");
+  v.createdBy = record::text(map, "createdBy", fallbackUserId);
+  v.modifiedBy = record::text(map, "modifiedBy", fallbackUserId);
+  v.isDeleted = record::flag(map, "isDeleted");
   return v;
 }
 

@@ -6,6 +6,7 @@
 #include "Tavrine/modules/translations/keys/TranslationValueDbModel.h"
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/data/RecordFields.h"
 #include "Tavrine/shared/Constants.h"
 
 namespace tavrine {
@@ -65,8 +66,8 @@ TEST(TranslationValueDbModelTest, ReadsDefaultsAndConverts) {
   EXPECT_EQ(empty.localeId, "en");
   EXPECT_EQ(empty.pluralForm, "");
   EXPECT_EQ(empty.creationDate, docdb::Timestamp(978307200, 0));
-  EXPECT_EQ(empty.createdBy, placeholderAuthorId);
-  EXPECT_EQ(empty.modifiedBy, placeholderAuthorId);
+  EXPECT_EQ(empty.createdBy, fallbackUserId);
+  EXPECT_EQ(empty.modifiedBy, fallbackUserId);
 
   const auto& languages = LanguageProviderImpl::shared();
   auto vm = empty.toViewModel(languages, nullptr, std::nullopt);
