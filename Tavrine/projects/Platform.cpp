@@ -1,6 +1,6 @@
 #include "Tavrine/projects/Platform.h"
 
-#include "Tavrine/projects/LocalFileLocator.h"
+#include "Tavrine/modules/storage/FileCacher.h"
 #include "Tavrine/projects/RecordFields.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/HashCombine.h"
@@ -37,13 +37,15 @@ PlatformDbModel PlatformDbModel::initFromDictionary(const docdb::Map& map) {
   return p;
 }
 
-PlatformViewModel PlatformDbModel::toViewModel(const LocalFileLocator* files) const {
+PlatformViewModel PlatformDbModel::toViewModel(const FileCacher* files) const {
   PlatformViewModel vm;
   vm.id = id;
   vm.projectId = projectId;
   vm.name = name;
   vm.iconRelativePath = iconRemotePath;
-  if (files && !isBlank(iconRemotePath)) vm.iconFullLocalUrl = files->constructLocalUrl(iconRemotePath);
+  if (files && !isBlank(iconRemotePath)) {
+    if (auto local = files->constructLocalUrl(iconRemotePath)) vm.iconFullLocalUrl = local->string();
+  }
   vm.creationDate = creationDate;
   vm.modifiedDate = modifiedDate;
   vm.createdBy = createdBy;

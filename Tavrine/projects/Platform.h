@@ -18,7 +18,7 @@ struct RgbaImage;
 
 namespace tavrine {
 
-class LocalFileLocator;
+class FileCacher;
 struct PlatformViewModel;
 
 struct PlatformDbModel {
@@ -35,7 +35,7 @@ struct PlatformDbModel {
   platform::docdb::Map toDictionary() const;
   static PlatformDbModel initFromDictionary(const platform::docdb::Map& map);
   // The local icon location comes from `files` (none for a blank path).
-  PlatformViewModel toViewModel(const LocalFileLocator* files) const;
+  PlatformViewModel toViewModel(const FileCacher* files) const;
 
   friend bool operator==(const PlatformDbModel&, const PlatformDbModel&) = default;
 };

@@ -4,8 +4,11 @@
 #include <algorithm>
 
 #include "Tavrine/projects/Feature.h"
-#include "Tavrine/projects/LocalFileLocator.h"
+#include "Tavrine/projects/testing/TestFileCacher.h"
 #include "Tavrine/projects/Platform.h"
+#include "Tavrine/projects/PrebuiltPlatform.h"
+#include "Tavrine/modules/storage/UrlPathEncoder.h"
+#include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/data/RecordFields.h"
 #include "Tavrine/shared/Constants.h"
 #include "platform/images/RgbaImage.h"
@@ -15,10 +18,6 @@ namespace {
 
 namespace docdb = platform::docdb;
 
-class Files : public LocalFileLocator {
- public:
-  std::optional<std::string> constructLocalUrl(const std::string& path) const override { return "/icons/" + path; }
-};
 
 TEST(PlatformRecordTest, ReadWriteAndConvert) {
   auto empty = PlatformDbModel::initFromDictionary({{"isDeleted", "true"}, {"iconRemotePath", "   "}});
@@ -26,8 +25,9 @@ TEST(PlatformRecordTest, ReadWriteAndConvert) {
   EXPECT_EQ(empty.createdBy, "PKfZ1wXAcPYfdh5IAkiX");
   EXPECT_EQ(empty.creationDate, docdb::Timestamp(978307200, 0));
   EXPECT_FALSE(empty.isDeleted);
-  Files files;
-  auto vm = empty.toViewModel(&files);
+  auto cacher = testing::makeTestFileCacher();
+  const auto* files = cacher.get();
+  auto vm = empty.toViewModel(files);
   EXPECT_FALSE(vm.iconFullLocalUrl);
   EXPECT_EQ(vm.toDbModel().iconRemotePath, "   ");
 
@@ -35,8 +35,8 @@ TEST(PlatformRecordTest, ReadWriteAndConvert) {
                     "u1", "u2", false};
   EXPECT_EQ(p.toDictionary().size(), 9u);
   EXPECT_EQ(PlatformDbModel::initFromDictionary(p.toDictionary()), p);
-  vm = p.toViewModel(&files);
-  EXPECT_EQ(vm.iconFullLocalUrl, "/icons/projects/P1/platform_icons/a.png");
+  vm = p.toViewModel(files);
+  EXPECT_EQ(vm.iconFullLocalUrl, (FileCacherImpl::cacheRoot() / "projects/P1/platform_icons/a.png").string());
   EXPECT_EQ(vm.debugDescription(),
             "id: p1\nprojectId: P1\nname: iOS\niconRelativePath: projects/P1/platform_icons/a.png\npreviousIconRelativePath: --");
   auto withImage = vm;
@@ -94,6 +94,43 @@ TEST(FeatureRecordTest, ReadWriteAndCountries) {
   auto deleted = vm.markedDeleted("u");
   EXPECT_EQ(deleted.markedDeleted("v"), deleted);
   EXPECT_EQ(deleted.modifiedBy, "u");
+}
+
+}  // namespace
+}  // namespace tavrine
+
+namespace tavrine {
+namespace {
+
+TEST(PrebuiltPlatformTest, OffersWhatTheProjectLacks) {
+  auto encoder = std::make_shared<UrlPathEncoderImpl>(std::make_shared<TextUtilsImpl>());
+  auto image = std::make_shared<platform::images::RgbaImage>();
+  PrebuiltPlatformProviderImpl provider(encoder, testing::makeTestFileCacher(), [&](std::string_view icon) {
+    return icon == "icon_platform_macos" ? image : nullptr;
+  });
+  auto names = [](const std::vector<PlatformViewModel>& list) {
+    std::string out;
+    for (const auto& p : list) out += p.name + ",";
+    return out;
+  };
+  auto all = provider.prebuiltPlatforms({}, PlatformViewModel{}, "P1", "u1");
+  EXPECT_EQ(names(all), "Android,iOS,Linux,Mac,Nintendo,Play Station,Steam,Unity,Unreal,Web,Windows,Xbox,");
+  EXPECT_TRUE(all[0].iconRelativePath.starts_with("projects/P1/platform_icons/"));
+  EXPECT_TRUE(all[0].iconFullLocalUrl);
+  EXPECT_EQ(all[3].temporaryIconReference, image);
+  EXPECT_FALSE(all[0].temporaryIconReference);
+  EXPECT_EQ(all[0].creationDate, all[11].modifiedDate);
+  EXPECT_EQ(all[0].createdBy, "u1");
+
+  PlatformViewModel unity;
+  unity.id = std::string(prebuiltPlatformId(PrebuiltPlatform::unity));
+  auto fewer = provider.prebuiltPlatforms({std::string(prebuiltPlatformId(PrebuiltPlatform::web))}, unity, "P1", "u1");
+  EXPECT_EQ(fewer.size(), 10u);
+  EXPECT_EQ(names(fewer).find("Web,"), std::string::npos);
+  EXPECT_EQ(names(fewer).find("Unity"), std::string::npos);
+  EXPECT_NE(provider.prebuiltPlatforms({}, {}, "P1", "u1")[0].iconRelativePath, all[0].iconRelativePath);
+  EXPECT_EQ(fromRaw<PrebuiltPlatform>(std::int64_t{8}), PrebuiltPlatform::playStation);
+  EXPECT_FALSE(fromRaw<PrebuiltPlatform>(std::int64_t{12}));
 }
 
 }  // namespace

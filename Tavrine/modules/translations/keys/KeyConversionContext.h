@@ -16,11 +16,11 @@
 namespace tavrine {
 
 class LanguageProvider;
-class LocalFileLocator;
+class FileCacher;
 
 struct KeyConversionContext {
   const LanguageProvider* languageProvider = nullptr;  // required
-  const LocalFileLocator* fileCacher = nullptr;
+  const FileCacher* fileCacher = nullptr;
   std::map<std::string, StatusViewModel> statuses;
   std::map<std::string, PlatformViewModel> platforms;
   std::map<std::string, TagViewModel> tags;

@@ -1,6 +1,6 @@
 #include "Tavrine/modules/translations/keys/TranslationValueDbModel.h"
 
-#include "Tavrine/projects/LocalFileLocator.h"
+#include "Tavrine/modules/storage/FileCacher.h"
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/projects/RecordFields.h"
@@ -77,7 +77,7 @@ TranslationValueDbModel TranslationValueDbModel::initFromDictionary(const docdb:
 }
 
 TranslationValueViewModel TranslationValueDbModel::toViewModel(const LanguageProvider& languages,
-                                                               const LocalFileLocator* files,
+                                                               const FileCacher* files,
                                                                const std::optional<StatusViewModel>& status) const {
   TranslationValueViewModel vm;
   vm.isBaseValue = isBase;
@@ -96,7 +96,9 @@ TranslationValueViewModel TranslationValueDbModel::toViewModel(const LanguagePro
     LocalizableContentViewModel content;
     content.relativePath = localizableContent->relativePath;
     content.fileName = localizableContent->fileName;
-    if (files && !isBlank(content.relativePath)) content.localUrl = files->constructLocalUrl(content.relativePath);
+    if (files && !isBlank(content.relativePath)) {
+      if (auto local = files->constructLocalUrl(content.relativePath)) content.localUrl = local->string();
+    }
     content.uti = fromRaw<SupportedFileUti>(localizableContent->uti).value_or(SupportedFileUti::text);
     vm.localizableContent = std::move(content);
   }

@@ -17,7 +17,7 @@
 namespace tavrine {
 
 class LanguageProvider;
-class LocalFileLocator;
+class FileCacher;
 struct StatusViewModel;
 struct TranslationValueViewModel;
 
@@ -47,7 +47,7 @@ struct TranslationValueDbModel {
   static TranslationValueDbModel initFromDictionary(const platform::docdb::Map& map);
 
   // `status` is the status whose id is statusId, or none.
-  TranslationValueViewModel toViewModel(const LanguageProvider& languages, const LocalFileLocator* files,
+  TranslationValueViewModel toViewModel(const LanguageProvider& languages, const FileCacher* files,
                                         const std::optional<StatusViewModel>& status) const;
 
   friend bool operator==(const TranslationValueDbModel&, const TranslationValueDbModel&) = default;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
-#include "Tavrine/projects/LocalFileLocator.h"
+#include "Tavrine/projects/testing/TestFileCacher.h"
 #include "Tavrine/modules/translations/keys/PluralTranslationValue.h"
 #include "Tavrine/modules/translations/keys/TranslationValueDbModel.h"
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
@@ -14,12 +14,6 @@ namespace {
 
 namespace docdb = platform::docdb;
 
-class FakeFiles : public LocalFileLocator {
- public:
-  std::optional<std::string> constructLocalUrl(const std::string& relativePath) const override {
-    return "/cache/" + relativePath;
-  }
-};
 
 TranslationValueDbModel sampleValue() {
   TranslationValueDbModel v;
@@ -79,8 +73,9 @@ TEST(TranslationValueDbModelTest, ReadsDefaultsAndConverts) {
   auto read = TranslationValueDbModel::initFromDictionary(stored);
   EXPECT_EQ(read.providedBy, 0);
   EXPECT_EQ(read.id(), "pt-BR|~|One");
-  FakeFiles files;
-  vm = read.toViewModel(languages, &files, std::nullopt);
+  auto cacher = testing::makeTestFileCacher();
+  const FileCacher* files = cacher.get();
+  vm = read.toViewModel(languages, files, std::nullopt);
   EXPECT_EQ(vm.providedBy, TranslationProvidedBy::human);
   EXPECT_EQ(vm.issues, (std::vector<TranslationIssue>{TranslationIssue::missingPlaceholder, TranslationIssue::missingPunctuation}));
   EXPECT_EQ(vm.pluralForm, PluralForm::other);
@@ -103,8 +98,8 @@ TEST(TranslationValueDbModelTest, ReadsDefaultsAndConverts) {
   StatusViewModel status;
   status.id = "s1";
   status.name = "Done";
-  vm = withFile.toViewModel(languages, &files, status);
-  EXPECT_EQ(vm.localizableContent->localUrl, "/cache/p/a.png");
+  vm = withFile.toViewModel(languages, files, status);
+  EXPECT_EQ(vm.localizableContent->localUrl, (FileCacherImpl::cacheRoot() / "p/a.png").string());
   EXPECT_EQ(vm.localizableContent->uti, SupportedFileUti::png);
   EXPECT_EQ(vm.translationStatus, status);
 }
