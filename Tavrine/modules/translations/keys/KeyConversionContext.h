@@ -3,11 +3,13 @@
 // file cache, and the project's records by id. One per load of keys; read only.
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Tavrine/modules/key/metadata/StatusViewModel.h"
 #include "Tavrine/modules/key/metadata/TagViewModel.h"
+#include "Tavrine/modules/key/metadata/TermViewModel.h"
 #include "Tavrine/modules/translations/keys/MilestoneViewModel.h"
 #include "Tavrine/modules/translations/keys/ScreenshotViewModel.h"
 #include "Tavrine/projects/Feature.h"
@@ -26,8 +28,12 @@ struct KeyConversionContext {
   std::map<std::string, TagViewModel> tags;
   std::map<std::string, FeatureViewModel> features;
   std::map<std::string, MilestoneViewModel> milestones;
+  std::vector<TermViewModel> terms;
   std::vector<ScreenshotViewModel> screenshots;
   bool areScreenshotsLoaded = false;
+  // Keep the language table and file cache alive while a load uses them.
+  std::shared_ptr<const void> languageOwner;
+  std::shared_ptr<const void> fileCacherOwner;
 };
 
 }  // namespace tavrine

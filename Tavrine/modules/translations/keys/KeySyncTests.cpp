@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "Tavrine/data/FirestoreReference.h"
+#include "Tavrine/data/RemoteSync.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
+#include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/shared/TavrineError.h"
+#include "platform/docdb/Database.h"
+#include "platform/docdb/EmbeddedBackend.h"
+#include "platform/rx/BehaviorSubject.h"
+#include "platform/rx/ConcurrentScheduler.h"
+#include "platform/rx/DispatchQueue.h"
+#include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "testsupport/TestSupport.h"
+
+namespace tavrine {
+namespace {
+
+namespace docdb = platform::docdb;
+namespace rx = platform::rx;
+using Keys = std::vector<TranslationKeyViewModel>;
+
+class Foreign : public KeyForeignRecordStreams {
+ public:
+  rx::BehaviorSubject<std::vector<StatusViewModel>> statusSubject{{}};
+  rx::Observable<std::vector<StatusViewModel>> statuses(const std::string&) override { return statusSubject.asObservable(); }
+  rx::Observable<std::vector<PlatformViewModel>> platforms(const std::string&) override {
+    return rx::Observable<std::vector<PlatformViewModel>>::just({});
+  }
+  rx::Observable<std::vector<TagViewModel>> tags(const std::string&) override {
+    return rx::Observable<std::vector<TagViewModel>>::just({});
+  }
+  rx::Observable<std::vector<FeatureViewModel>> features(const std::string&) override {
+    return rx::Observable<std::vector<FeatureViewModel>>::just({});
+  }
+  rx::Observable<std::vector<MilestoneViewModel>> milestones(const std::string&) override {
+    return rx::Observable<std::vector<MilestoneViewModel>>::just({});
+  }
+  rx::Observable<std::vector<TermViewModel>> terms(const std::string& orgId) override {
+    if (orgId.empty()) return rx::Observable<std::vector<TermViewModel>>::never();
+    return rx::Observable<std::vector<TermViewModel>>::just({});
+  }
+};
+
+class FakeRemoteSync : public RemoteSync {
+ public:
+  void saveLastSyncDate(DataEntityType, docdb::Timestamp, const std::string&) override {}
+  std::optional<docdb::Timestamp> lastSyncDate(DataEntityType, const std::string&) const override { return {}; }
+  std::optional<docdb::Timestamp> lastTranslationKeysSyncDate(const std::string& projectId) const override {
+    std::lock_guard lock(mutex);
+    auto it = dates.find(projectId);
+    return it == dates.end() ? std::nullopt : std::optional(it->second);
+  }
+  void saveTypeSyncDate(const std::string& parentId, docdb::Timestamp timestamp, DataEntityType) override {
+    std::lock_guard lock(mutex);
+    dates[parentId] = timestamp;
+  }
+  mutable std::mutex mutex;
+  std::map<std::string, docdb::Timestamp> dates;
+};
+
+template <class T>
+T await(const rx::Single<T>& single) {
+  std::promise<T> done;
+  single.subscribe([&](const T& v) { done.set_value(v); }, [&](std::exception_ptr e) { done.set_exception(e); });
+  return done.get_future().get();
+}
+
+class KeySyncTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto dir = tavrine::test::makeTempDir("db");
+    backend = docdb::EmbeddedBackend::open(dir / "backend");
+    ref = std::make_shared<FirestoreReference>(docdb::Database::open({dir / "cache", backend}));
+    auto network = rx::DispatchQueue::serial("io.tavrine.queue.network");
+    auto keysIo = rx::DispatchQueue::concurrent("io.tavrine.queue.keys_io", 4);
+    TranslationKeyProvider2::Dependencies d;
+    d.networkQueue = network;
+    d.networkScheduler = rx::SerialDispatchQueueScheduler::make(network);
+    d.reference = std::shared_ptr<const TavrineDataReference>(ref, &ref->projectReference);
+    d.remoteSync = remoteSync;
+    d.languageProvider = std::shared_ptr<const LanguageProvider>(&LanguageProviderImpl::shared(), [](auto*) {});
+    d.foreignRecords = foreign;
+    d.batchWriteProvider = ref->batchWriteProvider;
+    d.keysIoQueue = keysIo;
+    d.keysIoScheduler = rx::ConcurrentScheduler::make(keysIo);
+    provider = std::make_shared<TranslationKeyProvider2>(d);
+  }
+
+  void put(const std::string& id, std::optional<int> bucket, bool deleted = false, std::string phrase = "p") {
+    docdb::Map data{{"basePhrase", phrase}, {"isDeleted", deleted}, {"modifiedDate", docdb::Timestamp::now()}};
+    if (bucket) data["bucket"] = *bucket;
+    ref->projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", id).setData(data);
+  }
+
+  Keys firstEmission(const std::string& org = "O1", std::chrono::milliseconds wait = std::chrono::seconds(10)) {
+    std::promise<Keys> done;
+    auto once = std::make_shared<std::once_flag>();
+    auto subscription = provider->keysWithAttributes("P1", org).subscribe(
+        [&, once](const Keys& keys) { std::call_once(*once, [&] { done.set_value(keys); }); },
+        [&, once](std::exception_ptr e) { std::call_once(*once, [&] { done.set_exception(e); }); });
+    auto future = done.get_future();
+    if (future.wait_for(wait) != std::future_status::ready) {
+      subscription.dispose();
+      throw std::runtime_error("no keys");
+    }
+    subscription.dispose();
+    return future.get();
+  }
+
+  static std::string ids(const Keys& keys) {
+    std::string out;
+    for (const auto& k : keys) out += k.id + ",";
+    return out;
+  }
+
+  std::shared_ptr<docdb::EmbeddedBackend> backend;
+  std::shared_ptr<FirestoreReference> ref;
+  std::shared_ptr<FakeRemoteSync> remoteSync = std::make_shared<FakeRemoteSync>();
+  std::shared_ptr<Foreign> foreign = std::make_shared<Foreign>();
+  std::shared_ptr<TranslationKeyProvider2> provider;
+};
+
+TranslationKeyViewModel key(std::string id, bool deleted = false, std::string phrase = "") {
+  TranslationKeyViewModel k;
+  k.id = std::move(id);
+  k.isDeleted = deleted;
+  k.basePhrase = std::move(phrase);
+  return k;
+}
+
+TEST(KeyMergeTest, ServerKeysReplaceAppendOrRemove) {
+  std::vector<Keys> groups{{key("b", false, "server"), key("new"), key("c", true), key("gone", true)},
+                           {key("a"), key("b")}, {key("c")}, {}, {key("d")}};
+  auto merged = TranslationKeyProvider2::mergeKeyGroups(groups, 4);
+  ASSERT_EQ(merged.size(), 4u);
+  EXPECT_EQ(merged[0].id, "a");
+  EXPECT_EQ(merged[1].id, "b");
+  EXPECT_EQ(merged[1].basePhrase.string, "server");
+  EXPECT_EQ(merged[2].id, "d");
+  EXPECT_EQ(merged[3].id, "new");
+  EXPECT_TRUE(TranslationKeyProvider2::mergeKeyGroups({{}}, 4).empty());
+}
+
+TEST_F(KeySyncTest, LoadsCacheGroupsAndTheServerDelta) {
+  put("k18", 18);
+  put("k0", 0);
+  put("k7", 7);
+  put("old", 3, true);
+  put("nobucket", std::nullopt);
+  auto keys = firstEmission();
+  // Cached keys by bucket group; the key without bucket comes from the delta only.
+  EXPECT_EQ(ids(keys), "k0,k7,k18,nobucket,");
+  EXPECT_TRUE(remoteSync->lastTranslationKeysSyncDate("P1"));
+}
+
+TEST_F(KeySyncTest, FailedDeltaKeepsCachedKeysAndTheOldDate) {
+  put("k1", 1);
+  backend->setOffline(true);
+  auto keys = firstEmission();
+  EXPECT_EQ(ids(keys), "k1,");
+  EXPECT_FALSE(remoteSync->lastTranslationKeysSyncDate("P1"));
+}
+
+TEST_F(KeySyncTest, BlankOrganisationNeverLoads) {
+  EXPECT_THROW(firstEmission("", std::chrono::milliseconds(800)), std::runtime_error);
+}
+
+TEST_F(KeySyncTest, BatchImportSkipsNamesTheDatabaseCannotTake) {
+  Keys keys;
+  for (int i = 0; i < 1201; ++i) {
+    auto k = TranslationKeyViewModel::makeEmpty();
+    k.id = "key" + std::to_string(i);
+    k.projectId = "P1";
+    keys.push_back(k);
+  }
+  auto empty = TranslationKeyViewModel::makeEmpty();
+  empty.projectId = "P1";
+  keys.insert(keys.begin() + 3, empty);
+  auto huge = keys[0];
+  huge.id = std::string(1501, 'x');
+  keys.push_back(huge);
+  auto result = await(provider->batchImport(keys));
+  EXPECT_EQ(result.keys.size(), 1201u);
+  EXPECT_EQ(result.keys[3].id, "key3");
+  ASSERT_EQ(result.skipped.size(), 2u);
+  EXPECT_EQ(result.skipped[0].keyId, "");
+  EXPECT_FALSE(result.skipped[1].reason.empty());
+  EXPECT_EQ(firstEmission().size(), 1201u);
+}
+
+TEST_F(KeySyncTest, SaveAndSoftDelete) {
+  auto k = TranslationKeyViewModel::makeEmpty();
+  k.id = "greeting";
+  k.projectId = "P1";
+  k.basePhrase = "Hello";
+  await(provider->save(k));
+  auto keys = firstEmission();
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].basePhrase.string, "Hello");
+  auto deleted = k.markedDeleted("u1");
+  await(provider->update(deleted));
+  EXPECT_TRUE(firstEmission().empty());
+  auto empty = k;
+  empty.id = "";
+  EXPECT_THROW(await(provider->save(empty)), TavrineError);
+}
+
+}  // namespace
+}  // namespace tavrine

@@ -1,0 +1,128 @@
+#pragma once
+// A project's translation keys, joined with its statuses, platforms, tags,
+// features, milestones and the organisation's glossary terms. A load reads
+// the local cache in four bucket groups in parallel plus one server delta
+// (keys modified since the last sync less 90 minutes) and merges them by id.
+// Writes: one key (save), soft deletion, batch import in chunks of 500.
+// Writes do not wait for the server. Lives for the process; create with
+// std::make_shared (closures hold it weakly).
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Tavrine/modules/key/metadata/TermViewModel.h"
+#include "Tavrine/modules/translations/keys/KeyConversionContext.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+#include "platform/rx/Observable.h"
+#include "platform/rx/Scheduler.h"
+#include "platform/rx/Single.h"
+
+namespace platform::rx {
+class DispatchQueue;
+}
+
+namespace tavrine {
+
+class BatchWriteProvider;
+class FileCacher;
+class LanguageProvider;
+class RemoteFileStorageImpl;
+class RemoteSync;
+class TavrineDataReference;
+class TavrineLogger;
+class TranslationKeyDbProvider;
+
+// The entity streams of the six record kinds a key load joins.
+class KeyForeignRecordStreams {
+ public:
+  virtual ~KeyForeignRecordStreams() = default;
+  virtual platform::rx::Observable<std::vector<StatusViewModel>> statuses(const std::string& projectId) = 0;
+  virtual platform::rx::Observable<std::vector<PlatformViewModel>> platforms(const std::string& projectId) = 0;
+  virtual platform::rx::Observable<std::vector<TagViewModel>> tags(const std::string& projectId) = 0;
+  virtual platform::rx::Observable<std::vector<FeatureViewModel>> features(const std::string& projectId) = 0;
+  virtual platform::rx::Observable<std::vector<MilestoneViewModel>> milestones(const std::string& projectId) = 0;
+  virtual platform::rx::Observable<std::vector<TermViewModel>> terms(const std::string& orgId) = 0;
+};
+
+// A key the batch import could not write, and why.
+struct SkippedKey {
+  std::string keyId;
+  std::string reason;
+  friend bool operator==(const SkippedKey&, const SkippedKey&) = default;
+};
+
+struct BatchImportResult {
+  std::vector<TranslationKeyViewModel> keys;  // handed to the database, in input order
+  std::vector<SkippedKey> skipped;
+};
+
+class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationKeyProvider2> {
+ public:
+  struct Dependencies {
+    std::shared_ptr<platform::rx::DispatchQueue> networkQueue;
+    platform::rx::SchedulerPtr networkScheduler;
+    std::shared_ptr<const TavrineDataReference> reference;  // the projects collection
+    std::shared_ptr<RemoteSync> remoteSync;
+    std::shared_ptr<const LanguageProvider> languageProvider;
+    std::shared_ptr<KeyForeignRecordStreams> foreignRecords;
+    std::shared_ptr<TranslationKeyDbProvider> translationKeyDbProvider;
+    std::shared_ptr<const BatchWriteProvider> batchWriteProvider;
+    std::shared_ptr<platform::rx::DispatchQueue> keysIoQueue;  // concurrent "io.tavrine.queue.keys_io"
+    platform::rx::SchedulerPtr keysIoScheduler;
+    std::shared_ptr<RemoteFileStorageImpl> remoteFileStorage;  // may be null: no file transfers
+    std::shared_ptr<const FileCacher> fileCacher;
+    std::shared_ptr<TavrineLogger> logger;
+  };
+
+  static constexpr int bucketCount = 24;
+  static constexpr int cacheGroupCount = 4;
+  static constexpr std::int64_t deltaOverlapSeconds = 5400;
+  static constexpr std::size_t importBatchSize = 500;
+  static constexpr std::chrono::milliseconds quietTime{250};
+
+  explicit TranslationKeyProvider2(Dependencies dependencies);
+
+  // The project's keys, again after every change of the joined records that
+  // survives the quiet time. Ends with cannotDownloadTranslationKeys when a
+  // cache read fails.
+  platform::rx::Observable<std::vector<TranslationKeyViewModel>> keysWithAttributes(const std::string& projectId,
+                                                                                    const std::string& organizationId);
+  // One load: the server keys first, then one array per cache group.
+  platform::rx::Observable<std::vector<std::vector<TranslationKeyViewModel>>> syncKeys(
+      const std::string& projectId, std::shared_ptr<const KeyConversionContext> foreign, int groupCount);
+  platform::rx::Single<std::vector<TranslationKeyViewModel>> readCachedKeys(
+      const std::string& projectId, int fromBucket, int toBucket, std::shared_ptr<const KeyConversionContext> foreign);
+  platform::rx::Single<std::vector<TranslationKeyViewModel>> readModifiedKeys(
+      const std::string& projectId, platform::docdb::Timestamp since, std::shared_ptr<const KeyConversionContext> foreign);
+
+  static std::vector<TranslationKeyViewModel> mergeKeyGroups(const std::vector<std::vector<TranslationKeyViewModel>>& groups,
+                                                             int groupCount);
+  // Replaces the first element with the same id, or appends; the element's index.
+  static std::size_t upsert(std::vector<TranslationKeyViewModel>& keys, const TranslationKeyViewModel& key);
+
+  // Uploads new value files first and deletes replaced ones only after, then
+  // writes the whole document.
+  platform::rx::Single<TranslationKeyViewModel> save(const TranslationKeyViewModel& key);
+  // The soft delete: the values' files go, the document gets isDeleted,
+  // modifiedDate and modifiedBy merged.
+  platform::rx::Single<TranslationKeyViewModel> update(const TranslationKeyViewModel& key);
+  // Merge writes in batches of 500; keys whose names cannot be document ids
+  // are skipped with the reason, never failing the batch.
+  platform::rx::Single<BatchImportResult> batchImport(const std::vector<TranslationKeyViewModel>& keys);
+
+ private:
+  struct ServerRead {
+    std::vector<TranslationKeyViewModel> keys;
+    bool succeeded = false;
+  };
+  platform::rx::Single<ServerRead> readServerDelta(const std::string& projectId, platform::docdb::Timestamp since,
+                                                   std::shared_ptr<const KeyConversionContext> foreign);
+
+  Dependencies d_;
+};
+
+}  // namespace tavrine
