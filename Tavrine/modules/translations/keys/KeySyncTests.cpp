@@ -213,3 +213,52 @@ TEST_F(KeySyncTest, SaveAndSoftDelete) {
 
 }  // namespace
 }  // namespace tavrine
+
+namespace tavrine {
+namespace {
+
+TEST_F(KeySyncTest, OlderProviderImportsTheImportFormAndRemovesForGood) {
+  auto older = std::make_shared<TranslationKeyProvider>([&] {
+    TranslationKeyProvider2::Dependencies d;
+    auto network = rx::DispatchQueue::serial("io.tavrine.queue.network");
+    auto keysIo = rx::DispatchQueue::concurrent("io.tavrine.queue.keys_io", 4);
+    d.networkQueue = network;
+    d.networkScheduler = rx::SerialDispatchQueueScheduler::make(network);
+    d.reference = std::shared_ptr<const TavrineDataReference>(ref, &ref->projectReference);
+    d.remoteSync = remoteSync;
+    d.languageProvider = std::shared_ptr<const LanguageProvider>(&LanguageProviderImpl::shared(), [](auto*) {});
+    d.foreignRecords = foreign;
+    d.batchWriteProvider = ref->batchWriteProvider;
+    d.keysIoQueue = keysIo;
+    d.keysIoScheduler = rx::ConcurrentScheduler::make(keysIo);
+    return d;
+  }());
+  put("k1", 1);
+  ref->projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", "k1")
+      .setData({{"charLimit", 40}}, true);
+  auto k = TranslationKeyViewModel::makeEmpty();
+  k.id = "k1";
+  k.projectId = "P1";
+  k.basePhrase = "imported";
+  k.modifiedDate = docdb::Timestamp(1700000000, 0);
+  auto result = await(older->batchImport({k}));
+  EXPECT_EQ(result.keys.size(), 1u);
+
+  std::promise<Keys> done;
+  auto once = std::make_shared<std::once_flag>();
+  auto sub = older->keysWithAttributes("P1", "O1").subscribe([&, once](const Keys& keys) {
+    std::call_once(*once, [&] { done.set_value(keys); });
+  });
+  auto keys = done.get_future().get();
+  sub.dispose();
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].basePhrase.string, "imported");
+  EXPECT_EQ(keys[0].charLimit, 40);  // the import form leaves other fields alone
+  EXPECT_EQ(remoteSync->lastTranslationKeysSyncDate("P1"), docdb::Timestamp(1700000000, 0));
+
+  await(older->deleteKey(k, true));
+  EXPECT_TRUE(firstEmission().empty());
+}
+
+}  // namespace
+}  // namespace tavrine

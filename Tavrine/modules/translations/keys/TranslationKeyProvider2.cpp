@@ -12,6 +12,7 @@
 #include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/shared/TavrineError.h"
+#include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "platform/docdb/Query.h"
 #include "platform/docdb/QuerySnapshot.h"
@@ -84,7 +85,28 @@ rx::Single<std::vector<T>> all(std::vector<rx::Single<T>> singles) {
 
 }  // namespace
 
-TranslationKeyProvider2::TranslationKeyProvider2(Dependencies dependencies) : d_(std::move(dependencies)) {}
+TranslationKeyProvider2::TranslationKeyProvider2(Dependencies dependencies)
+    : TranslationKeyProvider2(std::move(dependencies), Behaviour()) {}
+
+TranslationKeyProvider2::TranslationKeyProvider2(Dependencies dependencies, Behaviour behaviour)
+    : d_(std::move(dependencies)), behaviour_(behaviour) {}
+
+TranslationKeyProvider::TranslationKeyProvider(Dependencies dependencies)
+    : TranslationKeyProvider2(std::move(dependencies), Behaviour{std::nullopt, 0, true, true}) {}
+
+rx::Single<TranslationKeyViewModel> TranslationKeyProvider::deleteKey(const TranslationKeyViewModel& key, bool permanently) {
+  if (!permanently) return update(key);
+  if (auto reason = unstorableKeyNameReason(key.id)) {
+    return rx::Single<TranslationKeyViewModel>::error(
+        std::make_exception_ptr(TavrineError::cannotDeleteTranslationKey(*reason)));
+  }
+  auto reference = dependencies().reference;
+  return rx::Single<TranslationKeyViewModel>::create([reference, key](rx::SingleObserver<TranslationKeyViewModel> observer) {
+    reference->subDocument(ProjectSubCollection::translationKeys, key.projectId, key.id).deleteDocument();
+    observer.onSuccess(key);
+    return rx::Disposable();
+  });
+}
 
 rx::Observable<Keys> TranslationKeyProvider2::keysWithAttributes(const std::string& projectId,
                                                                  const std::string& organizationId) {
@@ -96,7 +118,7 @@ rx::Observable<Keys> TranslationKeyProvider2::keysWithAttributes(const std::stri
   std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
   auto languages = d_.languageProvider;
   auto files = d_.fileCacher;
-  return rx::combineLatest(first, second)
+  auto contexts = rx::combineLatest(first, second)
       .observeOn(d_.networkScheduler)
       .map([languages, files](const auto& tuple) {
         const auto& [a, b] = tuple;
@@ -113,8 +135,9 @@ rx::Observable<Keys> TranslationKeyProvider2::keysWithAttributes(const std::stri
         context->languageOwner = languages;
         context->fileCacherOwner = files;
         return std::shared_ptr<const KeyConversionContext>(std::move(context));
-      })
-      .debounce(quietTime, d_.networkScheduler)
+      });
+  if (behaviour_.quietTime) contexts = contexts.debounce(*behaviour_.quietTime, d_.networkScheduler);
+  return contexts
       .flatMapLatest([weak, projectId](const std::shared_ptr<const KeyConversionContext>& context) {
         auto self = weak.lock();
         if (!self) return rx::Observable<std::vector<Keys>>::empty();
@@ -138,16 +161,21 @@ rx::Observable<std::vector<Keys>> TranslationKeyProvider2::syncKeys(const std::s
     } else {
       std::printf("we never synced the keys for this project %s\n", projectId.c_str());
     }
-    const auto bound = last ? last->addingSeconds(-deltaOverlapSeconds) : referenceDate();
+    const auto bound = last ? last->addingSeconds(-self->behaviour_.deltaOverlapSeconds) : referenceDate();
+    const bool fromNewest = self->behaviour_.syncDateFromNewestModification;
 
     std::vector<rx::Observable<Keys>> reads;
     // The new date is stored only once the delta it covers has been read, so
     // that a failed delta is asked for again next time.
     auto remoteSync = self->d_.remoteSync;
     reads.push_back(self->readServerDelta(projectId, bound, foreign)
-                        .map([remoteSync, projectId, now](const ServerRead& read) {
+                        .map([remoteSync, projectId, now, fromNewest](const ServerRead& read) {
                           if (read.succeeded && remoteSync) {
-                            remoteSync->saveTypeSyncDate(projectId, now, DataEntityType::translationKey);
+                            if (!fromNewest) {
+                              remoteSync->saveTypeSyncDate(projectId, now, DataEntityType::translationKey);
+                            } else if (read.newestModification) {
+                              remoteSync->saveTypeSyncDate(projectId, *read.newestModification, DataEntityType::translationKey);
+                            }
                           }
                           return read.keys;
                         })
@@ -206,8 +234,12 @@ rx::Single<TranslationKeyProvider2::ServerRead> TranslationKeyProvider2::readSer
               // A failed delta still lets the cached keys through.
               if (!status.ok()) return observer.onSuccess(ServerRead{});
               auto keys = keyViewModels(snapshot, projectId, false, *foreign);
+              std::optional<docdb::Timestamp> newest;
+              for (const auto& k : keys) {
+                if (!newest || k.modifiedDate > *newest) newest = k.modifiedDate;
+              }
               printProgress(" - downloading of data from remote firestore db is finished");
-              observer.onSuccess(ServerRead{std::move(keys), true});
+              observer.onSuccess(ServerRead{std::move(keys), true, newest});
             },
             [queue](docdb::Task task) { queue->async(std::move(task)); });
     return rx::Disposable();
@@ -346,17 +378,31 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(const Keys& k
   for (std::size_t start = 0; start < storable.size(); start += importBatchSize) {
     Keys chunk(storable.begin() + static_cast<std::ptrdiff_t>(start),
                storable.begin() + static_cast<std::ptrdiff_t>(std::min(storable.size(), start + importBatchSize)));
-    jobs.push_back(rx::Single<Keys>::create([weak, chunk](rx::SingleObserver<Keys> observer) {
+    const bool importMap = behaviour_.importMapForm;
+    jobs.push_back(rx::Single<Keys>::create([weak, chunk, importMap](rx::SingleObserver<Keys> observer) {
                      auto self = weak.lock();
                      if (!self) return rx::Disposable();
                      auto batch = self->d_.batchWriteProvider->writeBatch();
                      for (const auto& key : chunk) {
+                       auto record = key.toDbModel();
                        batch.setData(
                            self->d_.reference->subCollection(ProjectSubCollection::translationKeys, key.projectId).document(key.id),
-                           key.toDbModel().toDictionary(), true);
+                           importMap ? record.toImportDictionary() : record.toDictionary(), true);
                      }
-                     batch.commit();
-                     observer.onSuccess(chunk);
+                     if (!importMap) {
+                       batch.commit();
+                       observer.onSuccess(chunk);
+                       return rx::Disposable();
+                     }
+                     // The older import waits for the server; offline it finishes when the connection returns.
+                     auto logger = self->d_.logger;
+                     batch.commit([observer, chunk, logger](const docdb::Status& status) {
+                       if (!status.ok() && logger) {
+                         logger->logEvent(LogEvent::batchCommitErrorForKeys, nullptr, "while saving keys to db in batches",
+                                          __FILE__, "batchImport(keys:)", __LINE__);
+                       }
+                       observer.onSuccess(chunk);
+                     });
                      return rx::Disposable();
                    }).subscribeOn(d_.networkScheduler));
   }

@@ -84,7 +84,19 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   static constexpr std::size_t importBatchSize = 500;
   static constexpr std::chrono::milliseconds quietTime{250};
 
+  // What tells the two generations of key providers apart.
+  struct Behaviour {
+    std::optional<std::chrono::milliseconds> quietTime = std::chrono::milliseconds(250);
+    std::int64_t deltaOverlapSeconds = 5400;
+    // Store the newest "modifiedDate" a delta delivered instead of the load's start time.
+    bool syncDateFromNewestModification = false;
+    // Write the import map form and wait for each commit.
+    bool importMapForm = false;
+  };
+
   explicit TranslationKeyProvider2(Dependencies dependencies);
+  TranslationKeyProvider2(Dependencies dependencies, Behaviour behaviour);
+  virtual ~TranslationKeyProvider2() = default;
 
   // The project's keys, again after every change of the joined records that
   // survives the quiet time. Ends with cannotDownloadTranslationKeys when a
@@ -118,11 +130,28 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   struct ServerRead {
     std::vector<TranslationKeyViewModel> keys;
     bool succeeded = false;
+    std::optional<platform::docdb::Timestamp> newestModification;
   };
   platform::rx::Single<ServerRead> readServerDelta(const std::string& projectId, platform::docdb::Timestamp since,
                                                    std::shared_ptr<const KeyConversionContext> foreign);
 
   Dependencies d_;
+  Behaviour behaviour_;
+
+ protected:
+  const Dependencies& dependencies() const { return d_; }
+};
+
+// The older generation, for export templates, filters, tasks, Git runs,
+// machine translation and the importer: loads at once on every change, asks
+// the server for keys modified strictly after the newest modification it
+// has seen, imports the import map form and waits for each commit, and can
+// remove a key document for good.
+class TranslationKeyProvider : public TranslationKeyProvider2 {
+ public:
+  explicit TranslationKeyProvider(Dependencies dependencies);
+  // Without `permanently` the soft delete of the newer provider.
+  platform::rx::Single<TranslationKeyViewModel> deleteKey(const TranslationKeyViewModel& key, bool permanently);
 };
 
 }  // namespace tavrine
