@@ -77,6 +77,10 @@ class KeySyncTest : public ::testing::Test {
     const auto dir = tavrine::test::makeTempDir("db");
     backend = docdb::EmbeddedBackend::open(dir / "backend");
     ref = std::make_shared<FirestoreReference>(docdb::Database::open({dir / "cache", backend}));
+    provider = std::make_shared<TranslationKeyProvider2>(dependencies());
+  }
+
+  TranslationKeyProvider2::Dependencies dependencies() {
     auto network = rx::DispatchQueue::serial("io.tavrine.queue.network");
     auto keysIo = rx::DispatchQueue::concurrent("io.tavrine.queue.keys_io", 4);
     TranslationKeyProvider2::Dependencies d;
@@ -89,7 +93,7 @@ class KeySyncTest : public ::testing::Test {
     d.batchWriteProvider = ref->batchWriteProvider;
     d.keysIoQueue = keysIo;
     d.keysIoScheduler = rx::ConcurrentScheduler::make(keysIo);
-    provider = std::make_shared<TranslationKeyProvider2>(d);
+    return d;
   }
 
   void put(const std::string& id, std::optional<int> bucket, bool deleted = false, std::string phrase = "p") {
@@ -218,21 +222,7 @@ namespace tavrine {
 namespace {
 
 TEST_F(KeySyncTest, OlderProviderImportsTheImportFormAndRemovesForGood) {
-  auto older = std::make_shared<TranslationKeyProvider>([&] {
-    TranslationKeyProvider2::Dependencies d;
-    auto network = rx::DispatchQueue::serial("io.tavrine.queue.network");
-    auto keysIo = rx::DispatchQueue::concurrent("io.tavrine.queue.keys_io", 4);
-    d.networkQueue = network;
-    d.networkScheduler = rx::SerialDispatchQueueScheduler::make(network);
-    d.reference = std::shared_ptr<const TavrineDataReference>(ref, &ref->projectReference);
-    d.remoteSync = remoteSync;
-    d.languageProvider = std::shared_ptr<const LanguageProvider>(&LanguageProviderImpl::shared(), [](auto*) {});
-    d.foreignRecords = foreign;
-    d.batchWriteProvider = ref->batchWriteProvider;
-    d.keysIoQueue = keysIo;
-    d.keysIoScheduler = rx::ConcurrentScheduler::make(keysIo);
-    return d;
-  }());
+  auto older = std::make_shared<TranslationKeyProvider>(dependencies());
   put("k1", 1);
   ref->projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", "k1")
       .setData({{"charLimit", 40}}, true);
