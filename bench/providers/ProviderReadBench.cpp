@@ -80,7 +80,7 @@ class BenchProvider : public BaseProvider2<BenchRecord, BenchViewModel> {
                                      const DbQueryParams&) const override {
     Map data = document.data();
     data["id"] = document.documentID();
-    return BenchRecord::initFromDictionary(data);
+    return BenchRecord::initFromDictionary(std::move(data));
   }
   platform::rx::Observable<ViewModels> convert(const DbModels& records) const override {
     return platform::rx::Observable<ViewModels>::just(viewModelsOf<BenchViewModel>(records));

@@ -21,7 +21,7 @@ auto BillingAddressProvider2::dbModel(const platform::docdb::DocumentSnapshot& d
                                       const DbQueryParams& params) const -> std::optional<DbModel> {
   auto data = documentDataWithIds(document, {{"orgId", params.orgId}});
   if (!data) return std::nullopt;
-  return BillingAddressDbModel::initFromDictionary(*data);
+  return BillingAddressDbModel::initFromDictionary(std::move(*data));
 }
 
 auto BillingAddressProvider2::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {

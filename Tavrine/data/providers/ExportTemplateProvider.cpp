@@ -23,7 +23,7 @@ auto ExportTemplateProvider::dbModel(const platform::docdb::DocumentSnapshot& do
                                      const DbQueryParams& params) const -> std::optional<DbModel> {
   auto data = documentDataWithIds(document, {{"projectId", params.projectId}});
   if (!data) return std::nullopt;
-  return ExportTemplateDbModel::initFromDictionary(*data);
+  return ExportTemplateDbModel::initFromDictionary(std::move(*data));
 }
 
 auto ExportTemplateProvider::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {

@@ -21,7 +21,7 @@ auto FilterProvider2::dbModel(const platform::docdb::DocumentSnapshot& document,
     -> std::optional<DbModel> {
   auto data = documentDataWithIds(document, {{"projectId", params.projectId}});
   if (!data) return std::nullopt;
-  return FilterDbModel::initFromDictionary(*data);
+  return FilterDbModel::initFromDictionary(std::move(*data));
 }
 
 auto FilterProvider2::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {

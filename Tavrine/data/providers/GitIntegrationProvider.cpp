@@ -23,7 +23,7 @@ auto GitIntegrationProvider::dbModel(const platform::docdb::DocumentSnapshot& do
                                      const DbQueryParams& params) const -> std::optional<DbModel> {
   auto data = documentDataWithIds(document, {{"orgId", params.orgId}});
   if (!data) return std::nullopt;
-  return GitIntegrationDbModel::initFromDictionary(*data);
+  return GitIntegrationDbModel::initFromDictionary(std::move(*data));
 }
 
 auto GitIntegrationProvider::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {

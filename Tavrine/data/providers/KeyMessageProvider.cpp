@@ -24,7 +24,7 @@ auto KeyMessageProvider::dbModel(const platform::docdb::DocumentSnapshot& docume
     -> std::optional<DbModel> {
   auto data = documentDataWithIds(document, {{"projectId", params.projectId}, {"keyId", params.keyId}});
   if (!data) return std::nullopt;
-  return KeyMessageDbModel::initFromDictionary(*data);
+  return KeyMessageDbModel::initFromDictionary(std::move(*data));
 }
 
 auto KeyMessageProvider::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {

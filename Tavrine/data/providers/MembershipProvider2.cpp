@@ -41,7 +41,7 @@ auto MembershipProvider2::dbModel(const platform::docdb::DocumentSnapshot& docum
   (void)params;
   auto data = documentDataWithIds(document, {});
   if (!data) return std::nullopt;
-  return MembershipDbModel::initFromDictionary(*data);
+  return MembershipDbModel::initFromDictionary(std::move(*data));
 }
 
 auto MembershipProvider2::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {

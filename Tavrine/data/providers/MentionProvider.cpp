@@ -21,7 +21,7 @@ auto MentionProvider::dbModel(const platform::docdb::DocumentSnapshot& document,
     -> std::optional<DbModel> {
   auto data = documentDataWithIds(document, {{"projectId", params.projectId}});
   if (!data) return std::nullopt;
-  return MentionDbModel::initFromDictionary(*data);
+  return MentionDbModel::initFromDictionary(std::move(*data));
 }
 
 auto MentionProvider::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {

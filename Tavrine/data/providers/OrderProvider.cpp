@@ -38,7 +38,7 @@ auto OrderProvider::dbModel(const platform::docdb::DocumentSnapshot& document, c
   (void)params;
   auto data = documentDataWithIds(document, {});
   if (!data) return std::nullopt;
-  return OrderDbModel::initFromDictionary(*data);
+  return OrderDbModel::initFromDictionary(std::move(*data));
 }
 
 auto OrderProvider::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {

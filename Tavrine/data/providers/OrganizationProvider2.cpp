@@ -26,7 +26,7 @@ auto OrganizationProvider2::dbModel(const platform::docdb::DocumentSnapshot& doc
   (void)params;
   auto data = documentDataWithIds(document, {});
   if (!data) return std::nullopt;
-  return OrganizationDbModel::initFromDictionary(*data);
+  return OrganizationDbModel::initFromDictionary(std::move(*data));
 }
 
 auto OrganizationProvider2::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {

@@ -35,13 +35,19 @@ struct StoredRecord {
     return map;
   }
   static StoredRecord initFromDictionary(const platform::docdb::Map& map) {
-    return StoredRecord{record::text(map, "id"),
-                        record::timestamp(map, "modifiedDate"),
-                        record::timestamp(map, "creationDate"),
-                        record::text(map, "createdBy", fallbackUserId),
-                        record::text(map, "modifiedBy", fallbackUserId),
-                        record::flag(map, "isDeleted"),
-                        map};
+    return initFromDictionary(platform::docdb::Map(map));
+  }
+  // Keeps the map itself: decoding a document copies its fields once.
+  static StoredRecord initFromDictionary(platform::docdb::Map&& map) {
+    StoredRecord r{record::text(map, "id"),
+                   record::timestamp(map, "modifiedDate"),
+                   record::timestamp(map, "creationDate"),
+                   record::text(map, "createdBy", fallbackUserId),
+                   record::text(map, "modifiedBy", fallbackUserId),
+                   record::flag(map, "isDeleted"),
+                   {}};
+    r.fields = std::move(map);
+    return r;
   }
   friend bool operator==(const StoredRecord&, const StoredRecord&) = default;
 };

@@ -26,7 +26,7 @@ auto UserProvider2::dbModel(const platform::docdb::DocumentSnapshot& document, c
   (void)params;
   auto data = documentDataWithIds(document, {});
   if (!data) return std::nullopt;
-  return UserDbModel::initFromDictionary(*data);
+  return UserDbModel::initFromDictionary(std::move(*data));
 }
 
 auto UserProvider2::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {
