@@ -7,7 +7,9 @@
 
 #include "Tavrine/ui_kit/BaseViewAdapter2.h"
 #include "Tavrine/ui_kit/InfoAlert.h"
-#include "Tavrine/ui_kit/ScreenAdapters.h"
+#include "Tavrine/ui_kit/CreateEntityAdapter.h"
+#include "Tavrine/ui_kit/NonSpecializedAdapter.h"
+#include "Tavrine/ui_kit/TavrineViewAdapter2.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/PublishRelay.h"
 

@@ -4,7 +4,10 @@
 #include <functional>
 #include <optional>
 
-#include "Tavrine/ui_kit/SmallEnums.h"
+#include "Tavrine/ui_kit/ColumnPosition.h"
+#include "Tavrine/ui_kit/SelectionStyle.h"
+#include "Tavrine/ui_kit/TextFieldPurpose.h"
+#include "Tavrine/ui_kit/UnknownBoolean.h"
 #include "platform/ui/AnyHashable.h"
 #include "platform/ui/IndexPath.h"
 

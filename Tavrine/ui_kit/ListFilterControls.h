@@ -7,7 +7,11 @@
 #include <optional>
 
 #include "Tavrine/shared/coded/FilteringMethod.h"
-#include "Tavrine/ui_kit/InteractionDelegates.h"
+#include "Tavrine/ui_kit/AllOrNoneActionDelegate.h"
+#include "Tavrine/ui_kit/CreateNewEntityDelegate.h"
+#include "Tavrine/ui_kit/EntityInteractionDelegate.h"
+#include "Tavrine/ui_kit/EntityInteractionDelegate2.h"
+#include "Tavrine/ui_kit/FilteringMethodDelegate.h"
 #include "Tavrine/ui_kit/ViewWorkflow.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/DisposeBag.h"

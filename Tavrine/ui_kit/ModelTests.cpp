@@ -11,7 +11,10 @@
 #include "Tavrine/ui_kit/ViewSection.h"
 #include "Tavrine/ui_kit/ViewWorkflow.h"
 #include "Tavrine/ui_kit/WizardStepAndState.h"
-#include "Tavrine/ui_kit/SmallEnums.h"
+#include "Tavrine/ui_kit/ColumnPosition.h"
+#include "Tavrine/ui_kit/SelectionStyle.h"
+#include "Tavrine/ui_kit/TextFieldPurpose.h"
+#include "Tavrine/ui_kit/UnknownBoolean.h"
 #include "Tavrine/ui_kit/ViewPurpose.h"
 
 using namespace tavrine;

@@ -1,0 +1,15 @@
+#pragma once
+// Requests of the two-choice radio control of filter-composing lists.
+
+#include "Tavrine/shared/coded/FilteringMethod.h"
+
+namespace tavrine {
+
+class FilteringMethodDelegate {
+ public:
+  virtual ~FilteringMethodDelegate() = default;
+  virtual void didChooseFilteringMethod(FilteringMethod method) = 0;
+  virtual void didRequestToClearFilter() = 0;
+};
+
+}  // namespace tavrine

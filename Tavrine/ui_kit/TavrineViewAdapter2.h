@@ -1,0 +1,20 @@
+#pragma once
+// The face of list adapters (see BaseViewAdapter2) the base screen uses.
+
+#include <string>
+#include "Tavrine/ui_kit/ViewWorkflow.h"
+#include "platform/rx/PublishRelay.h"
+
+namespace tavrine {
+
+class TavrineViewAdapter2 {
+ public:
+  virtual ~TavrineViewAdapter2() = default;
+  virtual ViewWorkflow workflow() const = 0;
+  virtual void setWorkflow(ViewWorkflow workflow) = 0;
+  // Ids of entities whose deletion has been written.
+  virtual const platform::rx::PublishRelay<std::string>& deleteEntityProcessed() const = 0;
+  virtual void applyWithSearchQuery(const std::string& text) = 0;
+};
+
+}  // namespace tavrine
