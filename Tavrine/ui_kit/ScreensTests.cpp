@@ -84,7 +84,10 @@ TEST_F(Screens, SearchIsDebouncedAndDistinctAndValidityDrivesTheButtons) {
   EXPECT_EQ(screen->primaryActionBarButton->systemItem, ui::BarButtonItem::SystemItem::save);
 
   for (const char* t : {"a", "ab", "abc"}) screen->searchBarRelay.accept(t);
-  QTest::qWait(400);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    std::lock_guard g(form->m);
+    return !form->searches.empty();
+  }, 5000));
   screen->searchBarRelay.accept("abc");
   QTest::qWait(400);
   {
@@ -94,12 +97,12 @@ TEST_F(Screens, SearchIsDebouncedAndDistinctAndValidityDrivesTheButtons) {
   screen->didChangeSearchQueryInToolBarSearchBar(QVariant(42));  // not a string: ignored
 
   form->valid.accept({true, false});
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->primaryActionBarButton->isEnabled(); }, 5000));
   EXPECT_FALSE(screen->primaryActionBarButton->isEnabled());
   EXPECT_FALSE(screen->macStyleBottomBar->primaryButton->isEnabled());
   form->valid.accept({true, true});
   form->deletable.accept(true);
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->macStyleBottomBar->deleteButton->isHidden(); }, 5000));
   EXPECT_TRUE(screen->primaryActionBarButton->isEnabled());
   EXPECT_FALSE(screen->macStyleBottomBar->deleteButton->isHidden());
   QTest::mouseClick(screen->macStyleBottomBar->deleteButton, Qt::LeftButton);

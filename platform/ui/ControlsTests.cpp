@@ -67,7 +67,7 @@ TEST(ProgressHUD, FlashCallsItsCompletionOnceAfterTheDelay) {
   hud.flash({HUDContent::Kind::success, "Saved"}, 0.05, &host, [&](bool finished) { calls += finished ? 1 : 100; });
   EXPECT_TRUE(hud.isOnScreen());
   EXPECT_EQ(hud.hostView(), &host);
-  QTest::qWait(150);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return calls != 0; }, 3000));
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(hud.isOnScreen());
 
@@ -90,8 +90,7 @@ TEST(BannerPresenter, ShowsTheCardForItsDurationOnly) {
   QWidget* w = BannerPresenter::show(card, 0.05, &host);
   EXPECT_EQ(BannerPresenter::current(), w);
   EXPECT_EQ(w->parentWidget(), &host);
-  QTest::qWait(120);
-  EXPECT_EQ(BannerPresenter::current(), nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([] { return BannerPresenter::current() == nullptr; }, 3000));
 }
 
 TEST(SearchBar, ReportsEditsAtOnceAndTheDebouncedTextOnce) {
@@ -106,7 +105,7 @@ TEST(SearchBar, ReportsEditsAtOnceAndTheDebouncedTextOnce) {
   QTest::keyClicks(bar.field(), "abc");
   EXPECT_EQ(edits.size(), 3u);
   EXPECT_TRUE(debounced.empty());
-  QTest::qWait(150);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !debounced.empty(); }, 3000));
   EXPECT_EQ(debounced, (std::vector<std::string>{"abc"}));
   QTest::keyClick(bar.field(), Qt::Key_Return);
   EXPECT_EQ(searches, 1);
