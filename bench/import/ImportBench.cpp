@@ -80,7 +80,7 @@ std::string jsonFile() {
 void runImport(benchmark::State& state, const FormatImporter& importer, ImportFileViewModel file) {
   const auto& languages = LanguageProviderImpl::shared().allKnownLanguages();
   file.selectedLanguage = languages.at("de");
-  const ImportContext context{"project", "org", languages.at("en"), "user"};
+  const ImportContext context{"project", "org", languages.at("en"), "user", {}};
   std::size_t keys = 0;
   for (auto _ : state) {
     const auto result = importer.importFiles({file}, context);

@@ -17,6 +17,7 @@
 #include "Tavrine/modules/import/importers/ImportTestSupport.h"
 #include "Tavrine/modules/import/importers/PoFileImporter.h"
 #include "Tavrine/modules/import/importers/ResourcesFileImporter.h"
+#include "Tavrine/modules/import/importers/StringCatalogImporter.h"
 #include "Tavrine/modules/import/importers/StringsDictFileImporter.h"
 #include "Tavrine/modules/import/importers/StringsFileImporter.h"
 #include "Tavrine/modules/import/importers/XliffFileImporter.h"
@@ -79,6 +80,22 @@ TEST(CorpusImport, AppleStrings) {
 TEST(CorpusImport, AppleStringsDict) {
   expectImported(importFolder("stringsdict", SupportedImportFile::appleStringsDict, StringsDictFileImporter()),
                  {"en.lproj-Foundation.stringsdict", "ru.lproj-Foundation.stringsdict", "ko.lproj-Foundation.stringsdict"});
+}
+
+TEST(CorpusImport, StringCatalogs) {
+  expectImported(importFolder("xcstrings", SupportedImportFile::xcodeStringCatalog, StringCatalogImporter()),
+                 {"Localizable.xcstrings", "Simple.xcstrings", "Variations.xcstrings", "Positional.xcstrings"});
+  const auto corpus = corpusDir();
+  if (!corpus) return;
+  // Catalogs that leave out "extractionState" still give their texts.
+  std::ifstream in(*corpus / "xcstrings/NetNewsWire/Localizable.xcstrings", std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const auto result = StringCatalogImporter().importFiles(
+      {importFile(bytes.str(), SupportedImportFile::xcodeStringCatalog, std::nullopt)}, importContext("en"));
+  std::size_t values = 0;
+  for (const auto& key : result.convertedKeys) values += key.translationValues.size();
+  EXPECT_GT(values, 0u);
 }
 
 TEST(CorpusImport, Android) {

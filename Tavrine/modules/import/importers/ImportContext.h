@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Tavrine/projects/KnownLanguage.h"
 
@@ -13,6 +14,8 @@ struct ImportContext {
   std::string organizationId;
   std::optional<KnownLanguage> baseLanguage;
   std::string userId;
+  // The project's languages besides the base language.
+  std::vector<KnownLanguage> additionalLanguages;
 };
 
 }  // namespace tavrine

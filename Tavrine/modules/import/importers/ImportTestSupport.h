@@ -29,7 +29,7 @@ inline std::string importFixture(const std::string& name) {
 }
 
 inline ImportContext importContext(std::optional<std::string> baseLocaleId = "en") {
-  ImportContext context{"project", "org", std::nullopt, "user"};
+  ImportContext context{"project", "org", std::nullopt, "user", {}};
   if (baseLocaleId) context.baseLanguage = language(*baseLocaleId);
   return context;
 }

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "Tavrine/modules/import/importers/ImportTestSupport.h"
+#include "Tavrine/modules/import/importers/StringCatalogImporter.h"
+
+namespace tavrine {
+namespace {
+
+using namespace tavrine::test;
+
+FileImportResult importCatalog(const std::string& contents, const std::string& table = "") {
+  auto context = importContext("en");
+  context.additionalLanguages = {language("de"), language("pt_BR")};
+  auto file = importFile(contents, SupportedImportFile::xcodeStringCatalog, std::nullopt);
+  file.fileSpecs.tableNameOption = TableNameOption(table);
+  return StringCatalogImporter().importFiles({file}, context);
+}
+
+TEST(StringCatalogImporter, SingularAndPluralEntriesOfTheProjectLanguages) {
+  const auto result = importCatalog(importFixture("xcstrings/Localizable.xcstrings"));
+  ASSERT_EQ(result.convertedKeys.size(), 4u);
+  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::fullyImported(4));
+  const auto* greeting = findKey(result, "greeting");
+  EXPECT_EQ(greeting->translationValues.size(), 2u);  // ja is not a project language, xx_YY unknown
+  EXPECT_EQ(textOf(*greeting, "en", "one"), "Hello [%@], [%lu] new");
+  EXPECT_EQ(greeting->basePhrase.string, "Hello [%@], [%lu] new");
+  EXPECT_FALSE(greeting->isPlural);
+  const auto* files = findKey(result, "files");
+  EXPECT_TRUE(files->isPlural);
+  EXPECT_EQ(textOf(*files, "en", "one"), "%lld file");
+  EXPECT_EQ(textOf(*files, "en", "few"), "<missing>");
+  EXPECT_EQ(textOf(*files, "pt_BR", "other"), "%lld arquivos");
+  EXPECT_EQ(files->basePhrase.string, "%lld file");
+  const auto* mixed = findKey(result, "mixed");
+  EXPECT_FALSE(mixed->isPlural);
+  EXPECT_EQ(mixed->translationValues.size(), 1u);
+  EXPECT_TRUE(findKey(result, "empty")->translationValues.empty());
+  EXPECT_TRUE(greeting->customAttributes.empty());
+}
+
+TEST(StringCatalogImporter, TableNameAndRejections) {
+  const auto tabled = importCatalog(R"({"strings":{"a":{}}})", "Settings");
+  EXPECT_EQ(tabled.convertedKeys.at(0).customAttributes.at("table_name"), "Settings");
+  EXPECT_TRUE(importCatalog(R"({"strings":{"a":{}}})", "Localizable").convertedKeys.at(0).customAttributes.empty());
+  EXPECT_EQ(importCatalog(R"({"strings":{}})").importedFiles[0].status, ImportFileStatus::fullyImported(0));
+  for (const auto* bad : {"[]", "{", R"({"strings":[]})", R"({"version":"1.0"})"}) {
+    EXPECT_EQ(importCatalog(bad).importedFiles[0].status, ImportFileStatus::rejected(ImportFailReason::fileIsNotAValidJson))
+        << bad;
+  }
+}
+
+}  // namespace
+}  // namespace tavrine
