@@ -366,7 +366,7 @@ platform::rx::Single<V> TAVRINE_BP2_T::write(const V& viewModel, bool merge) {
         auto self = weak.lock();
         if (!self) return platform::rx::Disposable();
         try {
-          collection.document(viewModel.id).setData(viewModel.toDbModel().toDictionary(), merge);
+          collection.document(viewModel.id).setData(viewModel.toDbModel().toDictionary(), merge, logRefusedWrite);
         } catch (...) {
           observer.onError(std::current_exception());
           return platform::rx::Disposable();

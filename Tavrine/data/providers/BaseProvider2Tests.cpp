@@ -1,3 +1,5 @@
+#include <chrono>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include "Tavrine/data/TagDbModel.h"
@@ -257,6 +259,23 @@ TEST_F(BaseProvider2Test, UnsupportedQueryKindEndsWithTypedErrorAndLogLine) {
   ASSERT_TRUE(save.waitForError());
   EXPECT_EQ(tavrineError(save.error())->first(),
             "sub classes must provide a valid CollectionReference when modifying a single entity");
+}
+
+TEST_F(BaseProvider2Test, RefusedWriteSucceedsAtOnceThenIsLoggedAsNonFatal) {
+  auto recorder = std::make_shared<platform::cloud::CrashReporterRecorder>();
+  platform::cloud::setSharedCrashReporter(recorder);
+  backend.backend->setRejectWrites(true);
+  auto client = backend.client("c");
+  auto tags = makeProvider(client, std::make_shared<test::FakeRemoteSync>(), kTen);
+
+  Events<TagRow> saved(tags->save(tag("t1", "refused", kTen)).asObservable());
+  ASSERT_TRUE(saved.waitForValues(1));  // offline-first: the save itself succeeds
+  test::waitForPendingWrites(*client.db);
+  for (int i = 0; i < 200 && recorder->errors().empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(recorder->errors().size(), 1u);
+  platform::cloud::setSharedCrashReporter(nullptr);
 }
 
 TEST_F(BaseProvider2Test, ParametersWithoutAQueryNeverEmit) {

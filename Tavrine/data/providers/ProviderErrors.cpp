@@ -1,6 +1,7 @@
 #include "Tavrine/data/providers/ProviderErrors.h"
 
 #include "Tavrine/shared/TavrineLogger.h"
+#include "platform/docdb/DocdbError.h"
 
 namespace tavrine {
 
@@ -24,6 +25,12 @@ TavrineError cacheReadError(DataEntityType type, std::string description) {
 TavrineError missingProviderHook(std::string_view message) {
   logMessage(std::string("BaseProvider2: ") + std::string(message), TAVRINE_HERE);
   return TavrineError::unexpectedError(std::string(message));
+}
+
+void logRefusedWrite(const platform::docdb::Status& status) {
+  if (status.ok()) return;
+  logError("the database refused a saved record and rolled it back",
+           std::make_exception_ptr(platform::docdb::DocdbError(status)), TAVRINE_HERE);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "Tavrine/data/DbQueryParams.h"
+#include "platform/docdb/Status.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/coded/DataEntityType.h"
 
@@ -17,6 +18,10 @@ TavrineError cacheReadError(DataEntityType type, std::string description);
 // write without a collection): logs the message and returns unexpectedError
 // carrying it, so the stream ends instead of the program.
 TavrineError missingProviderHook(std::string_view message);
+
+// Completion of a record write: a write the database refused (and rolled
+// back) is logged as a non-fatal error, never dropped silently.
+void logRefusedWrite(const platform::docdb::Status& status);
 
 // Every field of the parameters, for messages:
 // "DbQueryParams(orgId: o1, projectId: nil, ..., resultsModification: doNotModify)".
