@@ -1,33 +1,17 @@
 #include "Tavrine/modules/import/formats/CsvReader.h"
 
+#include "Tavrine/modules/import/support/TextDecoding.h"
+
 namespace tavrine {
 namespace {
 
-std::string utf8Of(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
 
 }  // namespace
 
 CsvReadResult readCsv(std::string_view text, const CsvReaderConfiguration& configuration) {
   CsvReadResult result;
-  const std::string quote = utf8Of(configuration.quote);
+  std::string quote;
+  appendUtf8(quote, configuration.quote);
   const std::string& delimiter = configuration.fieldDelimiter.empty() ? std::string(",") : configuration.fieldDelimiter;
   const std::string& rowDelimiter = configuration.rowDelimiter.empty() ? std::string("\n") : configuration.rowDelimiter;
   const auto at = [&](std::size_t i, const std::string& token) { return text.compare(i, token.size(), token) == 0; };

@@ -17,18 +17,6 @@ int hexDigit(char c) {
   return -1;
 }
 
-void appendUtf8(std::string& out, unsigned c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // Text nodes are decoded; inline markup (<b>, <xliff:g>) is kept as written.
 std::string elementText(const pugi::xml_node& element) {
@@ -129,11 +117,7 @@ void AndroidXmlFileImporter::importFile(ImportFileViewModel file, const KnownLan
       key.translationValues.insert_or_assign(value.id(), std::move(value));
     }
     if (key.translationValues.empty()) continue;
-    if (base) {
-      const auto it = key.translationValues.find(
-          translationValueId(language.localeId, toRaw(singularFormOf(*context.baseLanguage))));
-      if (it != key.translationValues.end()) key.basePhrase = it->second.phrase.string;
-    }
+    factory.setPluralBasePhrase(key, language);
     keys.push_back(std::move(key));
     ++built;
   }

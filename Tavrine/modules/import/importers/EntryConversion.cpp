@@ -46,11 +46,7 @@ TranslationKeyViewModel convertParsedUnit(const ParsedTranslationData& unit, con
         key.translationValues.emplace(value.id(), std::move(value));
       }
       if (!key.translationValues.empty()) {
-        if (base) {
-          const auto it = key.translationValues.find(
-              translationValueId(language.localeId, toRaw(singularFormOf(*factory.context.baseLanguage))));
-          if (it != key.translationValues.end()) key.basePhrase = it->second.phrase;
-        }
+        factory.setPluralBasePhrase(key, language);
         return key;
       }
     }

@@ -83,6 +83,13 @@ TranslationKeyViewModel KeyFactory::key(std::string name) const {
   return k;
 }
 
+void KeyFactory::setPluralBasePhrase(TranslationKeyViewModel& key, const KnownLanguage& language) const {
+  if (!isBase(language)) return;
+  const auto it = key.translationValues.find(
+      translationValueId(language.localeId, toRaw(singularFormOf(*context.baseLanguage))));
+  if (it != key.translationValues.end()) key.basePhrase = it->second.phrase;
+}
+
 TranslationKeyViewModel KeyFactory::singularKey(std::string name, const KnownLanguage& language, std::string text) const {
   TranslationKeyViewModel k = key(std::move(name));
   const bool base = isBase(language);

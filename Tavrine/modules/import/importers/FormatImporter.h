@@ -43,6 +43,8 @@ struct KeyFactory {
                                   bool isBaseValue) const;
   // A key without values: name, random secondary id and bucket, audit fields.
   TranslationKeyViewModel key(std::string name) const;
+  // The base phrase of a plural key: its base-language value of the project's singular form, if any.
+  void setPluralBasePhrase(TranslationKeyViewModel& key, const KnownLanguage& language) const;
   // A singular key holding one value under the language's singular form.
   TranslationKeyViewModel singularKey(std::string name, const KnownLanguage& language, std::string text) const;
 };

@@ -241,11 +241,7 @@ void PoFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& l
         auto value = factory.value(language, forms[n], bracketed(entry->pluralMessages[n]), base);
         key.translationValues.insert_or_assign(value.id(), std::move(value));
       }
-      if (base) {
-        const auto it = key.translationValues.find(
-            translationValueId(language.localeId, toRaw(singularFormOf(*context.baseLanguage))));
-        if (it != key.translationValues.end()) key.basePhrase = it->second.phrase.string;
-      }
+      factory.setPluralBasePhrase(key, language);
     } else {
       auto phrase = bracketed(entry->messageString);
       if (base) key.basePhrase = phrase;

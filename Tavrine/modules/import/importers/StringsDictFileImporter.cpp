@@ -57,11 +57,7 @@ void StringsDictFileImporter::importFile(ImportFileViewModel file, const KnownLa
       key.translationValues.emplace(v.id(), std::move(v));
     }
     if (key.translationValues.empty()) continue;
-    if (base) {
-      const auto it = key.translationValues.find(
-          translationValueId(language.localeId, toRaw(singularFormOf(*context.baseLanguage))));
-      if (it != key.translationValues.end()) key.basePhrase = it->second.phrase;
-    }
+    factory.setPluralBasePhrase(key, language);
     keys.push_back(std::move(key));
     ++built;
   }

@@ -22,6 +22,9 @@ bool hasUtf16ByteOrderMark(std::string_view bytes);
 
 namespace tavrine {
 
+// Appends one code point as UTF-8.
+void appendUtf8(std::string& out, char32_t c);
+
 // The text without Unicode white space and line breaks at either end.
 std::string trimWhitespace(std::string_view text);
 
