@@ -9,7 +9,9 @@
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/PublishSubject.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/FlatMap.h"
+#include "platform/rx/ops/Share.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
 
@@ -75,16 +77,12 @@ TEST(ConcurrencyTests, SubscribingAndDisposingWhileOtherThreadsEmit) {
     });
     runThreads(3, [&](int) {
         for (int round = 0; round < 200; ++round) {
-            OverlapCheck check;
-            auto d = relay.subscribe([&](int v) { check.enter(v); });
+            // Shared: a delivery that started before dispose() may still finish after it.
+            auto check = std::make_shared<OverlapCheck>();
+            auto d = relay.subscribe([check](int v) { check->enter(v); });
             std::this_thread::yield();
             d.dispose();
-            EXPECT_EQ(check.overlaps.load(), 0);
-            // check leaves scope now: nothing may reach it after dispose returned... except
-            // a delivery that already started, which dispose cannot undo, so wait for the
-            // subscriber's events to stop before the next round.
-            while (check.inside.load() != 0) {
-            }
+            EXPECT_EQ(check->overlaps.load(), 0);
         }
     });
     stop = true;
@@ -148,4 +146,50 @@ TEST(ConcurrencyTests, ObserveOnSerialSchedulerKeepsOrderAcrossTheHop) {
     for (int i = 0; i < 5000; ++i) {
         ASSERT_EQ(seen[i], i);
     }
+}
+
+TEST(ConcurrencyTests, CombineLatestFedFromTwoThreadsEndsWithBothLatestValues) {
+    PublishSubject<int> a, b;
+    OverlapCheck check;
+    int last = 0;  // written inside the observer only
+    auto d = combineLatest(a.asObservable(), b.asObservable(), [](int x, int y) { return x * 10000 + y; })
+                 .subscribe([&](int v) {
+                     check.enter(v);
+                     last = v;
+                 });
+    std::thread ta([&] {
+        for (int i = 1; i <= 3000; ++i) {
+            a.onNext(i);
+        }
+    });
+    std::thread tb([&] {
+        for (int i = 1; i <= 3000; ++i) {
+            b.onNext(i);
+        }
+    });
+    ta.join();
+    tb.join();
+    EXPECT_EQ(check.overlaps.load(), 0);
+    EXPECT_EQ(last, 3000 * 10000 + 3000);  // the newest of each, never an older pair last
+}
+
+TEST(ConcurrencyTests, SharedStreamSubscribedFromManyThreadsConnectsOnce) {
+    std::atomic<int> connections{0};
+    PublishSubject<int> source;
+    auto shared = Observable<int>::deferred([&] {
+                      ++connections;
+                      return source.asObservable();
+                  }).share(1);
+    auto keep = shared.subscribe([](int) {});
+    std::atomic<long> received{0};
+    runThreads(4, [&](int) {
+        DisposeBag bag;
+        for (int i = 0; i < 100; ++i) {
+            shared.subscribe([&](int) { ++received; }).disposed(bag);
+            source.onNext(i);
+        }
+    });
+    keep.dispose();
+    EXPECT_EQ(connections.load(), 1);
+    EXPECT_GT(received.load(), 0);
 }

@@ -8,7 +8,7 @@
 // Destroying a queue runs the blocks already due and drops delayed ones.
 // All members are thread-safe.
 
-#include <chrono>
+#include "platform/rx/detail/Duration.h"
 #include <functional>
 #include <memory>
 #include <optional>

@@ -66,25 +66,19 @@ TEST(DispatchQueueTests, SyncWaitsForEarlierBlocksAndPassesResultsAndExceptions)
 
 TEST(DispatchQueueTests, DelayedBlocksJoinTheOrderWhenDue) {
     auto q = DispatchQueue::serial("io.tavrine.test.after");
-    std::mutex m;
-    std::vector<std::string> order;
-    std::promise<void> done;
-    q->asyncAfter(30ms, [&] {
-        std::lock_guard l(m);
-        order.push_back("late");
-        done.set_value();
-    });
-    q->asyncAfter(10ms, [&] {
-        std::lock_guard l(m);
-        order.push_back("soon");
-    });
-    q->async([&] {
-        std::lock_guard l(m);
-        order.push_back("now");
-    });
-    done.get_future().wait();
-    std::lock_guard l(m);
-    EXPECT_EQ(order, (std::vector<std::string>{"now", "soon", "late"}));
+    std::vector<std::string> order;  // touched on the queue only
+    std::promise<void> gate;
+    auto held = gate.get_future().share();
+    q->async([held] { held.wait(); });
+    q->asyncAfter(30ms, [&] { order.push_back("late"); });
+    q->asyncAfter(10ms, [&] { order.push_back("soon"); });
+    q->async([&] { order.push_back("now"); });
+    std::this_thread::sleep_for(50ms);  // both delayed blocks are due while the queue is held
+    gate.set_value();
+    q->asyncAfter(20ms, [&] { order.push_back("after release"); });
+    std::this_thread::sleep_for(40ms);
+    q->sync([] {});
+    EXPECT_EQ(order, (std::vector<std::string>{"now", "soon", "late", "after release"}));
 }
 
 TEST(DispatchQueueTests, ConcurrentQueueRunsBlocksInParallel) {

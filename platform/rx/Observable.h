@@ -8,7 +8,7 @@
 // Share.h): include the group of each operator you call. Calling one whose
 // header is missing fails to compile with "use of ... before deduction of auto".
 
-#include <chrono>
+#include "platform/rx/detail/Duration.h"
 #include <functional>
 #include <memory>
 #include <optional>

@@ -3,7 +3,7 @@
 // a delay; both return a Disposable that cancels work not yet started.
 // now() is the scheduler's clock (virtual time for TestScheduler).
 
-#include <chrono>
+#include "platform/rx/detail/Duration.h"
 #include <functional>
 #include <memory>
 

@@ -74,7 +74,7 @@ TEST(SchedulerTests, MainSchedulerRunLoopIsPumpedByTheMainThread) {
     auto main = MainScheduler::instance();
     std::vector<std::string> order;
     std::atomic<bool> fromWorker{false};
-    main->scheduleAfter(20ms, [&] { order.push_back("later"); });
+    main->scheduleAfter(200ms, [&] { order.push_back("later"); });
     main->schedule([&] { order.push_back("soon"); });
     main->schedule([&] { order.push_back("never"); }).dispose();
     std::thread worker([&] {
