@@ -31,6 +31,7 @@ TEST(QtMainLoopTests, MainSchedulerWorkRunsOnTheQtEventLoop) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     unbindMainSchedulerFromQt();
+    d.dispose();
     EXPECT_EQ(order, (std::vector<std::string>{"event", "later"}));
     EXPECT_TRUE(onMain);
     EXPECT_EQ(MainScheduler::runPending(), 0u);  // nothing was left behind in the run loop
