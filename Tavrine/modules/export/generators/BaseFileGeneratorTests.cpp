@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "Tavrine/modules/export/generators/BaseFileGenerator.h"
+
+namespace tavrine {
+namespace {
+
+std::string convert(const std::string& text, SupportedPlaceholderPattern style) {
+  ExportFileSpecsViewModel options;
+  options.placeHolderPattern = style;
+  return BaseFileGeneratorImpl().convertPlaceholders(text, options);
+}
+
+TEST(BaseFileGenerator, ConvertsBracketedPlaceholdersPerStyle) {
+  using S = SupportedPlaceholderPattern;
+  struct Row {
+    std::string text;
+    S style;
+    std::string expected;
+  } rows[] = {
+      {"Hello", S::iosStyle, "Hello"},
+      {"Hello", S::icuStyle, "Hello"},
+      {"[%1$s:name] has [%d] items", S::tavrineStyle, "[%1$s:name] has [%d] items"},
+      {"[%1$s:name] has [%d] items", S::noPattern, "[%1$s:name] has [%d] items"},
+      {"[%1$s:name] has [%2$d:count] items", S::iosStyle, "%1$@ has %2$d items"},
+      {"[%1$s:name] has [%2$d:count] items", S::androidStyle, "%1$s has %2$d items"},
+      {"[%1$s:name] has [%2$d:count] items", S::icuStyle, "{name} has {count, number} items"},
+      {"[%2$lld:total]", S::printfStyle, "%2$d"},
+      {"[%.2f] and [%f]", S::printfStyle, "%.2f and %f"},
+      {"[%.0f] [%lf]", S::printfStyle, "%.0f %f"},
+      {"[%dts]", S::iosStyle, "%@"},
+      {"[%dts]", S::androidStyle, "%s"},
+      {"[%0$s]", S::iosStyle, "%@"},
+      {"[%S]", S::printfStyle, "%s"},
+      {"[%DTS:when]", S::icuStyle, "{when, date, short}"},
+      {"[%d]", S::icuStyle, "{count, number}"},
+      {"[%.1f:distance]", S::icuStyle, "{distance, number}"},
+      {"[%dtl:due]", S::icuStyle, "{due, date, long}"},
+      {"[%dtf]", S::icuStyle, "{placeholder, date, full}"},
+      {"[%s]", S::icuStyle, "{placeholder}"},
+      {"[%dtc\"yyyy-MM-dd\":due]", S::icuStyle, "{due, date, yyyy-MM-dd}"},
+      {"[%1$f] and [note]", S::iosStyle, "[%1$f] and [note]"},
+      {"\xC3\xA9 [%s] \xC3\xA8 [%d]", S::iosStyle, "\xC3\xA9 %@ \xC3\xA8 %d"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(convert(row.text, row.style), row.expected) << row.text;
+}
+
+TEST(BaseFileGenerator, CapitalizesOutsidePlaceholders) {
+  const BaseFileGeneratorImpl generator;
+  EXPECT_EQ(generator.capitalize("hello [%d] world", CapitalizationOption::upperCase, "en"), "HELLO [%d] WORLD");
+  EXPECT_EQ(generator.capitalize("HeLLo [%S]", CapitalizationOption::lowerCase, "en"), "hello [%S]");
+  EXPECT_EQ(generator.capitalize("good day", CapitalizationOption::capitalizeEachWord, "en"), "Good Day");
+  EXPECT_EQ(generator.capitalize("As Is", CapitalizationOption::original, "en"), "As Is");
+}
+
+}  // namespace
+}  // namespace tavrine

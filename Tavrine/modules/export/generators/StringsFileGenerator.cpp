@@ -1,0 +1,75 @@
+#include "Tavrine/modules/export/generators/StringsFileGenerator.h"
+
+namespace tavrine {
+
+namespace {
+
+bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos; }
+
+// The backslash goes first so the one added before a quote stays single.
+std::string escapeStrings(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string tableNameOf(const TranslationKeyViewModel& key, const std::string& fallback) {
+  const auto it = key.customAttributes.find(std::string(TranslationKeyViewModel::tableNameAttributeKey));
+  return it == key.customAttributes.end() ? fallback : it->second;
+}
+
+std::string valueTextIn(const TranslationKeyViewModel& key, const KnownLanguage& language) {
+  for (const auto& [id, value] : key.translationValues) {
+    if (value.localeId == language.localeId) return value.phrase.string;
+  }
+  return {};
+}
+
+void StringsFileGeneratorImpl::generateTable(const std::string& tableName,
+                                             const std::vector<TranslationKeyViewModel>& keys,
+                                             const ExportFileSpecsViewModel& options, const KnownLanguage& language,
+                                             ExportProgress* progress,
+                                             std::vector<SerializedExportFile>& results) const {
+  const std::string fallback = fallbackTableName(options, "Localizable");
+  const std::string_view nl = lineBreak(options.newLine);
+  std::string content;
+  for (const auto& key : keys) {
+    if (tableNameOf(key, fallback) != tableName) continue;
+    std::string value = capitalize(valueTextIn(key, language), key.capitalizationPreference, language.locale);
+    value = convertPlaceholders(std::move(value), options);
+    const auto& description = key.description.string;
+    if (!isBlank(description)) {
+      content += "/* ";
+      // A "*/" inside would end the comment early and corrupt the file.
+      for (std::size_t i = 0; i < description.size(); ++i) {
+        content += description[i];
+        if (description[i] == '*' && i + 1 < description.size() && description[i + 1] == '/') content += ' ';
+      }
+      content += " */";
+      content += nl;
+    }
+    content += '"';
+    content += escapeStrings(key.id);
+    content += "\" = \"";
+    content += escapeStrings(value);
+    content += "\";";
+    content += nl;
+  }
+  if (content.empty()) return;
+  if (progress) progress->advance();
+  SerializedExportFile file;
+  file.targetLanguage = language;
+  file.targetFileFormat = SupportedExportFile::appleStrings;
+  file.serializedContent = std::move(content);
+  file.fileSpecs = options;
+  file.targetTableName = tableName;
+  results.push_back(std::move(file));
+}
+
+}  // namespace tavrine
