@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "Tavrine/modules/export/generators/AndroidXmlFileGenerator.h"
+#include "Tavrine/modules/export/generators/ExportTestSupport.h"
+#include "Tavrine/modules/import/importers/AndroidXmlFileImporter.h"
+#include "Tavrine/modules/import/importers/ImportTestSupport.h"
+#include "testsupport/TestSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace tavrine {
+namespace {
+
+using namespace tavrine::test;
+
+std::vector<SerializedExportFile> generate(const std::vector<TranslationKeyViewModel>& keys,
+                                           const std::vector<std::string>& locales, std::set<std::string> tables,
+                                           ExportFileSpecsViewModel options = defaultExportOptions(SupportedExportFile::androidXml),
+                                           ExportProgress* progress = nullptr) {
+  std::vector<KnownLanguage> languages;
+  for (const auto& l : locales) languages.push_back(exportLanguage(l));
+  return AndroidXmlFileGeneratorImpl().generateAndroidXmlFiles(keys, languages, tables, options, progress);
+}
+
+TEST(AndroidXmlFileGenerator, WritesDocumentWithIndentationPluralsAndComments) {
+  auto greeting = exportKey("greeting", {{"en", PluralForm::one, "Hello [%1$s] & co"}});
+  greeting.description = AttributedText("Tom & Jerry -- a-- -");
+  const auto files = exportKey("files", {{"en", PluralForm::one, "[%d] file"}, {"en", PluralForm::other, "[%d] files"}},
+                               true);
+  const auto empty = exportKey("empty", {});
+  auto options = defaultExportOptions(SupportedExportFile::androidXml);
+  options.indentationOption = IndentationOption::indentByTwoSpaces;
+  ExportProgress progress;
+  const auto out = generate({greeting, files, empty}, {"en"}, {"strings"}, options, &progress);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(*out[0].serializedContent,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<resources>\n"
+            "  <!-- Tom &amp; Jerry - - a- - - -->\n"
+            "  <string name=\"greeting\">Hello %1$s &amp; co</string>\n"
+            "  <plurals name=\"files\">\n"
+            "    <item quantity=\"one\">%d file</item>\n"
+            "    <item quantity=\"other\">%d files</item>\n"
+            "  </plurals>\n"
+            "  <string name=\"empty\"></string>\n"
+            "</resources>");
+  EXPECT_EQ(progress.completedUnitCount, 1);
+
+  options.indentationOption = IndentationOption::indentByTab;
+  options.newLine = NewLine::windowsStyle;
+  const auto ru = generate({files}, {"ru"}, {"strings"}, options);
+  EXPECT_EQ(*ru[0].serializedContent,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<resources>\r\n\t<plurals name=\"files\">\r\n"
+            "\t\t<item quantity=\"one\"></item>\r\n\t\t<item quantity=\"few\"></item>\r\n"
+            "\t\t<item quantity=\"many\"></item>\r\n\t\t<item quantity=\"other\"></item>\r\n\t</plurals>\r\n</resources>");
+}
+
+TEST(AndroidXmlFileGenerator, OneFilePerLanguageAndTable) {
+  auto error = exportKey("e", {{"en", PluralForm::one, "E"}, {"de", PluralForm::one, "F"}});
+  error.customAttributes["table_name"] = "errors";
+  const auto plain = exportKey("p", {{"en", PluralForm::one, "P"}});
+  const auto out = generate({error, plain}, {"en", "de"}, {"errors", "strings"});
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[0].targetLanguage.localeId, "en");
+  EXPECT_EQ(out[3].targetLanguage.localeId, "de");
+  EXPECT_NE(out[0].serializedContent->find("name=\"e\""), std::string::npos);
+  EXPECT_EQ(out[0].serializedContent->find("name=\"p\""), std::string::npos);
+  auto blank = defaultExportOptions(SupportedExportFile::androidXml);
+  blank.defaultTableNameOption = TableNameOption("   ");
+  EXPECT_EQ(generate({plain}, {"en"}, {"strings"}, blank).size(), 1u);
+}
+
+TEST(AndroidXmlFileGenerator, RoundTripsEscapesThroughTheImporterAndIsWellFormed) {
+  struct Row {
+    std::string key, text;
+  } rows[] = {
+      {"apostrophe", "It's \"quoted\""},
+      {"markup", "a < b > c & d &amp; e"},
+      {"backslash", "C:\\path\\n"},
+      {"at", "@string/other"},
+      {"question", "?attr"},
+      {"newline", "line\nnext\ttab"},
+      {"placeholder", "[%1$s] has [%d]"},
+      {"unicode", "\xC3\xA9\xE2\x82\xAC"},
+  };
+  std::vector<TranslationKeyViewModel> keys;
+  for (const auto& row : rows) keys.push_back(exportKey(row.key, {{"en", PluralForm::one, row.text}}));
+  keys.push_back(exportKey("count", {{"en", PluralForm::one, "One [%d]"}, {"en", PluralForm::other, "Many [%d]"}}, true));
+  const auto out = generate(keys, {"en"}, {"strings"});
+  ASSERT_EQ(out.size(), 1u);
+  const auto& text = *out[0].serializedContent;
+  if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
+    const auto dir = makeTempDir();
+    const auto path = dir / "strings.xml";
+    std::ofstream(path) << text;
+    EXPECT_EQ(std::system(("xmllint --noout " + path.string()).c_str()), 0) << text;
+  }
+  const auto result = AndroidXmlFileImporter().importFiles(
+      {importFile(text, SupportedImportFile::androidXmlStrings)}, importContext());
+  for (const auto& row : rows) {
+    const auto* key = findKey(result, row.key);
+    ASSERT_NE(key, nullptr) << row.key;
+    EXPECT_EQ(textOf(*key, "en", "one"), row.text) << row.key;
+  }
+  const auto* plural = findKey(result, "count");
+  ASSERT_NE(plural, nullptr);
+  EXPECT_TRUE(plural->isPlural);
+  EXPECT_EQ(textOf(*plural, "en", "other"), "Many [%d]");
+}
+
+}  // namespace
+}  // namespace tavrine

@@ -1,0 +1,28 @@
+#pragma once
+// JSON documents: one object per language and table mapping each key's name
+// to its value, or to an object of plural forms. Members sorted, two spaces
+// per level, " : " between name and value, "/" escaped.
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Tavrine/modules/export/generators/BaseFileGenerator.h"
+#include "Tavrine/modules/export/model/ExportProgress.h"
+#include "Tavrine/modules/export/model/SerializedExportFile.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+
+namespace tavrine {
+
+class JsonFileGeneratorImpl : public BaseFileGeneratorImpl {
+ public:
+  // Appends exactly one document; all keys go into every table.
+  void generateTable(const std::string& tableName, const std::vector<TranslationKeyViewModel>& keys,
+                     const ExportFileSpecsViewModel& options, const KnownLanguage& language, ExportProgress* progress,
+                     std::vector<SerializedExportFile>& results) const;
+};
+
+// A JSON string literal with "/" escaped as well.
+std::string jsonStringLiteral(std::string_view text);
+
+}  // namespace tavrine

@@ -1,0 +1,100 @@
+#include "Tavrine/modules/export/generators/PluralEncoding.h"
+
+#include <algorithm>
+
+#include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
+#include "Tavrine/modules/translations/keys/PluralTranslationValue.h"
+#include "Tavrine/projects/SupportedBaseLanguage.h"
+
+namespace tavrine {
+
+namespace {
+
+bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos; }
+
+std::vector<PlaceholderComponents> sortedPlaceholders(std::string_view text) {
+  auto found = detectTavrineStylePlaceholders(text);
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.range.start < b.range.start; });
+  return found;
+}
+
+std::string argumentName(const PluralTexts& texts) {
+  for (auto it = texts.rbegin(); it != texts.rend(); ++it) {
+    if (isBlank(it->second)) continue;
+    const auto found = sortedPlaceholders(it->second);
+    if (!found.empty() && !isBlank(found.front().label)) return found.front().label;
+  }
+  return "count";
+}
+
+}  // namespace
+
+PluralTexts pluralTranslations(const BaseFileGeneratorImpl& generator, const TranslationKeyViewModel& key,
+                               const KnownLanguage& language) {
+  auto forms = pluralForms(language.baseLanguage);
+  std::sort(forms.begin(), forms.end());
+  PluralTexts out;
+  for (const auto form : forms) {
+    std::string text;
+    for (const auto& [id, value] : key.translationValues) {
+      if (value.localeId == language.localeId && value.pluralForm == form) {
+        text = generator.capitalize(value.phrase.string, key.capitalizationPreference, language.locale);
+        break;
+      }
+    }
+    out.emplace_back(form, std::move(text));
+  }
+  return out;
+}
+
+std::string icuPluralString(const PluralTexts& texts) {
+  const std::string name = argumentName(texts);
+  std::string out = "{" + name + ", plural, ";
+  bool first = true;
+  for (const auto& [form, text] : texts) {
+    if (!first) out += ' ';
+    first = false;
+    out += std::string(toRaw(form)) + " {";
+    const auto found = sortedPlaceholders(text);
+    std::size_t at = 0;
+    for (const auto& p : found) {
+      if (p.range.start < at) continue;
+      out.append(text, at, p.range.start - at);
+      out += "{" + name + "}";
+      at = p.range.end;
+    }
+    out.append(text, at, std::string::npos);
+    out += "}";
+  }
+  return out + "}";
+}
+
+std::string jsonPluralString(const PluralTexts& texts) {
+  PluralTranslationValue value;
+  for (const auto& [form, text] : texts) value.text(form) = text;
+  return value.jsonString();
+}
+
+std::string singularText(const TranslationKeyViewModel& key, const KnownLanguage& language) {
+  const auto forms = pluralForms(language.baseLanguage);
+  const PluralForm singular =
+      std::find(forms.begin(), forms.end(), PluralForm::one) != forms.end() ? PluralForm::one : PluralForm::other;
+  for (const auto& [id, value] : key.translationValues) {
+    if (value.localeId == language.localeId && value.pluralForm == singular) return value.phrase.string;
+  }
+  return {};
+}
+
+std::string pluralCellText(const BaseFileGeneratorImpl& generator, const TranslationKeyViewModel& key,
+                           const KnownLanguage& language, SupportedPluralHandling handling) {
+  switch (handling) {
+    case SupportedPluralHandling::json:
+      return jsonPluralString(pluralTranslations(generator, key, language));
+    case SupportedPluralHandling::icu:
+      return icuPluralString(pluralTranslations(generator, key, language));
+    default:
+      return singularText(key, language);
+  }
+}
+
+}  // namespace tavrine
