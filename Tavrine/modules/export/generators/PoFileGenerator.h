@@ -1,0 +1,26 @@
+#pragma once
+// gettext PO files, one per language and table: a header with the language
+// and a Plural-Forms expression matching the msgstr lines written, then one
+// entry per key of the table. Texts are escaped as gettext reads them.
+
+#include <string>
+#include <vector>
+
+#include "Tavrine/modules/export/generators/BaseFileGenerator.h"
+#include "Tavrine/modules/export/model/ExportProgress.h"
+#include "Tavrine/modules/export/model/SerializedExportFile.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+
+namespace tavrine {
+
+class PoFileGeneratorImpl : public BaseFileGeneratorImpl {
+ public:
+  void generatePoFile(const std::string& tableName, const ExportFileSpecsViewModel& options,
+                      const KnownLanguage& language, const std::vector<TranslationKeyViewModel>& keys,
+                      ExportProgress* progress, std::vector<SerializedExportFile>& results) const;
+};
+
+// "nplurals=N; plural=...;" with N the number of the language's plural categories.
+std::string poPluralFormsHeader(const KnownLanguage& language);
+
+}  // namespace tavrine

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "Tavrine/modules/export/generators/ExportTestSupport.h"
+#include "Tavrine/modules/export/generators/PoFileGenerator.h"
+#include "Tavrine/modules/import/importers/ImportTestSupport.h"
+#include "Tavrine/modules/import/importers/PoFileImporter.h"
+#include "testsupport/TestSupport.h"
+
+namespace tavrine {
+namespace {
+
+using namespace tavrine::test;
+
+std::string generate(const std::vector<TranslationKeyViewModel>& keys, const std::string& locale,
+                     ExportFileSpecsViewModel options = defaultExportOptions(SupportedExportFile::unrealEnginePo),
+                     const std::string& table = "Localizable") {
+  std::vector<SerializedExportFile> out;
+  PoFileGeneratorImpl().generatePoFile(table, options, exportLanguage(locale), keys, nullptr, out);
+  EXPECT_EQ(out.size(), 1u);
+  return *out.at(0).serializedContent;
+}
+
+void expectMsgfmtAccepts(const std::string& text) {
+  if (std::system("command -v msgfmt >/dev/null 2>&1") != 0) return;
+  const auto dir = makeTempDir();
+  std::ofstream(dir / "out.po") << text;
+  const auto command = "msgfmt --check -o " + (dir / "out.mo").string() + " " + (dir / "out.po").string();
+  EXPECT_EQ(std::system(command.c_str()), 0) << text;
+}
+
+TEST(PoFileGenerator, HeaderEntriesAndPlurals) {
+  auto options = defaultExportOptions(SupportedExportFile::unrealEnginePo);
+  options.newLine = NewLine::unixStyle;
+  auto save = exportKey("Save", {{"de", PluralForm::one, "Speichern"}});
+  save.description = AttributedText("Button title");
+  save.customAttributes = {{"unreal_engine_namespace", " "}, {"unreal_engine_id", "Menu"}};
+  const auto files = exportKey("files", {{"de", PluralForm::one, "[%d] Datei"}, {"de", PluralForm::other, "[%d] Dateien"}},
+                               true);
+  // msgfmt --check refuses a msgstr ending in a line feed when its msgid does not.
+  const auto multi = exportKey("multi", {{"de", PluralForm::one, "a \"q\" \\ b\nc\nd"}});
+  const auto text = generate({save, files, multi}, "de", options);
+  EXPECT_EQ(text,
+            "msgid \"\"\nmsgstr \"\"\n\"MIME-Version: 1.0\\n\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+            "\"Content-Transfer-Encoding: 8bit\\n\"\n\"X-Generator: tavrine\\n\"\n\"Language: de\\n\"\n"
+            "\"Plural-Forms: nplurals=2; plural=(n==1 ? 0 : 1);\\n\"\n\n"
+            "#. Button title\nmsgctxt \"Menu\"\nmsgid \"Save\"\nmsgstr \"Speichern\"\n\n"
+            "msgid \"files\"\nmsgid_plural \"files\"\nmsgstr[0] \"%d Datei\"\nmsgstr[1] \"%d Dateien\"\n\n"
+            "msgid \"multi\"\nmsgstr \"a \\\"q\\\" \\\\ b\\n\"\n\"c\\n\"\n\"d\"\n");
+  expectMsgfmtAccepts(text);
+  EXPECT_EQ(generate({}, "pt_BR").find("Language: pt-BR"), generate({}, "pt_BR").find("Language: "));
+  options.newLine = NewLine::windowsStyle;
+  EXPECT_EQ(generate({save}, "de", options).find("\n\n"), std::string::npos);
+}
+
+TEST(PoFileGenerator, PluralFormsMatchTheMsgstrLinesWritten) {
+  for (const std::string locale : {"ru", "ja", "ar", "en", "pl", "cy", "cs", "zh_Hant", "fr"}) {
+    const auto key = exportKey("n", {{locale, PluralForm::other, "[%d]"}}, true);
+    const auto text = generate({key}, locale);
+    SCOPED_TRACE(locale);
+    expectMsgfmtAccepts(text);
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '[')) ;
+    EXPECT_NE(text.find("nplurals=" + std::to_string(lines)), std::string::npos) << text;
+  }
+}
+
+TEST(PoFileGenerator, EachTableHoldsItsOwnKeysAndRoundTrips) {
+  auto error = exportKey("error", {{"de", PluralForm::one, "Fehler"}});
+  error.customAttributes["table_name"] = "Errors";
+  const auto plain = exportKey("hello", {{"de", PluralForm::one, "Hallo [%1$s]"}});
+  const auto multi = exportKey("multi", {{"de", PluralForm::one, "Zeile eins\nZeile zwei"}});
+  const auto plural = exportKey("files", {{"de", PluralForm::one, "[%d] Datei"}, {"de", PluralForm::other, "[%d] Dateien"}}, true);
+  EXPECT_EQ(generate({error, plain}, "de", defaultExportOptions(SupportedExportFile::unrealEnginePo), "Errors").find("hello"),
+            std::string::npos);
+  // The importer reads continuation lines split by line feeds only.
+  auto unix = defaultExportOptions(SupportedExportFile::unrealEnginePo);
+  unix.newLine = NewLine::unixStyle;
+  const auto text = generate({error, plain, multi, plural}, "de", unix);
+  expectMsgfmtAccepts(text);
+  auto file = importFile(text, SupportedImportFile::poFile, "de");
+  file.fileSpecs.placeHolderPattern = SupportedPlaceholderPattern::printfStyle;
+  file.fileSpecs.pluralHandling = SupportedPluralHandling::po;
+  const auto result = PoFileImporter().importFiles({file}, importContext("en"));
+  EXPECT_EQ(findKey(result, "error"), nullptr);
+  ASSERT_NE(findKey(result, "hello"), nullptr);
+  EXPECT_EQ(textOf(*findKey(result, "hello"), "de", "one"), "Hallo [%1$s]");
+  ASSERT_NE(findKey(result, "multi"), nullptr);
+  EXPECT_EQ(textOf(*findKey(result, "multi"), "de", "one"), "Zeile eins\nZeile zwei");
+  const auto* files = findKey(result, "files");
+  ASSERT_NE(files, nullptr);
+  EXPECT_EQ(textOf(*files, "de", "other"), "[%d] Dateien");
+}
+
+}  // namespace
+}  // namespace tavrine

@@ -1,0 +1,186 @@
+#include "Tavrine/modules/export/generators/XliffFileGenerator.h"
+
+#include <pugixml.hpp>
+#include <sstream>
+
+#include "Tavrine/modules/export/generators/PluralEncoding.h"
+#include "Tavrine/modules/export/generators/StringsFileGenerator.h"
+#include "Tavrine/projects/SupportedBaseLanguage.h"
+
+namespace tavrine {
+
+namespace {
+
+bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos; }
+
+std::string attribute(const TranslationKeyViewModel& key, const char* name) {
+  const auto it = key.customAttributes.find(name);
+  return it == key.customAttributes.end() ? std::string() : it->second;
+}
+
+std::string xmlLanguage(std::string localeId) {
+  for (auto& c : localeId) {
+    if (c == '_') c = '-';
+  }
+  return localeId;
+}
+
+// Splits at every line break character; "\r\n" leaves an empty piece.
+std::vector<std::string> noteLines(std::string_view text) {
+  std::vector<std::string> lines(1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t breakLength = 0;
+    if (c >= 0x0A && c <= 0x0D) {
+      breakLength = 1;
+    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
+      breakLength = 2;
+    } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+               (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+      breakLength = 3;
+    }
+    if (breakLength) {
+      lines.emplace_back();
+      i += breakLength - 1;
+    } else {
+      lines.back() += text[i];
+    }
+  }
+  return lines;
+}
+
+bool hasValueIn(const TranslationKeyViewModel& key, const KnownLanguage& language) {
+  for (const auto& [id, value] : key.translationValues) {
+    if (value.localeId == language.localeId) return true;
+  }
+  return false;
+}
+
+pugi::xml_node childWithAttribute(pugi::xml_node parent, const char* element, const char* name,
+                                  const std::string& value) {
+  for (auto child : parent.children(element)) {
+    if (value == child.attribute(name).value()) return child;
+  }
+  return {};
+}
+
+void setText(pugi::xml_node node, const std::string& text) {
+  node.append_child(pugi::node_pcdata).set_value(text.c_str());
+}
+
+}  // namespace
+
+std::optional<std::string> XliffFileGeneratorImpl::exportText(const TranslationKeyViewModel& key,
+                                                              const KnownLanguage& language,
+                                                              const ExportFileSpecsViewModel& options) const {
+  if (!hasValueIn(key, language)) return std::nullopt;
+  std::string text = key.isPlural ? pluralCellText(*this, key, language, options.pluralHandling)
+                                  : capitalize(singularText(key, language), key.capitalizationPreference,
+                                               language.locale);
+  return convertPlaceholders(std::move(text), options);
+}
+
+void XliffFileGeneratorImpl::generateXliffDocument(const std::string& tableName,
+                                                   const ExportFileSpecsViewModel& options,
+                                                   const KnownLanguage& baseLanguage, const KnownLanguage& language,
+                                                   const std::vector<TranslationKeyViewModel>& keys,
+                                                   ExportProgress* progress,
+                                                   std::vector<SerializedExportFile>& results) const {
+  const bool v12 = options.fileVersion != SupportedFileVersion::version2_0;
+  const std::string fallback = fallbackTableName(options, "string_assets");
+  const std::string sourceLanguage = xmlLanguage(baseLanguage.localeId);
+  const std::string targetLanguage = xmlLanguage(language.localeId);
+  pugi::xml_document document;
+  auto declaration = document.append_child(pugi::node_declaration);
+  declaration.append_attribute("version") = "1.0";
+  declaration.append_attribute("encoding") = "utf-8";
+  declaration.append_attribute("standalone") = "no";
+  auto root = document.append_child("xliff");
+  if (!v12) {
+    root.append_attribute("srcLang") = sourceLanguage.c_str();
+    root.append_attribute("trgLang") = targetLanguage.c_str();
+  }
+  root.append_attribute("version") = v12 ? "1.2" : "2.0";
+  root.append_attribute("xmlns") =
+      v12 ? "urn:oasis:names:tc:xliff:document:1.2" : "urn:oasis:names:tc:xliff:document:2.0";
+  root.append_attribute("xmlns:xsd") = "http://www.w3.org/2001/XMLSchema";
+  root.append_attribute("xmlns:xsi") = "http://www.w3.org/2001/XMLSchema-instance";
+
+  std::size_t matched = 0;
+  for (const auto& key : keys) {
+    if (tableNameOf(key, fallback) != tableName) continue;
+    ++matched;
+    const std::string keyId = attribute(key, "key_id");
+    const std::string id = keyId.empty() ? key.id : keyId;
+    const std::string name = keyId.empty() ? std::string() : key.id;
+    const std::string fileName = attribute(key, "file_name");
+    const std::string fileId = attribute(key, "file_id");
+    const std::string groupName = attribute(key, "group_name");
+    const std::string groupId = attribute(key, "group_id");
+    const std::string original = isBlank(fileName) ? std::string("unknown_file_name") : fileName;
+
+    auto file = childWithAttribute(root, "file", "original", original);
+    if (!file) {
+      file = root.append_child("file");
+      if (!v12) file.append_attribute("id") = isBlank(fileId) ? "unknown_file_id" : fileId.c_str();
+      file.append_attribute("original") = original.c_str();
+      if (v12) {
+        file.append_attribute("source-language") = sourceLanguage.c_str();
+        file.append_attribute("target-language") = targetLanguage.c_str();
+        if (!isBlank(fileName)) {
+          auto external = file.append_child("header").append_child("skl").append_child("external-file");
+          external.append_attribute("href") = fileName.c_str();
+          if (!isBlank(fileId)) external.append_attribute("uid") = fileId.c_str();
+        }
+      }
+    }
+    pugi::xml_node parent = file;
+    if (v12) {
+      parent = file.child("body");
+      if (!parent) parent = file.append_child("body");
+    }
+    if (!isBlank(groupName) || !isBlank(groupId)) {
+      const char* nameAttribute = v12 ? "resname" : "name";
+      auto group = childWithAttribute(parent, "group", nameAttribute, groupName);
+      if (!group) {
+        group = parent.append_child("group");
+        if (!isBlank(groupId)) group.append_attribute("id") = groupId.c_str();
+        group.append_attribute(nameAttribute) = groupName.c_str();
+      }
+      parent = group;
+    }
+    auto unit = parent.append_child(v12 ? "trans-unit" : "unit");
+    unit.append_attribute("id") = id.c_str();
+    if (!isBlank(name)) unit.append_attribute(v12 ? "resname" : "name") = name.c_str();
+    auto segment = v12 ? unit : unit.append_child("segment");
+    setText(segment.append_child("source"), exportText(key, baseLanguage, options).value_or(std::string()));
+    if (const auto target = exportText(key, language, options)) setText(segment.append_child("target"), *target);
+    if (!isBlank(key.description.string)) {
+      auto notes = v12 ? unit : unit.append_child("notes");
+      for (const auto& line : noteLines(key.description.string)) setText(notes.append_child("note"), line);
+    }
+  }
+  if (matched == 0) return;
+
+  // The layout options shape only the markup; texts keep their tabs and line feeds.
+  const auto indentation = options.indentationOption;
+  const std::string indent = indentation == IndentationOption::indentByTwoSpaces    ? "  "
+                             : indentation == IndentationOption::indentByFourSpaces ? "    "
+                                                                                    : "\t";
+  unsigned flags = pugi::format_no_empty_element_tags;
+  flags |= indentation == IndentationOption::minimizeFileSize ? pugi::format_raw : pugi::format_indent;
+  std::ostringstream out;
+  document.save(out, indent.c_str(), flags, pugi::encoding_utf8);
+  std::string text = out.str();
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  if (progress) progress->advance();
+  SerializedExportFile result;
+  result.targetLanguage = language;
+  result.targetFileFormat = SupportedExportFile::unityXliff;
+  result.serializedContent = std::move(text);
+  result.fileSpecs = options;
+  result.targetTableName = tableName;
+  results.push_back(std::move(result));
+}
+
+}  // namespace tavrine
