@@ -89,7 +89,8 @@ std::string poPluralFormsHeader(const KnownLanguage& language) {
   return count + "(n==1 ? " + std::to_string(one) + " : " + std::to_string(other) + ");";
 }
 
-void PoFileGeneratorImpl::generatePoFile(const std::string& tableName, const ExportFileSpecsViewModel& options,
+void PoFileGeneratorImpl::generatePoFile(const std::string& tableName, const std::string& defaultTableName,
+                                         const ExportFileSpecsViewModel& options,
                                          const KnownLanguage& language,
                                          const std::vector<TranslationKeyViewModel>& keys, ExportProgress* progress,
                                          std::vector<SerializedExportFile>& results) const {
@@ -103,7 +104,6 @@ void PoFileGeneratorImpl::generatePoFile(const std::string& tableName, const Exp
     content += "\"" + escapePo(field) + "\\n\"" + nl;
   }
   content += nl;
-  const std::string fallback = fallbackTableName(options, "Localizable");
   const auto forms = sortedForms(language);
   auto valueText = [&](const TranslationKeyViewModel& key, std::optional<PluralForm> form) {
     std::string text;
@@ -118,7 +118,7 @@ void PoFileGeneratorImpl::generatePoFile(const std::string& tableName, const Exp
   bool first = true;
   for (const auto& key : keys) {
     // Each table's file holds its own keys.
-    if (tableNameOf(key, fallback) != tableName) continue;
+    if (tableNameOf(key, defaultTableName) != tableName) continue;
     if (!first) content += nl;
     first = false;
     if (!isBlank(key.description.string)) {

@@ -15,7 +15,9 @@ namespace tavrine {
 
 class PoFileGeneratorImpl : public BaseFileGeneratorImpl {
  public:
-  void generatePoFile(const std::string& tableName, const ExportFileSpecsViewModel& options,
+  // Keys without a "table_name" attribute belong to `defaultTableName`.
+  void generatePoFile(const std::string& tableName, const std::string& defaultTableName,
+                      const ExportFileSpecsViewModel& options,
                       const KnownLanguage& language, const std::vector<TranslationKeyViewModel>& keys,
                       ExportProgress* progress, std::vector<SerializedExportFile>& results) const;
 };

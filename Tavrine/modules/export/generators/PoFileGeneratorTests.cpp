@@ -18,7 +18,7 @@ std::string generate(const std::vector<TranslationKeyViewModel>& keys, const std
                      ExportFileSpecsViewModel options = defaultExportOptions(SupportedExportFile::unrealEnginePo),
                      const std::string& table = "Localizable") {
   std::vector<SerializedExportFile> out;
-  PoFileGeneratorImpl().generatePoFile(table, options, exportLanguage(locale), keys, nullptr, out);
+  PoFileGeneratorImpl().generatePoFile(table, "Localizable", options, exportLanguage(locale), keys, nullptr, out);
   EXPECT_EQ(out.size(), 1u);
   return *out.at(0).serializedContent;
 }

@@ -1,0 +1,152 @@
+#include "Tavrine/modules/export/archive/ZipFileArchiver.h"
+
+#include <zip.h>
+
+#include <bit>
+#include <deque>
+
+#include "Tavrine/modules/export/model/ExportError.h"
+#include "Tavrine/modules/export/paths/DynamicPathParser.h"
+
+namespace tavrine {
+
+namespace {
+
+// Decodes UTF-8 strictly; none for malformed input.
+std::optional<std::u32string> decodeUtf8(std::string_view text) {
+  static constexpr char32_t minimum[] = {0, 0x80, 0x800, 0x10000};
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 4;
+    if (extra == 4 || i + extra >= text.size() + (extra == 0 ? 1 : 0)) return std::nullopt;
+    char32_t code = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+    for (std::size_t k = 1; k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next >> 6) != 2) return std::nullopt;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (code < minimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) return std::nullopt;
+    out += code;
+    i += extra + 1;
+  }
+  return out;
+}
+
+std::string utf16(const std::u32string& text, bool bigEndian, bool bom) {
+  std::string out;
+  auto put = [&](char16_t unit) {
+    const char hi = static_cast<char>(unit >> 8), lo = static_cast<char>(unit & 0xFF);
+    if (bigEndian) {
+      out += hi;
+      out += lo;
+    } else {
+      out += lo;
+      out += hi;
+    }
+  };
+  if (bom) put(0xFEFF);
+  for (char32_t c : text) {
+    if (c >= 0x10000) {
+      put(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      put(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      put(static_cast<char16_t>(c));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> encodedContent(const SerializedExportFile& file) {
+  if (file.dataContent) return file.dataContent;
+  const std::string text = file.serializedContent.value_or(std::string());
+  const auto decoded = decodeUtf8(text);
+  if (!decoded) return std::nullopt;
+  switch (file.fileSpecs.fileEncoding) {
+    case SupportedFileEncoding::utf8:
+      return text;
+    case SupportedFileEncoding::utf16BE:
+      return utf16(*decoded, true, false);
+    case SupportedFileEncoding::utf16LE:
+      return utf16(*decoded, false, false);
+    default:
+      return utf16(*decoded, std::endian::native == std::endian::big, true);
+  }
+}
+
+struct ZipArchiveWriter::State {
+  zip_t* zip = nullptr;
+  std::deque<std::string> buffers;  // libzip reads the bytes when the archive closes
+};
+
+ZipArchiveWriter::ZipArchiveWriter(const std::filesystem::path& path) : state_(std::make_unique<State>()) {
+  int error = 0;
+  state_->zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (!state_->zip) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, error);
+    const std::string message = zip_error_strerror(&e);
+    zip_error_fini(&e);
+    throw ExportError("cannot create the archive " + path.string() + ": " + message);
+  }
+}
+
+ZipArchiveWriter::~ZipArchiveWriter() {
+  if (state_ && state_->zip) zip_discard(state_->zip);
+}
+
+bool ZipArchiveWriter::add(const std::string& entryName, std::string bytes, std::string* why) {
+  if (!state_->zip) {
+    if (why) *why = "the archive is closed";
+    return false;
+  }
+  auto& kept = state_->buffers.emplace_back(std::move(bytes));
+  zip_source_t* source = zip_source_buffer(state_->zip, kept.data(), kept.size(), 0);
+  if (!source) {
+    if (why) *why = zip_strerror(state_->zip);
+    return false;
+  }
+  const auto index = zip_file_add(state_->zip, entryName.c_str(), source, ZIP_FL_ENC_UTF_8);
+  if (index < 0) {
+    if (why) *why = zip_strerror(state_->zip);
+    zip_source_free(source);
+    return false;
+  }
+  zip_set_file_compression(state_->zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+  return true;
+}
+
+void ZipArchiveWriter::close() {
+  if (!state_->zip) return;
+  if (zip_close(state_->zip) != 0) {
+    const std::string message = zip_strerror(state_->zip);
+    zip_discard(state_->zip);
+    state_->zip = nullptr;
+    throw ExportError("cannot write the archive: " + message);
+  }
+  state_->zip = nullptr;
+  state_->buffers.clear();
+}
+
+ZipAddResult ZipFileArchiverImpl::addSerializedExportFile(ZipArchiveWriter& archive, const SerializedExportFile& file,
+                                                          const std::string& pathWithinArchive,
+                                                          ExportProgress* progress) const {
+  std::string why;
+  const auto entry = relativeExportPath(pathWithinArchive, &why);
+  const auto content = encodedContent(file);
+  if (!entry || !content) {
+    return {SingleContentExportResult::fileEncodingFailed,
+            "the file " + pathWithinArchive + " cannot be converted" + (why.empty() ? "" : ": " + why)};
+  }
+  if (!archive.add(*entry, *content, &why)) {
+    return {SingleContentExportResult::fileCannotBeAddedToZipArchive,
+            "the file " + *entry + " cannot be added to the archive: " + why};
+  }
+  if (progress) progress->advance();
+  return {};
+}
+
+}  // namespace tavrine

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <map>
+
+#include "Tavrine/modules/export/archive/ZipFileArchiver.h"
+#include "Tavrine/modules/export/model/ExportError.h"
+#include "testsupport/TestSupport.h"
+
+namespace tavrine {
+namespace {
+
+std::map<std::string, std::string> readArchive(const std::filesystem::path& path) {
+  std::map<std::string, std::string> entries;
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  if (!zip) return entries;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+    zip_stat_t stat;
+    zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &stat);
+    std::string bytes(stat.size, '\0');
+    zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
+    zip_fread(file, bytes.data(), stat.size);
+    zip_fclose(file);
+    entries[stat.name] = bytes;
+  }
+  zip_close(zip);
+  return entries;
+}
+
+SerializedExportFile textFile(std::string text, SupportedFileEncoding encoding = SupportedFileEncoding::utf8) {
+  SerializedExportFile file;
+  file.serializedContent = std::move(text);
+  file.fileSpecs.fileEncoding = encoding;
+  return file;
+}
+
+TEST(ZipFileArchiver, AddsEncodedEntriesUnderConfinedNames) {
+  const auto path = test::makeTempDir() / "export.zip";
+  ZipArchiveWriter archive(path);
+  const ZipFileArchiverImpl archiver;
+  ExportProgress progress;
+  SerializedExportFile json;
+  json.dataContent = std::string("{\"a\" : \"\xC3\xA4\"}");
+  json.fileSpecs.fileEncoding = SupportedFileEncoding::utf16LE;
+  EXPECT_EQ(archiver.addSerializedExportFile(archive, json, "/Game/de.json", &progress).result,
+            SingleContentExportResult::success);
+  EXPECT_EQ(archiver.addSerializedExportFile(archive, textFile("\xC3\xA4", SupportedFileEncoding::utf16LE),
+                                             "//de.lproj/Localizable.strings", &progress).result,
+            SingleContentExportResult::success);
+  EXPECT_EQ(archiver.addSerializedExportFile(archive, textFile("A", SupportedFileEncoding::utf16BE), "be.txt", nullptr)
+                .result,
+            SingleContentExportResult::success);
+  struct Refused {
+    SerializedExportFile file;
+    std::string path;
+  } refused[] = {
+      {textFile("x"), "/a/../../etc/passwd"},
+      {textFile("x"), ""},
+      {textFile("x"), "a\\..\\b"},
+      {textFile("\xFF", SupportedFileEncoding::utf16LE), "bad.txt"},
+  };
+  for (const auto& r : refused) {
+    const auto result = archiver.addSerializedExportFile(archive, r.file, r.path, &progress);
+    EXPECT_EQ(result.result, SingleContentExportResult::fileEncodingFailed) << r.path;
+    EXPECT_FALSE(result.error.empty());
+  }
+  EXPECT_EQ(progress.completedUnitCount, 2);
+  archive.close();
+  const auto entries = readArchive(path);
+  EXPECT_EQ(entries, (std::map<std::string, std::string>{
+                         {"Game/de.json", "{\"a\" : \"\xC3\xA4\"}"},
+                         {"de.lproj/Localizable.strings", std::string("\xE4\x00", 2)},
+                         {"be.txt", std::string("\x00" "A", 2)},
+                     }));
+}
+
+TEST(ZipFileArchiver, ArchiveThatCannotBeCreatedFails) {
+  // libzip writes the file on close, so the missing folder shows there.
+  EXPECT_THROW(
+      {
+        ZipArchiveWriter archive(test::makeTempDir() / "missing" / "x.zip");
+        archive.add("a.txt", "a", nullptr);
+        archive.close();
+      },
+      ExportError);
+}
+
+}  // namespace
+}  // namespace tavrine
