@@ -123,7 +123,10 @@ class BackendServer::Service final : public wire::DocumentService::Service {
         auto next = applyWrite(base, w, commitTime);
         e = Entry{next.has_value(), nullptr, std::move(next), false};
       }
-      leveldb::WriteBatch batch;
+      // Kept between commits (under mu_): a fresh one of a batch's size costs
+      // more in page faults than the copying itself.
+      leveldb::WriteBatch& batch = batch_;
+      batch.Clear();
       bool othersWatch = false;
       for (auto& w : watchers_) othersWatch = othersWatch || w.clientId != req->client_id();
       std::shared_ptr<wire::WatchEvent> event;
@@ -166,6 +169,7 @@ class BackendServer::Service final : public wire::DocumentService::Service {
       }
       batch.Put(kVersionKey, std::to_string(version));
       store_->write(batch);
+      if (batch.ApproximateSize() > (16 << 20)) batch = leveldb::WriteBatch();
       version_ = version;
       if (event)
         for (auto& w : watchers_)
@@ -261,6 +265,7 @@ class BackendServer::Service final : public wire::DocumentService::Service {
   std::mutex mu_;
   std::condition_variable cv_;
   std::unique_ptr<DocumentStore> store_;
+  leveldb::WriteBatch batch_;
   int64_t version_ = 0;
   bool offline_ = false;
   bool rejectWrites_ = false;

@@ -84,9 +84,10 @@ Document fromCached(const wire::CachedDocument& c) { return lazyDocument(c.docum
 // Reads a stored wire::CachedDocument without copying its fields twice: the
 // small head is parsed, the fields bytes are taken straight from the record.
 // False when unreadable; `exists` false for a known absence.
-bool readCached(std::string_view record, bool* exists, Document* out) {
+// The head is parsed on `arena`, so a scan of thousands of records frees it once.
+bool readCached(std::string_view record, bool* exists, Document* out, google::protobuf::Arena* arena) {
   google::protobuf::io::CodedInputStream in(reinterpret_cast<const uint8_t*>(record.data()), int(record.size()));
-  wire::Document head;
+  wire::Document& head = *google::protobuf::Arena::CreateMessage<wire::Document>(arena);
   std::string fields;
   *exists = false;
   while (uint32_t tag = in.ReadTag()) {
@@ -113,6 +114,17 @@ bool readCached(std::string_view record, bool* exists, Document* out) {
   }
   if (*exists) *out = lazyDocument(head, std::move(fields));
   return true;
+}
+
+// Reused buffers give back their memory once they held an unusually big batch.
+void trim(leveldb::WriteBatch& batch, std::string& buffer) {
+  constexpr size_t kKeep = 16 << 20;
+  if (batch.ApproximateSize() > kKeep) batch = leveldb::WriteBatch();
+  if (buffer.capacity() > kKeep) std::string().swap(buffer);
+}
+void trim(leveldb::WriteBatch& batch) {
+  std::string none;
+  trim(batch, none);
 }
 
 Status closedStatus() { return Status(ErrorCode::Cancelled, "the database is closed"); }
@@ -157,6 +169,8 @@ Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<Embedde
   if (bad) throw DocdbError(ErrorCode::DataLoss, "unreadable pending write in the cache at " + cacheFolder.string());
   rpc_->channel = backend_->server().channel();
   rpc_->stub = wire::DocumentService::NewStub(rpc_->channel);
+  commitBatch_ = std::make_unique<leveldb::WriteBatch>();
+  ackBatch_ = std::make_unique<leveldb::WriteBatch>();
   callbacks_ = std::make_unique<SerialQueue>("docdb.callbacks");
   remote_ = std::make_unique<SerialQueue>("docdb.remote");
   acks_ = std::make_unique<SerialQueue>("docdb.acks");
@@ -308,10 +322,11 @@ std::vector<Client::LocalDoc> Client::overlayAndRun(const QuerySpec& spec, std::
 std::vector<Client::LocalDoc> Client::localQuery(const QuerySpec& spec) {
   std::vector<Document> docs;
   bool bad = false;
+  google::protobuf::Arena arena;
   cache_->scan(DocumentStore::collectionPrefix(spec.collection), [&](std::string_view, std::string_view v) {
     bool exists;
     Document d;
-    if (!readCached(v, &exists, &d)) {
+    if (!readCached(v, &exists, &d, &arena)) {
       bad = true;
       return;
     }
@@ -375,6 +390,8 @@ void Client::putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, con
 QuerySnapshot Client::makeQuerySnapshot(const std::vector<LocalDoc>& docs, bool fromCache) {
   QuerySnapshot s;
   auto self = shared_from_this();
+  s.documents.reserve(docs.size());
+  s.documentChanges.reserve(docs.size());
   for (auto& d : docs) {
     s.metadata.hasPendingWrites = s.metadata.hasPendingWrites || d.pending;
     s.documents.emplace_back(self, d.path, d.fields, SnapshotMetadata{fromCache, d.pending});
@@ -549,9 +566,13 @@ void Client::commit(std::vector<Write> writes, Completion completion, Executor e
   req->set_batch_id(id);
   req->mutable_writes()->Reserve(int(writes.size()));
   for (auto& w : writes) encodeWrite(w, req->add_writes());
-  leveldb::WriteBatch b;
-  b.Put(batchKey(id), req->SerializeAsString());
-  cache_->write(b);
+  // Buffers kept between commits (under commitMu_): fresh ones of this size
+  // cost more in page faults than the copying itself.
+  req->SerializeToString(&commitBuffer_);
+  commitBatch_->Clear();
+  commitBatch_->Put(batchKey(id), commitBuffer_);
+  cache_->write(*commitBatch_);
+  trim(*commitBatch_, commitBuffer_);
   std::vector<ResourcePath> paths;
   paths.reserve(writes.size());
   for (auto& w : writes) paths.push_back(w.path);
@@ -676,7 +697,8 @@ void Client::acknowledge(const PendingBatch& batch, const wire::CommitResponse& 
   {
     std::lock_guard lock(mu_);
     if (closed_ || pending_.empty() || pending_.front().id != batch.id) return;
-    leveldb::WriteBatch b;
+    leveldb::WriteBatch& b = *ackBatch_;
+    b.Clear();
     for (auto& p : puts)
       if (shouldReplace(p.key, p.version)) b.Put(p.key, p.value);
     b.Delete(batchKey(batch.id));
@@ -685,6 +707,7 @@ void Client::acknowledge(const PendingBatch& batch, const wire::CommitResponse& 
     } catch (const DocdbError& e) {
       std::cerr << "docdb: " << e.what() << "\n";
     }
+    trim(b);
     pending_.pop_front();
     auto it = completions_.find(batch.id);
     if (it != completions_.end()) {

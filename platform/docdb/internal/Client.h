@@ -147,6 +147,9 @@ class Client : public std::enable_shared_from_this<Client> {
   std::unique_ptr<SerialQueue> remote_;
   std::unique_ptr<SerialQueue> acks_;
   std::mutex commitMu_;
+  std::string commitBuffer_;                       // under commitMu_
+  std::unique_ptr<leveldb::WriteBatch> commitBatch_;  // under commitMu_
+  std::unique_ptr<leveldb::WriteBatch> ackBatch_;     // under mu_
   std::thread writer_;
   std::thread watcher_;
   std::atomic<bool> stopping_{false};

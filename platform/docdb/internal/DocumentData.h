@@ -4,6 +4,7 @@
 // what its filters, orderings and callers look at. Immutable once made; safe
 // to share between threads.
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,7 +28,10 @@ class DocumentData {
 
  private:
   DocumentData() = default;
-  mutable std::once_flag decodeOnce_, encodeOnce_;
+  // Double-checked flags rather than std::call_once: glibc's once makes a
+  // system call per flag, and a query makes thousands of these.
+  mutable std::mutex mu_;
+  mutable std::atomic<bool> decoded_{false}, encodedReady_{false};
   mutable Map map_;
   mutable std::string encoded_;
   bool hasEncoded_ = false;
