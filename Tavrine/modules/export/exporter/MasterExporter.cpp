@@ -1,4 +1,5 @@
 #include "Tavrine/modules/export/exporter/MasterExporter.h"
+#include "Tavrine/shared/TextUtils.h"
 
 #include <algorithm>
 #include <fstream>
@@ -18,8 +19,6 @@
 namespace tavrine {
 
 namespace {
-
-bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos; }
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

@@ -1,4 +1,5 @@
 #include "Tavrine/modules/export/generators/AndroidXmlFileGenerator.h"
+#include "Tavrine/shared/TextUtils.h"
 
 #include "Tavrine/modules/export/generators/StringsFileGenerator.h"
 #include "Tavrine/projects/SupportedBaseLanguage.h"
@@ -6,8 +7,6 @@
 namespace tavrine {
 
 namespace {
-
-bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos; }
 
 void appendXmlEscaped(std::string& out, char c) {
   switch (c) {

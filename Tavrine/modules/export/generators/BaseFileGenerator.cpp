@@ -1,4 +1,5 @@
 #include "Tavrine/modules/export/generators/BaseFileGenerator.h"
+#include "Tavrine/shared/TextUtils.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -17,8 +18,6 @@ std::string toLower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
-
-bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos; }
 
 std::string icuReplacement(const PlaceholderComponents& p) {
   const bool numeric =

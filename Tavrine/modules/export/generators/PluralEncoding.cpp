@@ -1,4 +1,5 @@
 #include "Tavrine/modules/export/generators/PluralEncoding.h"
+#include "Tavrine/shared/TextUtils.h"
 
 #include <algorithm>
 
@@ -9,8 +10,6 @@
 namespace tavrine {
 
 namespace {
-
-bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos; }
 
 std::vector<PlaceholderComponents> sortedPlaceholders(std::string_view text) {
   auto found = detectTavrineStylePlaceholders(text);

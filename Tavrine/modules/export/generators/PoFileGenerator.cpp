@@ -1,4 +1,5 @@
 #include "Tavrine/modules/export/generators/PoFileGenerator.h"
+#include "Tavrine/shared/TextUtils.h"
 
 #include <algorithm>
 
@@ -8,8 +9,6 @@
 namespace tavrine {
 
 namespace {
-
-bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos; }
 
 std::string escapePo(std::string_view text) {
   std::string out;

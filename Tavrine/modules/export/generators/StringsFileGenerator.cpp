@@ -1,10 +1,9 @@
 #include "Tavrine/modules/export/generators/StringsFileGenerator.h"
+#include "Tavrine/shared/TextUtils.h"
 
 namespace tavrine {
 
 namespace {
-
-bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos; }
 
 // The backslash goes first so the one added before a quote stays single.
 std::string escapeStrings(std::string_view text) {

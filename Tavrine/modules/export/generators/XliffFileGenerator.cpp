@@ -1,4 +1,5 @@
 #include "Tavrine/modules/export/generators/XliffFileGenerator.h"
+#include "Tavrine/shared/TextUtils.h"
 
 #include <pugixml.hpp>
 #include <sstream>
@@ -10,8 +11,6 @@
 namespace tavrine {
 
 namespace {
-
-bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos; }
 
 std::string attribute(const TranslationKeyViewModel& key, const char* name) {
   const auto it = key.customAttributes.find(name);

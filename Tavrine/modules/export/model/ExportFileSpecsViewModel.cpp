@@ -1,14 +1,7 @@
 #include "Tavrine/modules/export/model/ExportFileSpecsViewModel.h"
+#include "Tavrine/shared/TextUtils.h"
 
 namespace tavrine {
-
-namespace {
-
-bool isBlank(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos;
-}
-
-}  // namespace
 
 ExportFileSpecsViewModel defaultExportOptions(SupportedExportFile format) {
   ExportFileSpecsViewModel o;

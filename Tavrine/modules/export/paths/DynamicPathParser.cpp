@@ -1,4 +1,5 @@
 #include "Tavrine/modules/export/paths/DynamicPathParser.h"
+#include "Tavrine/shared/TextUtils.h"
 
 #include <cstdlib>
 #include <vector>
@@ -9,8 +10,6 @@
 namespace tavrine {
 
 namespace {
-
-bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos; }
 
 void replaceAll(std::string& text, std::string_view what, std::string_view with) {
   if (what.empty()) return;
