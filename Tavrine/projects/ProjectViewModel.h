@@ -12,12 +12,16 @@
 
 namespace tavrine {
 
+// What a project's keys hold: texts, or files (localizable assets).
+enum class ProjectKeyType { editableText, localizableAssets };
+
 struct ProjectViewModel {
   std::string id;
   KnownLanguage baseLanguage = KnownLanguage::makeUnknown();
   std::vector<KnownLanguage> additionalLanguages;
   std::vector<TavrineCountry> softwareAvailability;
   std::vector<std::string> requiredAttributes;  // custom attribute names every key has
+  ProjectKeyType keyType = ProjectKeyType::editableText;
   friend bool operator==(const ProjectViewModel&, const ProjectViewModel&) = default;
 };
 

@@ -1,18 +1,26 @@
 #pragma once
 // The part of a milestone that keys use: its id (a dictionary key) and name.
-// Its own subsystem owns the full record.
+// and what filters ask of it: its release date and designation. Its own
+// subsystem owns the full record.
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "platform/docdb/Timestamp.h"
 
 #include "Tavrine/shared/HashCombine.h"
 
 namespace tavrine {
 
+enum class MilestoneDesignation { none, current, next };
+
 struct MilestoneViewModel {
   std::string id;
   std::string name;
+  std::optional<platform::docdb::Timestamp> estimatedReleaseDate;
+  MilestoneDesignation releaseStatus = MilestoneDesignation::none;
   friend bool operator==(const MilestoneViewModel&, const MilestoneViewModel&) = default;
 };
 

@@ -9,11 +9,10 @@
 #include <string>
 
 #include "Tavrine/shared/HashCombine.h"
+#include "Tavrine/projects/ProjectViewModel.h"
 #include "Tavrine/shared/coded/CodedEnum.h"
 
 namespace tavrine {
-
-enum class ProjectKeyType { editableText, localizableAssets };
 
 template <>
 struct CodedEnumTable<ProjectKeyType> {
