@@ -186,9 +186,44 @@ Outcome flagCheck(const std::optional<MethodBasedFilter>& criterion, FM yes, FM 
   return std::nullopt;
 }
 
+// The common forms of the own style ("[%s]", "[%1$@]", "[%lld:count]"); a
+// match here is a match of the detector, anything else is left to it.
+bool hasCommonPlaceholder(std::string_view text) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  auto isWord = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  for (std::size_t at = text.find("[%"); at != std::string_view::npos; at = text.find("[%", at + 1)) {
+    std::size_t i = at + 2;
+    std::size_t digits = i;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    if (digits > i && digits < text.size() && text[digits] == '$') i = digits + 1;
+    if (i >= text.size()) continue;
+    char c = lower(text[i]);
+    if (c == 's' || c == '@') {
+      ++i;
+    } else {
+      int ls = 0;
+      while (i < text.size() && lower(text[i]) == 'l' && ls < 2) ++i, ++ls;
+      if (i >= text.size()) continue;
+      c = lower(text[i]);
+      if (c != 'i' && c != 'd' && c != 'u') continue;
+      ++i;
+    }
+    if (i < text.size() && text[i] == ':') {
+      std::size_t label = ++i;
+      while (i < text.size() && isWord(text[i])) ++i;
+      if (i == label) continue;
+    }
+    if (i < text.size() && text[i] == ']') return true;
+  }
+  return false;
+}
+
 bool containsPlaceholder(std::string_view text) {
   // Every placeholder of the own style opens with "[%".
-  return text.find("[%") != std::string_view::npos && !detectTavrineStylePlaceholders(text).empty();
+  if (text.find("[%") == std::string_view::npos) return false;
+  return hasCommonPlaceholder(text) || !detectTavrineStylePlaceholders(text).empty();
 }
 
 struct ValueView {

@@ -7,6 +7,7 @@
 #include "Tavrine/filters/FilterViewModel.h"
 #include "Tavrine/modules/batch_translate/rules/CountryAssociation.h"
 #include "Tavrine/modules/batch_translate/rules/Translatability.h"
+#include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
 #include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
 #include "Tavrine/modules/translations/keys/MilestoneViewModel.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
@@ -226,6 +227,18 @@ TEST_F(FilterApplicatorTest, ValuesInScopeStandInForMissingTranslations) {
   EXPECT_TRUE(matches(k, f));
   f.translation = QueryBasedFilter{FM::equals, ""};  // satisfied by the blank de value
   EXPECT_TRUE(matches(k, f));
+}
+
+// The applicator's quick scan must agree with the detector.
+TEST_F(FilterApplicatorTest, PlaceholderCheckAgreesWithTheDetector) {
+  for (const char* text : {"[%s]", "a [%1$@] b", "[%lld:count]", "[%2$LLU]", "[%x]", "[%1$]", "[%s:]", "[%lllu]",
+                           "[%.2f]", "[%dt]", "100 [%", "[%d"}) {
+    auto k = key("a");
+    setValue(k, "en", text, true);
+    FilterViewModel f;
+    f.baseValueHasPlaceholder = MethodBasedFilter{FM::doesHave};
+    EXPECT_EQ(matches(k, f), !detectTavrineStylePlaceholders(text).empty()) << text;
+  }
 }
 
 TEST_F(FilterApplicatorTest, TranslatabilityNarrowsTheScope) {
