@@ -83,7 +83,7 @@ class BenchProvider : public BaseProvider2<BenchRecord, BenchViewModel> {
     return BenchRecord::initFromDictionary(std::move(data));
   }
   platform::rx::Observable<ViewModels> convert(const DbModels& records) const override {
-    return platform::rx::Observable<ViewModels>::just(viewModelsOf<BenchViewModel>(records));
+    return viewModelStreamOf<BenchViewModel>(records);
   }
   platform::docdb::QueryCallback makeServerCompletion(RecordsObserver observer, SharedDbModels cached,
                                                       const DbQueryParams& params, bool forceRefresh,

@@ -24,7 +24,7 @@ auto ApiKeyProvider::dbModel(const platform::docdb::DocumentSnapshot& document, 
 }
 
 auto ApiKeyProvider::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {
-  return platform::rx::Observable<ViewModels>::just(viewModelsOf<ApiKeyViewModel>(dbModels));
+  return viewModelStreamOf<ApiKeyViewModel>(dbModels);
 }
 
 platform::docdb::CollectionReference ApiKeyProvider::collectionReference(const ApiKeyViewModel& viewModel) const {

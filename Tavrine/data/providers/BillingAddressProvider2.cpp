@@ -25,7 +25,7 @@ auto BillingAddressProvider2::dbModel(const platform::docdb::DocumentSnapshot& d
 }
 
 auto BillingAddressProvider2::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {
-  return platform::rx::Observable<ViewModels>::just(viewModelsOf<BillingAddressViewModel>(dbModels));
+  return viewModelStreamOf<BillingAddressViewModel>(dbModels);
 }
 
 platform::docdb::CollectionReference BillingAddressProvider2::collectionReference(

@@ -27,7 +27,7 @@ auto ExportTemplateProvider::dbModel(const platform::docdb::DocumentSnapshot& do
 }
 
 auto ExportTemplateProvider::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {
-  return platform::rx::Observable<ViewModels>::just(viewModelsOf<ExportTemplateViewModel>(dbModels));
+  return viewModelStreamOf<ExportTemplateViewModel>(dbModels);
 }
 
 platform::docdb::CollectionReference ExportTemplateProvider::collectionReference(

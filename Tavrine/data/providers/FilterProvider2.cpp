@@ -25,7 +25,7 @@ auto FilterProvider2::dbModel(const platform::docdb::DocumentSnapshot& document,
 }
 
 auto FilterProvider2::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {
-  return platform::rx::Observable<ViewModels>::just(viewModelsOf<FilterViewModel>(dbModels));
+  return viewModelStreamOf<FilterViewModel>(dbModels);
 }
 
 platform::docdb::CollectionReference FilterProvider2::collectionReference(const FilterViewModel& viewModel) const {

@@ -27,7 +27,7 @@ auto GitIntegrationProvider::dbModel(const platform::docdb::DocumentSnapshot& do
 }
 
 auto GitIntegrationProvider::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {
-  return platform::rx::Observable<ViewModels>::just(viewModelsOf<GitIntegrationViewModel>(dbModels));
+  return viewModelStreamOf<GitIntegrationViewModel>(dbModels);
 }
 
 platform::docdb::CollectionReference GitIntegrationProvider::collectionReference(

@@ -28,7 +28,7 @@ auto KeyMessageProvider::dbModel(const platform::docdb::DocumentSnapshot& docume
 }
 
 auto KeyMessageProvider::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {
-  return platform::rx::Observable<ViewModels>::just(viewModelsOf<KeyMessageViewModel>(dbModels));
+  return viewModelStreamOf<KeyMessageViewModel>(dbModels);
 }
 
 platform::docdb::CollectionReference KeyMessageProvider::collectionReference(

@@ -45,7 +45,7 @@ auto MembershipProvider2::dbModel(const platform::docdb::DocumentSnapshot& docum
 }
 
 auto MembershipProvider2::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {
-  return platform::rx::Observable<ViewModels>::just(viewModelsOf<MembershipViewModel>(dbModels));
+  return viewModelStreamOf<MembershipViewModel>(dbModels);
 }
 
 platform::docdb::CollectionReference MembershipProvider2::collectionReference(

@@ -25,7 +25,7 @@ auto MentionProvider::dbModel(const platform::docdb::DocumentSnapshot& document,
 }
 
 auto MentionProvider::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {
-  return platform::rx::Observable<ViewModels>::just(viewModelsOf<MentionViewModel>(dbModels));
+  return viewModelStreamOf<MentionViewModel>(dbModels);
 }
 
 platform::docdb::CollectionReference MentionProvider::collectionReference(const MentionViewModel& viewModel) const {

@@ -42,7 +42,7 @@ auto OrderProvider::dbModel(const platform::docdb::DocumentSnapshot& document, c
 }
 
 auto OrderProvider::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {
-  return platform::rx::Observable<ViewModels>::just(viewModelsOf<OrderViewModel>(dbModels));
+  return viewModelStreamOf<OrderViewModel>(dbModels);
 }
 
 platform::docdb::CollectionReference OrderProvider::collectionReference(const OrderViewModel& viewModel) const {

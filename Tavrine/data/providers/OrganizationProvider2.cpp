@@ -30,7 +30,7 @@ auto OrganizationProvider2::dbModel(const platform::docdb::DocumentSnapshot& doc
 }
 
 auto OrganizationProvider2::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {
-  return platform::rx::Observable<ViewModels>::just(viewModelsOf<OrganizationViewModel>(dbModels));
+  return viewModelStreamOf<OrganizationViewModel>(dbModels);
 }
 
 platform::docdb::CollectionReference OrganizationProvider2::collectionReference(

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/docdb/Timestamp.h"
+#include "platform/rx/Observable.h"
 
 namespace tavrine {
 
@@ -40,6 +41,15 @@ std::vector<ViewModel> viewModelsOf(const std::vector<Record>& records) {
   out.reserve(records.size());
   for (const auto& r : records) out.push_back(ViewModel{r});
   return out;
+}
+
+// The view models of records as a one-value stream. Built without just(),
+// whose initializer list would copy the whole list once more.
+template <class ViewModel, class Record>
+platform::rx::Observable<std::vector<ViewModel>> viewModelStreamOf(const std::vector<Record>& records) {
+  std::vector<std::vector<ViewModel>> one(1);
+  one.front() = viewModelsOf<ViewModel>(records);
+  return platform::rx::Observable<std::vector<ViewModel>>::from(std::move(one));
 }
 
 }  // namespace tavrine

@@ -29,7 +29,7 @@ auto TaskProvider::dbModel(const platform::docdb::DocumentSnapshot& document, co
 }
 
 auto TaskProvider::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {
-  return platform::rx::Observable<ViewModels>::just(viewModelsOf<TaskViewModel>(dbModels));
+  return viewModelStreamOf<TaskViewModel>(dbModels);
 }
 
 platform::docdb::CollectionReference TaskProvider::collectionReference(const TaskViewModel& viewModel) const {

@@ -30,7 +30,7 @@ auto UserProvider2::dbModel(const platform::docdb::DocumentSnapshot& document, c
 }
 
 auto UserProvider2::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {
-  return platform::rx::Observable<ViewModels>::just(viewModelsOf<UserViewModel>(dbModels));
+  return viewModelStreamOf<UserViewModel>(dbModels);
 }
 
 platform::docdb::CollectionReference UserProvider2::collectionReference(const UserViewModel& viewModel) const {
