@@ -49,6 +49,8 @@ struct FeatureDbModel {
 };
 
 struct FeatureViewModel {
+  using BackingDbModel = FeatureDbModel;
+
   std::string id;
   std::string projectId;
   std::string name;

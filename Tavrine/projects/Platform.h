@@ -41,6 +41,8 @@ struct PlatformDbModel {
 };
 
 struct PlatformViewModel {
+  using BackingDbModel = PlatformDbModel;
+
   std::string id;
   std::string projectId;
   std::string name;
