@@ -1,47 +1,47 @@
 #include "platform/docdb/Query.h"
 
 #include "platform/docdb/internal/Client.h"
-#include "platform/docdb/internal/QuerySpec.h"
+#include "platform/docdb/internal/QueryPlan.h"
 
 namespace platform::docdb {
 
 Query::Query(std::shared_ptr<internal::Client> client, ResourcePath collection) : client_(std::move(client)) {
-  auto spec = std::make_shared<internal::QuerySpec>();
-  spec->collection = std::move(collection);
-  spec_ = std::move(spec);
+  auto plan = std::make_shared<internal::QueryPlan>();
+  plan->collection = std::move(collection);
+  plan_ = std::move(plan);
 }
 
-Query::Query(std::shared_ptr<internal::Client> client, std::shared_ptr<const internal::QuerySpec> spec)
-    : client_(std::move(client)), spec_(std::move(spec)) {}
+Query::Query(std::shared_ptr<internal::Client> client, std::shared_ptr<const internal::QueryPlan> plan)
+    : client_(std::move(client)), plan_(std::move(plan)) {}
 
-const ResourcePath& Query::collectionPath() const { return spec_->collection; }
+const ResourcePath& Query::collectionPath() const { return plan_->collection; }
 
 static Query checked(Query q) {
-  q.spec().validate();
+  q.plan().validate();
   return q;
 }
 
 Query Query::whereField(const FieldPath& field, FilterOp op, Value value) const {
-  auto s = std::make_shared<internal::QuerySpec>(*spec_);
+  auto s = std::make_shared<internal::QueryPlan>(*plan_);
   s->filters.push_back({field, op, std::move(value)});
   return checked(Query(client_, std::move(s)));
 }
 
 Query Query::orderBy(const FieldPath& field, bool descending) const {
-  auto s = std::make_shared<internal::QuerySpec>(*spec_);
+  auto s = std::make_shared<internal::QueryPlan>(*plan_);
   s->orders.push_back({field, descending});
   return checked(Query(client_, std::move(s)));
 }
 
 Query Query::limit(int64_t count) const {
-  auto s = std::make_shared<internal::QuerySpec>(*spec_);
+  auto s = std::make_shared<internal::QueryPlan>(*plan_);
   s->limit = count;
   return checked(Query(client_, std::move(s)));
 }
 
 Query Query::cursor(Array values, bool start, bool inclusive) const {
-  auto s = std::make_shared<internal::QuerySpec>(*spec_);
-  (start ? s->start : s->end) = internal::CursorSpec{std::move(values), inclusive};
+  auto s = std::make_shared<internal::QueryPlan>(*plan_);
+  (start ? s->start : s->end) = internal::CursorBound{std::move(values), inclusive};
   return checked(Query(client_, std::move(s)));
 }
 
@@ -51,11 +51,11 @@ Query Query::endAt(Array values) const { return cursor(std::move(values), false,
 Query Query::endBefore(Array values) const { return cursor(std::move(values), false, false); }
 
 void Query::getDocuments(Source source, QueryCallback callback, Executor executor) const {
-  client_->getDocuments(spec_, source, std::move(callback), std::move(executor));
+  client_->getDocuments(plan_, source, std::move(callback), std::move(executor));
 }
 
 ListenerRegistration Query::addSnapshotListener(QueryCallback callback, Executor executor) const {
-  uint64_t id = client_->listenQuery(spec_, std::move(callback), std::move(executor));
+  uint64_t id = client_->listenQuery(plan_, std::move(callback), std::move(executor));
   return ListenerRegistration(client_, id);
 }
 

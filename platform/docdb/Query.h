@@ -24,7 +24,7 @@ namespace platform::docdb {
 
 namespace internal {
 class Client;
-struct QuerySpec;
+struct QueryPlan;
 }  // namespace internal
 
 enum class FilterOp { Equal, Less, LessEqual, Greater, GreaterEqual, In, ArrayContains };
@@ -52,15 +52,15 @@ class Query {
   ListenerRegistration addSnapshotListener(QueryCallback callback, Executor executor = {}) const;
 
   const ResourcePath& collectionPath() const;
-  const internal::QuerySpec& spec() const { return *spec_; }
+  const internal::QueryPlan& plan() const { return *plan_; }
 
  protected:
   Query(std::shared_ptr<internal::Client> client, ResourcePath collection);
-  Query(std::shared_ptr<internal::Client> client, std::shared_ptr<const internal::QuerySpec> spec);
+  Query(std::shared_ptr<internal::Client> client, std::shared_ptr<const internal::QueryPlan> plan);
   Query cursor(Array values, bool start, bool inclusive) const;
 
   std::shared_ptr<internal::Client> client_;
-  std::shared_ptr<const internal::QuerySpec> spec_;
+  std::shared_ptr<const internal::QueryPlan> plan_;
 };
 
 }  // namespace platform::docdb

@@ -205,11 +205,11 @@ class BackendServer::Service final : public wire::DocumentService::Service {
     std::unique_lock lock(mu_);
     if (offline_ || stopping_) return unavailable();
     try {
-      QuerySpec spec = decodeQuery(*req);
-      spec.validate();
+      QueryPlan plan = decodeQuery(*req);
+      plan.validate();
       std::vector<Document> docs;
       bool bad = false;
-      store_->scan(DocumentStore::collectionPrefix(spec.collection), [&](std::string_view, std::string_view v) {
+      store_->scan(DocumentStore::collectionPrefix(plan.collection), [&](std::string_view, std::string_view v) {
         wire::Document d;
         if (!d.ParseFromArray(v.data(), int(v.size()))) {
           bad = true;
@@ -220,7 +220,7 @@ class BackendServer::Service final : public wire::DocumentService::Service {
       if (bad) return grpc::Status(grpc::StatusCode::DATA_LOSS, "unreadable document");
       resp->set_read_version(version_);
       lock.unlock();
-      for (auto& d : spec.run(std::move(docs))) encodeDocument(d, resp->add_documents());
+      for (auto& d : plan.run(std::move(docs))) encodeDocument(d, resp->add_documents());
       return grpc::Status::OK;
     } catch (const DocdbError& e) {
       return toGrpc(e.status());

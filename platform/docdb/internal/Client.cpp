@@ -272,19 +272,19 @@ size_t Client::pendingWriteCount() {
 
 // ---- local view ----
 
-std::vector<Client::LocalDoc> Client::overlayAndRun(const QuerySpec& spec, std::vector<Document> base) {
+std::vector<Client::LocalDoc> Client::overlayAndRun(const QueryPlan& plan, std::vector<Document> base) {
   std::set<ResourcePath> pendingPaths;
   bool any = false;
   for (auto& b : pending_)
     for (auto& w : *b.writes)
-      if (w.path.isChildOf(spec.collection)) any = true;
+      if (w.path.isChildOf(plan.collection)) any = true;
   if (any) {
     std::unordered_map<std::string, size_t> index;
     for (size_t i = 0; i < base.size(); ++i) index.emplace(base[i].path.canonical(), i);
     std::vector<bool> gone(base.size(), false);
     for (auto& b : pending_)
       for (auto& w : *b.writes) {
-        if (!w.path.isChildOf(spec.collection)) continue;
+        if (!w.path.isChildOf(plan.collection)) continue;
         pendingPaths.insert(w.path);
         auto key = w.path.canonical();
         auto it = index.find(key);
@@ -309,7 +309,7 @@ std::vector<Client::LocalDoc> Client::overlayAndRun(const QuerySpec& spec, std::
       if (!gone[i]) kept.push_back(std::move(base[i]));
     base = std::move(kept);
   }
-  std::vector<Document> result = spec.run(std::move(base));
+  std::vector<Document> result = plan.run(std::move(base));
   std::vector<LocalDoc> out;
   out.reserve(result.size());
   for (auto& d : result) {
@@ -319,11 +319,11 @@ std::vector<Client::LocalDoc> Client::overlayAndRun(const QuerySpec& spec, std::
   return out;
 }
 
-std::vector<Client::LocalDoc> Client::localQuery(const QuerySpec& spec) {
+std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
   std::vector<Document> docs;
   bool bad = false;
   google::protobuf::Arena arena;
-  cache_->scan(DocumentStore::collectionPrefix(spec.collection), [&](std::string_view, std::string_view v) {
+  cache_->scan(DocumentStore::collectionPrefix(plan.collection), [&](std::string_view, std::string_view v) {
     bool exists;
     Document d;
     if (!readCached(v, &exists, &d, &arena)) {
@@ -333,7 +333,7 @@ std::vector<Client::LocalDoc> Client::localQuery(const QuerySpec& spec) {
     if (exists) docs.push_back(std::move(d));
   });
   if (bad) throw DocdbError(ErrorCode::DataLoss, "unreadable document in the cache at " + folder_.string());
-  return overlayAndRun(spec, std::move(docs));
+  return overlayAndRun(plan, std::move(docs));
 }
 
 std::optional<Client::LocalDoc> Client::localDocument(const ResourcePath& path, bool* pending) {
@@ -507,7 +507,7 @@ uint64_t Client::listenDocument(const ResourcePath& path, DocumentCallback callb
   return id;
 }
 
-uint64_t Client::listenQuery(std::shared_ptr<const QuerySpec> query, QueryCallback callback, Executor executor) {
+uint64_t Client::listenQuery(std::shared_ptr<const QueryPlan> query, QueryCallback callback, Executor executor) {
   query->validate();
   Outbox out;
   uint64_t id;
@@ -813,10 +813,10 @@ void Client::onRemoteEvent(const void* raw) {
 
 // Writes a server answer into the cache. For an unlimited query, cached
 // documents that match it but were not returned are known to be gone.
-void Client::applyServerDocuments(const QuerySpec* spec, const ResourcePath* docPath, const void* response,
+void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* docPath, const void* response,
                                   std::vector<Document>* decoded) {
   leveldb::WriteBatch b;
-  if (spec) {
+  if (plan) {
     const auto& resp = *static_cast<const wire::QueryResponse*>(response);
     std::set<std::string> seen;
     for (auto& d : resp.documents()) {
@@ -826,14 +826,14 @@ void Client::applyServerDocuments(const QuerySpec* spec, const ResourcePath* doc
       seen.insert(DocumentStore::documentKey(path));
       if (decoded) decoded->push_back(lazyDocument(d, std::move(fields)));
     }
-    if (spec->limit == 0 && !spec->start && !spec->end) {
-      cache_->scan(DocumentStore::collectionPrefix(spec->collection), [&](std::string_view key, std::string_view v) {
+    if (plan->limit == 0 && !plan->start && !plan->end) {
+      cache_->scan(DocumentStore::collectionPrefix(plan->collection), [&](std::string_view key, std::string_view v) {
         if (seen.count(std::string(key))) return;
         wire::CachedDocument c;
         if (!c.ParseFromArray(v.data(), int(v.size())) || !c.exists()) return;
         if (c.document().version() >= resp.read_version()) return;
         Document doc = fromCached(c);
-        if (!spec->matches(doc)) return;
+        if (!plan->matches(doc)) return;
         wire::CachedDocument gone;
         gone.set_exists(false);
         *gone.mutable_document()->mutable_path() = c.document().path();
@@ -857,7 +857,7 @@ void Client::applyServerDocuments(const QuerySpec* spec, const ResourcePath* doc
 void Client::syncListener(uint64_t id) {
   bool isDocument;
   ResourcePath docPath;
-  std::shared_ptr<const QuerySpec> query;
+  std::shared_ptr<const QueryPlan> query;
   {
     std::lock_guard lock(mu_);
     if (closed_) return;
@@ -908,7 +908,7 @@ void Client::syncListener(uint64_t id) {
 
 // ---- reads ----
 
-void Client::getDocuments(std::shared_ptr<const QuerySpec> query, Source source, QueryCallback callback,
+void Client::getDocuments(std::shared_ptr<const QueryPlan> query, Source source, QueryCallback callback,
                           Executor executor) {
   query->validate();
   Executor exec = resolve(std::move(executor));

@@ -17,7 +17,7 @@
 #include "platform/docdb/DocumentReference.h"
 #include "platform/docdb/Query.h"
 #include "platform/docdb/Settings.h"
-#include "platform/docdb/internal/QuerySpec.h"
+#include "platform/docdb/internal/QueryPlan.h"
 #include "platform/docdb/internal/SerialQueue.h"
 #include "platform/docdb/internal/Write.h"
 
@@ -54,9 +54,9 @@ class Client : public std::enable_shared_from_this<Client> {
   // Validates (throws DocdbError), applies locally and queues.
   void commit(std::vector<Write> writes, Completion completion, Executor executor);
   void getDocument(const ResourcePath& path, Source source, DocumentCallback callback, Executor executor);
-  void getDocuments(std::shared_ptr<const QuerySpec> query, Source source, QueryCallback callback, Executor executor);
+  void getDocuments(std::shared_ptr<const QueryPlan> query, Source source, QueryCallback callback, Executor executor);
   uint64_t listenDocument(const ResourcePath& path, DocumentCallback callback, Executor executor);
-  uint64_t listenQuery(std::shared_ptr<const QuerySpec> query, QueryCallback callback, Executor executor);
+  uint64_t listenQuery(std::shared_ptr<const QueryPlan> query, QueryCallback callback, Executor executor);
   void removeListener(uint64_t id);
   void waitForPendingWrites(Completion completion, Executor executor);
   size_t pendingWriteCount();
@@ -84,7 +84,7 @@ class Client : public std::enable_shared_from_this<Client> {
     uint64_t id = 0;
     bool isDocument = false;
     ResourcePath docPath;
-    std::shared_ptr<const QuerySpec> query;
+    std::shared_ptr<const QueryPlan> query;
     QueryCallback queryCallback;
     DocumentCallback documentCallback;
     Executor executor;
@@ -102,8 +102,8 @@ class Client : public std::enable_shared_from_this<Client> {
   Executor resolve(Executor e);
 
   // Under mu_.
-  std::vector<LocalDoc> overlayAndRun(const QuerySpec& spec, std::vector<Document> base);
-  std::vector<LocalDoc> localQuery(const QuerySpec& spec);
+  std::vector<LocalDoc> overlayAndRun(const QueryPlan& plan, std::vector<Document> base);
+  std::vector<LocalDoc> localQuery(const QueryPlan& plan);
   std::optional<LocalDoc> localDocument(const ResourcePath& path, bool* pending);
   bool shouldReplace(const std::string& key, int64_t version);
   // Caches a backend version (`doc` null: known missing) unless a newer one is cached.
@@ -120,7 +120,7 @@ class Client : public std::enable_shared_from_this<Client> {
   void watchLoop();
   void syncListener(uint64_t id);
   void onRemoteEvent(const void* event);
-  void applyServerDocuments(const QuerySpec* spec, const ResourcePath* docPath, const void* response,
+  void applyServerDocuments(const QueryPlan* plan, const ResourcePath* docPath, const void* response,
                             std::vector<Document>* decoded);
 
   std::filesystem::path folder_;

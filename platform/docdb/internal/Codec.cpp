@@ -160,7 +160,7 @@ static FieldPath decodeField(const google::protobuf::RepeatedPtrField<std::strin
   return FieldPath(std::vector<std::string>(names.begin(), names.end()));
 }
 
-void encodeQuery(const QuerySpec& q, wire::StructuredQuery* out) {
+void encodeQuery(const QueryPlan& q, wire::StructuredQuery* out) {
   encodePath(q.collection, out->mutable_collection());
   for (auto& f : q.filters) {
     auto* wf = out->add_filters();
@@ -221,15 +221,15 @@ std::string encodeStoredDocument(const wire::Path& path, const std::string& fiel
   return out;
 }
 
-QuerySpec decodeQuery(const wire::StructuredQuery& in) {
-  QuerySpec q;
+QueryPlan decodeQuery(const wire::StructuredQuery& in) {
+  QueryPlan q;
   q.collection = decodePath(in.collection());
   for (auto& f : in.filters())
     q.filters.push_back({decodeField(f.field()), static_cast<FilterOp>(static_cast<int>(f.op())), decodeValue(f.value())});
   for (auto& o : in.orders()) q.orders.push_back({decodeField(o.field()), o.descending()});
   q.limit = in.limit();
-  if (in.has_start()) q.start = CursorSpec{decodeArray(in.start().values()), in.start().inclusive()};
-  if (in.has_end()) q.end = CursorSpec{decodeArray(in.end().values()), in.end().inclusive()};
+  if (in.has_start()) q.start = CursorBound{decodeArray(in.start().values()), in.start().inclusive()};
+  if (in.has_end()) q.end = CursorBound{decodeArray(in.end().values()), in.end().inclusive()};
   return q;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Conversions between the model and its wire/storage messages.
 
-#include "platform/docdb/internal/QuerySpec.h"
+#include "platform/docdb/internal/QueryPlan.h"
 #include "platform/docdb/internal/Write.h"
 #include "docdb.pb.h"
 
@@ -20,8 +20,8 @@ void encodeDocument(const Document& d, wire::Document* out);
 Document decodeDocument(const wire::Document& in);
 void encodeWrite(const Write& w, wire::Write* out);
 Write decodeWrite(const wire::Write& in);
-void encodeQuery(const QuerySpec& q, wire::StructuredQuery* out);
-QuerySpec decodeQuery(const wire::StructuredQuery& in);
+void encodeQuery(const QueryPlan& q, wire::StructuredQuery* out);
+QueryPlan decodeQuery(const wire::StructuredQuery& in);
 
 // True when the map holds no sentinel and no empty field name at any depth:
 // a set of it stores it unchanged.

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "Tavrine/modules/export/model/ExportFileSpecsViewModel.h"
+#include "Tavrine/modules/export/model/ExportFileOptions.h"
 #include "Tavrine/shared/coded/CapitalizationOption.h"
 
 namespace tavrine {

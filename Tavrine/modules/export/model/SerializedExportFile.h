@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "Tavrine/modules/export/model/ExportFileSpecsViewModel.h"
+#include "Tavrine/modules/export/model/ExportFileOptions.h"
 #include "Tavrine/projects/KnownLanguage.h"
 
 namespace tavrine {

@@ -1,6 +1,6 @@
 #include "Tavrine/modules/import/analysis/LineEndingAnalyzer.h"
 
-#include "Tavrine/modules/import/model/ImportFileSpecs.h"
+#include "Tavrine/modules/import/model/ImportFileOptions.h"
 #include "Tavrine/modules/import/support/ExceptionCatcher.h"
 #include "Tavrine/modules/import/support/TextDecoding.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/modules/import/model/ImportFileSpecs.h"
+#include "Tavrine/modules/import/model/ImportFileOptions.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
 
 namespace tavrine {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "Tavrine/modules/import/model/ImportFileSpecs.h"
+#include "Tavrine/modules/import/model/ImportFileOptions.h"
 #include "Tavrine/modules/import/model/ImportFileStatus.h"
 #include "Tavrine/modules/import/model/SupportedImportFile.h"
 #include "Tavrine/projects/KnownLanguage.h"

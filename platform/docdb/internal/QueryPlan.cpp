@@ -1,4 +1,4 @@
-#include "platform/docdb/internal/QuerySpec.h"
+#include "platform/docdb/internal/QueryPlan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@ static bool isInequality(FilterOp op) {
          op == FilterOp::GreaterEqual;
 }
 
-void QuerySpec::validate() const {
+void QueryPlan::validate() const {
   const FieldPath* inequality = nullptr;
   for (auto& f : filters) {
     if (f.value.isSentinel()) throw DocdbError(ErrorCode::InvalidArgument, "a sentinel cannot be a filter value");
@@ -40,8 +40,8 @@ void QuerySpec::validate() const {
       throw DocdbError(ErrorCode::InvalidArgument, "more cursor values than orderings");
 }
 
-std::vector<OrderSpec> QuerySpec::effectiveOrders() const {
-  std::vector<OrderSpec> out = orders;
+std::vector<OrderTerm> QueryPlan::effectiveOrders() const {
+  std::vector<OrderTerm> out = orders;
   if (out.empty())
     for (auto& f : filters)
       if (isInequality(f.op)) {
@@ -67,7 +67,7 @@ static bool sameClassEqual(const Value& a, const Value& b) {
   return typeOrder(a) == typeOrder(b) && compareValues(a, b) == 0;
 }
 
-static bool filterMatches(const FilterSpec& f, const Document& doc) {
+static bool filterMatches(const FilterTerm& f, const Document& doc) {
   Value idHolder;
   const Value* v;
   if (f.field.isDocumentId()) {
@@ -104,7 +104,7 @@ static bool filterMatches(const FilterSpec& f, const Document& doc) {
   }
 }
 
-bool QuerySpec::matches(const Document& doc) const {
+bool QueryPlan::matches(const Document& doc) const {
   if (!doc.path.isChildOf(collection)) return false;
   for (auto& f : filters)
     if (!filterMatches(f, doc)) return false;
@@ -115,7 +115,7 @@ bool QuerySpec::matches(const Document& doc) const {
   return true;
 }
 
-static int compareDocs(const std::vector<OrderSpec>& orders, const Document& a, const Document& b) {
+static int compareDocs(const std::vector<OrderTerm>& orders, const Document& a, const Document& b) {
   for (auto& o : orders) {
     int c;
     if (o.field.isDocumentId()) {
@@ -131,9 +131,9 @@ static int compareDocs(const std::vector<OrderSpec>& orders, const Document& a, 
   return 0;
 }
 
-static int compareToCursor(const std::vector<OrderSpec>& orders, const Document& doc, const CursorSpec& cursor) {
+static int compareToCursor(const std::vector<OrderTerm>& orders, const Document& doc, const CursorBound& cursor) {
   for (size_t i = 0; i < cursor.values.size(); ++i) {
-    const OrderSpec& o = orders[i];
+    const OrderTerm& o = orders[i];
     const Value& cv = cursor.values[i];
     int c;
     if (o.field.isDocumentId()) {
@@ -148,7 +148,7 @@ static int compareToCursor(const std::vector<OrderSpec>& orders, const Document&
   return 0;
 }
 
-std::vector<Document> QuerySpec::run(std::vector<Document> candidates) const {
+std::vector<Document> QueryPlan::run(std::vector<Document> candidates) const {
   std::vector<Document> out;
   out.reserve(candidates.size());
   for (auto& d : candidates)

@@ -1,7 +1,7 @@
 #pragma once
 // The export options of a template: how each generated file is laid out.
 
-#include "Tavrine/modules/import/model/ImportFileSpecs.h"
+#include "Tavrine/modules/import/model/ImportFileOptions.h"
 #include "Tavrine/modules/import/options/IndentationOption.h"
 #include "Tavrine/modules/import/options/SupportedExportFile.h"
 

@@ -1,4 +1,4 @@
-#include "Tavrine/modules/export/model/ExportFileSpecsViewModel.h"
+#include "Tavrine/modules/export/model/ExportFileOptions.h"
 #include "Tavrine/shared/TextUtils.h"
 
 namespace tavrine {

@@ -10,34 +10,34 @@
 
 namespace platform::docdb::internal {
 
-struct FilterSpec {
+struct FilterTerm {
   FieldPath field;
   FilterOp op;
   Value value;
 };
 
-struct OrderSpec {
+struct OrderTerm {
   FieldPath field;
   bool descending = false;
 };
 
-struct CursorSpec {
+struct CursorBound {
   Array values;
   bool inclusive = true;
 };
 
-struct QuerySpec {
+struct QueryPlan {
   ResourcePath collection;
-  std::vector<FilterSpec> filters;
-  std::vector<OrderSpec> orders;
+  std::vector<FilterTerm> filters;
+  std::vector<OrderTerm> orders;
   int64_t limit = 0;  // 0: none
-  std::optional<CursorSpec> start;
-  std::optional<CursorSpec> end;
+  std::optional<CursorBound> start;
+  std::optional<CursorBound> end;
 
   // Throws DocdbError(InvalidArgument) when the query cannot run.
   void validate() const;
   // Explicit orders, the inequality field when there is none, then the id.
-  std::vector<OrderSpec> effectiveOrders() const;
+  std::vector<OrderTerm> effectiveOrders() const;
   // Whether a document (of any collection) is in the unlimited, uncursored result.
   bool matches(const Document& doc) const;
   // Filters, orders, applies cursors and the limit.
