@@ -8,23 +8,23 @@ namespace platform::strings {
 
 namespace {
 
-struct Spec {
+struct Directive {
   std::string flags;
   int width = -1;
   int precision = -1;
   char conversion = 0;
 };
 
-std::string pad(std::string text, const Spec& spec) {
-  if (spec.width < 0 || static_cast<int>(text.size()) >= spec.width) return text;
-  std::string fill(static_cast<std::size_t>(spec.width) - text.size(), ' ');
-  return spec.flags.find('-') != std::string::npos ? text + fill : fill + text;
+std::string pad(std::string text, const Directive& directive) {
+  if (directive.width < 0 || static_cast<int>(text.size()) >= directive.width) return text;
+  std::string fill(static_cast<std::size_t>(directive.width) - text.size(), ' ');
+  return directive.flags.find('-') != std::string::npos ? text + fill : fill + text;
 }
 
-std::string printfOne(const std::string& conv, const Spec& spec, auto value) {
-  std::string f = "%" + spec.flags;
-  if (spec.width >= 0) f += std::to_string(spec.width);
-  if (spec.precision >= 0) f += "." + std::to_string(spec.precision);
+std::string printfOne(const std::string& conv, const Directive& directive, auto value) {
+  std::string f = "%" + directive.flags;
+  if (directive.width >= 0) f += std::to_string(directive.width);
+  if (directive.precision >= 0) f += "." + std::to_string(directive.precision);
   f += conv;
   int n = std::snprintf(nullptr, 0, f.c_str(), value);
   if (n < 0) return {};
@@ -33,41 +33,41 @@ std::string printfOne(const std::string& conv, const Spec& spec, auto value) {
   return std::string(buf.data(), static_cast<std::size_t>(n));
 }
 
-std::string asText(const FormatArg& arg, const Spec& spec) {
+std::string asText(const FormatArg& arg, const Directive& directive) {
   const auto& v = arg.value();
   std::string text;
   if (auto* s = std::get_if<std::string>(&v)) {
     text = *s;
-    if (spec.precision >= 0 && static_cast<std::size_t>(spec.precision) < text.size()) {
-      text.resize(static_cast<std::size_t>(spec.precision));
+    if (directive.precision >= 0 && static_cast<std::size_t>(directive.precision) < text.size()) {
+      text.resize(static_cast<std::size_t>(directive.precision));
     }
   } else if (auto* i = std::get_if<std::int64_t>(&v)) {
     text = std::to_string(*i);
   } else {
-    text = printfOne("g", Spec{}, std::get<double>(v));
+    text = printfOne("g", Directive{}, std::get<double>(v));
   }
-  return pad(std::move(text), spec);
+  return pad(std::move(text), directive);
 }
 
-std::string render(const FormatArg& arg, const Spec& spec) {
+std::string render(const FormatArg& arg, const Directive& directive) {
   const auto& v = arg.value();
-  const char c = spec.conversion;
-  if (c == '@' || c == 's') return asText(arg, spec);
-  if (auto* s = std::get_if<std::string>(&v)) return pad(*s, spec);
+  const char c = directive.conversion;
+  if (c == '@' || c == 's') return asText(arg, directive);
+  if (auto* s = std::get_if<std::string>(&v)) return pad(*s, directive);
   if (c == 'c') {
     auto code = std::holds_alternative<std::int64_t>(v) ? std::get<std::int64_t>(v) : 0;
-    return pad(std::string(1, static_cast<char>(code)), spec);
+    return pad(std::string(1, static_cast<char>(code)), directive);
   }
   if (c == 'f' || c == 'F' || c == 'e' || c == 'E' || c == 'g' || c == 'G' || c == 'a' || c == 'A') {
     double d = std::holds_alternative<double>(v) ? std::get<double>(v) : static_cast<double>(std::get<std::int64_t>(v));
-    return printfOne(std::string(1, c), spec, d);
+    return printfOne(std::string(1, c), directive, d);
   }
   long long n = std::holds_alternative<std::int64_t>(v) ? std::get<std::int64_t>(v)
                                                          : static_cast<long long>(std::get<double>(v));
   if (c == 'u' || c == 'x' || c == 'X' || c == 'o') {
-    return printfOne(std::string("ll") + c, spec, static_cast<unsigned long long>(n));
+    return printfOne(std::string("ll") + c, directive, static_cast<unsigned long long>(n));
   }
-  return printfOne("lld", spec, n);
+  return printfOne("lld", directive, n);
 }
 
 bool isConversion(char c) { return std::string_view("@sdiuxXofFeEgGaAc").find(c) != std::string_view::npos; }
@@ -104,9 +104,9 @@ std::string format(std::string_view t, std::span<const FormatArg> args) {
         j = k + 1;
       }
     }
-    Spec spec;
+    Directive directive;
     while (j < t.size() && std::string_view("-+ #0'").find(t[j]) != std::string_view::npos) {
-      if (t[j] != '\'') spec.flags.push_back(t[j]);
+      if (t[j] != '\'') directive.flags.push_back(t[j]);
       ++j;
     }
     auto readNumber = [&](int& into) {
@@ -118,11 +118,11 @@ std::string format(std::string_view t, std::span<const FormatArg> args) {
         j = k;
       }
     };
-    readNumber(spec.width);
+    readNumber(directive.width);
     if (j < t.size() && t[j] == '.') {
       ++j;
-      spec.precision = 0;
-      readNumber(spec.precision);
+      directive.precision = 0;
+      readNumber(directive.precision);
     }
     while (j < t.size() && std::string_view("hlqLzjt").find(t[j]) != std::string_view::npos) ++j;
     if (j >= t.size() || !isConversion(t[j])) {
@@ -131,11 +131,11 @@ std::string format(std::string_view t, std::span<const FormatArg> args) {
       i = j;
       continue;
     }
-    spec.conversion = t[j];
+    directive.conversion = t[j];
     ++j;
     std::size_t index = position > 0 ? position - 1 : next++;
     if (index < args.size()) {
-      out += render(args[index], spec);
+      out += render(args[index], directive);
     } else {
       out.append(t.substr(start, j - start));
     }

@@ -46,7 +46,7 @@ TEST(StringsDictFileGenerator, WritesValueTypesAndTheLanguagesForms) {
   EXPECT_EQ(*v.find("other")->asString(), "%d days");
   EXPECT_EQ(*variableOf(root, "km").find("NSStringFormatValueTypeKey")->asString(), "lf");
   const auto& o = variableOf(root, "odd");
-  EXPECT_EQ(o.size(), 4u);  // spec, value type, one, other
+  EXPECT_EQ(o.size(), 4u);  // format type, value type, one, other
   EXPECT_EQ(*o.find("one")->asString(), "");
   EXPECT_FALSE(o.contains("zero"));
   EXPECT_TRUE(generate({days}, "InfoPlist").empty());
