@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Tavrine/filters/FilterViewModel.h"
-#include "Tavrine/modules/translations/keys/UiState.h"
+#include "Tavrine/shared/UiState.h"
 
 namespace tavrine {
 

@@ -38,7 +38,7 @@
 #include "Tavrine/ui_kit/NonSpecializedAdapter.h"
 #include "Tavrine/ui_kit/TavrineViewAdapter2.h"
 #include "Tavrine/ui_kit/SearchMatching.h"
-#include "Tavrine/ui_kit/UserInteractionStatus.h"
+#include "Tavrine/shared/coded/UserInteractionStatus.h"
 #include "Tavrine/ui_kit/ViewSection.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/CompositeDisposable.h"

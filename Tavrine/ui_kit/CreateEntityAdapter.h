@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 #include "Tavrine/ui_kit/ValidForm.h"
-#include "Tavrine/ui_kit/ViewWorkflow.h"
+#include "Tavrine/shared/coded/ViewWorkflow.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/PublishRelay.h"
 #include "platform/ui/IndexPath.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The older form of the row requests, used by the older list adapter and by forms.
 
-#include "Tavrine/ui_kit/EntityType.h"
+#include "Tavrine/shared/coded/EntityType.h"
 #include "platform/ui/AnyHashable.h"
 
 namespace tavrine {

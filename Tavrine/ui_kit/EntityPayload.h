@@ -10,9 +10,9 @@
 
 #include "Tavrine/shared/coded/FilteringMethod.h"
 #include "Tavrine/shared/coded/NavigationIntent.h"
-#include "Tavrine/ui_kit/EntityType.h"
+#include "Tavrine/shared/coded/EntityType.h"
 #include "Tavrine/ui_kit/TransactionMode.h"
-#include "Tavrine/ui_kit/WizardStep.h"
+#include "Tavrine/shared/coded/WizardStep.h"
 #include "platform/ui/AnyHashable.h"
 
 namespace tavrine {

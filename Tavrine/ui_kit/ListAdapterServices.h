@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/ui_kit/EntityType.h"
+#include "Tavrine/shared/coded/EntityType.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/Single.h"
 

@@ -12,7 +12,7 @@
 #include "Tavrine/ui_kit/EntityInteractionDelegate.h"
 #include "Tavrine/ui_kit/EntityInteractionDelegate2.h"
 #include "Tavrine/ui_kit/FilteringMethodDelegate.h"
-#include "Tavrine/ui_kit/ViewWorkflow.h"
+#include "Tavrine/shared/coded/ViewWorkflow.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/PublishRelay.h"

@@ -2,7 +2,7 @@
 // The face of adapters that manage no list of records.
 
 #include <string>
-#include "Tavrine/ui_kit/ViewWorkflow.h"
+#include "Tavrine/shared/coded/ViewWorkflow.h"
 
 namespace tavrine {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "Tavrine/ui_kit/EntityType.h"
+#include "Tavrine/shared/coded/EntityType.h"
 #include "platform/ui/IndexPath.h"
 
 namespace tavrine {

@@ -2,7 +2,7 @@
 // The face of list adapters (see BaseViewAdapter2) the base screen uses.
 
 #include <string>
-#include "Tavrine/ui_kit/ViewWorkflow.h"
+#include "Tavrine/shared/coded/ViewWorkflow.h"
 #include "platform/rx/PublishRelay.h"
 
 namespace tavrine {

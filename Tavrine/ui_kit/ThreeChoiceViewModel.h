@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "Tavrine/ui_kit/UserInteractionStatus.h"
+#include "Tavrine/shared/coded/UserInteractionStatus.h"
 #include "platform/ui/AnyHashable.h"
 
 namespace tavrine {

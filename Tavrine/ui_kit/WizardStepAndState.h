@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "Tavrine/ui_kit/WizardStep.h"
+#include "Tavrine/shared/coded/WizardStep.h"
 
 namespace tavrine {
 

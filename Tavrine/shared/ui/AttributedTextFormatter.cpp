@@ -10,11 +10,11 @@
 
 namespace tavrine {
 
-AttributedText AttributedTextFormatter::format(const QString& text, const std::optional<QFont>& baseFont,
+StyledText AttributedTextFormatter::format(const QString& text, const std::optional<QFont>& baseFont,
                                                const QString& highlighted, const std::optional<QFont>& highlightedFont,
                                                const std::optional<QColor>& foreground, bool underline,
                                                const std::optional<QColor>& underlineColor, bool bold) const {
-  AttributedText out{text, {}, {}};
+  StyledText out{text, {}, {}};
   out.base.setFont(baseFont ? *baseFont : QFontDatabase::systemFont(QFontDatabase::GeneralFont));
   const qsizetype at = highlighted.isEmpty() ? -1 : text.indexOf(highlighted, 0, Qt::CaseSensitive);
   if (at < 0) return out;
@@ -25,13 +25,13 @@ AttributedText AttributedTextFormatter::format(const QString& text, const std::o
   if (underlineColor) range.format.setUnderlineColor(*underlineColor);
   if (underline) range.format.setUnderlineStyle(QTextCharFormat::SingleUnderline);
   if (highlightedFont) range.format.setFont(*highlightedFont);
-  if (bold) range.format.setProperty(AttributedText::strokeWidthProperty, -6);
+  if (bold) range.format.setProperty(StyledText::strokeWidthProperty, -6);
   out.ranges.append(range);
   return out;
 }
 
-AttributedText AttributedTextFormatter::appendingLearnMore(const QString& text) const {
-  if (isBlank(text.toStdString())) return AttributedText{};
+StyledText AttributedTextFormatter::appendingLearnMore(const QString& text) const {
+  if (isBlank(text.toStdString())) return StyledText{};
   const QString link = QString::fromStdString(platform::strings::localized("common_learn_more"));
   const QColor blue = primaryBlue();
   return format(text + " " + link, std::nullopt, link, std::nullopt, blue, true, blue, false);

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "Tavrine/shared/ui/AttributedText.h"
+#include "Tavrine/shared/ui/StyledText.h"
 
 class QLabel;
 class QObject;
@@ -20,12 +20,12 @@ class AttributedTextFormatter {
  public:
   // Styles the first case-sensitive occurrence of `highlighted`; the whole text
   // gets the base font (the body font when none is given).
-  AttributedText format(const QString& text, const std::optional<QFont>& baseFont, const QString& highlighted,
+  StyledText format(const QString& text, const std::optional<QFont>& baseFont, const QString& highlighted,
                         const std::optional<QFont>& highlightedFont = std::nullopt,
                         const std::optional<QColor>& foreground = std::nullopt, bool underline = false,
                         const std::optional<QColor>& underlineColor = std::nullopt, bool bold = false) const;
   // The text, a space and the link text in primary blue, underlined; empty for a blank text.
-  AttributedText appendingLearnMore(const QString& text) const;
+  StyledText appendingLearnMore(const QString& text) const;
   // Shows the label's text with the link and makes the whole label a tap target.
   void addLearnMoreLink(QLabel* label, QObject* target, const char* member) const;
 

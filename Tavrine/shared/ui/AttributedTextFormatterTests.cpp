@@ -17,7 +17,7 @@ TEST(AttributedTextFormatter, StylesFirstCaseSensitiveOccurrence) {
   EXPECT_EQ(twice.ranges[0].start, 0);
   EXPECT_EQ(twice.ranges[0].format.foreground().color(), QColor(Qt::red));
   EXPECT_EQ(twice.ranges[0].format.underlineStyle(), QTextCharFormat::SingleUnderline);
-  EXPECT_EQ(twice.ranges[0].format.property(tavrine::AttributedText::strokeWidthProperty).toInt(), -6);
+  EXPECT_EQ(twice.ranges[0].format.property(tavrine::StyledText::strokeWidthProperty).toInt(), -6);
   EXPECT_EQ(twice.base.font(), base);
   EXPECT_TRUE(formatter.format("Go", base, "go").ranges.isEmpty());
 

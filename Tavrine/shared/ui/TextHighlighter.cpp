@@ -37,8 +37,8 @@ std::optional<std::pair<int, int>> findInsensitive(const QString& text, const QS
 
 }  // namespace
 
-AttributedText TextHighlighterImpl::highlight(const QString& text, const QStringList& terms) const {
-  AttributedText out{text, {}, {}};
+StyledText TextHighlighterImpl::highlight(const QString& text, const QStringList& terms) const {
+  StyledText out{text, {}, {}};
   const QColor background = searchTextBackground();
   for (const QString& term : terms) {
     const auto match = findInsensitive(text, term);
@@ -47,14 +47,14 @@ AttributedText TextHighlighterImpl::highlight(const QString& text, const QString
     range.start = match->first;
     range.length = match->second;
     range.format.setBackground(background);
-    range.format.setProperty(AttributedText::strokeWidthProperty, -3);
+    range.format.setProperty(StyledText::strokeWidthProperty, -3);
     out.ranges.append(range);
   }
   return out;
 }
 
-AttributedText TextHighlighterImpl::highlightWholeText(const QString& text, const std::optional<QColor>& color) const {
-  AttributedText out{text, {}, {}};
+StyledText TextHighlighterImpl::highlightWholeText(const QString& text, const std::optional<QColor>& color) const {
+  StyledText out{text, {}, {}};
   QColor background;
   if (color) {
     background = *color;

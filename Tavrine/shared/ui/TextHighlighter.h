@@ -7,22 +7,22 @@
 #include <QStringList>
 #include <optional>
 
-#include "Tavrine/shared/ui/AttributedText.h"
+#include "Tavrine/shared/ui/StyledText.h"
 
 namespace tavrine {
 
 class TextHighlighter {
  public:
   virtual ~TextHighlighter() = default;
-  virtual AttributedText highlight(const QString& text, const QStringList& terms) const = 0;
-  virtual AttributedText highlightWholeText(const QString& text, const std::optional<QColor>& color) const = 0;
+  virtual StyledText highlight(const QString& text, const QStringList& terms) const = 0;
+  virtual StyledText highlightWholeText(const QString& text, const std::optional<QColor>& color) const = 0;
 };
 
 class TextHighlighterImpl : public TextHighlighter {
  public:
-  AttributedText highlight(const QString& text, const QStringList& terms) const override;
+  StyledText highlight(const QString& text, const QStringList& terms) const override;
   // Without a colour: the primary blue at 10 % opacity.
-  AttributedText highlightWholeText(const QString& text, const std::optional<QColor>& color) const override;
+  StyledText highlightWholeText(const QString& text, const std::optional<QColor>& color) const override;
 };
 
 }  // namespace tavrine

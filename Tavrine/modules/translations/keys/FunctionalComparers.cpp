@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "Tavrine/modules/translations/keys/AttributedText.h"
+#include "Tavrine/shared/AttributedText.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
 
 namespace tavrine {

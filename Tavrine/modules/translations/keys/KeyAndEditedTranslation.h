@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
-#include "Tavrine/modules/translations/keys/UiState.h"
+#include "Tavrine/shared/UiState.h"
 
 namespace tavrine {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Tavrine/modules/key/metadata/TagViewModel.h"
-#include "Tavrine/modules/translations/keys/AttributedText.h"
+#include "Tavrine/shared/AttributedText.h"
 #include "Tavrine/modules/translations/keys/KeySnapshot.h"
 #include "Tavrine/modules/translations/keys/MilestoneViewModel.h"
 #include "Tavrine/modules/translations/keys/ScreenshotViewModel.h"

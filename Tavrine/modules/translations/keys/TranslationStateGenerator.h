@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/modules/translations/keys/UiState.h"
+#include "Tavrine/shared/UiState.h"
 
 namespace tavrine {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Tavrine/modules/key/metadata/StatusViewModel.h"
-#include "Tavrine/modules/translations/keys/AttributedText.h"
+#include "Tavrine/shared/AttributedText.h"
 #include "Tavrine/modules/translations/keys/LocalizableContentViewModel.h"
 #include "Tavrine/modules/translations/keys/TranslationProvidedBy.h"
 #include "Tavrine/projects/KnownLanguage.h"

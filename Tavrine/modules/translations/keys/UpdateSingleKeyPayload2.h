@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
-#include "Tavrine/modules/translations/keys/UiState.h"
+#include "Tavrine/shared/UiState.h"
 
 namespace tavrine {
 

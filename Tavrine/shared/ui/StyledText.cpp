@@ -1,4 +1,4 @@
-#include "Tavrine/shared/ui/AttributedText.h"
+#include "Tavrine/shared/ui/StyledText.h"
 
 namespace tavrine {
 
@@ -9,13 +9,13 @@ QString style(const QTextCharFormat& format) {
   if (format.hasProperty(QTextFormat::ForegroundBrush)) parts << "color:" + format.foreground().color().name(QColor::HexArgb);
   if (format.hasProperty(QTextFormat::BackgroundBrush)) parts << "background-color:" + format.background().color().name(QColor::HexArgb);
   if (format.fontUnderline() || format.underlineStyle() != QTextCharFormat::NoUnderline) parts << "text-decoration:underline";
-  if (format.hasProperty(AttributedText::strokeWidthProperty) || format.fontWeight() >= QFont::Bold) parts << "font-weight:bold";
+  if (format.hasProperty(StyledText::strokeWidthProperty) || format.fontWeight() >= QFont::Bold) parts << "font-weight:bold";
   return parts.join(';');
 }
 
 }  // namespace
 
-QString toHtml(const AttributedText& text) {
+QString toHtml(const StyledText& text) {
   QString html;
   int position = 0;
   QList<QTextLayout::FormatRange> ranges = text.ranges;

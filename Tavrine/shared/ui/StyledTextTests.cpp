@@ -5,7 +5,7 @@
 #include <QFont>
 
 #include "Tavrine/shared/ui/AppColors.h"
-#include "Tavrine/shared/ui/AttributedText.h"
+#include "Tavrine/shared/ui/StyledText.h"
 #include "Tavrine/shared/ui/LabelDimensionCalculator.h"
 #include "Tavrine/shared/ui/TextHighlighter.h"
 
@@ -21,7 +21,7 @@ TEST(TextHighlighter, CaseAndAccentInsensitiveFirstMatch) {
   EXPECT_EQ(marked.ranges[0].start, 3);
   EXPECT_EQ(marked.ranges[0].length, 4);
   EXPECT_EQ(marked.ranges[0].format.background().color(), searchTextBackground());
-  EXPECT_EQ(marked.ranges[0].format.property(AttributedText::strokeWidthProperty).toInt(), -3);
+  EXPECT_EQ(marked.ranges[0].format.property(StyledText::strokeWidthProperty).toInt(), -3);
   EXPECT_EQ(marked.ranges[1].start, 0);
   EXPECT_TRUE(highlighter.highlight("text", {}).ranges.isEmpty());
 
@@ -31,8 +31,8 @@ TEST(TextHighlighter, CaseAndAccentInsensitiveFirstMatch) {
   EXPECT_NEAR(whole.ranges[0].format.background().color().alphaF(), 0.1, 0.01);
 }
 
-TEST(AttributedText, HtmlKeepsTextEscaped) {
-  AttributedText text{"a <b> c", {}, {}};
+TEST(StyledText, HtmlKeepsTextEscaped) {
+  StyledText text{"a <b> c", {}, {}};
   QTextLayout::FormatRange range;
   range.start = 2;
   range.length = 3;

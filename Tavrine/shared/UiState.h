@@ -1,12 +1,13 @@
 #pragma once
-// The on-screen state of a row or card. A value.
+// The on-screen state of a row or card. A value. A row starts enabled for
+// interaction until its screen configures it.
 
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 
-#include "Tavrine/modules/translations/keys/AttributedText.h"
+#include "Tavrine/shared/AttributedText.h"
 #include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/shared/coded/UserInteractionStatus.h"
 #include "Tavrine/shared/coded/ViewWorkflow.h"
@@ -24,7 +25,7 @@ struct TranslationNotificationViewModel {
 struct UiState {
   bool selected = false;
   ViewWorkflow workflow = ViewWorkflow::manageEntity;
-  UserInteractionStatus userInteractionStatus = UserInteractionStatus::notAllowed;
+  UserInteractionStatus userInteractionStatus = UserInteractionStatus::interactionEnabled;
   std::optional<TranslationNotificationViewModel> notification;
   bool displayTagColor = false;
   friend bool operator==(const UiState&, const UiState&) = default;

@@ -1,4 +1,4 @@
-#include "Tavrine/ui_kit/EntityType.h"
+#include "Tavrine/shared/coded/EntityType.h"
 
 #include "platform/strings/Strings.h"
 

@@ -9,7 +9,7 @@
 
 namespace tavrine {
 
-struct AttributedText {
+struct StyledText {
   QString string;
   QTextCharFormat base;
   QList<QTextLayout::FormatRange> ranges;
@@ -24,5 +24,5 @@ struct AttributedText {
 namespace tavrine {
 // Rich text for QLabel: each styled range as a span (colour, background,
 // underline, weight); the rest escaped plain text.
-QString toHtml(const AttributedText& text);
+QString toHtml(const StyledText& text);
 }  // namespace tavrine

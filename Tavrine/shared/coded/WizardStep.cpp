@@ -1,4 +1,4 @@
-#include "Tavrine/ui_kit/WizardStep.h"
+#include "Tavrine/shared/coded/WizardStep.h"
 
 #include "platform/strings/Strings.h"
 
