@@ -17,6 +17,8 @@ enum class ProjectKeyType { editableText, localizableAssets };
 
 struct ProjectViewModel {
   std::string id;
+  // The label machine-translation requests carry as their project id.
+  std::string googleCloudLabel;
   KnownLanguage baseLanguage = KnownLanguage::makeUnknown();
   std::vector<KnownLanguage> additionalLanguages;
   std::vector<TavrineCountry> softwareAvailability;

@@ -1,0 +1,217 @@
+#include "Tavrine/modules/batch_translate/requests/TranslationRecords.h"
+
+#include <nlohmann/json.hpp>
+
+#include "Tavrine/modules/batch_translate/requests/TranslationJson.h"
+#include "Tavrine/shared/HashCombine.h"
+#include "Tavrine/shared/coded/CodedJson.h"
+
+namespace tavrine {
+
+namespace {
+
+using nlohmann::json;
+
+// A required text: missing keys and other types throw.
+std::string text(const json& j, const char* key) { return j.at(key).get<std::string>(); }
+
+std::optional<std::string> optionalText(const json& j, const char* key) {
+  const auto it = j.find(key);
+  if (it == j.end() || it->is_null()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+template <class T>
+std::vector<T> array(const json& j, const char* key) {
+  const auto& a = j.at(key);
+  if (!a.is_array()) throw json::type_error::create(302, std::string("\"") + key + "\" is not an array", &a);
+  return a.get<std::vector<T>>();
+}
+
+void requireObject(const json& j) {
+  if (!j.is_object()) throw json::type_error::create(302, "expected an object", &j);
+}
+
+std::vector<TranslationValueViewModel> valuesWith(const IneligibleTranslations& values,
+                                                  MachineTranslationEligibility reason) {
+  std::vector<TranslationValueViewModel> out;
+  for (const auto& [value, why] : values) {
+    if (why == reason) out.push_back(value);
+  }
+  return out;
+}
+
+// Order-independent hash of a map.
+template <class Map>
+std::size_t hashMap(const Map& map) {
+  std::size_t sum = map.size();
+  for (const auto& [k, v] : map) {
+    std::size_t h = 0;
+    hashCombine(h, k);
+    hashCombine(h, v);
+    sum += h;
+  }
+  return sum;
+}
+
+}  // namespace
+
+std::vector<TranslationValueViewModel> MachineTranslationResponse::valuesNotSupportedByGoogle() const {
+  return valuesWith(ineligibleTranslations, MachineTranslationEligibility::notSupportedByGoogle);
+}
+std::vector<TranslationValueViewModel> MachineTranslationResponse::valuesNotSupportedByDeepl() const {
+  return valuesWith(ineligibleTranslations, MachineTranslationEligibility::notSupportedByDeepl);
+}
+std::vector<TranslationValueViewModel> MachineTranslationResponse::valuesNotSupportedByChatGpt() const {
+  return valuesWith(ineligibleTranslations, MachineTranslationEligibility::notSupportedByChatGpt);
+}
+
+void to_json(json& j, const TranslationTarget& v) {
+  j = json{{"id", v.id}, {"languageCode", v.languageCode}};
+  if (v.englishNameCountryAndIdentifier) j["englishNameCountryAndIdentifier"] = *v.englishNameCountryAndIdentifier;
+}
+
+void from_json(const json& j, TranslationTarget& v) {
+  requireObject(j);
+  v.id = text(j, "id");
+  v.languageCode = text(j, "languageCode");
+  v.englishNameCountryAndIdentifier = optionalText(j, "englishNameCountryAndIdentifier");
+}
+
+void to_json(json& j, const TranslateHttpRequest& v) {
+  j = json{{"key", v.key},
+           {"sourceText", v.sourceText},
+           {"mimeType", v.mimeType},
+           {"sourceLanguageCode", v.sourceLanguageCode},
+           {"translationTargets", v.translationTargets}};
+  if (v.projectId) j["projectId"] = *v.projectId;
+}
+
+void from_json(const json& j, TranslateHttpRequest& v) {
+  requireObject(j);
+  v.key = text(j, "key");
+  v.projectId = optionalText(j, "projectId");
+  v.sourceText = text(j, "sourceText");
+  v.mimeType = text(j, "mimeType");
+  v.sourceLanguageCode = text(j, "sourceLanguageCode");
+  v.translationTargets = array<TranslationTarget>(j, "translationTargets");
+}
+
+void to_json(json& j, const TranslatedTarget& v) {
+  j = json{{"id", v.id}, {"languageCode", v.languageCode}, {"translatedText", v.translatedText}};
+}
+
+void from_json(const json& j, TranslatedTarget& v) {
+  requireObject(j);
+  v.id = text(j, "id");
+  v.languageCode = text(j, "languageCode");
+  v.translatedText = text(j, "translatedText");
+}
+
+void to_json(json& j, const TranslateHttpResponse& v) {
+  j = json{{"key", v.key},
+           {"sourceText", v.sourceText},
+           {"sourceLanguageCode", v.sourceLanguageCode},
+           {"translatedTargets", v.translatedTargets}};
+}
+
+void from_json(const json& j, TranslateHttpResponse& v) {
+  requireObject(j);
+  v.key = text(j, "key");
+  v.sourceText = text(j, "sourceText");
+  v.sourceLanguageCode = text(j, "sourceLanguageCode");
+  v.translatedTargets = array<TranslatedTarget>(j, "translatedTargets");
+}
+
+void to_json(json& j, const BatchTranslateHttpRequest& v) {
+  j = json{{"provider", v.provider}, {"projectId", v.projectId}, {"requests", v.requests}};
+}
+
+void from_json(const json& j, BatchTranslateHttpRequest& v) {
+  requireObject(j);
+  v.provider = j.at("provider").get<MachineTranslationProvider>();
+  v.projectId = text(j, "projectId");
+  v.requests = array<TranslateHttpRequest>(j, "requests");
+}
+
+void to_json(json& j, const FailedTranslateHttpResponse& v) {
+  j = json{{"key", v.key}, {"errorCode", v.errorCode}, {"errorMessage", v.errorMessage}};
+}
+
+void from_json(const json& j, FailedTranslateHttpResponse& v) {
+  requireObject(j);
+  v.key = text(j, "key");
+  v.errorCode = text(j, "errorCode");
+  v.errorMessage = text(j, "errorMessage");
+}
+
+void to_json(json& j, const BatchTranslateHttpResponse& v) {
+  j = json{{"translations", v.translations}, {"failures", v.failures}};
+}
+
+void from_json(const json& j, BatchTranslateHttpResponse& v) {
+  requireObject(j);
+  v.translations = array<TranslateHttpResponse>(j, "translations");
+  v.failures = array<FailedTranslateHttpResponse>(j, "failures");
+}
+
+}  // namespace tavrine
+
+using namespace tavrine;
+
+std::size_t std::hash<TranslationTarget>::operator()(const TranslationTarget& t) const {
+  std::size_t h = 0;
+  hashCombine(h, t.id);
+  hashCombine(h, t.languageCode);
+  hashCombine(h, t.englishNameCountryAndIdentifier);
+  return h;
+}
+
+std::size_t std::hash<TranslateHttpRequest>::operator()(const TranslateHttpRequest& r) const {
+  std::size_t h = 0;
+  hashCombine(h, r.key);
+  hashCombine(h, r.projectId);
+  hashCombine(h, r.sourceText);
+  hashCombine(h, r.mimeType);
+  hashCombine(h, r.sourceLanguageCode);
+  hashCombine(h, r.translationTargets);
+  return h;
+}
+
+std::size_t std::hash<TranslatedTarget>::operator()(const TranslatedTarget& t) const {
+  std::size_t h = 0;
+  hashCombine(h, t.id);
+  hashCombine(h, t.languageCode);
+  hashCombine(h, t.translatedText);
+  return h;
+}
+
+std::size_t std::hash<TranslateHttpResponse>::operator()(const TranslateHttpResponse& r) const {
+  std::size_t h = 0;
+  hashCombine(h, r.key);
+  hashCombine(h, r.sourceText);
+  hashCombine(h, r.sourceLanguageCode);
+  hashCombine(h, r.translatedTargets);
+  return h;
+}
+
+std::size_t std::hash<MachineTranslationResponse>::operator()(const MachineTranslationResponse& r) const {
+  std::size_t h = 0;
+  hashCombine(h, r.requestingKey);
+  hashMix(h, hashMap(r.translatedValues));
+  hashMix(h, hashMap(r.ineligibleTranslations));
+  return h;
+}
+
+std::size_t std::hash<FailedTranslateResponse>::operator()(const FailedTranslateResponse& r) const {
+  std::size_t h = 0;
+  hashCombine(h, r.key);
+  return h;
+}
+
+std::size_t std::hash<BatchTranslateResponse>::operator()(const BatchTranslateResponse& r) const {
+  std::size_t h = 0;
+  hashCombine(h, r.translations);
+  hashCombine(h, r.failures);
+  return h;
+}
