@@ -200,6 +200,7 @@ std::size_t std::hash<MachineTranslationResponse>::operator()(const MachineTrans
   hashCombine(h, r.requestingKey);
   hashMix(h, hashMap(r.translatedValues));
   hashMix(h, hashMap(r.ineligibleTranslations));
+  hashCombine(h, r.missingTranslations);
   return h;
 }
 

@@ -80,12 +80,15 @@ struct BatchTranslateHttpResponse {
 using TranslatedValues = std::unordered_map<TranslationValueViewModel, std::string>;
 using IneligibleTranslations = std::unordered_map<TranslationValueViewModel, MachineTranslationEligibility>;
 
-// The outcome of translating one key: the text each value is to receive and
-// why every value that was not sent was left alone.
+// The outcome of translating one key: the text each value is to receive, why
+// every value that was not sent was left alone, and the values that were sent
+// but got no (or an empty) translation back. Those are not in
+// translatedValues: they keep their text and count as failed.
 struct MachineTranslationResponse {
   TranslationKeyViewModel requestingKey;
   TranslatedValues translatedValues;
   IneligibleTranslations ineligibleTranslations;
+  std::vector<TranslationValueViewModel> missingTranslations;
 
   // The values the provider cannot translate, for the editor's warning.
   std::vector<TranslationValueViewModel> valuesNotSupportedByGoogle() const;
