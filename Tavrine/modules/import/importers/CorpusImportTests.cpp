@@ -108,6 +108,27 @@ TEST(CorpusImport, Po) {
                  {"test_utf8.po", "test_msgctxt.po", "plurals.po", "contexts.po", "test_wrap.po"});
 }
 
+// Real catalogues escape quotes and wrap long texts over several quoted lines.
+TEST(CorpusImport, PoTextsAreDecoded) {
+  const auto corpus = corpusDir();
+  if (!corpus || !fs::exists(*corpus / "po/polib/test_utf8.po")) GTEST_SKIP() << "corpus not present";
+  auto read = [&](const char* name) {
+    std::ifstream in(*corpus / name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return PoFileImporter().importFiles({importFile(bytes.str(), SupportedImportFile::poFile, "es")},
+                                        importContext("en"));
+  };
+  const auto escaped = read("po/symfony/escaped-id.po");
+  ASSERT_NE(findKey(escaped, "escaped \"foo\""), nullptr);
+  EXPECT_EQ(textOf(*findKey(escaped, "escaped \"foo\""), "es", "one"), "escaped \"bar\"");
+  const auto wrapped = read("po/polib/test_utf8.po");
+  const auto* key = findKey(wrapped, "Hold down \"Control\", or \"Command\" on a Mac, to select more than one.");
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(textOf(*key, "es", "one"),
+            "Mantenga presionado \"Control\", o \"Command\" en un Mac, para seleccionar m\xC3\xA1s de uno.");
+}
+
 TEST(CorpusImport, Xliff) {
   expectImported(importFolder("xliff", SupportedImportFile::xliff, XliffFileImporter()),
                  {"Strings.de.xlf", "resources.xlf", "resources-2.0.xlf", "angular_xliff12.xliff", "xcode.xliff"});

@@ -135,22 +135,106 @@ std::string withoutPreviousValueLines(const std::string& section) {
 
 }  // namespace
 
-std::string PoFileImporter::unquotePoLines(const std::string& text) {
-  if (isBlank(text)) return {};
+namespace {
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The C escapes a PO string may hold; an unknown one keeps its backslash.
+// Octal and hex escapes give bytes, which are kept only when the whole text
+// stays UTF-8 (the caller asks again with `numeric` false otherwise).
+void appendDecoded(std::string_view quoted, std::string& out, bool numeric, bool& sawNumeric) {
+  for (std::size_t i = 0; i < quoted.size(); ++i) {
+    const char c = quoted[i];
+    if (c != '\\' || i + 1 == quoted.size()) {
+      out += c;
+      continue;
+    }
+    const char e = quoted[++i];
+    switch (e) {
+      case 'n': out += '\n'; break;
+      case 't': out += '\t'; break;
+      case 'r': out += '\r'; break;
+      case 'a': out += '\a'; break;
+      case 'b': out += '\b'; break;
+      case 'f': out += '\f'; break;
+      case 'v': out += '\v'; break;
+      case '"': case '\\': case '\'': case '?': out += e; break;
+      case 'x': {
+        if (!numeric || i + 1 == quoted.size() || hexDigit(quoted[i + 1]) < 0) {
+          out += "\\x";
+          break;
+        }
+        sawNumeric = true;
+        int code = 0;
+        std::size_t digits = 0;
+        while (digits < 2 && i + 1 < quoted.size() && hexDigit(quoted[i + 1]) >= 0) {
+          code = code * 16 + hexDigit(quoted[++i]);
+          ++digits;
+        }
+        out += static_cast<char>(code);
+        break;
+      }
+      default:
+        if (numeric && e >= '0' && e <= '7') {
+          sawNumeric = true;
+          int code = e - '0';
+          for (int n = 0; n < 2 && i + 1 < quoted.size() && quoted[i + 1] >= '0' && quoted[i + 1] <= '7'; ++n)
+            code = code * 8 + (quoted[++i] - '0');
+          out += static_cast<char>(code & 0xFF);
+        } else {
+          out += '\\';
+          out += e;
+        }
+    }
+  }
+}
+
+// The end of a quoted string that starts after position `from`: the first
+// double quote no backslash escapes, or npos.
+std::size_t closingQuote(std::string_view line, std::size_t from) {
+  for (std::size_t i = from; i < line.size(); ++i) {
+    if (line[i] == '\\') ++i;
+    else if (line[i] == '"') return i;
+  }
+  return std::string_view::npos;
+}
+
+std::string unquote(const std::string& text, bool numeric, bool& sawNumeric) {
   std::string out;
   std::size_t begin = 0;
-  while (begin <= text.size()) {
+  while (begin < text.size()) {
     auto end = text.find('\n', begin);
     if (end == std::string::npos) end = text.size();
     std::string_view line(text.data() + begin, end - begin);
-    const bool escapedNewline = line.size() >= 3 && line.substr(line.size() - 3) == "\\n\"";
-    if (!line.empty() && line.front() == '"') line.remove_prefix(1);
-    if (!line.empty() && line.back() == '"') line.remove_suffix(1);
-    if (escapedNewline && line.size() >= 2) line.remove_suffix(2);
-    if (!out.empty()) out += '\n';
-    out += line;
     begin = end + 1;
+    const auto first = line.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) continue;
+    line.remove_prefix(first);
+    if (line.front() != '"') {
+      appendDecoded(line, out, numeric, sawNumeric);  // not a quoted string: taken as it stands
+      continue;
+    }
+    const auto close = closingQuote(line, 1);
+    appendDecoded(line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1), out, numeric,
+                  sawNumeric);
   }
+  return out;
+}
+
+}  // namespace
+
+// The quoted strings of one keyword are concatenated, as gettext reads them:
+// a line break in the text is the escape \n, not the break between lines.
+std::string PoFileImporter::unquotePoLines(const std::string& text) {
+  if (isBlank(text)) return {};
+  bool sawNumeric = false;
+  auto out = unquote(text, true, sawNumeric);
+  if (sawNumeric && !decodeUtf8(out)) out = unquote(text, false, sawNumeric);
   return out;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Gettext PO files, read the way the PO generator writes them: sections cut
-// at every msgid line, each piece pulled out by its own expression, no
-// escape sequence decoded (a backslash stays as written).
+// Gettext PO files: sections cut at every msgid line, each piece pulled out
+// by its own expression. Quoted strings are decoded as gettext defines them
+// (concatenated, C escapes resolved), so stored texts hold no escapes and a
+// round trip through the PO generator gives the same text back.
 
 #include <array>
 #include <optional>

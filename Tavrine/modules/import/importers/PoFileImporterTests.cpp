@@ -27,7 +27,7 @@ TEST(PoFileImporter, ReadsEntriesCommentsAndContexts) {
       {"Welcome\nback", "one", "Willkommen [%s], 50%"},
       {"%d file", "one", "[%d] Datei"},
       {"%d file", "other", "[%d] Dateien"},
-      {"Quoted", "one", "Say \\\"hi\\\"\\tnow"},
+      {"Quoted", "one", "Say \"hi\"\tnow"},
       {"Missing", "one", ""},
   };
   for (const auto& row : rows) {
@@ -92,10 +92,30 @@ TEST(PoFileImporter, LineEndingsEncodingsAndBlankFiles) {
   EXPECT_EQ(importPo("# only a comment").importedFiles[0].status, ImportFileStatus::fullyImported(0));
 }
 
-TEST(PoFileImporter, UnquotesLines) {
-  EXPECT_EQ(PoFileImporter::unquotePoLines("\"\"\n\"Welcome\\n\"\n\"back\""), "Welcome\nback");
-  EXPECT_EQ(PoFileImporter::unquotePoLines("   "), "");
-  EXPECT_EQ(PoFileImporter::unquotePoLines("\"a\\\"b\""), "a\\\"b");
+// Stored texts hold no escapes: gettext's C escapes are decoded, and the
+// quoted lines of one keyword are concatenated (wrapped lines stay one line).
+TEST(PoFileImporter, DecodesQuotedStrings) {
+  const struct {
+    const char* file;
+    const char* text;
+  } rows[] = {
+      {R"("" "Welcome\n" "back")", "Welcome\nback"},
+      {"\"a wrapped \"\n   \"line\"", "a wrapped line"},
+      {R"("say \"hi\"")", "say \"hi\""},
+      {R"("C:\\temp\\")", "C:\\temp\\"},
+      {R"("tab\there\r\nnext")", "tab\there\r\nnext"},
+      {R"("bell\a \f\v\b \' \?")", "bell\a \f\v\b ' ?"},
+      {R"("\303\244 \x41")", "\xC3\xA4 A"},
+      {R"("\377 not text")", "\\377 not text"},  // a byte that is not UTF-8 stays written out
+      {R"("\q unknown")", "\\q unknown"},
+      {R"("ends" # note)", "ends"},
+      {"   ", ""},
+  };
+  for (const auto& row : rows) {
+    std::string lines = row.file;
+    for (std::size_t at; (at = lines.find("\" \"")) != std::string::npos;) lines.replace(at, 3, "\"\n\"");
+    EXPECT_EQ(PoFileImporter::unquotePoLines(lines), row.text) << row.file;
+  }
 }
 
 }  // namespace
