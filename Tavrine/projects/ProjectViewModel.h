@@ -1,5 +1,5 @@
 #pragma once
-// The part of a project that languages and keys read: its id, base language,
+// The part of a project that languages, keys and exports read: its id and name, base language,
 // additional languages (base not among them) and software availability and required
 // custom attributes.
 // The projects subsystem grows it.
@@ -17,6 +17,7 @@ enum class ProjectKeyType { editableText, localizableAssets };
 
 struct ProjectViewModel {
   std::string id;
+  std::string name;
   // The label machine-translation requests carry as their project id.
   std::string googleCloudLabel;
   KnownLanguage baseLanguage = KnownLanguage::makeUnknown();
