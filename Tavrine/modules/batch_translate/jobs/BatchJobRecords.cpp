@@ -1,0 +1,61 @@
+#include "Tavrine/modules/batch_translate/jobs/BatchJobRecords.h"
+
+#include "Tavrine/shared/HashCombine.h"
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+
+std::string name(BatchTranslateJobStatus status) {
+  return platform::strings::localized(status == BatchTranslateJobStatus::successful ? "title_successful"
+                                                                                     : "title_canceled");
+}
+
+}  // namespace tavrine
+
+namespace {
+
+template <class Set>
+std::size_t unorderedHash(const Set& set) {
+  std::size_t sum = 0;
+  for (const auto& item : set) sum += std::hash<typename Set::value_type>()(item);
+  return sum;
+}
+
+}  // namespace
+
+std::size_t std::hash<tavrine::BatchTranslationRequest>::operator()(const tavrine::BatchTranslationRequest& r) const {
+  std::size_t h = 0;
+  tavrine::hashCombine(h, r.keys);
+  tavrine::hashCombine(h, unorderedHash(r.inScopeLanguages));
+  tavrine::hashCombine(h, static_cast<int>(r.translationProvider));
+  tavrine::hashCombine(h, r.projectSettings.id);
+  tavrine::hashCombine(h, static_cast<int>(r.bulkJobOption));
+  return h;
+}
+
+std::size_t std::hash<tavrine::JobCompletionStats>::operator()(const tavrine::JobCompletionStats& s) const {
+  std::size_t h = 0;
+  tavrine::hashCombine(h, s.percentText);
+  tavrine::hashCombine(h, s.isJobCanceled);
+  tavrine::hashCombine(h, s.completionPercentage);
+  return h;
+}
+
+std::size_t std::hash<tavrine::BatchTranslateResults>::operator()(const tavrine::BatchTranslateResults& r) const {
+  std::size_t h = 0;
+  tavrine::hashCombine(h, r.isJobCanceled);
+  tavrine::hashCombine(h, r.numberOfTranslationsPerformed);
+  tavrine::hashCombine(h, static_cast<int>(r.translationProvider));
+  tavrine::hashCombine(h, r.inScopeLanguages);
+  tavrine::hashCombine(h, r.allFailedKeys);
+  tavrine::hashCombine(h, static_cast<int>(r.jobStatus));
+  tavrine::hashCombine(h, r.keysThatAreConsideredForTranslations);
+  for (const auto& [reason, count] : r.skippedTranslations) {
+    tavrine::hashCombine(h, static_cast<int>(reason));
+    tavrine::hashCombine(h, count);
+  }
+  tavrine::hashCombine(h, r.keysSnapshotAfterTheJob);
+  tavrine::hashCombine(h, r.numberOfTranslationsFailed);
+  tavrine::hashCombine(h, r.numberOfTranslationsEditedMeanwhile);
+  return h;
+}
