@@ -6,7 +6,6 @@
 // flight.
 
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 #include "Tavrine/modules/batch_translate/requests/JobProgress.h"
@@ -16,8 +15,6 @@
 #include "platform/rx/Fwd.h"
 
 namespace tavrine {
-
-using LanguageSet = std::unordered_set<KnownLanguage>;
 
 class BatchTranslateService {
  public:

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Tavrine/modules/batch_translate/eligibility/MachineTranslationEligibility.h"
@@ -76,6 +77,9 @@ struct BatchTranslateHttpResponse {
   std::vector<FailedTranslateHttpResponse> failures;
   friend bool operator==(const BatchTranslateHttpResponse&, const BatchTranslateHttpResponse&) = default;
 };
+
+// The target languages of a job.
+using LanguageSet = std::unordered_set<KnownLanguage>;
 
 using TranslatedValues = std::unordered_map<TranslationValueViewModel, std::string>;
 using IneligibleTranslations = std::unordered_map<TranslationValueViewModel, MachineTranslationEligibility>;
