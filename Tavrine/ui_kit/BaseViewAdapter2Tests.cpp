@@ -56,6 +56,13 @@ struct Provider : BaseProvider2<Vm> {
   }
 };
 
+ProjectViewModel namedProject(std::string id, std::string name) {
+  ProjectViewModel p;
+  p.id = std::move(id);
+  p.name = std::move(name);
+  return p;
+}
+
 struct Settings : UserSettingsProvider {
   std::string projectId = "p1";
   rx::Observable<UserViewModel> signedInUser() const override { return rx::Observable<UserViewModel>::just({"u", "U"}); }
@@ -63,13 +70,13 @@ struct Settings : UserSettingsProvider {
     return rx::Observable<OrganizationViewModel>::just({"o", "O"});
   }
   rx::Observable<ProjectViewModel> selectedProject() const override {
-    return rx::Observable<ProjectViewModel>::just({projectId, "P"});
+    return rx::Observable<ProjectViewModel>::just(namedProject(projectId, "P"));
   }
   rx::Observable<std::map<std::string, OrganizationViewModel>> organizationsById() const override {
     return rx::Observable<std::map<std::string, OrganizationViewModel>>::just({{"o", {"o", "O"}}});
   }
   rx::Observable<std::map<std::string, std::vector<ProjectViewModel>>> projectsByOrganizationId() const override {
-    return rx::Observable<std::map<std::string, std::vector<ProjectViewModel>>>::just({{"o", {{"p1", "P"}}}});
+    return rx::Observable<std::map<std::string, std::vector<ProjectViewModel>>>::just({{"o", {namedProject("p1", "P")}}});
   }
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Tavrine/projects/ProjectViewModel.h"
 #include "Tavrine/shared/coded/EntityType.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/Single.h"
@@ -17,12 +18,6 @@ struct UserViewModel {
   std::string id;
   std::string name;
   bool operator==(const UserViewModel&) const = default;
-};
-
-struct ProjectViewModel {
-  std::string id;
-  std::string name;
-  bool operator==(const ProjectViewModel&) const = default;
 };
 
 struct OrganizationViewModel {

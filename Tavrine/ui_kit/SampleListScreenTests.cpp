@@ -83,6 +83,13 @@ class TagProvider : public BaseProvider2<TagViewModel> {
   rx::BehaviorRelay<std::vector<TagViewModel>> tags_;
 };
 
+ProjectViewModel namedProject(std::string id, std::string name) {
+  ProjectViewModel p;
+  p.id = std::move(id);
+  p.name = std::move(name);
+  return p;
+}
+
 class Settings : public UserSettingsProvider {
  public:
   rx::Observable<UserViewModel> signedInUser() const override { return rx::Observable<UserViewModel>::just({"u1", "Ana"}); }
@@ -90,7 +97,7 @@ class Settings : public UserSettingsProvider {
     return rx::Observable<OrganizationViewModel>::just({"org", "Org"});
   }
   rx::Observable<ProjectViewModel> selectedProject() const override {
-    return rx::Observable<ProjectViewModel>::just({"p1", "App"});
+    return rx::Observable<ProjectViewModel>::just(namedProject("p1", "App"));
   }
   rx::Observable<std::map<std::string, OrganizationViewModel>> organizationsById() const override {
     return rx::Observable<std::map<std::string, OrganizationViewModel>>::just({});

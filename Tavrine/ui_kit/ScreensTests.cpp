@@ -284,7 +284,10 @@ TEST_F(Screens, ProgressAdapterRunsOnlyWithAllRecordsAndCancelsOnAnyValue) {
   EXPECT_TRUE(runner->didRequestToCancel);
 
   auto second = std::make_shared<GenericProgressAdapter>(generic, generic, nullptr, nullptr, nullptr, runner);
-  second->configure(GitIntegrationViewModel{"g", "GitHub"}, ProjectViewModel{"p", "App"}, UserViewModel{"u", "Ana"});
+  ProjectViewModel app;
+  app.id = "p";
+  app.name = "App";
+  second->configure(GitIntegrationViewModel{"g", "GitHub"}, app, UserViewModel{"u", "Ana"});
   std::vector<float> seen;
   second->progressRelay.asObservable().subscribe([&](const ProgressPayload& p) { seen.push_back(p.currentProgress); });
   second->start();
