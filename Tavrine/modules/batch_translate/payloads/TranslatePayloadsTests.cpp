@@ -2,41 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "Tavrine/modules/batch_translate/providers/LanguageConverters.h"
-#include "Tavrine/modules/batch_translate/rules/Translatability.h"
-#include "Tavrine/modules/translations/detection/HtmlTagDetectorImpl.h"
-#include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
-#include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/modules/batch_translate/payloads/MtTestFixture.h"
 
 namespace tavrine {
 namespace {
 
 using E = MachineTranslationEligibility;
-
-KnownLanguage lang(const char* localeId) { return LanguageProviderImpl::shared().languageForStoredLocaleId(localeId); }
-
-class FixedTranslatability : public Translatability {
- public:
-  std::vector<KnownLanguage> answer{KnownLanguage::makeAllLanguages()};
-  std::vector<KnownLanguage> translatableLanguages(const std::vector<FeatureViewModel>&, const ProjectViewModel&,
-                                                   bool) const override {
-    return answer;
-  }
-  std::string explanationFooter(const std::vector<FeatureViewModel>&, const std::vector<KnownLanguage>&,
-                                const ProjectViewModel&) const override {
-    return {};
-  }
-};
-
-TranslationValueViewModel value(const char* localeId, PluralForm form, std::string text = "") {
-  TranslationValueViewModel v;
-  v.isBaseValue = false;
-  v.localeId = localeId;
-  v.language = lang(localeId);
-  v.pluralForm = form;
-  v.phrase = AttributedText(std::move(text));
-  return v;
-}
+using namespace mt_testing;
 
 class PayloadTest : public ::testing::Test {
  protected:
@@ -58,10 +30,7 @@ class PayloadTest : public ::testing::Test {
   }
   void store(const TranslationValueViewModel& v) { key.translationValues[v.id()] = v; }
 
-  PayloadConverterParts parts() {
-    return {std::make_shared<EmptyTranslationsGeneratorImpl>(project, "user-1"), translatability,
-            std::make_shared<HtmlTagDetectorImpl>(HtmlTagDetectorImpl::translationPayloadHtmlTagRegex)};
-  }
+  PayloadConverterParts parts() { return converterParts(project, translatability); }
   std::optional<GoogleTranslateRequestPayload> google() {
     return GoogleTranslatePayloadConverterImpl(parts(), std::make_shared<GoogleLanguageConverterImpl>())
         .makePayload(key, scope, project);
