@@ -129,12 +129,14 @@ TEST(JsonFileGenerator, RoundTripsThroughTheImporter) {
   ASSERT_EQ(out.size(), 1u);
   SCOPED_TRACE(*out[0].dataContent);
   expectSameKeys(importBack(*out[0].dataContent, SupportedImportFile::json, SupportedPluralHandling::json));
-  // The file importer reads ICU plural cells as plain text.
+  // ICU plural cells read back as plural values; the count becomes the named argument.
   options.pluralHandling = SupportedPluralHandling::icu;
   out.clear();
   JsonFileGeneratorImpl().generateTable("i18n", roundTripKeys(), options, exportLanguage("de"), nullptr, out);
   const auto icu = importBack(*out[0].dataContent, SupportedImportFile::json, SupportedPluralHandling::icu);
-  EXPECT_EQ(textOf(*findKey(icu, "files"), "de", "one"), "{n, plural, one {{n} file} other {{n} files}}");
+  EXPECT_TRUE(findKey(icu, "files")->isPlural);
+  EXPECT_EQ(textOf(*findKey(icu, "files"), "de", "one"), "[%d:n] file");
+  EXPECT_EQ(textOf(*findKey(icu, "files"), "de", "other"), "[%d:n] files");
 }
 
 }  // namespace

@@ -99,5 +99,38 @@ TEST(CsvAndJsonFileImporter, JsonMembersAndPlurals) {
             ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead));
 }
 
+// ICU plural messages as the ICU export writes them must read back: a branch
+// may start or end with its nested argument, hold several, or be empty.
+TEST(CsvAndJsonFileImporter, IcuPluralBlocks) {
+  const struct {
+    const char* cell;
+    const char* one;
+    const char* other;
+  } rows[] = {
+      {"{count, plural, one {Datei {count}} other {Dateien {count}}}", "Datei [%d:count]", "Dateien [%d:count]"},
+      {"{count, plural, one {{count} Datei} other {{count} Dateien}}", "[%d:count] Datei", "[%d:count] Dateien"},
+      {"{n, plural, one {{n} von {n}} other {# von {n}}}", "[%d:n] von [%d:n]", "[%d:n] von [%d:n]"},
+      {"Sie haben {count, plural, one {# Datei} other {# Dateien}}.", "Sie haben [%d:count] Datei.",
+       "Sie haben [%d:count] Dateien."},
+      {"{count, plural, one {} other {{ count } Dateien}}", "<missing>", "[%d:count] Dateien"},
+      {"{n, plural, =0 {keine} one {{who} hat eine} other {{who} hat #}}", "[{who}] hat eine", "[{who}] hat [%d:n]"},
+  };
+  for (const auto& row : rows) {
+    auto file = tabular(std::string("key,\"") + row.cell + "\"", SupportedImportFile::csv);
+    file.fileSpecs.pluralHandling = SupportedPluralHandling::icu;
+    file.fileSpecs.placeHolderPattern = SupportedPlaceholderPattern::icuStyle;
+    const auto result = run(file);
+    ASSERT_EQ(result.convertedKeys.size(), 1u) << row.cell;
+    const auto& key = result.convertedKeys[0];
+    EXPECT_TRUE(key.isPlural) << row.cell;
+    EXPECT_EQ(textOf(key, "de", "one"), row.one) << row.cell;
+    EXPECT_EQ(textOf(key, "de", "other"), row.other) << row.cell;
+  }
+  // Deeper nesting is no plural block: the cell stays one text.
+  auto file = tabular("key,\"{n, plural, other {{a {b}}}}\"", SupportedImportFile::csv);
+  file.fileSpecs.pluralHandling = SupportedPluralHandling::icu;
+  EXPECT_FALSE(run(file).convertedKeys.at(0).isPlural);
+}
+
 }  // namespace
 }  // namespace tavrine

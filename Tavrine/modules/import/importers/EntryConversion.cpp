@@ -2,6 +2,7 @@
 
 #include "Tavrine/modules/import/formats/AndroidStringsXmlPlaceholderPattern.h"
 #include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
+#include "Tavrine/modules/translations/keys/PluralHandlers.h"
 #include "Tavrine/modules/translations/keys/PluralTranslationValue.h"
 #include "Tavrine/shared/TextUtils.h"
 
@@ -24,9 +25,41 @@ std::string bracketedPlaceholders(const std::string& text, SupportedPlaceholderP
   return text;
 }
 
+namespace {
+
+// An ICU plural message: one value per plural form of the language whose
+// branch has text; the count is already "[%d:name]", so only ICU-style
+// arguments are still to bracket (a printf scan would find the "%d" in it).
+std::optional<TranslationKeyViewModel> icuPluralKey(const ParsedTranslationData& unit, const ImportFileViewModel& file,
+                                                    const KnownLanguage& language, const KeyFactory& factory) {
+  const IcuPluralHandler handler;
+  const auto ranges = handler.pluralBlockRanges(unit.rawTranslations);
+  if (ranges.empty()) return std::nullopt;
+  const bool icuArguments = file.fileSpecs.placeHolderPattern == SupportedPlaceholderPattern::icuStyle;
+  const bool base = factory.isBase(language);
+  TranslationKeyViewModel key = factory.key(unit.key);
+  key.isPlural = true;
+  key.description = AttributedText(unit.description);
+  key.customAttributes = unit.customAttributes;
+  for (const auto& [form, text] : handler.pluralTexts(unit.rawTranslations, language, ranges)) {
+    if (isBlank(text)) continue;
+    auto value = factory.value(language, form, icuArguments ? bracketedPlaceholders(text, SupportedPlaceholderPattern::icuStyle) : text,
+                               base);
+    key.translationValues.emplace(value.id(), std::move(value));
+  }
+  if (key.translationValues.empty()) return std::nullopt;
+  factory.setPluralBasePhrase(key, language);
+  return key;
+}
+
+}  // namespace
+
 TranslationKeyViewModel convertParsedUnit(const ParsedTranslationData& unit, const ImportFileViewModel& file,
                                           const KnownLanguage& language, const KeyFactory& factory) {
   const auto pattern = file.fileSpecs.placeHolderPattern;
+  if (file.fileSpecs.pluralHandling == SupportedPluralHandling::icu) {
+    if (auto key = icuPluralKey(unit, file, language, factory)) return std::move(*key);
+  }
   if (file.fileSpecs.pluralHandling == SupportedPluralHandling::json) {
     std::optional<PluralTranslationValue> plurals;
     try {

@@ -1,8 +1,9 @@
 #pragma once
 // One entry of a tabular or XML file (name, text, notes, attributes) made
 // into a key by the file's options: its placeholder style is rewritten into
-// the bracketed one, and with JSON plural handling a JSON object of plural
-// texts becomes a plural key. Anything else is one plain value.
+// the bracketed one; with JSON plural handling a JSON object of plural
+// texts, and with ICU plural handling an ICU plural message, becomes a plural
+// key. Anything else is one plain value.
 
 #include <string>
 

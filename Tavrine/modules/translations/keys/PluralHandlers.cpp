@@ -25,8 +25,11 @@ std::optional<PluralTranslationValue> JsonPluralHandler::decodePluralValue(std::
 
 namespace {
 
+// A branch may hold any number of arguments one level deep ("{count}",
+// "{name}") anywhere in its text, and may be empty: the ICU generator writes
+// "one {{count} Datei}", "other {Dateien {count}}" and "few {}".
 constexpr const char* kPluralBlockPattern =
-    R"(\{\s*[[:graph:]]+\s*,\s*(?:plural|selectordinal)\s*,(?:\s*(?:=\d+|zero|one|two|few|many|other)\s*\{[^\{\}]+\}|\s*(?:=\d+|zero|one|two|few|many|other)\s*\{[^\{\}]*\{[^\{\}]+\}[^\{\}+]+\})+\s*\})";
+    R"(\{\s*[[:graph:]]+\s*,\s*(?:plural|selectordinal)\s*,(?:\s*(?:=\d+|zero|one|two|few|many|other)\s*\{(?:[^\{\}]++|\{[^\{\}]*+\})*+\})+\s*\})";
 
 std::string trim(std::string_view text) {
   const char* ws = " \t\r\n\f\v";
@@ -77,6 +80,25 @@ std::string replaceAll(std::string text, std::string_view what, std::string_view
   return text;
 }
 
+// The count of a branch, written "#" or as the block's own argument
+// ("{count}", spaces allowed inside the braces), becomes "[%d:count]".
+std::string restoreCountPlaceholder(std::string_view body, const std::string& argument) {
+  const std::string count = "[%d:" + argument + "]";
+  std::string out;
+  for (std::size_t i = 0; i < body.size();) {
+    if (body[i] == '{') {
+      const auto close = body.find('}', i);
+      if (close != std::string_view::npos && trim(body.substr(i + 1, close - i - 1)) == argument) {
+        out += count;
+        i = close + 1;
+        continue;
+      }
+    }
+    out += body[i++];
+  }
+  return replaceAll(std::move(out), "#", count);
+}
+
 }  // namespace
 
 std::vector<PluralBlockRange> IcuPluralHandler::pluralBlockRanges(std::string_view text) const {
@@ -121,7 +143,7 @@ std::map<PluralForm, std::string> IcuPluralHandler::pluralTexts(std::string_view
       if (branch == branches.end()) {
         std::cout << "plural form " << toRaw(form) << " cannot be detected in this icu plural text: " << text << std::endl;
       } else {
-        replacement = replaceAll(trim(branch->body), "#", "[%d:" + argument + "]");
+        replacement = restoreCountPlaceholder(trim(branch->body), argument);
       }
       result.replace(it->start, it->end - it->start, replacement);
     }
