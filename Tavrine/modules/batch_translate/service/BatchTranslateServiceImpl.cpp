@@ -1,0 +1,126 @@
+#include "Tavrine/modules/batch_translate/service/BatchTranslateServiceImpl.h"
+
+#include <nlohmann/json.hpp>
+
+#include "Tavrine/modules/batch_translate/payloads/BatchTranslatePayloadGenerator.h"
+#include "Tavrine/modules/batch_translate/requests/TranslationJson.h"
+#include "Tavrine/modules/batch_translate/service/BackendExchange.h"
+#include "Tavrine/modules/batch_translate/service/IdTokenProvider.h"
+#include "Tavrine/modules/batch_translate/service/ProviderErrors.h"
+#include "Tavrine/shared/BackendCommunicationSecretGenerator.h"
+#include "platform/rx/Single.h"
+#include "platform/rx/ops/FlatMap.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/rx/ops/Transform.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+using Result = Cancelable<BatchTranslateResponse>;
+using P = MachineTranslationProvider;
+
+namespace {
+
+constexpr std::string_view kPath = "/api/batch_translate/v1";
+
+rx::Single<Result> fail(const TavrineError& error) { return rx::Single<Result>::error(std::make_exception_ptr(error)); }
+
+template <class Language>
+void readAnswer(const BatchTranslateHttpResponse& answer,
+                const std::unordered_map<std::string, KeyAndTranslatePayload<Language>>& table,
+                const ProjectViewModel& project, const TranslateResponseParser& parser, BatchTranslateResponse& out) {
+  for (const auto& element : answer.translations) {
+    const auto entry = table.find(element.key);
+    if (entry == table.end()) continue;  // not a key of this batch
+    auto outcome = makeTranslationResponse(element, entry->second.payload, project, parser);
+    outcome.requestingKey = entry->second.key;
+    out.translations.push_back(std::move(outcome));
+  }
+  for (const auto& failure : answer.failures) {
+    const auto entry = table.find(failure.key);
+    if (entry == table.end()) continue;
+    out.failures.push_back({entry->second.key, MachineTranslateFailureReason::unknown});
+  }
+}
+
+}  // namespace
+
+BatchTranslateServiceImpl::BatchTranslateServiceImpl(
+    std::shared_ptr<rx::DispatchQueue> networkingQueue, std::shared_ptr<rx::Scheduler> networkScheduler,
+    std::shared_ptr<platform::http::HttpClient> httpClient, std::shared_ptr<const IdTokenProvider> idTokenProvider,
+    Parsers responseParsers, std::shared_ptr<const BatchTranslatePayloadGenerator> batchTranslatePayloadGenerator)
+    : networkingQueue_(std::move(networkingQueue)),
+      networkScheduler_(std::move(networkScheduler)),
+      httpClient_(std::move(httpClient)),
+      idTokenProvider_(std::move(idTokenProvider)),
+      responseParsers_(std::move(responseParsers)),
+      batchTranslatePayloadGenerator_(std::move(batchTranslatePayloadGenerator)) {}
+
+rx::Single<Result> BatchTranslateServiceImpl::translateBatch(std::vector<TranslationKeyViewModel> keys,
+                                                             LanguageSet inScopeLanguages, P provider,
+                                                             ProjectViewModel project,
+                                                             std::shared_ptr<JobProgress> progress) {
+  std::weak_ptr<const BatchTranslateServiceImpl> weak = weak_from_this();
+  return rx::Single<Result>::deferred([weak, keys = std::move(keys), scope = std::move(inScopeLanguages), provider,
+                                       project = std::move(project), progress = std::move(progress)] {
+           const auto self = weak.lock();
+           if (!self) return rx::Single<Result>::just(Result::canceled());
+           return self->start(keys, scope, provider, project, progress);
+         })
+      .subscribeOn(networkScheduler_);
+}
+
+rx::Single<Result> BatchTranslateServiceImpl::start(const std::vector<TranslationKeyViewModel>& keys,
+                                                    const LanguageSet& scope, P provider,
+                                                    const ProjectViewModel& project,
+                                                    std::shared_ptr<JobProgress> progress) const {
+  if (progress && progress->isCancelled()) return rx::Single<Result>::just(Result::canceled());
+  const BuildConfig config = BuildConfig::current();
+  const auto url = backendUrl(config, kPath);
+  const auto proof = BackendCommunicationSecretGeneratorImpl::requestProof(config, now());
+  if (!url || !proof) return fail(preparingData(provider));
+  platform::http::Headers headers{{"Accept", "application/json"}, {"Content-Type", "application/json"}, {"Api-Key", *proof}};
+
+  bool allPayloadsPrepared = true;
+  auto payload = std::make_shared<const TotalBatchTranslatePayload>(
+      batchTranslatePayloadGenerator_->generate(keys, provider, scope, project, allPayloadsPrepared));
+  if (!allPayloadsPrepared) return fail(baseLanguageNotSupported(provider));
+  if (payload->allHttpRequests.empty()) {
+    return rx::Single<Result>::just(Result::value({payload->keysWithoutTranslatableContent, {}}));
+  }
+  const std::string body = nlohmann::json(BatchTranslateHttpRequest{provider, project.id, payload->allHttpRequests}).dump();
+
+  const auto parser = provider == P::google  ? responseParsers_.google
+                      : provider == P::deepl ? responseParsers_.deepl
+                                             : responseParsers_.chatGpt;
+  return idTokenProvider_->fetchIdToken()
+      .observeOn(networkScheduler_)
+      .flatMap([client = httpClient_, queue = networkingQueue_, url = *url, headers, body](
+                   const std::optional<std::string>& token) {
+        if (!token) {
+          return rx::Single<BackendExchange>::error(std::make_exception_ptr(TavrineError::missingIdToken("")));
+        }
+        auto withToken = headers;
+        withToken.emplace_back("Authorization", "Bearer " + *token);
+        return postJson(client, url, std::move(withToken), body, queue);
+      })
+      .map([provider, project, progress, payload, parser](const BackendExchange& exchange) -> Result {
+        if (progress && progress->isCancelled()) return Result::canceled();
+        if (!exchange.response) throw networkError(provider, failureText(exchange.error));
+        BatchTranslateHttpResponse answer;
+        try {
+          answer = nlohmann::json::parse(exchange.response->body).get<BatchTranslateHttpResponse>();
+        } catch (const std::exception& e) {
+          throw parsingError(provider, e.what());
+        }
+        BatchTranslateResponse out{payload->keysWithoutTranslatableContent, {}};
+        switch (provider) {
+          case P::google: readAnswer(answer, payload->googlePayloadsDictionary, project, *parser, out); break;
+          case P::deepl: readAnswer(answer, payload->deeplPayloadsDictionary, project, *parser, out); break;
+          case P::chatgpt: readAnswer(answer, payload->chatGptPayloadsDictionary, project, *parser, out); break;
+        }
+        return Result::value(std::move(out));
+      });
+}
+
+}  // namespace tavrine

@@ -1,0 +1,178 @@
+#include "Tavrine/modules/batch_translate/service/BatchTranslateServiceImpl.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "Tavrine/modules/batch_translate/payloads/MtTestFixture.h"
+#include "Tavrine/modules/batch_translate/requests/TranslationJson.h"
+#include "Tavrine/modules/batch_translate/service/ServiceTestSupport.h"
+#include "platform/http/HttpClientImpl.h"
+#include "platform/rx/DispatchQueue.h"
+#include "platform/rx/SerialDispatchQueueScheduler.h"
+
+namespace tavrine {
+namespace {
+
+using namespace mt_testing;
+using nlohmann::json;
+using P = MachineTranslationProvider;
+using Case = TavrineError::Case;
+constexpr const char* kPath = "/api/batch_translate/v1";
+
+class BatchTranslateServiceTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<BatchTranslateServiceImpl> service() {
+    auto queue = platform::rx::DispatchQueue::serial("io.tavrine.queue.network");
+    auto parser = std::make_shared<GoogleTranslateResponseParserImpl>();
+    return std::make_shared<BatchTranslateServiceImpl>(
+        queue, platform::rx::SerialDispatchQueueScheduler::make(queue), std::make_shared<platform::http::HttpClientImpl>(),
+        tokens, BatchTranslateServiceImpl::Parsers{parser, std::make_shared<DeeplTranslateResponseParserImpl>(),
+                                                   std::make_shared<ChatGptTranslateResponseParserImpl>()},
+        payloadGenerator(project));
+  }
+  Outcome<Cancelable<BatchTranslateResponse>> translate(std::vector<TranslationKeyViewModel> keys, P provider) {
+    return await(service()->translateBatch(std::move(keys), {lang("fr"), lang("de")}, provider, project, progress));
+  }
+
+  platform::http::test::FakeServer server;
+  DevelopmentBackend backend{server};
+  ProjectViewModel project = mt_testing::project();
+  std::shared_ptr<FixedIdToken> tokens = std::make_shared<FixedIdToken>();
+  std::shared_ptr<JobProgress> progress = std::make_shared<JobProgress>(6);
+};
+
+TEST_F(BatchTranslateServiceTest, SendsTheBatchAndReadsTheAnswer) {
+  auto done = key("done");
+  for (const char* l : {"fr", "de"}) {
+    const auto v = value(l, PluralForm::one, "text");
+    done.translationValues[v.id()] = v;
+  }
+  server.on("POST", kPath, {200, R"({
+      "translations": [
+        {"key": "a", "sourceText": "Hello", "sourceLanguageCode": "en", "translatedTargets": [
+          {"id": "fr|~|one", "languageCode": "fr", "translatedText": "Bonjour"},
+          {"id": "fr|~|one", "languageCode": "fr", "translatedText": "Salut"},
+          {"id": "de|~|one", "languageCode": "xx", "translatedText": "Hallo"}]},
+        {"key": "stranger", "sourceText": "", "sourceLanguageCode": "en", "translatedTargets": []},
+        {"key": "b", "sourceText": "Hello", "sourceLanguageCode": "en", "translatedTargets": [
+          {"id": "de|~|one", "languageCode": "de", "translatedText": "Tschüss"}]}],
+      "failures": [{"key": "c", "errorCode": "E1", "errorMessage": "quota"},
+                   {"key": "stranger", "errorCode": "E2", "errorMessage": "x"}]})"});
+  const auto outcome = translate({key("a"), done, key("b"), key("c")}, P::google);
+  ASSERT_TRUE(outcome.value) << (outcome.error ? localizedDescription(outcome.error) : "");
+
+  const auto request = server.lastRequest();
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.path, kPath);
+  EXPECT_EQ(request.header("Accept"), "application/json");
+  EXPECT_EQ(request.header("Content-Type"), "application/json");
+  EXPECT_TRUE(isValidProof(request.header("Api-Key").value_or(""))) << request.header("Api-Key").value_or("");
+  EXPECT_EQ(request.header("Authorization"), "Bearer id-token-1");
+
+  const auto body = json::parse(request.body).get<BatchTranslateHttpRequest>();
+  EXPECT_EQ(body.provider, P::google);
+  EXPECT_EQ(body.projectId, "project-1");
+  ASSERT_EQ(body.requests.size(), 3u);  // "done" has nothing to send
+  EXPECT_EQ(body.requests[0].key, "a");
+  EXPECT_EQ(body.requests[1].key, "b");
+  EXPECT_EQ(body.requests[0].projectId, "label-1");
+  EXPECT_EQ(body.requests[0].translationTargets.size(), 2u);
+
+  const auto& result = *outcome.value->payload;
+  EXPECT_FALSE(outcome.value->isCanceled);
+  ASSERT_EQ(result.translations.size(), 3u);
+  // The ready answer first, then the answered keys in answer order.
+  EXPECT_EQ(result.translations[0].requestingKey, done);
+  EXPECT_TRUE(result.translations[0].translatedValues.empty());
+  EXPECT_EQ(result.translations[1].requestingKey, key("a"));
+  std::map<std::string, std::string> texts;
+  for (const auto& [v, t] : result.translations[1].translatedValues) texts[v.id()] = t;
+  EXPECT_EQ(texts, (std::map<std::string, std::string>{{"fr|~|one", "Bonjour"}, {"de|~|one", "Hallo"}}));
+  ASSERT_EQ(result.translations[2].missingTranslations.size(), 1u);
+  EXPECT_EQ(result.translations[2].missingTranslations[0].id(), "fr|~|one");
+  ASSERT_EQ(result.failures.size(), 1u);
+  EXPECT_EQ(result.failures[0].key, key("c"));
+}
+
+TEST_F(BatchTranslateServiceTest, CancelledBeforeSendingOrWhileInFlight) {
+  progress->cancel();
+  auto outcome = translate({key("a")}, P::google);
+  ASSERT_TRUE(outcome.value);
+  EXPECT_TRUE(outcome.value->isCanceled);
+  EXPECT_FALSE(outcome.value->payload);
+  EXPECT_EQ(server.requestCount(), 0u);
+
+  progress = std::make_shared<JobProgress>(6);
+  server.on("POST", kPath, {200, R"({"translations": [], "failures": []})", "application/json", {},
+                            std::chrono::milliseconds(300)});
+  std::thread cancel([p = progress] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    p->cancel();
+  });
+  outcome = translate({key("a")}, P::deepl);
+  cancel.join();
+  ASSERT_TRUE(outcome.value);
+  EXPECT_TRUE(outcome.value->isCanceled);
+  EXPECT_EQ(server.requestCount(), 1u);
+}
+
+TEST_F(BatchTranslateServiceTest, NothingToSendNeedsNoRequest) {
+  auto done = key("done");
+  const auto v = value("fr", PluralForm::one, "text");
+  done.translationValues[v.id()] = v;
+  project.additionalLanguages = {lang("fr")};
+  const auto outcome = translate({done}, P::chatgpt);
+  ASSERT_TRUE(outcome.value);
+  ASSERT_EQ(outcome.value->payload->translations.size(), 1u);
+  EXPECT_TRUE(outcome.value->payload->failures.empty());
+  EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(BatchTranslateServiceTest, ErrorAnswers) {
+  server.on("POST", kPath, {500, R"({"errorNumber": 42, "errorCode": "quota", "errorMessage": "Too many"})"});
+  auto error = errorOf(translate({key("a")}, P::google));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->errorCase(), Case::googleTranslateNetworkError);
+  EXPECT_EQ(error->first(), "42: Too many.\nquota");
+
+  server.on("POST", kPath, {503, "busy", "text/plain"});
+  error = errorOf(translate({key("a")}, P::deepl));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->errorCase(), Case::deeplTranslateNetworkError);
+  EXPECT_NE(error->first()->find("503"), std::string::npos) << *error->first();
+
+  server.on("POST", kPath, {200, R"({"translations": []})"});
+  error = errorOf(translate({key("a")}, P::chatgpt));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->errorCase(), Case::chatGptTranslateParsingError);
+
+  server.on("POST", kPath, {200, ""});
+  error = errorOf(translate({key("a")}, P::google));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->errorCase(), Case::googleTranslateParsingError);
+}
+
+TEST_F(BatchTranslateServiceTest, FailuresBeforeSending) {
+  project.baseLanguage = lang("zh_Hant");
+  auto error = errorOf(translate({key("a")}, P::deepl));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->errorCase(), Case::deeplBaseProjectLanguageNotSupported);
+
+  project = mt_testing::project();
+  tokens->token.reset();
+  error = errorOf(translate({key("a")}, P::google));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->errorCase(), Case::missingIdToken);
+
+  tokens->token = "id-token-1";
+  unsetenv("TAVRINE_DEVELOPMENT_REQUEST_PROOF_KEY");
+  error = errorOf(translate({key("a")}, P::chatgpt));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->errorCase(), Case::preparingDataForChatGptTranslate);
+  EXPECT_EQ(server.requestCount(), 0u);
+}
+
+}  // namespace
+}  // namespace tavrine
