@@ -4,9 +4,11 @@
 
 #include <bit>
 #include <deque>
+#include <fstream>
 
 #include "Tavrine/modules/export/model/ExportError.h"
 #include "Tavrine/modules/export/paths/DynamicPathParser.h"
+#include "Tavrine/shared/TavrineLogger.h"
 
 namespace tavrine {
 
@@ -60,6 +62,8 @@ std::string utf16(const std::u32string& text, bool bigEndian, bool bom) {
 
 }  // namespace
 
+bool isWellFormedUtf8(std::string_view text) { return decodeUtf8(text).has_value(); }
+
 std::optional<std::string> encodedContent(const SerializedExportFile& file) {
   if (file.dataContent) return file.dataContent;
   const std::string text = file.serializedContent.value_or(std::string());
@@ -79,10 +83,17 @@ std::optional<std::string> encodedContent(const SerializedExportFile& file) {
 
 struct ZipArchiveWriter::State {
   zip_t* zip = nullptr;
+  zip_source_t* memory = nullptr;  // the in-memory archive's bytes, kept past close
+  std::filesystem::path path;
   std::deque<std::string> buffers;  // libzip reads the bytes when the archive closes
 };
 
+// libzip writes nothing for an archive without entries; an export of no
+// files still delivers a valid, empty archive.
+constexpr std::string_view emptyArchive("PK\x05\x06\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 22);
+
 ZipArchiveWriter::ZipArchiveWriter(const std::filesystem::path& path) : state_(std::make_unique<State>()) {
+  state_->path = path;
   int error = 0;
   state_->zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!state_->zip) {
@@ -94,8 +105,27 @@ ZipArchiveWriter::ZipArchiveWriter(const std::filesystem::path& path) : state_(s
   }
 }
 
+ZipArchiveWriter::ZipArchiveWriter() : state_(std::make_unique<State>()) {
+  zip_error_t error;
+  zip_error_init(&error);
+  state_->memory = zip_source_buffer_create(nullptr, 0, 0, &error);
+  if (state_->memory) {
+    zip_source_keep(state_->memory);
+    state_->zip = zip_open_from_source(state_->memory, ZIP_TRUNCATE, &error);
+  }
+  if (!state_->zip) {
+    const std::string message = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    if (state_->memory) zip_source_free(state_->memory);
+    state_->memory = nullptr;
+    throw ExportError("cannot create an archive in memory: " + message);
+  }
+  zip_error_fini(&error);
+}
+
 ZipArchiveWriter::~ZipArchiveWriter() {
   if (state_ && state_->zip) zip_discard(state_->zip);
+  if (state_ && state_->memory) zip_source_free(state_->memory);
 }
 
 bool ZipArchiveWriter::add(const std::string& entryName, std::string bytes, std::string* why) {
@@ -129,6 +159,30 @@ void ZipArchiveWriter::close() {
   }
   state_->zip = nullptr;
   state_->buffers.clear();
+  if (!state_->memory && !std::filesystem::exists(state_->path)) {
+    std::ofstream out(state_->path, std::ios::binary | std::ios::trunc);
+    out << emptyArchive;
+    if (!out.flush()) throw ExportError("cannot write the archive " + state_->path.string());
+  }
+}
+
+std::string ZipArchiveWriter::closeToBytes() {
+  if (!state_->memory) throw ExportError("the archive is not kept in memory");
+  close();
+  std::string bytes;
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_source_stat(state_->memory, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) && stat.size > 0) {
+    if (zip_source_open(state_->memory) != 0) throw ExportError("cannot read the archive in memory");
+    bytes.resize(stat.size);
+    const auto read = zip_source_read(state_->memory, bytes.data(), stat.size);
+    zip_source_close(state_->memory);
+    if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size) throw ExportError("cannot read the archive in memory");
+  }
+  zip_source_free(state_->memory);
+  state_->memory = nullptr;
+  if (bytes.empty()) bytes = emptyArchive;
+  return bytes;
 }
 
 ZipAddResult ZipFileArchiverImpl::addSerializedExportFile(ZipArchiveWriter& archive, const SerializedExportFile& file,
@@ -138,15 +192,32 @@ ZipAddResult ZipFileArchiverImpl::addSerializedExportFile(ZipArchiveWriter& arch
   const auto entry = relativeExportPath(pathWithinArchive, &why);
   const auto content = encodedContent(file);
   if (!entry || !content) {
-    return {SingleContentExportResult::fileEncodingFailed,
-            "the file " + pathWithinArchive + " cannot be converted" + (why.empty() ? "" : ": " + why)};
+    return {SingleContentExportResult::fileEncodingFailed, TavrineError::exportFileCannotBeConvertedToUtf8(pathWithinArchive)};
   }
   if (!archive.add(*entry, *content, &why)) {
-    return {SingleContentExportResult::fileCannotBeAddedToZipArchive,
-            "the file " + *entry + " cannot be added to the archive: " + why};
+    return {SingleContentExportResult::fileCannotBeAddedToZipArchive, TavrineError::fileCannotBeAddedToArchive(*entry, why)};
   }
   if (progress) progress->advance();
   return {};
+}
+
+SingleContentExportResult ZipFileArchiverImpl::addLocalizableDocument(ZipArchiveWriter* archive, std::string documentData,
+                                                                      const std::string& pathWithinArchive,
+                                                                      ExportProgress* progress) const {
+  auto result = SingleContentExportResult::success;
+  if (archive) {
+    std::string why;
+    const auto entry = relativeExportPath(pathWithinArchive, &why);
+    if (!entry || !archive->add(*entry, std::move(documentData), &why)) {
+      logEvent(LogEvent::failureToAddFileToZipArchiveWhileExporting,
+               std::make_exception_ptr(TavrineError::fileCannotBeAddedToArchive(pathWithinArchive, why)),
+               "while exporting data out of tavrine from localizable content generator", __FILE__, __func__,
+               __LINE__);
+      result = SingleContentExportResult::fileCannotBeAddedToZipArchive;
+    }
+  }
+  if (progress) progress->advance();
+  return result;
 }
 
 }  // namespace tavrine

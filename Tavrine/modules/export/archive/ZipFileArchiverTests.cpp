@@ -4,29 +4,14 @@
 #include <map>
 
 #include "Tavrine/modules/export/archive/ZipFileArchiver.h"
+#include "Tavrine/modules/export/generators/ExportTestSupport.h"
 #include "Tavrine/modules/export/model/ExportError.h"
 #include "testsupport/TestSupport.h"
 
 namespace tavrine {
 namespace {
 
-std::map<std::string, std::string> readArchive(const std::filesystem::path& path) {
-  std::map<std::string, std::string> entries;
-  int error = 0;
-  zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
-  if (!zip) return entries;
-  for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
-    zip_stat_t stat;
-    zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &stat);
-    std::string bytes(stat.size, '\0');
-    zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
-    zip_fread(file, bytes.data(), stat.size);
-    zip_fclose(file);
-    entries[stat.name] = bytes;
-  }
-  zip_close(zip);
-  return entries;
-}
+using test::readArchive;
 
 SerializedExportFile textFile(std::string text, SupportedFileEncoding encoding = SupportedFileEncoding::utf8) {
   SerializedExportFile file;
@@ -63,7 +48,7 @@ TEST(ZipFileArchiver, AddsEncodedEntriesUnderConfinedNames) {
   for (const auto& r : refused) {
     const auto result = archiver.addSerializedExportFile(archive, r.file, r.path, &progress);
     EXPECT_EQ(result.result, SingleContentExportResult::fileEncodingFailed) << r.path;
-    EXPECT_FALSE(result.error.empty());
+    EXPECT_TRUE(result.error.has_value());
   }
   EXPECT_EQ(progress.completedUnitCount, 2);
   archive.close();
@@ -73,6 +58,21 @@ TEST(ZipFileArchiver, AddsEncodedEntriesUnderConfinedNames) {
                          {"de.lproj/Localizable.strings", std::string("\xE4\x00", 2)},
                          {"be.txt", std::string("\x00" "A", 2)},
                      }));
+}
+
+TEST(ZipFileArchiver, InMemoryArchiveAndDocuments) {
+  ZipArchiveWriter archive;
+  const ZipFileArchiverImpl archiver;
+  ExportProgress progress;
+  EXPECT_EQ(archiver.addLocalizableDocument(&archive, "%PDF", "k1/pt-BR.pdf", &progress), SingleContentExportResult::success);
+  EXPECT_EQ(archiver.addLocalizableDocument(&archive, "x", "../up.pdf", &progress),
+            SingleContentExportResult::fileCannotBeAddedToZipArchive);
+  // Without an archive (a delivery into folders) the document counts as done.
+  EXPECT_EQ(archiver.addLocalizableDocument(nullptr, "x", "k2/de.pdf", &progress), SingleContentExportResult::success);
+  EXPECT_EQ(progress.completedUnitCount, 3);
+  EXPECT_EQ(test::readArchiveBytes(archive.closeToBytes()), (std::map<std::string, std::string>{{"k1/pt-BR.pdf", "%PDF"}}));
+  ZipArchiveWriter empty;
+  EXPECT_TRUE(test::readArchiveBytes(empty.closeToBytes()).empty());
 }
 
 TEST(ZipFileArchiver, ArchiveThatCannotBeCreatedFails) {

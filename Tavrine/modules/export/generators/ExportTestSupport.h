@@ -1,6 +1,10 @@
 #pragma once
 // Helpers of the exporter tests: languages and keys.
 
+#include <zip.h>
+
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +38,38 @@ inline TranslationKeyViewModel exportKey(std::string id, std::vector<ValueRow> v
     key.translationValues[translationValueId(row.localeId, toRaw(row.form))] = std::move(value);
   }
   return key;
+}
+
+// The entries of an archive, by name, from a file or from its bytes.
+inline std::map<std::string, std::string> readZipEntries(zip_t* zip) {
+  std::map<std::string, std::string> entries;
+  if (!zip) return entries;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+    zip_stat_t stat;
+    zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &stat);
+    std::string bytes(stat.size, '\0');
+    zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
+    zip_fread(file, bytes.data(), stat.size);
+    zip_fclose(file);
+    entries[stat.name] = bytes;
+  }
+  zip_close(zip);
+  return entries;
+}
+
+inline std::map<std::string, std::string> readArchive(const std::filesystem::path& path) {
+  int error = 0;
+  return readZipEntries(zip_open(path.c_str(), ZIP_RDONLY, &error));
+}
+
+inline std::map<std::string, std::string> readArchiveBytes(const std::string& bytes) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  zip_t* zip = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+  if (!zip && source) zip_source_free(source);
+  zip_error_fini(&error);
+  return readZipEntries(zip);
 }
 
 }  // namespace tavrine::test

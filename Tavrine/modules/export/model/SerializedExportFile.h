@@ -1,16 +1,26 @@
 #pragma once
 // One generated file before it is named by the path template and written.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "Tavrine/modules/export/model/ExportFileOptions.h"
 #include "Tavrine/projects/KnownLanguage.h"
+#include "Tavrine/shared/coded/CodedEnum.h"
 
 namespace tavrine {
 
 // The companion written beside a main file.
 enum class AssociatedExportFile { appleStringsDictFile };
+
+template <>
+struct CodedEnumTable<AssociatedExportFile> {
+  static constexpr unsigned traits = kAllCases | kCoded;
+  static constexpr std::array<CodedCase<AssociatedExportFile, std::int64_t>, 1> cases{{
+      {AssociatedExportFile::appleStringsDictFile, 9},
+  }};
+};
 
 struct SerializedExportFile {
   KnownLanguage targetLanguage;

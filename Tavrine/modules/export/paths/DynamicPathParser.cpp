@@ -153,4 +153,34 @@ std::optional<std::string> relativeExportPath(std::string_view expanded, std::st
   return out;
 }
 
+std::optional<std::filesystem::path> confinedTemplatePath(const DynamicPathParserImpl& parser,
+                                                          std::string_view pathTemplate, std::string expanded,
+                                                          std::string* why) {
+  const std::string root = parser.fixedFolderUrl(pathTemplate).string();
+  for (const auto& part : std::filesystem::path(root)) {
+    if (part == "..") {
+      if (why) *why = "the folder " + root + " climbs with \"..\"";
+      return std::nullopt;
+    }
+  }
+  if (expanded.empty() || expanded.front() != '/') expanded.insert(expanded.begin(), '/');
+  std::string collapsed;
+  for (char c : expanded) {
+    if (c == '/' && !collapsed.empty() && collapsed.back() == '/') continue;
+    collapsed += c;
+  }
+  std::string rest;
+  if (root == "/") {
+    rest = collapsed;
+  } else if (collapsed.rfind(root + "/", 0) == 0) {
+    rest = collapsed.substr(root.size());
+  } else {
+    if (why) *why = "the path " + expanded + " leaves the folder " + root;
+    return std::nullopt;
+  }
+  const auto relative = relativeExportPath(rest, why);
+  if (!relative) return std::nullopt;
+  return platform::fs::confinePath(root, *relative, why);
+}
+
 }  // namespace tavrine

@@ -57,4 +57,11 @@ std::optional<std::string> pluralDictionaryPath(std::string_view path, Supported
 // or NUL, or nothing is left.
 std::optional<std::string> relativeExportPath(std::string_view expanded, std::string* why = nullptr);
 
+// Where an expanded path goes in the file system: below the folder named by
+// the literal leading components of its template (a relative template is
+// read from the root), never outside it. None, with the reason, otherwise.
+std::optional<std::filesystem::path> confinedTemplatePath(const DynamicPathParserImpl& parser,
+                                                          std::string_view pathTemplate, std::string expanded,
+                                                          std::string* why = nullptr);
+
 }  // namespace tavrine

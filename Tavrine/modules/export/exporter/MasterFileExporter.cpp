@@ -1,0 +1,376 @@
+#include "Tavrine/modules/export/exporter/MasterFileExporter.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "Tavrine/modules/export/archive/ZipFileArchiver.h"
+#include "Tavrine/modules/export/assets/LocalizedAssetGenerator.h"
+#include "Tavrine/modules/export/generators/AndroidXmlFileGenerator.h"
+#include "Tavrine/modules/export/generators/CsvFileGenerator.h"
+#include "Tavrine/modules/export/generators/JsonFileGenerator.h"
+#include "Tavrine/modules/export/generators/PoFileGenerator.h"
+#include "Tavrine/modules/export/generators/ReswFileGenerator.h"
+#include "Tavrine/modules/export/generators/StringCatalogFileGenerator.h"
+#include "Tavrine/modules/export/generators/StringsDictFileGenerator.h"
+#include "Tavrine/modules/export/generators/StringsFileGenerator.h"
+#include "Tavrine/modules/export/generators/XliffFileGenerator.h"
+#include "Tavrine/modules/export/model/ExportError.h"
+#include "Tavrine/shared/TavrineLogger.h"
+#include "Tavrine/shared/TextUtils.h"
+#include "platform/fs/SafePath.h"
+
+namespace tavrine {
+
+namespace {
+
+constexpr std::string_view zipArchiveType = "public.zip-archive";
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+}  // namespace
+
+MasterFileExporterImpl::MasterFileExporterImpl(std::shared_ptr<LocalizedAssetGenerator> assets, DynamicPathParserImpl parser)
+    : assets_(std::move(assets)), parser_(std::move(parser)), options_(defaultExportOptions(SupportedExportFile::csv)) {
+  project_.id.clear();
+}
+
+MasterFileExporterImpl::~MasterFileExporterImpl() = default;
+
+void MasterFileExporterImpl::configure(ProjectViewModel project, std::vector<TranslationKeyViewModel> inScopeKeys,
+                                       std::vector<KnownLanguage> targetLanguages, SupportedExportFile format,
+                                       ExportFileSpecsViewModel exportOptions,
+                                       ExportFileDeliveryViewModel deliveryOptions) {
+  project_ = std::move(project);
+  keys_ = std::move(inScopeKeys);
+  targetLanguages_ = std::move(targetLanguages);
+  format_ = format;
+  options_ = std::move(exportOptions);
+  delivery_ = std::move(deliveryOptions);
+}
+
+std::unique_ptr<ExportProgress> MasterFileExporterImpl::makeExportProgress() const {
+  auto progress = std::make_unique<ExportProgress>();
+  const auto count = static_cast<std::int64_t>(expectedFileCount());
+  if (project_.keyType == ProjectKeyType::localizableAssets) {
+    progress->totalUnitCount = count;
+  } else {
+    progress->totalUnitCount = 2 * count;
+    progress->cancellable = format_ != SupportedExportFile::xcodeStringCatalog;
+  }
+  return progress;
+}
+
+std::string MasterFileExporterImpl::defaultTableName() const {
+  const auto& name = options_.defaultTableNameOption.rawValue();
+  if (!isBlank(name)) return name;
+  switch (format_) {
+    case SupportedExportFile::appleStrings:
+    case SupportedExportFile::xcodeStringCatalog:
+      return "Localizable";
+    case SupportedExportFile::unrealEnginePo:
+      return isBlank(project_.name) ? "localizable" : project_.name;
+    case SupportedExportFile::androidXml:
+      return "strings";
+    case SupportedExportFile::visualStudioResources:
+      return "Resources";
+    case SupportedExportFile::unityXliff:
+      return "string_assets";
+    case SupportedExportFile::json:
+    case SupportedExportFile::csv:
+    case SupportedExportFile::variousLocalizableDocument:
+    case SupportedExportFile::unsupported:
+      break;
+  }
+  return "strings";
+}
+
+std::set<std::string> MasterFileExporterImpl::tableNames() const {
+  std::set<std::string> names;
+  const auto fallback = defaultTableName();
+  for (const auto& key : keys_) names.insert(tableNameOf(key, fallback));
+  return names;
+}
+
+std::size_t MasterFileExporterImpl::expectedFileCount() const {
+  const auto languages = targetLanguages_.size();
+  if (project_.keyType == ProjectKeyType::localizableAssets) return keys_.size() * languages;
+  const auto tables = tableNames().size();
+  switch (format_) {
+    case SupportedExportFile::appleStrings: {
+      const auto fallback = defaultTableName();
+      std::set<std::string> singular, plural;
+      for (const auto& key : keys_) (key.isPlural ? plural : singular).insert(tableNameOf(key, fallback));
+      return languages * (singular.size() + plural.size());
+    }
+    case SupportedExportFile::xcodeStringCatalog:
+      return tables;
+    // Every generator below is asked per language and table and writes one
+    // file each time.
+    case SupportedExportFile::json:
+    case SupportedExportFile::csv:
+    case SupportedExportFile::unrealEnginePo:
+    case SupportedExportFile::androidXml:
+    case SupportedExportFile::visualStudioResources:
+    case SupportedExportFile::unityXliff:
+      return tables * languages;
+    case SupportedExportFile::variousLocalizableDocument:
+    case SupportedExportFile::unsupported:
+      break;
+  }
+  return 0;
+}
+
+std::vector<SerializedExportFile> MasterFileExporterImpl::generateExportFiles(ExportProgress* progress) const {
+  auto keys = keys_;
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return lower(a.id) < lower(b.id); });
+  std::vector<SerializedExportFile> files;
+  const auto& options = options_;
+  const auto tables = tableNames();
+  const auto perLanguageAndTable = [&](auto&& call) {
+    for (const auto& language : targetLanguages_) {
+      for (const auto& table : tables) call(language, table);
+    }
+  };
+  switch (format_) {
+    case SupportedExportFile::appleStrings: {
+      std::vector<TranslationKeyViewModel> singular, plural;
+      for (auto& key : keys) (key.isPlural ? plural : singular).push_back(std::move(key));
+      const StringsFileGeneratorImpl strings;
+      const StringsDictFileGeneratorImpl dict;
+      if (!singular.empty()) {
+        perLanguageAndTable([&](const auto& l, const auto& t) { strings.generateTable(t, singular, options, l, progress, files); });
+      }
+      if (!plural.empty()) {
+        perLanguageAndTable([&](const auto& l, const auto& t) { dict.generateStringsDictFile(t, plural, options, l, progress, files); });
+      }
+      break;
+    }
+    case SupportedExportFile::xcodeStringCatalog:
+      files = StringCatalogFileGeneratorImpl().generate(keys, targetLanguages_, tables, project_, options, progress);
+      break;
+    case SupportedExportFile::json: {
+      const JsonFileGeneratorImpl json;
+      perLanguageAndTable([&](const auto& l, const auto& t) { json.generateTable(t, keys, options, l, progress, files); });
+      break;
+    }
+    case SupportedExportFile::csv:
+      files = CsvFileGeneratorImpl().generate(keys, targetLanguages_, tables, options, progress);
+      break;
+    case SupportedExportFile::unrealEnginePo: {
+      const PoFileGeneratorImpl po;
+      const auto fallback = defaultTableName();
+      perLanguageAndTable([&](const auto& l, const auto& t) { po.generatePoFile(t, fallback, options, l, keys, progress, files); });
+      break;
+    }
+    case SupportedExportFile::androidXml:
+      files = AndroidXmlFileGeneratorImpl().generateAndroidXmlFiles(keys, targetLanguages_, tables, options, progress);
+      break;
+    case SupportedExportFile::visualStudioResources: {
+      const ReswFileGeneratorImpl resw;
+      perLanguageAndTable([&](const auto& l, const auto& t) { resw.generateTable(t, keys, options, l, progress, files); });
+      break;
+    }
+    case SupportedExportFile::unityXliff: {
+      const XliffFileGeneratorImpl xliff;
+      perLanguageAndTable([&](const auto& l, const auto& t) {
+        xliff.generateXliffDocument(t, options, project_.baseLanguage, l, keys, progress, files);
+      });
+      break;
+    }
+    case SupportedExportFile::variousLocalizableDocument:
+    case SupportedExportFile::unsupported:
+      break;
+  }
+  return files;
+}
+
+std::string MasterFileExporterImpl::pathTemplateFor(const SerializedExportFile& file, ExportFileDelivery delivery) const {
+  if (file.targetLanguage == project_.baseLanguage && delivery_.baseDynamicPath) {
+    if (!isBlank(*delivery_.baseDynamicPath)) return *delivery_.baseDynamicPath;
+    return pathHelper_.defaultBasePathTemplate(file.targetFileFormat, delivery);
+  }
+  if (!isBlank(delivery_.dynamicPath)) return delivery_.dynamicPath;
+  return pathHelper_.defaultPathTemplate(file.targetFileFormat, delivery);
+}
+
+std::string MasterFileExporterImpl::expandedPath(const SerializedExportFile& file, ExportFileDelivery delivery) const {
+  std::string path = parser_.expand(pathTemplateFor(file, delivery), std::nullopt, project_.name, file.targetLanguage,
+                                    nullptr, nullptr, file.targetTableName);
+  if (file.associatedExportFile) {
+    if (auto companion = pluralDictionaryPath(path, file.targetFileFormat)) path = *companion;
+  }
+  return path;
+}
+
+std::optional<std::string> MasterFileExporterImpl::archiveEntryPath(const SerializedExportFile& file, std::string* why) const {
+  return relativeExportPath(expandedPath(file, ExportFileDelivery::zipArchive), why);
+}
+
+std::optional<std::filesystem::path> MasterFileExporterImpl::fileSystemPath(const SerializedExportFile& file,
+                                                                            std::string* why) const {
+  return confinedTemplatePath(parser_, pathTemplateFor(file, ExportFileDelivery::fileSystem),
+                              expandedPath(file, ExportFileDelivery::fileSystem), why);
+}
+
+std::optional<TavrineError> MasterFileExporterImpl::addFiles(ZipArchiveWriter& archive,
+                                                             const std::vector<SerializedExportFile>& files,
+                                                             ExportProgress* progress,
+                                                             EditableTextExportResult& result) const {
+  const ZipFileArchiverImpl archiver;
+  std::optional<TavrineError> first;
+  for (const auto& file : files) {
+    const auto entry = archiveEntryPath(file);
+    ZipAddResult added;
+    if (entry) {
+      added = archiver.addSerializedExportFile(archive, file, *entry, progress);
+    } else {
+      added = {SingleContentExportResult::fileEncodingFailed,
+               TavrineError::exportFileCannotBeConvertedToUtf8(expandedPath(file, ExportFileDelivery::zipArchive))};
+    }
+    result.record({file.targetLanguage, file.targetFileFormat, file.associatedExportFile,
+                   entry.value_or(expandedPath(file, ExportFileDelivery::zipArchive))},
+                  added.result);
+    if (added.error) {
+      logEvent(LogEvent::failureToAddFileToZipArchiveWhileExporting, std::make_exception_ptr(*added.error),
+               "error while adding files to archive", __FILE__, __func__, __LINE__);
+      if (!first) first = added.error;
+    }
+  }
+  return first;
+}
+
+ZipFileExportResult MasterFileExporterImpl::exportZipArchivedTextFiles(const std::filesystem::path& folder,
+                                                                       ExportProgress* progress) const {
+  if (!isConfigured()) throw TavrineError::zipFileCannotBeCreated();
+  const auto location = folder / "tavrine.zip";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) throw TavrineError::couldNotCreateZipFileAtUrl(ec.message());
+  // Only a file may be replaced; a folder of that name stays as it is.
+  const auto replaceable = [&] {
+    std::error_code e;
+    const auto status = std::filesystem::symlink_status(location, e);
+    if (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) return;
+    throw TavrineError::couldNotDeleteItemAtUrl(location.string(), "not a file");
+  };
+  ZipFileExportResult out;
+  out.fileUrl = location.string();
+  out.result.fileDelivery = delivery_.fileDelivery;
+  if (project_.keyType == ProjectKeyType::localizableAssets) {
+    replaceable();
+    const auto temporary = assets_ ? assets_->temporaryArchivePath() : std::filesystem::path();
+    std::filesystem::rename(temporary, location, ec);
+    if (ec) {
+      const auto error = TavrineError::couldNotCreateZipFileAtUrl(ec.message());
+      logEvent(LogEvent::failureToMoveFile, std::make_exception_ptr(error),
+               "encountered an error while moving temp zip file from the cache folder.", __FILE__, __func__, __LINE__);
+      throw error;
+    }
+    out.result.numberOfFilesWithoutIssues = 1;
+    return out;
+  }
+  // Everything is generated before the folder is touched, so a failing
+  // generator leaves the earlier archive as it was.
+  const auto files = generateExportFiles(progress);
+  const auto partial = folder / "tavrine.zip.partial";
+  std::optional<TavrineError> failed;
+  try {
+    ZipArchiveWriter archive(partial);
+    failed = addFiles(archive, files, progress, out.result);
+    archive.close();
+  } catch (const ExportError& e) {
+    std::filesystem::remove(partial, ec);
+    throw TavrineError::couldNotCreateZipFileAtUrl(e.what());
+  }
+  try {
+    replaceable();
+  } catch (...) {
+    std::filesystem::remove(partial, ec);
+    throw;
+  }
+  std::filesystem::rename(partial, location, ec);
+  if (ec) {
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    throw TavrineError::couldNotDeleteItemAtUrl(location.string(), ec.message());
+  }
+  // The archive keeps the files that could be added; the export still fails.
+  if (failed) throw *failed;
+  return out;
+}
+
+EditableTextExportResult MasterFileExporterImpl::exportEditableTextToFileSystem(ExportProgress* progress) const {
+  EditableTextExportResult result;
+  result.fileDelivery = ExportFileDelivery::fileSystem;
+  if (!isConfigured()) return result;
+  const auto files = generateExportFiles(progress);
+  for (const auto& file : files) {
+    std::string why;
+    const auto target = fileSystemPath(file, &why);
+    const auto content = encodedContent(file);
+    auto outcome = SingleContentExportResult::success;
+    std::error_code ec;
+    if (!target) {
+      outcome = SingleContentExportResult::couldNotWriteToLocalDisk;
+    } else if (!content) {
+      outcome = SingleContentExportResult::fileEncodingFailed;
+    } else if (std::filesystem::create_directories(target->parent_path(), ec); ec) {
+      outcome = SingleContentExportResult::folderCannotBeCreated;
+    } else if (const auto status = std::filesystem::symlink_status(*target, ec);
+               std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+      outcome = SingleContentExportResult::anotherFileWithSameNameCannotBeDeleted;
+    } else {
+      // Written beside the file and moved over it, so a failed write keeps the earlier file.
+      const auto partial = target->string() + ".partial";
+      bool written = false;
+      {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out << *content;
+        written = static_cast<bool>(out.flush());
+      }
+      if (written) std::filesystem::rename(partial, *target, ec);
+      if (!written || ec) {
+        std::error_code ignored;
+        std::filesystem::remove(partial, ignored);
+        outcome = written ? SingleContentExportResult::couldNotWriteToLocalDisk : SingleContentExportResult::fileCannotBeWritten;
+      }
+    }
+    if (progress) progress->advance();
+    result.record({file.targetLanguage, file.targetFileFormat, file.associatedExportFile,
+                   target ? target->string() : expandedPath(file, ExportFileDelivery::fileSystem)},
+                  outcome);
+  }
+  return result;
+}
+
+LocalizableContentExportResult MasterFileExporterImpl::exportLocalizableContent(ExportProgress& progress) const {
+  if (!assets_) throw ExportError("no asset generator is set up for this export");
+  return assets_->exportLocalizedAssets(keys_, targetLanguages_, project_, delivery_, progress);
+}
+
+std::vector<std::string> MasterFileExporterImpl::writableTypeIdentifiersForItemProvider() {
+  return {std::string(zipArchiveType)};
+}
+
+std::optional<std::string> MasterFileExporterImpl::loadData(std::string_view typeIdentifier, ExportProgress* progress) const {
+  if (typeIdentifier != zipArchiveType || !isConfigured()) return std::nullopt;
+  const auto files = generateExportFiles(progress);
+  EditableTextExportResult ignored;
+  try {
+    ZipArchiveWriter archive;
+    if (auto failed = addFiles(archive, files, progress, ignored)) {
+      logError("encountered a problem while creating a zip archive", std::make_exception_ptr(*failed), __FILE__,
+               __func__, __LINE__);
+      throw *failed;
+    }
+    return archive.closeToBytes();
+  } catch (const ExportError&) {
+    logError("encountered a problem while creating a zip archive", std::current_exception(), __FILE__, __func__, __LINE__);
+    throw TavrineError::zipFileCannotBeCreated();
+  }
+}
+
+}  // namespace tavrine

@@ -1,0 +1,29 @@
+#pragma once
+// String catalogs (.xcstrings): one document per table holding every target
+// language. Texts are written as the keys store them, placeholders included,
+// after the key's capitalization.
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Tavrine/modules/export/generators/BaseFileGenerator.h"
+#include "Tavrine/modules/export/model/ExportProgress.h"
+#include "Tavrine/modules/export/model/SerializedExportFile.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+#include "Tavrine/projects/ProjectViewModel.h"
+
+namespace tavrine {
+
+class StringCatalogFileGeneratorImpl : public BaseFileGeneratorImpl {
+ public:
+  // One file per table name, its bytes as data content. Throws ExportError
+  // when a table cannot be written (text that is not UTF-8).
+  std::vector<SerializedExportFile> generate(const std::vector<TranslationKeyViewModel>& keys,
+                                             const std::vector<KnownLanguage>& targetLanguages,
+                                             const std::set<std::string>& tableNames,
+                                             const ProjectViewModel& project, const ExportFileSpecsViewModel& options,
+                                             ExportProgress* progress) const;
+};
+
+}  // namespace tavrine
