@@ -1,5 +1,7 @@
 #include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
 
+#include "platform/docdb/DocdbError.h"
+
 #include <cstdio>
 #include <tuple>
 
@@ -14,6 +16,7 @@
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/shared/TextUtils.h"
+#include "platform/docdb/DocdbError.h"
 #include "platform/docdb/Query.h"
 #include "platform/docdb/QuerySnapshot.h"
 #include "platform/docdb/WriteBatch.h"
@@ -363,7 +366,7 @@ rx::Single<TranslationKeyViewModel> TranslationKeyProvider2::update(const Transl
   });
 }
 
-rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(const Keys& keys) {
+rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(const Keys& keys, bool replace) {
   BatchImportResult result;
   Keys storable;
   for (const auto& key : keys) {
@@ -374,12 +377,15 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(const Keys& k
     }
   }
   std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
-  std::vector<rx::Single<Keys>> jobs;
+  // A failed chunk does not stop the others: each job reports its error as a
+  // value, and the first one ends the import once every chunk has run.
+  using ChunkOutcome = std::pair<Keys, std::exception_ptr>;
+  std::vector<rx::Single<ChunkOutcome>> jobs;
   for (std::size_t start = 0; start < storable.size(); start += importBatchSize) {
     Keys chunk(storable.begin() + static_cast<std::ptrdiff_t>(start),
                storable.begin() + static_cast<std::ptrdiff_t>(std::min(storable.size(), start + importBatchSize)));
     const bool importMap = behaviour_.importMapForm;
-    jobs.push_back(rx::Single<Keys>::create([weak, chunk, importMap](rx::SingleObserver<Keys> observer) {
+    jobs.push_back(rx::Single<ChunkOutcome>::create([weak, chunk, importMap, replace](rx::SingleObserver<ChunkOutcome> observer) {
                      auto self = weak.lock();
                      if (!self) return rx::Disposable();
                      auto batch = self->d_.batchWriteProvider->writeBatch();
@@ -387,27 +393,34 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(const Keys& k
                        auto record = key.toDbModel();
                        batch.setData(
                            self->d_.reference->subCollection(ProjectSubCollection::translationKeys, key.projectId).document(key.id),
-                           importMap ? record.toImportDictionary() : record.toDictionary(), true);
+                           importMap ? record.toImportDictionary() : record.toDictionary(), !replace);
                      }
                      if (!importMap) {
                        batch.commit();
-                       observer.onSuccess(chunk);
+                       observer.onSuccess({chunk, nullptr});
                        return rx::Disposable();
                      }
                      // The older import waits for the server; offline it finishes when the connection returns.
                      auto logger = self->d_.logger;
                      batch.commit([observer, chunk, logger](const docdb::Status& status) {
-                       if (!status.ok() && logger) {
+                       if (status.ok()) {
+                         observer.onSuccess({chunk, nullptr});
+                         return;
+                       }
+                       if (logger) {
                          logger->logEvent(LogEvent::batchCommitErrorForKeys, nullptr, "while saving keys to db in batches",
                                           __FILE__, "batchImport(keys:)", __LINE__);
                        }
-                       observer.onSuccess(chunk);
+                       observer.onSuccess({chunk, std::make_exception_ptr(docdb::DocdbError(status))});
                      });
                      return rx::Disposable();
                    }).subscribeOn(d_.networkScheduler));
   }
-  return all(std::move(jobs)).map([result](const std::vector<Keys>& chunks) mutable {
-    for (const auto& chunk : chunks) result.keys.insert(result.keys.end(), chunk.begin(), chunk.end());
+  return all(std::move(jobs)).map([result](const std::vector<ChunkOutcome>& chunks) mutable {
+    for (const auto& [chunk, error] : chunks) {
+      if (error) std::rethrow_exception(error);
+    }
+    for (const auto& [chunk, error] : chunks) result.keys.insert(result.keys.end(), chunk.begin(), chunk.end());
     return result;
   });
 }

@@ -123,8 +123,12 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   // modifiedDate and modifiedBy merged.
   platform::rx::Single<TranslationKeyViewModel> update(const TranslationKeyViewModel& key);
   // Merge writes in batches of 500; keys whose names cannot be document ids
-  // are skipped with the reason, never failing the batch.
-  platform::rx::Single<BatchImportResult> batchImport(const std::vector<TranslationKeyViewModel>& keys);
+  // are skipped with the reason, never failing the batch. With `replace`
+  // each document is written whole, so nothing of an earlier key of the same
+  // id survives. A failed commit ends the stream with its error once every
+  // chunk has been tried.
+  platform::rx::Single<BatchImportResult> batchImport(const std::vector<TranslationKeyViewModel>& keys,
+                                                      bool replace = false);
 
  private:
   struct ServerRead {
