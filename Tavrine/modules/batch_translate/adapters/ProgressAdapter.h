@@ -1,0 +1,77 @@
+#pragma once
+// The logic behind the progress screen of a batch machine translation: runs
+// the job that the batch translate screen handed over through the chained
+// job creator, forwards its figures, and once every batch has answered
+// writes the translated texts into the keys and reports the outcome. Only
+// the values the job translated are written, onto the keys as they stand
+// then (see TranslationValueWriter); a value that got no text back keeps
+// what it had and counts as failed. Translate jobs only: an erase never
+// reaches this screen.
+//
+// Runs at most one job: the first ready signal of the base starts it. Job
+// state is touched on the network scheduler only. Create with
+// std::make_shared.
+
+#include <memory>
+#include <vector>
+
+#include "Tavrine/data/DummyDbModel.h"
+#include "Tavrine/modules/batch_translate/adapters/NoEntity.h"
+#include "Tavrine/modules/batch_translate/jobs/BatchJobRecords.h"
+#include "Tavrine/modules/batch_translate/requests/JobProgress.h"
+#include "Tavrine/modules/batch_translate/requests/TranslationRecords.h"
+#include "Tavrine/shared/Cancelable.h"
+#include "Tavrine/ui_kit/BaseViewAdapter2.h"
+#include "platform/rx/PublishRelay.h"
+
+namespace tavrine {
+
+class ChainedBatchJobCreator;
+class PercentFormatter;
+class TranslationValueWriter;
+
+class ProgressAdapter : public BaseViewAdapter2<DummyDbModel, NoEntity, DummySection> {
+ public:
+  static constexpr int batchSize = 12;
+
+  ProgressAdapter(platform::rx::SchedulerPtr genericScheduler, platform::rx::SchedulerPtr networkScheduler,
+                  std::shared_ptr<UserSettingsProvider> userSettingsProvider,
+                  std::shared_ptr<PermissionResolver> permissionResolver,
+                  std::shared_ptr<ChainedBatchJobCreator> chainedBatchJobCreator,
+                  std::shared_ptr<TranslationValueWriter> translationValueWriter,
+                  std::shared_ptr<const PercentFormatter> percentFormatter);
+
+  // The screen sets the pause to 0 and cancels the creator's progress object.
+  const std::shared_ptr<ChainedBatchJobCreator> chainedBatchJobCreator;
+  const std::shared_ptr<TranslationValueWriter> translationValueWriter;
+  const std::shared_ptr<const PercentFormatter> percentFormatter;
+
+  const platform::rx::PublishRelay<JobCompletionStats> jobCompletionPercentageRelay;
+  const platform::rx::PublishRelay<BatchTranslationRequest> jobDetailsRelay;
+  const platform::rx::PublishRelay<Cancelable<BatchTranslateResults>> batchJobResultsRelay;
+
+  // Assigned by the batch translate screen before this screen shows.
+  BatchTranslationRequest formBatchTranslationRequest;
+  std::shared_ptr<JobProgress> batchProgress;
+
+  // Called by the screen at the end of its own bindings.
+  void bindRelays();
+  void runTranslationJob();
+  // Writes the job's final answer into the keys; emits the results once, or
+  // the write's error.
+  platform::rx::Observable<Cancelable<BatchTranslateResults>> applyTranslationResponse(
+      std::vector<MachineTranslationResponse> translations, std::vector<FailedTranslateResponse> failures,
+      bool isCanceled);
+
+  EntityType entityType() const override { return EntityType::translationKey; }
+  std::vector<AnyHashable> items(DummySection) override { return {}; }
+
+ private:
+  std::weak_ptr<ProgressAdapter> weakSelf();
+  void completed(const Cancelable<BatchTranslateResults>& results);
+};
+
+// The bot a provider's texts are credited to.
+TranslationProvidedBy providedBy(MachineTranslationProvider provider);
+
+}  // namespace tavrine

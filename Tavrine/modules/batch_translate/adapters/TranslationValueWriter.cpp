@@ -1,0 +1,135 @@
+#include "Tavrine/modules/batch_translate/adapters/TranslationValueWriter.h"
+
+#include <optional>
+
+#include "Tavrine/data/FirestoreReference.h"
+#include "Tavrine/modules/batch_translate/jobs/BatchJobRecords.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyDbProvider.h"
+#include "Tavrine/modules/translations/keys/TranslationValueDbModel.h"
+#include "Tavrine/shared/TavrineError.h"
+#include "Tavrine/shared/TavrineLogger.h"
+#include "Tavrine/shared/TextUtils.h"
+#include "platform/docdb/Status.h"
+#include "platform/rx/Single.h"
+#include "platform/rx/ops/Combine.h"
+#include "platform/rx/ops/FlatMap.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/rx/ops/Transform.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+namespace docdb = platform::docdb;
+
+using Outcomes = std::vector<KeyWriteOutcome>;
+using Stored = std::optional<TranslationKeyDbModel>;
+
+namespace {
+
+bool isBlankStored(const TranslationValueDbModel& value) {
+  return !value.associatedTaskId && !value.associatedConfirmationCode && !value.localizableContent &&
+         isBlank(value.phrase);
+}
+
+// The map merged into the key document for one value: the changed fields
+// onto a stored value, the whole value where the key stores none.
+docdb::Map valueEntry(const TranslationValueViewModel& value, bool stored) {
+  if (!stored) return value.toDbModel().toDictionary();
+  return {{"phrase", value.phrase.string},
+          {"providedBy", static_cast<std::int64_t>(toRaw(value.providedBy))},
+          {"modifiedDate", value.modifiedDate},
+          {"modifiedBy", value.modifiedBy}};
+}
+
+}  // namespace
+
+TranslationValueWriterImpl::TranslationValueWriterImpl(std::shared_ptr<TranslationKeyDbProvider> keyReader,
+                                                       std::shared_ptr<const TavrineDataReference> reference,
+                                                       std::shared_ptr<const BatchWriteProvider> batchWriteProvider,
+                                                       rx::SchedulerPtr networkScheduler,
+                                                       std::shared_ptr<TavrineLogger> logger)
+    : keyReader_(std::move(keyReader)),
+      reference_(std::move(reference)),
+      batches_(std::move(batchWriteProvider)),
+      networkScheduler_(std::move(networkScheduler)),
+      logger_(std::move(logger)) {}
+
+rx::Single<Outcomes> TranslationValueWriterImpl::write(std::vector<KeyValueChanges> keys, ValueWriteMode mode) {
+  std::vector<rx::Single<Outcomes>> chunks;
+  for (auto& chunk : splitIntoBatches(keys, static_cast<int>(keysPerWriteBatch))) chunks.push_back(writeChunk(chunk, mode));
+  return rx::zip(std::move(chunks)).map([](const std::vector<Outcomes>& parts) {
+    Outcomes all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  });
+}
+
+rx::Single<Outcomes> TranslationValueWriterImpl::writeChunk(std::vector<KeyValueChanges> chunk,
+                                                            ValueWriteMode mode) const {
+  std::vector<rx::Single<Stored>> reads;
+  for (const auto& key : chunk) reads.push_back(keyReader_->fetchKey(key.projectId, key.keyId));
+  auto reference = reference_;
+  auto batches = batches_;
+  auto logger = logger_;
+  auto scheduler = networkScheduler_;
+  return rx::zip(std::move(reads))
+      .observeOn(scheduler)
+      .flatMap([chunk, mode, reference, batches, logger](const std::vector<Stored>& current) {
+        return rx::Single<Outcomes>::create([chunk, mode, reference, batches, logger,
+                                             current](rx::SingleObserver<Outcomes> observer) {
+          auto batch = batches->writeBatch();
+          Outcomes outcomes;
+          for (std::size_t i = 0; i < chunk.size(); ++i) {
+            const auto& change = chunk[i];
+            KeyWriteOutcome outcome{change.keyId, true, {}, {}};
+            const Stored& stored = current[i];
+            if (!stored || stored->isDeleted) {
+              outcome.keyExists = false;
+              if (mode == ValueWriteMode::fillBlanks)
+                for (const auto& v : change.values) outcome.kept.push_back(v.id());
+              outcomes.push_back(std::move(outcome));
+              continue;
+            }
+            docdb::Map values;
+            for (const auto& value : change.values) {
+              const auto id = value.id();
+              auto it = stored->translations.find(id);
+              const bool isStored = it != stored->translations.end();
+              if (mode == ValueWriteMode::fillBlanks && isStored && !isBlankStored(it->second)) {
+                outcome.kept.push_back(id);
+                continue;
+              }
+              if (mode == ValueWriteMode::overwrite && !isStored) continue;
+              values.emplace(id, valueEntry(value, isStored));
+              outcome.written.push_back(id);
+            }
+            if (mode == ValueWriteMode::overwrite || !values.empty()) {
+              docdb::Map merge{{"modifiedDate", change.modifiedDate}};
+              if (!values.empty()) merge.emplace("translations", std::move(values));
+              batch.setData(reference->subDocument(ProjectSubCollection::translationKeys, change.projectId, change.keyId),
+                            std::move(merge), true);
+            }
+            outcomes.push_back(std::move(outcome));
+          }
+          if (batch.size() == 0) {
+            observer.onSuccess(outcomes);
+            return rx::Disposable();
+          }
+          batch.commit([observer, outcomes, logger](const docdb::Status& status) {
+            if (status.ok()) {
+              observer.onSuccess(outcomes);
+              return;
+            }
+            auto error = std::make_exception_ptr(TavrineError::cannotCreateOrUpdateTranslationKey(status.message()));
+            if (logger)
+              logger->logEvent(LogEvent::batchCommitErrorForKeys, error, "while saving translated values in batches",
+                               TAVRINE_HERE);
+            observer.onError(error);
+          });
+          return rx::Disposable();
+        });
+      });
+}
+
+}  // namespace tavrine

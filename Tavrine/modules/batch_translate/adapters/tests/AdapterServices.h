@@ -1,0 +1,47 @@
+#pragma once
+// Test support: the signed-in user, organisation, project and permissions
+// the list adapters read, all ready at once.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Tavrine/ui_kit/ListAdapterServices.h"
+#include "platform/rx/Observable.h"
+
+namespace tavrine::test {
+
+class FixedSettings : public UserSettingsProvider {
+ public:
+  explicit FixedSettings(ProjectViewModel p) : project(std::move(p)) {}
+  ProjectViewModel project;
+  UserViewModel user{"U1", "Ana"};
+  platform::rx::Observable<UserViewModel> signedInUser() const override {
+    return platform::rx::Observable<UserViewModel>::just(user);
+  }
+  platform::rx::Observable<OrganizationViewModel> selectedOrganization() const override {
+    return platform::rx::Observable<OrganizationViewModel>::just({"O1", "Org"});
+  }
+  platform::rx::Observable<ProjectViewModel> selectedProject() const override {
+    return platform::rx::Observable<ProjectViewModel>::just(project);
+  }
+  platform::rx::Observable<std::map<std::string, OrganizationViewModel>> organizationsById() const override {
+    return platform::rx::Observable<std::map<std::string, OrganizationViewModel>>::just({});
+  }
+  platform::rx::Observable<std::map<std::string, std::vector<ProjectViewModel>>> projectsByOrganizationId()
+      const override {
+    return platform::rx::Observable<std::map<std::string, std::vector<ProjectViewModel>>>::just({});
+  }
+};
+
+class FixedPermissions : public PermissionResolver {
+ public:
+  bool write = true;
+  platform::rx::Observable<bool> membershipReady() const override { return platform::rx::Observable<bool>::just(true); }
+  bool canReadInProject(EntityType, const std::string&, const std::string&) const override { return true; }
+  bool canWriteInProject(EntityType, const std::string&, const std::string&) const override { return write; }
+  bool canReadInOrganization(EntityType, const std::string&) const override { return true; }
+  bool canWriteInOrganization(EntityType, const std::string&) const override { return write; }
+};
+
+}  // namespace tavrine::test
