@@ -5,6 +5,7 @@
 
 #include "Tavrine/modules/export/archive/ZipFileArchiver.h"
 #include "Tavrine/modules/export/model/ExportError.h"
+#include "Tavrine/modules/export/model/LocalizableContent.h"
 #include "Tavrine/modules/translations/keys/LocalizableContentViewModel.h"
 #include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
 #include "Tavrine/projects/SupportedBaseLanguage.h"
@@ -57,8 +58,7 @@ std::string LocalizedAssetGeneratorImpl::defaultAssetFileName(const TranslationK
   // archive or on this platform, and the key name a single component.
   std::string name = platform::fs::sanitizeComponent(key.id) + "/" + languageTag(value.localeId);
   if (value.localizableContent) {
-    const auto& fileName = value.localizableContent->fileName;
-    if (const auto dot = fileName.rfind('.'); dot != std::string::npos) name += "." + fileName.substr(dot + 1);
+    if (const auto extension = fileExtension(*value.localizableContent)) name += "." + *extension;
   }
   return name;
 }

@@ -40,7 +40,10 @@ std::vector<SerializedExportFile> StringCatalogFileGeneratorImpl::generate(
     for (const auto& key : keys) {
       if (tableNameOf(key, fallback) != table) continue;
       auto unit = [&](const KnownLanguage& language, PluralForm form) {
-        std::string text = capitalize(textOf(key, language, form), key.capitalizationPreference, language.locale);
+        // Placeholders leave the application's brackets as in every other
+        // format: the catalog is read by the app, which would show them.
+        std::string text = convertPlaceholders(
+            capitalize(textOf(key, language, form), key.capitalizationPreference, language.locale), options);
         if (!isWellFormedUtf8(text)) {
           throw ExportError("the value of \"" + key.id + "\" in " + language.localeId + " is no UTF-8 text");
         }

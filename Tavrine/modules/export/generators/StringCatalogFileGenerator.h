@@ -1,7 +1,7 @@
 #pragma once
 // String catalogs (.xcstrings): one document per table holding every target
-// language. Texts are written as the keys store them, placeholders included,
-// after the key's capitalization.
+// language, each text after the key's capitalization with its placeholders
+// in the style of the options.
 
 #include <set>
 #include <string>

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Tavrine/modules/translations/keys/LocalizableContentViewModel.h"
+#include "Tavrine/modules/export/model/LocalizableContent.h"
 #include "platform/fs/SafePath.h"
 
 namespace tavrine {
@@ -62,9 +62,8 @@ std::string DynamicPathParserImpl::expand(std::string_view pathTemplate, const s
   if (key) replaceAll(text, PathTokens::key, component(*key));
   if (document) {
     replaceAll(text, PathTokens::fileName, component(document->fileName));
-    const auto dot = document->fileName.rfind('.');
-    if (dot != std::string::npos) {
-      replaceAll(text, PathTokens::fileExtension, component(document->fileName.substr(dot + 1)));
+    if (const auto extension = fileExtension(*document)) {
+      replaceAll(text, PathTokens::fileExtension, component(*extension));
     }
   }
   if (tableName) replaceAll(text, PathTokens::tableName, component(*tableName));
