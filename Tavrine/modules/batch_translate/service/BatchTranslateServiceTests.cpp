@@ -61,7 +61,7 @@ TEST_F(BatchTranslateServiceTest, SendsTheBatchAndReadsTheAnswer) {
       "failures": [{"key": "c", "errorCode": "E1", "errorMessage": "quota"},
                    {"key": "stranger", "errorCode": "E2", "errorMessage": "x"}]})"});
   const auto outcome = translate({key("a"), done, key("b"), key("c")}, P::google);
-  ASSERT_TRUE(outcome.value) << (outcome.error ? localizedDescription(outcome.error) : "");
+  ASSERT_TRUE(outcome.value) << outcome.errorText;
 
   const auto request = server.lastRequest();
   EXPECT_EQ(request.method, "POST");

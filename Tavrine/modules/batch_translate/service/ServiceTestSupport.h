@@ -74,10 +74,14 @@ inline bool isValidProof(const std::string& proof) {
   return false;
 }
 
+// One result; an error is read on the thread that delivers it, so the test
+// never shares the exception object across threads.
 template <class T>
 struct Outcome {
   std::optional<T> value;
-  std::exception_ptr error;
+  bool failed = false;
+  std::optional<TavrineError> tavrineError;
+  std::string errorText;
 };
 
 // Subscribes and waits up to five seconds for the one result.
@@ -85,8 +89,11 @@ template <class T>
 Outcome<T> await(const platform::rx::Single<T>& single) {
   auto promise = std::make_shared<std::promise<Outcome<T>>>();
   auto future = promise->get_future();
-  auto subscription = single.subscribe([promise](const T& v) { promise->set_value({v, nullptr}); },
-                                       [promise](std::exception_ptr e) { promise->set_value({std::nullopt, e}); });
+  auto subscription = single.subscribe([promise](const T& v) { promise->set_value({v, false, std::nullopt, ""}); },
+                                       [promise](std::exception_ptr e) {
+                                         promise->set_value({std::nullopt, true, castToTavrineError(e),
+                                                             localizedDescription(e)});
+                                       });
   if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
     ADD_FAILURE() << "no result within five seconds";
     return {};
@@ -97,7 +104,7 @@ Outcome<T> await(const platform::rx::Single<T>& single) {
 // The TavrineError of a failed outcome.
 template <class T>
 std::optional<TavrineError> errorOf(const Outcome<T>& outcome) {
-  return outcome.error ? castToTavrineError(outcome.error) : std::nullopt;
+  return outcome.tavrineError;
 }
 
 }  // namespace tavrine::mt_testing

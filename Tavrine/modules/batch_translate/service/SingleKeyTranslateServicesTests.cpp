@@ -68,7 +68,7 @@ class SingleKeyServiceTest : public ::testing::Test {
 TEST_F(SingleKeyServiceTest, GoogleRequestAndAnswer) {
   server.on("POST", "/api/v1/translation", {200, kAnswer});
   const auto outcome = translate(google());
-  ASSERT_TRUE(outcome.value) << (outcome.error ? localizedDescription(outcome.error) : "");
+  ASSERT_TRUE(outcome.value) << outcome.errorText;
   const auto request = server.lastRequest();
   EXPECT_EQ(request.method, "POST");
   EXPECT_EQ(request.header("Accept"), "application/json");
@@ -146,7 +146,7 @@ TEST_F(SingleKeyServiceTest, NoTokenNoRequest) {
   }
   tokens->error = std::make_exception_ptr(std::runtime_error("identity service down"));
   const auto outcome = translate(chatGpt(BuildConfig::devDebug));
-  ASSERT_TRUE(outcome.error);
+  ASSERT_TRUE(outcome.failed);
   EXPECT_FALSE(errorOf(outcome));  // the identity service's own error
   EXPECT_EQ(server.requestCount(), 0u);
 }
