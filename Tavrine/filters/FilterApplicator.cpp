@@ -1,6 +1,8 @@
 #include "Tavrine/filters/FilterApplicator.h"
 
 #include <algorithm>
+#include <numeric>
+#include <thread>
 #include <ctime>
 #include <map>
 #include <set>
@@ -23,6 +25,9 @@ namespace {
 using FM = FilteringMethod;
 using platform::docdb::Timestamp;
 using Outcome = std::optional<bool>;  // nothing, or the boolean a check contributes
+
+// Below this many keys per thread a pass stays on the caller's thread.
+constexpr std::size_t kKeysPerThread = 10'000;
 
 // Stands for the status of a value without one; never shown or stored.
 constexpr std::string_view kMissingStatusId = "this translation has a null status id - yeehaw!";
@@ -149,14 +154,18 @@ std::optional<DayCriterion> dayCriterionFor(const std::optional<DateBasedFilter>
   return DayCriterion{m, dayOf(*criterion->date)};
 }
 
-template <class Subject>
-bool hasAll(const Subject& subject, const std::set<std::string>& ids) {
-  return std::all_of(ids.begin(), ids.end(), [&](const std::string& id) { return subject.count(id) > 0; });
+// Set tests of a criterion's ids against the ids of a key's records, without
+// building a set per key.
+template <class Items>
+bool itemsHaveAll(const Items& items, const std::set<std::string>& ids) {
+  return std::all_of(ids.begin(), ids.end(), [&](const std::string& id) {
+    return std::any_of(items.begin(), items.end(), [&](const auto& item) { return item.id == id; });
+  });
 }
 
-template <class Subject>
-bool hasNone(const Subject& subject, const std::set<std::string>& ids) {
-  return std::none_of(ids.begin(), ids.end(), [&](const std::string& id) { return subject.count(id) > 0; });
+template <class Items>
+bool itemsHaveNone(const Items& items, const std::set<std::string>& ids) {
+  return std::none_of(items.begin(), items.end(), [&](const auto& item) { return ids.count(item.id) > 0; });
 }
 
 template <class Items>
@@ -168,15 +177,23 @@ std::set<std::string> idsOf(const Items& items) {
 
 Outcome idSetCheck(const std::optional<IdBasedFilter>& criterion, const std::set<std::string>& subject) {
   if (!criterion) return std::nullopt;
-  if (criterion->method == FM::doesHave) return hasAll(subject, criterion->ids);
-  if (criterion->method == FM::doesNotHave) return hasNone(subject, criterion->ids);
+  if (criterion->method == FM::doesHave) {
+    return std::all_of(criterion->ids.begin(), criterion->ids.end(),
+                       [&](const std::string& id) { return subject.count(id) > 0; });
+  }
+  if (criterion->method == FM::doesNotHave) {
+    return std::none_of(criterion->ids.begin(), criterion->ids.end(),
+                        [&](const std::string& id) { return subject.count(id) > 0; });
+  }
   return std::nullopt;
 }
 
 template <class Items>
 Outcome idSetCheckOf(const std::optional<IdBasedFilter>& criterion, const Items& items) {
   if (!criterion) return std::nullopt;
-  return idSetCheck(criterion, idsOf(items));
+  if (criterion->method == FM::doesHave) return itemsHaveAll(items, criterion->ids);
+  if (criterion->method == FM::doesNotHave) return itemsHaveNone(items, criterion->ids);
+  return std::nullopt;
 }
 
 Outcome flagCheck(const std::optional<MethodBasedFilter>& criterion, FM yes, FM no, bool subject) {
@@ -226,16 +243,24 @@ bool containsPlaceholder(std::string_view text) {
   return hasCommonPlaceholder(text) || !detectTavrineStylePlaceholders(text).empty();
 }
 
-struct ValueView {
-  std::string_view phrase;
-  std::string_view statusId;  // the missing-status id when there is none
-  bool hasContent;
-};
+// The order of std::string's operator<, without a library call for the
+// short texts value ids are.
+int compareIds(std::string_view a, std::string_view b) {
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
 
-ValueView viewOf(const TranslationValueViewModel& value) {
-  return {value.phrase.string,
-          value.translationStatus ? std::string_view(value.translationStatus->id) : kMissingStatusId,
-          value.localizableContent.has_value()};
+// The values a check ranges over; read field by field, so a check touches
+// only what it needs of each value.
+using Values = std::vector<const TranslationValueViewModel*>;
+
+std::string_view phraseOf(const TranslationValueViewModel* value) { return value->phrase.string; }
+
+std::string_view statusIdOf(const TranslationValueViewModel* value) {
+  return value->translationStatus ? std::string_view(value->translationStatus->id) : kMissingStatusId;
 }
 
 }  // namespace
@@ -258,13 +283,6 @@ class FilterApplicatorImpl::Pass {
     baseModified_ = dayCriterionFor(filter.baseValueModifiedDate);
     translationModified_ = dayCriterionFor(filter.translationModifiedDate);
     needsScope_ = filter.translation || filter.translationStatus || filter.hasPlaceholder || filter.isBlank;
-    if (needsScope_) {
-      if (filter.scopedLanguages) {
-        projectScope_ = filter.scopedLanguages->ids;
-      } else {
-        for (const auto& language : project.additionalLanguages) projectScope_.insert(language.localeId);
-      }
-    }
   }
 
   bool matches(const TranslationKeyViewModel& key) const {
@@ -312,20 +330,18 @@ class FilterApplicatorImpl::Pass {
 
   std::vector<TranslationValueViewModel> valuesInScope(const TranslationKeyViewModel& key,
                                                        bool applyTranslatability) const {
+    Scope scope;
     std::vector<TranslationValueViewModel> out;
-    std::set<std::string> languages = scopeOf(key, applyTranslatability);
-    for (const auto& [valueId, blank] : blanks(key.isPlural)) {
-      if (!languages.count(blank.localeId)) continue;
-      auto stored = key.translationValues.find(valueId);
-      out.push_back(stored != key.translationValues.end() ? stored->second : blank);
-    }
+    for (const TranslationValueViewModel* value : scopedValues(key, scope, applyTranslatability)) out.push_back(*value);
     return out;
   }
 
  private:
+  // The values in scope of the key being evaluated, with and without the
+  // translatability rules, each made at most once per key.
   struct Scope {
-    std::optional<std::vector<ValueView>> translatable;
-    std::optional<std::vector<ValueView>> all;
+    const Values* translatable = nullptr;
+    const Values* all = nullptr;
   };
 
   static Outcome elementCheck(const IdBasedFilter& criterion, const std::string& subject) {
@@ -371,36 +387,38 @@ class FilterApplicatorImpl::Pass {
     return found != milestones_.end() && keyMilestones.count(found->id) > 0;
   }
 
-  bool isBlankValue(const ValueView& v) const {
-    return project_.keyType == ProjectKeyType::localizableAssets ? !v.hasContent : v.phrase.empty();
+  bool isBlankValue(const TranslationValueViewModel* v) const {
+    return project_.keyType == ProjectKeyType::localizableAssets ? !v->localizableContent.has_value()
+                                                                 : v->phrase.string.empty();
   }
 
   // The shared checks over a collection of values (base values or values in scope).
   template <class Contribute>
-  void valueChecks(const std::vector<ValueView>& values, const std::optional<TextMatcher>& text,
+  void valueChecks(const Values& values, const std::optional<TextMatcher>& text,
                    const std::optional<IdBasedFilter>& status, const std::optional<MethodBasedFilter>& blank,
                    const std::optional<MethodBasedFilter>& placeholder, bool blankBeforePlaceholder,
                    const bool& decided, Contribute& contribute) const {
     auto any = [&](auto predicate) { return std::any_of(values.begin(), values.end(), predicate); };
     if (!decided && text) {
-      bool some = any([&](const ValueView& v) { return text->positive(v.phrase); });
+      bool some = any([&](const TranslationValueViewModel* v) { return text->positive(phraseOf(v)); });
       contribute(text->isNegative() ? !some : some);
     }
     if (!decided && status && (status->method == FM::equals || status->method == FM::doesNotEqual)) {
-      std::set<std::string_view> ids;
-      for (const auto& v : values) ids.insert(v.statusId);
-      auto has = [&](const std::string& id) { return ids.count(id) > 0; };
+      auto has = [&](const std::string& id) {
+        return any([&](const TranslationValueViewModel* v) { return statusIdOf(v) == id; });
+      };
       contribute(status->method == FM::equals ? std::all_of(status->ids.begin(), status->ids.end(), has)
                                               : std::none_of(status->ids.begin(), status->ids.end(), has));
     }
     auto blankCheck = [&] {
-      if (decided) return;
-      contribute(flagCheck(blank, FM::is, FM::isNot, any([&](const ValueView& v) { return isBlankValue(v); })));
+      if (decided || !blank) return;
+      contribute(flagCheck(blank, FM::is, FM::isNot,
+                           any([&](const TranslationValueViewModel* v) { return isBlankValue(v); })));
     };
     auto placeholderCheck = [&] {
       if (decided || !placeholder) return;
       contribute(flagCheck(placeholder, FM::doesHave, FM::doesNotHave,
-                           any([&](const ValueView& v) { return containsPlaceholder(v.phrase); })));
+                           any([&](const TranslationValueViewModel* v) { return containsPlaceholder(phraseOf(v)); })));
     };
     if (blankBeforePlaceholder) {
       blankCheck();
@@ -411,7 +429,7 @@ class FilterApplicatorImpl::Pass {
     }
   }
 
-  template <class Values, class Contribute>
+  template <class Contribute>
   void authorAndDateChecks(const Values& values, const std::optional<IdBasedFilter>& by,
                            const std::optional<DayCriterion>& day, const bool& decided, Contribute& contribute) const {
     if (!decided && by && !by->ids.empty() && (by->method == FM::equals || by->method == FM::doesNotEqual)) {
@@ -431,15 +449,13 @@ class FilterApplicatorImpl::Pass {
         !filter_.baseValueModifiedBy && !baseModified_) {
       return std::nullopt;
     }
-    std::vector<const TranslationValueViewModel*> base;
-    std::vector<ValueView> views;
+    Values& base = baseBuffer_;
+    base.clear();
     for (const auto& [id, value] : key.translationValues) {
-      if (!value.isBaseValue) continue;
-      base.push_back(&value);
-      views.push_back(viewOf(value));
+      if (value.isBaseValue) base.push_back(&value);
     }
     // Base values: blank is checked before placeholders.
-    valueChecks(views, baseText_, filter_.baseValueStatus, filter_.baseValueIsBlank, filter_.baseValueHasPlaceholder,
+    valueChecks(base, baseText_, filter_.baseValueStatus, filter_.baseValueIsBlank, filter_.baseValueHasPlaceholder,
                 true, decided, contribute);
     authorAndDateChecks(base, filter_.baseValueModifiedBy, baseModified_, decided, contribute);
     return std::nullopt;
@@ -448,22 +464,18 @@ class FilterApplicatorImpl::Pass {
   template <class Contribute>
   Outcome scopeChecks(const TranslationKeyViewModel& key, Scope& scope, const bool& decided,
                       Contribute& contribute) const {
-    auto values = [&](bool applyTranslatability) -> const std::vector<ValueView>& {
-      auto& slot = applyTranslatability ? scope.translatable : scope.all;
-      if (!slot) slot = scopedViews(key, applyTranslatability);
-      return *slot;
-    };
     if (translationText_) {
-      valueChecks(values(true), translationText_, std::nullopt, std::nullopt, std::nullopt, true, decided, contribute);
+      valueChecks(scopedValues(key, scope, true), translationText_, std::nullopt, std::nullopt, std::nullopt, true,
+                  decided, contribute);
     }
     if (!decided && filter_.translationStatus) {
-      valueChecks(values(false), std::nullopt, filter_.translationStatus, std::nullopt, std::nullopt, true, decided,
-                  contribute);
+      valueChecks(scopedValues(key, scope, false), std::nullopt, filter_.translationStatus, std::nullopt,
+                  std::nullopt, true, decided, contribute);
     }
     // Values in scope: placeholders are checked before blank.
     if (!decided && (filter_.hasPlaceholder || filter_.isBlank)) {
-      valueChecks(values(true), std::nullopt, std::nullopt, filter_.isBlank, filter_.hasPlaceholder, false, decided,
-                  contribute);
+      valueChecks(scopedValues(key, scope, true), std::nullopt, std::nullopt, filter_.isBlank, filter_.hasPlaceholder,
+                  false, decided, contribute);
     }
     return std::nullopt;
   }
@@ -473,7 +485,8 @@ class FilterApplicatorImpl::Pass {
                                   Contribute& contribute) const {
     if (!filter_.translationModifiedBy && !translationModified_) return std::nullopt;
     const bool restrict = filter_.scopedLanguages && !filter_.scopedLanguages->ids.empty();
-    std::vector<const TranslationValueViewModel*> stored;
+    Values& stored = storedBuffer_;
+    stored.clear();
     for (const auto& [id, value] : key.translationValues) {
       if (value.isBaseValue) continue;
       if (restrict && !filter_.scopedLanguages->ids.count(value.localeId)) continue;
@@ -481,20 +494,6 @@ class FilterApplicatorImpl::Pass {
     }
     authorAndDateChecks(stored, filter_.translationModifiedBy, translationModified_, decided, contribute);
     return std::nullopt;
-  }
-
-  std::set<std::string> scopeOf(const TranslationKeyViewModel& key, bool applyTranslatability) const {
-    std::set<std::string> languages = needsScope_ ? projectScope_ : computeProjectScope();
-    // A key without features needs every language.
-    if (!applyTranslatability || key.features.empty()) return languages;
-    const std::set<std::string>& ids = translatableIds(key.features);
-    if (ids.empty()) return {};
-    if (ids.count(std::string(KnownLanguage::allLanguagesLocaleId))) return languages;
-    std::set<std::string> both;
-    for (const auto& id : languages) {
-      if (ids.count(id)) both.insert(id);
-    }
-    return both;
   }
 
   // The answer depends only on the features and the project, so keys with
@@ -519,29 +518,49 @@ class FilterApplicatorImpl::Pass {
     return out;
   }
 
-  std::vector<ValueView> scopedViews(const TranslationKeyViewModel& key, bool applyTranslatability) const {
-    std::vector<ValueView> out;
-    bool everyLanguage = !applyTranslatability || key.features.empty();
+  // The values in scope: for every blank value of the project in the filter's
+  // languages, the key's stored value of the same id, else the blank one.
+  // Both maps are ordered by value id, so one walk over each finds them all.
+  const Values& scopedValues(const TranslationKeyViewModel& key, Scope& scope, bool applyTranslatability) const {
     const std::set<std::string>* translatable = nullptr;
-    if (!everyLanguage) {
+    if (applyTranslatability) {
+      if (scope.translatable) return *scope.translatable;
       translatable = &translatableIds(key.features);
-      if (translatable->empty()) return out;
-      everyLanguage = translatable->count(std::string(KnownLanguage::allLanguagesLocaleId)) > 0;
+      if (translatable->empty()) {
+        translatableBuffer_.clear();
+        return *(scope.translatable = &translatableBuffer_);
+      }
+      // Every language: the same values as without the rules.
+      if (translatable->count(std::string(KnownLanguage::allLanguagesLocaleId))) {
+        return *(scope.translatable = &scopedValues(key, scope, false));
+      }
+    } else if (scope.all) {
+      return *scope.all;
     }
+    Values& out = translatable ? translatableBuffer_ : allBuffer_;
+    out.clear();
+    auto stored = key.translationValues.begin();
+    const auto end = key.translationValues.end();
     for (const Slot& slot : slots(key.isPlural)) {
-      if (!slot.inProjectScope || (!everyLanguage && !translatable->count(*slot.localeId))) continue;
-      auto stored = key.translationValues.find(*slot.valueId);
-      out.push_back(viewOf(stored != key.translationValues.end() ? stored->second : *slot.blank));
+      int order = 1;
+      while (stored != end && (order = compareIds(stored->first, *slot.valueId)) < 0) ++stored;
+      if (translatable && !translatable->count(*slot.localeId)) continue;
+      if (stored != end && order == 0) {
+        // The checks read the text next; start its load while the walk goes on.
+        __builtin_prefetch(&stored->second.phrase);
+        out.push_back(&stored->second);
+      } else {
+        out.push_back(slot.blank);
+      }
     }
-    return out;
+    return *((translatable ? scope.translatable : scope.all) = &out);
   }
 
-  // The blank values of the project with their place in the filter's language scope.
+  // A blank value of the project in the filter's languages, in value-id order.
   struct Slot {
     const std::string* valueId;
     const std::string* localeId;
     const TranslationValueViewModel* blank;
-    bool inProjectScope;
   };
 
   const std::vector<Slot>& slots(bool plural) const {
@@ -550,7 +569,7 @@ class FilterApplicatorImpl::Pass {
       std::set<std::string> scope = computeProjectScope();
       slot.emplace();
       for (const auto& [valueId, blank] : blanks(plural)) {
-        slot->push_back({&valueId, &blank.localeId, &blank, scope.count(blank.localeId) > 0});
+        if (scope.count(blank.localeId)) slot->push_back({&valueId, &blank.localeId, &blank});
       }
     }
     return *slot;
@@ -572,10 +591,11 @@ class FilterApplicatorImpl::Pass {
   std::optional<TextMatcher> keyText_, descriptionText_, customAttributes_, baseText_, translationText_;
   std::optional<DayCriterion> keyModified_, baseModified_, translationModified_;
   bool needsScope_ = false;
-  std::set<std::string> projectScope_;
   mutable std::optional<std::map<std::string, TranslationValueViewModel>> singularBlanks_, pluralBlanks_;
   mutable std::vector<std::pair<std::vector<FeatureViewModel>, std::set<std::string>>> translatableByFeatures_;
   mutable std::optional<std::vector<Slot>> singularSlots_, pluralSlots_;
+  // Reused from key to key of a pass.
+  mutable Values allBuffer_, translatableBuffer_, baseBuffer_, storedBuffer_;
 };
 
 FilterApplicatorImpl::FilterApplicatorImpl(std::shared_ptr<const EmptyTranslationsGenerator> emptyTranslationsGenerator,
@@ -591,11 +611,34 @@ bool FilterApplicatorImpl::keyMatchesFilter(const TranslationKeyViewModel& key, 
 std::vector<const TranslationKeyViewModel*> FilterApplicatorImpl::keysMatchingFilter(
     const std::vector<TranslationKeyViewModel>& keys, const FilterViewModel& filter,
     const std::vector<MilestoneViewModel>& milestones, const ProjectViewModel& project) const {
-  Pass pass(*this, filter, milestones, project);
-  std::vector<const TranslationKeyViewModel*> out;
-  for (const auto& key : keys) {
-    if (pass.matches(key)) out.push_back(&key);
+  // A large pass is split into runs of keys, each run evaluated on a thread of
+  // its own with its own pass; the runs' results are joined in input order.
+  // The time goes to loading values from memory, which overlaps well.
+  const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 4);
+  const std::size_t runs = keys.size() >= kKeysPerThread * 2 ? std::min(threads, keys.size() / kKeysPerThread) : 1;
+  auto evaluate = [&](std::size_t first, std::size_t last) {
+    Pass pass(*this, filter, milestones, project);
+    std::vector<const TranslationKeyViewModel*> out;
+    for (std::size_t i = first; i < last; ++i) {
+      if (pass.matches(keys[i])) out.push_back(&keys[i]);
+    }
+    return out;
+  };
+  if (runs <= 1) return evaluate(0, keys.size());
+  std::vector<std::vector<const TranslationKeyViewModel*>> results(runs);
+  std::vector<std::thread> workers;
+  const std::size_t perRun = (keys.size() + runs - 1) / runs;
+  for (std::size_t r = 1; r < runs; ++r) {
+    workers.emplace_back([&, r] {
+      results[r] = evaluate(r * perRun, std::min(keys.size(), (r + 1) * perRun));
+    });
   }
+  results[0] = evaluate(0, std::min(keys.size(), perRun));
+  for (auto& worker : workers) worker.join();
+  std::vector<const TranslationKeyViewModel*> out;
+  out.reserve(std::accumulate(results.begin(), results.end(), std::size_t(0),
+                              [](std::size_t n, const auto& run) { return n + run.size(); }));
+  for (auto& run : results) out.insert(out.end(), run.begin(), run.end());
   return out;
 }
 

@@ -258,5 +258,41 @@ TEST_F(FilterApplicatorTest, TranslatabilityNarrowsTheScope) {
   EXPECT_EQ(applicator->valuesInScope(k, f, project, false).size(), 2u);
 }
 
+// A large pass runs on several threads; it must select what the key-by-key
+// predicate selects, in input order.
+TEST_F(FilterApplicatorTest, LargePassSelectsLikeTheKeyByKeyPredicate) {
+  std::vector<TranslationKeyViewModel> keys;
+  StatusViewModel review;
+  review.id = "review";
+  FeatureViewModel canada;
+  canada.availableIn = {LegacyCountryProviderImpl::shared().countryByAlpha2("CA")};
+  for (int i = 0; i < 45'000; ++i) {
+    auto k = key("key_" + std::to_string(i));
+    if (i % 3 == 0) k.tags = {TagViewModel{}};
+    if (i % 11 == 0) k.features = {canada};
+    k.isPlural = i % 13 == 0;
+    setValue(k, "en", i % 5 ? "Open [%s]" : "Open", true);
+    if (i % 7) setValue(k, "fr", i % 4 ? "Ouvrir [%s]" : "");
+    if (i % 2) setValue(k, "de", "Offen");
+    if (i % 9 == 0) k.translationValues.begin()->second.translationStatus = review;
+    keys.push_back(std::move(k));
+  }
+  FilterViewModel f;
+  f.translation = QueryBasedFilter{FM::contains, "OUV"};
+  f.isBlank = MethodBasedFilter{FM::isNot};
+  f.hasPlaceholder = MethodBasedFilter{FM::doesHave};
+  f.hasTag = MethodBasedFilter{FM::doesNotHave};
+  for (auto technique : {FilterTechnique::matchAll, FilterTechnique::matchAny}) {
+    f.technique = technique;
+    std::vector<const TranslationKeyViewModel*> expected;
+    for (const auto& k : keys) {
+      if (matches(k, f)) expected.push_back(&k);
+    }
+    EXPECT_EQ(applicator->keysMatchingFilter(keys, f, milestones, project), expected);
+    EXPECT_GT(expected.size(), 100u);
+    EXPECT_LT(expected.size(), keys.size());
+  }
+}
+
 }  // namespace
 }  // namespace tavrine

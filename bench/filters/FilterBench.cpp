@@ -99,4 +99,5 @@ BENCHMARK_CAPTURE(BM_ApplyFiveCriteria, matchAny, FilterTechnique::matchAny, tru
 }  // namespace
 }  // namespace tavrine
 
+
 BENCHMARK_MAIN();
