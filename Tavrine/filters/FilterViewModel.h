@@ -18,6 +18,8 @@ namespace tavrine {
 struct FilterDbModel;
 
 struct FilterViewModel {
+  using BackingDbModel = FilterDbModel;
+
   std::string id;
   std::string projectId;
   std::string name;
@@ -37,6 +39,8 @@ struct FilterViewModel {
 
   FilterDbModel toDbModel() const;
   FilterViewModel markedAsDeleted(const std::string& userId) const;
+  // The name the record providers ask for.
+  FilterViewModel markedDeleted(const std::string& userId) const { return markedAsDeleted(userId); }
   bool hasNoCriteria() const;
   bool isEmpty() const { return id.empty(); }
 

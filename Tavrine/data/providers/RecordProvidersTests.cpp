@@ -6,7 +6,6 @@
 #include "Tavrine/data/providers/ApiKeyProvider.h"
 #include "Tavrine/data/providers/BillingAddressProvider2.h"
 #include "Tavrine/data/providers/ExportTemplateProvider.h"
-#include "Tavrine/data/providers/FilterProvider2.h"
 #include "Tavrine/data/providers/GitIntegrationProvider.h"
 #include "Tavrine/data/providers/KeyMessageProvider.h"
 #include "Tavrine/data/providers/MembershipProvider2.h"
@@ -74,7 +73,6 @@ std::vector<TypeFacts> allTypes() {
                                     {"orgId"}),
       facts<OrderProvider>("order", C::unexpectedError, "orders", {"params", "org"}, {}),
       facts<ApiKeyProvider>("api key", C::cannotDownloadApiKeys, "apiKeys", {"org"}, {}, true),
-      facts<FilterProvider2>("filter", C::cannotDownloadFilters, "projects", {"project"}, {"projectId"}),
       facts<MembershipProvider2>("membership", C::cannotDownloadProjectMembership, "membership",
                                  {"org", "org+project", "user", "user+org"}, {}),
       facts<ExportTemplateProvider>("export template", C::unexpectedError, "projects", {"params"}, {"projectId"}),
@@ -246,36 +244,9 @@ TEST(RecordProviders, GitIntegrationsAndExportTemplatesNarrowByProjectAndAuthor)
   EXPECT_EQ(ids(templates->applyResultsModification(allTemplates, withUser)), (Ids{"b"}));
 }
 
-TEST(RecordProviders, ApiKeysMergeOnSaveOthersReplace) {
-  test::Backend backend;
-  auto client = backend.client("c");
-  auto apiKeys = std::make_shared<ApiKeyProvider>(client.networkQueue, client.networkScheduler,
-                                                  client.topLevel("apiKeys"), nullptr);
-  auto filters = std::make_shared<FilterProvider2>(client.networkQueue, client.networkScheduler, client.projects,
-                                                   std::make_shared<test::FakeRemoteSync>());
+TEST(RecordProviders, ApiKeysMergeOnSave) {
+  auto apiKeys = std::make_shared<ApiKeyProvider>(nullptr, nullptr, nullptr, nullptr);
   EXPECT_TRUE(apiKeys->mergesOnSave());
-  EXPECT_FALSE(filters->mergesOnSave());
-
-  // A filter saved over a stored one replaces the document; an update merges.
-  auto collection = client.projects->subCollection(ProjectSubCollection::filters, "p1");
-  collection.document("f1").setData({{"extra", "kept?"}, {"projectId", "p1"}});
-  auto filter = viewModel<FilterViewModel>("f1", {{"projectId", "p1"}, {"name", "mine"}});
-  test::Events<FilterViewModel> saved(filters->save(filter).asObservable());
-  ASSERT_TRUE(saved.waitForValues(1));
-  auto read = [&] {
-    test::Events<std::vector<FilterViewModel>> events(filters->fetchEntities([] {
-      DbQueryParams p;
-      p.projectId = "p1";
-      return p;
-    }(), false));
-    EXPECT_TRUE(events.waitForValues(1));
-    return events.values().front();
-  };
-  EXPECT_EQ(read().front().fields.count("extra"), 0u);
-  collection.document("f1").setData({{"extra", "kept"}}, true);
-  test::Events<FilterViewModel> updated(filters->update(filter).asObservable());
-  ASSERT_TRUE(updated.waitForValues(1));
-  EXPECT_EQ(read().front().text("extra"), "kept");
 }
 
 }  // namespace

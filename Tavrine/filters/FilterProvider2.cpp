@@ -1,8 +1,11 @@
-#include "Tavrine/data/providers/FilterProvider2.h"
+#include "Tavrine/filters/FilterProvider2.h"
+
+#include <algorithm>
 
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/data/providers/BaseProvider2Impl.h"
 #include "Tavrine/data/providers/ProviderQueries.h"
+#include "Tavrine/shared/TextCompare.h"
 
 namespace tavrine {
 
@@ -21,15 +24,22 @@ auto FilterProvider2::dbModel(const platform::docdb::DocumentSnapshot& document,
     -> std::optional<DbModel> {
   auto data = documentDataWithIds(document, {{"projectId", params.projectId}});
   if (!data) return std::nullopt;
-  return FilterDbModel::initFromDictionary(std::move(*data));
+  return FilterDbModel::initFromDictionary(*data);
 }
 
 auto FilterProvider2::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {
-  return viewModelStreamOf<FilterViewModel>(dbModels);
+  std::vector<ViewModels> one(1);
+  ViewModels& filters = one.front();
+  filters.reserve(dbModels.size());
+  for (const auto& record : dbModels) filters.push_back(record.toViewModel());
+  std::stable_sort(filters.begin(), filters.end(), [](const FilterViewModel& a, const FilterViewModel& b) {
+    return compareCaseInsensitive(a.name, b.name) < 0;
+  });
+  return platform::rx::Observable<ViewModels>::from(std::move(one));
 }
 
 platform::docdb::CollectionReference FilterProvider2::collectionReference(const FilterViewModel& viewModel) const {
-  return reference->subCollection(ProjectSubCollection::filters, viewModel.text("projectId"));
+  return reference->subCollection(ProjectSubCollection::filters, viewModel.projectId);
 }
 
 }  // namespace tavrine

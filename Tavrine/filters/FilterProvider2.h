@@ -1,15 +1,13 @@
 #pragma once
-// The record provider of a project's saved filters, with the least its record and view
-// model need so far: the owning subsystem completes them.
+// The saved filters of a project, "projects/{p}/filters/{id}". A save
+// replaces the whole stored document, so criteria removed in the editor are
+// gone from the store; `update` merges and serves the soft delete.
 
 #include "Tavrine/data/providers/BaseProvider2.h"
-#include "Tavrine/data/providers/RecordViewModel.h"
-#include "Tavrine/data/providers/StoredRecord.h"
+#include "Tavrine/filters/FilterDbModel.h"
+#include "Tavrine/filters/FilterViewModel.h"
 
 namespace tavrine {
-
-using FilterDbModel = StoredRecord<struct FilterKind>;
-using FilterViewModel = RecordViewModel<FilterDbModel>;
 
 class FilterProvider2 : public BaseProvider2<FilterDbModel, FilterViewModel> {
  public:
@@ -17,9 +15,12 @@ class FilterProvider2 : public BaseProvider2<FilterDbModel, FilterViewModel> {
   using BaseProvider2::convert;
 
   DataEntityType dataEntityType() const override;
+  bool mergesOnSave() const override { return false; }
   OptionalQuery queryProjectId(const std::string& projectId, const ModifiedAfter& modifiedAfter) const override;
+  // The query's project id and the document id overwrite what the document holds.
   std::optional<FilterDbModel> dbModel(const platform::docdb::DocumentSnapshot& document,
                                        const DbQueryParams& params) const override;
+  // Sorted by name, case-insensitively and stably.
   platform::rx::Observable<ViewModels> convert(const DbModels& dbModels) const override;
   platform::docdb::CollectionReference collectionReference(const FilterViewModel& viewModel) const override;
 };
