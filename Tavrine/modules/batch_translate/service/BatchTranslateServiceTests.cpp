@@ -7,7 +7,9 @@
 
 #include "Tavrine/modules/batch_translate/payloads/MtTestFixture.h"
 #include "Tavrine/modules/batch_translate/requests/TranslationJson.h"
+#include "Tavrine/modules/batch_translate/service/MachineTranslationFactory.h"
 #include "Tavrine/modules/batch_translate/service/ServiceTestSupport.h"
+#include "Tavrine/modules/batch_translate/service/SingleKeyTranslateServices.h"
 #include "platform/http/HttpClientImpl.h"
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
@@ -172,6 +174,30 @@ TEST_F(BatchTranslateServiceTest, FailuresBeforeSending) {
   ASSERT_TRUE(error);
   EXPECT_EQ(error->errorCase(), Case::preparingDataForChatGptTranslate);
   EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(BatchTranslateServiceTest, FactoryBuiltServicesWithTheRealRules) {
+  auto queue = platform::rx::DispatchQueue::serial("io.tavrine.queue.network");
+  const MachineTranslationEnvironment environment{queue, platform::rx::SerialDispatchQueueScheduler::make(queue),
+                                                  std::make_shared<platform::http::HttpClientImpl>(), tokens, project,
+                                                  "user-1"};
+  server.on("POST", kPath, {200, R"({"failures": [], "translations": [{"key": "a", "sourceText": "Hello",
+      "sourceLanguageCode": "en", "translatedTargets": [{"id": "de|~|one", "languageCode": "DE", "translatedText": "Hallo"}]}]})"});
+  const auto batch = await(makeBatchTranslateService(environment)
+                               ->translateBatch({key("a")}, {lang("de")}, P::deepl, project, progress));
+  ASSERT_TRUE(batch.value) << batch.errorText;
+  ASSERT_EQ(batch.value->payload->translations.size(), 1u);
+  EXPECT_EQ(batch.value->payload->translations[0].translatedValues.size(), 1u);
+  // French is out of this job's scope.
+  EXPECT_EQ(batch.value->payload->translations[0].ineligibleTranslations.begin()->second,
+            MachineTranslationEligibility::excludedFromTranslationJob);
+
+  server.on("POST", "/api/v1/chatgpt_translation",
+            {200, R"({"key": "a", "sourceText": "Hello", "sourceLanguageCode": "en_US", "translatedTargets": []})"});
+  const auto single = await(makeChatGptTranslateService(environment, BuildConfig::productionAppStore)->translate(key("a"), project));
+  ASSERT_TRUE(single.value) << single.errorText;
+  EXPECT_EQ(single.value->missingTranslations.size(), 2u);
+  EXPECT_EQ(server.lastRequest().header("Authorization"), "Bearer id-token-1");
 }
 
 }  // namespace
