@@ -151,24 +151,55 @@ TEST_F(SingleKeyServiceTest, NoTokenNoRequest) {
   EXPECT_EQ(server.requestCount(), 0u);
 }
 
-TEST_F(SingleKeyServiceTest, ErrorAnswers) {
-  server.on("POST", "/api/v1/translation", {500, R"({"errorNumber": 7, "errorCode": "bad", "errorMessage": "No"})"});
-  auto error = errorOf(translate(google()));
+TEST_F(SingleKeyServiceTest, ErrorAnswersOfEveryProvider) {
+  struct Provider {
+    std::function<std::shared_ptr<SingleKeyTranslateService>()> make;
+    const char* path;
+    Case network, parsing;
+  };
+  const std::vector<Provider> providers{
+      {[&] { return google(); }, "/api/v1/translation", Case::googleTranslateNetworkError,
+       Case::googleTranslateParsingError},
+      {[&] { return deepl(); }, "/api/v1/deepl_translation", Case::deeplTranslateNetworkError,
+       Case::deeplTranslateParsingError},
+      {[&] { return chatGpt(BuildConfig::devDebug); }, "/api/v1/chatgpt_translation",
+       Case::chatGptTranslateNetworkError, Case::chatGptTranslateParsingError},
+  };
+  for (const auto& p : providers) {
+    SCOPED_TRACE(p.path);
+    server.on("POST", p.path, {500, R"({"errorNumber": 7, "errorCode": "bad", "errorMessage": "No"})"});
+    auto error = errorOf(translate(p.make()));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCase(), p.network);
+    EXPECT_EQ(error->first(), "7: No.\nbad");
+    EXPECT_EQ(server.lastRequest().method, "POST");
+    EXPECT_EQ(server.lastRequest().path, p.path);
+
+    server.on("POST", p.path, {502, R"({"error": "other"})"});
+    error = errorOf(translate(p.make()));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCase(), p.network);
+    EXPECT_NE(error->first()->find("502"), std::string::npos) << *error->first();
+
+    // The answer lacks "sourceText", which is not used but required.
+    server.on("POST", p.path, {200, R"({"key": "greeting", "sourceLanguageCode": "en", "translatedTargets": []})"});
+    error = errorOf(translate(p.make()));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCase(), p.parsing);
+  }
+}
+
+TEST_F(SingleKeyServiceTest, UnreachableBackend) {
+  std::string closed;
+  {
+    platform::http::test::FakeServer gone;
+    closed = gone.url();
+  }
+  setenv("TAVRINE_DEVELOPMENT_BACKEND_HOST", closed.c_str(), 1);
+  const auto error = errorOf(translate(google()));
   ASSERT_TRUE(error);
   EXPECT_EQ(error->errorCase(), Case::googleTranslateNetworkError);
-  EXPECT_EQ(error->first(), "7: No.\nbad");
-
-  server.on("POST", "/api/v1/deepl_translation", {500, R"({"error": "other"})"});
-  error = errorOf(translate(deepl()));
-  ASSERT_TRUE(error);
-  EXPECT_EQ(error->errorCase(), Case::deeplTranslateNetworkError);
-  EXPECT_NE(error->first()->find("500"), std::string::npos) << *error->first();
-
-  server.on("POST", "/api/v1/chatgpt_translation",
-            {200, R"({"key": "greeting", "sourceLanguageCode": "en", "translatedTargets": []})"});
-  error = errorOf(translate(chatGpt(BuildConfig::devDebug)));
-  ASSERT_TRUE(error);
-  EXPECT_EQ(error->errorCase(), Case::chatGptTranslateParsingError);
+  EXPECT_FALSE(error->first()->empty());
 }
 
 TEST_F(SingleKeyServiceTest, FailuresBeforeSending) {
