@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "Tavrine/modules/batch_translate/payloads/MtTestFixture.h"
 #include "Tavrine/modules/batch_translate/requests/TranslationJson.h"
@@ -106,15 +105,15 @@ TEST_F(BatchTranslateServiceTest, CancelledBeforeSendingOrWhileInFlight) {
   EXPECT_FALSE(outcome.value->payload);
   EXPECT_EQ(server.requestCount(), 0u);
 
+  // The user cancels while the request is with the backend.
   progress = std::make_shared<JobProgress>(6);
-  server.on("POST", kPath, {200, R"({"translations": [], "failures": []})", "application/json", {},
-                            std::chrono::milliseconds(300)});
-  std::thread cancel([p = progress] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  server.onRequest("POST", kPath, [p = progress](const platform::http::test::RecordedRequest&) {
     p->cancel();
+    return platform::http::test::CannedResponse{200, R"({"failures": [], "translations": [{"key": "a",
+        "sourceText": "Hello", "sourceLanguageCode": "EN", "translatedTargets": [
+        {"id": "fr|~|one", "languageCode": "FR", "translatedText": "Bonjour"}]}]})"};
   });
   outcome = translate({key("a")}, P::deepl);
-  cancel.join();
   ASSERT_TRUE(outcome.value);
   EXPECT_TRUE(outcome.value->isCanceled);
   EXPECT_EQ(server.requestCount(), 1u);
