@@ -12,6 +12,9 @@
 #include "Tavrine/projects/LanguageProvider.h"
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
+#include "platform/docdb/Executor.h"
+#include "platform/docdb/Query.h"
+#include "platform/docdb/QuerySnapshot.h"
 #include "platform/docdb/WriteBatch.h"
 #include "platform/rx/ConcurrentScheduler.h"
 #include "platform/rx/DispatchQueue.h"
@@ -36,12 +39,31 @@ class FixedSync : public RemoteSync {
   docdb::Timestamp date = docdb::Timestamp::now();
 };
 
+// A project without statuses, platforms, tags, features, milestones or terms.
+class NoForeignRecords : public KeyForeignRecordStreams {
+  template <class T>
+  static rx::Observable<std::vector<T>> none() {
+    return rx::Observable<std::vector<T>>::just({});
+  }
+  rx::Observable<std::vector<StatusViewModel>> statuses(const std::string&) override { return none<StatusViewModel>(); }
+  rx::Observable<std::vector<PlatformViewModel>> platforms(const std::string&) override {
+    return none<PlatformViewModel>();
+  }
+  rx::Observable<std::vector<TagViewModel>> tags(const std::string&) override { return none<TagViewModel>(); }
+  rx::Observable<std::vector<FeatureViewModel>> features(const std::string&) override {
+    return none<FeatureViewModel>();
+  }
+  rx::Observable<std::vector<MilestoneViewModel>> milestones(const std::string&) override {
+    return none<MilestoneViewModel>();
+  }
+  rx::Observable<std::vector<TermViewModel>> terms(const std::string&) override { return none<TermViewModel>(); }
+};
+
 struct World {
   std::shared_ptr<docdb::EmbeddedBackend> backend;
   std::shared_ptr<FirestoreReference> ref;
   std::shared_ptr<FixedSync> sync = std::make_shared<FixedSync>();
   std::shared_ptr<TranslationKeyProvider2> provider;
-  std::shared_ptr<const KeyConversionContext> context;
 
   World() {
     auto dir = std::filesystem::temp_directory_path() / ("keys_bench_" + std::to_string(::getpid()));
@@ -59,10 +81,11 @@ struct World {
     d.batchWriteProvider = ref->batchWriteProvider;
     d.keysIoQueue = keysIo;
     d.keysIoScheduler = rx::ConcurrentScheduler::make(keysIo);
-    provider = std::make_shared<TranslationKeyProvider2>(d);
-    auto c = std::make_shared<KeyConversionContext>();
-    c->languageProvider = &LanguageProviderImpl::shared();
-    context = c;
+    d.foreignRecords = std::make_shared<NoForeignRecords>();
+    // Without the quiet time, so that a load is measured on its own.
+    TranslationKeyProvider2::Behaviour behaviour;
+    behaviour.quietTime = std::nullopt;
+    provider = std::make_shared<TranslationKeyProvider2>(d, behaviour);
 
     std::vector<std::string> locales;
     for (const auto& [id, language] : LanguageProviderImpl::shared().supportedLanguages()) {
@@ -94,14 +117,18 @@ struct World {
     done.get_future().wait();
   }
 
+  // One load through the keys stream, as the key list gets it: the joined
+  // records arrive once, so exactly one load runs.
   std::size_t load() {
     std::promise<std::size_t> done;
-    provider->syncKeys("P", context, TranslationKeyProvider2::cacheGroupCount)
-        .map([](const std::vector<std::vector<TranslationKeyViewModel>>& groups) {
-          return TranslationKeyProvider2::mergeKeyGroups(groups, TranslationKeyProvider2::cacheGroupCount).size();
-        })
-        .subscribe([&](std::size_t n) { done.set_value(n); });
-    return done.get_future().get();
+    auto once = std::make_shared<std::once_flag>();
+    auto subscription = provider->keysWithAttributes("P", "O").subscribe(
+        [&, once](const std::vector<TranslationKeyViewModel>& keys) {
+          std::call_once(*once, [&] { done.set_value(keys.size()); });
+        });
+    auto n = done.get_future().get();
+    subscription.dispose();
+    return n;
   }
 };
 
@@ -110,6 +137,54 @@ World& world() {
   return w;
 }
 
+// The database alone: the collection read from the cache in one query, and in
+// the four bucket-range queries of a load, each document's fields decoded.
+std::size_t docdbRead(const docdb::Query& query, docdb::Source source) {
+  std::promise<std::size_t> done;
+  query.getDocuments(
+      source,
+      [&](const docdb::QuerySnapshot& snapshot, const docdb::Status&) {
+        std::size_t fields = 0;
+        for (const auto& document : snapshot.documents) fields += document.data().size();
+        benchmark::DoNotOptimize(fields);
+        done.set_value(snapshot.documents.size());
+      },
+      docdb::immediateExecutor());
+  return done.get_future().get();
+}
+std::size_t docdbCacheRead(const docdb::Query& query) { return docdbRead(query, docdb::Source::Cache); }
+
+void BM_DocdbCacheQuery(benchmark::State& state) {
+  auto& w = world();
+  auto keys = w.ref->projectReference.subCollection(ProjectSubCollection::translationKeys, "P");
+  for (auto _ : state) benchmark::DoNotOptimize(docdbCacheRead(keys));
+}
+BENCHMARK(BM_DocdbCacheQuery)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_DocdbFourBucketQueries(benchmark::State& state) {
+  auto& w = world();
+  auto keys = w.ref->projectReference.subCollection(ProjectSubCollection::translationKeys, "P");
+  for (auto _ : state) {
+    std::size_t n = 0;
+    for (int g = 0; g < 4; ++g) n += docdbCacheRead(keys.orderBy("bucket").startAt({g * 6}).endAt({g * 6 + 5}));
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_DocdbFourBucketQueries)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The server delta of a load when nothing changed: the embedded backend
+// answers it by reading every key of the project.
+void BM_DocdbEmptyServerDelta(benchmark::State& state) {
+  auto& w = world();
+  auto keys = w.ref->projectReference.subCollection(ProjectSubCollection::translationKeys, "P");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(docdbRead(
+        keys.whereField("modifiedDate", docdb::FilterOp::Greater, docdb::Timestamp::now().addingSeconds(-5400)),
+        docdb::Source::Server));
+  }
+}
+BENCHMARK(BM_DocdbEmptyServerDelta)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_SyncFromCache(benchmark::State& state) {
   auto& w = world();
   w.sync->date = docdb::Timestamp::now();
@@ -117,6 +192,15 @@ void BM_SyncFromCache(benchmark::State& state) {
   state.counters["keys"] = static_cast<double>(w.load());
 }
 BENCHMARK(BM_SyncFromCache)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same load offline: the delta fails at once, the cached keys are shown.
+void BM_SyncFromCacheOffline(benchmark::State& state) {
+  auto& w = world();
+  w.backend->setOffline(true);
+  for (auto _ : state) benchmark::DoNotOptimize(w.load());
+  w.backend->setOffline(false);
+}
+BENCHMARK(BM_SyncFromCacheOffline)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_IncrementalSyncAfter100Changes(benchmark::State& state) {
   auto& w = world();

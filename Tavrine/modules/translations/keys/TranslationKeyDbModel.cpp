@@ -123,45 +123,68 @@ TranslationKeyDbModel TranslationKeyDbModel::initFromDictionary(const docdb::Map
   return k;
 }
 
-TranslationKeyViewModel TranslationKeyDbModel::toViewModel(const KeyConversionContext& context) const {
+namespace {
+
+template <class Record>
+TranslationKeyViewModel keyViewModel(Record&& record, const KeyConversionContext& context) {
+  constexpr bool owned = !std::is_lvalue_reference_v<Record>;
   TranslationKeyViewModel vm;
-  vm.id = id;
-  vm.projectId = projectId;
-  vm.key = AttributedText(id);
-  vm.secondaryId = secondaryId;
-  vm.basePhrase = AttributedText(basePhrase);
-  vm.description = AttributedText(description);
-  for (const auto& [valueId, value] : translations) {
+  vm.id = record.id;
+  vm.projectId = std::forward<Record>(record).projectId;
+  vm.key = AttributedText(std::forward<Record>(record).id);
+  vm.secondaryId = std::forward<Record>(record).secondaryId;
+  vm.basePhrase = AttributedText(std::forward<Record>(record).basePhrase);
+  vm.description = AttributedText(std::forward<Record>(record).description);
+  auto hint = vm.translationValues.end();
+  for (auto& [valueId, value] : record.translations) {
     std::optional<StatusViewModel> status;
     if (value.statusId) {
       if (auto it = context.statuses.find(*value.statusId); it != context.statuses.end()) status = it->second;
     }
-    vm.translationValues.emplace(valueId, value.toViewModel(*context.languageProvider, context.fileCacher, status));
+    // Both maps have the same order: each value goes in at the end.
+    if constexpr (owned) {
+      hint = vm.translationValues.emplace_hint(
+          hint, valueId, std::move(value).toViewModel(*context.languageProvider, context.fileCacher, status));
+    } else {
+      hint = vm.translationValues.emplace_hint(
+          hint, valueId, value.toViewModel(*context.languageProvider, context.fileCacher, status));
+    }
+    ++hint;
   }
-  vm.isPlural = isPlural;
+  vm.isPlural = record.isPlural;
   auto pick = [](const std::set<std::string>& ids, const auto& table, auto& out) {
     for (const auto& i : ids) {
       if (auto it = table.find(i); it != table.end()) out.push_back(it->second);
     }
   };
-  pick(platforms, context.platforms, vm.platforms);
-  pick(tags, context.tags, vm.tags);
-  pick(features, context.features, vm.features);
-  pick(milestones, context.milestones, vm.milestones);
+  pick(record.platforms, context.platforms, vm.platforms);
+  pick(record.tags, context.tags, vm.tags);
+  pick(record.features, context.features, vm.features);
+  pick(record.milestones, context.milestones, vm.milestones);
   vm.screenshots = context.screenshots;
   vm.areScreenshotsLoaded = context.areScreenshotsLoaded;
-  vm.hasScreenshots = hasScreenshots;
-  vm.charLimit = charLimit;
-  vm.bucket = bucket;
-  vm.isDeleted = isDeleted;
-  vm.customAttributes = customAttributes;
-  vm.modifiedDate = modifiedDate;
-  vm.creationDate = creationDate;
-  vm.createdBy = createdBy;
-  vm.modifiedBy = modifiedBy;
-  auto option = fromRaw<CapitalizationOption>(capitalization);
+  vm.hasScreenshots = record.hasScreenshots;
+  vm.charLimit = record.charLimit;
+  vm.bucket = record.bucket;
+  vm.isDeleted = record.isDeleted;
+  vm.customAttributes = std::forward<Record>(record).customAttributes;
+  vm.modifiedDate = record.modifiedDate;
+  vm.creationDate = record.creationDate;
+  vm.createdBy = std::forward<Record>(record).createdBy;
+  vm.modifiedBy = std::forward<Record>(record).modifiedBy;
+  auto option = fromRaw<CapitalizationOption>(record.capitalization);
   vm.capitalizationPreference = option ? *option : CapitalizationOption::original;
   return vm;
+}
+
+}  // namespace
+
+TranslationKeyViewModel TranslationKeyDbModel::toViewModel(const KeyConversionContext& context) const& {
+  return keyViewModel(*this, context);
+}
+
+TranslationKeyViewModel TranslationKeyDbModel::toViewModel(const KeyConversionContext& context) && {
+  return keyViewModel(std::move(*this), context);
 }
 
 }  // namespace tavrine

@@ -52,7 +52,9 @@ struct TranslationKeyDbModel {
   // Never fails; a missing bucket is drawn anew from 0 to 23.
   static TranslationKeyDbModel initFromDictionary(const platform::docdb::Map& map);
 
-  TranslationKeyViewModel toViewModel(const KeyConversionContext& context) const;
+  TranslationKeyViewModel toViewModel(const KeyConversionContext& context) const&;
+  // The same, taking the texts and values out of this record.
+  TranslationKeyViewModel toViewModel(const KeyConversionContext& context) &&;
 
   friend bool operator==(const TranslationKeyDbModel&, const TranslationKeyDbModel&) = default;
 };

@@ -1,9 +1,13 @@
 #include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
 
-#include "platform/docdb/DocdbError.h"
-
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <deque>
+#include <iterator>
+#include <mutex>
 #include <tuple>
+#include <unordered_map>
 
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/data/RecordFields.h"
@@ -17,10 +21,12 @@
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "platform/docdb/DocdbError.h"
+#include "platform/docdb/Executor.h"
 #include "platform/docdb/Query.h"
 #include "platform/docdb/QuerySnapshot.h"
 #include "platform/docdb/WriteBatch.h"
 #include "platform/rx/DispatchQueue.h"
+#include "platform/rx/RxError.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/Errors.h"
 #include "platform/rx/ops/FlatMap.h"
@@ -50,21 +56,113 @@ std::map<std::string, T> byId(const std::vector<T>& records) {
   return out;
 }
 
-// Documents to keys in snapshot order; deleted keys of a cache read give none.
+// One document to one key: the data with the load's project id and the
+// document id over what it holds. A deleted key of a cache read gives none.
+std::optional<TranslationKeyViewModel> keyViewModel(const docdb::DocumentSnapshot& document,
+                                                    const std::string& projectId, bool fromCache,
+                                                    const KeyConversionContext& foreign) {
+  const docdb::Map& data = document.data();
+  if (fromCache) {
+    auto deleted = data.find("isDeleted");
+    if (deleted != data.end() && deleted->second.ifBoolean() && *deleted->second.ifBoolean()) return std::nullopt;
+  }
+  auto record = TranslationKeyDbModel::initFromDictionary(data);
+  record.projectId = projectId;
+  record.id = document.documentID();
+  return std::move(record).toViewModel(foreign);
+}
+
+// Documents to keys in snapshot order.
 Keys keyViewModels(const docdb::QuerySnapshot& snapshot, const std::string& projectId, bool fromCache,
                    const KeyConversionContext& foreign) {
   Keys keys;
   keys.reserve(snapshot.documents.size());
   for (const auto& document : snapshot.documents) {
-    docdb::Map data = document.data();
-    data["projectId"] = projectId;
-    data["id"] = document.documentID();
-    auto record = TranslationKeyDbModel::initFromDictionary(data);
-    if (fromCache && record.isDeleted) continue;
-    keys.push_back(record.toViewModel(foreign));
+    if (auto key = keyViewModel(document, projectId, fromCache, foreign)) keys.push_back(std::move(*key));
   }
   return keys;
 }
+
+// A stored bucket as the bucket-ordered queries see it: a number, ints and
+// doubles alike; anything else has no place in any group.
+std::optional<double> bucketNumber(const docdb::Map& data) {
+  auto it = data.find("bucket");
+  if (it == data.end()) return std::nullopt;
+  if (const auto* i = it->second.ifInteger()) return static_cast<double>(*i);
+  if (const auto* d = it->second.ifDouble()) {
+    if (*d != *d) return std::nullopt;  // NaN sorts before every bucket
+    return *d;
+  }
+  return std::nullopt;
+}
+
+// The cache read of a load: the documents of the collection, cut into
+// slices that the keys queue decodes and converts at once; the last slice
+// done puts the keys into their bucket groups, each ordered by bucket and
+// then by document id like a query ordered by "bucket".
+struct CachedGroupsRead {
+  struct Entry {
+    double bucket;
+    TranslationKeyViewModel key;
+  };
+  std::shared_ptr<const docdb::QuerySnapshot> snapshot;
+  std::string projectId;
+  std::shared_ptr<const KeyConversionContext> foreign;
+  int groupCount = 4;
+  int bucketSpan = 6;
+  std::vector<std::vector<std::vector<Entry>>> slices;  // [slice][group]
+  std::atomic<int> remaining{0};
+  std::mutex errorMutex;
+  std::exception_ptr error;
+
+  void convertSlice(std::size_t slice, std::size_t sliceCount) {
+    const auto& documents = snapshot->documents;
+    const std::size_t from = documents.size() * slice / sliceCount;
+    const std::size_t to = documents.size() * (slice + 1) / sliceCount;
+    auto& out = slices[slice];
+    out.resize(static_cast<std::size_t>(groupCount));
+    try {
+      for (std::size_t i = from; i < to; ++i) {
+        const auto bucket = bucketNumber(documents[i].data());
+        if (!bucket) continue;
+        const int group = groupOf(*bucket);
+        if (group < 0) continue;
+        if (auto key = keyViewModel(documents[i], projectId, true, *foreign)) {
+          out[static_cast<std::size_t>(group)].push_back({*bucket, std::move(*key)});
+        }
+      }
+    } catch (...) {
+      std::lock_guard lock(errorMutex);
+      if (!error) error = std::current_exception();
+    }
+  }
+
+  int groupOf(double bucket) const {
+    for (int g = 0; g < groupCount; ++g) {
+      if (bucket >= g * bucketSpan && bucket <= g * bucketSpan + bucketSpan - 1) return g;
+    }
+    return -1;
+  }
+
+  std::vector<Keys> groups() {
+    std::vector<Keys> out(static_cast<std::size_t>(groupCount));
+    for (int g = 0; g < groupCount; ++g) {
+      std::vector<Entry> entries;
+      for (auto& slice : slices) {
+        auto& part = slice[static_cast<std::size_t>(g)];
+        std::move(part.begin(), part.end(), std::back_inserter(entries));
+      }
+      // The snapshot is in document-id order, so a stable sort gives the
+      // id order among equal buckets.
+      std::stable_sort(entries.begin(), entries.end(),
+                       [](const Entry& a, const Entry& b) { return a.bucket < b.bucket; });
+      auto& keys = out[static_cast<std::size_t>(g)];
+      keys.reserve(entries.size());
+      for (auto& e : entries) keys.push_back(std::move(e.key));
+    }
+    return out;
+  }
+};
 
 std::string contentType(SupportedFileUti uti) {
   switch (uti) {
@@ -143,19 +241,26 @@ rx::Observable<Keys> TranslationKeyProvider2::keysWithAttributes(const std::stri
   return contexts
       .flatMapLatest([weak, projectId](const std::shared_ptr<const KeyConversionContext>& context) {
         auto self = weak.lock();
-        if (!self) return rx::Observable<std::vector<Keys>>::empty();
-        return self->syncKeys(projectId, context, cacheGroupCount);
+        if (!self) return rx::Observable<KeyGroups>::empty();
+        return self->loadKeyGroups(projectId, context, cacheGroupCount);
       })
-      .map([](const std::vector<Keys>& groups) { return mergeKeyGroups(groups, cacheGroupCount); });
+      .map([](const KeyGroups& groups) { return mergeKeyGroups(std::move(*groups), cacheGroupCount); });
 }
 
 rx::Observable<std::vector<Keys>> TranslationKeyProvider2::syncKeys(const std::string& projectId,
                                                                     std::shared_ptr<const KeyConversionContext> foreign,
                                                                     int groupCount) {
+  return loadKeyGroups(projectId, std::move(foreign), groupCount).map([](const KeyGroups& groups) {
+    return std::move(*groups);
+  });
+}
+
+rx::Observable<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::loadKeyGroups(
+    const std::string& projectId, std::shared_ptr<const KeyConversionContext> foreign, int groupCount) {
   std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
-  return rx::Observable<std::vector<Keys>>::deferred([weak, projectId, foreign, groupCount]() {
+  return rx::Observable<KeyGroups>::deferred([weak, projectId, foreign, groupCount]() {
     auto self = weak.lock();
-    if (!self) return rx::Observable<std::vector<Keys>>::empty();
+    if (!self) return rx::Observable<KeyGroups>::empty();
     const auto now = docdb::Timestamp::now();
     auto last = self->d_.remoteSync ? self->d_.remoteSync->lastTranslationKeysSyncDate(projectId) : std::nullopt;
     if (last) {
@@ -167,30 +272,84 @@ rx::Observable<std::vector<Keys>> TranslationKeyProvider2::syncKeys(const std::s
     const auto bound = last ? last->addingSeconds(-self->behaviour_.deltaOverlapSeconds) : referenceDate();
     const bool fromNewest = self->behaviour_.syncDateFromNewestModification;
 
-    std::vector<rx::Observable<Keys>> reads;
     // The new date is stored only once the delta it covers has been read, so
     // that a failed delta is asked for again next time.
     auto remoteSync = self->d_.remoteSync;
-    reads.push_back(self->readServerDelta(projectId, bound, foreign)
-                        .map([remoteSync, projectId, now, fromNewest](const ServerRead& read) {
-                          if (read.succeeded && remoteSync) {
-                            if (!fromNewest) {
-                              remoteSync->saveTypeSyncDate(projectId, now, DataEntityType::translationKey);
-                            } else if (read.newestModification) {
-                              remoteSync->saveTypeSyncDate(projectId, *read.newestModification, DataEntityType::translationKey);
-                            }
+    auto server = self->readServerDelta(projectId, bound, foreign)
+                      .map([remoteSync, projectId, now, fromNewest](const ServerRead& read) {
+                        if (read.succeeded && remoteSync) {
+                          if (!fromNewest) {
+                            remoteSync->saveTypeSyncDate(projectId, now, DataEntityType::translationKey);
+                          } else if (read.newestModification) {
+                            remoteSync->saveTypeSyncDate(projectId, *read.newestModification,
+                                                         DataEntityType::translationKey);
                           }
-                          return read.keys;
-                        })
-                        .asObservable()
-                        .observeOn(self->d_.networkScheduler));
-    const int span = bucketCount / groupCount;
-    for (int g = 0; g < groupCount; ++g) {
-      reads.push_back(self->readCachedKeys(projectId, g * span, g * span + span - 1, foreign)
-                          .asObservable()
-                          .observeOn(self->d_.keysIoScheduler));
-    }
-    return rx::combineLatest(std::move(reads)).take(1).observeOn(self->d_.networkScheduler);
+                        }
+                        return read.keys;
+                      })
+                      .observeOn(self->d_.networkScheduler);
+    auto cached = self->readCachedGroups(projectId, groupCount, foreign).observeOn(self->d_.keysIoScheduler);
+    return rx::zip(server, cached)
+        .map([](const std::tuple<std::shared_ptr<Keys>, KeyGroups>& reads) {
+          const auto& [serverKeys, groups] = reads;
+          auto all = std::make_shared<std::vector<Keys>>();
+          all->reserve(groups->size() + 1);
+          all->push_back(std::move(*serverKeys));
+          for (auto& group : *groups) all->push_back(std::move(group));
+          return all;
+        })
+        .asObservable()
+        .observeOn(self->d_.networkScheduler);
+  });
+}
+
+rx::Single<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::readCachedGroups(
+    const std::string& projectId, int groupCount, std::shared_ptr<const KeyConversionContext> foreign) {
+  std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
+  return rx::Single<KeyGroups>::create([weak, projectId, groupCount, foreign](rx::SingleObserver<KeyGroups> observer) {
+    auto self = weak.lock();
+    if (!self) return rx::Disposable();  // stays silent
+    auto queue = self->d_.keysIoQueue;
+    self->d_.reference->subCollection(ProjectSubCollection::translationKeys, projectId)
+        .getDocuments(
+            docdb::Source::Cache,
+            [observer, queue, projectId, groupCount, foreign](const docdb::QuerySnapshot& snapshot,
+                                                              const docdb::Status& status) {
+              if (!status.ok()) {
+                queue->async([observer, message = status.message()] {
+                  observer.onError(std::make_exception_ptr(TavrineError::cannotDownloadTranslationKeys(message)));
+                });
+                return;
+              }
+              auto read = std::make_shared<CachedGroupsRead>();
+              read->snapshot = std::make_shared<const docdb::QuerySnapshot>(snapshot);
+              read->projectId = projectId;
+              read->foreign = foreign;
+              read->groupCount = groupCount;
+              read->bucketSpan = bucketCount / groupCount;
+              const auto sliceCount = static_cast<std::size_t>(std::max(1, groupCount));
+              read->slices.resize(sliceCount);
+              read->remaining = static_cast<int>(sliceCount);
+              for (std::size_t slice = 0; slice < sliceCount; ++slice) {
+                queue->async([read, observer, slice, sliceCount] {
+                  read->convertSlice(slice, sliceCount);
+                  if (--read->remaining > 0) return;
+                  if (read->error) {
+                    observer.onError(std::make_exception_ptr(
+                        TavrineError::cannotDownloadTranslationKeys(rx::errorMessage(read->error))));
+                    return;
+                  }
+                  auto groups = std::make_shared<std::vector<Keys>>(read->groups());
+                  for (int g = 0; g < read->groupCount; ++g) {
+                    printProgress(" - downloading of data from firestore db is finished for bucket: " +
+                                  std::to_string(g * read->bucketSpan));
+                  }
+                  observer.onSuccess(groups);
+                });
+              }
+            },
+            docdb::immediateExecutor());
+    return rx::Disposable();
   });
 }
 
@@ -236,9 +395,9 @@ rx::Single<TranslationKeyProvider2::ServerRead> TranslationKeyProvider2::readSer
             [observer, projectId, foreign](const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
               // A failed delta still lets the cached keys through.
               if (!status.ok()) return observer.onSuccess(ServerRead{});
-              auto keys = keyViewModels(snapshot, projectId, false, *foreign);
+              auto keys = std::make_shared<Keys>(keyViewModels(snapshot, projectId, false, *foreign));
               std::optional<docdb::Timestamp> newest;
-              for (const auto& k : keys) {
+              for (const auto& k : *keys) {
                 if (!newest || k.modifiedDate > *newest) newest = k.modifiedDate;
               }
               printProgress(" - downloading of data from remote firestore db is finished");
@@ -251,7 +410,7 @@ rx::Single<TranslationKeyProvider2::ServerRead> TranslationKeyProvider2::readSer
 
 rx::Single<Keys> TranslationKeyProvider2::readModifiedKeys(const std::string& projectId, docdb::Timestamp since,
                                                            std::shared_ptr<const KeyConversionContext> foreign) {
-  return readServerDelta(projectId, since, std::move(foreign)).map([](const ServerRead& read) { return read.keys; });
+  return readServerDelta(projectId, since, std::move(foreign)).map([](const ServerRead& read) { return *read.keys; });
 }
 
 std::size_t TranslationKeyProvider2::upsert(Keys& keys, const TranslationKeyViewModel& key) {
@@ -266,18 +425,48 @@ std::size_t TranslationKeyProvider2::upsert(Keys& keys, const TranslationKeyView
 }
 
 Keys TranslationKeyProvider2::mergeKeyGroups(const std::vector<Keys>& groups, int groupCount) {
+  return mergeKeyGroups(std::vector<Keys>(groups), groupCount);
+}
+
+// The cached groups in order, then each server key: a deleted one removes the
+// first key with its id, any other replaces it in place or is appended. Ids
+// index the positions of the live keys, so a large delta costs no scans.
+Keys TranslationKeyProvider2::mergeKeyGroups(std::vector<Keys>&& groups, int groupCount) {
   Keys result;
   if (groups.size() < static_cast<std::size_t>(groupCount) + 1) return result;
-  for (int g = 1; g <= groupCount; ++g) result.insert(result.end(), groups[g].begin(), groups[g].end());
-  for (const auto& key : groups[0]) {
+  std::size_t total = groups[0].size();
+  for (int g = 1; g <= groupCount; ++g) total += groups[g].size();
+  result.reserve(total);
+  for (int g = 1; g <= groupCount; ++g) std::move(groups[g].begin(), groups[g].end(), std::back_inserter(result));
+  if (groups[0].empty()) return result;
+
+  std::unordered_map<std::string, std::deque<std::size_t>> live;
+  live.reserve(result.size());
+  for (std::size_t i = 0; i < result.size(); ++i) live[result[i].id].push_back(i);
+  std::vector<bool> removed(result.size(), false);
+  for (auto& key : groups[0]) {
+    auto it = live.find(key.id);
+    const bool present = it != live.end() && !it->second.empty();
     if (key.isDeleted) {
-      auto it = std::find_if(result.begin(), result.end(), [&](const auto& k) { return k.id == key.id; });
-      if (it != result.end()) result.erase(it);
+      if (present) {
+        removed[it->second.front()] = true;
+        it->second.pop_front();
+      }
+    } else if (present) {
+      result[it->second.front()] = std::move(key);
     } else {
-      upsert(result, key);
+      live[key.id].push_back(result.size());
+      removed.push_back(false);
+      result.push_back(std::move(key));
     }
   }
-  return result;
+  if (std::find(removed.begin(), removed.end(), true) == removed.end()) return result;
+  Keys kept;
+  kept.reserve(result.size());
+  for (std::size_t i = 0; i < result.size(); ++i) {
+    if (!removed[i]) kept.push_back(std::move(result[i]));
+  }
+  return kept;
 }
 
 rx::Single<TranslationKeyViewModel> TranslationKeyProvider2::save(const TranslationKeyViewModel& key) {

@@ -113,6 +113,8 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
 
   static std::vector<TranslationKeyViewModel> mergeKeyGroups(const std::vector<std::vector<TranslationKeyViewModel>>& groups,
                                                              int groupCount);
+  static std::vector<TranslationKeyViewModel> mergeKeyGroups(std::vector<std::vector<TranslationKeyViewModel>>&& groups,
+                                                             int groupCount);
   // Replaces the first element with the same id, or appends; the element's index.
   static std::size_t upsert(std::vector<TranslationKeyViewModel>& keys, const TranslationKeyViewModel& key);
 
@@ -132,11 +134,20 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
 
  private:
   struct ServerRead {
-    std::vector<TranslationKeyViewModel> keys;
+    std::shared_ptr<std::vector<TranslationKeyViewModel>> keys = std::make_shared<std::vector<TranslationKeyViewModel>>();
     bool succeeded = false;
     std::optional<platform::docdb::Timestamp> newestModification;
   };
   platform::rx::Single<ServerRead> readServerDelta(const std::string& projectId, platform::docdb::Timestamp since,
+                                                   std::shared_ptr<const KeyConversionContext> foreign);
+  // A load's arrays travel between its stages by pointer and are moved out
+  // by the one stage that consumes them.
+  using KeyGroups = std::shared_ptr<std::vector<std::vector<TranslationKeyViewModel>>>;
+  platform::rx::Observable<KeyGroups> loadKeyGroups(const std::string& projectId,
+                                                    std::shared_ptr<const KeyConversionContext> foreign, int groupCount);
+  // The cached keys of every bucket group from one read of the collection,
+  // decoded and converted on the keys queue in `groupCount` slices at once.
+  platform::rx::Single<KeyGroups> readCachedGroups(const std::string& projectId, int groupCount,
                                                    std::shared_ptr<const KeyConversionContext> foreign);
 
   Dependencies d_;

@@ -76,38 +76,63 @@ TranslationValueDbModel TranslationValueDbModel::initFromDictionary(const docdb:
   return v;
 }
 
+namespace {
+
+// A record (copied from, or moved from when it is an rvalue) to its view
+// model. Every field is given at once: the default language of a value
+// would read the localized texts of the unknown language for nothing.
+template <class Record>
+TranslationValueViewModel valueViewModel(Record&& r, const LanguageProvider& languages, const FileCacher* files,
+                                         const std::optional<StatusViewModel>& status) {
+  std::vector<TranslationIssue> issues;
+  for (auto number : r.issues) {
+    if (auto issue = fromRaw<TranslationIssue>(number)) issues.push_back(*issue);
+  }
+  std::optional<LocalizableContentViewModel> content;
+  if (r.localizableContent) {
+    LocalizableContentViewModel c;
+    c.relativePath = r.localizableContent->relativePath;
+    c.fileName = r.localizableContent->fileName;
+    if (files && !isBlank(c.relativePath)) {
+      if (auto local = files->constructLocalUrl(c.relativePath)) c.localUrl = local->string();
+    }
+    c.uti = fromRaw<SupportedFileUti>(r.localizableContent->uti).value_or(SupportedFileUti::text);
+    content = std::move(c);
+  }
+  auto language = languages.languageForStoredLocaleId(r.localeId);
+  const auto pluralForm = fromRaw<PluralForm>(r.pluralForm).value_or(PluralForm::other);
+  return TranslationValueViewModel{
+      .isBaseValue = r.isBase,
+      .localeId = std::forward<Record>(r).localeId,
+      .language = std::move(language),
+      .pluralForm = pluralForm,
+      .phrase = AttributedText(std::forward<Record>(r).phrase),
+      .providedBy = fromRaw<TranslationProvidedBy>(r.providedBy).value_or(TranslationProvidedBy::human),
+      .issues = std::move(issues),
+      .translationStatus = status,
+      .associatedConfirmationCode = std::forward<Record>(r).associatedConfirmationCode,
+      .associatedTaskId = std::forward<Record>(r).associatedTaskId,
+      .localizableContent = std::move(content),
+      .creationDate = r.creationDate,
+      .modifiedDate = r.modifiedDate,
+      .createdBy = std::forward<Record>(r).createdBy,
+      .modifiedBy = std::forward<Record>(r).modifiedBy,
+      .isDeleted = r.isDeleted,
+  };
+}
+
+}  // namespace
+
 TranslationValueViewModel TranslationValueDbModel::toViewModel(const LanguageProvider& languages,
                                                                const FileCacher* files,
-                                                               const std::optional<StatusViewModel>& status) const {
-  TranslationValueViewModel vm;
-  vm.isBaseValue = isBase;
-  vm.localeId = localeId;
-  vm.language = languages.languageForStoredLocaleId(localeId);
-  vm.pluralForm = fromRaw<PluralForm>(pluralForm).value_or(PluralForm::other);
-  vm.phrase = AttributedText(phrase);
-  vm.providedBy = fromRaw<TranslationProvidedBy>(providedBy).value_or(TranslationProvidedBy::human);
-  for (auto number : issues) {
-    if (auto issue = fromRaw<TranslationIssue>(number)) vm.issues.push_back(*issue);
-  }
-  vm.translationStatus = status;
-  vm.associatedConfirmationCode = associatedConfirmationCode;
-  vm.associatedTaskId = associatedTaskId;
-  if (localizableContent) {
-    LocalizableContentViewModel content;
-    content.relativePath = localizableContent->relativePath;
-    content.fileName = localizableContent->fileName;
-    if (files && !isBlank(content.relativePath)) {
-      if (auto local = files->constructLocalUrl(content.relativePath)) content.localUrl = local->string();
-    }
-    content.uti = fromRaw<SupportedFileUti>(localizableContent->uti).value_or(SupportedFileUti::text);
-    vm.localizableContent = std::move(content);
-  }
-  vm.creationDate = creationDate;
-  vm.modifiedDate = modifiedDate;
-  vm.createdBy = createdBy;
-  vm.modifiedBy = modifiedBy;
-  vm.isDeleted = isDeleted;
-  return vm;
+                                                               const std::optional<StatusViewModel>& status) const& {
+  return valueViewModel(*this, languages, files, status);
+}
+
+TranslationValueViewModel TranslationValueDbModel::toViewModel(const LanguageProvider& languages,
+                                                               const FileCacher* files,
+                                                               const std::optional<StatusViewModel>& status) && {
+  return valueViewModel(std::move(*this), languages, files, status);
 }
 
 }  // namespace tavrine

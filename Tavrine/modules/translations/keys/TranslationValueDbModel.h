@@ -48,7 +48,10 @@ struct TranslationValueDbModel {
 
   // `status` is the status whose id is statusId, or none.
   TranslationValueViewModel toViewModel(const LanguageProvider& languages, const FileCacher* files,
-                                        const std::optional<StatusViewModel>& status) const;
+                                        const std::optional<StatusViewModel>& status) const&;
+  // The same, taking the texts out of this record.
+  TranslationValueViewModel toViewModel(const LanguageProvider& languages, const FileCacher* files,
+                                        const std::optional<StatusViewModel>& status) &&;
 
   friend bool operator==(const TranslationValueDbModel&, const TranslationValueDbModel&) = default;
 };
