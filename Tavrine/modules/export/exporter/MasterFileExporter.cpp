@@ -45,6 +45,8 @@ void MasterFileExporterImpl::configure(ProjectViewModel project, std::vector<Tra
                                        ExportFileDeliveryViewModel deliveryOptions) {
   project_ = std::move(project);
   keys_ = std::move(inScopeKeys);
+  // Sorted once here rather than copied for every delivery.
+  std::stable_sort(keys_.begin(), keys_.end(), [](const auto& a, const auto& b) { return lower(a.id) < lower(b.id); });
   targetLanguages_ = std::move(targetLanguages);
   format_ = format;
   options_ = std::move(exportOptions);
@@ -124,8 +126,7 @@ std::size_t MasterFileExporterImpl::expectedFileCount() const {
 }
 
 std::vector<SerializedExportFile> MasterFileExporterImpl::generateExportFiles(ExportProgress* progress) const {
-  auto keys = keys_;
-  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return lower(a.id) < lower(b.id); });
+  const auto& keys = keys_;
   std::vector<SerializedExportFile> files;
   const auto& options = options_;
   const auto tables = tableNames();
@@ -137,7 +138,7 @@ std::vector<SerializedExportFile> MasterFileExporterImpl::generateExportFiles(Ex
   switch (format_) {
     case SupportedExportFile::appleStrings: {
       std::vector<TranslationKeyViewModel> singular, plural;
-      for (auto& key : keys) (key.isPlural ? plural : singular).push_back(std::move(key));
+      for (const auto& key : keys) (key.isPlural ? plural : singular).push_back(key);
       const StringsFileGeneratorImpl strings;
       const StringsDictFileGeneratorImpl dict;
       if (!singular.empty()) {

@@ -48,7 +48,7 @@ class MasterFileExporterImpl {
   // Exactly the number of files generateExportFiles returns (of documents,
   // keys times languages, for asset projects).
   std::size_t expectedFileCount() const;
-  // The keys sorted by id, case-insensitively. Throws ExportError when a
+  // The keys in order of id, case-insensitively. Throws ExportError when a
   // generator fails: a failing file never becomes an empty one.
   std::vector<SerializedExportFile> generateExportFiles(ExportProgress* progress) const;
 

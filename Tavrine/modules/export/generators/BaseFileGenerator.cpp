@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
 
@@ -68,25 +69,103 @@ std::string printfReplacement(const PlaceholderComponents& p, SupportedPlacehold
   return out;
 }
 
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool asciiWord(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// "[%" [digits "$"] (s | @ | l{0,2} (i|d|u)) [":" word+] "]", letters in any
+// case; none when any "[%" of the text is something else.
+std::optional<std::vector<PlaceholderComponents>> commonPlaceholders(std::string_view text) {
+  std::vector<PlaceholderComponents> out;
+  for (std::size_t at = text.find("[%"); at != std::string_view::npos; at = text.find("[%", at + 1)) {
+    PlaceholderComponents p;
+    std::size_t i = at + 2;
+    std::size_t digits = i;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    if (digits > i) {
+      if (digits - i > 9 || digits >= text.size() || text[digits] != '$') return std::nullopt;
+      p.order = std::stoi(std::string(text.substr(i, digits - i)));
+      i = digits + 1;
+    }
+    if (i >= text.size()) return std::nullopt;
+    const char c = asciiLower(text[i]);
+    if (c == 's' || c == '@') {
+      p.dataType = PlaceholderDataType::freeFormText;
+      ++i;
+    } else {
+      int ls = 0;
+      while (i < text.size() && asciiLower(text[i]) == 'l' && ls < 2) ++i, ++ls;
+      if (i >= text.size()) return std::nullopt;
+      const char t = asciiLower(text[i]);
+      if (t != 'i' && t != 'd' && t != 'u') return std::nullopt;
+      p.dataType = PlaceholderDataType::integer;
+      ++i;
+    }
+    if (i < text.size() && text[i] == ':') {
+      const std::size_t label = ++i;
+      while (i < text.size() && asciiWord(text[i])) ++i;
+      if (i == label) return std::nullopt;
+      p.label = std::string(text.substr(label, i - label));
+    }
+    if (i >= text.size() || text[i] != ']') return std::nullopt;
+    p.range = {at, i + 1};
+    p.placeholderText = std::string(text.substr(at, i + 1 - at));
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
 }  // namespace
+
+std::vector<PlaceholderComponents> placeholdersOf(std::string_view text) {
+  if (!mayHoldPlaceholders(text)) return {};
+  if (auto common = commonPlaceholders(text)) return std::move(*common);
+  return detectTavrineStylePlaceholders(text);
+}
+
+const TranslationValueViewModel* findValue(const TranslationKeyViewModel& key, const std::string& localeId,
+                                           std::optional<PluralForm> form) {
+  const auto& values = key.translationValues;
+  if (form) {
+    const auto it = values.find(translationValueId(localeId, toRaw(*form)));
+    if (it != values.end() && it->second.localeId == localeId && it->second.pluralForm == *form) return &it->second;
+  } else {
+    const std::string prefix = localeId + "|~|";
+    const auto it = values.lower_bound(prefix);
+    if (it != values.end() && it->first.compare(0, prefix.size(), prefix) == 0 && it->second.localeId == localeId) {
+      return &it->second;
+    }
+  }
+  // Values stored under another id than their own.
+  for (const auto& [id, value] : values) {
+    if (value.localeId == localeId && (!form || value.pluralForm == *form)) return &value;
+  }
+  return nullptr;
+}
 
 std::string BaseFileGeneratorImpl::convertPlaceholders(std::string text, const ExportFileSpecsViewModel& options) const {
   const auto style = options.placeHolderPattern;
   if (style == SupportedPlaceholderPattern::tavrineStyle || style == SupportedPlaceholderPattern::noPattern) {
     return text;
   }
-  // Each pass replaces the earliest placeholder; a replacement never contains
-  // brackets, so the loop ends.
-  for (;;) {
-    auto found = detectTavrineStylePlaceholders(text);
+  // Each pass replaces the placeholders found, the last first so the ranges
+  // of the others stay valid, and looks again where brackets remain (one may
+  // have enclosed another). A replacement holds no "[%", so the loop ends.
+  while (mayHoldPlaceholders(text)) {
+    auto found = placeholdersOf(text);
     if (found.empty()) return text;
-    const auto first = std::min_element(found.begin(), found.end(), [](const auto& a, const auto& b) {
-      return a.range.start < b.range.start;
-    });
-    const std::string replacement =
-        style == SupportedPlaceholderPattern::icuStyle ? icuReplacement(*first) : printfReplacement(*first, style);
-    text.replace(first->range.start, first->range.end - first->range.start, replacement);
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.range.start > b.range.start; });
+    std::size_t limit = std::string::npos;
+    for (const auto& p : found) {
+      if (p.range.end > limit) continue;  // overlaps one already replaced
+      const std::string replacement =
+          style == SupportedPlaceholderPattern::icuStyle ? icuReplacement(p) : printfReplacement(p, style);
+      text.replace(p.range.start, p.range.end - p.range.start, replacement);
+      limit = p.range.start;
+    }
   }
+  return text;
 }
 
 std::string BaseFileGeneratorImpl::capitalize(std::string_view text, CapitalizationOption option,
@@ -113,7 +192,7 @@ std::string BaseFileGeneratorImpl::capitalize(std::string_view text, Capitalizat
     return out;
   };
   // Placeholders keep their letters ('%d' must not become '%D').
-  auto found = detectTavrineStylePlaceholders(text);
+  auto found = placeholdersOf(text);
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.range.start < b.range.start; });
   std::string out;
   std::size_t at = 0;

@@ -5,11 +5,29 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "Tavrine/modules/translations/detection/PlaceholderComponents.h"
 
 #include "Tavrine/modules/export/model/ExportFileOptions.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/shared/coded/CapitalizationOption.h"
 
 namespace tavrine {
+
+// The key's value in the language and form; without a form, the first of
+// the language in id order. Looked up by value id, so exports of many
+// languages do not scan every value of every key.
+const TranslationValueViewModel* findValue(const TranslationKeyViewModel& key, const std::string& localeId,
+                                           std::optional<PluralForm> form = std::nullopt);
+
+// Bracketed placeholders all start with "[%": text without it holds none.
+inline bool mayHoldPlaceholders(std::string_view text) { return text.find("[%") != std::string_view::npos; }
+
+// The bracketed placeholders of a text, as the detector finds them. The
+// common text and integer forms ("[%1$@]", "[%lld:count]") are read
+// directly; a text with any other form goes to the detector.
+std::vector<PlaceholderComponents> placeholdersOf(std::string_view text);
 
 class BaseFileGeneratorImpl {
  public:

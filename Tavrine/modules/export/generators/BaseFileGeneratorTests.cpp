@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/modules/export/generators/BaseFileGenerator.h"
+#include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
+
+#include <algorithm>
 
 namespace tavrine {
 namespace {
@@ -51,6 +54,29 @@ TEST(BaseFileGenerator, CapitalizesOutsidePlaceholders) {
   EXPECT_EQ(generator.capitalize("HeLLo [%S]", CapitalizationOption::lowerCase, "en"), "hello [%S]");
   EXPECT_EQ(generator.capitalize("good day", CapitalizationOption::capitalizeEachWord, "en"), "Good Day");
   EXPECT_EQ(generator.capitalize("As Is", CapitalizationOption::original, "en"), "As Is");
+}
+
+// The direct reading of the common forms must agree with the detector.
+TEST(BaseFileGenerator, PlaceholderReadingAgreesWithTheDetector) {
+  for (const char* text :
+       {"[%s]", "a [%1$@] b [%2$d]", "[%lld:count] [%LLU]", "[%3$S:name]", "[%1$s:]", "[%x]", "[%1$]", "[%lllu]",
+        "[%.2f] and [%s]", "[%dt]", "100 [%", "[%d", "[%[%s]]", "[%12345678901$s]", "[%1$s:név]", "[%d:a_b1]",
+        "Grüße [%1$@], [%2$ld] neu", "[[%s]]", "[%i][%u]"}) {
+    SCOPED_TRACE(text);
+    auto expected = detectTavrineStylePlaceholders(text);
+    auto actual = placeholdersOf(text);
+    const auto byStart = [](const auto& a, const auto& b) { return a.range.start < b.range.start; };
+    std::sort(expected.begin(), expected.end(), byStart);
+    std::sort(actual.begin(), actual.end(), byStart);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+      EXPECT_EQ(actual[i].range, expected[i].range);
+      EXPECT_EQ(actual[i].order, expected[i].order);
+      EXPECT_EQ(actual[i].dataType, expected[i].dataType);
+      EXPECT_EQ(actual[i].label, expected[i].label);
+      EXPECT_EQ(actual[i].decimalPlaces, expected[i].decimalPlaces);
+    }
+  }
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace tavrine {
 namespace {
 
 std::vector<PlaceholderComponents> sortedPlaceholders(std::string_view text) {
-  auto found = detectTavrineStylePlaceholders(text);
+  auto found = placeholdersOf(text);
   std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.range.start < b.range.start; });
   return found;
 }
@@ -35,11 +35,8 @@ PluralTexts pluralTranslations(const BaseFileGeneratorImpl& generator, const Tra
   PluralTexts out;
   for (const auto form : forms) {
     std::string text;
-    for (const auto& [id, value] : key.translationValues) {
-      if (value.localeId == language.localeId && value.pluralForm == form) {
-        text = generator.capitalize(value.phrase.string, key.capitalizationPreference, language.locale);
-        break;
-      }
+    if (const auto* value = findValue(key, language.localeId, form)) {
+      text = generator.capitalize(value->phrase.string, key.capitalizationPreference, language.locale);
     }
     out.emplace_back(form, std::move(text));
   }
@@ -78,10 +75,8 @@ std::string singularText(const TranslationKeyViewModel& key, const KnownLanguage
   const auto forms = pluralForms(language.baseLanguage);
   const PluralForm singular =
       std::find(forms.begin(), forms.end(), PluralForm::one) != forms.end() ? PluralForm::one : PluralForm::other;
-  for (const auto& [id, value] : key.translationValues) {
-    if (value.localeId == language.localeId && value.pluralForm == singular) return value.phrase.string;
-  }
-  return {};
+  const auto* value = findValue(key, language.localeId, singular);
+  return value ? value->phrase.string : std::string();
 }
 
 std::string pluralCellText(const BaseFileGeneratorImpl& generator, const TranslationKeyViewModel& key,

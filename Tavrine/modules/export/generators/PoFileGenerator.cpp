@@ -105,13 +105,8 @@ void PoFileGeneratorImpl::generatePoFile(const std::string& tableName, const std
   content += nl;
   const auto forms = sortedForms(language);
   auto valueText = [&](const TranslationKeyViewModel& key, std::optional<PluralForm> form) {
-    std::string text;
-    for (const auto& [id, value] : key.translationValues) {
-      if (value.localeId == language.localeId && (!form || value.pluralForm == *form)) {
-        text = value.phrase.string;
-        break;
-      }
-    }
+    const auto* value = findValue(key, language.localeId, form);
+    const std::string text = value ? value->phrase.string : std::string();
     return convertPlaceholders(capitalize(text, key.capitalizationPreference, language.locale), options);
   };
   bool first = true;

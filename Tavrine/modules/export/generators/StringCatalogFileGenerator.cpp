@@ -21,10 +21,8 @@ std::string catalogCode(std::string localeId) {
 }
 
 std::string textOf(const TranslationKeyViewModel& key, const KnownLanguage& language, PluralForm form) {
-  for (const auto& [id, value] : key.translationValues) {
-    if (value.localeId == language.localeId && value.pluralForm == form) return value.phrase.string;
-  }
-  return {};
+  const auto* value = findValue(key, language.localeId, form);
+  return value ? value->phrase.string : std::string();
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace tavrine {
 namespace {
 
 std::string formValueType(const std::string& otherText) {
-  auto found = detectTavrineStylePlaceholders(otherText);
+  auto found = placeholdersOf(otherText);
   if (found.empty()) return "ld";
   const auto first = std::min_element(found.begin(), found.end(),
                                       [](const auto& a, const auto& b) { return a.range.start < b.range.start; });
@@ -33,10 +33,8 @@ void StringsDictFileGeneratorImpl::generateStringsDictFile(const std::string& ta
   for (const auto& key : keys) {
     if (tableNameOf(key, fallback) != tableName) continue;
     auto textOf = [&](PluralForm form) {
-      for (const auto& [id, value] : key.translationValues) {
-        if (value.localeId == language.localeId && value.pluralForm == form) return value.phrase.string;
-      }
-      return std::string();
+      const auto* value = findValue(key, language.localeId, form);
+      return value ? value->phrase.string : std::string();
     };
     platform::plist::Dictionary variable{
         {"NSStringFormatSpecTypeKey", "NSStringPluralRuleType"},

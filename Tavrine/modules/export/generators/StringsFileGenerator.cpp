@@ -24,10 +24,8 @@ std::string tableNameOf(const TranslationKeyViewModel& key, const std::string& f
 }
 
 std::string valueTextIn(const TranslationKeyViewModel& key, const KnownLanguage& language) {
-  for (const auto& [id, value] : key.translationValues) {
-    if (value.localeId == language.localeId) return value.phrase.string;
-  }
-  return {};
+  const auto* value = findValue(key, language.localeId);
+  return value ? value->phrase.string : std::string();
 }
 
 void StringsFileGeneratorImpl::generateTable(const std::string& tableName,

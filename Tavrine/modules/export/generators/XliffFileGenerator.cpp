@@ -49,10 +49,7 @@ std::vector<std::string> noteLines(std::string_view text) {
 }
 
 bool hasValueIn(const TranslationKeyViewModel& key, const KnownLanguage& language) {
-  for (const auto& [id, value] : key.translationValues) {
-    if (value.localeId == language.localeId) return true;
-  }
-  return false;
+  return findValue(key, language.localeId) != nullptr;
 }
 
 pugi::xml_node childWithAttribute(pugi::xml_node parent, const char* element, const char* name,
