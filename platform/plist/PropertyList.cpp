@@ -1,11 +1,13 @@
 #include "platform/plist/PropertyList.h"
 
+#include <unordered_set>
 #include <plist/plist.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <unordered_set>
 
 namespace platform::plist {
 
@@ -121,6 +123,8 @@ Value fromNode(plist_t node, int depth) {
     }
     case PLIST_DICT: {
       Dictionary out;
+      // Looking each key up in the dictionary would make large ones quadratic.
+      std::unordered_set<std::string> seen;
       plist_dict_iter it = nullptr;
       plist_dict_new_iter(node, &it);
       for (;;) {
@@ -132,7 +136,11 @@ Value fromNode(plist_t node, int depth) {
           break;
         }
         std::string k = takeString(key);
-        out.set(std::move(k), fromNode(item, depth + 1));
+        if (seen.insert(k).second) {
+          out.append(std::move(k), fromNode(item, depth + 1));
+        } else {
+          out.set(std::move(k), fromNode(item, depth + 1));
+        }
       }
       std::free(it);
       return Value(std::move(out));

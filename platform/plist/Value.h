@@ -33,6 +33,8 @@ class Dictionary {
   bool contains(std::string_view key) const { return find(key) != nullptr; }
   // Replaces the value of an existing key in place, else appends the key.
   void set(std::string key, Value value);
+  // Appends without looking the key up: for callers that know it is new.
+  void append(std::string key, Value value);
   bool erase(std::string_view key);
 
   std::size_t size() const { return entries_.size(); }

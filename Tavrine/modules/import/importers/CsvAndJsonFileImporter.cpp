@@ -103,7 +103,8 @@ void CsvAndJsonFileImporter::parseXlsxFile(ImportFileViewModel file, const Known
 void CsvAndJsonFileImporter::parseJsonFile(ImportFileViewModel file, const KnownLanguage& language,
                                            const ImportContext& context, std::vector<TranslationKeyViewModel>& keys,
                                            std::vector<ImportFileViewModel>& files) const {
-  const auto json = nlohmann::ordered_json::parse(file.fileContents, nullptr, false);
+  // The plain object type: the ordered one looks up each new member linearly.
+  const auto json = nlohmann::json::parse(file.fileContents, nullptr, false);
   if (json.is_discarded()) {
     log("error while parsing JSON file: the text is not valid JSON");
     return finish(file, ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead), files);

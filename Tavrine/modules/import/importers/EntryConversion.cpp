@@ -74,7 +74,7 @@ TranslationKeyViewModel convertParsedUnit(const ParsedTranslationData& unit, con
       key.customAttributes = unit.customAttributes;
       for (const auto form : pluralForms(language.baseLanguage)) {
         const auto& text = plurals->text(form);
-        if (!text) continue;
+        if (!text || isBlank(*text)) continue;  // a blank form is no value
         auto value = factory.value(language, form, bracketedPlaceholders(*text, pattern), base);
         key.translationValues.emplace(value.id(), std::move(value));
       }

@@ -20,7 +20,10 @@ struct CollectedText {
 void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLanguage&, const ImportContext& context,
                                        std::vector<TranslationKeyViewModel>& keys,
                                        std::vector<ImportFileViewModel>& files) const {
-  const auto json = nlohmann::ordered_json::parse(file.fileContents, nullptr, false);
+  // The plain object type: the ordered one looks up each new member linearly,
+  // which made a large catalog quadratic. Entries are turned into the model's
+  // ordered type one by one.
+  const auto json = nlohmann::json::parse(file.fileContents, nullptr, false);
   const auto strings = json.is_object() ? json.find("strings") : json.end();
   if (!json.is_object() || strings == json.end() || !strings->is_object()) {
     file.status = ImportFileStatus::rejected(ImportFailReason::fileIsNotAValidJson);
@@ -49,9 +52,10 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
   const KeyFactory factory{context};  // one import moment per file
   int built = 0;
   int members = 0;
-  for (const auto& [name, entry] : strings->items()) {
+  for (const auto& [name, plainEntry] : strings->items()) {
     ++members;
     if (!isUsableKeyName(name)) continue;
+    const nlohmann::ordered_json entry(plainEntry);
     std::vector<CollectedText> texts;
     bool isPlural = false;
     if (const auto singular = SCSingularLocalizations::initFromDictionary(entry)) {
