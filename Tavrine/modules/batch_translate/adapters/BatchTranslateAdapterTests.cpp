@@ -153,6 +153,23 @@ class BatchTranslateAdapterTest : public KeyStoreFixture {
   rx::DisposeBag bag;
 };
 
+TEST(BatchTranslateSections, LayoutOutsideThePadIdiom) {
+  using Traits = ViewSectionTraits<Section>;
+  // Pad heights times 0.77, rounded half away from zero (115.5 gives 116).
+  const std::vector<int> heights{35, 23, 35, 35, 35, 35, 73, 23, 30, 39, 74, 116};
+  const std::vector<int> top{0, 0, 30, 0, 30, 0, 0, 0, 30, 0, 0, 0};
+  for (int raw = 0; raw < 12; ++raw) {
+    const auto section = batchTranslateSectionFromRaw(raw);
+    ASSERT_TRUE(section);
+    const auto layout = Traits::layout(*section);
+    EXPECT_EQ(layout.itemHeight, heights[static_cast<std::size_t>(raw)]) << raw;
+    EXPECT_EQ(layout.contentInsets, (platform::ui::EdgeInsets{top[static_cast<std::size_t>(raw)], 15, 0, 15})) << raw;
+    EXPECT_EQ(layout.interItemSpacing, raw == 3 ? 10 : 0);
+  }
+  EXPECT_FALSE(batchTranslateSectionFromRaw(12));
+  EXPECT_FALSE(batchTranslateSectionFromRaw(-1));
+}
+
 const std::string kGoogle(providerId(P::google)), kDeepl(providerId(P::deepl)), kChatGpt(providerId(P::chatgpt));
 
 TEST_F(BatchTranslateAdapterTest, LoadsKeysSplitsLanguagesAndCounts) {
