@@ -172,6 +172,15 @@ TEST_F(ChainedJobTest, BatchesGoOneAfterAnotherWithThePause) {
   EXPECT_EQ(creator->batchSize(), 12);
 }
 
+TEST_F(ChainedJobTest, ALargeProjectChainsThousandsOfBatches) {
+  // 5,000 stages deep: the chain must not run out of stack.
+  service->latency = 1;
+  auto outcome = run(60000);
+  ASSERT_TRUE(outcome.answer && outcome.answer->payload);
+  EXPECT_EQ(outcome.answer->payload->translations.size(), 60000u);
+  EXPECT_EQ(service->sent.size(), 5000u);
+}
+
 TEST_F(ChainedJobTest, NoKeysNeverDeliver) {
   auto outcome = run(0);
   EXPECT_FALSE(outcome.answer);
