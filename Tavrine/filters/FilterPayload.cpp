@@ -5,6 +5,7 @@
 #include "Tavrine/filters/FilterCoding.h"
 #include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/shared/coded/CodedEnum.h"
+#include "Tavrine/tasks/TaskCoding.h"
 
 namespace tavrine {
 
@@ -13,6 +14,8 @@ std::size_t FilterPayload::hash() const {
   hashMix(seed, filter ? 1 : 0);
   if (filter) hashMix(seed, filter->hash());
   hashCombine(seed, isEphemeral);
+  hashMix(seed, task ? 1 : 0);
+  if (task) hashMix(seed, task->hash());
   return seed;
 }
 
@@ -20,6 +23,7 @@ nlohmann::json toJson(const FilterPayload& payload) {
   nlohmann::json j = nlohmann::json::object();
   if (payload.filter) j["filter"] = toJson(*payload.filter);
   j["isEphemeral"] = payload.isEphemeral;
+  if (payload.task) j["task"] = task_coding::toJson(*payload.task);
   return j;
 }
 
@@ -35,6 +39,7 @@ void fromJson(const nlohmann::json& j, FilterPayload& payload) {
     fromJson(*f, filter);
     out.filter = std::move(filter);
   }
+  if (auto t = j.find("task"); t != j.end()) out.task = task_coding::taskFromJson(*t);
   payload = std::move(out);
 }
 
