@@ -74,14 +74,15 @@ std::string MasterFileExporterImpl::defaultTableName() const {
       return "Localizable";
     case SupportedExportFile::unrealEnginePo:
       return isBlank(project_.name) ? "localizable" : project_.name;
-    case SupportedExportFile::androidXml:
-      return "strings";
-    case SupportedExportFile::visualStudioResources:
-      return "Resources";
-    case SupportedExportFile::unityXliff:
-      return "string_assets";
+    // The formats' own option defaults (see defaultExportOptions).
     case SupportedExportFile::json:
     case SupportedExportFile::csv:
+      return "i18n";
+    case SupportedExportFile::androidXml:
+    case SupportedExportFile::visualStudioResources:
+      return "strings";
+    case SupportedExportFile::unityXliff:
+      return "string_assets";
     case SupportedExportFile::variousLocalizableDocument:
     case SupportedExportFile::unsupported:
       break;

@@ -116,8 +116,11 @@ TEST(MasterFileExporter, TablesAndTheCountOfEveryFileGenerated) {
   EXPECT_EQ(e.defaultTableName(), "Quest");
   configure(SupportedExportFile::unrealEnginePo, po, project(" "));
   EXPECT_EQ(e.defaultTableName(), "localizable");
+  // A blank option falls back to the format's own option default.
   configure(SupportedExportFile::visualStudioResources, po);
-  EXPECT_EQ(e.defaultTableName(), "Resources");
+  EXPECT_EQ(e.defaultTableName(), "strings");
+  configure(SupportedExportFile::csv, po);
+  EXPECT_EQ(e.defaultTableName(), "i18n");
 
   // Only plural keys: no .strings file at all.
   const auto days = exportKey("days", {{"en", PluralForm::other, "[%d] days"}}, true);
@@ -218,6 +221,10 @@ TEST(MasterFileExporter, ZipFailures) {
   keys[2].translationValues.begin()->second.phrase = AttributedText(std::string("\xFF"));
   EXPECT_THROW(exporter(SupportedExportFile::appleStrings, keys).exportZipArchivedTextFiles(dir, nullptr), ExportError);
   EXPECT_EQ(readArchive(dir / "tavrine.zip"), before);
+  // Bytes written as they are (JSON) are checked by their generator.
+  keys = sampleKeys();
+  keys[0].translationValues.at("de|~|one").phrase = AttributedText(std::string("\xFF"));
+  EXPECT_THROW(exporter(SupportedExportFile::json, keys).exportZipArchivedTextFiles(dir, nullptr), ExportError);
 
   // A folder where the archive goes is not removed.
   const auto blocked = makeTempDir();

@@ -3,7 +3,9 @@
 #include <map>
 #include <variant>
 
+#include "Tavrine/modules/export/archive/ZipFileArchiver.h"
 #include "Tavrine/modules/export/generators/PluralEncoding.h"
+#include "Tavrine/modules/export/model/ExportError.h"
 
 namespace tavrine {
 
@@ -78,6 +80,10 @@ void JsonFileGeneratorImpl::generateTable(const std::string& tableName,
     out += "\n  }";
   }
   out += first ? "}" : "\n}";
+  // The bytes go out as they are, so broken text would make a broken file.
+  if (!isWellFormedUtf8(out)) {
+    throw ExportError("the JSON table \"" + tableName + "\" for " + language.localeId + " holds text that is no UTF-8");
+  }
   if (progress) progress->advance();
   SerializedExportFile file;
   file.targetLanguage = language;

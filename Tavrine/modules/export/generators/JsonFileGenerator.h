@@ -16,7 +16,8 @@ namespace tavrine {
 
 class JsonFileGeneratorImpl : public BaseFileGeneratorImpl {
  public:
-  // Appends exactly one document; all keys go into every table.
+  // Appends exactly one document; all keys go into every table. Throws
+  // ExportError when a text is no UTF-8.
   void generateTable(const std::string& tableName, const std::vector<TranslationKeyViewModel>& keys,
                      const ExportFileSpecsViewModel& options, const KnownLanguage& language, ExportProgress* progress,
                      std::vector<SerializedExportFile>& results) const;

@@ -159,7 +159,7 @@ void ReswFileGeneratorImpl::generateTable(const std::string& tableName,
                                           const std::vector<TranslationKeyViewModel>& keys,
                                           const ExportFileSpecsViewModel& options, const KnownLanguage& language,
                                           ExportProgress* progress, std::vector<SerializedExportFile>& results) const {
-  const std::string fallback = fallbackTableName(options, "Resources");
+  const std::string fallback = fallbackTableName(options, "strings");
   const auto indentation = options.indentationOption;
   Writer w(indentation == IndentationOption::indentByTwoSpaces    ? "  "
            : indentation == IndentationOption::indentByFourSpaces ? "    "

@@ -45,7 +45,8 @@ ExportFileSpecsAvailability ExportFileSpecsCalculatorImpl::specs(SupportedExport
       a.pluralHandlingOptions = {P::android};
       break;
     case SupportedExportFile::visualStudioResources:
-      a.defaultTableNameOption = TableNameOption("Resources");
+      // The format's option default, as the template wizard sets it.
+      a.defaultTableNameOption = TableNameOption("strings");
       a.indentationOptions = {I::indentByTab, I::indentByFourSpaces, I::indentByTwoSpaces, I::minimizeFileSize};
       a.pluralHandlingOptions = textPlurals;
       a.fileVersionOptions = {V::version2_0};
