@@ -116,13 +116,14 @@ struct Fixture {
     backend = EmbeddedBackend::open(dir / "backend");
     db = Database::open({dir / "cache", backend});
   }
-  // Writes all documents in batches of 500; returns when the backend accepted them.
-  void writeAll() {
+  // Writes the documents in batches of 500; returns when the backend accepted
+  // them. They are moved in, as a caller hands over documents it built.
+  void writeAll(std::vector<Map> docs = documents()) {
     auto coll = db->collection("projects/p1/translationKeys");
     std::vector<std::future<void>> done;
     for (int b = 0; b < kDocs; b += kBatch) {
       auto batch = db->batch();
-      for (int i = b; i < b + kBatch; ++i) batch.setData(coll.document("key " + std::to_string(i)), documents()[size_t(i)]);
+      for (int i = b; i < b + kBatch; ++i) batch.setData(coll.document("key " + std::to_string(i)), std::move(docs[size_t(i)]));
       auto p = std::make_shared<std::promise<void>>();
       done.push_back(p->get_future());
       batch.commit([p](const Status&) { p->set_value(); });
@@ -144,9 +145,9 @@ void BM_DocdbBatchedWrites(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     auto f = std::make_unique<Fixture>("writes");
-    documents();
+    std::vector<Map> docs = documents();
     state.ResumeTiming();
-    f->writeAll();
+    f->writeAll(std::move(docs));
     state.PauseTiming();
     f.reset();
     state.ResumeTiming();

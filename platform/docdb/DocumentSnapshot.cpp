@@ -16,6 +16,8 @@ const Map& DocumentSnapshot::data() const {
   return data_ ? data_->map() : kEmpty;
 }
 
+Map DocumentSnapshot::dataCopy() const { return data_ ? data_->copyMap() : Map(); }
+
 std::optional<Value> DocumentSnapshot::get(const FieldPath& field) const {
   if (!data_) return std::nullopt;
   const Value* v = internal::lookupField(data_->map(), field.names());

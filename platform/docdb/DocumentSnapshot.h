@@ -30,6 +30,9 @@ class DocumentSnapshot {
   DocumentReference reference() const;
   // The fields; empty when the document does not exist. Decoded on first use.
   const Map& data() const;
+  // The fields as a map of the caller's own: cheaper than copying data(), as
+  // they are decoded straight from the stored bytes unless already decoded.
+  Map dataCopy() const;
   // The value at a field path, or nothing when absent.
   std::optional<Value> get(const FieldPath& field) const;
   const SnapshotMetadata& metadata() const { return metadata_; }

@@ -1,6 +1,7 @@
 #include "platform/docdb/ResourcePath.h"
 
 #include "platform/docdb/DocdbError.h"
+#include "platform/docdb/internal/WireFormat.h"
 
 namespace platform::docdb {
 
@@ -11,13 +12,16 @@ void ResourcePath::validateSegment(std::string_view segment) {
     throw DocdbError(ErrorCode::InvalidArgument,
                      "path segment or document id longer than 1500 bytes (" +
                          std::to_string(segment.size()) + ")");
+  if (!internal::isValidUtf8(segment))
+    throw DocdbError(ErrorCode::InvalidArgument, "path segment or document id is not valid UTF-8");
 }
 
 ResourcePath::ResourcePath(std::vector<std::string> segments) : segments_(std::move(segments)) {
   for (const auto& s : segments_) validateSegment(s);
 }
 
-static std::string unescapeSegment(std::string_view s) {
+std::string ResourcePath::unescapeSegment(std::string_view s) {
+  if (s.find('%') == std::string_view::npos) return std::string(s);
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
@@ -75,10 +79,14 @@ bool ResourcePath::isChildOf(const ResourcePath& collection) const {
   return true;
 }
 
-std::string ResourcePath::escapeSegment(std::string_view segment) {
-  std::string out;
-  out.reserve(segment.size());
-  for (char c : segment) {
+static void appendEscaped(std::string& out, std::string_view segment) {
+  size_t plain = segment.find_first_of("%/");
+  if (plain == std::string_view::npos) {
+    out += segment;
+    return;
+  }
+  out += segment.substr(0, plain);
+  for (char c : segment.substr(plain)) {
     if (c == '%')
       out += "%25";
     else if (c == '/')
@@ -86,14 +94,23 @@ std::string ResourcePath::escapeSegment(std::string_view segment) {
     else
       out += c;
   }
+}
+
+std::string ResourcePath::escapeSegment(std::string_view segment) {
+  std::string out;
+  out.reserve(segment.size());
+  appendEscaped(out, segment);
   return out;
 }
 
 std::string ResourcePath::canonical() const {
+  size_t n = segments_.size();
+  for (auto& s : segments_) n += s.size();
   std::string out;
+  out.reserve(n);
   for (size_t i = 0; i < segments_.size(); ++i) {
     if (i) out += '/';
-    out += escapeSegment(segments_[i]);
+    appendEscaped(out, segments_[i]);
   }
   return out;
 }

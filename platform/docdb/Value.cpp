@@ -22,21 +22,11 @@ Value Value::reference(ResourcePath documentPath) {
   return v;
 }
 
-Value::Type Value::type() const {
-  switch (v_.index()) {
-    case 0: return Type::Null;
-    case 1: return Type::Boolean;
-    case 2: return Type::Integer;
-    case 3: return Type::Double;
-    case 4: return Type::Timestamp;
-    case 5: return Type::String;
-    case 6: return Type::Bytes;
-    case 7: return Type::Reference;
-    case 8: return Type::GeoPoint;
-    case 9: return Type::Array;
-    case 10: return Type::Map;
-    default: return std::get<SentinelValue>(v_).kind;
-  }
+Value::Type Value::sentinelType() const {
+  using V = decltype(v_);
+  static_assert(std::is_same_v<std::variant_alternative_t<size_t(Type::String), V>, std::string> &&
+                std::is_same_v<std::variant_alternative_t<size_t(Type::Map), V>, Map>);
+  return std::get<SentinelValue>(v_).kind;
 }
 
 [[noreturn]] static void mismatch(const Value& v, const char* wanted) {

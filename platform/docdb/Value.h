@@ -60,7 +60,11 @@ class Value {
   static Value bytes(std::string data);
   static Value reference(ResourcePath documentPath);  // must be a document path
 
-  Type type() const;
+  Type type() const {
+    // The variant's alternatives are in the order of Type up to Map.
+    size_t i = v_.index();
+    return i <= size_t(Type::Map) ? Type(i) : sentinelType();
+  }
   bool isNull() const { return type() == Type::Null; }
   bool isSentinel() const { return type() >= Type::ServerTimestamp; }
   bool isNumber() const { return type() == Type::Integer || type() == Type::Double; }
@@ -109,6 +113,7 @@ class Value {
     bool operator==(const SentinelValue& o) const { return kind == o.kind && elements == o.elements; }
   };
   friend class FieldValue;
+  Type sentinelType() const;
   std::variant<std::monostate, bool, int64_t, double, Timestamp, std::string, BytesValue,
                ReferenceValue, GeoPoint, Array, Map, SentinelValue>
       v_;

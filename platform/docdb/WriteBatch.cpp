@@ -42,7 +42,8 @@ size_t WriteBatch::size() const { return writes_->size(); }
 void WriteBatch::commit(Completion completion, Executor executor) {
   if (committed_) throw DocdbError(ErrorCode::FailedPrecondition, "a write batch can be committed only once");
   committed_ = true;
-  client_->commit(std::move(*writes_), std::move(completion), std::move(executor));
+  // Each write was checked as it was added.
+  client_->commit(std::move(*writes_), std::move(completion), std::move(executor), true);
 }
 
 }  // namespace platform::docdb

@@ -82,6 +82,11 @@ TEST(WriteTest, InvalidWritesAreRefusedAtTheCall) {
       {"empty nested field name", [&] { ref.setData({{"m", Map{{"", 1}}}}); }},
       {"empty segment in an update path", [&] { ref.updateData({{"a..b", 1}}); }},
       {"batch with a bad write", [&] { db->batch().setData(ref, {{"a", FieldValue::deleteField()}}); }},
+      // Stored texts are UTF-8; other bytes go in a bytes value.
+      {"text not UTF-8", [&] { ref.setData({{"m", Map{{"a", "caf\xe9"}}}}); }},
+      {"field name not UTF-8", [&] { ref.setData({{"\xe9", 1}}); }},
+      {"array union element not UTF-8", [&] { ref.updateData({{"a", FieldValue::arrayUnion({"\xff"})}}); }},
+      {"document id not UTF-8", [&] { db->collection("c").document("caf\xe9"); }},
   };
   for (auto& [name, run] : rows) {
     try {

@@ -4,10 +4,13 @@
 
 #include <deque>
 #include <map>
+#include <unordered_map>
 
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/internal/Codec.h"
 #include "platform/docdb/internal/DocumentStore.h"
+#include "platform/docdb/internal/SerialQueue.h"
+#include "platform/docdb/internal/WireFormat.h"
 #include "docdb.grpc.pb.h"
 
 namespace platform::docdb::internal {
@@ -21,17 +24,23 @@ struct Watcher {
 };
 }  // namespace
 
-class BackendServer::Service final : public wire::DocumentService::Service {
+class BackendServer::Service final
+    : public wire::DocumentService::WithRawCallbackMethod_Commit<wire::DocumentService::Service> {
  public:
-  explicit Service(const std::filesystem::path& folder) : store_(DocumentStore::open(folder, "backend")) {
+  explicit Service(const std::filesystem::path& folder)
+      : store_(DocumentStore::open(folder, "backend")), committer_("docdb.backend") {
     std::string v;
     if (store_->get(kVersionKey, &v)) version_ = std::stoll(v);
   }
 
   void shutdown() {
-    std::lock_guard lock(mu_);
-    stopping_ = true;
-    cv_.notify_all();
+    {
+      std::lock_guard lock(mu_);
+      stopping_ = true;
+      cv_.notify_all();
+    }
+    // Queued commits finish (as unavailable) before the server waits for them.
+    committer_.stop();
   }
 
   void setOffline(bool offline) {
@@ -57,7 +66,36 @@ class BackendServer::Service final : public wire::DocumentService::Service {
     clock_ = std::move(clock);
   }
 
-  grpc::Status Commit(grpc::ServerContext* ctx, const wire::CommitRequest* req, wire::CommitResponse* resp) override {
+  // Commits arrive as raw bytes and are read in place (no parse into
+  // messages, no copy on the in-process channel); they run in order on the
+  // backend's own commit thread, so a delayed one holds no gRPC thread.
+  grpc::ServerUnaryReactor* Commit(grpc::CallbackServerContext* ctx, const grpc::ByteBuffer* req,
+                                   grpc::ByteBuffer* resp) override {
+    auto* reactor = ctx->DefaultReactor();
+    bool posted = committer_.post([this, ctx, req, resp, reactor] {
+      wire::CommitResponse response;
+      grpc::Status status = commit(ctx, *req, &response);
+      if (status.ok()) {
+        std::string bytes = response.SerializeAsString();
+        grpc::Slice slice(bytes);
+        *resp = grpc::ByteBuffer(&slice, 1);
+      }
+      reactor->Finish(status);
+    });
+    if (!posted) reactor->Finish(unavailable());
+    return reactor;
+  }
+
+  grpc::Status commit(grpc::CallbackServerContext* ctx, const grpc::ByteBuffer& request, wire::CommitResponse* resp) {
+    grpc::Slice whole;
+    if (!request.DumpToSingleSlice(&whole).ok())
+      return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "unreadable commit");
+    std::string_view bytes(reinterpret_cast<const char*>(whole.begin()), whole.size());
+    std::string_view clientId;
+    int64_t batchId = 0;
+    std::vector<RawWrite> writes;
+    if (!parseCommitRecord(bytes, &clientId, &batchId, &writes))
+      return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "unreadable commit");
     std::unique_lock lock(mu_);
     while (delay_ && !offline_ && !stopping_ && !ctx->IsCancelled()) cv_.wait_for(lock, std::chrono::milliseconds(20));
     if (offline_ || stopping_) return unavailable();
@@ -70,90 +108,90 @@ class BackendServer::Service final : public wire::DocumentService::Service {
       // the earlier ones. A plain set keeps its fields encoded as written.
       struct Entry {
         bool exists = false;
-        const std::string* written = nullptr;  // plain set: these encoded fields
+        std::optional<std::string_view> written;  // plain set: these encoded fields
         std::optional<Map> fields;                // otherwise: decoded
         bool sameAsWritten = false;
       };
-      std::map<ResourcePath, Entry> touched;
-      std::vector<ResourcePath> order;
-      for (auto& ww : req->writes()) {
-        ResourcePath path = decodePath(ww.path());
+      std::unordered_map<std::string, size_t> index;  // by document key
+      std::vector<std::pair<ResourcePath, Entry>> touched;
+      touched.reserve(writes.size());
+      index.reserve(writes.size());
+      for (auto& ww : writes) {
+        ResourcePath path = decodeRawPath(ww.path);
         if (!path.isDocument()) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "not a document path");
-        auto it = touched.find(path);
-        if (it == touched.end()) {
-          order.push_back(path);
-          it = touched.emplace(path, Entry{}).first;
-          if (ww.kind() != wire::Write::SET && ww.kind() != wire::Write::DELETE) {
+        if (ww.kind < wire::Write::SET || ww.kind > wire::Write::DELETE)
+          return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "unknown write");
+        std::string key = DocumentStore::documentKey(path);
+        auto [it, added] = index.emplace(std::move(key), touched.size());
+        if (added) {
+          touched.emplace_back(std::move(path), Entry{});
+          if (ww.kind != wire::Write::SET && ww.kind != wire::Write::DELETE) {
             std::string raw;
-            if (store_->get(DocumentStore::documentKey(path), &raw)) {
+            if (store_->get(it->first, &raw)) {
               wire::Document d;
               if (!d.ParseFromString(raw)) return grpc::Status(grpc::StatusCode::DATA_LOSS, "unreadable document");
-              it->second.exists = true;
-              it->second.fields = decodeMap(d.fields());
+              touched.back().second.exists = true;
+              touched.back().second.fields = decodeMap(d.fields());
             }
           }
         }
-        Entry& e = it->second;
-        if (ww.kind() == wire::Write::SET) {
-          google::protobuf::Arena arena;
-          auto* m = google::protobuf::Arena::CreateMessage<wire::MapValue>(&arena);
-          if (!m->ParseFromString(ww.fields()))
+        Entry& e = touched[it->second].second;
+        if (ww.kind == wire::Write::SET || ww.kind == wire::Write::MERGE) {
+          // Checked without decoding: a plain set is stored as it came.
+          bool plain = false;
+          if (!checkEncodedMap(ww.fields, &plain))
             return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "unreadable write");
-          if (isPlainMap(*m)) {
-            e = Entry{true, &ww.fields(), std::nullopt, true};
+          if (plain && ww.kind == wire::Write::SET && !ww.hasUpdates) {
+            e = Entry{true, ww.fields, std::nullopt, true};
             continue;
           }
         }
-        if (ww.kind() == wire::Write::DELETE) {
-          e = Entry{false, nullptr, std::nullopt, true};
+        if (ww.kind == wire::Write::DELETE) {
+          e = Entry{false, std::nullopt, std::nullopt, true};
           continue;
         }
-        Write w = decodeWrite(ww);
+        Write w = decodeRawWrite(ww);
         validateWrite(w);
         std::optional<Map> base;
         if (e.exists && e.written) {
-          wire::MapValue m;
-          m.ParseFromString(*e.written);
-          base = decodeMap(m);
+          base.emplace();
+          decodeFields(*e.written, *base);
         } else if (e.exists) {
           base = *e.fields;
         }
         if (w.kind == Write::Kind::Update && !base)
-          return grpc::Status(grpc::StatusCode::NOT_FOUND, "no document to update: " + path.canonical());
+          return grpc::Status(grpc::StatusCode::NOT_FOUND, "no document to update: " + touched[it->second].first.canonical());
         auto next = applyWrite(base, w, commitTime);
-        e = Entry{next.has_value(), nullptr, std::move(next), false};
+        e = Entry{next.has_value(), std::nullopt, std::move(next), false};
       }
       // Kept between commits (under mu_): a fresh one of a batch's size costs
       // more in page faults than the copying itself.
       leveldb::WriteBatch& batch = batch_;
       batch.Clear();
       bool othersWatch = false;
-      for (auto& w : watchers_) othersWatch = othersWatch || w.clientId != req->client_id();
+      for (auto& w : watchers_) othersWatch = othersWatch || w.clientId != clientId;
       std::shared_ptr<wire::WatchEvent> event;
       if (othersWatch) {
         event = std::make_shared<wire::WatchEvent>();
-        event->set_origin_client(req->client_id());
+        event->set_origin_client(std::string(clientId));
         event->set_version(version);
       }
       encodeTimestamp(commitTime, resp->mutable_commit_time());
       resp->set_version(version);
-      for (auto& path : order) {
-        Entry& e = touched[path];
+      resp->mutable_results()->Reserve(int(touched.size()));
+      std::string& stored = stored_;
+      for (size_t i = 0; i < touched.size(); ++i) {
+        auto& [path, e] = touched[i];
         wire::DocumentResult* r = resp->add_results();
         encodePath(path, r->mutable_path());
         r->set_exists(e.exists);
         r->set_same_as_written(e.sameAsWritten);
         std::string key = DocumentStore::documentKey(path);
         if (e.exists) {
-          std::string fields;
-          if (e.written) {
-            fields = *e.written;
-          } else {
-            wire::MapValue m;
-            encodeMap(*e.fields, &m);
-            fields = m.SerializeAsString();
-          }
-          std::string stored = encodeStoredDocument(r->path(), fields, commitTime, version);
+          std::string encoded;
+          if (!e.written) encoded = encodeFields(*e.fields);
+          encodeStoredDocument(r->path(), e.written ? *e.written : std::string_view(encoded), commitTime, version,
+                               stored);
           if (!e.sameAsWritten) r->mutable_document()->ParseFromString(stored);
           if (event) {
             auto* ch = event->add_changes();
@@ -170,10 +208,11 @@ class BackendServer::Service final : public wire::DocumentService::Service {
       batch.Put(kVersionKey, std::to_string(version));
       store_->write(batch);
       if (batch.ApproximateSize() > (16 << 20)) batch = leveldb::WriteBatch();
+      if (stored.capacity() > (1 << 20)) std::string().swap(stored);
       version_ = version;
       if (event)
         for (auto& w : watchers_)
-          if (w.clientId != req->client_id()) w.events.push_back(event);
+          if (w.clientId != clientId) w.events.push_back(event);
       cv_.notify_all();
       return grpc::Status::OK;
     } catch (const DocdbError& e) {
@@ -266,6 +305,7 @@ class BackendServer::Service final : public wire::DocumentService::Service {
   std::condition_variable cv_;
   std::unique_ptr<DocumentStore> store_;
   leveldb::WriteBatch batch_;
+  std::string stored_;  // one document's record, reused
   int64_t version_ = 0;
   bool offline_ = false;
   bool rejectWrites_ = false;
@@ -273,6 +313,7 @@ class BackendServer::Service final : public wire::DocumentService::Service {
   bool stopping_ = false;
   std::function<Timestamp()> clock_;
   std::list<Watcher> watchers_;
+  SerialQueue committer_;  // last: its thread uses the members above
 };
 
 BackendServer::BackendServer(const std::filesystem::path& folder) : service_(std::make_unique<Service>(folder)) {

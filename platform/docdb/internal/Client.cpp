@@ -1,5 +1,6 @@
 #include "platform/docdb/internal/Client.h"
 
+#include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/grpcpp.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@ namespace platform::docdb::internal {
 struct Client::Rpc {
   std::shared_ptr<grpc::Channel> channel;
   std::unique_ptr<wire::DocumentService::Stub> stub;
+  std::unique_ptr<grpc::GenericStub> generic;  // commits: the stored record's bytes as they are
 };
 
 namespace {
@@ -79,40 +81,11 @@ Document lazyDocument(const wire::Document& d, std::string fields) {
                   d.version()};
 }
 
-Document fromCached(const wire::CachedDocument& c) { return lazyDocument(c.document(), c.fields()); }
-
-// Reads a stored wire::CachedDocument without copying its fields twice: the
-// small head is parsed, the fields bytes are taken straight from the record.
-// False when unreadable; `exists` false for a known absence.
-// The head is parsed on `arena`, so a scan of thousands of records frees it once.
-bool readCached(std::string_view record, bool* exists, Document* out, google::protobuf::Arena* arena) {
-  google::protobuf::io::CodedInputStream in(reinterpret_cast<const uint8_t*>(record.data()), int(record.size()));
-  wire::Document& head = *google::protobuf::Arena::CreateMessage<wire::Document>(arena);
-  std::string fields;
-  *exists = false;
-  while (uint32_t tag = in.ReadTag()) {
-    int field = int(tag >> 3);
-    if (field == 1) {
-      uint64_t v;
-      if (!in.ReadVarint64(&v)) return false;
-      *exists = v != 0;
-    } else if (field == 2 || field == 3) {
-      uint32_t len;
-      if (!in.ReadVarint32(&len)) return false;
-      const void* data;
-      int size;
-      if (!in.GetDirectBufferPointer(&data, &size) || uint32_t(size) < len) return false;
-      if (field == 2) {
-        if (!head.ParseFromArray(data, int(len))) return false;
-      } else {
-        fields.assign(static_cast<const char*>(data), len);
-      }
-      in.Skip(int(len));
-    } else if (!google::protobuf::internal::WireFormatLite::SkipField(&in, tag)) {
-      return false;
-    }
-  }
-  if (*exists) *out = lazyDocument(head, std::move(fields));
+// A cached document of `path`, its fields still encoded.
+bool readCachedDocument(std::string_view record, const ResourcePath& path, bool* exists, Document* out) {
+  std::string_view fields;
+  if (!readCachedFields(record, exists, &fields)) return false;
+  if (*exists) *out = Document{path, DocumentData::fromEncoded(std::string(fields)), {}, 0};
   return true;
 }
 
@@ -154,21 +127,26 @@ Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<Embedde
   // Pending writes of an earlier run are sent again, in order.
   bool bad = false;
   cache_->scan("m", [&](std::string_view, std::string_view v) {
-    auto b = std::make_shared<wire::CommitRequest>();
-    if (!b->ParseFromArray(v.data(), int(v.size()))) {
+    std::string_view oldClient;
+    int64_t id;
+    std::vector<RawWrite> raw;
+    auto writes = std::make_shared<std::vector<Write>>();
+    try {
+      if (!parseCommitRecord(v, &oldClient, &id, &raw)) throw DocdbError(ErrorCode::DataLoss, "unreadable");
+      for (auto& w : raw) writes->push_back(decodeRawWrite(w));
+    } catch (const DocdbError&) {
       bad = true;
       return;
     }
-    b->set_client_id(clientId_);
-    auto writes = std::make_shared<std::vector<Write>>();
-    for (auto& w : b->writes()) writes->push_back(decodeWrite(w));
-    PendingBatch pb{b->batch_id(), std::move(writes), b};
-    nextBatchId_ = std::max(nextBatchId_, pb.id + 1);
-    pending_.push_back(std::move(pb));
+    // Sent under this run's client id.
+    auto record = std::make_shared<const std::string>(encodeCommitRecord(clientId_, id, *writes));
+    nextBatchId_ = std::max(nextBatchId_, id + 1);
+    pending_.push_back(PendingBatch{id, std::move(writes), std::move(record)});
   });
   if (bad) throw DocdbError(ErrorCode::DataLoss, "unreadable pending write in the cache at " + cacheFolder.string());
   rpc_->channel = backend_->server().channel();
   rpc_->stub = wire::DocumentService::NewStub(rpc_->channel);
+  rpc_->generic = std::make_unique<grpc::GenericStub>(rpc_->channel);
   commitBatch_ = std::make_unique<leveldb::WriteBatch>();
   ackBatch_ = std::make_unique<leveldb::WriteBatch>();
   callbacks_ = std::make_unique<SerialQueue>("docdb.callbacks");
@@ -322,15 +300,24 @@ std::vector<Client::LocalDoc> Client::overlayAndRun(const QueryPlan& plan, std::
 std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
   std::vector<Document> docs;
   bool bad = false;
-  google::protobuf::Arena arena;
-  cache_->scan(DocumentStore::collectionPrefix(plan.collection), [&](std::string_view, std::string_view v) {
+  // Keys hold the escaped path, so a document's path comes from its key
+  // without parsing the head of its record.
+  std::string prefix = DocumentStore::collectionPrefix(plan.collection);
+  cache_->scan(prefix, [&](std::string_view key, std::string_view v) {
+    if (bad) return;
     bool exists;
-    Document d;
-    if (!readCached(v, &exists, &d, &arena)) {
+    std::string_view fields;
+    if (!readCachedFields(v, &exists, &fields)) {
       bad = true;
       return;
     }
-    if (exists) docs.push_back(std::move(d));
+    if (!exists) return;
+    try {
+      docs.push_back(Document{plan.collection.appending(ResourcePath::unescapeSegment(key.substr(prefix.size()))),
+                              DocumentData::fromEncoded(std::string(fields)), {}, 0});
+    } catch (const DocdbError&) {
+      bad = true;
+    }
   });
   if (bad) throw DocdbError(ErrorCode::DataLoss, "unreadable document in the cache at " + folder_.string());
   return overlayAndRun(plan, std::move(docs));
@@ -341,12 +328,10 @@ std::optional<Client::LocalDoc> Client::localDocument(const ResourcePath& path, 
   Document doc{path, {}, {}, 0};
   std::string raw;
   if (cache_->get(DocumentStore::documentKey(path), &raw)) {
-    wire::CachedDocument c;
-    if (!c.ParseFromString(raw)) throw DocdbError(ErrorCode::DataLoss, "unreadable document in the cache");
-    if (c.exists()) {
-      doc = fromCached(c);
-      cur = doc.fields();
-    }
+    bool exists;
+    if (!readCachedDocument(raw, path, &exists, &doc))
+      throw DocdbError(ErrorCode::DataLoss, "unreadable document in the cache");
+    if (exists) cur = doc.fields();
   }
   *pending = false;
   for (auto& b : pending_)
@@ -360,31 +345,35 @@ std::optional<Client::LocalDoc> Client::localDocument(const ResourcePath& path, 
 }
 
 bool Client::shouldReplace(const std::string& key, int64_t version) {
+  // Versions only grow: one newer than all the cache holds replaces without a look.
+  if (versionsKnown_ && version > maxCachedVersion_) return true;
   std::string raw;
   if (!cache_->get(key, &raw)) return true;
-  wire::CachedDocument c;
-  if (!c.ParseFromString(raw)) return true;
-  return c.document().version() <= version;
+  int64_t cached;
+  if (!readCachedVersion(raw, &cached)) return true;
+  return cached <= version;
 }
 
 void Client::putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, const wire::Document* doc,
                        int64_t version, std::string* fieldsOut) {
   std::string key = DocumentStore::documentKey(path);
-  wire::CachedDocument c;
-  c.set_exists(doc != nullptr);
-  if (doc) {
-    *c.mutable_document()->mutable_path() = doc->path();
-    *c.mutable_document()->mutable_update_time() = doc->update_time();
-    c.mutable_document()->set_version(doc->version());
-    c.set_fields(doc->fields().SerializeAsString());
-    if (fieldsOut) *fieldsOut = c.fields();
+  std::string fields;
+  if (doc) fields = doc->fields().SerializeAsString();
+  bool replace = shouldReplace(key, version);
+  maxCachedVersion_ = std::max(maxCachedVersion_, version);
+  if (replace) {
+    std::string record;
+    if (doc) {
+      std::string_view f = fields;
+      encodeCachedDocument(doc->path(), decodeTimestamp(doc->update_time()), doc->version(), &f, record);
+    } else {
+      wire::Path p;
+      encodePath(path, &p);
+      encodeCachedDocument(p, {}, version, nullptr, record);
+    }
+    batch.Put(key, record);
   }
-  if (!shouldReplace(key, version)) return;
-  if (!doc) {
-    encodePath(path, c.mutable_document()->mutable_path());
-    c.mutable_document()->set_version(version);
-  }
-  batch.Put(key, c.SerializeAsString());
+  if (fieldsOut) *fieldsOut = std::move(fields);
 }
 
 QuerySnapshot Client::makeQuerySnapshot(const std::vector<LocalDoc>& docs, bool fromCache) {
@@ -541,8 +530,9 @@ void Client::removeListener(uint64_t id) {
 
 // ---- writes ----
 
-void Client::commit(std::vector<Write> writes, Completion completion, Executor executor) {
-  for (auto& w : writes) validateWrite(w);
+void Client::commit(std::vector<Write> writes, Completion completion, Executor executor, bool validated) {
+  if (!validated)
+    for (auto& w : writes) validateWrite(w);
   // Committers take turns, so batches are stored and queued in id order,
   // while encoding and storing happen outside the state lock.
   std::unique_lock order(commitMu_);
@@ -561,24 +551,20 @@ void Client::commit(std::vector<Write> writes, Completion completion, Executor e
     flush(out);
     return;
   }
-  auto req = std::make_shared<wire::CommitRequest>();
-  req->set_client_id(clientId_);
-  req->set_batch_id(id);
-  req->mutable_writes()->Reserve(int(writes.size()));
-  for (auto& w : writes) encodeWrite(w, req->add_writes());
-  // Buffers kept between commits (under commitMu_): fresh ones of this size
-  // cost more in page faults than the copying itself.
-  req->SerializeToString(&commitBuffer_);
+  // The record is what is sent, byte for byte.
+  auto record = std::make_shared<const std::string>(encodeCommitRecord(clientId_, id, writes));
+  // Kept between commits (under commitMu_): a fresh one of this size costs
+  // more in page faults than the copying itself.
   commitBatch_->Clear();
-  commitBatch_->Put(batchKey(id), commitBuffer_);
+  commitBatch_->Put(batchKey(id), *record);
   cache_->write(*commitBatch_);
-  trim(*commitBatch_, commitBuffer_);
+  trim(*commitBatch_);
   std::vector<ResourcePath> paths;
   paths.reserve(writes.size());
   for (auto& w : writes) paths.push_back(w.path);
   {
     std::lock_guard lock(mu_);
-    pending_.push_back(PendingBatch{id, std::make_shared<const std::vector<Write>>(std::move(writes)), std::move(req)});
+    pending_.push_back(PendingBatch{id, std::make_shared<const std::vector<Write>>(std::move(writes)), std::move(record)});
     if (completion) completions_[id] = Callback{std::move(completion), resolve(std::move(executor))};
     recompute(paths, out);
   }
@@ -629,14 +615,14 @@ void Client::writerLoop() {
                                  [](int64_t v, const PendingBatch& b) { return v < b.id; });
     PendingBatch batch = *next;
     lock.unlock();
-    auto resp = std::make_shared<wire::CommitResponse>();
+    auto resp = std::make_shared<grpc::ByteBuffer>();
     grpc::ClientContext ctx;
     {
       std::lock_guard c(ctxMu_);
       commitCtx_ = &ctx;
       if (stopping_) ctx.TryCancel();
     }
-    grpc::Status st = rpc_->stub->Commit(&ctx, *batch.request, resp.get());
+    grpc::Status st = sendCommit(ctx, batch.record, resp.get());
     {
       std::lock_guard c(ctxMu_);
       commitCtx_ = nullptr;
@@ -655,7 +641,37 @@ void Client::writerLoop() {
   }
 }
 
-void Client::acknowledge(const PendingBatch& batch, const wire::CommitResponse& resp, const Status& result) {
+grpc::Status Client::sendCommit(grpc::ClientContext& ctx, const std::shared_ptr<const std::string>& record,
+                                grpc::ByteBuffer* response) {
+  // The slice holds the record: no copy on the way to the backend.
+  auto* keep = new std::shared_ptr<const std::string>(record);
+  grpc::Slice slice(
+      const_cast<char*>(record->data()), record->size(),
+      [](void* p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, keep);
+  grpc::ByteBuffer request(&slice, 1);
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;
+  grpc::Status status;
+  rpc_->generic->UnaryCall(&ctx, "/platform.docdb.wire.DocumentService/Commit", grpc::StubOptions(), &request,
+                           response, [&](grpc::Status s) {
+                             std::lock_guard l(m);
+                             status = std::move(s);
+                             done = true;
+                             cv.notify_all();
+                           });
+  std::unique_lock l(m);
+  cv.wait(l, [&] { return done; });
+  return status;
+}
+
+void Client::acknowledge(const PendingBatch& batch, const grpc::ByteBuffer& answer, Status result) {
+  wire::CommitResponse resp;
+  if (result.ok()) {
+    grpc::Slice whole;
+    if (!answer.DumpToSingleSlice(&whole).ok() || !resp.ParseFromArray(whole.begin(), int(whole.size())))
+      result = Status(ErrorCode::Internal, "unreadable answer to a commit");
+  }
   // Encoded outside the lock; versions are checked under it.
   struct Put {
     std::string key;
@@ -665,31 +681,31 @@ void Client::acknowledge(const PendingBatch& batch, const wire::CommitResponse& 
   std::vector<Put> puts;
   if (result.ok()) {
     const auto& writes = *batch.writes;
+    std::string_view client;
+    int64_t id;
+    std::vector<RawWrite> raw;
+    parseCommitRecord(*batch.record, &client, &id, &raw);
     std::unordered_map<std::string, int> lastWrite;
     for (size_t i = 0; i < writes.size(); ++i) lastWrite[writes[i].path.canonical()] = int(i);
     puts.reserve(size_t(resp.results_size()));
+    Timestamp commitTime = decodeTimestamp(resp.commit_time());
     for (auto& r : resp.results()) {
       ResourcePath path = decodePath(r.path());
-      wire::CachedDocument c;
-      c.set_exists(r.exists());
       int64_t version = resp.version();
+      std::string record;
       if (r.exists() && r.same_as_written()) {
-        *c.mutable_document()->mutable_path() = r.path();
-        *c.mutable_document()->mutable_update_time() = resp.commit_time();
-        c.mutable_document()->set_version(version);
-        c.set_fields(batch.request->writes(lastWrite[path.canonical()]).fields());
+        std::string_view fields = raw[size_t(lastWrite[path.canonical()])].fields;
+        encodeCachedDocument(r.path(), commitTime, version, &fields, record);
       } else if (r.exists()) {
         const auto& d = r.document();
         version = d.version();
-        *c.mutable_document()->mutable_path() = d.path();
-        *c.mutable_document()->mutable_update_time() = d.update_time();
-        c.mutable_document()->set_version(version);
-        c.set_fields(d.fields().SerializeAsString());
+        std::string fields = d.fields().SerializeAsString();
+        std::string_view f = fields;
+        encodeCachedDocument(d.path(), decodeTimestamp(d.update_time()), version, &f, record);
       } else {
-        *c.mutable_document()->mutable_path() = r.path();
-        c.mutable_document()->set_version(version);
+        encodeCachedDocument(r.path(), {}, version, nullptr, record);
       }
-      puts.push_back(Put{DocumentStore::documentKey(path), version, c.SerializeAsString()});
+      puts.push_back(Put{DocumentStore::documentKey(path), version, std::move(record)});
     }
   }
   Outbox out;
@@ -701,6 +717,7 @@ void Client::acknowledge(const PendingBatch& batch, const wire::CommitResponse& 
     b.Clear();
     for (auto& p : puts)
       if (shouldReplace(p.key, p.version)) b.Put(p.key, p.value);
+    for (auto& p : puts) maxCachedVersion_ = std::max(maxCachedVersion_, p.version);
     b.Delete(batchKey(batch.id));
     try {
       cache_->write(b);
@@ -755,6 +772,11 @@ void Client::watchLoop() {
         std::lock_guard lock(mu_);
         if (closed_) break;
         connected_ = true;
+        // The cache holds nothing newer than the backend's version now.
+        if (!versionsKnown_) {
+          maxCachedVersion_ = std::max(maxCachedVersion_, ev.version());
+          versionsKnown_ = true;
+        }
         auto self = shared_from_this();
         for (auto& [id, l] : listeners_) {
           uint64_t lid = id;
@@ -827,19 +849,29 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
       if (decoded) decoded->push_back(lazyDocument(d, std::move(fields)));
     }
     if (plan->limit == 0 && !plan->start && !plan->end) {
-      cache_->scan(DocumentStore::collectionPrefix(plan->collection), [&](std::string_view key, std::string_view v) {
+      std::string prefix = DocumentStore::collectionPrefix(plan->collection);
+      cache_->scan(prefix, [&](std::string_view key, std::string_view v) {
         if (seen.count(std::string(key))) return;
-        wire::CachedDocument c;
-        if (!c.ParseFromArray(v.data(), int(v.size())) || !c.exists()) return;
-        if (c.document().version() >= resp.read_version()) return;
-        Document doc = fromCached(c);
+        bool exists;
+        std::string_view fields;
+        int64_t version;
+        if (!readCachedFields(v, &exists, &fields) || !exists || !readCachedVersion(v, &version)) return;
+        if (version >= resp.read_version()) return;
+        ResourcePath path;
+        try {
+          path = plan->collection.appending(ResourcePath::unescapeSegment(key.substr(prefix.size())));
+        } catch (const DocdbError&) {
+          return;
+        }
+        Document doc{path, DocumentData::fromEncoded(std::string(fields)), {}, version};
         if (!plan->matches(doc)) return;
-        wire::CachedDocument gone;
-        gone.set_exists(false);
-        *gone.mutable_document()->mutable_path() = c.document().path();
-        gone.mutable_document()->set_version(resp.read_version());
-        b.Put(std::string(key), gone.SerializeAsString());
+        wire::Path p;
+        encodePath(path, &p);
+        std::string record;
+        encodeCachedDocument(p, {}, resp.read_version(), nullptr, record);
+        b.Put(std::string(key), record);
       });
+      maxCachedVersion_ = std::max(maxCachedVersion_, resp.read_version());
     }
   } else {
     const auto& resp = *static_cast<const wire::GetResponse*>(response);

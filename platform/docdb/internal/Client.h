@@ -29,6 +29,12 @@ namespace platform::docdb {
 class EmbeddedBackend;
 }
 
+namespace grpc {
+class ByteBuffer;
+class ClientContext;
+class Status;
+}  // namespace grpc
+
 namespace platform::docdb::wire {
 class CommitRequest;
 class CommitResponse;
@@ -51,8 +57,8 @@ class Client : public std::enable_shared_from_this<Client> {
   void setSettings(const Settings& settings);
   void markStarted();
 
-  // Validates (throws DocdbError), applies locally and queues.
-  void commit(std::vector<Write> writes, Completion completion, Executor executor);
+  // Validates (throws DocdbError) unless the caller did, applies locally and queues.
+  void commit(std::vector<Write> writes, Completion completion, Executor executor, bool validated = false);
   void getDocument(const ResourcePath& path, Source source, DocumentCallback callback, Executor executor);
   void getDocuments(std::shared_ptr<const QueryPlan> query, Source source, QueryCallback callback, Executor executor);
   uint64_t listenDocument(const ResourcePath& path, DocumentCallback callback, Executor executor);
@@ -74,7 +80,7 @@ class Client : public std::enable_shared_from_this<Client> {
   struct PendingBatch {
     int64_t id;
     std::shared_ptr<const std::vector<Write>> writes;
-    std::shared_ptr<const wire::CommitRequest> request;  // as stored and sent
+    std::shared_ptr<const std::string> record;  // a serialised wire::CommitRequest, as stored and sent
   };
   struct Callback {
     Completion completion;
@@ -116,7 +122,9 @@ class Client : public std::enable_shared_from_this<Client> {
   QuerySnapshot makeQuerySnapshot(const std::vector<LocalDoc>& docs, bool fromCache);
 
   void writerLoop();
-  void acknowledge(const PendingBatch& batch, const wire::CommitResponse& resp, const Status& result);
+  grpc::Status sendCommit(grpc::ClientContext& ctx, const std::shared_ptr<const std::string>& record,
+                          grpc::ByteBuffer* response);
+  void acknowledge(const PendingBatch& batch, const grpc::ByteBuffer& answer, Status result);
   void watchLoop();
   void syncListener(uint64_t id);
   void onRemoteEvent(const void* event);
@@ -137,6 +145,9 @@ class Client : public std::enable_shared_from_this<Client> {
   std::vector<std::pair<int64_t, Callback>> waiters_;
   std::map<uint64_t, Listener> listeners_;
   uint64_t nextListenerId_ = 1;
+  // The newest version in the cache; known once the backend said its own.
+  int64_t maxCachedVersion_ = 0;
+  bool versionsKnown_ = false;
   bool connected_ = false;
   bool closed_ = false;
   bool started_ = false;
@@ -147,7 +158,6 @@ class Client : public std::enable_shared_from_this<Client> {
   std::unique_ptr<SerialQueue> remote_;
   std::unique_ptr<SerialQueue> acks_;
   std::mutex commitMu_;
-  std::string commitBuffer_;                       // under commitMu_
   std::unique_ptr<leveldb::WriteBatch> commitBatch_;  // under commitMu_
   std::unique_ptr<leveldb::WriteBatch> ackBatch_;     // under mu_
   std::thread writer_;

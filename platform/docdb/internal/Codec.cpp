@@ -2,6 +2,10 @@
 
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/FieldValue.h"
+#include "platform/docdb/internal/WireFormat.h"
+
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/wire_format_lite.h>
 
 namespace platform::docdb::internal {
 
@@ -128,11 +132,7 @@ Document decodeDocument(const wire::Document& in) {
 void encodeWrite(const Write& w, wire::Write* out) {
   out->set_kind(static_cast<wire::Write::Kind>(static_cast<int>(w.kind)));
   encodePath(w.path, out->mutable_path());
-  if (w.kind == Write::Kind::Set || w.kind == Write::Kind::Merge) {
-    wire::MapValue m;
-    encodeMap(w.fields, &m);
-    m.SerializeToString(out->mutable_fields());
-  }
+  if (w.kind == Write::Kind::Set || w.kind == Write::Kind::Merge) out->set_fields(encodeFields(w.fields));
   for (auto& [f, v] : w.updates) {
     auto* u = out->add_updates();
     for (auto& n : f.names()) u->add_field(n);
@@ -144,11 +144,8 @@ Write decodeWrite(const wire::Write& in) {
   Write w;
   w.kind = static_cast<Write::Kind>(static_cast<int>(in.kind()));
   w.path = decodePath(in.path());
-  if (!in.fields().empty()) {
-    wire::MapValue m;
-    if (!m.ParseFromString(in.fields())) throw DocdbError(ErrorCode::InvalidArgument, "unreadable write");
-    w.fields = decodeMap(m);
-  }
+  if (!in.fields().empty() && !decodeFields(in.fields(), w.fields))
+    throw DocdbError(ErrorCode::InvalidArgument, "unreadable write");
   for (auto& u : in.updates())
     w.updates.emplace_back(FieldPath(std::vector<std::string>(u.field().begin(), u.field().end())),
                            decodeValue(u.value()));
@@ -184,41 +181,337 @@ void encodeQuery(const QueryPlan& q, wire::StructuredQuery* out) {
   }
 }
 
-static bool isPlainValue(const wire::Value& v) {
-  switch (v.kind_case()) {
-    case wire::Value::kSentinelValue: return false;
-    case wire::Value::kMapValue: return isPlainMap(v.map_value());
-    case wire::Value::kArrayValue:
-      for (auto& e : v.array_value().values())
-        if (!isPlainValue(e)) return false;
-      return true;
-    default: return true;
-  }
-}
+namespace {
 
-bool isPlainMap(const wire::MapValue& m) {
-  for (auto& e : m.entries())
-    if (e.key().empty() || !isPlainValue(e.value())) return false;
-  return true;
-}
-
-std::string encodeStoredDocument(const wire::Path& path, const std::string& fields, const Timestamp& updateTime,
-                                 int64_t version) {
-  wire::Document head;
-  *head.mutable_path() = path;
-  encodeTimestamp(updateTime, head.mutable_update_time());
-  head.set_version(version);
-  std::string out = head.SerializeAsString();
-  // Field 2 (fields), length-delimited; a parser merges it with the rest.
-  out += char((2 << 3) | 2);
-  uint64_t n = fields.size();
+void putVarint(std::string& out, uint64_t n) {
   while (n >= 0x80) {
     out += char((n & 0x7f) | 0x80);
     n >>= 7;
   }
   out += char(n);
-  out += fields;
+}
+
+void putLength(std::string& out, int field, size_t n) {
+  out += char((field << 3) | 2);
+  putVarint(out, n);
+}
+
+size_t varintSize(uint64_t n) {
+  size_t k = 1;
+  while (n >= 0x80) {
+    n >>= 7;
+    ++k;
+  }
+  return k;
+}
+
+size_t pathBodySize(const wire::Path& path) {
+  size_t n = 0;
+  for (auto& s : path.segments()) n += 1 + varintSize(s.size()) + s.size();
+  return n;
+}
+
+size_t timestampBodySize(const Timestamp& t) {
+  size_t n = 0;
+  if (t.seconds() != 0) n += 1 + varintSize(uint64_t(t.seconds()));
+  if (t.nanoseconds() != 0) n += 1 + varintSize(uint64_t(int64_t(t.nanoseconds())));
+  return n;
+}
+
+// The fields of a wire::Document other than its fields, as protobuf writes them.
+size_t headSize(const wire::Path& path, const Timestamp* updateTime, int64_t version) {
+  size_t p = pathBodySize(path);
+  size_t n = 1 + varintSize(p) + p;
+  if (updateTime) {
+    size_t t = timestampBodySize(*updateTime);
+    n += 1 + varintSize(t) + t;
+  }
+  if (version != 0) n += 1 + varintSize(uint64_t(version));
+  return n;
+}
+
+void putHead(std::string& out, const wire::Path& path, const Timestamp* updateTime, int64_t version) {
+  putLength(out, 1, pathBodySize(path));
+  for (auto& s : path.segments()) {
+    putLength(out, 1, s.size());
+    out += s;
+  }
+  if (updateTime) {
+    putLength(out, 3, timestampBodySize(*updateTime));
+    if (updateTime->seconds() != 0) {
+      out += char(1 << 3);
+      putVarint(out, uint64_t(updateTime->seconds()));
+    }
+    if (updateTime->nanoseconds() != 0) {
+      out += char(2 << 3);
+      putVarint(out, uint64_t(int64_t(updateTime->nanoseconds())));
+    }
+  }
+  if (version != 0) {
+    out += char(4 << 3);
+    putVarint(out, uint64_t(version));
+  }
+}
+
+bool readVarint(google::protobuf::io::CodedInputStream& in, uint64_t* v) { return in.ReadVarint64(v); }
+
+}  // namespace
+
+void encodeStoredDocument(const wire::Path& path, std::string_view fields, const Timestamp& updateTime,
+                          int64_t version, std::string& out) {
+  out.clear();
+  out.reserve(headSize(path, &updateTime, version) + 1 + varintSize(fields.size()) + fields.size());
+  // Field 1 (path); field 2 (fields) in the middle keeps protobuf's own order.
+  putLength(out, 1, pathBodySize(path));
+  for (auto& s : path.segments()) {
+    putLength(out, 1, s.size());
+    out += s;
+  }
+  if (!fields.empty()) {
+    putLength(out, 2, fields.size());
+    out += fields;
+  }
+  putLength(out, 3, timestampBodySize(updateTime));
+  if (updateTime.seconds() != 0) {
+    out += char(1 << 3);
+    putVarint(out, uint64_t(updateTime.seconds()));
+  }
+  if (updateTime.nanoseconds() != 0) {
+    out += char(2 << 3);
+    putVarint(out, uint64_t(int64_t(updateTime.nanoseconds())));
+  }
+  if (version != 0) {
+    out += char(4 << 3);
+    putVarint(out, uint64_t(version));
+  }
+}
+
+std::string encodeStoredDocument(const wire::Path& path, std::string_view fields, const Timestamp& updateTime,
+                                 int64_t version) {
+  std::string out;
+  encodeStoredDocument(path, fields, updateTime, version, out);
   return out;
+}
+
+void encodeCachedDocument(const wire::Path& path, const Timestamp& updateTime, int64_t version,
+                          const std::string_view* fields, std::string& out) {
+  out.clear();
+  const Timestamp* t = fields ? &updateTime : nullptr;
+  size_t head = headSize(path, t, version);
+  out.reserve(2 + 1 + varintSize(head) + head + (fields ? 1 + varintSize(fields->size()) + fields->size() : 0));
+  if (fields) {
+    out += char(1 << 3);
+    out += char(1);
+  }
+  putLength(out, 2, head);
+  putHead(out, path, t, version);
+  if (fields && !fields->empty()) {
+    putLength(out, 3, fields->size());
+    out += *fields;
+  }
+}
+
+bool readCachedFields(std::string_view record, bool* exists, std::string_view* fields) {
+  google::protobuf::io::CodedInputStream in(reinterpret_cast<const uint8_t*>(record.data()), int(record.size()));
+  *exists = false;
+  *fields = {};
+  while (uint32_t tag = in.ReadTag()) {
+    int field = int(tag >> 3);
+    if (field == 1 && (tag & 7) == 0) {
+      uint64_t v;
+      if (!readVarint(in, &v)) return false;
+      *exists = v != 0;
+    } else if (field == 3 && (tag & 7) == 2) {
+      uint32_t len;
+      if (!in.ReadVarint32(&len)) return false;
+      int at = in.CurrentPosition();
+      if (len > record.size() - size_t(at)) return false;
+      *fields = record.substr(size_t(at), len);
+      if (!in.Skip(int(len))) return false;
+    } else if (!google::protobuf::internal::WireFormatLite::SkipField(&in, tag)) {
+      return false;
+    }
+  }
+  return in.ConsumedEntireMessage();
+}
+
+bool readCachedVersion(std::string_view record, int64_t* version) {
+  google::protobuf::io::CodedInputStream in(reinterpret_cast<const uint8_t*>(record.data()), int(record.size()));
+  *version = 0;
+  while (uint32_t tag = in.ReadTag()) {
+    if (tag == ((2 << 3) | 2)) {
+      uint32_t len;
+      if (!in.ReadVarint32(&len)) return false;
+      auto limit = in.PushLimit(int(len));
+      while (uint32_t inner = in.ReadTag()) {
+        if (inner == (4 << 3)) {
+          uint64_t v;
+          if (!readVarint(in, &v)) return false;
+          *version = int64_t(v);
+        } else if (!google::protobuf::internal::WireFormatLite::SkipField(&in, inner)) {
+          return false;
+        }
+      }
+      in.PopLimit(limit);
+    } else if (!google::protobuf::internal::WireFormatLite::SkipField(&in, tag)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// Reads the length-delimited and varint fields of one message level.
+struct FieldReader {
+  google::protobuf::io::CodedInputStream in;
+  std::string_view data;
+  explicit FieldReader(std::string_view d)
+      : in(reinterpret_cast<const uint8_t*>(d.data()), int(d.size())), data(d) {}
+  // Next field: its number and wire type; 0 at the end.
+  uint32_t next() { return in.ReadTag(); }
+  bool bytes(std::string_view* out) {
+    uint32_t len;
+    if (!in.ReadVarint32(&len)) return false;
+    size_t at = size_t(in.CurrentPosition());
+    if (len > data.size() - at) return false;
+    *out = data.substr(at, len);
+    return in.Skip(int(len));
+  }
+  bool varint(uint64_t* v) { return in.ReadVarint64(v); }
+  bool skip(uint32_t tag) { return google::protobuf::internal::WireFormatLite::SkipField(&in, tag); }
+  bool atEnd() { return in.ConsumedEntireMessage(); }
+};
+
+constexpr uint32_t lengthTag(int field) { return uint32_t(field << 3) | 2; }
+constexpr uint32_t varintTag(int field) { return uint32_t(field << 3); }
+
+bool parseRawWrite(std::string_view message, RawWrite* w) {
+  FieldReader r(message);
+  w->message = message;
+  while (uint32_t tag = r.next()) {
+    uint64_t v;
+    std::string_view s;
+    if (tag == varintTag(1)) {
+      if (!r.varint(&v)) return false;
+      w->kind = int(v);
+    } else if (tag == lengthTag(2)) {
+      if (!r.bytes(&w->path)) return false;
+    } else if (tag == lengthTag(3)) {
+      if (!r.bytes(&w->fields)) return false;
+    } else if (tag == lengthTag(4)) {
+      if (!r.bytes(&s)) return false;
+      w->hasUpdates = true;
+    } else if (!r.skip(tag)) {
+      return false;
+    }
+  }
+  return r.atEnd();
+}
+
+}  // namespace
+
+bool parseCommitRecord(std::string_view record, std::string_view* clientId, int64_t* batchId,
+                       std::vector<RawWrite>* writes) {
+  FieldReader r(record);
+  *clientId = {};
+  *batchId = 0;
+  writes->clear();
+  while (uint32_t tag = r.next()) {
+    std::string_view s;
+    uint64_t v;
+    if (tag == lengthTag(1)) {
+      if (!r.bytes(clientId)) return false;
+    } else if (tag == lengthTag(2)) {
+      if (!r.bytes(&s)) return false;
+      writes->emplace_back();
+      if (!parseRawWrite(s, &writes->back())) return false;
+    } else if (tag == varintTag(3)) {
+      if (!r.varint(&v)) return false;
+      *batchId = int64_t(v);
+    } else if (!r.skip(tag)) {
+      return false;
+    }
+  }
+  return r.atEnd();
+}
+
+std::string encodeCommitRecord(const std::string& clientId, int64_t batchId, const std::vector<Write>& writes) {
+  std::string out;
+  size_t estimate = clientId.size() + 16;
+  for (auto& w : writes) estimate += 64 + w.path.size() * 24;
+  out.reserve(estimate);
+  if (!clientId.empty()) {
+    putLength(out, 1, clientId.size());
+    out += clientId;
+  }
+  for (auto& w : writes) {
+    if (w.kind == Write::Kind::Update) {
+      wire::Write m;
+      encodeWrite(w, &m);
+      std::string bytes = m.SerializeAsString();
+      putLength(out, 2, bytes.size());
+      out += bytes;
+      continue;
+    }
+    size_t pathBody = 0;
+    for (auto& seg : w.path.segments()) pathBody += 1 + varintSize(seg.size()) + seg.size();
+    std::string_view encoded = w.kind == Write::Kind::Delete ? std::string_view() : encodeFieldsScratch(w.fields);
+    size_t fields = encoded.size();
+    size_t body = (w.kind == Write::Kind::Set ? 0 : 2) + 1 + varintSize(pathBody) + pathBody +
+                  (fields ? 1 + varintSize(fields) + fields : 0);
+    putLength(out, 2, body);
+    if (w.kind != Write::Kind::Set) {
+      out += char(varintTag(1));
+      out += char(w.kind == Write::Kind::Merge ? wire::Write::MERGE : wire::Write::DELETE);
+    }
+    putLength(out, 2, pathBody);
+    for (auto& seg : w.path.segments()) {
+      putLength(out, 1, seg.size());
+      out += seg;
+    }
+    if (fields) {
+      putLength(out, 3, fields);
+      out += encoded;
+    }
+  }
+  if (batchId != 0) {
+    out += char(varintTag(3));
+    putVarint(out, uint64_t(batchId));
+  }
+  return out;
+}
+
+ResourcePath decodeRawPath(std::string_view path) {
+  FieldReader r(path);
+  std::vector<std::string> segments;
+  while (uint32_t tag = r.next()) {
+    std::string_view s;
+    if (tag == lengthTag(1)) {
+      if (!r.bytes(&s)) throw DocdbError(ErrorCode::InvalidArgument, "unreadable path");
+      segments.emplace_back(s);
+    } else if (!r.skip(tag)) {
+      throw DocdbError(ErrorCode::InvalidArgument, "unreadable path");
+    }
+  }
+  if (!r.atEnd()) throw DocdbError(ErrorCode::InvalidArgument, "unreadable path");
+  return ResourcePath(std::move(segments));
+}
+
+Write decodeRawWrite(const RawWrite& raw) {
+  if (raw.hasUpdates) {
+    wire::Write m;
+    if (!m.ParseFromArray(raw.message.data(), int(raw.message.size())))
+      throw DocdbError(ErrorCode::InvalidArgument, "unreadable write");
+    return decodeWrite(m);
+  }
+  Write w;
+  w.kind = static_cast<Write::Kind>(raw.kind);
+  if (raw.kind < 0 || raw.kind > int(Write::Kind::Delete)) throw DocdbError(ErrorCode::InvalidArgument, "unknown write");
+  w.path = decodeRawPath(raw.path);
+  if (!raw.fields.empty() && !decodeFields(raw.fields, w.fields))
+    throw DocdbError(ErrorCode::InvalidArgument, "unreadable write");
+  return w;
 }
 
 QueryPlan decodeQuery(const wire::StructuredQuery& in) {

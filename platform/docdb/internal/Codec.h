@@ -23,12 +23,39 @@ Write decodeWrite(const wire::Write& in);
 void encodeQuery(const QueryPlan& q, wire::StructuredQuery* out);
 QueryPlan decodeQuery(const wire::StructuredQuery& in);
 
-// True when the map holds no sentinel and no empty field name at any depth:
-// a set of it stores it unchanged.
-bool isPlainMap(const wire::MapValue& m);
+// One write of a serialised wire::CommitRequest, its parts pointing into it.
+struct RawWrite {
+  int kind = 0;                // wire::Write::Kind
+  std::string_view path;       // a serialised wire::Path
+  std::string_view fields;     // a serialised wire::MapValue
+  bool hasUpdates = false;
+  std::string_view message;    // the whole serialised wire::Write
+};
+// Reads a serialised wire::CommitRequest without copying; false when malformed.
+bool parseCommitRecord(std::string_view record, std::string_view* clientId, int64_t* batchId,
+                       std::vector<RawWrite>* writes);
+// A serialised wire::CommitRequest, fields encoded straight into it.
+std::string encodeCommitRecord(const std::string& clientId, int64_t batchId, const std::vector<Write>& writes);
+// The path of a serialised wire::Path; throws DocdbError for a bad one.
+ResourcePath decodeRawPath(std::string_view path);
+Write decodeRawWrite(const RawWrite& w);
+
 // A serialised wire::Document from its parts, the fields already serialised
 // (saves decoding and re-encoding them).
-std::string encodeStoredDocument(const wire::Path& path, const std::string& fields, const Timestamp& updateTime,
+std::string encodeStoredDocument(const wire::Path& path, std::string_view fields, const Timestamp& updateTime,
                                  int64_t version);
+// The same, into `out` (cleared first; its memory is reused).
+void encodeStoredDocument(const wire::Path& path, std::string_view fields, const Timestamp& updateTime,
+                          int64_t version, std::string& out);
+
+// A serialised wire::CachedDocument: the document's head and its serialised
+// fields, or (`fields` null) a known absence at `version`.
+void encodeCachedDocument(const wire::Path& path, const Timestamp& updateTime, int64_t version,
+                          const std::string_view* fields, std::string& out);
+// Reads a serialised wire::CachedDocument without parsing its head; `fields`
+// points into `record`. False when unreadable.
+bool readCachedFields(std::string_view record, bool* exists, std::string_view* fields);
+// The version in a serialised wire::CachedDocument's head; false when unreadable.
+bool readCachedVersion(std::string_view record, int64_t* version);
 
 }  // namespace platform::docdb::internal

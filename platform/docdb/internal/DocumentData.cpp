@@ -1,39 +1,45 @@
 #include "platform/docdb/internal/DocumentData.h"
 
 #include "platform/docdb/DocdbError.h"
-#include "platform/docdb/internal/Codec.h"
+#include "platform/docdb/internal/WireFormat.h"
 
 namespace platform::docdb::internal {
 
 DocumentData::DocumentData(Map fields) : decoded_(true), map_(std::move(fields)) {}
 
+DocumentData::DocumentData(Private, std::string encoded)
+    : encodedReady_(true), encoded_(std::move(encoded)), hasEncoded_(true) {}
+
 std::shared_ptr<const DocumentData> DocumentData::fromEncoded(std::string encoded) {
-  std::shared_ptr<DocumentData> d(new DocumentData());
-  d->encoded_ = std::move(encoded);
-  d->hasEncoded_ = true;
-  d->encodedReady_.store(true, std::memory_order_relaxed);
-  return d;
+  return std::make_shared<const DocumentData>(Private{}, std::move(encoded));
+}
+
+static Map decodeStored(const std::string& bytes) {
+  Map m;
+  if (!decodeFields(bytes, m)) throw DocdbError(ErrorCode::DataLoss, "unreadable stored document");
+  return m;
 }
 
 const Map& DocumentData::map() const {
   if (decoded_.load(std::memory_order_acquire)) return map_;
   std::lock_guard lock(mu_);
   if (!decoded_.load(std::memory_order_relaxed)) {
-    wire::MapValue m;
-    if (!m.ParseFromString(encoded_)) throw DocdbError(ErrorCode::DataLoss, "unreadable stored document");
-    map_ = decodeMap(m);
+    map_ = decodeStored(encoded_);
     decoded_.store(true, std::memory_order_release);
   }
   return map_;
+}
+
+Map DocumentData::copyMap() const {
+  if (decoded_.load(std::memory_order_acquire)) return map_;
+  return decodeStored(encoded_);
 }
 
 const std::string& DocumentData::encoded() const {
   if (encodedReady_.load(std::memory_order_acquire)) return encoded_;
   std::lock_guard lock(mu_);
   if (!encodedReady_.load(std::memory_order_relaxed)) {
-    wire::MapValue m;
-    encodeMap(map_, &m);
-    encoded_ = m.SerializeAsString();
+    encoded_ = encodeFields(map_);
     encodedReady_.store(true, std::memory_order_release);
   }
   return encoded_;

@@ -14,20 +14,25 @@
 namespace platform::docdb::internal {
 
 class DocumentData {
+  struct Private {};
+
  public:
   explicit DocumentData(Map fields);
+  DocumentData(Private, std::string encoded);
   // `encoded` is a serialised wire::MapValue.
   static std::shared_ptr<const DocumentData> fromEncoded(std::string encoded);
   static std::shared_ptr<const DocumentData> make(Map fields) { return std::make_shared<const DocumentData>(std::move(fields)); }
 
   // Throws DocdbError(DataLoss) when the bytes do not decode.
   const Map& map() const;
+  // A map of the caller's own: decoded straight from the bytes when the
+  // fields were not decoded yet (nothing is kept), else a copy.
+  Map copyMap() const;
   // The bytes, encoding them first when made from a map.
   const std::string& encoded() const;
   bool sameAs(const DocumentData& other) const;
 
  private:
-  DocumentData() = default;
   // Double-checked flags rather than std::call_once: glibc's once makes a
   // system call per flag, and a query makes thousands of these.
   mutable std::mutex mu_;

@@ -10,13 +10,14 @@ SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {
 
 SerialQueue::~SerialQueue() { stop(); }
 
-void SerialQueue::post(Task task) {
+bool SerialQueue::post(Task task) {
   {
     std::lock_guard lock(mu_);
-    if (stopping_) return;
+    if (stopping_) return false;
     tasks_.push_back(std::move(task));
   }
   cv_.notify_one();
+  return true;
 }
 
 Executor SerialQueue::executor() {

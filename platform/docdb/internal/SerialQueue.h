@@ -16,7 +16,8 @@ class SerialQueue {
  public:
   explicit SerialQueue(std::string label);
   ~SerialQueue();
-  void post(Task task);
+  // False (the task dropped) once stopped.
+  bool post(Task task);
   Executor executor();
   void stop();
   bool isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }

@@ -2,6 +2,7 @@
 
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/internal/Document.h"
+#include "platform/docdb/internal/WireFormat.h"
 
 namespace platform::docdb::internal {
 
@@ -17,32 +18,60 @@ const Value* lookupField(const Map& fields, const std::vector<std::string>& name
   return nullptr;
 }
 
-static void validateValue(const Value& v, bool inArray, bool allowDelete, const std::string& where) {
+namespace {
+// Where a value sits, for messages; built only when there is an error.
+struct Trail {
+  const Trail* parent;
+  std::string_view name;
+  std::string text() const { return parent ? parent->text() + "." + std::string(name) : std::string(name); }
+};
+
+[[noreturn]] void invalid(const std::string& what, const Trail* where) {
+  throw DocdbError(ErrorCode::InvalidArgument, where ? what + " in " + where->text() : what);
+}
+[[noreturn]] void invalid(const std::string& what, const Trail& where) { invalid(what, &where); }
+
+void validateName(std::string_view name, const Trail& where) {
+  if (name.empty()) invalid("empty field name", where.parent);
+  if (!isValidUtf8(name)) invalid("field name is not valid UTF-8", where);
+}
+
+void validateValue(const Value& v, bool inArray, bool allowDelete, const Trail& where) {
   if (v.isSentinel()) {
-    if (inArray) throw DocdbError(ErrorCode::InvalidArgument, "a sentinel cannot be inside an array (" + where + ")");
-    if (v.type() == Value::Type::DeleteField && !allowDelete)
-      throw DocdbError(ErrorCode::InvalidArgument, "deleteField() only in a merge or an update (" + where + ")");
+    if (inArray) invalid("a sentinel cannot be inside an array", where);
+    if (v.type() == Value::Type::DeleteField && !allowDelete) invalid("deleteField() only in a merge or an update", where);
+    for (auto& e : v.sentinelElements()) validateValue(e, true, false, where);
     return;
   }
-  if (auto a = v.ifArray())
+  if (auto s = v.ifString()) {
+    if (!isValidUtf8(*s)) invalid("text is not valid UTF-8; store bytes instead", where);
+  } else if (auto a = v.ifArray()) {
     for (auto& e : *a) validateValue(e, true, false, where);
-  if (auto m = v.ifMap())
+  } else if (auto m = v.ifMap()) {
     for (auto& [k, e] : *m) {
-      if (k.empty()) throw DocdbError(ErrorCode::InvalidArgument, "empty field name in " + where);
-      validateValue(e, inArray, allowDelete && !inArray, where + "." + k);
+      Trail inner{&where, k};
+      validateName(k, inner);
+      validateValue(e, inArray, allowDelete && !inArray, inner);
     }
+  }
 }
+}  // namespace
 
 void validateWrite(const Write& w) {
   if (!w.path.isDocument())
     throw DocdbError(ErrorCode::InvalidArgument, "not a document path: \"" + w.path.canonical() + "\"");
   for (auto& [k, v] : w.fields) {
-    if (k.empty()) throw DocdbError(ErrorCode::InvalidArgument, "empty field name");
-    validateValue(v, false, w.kind == Write::Kind::Merge, k);
+    Trail where{nullptr, k};
+    validateName(k, where);
+    validateValue(v, false, w.kind == Write::Kind::Merge, where);
   }
   for (auto& [f, v] : w.updates) {
     if (f.isDocumentId()) throw DocdbError(ErrorCode::InvalidArgument, "cannot update the document id");
-    validateValue(v, false, true, f.toString());
+    std::string name = f.toString();
+    Trail where{nullptr, name};
+    for (auto& n : f.names())
+      if (!isValidUtf8(n)) invalid("field name is not valid UTF-8", where);
+    validateValue(v, false, true, where);
   }
 }
 

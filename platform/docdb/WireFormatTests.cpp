@@ -1,0 +1,113 @@
+// The direct encoder, decoder and checker of document fields against the
+// protobuf messages they stand in for.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/docdb/FieldValue.h"
+#include "platform/docdb/internal/Codec.h"
+#include "platform/docdb/internal/WireFormat.h"
+
+using namespace platform::docdb;
+using namespace platform::docdb::internal;
+
+namespace {
+
+std::string protobufBytes(const Map& m) {
+  wire::MapValue message;
+  encodeMap(m, &message);
+  return message.SerializeAsString();
+}
+
+TEST(WireFormatTest, EncodesAsProtobufDoesAndDecodesBack) {
+  const auto ref = Value::reference(ResourcePath::parse("projects/p1/keys/Yes%2FNo"));
+  std::vector<std::pair<const char*, Map>> rows = {
+      {"empty", {}},
+      {"scalars", {{"n", Value()}, {"f", false}, {"t", true}, {"zero", 0}, {"neg", -1},
+                   {"min", std::numeric_limits<int64_t>::min()}, {"d", 0.1}, {"negzero", -0.0}, {"inf", INFINITY}}},
+      {"texts and bytes", {{"empty", ""}, {"long", std::string(300, 'x')}, {"utf8", "\xc3\xa9\xe2\x9c\x93"},
+                           {"bytes", Value::bytes(std::string("\0\xff", 2))}, {"nobytes", Value::bytes("")}}},
+      {"timestamps", {{"epoch", Timestamp(0, 0)}, {"ns", Timestamp(0, 1)}, {"s", Timestamp(1, 0)},
+                      {"old", Timestamp(-62135596800, 999'999'999)}}},
+      {"geo and reference", {{"origin", GeoPoint(0, 0)}, {"g", GeoPoint(-90, 180)}, {"ref", ref}}},
+      {"nesting", {{"a", Array{}}, {"b", Array{1, "two", Array{Map{}}, Map{{"x", Array{3}}}}},
+                   {"m", Map{{"inner", Map{{"deeper", Map{{"t", Timestamp(5, 6)}}}}}}},
+                   {"big", Map{{"k", std::string(20'000, 'y')}}}}},
+      {"sentinels", {{"st", FieldValue::serverTimestamp()}, {"del", FieldValue::deleteField()},
+                     {"u", FieldValue::arrayUnion({1, "a"})}, {"r", FieldValue::arrayRemove({})},
+                     {"nested", Map{{"st", FieldValue::serverTimestamp()}}}}},
+  };
+  for (auto& [name, m] : rows) {
+    std::string bytes = encodeFields(m);
+    EXPECT_EQ(bytes, protobufBytes(m)) << name;
+    Map back;
+    ASSERT_TRUE(decodeFields(bytes, back)) << name;
+    EXPECT_EQ(back, m) << name;
+    bool plain = true;
+    EXPECT_TRUE(checkEncodedMap(bytes, &plain)) << name;
+    EXPECT_EQ(plain, std::string(name) != "sentinels") << name;
+  }
+  Map nan{{"nan", std::nan("")}};
+  Map back;
+  ASSERT_TRUE(decodeFields(encodeFields(nan), back));
+  EXPECT_TRUE(std::isnan(back.at("nan").doubleValue()));
+}
+
+TEST(WireFormatTest, MalformedOrInvalidBytesAreRefused) {
+  auto entry = [](const std::string& key, const std::string& value) {
+    wire::MapValue m;
+    auto* e = m.add_entries();
+    e->set_key(key);
+    if (!value.empty()) e->mutable_value()->ParseFromString(value);
+    return m.SerializePartialAsString();
+  };
+  auto value = [](auto fill) {
+    wire::Value v;
+    fill(v);
+    return v.SerializePartialAsString();
+  };
+  std::string good = encodeFields({{"a", "text"}, {"m", Map{{"b", 1}}}});
+  std::vector<std::pair<const char*, std::string>> rows = {
+      {"truncated", good.substr(0, good.size() - 1)},
+      {"length past the end", std::string("\x0a\x7f", 2)},
+      {"field number zero", std::string("\x00\x01", 2)},
+      {"group wire type", std::string("\x0b", 1)},
+      {"entry without a value", entry("a", "")},
+      {"value without a kind", std::string("\x0a\x05\x0a\x01" "a\x12\x00", 7)},
+      {"text not UTF-8", entry("a", value([](wire::Value& v) { v.set_string_value("\xff"); }))},
+      {"name not UTF-8", entry("\xc3", value([](wire::Value& v) { v.set_integer_value(1); }))},
+      {"reference to a collection",
+       entry("r", value([](wire::Value& v) { v.mutable_reference_value()->add_segments("c"); }))},
+      {"nanoseconds out of range",
+       entry("t", value([](wire::Value& v) { v.mutable_timestamp_value()->set_nanos(1'000'000'000); }))},
+      {"geo point out of range",
+       entry("g", value([](wire::Value& v) { v.mutable_geo_point_value()->set_latitude(91); }))},
+  };
+  for (auto& [name, bytes] : rows) {
+    bool plain;
+    EXPECT_FALSE(checkEncodedMap(bytes, &plain)) << name;
+  }
+  // Decoding trusts texts (they were checked on their way in) but not structure.
+  for (auto& [name, bytes] : rows) {
+    std::string n = name;
+    if (n == "text not UTF-8" || n == "name not UTF-8") continue;
+    Map out;
+    EXPECT_FALSE(decodeFields(bytes, out)) << name;
+  }
+  // Unknown fields are skipped, as protobuf does.
+  bool plain;
+  EXPECT_TRUE(checkEncodedMap(good + std::string("\x10\x01", 2), &plain));
+}
+
+TEST(WireFormatTest, Utf8Validation) {
+  std::vector<std::pair<std::string, bool>> rows = {
+      {"", true}, {"plain ascii text, longer than eight", true}, {"\xc3\xa9", true}, {"\xe2\x9c\x93", true},
+      {"\xf0\x9f\x98\x80", true}, {"\xc3", false}, {"\x80", false}, {"\xc0\xaf", false} /* overlong */,
+      {"\xed\xa0\x80", false} /* surrogate */, {"\xf4\x90\x80\x80", false} /* past U+10FFFF */,
+      {std::string(20, 'a') + "\xff", false},
+  };
+  for (auto& [text, valid] : rows) EXPECT_EQ(isValidUtf8(text), valid) << text;
+}
+
+}  // namespace

@@ -1,0 +1,581 @@
+#include "platform/docdb/internal/WireFormat.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/docdb/DocdbError.h"
+#include "platform/docdb/FieldValue.h"
+
+namespace platform::docdb::internal {
+
+// Field numbers and wire types of docdb.proto's Value, MapValue, MapEntry,
+// ArrayValue, Sentinel, Timestamp, GeoPoint and Path.
+namespace {
+
+enum WireType : uint32_t { kVarint = 0, kFixed64 = 1, kLength = 2, kFixed32 = 5 };
+enum ValueField : uint32_t {
+  kNull = 1,
+  kBool = 2,
+  kInteger = 3,
+  kDouble = 4,
+  kTimestamp = 5,
+  kString = 6,
+  kBytes = 7,
+  kReference = 8,
+  kGeoPoint = 9,
+  kArray = 10,
+  kMap = 11,
+  kSentinel = 12,
+};
+enum SentinelKind : uint64_t { kServerTimestamp = 0, kDeleteField = 1, kArrayUnion = 2, kArrayRemove = 3 };
+
+constexpr char tag(uint32_t field, uint32_t type) { return char((field << 3) | type); }
+
+uint64_t doubleBits(double d) {
+  uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  return bits;
+}
+
+// Writes from the end of a buffer towards its start, so each nested message
+// is complete before its length is written in front of it: one pass, no
+// sizes computed ahead.
+class BackWriter {
+ public:
+  void reset() {
+    if (store_.size() > (1 << 20)) std::vector<char>().swap(store_);
+    if (store_.empty()) store_.resize(4096);
+    end_ = store_.data() + store_.size();
+    cur_ = end_;
+  }
+  size_t written() const { return size_t(end_ - cur_); }
+  std::string_view result() const { return {cur_, written()}; }
+
+  void raw(const void* p, size_t n) {
+    room(n);
+    cur_ -= n;
+    std::memcpy(cur_, p, n);
+  }
+  void byte(char c) {
+    room(1);
+    *--cur_ = c;
+  }
+  void varint(uint64_t v) {
+    char tmp[10];
+    size_t n = 0;
+    while (v >= 0x80) {
+      tmp[n++] = char((v & 0x7f) | 0x80);
+      v >>= 7;
+    }
+    tmp[n++] = char(v);
+    raw(tmp, n);
+  }
+  // Tag and length in front of what was written since `mark`.
+  void close(uint32_t field, size_t mark) {
+    varint(written() - mark);
+    byte(tag(field, kLength));
+  }
+  void bytesField(uint32_t field, std::string_view s) {
+    raw(s.data(), s.size());
+    varint(s.size());
+    byte(tag(field, kLength));
+  }
+  void varintField(uint32_t field, uint64_t v) {
+    varint(v);
+    byte(tag(field, kVarint));
+  }
+  void doubleField(uint32_t field, double d) {
+    uint64_t bits = doubleBits(d);
+    char le[8];
+    for (int i = 0; i < 8; ++i) le[i] = char((bits >> (8 * i)) & 0xff);
+    raw(le, 8);
+    byte(tag(field, kFixed64));
+  }
+
+  void map(const Map& m) {
+    for (auto it = m.rbegin(); it != m.rend(); ++it) {
+      size_t mark = written();
+      valueField(2, it->second);
+      if (!it->first.empty()) bytesField(1, it->first);
+      close(1, mark);
+    }
+  }
+
+  void valueField(uint32_t field, const Value& v) {
+    size_t mark = written();
+    valueBody(v);
+    close(field, mark);
+  }
+
+ private:
+  void room(size_t n) {
+    if (size_t(cur_ - store_.data()) >= n) return;
+    size_t used = written();
+    std::vector<char> bigger(std::max(store_.size() * 2, used + n + 4096));
+    char* newEnd = bigger.data() + bigger.size();
+    std::memcpy(newEnd - used, cur_, used);
+    store_.swap(bigger);
+    end_ = newEnd;
+    cur_ = end_ - used;
+  }
+
+  void elements(const Array& a, uint32_t field) {
+    for (auto it = a.rbegin(); it != a.rend(); ++it) valueField(field, *it);
+  }
+
+  void valueBody(const Value& v) {
+    size_t mark = written();
+    switch (v.type()) {
+      case Value::Type::Null: varintField(kNull, 1); break;
+      case Value::Type::Boolean: varintField(kBool, *v.ifBoolean() ? 1 : 0); break;
+      case Value::Type::Integer: varintField(kInteger, uint64_t(*v.ifInteger())); break;
+      case Value::Type::Double: doubleField(kDouble, *v.ifDouble()); break;
+      case Value::Type::Timestamp: {
+        // As protobuf writes proto3 scalars: zero values are left out.
+        const Timestamp& t = *v.ifTimestamp();
+        if (t.nanoseconds() != 0) varintField(2, uint64_t(int64_t(t.nanoseconds())));
+        if (t.seconds() != 0) varintField(1, uint64_t(t.seconds()));
+        close(kTimestamp, mark);
+        break;
+      }
+      case Value::Type::String: bytesField(kString, *v.ifString()); break;
+      case Value::Type::Bytes: bytesField(kBytes, v.bytesValue()); break;
+      case Value::Type::Reference: {
+        const auto& segments = v.referenceValue().segments();
+        for (auto it = segments.rbegin(); it != segments.rend(); ++it) bytesField(1, *it);
+        close(kReference, mark);
+        break;
+      }
+      case Value::Type::GeoPoint: {
+        GeoPoint g = v.geoPointValue();
+        if (doubleBits(g.longitude())) doubleField(2, g.longitude());
+        if (doubleBits(g.latitude())) doubleField(1, g.latitude());
+        close(kGeoPoint, mark);
+        break;
+      }
+      case Value::Type::Array:
+        elements(*v.ifArray(), 1);
+        close(kArray, mark);
+        break;
+      case Value::Type::Map:
+        map(*v.ifMap());
+        close(kMap, mark);
+        break;
+      case Value::Type::ServerTimestamp: close(kSentinel, mark); break;
+      case Value::Type::DeleteField:
+        varintField(1, kDeleteField);
+        close(kSentinel, mark);
+        break;
+      case Value::Type::ArrayUnion:
+      case Value::Type::ArrayRemove:
+        elements(v.sentinelElements(), 2);
+        varintField(1, v.type() == Value::Type::ArrayUnion ? kArrayUnion : kArrayRemove);
+        close(kSentinel, mark);
+        break;
+    }
+  }
+
+  std::vector<char> store_;
+  char* end_ = nullptr;
+  char* cur_ = nullptr;
+};
+
+// One per thread, its buffer reused.
+std::string_view encodeScratch(const Map& fields) {
+  thread_local BackWriter writer;
+  writer.reset();
+  writer.map(fields);
+  return writer.result();
+}
+
+// ---- reading ----
+
+struct Reader {
+  const uint8_t* p;
+  const uint8_t* end;
+
+  explicit Reader(std::string_view s)
+      : p(reinterpret_cast<const uint8_t*>(s.data())), end(reinterpret_cast<const uint8_t*>(s.data()) + s.size()) {}
+  bool done() const { return p >= end; }
+
+  bool varint(uint64_t& v) {
+    if (p < end && *p < 0x80) {
+      v = *p++;
+      return true;
+    }
+    v = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+      if (p >= end) return false;
+      uint8_t b = *p++;
+      v |= uint64_t(b & 0x7f) << shift;
+      if (!(b & 0x80)) return true;
+    }
+    return false;
+  }
+  bool tag(uint32_t& field, uint32_t& type) {
+    if (p < end && *p < 0x80 && *p >= 8) {
+      field = *p >> 3;
+      type = *p++ & 7;
+      return true;
+    }
+    uint64_t t;
+    if (!varint(t) || t > UINT32_MAX) return false;
+    field = uint32_t(t >> 3);
+    type = uint32_t(t & 7);
+    return field != 0;
+  }
+  bool bytes(std::string_view& out) {
+    uint64_t n;
+    if (!varint(n) || n > uint64_t(end - p)) return false;
+    out = std::string_view(reinterpret_cast<const char*>(p), size_t(n));
+    p += n;
+    return true;
+  }
+  bool fixed64(uint64_t& v) {
+    if (end - p < 8) return false;
+    v = 0;
+    for (int i = 0; i < 8; ++i) v |= uint64_t(p[i]) << (8 * i);
+    p += 8;
+    return true;
+  }
+  // An unknown field; groups are not part of this format.
+  bool skip(uint32_t type) {
+    uint64_t v;
+    std::string_view s;
+    switch (type) {
+      case kVarint: return varint(v);
+      case kFixed64: return fixed64(v);
+      case kLength: return bytes(s);
+      case kFixed32:
+        if (end - p < 4) return false;
+        p += 4;
+        return true;
+      default: return false;
+    }
+  }
+};
+
+// One walker for decoding (`out` set) and for checking (`out` null; nothing
+// is allocated). Checking also verifies UTF-8 and notes sentinels and empty
+// names; decoding trusts texts, which were checked on their way in.
+struct Walker {
+  bool checking;
+  bool plain = true;
+
+  bool text(std::string_view s) { return !checking || isValidUtf8(s); }
+
+  bool timestamp(std::string_view body, Value* out) {
+    Reader r(body);
+    uint64_t seconds = 0, nanos = 0;
+    while (!r.done()) {
+      uint32_t f, t;
+      if (!r.tag(f, t)) return false;
+      if (f == 1 && t == kVarint) {
+        if (!r.varint(seconds)) return false;
+      } else if (f == 2 && t == kVarint) {
+        if (!r.varint(nanos)) return false;
+      } else if (!r.skip(t)) {
+        return false;
+      }
+    }
+    int64_t n = int64_t(nanos);
+    if (n < 0 || n > 999'999'999) return false;
+    if (out) *out = Value(Timestamp(int64_t(seconds), int32_t(n)));
+    return true;
+  }
+
+  bool geoPoint(std::string_view body, Value* out) {
+    Reader r(body);
+    uint64_t lat = 0, lng = 0;
+    while (!r.done()) {
+      uint32_t f, t;
+      if (!r.tag(f, t)) return false;
+      if (f == 1 && t == kFixed64) {
+        if (!r.fixed64(lat)) return false;
+      } else if (f == 2 && t == kFixed64) {
+        if (!r.fixed64(lng)) return false;
+      } else if (!r.skip(t)) {
+        return false;
+      }
+    }
+    double a, b;
+    std::memcpy(&a, &lat, sizeof a);
+    std::memcpy(&b, &lng, sizeof b);
+    if (!(a >= -90 && a <= 90) || !(b >= -180 && b <= 180)) return false;
+    if (out) *out = Value(GeoPoint(a, b));
+    return true;
+  }
+
+  bool reference(std::string_view body, Value* out) {
+    Reader r(body);
+    std::vector<std::string> segments;
+    size_t count = 0;
+    while (!r.done()) {
+      uint32_t f, t;
+      if (!r.tag(f, t)) return false;
+      if (f == 1 && t == kLength) {
+        std::string_view s;
+        if (!r.bytes(s) || s.empty() || s.size() > ResourcePath::kMaxSegmentBytes || !text(s)) return false;
+        ++count;
+        if (out) segments.emplace_back(s);
+      } else if (!r.skip(t)) {
+        return false;
+      }
+    }
+    if (count == 0 || count % 2 != 0) return false;
+    if (out) *out = Value::reference(ResourcePath(std::move(segments)));
+    return true;
+  }
+
+  // Repeated Value field `field` of an ArrayValue (1) or a Sentinel (2).
+  bool elements(std::string_view body, uint32_t field, Array* out, uint64_t* kind) {
+    Reader r(body);
+    while (!r.done()) {
+      uint32_t f, t;
+      if (!r.tag(f, t)) return false;
+      if (f == field && t == kLength) {
+        std::string_view s;
+        if (!r.bytes(s)) return false;
+        if (out) {
+          out->emplace_back();
+          if (!value(s, &out->back())) return false;
+        } else if (!value(s, nullptr)) {
+          return false;
+        }
+      } else if (kind && f == 1 && t == kVarint) {
+        if (!r.varint(*kind)) return false;
+      } else if (!r.skip(t)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool sentinel(std::string_view body, Value* out) {
+    plain = false;
+    uint64_t kind = kServerTimestamp;
+    Array elems;
+    if (!elements(body, 2, out ? &elems : nullptr, &kind)) return false;
+    if (!out) return kind <= kArrayRemove;
+    switch (kind) {
+      case kServerTimestamp: *out = FieldValue::serverTimestamp(); return true;
+      case kDeleteField: *out = FieldValue::deleteField(); return true;
+      case kArrayUnion: *out = FieldValue::arrayUnion(std::move(elems)); return true;
+      case kArrayRemove: *out = FieldValue::arrayRemove(std::move(elems)); return true;
+      default: return false;
+    }
+  }
+
+  bool value(std::string_view body, Value* out) {
+    Reader r(body);
+    bool any = false;
+    while (!r.done()) {
+      uint32_t f, t;
+      if (!r.tag(f, t)) return false;
+      uint64_t v;
+      std::string_view s;
+      bool known = true;
+      switch (f) {
+        case kNull:
+        case kBool:
+        case kInteger:
+          if (t != kVarint) {
+            known = false;
+            break;
+          }
+          if (!r.varint(v)) return false;
+          if (out) *out = f == kNull ? Value() : f == kBool ? Value(v != 0) : Value(int64_t(v));
+          break;
+        case kDouble: {
+          if (t != kFixed64) {
+            known = false;
+            break;
+          }
+          if (!r.fixed64(v)) return false;
+          double d;
+          std::memcpy(&d, &v, sizeof d);
+          if (out) *out = Value(d);
+          break;
+        }
+        case kTimestamp:
+        case kString:
+        case kBytes:
+        case kReference:
+        case kGeoPoint:
+        case kArray:
+        case kMap:
+        case kSentinel:
+          if (t != kLength) {
+            known = false;
+            break;
+          }
+          if (!r.bytes(s) || !nested(f, s, out)) return false;
+          break;
+        default: known = false;
+      }
+      if (known)
+        any = true;
+      else if (!r.skip(t))
+        return false;
+    }
+    return any;
+  }
+
+  bool nested(uint32_t f, std::string_view s, Value* out) {
+    switch (f) {
+      case kTimestamp: return timestamp(s, out);
+      case kString:
+        if (!text(s)) return false;
+        if (out) *out = Value(std::string(s));
+        return true;
+      case kBytes:
+        if (out) *out = Value::bytes(std::string(s));
+        return true;
+      case kReference: return reference(s, out);
+      case kGeoPoint: return geoPoint(s, out);
+      case kArray: {
+        if (!out) return elements(s, 1, nullptr, nullptr);
+        Array a;
+        if (!elements(s, 1, &a, nullptr)) return false;
+        *out = Value(std::move(a));
+        return true;
+      }
+      case kMap: {
+        if (!out) return map(s, nullptr);
+        Map m;
+        if (!map(s, &m)) return false;
+        *out = Value(std::move(m));
+        return true;
+      }
+      default: return sentinel(s, out);
+    }
+  }
+
+  bool entry(std::string_view body, Map* out) {
+    Reader r(body);
+    std::string_view key;
+    std::string_view value;
+    bool hasValue = false;
+    while (!r.done()) {
+      uint32_t f, t;
+      if (!r.tag(f, t)) return false;
+      if (f == 1 && t == kLength) {
+        if (!r.bytes(key)) return false;
+      } else if (f == 2 && t == kLength) {
+        if (!r.bytes(value)) return false;
+        hasValue = true;
+      } else if (!r.skip(t)) {
+        return false;
+      }
+    }
+    if (!hasValue || !text(key)) return false;
+    if (key.empty()) plain = false;
+    if (!out) return this->value(value, nullptr);
+    size_t before = out->size();
+    auto it = out->emplace_hint(out->end(), std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple());
+    if (out->size() == before) {
+      Value ignored;  // a repeated name: the first one stands
+      return this->value(value, &ignored);
+    }
+    return this->value(value, &it->second);
+  }
+
+  bool map(std::string_view body, Map* out) {
+    Reader r(body);
+    while (!r.done()) {
+      uint32_t f, t;
+      if (!r.tag(f, t)) return false;
+      if (f == 1 && t == kLength) {
+        std::string_view s;
+        if (!r.bytes(s) || !entry(s, out)) return false;
+      } else if (!r.skip(t)) {
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+void appendEncodedMap(const Map& fields, std::string& out) { out += encodeScratch(fields); }
+
+std::string encodeFields(const Map& fields) { return std::string(encodeScratch(fields)); }
+
+std::string_view encodeFieldsScratch(const Map& fields) { return encodeScratch(fields); }
+
+bool decodeFields(std::string_view bytes, Map& out) {
+  out.clear();
+  Walker w{false};
+  try {
+    return w.map(bytes, &out);
+  } catch (const DocdbError&) {
+    return false;  // a value its type refuses (a path, a range)
+  }
+}
+
+bool checkEncodedMap(std::string_view bytes, bool* plain) {
+  Walker w{true};
+  bool ok = w.map(bytes, nullptr);
+  *plain = w.plain;
+  return ok;
+}
+
+static bool isAscii(const uint8_t* p, size_t n) {
+  uint64_t bits = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t chunk;
+    std::memcpy(&chunk, p + i, 8);
+    bits |= chunk;
+  }
+  for (; i < n; ++i) bits |= p[i];
+  return !(bits & 0x8080808080808080ull);
+}
+
+bool isValidUtf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+  const auto* end = p + text.size();
+  if (isAscii(p, text.size())) return true;
+  while (p < end) {
+    // Runs of ASCII, eight bytes at a time.
+    while (end - p >= 8) {
+      uint64_t chunk;
+      std::memcpy(&chunk, p, 8);
+      if (chunk & 0x8080808080808080ull) break;
+      p += 8;
+    }
+    if (p >= end) break;
+    uint8_t c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    size_t n;
+    uint32_t cp;
+    if ((c & 0xe0) == 0xc0) {
+      n = 2;
+      cp = c & 0x1f;
+    } else if ((c & 0xf0) == 0xe0) {
+      n = 3;
+      cp = c & 0x0f;
+    } else if ((c & 0xf8) == 0xf0) {
+      n = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (size_t(end - p) < n) return false;
+    for (size_t i = 1; i < n; ++i) {
+      if ((p[i] & 0xc0) != 0x80) return false;
+      cp = (cp << 6) | (p[i] & 0x3f);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
+    p += n;
+  }
+  return true;
+}
+
+}  // namespace platform::docdb::internal

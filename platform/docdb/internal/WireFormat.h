@@ -1,0 +1,32 @@
+#pragma once
+// Document fields straight to and from the bytes of a serialised
+// wire::MapValue, without building the message tree in between: the bytes
+// are the same protobuf writes (so either side can read them), at a fraction
+// of the allocations. Used on the hot paths: encoding writes, decoding cached
+// documents and checking what a client sends.
+
+#include <string>
+#include <string_view>
+
+#include "platform/docdb/Value.h"
+
+namespace platform::docdb::internal {
+
+// Appends the serialised wire::MapValue of `fields`.
+void appendEncodedMap(const Map& fields, std::string& out);
+std::string encodeFields(const Map& fields);
+// The same bytes in a buffer of this thread's, valid until its next call.
+std::string_view encodeFieldsScratch(const Map& fields);
+
+// Decodes a serialised wire::MapValue into `out` (cleared first); false when
+// the bytes are malformed.
+bool decodeFields(std::string_view bytes, Map& out);
+
+// Whether the bytes are a well-formed wire::MapValue whose texts are valid
+// UTF-8. `plain` says whether it holds no sentinel and no empty field name at
+// any depth (a set of it is stored unchanged).
+bool checkEncodedMap(std::string_view bytes, bool* plain);
+
+bool isValidUtf8(std::string_view text);
+
+}  // namespace platform::docdb::internal
