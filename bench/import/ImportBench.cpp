@@ -248,7 +248,8 @@ constexpr int kPeerTimeLimitSeconds = 120;
 
 // One converter run over the file, process start included; skipped when the
 // tool is not installed, or when one run takes longer than the time limit.
-void runPeer(benchmark::State& state, const std::string& tool, const std::string& options, const std::string& contents,
+// `options` may place the two paths with {in} and {out}; else they follow it.
+void runPeer(benchmark::State& state, const std::string& tool, std::string options, const std::string& contents,
              const std::string& extension, int keys = kKeys) {
   if (std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) != 0) {
     state.SkipWithError((tool + " is not installed").c_str());
@@ -259,8 +260,11 @@ void runPeer(benchmark::State& state, const std::string& tool, const std::string
   const auto input = dir / ("in." + extension);
   const auto output = dir / "out.po";
   std::ofstream(input, std::ios::binary) << contents;
-  const std::string command = "timeout " + std::to_string(kPeerTimeLimitSeconds) + " " + tool + " " + options + " " +
-                              input.string() + " " + output.string() + " >/dev/null 2>&1";
+  if (options.find("{in}") == std::string::npos) options += " {in} {out}";
+  options.replace(options.find("{in}"), 4, input.string());
+  options.replace(options.find("{out}"), 5, output.string());
+  const std::string command =
+      "timeout " + std::to_string(kPeerTimeLimitSeconds) + " " + tool + " " + options + " >/dev/null 2>&1";
   for (auto _ : state) {
     const int status = std::system(command.c_str());
     if (WIFEXITED(status) && WEXITSTATUS(status) == 124) {
@@ -277,7 +281,7 @@ void runPeer(benchmark::State& state, const std::string& tool, const std::string
       static_cast<double>(keys) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_MsgcatPo(benchmark::State& state) { runPeer(state, "msgcat", "-o /dev/null", poFile(), "po"); }
+void BM_MsgcatPo(benchmark::State& state) { runPeer(state, "msgcat", "-o {out} {in}", poFile(), "po"); }
 void BM_Prop2poStrings(benchmark::State& state) {
   runPeer(state, "prop2po", "--progress=none --personality=strings --encoding=utf-8", stringsFile(), "strings");
 }
@@ -307,7 +311,7 @@ BENCHMARK(BM_ImportPo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MsgcatPo)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportXliff)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportXliff2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Xliff2po)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Xliff2po)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(1);
 BENCHMARK(BM_Xliff2po2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ImportResx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Resx2po)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
