@@ -85,6 +85,9 @@ TEST(RoundTrip, EveryFormatGivesBackTheSameKeysAndValues) {
       {SupportedExportFile::visualStudioResources, SupportedImportFile::resourcesFile, resources, P::printfStyle, H::json, "Hi [%1$s], [%2$d] neu"},
       {SupportedExportFile::visualStudioResources, SupportedImportFile::resourcesFile, resources, P::printfStyle, H::icu, "Hi [%1$s], [%2$d] neu", "[%d:count]"},
       {SupportedExportFile::unityXliff, SupportedImportFile::xliff, xliff, P::printfStyle, H::json, "Hi [%1$s], [%2$d] neu"},
+      // ICU placeholders read from ICU-style files come back as they were.
+      {SupportedExportFile::unityXliff, SupportedImportFile::xliff, xliff, P::icuStyle, H::json, "Hi [{0}], [{name}] neu", "[{count, number}]"},
+      {SupportedExportFile::visualStudioResources, SupportedImportFile::resourcesFile, resources, P::icuStyle, H::json, "Hi [{0}], [{name}] neu", "[{count, number}]"},
   };
   for (const auto& format : formats) {
     SCOPED_TRACE(std::to_string(toRaw(format.exportFormat)) + " plurals " + std::to_string(static_cast<int>(format.plurals)));

@@ -154,7 +154,7 @@ std::string BaseFileGeneratorImpl::convertPlaceholders(std::string text, const E
   // have enclosed another). A replacement holds no "[%", so the loop ends.
   while (mayHoldPlaceholders(text)) {
     auto found = placeholdersOf(text);
-    if (found.empty()) return text;
+    if (found.empty()) break;
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.range.start > b.range.start; });
     std::size_t limit = std::string::npos;
     for (const auto& p : found) {
@@ -163,6 +163,20 @@ std::string BaseFileGeneratorImpl::convertPlaceholders(std::string text, const E
           style == SupportedPlaceholderPattern::icuStyle ? icuReplacement(p) : printfReplacement(p, style);
       text.replace(p.range.start, p.range.end - p.range.start, replacement);
       limit = p.range.start;
+    }
+  }
+  // An ICU argument read from an ICU-style file comes bracketed ('[{0}]');
+  // written to an ICU-style file it loses its brackets again.
+  if (style == SupportedPlaceholderPattern::icuStyle && text.find("[{") != std::string::npos) {
+    auto found = detectIcuStylePlaceholders(text);
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.range.start > b.range.start; });
+    std::size_t limit = std::string::npos;
+    for (const auto& p : found) {
+      const auto start = p.range.start, end = p.range.end;
+      if (end > limit || start == 0 || end >= text.size() || text[start - 1] != '[' || text[end] != ']') continue;
+      text.erase(end, 1);
+      text.erase(start - 1, 1);
+      limit = start - 1;
     }
   }
   return text;

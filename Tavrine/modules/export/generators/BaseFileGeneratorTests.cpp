@@ -37,6 +37,8 @@ TEST(BaseFileGenerator, ConvertsBracketedPlaceholdersPerStyle) {
       {"[%S]", S::printfStyle, "%s"},
       {"[%DTS:when]", S::icuStyle, "{when, date, short}"},
       {"[%d]", S::icuStyle, "{count, number}"},
+      {"'[{0}]' of [{name}] [x]", S::icuStyle, "'{0}' of {name} [x]"},
+      {"'[{0}]'", S::printfStyle, "'[{0}]'"},
       {"[%.1f:distance]", S::icuStyle, "{distance, number}"},
       {"[%dtl:due]", S::icuStyle, "{due, date, long}"},
       {"[%dtf]", S::icuStyle, "{placeholder, date, full}"},

@@ -34,7 +34,7 @@ std::vector<SerializedExportFile> CsvFileGeneratorImpl::generate(const std::vect
     std::string content;
     if (options.headerRowOption.count > 0) content += q + "key" + q + d + q + language.localeId + q + nl;
     for (const auto& key : keys) {
-      std::string value = key.isPlural ? pluralCellText(*this, key, language, options.pluralHandling)
+      std::string value = key.isPlural ? pluralCellText(*this, key, language, options)
                                        : capitalize(singularText(key, language), key.capitalizationPreference,
                                                     language.locale);
       value = convertPlaceholders(std::move(value), options);

@@ -57,7 +57,7 @@ void JsonFileGeneratorImpl::generateTable(const std::string& tableName,
         document[key.id] = std::move(forms);
       }
     } else {
-      document[key.id] = convertPlaceholders(pluralCellText(*this, key, language, options.pluralHandling), options);
+      document[key.id] = convertPlaceholders(pluralCellText(*this, key, language, options), options);
     }
   }
   std::string out = "{";

@@ -80,10 +80,13 @@ std::string singularText(const TranslationKeyViewModel& key, const KnownLanguage
 }
 
 std::string pluralCellText(const BaseFileGeneratorImpl& generator, const TranslationKeyViewModel& key,
-                           const KnownLanguage& language, SupportedPluralHandling handling) {
-  switch (handling) {
-    case SupportedPluralHandling::json:
-      return jsonPluralString(pluralTranslations(generator, key, language));
+                           const KnownLanguage& language, const ExportFileSpecsViewModel& options) {
+  switch (options.pluralHandling) {
+    case SupportedPluralHandling::json: {
+      auto texts = pluralTranslations(generator, key, language);
+      for (auto& [form, text] : texts) text = generator.convertPlaceholders(std::move(text), options);
+      return jsonPluralString(texts);
+    }
     case SupportedPluralHandling::icu:
       return icuPluralString(pluralTranslations(generator, key, language));
     default:

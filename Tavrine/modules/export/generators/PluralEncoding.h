@@ -28,9 +28,10 @@ std::string icuPluralString(const PluralTexts& texts);
 std::string jsonPluralString(const PluralTexts& texts);
 
 // The cell text of a plural key under json or icu handling; the singular
-// value text under any other handling.
+// value text under any other handling. Under json handling each form's text
+// gets its placeholders converted before it is encoded.
 std::string pluralCellText(const BaseFileGeneratorImpl& generator, const TranslationKeyViewModel& key,
-                           const KnownLanguage& language, SupportedPluralHandling handling);
+                           const KnownLanguage& language, const ExportFileSpecsViewModel& options);
 
 // The singular text: the value in the language's singular form, or "".
 std::string singularText(const TranslationKeyViewModel& key, const KnownLanguage& language);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Tavrine/modules/export/generators/StringsFileGenerator.h"
+#include "Tavrine/modules/export/model/ExportError.h"
 #include "Tavrine/projects/SupportedBaseLanguage.h"
 
 namespace tavrine {
@@ -107,7 +108,16 @@ void PoFileGeneratorImpl::generatePoFile(const std::string& tableName, const std
   auto valueText = [&](const TranslationKeyViewModel& key, std::optional<PluralForm> form) {
     const auto* value = findValue(key, language.localeId, form);
     const std::string text = value ? value->phrase.string : std::string();
-    return convertPlaceholders(capitalize(text, key.capitalizationPreference, language.locale), options);
+    auto converted = convertPlaceholders(capitalize(text, key.capitalizationPreference, language.locale), options);
+    // gettext refuses a translation that begins or ends with a line feed
+    // where its msgid does not, or the reverse; an empty one is untranslated.
+    const auto edges = [](const std::string& t) { return std::pair(t.starts_with('\n'), t.ends_with('\n')); };
+    if (!converted.empty() && edges(converted) != edges(key.id)) {
+      throw ExportError("the " + language.localeId + " value of \"" + key.id +
+                        "\" begins or ends with a line break where its key does not, or the reverse, "
+                        "which PO files cannot hold");
+    }
+    return converted;
   };
   bool first = true;
   for (const auto& key : keys) {

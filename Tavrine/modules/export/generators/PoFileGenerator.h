@@ -16,6 +16,8 @@ namespace tavrine {
 class PoFileGeneratorImpl : public BaseFileGeneratorImpl {
  public:
   // Keys without a "table_name" attribute belong to `defaultTableName`.
+  // Throws ExportError for a value gettext would refuse (a line break at its
+  // start or end that the key does not have, or the reverse).
   void generatePoFile(const std::string& tableName, const std::string& defaultTableName,
                       const ExportFileSpecsViewModel& options,
                       const KnownLanguage& language, const std::vector<TranslationKeyViewModel>& keys,

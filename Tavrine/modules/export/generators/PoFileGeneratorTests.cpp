@@ -5,6 +5,7 @@
 
 #include "Tavrine/modules/export/generators/ExportTestSupport.h"
 #include "Tavrine/modules/export/generators/PoFileGenerator.h"
+#include "Tavrine/modules/export/model/ExportError.h"
 #include "Tavrine/modules/import/importers/ImportTestSupport.h"
 #include "Tavrine/modules/import/importers/PoFileImporter.h"
 #include "testsupport/TestSupport.h"
@@ -53,6 +54,22 @@ TEST(PoFileGenerator, HeaderEntriesAndPlurals) {
   EXPECT_EQ(generate({}, "pt_BR").find("Language: pt-BR"), generate({}, "pt_BR").find("Language: "));
   options.newLine = NewLine::windowsStyle;
   EXPECT_EQ(generate({save}, "de", options).find("\n\n"), std::string::npos);
+}
+
+TEST(PoFileGenerator, ValuesGettextWouldRefuseFailTheExport) {
+  for (const char* text : {"Zeile\n", "\nZeile"}) {
+    std::vector<SerializedExportFile> out;
+    EXPECT_THROW(PoFileGeneratorImpl().generatePoFile("Localizable", "Localizable",
+                                                      defaultExportOptions(SupportedExportFile::unrealEnginePo),
+                                                      exportLanguage("de"), {exportKey("k", {{"de", PluralForm::one, text}})},
+                                                      nullptr, out),
+                 ExportError);
+  }
+  // Agreeing edges and untranslated values are fine.
+  auto unix = defaultExportOptions(SupportedExportFile::unrealEnginePo);
+  unix.newLine = NewLine::unixStyle;
+  expectMsgfmtAccepts(generate({exportKey("k\n", {{"de", PluralForm::one, "Zeile\n"}}), exportKey("j\n", {{"de", PluralForm::one, ""}})},
+                               "de", unix));
 }
 
 TEST(PoFileGenerator, PluralFormsMatchTheMsgstrLinesWritten) {

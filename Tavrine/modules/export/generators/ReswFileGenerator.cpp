@@ -149,7 +149,7 @@ void writeSchema(Writer& w) {
 
 std::string ReswFileGeneratorImpl::valueText(const TranslationKeyViewModel& key, const KnownLanguage& language,
                                              const ExportFileSpecsViewModel& options) const {
-  std::string text = key.isPlural ? pluralCellText(*this, key, language, options.pluralHandling)
+  std::string text = key.isPlural ? pluralCellText(*this, key, language, options)
                                   : capitalize(singularText(key, language), key.capitalizationPreference,
                                                language.locale);
   return convertPlaceholders(std::move(text), options);

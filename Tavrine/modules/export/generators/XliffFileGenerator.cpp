@@ -70,7 +70,7 @@ std::optional<std::string> XliffFileGeneratorImpl::exportText(const TranslationK
                                                               const KnownLanguage& language,
                                                               const ExportFileSpecsViewModel& options) const {
   if (!hasValueIn(key, language)) return std::nullopt;
-  std::string text = key.isPlural ? pluralCellText(*this, key, language, options.pluralHandling)
+  std::string text = key.isPlural ? pluralCellText(*this, key, language, options)
                                   : capitalize(singularText(key, language), key.capitalizationPreference,
                                                language.locale);
   return convertPlaceholders(std::move(text), options);
