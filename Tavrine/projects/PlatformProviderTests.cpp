@@ -90,7 +90,7 @@ class PlatformProviderTest : public ::testing::Test {
     return std::make_shared<const platform::images::RgbaImage>(platform::images::RgbaImage::filled(8, 8, 10, 200, 30));
   }
 
-  testing::TestRemoteStorage storage;
+  tavrine::testing::TestRemoteStorage storage;
   std::shared_ptr<docdb::EmbeddedBackend> backend;
   std::shared_ptr<FirestoreReference> ref;
   std::shared_ptr<PlatformProvider2> provider;

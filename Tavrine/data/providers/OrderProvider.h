@@ -3,17 +3,9 @@
 // model need so far: the owning subsystem completes them.
 
 #include "Tavrine/data/providers/BaseProvider2.h"
-#include "Tavrine/data/providers/RecordViewModel.h"
-#include "Tavrine/data/providers/StoredRecord.h"
-#include "Tavrine/data/providers/OrderStatus.h"
+#include "Tavrine/data/providers/OrderRecords.h"
 
 namespace tavrine {
-
-using OrderDbModel = StoredRecord<struct OrderKind>;
-using OrderViewModel = RecordViewModel<OrderDbModel>;
-
-// The stored "status" of an order; notStarted when missing or unknown.
-OrderStatus orderStatus(const OrderViewModel& order);
 
 class OrderProvider : public BaseProvider2<OrderDbModel, OrderViewModel> {
  public:

@@ -12,9 +12,12 @@
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/data/RecordFields.h"
 #include "Tavrine/data/RemoteSync.h"
+#include "Tavrine/data/coded/KeySubCollection.h"
 #include "Tavrine/modules/storage/FileCacher.h"
 #include "Tavrine/modules/storage/RemoteFileStorage.h"
 #include "Tavrine/modules/translations/keys/KeyIdRules.h"
+#include "Tavrine/modules/translations/keys/OrderLockFields.h"
+#include "Tavrine/modules/translations/keys/ScreenshotProvider2.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/shared/TavrineError.h"
@@ -469,14 +472,56 @@ Keys TranslationKeyProvider2::mergeKeyGroups(std::vector<Keys>&& groups, int gro
   return kept;
 }
 
+namespace {
+
+// A stored file's deletion by path: blank paths succeed at once; the cached
+// copy goes first; a missing object counts as deleted. Failing silently, any
+// other failure gives false instead of an error.
+rx::Single<bool> deleteStoredFile(const std::shared_ptr<RemoteFileStorageImpl>& storage,
+                                  const std::shared_ptr<FileCacher>& files, const std::string& path, bool silently,
+                                  const rx::SchedulerPtr& scheduler) {
+  if (isBlank(path) || !storage) return rx::Single<bool>::just(true);
+  auto reference = storage->rootReference().child(path);
+  auto removeCached = files ? files->deleteCachedFile(reference.fullPath()) : rx::Single<bool>::just(true);
+  return removeCached.flatMap([storage, reference, silently](bool) {
+                       return silently ? storage->makeDeleteSingleFailingSilently(reference)
+                                       : storage->makeDeleteSingle(reference);
+                     })
+      .observeOn(scheduler);
+}
+
+}  // namespace
+
 rx::Single<TranslationKeyViewModel> TranslationKeyProvider2::save(const TranslationKeyViewModel& key) {
   if (auto reason = unstorableKeyNameReason(key.id)) {
     return rx::Single<TranslationKeyViewModel>::error(
         std::make_exception_ptr(TavrineError::cannotCreateOrUpdateTranslationKey(*reason)));
   }
-  std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
+  auto self = shared_from_this();
   auto storage = d_.remoteFileStorage;
+  auto files = d_.fileCacher;
   auto scheduler = d_.networkScheduler;
+
+  // The screenshots of a key never saved before go first: the key document
+  // is written only once they are stored.
+  auto stored = rx::Single<TranslationKeyViewModel>::just(key).observeOn(scheduler);
+  if (key.creationDate == key.modifiedDate && !key.screenshots.empty() && d_.screenshotProvider) {
+    auto screenshots = d_.screenshotProvider;
+    stored = stored.flatMap([screenshots, scheduler](const TranslationKeyViewModel& k) {
+      std::vector<rx::Observable<ScreenshotViewModel>> saves;
+      for (const auto& shot : k.screenshots) {
+        auto collection = screenshots->reference->nestedCollection(
+            shot.projectId, ProjectSubCollection::translationKeys, shot.keyId, KeySubCollection::screenshots);
+        saves.push_back(screenshots->uploadImageAndSave(shot, screenshots->networkScheduler, collection).asObservable());
+      }
+      return rx::combineLatest(std::move(saves))
+          .take(1)
+          .asSingle()
+          .observeOn(scheduler)
+          .retry(5)
+          .map([k](const std::vector<ScreenshotViewModel>&) { return k; });
+    });
+  }
 
   std::vector<rx::Single<FileBytes>> uploads;
   std::vector<std::string> replaced;
@@ -495,28 +540,32 @@ rx::Single<TranslationKeyViewModel> TranslationKeyProvider2::save(const Translat
   }
   // Upload first, delete what they replace only after: a failed upload leaves
   // the record pointing at a file that still exists.
-  return all(std::move(uploads))
-      .flatMap([storage, replaced, scheduler](const std::vector<FileBytes>&) {
-        std::vector<rx::Single<bool>> deletions;
-        if (storage) {
-          for (const auto& path : replaced) {
-            if (isBlank(path)) continue;
-            deletions.push_back(storage->makeDeleteSingleFailingSilently(storage->rootReference().child(path))
-                                    .observeOn(scheduler)
-                                    .retry(5));
-          }
-        }
-        return all(std::move(deletions));
+  return stored
+      .flatMap([uploads](const TranslationKeyViewModel& k) {
+        return all(uploads).map([k](const std::vector<FileBytes>&) { return k; });
       })
-      .flatMap([weak, key](const std::vector<bool>&) {
-        auto self = weak.lock();
-        if (!self) return rx::Single<TranslationKeyViewModel>::never();
-        auto record = key.toDbModel();
-        self->d_.reference->subCollection(ProjectSubCollection::translationKeys, key.projectId)
-            .document(key.id)
-            .setData(record.toDictionary());
+      .flatMap([storage, files, replaced, scheduler](const TranslationKeyViewModel& k) {
+        std::vector<rx::Single<bool>> deletions;
+        for (const auto& path : replaced) {
+          if (isBlank(path)) continue;
+          deletions.push_back(deleteStoredFile(storage, files, path, true, scheduler).retry(5));
+        }
+        return all(std::move(deletions)).map([k](const std::vector<bool>&) { return k; });
+      })
+      .flatMap([self](const TranslationKeyViewModel& k) {
+        return rx::Single<TranslationKeyViewModel>::create([self, k](rx::SingleObserver<TranslationKeyViewModel> observer) {
+                 auto record = k.toDbModel();
+                 self->d_.reference->subCollection(ProjectSubCollection::translationKeys, k.projectId)
+                     .document(k.id)
+                     .setData(record.toDictionary());
+                 observer.onSuccess(k);
+                 return rx::Disposable();
+               })
+            .subscribeOn(self->d_.networkScheduler);
+      })
+      .map([](const TranslationKeyViewModel& k) {
         std::map<std::string, TranslationValueViewModel> values;
-        for (const auto& [id, value] : key.translationValues) {
+        for (const auto& [id, value] : k.translationValues) {
           auto copy = value;
           if (copy.localizableContent) {
             copy.localizableContent->tempFileReference.reset();
@@ -524,7 +573,41 @@ rx::Single<TranslationKeyViewModel> TranslationKeyProvider2::save(const Translat
           }
           values.emplace(id, std::move(copy));
         }
-        return rx::Single<TranslationKeyViewModel>::just(key.withTranslationValues(std::move(values), key.modifiedDate));
+        return k.withTranslationValues(std::move(values), k.modifiedDate);
+      });
+}
+
+rx::Single<TranslationKeyViewModel> TranslationKeyProvider2::_deleteScreenshotsIfNecessary(
+    const TranslationKeyViewModel& originalKey) {
+  if (!d_.screenshotProvider) return rx::Single<TranslationKeyViewModel>::just(originalKey);
+  DbQueryParams params;
+  params.projectId = originalKey.projectId;
+  params.keyId = originalKey.id;
+  std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
+  auto scheduler = d_.networkScheduler;
+  return d_.screenshotProvider->fetchEntities(params, true)
+      .observeOn(scheduler)
+      .take(1)
+      .asSingle()
+      .flatMap([weak, originalKey, scheduler](const std::vector<ScreenshotViewModel>& screenshots) {
+        auto self = weak.lock();
+        if (!self) return rx::Single<TranslationKeyViewModel>::never();
+        std::vector<rx::Single<bool>> deletions;
+        for (const auto& shot : screenshots) {
+          deletions.push_back(
+              deleteStoredFile(self->d_.remoteFileStorage, self->d_.fileCacher, shot.relativePath, false, scheduler));
+        }
+        auto logger = self->d_.logger;
+        return all(std::move(deletions))
+            .retry(5)
+            .map([originalKey](const std::vector<bool>&) { return originalKey; })
+            .catchError([logger, originalKey](std::exception_ptr error) {
+              if (logger) {
+                logger->logError("cannot delete screenshots while deleting a key", error, __FILE__,
+                                 "_deleteScreenshotsIfNecessary(originalKey:)", __LINE__);
+              }
+              return rx::Single<TranslationKeyViewModel>::just(originalKey);
+            });
       });
 }
 
@@ -533,25 +616,81 @@ rx::Single<TranslationKeyViewModel> TranslationKeyProvider2::update(const Transl
     return rx::Single<TranslationKeyViewModel>::error(
         std::make_exception_ptr(TavrineError::cannotDeleteTranslationKey(*reason)));
   }
+  auto self = shared_from_this();
+  auto scheduler = d_.networkScheduler;
+  return rx::Single<TranslationKeyViewModel>::just(key)
+      .observeOn(scheduler)
+      .flatMap([self](const TranslationKeyViewModel& k) { return self->_deleteScreenshotsIfNecessary(k); })
+      .flatMap([self, scheduler](const TranslationKeyViewModel& k) {
+        std::vector<rx::Single<bool>> deletions;
+        for (const auto& [id, value] : k.translationValues) {
+          if (!value.localizableContent) continue;
+          deletions.push_back(deleteStoredFile(self->d_.remoteFileStorage, self->d_.fileCacher,
+                                               value.localizableContent->relativePath, true, scheduler)
+                                  .retry(5));
+        }
+        return all(std::move(deletions)).map([k](const std::vector<bool>&) { return k; });
+      })
+      .flatMap([self](const TranslationKeyViewModel& k) {
+        return rx::Single<TranslationKeyViewModel>::create([self, k](rx::SingleObserver<TranslationKeyViewModel> observer) {
+                 auto record = k.toDbModel();
+                 self->d_.reference->subDocument(ProjectSubCollection::translationKeys, k.projectId, k.id)
+                     .setData({{"isDeleted", true}, {"modifiedDate", record.modifiedDate}, {"modifiedBy", record.modifiedBy}},
+                              true);
+                 observer.onSuccess(k);
+                 return rx::Disposable();
+               })
+            .subscribeOn(self->d_.networkScheduler);
+      });
+}
+
+rx::Single<bool> TranslationKeyProvider2::lockKeys(const OrderViewModel& order) {
+  const auto projectId = order.text("projectId");
+  const auto confirmationCode = order.text("confirmationCode");
+  const auto createdBy = order.createdBy;
+  const auto snapshots = orderKeySnapshots(order);
+  const auto languages = orderTranslationsByLanguage(order);
   std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
-  auto storage = d_.remoteFileStorage;
-  std::vector<rx::Single<bool>> deletions;
-  if (storage) {
-    for (const auto& [id, value] : key.translationValues) {
-      if (!value.localizableContent || isBlank(value.localizableContent->relativePath)) continue;
-      deletions.push_back(
-          storage->makeDeleteSingleFailingSilently(storage->rootReference().child(value.localizableContent->relativePath))
-              .observeOn(d_.networkScheduler)
-              .retry(5));
-    }
-  }
-  return all(std::move(deletions)).flatMap([weak, key](const std::vector<bool>&) {
+  return rx::Single<bool>::create([weak, projectId, confirmationCode, createdBy, snapshots,
+                                   languages](rx::SingleObserver<bool> observer) {
     auto self = weak.lock();
-    if (!self) return rx::Single<TranslationKeyViewModel>::never();
-    auto record = key.toDbModel();
-    self->d_.reference->subDocument(ProjectSubCollection::translationKeys, key.projectId, key.id)
-        .setData({{"isDeleted", true}, {"modifiedDate", record.modifiedDate}, {"modifiedBy", record.modifiedBy}}, true);
-    return rx::Single<TranslationKeyViewModel>::just(key);
+    if (!self) return rx::Disposable();  // stays silent
+    try {
+      auto batch = self->d_.batchWriteProvider->writeBatch();
+      auto keys = self->d_.reference->subCollection(ProjectSubCollection::translationKeys, projectId);
+      for (const auto& snapshot : snapshots) {
+        // A name that cannot be a document id has no document to lock.
+        if (unstorableKeyNameReason(snapshot.id)) continue;
+        const auto now = docdb::Timestamp::now();
+        docdb::Map translations;
+        for (const auto& [language, languageOrder] : languages) {
+          for (const auto& [jobId, job] : languageOrder.jobInfos) {
+            if (job.keyId != snapshot.id) continue;
+            const std::string form(toRaw(job.pluralForm));
+            translations[translationValueId(job.localeId, form)] = docdb::Map{
+                {"localeId", job.localeId},     {"pluralForm", form}, {"associatedConfirmationCode", confirmationCode},
+                {"creationDate", now},          {"modifiedDate", now}, {"createdBy", createdBy},
+                {"modifiedBy", createdBy}};
+          }
+        }
+        batch.setData(keys.document(snapshot.id),
+                      {{"translations", std::move(translations)},
+                       {"modifiedBy", createdBy},
+                       {"modifiedDate", now},
+                       {"secondaryId", snapshot.secondaryId}},
+                      true);
+      }
+      batch.commit([observer](const docdb::Status& status) {
+        if (!status.ok()) {
+          observer.onError(std::make_exception_ptr(TavrineError::translationKeysAreNotLocked(status.message())));
+          return;
+        }
+        observer.onSuccess(true);
+      });
+    } catch (const std::exception& e) {
+      observer.onError(std::make_exception_ptr(TavrineError::translationKeysAreNotLocked(e.what())));
+    }
+    return rx::Disposable();
   });
 }
 

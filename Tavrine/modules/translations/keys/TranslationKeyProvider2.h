@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Tavrine/data/providers/OrderRecords.h"
 #include "Tavrine/modules/key/metadata/TermViewModel.h"
 #include "Tavrine/modules/translations/keys/KeyConversionContext.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
@@ -32,6 +33,7 @@ class FileCacher;
 class LanguageProvider;
 class RemoteFileStorageImpl;
 class RemoteSync;
+class ScreenshotProvider2;
 class TavrineDataReference;
 class TavrineLogger;
 class TranslationKeyDbProvider;
@@ -74,7 +76,8 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
     std::shared_ptr<platform::rx::DispatchQueue> keysIoQueue;  // concurrent "io.tavrine.queue.keys_io"
     platform::rx::SchedulerPtr keysIoScheduler;
     std::shared_ptr<RemoteFileStorageImpl> remoteFileStorage;  // may be null: no file transfers
-    std::shared_ptr<const FileCacher> fileCacher;
+    std::shared_ptr<FileCacher> fileCacher;
+    std::shared_ptr<ScreenshotProvider2> screenshotProvider;  // may be null: keys without screenshots
     std::shared_ptr<TavrineLogger> logger;
   };
 
@@ -118,12 +121,20 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   // Replaces the first element with the same id, or appends; the element's index.
   static std::size_t upsert(std::vector<TranslationKeyViewModel>& keys, const TranslationKeyViewModel& key);
 
-  // Uploads new value files first and deletes replaced ones only after, then
-  // writes the whole document.
+  // Stores a new key's screenshots, uploads new value files and deletes the
+  // files they replace only after, then writes the whole document. The key
+  // comes back without files still to upload or delete.
   platform::rx::Single<TranslationKeyViewModel> save(const TranslationKeyViewModel& key);
-  // The soft delete: the values' files go, the document gets isDeleted,
-  // modifiedDate and modifiedBy merged.
+  // The soft delete: the screenshots' files (read from the server; a read
+  // failure fails the deletion) and the values' files go, the document gets
+  // isDeleted, modifiedDate and modifiedBy merged.
   platform::rx::Single<TranslationKeyViewModel> update(const TranslationKeyViewModel& key);
+  // Deletes the files of the key's screenshots; deletions that still fail
+  // after five attempts are logged and the key goes on.
+  platform::rx::Single<TranslationKeyViewModel> _deleteScreenshotsIfNecessary(const TranslationKeyViewModel& originalKey);
+  // Marks the values the order's jobs ask for with its confirmation code, in
+  // one batch; true once committed, else translationKeysAreNotLocked.
+  platform::rx::Single<bool> lockKeys(const OrderViewModel& order);
   // Merge writes in batches of 500; keys whose names cannot be document ids
   // are skipped with the reason, never failing the batch. With `replace`
   // each document is written whole, so nothing of an earlier key of the same
