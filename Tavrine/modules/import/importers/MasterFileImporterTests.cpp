@@ -12,6 +12,7 @@
 #include "Tavrine/modules/import/importers/MasterFileImporter.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "platform/docdb/Database.h"
+#include "platform/docdb/DocdbError.h"
 #include "platform/docdb/DocumentSnapshot.h"
 #include "platform/docdb/EmbeddedBackend.h"
 #include "platform/rx/ConcurrentScheduler.h"
@@ -272,28 +273,48 @@ class NoForeignRecords : public KeyForeignRecordStreams {
   rx::Observable<std::vector<TermViewModel>> terms(const std::string&) override { return none<TermViewModel>(); }
 };
 
+// The key provider of the import on an embedded database.
+struct KeyDatabase {
+  KeyDatabase() {
+    const auto dir = makeTempDir("db");
+    backend = docdb::EmbeddedBackend::open(dir / "backend");
+    ref = std::make_shared<FirestoreReference>(docdb::Database::open({dir / "cache", backend}));
+    auto network = rx::DispatchQueue::serial("io.tavrine.queue.network");
+    auto keysIo = rx::DispatchQueue::concurrent("io.tavrine.queue.keys_io", 4);
+    d.networkQueue = network;
+    d.networkScheduler = rx::SerialDispatchQueueScheduler::make(network);
+    d.reference = std::shared_ptr<const TavrineDataReference>(ref, &ref->projectReference);
+    d.remoteSync = std::make_shared<FakeRemoteSync>();
+    d.languageProvider = std::shared_ptr<const LanguageProvider>(&LanguageProviderImpl::shared(), [](auto*) {});
+    d.foreignRecords = std::make_shared<NoForeignRecords>();
+    d.batchWriteProvider = ref->batchWriteProvider;
+    d.keysIoQueue = keysIo;
+    d.keysIoScheduler = rx::ConcurrentScheduler::make(keysIo);
+    provider = std::make_shared<TranslationKeyProvider>(d);
+  }
+  docdb::DocumentReference doc(const std::string& id) const {
+    return ref->projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", id);
+  }
+  docdb::DocumentSnapshot read(const std::string& id) const {
+    std::promise<docdb::DocumentSnapshot> done;
+    doc(id).getDocument(docdb::Source::Cache, [&](const docdb::DocumentSnapshot& s, const docdb::Status&) {
+      done.set_value(s);
+    });
+    return done.get_future().get();
+  }
+
+  std::shared_ptr<docdb::EmbeddedBackend> backend;
+  std::shared_ptr<FirestoreReference> ref;
+  TranslationKeyProvider::Dependencies d;
+  std::shared_ptr<TranslationKeyProvider> provider;
+};
+
 // The whole road against the key provider on a real database.
 TEST_F(MasterImport, RemoveExistingReplacesDocumentsOnTheDatabase) {
-  const auto dir = makeTempDir("db");
-  auto backend = docdb::EmbeddedBackend::open(dir / "backend");
-  auto ref = std::make_shared<FirestoreReference>(docdb::Database::open({dir / "cache", backend}));
-  auto network = rx::DispatchQueue::serial("io.tavrine.queue.network");
-  auto keysIo = rx::DispatchQueue::concurrent("io.tavrine.queue.keys_io", 4);
-  TranslationKeyProvider::Dependencies d;
-  d.networkQueue = network;
-  d.networkScheduler = rx::SerialDispatchQueueScheduler::make(network);
-  d.reference = std::shared_ptr<const TavrineDataReference>(ref, &ref->projectReference);
-  d.remoteSync = std::make_shared<FakeRemoteSync>();
-  d.languageProvider = std::shared_ptr<const LanguageProvider>(&LanguageProviderImpl::shared(), [](auto*) {});
-  d.foreignRecords = std::make_shared<NoForeignRecords>();
-  d.batchWriteProvider = ref->batchWriteProvider;
-  d.keysIoQueue = keysIo;
-  d.keysIoScheduler = rx::ConcurrentScheduler::make(keysIo);
-  auto provider = std::make_shared<TranslationKeyProvider>(d);
-
-  auto doc = [&](const std::string& id) {
-    return ref->projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", id);
-  };
+  KeyDatabase db;
+  const auto& d = db.d;
+  auto doc = [&](const std::string& id) { return db.doc(id); };
+  auto provider = db.provider;
   for (const char* id : {"kept", "gone"}) {
     doc(id).setData({{"basePhrase", "old"},
                      {"charLimit", 40},
@@ -312,13 +333,7 @@ TEST_F(MasterImport, RemoveExistingReplacesDocumentsOnTheDatabase) {
       await(*master->importFiles({stringsFile(contents)}, KeyMergingStrategy::removeExistingKeys));
   EXPECT_EQ(outcome.statistics.numberOfKeysThatWillBeInserted, 502);
 
-  auto read = [&](const std::string& id) {
-    std::promise<docdb::DocumentSnapshot> done;
-    doc(id).getDocument(docdb::Source::Cache, [&](const docdb::DocumentSnapshot& s, const docdb::Status&) {
-      done.set_value(s);
-    });
-    return done.get_future().get();
-  };
+  auto read = [&](const std::string& id) { return db.read(id); };
   EXPECT_FALSE(read("gone").exists());
   const auto kept = read("kept");
   ASSERT_TRUE(kept.exists());
@@ -329,6 +344,22 @@ TEST_F(MasterImport, RemoveExistingReplacesDocumentsOnTheDatabase) {
   EXPECT_FALSE(values->count("fr|~|one"));
   EXPECT_TRUE(values->count("de|~|one"));
   EXPECT_TRUE(read("k500").exists());
+}
+
+// A chunk the database refuses fails alone: the chunks before and after it
+// are committed, and the write ends with the refusal.
+TEST_F(MasterImport, AFailedChunkFailsAloneAndEndsTheWriteWithItsError) {
+  KeyDatabase db;
+  Keys keys;
+  for (int i = 0; i < 1001; ++i) keys.push_back(existingKey("k" + std::to_string(i)));
+  keys[700].projectId = "";  // no such collection path
+  std::promise<BatchImportResult> done;
+  db.provider->batchImport(keys, false).subscribe([&](const BatchImportResult& r) { done.set_value(r); },
+                                                  [&](std::exception_ptr e) { done.set_exception(e); });
+  EXPECT_THROW(done.get_future().get(), docdb::DocdbError);
+  EXPECT_TRUE(db.read("k0").exists());
+  EXPECT_FALSE(db.read("k600").exists());
+  EXPECT_TRUE(db.read("k1000").exists());
 }
 
 }  // namespace

@@ -717,11 +717,17 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(const Keys& k
                      auto self = weak.lock();
                      if (!self) return rx::Disposable();
                      auto batch = self->d_.batchWriteProvider->writeBatch();
-                     for (const auto& key : chunk) {
-                       auto record = key.toDbModel();
-                       batch.setData(
-                           self->d_.reference->subCollection(ProjectSubCollection::translationKeys, key.projectId).document(key.id),
-                           importMap ? record.toImportDictionary() : record.toDictionary(), !replace);
+                     try {
+                       for (const auto& key : chunk) {
+                         auto record = key.toDbModel();
+                         batch.setData(self->d_.reference->subCollection(ProjectSubCollection::translationKeys, key.projectId)
+                                           .document(key.id),
+                                       importMap ? record.toImportDictionary() : record.toDictionary(), !replace);
+                       }
+                     } catch (...) {
+                       // A chunk the database refuses to take fails alone.
+                       observer.onSuccess({chunk, std::current_exception()});
+                       return rx::Disposable();
                      }
                      if (!importMap) {
                        batch.commit();
