@@ -105,7 +105,7 @@ TEST(CorpusImport, Android) {
 
 TEST(CorpusImport, Po) {
   expectImported(importFolder("po", SupportedImportFile::poFile, PoFileImporter()),
-                 {"test_utf8.po", "test_msgctxt.po", "plurals.po", "contexts.po", "test_wrap.po"});
+                 {"test_utf8.po", "test_msgctxt.po", "plurals.po", "contexts.po", "test_wrap.po", "test_indented.po"});
 }
 
 // Real catalogues escape quotes and wrap long texts over several quoted lines.

@@ -20,10 +20,12 @@ constexpr const char* kTranslatorComments = R"(#\s+.*)";
 constexpr const char* kDeveloperComments = R"(#\.\s+.*)";
 constexpr const char* kSourceCode = R"(#\:\s+.*)";
 constexpr const char* kFlags = R"(#\,\s+.*)";
-constexpr const char* kMsgContext = R"(msgctxt (?>".*\s*)*)";
-constexpr const char* kMsgId = R"(msgid (?>".*\s*)*)";
-constexpr const char* kMsgString = R"(msgstr (?>".*\s*)*)";
-constexpr const char* kPluralMsgId = R"(msgid_plural (?>".*\s*)*)";
+// A keyword and its string may be parted by any run of spaces and tabs, as
+// gettext allows; with exactly one space an indented catalogue read as empty.
+constexpr const char* kMsgContext = R"(msgctxt[ \t]+(?>".*\s*)*)";
+constexpr const char* kMsgId = R"(msgid[ \t]+(?>".*\s*)*)";
+constexpr const char* kMsgString = R"(msgstr[ \t]+(?>".*\s*)*)";
+constexpr const char* kPluralMsgId = R"(msgid_plural[ \t]+(?>".*\s*)*)";
 constexpr const char* kSection = R"(msgid\s+")";
 
 // Compiled once per process; a compiled pattern is immutable and shared.
@@ -250,7 +252,7 @@ std::optional<MsgIdAndStrings> PoFileImporter::extractMsgIdAndStrings(const std:
     for (std::size_t n = 0; n < pluralCount; ++n) {
       const auto index = std::to_string(n);
       out.pluralMessages.push_back(
-          unquotePoLines(extractSubsection(text, "msgstr\\[" + index + "\\] (?>\".*\\s*)*", "msgstr[" + index + "]")));
+          unquotePoLines(extractSubsection(text, "msgstr\\[" + index + "\\][ \\t]+(?>\".*\\s*)*", "msgstr[" + index + "]")));
     }
   }
   return out;

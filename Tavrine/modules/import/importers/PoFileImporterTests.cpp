@@ -88,6 +88,12 @@ TEST(PoFileImporter, LineEndingsEncodingsAndBlankFiles) {
   utf16.fileSpecs.fileEncoding = SupportedFileEncoding::utf16LE;
   EXPECT_EQ(PoFileImporter().importFiles({utf16}, importContext()).convertedKeys.at(0).id, "a");
 
+  // Keywords parted from their strings by tabs and spaces.
+  const auto tabs = importPo("msgctxt\t \"Menu\"\nmsgid\t\t \"Open\"\nmsgstr\t\"\xC3\x96" "ffnen\"\n\n"
+                             "msgid  \"f\"\nmsgid_plural\t\"fs\"\nmsgstr[0]\t\"a\"\nmsgstr[1]  \"b\"\n");
+  EXPECT_EQ(textOf(*findKey(tabs, "Open"), "de", "one"), "\xC3\x96" "ffnen");
+  EXPECT_EQ(textOf(*findKey(tabs, "f"), "de", "other"), "b");
+
   EXPECT_EQ(importPo("  \n\t").importedFiles[0].status, ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead));
   EXPECT_EQ(importPo("# only a comment").importedFiles[0].status, ImportFileStatus::fullyImported(0));
 }
