@@ -39,6 +39,16 @@ TEST(AndroidXmlFileImporter, ReadsStringsWithTheirHardCases) {
   EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::partiallyImported(11, 3));
 }
 
+// Names the database cannot take as ids are skipped and counted; "/" is an ordinary character.
+TEST(AndroidXmlFileImporter, SkipsNamesThatCannotBeIds) {
+  const auto result = importAndroid("<resources><string name=\"\">a</string><string name=\"" + std::string(1501, 'n') +
+                                    "\">b</string><string name=\"bad\xFF\">c</string>"
+                                    "<string name=\"menu/open\">d</string></resources>");
+  ASSERT_EQ(result.convertedKeys.size(), 1u);
+  EXPECT_EQ(result.convertedKeys[0].id, "menu/open");
+  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::partiallyImported(1, 3));
+}
+
 TEST(AndroidXmlFileImporter, PluralsByQuantity) {
   const auto en = importAndroid(importFixture("android/strings.xml"));
   const auto* files = findKey(en, "files");

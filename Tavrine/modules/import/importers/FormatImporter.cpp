@@ -1,5 +1,7 @@
 #include "Tavrine/modules/import/importers/FormatImporter.h"
 
+#include "Tavrine/modules/import/support/TextDecoding.h"
+
 #include <cstdio>
 #include <random>
 
@@ -45,6 +47,11 @@ bool isUsableKeyName(std::string_view name) {
   }
   if (name.size() > 1500) {
     std::printf("key skipped: its name is longer than 1500 bytes: %.40s...\n", std::string(name).c_str());
+    return false;
+  }
+  // The database refuses such an id, and with it the whole chunk of keys.
+  if (!decodeUtf8(name)) {
+    std::printf("key skipped: its name is not UTF-8 text\n");
     return false;
   }
   return true;
