@@ -1,6 +1,7 @@
 #include "Tavrine/filters/FilterApplicator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 #include <thread>
 #include <ctime>
@@ -27,8 +28,10 @@ using FM = FilteringMethod;
 using platform::docdb::Timestamp;
 using Outcome = std::optional<bool>;  // nothing, or the boolean a check contributes
 
-// Below this many keys per thread a pass stays on the caller's thread.
+// Below this many keys per thread a pass stays on the caller's thread; the
+// threads of a larger pass take runs of this many keys.
 constexpr std::size_t kKeysPerThread = 10'000;
+constexpr std::size_t kKeysPerRun = 2'000;
 
 // Stands for the status of a value without one; never shown or stored.
 constexpr std::string_view kMissingStatusId = "this translation has a null status id - yeehaw!";
@@ -612,30 +615,37 @@ bool FilterApplicatorImpl::keyMatchesFilter(const TranslationKeyViewModel& key, 
 std::vector<const TranslationKeyViewModel*> FilterApplicatorImpl::keysMatchingFilter(
     const std::vector<TranslationKeyViewModel>& keys, const FilterViewModel& filter,
     const std::vector<MilestoneViewModel>& milestones, const ProjectViewModel& project) const {
-  // A large pass is split into runs of keys, each run evaluated on a thread of
-  // its own with its own pass; the runs' results are joined in input order.
-  // The time goes to loading values from memory, which overlaps well.
+  // The time goes to loading values from memory, which overlaps across
+  // cores. A large pass is cut into runs of keys that up to four threads,
+  // each with a pass of its own, take one after the other, so that a thread
+  // the machine slows down takes fewer; the runs are joined in input order.
   const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 4);
-  const std::size_t runs = keys.size() >= kKeysPerThread * 2 ? std::min(threads, keys.size() / kKeysPerThread) : 1;
-  auto evaluate = [&](std::size_t first, std::size_t last) {
+  const std::size_t workers = keys.size() >= kKeysPerThread * 2 ? std::min(threads, keys.size() / kKeysPerThread) : 1;
+  if (workers <= 1) {
     Pass pass(*this, filter, milestones, project);
     std::vector<const TranslationKeyViewModel*> out;
-    for (std::size_t i = first; i < last; ++i) {
-      if (pass.matches(keys[i])) out.push_back(&keys[i]);
+    for (const auto& key : keys) {
+      if (pass.matches(key)) out.push_back(&key);
     }
     return out;
-  };
-  if (runs <= 1) return evaluate(0, keys.size());
-  std::vector<std::vector<const TranslationKeyViewModel*>> results(runs);
-  std::vector<std::thread> workers;
-  const std::size_t perRun = (keys.size() + runs - 1) / runs;
-  for (std::size_t r = 1; r < runs; ++r) {
-    workers.emplace_back([&, r] {
-      results[r] = evaluate(r * perRun, std::min(keys.size(), (r + 1) * perRun));
-    });
   }
-  results[0] = evaluate(0, std::min(keys.size(), perRun));
-  for (auto& worker : workers) worker.join();
+  const std::size_t runLength = kKeysPerRun;
+  const std::size_t runCount = (keys.size() + runLength - 1) / runLength;
+  std::vector<std::vector<const TranslationKeyViewModel*>> results(runCount);
+  std::atomic<std::size_t> nextRun{0};
+  auto work = [&] {
+    Pass pass(*this, filter, milestones, project);
+    for (std::size_t run; (run = nextRun.fetch_add(1)) < runCount;) {
+      const std::size_t last = std::min(keys.size(), (run + 1) * runLength);
+      for (std::size_t i = run * runLength; i < last; ++i) {
+        if (pass.matches(keys[i])) results[run].push_back(&keys[i]);
+      }
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t w = 1; w < workers; ++w) helpers.emplace_back(work);
+  work();
+  for (auto& helper : helpers) helper.join();
   std::vector<const TranslationKeyViewModel*> out;
   out.reserve(std::accumulate(results.begin(), results.end(), std::size_t(0),
                               [](std::size_t n, const auto& run) { return n + run.size(); }));
