@@ -582,8 +582,8 @@ class FilterApplicatorImpl::Pass {
   const std::map<std::string, TranslationValueViewModel>& blanks(bool plural) const {
     auto& slot = plural ? pluralBlanks_ : singularBlanks_;
     if (!slot) {
-      slot = plural ? owner_.emptyTranslationsGenerator_->additionalPluralValues()
-                    : owner_.emptyTranslationsGenerator_->additionalValues();
+      slot = plural ? owner_.emptyTranslationsGenerator_->blankTargetPluralValues()
+                    : owner_.emptyTranslationsGenerator_->blankTargetValues();
     }
     return *slot;
   }

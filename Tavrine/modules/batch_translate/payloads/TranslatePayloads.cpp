@@ -34,8 +34,8 @@ std::optional<TranslateRequestPayload<Language>> classify(const PayloadConverter
   payload.translationRequestingKey = key;
   payload.baseProjectLanguage = *base;
 
-  const auto candidates = key.isPlural ? parts.emptyTranslationsGenerator->additionalPluralValues()
-                                       : parts.emptyTranslationsGenerator->additionalValues();
+  const auto candidates = key.isPlural ? parts.emptyTranslationsGenerator->blankTargetPluralValues()
+                                       : parts.emptyTranslationsGenerator->blankTargetValues();
   const auto answer = parts.translatability->translatableLanguages(key.features, project, true);
   const std::unordered_set<KnownLanguage> translatable(answer.begin(), answer.end());
   const bool everyLanguage = translatable.contains(KnownLanguage::makeAllLanguages());

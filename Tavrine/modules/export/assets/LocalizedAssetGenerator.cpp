@@ -27,7 +27,7 @@ std::string languageTag(std::string localeId) {
 TranslationValueViewModel blankValue(const EmptyTranslationsGenerator* generator, const KnownLanguage& language,
                                      const std::string& id) {
   if (generator) {
-    for (const auto& values : {generator->baseValue(), generator->additionalValues()}) {
+    for (const auto& values : {generator->blankBaseValue(), generator->blankTargetValues()}) {
       if (const auto it = values.find(id); it != values.end()) return it->second;
     }
   }

@@ -84,8 +84,8 @@ TEST(ExportModel, BlankValuesPerLanguageAndCategory) {
   project.baseLanguage = exportLanguage("en");
   project.additionalLanguages = {exportLanguage("zh_Hans"), exportLanguage("de")};
   const EmptyTranslationsGeneratorImpl generator(project, "me");
-  const auto targets = generator.additionalValues();
-  const auto plurals = generator.additionalPluralValues();
+  const auto targets = generator.blankTargetValues();
+  const auto plurals = generator.blankTargetPluralValues();
   EXPECT_EQ(targets.size(), 2u);
   EXPECT_TRUE(targets.contains("zh_Hans|~|other"));
   EXPECT_TRUE(targets.contains("de|~|one"));
@@ -100,9 +100,9 @@ TEST(ExportModel, BlankValuesPerLanguageAndCategory) {
     EXPECT_TRUE(value.phrase.string.empty());
     EXPECT_EQ(value.providedBy, TranslationProvidedBy::human);
   }
-  for (const auto& [id, value] : generator.basePluralValues()) EXPECT_TRUE(value.isBaseValue);
+  for (const auto& [id, value] : generator.blankBasePluralValues()) EXPECT_TRUE(value.isBaseValue);
   project.additionalLanguages.clear();
-  EXPECT_TRUE(EmptyTranslationsGeneratorImpl(project, "me").additionalPluralValues().empty());
+  EXPECT_TRUE(EmptyTranslationsGeneratorImpl(project, "me").blankTargetPluralValues().empty());
 }
 
 TEST(ExportModel, BodyTextAndJoiningNonBlankTexts) {

@@ -34,16 +34,16 @@ std::map<std::string, TranslationValueViewModel> EmptyTranslationsGeneratorImpl:
   return out;
 }
 
-std::map<std::string, TranslationValueViewModel> EmptyTranslationsGeneratorImpl::baseValue() const {
+std::map<std::string, TranslationValueViewModel> EmptyTranslationsGeneratorImpl::blankBaseValue() const {
   return generate(true, false);
 }
-std::map<std::string, TranslationValueViewModel> EmptyTranslationsGeneratorImpl::basePluralValues() const {
+std::map<std::string, TranslationValueViewModel> EmptyTranslationsGeneratorImpl::blankBasePluralValues() const {
   return generate(true, true);
 }
-std::map<std::string, TranslationValueViewModel> EmptyTranslationsGeneratorImpl::additionalValues() const {
+std::map<std::string, TranslationValueViewModel> EmptyTranslationsGeneratorImpl::blankTargetValues() const {
   return generate(false, false);
 }
-std::map<std::string, TranslationValueViewModel> EmptyTranslationsGeneratorImpl::additionalPluralValues() const {
+std::map<std::string, TranslationValueViewModel> EmptyTranslationsGeneratorImpl::blankTargetPluralValues() const {
   return generate(false, true);
 }
 
@@ -67,7 +67,7 @@ const TranslationValueViewModel& pick(const TranslationValueViewModel& blank,
 std::vector<TranslationValueViewModel> MergeEmptyTranslationsImpl::mergeEmptyTranslations(
     const std::vector<TranslationValueViewModel>& existing, bool isPlural) const {
   std::vector<TranslationValueViewModel> out;
-  for (const auto& [id, blank] : isPlural ? generator_->basePluralValues() : generator_->baseValue()) {
+  for (const auto& [id, blank] : isPlural ? generator_->blankBasePluralValues() : generator_->blankBaseValue()) {
     out.push_back(pick(blank, existing, true));
   }
   return sorter_->sortTranslationValues(std::move(out));
@@ -76,7 +76,7 @@ std::vector<TranslationValueViewModel> MergeEmptyTranslationsImpl::mergeEmptyTra
 std::vector<TranslationValueViewModel> MergeEmptyTranslationsImpl::mergeEmptyTranslationsInScope(
     const std::vector<TranslationValueViewModel>& existing, bool isPlural, const ProjectViewModel& project) const {
   std::vector<TranslationValueViewModel> out;
-  for (const auto& [id, blank] : isPlural ? generator_->additionalPluralValues() : generator_->additionalValues()) {
+  for (const auto& [id, blank] : isPlural ? generator_->blankTargetPluralValues() : generator_->blankTargetValues()) {
     if (!permissionResolver_->canReadInProject(EntityType::translationValue, blank.language, project)) continue;
     out.push_back(pick(blank, existing, false));
   }
@@ -86,7 +86,7 @@ std::vector<TranslationValueViewModel> MergeEmptyTranslationsImpl::mergeEmptyTra
 std::map<std::string, TranslationValueViewModel> MergeEmptyTranslationsImpl::mergeEmptyTranslationsById(
     const std::vector<TranslationValueViewModel>& existing, bool isPlural) const {
   std::map<std::string, TranslationValueViewModel> out;
-  for (const auto& [id, blank] : isPlural ? generator_->additionalPluralValues() : generator_->additionalValues()) {
+  for (const auto& [id, blank] : isPlural ? generator_->blankTargetPluralValues() : generator_->blankTargetValues()) {
     out.emplace(id, pick(blank, existing, false));
   }
   return out;

@@ -21,19 +21,19 @@ class EmptyTranslationsGenerator {
  public:
   virtual ~EmptyTranslationsGenerator() = default;
   // Maps from value id to a blank value; one instant per call.
-  virtual std::map<std::string, TranslationValueViewModel> baseValue() const = 0;
-  virtual std::map<std::string, TranslationValueViewModel> basePluralValues() const = 0;
-  virtual std::map<std::string, TranslationValueViewModel> additionalValues() const = 0;
-  virtual std::map<std::string, TranslationValueViewModel> additionalPluralValues() const = 0;
+  virtual std::map<std::string, TranslationValueViewModel> blankBaseValue() const = 0;
+  virtual std::map<std::string, TranslationValueViewModel> blankBasePluralValues() const = 0;
+  virtual std::map<std::string, TranslationValueViewModel> blankTargetValues() const = 0;
+  virtual std::map<std::string, TranslationValueViewModel> blankTargetPluralValues() const = 0;
 };
 
 class EmptyTranslationsGeneratorImpl : public EmptyTranslationsGenerator {
  public:
   EmptyTranslationsGeneratorImpl(ProjectViewModel project, std::string userId);
-  std::map<std::string, TranslationValueViewModel> baseValue() const override;
-  std::map<std::string, TranslationValueViewModel> basePluralValues() const override;
-  std::map<std::string, TranslationValueViewModel> additionalValues() const override;
-  std::map<std::string, TranslationValueViewModel> additionalPluralValues() const override;
+  std::map<std::string, TranslationValueViewModel> blankBaseValue() const override;
+  std::map<std::string, TranslationValueViewModel> blankBasePluralValues() const override;
+  std::map<std::string, TranslationValueViewModel> blankTargetValues() const override;
+  std::map<std::string, TranslationValueViewModel> blankTargetPluralValues() const override;
 
  private:
   std::map<std::string, TranslationValueViewModel> generate(bool base, bool plural) const;
