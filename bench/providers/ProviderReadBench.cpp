@@ -167,6 +167,33 @@ void DocdbCacheRead(benchmark::State& state) {
   }
 }
 
+// The same query with every document's fields decoded, and then copied once
+// (what a record that keeps its whole stored map costs at the least).
+void DocdbCacheReadDecoded(benchmark::State& state, bool copied) {
+  auto& f = fixture();
+  auto keys = ProjectReference(*f.db, "projects").subCollection(ProjectSubCollection::translationKeys, "p1");
+  for (auto _ : state) {
+    Latch latch(1);
+    size_t fields = 0;
+    keys.getDocuments(platform::docdb::Source::Cache, [&](const platform::docdb::QuerySnapshot& s,
+                                                          const platform::docdb::Status&) {
+      for (const auto& document : s.documents) {
+        if (copied) {
+          Map copy = document.data();
+          fields += copy.size();
+        } else {
+          fields += document.data().size();
+        }
+      }
+      latch.signal();
+    }, platform::docdb::immediateExecutor());
+    latch.wait();
+    benchmark::DoNotOptimize(fields);
+  }
+}
+void DocdbCacheReadAndDecode(benchmark::State& state) { DocdbCacheReadDecoded(state, false); }
+void DocdbCacheReadDecodeAndCopy(benchmark::State& state) { DocdbCacheReadDecoded(state, true); }
+
 void ProviderRead(benchmark::State& state, bool withServerDelta) {
   auto& f = fixture();
   f.provider->withServerDelta = withServerDelta;
@@ -191,6 +218,8 @@ void ProviderCacheOnly(benchmark::State& state) { ProviderRead(state, false); }
 void ProviderCacheAndEmptyDelta(benchmark::State& state) { ProviderRead(state, true); }
 
 BENCHMARK(DocdbCacheRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(DocdbCacheReadAndDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(DocdbCacheReadDecodeAndCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(ProviderCacheOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(ProviderCacheAndEmptyDelta)->Unit(benchmark::kMillisecond);
 

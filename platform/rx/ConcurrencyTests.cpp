@@ -6,6 +6,7 @@
 
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/ConcurrentScheduler.h"
+#include "platform/rx/DispatchQueue.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/PublishSubject.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
@@ -192,4 +193,45 @@ TEST(ConcurrencyTests, SharedStreamSubscribedFromManyThreadsConnectsOnce) {
     keep.dispose();
     EXPECT_EQ(connections.load(), 1);
     EXPECT_GT(received.load(), 0);
+}
+
+namespace {
+
+// Counts its copies; moves are free.
+struct Counted {
+    static inline std::atomic<int> copies{0};
+    int value = 0;
+    Counted() = default;
+    explicit Counted(int v) : value(v) {}
+    Counted(const Counted& o) : value(o.value) { ++copies; }
+    Counted(Counted&&) noexcept = default;
+    Counted& operator=(const Counted& o) {
+        value = o.value;
+        ++copies;
+        return *this;
+    }
+    Counted& operator=(Counted&&) noexcept = default;
+};
+
+}  // namespace
+
+TEST(ConcurrencyTests, ValuesCrossSchedulersAndInnerStreamsWithoutCopies) {
+    auto queue = platform::rx::DispatchQueue::serial("io.tavrine.test.moves");
+    auto scheduler = platform::rx::SerialDispatchQueueScheduler::make(queue);
+    Counted::copies = 0;
+    std::promise<int> done;
+    auto subscription = platform::rx::Observable<int>::from(std::vector<int>{1, 2})
+                            .observeOn(scheduler)
+                            .flatMapLatest([scheduler](int v) {
+                                return platform::rx::Observable<int>::just(v)
+                                    .map([](int x) { return Counted(x * 10); })
+                                    .observeOn(scheduler);
+                            })
+                            .map([](Counted c) { return c; })
+                            .subscribe([&](const Counted& c) {
+                                if (c.value == 20) done.set_value(c.value);
+                            });
+    EXPECT_EQ(done.get_future().get(), 20);
+    subscription.dispose();
+    EXPECT_EQ(Counted::copies.load(), 0);
 }

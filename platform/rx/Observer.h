@@ -17,6 +17,10 @@ class Observer {
 public:
     virtual ~Observer() = default;
     virtual void onNext(const T& value) = 0;
+    // A value the sender no longer needs: operators that keep values for
+    // later (observeOn, flatMap under contention) take it over instead of
+    // copying it. Delivered as a copy unless the observer overrides it.
+    virtual void onNext(T&& value) { onNext(static_cast<const T&>(value)); }
     virtual void onError(std::exception_ptr error) = 0;
     virtual void onCompleted() = 0;
 };
@@ -32,6 +36,7 @@ public:
     AnyObserver() = default;
     explicit AnyObserver(ObserverPtr<T> o) : o_(std::move(o)) {}
     void onNext(const T& value) const { o_->onNext(value); }
+    void onNext(T&& value) const { o_->onNext(std::move(value)); }
     void onError(std::exception_ptr error) const { o_->onError(std::move(error)); }
     void onCompleted() const { o_->onCompleted(); }
     const ObserverPtr<T>& observer() const { return o_; }

@@ -181,13 +181,17 @@ auto TAVRINE_BP2_T::fetchEntities(const DbQueryParams& params, bool forceRefresh
         return std::make_shared<const DbModels>(strong->removeDeletedEntities(*records));
       })
       .distinctUntilChanged([](const SharedDbModels& a, const SharedDbModels& b) { return a == b || *a == *b; })
-      .flatMapLatest([weak, scheduler](const SharedDbModels& records) {
-        if (auto self = weak.lock()) return self->convert(*records).observeOn(scheduler);
-        return Observable<ViewModels>::never();
-      })
-      .map([weak, params](const ViewModels& viewModels) {
-        if (auto self = weak.lock()) return self->applyResultsModification(viewModels, params);
-        return ViewModels{};
+      // The results are narrowed where the conversion delivers them, so that
+      // the list crosses to the scheduler once, moved rather than copied.
+      .flatMapLatest([weak, scheduler, params](const SharedDbModels& records) {
+        auto self = weak.lock();
+        if (!self) return Observable<ViewModels>::never();
+        return self->convert(*records)
+            .map([weak, params](const ViewModels& viewModels) {
+              if (auto self = weak.lock()) return self->applyResultsModification(viewModels, params);
+              return ViewModels{};
+            })
+            .observeOn(scheduler);
       });
 }
 

@@ -21,6 +21,14 @@ struct Notification {
             o.onCompleted();
         }
     }
+    // The same, handing the value over.
+    void deliverMoving(Observer<T>& o) {
+        if (value) {
+            o.onNext(std::move(*value));
+        } else {
+            deliver(o);
+        }
+    }
     bool isTerminal() const { return !value; }
 };
 

@@ -27,6 +27,27 @@ public:
         drain();
     }
 
+    // Runs `now` at once when nothing else runs; else queues the task that
+    // `later` makes (outside the lock), so callers copy a value only when
+    // it has to wait.
+    template <class Now, class Later>
+    void runOrQueue(Now&& now, Later&& later) {
+        bool idle = false;
+        {
+            SpinGuard g(lock_);
+            if (!busy_) {
+                busy_ = true;
+                idle = true;
+            }
+        }
+        if (!idle) {
+            run(later());
+            return;
+        }
+        now();
+        drain();
+    }
+
 private:
     void drain();
     SpinLock lock_;

@@ -70,11 +70,39 @@ private:
         Inner(std::shared_ptr<FlatMapState> s, uint64_t id, std::shared_ptr<SingleAssignmentDisposable> slot)
             : s_(std::move(s)), id_(id), slot_(std::move(slot)) {}
         void onNext(const U& v) override {
-            s_->ser_.run([s = s_.get(), id = id_, v] {
-                if (!s->done_ && s->current(id)) {
-                    s->down_->onNext(v);
-                }
-            });
+            auto* s = s_.get();
+            const auto id = id_;
+            s->ser_.runOrQueue(
+                [s, id, &v] {
+                    if (!s->done_ && s->current(id)) {
+                        s->down_->onNext(v);
+                    }
+                },
+                [s, id, &v] {
+                    return std::function<void()>([s, id, v] {
+                        if (!s->done_ && s->current(id)) {
+                            s->down_->onNext(v);
+                        }
+                    });
+                });
+        }
+        void onNext(U&& v) override {
+            auto* s = s_.get();
+            const auto id = id_;
+            s->ser_.runOrQueue(
+                [s, id, &v] {
+                    if (!s->done_ && s->current(id)) {
+                        s->down_->onNext(std::move(v));
+                    }
+                },
+                [s, id, &v] {
+                    auto held = std::make_shared<U>(std::move(v));
+                    return std::function<void()>([s, id, held] {
+                        if (!s->done_ && s->current(id)) {
+                            s->down_->onNext(std::move(*held));
+                        }
+                    });
+                });
         }
         void onError(std::exception_ptr e) override {
             s_->ser_.run([s = s_.get(), id = id_, e] {

@@ -20,6 +20,7 @@ class ObserveOnSink final : public Observer<T>, public DisposableState,
 public:
     ObserveOnSink(ObserverPtr<T> d, SchedulerPtr s) : down_(std::move(d)), scheduler_(std::move(s)) {}
     void onNext(const T& v) override { push(Notification<T>{v, nullptr}); }
+    void onNext(T&& v) override { push(Notification<T>{std::move(v), nullptr}); }
     void onError(std::exception_ptr e) override { push(Notification<T>{std::nullopt, std::move(e)}); }
     void onCompleted() override { push(Notification<T>{std::nullopt, nullptr}); }
     void dispose() override {
@@ -60,7 +61,7 @@ private:
                 n = std::move(queue_.front());
                 queue_.pop_front();
             }
-            n.deliver(*down_);
+            n.deliverMoving(*down_);
         }
     }
 

@@ -31,6 +31,20 @@ public:
             this->fail(std::current_exception());
         }
     }
+    void onNext(T&& v) override {
+        if (this->done_) {
+            return;
+        }
+        try {
+            if constexpr (std::is_invocable_v<F&, T&&>) {
+                this->down_->onNext(f_(std::move(v)));
+            } else {
+                this->down_->onNext(f_(v));
+            }
+        } catch (...) {
+            this->fail(std::current_exception());
+        }
+    }
 
 private:
     F f_;
