@@ -206,10 +206,11 @@ rx::Single<TranslationKeyViewModel> TranslationKeyProvider::deleteKey(const Tran
   }
   auto reference = dependencies().reference;
   return rx::Single<TranslationKeyViewModel>::create([reference, key](rx::SingleObserver<TranslationKeyViewModel> observer) {
-    reference->subDocument(ProjectSubCollection::translationKeys, key.projectId, key.id).deleteDocument();
-    observer.onSuccess(key);
-    return rx::Disposable();
-  });
+           reference->subDocument(ProjectSubCollection::translationKeys, key.projectId, key.id).deleteDocument();
+           observer.onSuccess(key);
+           return rx::Disposable();
+         })
+      .subscribeOn(dependencies().networkScheduler);
 }
 
 rx::Observable<Keys> TranslationKeyProvider2::keysWithAttributes(const std::string& projectId,
