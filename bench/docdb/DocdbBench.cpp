@@ -67,7 +67,9 @@ void BM_RawLevelDbBatchedPuts(benchmark::State& state) {
     auto dir = freshDir("raw-put");
     leveldb::Options o;
     o.create_if_missing = true;
-    o.write_buffer_size = 8 << 20;
+    // The options of docdb's stores that bear on writing.
+    o.write_buffer_size = 32 << 20;
+    o.compression = leveldb::kNoCompression;
     leveldb::DB* db;
     leveldb::DB::Open(o, dir.string(), &db);
     const auto& entries = rawEntries();
@@ -89,6 +91,7 @@ void BM_RawLevelDbReadAll(benchmark::State& state) {
   auto dir = freshDir("raw-get");
   leveldb::Options o;
   o.create_if_missing = true;
+  o.compression = leveldb::kNoCompression;
   leveldb::DB* db;
   leveldb::DB::Open(o, dir.string(), &db);
   leveldb::WriteBatch batch;
@@ -109,11 +112,19 @@ void BM_RawLevelDbReadAll(benchmark::State& state) {
 BENCHMARK(BM_RawLevelDbReadAll)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 struct Fixture {
+  std::filesystem::path dir;
   std::shared_ptr<EmbeddedBackend> backend;
   std::shared_ptr<Database> db;
   explicit Fixture(const std::string& name) {
-    auto dir = freshDir(name);
+    dir = freshDir(name);
     backend = EmbeddedBackend::open(dir / "backend");
+    db = Database::open({dir / "cache", backend});
+  }
+  // As after a restart: the cache is read from its stored tables, not from
+  // what the writes left in memory.
+  void reopen() {
+    db->close();
+    db.reset();
     db = Database::open({dir / "cache", backend});
   }
   // Writes the documents in batches of 500; returns when the backend accepted
@@ -159,6 +170,7 @@ BENCHMARK(BM_DocdbBatchedWrites)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_DocdbCacheQuery(benchmark::State& state) {
   Fixture f("cache-query");
   f.writeAll();
+  f.reopen();
   for (auto _ : state) {
     if (f.query(Source::Cache) != size_t(kDocs)) state.SkipWithError("wrong count");
   }

@@ -117,6 +117,38 @@ TEST_F(DatabaseTest, RejectedWriteIsRolledBackListenersSeeItAndTheHandlerGetsIt)
   reg.remove();
 }
 
+TEST_F(DatabaseTest, BatchesQueuedTogetherAreAcceptedOrRefusedEachOnItsOwn) {
+  // Queued while offline, they reach the backend in one go.
+  env.backend->setOffline(true);
+  std::mutex mu;
+  std::vector<std::pair<int, Status>> done;
+  auto note = [&](int n) {
+    return [&, n](const Status& s) {
+      std::lock_guard l(mu);
+      done.emplace_back(n, s);
+    };
+  };
+  db->document("c/a").setData({{"n", 1}}, note(1));
+  db->document("c/missing").updateData({{"n", 2}}, note(2));  // refused: nothing to update
+  auto batch = db->batch();
+  batch.setData(db->document("c/b"), {{"n", 3}});
+  batch.updateData(db->document("c/a"), {{"m", 4}});  // sees the first batch's document
+  batch.commit(note(3));
+  db->document("c/a").deleteDocument(note(4));
+  db->document("c/d").setData({{"n", 5}}, note(5));
+  env.backend->setOffline(false);
+  waitForPendingWrites(*db);
+  std::lock_guard l(mu);
+  ASSERT_EQ(done.size(), 5u);
+  for (auto& [n, s] : done) EXPECT_EQ(s.code(), n == 2 ? ErrorCode::NotFound : ErrorCode::Ok) << n;
+  for (size_t i = 0; i < done.size(); ++i) EXPECT_EQ(done[i].first, int(i) + 1) << "in order";
+  auto server = getDocs(db->collection("c"), Source::Server);
+  ASSERT_EQ(server.count(), 2u);
+  EXPECT_EQ(server.documents[0].documentID(), "b");
+  EXPECT_EQ(server.documents[1].data(), (Map{{"n", 5}}));
+  EXPECT_EQ(getDocs(db->collection("c"), Source::Cache).count(), 2u);
+}
+
 TEST_F(DatabaseTest, OfflineWritesQueueAndReadsFallBackToTheCache) {
   auto coll = db->collection("tasks");
   ASSERT_TRUE(waitFor([&](Completion c) { coll.document("a").setData({{"n", 1}}, c); }).ok());

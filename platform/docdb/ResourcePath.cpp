@@ -79,9 +79,10 @@ bool ResourcePath::isChildOf(const ResourcePath& collection) const {
   return true;
 }
 
-static void appendEscaped(std::string& out, std::string_view segment) {
-  size_t plain = segment.find_first_of("%/");
-  if (plain == std::string_view::npos) {
+void ResourcePath::appendEscaped(std::string& out, std::string_view segment) {
+  size_t plain = 0;
+  while (plain < segment.size() && segment[plain] != '%' && segment[plain] != '/') ++plain;
+  if (plain == segment.size()) {
     out += segment;
     return;
   }

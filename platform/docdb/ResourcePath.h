@@ -35,6 +35,7 @@ class ResourcePath {
 
   std::string canonical() const;
   static std::string escapeSegment(std::string_view segment);
+  static void appendEscaped(std::string& out, std::string_view segment);
   static std::string unescapeSegment(std::string_view escaped);
   // Throws DocdbError(InvalidArgument) for an empty or too long segment.
   static void validateSegment(std::string_view segment);

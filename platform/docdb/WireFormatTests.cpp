@@ -95,6 +95,14 @@ TEST(WireFormatTest, MalformedOrInvalidBytesAreRefused) {
     Map out;
     EXPECT_FALSE(decodeFields(bytes, out)) << name;
   }
+  // Nesting is limited, as protobuf limits it.
+  Map deep{{"leaf", 1}};
+  for (int i = 0; i < 150; ++i) deep = Map{{"m", std::move(deep)}};
+  std::string deepBytes = encodeFields(deep);
+  bool deepPlain;
+  EXPECT_FALSE(checkEncodedMap(deepBytes, &deepPlain));
+  Map deepOut;
+  EXPECT_FALSE(decodeFields(deepBytes, deepOut));
   // Unknown fields are skipped, as protobuf does.
   bool plain;
   EXPECT_TRUE(checkEncodedMap(good + std::string("\x10\x01", 2), &plain));

@@ -3,6 +3,7 @@
 #include <grpcpp/grpcpp.h>
 
 #include <deque>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -73,11 +74,10 @@ class BackendServer::Service final
                                    grpc::ByteBuffer* resp) override {
     auto* reactor = ctx->DefaultReactor();
     bool posted = committer_.post([this, ctx, req, resp, reactor] {
-      wire::CommitResponse response;
-      grpc::Status status = commit(ctx, *req, &response);
+      std::string answer;
+      grpc::Status status = commit(ctx, *req, &answer);
       if (status.ok()) {
-        std::string bytes = response.SerializeAsString();
-        grpc::Slice slice(bytes);
+        grpc::Slice slice(answer);
         *resp = grpc::ByteBuffer(&slice, 1);
       }
       reactor->Finish(status);
@@ -86,134 +86,215 @@ class BackendServer::Service final
     return reactor;
   }
 
-  grpc::Status commit(grpc::CallbackServerContext* ctx, const grpc::ByteBuffer& request, wire::CommitResponse* resp) {
+  // A document's state while a request's batches are applied.
+  struct DocState {
+    bool exists = false;
+    std::optional<std::string_view> written;  // plain set: these encoded fields
+    std::optional<Map> fields;                // otherwise: decoded
+  };
+
+  // The request holds batches (serialised wire::CommitRequests), each applied
+  // or refused on its own, in order; all that were applied are stored with
+  // one write before the answer goes out. `answer` gets a serialised
+  // wire::CommitOutcomes.
+  grpc::Status commit(grpc::CallbackServerContext* ctx, const grpc::ByteBuffer& request, std::string* answer) {
     grpc::Slice whole;
-    if (!request.DumpToSingleSlice(&whole).ok())
+    if (!request.TrySingleSlice(&whole).ok() && !request.DumpToSingleSlice(&whole).ok())
       return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "unreadable commit");
-    std::string_view bytes(reinterpret_cast<const char*>(whole.begin()), whole.size());
-    std::string_view clientId;
-    int64_t batchId = 0;
-    std::vector<RawWrite> writes;
-    if (!parseCommitRecord(bytes, &clientId, &batchId, &writes))
+    std::vector<std::string_view> batches;
+    if (!splitCommitBatches(std::string_view(reinterpret_cast<const char*>(whole.begin()), whole.size()), &batches))
       return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "unreadable commit");
     std::unique_lock lock(mu_);
     while (delay_ && !offline_ && !stopping_ && !ctx->IsCancelled()) cv_.wait_for(lock, std::chrono::milliseconds(20));
     if (offline_ || stopping_) return unavailable();
     if (ctx->IsCancelled()) return grpc::Status(grpc::StatusCode::CANCELLED, "cancelled");
-    if (rejectWrites_) return grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "writes are refused by the backend");
+    // Kept between commits (under mu_): a fresh one of a batch's size costs
+    // more in page faults than the copying itself.
+    leveldb::WriteBatch& batch = batch_;
+    batch.Clear();
+    std::unordered_map<std::string, DocState> known;  // what earlier batches of the request left
+    std::vector<std::pair<std::string, std::shared_ptr<wire::WatchEvent>>> events;
+    int64_t version = version_;
+    std::string& out = *answer;
+    std::string outcome;
+    std::string response;
+    bool halted = false;  // after a failure that is not a refusal, the rest wait for a retry
+    for (auto bytes : batches) {
+      outcome.clear();
+      response.clear();
+      grpc::Status status;
+      std::string_view clientId;
+      if (halted) {
+        status = unavailable();
+      } else if (rejectWrites_) {
+        status = grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "writes are refused by the backend");
+      } else {
+        std::shared_ptr<wire::WatchEvent> event;
+        status = applyBatch(bytes, version + 1, known, batch, &response, &clientId, &event);
+        if (status.ok()) {
+          ++version;
+          if (event) events.emplace_back(std::string(clientId), std::move(event));
+        }
+      }
+      if (!status.ok() && !isRefusal(status)) halted = true;
+      if (!status.ok()) {
+        appendVarintField(outcome, 1, uint64_t(int64_t(status.error_code())));
+        appendLengthField(outcome, 2, status.error_message());
+      } else {
+        appendLengthField(outcome, 3, response);
+      }
+      appendLengthField(out, 1, outcome);
+    }
+    try {
+      batch.Put(kVersionKey, std::to_string(version));
+      store_->write(batch);
+    } catch (const DocdbError& e) {
+      return toGrpc(e.status());
+    }
+    if (batch.ApproximateSize() > (16 << 20)) batch = leveldb::WriteBatch();
+    if (stored_.capacity() > (1 << 20)) std::string().swap(stored_);
+    version_ = version;
+    for (auto& [origin, event] : events)
+      for (auto& w : watchers_)
+        if (w.clientId != origin) w.events.push_back(event);
+    cv_.notify_all();
+    return grpc::Status::OK;
+  }
+
+  // Applies one batch at `version` over `known` (updated only when it
+  // succeeds) and adds its records to `batch`; `answer` gets a serialised
+  // wire::CommitResponse.
+  grpc::Status applyBatch(std::string_view bytes, int64_t version, std::unordered_map<std::string, DocState>& known,
+                          leveldb::WriteBatch& batch, std::string* answer, std::string_view* clientId,
+                          std::shared_ptr<wire::WatchEvent>* eventOut) {
+    int64_t batchId = 0;
+    std::vector<RawWrite> writes;
+    if (!parseCommitRecord(bytes, clientId, &batchId, &writes))
+      return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "unreadable commit");
     try {
       Timestamp commitTime = clock_ ? clock_() : Timestamp::now();
-      int64_t version = version_ + 1;
       // The state of each touched document; later writes of the batch see
       // the earlier ones. A plain set keeps its fields encoded as written.
       struct Entry {
-        bool exists = false;
-        std::optional<std::string_view> written;  // plain set: these encoded fields
-        std::optional<Map> fields;                // otherwise: decoded
+        std::string_view path;  // a serialised wire::Path, in the request
+        const std::string* key = nullptr;
+        DocState state;
         bool sameAsWritten = false;
+        int lastWrite = 0;
       };
       std::unordered_map<std::string, size_t> index;  // by document key
-      std::vector<std::pair<ResourcePath, Entry>> touched;
+      std::vector<Entry> touched;
       touched.reserve(writes.size());
       index.reserve(writes.size());
-      for (auto& ww : writes) {
-        ResourcePath path = decodeRawPath(ww.path);
-        if (!path.isDocument()) return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "not a document path");
+      std::vector<std::string_view> segments;
+      for (size_t n = 0; n < writes.size(); ++n) {
+        const RawWrite& ww = writes[n];
+        splitRawPath(ww.path, &segments);
+        if (segments.empty() || segments.size() % 2 != 0)
+          return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "not a document path");
         if (ww.kind < wire::Write::SET || ww.kind > wire::Write::DELETE)
           return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "unknown write");
-        std::string key = DocumentStore::documentKey(path);
-        auto [it, added] = index.emplace(std::move(key), touched.size());
+        auto [it, added] = index.emplace(DocumentStore::documentKey(segments), touched.size());
         if (added) {
-          touched.emplace_back(std::move(path), Entry{});
+          Entry& fresh = touched.emplace_back();
+          fresh.path = ww.path;
+          fresh.key = &it->first;
           if (ww.kind != wire::Write::SET && ww.kind != wire::Write::DELETE) {
+            auto k = known.find(it->first);
             std::string raw;
-            if (store_->get(it->first, &raw)) {
+            if (k != known.end()) {
+              fresh.state = k->second;
+            } else if (store_->get(it->first, &raw)) {
               wire::Document d;
               if (!d.ParseFromString(raw)) return grpc::Status(grpc::StatusCode::DATA_LOSS, "unreadable document");
-              touched.back().second.exists = true;
-              touched.back().second.fields = decodeMap(d.fields());
+              fresh.state.exists = true;
+              fresh.state.fields = decodeMap(d.fields());
             }
           }
         }
-        Entry& e = touched[it->second].second;
+        Entry& e = touched[it->second];
+        e.lastWrite = int(n);
         if (ww.kind == wire::Write::SET || ww.kind == wire::Write::MERGE) {
           // Checked without decoding: a plain set is stored as it came.
           bool plain = false;
           if (!checkEncodedMap(ww.fields, &plain))
             return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "unreadable write");
           if (plain && ww.kind == wire::Write::SET && !ww.hasUpdates) {
-            e = Entry{true, ww.fields, std::nullopt, true};
+            e.state = DocState{true, ww.fields, std::nullopt};
+            e.sameAsWritten = true;
             continue;
           }
         }
         if (ww.kind == wire::Write::DELETE) {
-          e = Entry{false, std::nullopt, std::nullopt, true};
+          e.state = DocState{};
+          e.sameAsWritten = true;
           continue;
         }
         Write w = decodeRawWrite(ww);
         validateWrite(w);
         std::optional<Map> base;
-        if (e.exists && e.written) {
+        if (e.state.exists && e.state.written) {
           base.emplace();
-          decodeFields(*e.written, *base);
-        } else if (e.exists) {
-          base = *e.fields;
+          decodeFields(*e.state.written, *base);
+        } else if (e.state.exists) {
+          base = std::move(e.state.fields);
         }
         if (w.kind == Write::Kind::Update && !base)
-          return grpc::Status(grpc::StatusCode::NOT_FOUND, "no document to update: " + touched[it->second].first.canonical());
+          return grpc::Status(grpc::StatusCode::NOT_FOUND, "no document to update: " + w.path.canonical());
         auto next = applyWrite(base, w, commitTime);
-        e = Entry{next.has_value(), std::nullopt, std::move(next), false};
+        e.state = DocState{next.has_value(), std::nullopt, std::move(next)};
+        e.sameAsWritten = false;
       }
-      // Kept between commits (under mu_): a fresh one of a batch's size costs
-      // more in page faults than the copying itself.
-      leveldb::WriteBatch& batch = batch_;
-      batch.Clear();
       bool othersWatch = false;
-      for (auto& w : watchers_) othersWatch = othersWatch || w.clientId != clientId;
+      for (auto& w : watchers_) othersWatch = othersWatch || w.clientId != *clientId;
       std::shared_ptr<wire::WatchEvent> event;
       if (othersWatch) {
         event = std::make_shared<wire::WatchEvent>();
-        event->set_origin_client(std::string(clientId));
+        event->set_origin_client(std::string(*clientId));
         event->set_version(version);
       }
-      encodeTimestamp(commitTime, resp->mutable_commit_time());
-      resp->set_version(version);
-      resp->mutable_results()->Reserve(int(touched.size()));
+      // The answer, written as protobuf would: commit time, version, then a
+      // result per document in the order first written.
+      wire::Timestamp time;
+      encodeTimestamp(commitTime, &time);
+      std::string& out = *answer;
+      out.reserve(32 + touched.size() * 64);
+      appendLengthField(out, 1, time.SerializeAsString());
+      appendVarintField(out, 2, uint64_t(version));
       std::string& stored = stored_;
-      for (size_t i = 0; i < touched.size(); ++i) {
-        auto& [path, e] = touched[i];
-        wire::DocumentResult* r = resp->add_results();
-        encodePath(path, r->mutable_path());
-        r->set_exists(e.exists);
-        r->set_same_as_written(e.sameAsWritten);
-        std::string key = DocumentStore::documentKey(path);
-        if (e.exists) {
+      std::string result;
+      // Added to the request's records only once the whole batch is made.
+      leveldb::WriteBatch& records = batchRecords_;
+      records.Clear();
+      for (auto& e : touched) {
+        result.clear();
+        appendLengthField(result, 1, e.path);
+        if (e.state.exists) {
+          appendVarintField(result, 2, 1);
           std::string encoded;
-          if (!e.written) encoded = encodeFields(*e.fields);
-          encodeStoredDocument(r->path(), e.written ? *e.written : std::string_view(encoded), commitTime, version,
-                               stored);
-          if (!e.sameAsWritten) r->mutable_document()->ParseFromString(stored);
+          if (!e.state.written) encoded = encodeFields(*e.state.fields);
+          encodeStoredDocument(e.path, e.state.written ? *e.state.written : std::string_view(encoded), commitTime,
+                               version, stored);
+          if (!e.sameAsWritten) appendLengthField(result, 3, stored);
           if (event) {
             auto* ch = event->add_changes();
-            *ch->mutable_path() = r->path();
+            ch->mutable_path()->ParseFromArray(e.path.data(), int(e.path.size()));
             ch->set_exists(true);
             ch->mutable_document()->ParseFromString(stored);
           }
-          batch.Put(key, stored);
+          records.Put(*e.key, stored);
         } else {
-          batch.Delete(key);
-          if (event) *event->add_changes() = *r;
+          records.Delete(*e.key);
+          if (event) event->add_changes()->mutable_path()->ParseFromArray(e.path.data(), int(e.path.size()));
         }
+        if (e.sameAsWritten) appendVarintField(result, 4, 1);
+        if (e.lastWrite != 0) appendVarintField(result, 5, uint64_t(e.lastWrite));
+        appendLengthField(out, 3, result);
       }
-      batch.Put(kVersionKey, std::to_string(version));
-      store_->write(batch);
-      if (batch.ApproximateSize() > (16 << 20)) batch = leveldb::WriteBatch();
-      if (stored.capacity() > (1 << 20)) std::string().swap(stored);
-      version_ = version;
-      if (event)
-        for (auto& w : watchers_)
-          if (w.clientId != clientId) w.events.push_back(event);
-      cv_.notify_all();
+      batch.Append(records);
+      if (records.ApproximateSize() > (16 << 20)) records = leveldb::WriteBatch();
+      for (auto& e : touched) known[*e.key] = std::move(e.state);
+      *eventOut = std::move(event);
       return grpc::Status::OK;
     } catch (const DocdbError& e) {
       return toGrpc(e.status());
@@ -293,6 +374,16 @@ class BackendServer::Service final
   }
 
  private:
+  // A batch refused for what it asks, as opposed to one that failed.
+  static bool isRefusal(const grpc::Status& s) {
+    switch (s.error_code()) {
+      case grpc::StatusCode::INVALID_ARGUMENT:
+      case grpc::StatusCode::NOT_FOUND:
+      case grpc::StatusCode::PERMISSION_DENIED:
+      case grpc::StatusCode::FAILED_PRECONDITION: return true;
+      default: return false;
+    }
+  }
   static grpc::Status unavailable() { return grpc::Status(grpc::StatusCode::UNAVAILABLE, "the backend is offline"); }
   static grpc::Status toGrpc(const Status& s) {
     grpc::StatusCode c = grpc::StatusCode::INTERNAL;
@@ -305,7 +396,8 @@ class BackendServer::Service final
   std::condition_variable cv_;
   std::unique_ptr<DocumentStore> store_;
   leveldb::WriteBatch batch_;
-  std::string stored_;  // one document's record, reused
+  leveldb::WriteBatch batchRecords_;  // one batch's, then added to batch_
+  std::string stored_;                // one document's record, reused
   int64_t version_ = 0;
   bool offline_ = false;
   bool rejectWrites_ = false;
@@ -318,6 +410,9 @@ class BackendServer::Service final
 
 BackendServer::BackendServer(const std::filesystem::path& folder) : service_(std::make_unique<Service>(folder)) {
   grpc::ServerBuilder builder;
+  // Batches have no size limit, so neither have the messages that carry them.
+  builder.SetMaxReceiveMessageSize(std::numeric_limits<int>::max());
+  builder.SetMaxSendMessageSize(std::numeric_limits<int>::max());
   builder.RegisterService(service_.get());
   server_ = builder.BuildAndStart();
   if (!server_) throw DocdbError(ErrorCode::Internal, "cannot start the embedded backend");

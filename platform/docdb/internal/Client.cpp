@@ -144,6 +144,7 @@ Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<Embedde
     pending_.push_back(PendingBatch{id, std::move(writes), std::move(record)});
   });
   if (bad) throw DocdbError(ErrorCode::DataLoss, "unreadable pending write in the cache at " + cacheFolder.string());
+  storedAtOpen_ = nextBatchId_ - 1;
   rpc_->channel = backend_->server().channel();
   rpc_->stub = wire::DocumentService::NewStub(rpc_->channel);
   rpc_->generic = std::make_unique<grpc::GenericStub>(rpc_->channel);
@@ -533,8 +534,8 @@ void Client::removeListener(uint64_t id) {
 void Client::commit(std::vector<Write> writes, Completion completion, Executor executor, bool validated) {
   if (!validated)
     for (auto& w : writes) validateWrite(w);
-  // Committers take turns, so batches are stored and queued in id order,
-  // while encoding and storing happen outside the state lock.
+  // Committers take turns, so batches are queued in id order, while
+  // encoding happens outside the state lock.
   std::unique_lock order(commitMu_);
   Outbox out;
   int64_t id = 0;
@@ -551,14 +552,9 @@ void Client::commit(std::vector<Write> writes, Completion completion, Executor e
     flush(out);
     return;
   }
-  // The record is what is sent, byte for byte.
+  // The record is what is stored and sent, byte for byte; the writer
+  // thread stores it at once, before sending it.
   auto record = std::make_shared<const std::string>(encodeCommitRecord(clientId_, id, writes));
-  // Kept between commits (under commitMu_): a fresh one of this size costs
-  // more in page faults than the copying itself.
-  commitBatch_->Clear();
-  commitBatch_->Put(batchKey(id), *record);
-  cache_->write(*commitBatch_);
-  trim(*commitBatch_);
   std::vector<ResourcePath> paths;
   paths.reserve(writes.size());
   for (auto& w : writes) paths.push_back(w.path);
@@ -602,76 +598,163 @@ void Client::waitForPendingWrites(Completion completion, Executor executor) {
   flush(out);
 }
 
-// Sends batches in order without waiting for the previous acknowledgement
-// to be applied; the acknowledgements are applied in order on their own queue.
+// Stores new batches' records (in order, before they are sent, even when
+// offline or closing) and sends stored batches one at a time: the next send
+// goes out first, then batches are stored while it is at the backend. Acknowledgements are
+// applied in order on their own queue.
 void Client::writerLoop() {
-  int backoffMs = 5;
-  int64_t lastSent = 0;
-  std::unique_lock lock(mu_);
-  while (true) {
-    cv_.wait(lock, [&] { return stopping_ || (!pending_.empty() && pending_.back().id > lastSent); });
-    if (stopping_) return;
-    auto next = std::upper_bound(pending_.begin(), pending_.end(), lastSent,
-                                 [](int64_t v, const PendingBatch& b) { return v < b.id; });
-    PendingBatch batch = *next;
-    lock.unlock();
-    auto resp = std::make_shared<grpc::ByteBuffer>();
+  struct InFlight {
+    std::vector<PendingBatch> batches;
     grpc::ClientContext ctx;
-    {
-      std::lock_guard c(ctxMu_);
-      commitCtx_ = &ctx;
-      if (stopping_) ctx.TryCancel();
-    }
-    grpc::Status st = sendCommit(ctx, batch.record, resp.get());
-    {
-      std::lock_guard c(ctxMu_);
-      commitCtx_ = nullptr;
-    }
-    lock.lock();
-    if (stopping_ && !st.ok()) return;
-    if (!st.ok() && isTransient(st)) {
-      cv_.wait_for(lock, std::chrono::milliseconds(backoffMs), [&] { return bool(stopping_); });
-      backoffMs = std::min(backoffMs * 2, 200);
+    std::shared_ptr<grpc::ByteBuffer> response = std::make_shared<grpc::ByteBuffer>();
+    grpc::Status status;
+    bool done = false;
+  };
+  // Batches waiting when a send goes out travel together (up to a limit), so
+  // the backend works through them without a round trip for each.
+  constexpr size_t kMaxBatchesPerSend = 8;
+  constexpr size_t kMaxBytesPerSend = 16 << 20;
+  std::unique_ptr<InFlight> flight;
+  int backoffMs = 5;
+  std::unique_lock lock(mu_);
+  int64_t lastStored = storedAtOpen_;
+  int64_t lastSent = 0;
+  auto retryAt = std::chrono::steady_clock::time_point::min();
+  while (true) {
+    if (flight && flight->done) {
+      {
+        std::lock_guard c(ctxMu_);
+        commitCtx_ = nullptr;
+      }
+      grpc::Status st = flight->status;
+      std::vector<RawOutcome> outcomes;
+      grpc::Slice whole;
+      if (st.ok() && (!flight->response->DumpToSingleSlice(&whole).ok() ||
+                      !parseCommitOutcomes(std::string_view(reinterpret_cast<const char*>(whole.begin()), whole.size()),
+                                           &outcomes) ||
+                      outcomes.size() != flight->batches.size()))
+        st = grpc::Status(grpc::StatusCode::INTERNAL, "unreadable answer to a commit");
+      if (!st.ok() && isTransient(st)) {
+        retryAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(backoffMs);
+        backoffMs = std::min(backoffMs * 2, 200);
+      } else {
+        backoffMs = 5;
+        for (size_t i = 0; i < flight->batches.size(); ++i) {
+          const PendingBatch& batch = flight->batches[i];
+          Status result = fromGrpc(st);
+          std::string answer;
+          if (st.ok()) {
+            grpc::Status one(grpc::StatusCode(outcomes[i].code), std::string(outcomes[i].message));
+            if (!one.ok() && isTransient(one)) {
+              // Not applied, nor any after it: sent again from here.
+              retryAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(backoffMs);
+              break;
+            }
+            result = fromGrpc(one);
+            answer = std::string(outcomes[i].response);
+          }
+          lastSent = batch.id;
+          acks_->post([this, batch, answer = std::move(answer), result] { acknowledge(batch, answer, result); });
+        }
+      }
+      flight.reset();
       continue;
     }
-    backoffMs = 5;
-    lastSent = batch.id;
-    Status result = fromGrpc(st);
-    acks_->post([this, batch, resp, result] { acknowledge(batch, *resp, result); });
+    auto now = std::chrono::steady_clock::now();
+    if (!flight && !stopping_ && lastSent < lastStored && now >= retryAt) {
+      auto next = std::upper_bound(pending_.begin(), pending_.end(), lastSent,
+                                   [](int64_t v, const PendingBatch& b) { return v < b.id; });
+      if (next != pending_.end()) {
+        flight = std::make_unique<InFlight>();
+        size_t bytes = 0;
+        for (auto it = next; it != pending_.end() && it->id <= lastStored; ++it) {
+          if (flight->batches.size() == kMaxBatchesPerSend ||
+              (!flight->batches.empty() && bytes + it->record->size() > kMaxBytesPerSend))
+            break;
+          bytes += it->record->size();
+          flight->batches.push_back(*it);
+        }
+        {
+          std::lock_guard c(ctxMu_);
+          commitCtx_ = &flight->ctx;
+        }
+        InFlight* f = flight.get();
+        lock.unlock();
+        sendCommit(f->ctx, f->batches, f->response.get(), [this, f](grpc::Status s) {
+          std::lock_guard l(mu_);
+          f->status = std::move(s);
+          f->done = true;
+          cv_.notify_all();
+        });
+        lock.lock();
+        continue;
+      }
+      lastSent = lastStored;  // acknowledged while retrying
+      continue;
+    }
+    // One at a time, so a finished send is followed up at once.
+    std::vector<PendingBatch> unstored;
+    for (auto& b : pending_)
+      if (b.id > lastStored) {
+        unstored.push_back(b);
+        break;
+      }
+    if (!unstored.empty()) {
+      lock.unlock();
+      storeRecords(unstored);
+      lock.lock();
+      lastStored = unstored.back().id;
+      continue;
+    }
+    if (stopping_ && !flight) return;
+    if (!flight && !stopping_ && lastSent < lastStored)
+      cv_.wait_until(lock, retryAt);
+    else
+      cv_.wait(lock);
   }
 }
 
-grpc::Status Client::sendCommit(grpc::ClientContext& ctx, const std::shared_ptr<const std::string>& record,
-                                grpc::ByteBuffer* response) {
-  // The slice holds the record: no copy on the way to the backend.
-  auto* keep = new std::shared_ptr<const std::string>(record);
-  grpc::Slice slice(
-      const_cast<char*>(record->data()), record->size(),
-      [](void* p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, keep);
-  grpc::ByteBuffer request(&slice, 1);
-  std::mutex m;
-  std::condition_variable cv;
-  bool done = false;
-  grpc::Status status;
-  rpc_->generic->UnaryCall(&ctx, "/platform.docdb.wire.DocumentService/Commit", grpc::StubOptions(), &request,
-                           response, [&](grpc::Status s) {
-                             std::lock_guard l(m);
-                             status = std::move(s);
-                             done = true;
-                             cv.notify_all();
-                           });
-  std::unique_lock l(m);
-  cv.wait(l, [&] { return done; });
-  return status;
+void Client::storeRecords(const std::vector<PendingBatch>& batches) {
+  leveldb::WriteBatch& b = *commitBatch_;
+  b.Clear();
+  for (auto& batch : batches) b.Put(batchKey(batch.id), *batch.record);
+  try {
+    cache_->write(b);
+  } catch (const DocdbError& e) {
+    // Still sent: they are only not kept for a restart.
+    std::cerr << "docdb: cannot store pending writes: " << e.what() << "\n";
+  }
+  trim(b);
 }
 
-void Client::acknowledge(const PendingBatch& batch, const grpc::ByteBuffer& answer, Status result) {
-  wire::CommitResponse resp;
-  if (result.ok()) {
-    grpc::Slice whole;
-    if (!answer.DumpToSingleSlice(&whole).ok() || !resp.ParseFromArray(whole.begin(), int(whole.size())))
-      result = Status(ErrorCode::Internal, "unreadable answer to a commit");
+void Client::sendCommit(grpc::ClientContext& ctx, const std::vector<PendingBatch>& batches,
+                        grpc::ByteBuffer* response, std::function<void(grpc::Status)> done) {
+  // A wire::CommitBatches whose slices hold the records themselves: no copy
+  // on the way to the backend.
+  std::vector<grpc::Slice> slices;
+  slices.reserve(batches.size() * 2);
+  for (auto& b : batches) {
+    std::string head(1, char((1 << 3) | 2));  // field 1, length-delimited
+    for (uint64_t n = b.record->size(); ; n >>= 7) {
+      if (n < 0x80) {
+        head += char(n);
+        break;
+      }
+      head += char((n & 0x7f) | 0x80);
+    }
+    slices.emplace_back(head);
+    auto* keep = new std::shared_ptr<const std::string>(b.record);
+    slices.emplace_back(
+        const_cast<char*>(b.record->data()), b.record->size(),
+        [](void* p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, keep);
   }
+  // Read only until the call ends.
+  auto request = std::make_shared<grpc::ByteBuffer>(slices.data(), slices.size());
+  rpc_->generic->UnaryCall(&ctx, "/platform.docdb.wire.DocumentService/Commit", grpc::StubOptions(), request.get(),
+                           response, [request, done = std::move(done)](grpc::Status s) { done(std::move(s)); });
+}
+
+void Client::acknowledge(const PendingBatch& batch, const std::string& answer, Status result) {
   // Encoded outside the lock; versions are checked under it.
   struct Put {
     std::string key;
@@ -679,33 +762,47 @@ void Client::acknowledge(const PendingBatch& batch, const grpc::ByteBuffer& answ
     std::string value;
   };
   std::vector<Put> puts;
+  Timestamp commitTime;
+  int64_t commitVersion = 0;
+  std::vector<RawResult> results;
+  if (result.ok() && !parseCommitAnswer(answer, &commitTime, &commitVersion, &results))
+    result = Status(ErrorCode::Internal, "unreadable answer to a commit");
   if (result.ok()) {
     const auto& writes = *batch.writes;
     std::string_view client;
     int64_t id;
     std::vector<RawWrite> raw;
     parseCommitRecord(*batch.record, &client, &id, &raw);
-    std::unordered_map<std::string, int> lastWrite;
-    for (size_t i = 0; i < writes.size(); ++i) lastWrite[writes[i].path.canonical()] = int(i);
-    puts.reserve(size_t(resp.results_size()));
-    Timestamp commitTime = decodeTimestamp(resp.commit_time());
-    for (auto& r : resp.results()) {
-      ResourcePath path = decodePath(r.path());
-      int64_t version = resp.version();
+    puts.reserve(results.size());
+    for (auto& r : results) {
+      // The write the answer names, when it is of this document.
+      size_t at = raw.size();
+      if (r.writeIndex >= 0 && size_t(r.writeIndex) < raw.size() && raw[size_t(r.writeIndex)].path == r.path)
+        at = size_t(r.writeIndex);
+      for (size_t i = raw.size(); at == raw.size() && i-- > 0;)
+        if (raw[i].path == r.path) at = i;
+      const RawWrite* written = at < raw.size() ? &raw[at] : nullptr;
+      std::string key;
+      try {
+        key = written ? DocumentStore::documentKey(writes[at].path) : DocumentStore::documentKey(decodeRawPath(r.path));
+      } catch (const DocdbError&) {
+        continue;
+      }
+      int64_t version = commitVersion;
       std::string record;
-      if (r.exists() && r.same_as_written()) {
-        std::string_view fields = raw[size_t(lastWrite[path.canonical()])].fields;
-        encodeCachedDocument(r.path(), commitTime, version, &fields, record);
-      } else if (r.exists()) {
-        const auto& d = r.document();
+      if (r.exists && r.sameAsWritten && written) {
+        encodeCachedDocument(r.path, commitTime, version, &written->fields, record);
+      } else if (r.exists) {
+        wire::Document d;
+        if (r.document.empty() || !d.ParseFromArray(r.document.data(), int(r.document.size()))) continue;
         version = d.version();
         std::string fields = d.fields().SerializeAsString();
         std::string_view f = fields;
         encodeCachedDocument(d.path(), decodeTimestamp(d.update_time()), version, &f, record);
       } else {
-        encodeCachedDocument(r.path(), {}, version, nullptr, record);
+        encodeCachedDocument(r.path, {}, version, nullptr, record);
       }
-      puts.push_back(Put{DocumentStore::documentKey(path), version, std::move(record)});
+      puts.push_back(Put{std::move(key), version, std::move(record)});
     }
   }
   Outbox out;
@@ -713,6 +810,13 @@ void Client::acknowledge(const PendingBatch& batch, const grpc::ByteBuffer& answ
   {
     std::lock_guard lock(mu_);
     if (closed_ || pending_.empty() || pending_.front().id != batch.id) return;
+  }
+  // Written without the state lock, so sending and reading go on meanwhile;
+  // cacheMu_ keeps version checks and writes of backend answers in order.
+  // Until the batch leaves the queue below, reads apply its writes over
+  // their own results, which changes nothing.
+  {
+    std::lock_guard c(cacheMu_);
     leveldb::WriteBatch& b = *ackBatch_;
     b.Clear();
     for (auto& p : puts)
@@ -725,6 +829,9 @@ void Client::acknowledge(const PendingBatch& batch, const grpc::ByteBuffer& answ
       std::cerr << "docdb: " << e.what() << "\n";
     }
     trim(b);
+  }
+  {
+    std::lock_guard lock(mu_);
     pending_.pop_front();
     auto it = completions_.find(batch.id);
     if (it != completions_.end()) {
@@ -739,6 +846,9 @@ void Client::acknowledge(const PendingBatch& batch, const grpc::ByteBuffer& answ
     settleWaiters(out);
     handler = rejectionHandler_;
   }
+  // The batch's documents are freed on the callback thread, not on the way
+  // of the next acknowledgement.
+  callbacks_->post([writes = batch.writes] {});
   // The refusal is on record before anyone hears of it.
   if (!result.ok()) {
     if (handler)
@@ -773,6 +883,7 @@ void Client::watchLoop() {
         if (closed_) break;
         connected_ = true;
         // The cache holds nothing newer than the backend's version now.
+        std::lock_guard c(cacheMu_);
         if (!versionsKnown_) {
           maxCachedVersion_ = std::max(maxCachedVersion_, ev.version());
           versionsKnown_ = true;
@@ -815,6 +926,7 @@ void Client::onRemoteEvent(const void* raw) {
   {
     std::lock_guard lock(mu_);
     if (closed_) return;
+    std::lock_guard c(cacheMu_);
     leveldb::WriteBatch b;
     std::vector<ResourcePath> paths;
     for (auto& ch : ev.changes()) {
@@ -837,6 +949,7 @@ void Client::onRemoteEvent(const void* raw) {
 // documents that match it but were not returned are known to be gone.
 void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* docPath, const void* response,
                                   std::vector<Document>* decoded) {
+  std::lock_guard c(cacheMu_);
   leveldb::WriteBatch b;
   if (plan) {
     const auto& resp = *static_cast<const wire::QueryResponse*>(response);

@@ -122,9 +122,11 @@ class Client : public std::enable_shared_from_this<Client> {
   QuerySnapshot makeQuerySnapshot(const std::vector<LocalDoc>& docs, bool fromCache);
 
   void writerLoop();
-  grpc::Status sendCommit(grpc::ClientContext& ctx, const std::shared_ptr<const std::string>& record,
-                          grpc::ByteBuffer* response);
-  void acknowledge(const PendingBatch& batch, const grpc::ByteBuffer& answer, Status result);
+  void storeRecords(const std::vector<PendingBatch>& batches);
+  void sendCommit(grpc::ClientContext& ctx, const std::vector<PendingBatch>& batches, grpc::ByteBuffer* response,
+                  std::function<void(grpc::Status)> done);
+  // `answer`: a serialised wire::CommitResponse when `result` is ok.
+  void acknowledge(const PendingBatch& batch, const std::string& answer, Status result);
   void watchLoop();
   void syncListener(uint64_t id);
   void onRemoteEvent(const void* event);
@@ -141,10 +143,14 @@ class Client : public std::enable_shared_from_this<Client> {
   std::unique_ptr<DocumentStore> cache_;
   std::deque<PendingBatch> pending_;
   int64_t nextBatchId_ = 1;
+  int64_t storedAtOpen_ = 0;  // batches up to this one were stored by an earlier run
   std::map<int64_t, Callback> completions_;
   std::vector<std::pair<int64_t, Callback>> waiters_;
   std::map<uint64_t, Listener> listeners_;
   uint64_t nextListenerId_ = 1;
+  // Orders the version checks and writes of backend answers into the cache
+  // (taken after mu_ where both are held). Guards the two below.
+  std::mutex cacheMu_;
   // The newest version in the cache; known once the backend said its own.
   int64_t maxCachedVersion_ = 0;
   bool versionsKnown_ = false;
@@ -158,8 +164,8 @@ class Client : public std::enable_shared_from_this<Client> {
   std::unique_ptr<SerialQueue> remote_;
   std::unique_ptr<SerialQueue> acks_;
   std::mutex commitMu_;
-  std::unique_ptr<leveldb::WriteBatch> commitBatch_;  // under commitMu_
-  std::unique_ptr<leveldb::WriteBatch> ackBatch_;     // under mu_
+  std::unique_ptr<leveldb::WriteBatch> commitBatch_;  // the writer thread's
+  std::unique_ptr<leveldb::WriteBatch> ackBatch_;     // under cacheMu_
   std::thread writer_;
   std::thread watcher_;
   std::atomic<bool> stopping_{false};

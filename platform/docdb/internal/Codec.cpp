@@ -205,12 +205,6 @@ size_t varintSize(uint64_t n) {
   return k;
 }
 
-size_t pathBodySize(const wire::Path& path) {
-  size_t n = 0;
-  for (auto& s : path.segments()) n += 1 + varintSize(s.size()) + s.size();
-  return n;
-}
-
 size_t timestampBodySize(const Timestamp& t) {
   size_t n = 0;
   if (t.seconds() != 0) n += 1 + varintSize(uint64_t(t.seconds()));
@@ -218,10 +212,10 @@ size_t timestampBodySize(const Timestamp& t) {
   return n;
 }
 
-// The fields of a wire::Document other than its fields, as protobuf writes them.
-size_t headSize(const wire::Path& path, const Timestamp* updateTime, int64_t version) {
-  size_t p = pathBodySize(path);
-  size_t n = 1 + varintSize(p) + p;
+// The fields of a wire::Document other than its fields, as protobuf writes
+// them; `path` is a serialised wire::Path.
+size_t headSize(std::string_view path, const Timestamp* updateTime, int64_t version) {
+  size_t n = 1 + varintSize(path.size()) + path.size();
   if (updateTime) {
     size_t t = timestampBodySize(*updateTime);
     n += 1 + varintSize(t) + t;
@@ -230,12 +224,9 @@ size_t headSize(const wire::Path& path, const Timestamp* updateTime, int64_t ver
   return n;
 }
 
-void putHead(std::string& out, const wire::Path& path, const Timestamp* updateTime, int64_t version) {
-  putLength(out, 1, pathBodySize(path));
-  for (auto& s : path.segments()) {
-    putLength(out, 1, s.size());
-    out += s;
-  }
+void putHead(std::string& out, std::string_view path, const Timestamp* updateTime, int64_t version) {
+  putLength(out, 1, path.size());
+  out += path;
   if (updateTime) {
     putLength(out, 3, timestampBodySize(*updateTime));
     if (updateTime->seconds() != 0) {
@@ -257,16 +248,13 @@ bool readVarint(google::protobuf::io::CodedInputStream& in, uint64_t* v) { retur
 
 }  // namespace
 
-void encodeStoredDocument(const wire::Path& path, std::string_view fields, const Timestamp& updateTime,
+void encodeStoredDocument(std::string_view path, std::string_view fields, const Timestamp& updateTime,
                           int64_t version, std::string& out) {
   out.clear();
-  out.reserve(headSize(path, &updateTime, version) + 1 + varintSize(fields.size()) + fields.size());
+  out.reserve(1 + varintSize(path.size()) + path.size() + 24 + 1 + varintSize(fields.size()) + fields.size());
   // Field 1 (path); field 2 (fields) in the middle keeps protobuf's own order.
-  putLength(out, 1, pathBodySize(path));
-  for (auto& s : path.segments()) {
-    putLength(out, 1, s.size());
-    out += s;
-  }
+  putLength(out, 1, path.size());
+  out += path;
   if (!fields.empty()) {
     putLength(out, 2, fields.size());
     out += fields;
@@ -289,11 +277,11 @@ void encodeStoredDocument(const wire::Path& path, std::string_view fields, const
 std::string encodeStoredDocument(const wire::Path& path, std::string_view fields, const Timestamp& updateTime,
                                  int64_t version) {
   std::string out;
-  encodeStoredDocument(path, fields, updateTime, version, out);
+  encodeStoredDocument(path.SerializeAsString(), fields, updateTime, version, out);
   return out;
 }
 
-void encodeCachedDocument(const wire::Path& path, const Timestamp& updateTime, int64_t version,
+void encodeCachedDocument(std::string_view path, const Timestamp& updateTime, int64_t version,
                           const std::string_view* fields, std::string& out) {
   out.clear();
   const Timestamp* t = fields ? &updateTime : nullptr;
@@ -309,6 +297,11 @@ void encodeCachedDocument(const wire::Path& path, const Timestamp& updateTime, i
     putLength(out, 3, fields->size());
     out += *fields;
   }
+}
+
+void encodeCachedDocument(const wire::Path& path, const Timestamp& updateTime, int64_t version,
+                          const std::string_view* fields, std::string& out) {
+  encodeCachedDocument(path.SerializeAsString(), updateTime, version, fields, out);
 }
 
 bool readCachedFields(std::string_view record, bool* exists, std::string_view* fields) {
@@ -411,6 +404,61 @@ bool parseRawWrite(std::string_view message, RawWrite* w) {
 
 }  // namespace
 
+void appendLengthField(std::string& out, int field, std::string_view bytes) {
+  putLength(out, field, bytes.size());
+  out += bytes;
+}
+
+void appendVarintField(std::string& out, int field, uint64_t value) {
+  out += char(varintTag(field));
+  putVarint(out, value);
+}
+
+bool splitCommitBatches(std::string_view request, std::vector<std::string_view>* batches) {
+  FieldReader r(request);
+  batches->clear();
+  while (uint32_t tag = r.next()) {
+    std::string_view s;
+    if (tag == lengthTag(1)) {
+      if (!r.bytes(&s)) return false;
+      batches->push_back(s);
+    } else if (!r.skip(tag)) {
+      return false;
+    }
+  }
+  return r.atEnd();
+}
+
+bool parseCommitOutcomes(std::string_view answer, std::vector<RawOutcome>* outcomes) {
+  FieldReader r(answer);
+  outcomes->clear();
+  while (uint32_t tag = r.next()) {
+    std::string_view s;
+    if (tag != lengthTag(1)) {
+      if (!r.skip(tag)) return false;
+      continue;
+    }
+    if (!r.bytes(&s)) return false;
+    RawOutcome& o = outcomes->emplace_back();
+    FieldReader f(s);
+    while (uint32_t t = f.next()) {
+      uint64_t v;
+      if (t == varintTag(1)) {
+        if (!f.varint(&v)) return false;
+        o.code = int(int32_t(uint32_t(v)));
+      } else if (t == lengthTag(2)) {
+        if (!f.bytes(&o.message)) return false;
+      } else if (t == lengthTag(3)) {
+        if (!f.bytes(&o.response)) return false;
+      } else if (!f.skip(t)) {
+        return false;
+      }
+    }
+    if (!f.atEnd()) return false;
+  }
+  return r.atEnd();
+}
+
 bool parseCommitRecord(std::string_view record, std::string_view* clientId, int64_t* batchId,
                        std::vector<RawWrite>* writes) {
   FieldReader r(record);
@@ -429,6 +477,52 @@ bool parseCommitRecord(std::string_view record, std::string_view* clientId, int6
     } else if (tag == varintTag(3)) {
       if (!r.varint(&v)) return false;
       *batchId = int64_t(v);
+    } else if (!r.skip(tag)) {
+      return false;
+    }
+  }
+  return r.atEnd();
+}
+
+bool parseCommitAnswer(std::string_view answer, Timestamp* commitTime, int64_t* version,
+                       std::vector<RawResult>* results) {
+  FieldReader r(answer);
+  *version = 0;
+  *commitTime = {};
+  results->clear();
+  while (uint32_t tag = r.next()) {
+    std::string_view s;
+    uint64_t v;
+    if (tag == lengthTag(1)) {
+      wire::Timestamp t;
+      if (!r.bytes(&s) || !t.ParseFromArray(s.data(), int(s.size()))) return false;
+      try {
+        *commitTime = decodeTimestamp(t);
+      } catch (const DocdbError&) {
+        return false;
+      }
+    } else if (tag == varintTag(2)) {
+      if (!r.varint(&v)) return false;
+      *version = int64_t(v);
+    } else if (tag == lengthTag(3)) {
+      if (!r.bytes(&s)) return false;
+      RawResult& out = results->emplace_back();
+      FieldReader d(s);
+      while (uint32_t t = d.next()) {
+        if (t == lengthTag(1)) {
+          if (!d.bytes(&out.path)) return false;
+        } else if (t == varintTag(2) || t == varintTag(4) || t == varintTag(5)) {
+          if (!d.varint(&v)) return false;
+          if (t == varintTag(2)) out.exists = v != 0;
+          if (t == varintTag(4)) out.sameAsWritten = v != 0;
+          if (t == varintTag(5)) out.writeIndex = int64_t(int32_t(uint32_t(v)));
+        } else if (t == lengthTag(3)) {
+          if (!d.bytes(&out.document)) return false;
+        } else if (!d.skip(t)) {
+          return false;
+        }
+      }
+      if (!d.atEnd()) return false;
     } else if (!r.skip(tag)) {
       return false;
     }
@@ -496,6 +590,22 @@ ResourcePath decodeRawPath(std::string_view path) {
   }
   if (!r.atEnd()) throw DocdbError(ErrorCode::InvalidArgument, "unreadable path");
   return ResourcePath(std::move(segments));
+}
+
+void splitRawPath(std::string_view path, std::vector<std::string_view>* segments) {
+  FieldReader r(path);
+  segments->clear();
+  while (uint32_t tag = r.next()) {
+    std::string_view s;
+    if (tag == lengthTag(1)) {
+      if (!r.bytes(&s)) throw DocdbError(ErrorCode::InvalidArgument, "unreadable path");
+      ResourcePath::validateSegment(s);
+      segments->push_back(s);
+    } else if (!r.skip(tag)) {
+      throw DocdbError(ErrorCode::InvalidArgument, "unreadable path");
+    }
+  }
+  if (!r.atEnd()) throw DocdbError(ErrorCode::InvalidArgument, "unreadable path");
 }
 
 Write decodeRawWrite(const RawWrite& raw) {

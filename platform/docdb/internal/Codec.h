@@ -23,6 +23,10 @@ Write decodeWrite(const wire::Write& in);
 void encodeQuery(const QueryPlan& q, wire::StructuredQuery* out);
 QueryPlan decodeQuery(const wire::StructuredQuery& in);
 
+// Protobuf fields appended to a message being written by hand.
+void appendLengthField(std::string& out, int field, std::string_view bytes);
+void appendVarintField(std::string& out, int field, uint64_t value);
+
 // One write of a serialised wire::CommitRequest, its parts pointing into it.
 struct RawWrite {
   int kind = 0;                // wire::Write::Kind
@@ -31,6 +35,16 @@ struct RawWrite {
   bool hasUpdates = false;
   std::string_view message;    // the whole serialised wire::Write
 };
+// The batches of a serialised wire::CommitBatches, pointing into it.
+bool splitCommitBatches(std::string_view request, std::vector<std::string_view>* batches);
+// One outcome of a serialised wire::CommitOutcomes, pointing into it.
+struct RawOutcome {
+  int code = 0;
+  std::string_view message;
+  std::string_view response;  // a serialised wire::CommitResponse
+};
+bool parseCommitOutcomes(std::string_view answer, std::vector<RawOutcome>* outcomes);
+
 // Reads a serialised wire::CommitRequest without copying; false when malformed.
 bool parseCommitRecord(std::string_view record, std::string_view* clientId, int64_t* batchId,
                        std::vector<RawWrite>* writes);
@@ -38,20 +52,38 @@ bool parseCommitRecord(std::string_view record, std::string_view* clientId, int6
 std::string encodeCommitRecord(const std::string& clientId, int64_t batchId, const std::vector<Write>& writes);
 // The path of a serialised wire::Path; throws DocdbError for a bad one.
 ResourcePath decodeRawPath(std::string_view path);
+// Its segments, pointing into it, each checked as ResourcePath checks them;
+// throws DocdbError for a bad one.
+void splitRawPath(std::string_view path, std::vector<std::string_view>* segments);
 Write decodeRawWrite(const RawWrite& w);
 
 // A serialised wire::Document from its parts, the fields already serialised
 // (saves decoding and re-encoding them).
 std::string encodeStoredDocument(const wire::Path& path, std::string_view fields, const Timestamp& updateTime,
                                  int64_t version);
-// The same, into `out` (cleared first; its memory is reused).
-void encodeStoredDocument(const wire::Path& path, std::string_view fields, const Timestamp& updateTime,
+// The same, into `out` (cleared first; its memory is reused); `path` is a
+// serialised wire::Path.
+void encodeStoredDocument(std::string_view path, std::string_view fields, const Timestamp& updateTime,
                           int64_t version, std::string& out);
 
 // A serialised wire::CachedDocument: the document's head and its serialised
 // fields, or (`fields` null) a known absence at `version`.
 void encodeCachedDocument(const wire::Path& path, const Timestamp& updateTime, int64_t version,
                           const std::string_view* fields, std::string& out);
+// The same from a serialised wire::Path.
+void encodeCachedDocument(std::string_view path, const Timestamp& updateTime, int64_t version,
+                          const std::string_view* fields, std::string& out);
+
+// One result of a serialised wire::CommitResponse, pointing into it.
+struct RawResult {
+  std::string_view path;      // a serialised wire::Path
+  bool exists = false;
+  bool sameAsWritten = false;
+  std::string_view document;  // a serialised wire::Document, when not the same as written
+  int64_t writeIndex = 0;
+};
+bool parseCommitAnswer(std::string_view answer, Timestamp* commitTime, int64_t* version,
+                       std::vector<RawResult>* results);
 // Reads a serialised wire::CachedDocument without parsing its head; `fields`
 // points into `record`. False when unreadable.
 bool readCachedFields(std::string_view record, bool* exists, std::string_view* fields);

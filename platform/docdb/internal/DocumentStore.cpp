@@ -23,7 +23,10 @@ std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& 
   leveldb::Options options;
   options.create_if_missing = true;
   options.paranoid_checks = true;
-  options.write_buffer_size = 8 << 20;
+  options.write_buffer_size = 32 << 20;
+  // Documents are small records written in bursts: CPU on a burst is
+  // scarcer than disk space.
+  options.compression = leveldb::kNoCompression;
   // Whole collections are read at once; keep their blocks decompressed in memory.
   std::unique_ptr<leveldb::Cache> blockCache(leveldb::NewLRUCache(64 << 20));
   options.block_cache = blockCache.get();
@@ -64,6 +67,21 @@ std::string DocumentStore::documentKey(const ResourcePath& path) {
   key += char((path.size() >> 8) & 0xff);
   key += char(path.size() & 0xff);
   key += path.canonical();
+  return key;
+}
+
+std::string DocumentStore::documentKey(const std::vector<std::string_view>& segments) {
+  size_t n = 3 + segments.size();
+  for (auto s : segments) n += s.size();
+  std::string key;
+  key.reserve(n);
+  key += 'd';
+  key += char((segments.size() >> 8) & 0xff);
+  key += char(segments.size() & 0xff);
+  for (size_t i = 0; i < segments.size(); ++i) {
+    if (i) key += '/';
+    ResourcePath::appendEscaped(key, segments[i]);
+  }
   return key;
 }
 

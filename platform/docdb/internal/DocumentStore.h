@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <leveldb/cache.h>
 #include <leveldb/db.h>
@@ -28,6 +29,8 @@ class DocumentStore {
   static std::unique_ptr<DocumentStore> open(const std::filesystem::path& folder, const std::string& kind);
 
   static std::string documentKey(const ResourcePath& path);
+  // The same from a path's segments, unescaped.
+  static std::string documentKey(const std::vector<std::string_view>& segments);
   static std::string collectionPrefix(const ResourcePath& collection);
 
   // False when missing; throws DocdbError(DataLoss) on a read error.

@@ -261,8 +261,17 @@ struct Reader {
 struct Walker {
   bool checking;
   bool plain = true;
+  int depth = 0;  // nested maps and arrays, limited as protobuf limits them
 
   bool text(std::string_view s) { return !checking || isValidUtf8(s); }
+
+  struct Depth {
+    Walker* w;
+    explicit Depth(Walker* walker) : w(walker) { ++w->depth; }
+    ~Depth() { --w->depth; }
+    bool ok() const { return w->depth <= kMaxDepth; }
+  };
+  static constexpr int kMaxDepth = 100;
 
   bool timestamp(std::string_view body, Value* out) {
     Reader r(body);
@@ -434,6 +443,8 @@ struct Walker {
       case kReference: return reference(s, out);
       case kGeoPoint: return geoPoint(s, out);
       case kArray: {
+        Depth d(this);
+        if (!d.ok()) return false;
         if (!out) return elements(s, 1, nullptr, nullptr);
         Array a;
         if (!elements(s, 1, &a, nullptr)) return false;
@@ -441,6 +452,8 @@ struct Walker {
         return true;
       }
       case kMap: {
+        Depth d(this);
+        if (!d.ok()) return false;
         if (!out) return map(s, nullptr);
         Map m;
         if (!map(s, &m)) return false;
@@ -496,6 +509,93 @@ struct Walker {
   }
 };
 
+// Checks bytes laid out as this encoder (and protobuf) writes them, in one
+// pass without the general walker's bookkeeping. False when the bytes are
+// anything else (bad, or just laid out otherwise): the walker then decides.
+class FastCheck {
+ public:
+  bool map(const uint8_t* p, const uint8_t* end, int depth) {
+    if (depth > Walker::kMaxDepth) return false;
+    while (p < end) {
+      if (*p++ != 0x0a) return false;
+      uint64_t len;
+      if (!varint(p, end, len) || len > uint64_t(end - p)) return false;
+      const uint8_t* e = p;
+      const uint8_t* entryEnd = p + len;
+      p = entryEnd;
+      if (e >= entryEnd || *e != 0x0a) return false;  // a name left out: the walker
+      ++e;
+      if (!varint(e, entryEnd, len) || len == 0 || len > uint64_t(entryEnd - e) || !text(e, size_t(len))) return false;
+      e += len;
+      if (e >= entryEnd || *e++ != 0x12) return false;
+      if (!varint(e, entryEnd, len) || len != uint64_t(entryEnd - e)) return false;
+      if (!value(e, entryEnd, depth)) return false;
+    }
+    return true;
+  }
+
+ private:
+  static bool varint(const uint8_t*& p, const uint8_t* end, uint64_t& v) {
+    v = 0;
+    for (int shift = 0; shift < 64 && p < end; shift += 7) {
+      uint8_t b = *p++;
+      v |= uint64_t(b & 0x7f) << shift;
+      if (!(b & 0x80)) return true;
+    }
+    return false;
+  }
+  static bool text(const uint8_t* p, size_t n) {
+    return isValidUtf8(std::string_view(reinterpret_cast<const char*>(p), n));
+  }
+  static bool length(const uint8_t*& p, const uint8_t* end, const uint8_t*& bodyEnd) {
+    uint64_t len;
+    if (!varint(p, end, len) || len != uint64_t(end - p)) return false;
+    bodyEnd = end;
+    return true;
+  }
+
+  // One Value message filling [p, end).
+  bool value(const uint8_t* p, const uint8_t* end, int depth) {
+    if (p >= end) return false;
+    uint8_t t = *p++;
+    uint64_t v;
+    const uint8_t* bodyEnd;
+    switch (t) {
+      case tag(kNull, kVarint):
+      case tag(kBool, kVarint):
+      case tag(kInteger, kVarint): return varint(p, end, v) && p == end;
+      case tag(kDouble, kFixed64): return end - p == 8;
+      case tag(kString, kLength): return length(p, end, bodyEnd) && text(p, size_t(end - p));
+      case tag(kBytes, kLength): return length(p, end, bodyEnd);
+      case tag(kTimestamp, kLength): {
+        if (!length(p, end, bodyEnd)) return false;
+        if (p < end && *p == tag(1, kVarint)) {
+          ++p;
+          if (!varint(p, end, v)) return false;
+        }
+        if (p < end && *p == tag(2, kVarint)) {
+          ++p;
+          if (!varint(p, end, v) || int64_t(v) < 0 || v > 999'999'999) return false;
+        }
+        return p == end;
+      }
+      case tag(kMap, kLength): return length(p, end, bodyEnd) && map(p, end, depth + 1);
+      case tag(kArray, kLength): {
+        if (!length(p, end, bodyEnd) || depth + 1 > Walker::kMaxDepth) return false;
+        while (p < end) {
+          if (*p++ != 0x0a) return false;
+          uint64_t len;
+          if (!varint(p, end, len) || len > uint64_t(end - p)) return false;
+          if (!value(p, p + len, depth + 1)) return false;
+          p += len;
+        }
+        return true;
+      }
+      default: return false;  // references, geo points, sentinels: the walker
+    }
+  }
+};
+
 }  // namespace
 
 void appendEncodedMap(const Map& fields, std::string& out) { out += encodeScratch(fields); }
@@ -515,6 +615,12 @@ bool decodeFields(std::string_view bytes, Map& out) {
 }
 
 bool checkEncodedMap(std::string_view bytes, bool* plain) {
+  FastCheck fast;
+  auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  if (fast.map(p, p + bytes.size(), 1)) {
+    *plain = true;
+    return true;
+  }
   Walker w{true};
   bool ok = w.map(bytes, nullptr);
   *plain = w.plain;
