@@ -10,11 +10,13 @@
 using namespace platform::docdb;
 using namespace platform::docdb::test;
 
-// The distribution's gRPC and abseil are not built with the thread sanitizer;
-// their own synchronisation is invisible to it. Our code stays checked.
+// The distribution's gRPC, abseil and leveldb are not built with the thread
+// sanitizer; their own synchronisation (leveldb's: a skip list read without
+// its writer lock) is invisible to it. Our code stays checked.
 extern "C" const char* __tsan_default_suppressions() {
   return "called_from_lib:libgrpc.so\n"
          "called_from_lib:libgpr.so\n"
+         "called_from_lib:libleveldb.so\n"
          "called_from_lib:libabsl_graphcycles_internal.so\n"
          "race:libgrpc.so\nrace:libgpr.so\nrace:libabsl_\nrace:grpc::\nrace:grpc_\nrace:absl::\n"
          "deadlock:libgrpc.so\ndeadlock:absl::\n";
