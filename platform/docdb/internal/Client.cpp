@@ -1099,7 +1099,16 @@ void Client::getDocuments(std::shared_ptr<const QueryPlan> query, Source source,
         } else if (st.ok()) {
           std::vector<Document> docs;
           self->applyServerDocuments(query.get(), nullptr, &resp, &docs);
-          snap = self->makeQuerySnapshot(self->overlayAndRun(*query, std::move(docs)), false);
+          bool newerInCache;
+          {
+            std::lock_guard c(self->cacheMu_);
+            newerInCache = self->maxCachedVersion_ > resp.read_version();
+          }
+          // A write acknowledged after the backend read is neither in the
+          // answer nor pending any more; the cache holds the newest of both.
+          snap = self->makeQuerySnapshot(newerInCache ? self->localQuery(*query)
+                                                      : self->overlayAndRun(*query, std::move(docs)),
+                                         false);
           self->recompute({query->collection.appending("_")}, out);
         } else if (source == Source::Default && isTransient(st)) {
           snap = self->makeQuerySnapshot(self->localQuery(*query), true);
