@@ -3,6 +3,7 @@
 #include <future>
 #include <mutex>
 
+#include "testsupport/AwaitSingle.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/projects/PlatformProvider2.h"
 #include "Tavrine/projects/testing/TestRemoteStorage.h"
@@ -17,12 +18,7 @@ namespace {
 namespace docdb = platform::docdb;
 namespace rx = platform::rx;
 
-template <class T>
-T await(const rx::Single<T>& single) {
-  std::promise<T> done;
-  single.subscribe([&](const T& v) { done.set_value(v); }, [&](std::exception_ptr e) { done.set_exception(e); });
-  return done.get_future().get();
-}
+using test::await;
 
 void put(platform::filestore::FileStore& store, const std::string& path) {
   std::promise<void> done;

@@ -1,3 +1,4 @@
+#include "testsupport/AwaitSingle.h"
 #include "Tavrine/modules/storage/FileCacher.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +34,7 @@ class FlakyFileManager : public FileManagerImpl {
   }
 };
 
-template <class T>
-T await(const platform::rx::Single<T>& single) {
-  std::promise<T> done;
-  single.subscribe([&](const T& v) { done.set_value(v); }, [&](std::exception_ptr e) { done.set_exception(e); });
-  return done.get_future().get();
-}
+using test::await;
 
 class FileCacherTest : public testing::Test {
  protected:

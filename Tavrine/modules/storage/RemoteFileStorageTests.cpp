@@ -1,3 +1,4 @@
+#include "testsupport/AwaitSingle.h"
 #include "Tavrine/modules/storage/RemoteFileStorage.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +20,7 @@ using namespace tavrine;
 
 namespace {
 
-template <class T>
-T await(const platform::rx::Single<T>& single) {
-  std::promise<T> done;
-  single.subscribe([&](const T& v) { done.set_value(v); }, [&](std::exception_ptr e) { done.set_exception(e); });
-  return done.get_future().get();
-}
+using test::await;
 
 // Stores an object remotely and waits until it is there.
 void put(platform::filestore::FileStore& store, const std::string& path, FileBytes data) {

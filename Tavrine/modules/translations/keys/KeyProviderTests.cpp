@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "testsupport/AwaitSingle.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyDbProvider.h"
 #include "Tavrine/shared/TavrineError.h"
@@ -14,12 +15,7 @@ namespace {
 
 namespace docdb = platform::docdb;
 
-template <class T>
-T await(const platform::rx::Single<T>& single) {
-  std::promise<T> done;
-  single.subscribe([&](const T& v) { done.set_value(v); }, [&](std::exception_ptr e) { done.set_exception(e); });
-  return done.get_future().get();
-}
+using test::await;
 
 class KeyDbProviderTest : public ::testing::Test {
  protected:

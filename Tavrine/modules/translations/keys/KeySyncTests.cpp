@@ -4,6 +4,7 @@
 #include <future>
 #include <thread>
 
+#include "testsupport/AwaitSingle.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/data/RemoteSync.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
@@ -64,12 +65,7 @@ class FakeRemoteSync : public RemoteSync {
   std::map<std::string, docdb::Timestamp> dates;
 };
 
-template <class T>
-T await(const rx::Single<T>& single) {
-  std::promise<T> done;
-  single.subscribe([&](const T& v) { done.set_value(v); }, [&](std::exception_ptr e) { done.set_exception(e); });
-  return done.get_future().get();
-}
+using test::await;
 
 class KeySyncTest : public ::testing::Test {
  protected:

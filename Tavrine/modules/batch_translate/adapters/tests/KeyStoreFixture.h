@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/AwaitSingle.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/modules/batch_translate/adapters/TranslationValueWriter.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
@@ -59,15 +60,7 @@ inline TranslationKeyViewModel key(const std::string& id, std::vector<Translatio
   return k;
 }
 
-template <class T>
-T await(const platform::rx::Single<T>& single) {
-  std::promise<T> done;
-  auto sub = single.subscribe([&](const T& v) { done.set_value(v); },
-                              [&](std::exception_ptr e) { done.set_exception(e); });
-  auto future = done.get_future();
-  if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) throw std::runtime_error("timed out");
-  return future.get();
-}
+using test::await;
 
 class KeyStoreFixture : public ::testing::Test {
  protected:
