@@ -78,7 +78,7 @@ class BenchProvider : public BaseProvider2<BenchRecord, BenchViewModel> {
   }
   std::optional<BenchRecord> dbModel(const platform::docdb::DocumentSnapshot& document,
                                      const DbQueryParams&) const override {
-    Map data = document.data();
+    Map data = document.dataCopy();
     data["id"] = document.documentID();
     return BenchRecord::initFromDictionary(std::move(data));
   }

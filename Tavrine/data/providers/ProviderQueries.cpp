@@ -14,7 +14,7 @@ std::optional<platform::docdb::Map> documentDataWithIds(
   for (const auto& [name, value] : parentIds) {
     if (!value) return std::nullopt;
   }
-  platform::docdb::Map data = document.data();
+  platform::docdb::Map data = document.dataCopy();
   for (const auto& [name, value] : parentIds) data[name] = *value;
   data["id"] = document.documentID();
   return data;

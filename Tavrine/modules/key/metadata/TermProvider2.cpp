@@ -59,7 +59,7 @@ platform::rx::Single<TermViewModel> TermProvider2::saveKeepingOtherLanguages(con
               auto self = weak.lock();
               if (!self) return;
               std::optional<platform::docdb::Map> stored;
-              if (status.ok() && snapshot.exists()) stored = snapshot.data();
+              if (status.ok() && snapshot.exists()) stored = snapshot.dataCopy();
               // The database's thread only hands over; the merge and the write run on the network queue.
               self->networkQueue->async([self, term, editedLocaleIds, observer, stored = std::move(stored)] {
                 TermViewModel merged = term;

@@ -35,7 +35,7 @@ rx::Single<std::optional<TranslationKeyDbModel>> TranslationKeyDbProvider::fetch
                                                          const docdb::DocumentSnapshot& snapshot, const docdb::Status& status) {
           auto self = weak.lock();
           if (!self) return;
-          auto data = status.ok() && snapshot.exists() ? std::optional<docdb::Map>(snapshot.data()) : std::nullopt;
+          auto data = status.ok() && snapshot.exists() ? std::optional<docdb::Map>(snapshot.dataCopy()) : std::nullopt;
           self->networkQueue->async([observer, status, data, projectId, keyId]() mutable {
             if (!status.ok()) {
               observer.onError(std::make_exception_ptr(TavrineError::cannotReadTranslationKey(status.message())));
