@@ -2,7 +2,7 @@
 
 #include "Tavrine/modules/export/generators/ExportTestSupport.h"
 #include "Tavrine/modules/export/model/BodyText.h"
-#include "Tavrine/modules/export/model/ExportFileSpecsCalculator.h"
+#include "Tavrine/modules/export/model/ExportOptionAvailability.h"
 #include "Tavrine/modules/export/model/ExportFormats.h"
 #include "Tavrine/modules/export/model/ExportResults.h"
 #include "Tavrine/modules/export/model/LocalizableContent.h"
@@ -48,8 +48,8 @@ TEST(ExportModel, ResultsPerFile) {
 }
 
 TEST(ExportModel, OptionsPerFormatAndDefaultPaths) {
-  const ExportFileSpecsCalculatorImpl calculator;
-  const auto csv = calculator.specs(SupportedExportFile::csv);
+  const ExportOptionAvailabilityCalculatorImpl calculator;
+  const auto csv = calculator.availability(SupportedExportFile::csv);
   EXPECT_EQ(csv.headerRowOption, HeaderRowOption::canHaveHeaderRow(1));
   EXPECT_EQ(csv.delimiterOption, DelimiterOption::hasDelimiter(","));
   EXPECT_EQ(csv.fieldEnclosedByOption, OptionalEscapeCharacter::character("\""));
@@ -57,14 +57,14 @@ TEST(ExportModel, OptionsPerFormatAndDefaultPaths) {
   EXPECT_EQ(csv.newLineOptions, (std::vector<NewLine>{NewLine::unixStyle, NewLine::windowsStyle}));
   for (const auto format : allCases<SupportedExportFile>()) {
     if (format == SupportedExportFile::csv) continue;
-    const auto specs = calculator.specs(format);
-    EXPECT_EQ(specs.headerRowOption, HeaderRowOption::notApplicable());
-    EXPECT_EQ(specs.delimiterOption, DelimiterOption::notApplicable());
-    EXPECT_EQ(specs.fieldEnclosedByOption, OptionalEscapeCharacter::notApplicable());
+    const auto offered = calculator.availability(format);
+    EXPECT_EQ(offered.headerRowOption, HeaderRowOption::notApplicable());
+    EXPECT_EQ(offered.delimiterOption, DelimiterOption::notApplicable());
+    EXPECT_EQ(offered.fieldEnclosedByOption, OptionalEscapeCharacter::notApplicable());
   }
-  EXPECT_TRUE(calculator.specs(SupportedExportFile::unrealEnginePo).defaultTableNameOption.isNotApplicable());
-  EXPECT_TRUE(calculator.specs(SupportedExportFile::variousLocalizableDocument).defaultTableNameOption.isNotApplicable());
-  EXPECT_EQ(calculator.specs(SupportedExportFile::unityXliff).fileVersionOptions,
+  EXPECT_TRUE(calculator.availability(SupportedExportFile::unrealEnginePo).defaultTableNameOption.isNotApplicable());
+  EXPECT_TRUE(calculator.availability(SupportedExportFile::variousLocalizableDocument).defaultTableNameOption.isNotApplicable());
+  EXPECT_EQ(calculator.availability(SupportedExportFile::unityXliff).fileVersionOptions,
             (std::vector<SupportedFileVersion>{SupportedFileVersion::version1_2, SupportedFileVersion::version2_0}));
 
   const DynamicPathHelperImpl helper;

@@ -7,7 +7,7 @@
 
 namespace tavrine {
 
-struct ExportFileSpecsAvailability {
+struct ExportOptionAvailability {
   HeaderRowOption headerRowOption = HeaderRowOption::notApplicable();
   DelimiterOption delimiterOption;
   TableNameOption defaultTableNameOption;
@@ -17,12 +17,12 @@ struct ExportFileSpecsAvailability {
   std::vector<SupportedPluralHandling> pluralHandlingOptions;
   std::vector<SupportedFileVersion> fileVersionOptions;
   std::vector<NewLine> newLineOptions;
-  friend bool operator==(const ExportFileSpecsAvailability&, const ExportFileSpecsAvailability&) = default;
+  friend bool operator==(const ExportOptionAvailability&, const ExportOptionAvailability&) = default;
 };
 
-class ExportFileSpecsCalculatorImpl {
+class ExportOptionAvailabilityCalculatorImpl {
  public:
-  ExportFileSpecsAvailability specs(SupportedExportFile format) const;
+  ExportOptionAvailability availability(SupportedExportFile format) const;
 };
 
 }  // namespace tavrine

@@ -1,13 +1,13 @@
-#include "Tavrine/modules/export/model/ExportFileSpecsCalculator.h"
+#include "Tavrine/modules/export/model/ExportOptionAvailability.h"
 
 namespace tavrine {
 
-ExportFileSpecsAvailability ExportFileSpecsCalculatorImpl::specs(SupportedExportFile format) const {
+ExportOptionAvailability ExportOptionAvailabilityCalculatorImpl::availability(SupportedExportFile format) const {
   using I = IndentationOption;
   using E = SupportedFileEncoding;
   using P = SupportedPluralHandling;
   using V = SupportedFileVersion;
-  ExportFileSpecsAvailability a;
+  ExportOptionAvailability a;
   a.indentationOptions = {I::notApplicable};
   a.fileEncodingOptions = {E::utf8};
   a.fileVersionOptions = {V::notApplicable};
