@@ -1,6 +1,5 @@
 #include "platform/plist/PropertyList.h"
 
-#include <unordered_set>
 #include <plist/plist.h>
 
 #include <cstdlib>
