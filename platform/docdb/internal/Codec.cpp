@@ -274,13 +274,6 @@ void encodeStoredDocument(std::string_view path, std::string_view fields, const 
   }
 }
 
-std::string encodeStoredDocument(const wire::Path& path, std::string_view fields, const Timestamp& updateTime,
-                                 int64_t version) {
-  std::string out;
-  encodeStoredDocument(path.SerializeAsString(), fields, updateTime, version, out);
-  return out;
-}
-
 void encodeCachedDocument(std::string_view path, const Timestamp& updateTime, int64_t version,
                           const std::string_view* fields, std::string& out) {
   out.clear();

@@ -58,11 +58,8 @@ void splitRawPath(std::string_view path, std::vector<std::string_view>* segments
 Write decodeRawWrite(const RawWrite& w);
 
 // A serialised wire::Document from its parts, the fields already serialised
-// (saves decoding and re-encoding them).
-std::string encodeStoredDocument(const wire::Path& path, std::string_view fields, const Timestamp& updateTime,
-                                 int64_t version);
-// The same, into `out` (cleared first; its memory is reused); `path` is a
-// serialised wire::Path.
+// (saves decoding and re-encoding them), into `out` (cleared first; its
+// memory is reused); `path` is a serialised wire::Path.
 void encodeStoredDocument(std::string_view path, std::string_view fields, const Timestamp& updateTime,
                           int64_t version, std::string& out);
 

@@ -598,8 +598,6 @@ class FastCheck {
 
 }  // namespace
 
-void appendEncodedMap(const Map& fields, std::string& out) { out += encodeScratch(fields); }
-
 std::string encodeFields(const Map& fields) { return std::string(encodeScratch(fields)); }
 
 std::string_view encodeFieldsScratch(const Map& fields) { return encodeScratch(fields); }

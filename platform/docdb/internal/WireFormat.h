@@ -12,8 +12,7 @@
 
 namespace platform::docdb::internal {
 
-// Appends the serialised wire::MapValue of `fields`.
-void appendEncodedMap(const Map& fields, std::string& out);
+// The serialised wire::MapValue of `fields`.
 std::string encodeFields(const Map& fields);
 // The same bytes in a buffer of this thread's, valid until its next call.
 std::string_view encodeFieldsScratch(const Map& fields);
