@@ -20,19 +20,6 @@ namespace rx = platform::rx;
 
 using test::await;
 
-void put(platform::filestore::FileStore& store, const std::string& path) {
-  std::promise<void> done;
-  store.putData(path, {1, 2, 3}, "image/png", [&](auto, auto) { done.set_value(); });
-  done.get_future().wait();
-}
-
-// Every storage call fails, retries included.
-platform::filestore::FileStoreImpl::TestSwitches unreachable() {
-  platform::filestore::FileStoreImpl::TestSwitches switches;
-  switches.transientFailures = 100;
-  return switches;
-}
-
 class PlatformProviderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -93,7 +80,7 @@ class PlatformProviderTest : public ::testing::Test {
 };
 
 TEST_F(PlatformProviderTest, ReadsSortedPlatformsOnceTheirIconsAreCached) {
-  put(*storage.store, "projects/P1/platform_icons/a.png");
+  storage.put("projects/P1/platform_icons/a.png");
   auto docs = ref->projectReference.subCollection(ProjectSubCollection::platforms, "P1");
   docs.document("w").setData({{"name", "web"}, {"projectId", "P2"}, {"id", "other"}});
   docs.document("a").setData({{"name", "Android"}, {"iconRemotePath", "projects/P1/platform_icons/a.png"}});
@@ -136,13 +123,13 @@ TEST_F(PlatformProviderTest, NewPlatformUploadsItsIconBeforeTheDocument) {
 }
 
 TEST_F(PlatformProviderTest, ReplacingAnIconDeletesTheOldOneOnlyAfterTheUpload) {
-  put(*storage.store, "projects/P1/platform_icons/old.png");
+  storage.put("projects/P1/platform_icons/old.png");
   auto p = existing("projects/P1/platform_icons/new.png");
   p.previousIconRelativePath = "projects/P1/platform_icons/old.png";
   p.temporaryIconReference = image();
 
   // The upload fails: the old icon and the stored document stay.
-  storage.store->setTestSwitches(unreachable());
+  storage.makeUnreachable();
   EXPECT_ANY_THROW(await(provider->save(p)));
   EXPECT_TRUE(storage.stored("projects/P1/platform_icons/old.png"));
   EXPECT_TRUE(stored("pl1").empty());
@@ -163,7 +150,7 @@ TEST_F(PlatformProviderTest, ReplacingAnIconDeletesTheOldOneOnlyAfterTheUpload) 
 }
 
 TEST_F(PlatformProviderTest, DeleteMarksTheDocumentAndRemovesTheIcon) {
-  put(*storage.store, "projects/P1/platform_icons/i.png");
+  storage.put("projects/P1/platform_icons/i.png");
   auto p = existing("projects/P1/platform_icons/i.png");
   await(provider->save(p));
   auto deleted = await(provider->deletePlatform(p.markedDeleted("u2")));
@@ -175,7 +162,7 @@ TEST_F(PlatformProviderTest, DeleteMarksTheDocumentAndRemovesTheIcon) {
   EXPECT_EQ(*doc.at("modifiedBy").ifString(), "u2");
 
   // Without an icon the storage is not asked.
-  storage.store->setTestSwitches(unreachable());
+  storage.makeUnreachable();
   EXPECT_TRUE(await(provider->deletePlatform(existing("").markedDeleted("u2"))).isDeleted);
 }
 

@@ -2,6 +2,7 @@
 // Remote file storage over an embedded file store in a temporary folder,
 // with the test file cacher, for the providers that move icons and files.
 
+#include <future>
 #include <memory>
 
 #include "Tavrine/modules/storage/ImageCompressor.h"
@@ -30,6 +31,20 @@ struct TestRemoteStorage {
   bool stored(const std::string& path) const {
     auto local = store->localPath(path);
     return local && std::filesystem::exists(*local);
+  }
+
+  // Stores a small object at `path` and waits until it is there.
+  void put(const std::string& path) const {
+    std::promise<void> done;
+    store->putData(path, {1, 2, 3}, "application/octet-stream", [&](auto, auto) { done.set_value(); });
+    done.get_future().wait();
+  }
+
+  // Every storage call fails from now on, retries included.
+  void makeUnreachable() const {
+    platform::filestore::FileStoreImpl::TestSwitches switches;
+    switches.transientFailures = 1000;
+    store->setTestSwitches(switches);
   }
 };
 

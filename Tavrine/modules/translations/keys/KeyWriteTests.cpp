@@ -25,18 +25,6 @@ namespace rx = platform::rx;
 
 using test::await;
 
-void put(platform::filestore::FileStore& store, const std::string& path) {
-  std::promise<void> done;
-  store.putData(path, {1, 2, 3}, "image/jpg", [&](auto, auto) { done.set_value(); });
-  done.get_future().wait();
-}
-
-platform::filestore::FileStoreImpl::TestSwitches unreachable() {
-  platform::filestore::FileStoreImpl::TestSwitches switches;
-  switches.transientFailures = 1000;
-  return switches;
-}
-
 class KeyWriteTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -109,7 +97,7 @@ TEST_F(KeyWriteTest, NewKeyStoresItsScreenshotsBeforeTheDocument) {
   k.screenshots = {shot("s1"), shot("s2")};
 
   // A screenshot that cannot be stored keeps the key document unwritten.
-  storage.store->setTestSwitches(unreachable());
+  storage.makeUnreachable();
   EXPECT_ANY_THROW(await(provider->save(k)));
   EXPECT_TRUE(storedKey("greeting").empty());
 
@@ -147,8 +135,8 @@ TEST_F(KeyWriteTest, DeletionRemovesScreenshotFilesAndKeepsGoingWhenTheyCannotBe
   EXPECT_EQ(*storedKey("greeting").at("basePhrase").ifString(), "Hello");  // only three fields are written
 
   // The storage refuses: the key is deleted all the same, with one logged error.
-  put(*storage.store, "projects/P1/keys/greeting/screenshots/s1.jpg");
-  storage.store->setTestSwitches(unreachable());
+  storage.put("projects/P1/keys/greeting/screenshots/s1.jpg");
+  storage.makeUnreachable();
   crashes->clear();
   await(provider->update(deleted));
   EXPECT_EQ(crashes->errors().size(), 1u);
