@@ -9,7 +9,6 @@
 #include "Tavrine/modules/storage/RemoteFileStorage.h"
 #include "Tavrine/shared/TextCompare.h"
 #include "Tavrine/shared/TextUtils.h"
-#include "platform/rx/ops/Combine.h"
 
 namespace tavrine {
 
@@ -57,17 +56,10 @@ auto PlatformProvider2::convert(const DbModels& dbModels) const -> rx::Observabl
       observer.onNext(platforms);
       return rx::Disposable();
     }
-    // The list waits until each icon is in the local cache; a download that
-    // fails is logged by the storage and does not hold the list back.
-    std::vector<rx::Single<bool>> icons;
-    icons.reserve(platforms.size());
-    for (const auto& platform : platforms) {
-      icons.push_back(self.remoteFileStorage->downloadAndReturnFileFailingSilently(platform.iconRelativePath, platform)
-                          .map([](const auto&) { return true; }));
-    }
-    return rx::zip(std::move(icons)).subscribe([observer, platforms](const std::vector<bool>&) {
-      observer.onNext(platforms);
-    });
+    // The list waits until each icon is in the local cache.
+    return self.remoteFileStorage
+        ->cacheFilesFailingSilently(platforms, [](const PlatformViewModel& p) { return p.iconRelativePath; })
+        .subscribe([observer, platforms](bool) { observer.onNext(platforms); });
   });
 }
 

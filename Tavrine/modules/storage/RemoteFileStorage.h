@@ -14,12 +14,14 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Tavrine/modules/storage/FileCacher.h"
 #include "Tavrine/modules/storage/UploadFileKind.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "platform/filestore/StorageReference.h"
 #include "platform/images/RgbaImage.h"
+#include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/Transform.h"
 #include "platform/rx/Scheduler.h"
 #include "platform/rx/Single.h"
@@ -82,6 +84,17 @@ class RemoteFileStorageImpl : public std::enable_shared_from_this<RemoteFileStor
       const std::string& relativePath, const Record& record) {
     return downloadBytesSilently(relativePath, RemoteFileDownloadLimit<Record>::maxBytes)
         .map([record](const std::optional<FileBytes>& bytes) { return std::make_pair(record, bytes); });
+  }
+  // Succeeds once each record's file is in the local cache; a download that
+  // fails is logged and holds nothing back.
+  template <class Record, class PathOf>
+  platform::rx::Single<bool> cacheFilesFailingSilently(const std::vector<Record>& records, PathOf pathOf) {
+    std::vector<platform::rx::Single<bool>> files;
+    files.reserve(records.size());
+    for (const auto& record : records) {
+      files.push_back(downloadAndReturnFileFailingSilently(pathOf(record), record).map([](const auto&) { return true; }));
+    }
+    return platform::rx::zip(std::move(files)).map([](const std::vector<bool>&) { return true; });
   }
 
   platform::rx::Single<bool> deleteFile(const std::string& relativePath);

@@ -11,7 +11,6 @@
 #include "Tavrine/modules/storage/FileCacher.h"
 #include "Tavrine/modules/storage/RemoteFileStorage.h"
 #include "Tavrine/shared/TextUtils.h"
-#include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/Errors.h"
 
 namespace tavrine {
@@ -79,14 +78,9 @@ auto ScreenshotProvider2::convert(const DbModels& dbModels) const -> rx::Observa
       observer.onNext(screenshots);
       return rx::Disposable();
     }
-    std::vector<rx::Single<bool>> images;
-    for (const auto& s : screenshots) {
-      images.push_back(self.remoteFileStorage->downloadAndReturnFileFailingSilently(s.relativePath, s)
-                           .map([](const auto&) { return true; }));
-    }
-    return rx::zip(std::move(images)).subscribe([observer, screenshots](const std::vector<bool>&) {
-      observer.onNext(screenshots);
-    });
+    return self.remoteFileStorage
+        ->cacheFilesFailingSilently(screenshots, [](const ScreenshotViewModel& s) { return s.relativePath; })
+        .subscribe([observer, screenshots](bool) { observer.onNext(screenshots); });
   });
 }
 
