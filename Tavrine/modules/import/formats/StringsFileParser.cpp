@@ -13,13 +13,6 @@ bool isUnquotedChar(char c) {
          c == '+' || c == '/' || c == ':' || c == '.' || c == '-' || static_cast<unsigned char>(c) >= 0x80;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 class Parser {
  public:
   explicit Parser(std::string_view text) : t_(text) {}
@@ -108,8 +101,8 @@ class Parser {
         case 'u': {
           char32_t code = 0;
           int digits = 0;
-          while (digits < 4 && !atEnd() && hexValue(t_[i_]) >= 0) {
-            code = code * 16 + static_cast<char32_t>(hexValue(t_[i_++]));
+          while (digits < 4 && !atEnd() && hexDigit(t_[i_]) >= 0) {
+            code = code * 16 + static_cast<char32_t>(hexDigit(t_[i_++]));
             ++digits;
           }
           if (digits == 0) {
@@ -122,7 +115,7 @@ class Parser {
             char32_t low = 0;
             bool ok = true;
             for (int k = 0; k < 4; ++k) {
-              const int h = i_ + 2 + k < t_.size() ? hexValue(t_[i_ + 2 + k]) : -1;
+              const int h = i_ + 2 + k < t_.size() ? hexDigit(t_[i_ + 2 + k]) : -1;
               if (h < 0) ok = false;
               low = low * 16 + static_cast<char32_t>(h < 0 ? 0 : h);
             }
@@ -165,7 +158,7 @@ class Parser {
       if (close == std::string_view::npos) return false;
       for (auto k = i_ + 1; k < close; ++k) {
         const char d = t_[k];
-        if (hexValue(d) < 0 && d != ' ' && d != '\t' && d != '\n' && d != '\r') return false;
+        if (hexDigit(d) < 0 && d != ' ' && d != '\t' && d != '\n' && d != '\r') return false;
       }
       i_ = close + 1;
       out.reset();

@@ -10,14 +10,6 @@
 namespace tavrine {
 namespace {
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-
 // Text nodes are decoded; inline markup (<b>, <xliff:g>) is kept as written.
 std::string elementText(const pugi::xml_node& element) {
   std::string out;

@@ -139,13 +139,6 @@ std::string withoutPreviousValueLines(const std::string& section) {
 
 namespace {
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The C escapes a PO string may hold; an unknown one keeps its backslash.
 // Octal and hex escapes give bytes, which are kept only when the whole text
 // stays UTF-8 (the caller asks again with `numeric` false otherwise).

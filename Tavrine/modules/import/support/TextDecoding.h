@@ -22,6 +22,9 @@ bool hasUtf16ByteOrderMark(std::string_view bytes);
 
 namespace tavrine {
 
+// The value of a hexadecimal digit, or -1 for any other character.
+int hexDigit(char c);
+
 // Appends one code point as UTF-8.
 void appendUtf8(std::string& out, char32_t c);
 
