@@ -136,9 +136,7 @@ LocalizableContentExportResult LocalizedAssetGeneratorImpl::exportLocalizedAsset
     }
     KeyWithExportResults keyResult{key, {}, false};
     for (const auto& language : languages) {
-      const auto forms = pluralForms(language.baseLanguage);
-      const bool hasOne = std::find(forms.begin(), forms.end(), PluralForm::one) != forms.end();
-      const std::string id = language.localeId + "|~|" + (hasOne ? "one" : "other");
+      const std::string id = translationValueId(language.localeId, toRaw(singularForm(language.baseLanguage)));
       const auto found = key.translationValues.find(id);
       const TranslationValueViewModel value = found != key.translationValues.end()
                                                   ? found->second

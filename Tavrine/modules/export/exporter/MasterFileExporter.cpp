@@ -207,10 +207,6 @@ std::string MasterFileExporterImpl::expandedPath(const SerializedExportFile& fil
   return path;
 }
 
-std::optional<std::string> MasterFileExporterImpl::archiveEntryPath(const SerializedExportFile& file, std::string* why) const {
-  return relativeExportPath(expandedPath(file, ExportFileDelivery::zipArchive), why);
-}
-
 std::optional<std::filesystem::path> MasterFileExporterImpl::fileSystemPath(const SerializedExportFile& file,
                                                                             std::string* why) const {
   return confinedTemplatePath(parser_, pathTemplateFor(file, ExportFileDelivery::fileSystem),
@@ -224,16 +220,15 @@ std::optional<TavrineError> MasterFileExporterImpl::addFiles(ZipArchiveWriter& a
   const ZipFileArchiverImpl archiver;
   std::optional<TavrineError> first;
   for (const auto& file : files) {
-    const auto entry = archiveEntryPath(file);
+    const auto path = expandedPath(file, ExportFileDelivery::zipArchive);
+    const auto entry = relativeExportPath(path);
     ZipAddResult added;
     if (entry) {
       added = archiver.addSerializedExportFile(archive, file, *entry, progress);
     } else {
-      added = {SingleContentExportResult::fileEncodingFailed,
-               TavrineError::exportFileCannotBeConvertedToUtf8(expandedPath(file, ExportFileDelivery::zipArchive))};
+      added = {SingleContentExportResult::fileEncodingFailed, TavrineError::exportFileCannotBeConvertedToUtf8(path)};
     }
-    result.record({file.targetLanguage, file.targetFileFormat, file.associatedExportFile,
-                   entry.value_or(expandedPath(file, ExportFileDelivery::zipArchive))},
+    result.record({file.targetLanguage, file.targetFileFormat, file.associatedExportFile, entry.value_or(path)},
                   added.result);
     if (added.error) {
       logEvent(LogEvent::failureToAddFileToZipArchiveWhileExporting, std::make_exception_ptr(*added.error),

@@ -52,9 +52,6 @@ class MasterFileExporterImpl {
   // generator fails: a failing file never becomes an empty one.
   std::vector<SerializedExportFile> generateExportFiles(ExportProgress* progress) const;
 
-  // The entry name of a file in the archive; none, with the reason, when the
-  // expanded template would leave the archive root.
-  std::optional<std::string> archiveEntryPath(const SerializedExportFile& file, std::string* why = nullptr) const;
   // Where a file goes in a file-system export: below the fixed folder of its
   // template, never outside it.
   std::optional<std::filesystem::path> fileSystemPath(const SerializedExportFile& file, std::string* why = nullptr) const;

@@ -72,10 +72,7 @@ std::string jsonPluralString(const PluralTexts& texts) {
 }
 
 std::string singularText(const TranslationKeyViewModel& key, const KnownLanguage& language) {
-  const auto forms = pluralForms(language.baseLanguage);
-  const PluralForm singular =
-      std::find(forms.begin(), forms.end(), PluralForm::one) != forms.end() ? PluralForm::one : PluralForm::other;
-  const auto* value = findValue(key, language.localeId, singular);
+  const auto* value = findValue(key, language.localeId, singularForm(language.baseLanguage));
   return value ? value->phrase.string : std::string();
 }
 

@@ -5,23 +5,21 @@
 
 #include "Tavrine/modules/export/generators/PluralEncoding.h"
 #include "Tavrine/modules/export/generators/StringsFileGenerator.h"
+#include "Tavrine/modules/import/options/CharacterEscaper.h"
 
 namespace tavrine {
 
 namespace {
 
+// The shared XML escaping, plus the line feed, which an attribute value would
+// otherwise fold into a space.
 std::string escaped(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '\'': out += "&apos;"; break;
-      case '"': out += "&quot;"; break;
-      case '\n': out += "&#10;"; break;
-      default: out += c;
+  for (char c : CharacterEscaperImpl().escape(text, SupportedExportFile::androidXml)) {
+    if (c == '\n') {
+      out += "&#10;";
+    } else {
+      out += c;
     }
   }
   return out;

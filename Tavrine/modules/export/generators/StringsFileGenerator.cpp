@@ -1,22 +1,9 @@
 #include "Tavrine/modules/export/generators/StringsFileGenerator.h"
 #include "Tavrine/shared/TextUtils.h"
 
+#include "Tavrine/modules/import/options/CharacterEscaper.h"
+
 namespace tavrine {
-
-namespace {
-
-// The backslash goes first so the one added before a quote stays single.
-std::string escapeStrings(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '\\' || c == '"') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
-}  // namespace
 
 std::string tableNameOf(const TranslationKeyViewModel& key, const std::string& fallback) {
   const auto it = key.customAttributes.find(std::string(TranslationKeyViewModel::tableNameAttributeKey));
@@ -35,6 +22,7 @@ void StringsFileGeneratorImpl::generateTable(const std::string& tableName,
                                              std::vector<SerializedExportFile>& results) const {
   const std::string fallback = fallbackTableName(options, "Localizable");
   const std::string_view nl = lineBreak(options.newLine);
+  const CharacterEscaperImpl escaper;
   std::string content;
   for (const auto& key : keys) {
     if (tableNameOf(key, fallback) != tableName) continue;
@@ -52,9 +40,9 @@ void StringsFileGeneratorImpl::generateTable(const std::string& tableName,
       content += nl;
     }
     content += '"';
-    content += escapeStrings(key.id);
+    content += escaper.escape(key.id, SupportedExportFile::appleStrings);
     content += "\" = \"";
-    content += escapeStrings(value);
+    content += escaper.escape(value, SupportedExportFile::appleStrings);
     content += "\";";
     content += nl;
   }
