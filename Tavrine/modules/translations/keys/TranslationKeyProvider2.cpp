@@ -12,7 +12,6 @@
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/data/RecordFields.h"
 #include "Tavrine/data/RemoteSync.h"
-#include "Tavrine/data/coded/KeySubCollection.h"
 #include "Tavrine/modules/storage/FileCacher.h"
 #include "Tavrine/modules/storage/RemoteFileStorage.h"
 #include "Tavrine/modules/translations/keys/KeyIdRules.h"
@@ -510,11 +509,7 @@ rx::Single<TranslationKeyViewModel> TranslationKeyProvider2::save(const Translat
     auto screenshots = d_.screenshotProvider;
     stored = stored.flatMap([screenshots, scheduler](const TranslationKeyViewModel& k) {
       std::vector<rx::Observable<ScreenshotViewModel>> saves;
-      for (const auto& shot : k.screenshots) {
-        auto collection = screenshots->reference->nestedCollection(
-            shot.projectId, ProjectSubCollection::translationKeys, shot.keyId, KeySubCollection::screenshots);
-        saves.push_back(screenshots->uploadImageAndSave(shot, screenshots->networkScheduler, collection).asObservable());
-      }
+      for (const auto& shot : k.screenshots) saves.push_back(screenshots->save(shot).asObservable());
       return rx::combineLatest(std::move(saves))
           .take(1)
           .asSingle()
