@@ -12,7 +12,7 @@ namespace {
 
 using nlohmann::json;
 
-// A required text: missing keys and other types throw.
+// A required text: missing keys, other types and a non-object j all throw.
 std::string text(const json& j, const char* key) { return j.at(key).get<std::string>(); }
 
 std::optional<std::string> optionalText(const json& j, const char* key) {
@@ -26,10 +26,6 @@ std::vector<T> array(const json& j, const char* key) {
   const auto& a = j.at(key);
   if (!a.is_array()) throw json::type_error::create(302, std::string("\"") + key + "\" is not an array", &a);
   return a.get<std::vector<T>>();
-}
-
-void requireObject(const json& j) {
-  if (!j.is_object()) throw json::type_error::create(302, "expected an object", &j);
 }
 
 std::vector<TranslationValueViewModel> valuesWith(const IneligibleTranslations& values,
@@ -72,7 +68,6 @@ void to_json(json& j, const TranslationTarget& v) {
 }
 
 void from_json(const json& j, TranslationTarget& v) {
-  requireObject(j);
   v.id = text(j, "id");
   v.languageCode = text(j, "languageCode");
   v.englishNameCountryAndIdentifier = optionalText(j, "englishNameCountryAndIdentifier");
@@ -88,7 +83,6 @@ void to_json(json& j, const TranslateHttpRequest& v) {
 }
 
 void from_json(const json& j, TranslateHttpRequest& v) {
-  requireObject(j);
   v.key = text(j, "key");
   v.projectId = optionalText(j, "projectId");
   v.sourceText = text(j, "sourceText");
@@ -102,7 +96,6 @@ void to_json(json& j, const TranslatedTarget& v) {
 }
 
 void from_json(const json& j, TranslatedTarget& v) {
-  requireObject(j);
   v.id = text(j, "id");
   v.languageCode = text(j, "languageCode");
   v.translatedText = text(j, "translatedText");
@@ -116,7 +109,6 @@ void to_json(json& j, const TranslateHttpResponse& v) {
 }
 
 void from_json(const json& j, TranslateHttpResponse& v) {
-  requireObject(j);
   v.key = text(j, "key");
   v.sourceText = text(j, "sourceText");
   v.sourceLanguageCode = text(j, "sourceLanguageCode");
@@ -128,7 +120,6 @@ void to_json(json& j, const BatchTranslateHttpRequest& v) {
 }
 
 void from_json(const json& j, BatchTranslateHttpRequest& v) {
-  requireObject(j);
   v.provider = j.at("provider").get<MachineTranslationProvider>();
   v.projectId = text(j, "projectId");
   v.requests = array<TranslateHttpRequest>(j, "requests");
@@ -139,7 +130,6 @@ void to_json(json& j, const FailedTranslateHttpResponse& v) {
 }
 
 void from_json(const json& j, FailedTranslateHttpResponse& v) {
-  requireObject(j);
   v.key = text(j, "key");
   v.errorCode = text(j, "errorCode");
   v.errorMessage = text(j, "errorMessage");
@@ -150,7 +140,6 @@ void to_json(json& j, const BatchTranslateHttpResponse& v) {
 }
 
 void from_json(const json& j, BatchTranslateHttpResponse& v) {
-  requireObject(j);
   v.translations = array<TranslateHttpResponse>(j, "translations");
   v.failures = array<FailedTranslateHttpResponse>(j, "failures");
 }
