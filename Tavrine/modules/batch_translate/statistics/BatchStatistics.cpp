@@ -114,7 +114,7 @@ BatchStatisticsViewModel BatchStatisticsCalculatorImpl::countGroup(const Keys& k
     for (const auto& language : project.additionalLanguages) {
       if (language == project.baseLanguage || !languages.contains(language)) continue;
       if (!translatable) translatable = translatability->translatableLanguages(key.features, project, true);
-      if (translatable->empty() || !isTranslatable(*translatable, language)) continue;
+      if (!isTranslatable(*translatable, language)) continue;
       const std::int64_t n = blankCount(key, language);
       if (n < 1) continue;
       keyBlanks += n;
@@ -144,7 +144,6 @@ std::size_t std::hash<tavrine::BatchStatisticsViewModel>::operator()(const tavri
   for (const auto& [language, n] : s.blankTranslationsPerLanguage)
     perLanguage += std::hash<tavrine::KnownLanguage>()(language) * 31 + static_cast<std::size_t>(n);
   tavrine::hashCombine(h, perLanguage);
-  tavrine::hashCombine(h, s.excludedKeys.size());
-  for (const auto& key : s.excludedKeys) tavrine::hashCombine(h, key);
+  tavrine::hashCombine(h, s.excludedKeys);
   return h;
 }
