@@ -4,6 +4,7 @@
 #include <unicode/unistr.h>
 
 #include "Tavrine/filters/MemberLiteViewModel.h"
+#include "Tavrine/modules/key/metadata/TranslationIssueInfo.h"
 #include "Tavrine/modules/key/metadata/StatusViewModel.h"
 #include "Tavrine/projects/KnownLanguage.h"
 #include "Tavrine/shared/DateFormatting.h"
@@ -84,25 +85,12 @@ std::string languageListSummary(int limit, const std::vector<KnownLanguage>& lan
 }
 
 std::string issueListSummary(int limit, const std::vector<TranslationIssue>& issues) {
-  return summaryOf(limit, issues, issueLabel);
+  return summaryOf(limit, issues, [](TranslationIssue issue) { return localizedTitle(issue); });
 }
 
 std::string memberListSummary(int limit, const std::vector<MemberLiteViewModel>& members) {
   return summaryOf(limit, members,
                    [](const MemberLiteViewModel& m) { return shortPersonName(m.firstName, m.lastName); });
-}
-
-std::string issueLabel(TranslationIssue issue) {
-  switch (issue) {
-    case TranslationIssue::missingPlaceholder: return platform::strings::localized("missing_placeholder");
-    case TranslationIssue::incorrectPlaceholderFormat: return platform::strings::localized("incorrect_placeholder");
-    case TranslationIssue::caseMismatch: return platform::strings::localized("case_mismatch");
-    case TranslationIssue::missingPunctuation: return platform::strings::localized("missing_punctuation");
-    case TranslationIssue::incorrectSpelling: return platform::strings::localized("incorrect_spelling");
-    case TranslationIssue::overCharLimit: return platform::strings::localized("over_char_limit");
-    case TranslationIssue::translatedByBot: return platform::strings::localized("translated_by_bot");
-  }
-  return {};
 }
 
 std::string shortPersonName(const std::string& firstName, const std::string& lastName) {

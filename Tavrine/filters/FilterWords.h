@@ -29,7 +29,6 @@ std::string issueListSummary(int limit, const std::vector<TranslationIssue>& iss
 // Members by their short names.
 std::string memberListSummary(int limit, const std::vector<MemberLiteViewModel>& members);
 
-std::string issueLabel(TranslationIssue issue);
 // A member's short name: the given name, else the family name.
 std::string shortPersonName(const std::string& firstName, const std::string& lastName);
 
