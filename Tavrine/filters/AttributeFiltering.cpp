@@ -223,15 +223,9 @@ TranslationAttributesFiltering TranslationAttributesFiltering::restored(const Fi
   LanguageFilteringSubject languages;
   if (filter.scopedLanguages) {
     languages.filteringMethod = filter.scopedLanguages->method;
-    const auto& known = languageProvider.allKnownLanguages();
-    for (std::string id : filter.scopedLanguages->ids) {
-      std::replace(id.begin(), id.end(), '-', '_');
-      if (id == KnownLanguage::allLanguagesLocaleId) {
-        languages.selectedLanguages.push_back(KnownLanguage::makeAllLanguages());
-        continue;
-      }
-      auto found = known.find(id);
-      if (found != known.end() && !found->second.isUnknown()) languages.selectedLanguages.push_back(found->second);
+    for (const auto& id : filter.scopedLanguages->ids) {
+      KnownLanguage language = languageProvider.languageForStoredLocaleId(id);
+      if (!language.isUnknown()) languages.selectedLanguages.push_back(std::move(language));
     }
   }
   return {stringSubject(filter.translation),
