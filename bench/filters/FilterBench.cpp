@@ -99,5 +99,4 @@ BENCHMARK_CAPTURE(BM_ApplyFiveCriteria, matchAny, FilterTechnique::matchAny, tru
 }  // namespace
 }  // namespace tavrine
 
-
 BENCHMARK_MAIN();
