@@ -49,13 +49,6 @@ class ActionCell : public BaseCollectionViewCell {
   void prepareForReuse() override;
 };
 
-class HeaderInfoDelegate {
- public:
-  virtual ~HeaderInfoDelegate() = default;
-  virtual void didRequestInfo(const HeaderWithTitleViewModel& viewModel) = 0;
-  virtual void didTapSectionButton(int referencingSection) = 0;
-};
-
 class HeaderTCell : public BaseTableViewCell {
   Q_OBJECT
  public:

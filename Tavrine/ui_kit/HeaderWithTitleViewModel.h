@@ -16,4 +16,12 @@ struct HeaderWithTitleViewModel {
   bool operator==(const HeaderWithTitleViewModel&) const = default;
 };
 
+// The delegate of header rows: the info button passes the header's view model.
+class HeaderInfoDelegate {
+ public:
+  virtual ~HeaderInfoDelegate() = default;
+  virtual void didRequestInfo(const HeaderWithTitleViewModel& viewModel) = 0;
+  virtual void didTapSectionButton(int referencingSection) = 0;
+};
+
 }  // namespace tavrine

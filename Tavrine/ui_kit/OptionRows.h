@@ -29,12 +29,6 @@ class IdentifiableOptionWithNameDelegate {
   virtual void didRequestOptionDetails(const IdentifiableOptionWithName& option) = 0;
 };
 
-class HeaderInfoDelegate {
- public:
-  virtual ~HeaderInfoDelegate() = default;
-  virtual void didTapHeaderInfo(const std::optional<std::string>& infoText) = 0;
-};
-
 class EntityTransactionDelegate {
  public:
   virtual ~EntityTransactionDelegate() = default;

@@ -22,6 +22,7 @@
 #include "Tavrine/modules/batch_translate/jobs/BatchJobRecords.h"
 #include "Tavrine/modules/batch_translate/statistics/BatchStatistics.h"
 #include "Tavrine/ui_kit/BaseViewAdapter2.h"
+#include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "platform/rx/PublishRelay.h"
 
@@ -141,7 +142,8 @@ class BatchTranslateAdapter : public BaseViewAdapter2<DummyDbModel, NoEntity, Ba
   void didSelectOption(const IdentifiableOptionWithName& option) override;
   void didDeselectOption(const IdentifiableOptionWithName& option) override;
   void didRequestOptionDetails(const IdentifiableOptionWithName&) override {}
-  void didTapHeaderInfo(const std::optional<std::string>& infoText) override { showHeaderInfo(infoText); }
+  void didRequestInfo(const HeaderWithTitleViewModel& header) override { showHeaderInfo(header.infoButtonText); }
+  void didTapSectionButton(int) override {}
   void didRequestTransaction(TransactionMode purpose) override;
   void didRequestDeletion() override { startBulkJob(BatchJobOption::erase); }
   void didInteractWithFooter(const std::string&) override {}

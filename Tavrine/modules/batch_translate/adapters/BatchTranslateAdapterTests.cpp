@@ -282,8 +282,10 @@ TEST_F(BatchTranslateAdapterTest, ButtonsPermissionsAndInfo) {
   InfoDictionary::setValueForTesting("SchemeName", "desk-prod");
   EXPECT_TRUE(rows<EntityDeleteViewModel>(Section::eraseTranslationsButton).empty());
 
-  adapter->didTapHeaderInfo(std::nullopt);
-  adapter->didTapHeaderInfo(std::string("why"));
+  adapter->didRequestInfo(HeaderWithTitleViewModel{});
+  HeaderWithTitleViewModel explained;
+  explained.infoButtonText = "why";
+  adapter->didRequestInfo(explained);
   std::lock_guard lock(screen->mutex);
   ASSERT_EQ(screen->alerts.size(), 1u);
   EXPECT_EQ(screen->alerts[0], (InfoAlert{localized("common_learn_more"), "why", std::nullopt}));
