@@ -1,7 +1,7 @@
 #pragma once
 // Feeding fields into one hash, in order: values hash with std::hash, an
 // optional as a presence marker (0, or 1 then its value), a sequence as its
-// count then its elements.
+// count then its elements. Unordered sets and maps hash order-free.
 
 #include <cstddef>
 #include <functional>
@@ -29,6 +29,25 @@ template <class T>
 void hashCombine(std::size_t& seed, const std::vector<T>& values) {
   hashMix(seed, values.size());
   for (const auto& v : values) hashCombine(seed, v);
+}
+
+// A hash of an unordered set or map that does not depend on the order of
+// iteration: its size plus the sum of its members' hashes (an entry's hash
+// is its key and value combined).
+template <class Container>
+std::size_t unorderedHash(const Container& members) {
+  std::size_t sum = members.size();
+  for (const auto& member : members) {
+    if constexpr (requires { typename Container::mapped_type; }) {
+      std::size_t entry = 0;
+      hashCombine(entry, member.first);
+      hashCombine(entry, member.second);
+      sum += entry;
+    } else {
+      sum += std::hash<typename Container::value_type>{}(member);
+    }
+  }
+  return sum;
 }
 
 }  // namespace tavrine

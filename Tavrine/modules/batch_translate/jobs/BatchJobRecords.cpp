@@ -12,21 +12,10 @@ std::string name(BatchTranslateJobStatus status) {
 
 }  // namespace tavrine
 
-namespace {
-
-template <class Set>
-std::size_t unorderedHash(const Set& set) {
-  std::size_t sum = 0;
-  for (const auto& item : set) sum += std::hash<typename Set::value_type>()(item);
-  return sum;
-}
-
-}  // namespace
-
 std::size_t std::hash<tavrine::BatchTranslationRequest>::operator()(const tavrine::BatchTranslationRequest& r) const {
   std::size_t h = 0;
   tavrine::hashCombine(h, r.keys);
-  tavrine::hashCombine(h, unorderedHash(r.inScopeLanguages));
+  tavrine::hashCombine(h, tavrine::unorderedHash(r.inScopeLanguages));
   tavrine::hashCombine(h, static_cast<int>(r.translationProvider));
   tavrine::hashCombine(h, r.projectSettings.id);
   tavrine::hashCombine(h, static_cast<int>(r.bulkJobOption));

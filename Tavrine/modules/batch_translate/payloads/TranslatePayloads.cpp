@@ -260,22 +260,6 @@ template MachineTranslationResponse makeTranslationResponse(const TranslateHttpR
 
 }  // namespace tavrine
 
-namespace {
-
-template <class Map>
-std::size_t hashMap(const Map& map) {
-  std::size_t sum = map.size();
-  for (const auto& [k, v] : map) {
-    std::size_t h = 0;
-    tavrine::hashCombine(h, k);
-    tavrine::hashCombine(h, v);
-    sum += h;
-  }
-  return sum;
-}
-
-}  // namespace
-
 template <class Language>
 std::size_t std::hash<tavrine::TranslateRequestPayload<Language>>::operator()(
     const tavrine::TranslateRequestPayload<Language>& p) const {
@@ -283,8 +267,8 @@ std::size_t std::hash<tavrine::TranslateRequestPayload<Language>>::operator()(
   tavrine::hashCombine(h, p.translationRequestingKey);
   tavrine::hashCombine(h, p.baseProjectLanguage);
   tavrine::hashCombine(h, std::string(tavrine::toRaw(p.mimeType)));
-  tavrine::hashMix(h, hashMap(p.eligibleTranslations));
-  tavrine::hashMix(h, hashMap(p.ineligibleTranslations));
+  tavrine::hashMix(h, tavrine::unorderedHash(p.eligibleTranslations));
+  tavrine::hashMix(h, tavrine::unorderedHash(p.ineligibleTranslations));
   return h;
 }
 

@@ -37,19 +37,6 @@ std::vector<TranslationValueViewModel> valuesWith(const IneligibleTranslations& 
   return out;
 }
 
-// Order-independent hash of a map.
-template <class Map>
-std::size_t hashMap(const Map& map) {
-  std::size_t sum = map.size();
-  for (const auto& [k, v] : map) {
-    std::size_t h = 0;
-    hashCombine(h, k);
-    hashCombine(h, v);
-    sum += h;
-  }
-  return sum;
-}
-
 }  // namespace
 
 std::vector<TranslationValueViewModel> MachineTranslationResponse::valuesNotSupportedByGoogle() const {
@@ -187,8 +174,8 @@ std::size_t std::hash<TranslateHttpResponse>::operator()(const TranslateHttpResp
 std::size_t std::hash<MachineTranslationResponse>::operator()(const MachineTranslationResponse& r) const {
   std::size_t h = 0;
   hashCombine(h, r.requestingKey);
-  hashMix(h, hashMap(r.translatedValues));
-  hashMix(h, hashMap(r.ineligibleTranslations));
+  hashMix(h, unorderedHash(r.translatedValues));
+  hashMix(h, unorderedHash(r.ineligibleTranslations));
   hashCombine(h, r.missingTranslations);
   return h;
 }

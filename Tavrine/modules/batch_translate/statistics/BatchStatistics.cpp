@@ -136,14 +136,9 @@ std::size_t std::hash<tavrine::BatchStatisticsViewModel>::operator()(const tavri
   std::size_t h = 0;
   tavrine::hashCombine(h, s.projectSettings.id);
   tavrine::hashCombine(h, s.numberOfKeysThatCanBeTranslated);
-  std::size_t keys = 0;  // the sets are unordered: sum the members
-  for (const auto& key : s.keysWithAtLeastOneBlankTranslation) keys += std::hash<tavrine::TranslationKeyViewModel>()(key);
-  tavrine::hashCombine(h, keys);
+  tavrine::hashCombine(h, tavrine::unorderedHash(s.keysWithAtLeastOneBlankTranslation));
   tavrine::hashCombine(h, s.totalNumberOfBlankTranslations);
-  std::size_t perLanguage = 0;
-  for (const auto& [language, n] : s.blankTranslationsPerLanguage)
-    perLanguage += std::hash<tavrine::KnownLanguage>()(language) * 31 + static_cast<std::size_t>(n);
-  tavrine::hashCombine(h, perLanguage);
+  tavrine::hashCombine(h, tavrine::unorderedHash(s.blankTranslationsPerLanguage));
   tavrine::hashCombine(h, s.excludedKeys);
   return h;
 }
