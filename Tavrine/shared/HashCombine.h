@@ -31,6 +31,14 @@ void hashCombine(std::size_t& seed, const std::vector<T>& values) {
   for (const auto& v : values) hashCombine(seed, v);
 }
 
+// The fields combined in order, from a zero seed.
+template <class... T>
+std::size_t hashOf(const T&... fields) {
+  std::size_t seed = 0;
+  (hashCombine(seed, fields), ...);
+  return seed;
+}
+
 // A hash of an unordered set or map that does not depend on the order of
 // iteration: its size plus the sum of its members' hashes (an entry's hash
 // is its key and value combined).
@@ -39,10 +47,7 @@ std::size_t unorderedHash(const Container& members) {
   std::size_t sum = members.size();
   for (const auto& member : members) {
     if constexpr (requires { typename Container::mapped_type; }) {
-      std::size_t entry = 0;
-      hashCombine(entry, member.first);
-      hashCombine(entry, member.second);
-      sum += entry;
+      sum += hashOf(member.first, member.second);
     } else {
       sum += std::hash<typename Container::value_type>{}(member);
     }

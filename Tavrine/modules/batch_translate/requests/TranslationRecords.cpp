@@ -136,59 +136,30 @@ void from_json(const json& j, BatchTranslateHttpResponse& v) {
 using namespace tavrine;
 
 std::size_t std::hash<TranslationTarget>::operator()(const TranslationTarget& t) const {
-  std::size_t h = 0;
-  hashCombine(h, t.id);
-  hashCombine(h, t.languageCode);
-  hashCombine(h, t.englishNameCountryAndIdentifier);
-  return h;
+  return hashOf(t.id, t.languageCode, t.englishNameCountryAndIdentifier);
 }
 
 std::size_t std::hash<TranslateHttpRequest>::operator()(const TranslateHttpRequest& r) const {
-  std::size_t h = 0;
-  hashCombine(h, r.key);
-  hashCombine(h, r.projectId);
-  hashCombine(h, r.sourceText);
-  hashCombine(h, r.mimeType);
-  hashCombine(h, r.sourceLanguageCode);
-  hashCombine(h, r.translationTargets);
-  return h;
+  return hashOf(r.key, r.projectId, r.sourceText, r.mimeType, r.sourceLanguageCode, r.translationTargets);
 }
 
 std::size_t std::hash<TranslatedTarget>::operator()(const TranslatedTarget& t) const {
-  std::size_t h = 0;
-  hashCombine(h, t.id);
-  hashCombine(h, t.languageCode);
-  hashCombine(h, t.translatedText);
-  return h;
+  return hashOf(t.id, t.languageCode, t.translatedText);
 }
 
 std::size_t std::hash<TranslateHttpResponse>::operator()(const TranslateHttpResponse& r) const {
-  std::size_t h = 0;
-  hashCombine(h, r.key);
-  hashCombine(h, r.sourceText);
-  hashCombine(h, r.sourceLanguageCode);
-  hashCombine(h, r.translatedTargets);
-  return h;
+  return hashOf(r.key, r.sourceText, r.sourceLanguageCode, r.translatedTargets);
 }
 
 std::size_t std::hash<MachineTranslationResponse>::operator()(const MachineTranslationResponse& r) const {
-  std::size_t h = 0;
-  hashCombine(h, r.requestingKey);
-  hashMix(h, unorderedHash(r.translatedValues));
-  hashMix(h, unorderedHash(r.ineligibleTranslations));
-  hashCombine(h, r.missingTranslations);
-  return h;
+  return hashOf(r.requestingKey, unorderedHash(r.translatedValues), unorderedHash(r.ineligibleTranslations),
+                r.missingTranslations);
 }
 
 std::size_t std::hash<FailedTranslateResponse>::operator()(const FailedTranslateResponse& r) const {
-  std::size_t h = 0;
-  hashCombine(h, r.key);
-  return h;
+  return hashOf(r.key);
 }
 
 std::size_t std::hash<BatchTranslateResponse>::operator()(const BatchTranslateResponse& r) const {
-  std::size_t h = 0;
-  hashCombine(h, r.translations);
-  hashCombine(h, r.failures);
-  return h;
+  return hashOf(r.translations, r.failures);
 }
