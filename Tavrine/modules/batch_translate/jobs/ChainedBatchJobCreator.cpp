@@ -44,15 +44,6 @@ struct ChainedBatchJobCreatorImpl::Job {
   }
 };
 
-namespace {
-
-double fractionDone(const JobProgress& progress) {
-  const auto total = progress.totalUnitCount();
-  return total < 1 ? 0.0 : static_cast<double>(progress.completedUnitCount()) / static_cast<double>(total);
-}
-
-}  // namespace
-
 ChainedBatchJobCreatorImpl::ChainedBatchJobCreatorImpl(std::shared_ptr<BatchTranslateService> service,
                                                        rx::SchedulerPtr scheduler,
                                                        std::shared_ptr<const PercentFormatter> formatter)
@@ -93,7 +84,7 @@ rx::Observable<Answer> ChainedBatchJobCreatorImpl::createChainedJob(const Keys& 
 
   job->batches = splitIntoBatches(keys, batchSize());
   progress->addCompletedUnits(1);
-  publish(fractionDone(*progress), false);
+  publish(progress->fractionCompleted(), false);
 
   auto self = shared_from_this();
   auto stream = stage(job, 0);
@@ -129,7 +120,7 @@ rx::Observable<Answer> ChainedBatchJobCreatorImpl::stage(const std::shared_ptr<J
         JobProgress& progress = *job->progress;
         if (!progress.isCancelled()) {
           progress.addCompletedUnits(1);
-          self->publish(fractionDone(progress), false);
+          self->publish(progress.fractionCompleted(), false);
           return answer;
         }
         // The remaining batches are walked through without requests; the

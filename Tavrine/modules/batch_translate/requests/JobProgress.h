@@ -19,6 +19,11 @@ class JobProgress {
   void setCompletedUnitCount(std::int64_t count) { completed_.store(count); }
   // Adds `units` and returns the new count.
   std::int64_t addCompletedUnits(std::int64_t units = 1) { return completed_.fetch_add(units) + units; }
+  // Completed over total; 0 while the total is below one.
+  double fractionCompleted() const {
+    const auto total = totalUnitCount();
+    return total < 1 ? 0.0 : static_cast<double>(completedUnitCount()) / static_cast<double>(total);
+  }
 
   bool isCancelled() const { return cancelled_.load(); }
   void cancel() { cancelled_.store(true); }
