@@ -1,5 +1,9 @@
 #include "Tavrine/modules/batch_translate/service/BackendExchange.h"
 
+#include <nlohmann/json.hpp>
+
+#include "Tavrine/modules/batch_translate/requests/TranslationJson.h"
+#include "Tavrine/modules/batch_translate/service/ProviderErrors.h"
 #include "Tavrine/shared/BackendErrorResponse.h"
 #include "platform/http/HttpClient.h"
 #include "platform/http/HttpError.h"
@@ -52,5 +56,18 @@ std::string failureText(const std::exception_ptr& error) {
     return "unknown error";
   }
 }
+
+template <class Answer>
+Answer decodeAnswer(const BackendExchange& exchange, MachineTranslationProvider provider) {
+  if (!exchange.response) throw networkError(provider, failureText(exchange.error));
+  try {
+    return nlohmann::json::parse(exchange.response->body).get<Answer>();
+  } catch (const std::exception& e) {
+    throw parsingError(provider, e.what());
+  }
+}
+
+template TranslateHttpResponse decodeAnswer(const BackendExchange&, MachineTranslationProvider);
+template BatchTranslateHttpResponse decodeAnswer(const BackendExchange&, MachineTranslationProvider);
 
 }  // namespace tavrine

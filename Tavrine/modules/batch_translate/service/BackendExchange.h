@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "Tavrine/shared/BuildConfig.h"
+#include "Tavrine/shared/coded/MachineTranslationProvider.h"
 #include "platform/http/HttpRequest.h"
 #include "platform/rx/Fwd.h"
 
@@ -45,5 +46,12 @@ platform::rx::Single<BackendExchange> postJson(std::shared_ptr<platform::http::H
 // The message of a failed exchange: the backend's error body when it has one,
 // else the client's own description.
 std::string failureText(const std::exception_ptr& error);
+
+// The JSON body of a successful exchange decoded as Answer (a
+// TranslateHttpResponse or a BatchTranslateHttpResponse). A failed exchange
+// throws the provider's network error, a body that does not decode its
+// parsing error.
+template <class Answer>
+Answer decodeAnswer(const BackendExchange& exchange, MachineTranslationProvider provider);
 
 }  // namespace tavrine

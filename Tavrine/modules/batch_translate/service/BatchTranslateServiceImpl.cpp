@@ -106,13 +106,7 @@ rx::Single<Result> BatchTranslateServiceImpl::start(const std::vector<Translatio
       })
       .map([provider, project, progress, payload, parser](const BackendExchange& exchange) -> Result {
         if (progress && progress->isCancelled()) return Result::canceled();
-        if (!exchange.response) throw networkError(provider, failureText(exchange.error));
-        BatchTranslateHttpResponse answer;
-        try {
-          answer = nlohmann::json::parse(exchange.response->body).get<BatchTranslateHttpResponse>();
-        } catch (const std::exception& e) {
-          throw parsingError(provider, e.what());
-        }
+        const auto answer = decodeAnswer<BatchTranslateHttpResponse>(exchange, provider);
         BatchTranslateResponse out{payload->keysWithoutTranslatableContent, {}};
         switch (provider) {
           case P::google: readAnswer(answer, payload->googlePayloadsDictionary, project, *parser, out); break;

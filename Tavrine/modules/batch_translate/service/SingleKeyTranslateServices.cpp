@@ -81,14 +81,7 @@ rx::Single<Response> SingleKeyTranslateRunner::run(const TranslationKeyViewModel
         return postJson(self->parts_.httpClient, prepared->url, prepared->headers, prepared->body,
                         self->parts_.networkingQueue)
             .map([prepared, provider](const BackendExchange& exchange) {
-              if (!exchange.response) throw networkError(provider, failureText(exchange.error));
-              TranslateHttpResponse answer;
-              try {
-                answer = nlohmann::json::parse(exchange.response->body).get<TranslateHttpResponse>();
-              } catch (const std::exception& e) {
-                throw parsingError(provider, e.what());
-              }
-              return prepared->read(answer);
+              return prepared->read(decodeAnswer<TranslateHttpResponse>(exchange, provider));
             });
       });
 }
