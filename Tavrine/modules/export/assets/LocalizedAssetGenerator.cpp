@@ -4,6 +4,7 @@
 #include <set>
 
 #include "Tavrine/modules/export/archive/ZipFileArchiver.h"
+#include "Tavrine/modules/export/generators/BaseFileGenerator.h"
 #include "Tavrine/modules/export/model/ExportError.h"
 #include "Tavrine/modules/export/model/LocalizableContent.h"
 #include "Tavrine/modules/translations/keys/LocalizableContentViewModel.h"
@@ -15,13 +16,6 @@
 namespace tavrine {
 
 namespace {
-
-std::string languageTag(std::string localeId) {
-  for (auto& c : localeId) {
-    if (c == '_') c = '-';
-  }
-  return localeId;
-}
 
 // The value standing in for a language the key has no value in.
 TranslationValueViewModel blankValue(const EmptyTranslationsGenerator* generator, const KnownLanguage& language,

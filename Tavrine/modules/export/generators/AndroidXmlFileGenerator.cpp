@@ -18,11 +18,6 @@ void appendXmlEscaped(std::string& out, char c) {
   }
 }
 
-std::string textOfForm(const TranslationKeyViewModel& key, const KnownLanguage& language, PluralForm form) {
-  const auto* value = findValue(key, language.localeId, form);
-  return value ? value->phrase.string : std::string();
-}
-
 }  // namespace
 
 std::string escapeAndroidValue(std::string_view text) {
@@ -84,14 +79,14 @@ std::vector<SerializedExportFile> AndroidXmlFileGeneratorImpl::generateAndroidXm
         std::string name;
         for (char c : key.id) appendXmlEscaped(name, c);
         if (!key.isPlural) {
-          content += ind + "<string name=\"" + name + "\">" + valueFor(key, valueTextIn(key, language), language, options) +
+          content += ind + "<string name=\"" + name + "\">" + valueFor(key, valueText(key, language.localeId), language, options) +
                      "</string>" + nl;
           continue;
         }
         content += ind + "<plurals name=\"" + name + "\">" + nl;
         for (const auto form : forms) {
           content += ind + ind + "<item quantity=\"" + std::string(toRaw(form)) + "\">" +
-                     valueFor(key, textOfForm(key, language, form), language, options) + "</item>" + nl;
+                     valueFor(key, valueText(key, language.localeId, form), language, options) + "</item>" + nl;
         }
         content += ind + "</plurals>" + nl;
       }

@@ -144,6 +144,16 @@ const TranslationValueViewModel* findValue(const TranslationKeyViewModel& key, c
   return nullptr;
 }
 
+std::string valueText(const TranslationKeyViewModel& key, const std::string& localeId, std::optional<PluralForm> form) {
+  const auto* value = findValue(key, localeId, form);
+  return value ? value->phrase.string : std::string();
+}
+
+std::string languageTag(std::string localeId) {
+  std::replace(localeId.begin(), localeId.end(), '_', '-');
+  return localeId;
+}
+
 std::string BaseFileGeneratorImpl::convertPlaceholders(std::string text, const ExportFileSpecsViewModel& options) const {
   const auto style = options.placeHolderPattern;
   if (style == SupportedPlaceholderPattern::tavrineStyle || style == SupportedPlaceholderPattern::noPattern) {

@@ -21,6 +21,13 @@ namespace tavrine {
 const TranslationValueViewModel* findValue(const TranslationKeyViewModel& key, const std::string& localeId,
                                            std::optional<PluralForm> form = std::nullopt);
 
+// The text of findValue's value; empty when the key has none there.
+std::string valueText(const TranslationKeyViewModel& key, const std::string& localeId,
+                      std::optional<PluralForm> form = std::nullopt);
+
+// A locale id as a language tag: "pt_BR" becomes "pt-BR".
+std::string languageTag(std::string localeId);
+
 // Bracketed placeholders all start with "[%": text without it holds none.
 inline bool mayHoldPlaceholders(std::string_view text) { return text.find("[%") != std::string_view::npos; }
 

@@ -72,8 +72,7 @@ std::string jsonPluralString(const PluralTexts& texts) {
 }
 
 std::string singularText(const TranslationKeyViewModel& key, const KnownLanguage& language) {
-  const auto* value = findValue(key, language.localeId, singularForm(language.baseLanguage));
-  return value ? value->phrase.string : std::string();
+  return valueText(key, language.localeId, singularForm(language.baseLanguage));
 }
 
 std::string pluralCellText(const BaseFileGeneratorImpl& generator, const TranslationKeyViewModel& key,

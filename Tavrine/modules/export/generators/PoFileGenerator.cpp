@@ -95,8 +95,7 @@ void PoFileGeneratorImpl::generatePoFile(const std::string& tableName, const std
                                          const std::vector<TranslationKeyViewModel>& keys, ExportProgress* progress,
                                          std::vector<SerializedExportFile>& results) const {
   const std::string nl(lineBreak(options.newLine));
-  std::string tag = language.localeId;
-  std::replace(tag.begin(), tag.end(), '_', '-');
+  const std::string tag = languageTag(language.localeId);
   std::string content = "msgid \"\"" + nl + "msgstr \"\"" + nl;
   for (const std::string& field : {std::string("MIME-Version: 1.0"), std::string("Content-Type: text/plain; charset=UTF-8"),
                                   std::string("Content-Transfer-Encoding: 8bit"), std::string("X-Generator: tavrine"),
@@ -105,9 +104,8 @@ void PoFileGeneratorImpl::generatePoFile(const std::string& tableName, const std
   }
   content += nl;
   const auto forms = sortedForms(language);
-  auto valueText = [&](const TranslationKeyViewModel& key, std::optional<PluralForm> form) {
-    const auto* value = findValue(key, language.localeId, form);
-    const std::string text = value ? value->phrase.string : std::string();
+  auto msgstr = [&](const TranslationKeyViewModel& key, std::optional<PluralForm> form) {
+    const std::string text = valueText(key, language.localeId, form);
     auto converted = convertPlaceholders(capitalize(text, key.capitalizationPreference, language.locale), options);
     // gettext refuses a translation that begins or ends with a line feed
     // where its msgid does not, or the reverse; an empty one is untranslated.
@@ -135,10 +133,10 @@ void PoFileGeneratorImpl::generatePoFile(const std::string& tableName, const std
     if (key.isPlural) {
       content += poLine("msgid_plural", key.id, nl);
       for (std::size_t i = 0; i < forms.size(); ++i) {
-        content += poLine("msgstr[" + std::to_string(i) + "]", valueText(key, forms[i]), nl);
+        content += poLine("msgstr[" + std::to_string(i) + "]", msgstr(key, forms[i]), nl);
       }
     } else {
-      content += poLine("msgstr", valueText(key, std::nullopt), nl);
+      content += poLine("msgstr", msgstr(key, std::nullopt), nl);
     }
   }
   if (progress) progress->advance();

@@ -1,6 +1,5 @@
 #include "Tavrine/modules/export/generators/StringCatalogFileGenerator.h"
 
-#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "Tavrine/modules/export/archive/ZipFileArchiver.h"
@@ -14,16 +13,6 @@ namespace tavrine {
 namespace {
 
 constexpr const char* translated = "translated";
-
-std::string catalogCode(std::string localeId) {
-  std::replace(localeId.begin(), localeId.end(), '_', '-');
-  return localeId;
-}
-
-std::string textOf(const TranslationKeyViewModel& key, const KnownLanguage& language, PluralForm form) {
-  const auto* value = findValue(key, language.localeId, form);
-  return value ? value->phrase.string : std::string();
-}
 
 }  // namespace
 
@@ -41,7 +30,7 @@ std::vector<SerializedExportFile> StringCatalogFileGeneratorImpl::generate(
         // Placeholders leave the application's brackets as in every other
         // format: the catalog is read by the app, which would show them.
         std::string text = convertPlaceholders(
-            capitalize(textOf(key, language, form), key.capitalizationPreference, language.locale), options);
+            capitalize(valueText(key, language.localeId, form), key.capitalizationPreference, language.locale), options);
         if (!isWellFormedUtf8(text)) {
           throw ExportError("the value of \"" + key.id + "\" in " + language.localeId + " is no UTF-8 text");
         }
@@ -55,20 +44,20 @@ std::vector<SerializedExportFile> StringCatalogFileGeneratorImpl::generate(
           for (const auto form : pluralForms(language.baseLanguage)) {
             variation.variations.plural[std::string(toRaw(form))] = unit(language, form);
           }
-          localizations[catalogCode(language.localeId)] = std::move(variation);
+          localizations[languageTag(language.localeId)] = std::move(variation);
         }
         if (targetLanguages.empty()) continue;
         strings[key.id] = {{"extractionState", "manual"}, {"localizations", pluralLocalizationsDictionary(localizations)}};
       } else {
         std::map<std::string, SCTranslationContainer> localizations;
         for (const auto& language : targetLanguages) {
-          localizations[catalogCode(language.localeId)] = unit(language, singularForm(language.baseLanguage));
+          localizations[languageTag(language.localeId)] = unit(language, singularForm(language.baseLanguage));
         }
         strings[key.id] = {{"extractionState", "manual"},
                            {"localizations", singularLocalizationsDictionary(localizations)}};
       }
     }
-    const nlohmann::json root = {{"sourceLanguage", catalogCode(project.baseLanguage.localeId)},
+    const nlohmann::json root = {{"sourceLanguage", languageTag(project.baseLanguage.localeId)},
                                  {"strings", std::move(strings)},
                                  {"version", "1.0"}};
     if (progress) progress->advance();

@@ -32,10 +32,7 @@ void StringsDictFileGeneratorImpl::generateStringsDictFile(const std::string& ta
   platform::plist::Dictionary root;
   for (const auto& key : keys) {
     if (tableNameOf(key, fallback) != tableName) continue;
-    auto textOf = [&](PluralForm form) {
-      const auto* value = findValue(key, language.localeId, form);
-      return value ? value->phrase.string : std::string();
-    };
+    auto textOf = [&](PluralForm form) { return valueText(key, language.localeId, form); };
     platform::plist::Dictionary variable{
         {"NSStringFormatSpecTypeKey", "NSStringPluralRuleType"},
         {"NSStringFormatValueTypeKey", formValueType(textOf(PluralForm::other))},

@@ -10,10 +10,6 @@ std::string tableNameOf(const TranslationKeyViewModel& key, const std::string& f
   return it == key.customAttributes.end() ? fallback : it->second;
 }
 
-std::string valueTextIn(const TranslationKeyViewModel& key, const KnownLanguage& language) {
-  const auto* value = findValue(key, language.localeId);
-  return value ? value->phrase.string : std::string();
-}
 
 void StringsFileGeneratorImpl::generateTable(const std::string& tableName,
                                              const std::vector<TranslationKeyViewModel>& keys,
@@ -26,7 +22,7 @@ void StringsFileGeneratorImpl::generateTable(const std::string& tableName,
   std::string content;
   for (const auto& key : keys) {
     if (tableNameOf(key, fallback) != tableName) continue;
-    std::string value = capitalize(valueTextIn(key, language), key.capitalizationPreference, language.locale);
+    std::string value = capitalize(valueText(key, language.localeId), key.capitalizationPreference, language.locale);
     value = convertPlaceholders(std::move(value), options);
     const auto& description = key.description.string;
     if (!isBlank(description)) {

@@ -14,9 +14,6 @@ namespace tavrine {
 // The key's "table_name" attribute, else `fallback`.
 std::string tableNameOf(const TranslationKeyViewModel& key, const std::string& fallback);
 
-// The plain text of the key's first value in the language (any form), or "".
-std::string valueTextIn(const TranslationKeyViewModel& key, const KnownLanguage& language);
-
 class StringsFileGeneratorImpl : public BaseFileGeneratorImpl {
  public:
   // Appends the table's file unless no key of `keys` belongs to the table.

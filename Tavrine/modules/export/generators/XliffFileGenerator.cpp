@@ -17,13 +17,6 @@ std::string attribute(const TranslationKeyViewModel& key, const char* name) {
   return it == key.customAttributes.end() ? std::string() : it->second;
 }
 
-std::string xmlLanguage(std::string localeId) {
-  for (auto& c : localeId) {
-    if (c == '_') c = '-';
-  }
-  return localeId;
-}
-
 // Splits at every line break character; "\r\n" leaves an empty piece.
 std::vector<std::string> noteLines(std::string_view text) {
   std::vector<std::string> lines(1);
@@ -84,8 +77,8 @@ void XliffFileGeneratorImpl::generateXliffDocument(const std::string& tableName,
                                                    std::vector<SerializedExportFile>& results) const {
   const bool v12 = options.fileVersion != SupportedFileVersion::version2_0;
   const std::string fallback = fallbackTableName(options, "string_assets");
-  const std::string sourceLanguage = xmlLanguage(baseLanguage.localeId);
-  const std::string targetLanguage = xmlLanguage(language.localeId);
+  const std::string sourceLanguage = languageTag(baseLanguage.localeId);
+  const std::string targetLanguage = languageTag(language.localeId);
   pugi::xml_document document;
   auto declaration = document.append_child(pugi::node_declaration);
   declaration.append_attribute("version") = "1.0";
