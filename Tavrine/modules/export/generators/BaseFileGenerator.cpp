@@ -149,6 +149,11 @@ std::string valueText(const TranslationKeyViewModel& key, const std::string& loc
   return value ? value->phrase.string : std::string();
 }
 
+std::string customAttribute(const TranslationKeyViewModel& key, const std::string& name) {
+  const auto it = key.customAttributes.find(name);
+  return it == key.customAttributes.end() ? std::string() : it->second;
+}
+
 std::string languageTag(std::string localeId) {
   std::replace(localeId.begin(), localeId.end(), '_', '-');
   return localeId;

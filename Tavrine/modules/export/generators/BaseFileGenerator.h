@@ -25,6 +25,9 @@ const TranslationValueViewModel* findValue(const TranslationKeyViewModel& key, c
 std::string valueText(const TranslationKeyViewModel& key, const std::string& localeId,
                       std::optional<PluralForm> form = std::nullopt);
 
+// The key's custom attribute `name`; empty when it has none.
+std::string customAttribute(const TranslationKeyViewModel& key, const std::string& name);
+
 // A locale id as a language tag: "pt_BR" becomes "pt-BR".
 std::string languageTag(std::string localeId);
 

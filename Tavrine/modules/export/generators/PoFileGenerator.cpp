@@ -52,11 +52,6 @@ std::string poLine(std::string_view keyword, std::string_view text, std::string_
   return out;
 }
 
-std::string attribute(const TranslationKeyViewModel& key, const char* name) {
-  const auto it = key.customAttributes.find(name);
-  return it == key.customAttributes.end() ? std::string() : it->second;
-}
-
 std::vector<PluralForm> sortedForms(const KnownLanguage& language) {
   auto forms = pluralForms(language.baseLanguage);
   std::sort(forms.begin(), forms.end());
@@ -126,8 +121,8 @@ void PoFileGeneratorImpl::generatePoFile(const std::string& tableName, const std
     if (!isBlank(key.description.string)) {
       for (const auto& line : splitLines(key.description.string)) content += "#. " + line + nl;
     }
-    std::string context = attribute(key, "unreal_engine_namespace");
-    if (isBlank(context)) context = attribute(key, "unreal_engine_id");
+    std::string context = customAttribute(key, "unreal_engine_namespace");
+    if (isBlank(context)) context = customAttribute(key, "unreal_engine_id");
     if (!isBlank(context)) content += poLine("msgctxt", context, nl);
     content += poLine("msgid", key.id, nl);
     if (key.isPlural) {

@@ -12,11 +12,6 @@ namespace tavrine {
 
 namespace {
 
-std::string attribute(const TranslationKeyViewModel& key, const char* name) {
-  const auto it = key.customAttributes.find(name);
-  return it == key.customAttributes.end() ? std::string() : it->second;
-}
-
 // Splits at every line break character; "\r\n" leaves an empty piece.
 std::vector<std::string> noteLines(std::string_view text) {
   std::vector<std::string> lines(1);
@@ -99,13 +94,13 @@ void XliffFileGeneratorImpl::generateXliffDocument(const std::string& tableName,
   for (const auto& key : keys) {
     if (tableNameOf(key, fallback) != tableName) continue;
     ++matched;
-    const std::string keyId = attribute(key, "key_id");
+    const std::string keyId = customAttribute(key, "key_id");
     const std::string id = keyId.empty() ? key.id : keyId;
     const std::string name = keyId.empty() ? std::string() : key.id;
-    const std::string fileName = attribute(key, "file_name");
-    const std::string fileId = attribute(key, "file_id");
-    const std::string groupName = attribute(key, "group_name");
-    const std::string groupId = attribute(key, "group_id");
+    const std::string fileName = customAttribute(key, "file_name");
+    const std::string fileId = customAttribute(key, "file_id");
+    const std::string groupName = customAttribute(key, "group_name");
+    const std::string groupId = customAttribute(key, "group_id");
     const std::string original = isBlank(fileName) ? std::string("unknown_file_name") : fileName;
 
     auto file = childWithAttribute(root, "file", "original", original);
