@@ -21,18 +21,7 @@ enum class AndroidStringsXmlPlaceholderPattern : int {
 };
 
 template <>
-struct CodedEnumTable<AndroidStringsXmlPlaceholderPattern> {
-  static constexpr unsigned traits = kAllCases | kCoded;
-  static constexpr std::array<CodedCase<AndroidStringsXmlPlaceholderPattern, int>, 7> cases{{
-      {AndroidStringsXmlPlaceholderPattern::orderedString, 0},
-      {AndroidStringsXmlPlaceholderPattern::unorderedString, 1},
-      {AndroidStringsXmlPlaceholderPattern::orderedInteger, 2},
-      {AndroidStringsXmlPlaceholderPattern::unorderedInteger, 3},
-      {AndroidStringsXmlPlaceholderPattern::unorderedFloatWithDecimals, 4},
-      {AndroidStringsXmlPlaceholderPattern::orderedFloatWithDecimals, 5},
-      {AndroidStringsXmlPlaceholderPattern::unorderedFloat, 6},
-  }};
-};
+struct CodedEnumTable<AndroidStringsXmlPlaceholderPattern> : PrintfLikeCases<AndroidStringsXmlPlaceholderPattern> {};
 
 template <>
 struct PlaceholderPatternTraits<AndroidStringsXmlPlaceholderPattern> {

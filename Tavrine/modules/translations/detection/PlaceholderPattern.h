@@ -32,6 +32,23 @@ struct PlaceholderKind {
 template <class Pattern>
 struct PlaceholderPatternTraits;  // specialised beside each pattern enum
 
+// The case table of the native printf-like pattern enums (strings files,
+// printf, Android), which share their seven cases and raw values: a pattern
+// enum with these cases derives its CodedEnumTable from this one.
+template <class Pattern>
+struct PrintfLikeCases {
+  static constexpr unsigned traits = kAllCases | kCoded;
+  static constexpr std::array<CodedCase<Pattern, int>, 7> cases{{
+      {Pattern::orderedString, 0},
+      {Pattern::unorderedString, 1},
+      {Pattern::orderedInteger, 2},
+      {Pattern::unorderedInteger, 3},
+      {Pattern::unorderedFloatWithDecimals, 4},
+      {Pattern::orderedFloatWithDecimals, 5},
+      {Pattern::unorderedFloat, 6},
+  }};
+};
+
 template <class Pattern>
 concept PlaceholderPattern = CodedEnum<Pattern> && requires {
   { PlaceholderPatternTraits<Pattern>::rules } -> std::convertible_to<PlaceholderStyleRules>;

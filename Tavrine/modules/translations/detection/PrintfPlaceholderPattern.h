@@ -17,18 +17,7 @@ enum class PrintfPlaceholderPattern : int {
 };
 
 template <>
-struct CodedEnumTable<PrintfPlaceholderPattern> {
-  static constexpr unsigned traits = kAllCases | kCoded;
-  static constexpr std::array<CodedCase<PrintfPlaceholderPattern, int>, 7> cases{{
-      {PrintfPlaceholderPattern::orderedString, 0},
-      {PrintfPlaceholderPattern::unorderedString, 1},
-      {PrintfPlaceholderPattern::orderedInteger, 2},
-      {PrintfPlaceholderPattern::unorderedInteger, 3},
-      {PrintfPlaceholderPattern::unorderedFloatWithDecimals, 4},
-      {PrintfPlaceholderPattern::orderedFloatWithDecimals, 5},
-      {PrintfPlaceholderPattern::unorderedFloat, 6},
-  }};
-};
+struct CodedEnumTable<PrintfPlaceholderPattern> : PrintfLikeCases<PrintfPlaceholderPattern> {};
 
 template <>
 struct PlaceholderPatternTraits<PrintfPlaceholderPattern> {

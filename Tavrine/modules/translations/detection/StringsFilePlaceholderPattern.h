@@ -17,18 +17,7 @@ enum class StringsFilePlaceholderPattern : int {
 };
 
 template <>
-struct CodedEnumTable<StringsFilePlaceholderPattern> {
-  static constexpr unsigned traits = kAllCases | kCoded;
-  static constexpr std::array<CodedCase<StringsFilePlaceholderPattern, int>, 7> cases{{
-      {StringsFilePlaceholderPattern::orderedString, 0},
-      {StringsFilePlaceholderPattern::unorderedString, 1},
-      {StringsFilePlaceholderPattern::orderedInteger, 2},
-      {StringsFilePlaceholderPattern::unorderedInteger, 3},
-      {StringsFilePlaceholderPattern::unorderedFloatWithDecimals, 4},
-      {StringsFilePlaceholderPattern::orderedFloatWithDecimals, 5},
-      {StringsFilePlaceholderPattern::unorderedFloat, 6},
-  }};
-};
+struct CodedEnumTable<StringsFilePlaceholderPattern> : PrintfLikeCases<StringsFilePlaceholderPattern> {};
 
 template <>
 struct PlaceholderPatternTraits<StringsFilePlaceholderPattern> {
