@@ -1,27 +1,15 @@
 #include "Tavrine/filters/FilterCoding.h"
 
-#include <nlohmann/json.hpp>
-
 #include "Tavrine/filters/FilterViewModel.h"
+#include "Tavrine/shared/StrictJson.h"
 #include "Tavrine/shared/coded/CodedJson.h"
 
 namespace tavrine {
 namespace {
 
 using nlohmann::json;
-
-const json& required(const json& object, const char* key) {
-  if (!object.is_object()) throw DecodingError(DecodingError::Kind::typeMismatch, "expected an object");
-  auto it = object.find(key);
-  if (it == object.end()) throw DecodingError(DecodingError::Kind::keyNotFound, std::string("missing key ") + key);
-  return *it;
-}
-
-std::string requiredText(const json& object, const char* key) {
-  const json& value = required(object, key);
-  if (!value.is_string()) throw DecodingError(DecodingError::Kind::typeMismatch, std::string("expected text at ") + key);
-  return value.get<std::string>();
-}
+using strict_json::required;
+using strict_json::requiredAs;
 
 template <class E>
 E requiredCoded(const json& object, const char* key) {
@@ -29,7 +17,7 @@ E requiredCoded(const json& object, const char* key) {
 }
 
 platform::docdb::Timestamp requiredDate(const json& object, const char* key) {
-  return DateBasedFilter::decodeDate(requiredText(object, key));
+  return DateBasedFilter::decodeDate(requiredAs<std::string>(object, key));
 }
 
 template <class Shape>
@@ -64,10 +52,8 @@ void fromJson(const json& j, MethodBasedFilter& c) { c.method = requiredCoded<Fi
 
 void fromJson(const json& j, IdBasedFilter& c) {
   c.method = requiredCoded<FilteringMethod>(j, "method");
-  const json& ids = required(j, "ids");
-  if (!ids.is_array()) throw DecodingError(DecodingError::Kind::typeMismatch, "expected a list of ids");
   c.ids.clear();
-  for (const auto& id : ids) {
+  for (const auto& id : strict_json::requiredArray(j, "ids")) {
     if (!id.is_string()) throw DecodingError(DecodingError::Kind::typeMismatch, "expected text ids");
     c.ids.insert(id.get<std::string>());
   }
@@ -75,7 +61,7 @@ void fromJson(const json& j, IdBasedFilter& c) {
 
 void fromJson(const json& j, QueryBasedFilter& c) {
   c.method = requiredCoded<FilteringMethod>(j, "method");
-  c.query = requiredText(j, "query");
+  c.query = requiredAs<std::string>(j, "query");
 }
 
 void fromJson(const json& j, DateBasedFilter& c) {
@@ -107,9 +93,9 @@ json toJson(const FilterViewModel& f) {
 
 void fromJson(const json& j, FilterViewModel& f) {
   FilterViewModel out;
-  out.id = requiredText(j, "id");
-  out.projectId = requiredText(j, "projectId");
-  out.name = requiredText(j, "name");
+  out.id = requiredAs<std::string>(j, "id");
+  out.projectId = requiredAs<std::string>(j, "projectId");
+  out.name = requiredAs<std::string>(j, "name");
   out.technique = requiredCoded<FilterTechnique>(j, "technique");
   out.restorationMethod = requiredCoded<FilterRestorationMethod>(j, "restorationMethod");
 #define X(shape, field) decodeCriterion(j, #field, out.field);
@@ -117,11 +103,9 @@ void fromJson(const json& j, FilterViewModel& f) {
 #undef X
   out.modifiedDate = requiredDate(j, "modifiedDate");
   out.creationDate = requiredDate(j, "creationDate");
-  out.createdBy = requiredText(j, "createdBy");
-  out.modifiedBy = requiredText(j, "modifiedBy");
-  const json& deleted = required(j, "isDeleted");
-  if (!deleted.is_boolean()) throw DecodingError(DecodingError::Kind::typeMismatch, "expected a flag at isDeleted");
-  out.isDeleted = deleted.get<bool>();
+  out.createdBy = requiredAs<std::string>(j, "createdBy");
+  out.modifiedBy = requiredAs<std::string>(j, "modifiedBy");
+  out.isDeleted = requiredAs<bool>(j, "isDeleted");
   f = std::move(out);
 }
 

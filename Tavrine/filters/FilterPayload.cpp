@@ -4,6 +4,7 @@
 
 #include "Tavrine/filters/FilterCoding.h"
 #include "Tavrine/shared/HashCombine.h"
+#include "Tavrine/shared/StrictJson.h"
 #include "Tavrine/shared/coded/CodedEnum.h"
 #include "Tavrine/tasks/TaskCoding.h"
 
@@ -28,12 +29,8 @@ nlohmann::json toJson(const FilterPayload& payload) {
 }
 
 void fromJson(const nlohmann::json& j, FilterPayload& payload) {
-  if (!j.is_object()) throw DecodingError(DecodingError::Kind::typeMismatch, "expected an object");
-  auto ephemeral = j.find("isEphemeral");
-  if (ephemeral == j.end()) throw DecodingError(DecodingError::Kind::keyNotFound, "missing key isEphemeral");
-  if (!ephemeral->is_boolean()) throw DecodingError(DecodingError::Kind::typeMismatch, "expected a flag at isEphemeral");
   FilterPayload out;
-  out.isEphemeral = ephemeral->get<bool>();
+  out.isEphemeral = strict_json::requiredAs<bool>(j, "isEphemeral");
   if (auto f = j.find("filter"); f != j.end()) {
     FilterViewModel filter;
     fromJson(*f, filter);

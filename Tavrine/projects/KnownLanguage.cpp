@@ -4,6 +4,7 @@
 #include <unicode/locid.h>
 
 #include "Tavrine/shared/HashCombine.h"
+#include "Tavrine/shared/StrictJson.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
@@ -75,18 +76,8 @@ KnownLanguage decodeKnownLanguage(const std::string& text) {
     throw DecodingError(DecodingError::Kind::dataCorrupted, e.what());
   }
   if (!j.is_object()) throw DecodingError(DecodingError::Kind::typeMismatch, "expected a keyed container");
-  auto required = [&](const char* key) -> std::string {
-    auto it = j.find(key);
-    if (it == j.end()) throw DecodingError(DecodingError::Kind::keyNotFound, std::string("no value for key ") + key);
-    if (!it->is_string()) throw DecodingError(DecodingError::Kind::typeMismatch, std::string("expected text for key ") + key);
-    return it->get<std::string>();
-  };
-  auto optional = [&](const char* key) -> std::optional<std::string> {
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null()) return std::nullopt;
-    if (!it->is_string()) throw DecodingError(DecodingError::Kind::typeMismatch, std::string("expected text for key ") + key);
-    return it->get<std::string>();
-  };
+  auto required = [&](const char* key) { return strict_json::requiredAs<std::string>(j, key); };
+  auto optional = [&](const char* key) { return strict_json::optionalAs<std::string>(j, key); };
   KnownLanguage l;
   l.id = required("id");
   l.languageCode = required("languageCode");

@@ -5,34 +5,21 @@
 // locale ids, dates as "seconds|~|nanos". Decoding throws DecodingError.
 // Include only where a task is coded: it pulls in the JSON library.
 
-#include <nlohmann/json.hpp>
-
 #include "Tavrine/filters/DateBasedFilter.h"
 #include "Tavrine/filters/FilterCoding.h"
 #include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/shared/StrictJson.h"
 #include "Tavrine/shared/coded/CodedEnum.h"
 #include "Tavrine/tasks/TaskViewModel.h"
 
 namespace tavrine::task_coding {
 
 using json = nlohmann::json;
+using strict_json::required;
+using strict_json::requiredArray;
+using strict_json::requiredAs;
+using strict_json::requiredObject;
 
-inline const json& required(const json& object, const char* key) {
-  if (!object.is_object()) throw DecodingError(DecodingError::Kind::typeMismatch, "expected an object");
-  auto found = object.find(key);
-  if (found == object.end()) throw DecodingError(DecodingError::Kind::keyNotFound, std::string("missing key ") + key);
-  return *found;
-}
-template <class T>
-T requiredAs(const json& object, const char* key) {
-  const json& value = required(object, key);
-  bool ok = false;
-  if constexpr (std::is_same_v<T, bool>) ok = value.is_boolean();
-  else if constexpr (std::is_same_v<T, std::string>) ok = value.is_string();
-  else if constexpr (std::is_floating_point_v<T>) ok = value.is_number();
-  if (!ok) throw DecodingError(DecodingError::Kind::typeMismatch, std::string("wrong type at ") + key);
-  return value.get<T>();
-}
 inline platform::docdb::Timestamp requiredDate(const json& object, const char* key) {
   return DateBasedFilter::decodeDate(requiredAs<std::string>(object, key));
 }
@@ -115,26 +102,18 @@ inline TaskViewModel taskFromJson(const json& j) {
     fromJson(j.at("appliedFilterViewModel"), filter);
     task.appliedFilterViewModel = std::move(filter);
   }
-  const json& assignments = required(j, "assignments");
-  if (!assignments.is_array()) throw DecodingError(DecodingError::Kind::typeMismatch, "wrong type at assignments");
-  for (const auto& a : assignments) {
+  for (const auto& a : requiredArray(j, "assignments")) {
     task.assignments.push_back({language(requiredAs<std::string>(a, "language")), memberFromJson(required(a, "member"))});
   }
   task.dueDate = requiredDate(j, "dueDate");
   if (j.contains("closedDate")) task.closedDate = requiredDate(j, "closedDate");
-  const json& jobs = required(j, "jobs");
-  if (!jobs.is_object()) throw DecodingError(DecodingError::Kind::typeMismatch, "wrong type at jobs");
-  for (const auto& [id, job] : jobs.items()) task.jobs[id] = jobFromJson(job);
+  for (const auto& [id, job] : requiredObject(j, "jobs").items()) task.jobs[id] = jobFromJson(job);
   task.creationDate = requiredDate(j, "creationDate");
   task.modifiedDate = requiredDate(j, "modifiedDate");
   task.createdBy = requiredAs<std::string>(j, "createdBy");
   task.modifiedBy = requiredAs<std::string>(j, "modifiedBy");
   task.isDeleted = requiredAs<bool>(j, "isDeleted");
-  const json& progress = required(j, "currentProgressDictionary");
-  if (!progress.is_object()) {
-    throw DecodingError(DecodingError::Kind::typeMismatch, "wrong type at currentProgressDictionary");
-  }
-  for (const auto& [localeId, value] : progress.items()) {
+  for (const auto& [localeId, value] : requiredObject(j, "currentProgressDictionary").items()) {
     if (!value.is_number()) throw DecodingError(DecodingError::Kind::typeMismatch, "wrong type in progress");
     task.currentProgressDictionary[localeId] = value.get<float>();
   }

@@ -2,8 +2,8 @@
 // JSON coding of the machine-translation wire records, under their field
 // names. Decoding is strict: every required key present with the exact type
 // (absent or null optional keys allowed); other keys are ignored. Decoding
-// failures throw nlohmann::json::exception (or DecodingError for an unknown
-// provider). Include only where JSON is built: nlohmann-json is heavy.
+// failures throw DecodingError (or nlohmann::json::exception). Include only
+// where JSON is built: nlohmann-json is heavy.
 
 #include <nlohmann/json_fwd.hpp>
 

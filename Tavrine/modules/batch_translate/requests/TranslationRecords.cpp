@@ -1,9 +1,8 @@
 #include "Tavrine/modules/batch_translate/requests/TranslationRecords.h"
 
-#include <nlohmann/json.hpp>
-
 #include "Tavrine/modules/batch_translate/requests/TranslationJson.h"
 #include "Tavrine/shared/HashCombine.h"
+#include "Tavrine/shared/StrictJson.h"
 #include "Tavrine/shared/coded/CodedJson.h"
 
 namespace tavrine {
@@ -12,20 +11,15 @@ namespace {
 
 using nlohmann::json;
 
-// A required text: missing keys, other types and a non-object j all throw.
-std::string text(const json& j, const char* key) { return j.at(key).get<std::string>(); }
+std::string text(const json& j, const char* key) { return strict_json::requiredAs<std::string>(j, key); }
 
 std::optional<std::string> optionalText(const json& j, const char* key) {
-  const auto it = j.find(key);
-  if (it == j.end() || it->is_null()) return std::nullopt;
-  return it->get<std::string>();
+  return strict_json::optionalAs<std::string>(j, key);
 }
 
 template <class T>
 std::vector<T> array(const json& j, const char* key) {
-  const auto& a = j.at(key);
-  if (!a.is_array()) throw json::type_error::create(302, std::string("\"") + key + "\" is not an array", &a);
-  return a.get<std::vector<T>>();
+  return strict_json::requiredArray(j, key).get<std::vector<T>>();
 }
 
 std::vector<TranslationValueViewModel> valuesWith(const IneligibleTranslations& values,
@@ -107,7 +101,7 @@ void to_json(json& j, const BatchTranslateHttpRequest& v) {
 }
 
 void from_json(const json& j, BatchTranslateHttpRequest& v) {
-  v.provider = j.at("provider").get<MachineTranslationProvider>();
+  v.provider = strict_json::required(j, "provider").get<MachineTranslationProvider>();
   v.projectId = text(j, "projectId");
   v.requests = array<TranslateHttpRequest>(j, "requests");
 }

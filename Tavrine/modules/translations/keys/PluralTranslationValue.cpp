@@ -6,6 +6,7 @@
 
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/shared/HashCombine.h"
+#include "Tavrine/shared/StrictJson.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "platform/strings/Strings.h"
 
@@ -136,12 +137,7 @@ PluralTranslationValue PluralTranslationValue::decode(std::string_view json) {
   if (!j.is_object()) throw DecodingError(DecodingError::Kind::typeMismatch, "expected a keyed container");
   PluralTranslationValue out;
   for (auto form : allCases<PluralForm>()) {
-    auto it = j.find(std::string(toRaw(form)));
-    if (it == j.end() || it->is_null()) continue;
-    if (!it->is_string()) {
-      throw DecodingError(DecodingError::Kind::typeMismatch, "expected a string for " + std::string(toRaw(form)));
-    }
-    out.text(form) = it->get<std::string>();
+    if (auto text = strict_json::optionalAs<std::string>(j, toRaw(form))) out.text(form) = std::move(*text);
   }
   return out;
 }
