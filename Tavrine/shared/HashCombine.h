@@ -1,10 +1,12 @@
 #pragma once
 // Feeding fields into one hash, in order: values hash with std::hash, an
 // optional as a presence marker (0, or 1 then its value), a sequence as its
-// count then its elements. Unordered sets and maps hash order-free.
+// count then its elements, an ordered map as its count then each key and
+// value. Unordered sets and maps hash order-free.
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -29,6 +31,15 @@ template <class T>
 void hashCombine(std::size_t& seed, const std::vector<T>& values) {
   hashMix(seed, values.size());
   for (const auto& v : values) hashCombine(seed, v);
+}
+
+template <class K, class V, class Compare, class Allocator>
+void hashCombine(std::size_t& seed, const std::map<K, V, Compare, Allocator>& entries) {
+  hashMix(seed, entries.size());
+  for (const auto& [key, value] : entries) {
+    hashCombine(seed, key);
+    hashCombine(seed, value);
+  }
 }
 
 // The fields combined in order, from a zero seed.

@@ -39,10 +39,7 @@ std::size_t std::hash<tavrine::BatchTranslateResults>::operator()(const tavrine:
   tavrine::hashCombine(h, r.allFailedKeys);
   tavrine::hashCombine(h, static_cast<int>(r.jobStatus));
   tavrine::hashCombine(h, r.keysThatAreConsideredForTranslations);
-  for (const auto& [reason, count] : r.skippedTranslations) {
-    tavrine::hashCombine(h, static_cast<int>(reason));
-    tavrine::hashCombine(h, count);
-  }
+  tavrine::hashCombine(h, r.skippedTranslations);
   tavrine::hashCombine(h, r.keysSnapshotAfterTheJob);
   tavrine::hashCombine(h, r.numberOfTranslationsFailed);
   tavrine::hashCombine(h, r.numberOfTranslationsEditedMeanwhile);

@@ -19,10 +19,7 @@ ServiceProviderLanguageMappings ServiceProviderLanguageMappings::make(
 std::size_t std::hash<tavrine::ServiceProviderLanguageMappings>::operator()(
     const tavrine::ServiceProviderLanguageMappings& m) const {
   std::size_t h = 0;
-  for (const auto& [key, value] : m.gengoMappings) {
-    tavrine::hashCombine(h, key);
-    tavrine::hashCombine(h, value);
-  }
+  tavrine::hashCombine(h, m.gengoMappings);
   tavrine::hashCombine(h, m.version);
   return h;
 }

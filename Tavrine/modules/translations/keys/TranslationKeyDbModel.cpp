@@ -197,10 +197,7 @@ std::size_t std::hash<tavrine::TranslationKeyDbModel>::operator()(const tavrine:
   hashCombine(h, k.secondaryId);
   hashCombine(h, k.basePhrase);
   hashCombine(h, k.description);
-  for (const auto& [id, v] : k.translations) {
-    hashCombine(h, id);
-    hashCombine(h, v);
-  }
+  hashCombine(h, k.translations);
   hashCombine(h, k.isPlural);
   for (const auto* set : {&k.platforms, &k.tags}) {
     for (const auto& s : *set) hashCombine(h, s);
@@ -212,10 +209,7 @@ std::size_t std::hash<tavrine::TranslationKeyDbModel>::operator()(const tavrine:
   hashCombine(h, k.bucket);
   hashCombine(h, k.hasScreenshots);
   hashCombine(h, k.capitalization);
-  for (const auto& [a, b] : k.customAttributes) {
-    hashCombine(h, a);
-    hashCombine(h, b);
-  }
+  hashCombine(h, k.customAttributes);
   hashCombine(h, k.modifiedDate.seconds());
   hashCombine(h, k.creationDate.seconds());
   hashCombine(h, k.createdBy);

@@ -126,10 +126,7 @@ std::size_t std::hash<tavrine::TranslationKeyViewModel>::operator()(const tavrin
   hashCombine(h, k.key);
   hashCombine(h, k.secondaryId);
   hashCombine(h, k.basePhrase);
-  for (const auto& [id, v] : k.translationValues) {
-    hashCombine(h, id);
-    hashCombine(h, v);
-  }
+  hashCombine(h, k.translationValues);
   hashCombine(h, k.description);
   hashCombine(h, k.isPlural);
   hashCombine(h, k.platforms);
@@ -142,10 +139,7 @@ std::size_t std::hash<tavrine::TranslationKeyViewModel>::operator()(const tavrin
   hashCombine(h, k.milestones);
   hashCombine(h, k.bucket);
   hashCombine(h, k.isDeleted);
-  for (const auto& [a, b] : k.customAttributes) {
-    hashCombine(h, a);
-    hashCombine(h, b);
-  }
+  hashCombine(h, k.customAttributes);
   hashCombine(h, k.modifiedDate.seconds());
   hashCombine(h, k.modifiedDate.nanoseconds());
   hashCombine(h, k.creationDate.seconds());
