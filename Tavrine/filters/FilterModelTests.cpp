@@ -61,11 +61,11 @@ TEST(FilterModel, EqualityCoversEveryField) {
 }
 
 TEST(FilterModel, DeletingTwiceKeepsFirstDeletion) {
-  FilterViewModel once = sampleFilter().markedAsDeleted("u9");
+  FilterViewModel once = sampleFilter().markedDeleted("u9");
   EXPECT_TRUE(once.isDeleted);
   EXPECT_EQ(once.modifiedBy, "u9");
   EXPECT_EQ(once.createdBy, "u1");
-  EXPECT_EQ(once.markedAsDeleted("u7"), once);
+  EXPECT_EQ(once.markedDeleted("u7"), once);
 }
 
 TEST(FilterModel, RecordRoundTripDropsRestorationMethod) {

@@ -122,7 +122,7 @@ TEST_F(FilterProviderTest, ADeletedFilterLeavesTheListsButStaysStored) {
   test::Events<FilterViewModel> saved(filters->save(filter).asObservable());
   ASSERT_TRUE(saved.waitForValues(1));
   ASSERT_TRUE(test::eventually([&] { return !stream.values().back().empty(); }));
-  auto deleted = filter.markedAsDeleted("u2");
+  auto deleted = filter.markedDeleted("u2");
   test::Events<FilterViewModel> update(filters->update(deleted).asObservable());
   ASSERT_TRUE(update.waitForValues(1));
   ASSERT_TRUE(test::eventually([&] { return stream.values().back().empty(); }));

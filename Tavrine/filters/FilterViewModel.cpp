@@ -1,5 +1,6 @@
 #include "Tavrine/filters/FilterViewModel.h"
 
+#include "Tavrine/data/SoftDeletion.h"
 #include "Tavrine/shared/HashCombine.h"
 
 namespace tavrine {
@@ -24,13 +25,8 @@ FilterViewModel FilterViewModel::makeEmpty() {
   return f;
 }
 
-FilterViewModel FilterViewModel::markedAsDeleted(const std::string& userId) const {
-  if (isDeleted) return *this;
-  FilterViewModel f = *this;
-  f.modifiedDate = platform::docdb::Timestamp::now();
-  f.modifiedBy = userId;
-  f.isDeleted = true;
-  return f;
+FilterViewModel FilterViewModel::markedDeleted(const std::string& userId) const {
+  return markedDeletedCopy(*this, userId);
 }
 
 bool FilterViewModel::hasNoCriteria() const {

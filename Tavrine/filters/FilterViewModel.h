@@ -38,9 +38,7 @@ struct FilterViewModel {
   static FilterViewModel makeEmpty();
 
   FilterDbModel toDbModel() const;
-  FilterViewModel markedAsDeleted(const std::string& userId) const;
-  // The name the record providers ask for.
-  FilterViewModel markedDeleted(const std::string& userId) const { return markedAsDeleted(userId); }
+  FilterViewModel markedDeleted(const std::string& userId) const;
   bool hasNoCriteria() const;
   bool isEmpty() const { return id.empty(); }
 

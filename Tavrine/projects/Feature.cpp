@@ -5,6 +5,7 @@
 #include <unicode/coll.h>
 #include <unicode/unistr.h>
 
+#include "Tavrine/data/SoftDeletion.h"
 #include "Tavrine/projects/RecordFields.h"
 #include "Tavrine/shared/Constants.h"
 #include "platform/strings/Strings.h"
@@ -103,14 +104,7 @@ FeatureDbModel FeatureViewModel::toDbModel() const {
   return db;
 }
 
-FeatureViewModel FeatureViewModel::markedDeleted(const std::string& userId) const {
-  if (isDeleted) return *this;
-  auto copy = *this;
-  copy.isDeleted = true;
-  copy.modifiedDate = docdb::Timestamp::now();
-  copy.modifiedBy = userId;
-  return copy;
-}
+FeatureViewModel FeatureViewModel::markedDeleted(const std::string& userId) const { return markedDeletedCopy(*this, userId); }
 
 std::string FeatureViewModel::availabilityText() const {
   return platform::strings::localized(availability == FeatureAvailability::notAvailable ? "not_available_in"

@@ -1,6 +1,7 @@
 #include "Tavrine/projects/Platform.h"
 
 #include "Tavrine/modules/storage/FileCacher.h"
+#include "Tavrine/data/SoftDeletion.h"
 #include "Tavrine/projects/RecordFields.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/HashCombine.h"
@@ -58,14 +59,7 @@ PlatformDbModel PlatformViewModel::toDbModel() const {
   return {id, projectId, name, iconRelativePath, modifiedDate, creationDate, createdBy, modifiedBy, isDeleted};
 }
 
-PlatformViewModel PlatformViewModel::markedDeleted(const std::string& userId) const {
-  if (isDeleted) return *this;
-  auto copy = *this;
-  copy.isDeleted = true;
-  copy.modifiedDate = docdb::Timestamp::now();
-  copy.modifiedBy = userId;
-  return copy;
-}
+PlatformViewModel PlatformViewModel::markedDeleted(const std::string& userId) const { return markedDeletedCopy(*this, userId); }
 
 std::string PlatformViewModel::debugDescription() const {
   return "id: " + id + "\nprojectId: " + projectId + "\nname: " + name + "\niconRelativePath: " + iconRelativePath +

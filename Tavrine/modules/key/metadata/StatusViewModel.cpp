@@ -2,7 +2,7 @@
 
 #include "Tavrine/shared/TextCompare.h"
 #include "Tavrine/modules/key/metadata/RecordHashing.h"
-#include "Tavrine/modules/key/metadata/SoftDeletion.h"
+#include "Tavrine/data/SoftDeletion.h"
 #include "Tavrine/shared/HexColor.h"
 
 namespace tavrine {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Tavrine/modules/key/metadata/RecordHashing.h"
-#include "Tavrine/modules/key/metadata/SoftDeletion.h"
+#include "Tavrine/data/SoftDeletion.h"
 
 namespace tavrine {
 

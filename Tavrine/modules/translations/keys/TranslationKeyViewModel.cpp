@@ -2,6 +2,7 @@
 
 #include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
 #include "Tavrine/data/RecordFields.h"
+#include "Tavrine/data/SoftDeletion.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/TextUtils.h"
 
@@ -108,12 +109,7 @@ TranslationKeyViewModel TranslationKeyViewModel::withSecondaryId(std::string new
 }
 
 TranslationKeyViewModel TranslationKeyViewModel::markedDeleted(const std::string& userId) const {
-  if (isDeleted) return *this;
-  auto copy = *this;
-  copy.isDeleted = true;
-  copy.modifiedDate = platform::docdb::Timestamp::now();
-  copy.modifiedBy = userId;
-  return copy;
+  return markedDeletedCopy(*this, userId);
 }
 
 }  // namespace tavrine

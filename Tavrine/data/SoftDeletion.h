@@ -1,5 +1,5 @@
 #pragma once
-// The soft deletion every metadata view model shares: a record already
+// The soft deletion every record view model shares: a record already
 // deleted stays as it is (date and author kept); otherwise it is deleted
 // now, by the given user.
 
