@@ -3,11 +3,12 @@
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/DocumentReference.h"
 #include "platform/docdb/internal/Client.h"
+#include "platform/docdb/internal/WireFormat.h"
 
 namespace platform::docdb {
 
 WriteBatch::WriteBatch(std::shared_ptr<internal::Client> client)
-    : client_(std::move(client)), writes_(std::make_shared<std::vector<internal::Write>>()) {}
+    : client_(std::move(client)), writes_(std::make_shared<internal::WriteSet>()) {}
 
 WriteBatch& WriteBatch::setData(const DocumentReference& document, Map data, bool merge) {
   internal::Write w;
@@ -15,7 +16,7 @@ WriteBatch& WriteBatch::setData(const DocumentReference& document, Map data, boo
   w.path = document.resourcePath();
   w.fields = std::move(data);
   internal::validateWrite(w);
-  writes_->push_back(std::move(w));
+  add(std::move(w));
   return *this;
 }
 
@@ -25,7 +26,7 @@ WriteBatch& WriteBatch::updateData(const DocumentReference& document, Map fields
   w.path = document.resourcePath();
   for (auto& [k, v] : fields) w.updates.emplace_back(FieldPath(k), std::move(v));
   internal::validateWrite(w);
-  writes_->push_back(std::move(w));
+  add(std::move(w));
   return *this;
 }
 
@@ -33,17 +34,24 @@ WriteBatch& WriteBatch::deleteDocument(const DocumentReference& document) {
   internal::Write w;
   w.kind = internal::Write::Kind::Delete;
   w.path = document.resourcePath();
-  writes_->push_back(std::move(w));
+  add(std::move(w));
   return *this;
 }
 
-size_t WriteBatch::size() const { return writes_->size(); }
+// Encoded as it is added, while its fields are fresh in the cache.
+void WriteBatch::add(internal::Write w) {
+  internal::appendRecordWrite(writes_->record, w);
+  writes_->writes.push_back(std::move(w));
+}
+
+size_t WriteBatch::size() const { return writes_->writes.size(); }
 
 void WriteBatch::commit(Completion completion, Executor executor) {
   if (committed_) throw DocdbError(ErrorCode::FailedPrecondition, "a write batch can be committed only once");
   committed_ = true;
   // Each write was checked as it was added.
-  client_->commit(std::move(*writes_), std::move(completion), std::move(executor), true);
+  client_->commit(std::move(writes_->writes), std::move(completion), std::move(executor), true,
+                  std::move(writes_->record));
 }
 
 }  // namespace platform::docdb

@@ -14,6 +14,7 @@ class DocumentReference;
 namespace internal {
 class Client;
 struct Write;
+struct WriteSet;
 }  // namespace internal
 
 class WriteBatch {
@@ -28,8 +29,9 @@ class WriteBatch {
  private:
   friend class Database;
   explicit WriteBatch(std::shared_ptr<internal::Client> client);
+  void add(internal::Write write);
   std::shared_ptr<internal::Client> client_;
-  std::shared_ptr<std::vector<internal::Write>> writes_;
+  std::shared_ptr<internal::WriteSet> writes_;
   bool committed_ = false;
 };
 

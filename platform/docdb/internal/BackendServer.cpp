@@ -73,9 +73,17 @@ class BackendServer::Service final
   grpc::ServerUnaryReactor* Commit(grpc::CallbackServerContext* ctx, const grpc::ByteBuffer* req,
                                    grpc::ByteBuffer* resp) override {
     auto* reactor = ctx->DefaultReactor();
-    bool posted = committer_.post([this, ctx, req, resp, reactor] {
+    // Reading and checking the request needs no state: done here, so the
+    // commit thread only applies and stores.
+    auto request = std::make_shared<Request>();
+    grpc::Status readable = prepare(*req, *request);
+    if (!readable.ok()) {
+      reactor->Finish(readable);
+      return reactor;
+    }
+    bool posted = committer_.post([this, ctx, request, resp, reactor] {
       std::string answer;
-      grpc::Status status = commit(ctx, *req, &answer);
+      grpc::Status status = commit(ctx, *request, &answer);
       if (status.ok()) {
         grpc::Slice slice(answer);
         *resp = grpc::ByteBuffer(&slice, 1);
@@ -92,18 +100,85 @@ class BackendServer::Service final
     std::optional<std::string_view> written;  // plain set: these encoded fields
     std::optional<Map> fields;                // otherwise: decoded
   };
+  // One batch of a request as read and checked before it is applied.
+  struct Batch {
+    grpc::Status unreadable;  // not ok: refused with this, nothing else is set
+    std::string_view clientId;
+    std::vector<RawWrite> writes;
+    std::vector<std::string> keys;  // of each write's document
+    std::vector<char> plain;        // each set or merge: no sentinel, no empty name
+  };
+  struct Request {
+    grpc::Slice whole;
+    std::vector<Batch> batches;
+  };
+
+  static grpc::Status prepare(const grpc::ByteBuffer& raw, Request& request) {
+    if (!raw.TrySingleSlice(&request.whole).ok() && !raw.DumpToSingleSlice(&request.whole).ok())
+      return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "unreadable commit");
+    std::vector<std::string_view> batches;
+    if (!splitCommitBatches(
+            std::string_view(reinterpret_cast<const char*>(request.whole.begin()), request.whole.size()), &batches))
+      return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "unreadable commit");
+    request.batches.resize(batches.size());
+    std::vector<std::string_view> segments;
+    for (size_t i = 0; i < batches.size(); ++i) {
+      Batch& b = request.batches[i];
+      auto refuse = [&](const char* why) {
+        b = Batch{};
+        b.unreadable = grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, why);
+      };
+      int64_t batchId = 0;
+      if (!parseCommitRecord(batches[i], &b.clientId, &batchId, &b.writes)) {
+        refuse("unreadable commit");
+        continue;
+      }
+      b.keys.reserve(b.writes.size());
+      b.plain.resize(b.writes.size(), 0);
+      try {
+        for (size_t n = 0; n < b.writes.size(); ++n) {
+          const RawWrite& w = b.writes[n];
+          splitRawPath(w.path, &segments);
+          if (segments.empty() || segments.size() % 2 != 0) throw DocdbError(ErrorCode::InvalidArgument, "not a document path");
+          if (w.kind < wire::Write::SET || w.kind > wire::Write::DELETE)
+            throw DocdbError(ErrorCode::InvalidArgument, "unknown write");
+          b.keys.push_back(DocumentStore::documentKey(segments));
+          if (w.kind == wire::Write::SET || w.kind == wire::Write::MERGE) {
+            // Checked without decoding: a plain set is stored as it came.
+            bool plain = false;
+            if (!checkEncodedMap(w.fields, &plain)) throw DocdbError(ErrorCode::InvalidArgument, "unreadable write");
+            b.plain[n] = plain;
+          }
+        }
+      } catch (const DocdbError& e) {
+        b = Batch{};
+        b.unreadable = toGrpc(e.status());
+      }
+    }
+    return grpc::Status::OK;
+  }
+
+  // A document a batch touched, and what the batch left of it.
+  struct Touched {
+    std::string_view path;  // a serialised wire::Path, in the request
+    const std::string* key = nullptr;
+    DocState state;
+    bool sameAsWritten = false;
+    int lastWrite = 0;
+    std::string encoded;  // the fields of a decoded state
+  };
+  // What a request's batches applied so far left, for later ones of it
+  // that merge or update; looked up only then.
+  struct Applied {
+    std::unordered_map<std::string, size_t> index;  // by document key
+    std::vector<Touched> touched;
+  };
 
   // The request holds batches (serialised wire::CommitRequests), each applied
   // or refused on its own, in order; all that were applied are stored with
   // one write before the answer goes out. `answer` gets a serialised
   // wire::CommitOutcomes.
-  grpc::Status commit(grpc::CallbackServerContext* ctx, const grpc::ByteBuffer& request, std::string* answer) {
-    grpc::Slice whole;
-    if (!request.TrySingleSlice(&whole).ok() && !request.DumpToSingleSlice(&whole).ok())
-      return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "unreadable commit");
-    std::vector<std::string_view> batches;
-    if (!splitCommitBatches(std::string_view(reinterpret_cast<const char*>(whole.begin()), whole.size()), &batches))
-      return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "unreadable commit");
+  grpc::Status commit(grpc::CallbackServerContext* ctx, Request& request, std::string* answer) {
     std::unique_lock lock(mu_);
     while (delay_ && !offline_ && !stopping_ && !ctx->IsCancelled()) cv_.wait_for(lock, std::chrono::milliseconds(20));
     if (offline_ || stopping_) return unavailable();
@@ -112,25 +187,26 @@ class BackendServer::Service final
     // more in page faults than the copying itself.
     leveldb::WriteBatch& batch = batch_;
     batch.Clear();
-    std::unordered_map<std::string, DocState> known;  // what earlier batches of the request left
+    std::vector<Applied> earlier;
     std::vector<std::pair<std::string, std::shared_ptr<wire::WatchEvent>>> events;
     int64_t version = version_;
     std::string& out = *answer;
     std::string outcome;
     std::string response;
     bool halted = false;  // after a failure that is not a refusal, the rest wait for a retry
-    for (auto bytes : batches) {
+    for (auto& prepared : request.batches) {
       outcome.clear();
       response.clear();
       grpc::Status status;
-      std::string_view clientId;
+      std::string_view clientId = prepared.clientId;
       if (halted) {
         status = unavailable();
       } else if (rejectWrites_) {
         status = grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "writes are refused by the backend");
       } else {
         std::shared_ptr<wire::WatchEvent> event;
-        status = applyBatch(bytes, version + 1, known, batch, &response, &clientId, &event);
+        status = prepared.unreadable.ok() ? applyBatch(prepared, version + 1, earlier, batch, &response, &event)
+                                          : prepared.unreadable;
         if (status.ok()) {
           ++version;
           if (event) events.emplace_back(std::string(clientId), std::move(event));
@@ -161,49 +237,38 @@ class BackendServer::Service final
     return grpc::Status::OK;
   }
 
-  // Applies one batch at `version` over `known` (updated only when it
-  // succeeds) and adds its records to `batch`; `answer` gets a serialised
-  // wire::CommitResponse.
-  grpc::Status applyBatch(std::string_view bytes, int64_t version, std::unordered_map<std::string, DocState>& known,
-                          leveldb::WriteBatch& batch, std::string* answer, std::string_view* clientId,
-                          std::shared_ptr<wire::WatchEvent>* eventOut) {
-    int64_t batchId = 0;
-    std::vector<RawWrite> writes;
-    if (!parseCommitRecord(bytes, clientId, &batchId, &writes))
-      return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "unreadable commit");
+  // Applies one batch at `version` over what `earlier` batches of the request
+  // left (added to when it succeeds) and adds its records to `batch`;
+  // `answer` gets a serialised wire::CommitResponse.
+  grpc::Status applyBatch(Batch& prepared, int64_t version, std::vector<Applied>& earlier, leveldb::WriteBatch& batch,
+                          std::string* answer, std::shared_ptr<wire::WatchEvent>* eventOut) {
+    const std::vector<RawWrite>& writes = prepared.writes;
+    const std::string_view* clientId = &prepared.clientId;
     try {
       Timestamp commitTime = clock_ ? clock_() : Timestamp::now();
       // The state of each touched document; later writes of the batch see
       // the earlier ones. A plain set keeps its fields encoded as written.
-      struct Entry {
-        std::string_view path;  // a serialised wire::Path, in the request
-        const std::string* key = nullptr;
-        DocState state;
-        bool sameAsWritten = false;
-        int lastWrite = 0;
-      };
-      std::unordered_map<std::string, size_t> index;  // by document key
-      std::vector<Entry> touched;
+      Applied mine;
+      auto& index = mine.index;
+      auto& touched = mine.touched;
       touched.reserve(writes.size());
       index.reserve(writes.size());
-      std::vector<std::string_view> segments;
       for (size_t n = 0; n < writes.size(); ++n) {
         const RawWrite& ww = writes[n];
-        splitRawPath(ww.path, &segments);
-        if (segments.empty() || segments.size() % 2 != 0)
-          return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "not a document path");
-        if (ww.kind < wire::Write::SET || ww.kind > wire::Write::DELETE)
-          return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "unknown write");
-        auto [it, added] = index.emplace(DocumentStore::documentKey(segments), touched.size());
+        auto [it, added] = index.emplace(std::move(prepared.keys[n]), touched.size());
         if (added) {
-          Entry& fresh = touched.emplace_back();
+          Touched& fresh = touched.emplace_back();
           fresh.path = ww.path;
           fresh.key = &it->first;
           if (ww.kind != wire::Write::SET && ww.kind != wire::Write::DELETE) {
-            auto k = known.find(it->first);
+            const DocState* before = nullptr;
+            for (auto b = earlier.rbegin(); b != earlier.rend() && !before; ++b) {
+              auto k = b->index.find(it->first);
+              if (k != b->index.end()) before = &b->touched[k->second].state;
+            }
             std::string raw;
-            if (k != known.end()) {
-              fresh.state = k->second;
+            if (before) {
+              fresh.state = *before;
             } else if (store_->get(it->first, &raw)) {
               wire::Document d;
               if (!d.ParseFromString(raw)) return grpc::Status(grpc::StatusCode::DATA_LOSS, "unreadable document");
@@ -212,18 +277,12 @@ class BackendServer::Service final
             }
           }
         }
-        Entry& e = touched[it->second];
+        Touched& e = touched[it->second];
         e.lastWrite = int(n);
-        if (ww.kind == wire::Write::SET || ww.kind == wire::Write::MERGE) {
-          // Checked without decoding: a plain set is stored as it came.
-          bool plain = false;
-          if (!checkEncodedMap(ww.fields, &plain))
-            return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "unreadable write");
-          if (plain && ww.kind == wire::Write::SET && !ww.hasUpdates) {
-            e.state = DocState{true, ww.fields, std::nullopt};
-            e.sameAsWritten = true;
-            continue;
-          }
+        if (prepared.plain[n] && ww.kind == wire::Write::SET && !ww.hasUpdates) {
+          e.state = DocState{true, ww.fields, std::nullopt};
+          e.sameAsWritten = true;
+          continue;
         }
         if (ww.kind == wire::Write::DELETE) {
           e.state = DocState{};
@@ -245,6 +304,10 @@ class BackendServer::Service final
         e.state = DocState{next.has_value(), std::nullopt, std::move(next)};
         e.sameAsWritten = false;
       }
+      // The only step left that can fail; after it the records go straight
+      // into the request's batch.
+      for (auto& e : touched)
+        if (e.state.exists && !e.state.written) e.encoded = encodeFields(*e.state.fields);
       bool othersWatch = false;
       for (auto& w : watchers_) othersWatch = othersWatch || w.clientId != *clientId;
       std::shared_ptr<wire::WatchEvent> event;
@@ -263,17 +326,12 @@ class BackendServer::Service final
       appendVarintField(out, 2, uint64_t(version));
       std::string& stored = stored_;
       std::string result;
-      // Added to the request's records only once the whole batch is made.
-      leveldb::WriteBatch& records = batchRecords_;
-      records.Clear();
       for (auto& e : touched) {
         result.clear();
         appendLengthField(result, 1, e.path);
         if (e.state.exists) {
           appendVarintField(result, 2, 1);
-          std::string encoded;
-          if (!e.state.written) encoded = encodeFields(*e.state.fields);
-          encodeStoredDocument(e.path, e.state.written ? *e.state.written : std::string_view(encoded), commitTime,
+          encodeStoredDocument(e.path, e.state.written ? *e.state.written : std::string_view(e.encoded), commitTime,
                                version, stored);
           if (!e.sameAsWritten) appendLengthField(result, 3, stored);
           if (event) {
@@ -282,18 +340,16 @@ class BackendServer::Service final
             ch->set_exists(true);
             ch->mutable_document()->ParseFromString(stored);
           }
-          records.Put(*e.key, stored);
+          batch.Put(*e.key, stored);
         } else {
-          records.Delete(*e.key);
+          batch.Delete(*e.key);
           if (event) event->add_changes()->mutable_path()->ParseFromArray(e.path.data(), int(e.path.size()));
         }
         if (e.sameAsWritten) appendVarintField(result, 4, 1);
         if (e.lastWrite != 0) appendVarintField(result, 5, uint64_t(e.lastWrite));
         appendLengthField(out, 3, result);
       }
-      batch.Append(records);
-      if (records.ApproximateSize() > (16 << 20)) records = leveldb::WriteBatch();
-      for (auto& e : touched) known[*e.key] = std::move(e.state);
+      earlier.push_back(std::move(mine));
       *eventOut = std::move(event);
       return grpc::Status::OK;
     } catch (const DocdbError& e) {
@@ -396,7 +452,6 @@ class BackendServer::Service final
   std::condition_variable cv_;
   std::unique_ptr<DocumentStore> store_;
   leveldb::WriteBatch batch_;
-  leveldb::WriteBatch batchRecords_;  // one batch's, then added to batch_
   std::string stored_;                // one document's record, reused
   int64_t version_ = 0;
   bool offline_ = false;

@@ -14,6 +14,7 @@
 #include "platform/docdb/internal/BackendServer.h"
 #include "platform/docdb/internal/Codec.h"
 #include "platform/docdb/internal/DocumentStore.h"
+#include "platform/docdb/internal/WireFormat.h"
 #include "docdb.grpc.pb.h"
 
 #include <google/protobuf/io/coded_stream.h>
@@ -141,7 +142,7 @@ Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<Embedde
     // Sent under this run's client id.
     auto record = std::make_shared<const std::string>(encodeCommitRecord(clientId_, id, *writes));
     nextBatchId_ = std::max(nextBatchId_, id + 1);
-    pending_.push_back(PendingBatch{id, std::move(writes), std::move(record)});
+    pending_.push_back(PendingBatch{id, std::move(writes), {}, std::move(record)});
   });
   if (bad) throw DocdbError(ErrorCode::DataLoss, "unreadable pending write in the cache at " + cacheFolder.string());
   storedAtOpen_ = nextBatchId_ - 1;
@@ -456,17 +457,24 @@ void Client::recomputeListener(Listener& l, Outbox& out) {
   });
 }
 
+namespace {
+bool touches(const ResourcePath& p, bool isDocument, const ResourcePath& docPath, const QueryPlan* query) {
+  return isDocument ? p == docPath : p.isChildOf(query->collection);
+}
+}  // namespace
+
 void Client::recompute(const std::vector<ResourcePath>& paths, Outbox& out) {
-  for (auto& [id, l] : listeners_) {
-    bool hit = false;
-    for (auto& p : paths) {
-      if (l.isDocument ? p == l.docPath : p.isChildOf(l.query->collection)) {
-        hit = true;
-        break;
-      }
-    }
-    if (hit) recomputeListener(l, out);
-  }
+  for (auto& [id, l] : listeners_)
+    if (std::any_of(paths.begin(), paths.end(),
+                    [&](const ResourcePath& p) { return touches(p, l.isDocument, l.docPath, l.query.get()); }))
+      recomputeListener(l, out);
+}
+
+void Client::recompute(const std::vector<Write>& writes, Outbox& out) {
+  for (auto& [id, l] : listeners_)
+    if (std::any_of(writes.begin(), writes.end(),
+                    [&](const Write& w) { return touches(w.path, l.isDocument, l.docPath, l.query.get()); }))
+      recomputeListener(l, out);
 }
 
 void Client::recomputeAll(Outbox& out) {
@@ -531,7 +539,8 @@ void Client::removeListener(uint64_t id) {
 
 // ---- writes ----
 
-void Client::commit(std::vector<Write> writes, Completion completion, Executor executor, bool validated) {
+void Client::commit(std::vector<Write> writes, Completion completion, Executor executor, bool validated,
+                    std::string encoded) {
   if (!validated)
     for (auto& w : writes) validateWrite(w);
   // Committers take turns, so batches are queued in id order, while
@@ -552,17 +561,15 @@ void Client::commit(std::vector<Write> writes, Completion completion, Executor e
     flush(out);
     return;
   }
-  // The record is what is stored and sent, byte for byte; the writer
-  // thread stores it at once, before sending it.
-  auto record = std::make_shared<const std::string>(encodeCommitRecord(clientId_, id, writes));
-  std::vector<ResourcePath> paths;
-  paths.reserve(writes.size());
-  for (auto& w : writes) paths.push_back(w.path);
+  // The writer thread makes the record (what is stored and sent, byte for
+  // byte) of the writes a batch encoded as they were added, or encodes them,
+  // and stores it at once, before sending it.
+  auto batch = std::make_shared<const std::vector<Write>>(std::move(writes));
   {
     std::lock_guard lock(mu_);
-    pending_.push_back(PendingBatch{id, std::make_shared<const std::vector<Write>>(std::move(writes)), std::move(record)});
+    pending_.push_back(PendingBatch{id, batch, std::move(encoded), nullptr});
     if (completion) completions_[id] = Callback{std::move(completion), resolve(std::move(executor))};
-    recompute(paths, out);
+    recompute(*batch, out);
   }
   order.unlock();
   cv_.notify_all();
@@ -654,7 +661,9 @@ void Client::writerLoop() {
             answer = std::string(outcomes[i].response);
           }
           lastSent = batch.id;
-          acks_->post([this, batch, answer = std::move(answer), result] { acknowledge(batch, answer, result); });
+          acks_->post([this, batch = std::move(flight->batches[i]), answer = std::move(answer), result]() mutable {
+            acknowledge(std::move(batch), answer, result);
+          });
         }
       }
       flight.reset();
@@ -692,18 +701,28 @@ void Client::writerLoop() {
       lastSent = lastStored;  // acknowledged while retrying
       continue;
     }
-    // One at a time, so a finished send is followed up at once.
-    std::vector<PendingBatch> unstored;
-    for (auto& b : pending_)
-      if (b.id > lastStored) {
-        unstored.push_back(b);
-        break;
-      }
-    if (!unstored.empty()) {
+    // One at a time, so a finished send is followed up at once. Batches of
+    // an earlier run came with their records.
+    auto unstored = std::upper_bound(pending_.begin(), pending_.end(), lastStored,
+                                     [](int64_t v, const PendingBatch& b) { return v < b.id; });
+    if (unstored != pending_.end()) {
+      int64_t id = unstored->id;
+      auto writes = unstored->writes;
+      std::string encoded = std::move(unstored->encoded);
       lock.unlock();
-      storeRecords(unstored);
+      if (encoded.empty()) {
+        encoded = encodeCommitRecord(clientId_, id, *writes);
+      } else {
+        finishCommitRecord(encoded, clientId_, id);
+      }
+      auto record = std::make_shared<const std::string>(std::move(encoded));
+      storeRecord(id, *record);
       lock.lock();
-      lastStored = unstored.back().id;
+      // Still queued: nothing leaves the queue before it was sent.
+      auto at = std::lower_bound(pending_.begin(), pending_.end(), id,
+                                 [](const PendingBatch& b, int64_t v) { return b.id < v; });
+      at->record = std::move(record);
+      lastStored = id;
       continue;
     }
     if (stopping_ && !flight) return;
@@ -714,10 +733,10 @@ void Client::writerLoop() {
   }
 }
 
-void Client::storeRecords(const std::vector<PendingBatch>& batches) {
+void Client::storeRecord(int64_t id, const std::string& record) {
   leveldb::WriteBatch& b = *commitBatch_;
   b.Clear();
-  for (auto& batch : batches) b.Put(batchKey(batch.id), *batch.record);
+  b.Put(batchKey(id), record);
   try {
     cache_->write(b);
   } catch (const DocdbError& e) {
@@ -754,7 +773,7 @@ void Client::sendCommit(grpc::ClientContext& ctx, const std::vector<PendingBatch
                            response, [request, done = std::move(done)](grpc::Status s) { done(std::move(s)); });
 }
 
-void Client::acknowledge(const PendingBatch& batch, const std::string& answer, Status result) {
+void Client::acknowledge(PendingBatch batch, const std::string& answer, Status result) {
   // Encoded outside the lock; versions are checked under it.
   struct Put {
     std::string key;
@@ -839,16 +858,13 @@ void Client::acknowledge(const PendingBatch& batch, const std::string& answer, S
       out.emplace_back(it->second.executor, [c, result] { c(result); });
       completions_.erase(it);
     }
-    std::vector<ResourcePath> paths;
-    paths.reserve(batch.writes->size());
-    for (auto& w : *batch.writes) paths.push_back(w.path);
-    recompute(paths, out);
+    recompute(*batch.writes, out);
     settleWaiters(out);
     handler = rejectionHandler_;
   }
   // The batch's documents are freed on the callback thread, not on the way
   // of the next acknowledgement.
-  callbacks_->post([writes = batch.writes] {});
+  callbacks_->post([writes = std::move(batch.writes)] {});
   // The refusal is on record before anyone hears of it.
   if (!result.ok()) {
     if (handler)

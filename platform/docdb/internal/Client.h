@@ -45,6 +45,13 @@ namespace platform::docdb::internal {
 
 class DocumentStore;
 
+// A write batch being built: its writes, and each already encoded as the
+// commit record holds it (see appendRecordWrite).
+struct WriteSet {
+  std::vector<Write> writes;
+  std::string record;
+};
+
 class Client : public std::enable_shared_from_this<Client> {
  public:
   // Throws DocdbError(DataLoss) for a corrupt cache.
@@ -57,8 +64,10 @@ class Client : public std::enable_shared_from_this<Client> {
   void setSettings(const Settings& settings);
   void markStarted();
 
-  // Validates (throws DocdbError) unless the caller did, applies locally and queues.
-  void commit(std::vector<Write> writes, Completion completion, Executor executor, bool validated = false);
+  // Validates (throws DocdbError) unless the caller did, applies locally and
+  // queues. `encoded`: the writes as appendRecordWrite appends them, or empty.
+  void commit(std::vector<Write> writes, Completion completion, Executor executor, bool validated = false,
+              std::string encoded = {});
   void getDocument(const ResourcePath& path, Source source, DocumentCallback callback, Executor executor);
   void getDocuments(std::shared_ptr<const QueryPlan> query, Source source, QueryCallback callback, Executor executor);
   uint64_t listenDocument(const ResourcePath& path, DocumentCallback callback, Executor executor);
@@ -80,7 +89,10 @@ class Client : public std::enable_shared_from_this<Client> {
   struct PendingBatch {
     int64_t id;
     std::shared_ptr<const std::vector<Write>> writes;
-    std::shared_ptr<const std::string> record;  // a serialised wire::CommitRequest, as stored and sent
+    std::string encoded;  // until the writer thread makes the record of it
+    // A serialised wire::CommitRequest, as stored and sent; the writer thread
+    // sets it when it stores the batch.
+    std::shared_ptr<const std::string> record;
   };
   struct Callback {
     Completion completion;
@@ -116,17 +128,18 @@ class Client : public std::enable_shared_from_this<Client> {
   void putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, const wire::Document* doc, int64_t version,
                  std::string* fieldsOut = nullptr);
   void recompute(const std::vector<ResourcePath>& paths, Outbox& out);
+  void recompute(const std::vector<Write>& writes, Outbox& out);
   void recomputeAll(Outbox& out);
   void recomputeListener(Listener& l, Outbox& out);
   void settleWaiters(Outbox& out);
   QuerySnapshot makeQuerySnapshot(const std::vector<LocalDoc>& docs, bool fromCache);
 
   void writerLoop();
-  void storeRecords(const std::vector<PendingBatch>& batches);
+  void storeRecord(int64_t id, const std::string& record);
   void sendCommit(grpc::ClientContext& ctx, const std::vector<PendingBatch>& batches, grpc::ByteBuffer* response,
                   std::function<void(grpc::Status)> done);
   // `answer`: a serialised wire::CommitResponse when `result` is ok.
-  void acknowledge(const PendingBatch& batch, const std::string& answer, Status result);
+  void acknowledge(PendingBatch batch, const std::string& answer, Status result);
   void watchLoop();
   void syncListener(uint64_t id);
   void onRemoteEvent(const void* event);

@@ -523,52 +523,6 @@ bool parseCommitAnswer(std::string_view answer, Timestamp* commitTime, int64_t* 
   return r.atEnd();
 }
 
-std::string encodeCommitRecord(const std::string& clientId, int64_t batchId, const std::vector<Write>& writes) {
-  std::string out;
-  size_t estimate = clientId.size() + 16;
-  for (auto& w : writes) estimate += 64 + w.path.size() * 24;
-  out.reserve(estimate);
-  if (!clientId.empty()) {
-    putLength(out, 1, clientId.size());
-    out += clientId;
-  }
-  for (auto& w : writes) {
-    if (w.kind == Write::Kind::Update) {
-      wire::Write m;
-      encodeWrite(w, &m);
-      std::string bytes = m.SerializeAsString();
-      putLength(out, 2, bytes.size());
-      out += bytes;
-      continue;
-    }
-    size_t pathBody = 0;
-    for (auto& seg : w.path.segments()) pathBody += 1 + varintSize(seg.size()) + seg.size();
-    std::string_view encoded = w.kind == Write::Kind::Delete ? std::string_view() : encodeFieldsScratch(w.fields);
-    size_t fields = encoded.size();
-    size_t body = (w.kind == Write::Kind::Set ? 0 : 2) + 1 + varintSize(pathBody) + pathBody +
-                  (fields ? 1 + varintSize(fields) + fields : 0);
-    putLength(out, 2, body);
-    if (w.kind != Write::Kind::Set) {
-      out += char(varintTag(1));
-      out += char(w.kind == Write::Kind::Merge ? wire::Write::MERGE : wire::Write::DELETE);
-    }
-    putLength(out, 2, pathBody);
-    for (auto& seg : w.path.segments()) {
-      putLength(out, 1, seg.size());
-      out += seg;
-    }
-    if (fields) {
-      putLength(out, 3, fields);
-      out += encoded;
-    }
-  }
-  if (batchId != 0) {
-    out += char(varintTag(3));
-    putVarint(out, uint64_t(batchId));
-  }
-  return out;
-}
-
 ResourcePath decodeRawPath(std::string_view path) {
   FieldReader r(path);
   std::vector<std::string> segments;

@@ -48,8 +48,6 @@ bool parseCommitOutcomes(std::string_view answer, std::vector<RawOutcome>* outco
 // Reads a serialised wire::CommitRequest without copying; false when malformed.
 bool parseCommitRecord(std::string_view record, std::string_view* clientId, int64_t* batchId,
                        std::vector<RawWrite>* writes);
-// A serialised wire::CommitRequest, fields encoded straight into it.
-std::string encodeCommitRecord(const std::string& clientId, int64_t batchId, const std::vector<Write>& writes);
 // The path of a serialised wire::Path; throws DocdbError for a bad one.
 ResourcePath decodeRawPath(std::string_view path);
 // Its segments, pointing into it, each checked as ResourcePath checks them;

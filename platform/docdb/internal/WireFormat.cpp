@@ -5,6 +5,7 @@
 
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/FieldValue.h"
+#include "platform/docdb/internal/Write.h"
 
 namespace platform::docdb::internal {
 
@@ -43,7 +44,7 @@ uint64_t doubleBits(double d) {
 class BackWriter {
  public:
   void reset() {
-    if (store_.size() > (1 << 20)) std::vector<char>().swap(store_);
+    if (store_.size() > (8 << 20)) std::vector<char>().swap(store_);
     if (store_.empty()) store_.resize(4096);
     end_ = store_.data() + store_.size();
     cur_ = end_;
@@ -61,6 +62,7 @@ class BackWriter {
     *--cur_ = c;
   }
   void varint(uint64_t v) {
+    if (v < 0x80) return byte(char(v));
     char tmp[10];
     size_t n = 0;
     while (v >= 0x80) {
@@ -181,9 +183,14 @@ class BackWriter {
 };
 
 // One per thread, its buffer reused.
-std::string_view encodeScratch(const Map& fields) {
+BackWriter& scratchWriter() {
   thread_local BackWriter writer;
   writer.reset();
+  return writer;
+}
+
+std::string_view encodeScratch(const Map& fields) {
+  BackWriter& writer = scratchWriter();
   writer.map(fields);
   return writer.result();
 }
@@ -601,6 +608,60 @@ class FastCheck {
 std::string encodeFields(const Map& fields) { return std::string(encodeScratch(fields)); }
 
 std::string_view encodeFieldsScratch(const Map& fields) { return encodeScratch(fields); }
+
+namespace {
+void appendVarint(std::string& out, uint64_t v) {
+  while (v >= 0x80) {
+    out += char((v & 0x7f) | 0x80);
+    v >>= 7;
+  }
+  out += char(v);
+}
+}  // namespace
+
+void appendRecordWrite(std::string& out, const Write& w) {
+  // Back to front: kind, path, fields, updates.
+  BackWriter& b = scratchWriter();
+  for (auto u = w.updates.rbegin(); u != w.updates.rend(); ++u) {
+    size_t update = b.written();
+    b.valueField(2, u->second);
+    const auto& names = u->first.names();
+    for (auto n = names.rbegin(); n != names.rend(); ++n) b.bytesField(1, *n);
+    b.close(4, update);
+  }
+  if (w.kind == Write::Kind::Set || w.kind == Write::Kind::Merge) {
+    size_t fields = b.written();
+    b.map(w.fields);
+    if (b.written() != fields) b.close(3, fields);
+  }
+  size_t path = b.written();
+  const auto& segments = w.path.segments();
+  for (auto seg = segments.rbegin(); seg != segments.rend(); ++seg) b.bytesField(1, *seg);
+  b.close(2, path);
+  if (w.kind != Write::Kind::Set) b.varintField(1, uint64_t(w.kind));
+  out += tag(2, kLength);
+  appendVarint(out, b.written());
+  out.append(b.result());
+}
+
+void finishCommitRecord(std::string& out, const std::string& clientId, int64_t batchId) {
+  if (batchId != 0) {
+    out += tag(3, kVarint);
+    appendVarint(out, uint64_t(batchId));
+  }
+  if (!clientId.empty()) {
+    out += tag(1, kLength);
+    appendVarint(out, clientId.size());
+    out += clientId;
+  }
+}
+
+std::string encodeCommitRecord(const std::string& clientId, int64_t batchId, const std::vector<Write>& writes) {
+  std::string out;
+  for (auto& w : writes) appendRecordWrite(out, w);
+  finishCommitRecord(out, clientId, batchId);
+  return out;
+}
 
 bool decodeFields(std::string_view bytes, Map& out) {
   out.clear();

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/docdb/Value.h"
 
@@ -27,5 +28,14 @@ bool decodeFields(std::string_view bytes, Map& out);
 bool checkEncodedMap(std::string_view bytes, bool* plain);
 
 bool isValidUtf8(std::string_view text);
+
+// A serialised wire::CommitRequest, fields encoded straight into it: the
+// writes, then the batch and client ids (protobuf takes fields in any order,
+// so a batch's writes can be encoded as they are added).
+struct Write;
+std::string encodeCommitRecord(const std::string& clientId, int64_t batchId, const std::vector<Write>& writes);
+// The same in steps: each write appended to `out`, then the ids.
+void appendRecordWrite(std::string& out, const Write& write);
+void finishCommitRecord(std::string& out, const std::string& clientId, int64_t batchId);
 
 }  // namespace platform::docdb::internal
