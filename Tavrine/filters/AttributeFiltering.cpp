@@ -1,7 +1,5 @@
 #include "Tavrine/filters/AttributeFiltering.h"
 
-#include <algorithm>
-
 #include "Tavrine/filters/FilterViewModel.h"
 #include "Tavrine/filters/FilterWords.h"
 #include "Tavrine/projects/LanguageProvider.h"
@@ -48,29 +46,16 @@ void datePhrase(Phrases& out, const DateFilteringSubject& subject) {
   }
 }
 
-// The records whose ids the criterion holds, in the order of its id set;
-// ids without a record are left out.
-template <class Record, class Id>
-std::vector<Record> pick(const std::optional<IdBasedFilter>& criterion, const std::vector<Record>& records, Id id) {
-  std::vector<Record> out;
-  if (!criterion) return out;
-  for (const auto& wanted : criterion->ids) {
-    auto found = std::find_if(records.begin(), records.end(), [&](const Record& r) { return id(r) == wanted; });
-    if (found != records.end()) out.push_back(*found);
-  }
-  return out;
-}
-
 MemberFilteringSubject membersOf(const std::optional<IdBasedFilter>& criterion,
                                  const std::vector<MemberLiteViewModel>& members) {
-  return {pick(criterion, members, [](const MemberLiteViewModel& m) { return m.userId; }),
-          criterion ? criterion->method : FM::none};
+  if (!criterion) return {{}, FM::none};
+  return {criterion->pick(members, [](const MemberLiteViewModel& m) { return m.userId; }), criterion->method};
 }
 
 StatusFilteringSubject statusesOf(const std::optional<IdBasedFilter>& criterion,
                                   const std::vector<StatusViewModel>& statuses) {
-  return {pick(criterion, statuses, [](const StatusViewModel& s) { return s.id; }),
-          criterion ? criterion->method : FM::none};
+  if (!criterion) return {{}, FM::none};
+  return {criterion->pick(statuses), criterion->method};
 }
 
 template <class... Subjects>

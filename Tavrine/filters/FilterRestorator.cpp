@@ -15,17 +15,6 @@ namespace {
 
 using FM = FilteringMethod;
 
-// The records whose ids the criterion holds, in the order of its id set.
-template <class Record>
-std::vector<Record> recordsOf(const IdBasedFilter& criterion, const std::vector<Record>& records) {
-  std::vector<Record> out;
-  for (const auto& id : criterion.ids) {
-    auto found = std::find_if(records.begin(), records.end(), [&](const Record& r) { return r.id == id; });
-    if (found != records.end()) out.push_back(*found);
-  }
-  return out;
-}
-
 }  // namespace
 
 FilterRestoratorImpl::FilterRestoratorImpl(FilterRestorationSources sources, platform::rx::SchedulerPtr networkScheduler,
@@ -93,7 +82,7 @@ void FilterRestoratorImpl::restoreIdList(
                      .observeOn(networkScheduler_)
                      .subscribe([weak, wanted, pointer](const std::vector<Record>& records) {
                        auto self = weak.lock();
-                       if (self && *pointer) (*pointer)({wanted.method, recordsOf(wanted, records)});
+                       if (self && *pointer) (*pointer)({wanted.method, wanted.pick(records)});
                      }));
 }
 
@@ -119,7 +108,7 @@ void FilterRestoratorImpl::restoreMilestones(const FilterViewModel& filter) {
                        if (self->allAvailableMilestones) self->allAvailableMilestones(milestones);
                        Restoration<MilestoneViewModel> pair{FM::none, {}};
                        if (filter.milestone) {
-                         pair = {filter.milestone->method, recordsOf(*filter.milestone, milestones)};
+                         pair = {filter.milestone->method, filter.milestone->pick(milestones)};
                        } else if (filter.milestoneDesignation) {
                          pair = {filter.milestoneDesignation->method, {}};
                        } else if (filter.milestoneAnchor && !filter.milestoneAnchor->ids.empty()) {

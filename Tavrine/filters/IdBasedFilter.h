@@ -27,6 +27,25 @@ struct IdBasedFilter {
     for (const auto& item : items) ids.push_back(item.id);
     return fromIds(method, ids);
   }
+  // The records whose ids (`idOf` of each, else its `id`) the criterion
+  // holds, in the order of its id set; ids without a record are left out.
+  template <class Record, class IdOf>
+  std::vector<Record> pick(const std::vector<Record>& records, IdOf idOf) const {
+    std::vector<Record> out;
+    for (const auto& wanted : ids) {
+      for (const auto& record : records) {
+        if (idOf(record) == wanted) {
+          out.push_back(record);
+          break;
+        }
+      }
+    }
+    return out;
+  }
+  template <class Record>
+  std::vector<Record> pick(const std::vector<Record>& records) const {
+    return pick(records, [](const Record& record) -> const std::string& { return record.id; });
+  }
 
   std::size_t hash() const;
   friend bool operator==(const IdBasedFilter&, const IdBasedFilter&) = default;
