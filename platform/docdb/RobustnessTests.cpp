@@ -10,6 +10,8 @@
 #include <fstream>
 #include <set>
 
+#include <leveldb/db.h>
+
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/tests/DocdbTestSupport.h"
 #include "testsupport/TestSupport.h"
@@ -37,6 +39,55 @@ TEST(RobustnessTest, PendingWritesSurviveARestartAndAreSentLater) {
   auto server = getDocs(db->collection("tasks"), Source::Server);
   ASSERT_EQ(server.count(), 5u);
   EXPECT_EQ(server.documents[0].data().at("i"), Value(10));
+}
+
+// Batch records left in a closed cache folder.
+size_t storedRecords(const std::filesystem::path& cache) {
+  leveldb::DB* raw = nullptr;
+  leveldb::Options o;
+  EXPECT_TRUE(leveldb::DB::Open(o, cache.string(), &raw).ok());
+  std::unique_ptr<leveldb::DB> db(raw);
+  std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
+  size_t n = 0;
+  for (it->Seek("m"); it->Valid() && it->key().starts_with("m"); it->Next()) ++n;
+  return n;
+}
+
+TEST(RobustnessTest, AcknowledgedSetsAreReadBackAfterARestartUntilOverwritten) {
+  auto root = tavrine::test::makeTempDir("kept");
+  auto backend = EmbeddedBackend::open(root / "backend");
+  auto write = [&](int round) {
+    auto db = Database::open({root / "cache", backend});
+    auto batch = db->batch();
+    for (int i = 0; i < 3; ++i)
+      batch.setData(db->document("keys/k" + std::to_string(i)), {{"round", round}, {"text", "t" + std::to_string(i)}});
+    ASSERT_TRUE(waitFor([&](Completion c) { batch.commit(c); }).ok());
+  };
+  auto readOffline = [&](int round) {
+    backend->setOffline(true);
+    auto db = Database::open({root / "cache", backend});
+    auto docs = getDocs(db->collection("keys"), Source::Cache);
+    ASSERT_EQ(docs.count(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(docs.documents[size_t(i)].data().at("round"), Value(round));
+      EXPECT_EQ(getDoc(db->document("keys/k" + std::to_string(i))).data().at("text"), Value("t" + std::to_string(i)));
+    }
+    backend->setOffline(false);
+  };
+  write(1);
+  readOffline(1);
+  EXPECT_EQ(storedRecords(root / "cache"), 1u);
+  // Overwritten in part: the first record still holds k2's fields.
+  {
+    auto db = Database::open({root / "cache", backend});
+    ASSERT_TRUE(waitFor([&](Completion c) { db->document("keys/k0").setData({{"round", 1}, {"text", "t0"}}, c); }).ok());
+  }
+  readOffline(1);
+  EXPECT_EQ(storedRecords(root / "cache"), 2u);
+  // Overwritten whole: only the newest record is left after the next open.
+  write(2);
+  readOffline(2);
+  EXPECT_EQ(storedRecords(root / "cache"), 1u);
 }
 
 TEST(RobustnessTest, KilledDuringAStreamOfWritesLosesNoAcknowledgedWrite) {

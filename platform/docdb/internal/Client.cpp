@@ -30,11 +30,23 @@ struct Client::Rpc {
 
 namespace {
 
-std::string batchKey(int64_t id) {
-  std::string k = "m";
+std::string idKey(char prefix, int64_t id) {
+  std::string k(1, prefix);
   for (int i = 7; i >= 0; --i) k += char((uint64_t(id) >> (i * 8)) & 0xff);
   return k;
 }
+// A batch's record: pending until acknowledged; kept after that while cached
+// documents point at its writes' fields, which its marker then says.
+std::string batchKey(int64_t id) { return idKey('m', id); }
+std::string keptKey(int64_t id) { return idKey('a', id); }
+int64_t idOfKey(std::string_view key) {
+  uint64_t id = 0;
+  for (size_t i = 1; i < key.size() && i <= 8; ++i) id = (id << 8) | uint8_t(key[i]);
+  return int64_t(id);
+}
+
+// Cached documents kept in memory as records they point at, at most this much.
+constexpr size_t kKeptBytes = 64 << 20;
 
 bool isTransient(const grpc::Status& s) {
   switch (s.error_code()) {
@@ -82,14 +94,6 @@ Document lazyDocument(const wire::Document& d, std::string fields) {
                   d.version()};
 }
 
-// A cached document of `path`, its fields still encoded.
-bool readCachedDocument(std::string_view record, const ResourcePath& path, bool* exists, Document* out) {
-  std::string_view fields;
-  if (!readCachedFields(record, exists, &fields)) return false;
-  if (*exists) *out = Document{path, DocumentData::fromEncoded(std::string(fields)), {}, 0};
-  return true;
-}
-
 // Reused buffers give back their memory once they held an unusually big batch.
 void trim(leveldb::WriteBatch& batch, std::string& buffer) {
   constexpr size_t kKeep = 16 << 20;
@@ -125,13 +129,29 @@ Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<Embedde
     : folder_(cacheFolder), backend_(std::move(backend)), rpc_(std::make_unique<Rpc>()), clientId_(randomId()) {
   if (!backend_) throw DocdbError(ErrorCode::InvalidArgument, "a database needs a backend");
   cache_ = DocumentStore::open(cacheFolder, "cache");
-  // Pending writes of an earlier run are sent again, in order.
+  // Pending writes of an earlier run are sent again, in order. Kept records
+  // no cached document points at any more are dropped.
+  std::set<int64_t> kept;
+  cache_->scan("a", [&](std::string_view key, std::string_view) { kept.insert(idOfKey(key)); });
+  leveldb::WriteBatch unused;
   bool bad = false;
-  cache_->scan("m", [&](std::string_view, std::string_view v) {
+  cache_->scan("m", [&](std::string_view key, std::string_view v) {
     std::string_view oldClient;
     int64_t id;
     std::vector<RawWrite> raw;
     auto writes = std::make_shared<std::vector<Write>>();
+    if (kept.count(idOfKey(key))) {
+      if (!parseCommitRecord(v, &oldClient, &id, &raw)) {
+        bad = true;
+        return;
+      }
+      nextBatchId_ = std::max(nextBatchId_, id + 1);
+      if (!pointedAt(id, raw)) {
+        unused.Delete(leveldb::Slice(key.data(), key.size()));
+        unused.Delete(keptKey(id));
+      }
+      return;
+    }
     try {
       if (!parseCommitRecord(v, &oldClient, &id, &raw)) throw DocdbError(ErrorCode::DataLoss, "unreadable");
       for (auto& w : raw) writes->push_back(decodeRawWrite(w));
@@ -145,6 +165,7 @@ Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<Embedde
     pending_.push_back(PendingBatch{id, std::move(writes), {}, std::move(record)});
   });
   if (bad) throw DocdbError(ErrorCode::DataLoss, "unreadable pending write in the cache at " + cacheFolder.string());
+  cache_->write(unused);
   storedAtOpen_ = nextBatchId_ - 1;
   rpc_->channel = backend_->server().channel();
   rpc_->stub = wire::DocumentService::NewStub(rpc_->channel);
@@ -221,6 +242,74 @@ void Client::flush(Outbox& out) {
       callbacks_->post(std::move(task));
   }
   out.clear();
+}
+
+bool Client::pointedAt(int64_t id, const std::vector<RawWrite>& writes) {
+  std::vector<std::string_view> segments;
+  std::string entry;
+  for (size_t i = 0; i < writes.size(); ++i) {
+    if (writes[i].kind != wire::Write::SET) continue;
+    try {
+      splitRawPath(writes[i].path, &segments);
+    } catch (const DocdbError&) {
+      continue;
+    }
+    bool exists;
+    std::string_view fields;
+    int64_t blob, blobWrite;
+    if (cache_->get(DocumentStore::documentKey(segments), &entry) &&
+        readCachedFields(entry, &exists, &fields, &blob, &blobWrite) && blob == id && blobWrite == int64_t(i))
+      return true;
+  }
+  return false;
+}
+
+std::shared_ptr<const Client::Kept> Client::keptRecord(int64_t id) {
+  {
+    std::lock_guard lock(keptMu_);
+    auto it = kept_.find(id);
+    if (it != kept_.end()) return it->second;
+  }
+  std::string bytes;
+  if (!cache_->get(batchKey(id), &bytes)) return nullptr;
+  auto record = std::make_shared<const std::string>(std::move(bytes));
+  std::string_view client;
+  int64_t batchId;
+  std::vector<RawWrite> raw;
+  if (!parseCommitRecord(*record, &client, &batchId, &raw)) return nullptr;
+  return keep(id, std::move(record), raw);
+}
+
+std::shared_ptr<const Client::Kept> Client::keep(int64_t id, std::shared_ptr<const std::string> record,
+                                                 const std::vector<RawWrite>& writes) {
+  auto k = std::make_shared<Kept>();
+  k->id = id;
+  k->record = std::move(record);
+  k->fields.reserve(writes.size());
+  for (auto& w : writes) k->fields.push_back(w.fields);
+  std::lock_guard lock(keptMu_);
+  if (kept_.emplace(id, k).second) {
+    keptOrder_.push_back(id);
+    keptBytes_ += k->record->size();
+    while (keptBytes_ > kKeptBytes && keptOrder_.size() > 1) {
+      auto old = kept_.find(keptOrder_.front());
+      keptBytes_ -= old->second->record->size();
+      kept_.erase(old);
+      keptOrder_.pop_front();
+    }
+  }
+  return k;
+}
+
+bool Client::cachedFields(std::string_view entry, bool* exists, std::string_view* fields,
+                          std::shared_ptr<const Kept>* pin) {
+  int64_t blob, blobWrite;
+  if (!readCachedFields(entry, exists, fields, &blob, &blobWrite)) return false;
+  if (!*exists || blob == 0) return true;
+  if (!*pin || (*pin)->id != blob) *pin = keptRecord(blob);
+  if (!*pin || blobWrite < 0 || size_t(blobWrite) >= (*pin)->fields.size()) return false;
+  *fields = (*pin)->fields[size_t(blobWrite)];
+  return true;
 }
 
 Settings Client::settings() {
@@ -305,11 +394,12 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
   // Keys hold the escaped path, so a document's path comes from its key
   // without parsing the head of its record.
   std::string prefix = DocumentStore::collectionPrefix(plan.collection);
+  std::shared_ptr<const Kept> pin;
   cache_->scan(prefix, [&](std::string_view key, std::string_view v) {
     if (bad) return;
     bool exists;
     std::string_view fields;
-    if (!readCachedFields(v, &exists, &fields)) {
+    if (!cachedFields(v, &exists, &fields, &pin)) {
       bad = true;
       return;
     }
@@ -327,13 +417,14 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
 
 std::optional<Client::LocalDoc> Client::localDocument(const ResourcePath& path, bool* pending) {
   std::optional<Map> cur;
-  Document doc{path, {}, {}, 0};
   std::string raw;
   if (cache_->get(DocumentStore::documentKey(path), &raw)) {
     bool exists;
-    if (!readCachedDocument(raw, path, &exists, &doc))
+    std::string_view fields;
+    std::shared_ptr<const Kept> pin;
+    if (!cachedFields(raw, &exists, &fields, &pin))
       throw DocdbError(ErrorCode::DataLoss, "unreadable document in the cache");
-    if (exists) cur = doc.fields();
+    if (exists) cur = Document{path, DocumentData::fromEncoded(std::string(fields)), {}, 0}.fields();
   }
   *pending = false;
   for (auto& b : pending_)
@@ -779,18 +870,19 @@ void Client::acknowledge(PendingBatch batch, const std::string& answer, Status r
     std::string key;
     int64_t version;
     std::string value;
+    bool pointsAtRecord = false;
   };
   std::vector<Put> puts;
   Timestamp commitTime;
   int64_t commitVersion = 0;
   std::vector<RawResult> results;
+  std::vector<RawWrite> raw;  // the record's writes, pointing into it
   if (result.ok() && !parseCommitAnswer(answer, &commitTime, &commitVersion, &results))
     result = Status(ErrorCode::Internal, "unreadable answer to a commit");
   if (result.ok()) {
     const auto& writes = *batch.writes;
     std::string_view client;
     int64_t id;
-    std::vector<RawWrite> raw;
     parseCommitRecord(*batch.record, &client, &id, &raw);
     puts.reserve(results.size());
     for (auto& r : results) {
@@ -809,7 +901,12 @@ void Client::acknowledge(PendingBatch batch, const std::string& answer, Status r
       }
       int64_t version = commitVersion;
       std::string record;
-      if (r.exists && r.sameAsWritten && written) {
+      // A document stored as written points at the write in the record,
+      // which is kept: its bytes are written once, not again on every ack.
+      bool pointsAtRecord = r.exists && r.sameAsWritten && written && written->kind == wire::Write::SET;
+      if (pointsAtRecord) {
+        encodeCachedReference(r.path, commitTime, version, batch.id, int64_t(at), record);
+      } else if (r.exists && r.sameAsWritten && written) {
         encodeCachedDocument(r.path, commitTime, version, &written->fields, record);
       } else if (r.exists) {
         wire::Document d;
@@ -821,7 +918,7 @@ void Client::acknowledge(PendingBatch batch, const std::string& answer, Status r
       } else {
         encodeCachedDocument(r.path, {}, version, nullptr, record);
       }
-      puts.push_back(Put{std::move(key), version, std::move(record)});
+      puts.push_back(Put{std::move(key), version, std::move(record), pointsAtRecord});
     }
   }
   Outbox out;
@@ -838,12 +935,20 @@ void Client::acknowledge(PendingBatch batch, const std::string& answer, Status r
     std::lock_guard c(cacheMu_);
     leveldb::WriteBatch& b = *ackBatch_;
     b.Clear();
+    bool keepRecord = false;
     for (auto& p : puts)
-      if (shouldReplace(p.key, p.version)) b.Put(p.key, p.value);
+      if (shouldReplace(p.key, p.version)) {
+        b.Put(p.key, p.value);
+        keepRecord = keepRecord || p.pointsAtRecord;
+      }
     for (auto& p : puts) maxCachedVersion_ = std::max(maxCachedVersion_, p.version);
-    b.Delete(batchKey(batch.id));
+    if (keepRecord)
+      b.Put(keptKey(batch.id), "");
+    else
+      b.Delete(batchKey(batch.id));
     try {
       cache_->write(b);
+      if (keepRecord) keep(batch.id, batch.record, raw);
     } catch (const DocdbError& e) {
       std::cerr << "docdb: " << e.what() << "\n";
     }
@@ -979,12 +1084,13 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
     }
     if (plan->limit == 0 && !plan->start && !plan->end) {
       std::string prefix = DocumentStore::collectionPrefix(plan->collection);
+      std::shared_ptr<const Kept> pin;
       cache_->scan(prefix, [&](std::string_view key, std::string_view v) {
         if (seen.count(std::string(key))) return;
         bool exists;
         std::string_view fields;
         int64_t version;
-        if (!readCachedFields(v, &exists, &fields) || !exists || !readCachedVersion(v, &version)) return;
+        if (!cachedFields(v, &exists, &fields, &pin) || !exists || !readCachedVersion(v, &version)) return;
         if (version >= resp.read_version()) return;
         ResourcePath path;
         try {

@@ -44,6 +44,7 @@ class Document;
 namespace platform::docdb::internal {
 
 class DocumentStore;
+struct RawWrite;
 
 // A write batch being built: its writes, and each already encoded as the
 // commit record holds it (see appendRecordWrite).
@@ -113,6 +114,12 @@ class Client : public std::enable_shared_from_this<Client> {
     SnapshotMetadata lastMeta;
   };
   using Outbox = std::vector<std::pair<Executor, Task>>;
+  // An acknowledged batch's record that cached documents point at.
+  struct Kept {
+    int64_t id = 0;
+    std::shared_ptr<const std::string> record;
+    std::vector<std::string_view> fields;  // of each write, pointing into the record
+  };
 
   Client(const std::filesystem::path& cacheFolder, std::shared_ptr<EmbeddedBackend> backend);
   void start();
@@ -133,6 +140,15 @@ class Client : public std::enable_shared_from_this<Client> {
   void recomputeListener(Listener& l, Outbox& out);
   void settleWaiters(Outbox& out);
   QuerySnapshot makeQuerySnapshot(const std::vector<LocalDoc>& docs, bool fromCache);
+
+  // The fields of a cache entry, from the record it points at if it does
+  // (`pin` keeps that record, and is reused for the next entry).
+  bool cachedFields(std::string_view entry, bool* exists, std::string_view* fields, std::shared_ptr<const Kept>* pin);
+  std::shared_ptr<const Kept> keptRecord(int64_t id);
+  std::shared_ptr<const Kept> keep(int64_t id, std::shared_ptr<const std::string> record,
+                                   const std::vector<RawWrite>& writes);
+  // Whether a cached document still points at one of the record's writes.
+  bool pointedAt(int64_t id, const std::vector<RawWrite>& writes);
 
   void writerLoop();
   void storeRecord(int64_t id, const std::string& record);
@@ -172,6 +188,12 @@ class Client : public std::enable_shared_from_this<Client> {
   bool started_ = false;
   Settings settings_;
   std::function<void(const Status&)> rejectionHandler_;
+
+  // Kept records read lately, the newest kKeptBytes of them.
+  std::mutex keptMu_;
+  std::map<int64_t, std::shared_ptr<const Kept>> kept_;
+  std::deque<int64_t> keptOrder_;
+  size_t keptBytes_ = 0;
 
   std::unique_ptr<SerialQueue> callbacks_;
   std::unique_ptr<SerialQueue> remote_;

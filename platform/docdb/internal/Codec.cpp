@@ -292,21 +292,43 @@ void encodeCachedDocument(std::string_view path, const Timestamp& updateTime, in
   }
 }
 
+void encodeCachedReference(std::string_view path, const Timestamp& updateTime, int64_t version, int64_t blob,
+                           int64_t blobWrite, std::string& out) {
+  out.clear();
+  size_t head = headSize(path, &updateTime, version);
+  out.reserve(2 + 1 + varintSize(head) + head + 2 * 11);
+  out += char(1 << 3);
+  out += char(1);
+  putLength(out, 2, head);
+  putHead(out, path, &updateTime, version);
+  out += char(4 << 3);
+  putVarint(out, uint64_t(blob));
+  if (blobWrite != 0) {
+    out += char(5 << 3);
+    putVarint(out, uint64_t(blobWrite));
+  }
+}
+
 void encodeCachedDocument(const wire::Path& path, const Timestamp& updateTime, int64_t version,
                           const std::string_view* fields, std::string& out) {
   encodeCachedDocument(path.SerializeAsString(), updateTime, version, fields, out);
 }
 
-bool readCachedFields(std::string_view record, bool* exists, std::string_view* fields) {
+bool readCachedFields(std::string_view record, bool* exists, std::string_view* fields, int64_t* blob,
+                      int64_t* blobWrite) {
   google::protobuf::io::CodedInputStream in(reinterpret_cast<const uint8_t*>(record.data()), int(record.size()));
   *exists = false;
   *fields = {};
+  *blob = 0;
+  *blobWrite = 0;
   while (uint32_t tag = in.ReadTag()) {
     int field = int(tag >> 3);
-    if (field == 1 && (tag & 7) == 0) {
+    if ((field == 1 || field == 4 || field == 5) && (tag & 7) == 0) {
       uint64_t v;
       if (!readVarint(in, &v)) return false;
-      *exists = v != 0;
+      if (field == 1) *exists = v != 0;
+      if (field == 4) *blob = int64_t(v);
+      if (field == 5) *blobWrite = int64_t(v);
     } else if (field == 3 && (tag & 7) == 2) {
       uint32_t len;
       if (!in.ReadVarint32(&len)) return false;

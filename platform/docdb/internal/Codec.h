@@ -68,6 +68,10 @@ void encodeCachedDocument(const wire::Path& path, const Timestamp& updateTime, i
 // The same from a serialised wire::Path.
 void encodeCachedDocument(std::string_view path, const Timestamp& updateTime, int64_t version,
                           const std::string_view* fields, std::string& out);
+// A known document whose fields are those of write `blobWrite` of the batch
+// record `blob`.
+void encodeCachedReference(std::string_view path, const Timestamp& updateTime, int64_t version, int64_t blob,
+                           int64_t blobWrite, std::string& out);
 
 // One result of a serialised wire::CommitResponse, pointing into it.
 struct RawResult {
@@ -81,7 +85,10 @@ bool parseCommitAnswer(std::string_view answer, Timestamp* commitTime, int64_t* 
                        std::vector<RawResult>* results);
 // Reads a serialised wire::CachedDocument without parsing its head; `fields`
 // points into `record`. False when unreadable.
-bool readCachedFields(std::string_view record, bool* exists, std::string_view* fields);
+// `blob` is set (and `fields` empty) when the fields are those of write
+// `blobWrite` of a kept batch record.
+bool readCachedFields(std::string_view record, bool* exists, std::string_view* fields, int64_t* blob,
+                      int64_t* blobWrite);
 // The version in a serialised wire::CachedDocument's head; false when unreadable.
 bool readCachedVersion(std::string_view record, int64_t* version);
 
