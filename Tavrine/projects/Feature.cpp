@@ -5,6 +5,7 @@
 #include <unicode/coll.h>
 #include <unicode/unistr.h>
 
+#include "Tavrine/data/RecordHashing.h"
 #include "Tavrine/data/SoftDeletion.h"
 #include "Tavrine/projects/RecordFields.h"
 #include "Tavrine/shared/Constants.h"
@@ -120,8 +121,8 @@ std::size_t std::hash<tavrine::FeatureViewModel>::operator()(const tavrine::Feat
   tavrine::hashCombine(h, f.name);
   tavrine::hashMix(h, static_cast<std::size_t>(f.availability));
   tavrine::hashCombine(h, f.availableIn);
-  tavrine::hashCombine(h, f.creationDate.seconds());
-  tavrine::hashCombine(h, f.modifiedDate.seconds());
+  tavrine::hashCombine(h, f.creationDate);
+  tavrine::hashCombine(h, f.modifiedDate);
   tavrine::hashCombine(h, f.createdBy);
   tavrine::hashCombine(h, f.modifiedBy);
   tavrine::hashCombine(h, f.isDeleted);

@@ -1,7 +1,7 @@
 #include "Tavrine/modules/key/metadata/StatusViewModel.h"
 
 #include "Tavrine/shared/TextCompare.h"
-#include "Tavrine/modules/key/metadata/RecordHashing.h"
+#include "Tavrine/data/RecordHashing.h"
 #include "Tavrine/data/SoftDeletion.h"
 #include "Tavrine/shared/HexColor.h"
 

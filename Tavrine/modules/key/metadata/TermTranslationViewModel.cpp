@@ -1,6 +1,6 @@
 #include "Tavrine/modules/key/metadata/TermTranslationViewModel.h"
 
-#include "Tavrine/modules/key/metadata/RecordHashing.h"
+#include "Tavrine/data/RecordHashing.h"
 #include "Tavrine/projects/LanguageProvider.h"
 
 namespace tavrine {

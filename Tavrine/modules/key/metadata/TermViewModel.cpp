@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Tavrine/modules/key/metadata/RecordHashing.h"
+#include "Tavrine/data/RecordHashing.h"
 #include "Tavrine/data/SoftDeletion.h"
 
 namespace tavrine {

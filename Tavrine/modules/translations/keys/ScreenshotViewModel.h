@@ -11,7 +11,7 @@
 #include <vector>
 #include <cstdint>
 
-#include "Tavrine/shared/HashCombine.h"
+#include "Tavrine/data/RecordHashing.h"
 #include "platform/docdb/Timestamp.h"
 #include "platform/docdb/Value.h"
 
@@ -79,7 +79,7 @@ struct std::hash<tavrine::ScreenshotViewModel> {
     tavrine::hashCombine(h, v.relativePath);
     tavrine::hashCombine(h, v.fullLocalUrl);
     tavrine::hashCombine(h, v.screenshotForCurrentSession.get());
-    tavrine::hashCombine(h, v.creationDate.seconds());
+    tavrine::hashCombine(h, v.creationDate);
     tavrine::hashCombine(h, v.createdBy);
     return h;
   }

@@ -5,6 +5,7 @@
 #include "Tavrine/modules/translations/keys/KeyConversionContext.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/projects/RecordFields.h"
+#include "Tavrine/data/RecordHashing.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/TextUtils.h"
 
@@ -210,8 +211,8 @@ std::size_t std::hash<tavrine::TranslationKeyDbModel>::operator()(const tavrine:
   hashCombine(h, k.hasScreenshots);
   hashCombine(h, k.capitalization);
   hashCombine(h, k.customAttributes);
-  hashCombine(h, k.modifiedDate.seconds());
-  hashCombine(h, k.creationDate.seconds());
+  hashCombine(h, k.modifiedDate);
+  hashCombine(h, k.creationDate);
   hashCombine(h, k.createdBy);
   hashCombine(h, k.modifiedBy);
   hashCombine(h, k.isDeleted);

@@ -2,6 +2,7 @@
 
 #include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
 #include "Tavrine/data/RecordFields.h"
+#include "Tavrine/data/RecordHashing.h"
 #include "Tavrine/data/SoftDeletion.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/TextUtils.h"
@@ -136,10 +137,8 @@ std::size_t std::hash<tavrine::TranslationKeyViewModel>::operator()(const tavrin
   hashCombine(h, k.bucket);
   hashCombine(h, k.isDeleted);
   hashCombine(h, k.customAttributes);
-  hashCombine(h, k.modifiedDate.seconds());
-  hashCombine(h, k.modifiedDate.nanoseconds());
-  hashCombine(h, k.creationDate.seconds());
-  hashCombine(h, k.creationDate.nanoseconds());
+  hashCombine(h, k.modifiedDate);
+  hashCombine(h, k.creationDate);
   hashCombine(h, k.createdBy);
   hashCombine(h, k.modifiedBy);
   tavrine::hashMix(h, k.warnings.size());

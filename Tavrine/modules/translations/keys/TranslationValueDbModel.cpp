@@ -4,6 +4,7 @@
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/projects/RecordFields.h"
+#include "Tavrine/data/RecordHashing.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/TextUtils.h"
 
@@ -150,10 +151,8 @@ std::size_t std::hash<tavrine::TranslationValueDbModel>::operator()(const tavrin
   hashCombine(h, v.associatedConfirmationCode);
   hashCombine(h, v.associatedTaskId);
   hashCombine(h, v.localizableContent);
-  hashCombine(h, v.creationDate.seconds());
-  hashCombine(h, v.creationDate.nanoseconds());
-  hashCombine(h, v.modifiedDate.seconds());
-  hashCombine(h, v.modifiedDate.nanoseconds());
+  hashCombine(h, v.creationDate);
+  hashCombine(h, v.modifiedDate);
   hashCombine(h, v.createdBy);
   hashCombine(h, v.modifiedBy);
   hashCombine(h, v.isDeleted);

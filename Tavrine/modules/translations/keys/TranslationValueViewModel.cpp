@@ -1,6 +1,7 @@
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
 
 #include "Tavrine/modules/translations/keys/TranslationValueDbModel.h"
+#include "Tavrine/data/RecordHashing.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/TextUtils.h"
 
@@ -109,10 +110,8 @@ std::size_t std::hash<tavrine::TranslationValueViewModel>::operator()(const tavr
   hashCombine(h, v.associatedConfirmationCode);
   hashCombine(h, v.associatedTaskId);
   hashCombine(h, v.localizableContent);
-  hashCombine(h, v.creationDate.seconds());
-  hashCombine(h, v.creationDate.nanoseconds());
-  hashCombine(h, v.modifiedDate.seconds());
-  hashCombine(h, v.modifiedDate.nanoseconds());
+  hashCombine(h, v.creationDate);
+  hashCombine(h, v.modifiedDate);
   hashCombine(h, v.createdBy);
   hashCombine(h, v.modifiedBy);
   hashCombine(h, v.isDeleted);

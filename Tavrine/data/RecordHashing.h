@@ -1,5 +1,5 @@
 #pragma once
-// Hashing the field types the metadata view models share (timestamps and
+// Hashing the field types the record view models share (timestamps and
 // colours), on top of the shared hash combiner.
 
 #include <cstddef>
