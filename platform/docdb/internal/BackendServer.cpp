@@ -68,27 +68,35 @@ class BackendServer::Service final
   }
 
   // Commits arrive as raw bytes and are read in place (no parse into
-  // messages, no copy on the in-process channel); they run in order on the
-  // backend's own commit thread, so a delayed one holds no gRPC thread.
+  // messages, no copy on the in-process channel). Each batch is read and
+  // checked here, then applied in order on the backend's own commit thread,
+  // which applies one while the next is checked; a delayed one holds no gRPC
+  // thread.
   grpc::ServerUnaryReactor* Commit(grpc::CallbackServerContext* ctx, const grpc::ByteBuffer* req,
                                    grpc::ByteBuffer* resp) override {
     auto* reactor = ctx->DefaultReactor();
-    // Reading and checking the request needs no state: done here, so the
-    // commit thread only applies and stores.
     auto request = std::make_shared<Request>();
-    grpc::Status readable = prepare(*req, *request);
-    if (!readable.ok()) {
-      reactor->Finish(readable);
+    std::vector<std::string_view> batches;
+    if ((!req->TrySingleSlice(&request->whole).ok() && !req->DumpToSingleSlice(&request->whole).ok()) ||
+        !splitCommitBatches(
+            std::string_view(reinterpret_cast<const char*>(request->whole.begin()), request->whole.size()), &batches)) {
+      reactor->Finish(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "unreadable commit"));
       return reactor;
     }
-    bool posted = committer_.post([this, ctx, request, resp, reactor] {
+    request->batches.resize(batches.size());
+    request->outcomes.resize(batches.size());
+    for (size_t i = 0; i < batches.size(); ++i) {
+      prepare(batches[i], request->batches[i]);
+      if (!committer_.post([this, ctx, request, i] { commitBatch(ctx, *request, i); })) break;
+    }
+    bool posted = committer_.post([request, resp, reactor] {
+      // Nothing applied and the backend unreachable: the call fails as a whole.
+      if (!request->applied && !request->failure.ok()) return reactor->Finish(request->failure);
       std::string answer;
-      grpc::Status status = commit(ctx, *request, &answer);
-      if (status.ok()) {
-        grpc::Slice slice(answer);
-        *resp = grpc::ByteBuffer(&slice, 1);
-      }
-      reactor->Finish(status);
+      for (auto& outcome : request->outcomes) appendLengthField(answer, 1, outcome);
+      grpc::Slice slice(answer);
+      *resp = grpc::ByteBuffer(&slice, 1);
+      reactor->Finish(grpc::Status::OK);
     });
     if (!posted) reactor->Finish(unavailable());
     return reactor;
@@ -111,51 +119,41 @@ class BackendServer::Service final
   struct Request {
     grpc::Slice whole;
     std::vector<Batch> batches;
+    std::vector<std::string> outcomes;  // serialised wire::CommitOutcome of each batch
+    bool applied = false;
+    grpc::Status failure;  // the first failure that is not a refusal; the rest wait for a retry
   };
 
-  static grpc::Status prepare(const grpc::ByteBuffer& raw, Request& request) {
-    if (!raw.TrySingleSlice(&request.whole).ok() && !raw.DumpToSingleSlice(&request.whole).ok())
-      return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "unreadable commit");
-    std::vector<std::string_view> batches;
-    if (!splitCommitBatches(
-            std::string_view(reinterpret_cast<const char*>(request.whole.begin()), request.whole.size()), &batches))
-      return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "unreadable commit");
-    request.batches.resize(batches.size());
-    std::vector<std::string_view> segments;
-    for (size_t i = 0; i < batches.size(); ++i) {
-      Batch& b = request.batches[i];
-      auto refuse = [&](const char* why) {
-        b = Batch{};
-        b.unreadable = grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, why);
-      };
-      int64_t batchId = 0;
-      if (!parseCommitRecord(batches[i], &b.clientId, &batchId, &b.writes)) {
-        refuse("unreadable commit");
-        continue;
-      }
-      b.keys.reserve(b.writes.size());
-      b.plain.resize(b.writes.size(), 0);
-      try {
-        for (size_t n = 0; n < b.writes.size(); ++n) {
-          const RawWrite& w = b.writes[n];
-          splitRawPath(w.path, &segments);
-          if (segments.empty() || segments.size() % 2 != 0) throw DocdbError(ErrorCode::InvalidArgument, "not a document path");
-          if (w.kind < wire::Write::SET || w.kind > wire::Write::DELETE)
-            throw DocdbError(ErrorCode::InvalidArgument, "unknown write");
-          b.keys.push_back(DocumentStore::documentKey(segments));
-          if (w.kind == wire::Write::SET || w.kind == wire::Write::MERGE) {
-            // Checked without decoding: a plain set is stored as it came.
-            bool plain = false;
-            if (!checkEncodedMap(w.fields, &plain)) throw DocdbError(ErrorCode::InvalidArgument, "unreadable write");
-            b.plain[n] = plain;
-          }
-        }
-      } catch (const DocdbError& e) {
-        b = Batch{};
-        b.unreadable = toGrpc(e.status());
-      }
+  static void prepare(std::string_view bytes, Batch& b) {
+    int64_t batchId = 0;
+    if (!parseCommitRecord(bytes, &b.clientId, &batchId, &b.writes)) {
+      b = Batch{};
+      b.unreadable = grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "unreadable commit");
+      return;
     }
-    return grpc::Status::OK;
+    b.keys.reserve(b.writes.size());
+    b.plain.resize(b.writes.size(), 0);
+    std::vector<std::string_view> segments;
+    try {
+      for (size_t n = 0; n < b.writes.size(); ++n) {
+        const RawWrite& w = b.writes[n];
+        splitRawPath(w.path, &segments);
+        if (segments.empty() || segments.size() % 2 != 0)
+          throw DocdbError(ErrorCode::InvalidArgument, "not a document path");
+        if (w.kind < wire::Write::SET || w.kind > wire::Write::DELETE)
+          throw DocdbError(ErrorCode::InvalidArgument, "unknown write");
+        b.keys.push_back(DocumentStore::documentKey(segments));
+        if (w.kind == wire::Write::SET || w.kind == wire::Write::MERGE) {
+          // Checked without decoding: a plain set is stored as it came.
+          bool plain = false;
+          if (!checkEncodedMap(w.fields, &plain)) throw DocdbError(ErrorCode::InvalidArgument, "unreadable write");
+          b.plain[n] = plain;
+        }
+      }
+    } catch (const DocdbError& e) {
+      b = Batch{};
+      b.unreadable = toGrpc(e.status());
+    }
   }
 
   // A document a batch touched, and what the batch left of it.
@@ -167,90 +165,70 @@ class BackendServer::Service final
     int lastWrite = 0;
     std::string encoded;  // the fields of a decoded state
   };
-  // What a request's batches applied so far left, for later ones of it
-  // that merge or update; looked up only then.
-  struct Applied {
-    std::unordered_map<std::string, size_t> index;  // by document key
-    std::vector<Touched> touched;
-  };
-
-  // The request holds batches (serialised wire::CommitRequests), each applied
-  // or refused on its own, in order; all that were applied are stored with
-  // one write before the answer goes out. `answer` gets a serialised
-  // wire::CommitOutcomes.
-  grpc::Status commit(grpc::CallbackServerContext* ctx, Request& request, std::string* answer) {
+  // Applies batch `i` of the request, or refuses it, and stores it with one
+  // write before the next; its outcome is kept for the answer.
+  void commitBatch(grpc::CallbackServerContext* ctx, Request& request, size_t i) {
+    Batch& prepared = request.batches[i];
+    std::string& outcome = request.outcomes[i];
     std::unique_lock lock(mu_);
     while (delay_ && !offline_ && !stopping_ && !ctx->IsCancelled()) cv_.wait_for(lock, std::chrono::milliseconds(20));
-    if (offline_ || stopping_) return unavailable();
-    if (ctx->IsCancelled()) return grpc::Status(grpc::StatusCode::CANCELLED, "cancelled");
-    // Kept between commits (under mu_): a fresh one of a batch's size costs
-    // more in page faults than the copying itself.
-    leveldb::WriteBatch& batch = batch_;
-    batch.Clear();
-    std::vector<Applied> earlier;
-    std::vector<std::pair<std::string, std::shared_ptr<wire::WatchEvent>>> events;
-    int64_t version = version_;
-    std::string& out = *answer;
-    std::string outcome;
+    grpc::Status status;
     std::string response;
-    bool halted = false;  // after a failure that is not a refusal, the rest wait for a retry
-    for (auto& prepared : request.batches) {
-      outcome.clear();
-      response.clear();
-      grpc::Status status;
-      std::string_view clientId = prepared.clientId;
-      if (halted) {
-        status = unavailable();
-      } else if (rejectWrites_) {
-        status = grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "writes are refused by the backend");
-      } else {
-        std::shared_ptr<wire::WatchEvent> event;
-        status = prepared.unreadable.ok() ? applyBatch(prepared, version + 1, earlier, batch, &response, &event)
-                                          : prepared.unreadable;
-        if (status.ok()) {
-          ++version;
-          if (event) events.emplace_back(std::string(clientId), std::move(event));
+    if (!request.failure.ok() || offline_ || stopping_) {
+      status = request.failure.ok() ? unavailable() : request.failure;
+    } else if (ctx->IsCancelled()) {
+      status = grpc::Status(grpc::StatusCode::CANCELLED, "cancelled");
+    } else if (rejectWrites_) {
+      status = grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "writes are refused by the backend");
+    } else if (!prepared.unreadable.ok()) {
+      status = prepared.unreadable;
+    } else {
+      // Kept between commits (under mu_): a fresh one of a batch's size costs
+      // more in page faults than the copying itself.
+      leveldb::WriteBatch& batch = batch_;
+      batch.Clear();
+      std::shared_ptr<wire::WatchEvent> event;
+      status = applyBatch(prepared, version_ + 1, batch, &response, &event);
+      if (status.ok()) {
+        try {
+          batch.Put(kVersionKey, std::to_string(version_ + 1));
+          store_->write(batch);
+        } catch (const DocdbError& e) {
+          status = toGrpc(e.status());
         }
       }
-      if (!status.ok() && !isRefusal(status)) halted = true;
-      if (!status.ok()) {
-        appendVarintField(outcome, 1, uint64_t(int64_t(status.error_code())));
-        appendLengthField(outcome, 2, status.error_message());
-      } else {
-        appendLengthField(outcome, 3, response);
+      if (batch.ApproximateSize() > (16 << 20)) batch = leveldb::WriteBatch();
+      if (stored_.capacity() > (1 << 20)) std::string().swap(stored_);
+      if (status.ok()) {
+        ++version_;
+        request.applied = true;
+        if (event)
+          for (auto& w : watchers_)
+            if (w.clientId != prepared.clientId) w.events.push_back(event);
+        cv_.notify_all();
       }
-      appendLengthField(out, 1, outcome);
     }
-    try {
-      batch.Put(kVersionKey, std::to_string(version));
-      store_->write(batch);
-    } catch (const DocdbError& e) {
-      return toGrpc(e.status());
+    if (!status.ok() && !isRefusal(status) && request.failure.ok()) request.failure = status;
+    if (!status.ok()) {
+      appendVarintField(outcome, 1, uint64_t(int64_t(status.error_code())));
+      appendLengthField(outcome, 2, status.error_message());
+    } else {
+      appendLengthField(outcome, 3, response);
     }
-    if (batch.ApproximateSize() > (16 << 20)) batch = leveldb::WriteBatch();
-    if (stored_.capacity() > (1 << 20)) std::string().swap(stored_);
-    version_ = version;
-    for (auto& [origin, event] : events)
-      for (auto& w : watchers_)
-        if (w.clientId != origin) w.events.push_back(event);
-    cv_.notify_all();
-    return grpc::Status::OK;
   }
 
-  // Applies one batch at `version` over what `earlier` batches of the request
-  // left (added to when it succeeds) and adds its records to `batch`;
-  // `answer` gets a serialised wire::CommitResponse.
-  grpc::Status applyBatch(Batch& prepared, int64_t version, std::vector<Applied>& earlier, leveldb::WriteBatch& batch,
-                          std::string* answer, std::shared_ptr<wire::WatchEvent>* eventOut) {
+  // Applies one batch at `version` and adds its records to `batch`; `answer`
+  // gets a serialised wire::CommitResponse.
+  grpc::Status applyBatch(Batch& prepared, int64_t version, leveldb::WriteBatch& batch, std::string* answer,
+                          std::shared_ptr<wire::WatchEvent>* eventOut) {
     const std::vector<RawWrite>& writes = prepared.writes;
     const std::string_view* clientId = &prepared.clientId;
     try {
       Timestamp commitTime = clock_ ? clock_() : Timestamp::now();
       // The state of each touched document; later writes of the batch see
       // the earlier ones. A plain set keeps its fields encoded as written.
-      Applied mine;
-      auto& index = mine.index;
-      auto& touched = mine.touched;
+      std::unordered_map<std::string, size_t> index;  // by document key
+      std::vector<Touched> touched;
       touched.reserve(writes.size());
       index.reserve(writes.size());
       for (size_t n = 0; n < writes.size(); ++n) {
@@ -261,15 +239,8 @@ class BackendServer::Service final
           fresh.path = ww.path;
           fresh.key = &it->first;
           if (ww.kind != wire::Write::SET && ww.kind != wire::Write::DELETE) {
-            const DocState* before = nullptr;
-            for (auto b = earlier.rbegin(); b != earlier.rend() && !before; ++b) {
-              auto k = b->index.find(it->first);
-              if (k != b->index.end()) before = &b->touched[k->second].state;
-            }
             std::string raw;
-            if (before) {
-              fresh.state = *before;
-            } else if (store_->get(it->first, &raw)) {
+            if (store_->get(it->first, &raw)) {
               wire::Document d;
               if (!d.ParseFromString(raw)) return grpc::Status(grpc::StatusCode::DATA_LOSS, "unreadable document");
               fresh.state.exists = true;
@@ -349,7 +320,6 @@ class BackendServer::Service final
         if (e.lastWrite != 0) appendVarintField(result, 5, uint64_t(e.lastWrite));
         appendLengthField(out, 3, result);
       }
-      earlier.push_back(std::move(mine));
       *eventOut = std::move(event);
       return grpc::Status::OK;
     } catch (const DocdbError& e) {

@@ -46,7 +46,7 @@ int64_t idOfKey(std::string_view key) {
 }
 
 // Cached documents kept in memory as records they point at, at most this much.
-constexpr size_t kKeptBytes = 64 << 20;
+constexpr size_t kKeptBytes = 32 << 20;
 
 bool isTransient(const grpc::Status& s) {
   switch (s.error_code()) {
