@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "Tavrine/shared/IcuUtf8.h"
+
 namespace tavrine::filter_text {
 namespace {
 
@@ -14,12 +16,6 @@ bool isAscii(std::string_view text) {
     if (c >= 0x80) return false;
   }
   return true;
-}
-
-std::string toUtf8(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
-  return out;
 }
 
 icu::UnicodeString nfc(std::string_view text, bool& ok) {

@@ -4,6 +4,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "Tavrine/shared/IcuUtf8.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
@@ -12,15 +13,9 @@ using platform::strings::localized;
 
 namespace {
 
-std::string utf8(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
-
 // ICU echoes the code back when it has no name for it.
 std::optional<std::string> displayName(const icu::UnicodeString& name, std::string_view code) {
-  std::string text = utf8(name);
+  std::string text = toUtf8(name);
   if (text.empty() || text == code) return std::nullopt;
   return text;
 }

@@ -5,6 +5,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "Tavrine/shared/IcuUtf8.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
@@ -14,12 +15,6 @@ namespace {
 std::string upper(std::string_view text) {
   std::string out(text);
   for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string utf8(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
   return out;
 }
 
@@ -34,9 +29,9 @@ std::vector<TavrineCountry> buildTable() {
     c.alpha3Code = region.getISO3Country();
     if (c.alpha3Code.empty()) continue;
     icu::UnicodeString name;
-    c.englishName = utf8(region.getDisplayCountry(english, name));
+    c.englishName = toUtf8(region.getDisplayCountry(english, name));
     name.remove();
-    c.localizedName = utf8(region.getDisplayCountry(display, name));
+    c.localizedName = toUtf8(region.getDisplayCountry(display, name));
     c.variableName = c.englishName;
     out.push_back(std::move(c));
   }

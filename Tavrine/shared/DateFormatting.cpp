@@ -13,16 +13,11 @@
 #include <memory>
 
 #include "Tavrine/shared/Locales.h"
+#include "Tavrine/shared/IcuUtf8.h"
 
 namespace tavrine {
 
 namespace {
-
-std::string toUtf8(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
 
 icu::UnicodeString fromUtf8(std::string_view text) {
   return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));

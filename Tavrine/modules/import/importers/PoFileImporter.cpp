@@ -10,6 +10,7 @@
 
 #include "Tavrine/modules/import/support/TextDecoding.h"
 #include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
+#include "Tavrine/shared/IcuUtf8.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/shared/TextUtils.h"
 
@@ -43,16 +44,10 @@ const icu::RegexPattern* pattern(const std::string& regex, uint32_t flags = 0) {
   return slot.get();
 }
 
-std::string utf8(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
-
 std::string extractSubsection(const icu::UnicodeString& text, const std::string& regex, const std::string& indicator) {
   const auto* compiled = pattern(regex);
   if (!compiled) {
-    logError("error while extracting subsections from the po file. wholeSection: " + utf8(text) + ", regex: " + regex +
+    logError("error while extracting subsections from the po file. wholeSection: " + toUtf8(text) + ", regex: " + regex +
                  ", subsectionIndicatorText: " + indicator,
              nullptr, __FILE__, __func__, __LINE__);
     return {};
@@ -62,7 +57,7 @@ std::string extractSubsection(const icu::UnicodeString& text, const std::string&
   if (U_FAILURE(status)) return {};
   std::string result;
   while (matcher->find(status) && U_SUCCESS(status)) {
-    auto found = trimWhitespace(utf8(matcher->group(status)));
+    auto found = trimWhitespace(toUtf8(matcher->group(status)));
     found = trimWhitespace(std::string_view(found).substr(std::min(indicator.size(), found.size())));
     if (!result.empty()) result += '\n';
     result += found;
@@ -289,7 +284,7 @@ void PoFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& l
     const int32_t to = i + 1 < starts.size() ? starts[i + 1] : text.length();
     icu::UnicodeString part;
     text.extractBetween(from, to, part);
-    sections.push_back(trimWhitespace(withoutPreviousValueLines(utf8(part))));
+    sections.push_back(trimWhitespace(withoutPreviousValueLines(toUtf8(part))));
   }
   int counted = 0;
   int built = 0;

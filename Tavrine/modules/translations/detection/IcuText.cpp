@@ -124,12 +124,6 @@ icu::UnicodeString trimmedWhitespace(const icu::UnicodeString& text) {
   return icu::UnicodeString(text, start, end - start);
 }
 
-std::string toUtf8(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
-
 void printConsoleLine(std::string_view line) {
   static std::mutex mutex;
   std::lock_guard lock(mutex);

@@ -13,6 +13,7 @@
 #include <unicode/unistr.h>
 
 #include "Tavrine/modules/translations/detection/IntRange.h"
+#include "Tavrine/shared/IcuUtf8.h"
 #include "Tavrine/modules/translations/detection/TextRange.h"
 
 namespace tavrine::detail {
@@ -48,8 +49,6 @@ icu::UnicodeString cutFirstAndLastCharacter(const icu::UnicodeString& text);
 
 // Trims white space and line breaks at both ends.
 icu::UnicodeString trimmedWhitespace(const icu::UnicodeString& text);
-
-std::string toUtf8(const icu::UnicodeString& text);
 
 // One line on standard output; detectors report problems this way only.
 void printConsoleLine(std::string_view line);

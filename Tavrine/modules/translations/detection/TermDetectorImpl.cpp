@@ -64,7 +64,7 @@ std::vector<TermComponents> TermDetectorImpl::detectTerms(std::string_view text,
       found.insert_or_assign(*range, Occurrence{&term, start, end});
     }
     if (status == U_REGEX_TIME_OUT) {
-      detail::printConsoleLine("term search stopped, it took too long: " + detail::toUtf8(literal));
+      detail::printConsoleLine("term search stopped, it took too long: " + toUtf8(literal));
     }
   }
 
