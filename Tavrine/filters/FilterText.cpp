@@ -21,7 +21,7 @@ bool isAscii(std::string_view text) {
 icu::UnicodeString nfc(std::string_view text, bool& ok) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
-  icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
+  icu::UnicodeString source = fromUtf8(text);
   icu::UnicodeString result = U_SUCCESS(status) ? normalizer->normalize(source, status) : source;
   ok = U_SUCCESS(status);
   return ok ? result : source;
@@ -40,7 +40,7 @@ bool isGraphemeBoundary(std::string_view text, std::size_t offset) {
   if (U_FAILURE(status)) return true;
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(offset)));
   int32_t unitOffset = u.length();
-  icu::UnicodeString whole = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
+  icu::UnicodeString whole = fromUtf8(text);
   it->setText(whole);
   return it->isBoundary(unitOffset);
 }

@@ -8,6 +8,7 @@
 #include "Tavrine/modules/key/metadata/StatusViewModel.h"
 #include "Tavrine/projects/KnownLanguage.h"
 #include "Tavrine/shared/DateFormatting.h"
+#include "Tavrine/shared/IcuUtf8.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine::filter_words {
@@ -42,7 +43,7 @@ std::string_view phraseKey(FM method) {
 }
 
 std::string lower(std::string_view text, const icu::Locale& locale) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
+  icu::UnicodeString u = fromUtf8(text);
   u.toLower(locale);
   std::string out;
   u.toUTF8String(out);

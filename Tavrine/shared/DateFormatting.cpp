@@ -19,10 +19,6 @@ namespace tavrine {
 
 namespace {
 
-icu::UnicodeString fromUtf8(std::string_view text) {
-  return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
 UDate toUDate(Date date) { return date * 1000.0; }
 
 std::string formatFixed(Date date, DateFormat format, icu::TimeZone* zone) {

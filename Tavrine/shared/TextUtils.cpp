@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "Tavrine/shared/IcuUtf8.h"
 #include "platform/crypto/Crypto.h"
 
 namespace tavrine {
@@ -81,7 +82,7 @@ std::int64_t TextUtilsImpl::primeAt(std::size_t i) {
 
 std::int64_t TextUtilsImpl::primeHash(std::string_view text) const {
   if (text.empty()) return 0;
-  const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  const icu::UnicodeString unicode = fromUtf8(text);
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
   std::int64_t sum = 0;

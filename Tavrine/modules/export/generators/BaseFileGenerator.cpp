@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
+#include "Tavrine/shared/IcuUtf8.h"
 
 namespace tavrine {
 
@@ -202,7 +203,7 @@ std::string BaseFileGeneratorImpl::capitalize(std::string_view text, Capitalizat
   if (option == CapitalizationOption::original || text.empty()) return std::string(text);
   const icu::Locale loc(std::string(locale).c_str());
   auto apply = [&](std::string_view part) {
-    auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(part.data(), static_cast<int32_t>(part.size())));
+    auto u = fromUtf8(part);
     switch (option) {
       case CapitalizationOption::lowerCase:
         u.toLower(loc);

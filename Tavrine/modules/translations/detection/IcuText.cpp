@@ -45,7 +45,7 @@ std::vector<int32_t> characterBoundaries(const icu::UnicodeString& text) {
 IcuText::IcuText(std::string_view utf8) : utf8_(utf8) {
   bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii) {
-    text_ = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    text_ = fromUtf8(utf8);
     charactersAreUnits_ = utf8.find('\r') == std::string_view::npos;
     return;
   }

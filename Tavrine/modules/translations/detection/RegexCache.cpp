@@ -5,6 +5,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "Tavrine/shared/IcuUtf8.h"
+
 namespace tavrine::detail {
 namespace {
 
@@ -34,7 +36,7 @@ const icu::RegexPattern* compiledPattern(std::string_view regex, uint32_t flags,
     Compiled compiled;
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError;
-    icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(regex.data(), static_cast<int32_t>(regex.size())));
+    icu::UnicodeString source = fromUtf8(regex);
     compiled.pattern.reset(icu::RegexPattern::compile(source, flags, parseError, status));
     if (U_FAILURE(status)) {
       compiled.pattern.reset();

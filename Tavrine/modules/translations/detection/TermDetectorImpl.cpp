@@ -42,7 +42,7 @@ std::vector<TermComponents> TermDetectorImpl::detectTerms(std::string_view text,
     const std::string* wanted = searchedText(term, isBaseValue, language);
     if (!wanted || isBlank(*wanted)) continue;
     const icu::UnicodeString literal =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(wanted->data(), static_cast<int32_t>(wanted->size())));
+        fromUtf8(*wanted);
 
     // Literal: a term is text, never an expression ("C++" must not match "CCC").
     UErrorCode status = U_ZERO_ERROR;

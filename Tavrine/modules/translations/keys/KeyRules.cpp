@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 
 #include "Tavrine/projects/ProjectViewModel.h"
+#include "Tavrine/shared/IcuUtf8.h"
 #include "Tavrine/shared/TextCompare.h"
 #include "Tavrine/shared/TextUtils.h"
 
@@ -53,7 +54,7 @@ std::string CustomAttributeConverterImpl::mergeAttributeValues(const std::string
 }
 
 std::size_t graphemeCount(std::string_view text) {
-  auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  auto unicode = fromUtf8(text);
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
   if (U_FAILURE(status) || !it) return static_cast<std::size_t>(unicode.countChar32());

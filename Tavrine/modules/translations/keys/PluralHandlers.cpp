@@ -5,6 +5,7 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include "Tavrine/shared/IcuUtf8.h"
 #include "Tavrine/shared/TextUtils.h"
 
 namespace tavrine {
@@ -109,7 +110,7 @@ std::vector<PluralBlockRange> IcuPluralHandler::pluralBlockRanges(std::string_vi
     std::cout << "icu placeholder cannot be detected: " << u_errorName(status) << std::endl;
     return {};
   }
-  auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  auto unicode = fromUtf8(text);
   status = U_ZERO_ERROR;
   std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(unicode, status));
   std::vector<PluralBlockRange> out;
