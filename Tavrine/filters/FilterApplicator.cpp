@@ -36,10 +36,6 @@ constexpr std::size_t kKeysPerRun = 2'000;
 // Stands for the status of a value without one; never shown or stored.
 constexpr std::string_view kMissingStatusId = "this translation has a null status id - yeehaw!";
 
-bool isAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 bool asciiEqualsFolded(std::string_view subject, std::string_view foldedQuery, std::size_t at) {

@@ -7,16 +7,10 @@
 #include <memory>
 
 #include "Tavrine/shared/IcuUtf8.h"
+#include "Tavrine/shared/TextUtils.h"
 
 namespace tavrine::filter_text {
 namespace {
-
-bool isAscii(std::string_view text) {
-  for (unsigned char c : text) {
-    if (c >= 0x80) return false;
-  }
-  return true;
-}
 
 icu::UnicodeString nfc(std::string_view text, bool& ok) {
   UErrorCode status = U_ZERO_ERROR;

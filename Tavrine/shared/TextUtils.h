@@ -19,6 +19,13 @@ std::string_view trimmingWhiteSpaceAndNewlines(std::string_view text);
 inline bool isNotBlank(std::string_view text) { return !isBlank(text); }
 // Any character at all, white space included.
 inline bool isNotEmpty(std::string_view text) { return !text.empty(); }
+// Every byte below 0x80: the text needs no Unicode handling.
+inline bool isAscii(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
 
 // `length` characters drawn uniformly from A-Z, a-z, 0-9 by the secure source.
 std::string randomAlphanumericString(std::size_t length);

@@ -9,6 +9,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "Tavrine/shared/TextUtils.h"
+
 namespace tavrine::detail {
 namespace {
 
@@ -43,7 +45,7 @@ std::vector<int32_t> characterBoundaries(const icu::UnicodeString& text) {
 }  // namespace
 
 IcuText::IcuText(std::string_view utf8) : utf8_(utf8) {
-  bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  bool ascii = isAscii(utf8);
   if (ascii) {
     text_ = fromUtf8(utf8);
     charactersAreUnits_ = utf8.find('\r') == std::string_view::npos;
