@@ -15,8 +15,7 @@ WriteBatch& WriteBatch::setData(const DocumentReference& document, Map data, boo
   w.kind = merge ? internal::Write::Kind::Merge : internal::Write::Kind::Set;
   w.path = document.resourcePath();
   w.fields = std::move(data);
-  internal::validateWrite(w);
-  add(std::move(w));
+  addChecked(std::move(w));
   return *this;
 }
 
@@ -25,8 +24,7 @@ WriteBatch& WriteBatch::updateData(const DocumentReference& document, Map fields
   w.kind = internal::Write::Kind::Update;
   w.path = document.resourcePath();
   for (auto& [k, v] : fields) w.updates.emplace_back(FieldPath(k), std::move(v));
-  internal::validateWrite(w);
-  add(std::move(w));
+  addChecked(std::move(w));
   return *this;
 }
 
@@ -41,6 +39,15 @@ WriteBatch& WriteBatch::deleteDocument(const DocumentReference& document) {
 // Encoded as it is added, while its fields are fresh in the cache.
 void WriteBatch::add(internal::Write w) {
   internal::appendRecordWrite(writes_->record, w);
+  writes_->writes.push_back(std::move(w));
+}
+
+// Checked in the same pass; a refused write is checked again for the message.
+void WriteBatch::addChecked(internal::Write w) {
+  if (!internal::appendCheckedRecordWrite(writes_->record, w)) {
+    internal::validateWrite(w);
+    throw DocdbError(ErrorCode::InvalidArgument, "invalid write of " + w.path.canonical());
+  }
   writes_->writes.push_back(std::move(w));
 }
 

@@ -30,6 +30,7 @@ class WriteBatch {
   friend class Database;
   explicit WriteBatch(std::shared_ptr<internal::Client> client);
   void add(internal::Write write);
+  void addChecked(internal::Write write);
   std::shared_ptr<internal::Client> client_;
   std::shared_ptr<internal::WriteSet> writes_;
   bool committed_ = false;

@@ -99,6 +99,62 @@ TEST(WriteTest, InvalidWritesAreRefusedAtTheCall) {
   EXPECT_EQ(db->pendingWriteCount(), 0u);
 }
 
+// A batch checks its writes while encoding them: it must refuse exactly what
+// a single write refuses, with the same message.
+TEST(WriteTest, BatchesRefuseWhatSingleWritesRefuse) {
+  Env env;
+  auto db = env.client();
+  auto ref = db->document("c/d");
+  enum Kind { Set, Merge, Update };
+  struct Row {
+    const char* name;
+    Kind kind;
+    Map data;
+    bool valid;
+  };
+  std::vector<Row> rows = {
+      {"plain set", Set, {{"a", 1}, {"m", Map{{"t", "caf\xc3\xa9"}}}}, true},
+      {"server timestamp nested in a set", Set, {{"m", Map{{"at", FieldValue::serverTimestamp()}}}}, true},
+      {"deleteField in a merge, nested too", Merge, {{"a", FieldValue::deleteField()}, {"m", Map{{"b", FieldValue::deleteField()}}}}, true},
+      {"deleteField in an update", Update, {{"a", FieldValue::deleteField()}}, true},
+      {"deleteField in a set", Set, {{"a", FieldValue::deleteField()}}, false},
+      {"deleteField nested in a set", Set, {{"m", Map{{"b", FieldValue::deleteField()}}}}, false},
+      {"sentinel inside an array", Merge, {{"a", Array{Map{{"b", FieldValue::serverTimestamp()}}}}}, false},
+      {"empty field name", Set, {{"", 1}}, false},
+      {"empty nested field name", Merge, {{"m", Map{{"", 1}}}}, false},
+      {"text not UTF-8 in an array", Set, {{"a", Array{"ok", "caf\xe9"}}}, false},
+      {"field name not UTF-8", Set, {{"m", Map{{"\xe9", 1}}}}, false},
+      {"array union element not UTF-8", Update, {{"a", FieldValue::arrayUnion({"\xff"})}}, false},
+      {"array union inside an array", Update, {{"a", Array{FieldValue::arrayUnion({1})}}}, false},
+  };
+  auto attempt = [](const std::function<void()>& run) -> std::string {
+    try {
+      run();
+      return "";
+    } catch (const DocdbError& e) {
+      EXPECT_EQ(e.code(), ErrorCode::InvalidArgument);
+      return e.what();
+    }
+  };
+  for (auto& row : rows) {
+    std::string single = attempt([&] {
+      if (row.kind == Update)
+        ref.updateData(row.data);
+      else
+        ref.setData(row.data, row.kind == Merge);
+    });
+    std::string batched = attempt([&] {
+      auto batch = db->batch();
+      if (row.kind == Update)
+        batch.updateData(ref, row.data);
+      else
+        batch.setData(ref, row.data, row.kind == Merge);
+    });
+    EXPECT_EQ(single.empty(), row.valid) << row.name << ": " << single;
+    EXPECT_EQ(batched, single) << row.name;
+  }
+}
+
 TEST(WriteTest, TimestampsAndAllTypesRoundTripExactly) {
   Env env;
   auto db = env.client();

@@ -44,6 +44,7 @@ uint64_t doubleBits(double d) {
 class BackWriter {
  public:
   void reset() {
+    rules = nullptr;
     if (store_.size() > (8 << 20)) std::vector<char>().swap(store_);
     if (store_.empty()) store_.resize(4096);
     end_ = store_.data() + store_.size();
@@ -94,8 +95,18 @@ class BackWriter {
     byte(tag(field, kFixed64));
   }
 
+  // While set, the rules a write's values must keep (as validateWrite
+  // checks them); `broken` is set at the first breach.
+  struct Rules {
+    bool inArray = false;
+    bool allowDelete = false;
+    bool broken = false;
+  };
+  Rules* rules = nullptr;
+
   void map(const Map& m) {
     for (auto it = m.rbegin(); it != m.rend(); ++it) {
+      if (rules && (it->first.empty() || !isValidUtf8(it->first))) rules->broken = true;
       size_t mark = written();
       valueField(2, it->second);
       if (!it->first.empty()) bytesField(1, it->first);
@@ -122,11 +133,26 @@ class BackWriter {
   }
 
   void elements(const Array& a, uint32_t field) {
+    Rules outer;
+    if (rules) {
+      outer = *rules;
+      rules->inArray = true;
+      rules->allowDelete = false;
+    }
     for (auto it = a.rbegin(); it != a.rend(); ++it) valueField(field, *it);
+    if (rules) {
+      outer.broken = rules->broken;
+      *rules = outer;
+    }
   }
 
   void valueBody(const Value& v) {
     size_t mark = written();
+    if (rules) {
+      if (v.isSentinel() && (rules->inArray || (v.type() == Value::Type::DeleteField && !rules->allowDelete)))
+        rules->broken = true;
+      if (auto text = v.ifString(); text && !isValidUtf8(*text)) rules->broken = true;
+    }
     switch (v.type()) {
       case Value::Type::Null: varintField(kNull, 1); break;
       case Value::Type::Boolean: varintField(kBool, *v.ifBoolean() ? 1 : 0); break;
@@ -619,21 +645,33 @@ void appendVarint(std::string& out, uint64_t v) {
 }
 }  // namespace
 
-void appendRecordWrite(std::string& out, const Write& w) {
-  // Back to front: kind, path, fields, updates.
+namespace {
+// Back to front: kind, path, fields, updates. With `rules`, false (and
+// nothing appended) for a write validateWrite refuses.
+bool appendWrite(std::string& out, const Write& w, BackWriter::Rules* rules) {
   BackWriter& b = scratchWriter();
+  b.rules = rules;
   for (auto u = w.updates.rbegin(); u != w.updates.rend(); ++u) {
     size_t update = b.written();
+    if (rules) {
+      rules->allowDelete = true;
+      if (u->first.isDocumentId()) rules->broken = true;
+      for (auto& n : u->first.names())
+        if (!isValidUtf8(n)) rules->broken = true;
+    }
     b.valueField(2, u->second);
     const auto& names = u->first.names();
     for (auto n = names.rbegin(); n != names.rend(); ++n) b.bytesField(1, *n);
     b.close(4, update);
   }
   if (w.kind == Write::Kind::Set || w.kind == Write::Kind::Merge) {
+    if (rules) rules->allowDelete = w.kind == Write::Kind::Merge;
     size_t fields = b.written();
     b.map(w.fields);
     if (b.written() != fields) b.close(3, fields);
   }
+  b.rules = nullptr;
+  if (rules && (rules->broken || !w.path.isDocument())) return false;
   size_t path = b.written();
   const auto& segments = w.path.segments();
   for (auto seg = segments.rbegin(); seg != segments.rend(); ++seg) b.bytesField(1, *seg);
@@ -642,6 +680,15 @@ void appendRecordWrite(std::string& out, const Write& w) {
   out += tag(2, kLength);
   appendVarint(out, b.written());
   out.append(b.result());
+  return true;
+}
+}  // namespace
+
+void appendRecordWrite(std::string& out, const Write& w) { appendWrite(out, w, nullptr); }
+
+bool appendCheckedRecordWrite(std::string& out, const Write& w) {
+  BackWriter::Rules rules;
+  return appendWrite(out, w, &rules);
 }
 
 void finishCommitRecord(std::string& out, const std::string& clientId, int64_t batchId) {

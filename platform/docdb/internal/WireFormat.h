@@ -36,6 +36,9 @@ struct Write;
 std::string encodeCommitRecord(const std::string& clientId, int64_t batchId, const std::vector<Write>& writes);
 // The same in steps: each write appended to `out`, then the ids.
 void appendRecordWrite(std::string& out, const Write& write);
+// The same, checking the write on the way as validateWrite does: false, and
+// nothing appended, for a write it refuses.
+bool appendCheckedRecordWrite(std::string& out, const Write& write);
 void finishCommitRecord(std::string& out, const std::string& clientId, int64_t batchId);
 
 }  // namespace platform::docdb::internal
