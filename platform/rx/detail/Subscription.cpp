@@ -43,6 +43,36 @@ Disposable makeSubscriptionHandle(std::shared_ptr<DisposableState> subscriber) {
     return Disposable(std::make_shared<SubscriptionHandle>(std::move(subscriber)));
 }
 
+void LambdaSinkBase::failed(std::exception_ptr e) {
+    auto handler = std::move(error_);
+    error_ = nullptr;
+    completed_ = nullptr;
+    try {
+        if (handler) {
+            handler(e);
+        } else {
+            reportUnhandledError(e);
+        }
+    } catch (...) {
+        handlerThrew();
+    }
+    releaseUpstream();
+}
+
+void LambdaSinkBase::completed() {
+    auto handler = std::move(completed_);
+    error_ = nullptr;
+    completed_ = nullptr;
+    try {
+        if (handler) {
+            handler();
+        }
+    } catch (...) {
+        handlerThrew();
+    }
+    releaseUpstream();
+}
+
 void reportUnhandledError(const std::exception_ptr& error) {
     std::fprintf(stderr, "rx: unhandled error: %s\n", errorMessage(error).c_str());
 }

@@ -66,12 +66,26 @@ private:
     ObserverPtr<T> down_;
 };
 
+// The element-free half of LambdaSink: the error and completion handlers.
+class LambdaSinkBase : public SubscriptionBase {
+protected:
+    LambdaSinkBase(std::function<void(std::exception_ptr)> error, std::function<void()> completed)
+        : error_(std::move(error)), completed_(std::move(completed)) {}
+    // After stop(), once the value handler is let go of.
+    void failed(std::exception_ptr e);
+    void completed();
+
+private:
+    std::function<void(std::exception_ptr)> error_;
+    std::function<void()> completed_;
+};
+
 template <class T>
-class LambdaSink final : public Observer<T>, public SubscriptionBase {
+class LambdaSink final : public Observer<T>, public LambdaSinkBase {
 public:
     LambdaSink(std::function<void(const T&)> next, std::function<void(std::exception_ptr)> error,
                std::function<void()> completed)
-        : next_(std::move(next)), error_(std::move(error)), completed_(std::move(completed)) {}
+        : LambdaSinkBase(std::move(error), std::move(completed)), next_(std::move(next)) {}
     void onNext(const T& v) override {
         if (running() && next_) {
             try {
@@ -85,44 +99,19 @@ public:
         if (!stop()) {
             return;
         }
-        auto handler = std::move(error_);
-        clear();
-        try {
-            if (handler) {
-                handler(e);
-            } else {
-                reportUnhandledError(e);
-            }
-        } catch (...) {
-            handlerThrew();
-        }
-        releaseUpstream();
+        next_ = nullptr;
+        failed(std::move(e));
     }
     void onCompleted() override {
         if (!stop()) {
             return;
         }
-        auto handler = std::move(completed_);
-        clear();
-        try {
-            if (handler) {
-                handler();
-            }
-        } catch (...) {
-            handlerThrew();
-        }
-        releaseUpstream();
+        next_ = nullptr;
+        completed();
     }
 
 private:
-    void clear() {
-        next_ = nullptr;
-        error_ = nullptr;
-        completed_ = nullptr;
-    }
     std::function<void(const T&)> next_;
-    std::function<void(std::exception_ptr)> error_;
-    std::function<void()> completed_;
 };
 
 }  // namespace platform::rx::detail

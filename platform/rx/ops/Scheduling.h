@@ -14,11 +14,34 @@
 namespace platform::rx {
 namespace detail {
 
-template <class T>
-class ObserveOnSink final : public Observer<T>, public DisposableState,
-                            public std::enable_shared_from_this<ObserveOnSink<T>> {
+// The element-free half of ObserveOnSink: the state of the scheduled drain.
+class ObserveOnSinkBase : public DisposableState, public std::enable_shared_from_this<ObserveOnSinkBase> {
 public:
-    ObserveOnSink(ObserverPtr<T> d, SchedulerPtr s) : down_(std::move(d)), scheduler_(std::move(s)) {}
+    bool isDisposed() const override;
+
+protected:
+    explicit ObserveOnSinkBase(SchedulerPtr s) : scheduler_(std::move(s)) {}
+    // Schedules drain() on the scheduler.
+    void scheduleDrain();
+    virtual void drain() = 0;
+
+    mutable SpinLock lock_;
+    bool scheduled_ = false;
+    bool disposed_ = false;
+
+private:
+    SchedulerPtr scheduler_;
+};
+
+// Ends the sink, then the upstream subscription.
+Disposable disposingSinkThenUpstream(std::shared_ptr<DisposableState> sink, Disposable upstream);
+// Cancels the scheduled subscription, then ends the one it made.
+Disposable disposingScheduledThenSlot(Disposable scheduled, std::shared_ptr<SingleAssignmentDisposable> slot);
+
+template <class T>
+class ObserveOnSink final : public Observer<T>, public ObserveOnSinkBase {
+public:
+    ObserveOnSink(ObserverPtr<T> d, SchedulerPtr s) : ObserveOnSinkBase(std::move(s)), down_(std::move(d)) {}
     void onNext(const T& v) override { push(Notification<T>{v, nullptr}); }
     void onNext(T&& v) override { push(Notification<T>{std::move(v), nullptr}); }
     void onError(std::exception_ptr e) override { push(Notification<T>{std::nullopt, std::move(e)}); }
@@ -28,10 +51,6 @@ public:
         SpinGuard g(lock_);
         disposed_ = true;
         dropped.swap(queue_);
-    }
-    bool isDisposed() const override {
-        SpinGuard g(lock_);
-        return disposed_;
     }
 
 private:
@@ -47,9 +66,9 @@ private:
             }
             scheduled_ = true;
         }
-        scheduler_->schedule([self = this->shared_from_this()] { self->drain(); });
+        scheduleDrain();
     }
-    void drain() {
+    void drain() override {
         for (;;) {
             Notification<T> n;
             {
@@ -66,11 +85,7 @@ private:
     }
 
     ObserverPtr<T> down_;
-    SchedulerPtr scheduler_;
-    mutable SpinLock lock_;
     std::deque<Notification<T>> queue_;
-    bool scheduled_ = false;
-    bool disposed_ = false;
 };
 
 template <class T>
@@ -80,10 +95,7 @@ public:
     Disposable subscribe(const ObserverPtr<T>& down) const override {
         auto sink = std::make_shared<ObserveOnSink<T>>(down, s_);
         auto d = up_.subscribeRaw(sink);
-        return Disposable::create([d, sink] {
-            sink->dispose();
-            d.dispose();
-        });
+        return disposingSinkThenUpstream(std::move(sink), std::move(d));
     }
 
 private:
@@ -98,10 +110,7 @@ public:
     Disposable subscribe(const ObserverPtr<T>& down) const override {
         auto slot = std::make_shared<SingleAssignmentDisposable>();
         auto scheduled = s_->schedule([slot, up = up_, down] { slot->set(up.subscribeRaw(down)); });
-        return Disposable::create([slot, scheduled] {
-            scheduled.dispose();
-            slot->dispose();
-        });
+        return disposingScheduledThenSlot(std::move(scheduled), std::move(slot));
     }
 
 private:

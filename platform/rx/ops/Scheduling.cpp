@@ -1,0 +1,28 @@
+#include "platform/rx/ops/Scheduling.h"
+
+namespace platform::rx::detail {
+
+bool ObserveOnSinkBase::isDisposed() const {
+    SpinGuard g(lock_);
+    return disposed_;
+}
+
+void ObserveOnSinkBase::scheduleDrain() {
+    scheduler_->schedule([self = shared_from_this()] { self->drain(); });
+}
+
+Disposable disposingSinkThenUpstream(std::shared_ptr<DisposableState> sink, Disposable upstream) {
+    return Disposable::create([upstream = std::move(upstream), sink = std::move(sink)] {
+        sink->dispose();
+        upstream.dispose();
+    });
+}
+
+Disposable disposingScheduledThenSlot(Disposable scheduled, std::shared_ptr<SingleAssignmentDisposable> slot) {
+    return Disposable::create([slot = std::move(slot), scheduled = std::move(scheduled)] {
+        scheduled.dispose();
+        slot->dispose();
+    });
+}
+
+}  // namespace platform::rx::detail
