@@ -305,7 +305,10 @@ bool Client::cachedFields(std::string_view entry, bool* exists, std::string_view
                           std::shared_ptr<const Kept>* pin) {
   int64_t blob, blobWrite;
   if (!readCachedFields(entry, exists, fields, &blob, &blobWrite)) return false;
-  if (!*exists || blob == 0) return true;
+  return !*exists || blob == 0 || keptFields(blob, blobWrite, fields, pin);
+}
+
+bool Client::keptFields(int64_t blob, int64_t blobWrite, std::string_view* fields, std::shared_ptr<const Kept>* pin) {
   if (!*pin || (*pin)->id != blob) *pin = keptRecord(blob);
   if (!*pin || blobWrite < 0 || size_t(blobWrite) >= (*pin)->fields.size()) return false;
   *fields = (*pin)->fields[size_t(blobWrite)];
@@ -394,23 +397,41 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
   // Keys hold the escaped path, so a document's path comes from its key
   // without parsing the head of its record.
   std::string prefix = DocumentStore::collectionPrefix(plan.collection);
-  std::shared_ptr<const Kept> pin;
+  // Documents in key order can point at more records than memory keeps, so
+  // their fields are taken after the scan, record by record.
+  struct Pointer {
+    int64_t blob, blobWrite;
+    size_t doc;
+  };
+  std::vector<Pointer> pointers;
   cache_->scan(prefix, [&](std::string_view key, std::string_view v) {
     if (bad) return;
     bool exists;
     std::string_view fields;
-    if (!cachedFields(v, &exists, &fields, &pin)) {
+    int64_t blob, blobWrite;
+    if (!readCachedFields(v, &exists, &fields, &blob, &blobWrite)) {
       bad = true;
       return;
     }
     if (!exists) return;
     try {
       docs.push_back(Document{plan.collection.appending(ResourcePath::unescapeSegment(key.substr(prefix.size()))),
-                              DocumentData::fromEncoded(std::string(fields)), {}, 0});
+                              blob ? nullptr : DocumentData::fromEncoded(std::string(fields)), {}, 0});
+      if (blob) pointers.push_back(Pointer{blob, blobWrite, docs.size() - 1});
     } catch (const DocdbError&) {
       bad = true;
     }
   });
+  std::sort(pointers.begin(), pointers.end(), [](const Pointer& a, const Pointer& b) { return a.blob < b.blob; });
+  std::shared_ptr<const Kept> pin;
+  for (auto& p : pointers) {
+    std::string_view fields;
+    if (bad || !keptFields(p.blob, p.blobWrite, &fields, &pin)) {
+      bad = true;
+      break;
+    }
+    docs[p.doc].data = DocumentData::fromEncoded(std::string(fields));
+  }
   if (bad) throw DocdbError(ErrorCode::DataLoss, "unreadable document in the cache at " + folder_.string());
   return overlayAndRun(plan, std::move(docs));
 }
