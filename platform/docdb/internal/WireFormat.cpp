@@ -5,6 +5,7 @@
 
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/FieldValue.h"
+#include "platform/docdb/internal/Codec.h"
 #include "platform/docdb/internal/Write.h"
 
 namespace platform::docdb::internal {
@@ -636,16 +637,6 @@ std::string encodeFields(const Map& fields) { return std::string(encodeScratch(f
 std::string_view encodeFieldsScratch(const Map& fields) { return encodeScratch(fields); }
 
 namespace {
-void appendVarint(std::string& out, uint64_t v) {
-  while (v >= 0x80) {
-    out += char((v & 0x7f) | 0x80);
-    v >>= 7;
-  }
-  out += char(v);
-}
-}  // namespace
-
-namespace {
 // Back to front: kind, path, fields, updates. With `rules`, false (and
 // nothing appended) for a write validateWrite refuses.
 bool appendWrite(std::string& out, const Write& w, BackWriter::Rules* rules) {
@@ -677,8 +668,7 @@ bool appendWrite(std::string& out, const Write& w, BackWriter::Rules* rules) {
   for (auto seg = segments.rbegin(); seg != segments.rend(); ++seg) b.bytesField(1, *seg);
   b.close(2, path);
   if (w.kind != Write::Kind::Set) b.varintField(1, uint64_t(w.kind));
-  out += tag(2, kLength);
-  appendVarint(out, b.written());
+  b.close(2, 0);
   out.append(b.result());
   return true;
 }
@@ -692,15 +682,8 @@ bool appendCheckedRecordWrite(std::string& out, const Write& w) {
 }
 
 void finishCommitRecord(std::string& out, const std::string& clientId, int64_t batchId) {
-  if (batchId != 0) {
-    out += tag(3, kVarint);
-    appendVarint(out, uint64_t(batchId));
-  }
-  if (!clientId.empty()) {
-    out += tag(1, kLength);
-    appendVarint(out, clientId.size());
-    out += clientId;
-  }
+  if (batchId != 0) appendVarintField(out, 3, uint64_t(batchId));
+  if (!clientId.empty()) appendLengthField(out, 1, clientId);
 }
 
 std::string encodeCommitRecord(const std::string& clientId, int64_t batchId, const std::vector<Write>& writes) {
