@@ -178,6 +178,34 @@ void BM_DocdbCacheQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_DocdbCacheQuery)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// Documents in key order that point at more batch records than the cache
+// keeps in memory: 2,000 documents of 20 KB, neighbours written by different
+// batches of 50.
+void BM_DocdbCacheQueryInterleaved(benchmark::State& state) {
+  Fixture f("cache-query-interleaved");
+  constexpr int kBatches = 40, kPerBatch = 50;
+  std::string payload(20000, 'x');
+  auto coll = f.db->collection("projects/p1/translationKeys");
+  for (int b = 0; b < kBatches; ++b) {
+    auto batch = f.db->batch();
+    for (int i = 0; i < kPerBatch; ++i) {
+      char id[16];
+      std::snprintf(id, sizeof id, "key %05d", i * kBatches + b);
+      batch.setData(coll.document(id), {{"n", i * kBatches + b}, {"p", payload}});
+    }
+    batch.commit();
+  }
+  std::promise<void> written;
+  f.db->waitForPendingWrites([&](const Status&) { written.set_value(); });
+  written.get_future().wait();
+  f.reopen();
+  for (auto _ : state) {
+    if (f.query(Source::Cache) != size_t(kBatches * kPerBatch)) state.SkipWithError("wrong count");
+  }
+  state.SetItemsProcessed(state.iterations() * kBatches * kPerBatch);
+}
+BENCHMARK(BM_DocdbCacheQueryInterleaved)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_DocdbServerQuery(benchmark::State& state) {
   Fixture f("server-query");
   f.writeAll();

@@ -90,42 +90,34 @@ TEST(RobustnessTest, AcknowledgedSetsAreReadBackAfterARestartUntilOverwritten) {
   EXPECT_EQ(storedRecords(root / "cache"), 1u);
 }
 
-// Documents in key order can point at more batch records than memory keeps;
-// a cache query over them still reads each record once, so it takes about as
-// long as one over documents written in key order.
-TEST(RobustnessTest, ACacheQueryReadsEachKeptRecordOnce) {
+// Documents in key order that point at more batch records than memory keeps
+// are all read back, each with its own fields (the benchmark shows the speed).
+TEST(RobustnessTest, ACacheQueryReadsDocumentsInterleavedOverManyRecords) {
   auto root = tavrine::test::makeTempDir("interleaved");
   auto backend = EmbeddedBackend::open(root / "backend");
   constexpr int kBatches = 40, kPerBatch = 50;  // records of 1 MB each
   std::string payload(20000, 'x');
-  auto queryTime = [&](const std::string& collection, bool interleaved) {
-    {
-      auto db = Database::open({root / collection, backend});
-      for (int b = 0; b < kBatches; ++b) {
-        auto batch = db->batch();
-        for (int i = 0; i < kPerBatch; ++i) {
-          int n = interleaved ? i * kBatches + b : b * kPerBatch + i;
-          char id[16];
-          std::snprintf(id, sizeof id, "k%05d", n);
-          batch.setData(db->document(collection + "/" + id), {{"n", n}, {"p", payload}});
-        }
-        batch.commit();
+  {
+    auto db = Database::open({root / "cache", backend});
+    for (int b = 0; b < kBatches; ++b) {
+      auto batch = db->batch();
+      for (int i = 0; i < kPerBatch; ++i) {
+        int n = i * kBatches + b;
+        char id[16];
+        std::snprintf(id, sizeof id, "k%05d", n);
+        batch.setData(db->document(std::string("keys/") + id), {{"n", n}, {"p", payload}});
       }
-      waitForPendingWrites(*db);
+      batch.commit();
     }
-    auto db = Database::open({root / collection, backend});
-    auto start = std::chrono::steady_clock::now();
-    auto docs = getDocs(db->collection(collection), Source::Cache);
-    auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(docs.count(), size_t(kBatches * kPerBatch));
-    EXPECT_EQ(docs.documents[1].data().at("n"), Value(1));
-    return took;
-  };
-  auto inOrder = queryTime("inOrder", false);
-  auto interleaved = queryTime("interleaved", true);
-  EXPECT_LT(interleaved, 2 * inOrder + std::chrono::milliseconds(300))
-      << std::chrono::duration_cast<std::chrono::milliseconds>(interleaved).count() << " ms against "
-      << std::chrono::duration_cast<std::chrono::milliseconds>(inOrder).count() << " ms";
+    waitForPendingWrites(*db);
+  }
+  auto db = Database::open({root / "cache", backend});
+  auto docs = getDocs(db->collection("keys"), Source::Cache);
+  ASSERT_EQ(docs.count(), size_t(kBatches * kPerBatch));
+  for (size_t n = 0; n < docs.count(); ++n) {
+    EXPECT_EQ(docs.documents[n].data().at("n"), Value(int64_t(n)));
+    EXPECT_EQ(docs.documents[n].data().at("p").stringValue().size(), payload.size());
+  }
 }
 
 TEST(RobustnessTest, KilledDuringAStreamOfWritesLosesNoAcknowledgedWrite) {

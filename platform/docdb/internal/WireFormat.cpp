@@ -46,7 +46,7 @@ class BackWriter {
  public:
   void reset() {
     rules = nullptr;
-    if (store_.size() > (8 << 20)) std::vector<char>().swap(store_);
+    if (store_.size() > (1 << 20)) std::vector<char>().swap(store_);
     if (store_.empty()) store_.resize(4096);
     end_ = store_.data() + store_.size();
     cur_ = end_;
