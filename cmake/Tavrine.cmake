@@ -42,12 +42,17 @@ function(tavrine_add_library name)
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
 endfunction()
 
-# tavrine_add_tests(name SOURCES ... LIBS ... [LABELS ...] [QT] [TIMEOUT s])
+# tavrine_add_tests(name SOURCES ... LIBS ... [LABELS ...] [QT] [TIMEOUT s] [NO_UNITY])
 # One test executable of a library group; each test case becomes a ctest test.
 # Every test runs with a fresh TAVRINE_DATA_DIR (see testsupport) and offscreen Qt.
 # QT gives the executable a QApplication (for widget tests).
+# The sources of a test executable are compiled together (a unity build): they
+# share the test framework's and the library's headers and most template
+# instances, which would otherwise be compiled again for every file. Names in
+# anonymous namespaces must therefore differ between the files of one
+# executable; NO_UNITY compiles the files one by one.
 function(tavrine_add_tests name)
-  cmake_parse_arguments(A "QT" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "QT;NO_UNITY" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(A_QT)
     set(_main tavrine_testmain_qt)
   else()
@@ -59,6 +64,12 @@ function(tavrine_add_tests name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} ${_main} GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(NOT A_NO_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+    # The files of a unity unit are included, so GCC takes them for headers and
+    # warns about fixtures in anonymous namespaces; in a .cpp that is intended.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -83,21 +83,21 @@ class TagProvider : public BaseProvider2<TagViewModel> {
   rx::BehaviorRelay<std::vector<TagViewModel>> tags_;
 };
 
-ProjectViewModel namedProject(std::string id, std::string name) {
+ProjectViewModel sampleProject(std::string id, std::string name) {
   ProjectViewModel p;
   p.id = std::move(id);
   p.name = std::move(name);
   return p;
 }
 
-class Settings : public UserSettingsProvider {
+class SampleSettings : public UserSettingsProvider {
  public:
   rx::Observable<UserViewModel> signedInUser() const override { return rx::Observable<UserViewModel>::just({"u1", "Ana"}); }
   rx::Observable<OrganizationViewModel> selectedOrganization() const override {
     return rx::Observable<OrganizationViewModel>::just({"org", "Org"});
   }
   rx::Observable<ProjectViewModel> selectedProject() const override {
-    return rx::Observable<ProjectViewModel>::just(namedProject("p1", "App"));
+    return rx::Observable<ProjectViewModel>::just(sampleProject("p1", "App"));
   }
   rx::Observable<std::map<std::string, OrganizationViewModel>> organizationsById() const override {
     return rx::Observable<std::map<std::string, OrganizationViewModel>>::just({});
@@ -107,7 +107,7 @@ class Settings : public UserSettingsProvider {
   }
 };
 
-class Resolver : public PermissionResolver {
+class SampleResolver : public PermissionResolver {
  public:
   rx::Observable<bool> membershipReady() const override { return rx::Observable<bool>::just(true); }
   bool canReadInProject(EntityType, const std::string&, const std::string&) const override { return true; }
@@ -119,8 +119,8 @@ class Resolver : public PermissionResolver {
 class TagsAdapter : public BaseViewAdapter2<TagDbModel, TagViewModel, TagsSection> {
  public:
   TagsAdapter(rx::SchedulerPtr generic, rx::SchedulerPtr network, std::shared_ptr<TagProvider> provider)
-      : BaseViewAdapter2(std::move(generic), std::move(network), provider, std::make_shared<Settings>(),
-                         std::make_shared<Resolver>()),
+      : BaseViewAdapter2(std::move(generic), std::move(network), provider, std::make_shared<SampleSettings>(),
+                         std::make_shared<SampleResolver>()),
         tags_(std::move(provider)) {}
   EntityType entityType() const override { return EntityType::tag; }
   std::vector<ui::AnyHashable> items(TagsSection) override {

@@ -11,17 +11,17 @@ using namespace std::chrono_literals;
 namespace {
 
 using Events = std::vector<Recorded<int>>;
-using Op = std::function<Observable<int>(Observable<int>, SchedulerPtr)>;
+using TimeOp = std::function<Observable<int>(Observable<int>, SchedulerPtr)>;
 
-struct Case {
-    Case(const char* n, Events in, Op o, Events out) : name(n), input(std::move(in)), op(std::move(o)), expected(std::move(out)) {}
+struct TimeCase {
+    TimeCase(const char* n, Events in, TimeOp o, Events out) : name(n), input(std::move(in)), op(std::move(o)), expected(std::move(out)) {}
     const char* name;
     Events input;  // hot
-    Op op;
+    TimeOp op;
     Events expected;
 };
 
-void runCases(const std::vector<Case>& cases) {
+void runTimeCases(const std::vector<TimeCase>& cases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto s = TestScheduler::make();
@@ -33,7 +33,7 @@ void runCases(const std::vector<Case>& cases) {
 }  // namespace
 
 TEST(TimeTests, TimedOperators) {
-    runCases({
+    runTimeCases({
         {"debounce keeps the last value of each burst",
          {next(210, 1), next(215, 2), next(240, 3), next(300, 4), completed<int>(305)},
          [](auto o, auto s) { return o.debounce(20ms, s); },

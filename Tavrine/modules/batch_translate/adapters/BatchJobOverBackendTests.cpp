@@ -27,7 +27,7 @@ using nlohmann::json;
 using Results = Cancelable<BatchTranslateResults>;
 constexpr const char* kPath = "/api/batch_translate/v1";
 
-class PlainPercent : public PercentFormatter {
+class BackendPlainPercent : public PercentFormatter {
  public:
   std::string format(double value) const override { return std::to_string(std::lround(value * 100)) + "%"; }
 };
@@ -44,7 +44,7 @@ class BatchJobOverBackendTest : public test::KeyStoreFixture {
                                            std::make_shared<DeeplTranslateResponseParserImpl>(),
                                            std::make_shared<ChatGptTranslateResponseParserImpl>()},
         mt_testing::payloadGenerator(project));
-    creator = std::make_shared<ChainedBatchJobCreatorImpl>(service, networkScheduler, std::make_shared<PlainPercent>());
+    creator = std::make_shared<ChainedBatchJobCreatorImpl>(service, networkScheduler, std::make_shared<BackendPlainPercent>());
     creator->setDelayBetweenBatches(10);
   }
 
@@ -108,7 +108,7 @@ TEST_F(BatchJobOverBackendTest, TranslatesAndWritesBackOnlyWhatCameBack) {
   auto adapter = std::make_shared<ProgressAdapter>(
       rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("io.tavrine.scheduler.generic")),
       networkScheduler, std::make_shared<test::FixedSettings>(project), std::make_shared<test::FixedPermissions>(),
-      creator, writer, std::make_shared<PlainPercent>());
+      creator, writer, std::make_shared<BackendPlainPercent>());
   BatchTranslationRequest job;
   job.keys = keys;
   job.inScopeLanguages = {mt_testing::lang("fr"), mt_testing::lang("de")};

@@ -124,6 +124,8 @@ BatchTranslateAdapter::BatchTranslateAdapter(rx::SchedulerPtr genericScheduler, 
       batchStatisticsCalculator(std::move(statistics)),
       translationValueWriter(std::move(writer)) {}
 
+BatchTranslateAdapter::~BatchTranslateAdapter() = default;
+
 std::weak_ptr<BatchTranslateAdapter> BatchTranslateAdapter::weakSelf() {
   return std::static_pointer_cast<BatchTranslateAdapter>(shared_from_this());
 }

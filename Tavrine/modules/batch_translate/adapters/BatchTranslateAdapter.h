@@ -99,6 +99,8 @@ class BatchTranslateAdapter : public BaseViewAdapter2<DummyDbModel, NoEntity, Ba
                         std::shared_ptr<ProjectKeysSource> translationKeyProvider,
                         std::shared_ptr<BatchStatisticsCalculator> batchStatisticsCalculator,
                         std::shared_ptr<TranslationValueWriter> translationValueWriter);
+  // Out of line, so that only the .cpp compiles the generic base.
+  ~BatchTranslateAdapter() override;
 
   const std::shared_ptr<const GoogleLanguageConverter> googleLanguageConverter;
   const std::shared_ptr<const DeeplLanguageConverter> deeplLanguageConverter;

@@ -43,6 +43,8 @@ ProgressAdapter::ProgressAdapter(rx::SchedulerPtr genericScheduler, rx::Schedule
       translationValueWriter(std::move(writer)),
       percentFormatter(std::move(formatter)) {}
 
+ProgressAdapter::~ProgressAdapter() = default;
+
 std::weak_ptr<ProgressAdapter> ProgressAdapter::weakSelf() {
   return std::static_pointer_cast<ProgressAdapter>(shared_from_this());
 }

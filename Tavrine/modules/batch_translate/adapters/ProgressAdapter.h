@@ -40,6 +40,8 @@ class ProgressAdapter : public BaseViewAdapter2<DummyDbModel, NoEntity, DummySec
                   std::shared_ptr<ChainedBatchJobCreator> chainedBatchJobCreator,
                   std::shared_ptr<TranslationValueWriter> translationValueWriter,
                   std::shared_ptr<const PercentFormatter> percentFormatter);
+  // Out of line, so that only the .cpp compiles the generic base.
+  ~ProgressAdapter() override;
 
   // The screen sets the pause to 0 and cancels the creator's progress object.
   const std::shared_ptr<ChainedBatchJobCreator> chainedBatchJobCreator;
