@@ -77,9 +77,11 @@ class BackendServer::Service final
     auto* reactor = ctx->DefaultReactor();
     auto request = std::make_shared<Request>();
     std::vector<std::string_view> batches;
-    if ((!req->TrySingleSlice(&request->whole).ok() && !req->DumpToSingleSlice(&request->whole).ok()) ||
-        !splitCommitBatches(
-            std::string_view(reinterpret_cast<const char*>(request->whole.begin()), request->whole.size()), &batches)) {
+    if (!splitSliced(*req, *request, &batches) &&
+        ((!req->TrySingleSlice(&request->whole).ok() && !req->DumpToSingleSlice(&request->whole).ok()) ||
+         !splitCommitBatches(
+             std::string_view(reinterpret_cast<const char*>(request->whole.begin()), request->whole.size()),
+             &batches))) {
       reactor->Finish(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "unreadable commit"));
       return reactor;
     }
@@ -117,12 +119,37 @@ class BackendServer::Service final
     std::vector<char> plain;        // each set or merge: no sentinel, no empty name
   };
   struct Request {
-    grpc::Slice whole;
+    std::vector<grpc::Slice> slices;  // the batches as they came, when each is a slice of its own
+    grpc::Slice whole;                // otherwise the request in one piece
     std::vector<Batch> batches;
     std::vector<std::string> outcomes;  // serialised wire::CommitOutcome of each batch
     bool applied = false;
     grpc::Status failure;  // the first failure that is not a refusal; the rest wait for a retry
   };
+
+  // A request as the client sends it, each batch's record in a slice of its
+  // own after a slice with its field head: read without joining them.
+  static bool splitSliced(const grpc::ByteBuffer& raw, Request& request, std::vector<std::string_view>* batches) {
+    std::vector<grpc::Slice> slices;
+    if (!raw.Dump(&slices).ok() || slices.size() % 2 != 0) return false;
+    auto view = [](const grpc::Slice& s) { return std::string_view(reinterpret_cast<const char*>(s.begin()), s.size()); };
+    for (size_t i = 0; i < slices.size(); i += 2) {
+      std::string_view head = view(slices[i]);
+      if (head.size() < 2 || head[0] != char((1 << 3) | 2)) return false;
+      uint64_t length = 0;
+      size_t at = 1;
+      bool ended = false;
+      for (int shift = 0; at < head.size() && shift < 64 && !ended; shift += 7) {
+        uint8_t c = uint8_t(head[at++]);
+        length |= uint64_t(c & 0x7f) << shift;
+        ended = !(c & 0x80);
+      }
+      if (!ended || at != head.size() || length != slices[i + 1].size()) return false;
+      batches->push_back(view(slices[i + 1]));
+    }
+    request.slices = std::move(slices);
+    return true;
+  }
 
   static void prepare(std::string_view bytes, Batch& b) {
     int64_t batchId = 0;
