@@ -42,6 +42,16 @@ function(tavrine_add_library name)
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
 endfunction()
 
+# tavrine_unity_build(target): compiles the target's sources as one translation
+# unit, so that headers and template instances the files share are compiled once.
+# Names in anonymous namespaces must then differ between its files.
+function(tavrine_unity_build target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  # The files of a unity unit are included, so GCC takes them for headers and
+  # warns about types in anonymous namespaces; in a .cpp that is intended.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()
+
 # tavrine_add_tests(name SOURCES ... LIBS ... [LABELS ...] [QT] [TIMEOUT s] [NO_UNITY])
 # One test executable of a library group; each test case becomes a ctest test.
 # Every test runs with a fresh TAVRINE_DATA_DIR (see testsupport) and offscreen Qt.
@@ -65,10 +75,7 @@ function(tavrine_add_tests name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} ${_main} GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(NOT A_NO_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
-    # The files of a unity unit are included, so GCC takes them for headers and
-    # warns about fixtures in anonymous namespaces; in a .cpp that is intended.
-    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    tavrine_unity_build(${name})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

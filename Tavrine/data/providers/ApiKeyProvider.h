@@ -25,4 +25,7 @@ class ApiKeyProvider : public BaseProvider2<ApiKeyDbModel, ApiKeyViewModel> {
   platform::docdb::CollectionReference collectionReference(const ApiKeyViewModel& viewModel) const override;
 };
 
+// Instantiated once, in the provider's .cpp.
+extern template class BaseProvider2<ApiKeyDbModel, ApiKeyViewModel>;
+
 }  // namespace tavrine

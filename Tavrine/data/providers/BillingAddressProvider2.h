@@ -24,4 +24,7 @@ class BillingAddressProvider2 : public BaseProvider2<BillingAddressDbModel, Bill
   platform::docdb::CollectionReference collectionReference(const BillingAddressViewModel& viewModel) const override;
 };
 
+// Instantiated once, in the provider's .cpp.
+extern template class BaseProvider2<BillingAddressDbModel, BillingAddressViewModel>;
+
 }  // namespace tavrine

@@ -26,4 +26,7 @@ class ExportTemplateProvider : public BaseProvider2<ExportTemplateDbModel, Expor
   ViewModels applyResultsModification(const ViewModels& viewModels, const DbQueryParams& params) const override;
 };
 
+// Instantiated once, in the provider's .cpp.
+extern template class BaseProvider2<ExportTemplateDbModel, ExportTemplateViewModel>;
+
 }  // namespace tavrine

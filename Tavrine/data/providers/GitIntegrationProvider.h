@@ -27,4 +27,7 @@ class GitIntegrationProvider : public BaseProvider2<GitIntegrationDbModel, GitIn
   ViewModels applyResultsModification(const ViewModels& viewModels, const DbQueryParams& params) const override;
 };
 
+// Instantiated once, in the provider's .cpp.
+extern template class BaseProvider2<GitIntegrationDbModel, GitIntegrationViewModel>;
+
 }  // namespace tavrine

@@ -24,4 +24,7 @@ class KeyMessageProvider : public BaseProvider2<KeyMessageDbModel, KeyMessageVie
   platform::docdb::CollectionReference collectionReference(const KeyMessageViewModel& viewModel) const override;
 };
 
+// Instantiated once, in the provider's .cpp.
+extern template class BaseProvider2<KeyMessageDbModel, KeyMessageViewModel>;
+
 }  // namespace tavrine

@@ -31,4 +31,7 @@ class MembershipProvider2 : public BaseProvider2<MembershipDbModel, MembershipVi
   ViewModels applyResultsModification(const ViewModels& viewModels, const DbQueryParams& params) const override;
 };
 
+// Instantiated once, in the provider's .cpp.
+extern template class BaseProvider2<MembershipDbModel, MembershipViewModel>;
+
 }  // namespace tavrine

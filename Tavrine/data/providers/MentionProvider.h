@@ -24,4 +24,7 @@ class MentionProvider : public BaseProvider2<MentionDbModel, MentionViewModel> {
   platform::docdb::CollectionReference collectionReference(const MentionViewModel& viewModel) const override;
 };
 
+// Instantiated once, in the provider's .cpp.
+extern template class BaseProvider2<MentionDbModel, MentionViewModel>;
+
 }  // namespace tavrine

@@ -23,4 +23,7 @@ class OrderProvider : public BaseProvider2<OrderDbModel, OrderViewModel> {
   ViewModels applyResultsModification(const ViewModels& viewModels, const DbQueryParams& params) const override;
 };
 
+// Instantiated once, in the provider's .cpp.
+extern template class BaseProvider2<OrderDbModel, OrderViewModel>;
+
 }  // namespace tavrine

@@ -24,4 +24,7 @@ class OrganizationProvider2 : public BaseProvider2<OrganizationDbModel, Organiza
   platform::docdb::CollectionReference collectionReference(const OrganizationViewModel& viewModel) const override;
 };
 
+// Instantiated once, in the provider's .cpp.
+extern template class BaseProvider2<OrganizationDbModel, OrganizationViewModel>;
+
 }  // namespace tavrine

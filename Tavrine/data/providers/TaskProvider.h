@@ -25,4 +25,7 @@ class TaskProvider : public BaseProvider2<TaskDbModel, TaskViewModel> {
   platform::docdb::CollectionReference collectionReference(const TaskViewModel& viewModel) const override;
 };
 
+// Instantiated once, in the provider's .cpp.
+extern template class BaseProvider2<TaskDbModel, TaskViewModel>;
+
 }  // namespace tavrine

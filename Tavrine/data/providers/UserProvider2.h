@@ -24,4 +24,7 @@ class UserProvider2 : public BaseProvider2<UserDbModel, UserViewModel> {
   platform::docdb::CollectionReference collectionReference(const UserViewModel& viewModel) const override;
 };
 
+// Instantiated once, in the provider's .cpp.
+extern template class BaseProvider2<UserDbModel, UserViewModel>;
+
 }  // namespace tavrine
