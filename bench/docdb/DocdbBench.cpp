@@ -61,26 +61,37 @@ const std::vector<std::pair<std::string, std::string>>& rawEntries() {
   return entries;
 }
 
+std::unique_ptr<leveldb::DB> openRaw(const std::string& name) {
+  leveldb::Options o;
+  o.create_if_missing = true;
+  // The options of docdb's stores that bear on writing.
+  o.write_buffer_size = 32 << 20;
+  o.compression = leveldb::kNoCompression;
+  leveldb::DB* db;
+  leveldb::DB::Open(o, freshDir(name).string(), &db);
+  return std::unique_ptr<leveldb::DB>(db);
+}
+
+void rawBatchedPuts(leveldb::DB& db) {
+  const auto& entries = rawEntries();
+  for (int b = 0; b < kDocs; b += kBatch) {
+    leveldb::WriteBatch batch;
+    for (int i = b; i < b + kBatch; ++i) batch.Put(entries[size_t(i)].first, entries[size_t(i)].second);
+    db.Write(leveldb::WriteOptions(), &batch);
+  }
+}
+
+// Both write benchmarks run once untimed first: a process's first write pays
+// once for starting its threads and growing its heap.
 void BM_RawLevelDbBatchedPuts(benchmark::State& state) {
+  rawBatchedPuts(*openRaw("raw-warm-up"));
   for (auto _ : state) {
     state.PauseTiming();
-    auto dir = freshDir("raw-put");
-    leveldb::Options o;
-    o.create_if_missing = true;
-    // The options of docdb's stores that bear on writing.
-    o.write_buffer_size = 32 << 20;
-    o.compression = leveldb::kNoCompression;
-    leveldb::DB* db;
-    leveldb::DB::Open(o, dir.string(), &db);
-    const auto& entries = rawEntries();
+    auto db = openRaw("raw-put");
     state.ResumeTiming();
-    for (int b = 0; b < kDocs; b += kBatch) {
-      leveldb::WriteBatch batch;
-      for (int i = b; i < b + kBatch; ++i) batch.Put(entries[size_t(i)].first, entries[size_t(i)].second);
-      db->Write(leveldb::WriteOptions(), &batch);
-    }
+    rawBatchedPuts(*db);
     state.PauseTiming();
-    delete db;
+    db.reset();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kDocs);
@@ -153,6 +164,7 @@ struct Fixture {
 };
 
 void BM_DocdbBatchedWrites(benchmark::State& state) {
+  Fixture("writes-warm-up").writeAll();
   for (auto _ : state) {
     state.PauseTiming();
     auto f = std::make_unique<Fixture>("writes");
