@@ -120,7 +120,7 @@ class BackendServer::Service final
   };
   struct Request {
     std::vector<grpc::Slice> slices;  // the batches as they came, when each is a slice of its own
-    grpc::Slice whole;                // otherwise the request in one piece
+    grpc::Slice whole;                // otherwise the whole request, joined
     std::vector<Batch> batches;
     std::vector<std::string> outcomes;  // serialised wire::CommitOutcome of each batch
     bool applied = false;
