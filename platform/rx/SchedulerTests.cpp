@@ -20,12 +20,18 @@ TEST(SchedulerTests, SerialSchedulerSharesTheOrderOfItsQueue) {
     auto q = DispatchQueue::serial("io.tavrine.queue.network");
     auto s = SerialDispatchQueueScheduler::make(q);
     std::vector<std::string> order;  // touched only on the queue
+    // The queue waits until everything is scheduled, so the cancelled task
+    // cannot run before it is disposed.
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    q->async([open] { open.wait(); });
     q->async([&] { order.push_back("queue 1"); });
     s->schedule([&] { order.push_back("scheduler 1"); });
     q->async([&] { order.push_back("queue 2"); });
     auto cancelled = s->schedule([&] { order.push_back("cancelled"); });
     cancelled.dispose();
     s->schedule([&] { order.push_back("scheduler 2"); });
+    gate.set_value();
     q->sync([] {});
     EXPECT_EQ(order, (std::vector<std::string>{"queue 1", "scheduler 1", "queue 2", "scheduler 2"}));
     EXPECT_THROW(SerialDispatchQueueScheduler(DispatchQueue::concurrent("c", 2)), DispatchError);
