@@ -97,9 +97,7 @@ void ProgressAdapter::runTranslationJob() {
 
 void ProgressAdapter::completed(const Results& results) {
   if (batchProgress) {
-    const auto total = batchProgress->totalUnitCount();
-    const double fraction =
-        total < 1 ? 0.0 : static_cast<double>(batchProgress->completedUnitCount()) / static_cast<double>(total);
+    const double fraction = batchProgress->fractionCompleted();
     jobCompletionPercentageRelay.accept({percentFormatter->format(fraction), false, static_cast<float>(fraction)});
   }
   batchJobResultsRelay.accept(results);
