@@ -1,23 +1,20 @@
 #include "Tavrine/ui_kit/EntityPayload.h"
 
+#include "Tavrine/shared/HashCombine.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
 
-namespace {
-void combine(std::size_t& h, std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
-}  // namespace
-
 std::size_t EntityPayload::hash() const {
   std::size_t h = 0;
-  for (const auto& d : data) combine(h, d.hash());
-  combine(h, static_cast<std::size_t>(entityType));
-  combine(h, static_cast<std::size_t>(filteringMethod));
-  combine(h, requester ? 1 + requester->hash() : 0);
-  combine(h, static_cast<std::size_t>(wizardStep));
-  combine(h, static_cast<std::size_t>(navigationIntent));
-  combine(h, static_cast<std::size_t>(transactionMode));
-  combine(h, isEphemeralEntity);
+  for (const auto& d : data) hashMix(h, d.hash());
+  hashMix(h, static_cast<std::size_t>(entityType));
+  hashMix(h, static_cast<std::size_t>(filteringMethod));
+  hashMix(h, requester ? 1 + requester->hash() : 0);
+  hashMix(h, static_cast<std::size_t>(wizardStep));
+  hashMix(h, static_cast<std::size_t>(navigationIntent));
+  hashMix(h, static_cast<std::size_t>(transactionMode));
+  hashMix(h, isEphemeralEntity);
   return h;
 }
 

@@ -1,12 +1,12 @@
 #include "Tavrine/ui_kit/SearchMatching.h"
 
-#include <unicode/unistr.h>
+#include "Tavrine/shared/IcuUtf8.h"
 
 namespace tavrine {
 
 bool localizedCaseInsensitiveContains(std::string_view text, std::string_view word) {
-  icu::UnicodeString t = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  icu::UnicodeString w = icu::UnicodeString::fromUTF8(icu::StringPiece(word.data(), static_cast<int32_t>(word.size())));
+  icu::UnicodeString t = fromUtf8(text);
+  icu::UnicodeString w = fromUtf8(word);
   t.foldCase();
   w.foldCase();
   return t.indexOf(w) >= 0;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/docdb/Timestamp.h"
+#include "Tavrine/data/SoftDeletion.h"
 #include "platform/rx/Observable.h"
 
 namespace tavrine {
@@ -18,14 +18,10 @@ struct RecordViewModel : Record {
   Record toDbModel() const { return *this; }
   // Deleted now by the user; an already deleted value stays as it is.
   RecordViewModel markedDeleted(const std::string& userId) const {
-    RecordViewModel copy = *this;
-    if constexpr (requires(Record& r) { r.isDeleted = true; }) {
-      if (this->isDeleted) return copy;
-      copy.isDeleted = true;
-      copy.modifiedDate = platform::docdb::Timestamp::now();
-      copy.modifiedBy = userId;
-    }
-    return copy;
+    if constexpr (requires(Record& r) { r.isDeleted = true; })
+      return markedDeletedCopy(*this, userId);
+    else
+      return *this;
   }
   friend bool operator==(const RecordViewModel&, const RecordViewModel&) = default;
 };
