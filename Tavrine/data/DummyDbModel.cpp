@@ -11,4 +11,10 @@ platform::docdb::Map DummyDbModel::toDictionary() const {
                               {"isDeleted", isDeleted}};
 }
 
+DummyDbModel DummyDbModel::initFromDictionary(const platform::docdb::Map& m) {
+  using namespace record;
+  return DummyDbModel{text(m, "id"), timestamp(m, "modifiedDate"), timestamp(m, "creationDate"),
+                      text(m, "createdBy", fallbackUserId), text(m, "modifiedBy", fallbackUserId), flag(m, "isDeleted")};
+}
+
 }  // namespace tavrine

@@ -17,6 +17,7 @@ struct DummyDbModel {
   bool isDeleted = false;
 
   platform::docdb::Map toDictionary() const;
+  static DummyDbModel initFromDictionary(const platform::docdb::Map& map);
   friend bool operator==(const DummyDbModel&, const DummyDbModel&) = default;
 };
 

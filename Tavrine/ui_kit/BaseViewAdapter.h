@@ -10,17 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "Tavrine/data/BaseProvider.h"
 #include "Tavrine/ui_kit/BaseViewAdapter2.h"
 #include "platform/rx/BehaviorSubject.h"
 
 namespace tavrine {
-
-template <typename ViewModel>
-class BaseProvider {
- public:
-  virtual ~BaseProvider() = default;
-  virtual platform::rx::Single<ViewModel> save(const ViewModel& entity) = 0;
-};
 
 template <typename Entity, typename StatefulEntity, ViewSection Section>
 class BaseViewAdapter : public NonSpecializedAdapter,
@@ -182,11 +176,13 @@ class BaseViewAdapter : public NonSpecializedAdapter,
       self->currentProject = *latest->project;
       const auto& r = *self->permissionResolver;
       PermissionAwareEntity p{self->entityType(), {}, PermissionAwareEntity::DisplayPurpose::inspect};
-      const std::string& id = latest->project->id;
-      if (r.canReadInProject(self->entityType(), "", id)) p.permissions.push_back(Permission::read);
-      if (r.canWriteInProject(self->entityType(), "", id)) p.permissions.push_back(Permission::write);
-      if (r.canWriteInProject(self->entityType(), "", id)) p.permissions.push_back(Permission::delete_);
-      if (r.canWriteInProject(self->entityType(), "", id)) p.displayPurpose = PermissionAwareEntity::DisplayPurpose::create;
+      const ProjectViewModel& project = *latest->project;
+      const auto unknown = KnownLanguage::makeUnknown();
+      if (r.canReadInProject(self->entityType(), unknown, project)) p.permissions.push_back(Permission::read);
+      if (r.canWriteInProject(self->entityType(), unknown, project)) p.permissions.push_back(Permission::write);
+      if (r.canWriteInProject(self->entityType(), unknown, project)) p.permissions.push_back(Permission::delete_);
+      if (r.canWriteInProject(self->entityType(), unknown, project))
+        p.displayPurpose = PermissionAwareEntity::DisplayPurpose::create;
       self->userPermissions = p;
       self->formReadySubject.onNext(platform::rx::Unit{});
       self->userPermissionsRelay.accept(p);

@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "Tavrine/data/providers/BaseProvider2.h"
+#include "Tavrine/data/providers/RecordProtocols.h"
+#include "Tavrine/projects/KnownLanguage.h"
 #include "Tavrine/shared/coded/FilteringMethod.h"
 #include "Tavrine/shared/coded/NavigationIntent.h"
 #include "Tavrine/ui_kit/ActiveItemContainer.h"
@@ -60,13 +63,6 @@ namespace tavrine {
   std::abort();
 }
 
-template <typename VM>
-concept ViewModel3 = requires(const VM& v, const std::string& userId) {
-  { v.id } -> std::convertible_to<std::string>;
-  { v.creationDate == v.modificationDate } -> std::convertible_to<bool>;
-  { v.deletedCopy(userId) } -> std::convertible_to<VM>;
-};
-
 // A retriable action of the list (which request to run again).
 struct RetriableAction {
   int kind = 0;
@@ -79,7 +75,9 @@ struct EntityInView {
   QWidget* inView = nullptr;
 };
 
-template <typename DbModel, ViewModel3 ViewModel, ViewSection Section>
+// ViewModel is a stored view model (ViewModel3, RecordProtocols.h) with the creation
+// and modification dates that tell a create from an update.
+template <ProviderRecord DbModel, ViewModel3 ViewModel, ViewSection Section>
 class BaseViewAdapter2 : public TavrineViewAdapter2,
                          public EntityInteractionDelegate2,
                          public CreateNewEntityDelegate,
@@ -101,7 +99,7 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
   using Controls::option2FilteringMethod;
 
   BaseViewAdapter2(platform::rx::SchedulerPtr genericScheduler, platform::rx::SchedulerPtr networkScheduler,
-                   std::shared_ptr<BaseProvider2<ViewModel>> primaryDataProvider,
+                   std::shared_ptr<BaseProvider2<DbModel, ViewModel>> primaryDataProvider,
                    std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                    std::shared_ptr<PermissionResolver> permissionResolver,
                    std::shared_ptr<ActiveItemContainer> activeItems = std::make_shared<ActiveItemContainer>())
@@ -120,7 +118,7 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
   const platform::rx::SchedulerPtr networkScheduler;
   const std::shared_ptr<UserSettingsProvider> userSettingsProvider;
   const std::shared_ptr<PermissionResolver> permissionResolver;
-  const std::shared_ptr<BaseProvider2<ViewModel>> primaryDataProvider;
+  const std::shared_ptr<BaseProvider2<DbModel, ViewModel>> primaryDataProvider;
   platform::rx::DisposeBag disposeBag;
 
   // Relays for the screen.
@@ -316,9 +314,10 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
                    [this](const ViewModel& e) { return primaryDataProvider->save(e); });
   }
 
+  // Writes the copy marked deleted by the signed-in user; the write merges.
   virtual void deleteEntity(const ViewModel& entity) {
-    runTransaction(entity.deletedCopy(signedInUser.id), TransactionMode::delete_, NavigationIntent::notApplicable,
-                   [this](const ViewModel& e) { return primaryDataProvider->deleteEntity(e); });
+    runTransaction(entity.markedDeleted(signedInUser.id), TransactionMode::delete_, NavigationIntent::notApplicable,
+                   [this](const ViewModel& e) { return primaryDataProvider->update(e); });
   }
 
   virtual void didPerformTransaction(const ViewModel& entity, TransactionMode mode, NavigationIntent) {
@@ -327,14 +326,15 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
     if (mode == TransactionMode::delete_) deleteEntityProcessedRelay.accept(entity.id);
   }
 
-  PermissionAwareEntity resolvePermissions(const std::string& orgId, const std::string& projectId) {
+  PermissionAwareEntity resolvePermissions(const std::string& orgId, const ProjectViewModel& project) {
     bool read = false, write = false;
-    if (!projectId.empty()) {
-      read = permissionResolver->canReadInProject(entityType(), "", projectId);
-      write = permissionResolver->canWriteInProject(entityType(), "", projectId);
+    if (!project.id.empty()) {
+      const auto unknown = KnownLanguage::makeUnknown();
+      read = permissionResolver->canReadInProject(entityType(), unknown, project);
+      write = permissionResolver->canWriteInProject(entityType(), unknown, project);
     } else {
-      read = permissionResolver->canReadInOrganization(entityType(), orgId);
-      write = permissionResolver->canWriteInOrganization(entityType(), orgId);
+      read = permissionResolver->canReadInOrg(entityType(), orgId);
+      write = permissionResolver->canWriteInOrg(entityType(), orgId);
     }
     PermissionAwareEntity result{entityType(), {}, PermissionAwareEntity::DisplayPurpose::inspect};
     if (read) result.permissions.push_back(Permission::read);
@@ -464,7 +464,7 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
                 if (!s) return;
                 TransactionMode reported = mode;
                 if (mode == TransactionMode::createOrUpdate)
-                  reported = saved.creationDate == saved.modificationDate ? TransactionMode::create : TransactionMode::update;
+                  reported = saved.creationDate == saved.modifiedDate ? TransactionMode::create : TransactionMode::update;
                 s->didPerformTransaction(saved, reported, intent);
               },
               [weak](std::exception_ptr error) {
@@ -552,7 +552,7 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
       }
       self->currentOrg = org;
       self->currentProject = project;
-      auto permissions = self->resolvePermissions(org.id, project.id);
+      auto permissions = self->resolvePermissions(org.id, project);
       self->formReadySubject.onNext(platform::rx::Unit{});
       self->validateForm();
       self->userPermissionsRelay.accept(permissions);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Tavrine/data/providers/BaseProvider2Impl.h"
+#include "Tavrine/data/providers/StoredRecord.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/Scheduler.h"
 
@@ -11,15 +13,22 @@ namespace ui = platform::ui;
 
 namespace {
 
+using VmDb = StoredRecord<struct VmKind>;
 struct Vm {
+  using BackingDbModel = VmDb;
   std::string id;
   std::string name;
   int creationDate = 0;
-  int modificationDate = 0;
-  bool deleted = false;
-  Vm deletedCopy(const std::string&) const {
+  int modifiedDate = 0;
+  bool isDeleted = false;
+  VmDb toDbModel() const {
+    VmDb r;
+    r.id = id;
+    return r;
+  }
+  Vm markedDeleted(const std::string&) const {
     Vm c = *this;
-    c.deleted = true;
+    c.isDeleted = true;
     return c;
   }
   bool operator==(const Vm&) const = default;
@@ -42,19 +51,36 @@ struct tavrine::ViewSectionTraits<TwoSections> {
 
 namespace {
 
-struct Provider : BaseProvider2<Vm> {
+struct Provider : BaseProvider2<VmDb, Vm> {
+  Provider() : BaseProvider2(nullptr, nullptr, nullptr, nullptr) {}
   std::vector<Vm> saved, deletedOnes;
   std::optional<std::exception_ptr> fail;
+  DataEntityType dataEntityType() const override { return DataEntityType::tag; }
+  std::optional<VmDb> dbModel(const platform::docdb::DocumentSnapshot&, const DbQueryParams&) const override {
+    return std::nullopt;
+  }
+  rx::Observable<ViewModels> convert(const DbModels&) const override { return rx::Observable<ViewModels>::empty(); }
   rx::Single<Vm> save(const Vm& v) override {
     if (fail) return rx::Single<Vm>::error(*fail);
     saved.push_back(v);
     return rx::Single<Vm>::just(v);
   }
-  rx::Single<Vm> deleteEntity(const Vm& v) override {
+  rx::Single<Vm> update(const Vm& v) override {
     deletedOnes.push_back(v);
     return rx::Single<Vm>::just(v);
   }
 };
+
+UserViewModel userWithId(std::string id) {
+  UserViewModel u;
+  u.id = std::move(id);
+  return u;
+}
+OrganizationViewModel orgWithId(std::string id) {
+  OrganizationViewModel o;
+  o.id = std::move(id);
+  return o;
+}
 
 ProjectViewModel namedProject(std::string id, std::string name) {
   ProjectViewModel p;
@@ -65,15 +91,15 @@ ProjectViewModel namedProject(std::string id, std::string name) {
 
 struct Settings : UserSettingsProvider {
   std::string projectId = "p1";
-  rx::Observable<UserViewModel> signedInUser() const override { return rx::Observable<UserViewModel>::just({"u", "U"}); }
+  rx::Observable<UserViewModel> signedInUser() const override { return rx::Observable<UserViewModel>::just(userWithId("u")); }
   rx::Observable<OrganizationViewModel> selectedOrganization() const override {
-    return rx::Observable<OrganizationViewModel>::just({"o", "O"});
+    return rx::Observable<OrganizationViewModel>::just(orgWithId("o"));
   }
   rx::Observable<ProjectViewModel> selectedProject() const override {
     return rx::Observable<ProjectViewModel>::just(namedProject(projectId, "P"));
   }
   rx::Observable<std::map<std::string, OrganizationViewModel>> organizationsById() const override {
-    return rx::Observable<std::map<std::string, OrganizationViewModel>>::just({{"o", {"o", "O"}}});
+    return rx::Observable<std::map<std::string, OrganizationViewModel>>::just({{"o", orgWithId("o")}});
   }
   rx::Observable<std::map<std::string, std::vector<ProjectViewModel>>> projectsByOrganizationId() const override {
     return rx::Observable<std::map<std::string, std::vector<ProjectViewModel>>>::just({{"o", {namedProject("p1", "P")}}});
@@ -83,13 +109,15 @@ struct Settings : UserSettingsProvider {
 struct Resolver : PermissionResolver {
   bool projectWrite = true, orgWrite = false;
   rx::Observable<bool> membershipReady() const override { return rx::Observable<bool>::just(true); }
-  bool canReadInProject(EntityType, const std::string&, const std::string&) const override { return true; }
-  bool canWriteInProject(EntityType, const std::string&, const std::string&) const override { return projectWrite; }
-  bool canReadInOrganization(EntityType, const std::string&) const override { return true; }
-  bool canWriteInOrganization(EntityType, const std::string&) const override { return orgWrite; }
+  bool canReadInProject(EntityType, const KnownLanguage&, const ProjectViewModel&) const override { return true; }
+  bool canWriteInProject(EntityType, const KnownLanguage&, const ProjectViewModel&) const override {
+    return projectWrite;
+  }
+  bool canReadInOrg(EntityType, const std::string&) const override { return true; }
+  bool canWriteInOrg(EntityType, const std::string&) const override { return orgWrite; }
 };
 
-struct Adapter : BaseViewAdapter2<int, Vm, TwoSections> {
+struct Adapter : BaseViewAdapter2<VmDb, Vm, TwoSections> {
   using BaseViewAdapter2::BaseViewAdapter2;
   rx::BehaviorRelay<std::vector<Vm>> records{{{"1", "Alpha beta", 1, 1}, {"2", "Gamma", 1, 2}, {"3", "beta ALPHA", 1, 1}}};
   bool inspector = true;
@@ -139,12 +167,12 @@ TEST_F(Fixture, LoadsSnapshotsSearchesAndResolvesPermissions) {
   EXPECT_EQ(adapter->filteredEntityList.size(), 3u);
 
   EXPECT_TRUE(adapter->canUserEditEntity);
-  auto perms = adapter->resolvePermissions("o", "");
+  auto perms = adapter->resolvePermissions("o", ProjectViewModel{});
   EXPECT_EQ(perms.permissions, (std::vector<Permission>{Permission::read}));
   EXPECT_FALSE(adapter->canUserEditEntity);
   EXPECT_EQ(adapter->interactionStatus, UserInteractionStatus::insufficientPermissions);
   EXPECT_EQ(perms.displayPurpose, PermissionAwareEntity::DisplayPurpose::inspect);
-  perms = adapter->resolvePermissions("o", "p1");
+  perms = adapter->resolvePermissions("o", namedProject("p1", "P"));
   EXPECT_EQ(perms.permissions, (std::vector<Permission>{Permission::read, Permission::write, Permission::delete_}));
 }
 
@@ -203,7 +231,7 @@ TEST_F(Fixture, ChangeMessagesSaveDeleteAndReportToTheScreen) {
   EXPECT_EQ(opened.size(), 1u);  // updated: nothing to open
   adapter->entityModificationSubject.onNext(message({"2", "Gamma", 1, 2}, TransactionMode::delete_));
   ASSERT_EQ(provider->deletedOnes.size(), 1u);
-  EXPECT_TRUE(provider->deletedOnes[0].deleted);
+  EXPECT_TRUE(provider->deletedOnes[0].isDeleted);
   EXPECT_EQ(deletedIds, (std::vector<std::string>{"2"}));
   EXPECT_TRUE(adapter->userModifiedEntity);
   adapter->entityModificationSubject.onNext(EntityPayload{});  // empty data: ignored
@@ -231,6 +259,7 @@ struct std::hash<Stateful> {
 
 namespace {
 struct OldProvider : BaseProvider<Vm> {
+  OldProvider() : BaseProvider(nullptr) {}
   int saves = 0;
   rx::Single<Vm> save(const Vm& v) override {
     ++saves;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "Tavrine/data/providers/GitIntegrationViewModel.h"
 #include "Tavrine/ui_kit/BaseNonSpecializedAdapter.h"
 #include "Tavrine/ui_kit/ConfiguredProgressType.h"
 #include "Tavrine/ui_kit/ListAdapterServices.h"
@@ -15,11 +16,6 @@
 #include "platform/rx/Scheduler.h"
 
 namespace tavrine {
-
-struct GitIntegrationViewModel {
-  std::string id;
-  std::string name;
-};
 
 // A progress report of a long-running task.
 struct ProgressPayload {

@@ -1,30 +1,20 @@
 #pragma once
 // The least the list adapters need of the services of other subsystems: the signed-in
-// user and the organisation and project scope, the permission questions, and the record
-// provider's save and delete. Those subsystems implement these interfaces.
+// user and the organisation and project scope (the user settings implement it), the
+// permission questions (PermissionResolver) and the record provider (BaseProvider2).
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "Tavrine/data/providers/OrganizationViewModel.h"
+#include "Tavrine/data/providers/UserViewModel.h"
+#include "Tavrine/projects/PermissionResolver.h"
 #include "Tavrine/projects/ProjectViewModel.h"
 #include "Tavrine/shared/coded/EntityType.h"
 #include "platform/rx/Observable.h"
-#include "platform/rx/Single.h"
 
 namespace tavrine {
-
-struct UserViewModel {
-  std::string id;
-  std::string name;
-  bool operator==(const UserViewModel&) const = default;
-};
-
-struct OrganizationViewModel {
-  std::string id;
-  std::string name;
-  bool operator==(const OrganizationViewModel&) const = default;
-};
 
 class UserSettingsProvider {
  public:
@@ -37,18 +27,6 @@ class UserSettingsProvider {
       const = 0;
 };
 
-class PermissionResolver {
- public:
-  virtual ~PermissionResolver() = default;
-  virtual platform::rx::Observable<bool> membershipReady() const = 0;
-  // The language argument of the project checks is a language code ("" for the
-  // placeholder of an unrecognised code).
-  virtual bool canReadInProject(EntityType type, const std::string& language, const std::string& projectId) const = 0;
-  virtual bool canWriteInProject(EntityType type, const std::string& language, const std::string& projectId) const = 0;
-  virtual bool canReadInOrganization(EntityType type, const std::string& orgId) const = 0;
-  virtual bool canWriteInOrganization(EntityType type, const std::string& orgId) const = 0;
-};
-
 enum class Permission { read, write, delete_ };
 
 // What the signed-in user may do with a kind of record.
@@ -57,15 +35,6 @@ struct PermissionAwareEntity {
   std::vector<Permission> permissions;
   enum class DisplayPurpose { create, inspect } displayPurpose = DisplayPurpose::inspect;
   bool operator==(const PermissionAwareEntity&) const = default;
-};
-
-// The record provider of a list: saving and deleting return the written view model.
-template <typename ViewModel>
-class BaseProvider2 {
- public:
-  virtual ~BaseProvider2() = default;
-  virtual platform::rx::Single<ViewModel> save(const ViewModel& entity) = 0;
-  virtual platform::rx::Single<ViewModel> deleteEntity(const ViewModel& deletedCopy) = 0;
 };
 
 }  // namespace tavrine

@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "Tavrine/data/providers/BaseProvider2Impl.h"
+#include "Tavrine/data/providers/StoredRecord.h"
 #include "Tavrine/ui_kit/BaseViewAdapter2.h"
 #include "Tavrine/ui_kit/GenericScreens.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
@@ -25,21 +27,27 @@ namespace ui = platform::ui;
 
 namespace {
 
+using TagDbModel = StoredRecord<struct SampleTagKind>;
 struct TagViewModel {
+  using BackingDbModel = TagDbModel;
   std::string id;
   std::string name;
   long creationDate = 0;
-  long modificationDate = 0;
-  bool deleted = false;
-  TagViewModel deletedCopy(const std::string&) const {
+  long modifiedDate = 0;
+  bool isDeleted = false;
+  TagDbModel toDbModel() const {
+    TagDbModel r;
+    r.id = id;
+    return r;
+  }
+  TagViewModel markedDeleted(const std::string&) const {
     TagViewModel copy = *this;
-    copy.deleted = true;
-    copy.modificationDate += 1;
+    copy.isDeleted = true;
+    copy.modifiedDate += 1;
     return copy;
   }
   bool operator==(const TagViewModel&) const = default;
 };
-struct TagDbModel {};
 enum class TagsSection { currentTags };
 
 }  // namespace
@@ -59,12 +67,18 @@ struct tavrine::ViewSectionTraits<TagsSection> {
 
 namespace {
 
-class TagProvider : public BaseProvider2<TagViewModel> {
+class TagProvider : public BaseProvider2<TagDbModel, TagViewModel> {
  public:
-  explicit TagProvider(int count) : tags_(make(count)) {}
+  explicit TagProvider(int count) : BaseProvider2(nullptr, nullptr, nullptr, nullptr), tags_(make(count)) {}
   rx::Observable<std::vector<TagViewModel>> all() const { return tags_.asObservable(); }
+  DataEntityType dataEntityType() const override { return DataEntityType::tag; }
+  std::optional<TagDbModel> dbModel(const platform::docdb::DocumentSnapshot&, const DbQueryParams&) const override {
+    return std::nullopt;
+  }
+  rx::Observable<ViewModels> convert(const DbModels&) const override { return rx::Observable<ViewModels>::empty(); }
   rx::Single<TagViewModel> save(const TagViewModel& t) override { return rx::Single<TagViewModel>::just(t); }
-  rx::Single<TagViewModel> deleteEntity(const TagViewModel& t) override {
+  // The soft delete: the list drops the tag.
+  rx::Single<TagViewModel> update(const TagViewModel& t) override {
     auto list = tags_.value();
     std::erase_if(list, [&](const TagViewModel& x) { return x.id == t.id; });
     tags_.accept(list);
@@ -90,11 +104,22 @@ ProjectViewModel sampleProject(std::string id, std::string name) {
   return p;
 }
 
+UserViewModel sampleUser(std::string id) {
+  UserViewModel u;
+  u.id = std::move(id);
+  return u;
+}
+OrganizationViewModel sampleOrg(std::string id) {
+  OrganizationViewModel o;
+  o.id = std::move(id);
+  return o;
+}
+
 class SampleSettings : public UserSettingsProvider {
  public:
-  rx::Observable<UserViewModel> signedInUser() const override { return rx::Observable<UserViewModel>::just({"u1", "Ana"}); }
+  rx::Observable<UserViewModel> signedInUser() const override { return rx::Observable<UserViewModel>::just(sampleUser("u1")); }
   rx::Observable<OrganizationViewModel> selectedOrganization() const override {
-    return rx::Observable<OrganizationViewModel>::just({"org", "Org"});
+    return rx::Observable<OrganizationViewModel>::just(sampleOrg("org"));
   }
   rx::Observable<ProjectViewModel> selectedProject() const override {
     return rx::Observable<ProjectViewModel>::just(sampleProject("p1", "App"));
@@ -110,10 +135,10 @@ class SampleSettings : public UserSettingsProvider {
 class SampleResolver : public PermissionResolver {
  public:
   rx::Observable<bool> membershipReady() const override { return rx::Observable<bool>::just(true); }
-  bool canReadInProject(EntityType, const std::string&, const std::string&) const override { return true; }
-  bool canWriteInProject(EntityType, const std::string&, const std::string&) const override { return true; }
-  bool canReadInOrganization(EntityType, const std::string&) const override { return true; }
-  bool canWriteInOrganization(EntityType, const std::string&) const override { return false; }
+  bool canReadInProject(EntityType, const KnownLanguage&, const ProjectViewModel&) const override { return true; }
+  bool canWriteInProject(EntityType, const KnownLanguage&, const ProjectViewModel&) const override { return true; }
+  bool canReadInOrg(EntityType, const std::string&) const override { return true; }
+  bool canWriteInOrg(EntityType, const std::string&) const override { return false; }
 };
 
 class TagsAdapter : public BaseViewAdapter2<TagDbModel, TagViewModel, TagsSection> {

@@ -287,7 +287,11 @@ TEST_F(Screens, ProgressAdapterRunsOnlyWithAllRecordsAndCancelsOnAnyValue) {
   ProjectViewModel app;
   app.id = "p";
   app.name = "App";
-  second->configure(GitIntegrationViewModel{"g", "GitHub"}, app, UserViewModel{"u", "Ana"});
+  GitIntegrationViewModel integration;
+  integration.id = "g";
+  UserViewModel user;
+  user.id = "u";
+  second->configure(integration, app, user);
   std::vector<float> seen;
   second->progressRelay.asObservable().subscribe([&](const ProgressPayload& p) { seen.push_back(p.currentProgress); });
   second->start();

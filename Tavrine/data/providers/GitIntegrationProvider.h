@@ -3,13 +3,9 @@
 // model need so far: the owning subsystem completes them.
 
 #include "Tavrine/data/providers/BaseProvider2.h"
-#include "Tavrine/data/providers/RecordViewModel.h"
-#include "Tavrine/data/providers/StoredRecord.h"
+#include "Tavrine/data/providers/GitIntegrationViewModel.h"
 
 namespace tavrine {
-
-using GitIntegrationDbModel = StoredRecord<struct GitIntegrationKind>;
-using GitIntegrationViewModel = RecordViewModel<GitIntegrationDbModel>;
 
 class GitIntegrationProvider : public BaseProvider2<GitIntegrationDbModel, GitIntegrationViewModel> {
  public:

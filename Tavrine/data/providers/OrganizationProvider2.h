@@ -3,13 +3,9 @@
 // model need so far: the owning subsystem completes them.
 
 #include "Tavrine/data/providers/BaseProvider2.h"
-#include "Tavrine/data/providers/RecordViewModel.h"
-#include "Tavrine/data/providers/StoredRecord.h"
+#include "Tavrine/data/providers/OrganizationViewModel.h"
 
 namespace tavrine {
-
-using OrganizationDbModel = StoredRecord<struct OrganizationKind>;
-using OrganizationViewModel = RecordViewModel<OrganizationDbModel>;
 
 class OrganizationProvider2 : public BaseProvider2<OrganizationDbModel, OrganizationViewModel> {
  public:

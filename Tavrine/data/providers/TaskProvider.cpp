@@ -6,7 +6,7 @@
 
 namespace tavrine {
 
-template class BaseProvider2<TaskDbModel, TaskViewModel>;
+template class BaseProvider2<TaskDbModel, RecordViewModel<TaskDbModel>>;
 
 DataEntityType TaskProvider::dataEntityType() const {
   return DataEntityType::task;
@@ -29,10 +29,10 @@ auto TaskProvider::dbModel(const platform::docdb::DocumentSnapshot& document, co
 }
 
 auto TaskProvider::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {
-  return viewModelStreamOf<TaskViewModel>(dbModels);
+  return viewModelStreamOf<ViewModel>(dbModels);
 }
 
-platform::docdb::CollectionReference TaskProvider::collectionReference(const TaskViewModel& viewModel) const {
+platform::docdb::CollectionReference TaskProvider::collectionReference(const ViewModel& viewModel) const {
   (void)viewModel;
   return reference->mainCollection();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The record provider of tasks, with the least its record and view
-// model need so far: the owning subsystem completes them.
+// model need so far: the owning subsystem completes them. Its view model is
+// the record itself until the task record lands; the task value the filters
+// carry is TaskViewModel of Tavrine/tasks.
 
 #include "Tavrine/data/providers/BaseProvider2.h"
 #include "Tavrine/data/providers/RecordViewModel.h"
@@ -9,9 +11,8 @@
 namespace tavrine {
 
 using TaskDbModel = StoredRecord<struct TaskKind>;
-using TaskViewModel = RecordViewModel<TaskDbModel>;
 
-class TaskProvider : public BaseProvider2<TaskDbModel, TaskViewModel> {
+class TaskProvider : public BaseProvider2<TaskDbModel, RecordViewModel<TaskDbModel>> {
  public:
   using BaseProvider2::BaseProvider2;
   using BaseProvider2::convert;
@@ -22,10 +23,10 @@ class TaskProvider : public BaseProvider2<TaskDbModel, TaskViewModel> {
   std::optional<TaskDbModel> dbModel(const platform::docdb::DocumentSnapshot& document,
                                      const DbQueryParams& params) const override;
   platform::rx::Observable<ViewModels> convert(const DbModels& dbModels) const override;
-  platform::docdb::CollectionReference collectionReference(const TaskViewModel& viewModel) const override;
+  platform::docdb::CollectionReference collectionReference(const ViewModel& viewModel) const override;
 };
 
 // Instantiated once, in the provider's .cpp.
-extern template class BaseProvider2<TaskDbModel, TaskViewModel>;
+extern template class BaseProvider2<TaskDbModel, RecordViewModel<TaskDbModel>>;
 
 }  // namespace tavrine

@@ -3,13 +3,9 @@
 // model need so far: the owning subsystem completes them.
 
 #include "Tavrine/data/providers/BaseProvider2.h"
-#include "Tavrine/data/providers/RecordViewModel.h"
-#include "Tavrine/data/providers/StoredRecord.h"
+#include "Tavrine/data/providers/UserViewModel.h"
 
 namespace tavrine {
-
-using UserDbModel = StoredRecord<struct UserKind>;
-using UserViewModel = RecordViewModel<UserDbModel>;
 
 class UserProvider2 : public BaseProvider2<UserDbModel, UserViewModel> {
  public:

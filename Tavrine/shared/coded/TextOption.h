@@ -1,10 +1,12 @@
 #pragma once
 // File options that either carry a text or are `notApplicable` (the empty
 // text). The raw value is the carried text; a carrying option whose text is
-// empty is `notApplicable`, so they compare and hash alike.
+// empty is `notApplicable`, so they compare and hash alike. Import and export
+// options share these types.
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +17,8 @@ template <class Tag>
 class TextOption {
  public:
   TextOption() = default;
+  // The empty text gives notApplicable, anything else the carrying case.
+  explicit TextOption(std::string raw) : text_(std::move(raw)) {}
 
   static TextOption notApplicable() { return TextOption(); }
   static TextOption carrying(std::string text) {
@@ -71,6 +75,8 @@ struct OptionalEscapeCharacter : TextOption<OptionalEscapeCharacterTag> {
   using TextOption::TextOption;
   OptionalEscapeCharacter(TextOption base) : TextOption(std::move(base)) {}
   static OptionalEscapeCharacter character(std::string text) { return carrying(std::move(text)); }
+  // The enclosing character when the raw value is exactly one Unicode scalar.
+  std::optional<char32_t> scalar() const;
 };
 
 }  // namespace tavrine

@@ -24,9 +24,7 @@ std::vector<SerializedExportFile> CsvFileGeneratorImpl::generate(const std::vect
                                                                  const ExportFileSpecsViewModel& options,
                                                                  ExportProgress* progress) const {
   std::vector<SerializedExportFile> results;
-  const std::string d = options.delimiterOption.applicable && !options.delimiterOption.delimiter.empty()
-                            ? options.delimiterOption.delimiter
-                            : std::string(",");
+  const std::string d = options.delimiterOption.isNotApplicable() ? std::string(",") : options.delimiterOption.text();
   const std::string& q = options.optionalEscapeCharacter.rawValue();
   const std::string nl(lineBreak(options.newLine));
   for (const auto& language : languages) {

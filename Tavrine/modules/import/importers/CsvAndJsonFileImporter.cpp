@@ -23,9 +23,7 @@ void finish(ImportFileViewModel& file, ImportFileStatus status, std::vector<Impo
 CsvReaderConfiguration CsvAndJsonFileImporter::makeCsvReaderConfiguration(const ImportFileViewModel& file) {
   const auto& specs = file.fileSpecs;
   CsvReaderConfiguration configuration;
-  if (specs.delimiterOption.applicable && !specs.delimiterOption.delimiter.empty()) {
-    configuration.fieldDelimiter = specs.delimiterOption.delimiter;
-  }
+  if (!specs.delimiterOption.isNotApplicable()) configuration.fieldDelimiter = specs.delimiterOption.text();
   configuration.rowDelimiter = specs.newLine == NewLine::windowsStyle ? "\r\n" : "\n";
   configuration.quote = specs.optionalEscapeCharacter.scalar().value_or(U'"');
   configuration.hasHeader = specs.headerRowOption.hasHeaderRow();

@@ -9,8 +9,7 @@
 #include "Tavrine/modules/import/model/UnrealTextCollapseMode.h"
 #include "Tavrine/modules/import/options/NewLine.h"
 #include "Tavrine/shared/coded/SupportedFileEncoding.h"
-#include "Tavrine/modules/import/options/OptionalEscapeCharacter.h"
-#include "Tavrine/modules/import/options/TableNameOption.h"
+#include "Tavrine/shared/coded/TextOption.h"
 #include "Tavrine/modules/translations/detection/SupportedPlaceholderPattern.h"
 
 namespace tavrine {
@@ -23,15 +22,6 @@ struct HeaderRowOption {
   bool hasHeaderRow() const { return count >= 1; }
   int rawValue() const { return count; }
   friend bool operator==(const HeaderRowOption&, const HeaderRowOption&) = default;
-};
-
-// hasDelimiter with a text, or notApplicable.
-struct DelimiterOption {
-  bool applicable = false;
-  std::string delimiter;
-  static DelimiterOption hasDelimiter(std::string text) { return {true, std::move(text)}; }
-  static DelimiterOption notApplicable() { return {}; }
-  friend bool operator==(const DelimiterOption&, const DelimiterOption&) = default;
 };
 
 enum class KeyMergingStrategy { mergeWithExistingKeys, removeExistingKeys, updateExistingKeysOnly };

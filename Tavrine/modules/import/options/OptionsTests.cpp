@@ -4,9 +4,8 @@
 #include "Tavrine/modules/import/options/CharacterEscaper.h"
 #include "Tavrine/modules/import/options/IndentationOption.h"
 #include "Tavrine/modules/import/options/NewLine.h"
-#include "Tavrine/modules/import/options/OptionalEscapeCharacter.h"
-#include "Tavrine/modules/import/options/TableNameOption.h"
 #include "Tavrine/modules/import/support/ExceptionCatcher.h"
+#include "Tavrine/shared/coded/TextOption.h"
 
 namespace tavrine {
 namespace {

@@ -29,6 +29,9 @@ class Permissions : public PermissionResolver {
   bool canWriteInProject(EntityType, const KnownLanguage& l, const ProjectViewModel&) const override {
     return writable.contains(l.localeId);
   }
+  platform::rx::Observable<bool> membershipReady() const override { return platform::rx::Observable<bool>::just(true); }
+  bool canReadInOrg(EntityType, const std::string&) const override { return true; }
+  bool canWriteInOrg(EntityType, const std::string&) const override { return true; }
 };
 
 TranslationValueViewModel value(const KnownLanguage& l, PluralForm form, bool base, std::string text = "") {

@@ -13,14 +13,16 @@ namespace tavrine::test {
 
 class FixedSettings : public UserSettingsProvider {
  public:
-  explicit FixedSettings(ProjectViewModel p) : project(std::move(p)) {}
+  explicit FixedSettings(ProjectViewModel p) : project(std::move(p)) { user.id = "U1"; }
   ProjectViewModel project;
-  UserViewModel user{"U1", "Ana"};
+  UserViewModel user;
   platform::rx::Observable<UserViewModel> signedInUser() const override {
     return platform::rx::Observable<UserViewModel>::just(user);
   }
   platform::rx::Observable<OrganizationViewModel> selectedOrganization() const override {
-    return platform::rx::Observable<OrganizationViewModel>::just({"O1", "Org"});
+    OrganizationViewModel org;
+    org.id = "O1";
+    return platform::rx::Observable<OrganizationViewModel>::just(org);
   }
   platform::rx::Observable<ProjectViewModel> selectedProject() const override {
     return platform::rx::Observable<ProjectViewModel>::just(project);
@@ -38,10 +40,10 @@ class FixedPermissions : public PermissionResolver {
  public:
   bool write = true;
   platform::rx::Observable<bool> membershipReady() const override { return platform::rx::Observable<bool>::just(true); }
-  bool canReadInProject(EntityType, const std::string&, const std::string&) const override { return true; }
-  bool canWriteInProject(EntityType, const std::string&, const std::string&) const override { return write; }
-  bool canReadInOrganization(EntityType, const std::string&) const override { return true; }
-  bool canWriteInOrganization(EntityType, const std::string&) const override { return write; }
+  bool canReadInProject(EntityType, const KnownLanguage&, const ProjectViewModel&) const override { return true; }
+  bool canWriteInProject(EntityType, const KnownLanguage&, const ProjectViewModel&) const override { return write; }
+  bool canReadInOrg(EntityType, const std::string&) const override { return true; }
+  bool canWriteInOrg(EntityType, const std::string&) const override { return write; }
 };
 
 }  // namespace tavrine::test
