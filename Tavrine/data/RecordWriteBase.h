@@ -13,7 +13,7 @@
 
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/TavrineLogger.h"
-#include "Tavrine/ui_kit/TransactionMode.h"
+#include "Tavrine/shared/coded/TransactionMode.h"
 #include "platform/docdb/CollectionReference.h"
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/DocumentReference.h"

@@ -19,7 +19,6 @@
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/projects/Feature.h"
 #include "Tavrine/shared/TextUtils.h"
-#include "Tavrine/tasks/TaskViewModel.h"
 
 namespace tavrine {
 namespace {
@@ -646,17 +645,6 @@ std::vector<const TranslationKeyViewModel*> FilterApplicatorImpl::keysMatchingFi
   out.reserve(std::accumulate(results.begin(), results.end(), std::size_t(0),
                               [](std::size_t n, const auto& run) { return n + run.size(); }));
   for (auto& run : results) out.insert(out.end(), run.begin(), run.end());
-  return out;
-}
-
-std::vector<TranslationKeyViewModel> FilterApplicator::keysAssignedInTask(
-    const std::vector<TranslationKeyViewModel>& keys, const TaskViewModel& task, const std::string& userId) const {
-  std::set<std::string> keyIds;
-  for (const auto& job : task.openJobsOfAssignee(userId)) keyIds.insert(job.keyId);
-  std::vector<TranslationKeyViewModel> out;
-  for (const auto& key : keys) {
-    if (keyIds.count(key.id)) out.push_back(key);
-  }
   return out;
 }
 

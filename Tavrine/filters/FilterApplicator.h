@@ -13,7 +13,6 @@ struct MilestoneViewModel;
 struct ProjectViewModel;
 struct TranslationKeyViewModel;
 struct TranslationValueViewModel;
-struct TaskViewModel;
 class EmptyTranslationsGenerator;
 class Translatability;
 
@@ -29,11 +28,6 @@ class FilterApplicator {
   virtual std::vector<const TranslationKeyViewModel*> keysMatchingFilter(
       const std::vector<TranslationKeyViewModel>& keys, const FilterViewModel& filter,
       const std::vector<MilestoneViewModel>& milestones, const ProjectViewModel& project) const = 0;
-  // The keys, in their order, on which the user has a job of the task that is
-  // not completed; none for a closed task.
-  virtual std::vector<TranslationKeyViewModel> keysAssignedInTask(const std::vector<TranslationKeyViewModel>& keys,
-                                                                  const TaskViewModel& task,
-                                                                  const std::string& userId) const;
   // The target-language values the value criteria examine: stored ones, or
   // blank stand-ins where the key has none.
   virtual std::vector<TranslationValueViewModel> valuesInScope(const TranslationKeyViewModel& key,

@@ -8,7 +8,6 @@
 
 #include "Tavrine/filters/AttributeFiltering.h"
 #include "Tavrine/filters/FilterApplicator.h"
-#include "Tavrine/filters/FilterPayload.h"
 #include "Tavrine/filters/FilterRestorator.h"
 #include "Tavrine/filters/FilterViewModel.h"
 #include "Tavrine/filters/FilterWords.h"
@@ -17,7 +16,6 @@
 #include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/projects/LanguageProvider.h"
-#include "Tavrine/tasks/TaskCoding.h"
 #include "platform/rx/BehaviorSubject.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
 
@@ -306,63 +304,6 @@ TEST(SortAndOrder, StartPublishesTheStoredChoiceOrStoresTheDefault) {
   publishStoredOrDefaultSortAndOrder(later);
   EXPECT_TRUE(later.saved.empty());
   EXPECT_EQ(later.published, std::vector<SortAndOrder>{*later.stored});
-}
-
-TaskViewModel taskWithJobs() {
-  TaskViewModel task;
-  task.id = "t1";
-  task.projectId = "p1";
-  auto job = [&](const std::string& id, const std::string& key, const std::string& user, bool done) {
-    TaskJobViewModel j;
-    j.id = id;
-    j.keyId = key;
-    j.language = LanguageProviderImpl::shared().languageForStoredLocaleId("fr");
-    j.assigneeId = user;
-    if (done) j.completionDate = Timestamp(10, 0);
-    task.jobs[id] = j;
-  };
-  job("j1", "k2", "u1", false);
-  job("j2", "k2", "u1", false);  // two jobs on one key
-  job("j3", "k1", "u1", true);
-  job("j4", "k3", "u2", false);
-  job("j5", "k4", "u1", false);
-  return task;
-}
-
-TEST(Tasks, KeysAssignedToTheUsersOpenJobs) {
-  std::vector<TranslationKeyViewModel> keys(5);
-  for (int i = 0; i < 5; ++i) keys[i].id = "k" + std::to_string(i);
-  auto task = taskWithJobs();
-  ProjectViewModel project;
-  FilterApplicatorImpl applicator(std::make_shared<EmptyTranslationsGeneratorImpl>(project, "u"), nullptr);
-  auto assigned = applicator.keysAssignedInTask(keys, task, "u1");
-  ASSERT_EQ(assigned.size(), 2u);
-  EXPECT_EQ(assigned[0].id, "k2");
-  EXPECT_EQ(assigned[1].id, "k4");
-  task.closedDate = Timestamp(20, 0);
-  EXPECT_TRUE(applicator.keysAssignedInTask(keys, task, "u1").empty());
-}
-
-TEST(FilterPayloads, CarryAnOptionalTask) {
-  FilterPayload payload;
-  EXPECT_EQ(toJson(payload).dump(), R"({"isEphemeral":false})");
-  auto task = taskWithJobs();
-  task.appliedFilterViewModel = FilterViewModel::makeEmpty();
-  task.assignments = {{LanguageProviderImpl::shared().languageForStoredLocaleId("fr"), member("u1", "Ann")}};
-  task.currentProgressDictionary = {{"fr", 0.25f}};
-  payload.task = task;
-  FilterPayload decoded;
-  fromJson(nlohmann::json::parse(toJson(payload).dump()), decoded);
-  EXPECT_EQ(decoded, payload);
-  EXPECT_EQ(decoded.hash(), payload.hash());
-  FilterPayload withoutTask = payload;
-  withoutTask.task.reset();
-  EXPECT_NE(withoutTask, payload);
-
-  auto coded = task_coding::toJson(task);
-  EXPECT_FALSE(coded.contains("closedDate"));
-  coded.erase("currentProgressDictionary");
-  EXPECT_THROW(task_coding::taskFromJson(coded), DecodingError);
 }
 
 // Collects what the restorator hands its observers.

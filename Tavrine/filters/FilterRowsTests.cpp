@@ -2,32 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Tavrine/filters/FilterPayload.h"
 #include "Tavrine/filters/StatefulFilter.h"
 #include "Tavrine/shared/coded/CodedEnum.h"
 
 namespace tavrine {
 namespace {
-
-TEST(FilterPayload, CodingAndEquality) {
-  FilterViewModel f;
-  f.id = "f";
-  f.tag = IdBasedFilter{FilteringMethod::doesHave, {"t"}};
-  FilterPayload payload{f, true, std::nullopt};
-  nlohmann::json j = toJson(payload);
-  FilterPayload back;
-  fromJson(j, back);
-  EXPECT_EQ(back, payload);
-  EXPECT_EQ(back.hash(), payload.hash());
-
-  FilterPayload none{std::nullopt, false, std::nullopt};
-  nlohmann::json bare = toJson(none);
-  EXPECT_FALSE(bare.contains("filter"));
-  fromJson(bare, back);
-  EXPECT_EQ(back, none);
-  EXPECT_NE(none, (FilterPayload{std::nullopt, true, std::nullopt}));
-  EXPECT_THROW(fromJson(nlohmann::json::object(), back), DecodingError);
-}
 
 TEST(StatefulFilter, RowsWithTheSameIdDifferByFilter) {
   FilterViewModel a;

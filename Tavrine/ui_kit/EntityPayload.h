@@ -11,7 +11,7 @@
 #include "Tavrine/shared/coded/FilteringMethod.h"
 #include "Tavrine/shared/coded/NavigationIntent.h"
 #include "Tavrine/shared/coded/EntityType.h"
-#include "Tavrine/ui_kit/TransactionMode.h"
+#include "Tavrine/shared/coded/TransactionMode.h"
 #include "Tavrine/shared/coded/WizardStep.h"
 #include "platform/ui/AnyHashable.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"
-#include "Tavrine/ui_kit/TransactionMode.h"
+#include "Tavrine/shared/coded/TransactionMode.h"
 
 namespace tavrine {
 

@@ -12,7 +12,7 @@ enum class BatchTranslateJobStatus {
 
 template <>
 struct CodedEnumTable<BatchTranslateJobStatus> {
-  static constexpr unsigned traits = 0u;
+  static constexpr unsigned traits = kAllCases | kCoded;
   static constexpr std::array<CodedCase<BatchTranslateJobStatus, std::string_view>, 2> cases{{
       {BatchTranslateJobStatus::successful, "successful"},
       {BatchTranslateJobStatus::canceled, "canceled"},

@@ -16,6 +16,7 @@
 #include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/projects/KnownLanguage.h"
 #include "Tavrine/projects/ProjectViewModel.h"
+#include "Tavrine/shared/coded/BatchTranslateJobStatus.h"
 #include "Tavrine/shared/coded/CodedEnum.h"
 #include "Tavrine/shared/coded/MachineTranslationProvider.h"
 
@@ -43,17 +44,6 @@ struct JobCompletionStats {
   bool isJobCanceled = false;
   float completionPercentage = 0;
   friend bool operator==(const JobCompletionStats&, const JobCompletionStats&) = default;
-};
-
-enum class BatchTranslateJobStatus { successful, canceled };
-
-template <>
-struct CodedEnumTable<BatchTranslateJobStatus> {
-  static constexpr unsigned traits = kAllCases | kCoded;
-  static constexpr std::array<CodedCase<BatchTranslateJobStatus, std::string_view>, 2> cases{{
-      {BatchTranslateJobStatus::successful, "successful"},
-      {BatchTranslateJobStatus::canceled, "canceled"},
-  }};
 };
 
 // "Successful" / "Canceled", localized.

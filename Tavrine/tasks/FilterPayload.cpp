@@ -1,4 +1,4 @@
-#include "Tavrine/filters/FilterPayload.h"
+#include "Tavrine/tasks/FilterPayload.h"
 
 #include <nlohmann/json.hpp>
 
