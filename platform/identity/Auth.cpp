@@ -1,0 +1,499 @@
+#include "platform/identity/Auth.h"
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <nlohmann/json.hpp>
+
+#include "platform/identity/IdentityError.h"
+#include "platform/prefs/Keychain.h"
+#include "platform/rx/DispatchQueue.h"
+
+namespace platform::identity {
+
+namespace {
+
+constexpr std::int64_t kRefreshMarginMs = 5 * 60'000;
+
+bool endsSession(const IdentityError& e) {
+  return e.code() == IdentityErrorCode::invalidRefreshToken || e.code() == IdentityErrorCode::userNotFound;
+}
+
+}  // namespace
+
+// ---- User ----
+
+User::User(std::weak_ptr<Auth> auth, const TokenGrant& grant) : auth_(std::move(auth)) {
+  state_ = {grant.account, grant.idToken, grant.idTokenExpiresAtMs, grant.refreshToken};
+}
+
+User::State User::state() const {
+  std::lock_guard lock(mutex_);
+  return state_;
+}
+
+std::string User::uid() const { return state().account.uid; }
+bool User::isAnonymous() const { return state().account.isAnonymous; }
+bool User::isEmailVerified() const { return state().account.emailVerified; }
+std::optional<std::string> User::email() const { return state().account.email; }
+std::optional<std::string> User::phoneNumber() const { return state().account.phoneNumber; }
+std::optional<std::string> User::displayName() const { return state().account.displayName; }
+std::vector<ProviderInfo> User::providerData() const { return state().account.providers; }
+std::string User::refreshToken() const { return state().refreshToken; }
+
+std::optional<std::int64_t> User::creationDateMs() const {
+  const auto ms = state().account.createdAtMs;
+  return ms ? std::optional(ms) : std::nullopt;
+}
+std::optional<std::int64_t> User::lastSignInDateMs() const {
+  const auto ms = state().account.lastSignInAtMs;
+  return ms ? std::optional(ms) : std::nullopt;
+}
+
+void User::apply(const TokenGrant& grant) {
+  std::lock_guard lock(mutex_);
+  state_.account = grant.account;
+  state_.idToken = grant.idToken;
+  state_.idTokenExpiresAtMs = grant.idTokenExpiresAtMs;
+  if (!grant.refreshToken.empty()) state_.refreshToken = grant.refreshToken;
+}
+
+void User::apply(const AccountInfo& account) {
+  std::lock_guard lock(mutex_);
+  state_.account = account;
+}
+
+std::string User::validIdToken(bool forceRefresh) {
+  auto auth = auth_.lock();
+  if (!auth) fail(IdentityErrorCode::noSignedInUser);
+  const State s = state();
+  if (!forceRefresh && auth->now() < s.idTokenExpiresAtMs - kRefreshMarginMs) return s.idToken;
+  try {
+    const TokenGrant grant = auth->service_->refresh(s.refreshToken);
+    apply(grant);
+    return grant.idToken;
+  } catch (const IdentityError& e) {
+    if (endsSession(e)) auth->forget(*this);
+    throw;
+  }
+}
+
+void User::run(std::function<void()> work, Completion done) {
+  auto auth = auth_.lock();
+  if (!auth) {
+    // The client is gone: nobody is left to answer.
+    return;
+  }
+  auth->async([work = std::move(work), done = std::move(done)] {
+    std::exception_ptr error;
+    try {
+      work();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (done) done(error);
+  });
+}
+
+namespace {
+
+// Calls `call` with a valid token, once more with a fresh one when the
+// service finds the token expired (its clock ran ahead of ours).
+template <class F>
+auto withToken(User& user, const std::function<std::string(bool)>& token, F&& call) {
+  (void)user;
+  try {
+    return call(token(false));
+  } catch (const IdentityError& e) {
+    if (e.code() != IdentityErrorCode::tokenExpired) throw;
+  }
+  return call(token(true));
+}
+
+}  // namespace
+
+#define TOKEN [self](bool force) { return self->validIdToken(force); }
+
+void User::getIDToken(bool forceRefresh, TokenCompletion done) {
+  auto self = shared_from_this();
+  auto token = std::make_shared<std::optional<std::string>>();
+  run([self, forceRefresh, token] { *token = self->validIdToken(forceRefresh); },
+      [done = std::move(done), token](std::exception_ptr e) {
+        if (done) done(e ? std::nullopt : *token, e);
+      });
+}
+
+void User::reload(Completion done) {
+  auto self = shared_from_this();
+  run(
+      [self] {
+        auto auth = self->auth_.lock();
+        self->apply(withToken(*self, TOKEN, [&](const std::string& t) { return auth->service_->lookup(t); }));
+      },
+      std::move(done));
+}
+
+void User::sendEmailVerification(Completion done) {
+  auto self = shared_from_this();
+  run(
+      [self] {
+        auto auth = self->auth_.lock();
+        withToken(*self, TOKEN, [&](const std::string& t) {
+          auth->service_->sendEmailVerification(t);
+          return 0;
+        });
+      },
+      std::move(done));
+}
+
+void User::sendEmailVerificationBeforeUpdatingEmail(std::string newEmail, Completion done) {
+  auto self = shared_from_this();
+  run(
+      [self, newEmail] {
+        auto auth = self->auth_.lock();
+        withToken(*self, TOKEN, [&](const std::string& t) {
+          auth->service_->sendVerifyBeforeUpdateEmail(t, newEmail);
+          return 0;
+        });
+      },
+      std::move(done));
+}
+
+void User::updatePassword(std::string password, Completion done) {
+  auto self = shared_from_this();
+  run(
+      [self, password] {
+        auto auth = self->auth_.lock();
+        self->apply(withToken(*self, TOKEN, [&](const std::string& t) { return auth->service_->updatePassword(t, password); }));
+        // A new refresh token: every older one has ended.
+        if (auth->currentUser() == self) auth->persist(*self);
+      },
+      std::move(done));
+}
+
+void User::updateDisplayName(std::string displayName, Completion done) {
+  auto self = shared_from_this();
+  run(
+      [self, displayName] {
+        auto auth = self->auth_.lock();
+        self->apply(withToken(*self, TOKEN, [&](const std::string& t) {
+          return auth->service_->updateDisplayName(t, displayName);
+        }));
+      },
+      std::move(done));
+}
+
+void User::ProfileChangeRequest::commitChanges(Completion done) {
+  if (!displayName) {
+    user_->run([] {}, std::move(done));
+    return;
+  }
+  user_->updateDisplayName(*displayName, std::move(done));
+}
+
+void User::link(Credential credential, AuthResultCompletion done) {
+  auto self = shared_from_this();
+  auto provider = credential.credentialProviderId();
+  run(
+      [self, credential] {
+        auto auth = self->auth_.lock();
+        self->apply(withToken(*self, TOKEN, [&](const std::string& t) { return auth->service_->linkCredential(t, credential); }));
+      },
+      [self, provider, done = std::move(done)](std::exception_ptr e) {
+        if (!done) return;
+        if (e) return done(std::nullopt, e);
+        done(AuthResult{self, AdditionalUserInfo{provider, false}}, nullptr);
+      });
+}
+
+void User::unlink(std::string providerId, Completion done) {
+  auto self = shared_from_this();
+  run(
+      [self, providerId] {
+        auto auth = self->auth_.lock();
+        self->apply(withToken(*self, TOKEN, [&](const std::string& t) { return auth->service_->unlinkProvider(t, providerId); }));
+      },
+      std::move(done));
+}
+
+void User::reauthenticate(Credential credential, AuthResultCompletion done) {
+  auto self = shared_from_this();
+  auto provider = credential.credentialProviderId();
+  run(
+      [self, credential] {
+        auto auth = self->auth_.lock();
+        self->apply(withToken(*self, TOKEN, [&](const std::string& t) { return auth->service_->reauthenticate(t, credential); }));
+      },
+      [self, provider, done = std::move(done)](std::exception_ptr e) {
+        if (!done) return;
+        if (e) return done(std::nullopt, e);
+        done(AuthResult{self, AdditionalUserInfo{provider, false}}, nullptr);
+      });
+}
+
+void User::deleteAccount(Completion done) {
+  auto self = shared_from_this();
+  run(
+      [self] {
+        auto auth = self->auth_.lock();
+        withToken(*self, TOKEN, [&](const std::string& t) {
+          auth->service_->deleteAccount(t);
+          return 0;
+        });
+        auth->forget(*self);
+      },
+      std::move(done));
+}
+
+#undef TOKEN
+
+// ---- Auth ----
+
+std::shared_ptr<Auth> Auth::make(std::shared_ptr<IdentityService> service, std::shared_ptr<prefs::Keychain> keychain,
+                                 AuthOptions options) {
+  std::shared_ptr<Auth> auth(new Auth(std::move(service), std::move(keychain), std::move(options)));
+  std::weak_ptr<Auth> weak = auth;
+  auth->async([weak] {
+    if (auto self = weak.lock()) self->restore();
+  });
+  return auth;
+}
+
+Auth::Auth(std::shared_ptr<IdentityService> service, std::shared_ptr<prefs::Keychain> keychain, AuthOptions options)
+    : service_(std::move(service)),
+      keychain_(std::move(keychain)),
+      options_(std::move(options)),
+      queue_(rx::DispatchQueue::serial(options_.queueLabel)) {}
+
+Auth::~Auth() = default;
+
+std::int64_t Auth::now() const {
+  if (options_.clockMs) return options_.clockMs();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+void Auth::async(std::function<void()> work) { queue_->async(std::move(work)); }
+
+void Auth::waitUntilIdle() {
+  if (queue_->isCurrent()) return;
+  queue_->sync([] {});
+}
+
+std::shared_ptr<User> Auth::currentUser() const {
+  std::lock_guard lock(mutex_);
+  return current_;
+}
+
+void Auth::restore() {
+  const auto item = keychain_->read(options_.keychainKey);
+  if (item.status != prefs::Keychain::Status::ok) return;
+  const auto json = nlohmann::json::parse(item.secret, nullptr, false);
+  const std::string refreshToken = json.is_object() ? json.value("refreshToken", "") : "";
+  try {
+    const TokenGrant grant = service_->refresh(refreshToken);
+    setCurrentUser(std::make_shared<User>(weak_from_this(), grant));
+  } catch (const IdentityError& e) {
+    // A session that ended elsewhere is forgotten; one that could not be
+    // checked now is kept for the next start.
+    if (endsSession(e) || refreshToken.empty()) keychain_->remove(options_.keychainKey);
+  }
+}
+
+void Auth::persist(const User& user) {
+  const nlohmann::json item = {{"uid", user.uid()}, {"refreshToken", user.refreshToken()}};
+  // Without a working keychain the sign-in lasts for this run only.
+  keychain_->store(options_.keychainKey, item.dump());
+}
+
+void Auth::forget(const User& user) {
+  {
+    std::lock_guard lock(mutex_);
+    if (current_.get() != &user) return;
+  }
+  keychain_->remove(options_.keychainKey);
+  setCurrentUser(nullptr);
+}
+
+void Auth::setCurrentUser(std::shared_ptr<User> user) {
+  std::vector<std::shared_ptr<AuthStateListener>> listeners;
+  {
+    std::lock_guard lock(mutex_);
+    if (current_ == user) return;
+    current_ = user;
+    for (const auto& entry : listeners_) {
+      if (entry.primed) listeners.push_back(entry.listener);
+    }
+  }
+  // Called on the queue: listeners see changes in order.
+  auto notify = [listeners, user] {
+    for (const auto& listener : listeners) (*listener)(user);
+  };
+  if (queue_->isCurrent()) {
+    notify();
+  } else {
+    async(notify);
+  }
+}
+
+std::shared_ptr<User> Auth::signedIn(const TokenGrant& grant) {
+  std::shared_ptr<User> current = currentUser();
+  if (current && current->uid() == grant.account.uid) {
+    current->apply(grant);
+  } else {
+    current = std::make_shared<User>(weak_from_this(), grant);
+  }
+  persist(*current);
+  setCurrentUser(current);
+  return current;
+}
+
+Auth::ListenerHandle Auth::addAuthStateDidChangeListener(AuthStateListener listener) {
+  auto shared = std::make_shared<AuthStateListener>(std::move(listener));
+  ListenerHandle handle;
+  {
+    std::lock_guard lock(mutex_);
+    handle = nextHandle_++;
+    listeners_.push_back({handle, shared, false});
+  }
+  std::weak_ptr<Auth> weak = weak_from_this();
+  async([weak, shared, handle] {
+    auto self = weak.lock();
+    if (!self) return;
+    std::shared_ptr<User> user;
+    {
+      std::lock_guard lock(self->mutex_);
+      auto it = std::find_if(self->listeners_.begin(), self->listeners_.end(),
+                             [&](const ListenerEntry& entry) { return entry.handle == handle; });
+      if (it == self->listeners_.end()) return;
+      it->primed = true;
+      user = self->current_;
+    }
+    (*shared)(user);
+  });
+  return handle;
+}
+
+void Auth::removeAuthStateDidChangeListener(ListenerHandle handle) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(listeners_, [&](const ListenerEntry& entry) { return entry.handle == handle; });
+}
+
+void Auth::runSignIn(std::function<TokenGrant()> call, AuthResultCompletion done) {
+  std::weak_ptr<Auth> weak = weak_from_this();
+  async([weak, call = std::move(call), done = std::move(done)] {
+    auto self = weak.lock();
+    if (!self) return;
+    std::optional<AuthResult> result;
+    std::exception_ptr error;
+    try {
+      const TokenGrant grant = call();
+      result = AuthResult{self->signedIn(grant), AdditionalUserInfo{grant.signInProvider, grant.isNewUser}};
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (done) done(std::move(result), error);
+  });
+}
+
+void Auth::signInAnonymously(AuthResultCompletion done) {
+  auto service = service_;
+  runSignIn([service] { return service->signInAnonymously(); }, std::move(done));
+}
+
+void Auth::signIn(std::string email, std::string password, AuthResultCompletion done) {
+  signIn(Credential::emailPassword(std::move(email), std::move(password)), std::move(done));
+}
+
+void Auth::createUser(std::string email, std::string password, AuthResultCompletion done) {
+  auto service = service_;
+  runSignIn([service, email, password] { return service->createAccount(email, password); }, std::move(done));
+}
+
+void Auth::signIn(Credential credential, AuthResultCompletion done) {
+  auto service = service_;
+  runSignIn([service, credential] { return service->signInWithCredential(credential); }, std::move(done));
+}
+
+void Auth::signOut() {
+  std::shared_ptr<User> user = currentUser();
+  if (!user) return;
+  const auto status = keychain_->remove(options_.keychainKey);
+  if (status == prefs::Keychain::Status::failed) fail(IdentityErrorCode::keychain);
+  setCurrentUser(nullptr);
+  auto service = service_;
+  const std::string refreshToken = user->refreshToken();
+  async([service, refreshToken] {
+    try {
+      service->revokeRefreshToken(refreshToken);
+    } catch (const std::exception&) {
+      // Signed out here either way; the token ends with the account's next password change.
+    }
+  });
+}
+
+void Auth::sendPasswordReset(std::string email, Completion done) {
+  auto service = service_;
+  async([service, email, done = std::move(done)] {
+    std::exception_ptr error;
+    try {
+      service->sendPasswordReset(email);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (done) done(error);
+  });
+}
+
+void Auth::confirmPasswordReset(std::string code, std::string newPassword, Completion done) {
+  auto service = service_;
+  async([service, code, newPassword, done = std::move(done)] {
+    std::exception_ptr error;
+    try {
+      service->confirmPasswordReset(code, newPassword);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (done) done(error);
+  });
+}
+
+void Auth::applyActionCode(std::string code, Completion done) {
+  std::weak_ptr<Auth> weak = weak_from_this();
+  async([weak, code, done = std::move(done)] {
+    auto self = weak.lock();
+    if (!self) return;
+    std::exception_ptr error;
+    try {
+      self->service_->applyActionCode(code);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (auto user = self->currentUser(); user && !error) {
+      try {
+        user->apply(withToken(*user, [user](bool force) { return user->validIdToken(force); },
+                              [&](const std::string& t) { return self->service_->lookup(t); }));
+      } catch (const std::exception&) {
+        // The code is applied; the user sees it at the next reload.
+      }
+    }
+    if (done) done(error);
+  });
+}
+
+void Auth::verifyPhoneNumber(std::string phoneNumber,
+                             std::function<void(std::optional<std::string>, std::exception_ptr)> done) {
+  auto service = service_;
+  async([service, phoneNumber, done = std::move(done)] {
+    std::optional<std::string> verificationId;
+    std::exception_ptr error;
+    try {
+      verificationId = service->sendPhoneVerificationCode(phoneNumber);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (done) done(verificationId, error);
+  });
+}
+
+}  // namespace platform::identity

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/identity/Auth.h"
+#include "platform/identity/IdentityError.h"
+#include "platform/identity/tests/IdentityTestSupport.h"
+#include "platform/prefs/InMemoryKeychain.h"
+
+namespace platform::identity {
+namespace {
+
+using namespace std::chrono_literals;
+using test::awaitDone;
+using test::awaitError;
+using test::awaitResult;
+using test::codeOf;
+
+// The values an auth-state listener received, as uids ("" for nobody).
+class StateLog {
+ public:
+  explicit StateLog(Auth& auth) {
+    auth.addAuthStateDidChangeListener([this](std::shared_ptr<User> user) {
+      std::lock_guard lock(mutex_);
+      states_.push_back(user ? user->uid() : "");
+      changed_.notify_all();
+    });
+  }
+  std::vector<std::string> waitFor(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, 10s, [&] { return states_.size() >= count; });
+    return states_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> states_;
+};
+
+std::string token(User& user, bool force = false) {
+  auto promise = std::make_shared<std::promise<std::string>>();
+  auto future = promise->get_future();
+  user.getIDToken(force, [promise](std::optional<std::string> token, std::exception_ptr error) {
+    if (error) return promise->set_exception(error);
+    promise->set_value(*token);
+  });
+  return future.get();
+}
+
+class AuthTest : public ::testing::Test {
+ protected:
+  test::ServiceFixture f;
+  std::shared_ptr<prefs::InMemoryKeychain> keychain = std::make_shared<prefs::InMemoryKeychain>();
+  std::shared_ptr<Auth> auth = test::makeClient(f, keychain);
+};
+
+TEST_F(AuthTest, ASessionFromSignUpToSignOut) {
+  StateLog log(*auth);
+  EXPECT_EQ(log.waitFor(1), std::vector<std::string>{""});
+
+  const AuthResult created = awaitResult([&](auto done) { auth->createUser("ada@example.com", "correct horse", done); });
+  ASSERT_TRUE(created.additionalUserInfo);
+  EXPECT_TRUE(created.additionalUserInfo->isNewUser);
+  EXPECT_EQ(created.additionalUserInfo->providerID, "password");
+  const std::string uid = created.user->uid();
+  EXPECT_EQ(auth->currentUser(), created.user);
+  EXPECT_EQ(log.waitFor(2), (std::vector<std::string>{"", uid}));
+  EXPECT_EQ(keychain->read("io.tavrine.identity.signedInAccount").status, prefs::Keychain::Status::ok);
+
+  // An hour later the token is renewed on demand and still names the account.
+  const std::string first = token(*created.user);
+  f.clock.advance(61min);
+  const std::string renewed = token(*created.user);
+  EXPECT_NE(renewed, first);
+  EXPECT_EQ(f.service->verifyIdToken(renewed).uid, uid);
+
+  const std::string refreshToken = created.user->refreshToken();
+  auth->signOut();
+  EXPECT_EQ(auth->currentUser(), nullptr);
+  EXPECT_EQ(log.waitFor(3), (std::vector<std::string>{"", uid, ""}));
+  EXPECT_EQ(keychain->read("io.tavrine.identity.signedInAccount").status, prefs::Keychain::Status::notFound);
+  auth->waitUntilIdle();
+  EXPECT_THROW(f.service->refresh(refreshToken), IdentityError);
+
+  const AuthResult again = awaitResult([&](auto done) { auth->signIn("ada@example.com", "correct horse", done); });
+  EXPECT_EQ(again.user->uid(), uid);
+  EXPECT_FALSE(again.additionalUserInfo->isNewUser);
+  EXPECT_EQ(log.waitFor(4).back(), uid);
+}
+
+TEST_F(AuthTest, FailedSignInsLeaveNobodySignedIn) {
+  awaitResult([&](auto done) { auth->createUser("ada@example.com", "correct horse", done); });
+  auth->signOut();
+  EXPECT_EQ(codeOf(awaitError([&](auto done) { auth->signIn("ada@example.com", "wrong", done); })),
+            IdentityErrorCode::wrongPassword);
+  EXPECT_EQ(codeOf(awaitError([&](auto done) { auth->signIn("bob@example.com", "wrong", done); })),
+            IdentityErrorCode::userNotFound);
+  EXPECT_EQ(auth->currentUser(), nullptr);
+}
+
+TEST_F(AuthTest, TheSignedInAccountIsBackAtTheNextStartBeforeTheFirstListenerCall) {
+  const std::string uid =
+      awaitResult([&](auto done) { auth->signInAnonymously(done); }).user->uid();
+  auth.reset();
+
+  auto restarted = test::makeClient(f, keychain);
+  StateLog log(*restarted);
+  EXPECT_EQ(log.waitFor(1), std::vector<std::string>{uid});
+  ASSERT_NE(restarted->currentUser(), nullptr);
+  EXPECT_TRUE(restarted->currentUser()->isAnonymous());
+}
+
+TEST_F(AuthTest, ASessionEndedElsewhereSignsTheClientOut) {
+  const AuthResult here = awaitResult([&](auto done) { auth->createUser("ada@example.com", "correct horse", done); });
+  auto elsewhere = test::makeClient(f);
+  const AuthResult there = awaitResult([&](auto done) { elsewhere->signIn("ada@example.com", "correct horse", done); });
+  StateLog log(*auth);
+  log.waitFor(1);
+
+  EXPECT_EQ(awaitDone([&](auto done) { there.user->updatePassword("new password", done); }), nullptr);
+  EXPECT_NO_THROW(token(*there.user, true));
+  EXPECT_THROW(token(*here.user, true), IdentityError);
+  EXPECT_EQ(log.waitFor(2).back(), "");
+  EXPECT_EQ(auth->currentUser(), nullptr);
+  EXPECT_EQ(keychain->read("io.tavrine.identity.signedInAccount").status, prefs::Keychain::Status::notFound);
+}
+
+TEST_F(AuthTest, DeletingTheAccountSignsOut) {
+  const AuthResult created = awaitResult([&](auto done) { auth->createUser("ada@example.com", "correct horse", done); });
+  StateLog log(*auth);
+  log.waitFor(1);
+  EXPECT_EQ(awaitDone([&](auto done) { created.user->deleteAccount(done); }), nullptr);
+  EXPECT_EQ(log.waitFor(2).back(), "");
+  EXPECT_EQ(codeOf(awaitError([&](auto done) { auth->signIn("ada@example.com", "correct horse", done); })),
+            IdentityErrorCode::userNotFound);
+}
+
+TEST_F(AuthTest, AKeychainThatWillNotForgetKeepsTheUserSignedIn) {
+  awaitResult([&](auto done) { auth->signInAnonymously(done); });
+  keychain->setFailing(true);
+  try {
+    auth->signOut();
+    FAIL();
+  } catch (const IdentityError& e) {
+    EXPECT_EQ(e.code(), IdentityErrorCode::keychain);
+  }
+  EXPECT_NE(auth->currentUser(), nullptr);
+}
+
+TEST_F(AuthTest, TheUserObjectFollowsProfileChangesInPlace) {
+  const AuthResult created = awaitResult([&](auto done) { auth->createUser("ada@example.com", "correct horse", done); });
+  auto user = created.user;
+  auto change = user->createProfileChangeRequest();
+  change.displayName = "Ada Lovelace";
+  EXPECT_EQ(awaitDone([&](auto done) { change.commitChanges(done); }), nullptr);
+  EXPECT_EQ(user->displayName(), "Ada Lovelace");
+
+  EXPECT_EQ(awaitDone([&](auto done) { user->sendEmailVerificationBeforeUpdatingEmail("ada@new.example.com", done); }),
+            nullptr);
+  EXPECT_EQ(user->email(), "ada@example.com");
+  const auto code = f.lastMessage(OutboxMessage::Kind::verifyAndChangeEmail, "ada@new.example.com").code;
+  EXPECT_EQ(awaitDone([&](auto done) { auth->applyActionCode(code, done); }), nullptr);
+  EXPECT_EQ(user->email(), "ada@new.example.com");
+  EXPECT_TRUE(user->isEmailVerified());
+}
+
+TEST_F(AuthTest, AGuestBecomesAnEmailAccountWithoutChangingAccount) {
+  StateLog log(*auth);
+  const AuthResult guest = awaitResult([&](auto done) { auth->signInAnonymously(done); });
+  log.waitFor(2);
+  const AuthResult linked = awaitResult(
+      [&](auto done) { guest.user->link(Credential::emailPassword("guest@example.com", "secret12"), done); });
+  EXPECT_EQ(linked.user, guest.user);
+  EXPECT_FALSE(guest.user->isAnonymous());
+  EXPECT_EQ(guest.user->email(), "guest@example.com");
+  auth->waitUntilIdle();
+  EXPECT_EQ(log.waitFor(2).size(), 2u);  // same account: no new auth state
+}
+
+TEST_F(AuthTest, PhoneSignInThroughTheProvider) {
+  PhoneAuthProvider phone(auth);
+  auto promise = std::make_shared<std::promise<std::string>>();
+  phone.verifyPhoneNumber("+15551234567", [promise](std::optional<std::string> id, std::exception_ptr error) {
+    if (error) return promise->set_exception(error);
+    promise->set_value(*id);
+  });
+  const std::string verificationId = promise->get_future().get();
+  const std::string code = f.lastMessage(OutboxMessage::Kind::phoneCode, "+15551234567").code;
+  const AuthResult result = awaitResult([&](auto done) { auth->signIn(phone.credential(verificationId, code), done); });
+  EXPECT_TRUE(result.additionalUserInfo->isNewUser);
+  EXPECT_EQ(result.user->phoneNumber(), "+15551234567");
+  EXPECT_EQ(codeOf(awaitError([&](auto done) { auth->signIn(phone.credential(verificationId, code), done); })),
+            IdentityErrorCode::invalidVerificationId);
+}
+
+TEST(AuthTwoMembersTest, TwoClientsOnOneServiceAreTwoMembers) {
+  test::ServiceFixture f;
+  auto ada = test::makeClient(f);
+  auto bob = test::makeClient(f);
+  const AuthResult a = awaitResult([&](auto done) { ada->createUser("ada@example.com", "correct horse", done); });
+  const AuthResult b = awaitResult([&](auto done) { bob->createUser("bob@example.com", "battery staple", done); });
+  EXPECT_NE(a.user->uid(), b.user->uid());
+  EXPECT_EQ(f.service->verifyIdToken(token(*a.user)).uid, a.user->uid());
+  EXPECT_EQ(f.service->verifyIdToken(token(*b.user)).uid, b.user->uid());
+  ada->signOut();
+  EXPECT_EQ(bob->currentUser(), b.user);
+  EXPECT_NO_THROW(token(*b.user, true));
+}
+
+}  // namespace
+}  // namespace platform::identity

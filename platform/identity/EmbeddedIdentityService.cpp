@@ -1,0 +1,810 @@
+#include "platform/identity/EmbeddedIdentityService.h"
+
+#include <leveldb/db.h>
+#include <leveldb/write_batch.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "platform/crypto/Crypto.h"
+#include "platform/fs/Folders.h"
+#include "platform/identity/IdentityError.h"
+
+namespace platform::identity {
+
+namespace {
+
+using nlohmann::json;
+
+// Keys of the store:
+//   a/<uid>                  account
+//   e/<e-mail>, p/<number>   the account of an address or number
+//   f/<provider>/<subject>   the account of a federated identity
+//   r/<digest>               refresh token; ru/<uid>/<digest> indexes them
+//   c/<digest>               e-mailed action code
+//   v/<verification id>      phone code waiting to be proved
+//   m/signingKey             the Ed25519 secret key of the ID tokens
+constexpr const char* kIssuer = "tavrine-identity";
+constexpr int kPhoneCodeAttempts = 5;
+
+struct Account {
+  std::string uid;
+  bool anonymous = false;
+  std::optional<std::string> email;
+  bool emailVerified = false;
+  std::optional<std::string> phone;
+  std::optional<std::string> displayName;
+  std::optional<std::string> passwordHash;
+  std::vector<ProviderInfo> providers;
+  std::int64_t createdAtMs = 0;
+  std::int64_t lastSignInAtMs = 0;
+  std::int64_t generation = 0;  // raised when every session of the account ends
+
+  const ProviderInfo* provider(const std::string& id) const {
+    for (const auto& p : providers) {
+      if (p.providerId == id) return &p;
+    }
+    return nullptr;
+  }
+  void removeProvider(const std::string& id) {
+    std::erase_if(providers, [&](const ProviderInfo& p) { return p.providerId == id; });
+  }
+};
+
+template <class T>
+void putOptional(json& j, const char* key, const std::optional<T>& value) {
+  if (value) j[key] = *value;
+}
+template <class T>
+std::optional<T> getOptional(const json& j, const char* key) {
+  auto it = j.find(key);
+  if (it == j.end() || it->is_null()) return std::nullopt;
+  return it->get<T>();
+}
+
+json toJson(const ProviderInfo& p) {
+  json j = {{"providerId", p.providerId}, {"uid", p.uid}};
+  putOptional(j, "displayName", p.displayName);
+  putOptional(j, "email", p.email);
+  putOptional(j, "phoneNumber", p.phoneNumber);
+  return j;
+}
+
+ProviderInfo providerFromJson(const json& j) {
+  return {j.at("providerId").get<std::string>(), j.at("uid").get<std::string>(),
+          getOptional<std::string>(j, "displayName"), getOptional<std::string>(j, "email"),
+          getOptional<std::string>(j, "phoneNumber")};
+}
+
+std::string encode(const Account& a) {
+  json j = {{"uid", a.uid},
+            {"anonymous", a.anonymous},
+            {"emailVerified", a.emailVerified},
+            {"createdAtMs", a.createdAtMs},
+            {"lastSignInAtMs", a.lastSignInAtMs},
+            {"generation", a.generation},
+            {"providers", json::array()}};
+  putOptional(j, "email", a.email);
+  putOptional(j, "phone", a.phone);
+  putOptional(j, "displayName", a.displayName);
+  putOptional(j, "passwordHash", a.passwordHash);
+  for (const auto& p : a.providers) j["providers"].push_back(toJson(p));
+  return j.dump();
+}
+
+Account decodeAccount(const std::string& text) {
+  const json j = json::parse(text);
+  Account a;
+  a.uid = j.at("uid").get<std::string>();
+  a.anonymous = j.value("anonymous", false);
+  a.emailVerified = j.value("emailVerified", false);
+  a.createdAtMs = j.value("createdAtMs", std::int64_t{0});
+  a.lastSignInAtMs = j.value("lastSignInAtMs", std::int64_t{0});
+  a.generation = j.value("generation", std::int64_t{0});
+  a.email = getOptional<std::string>(j, "email");
+  a.phone = getOptional<std::string>(j, "phone");
+  a.displayName = getOptional<std::string>(j, "displayName");
+  a.passwordHash = getOptional<std::string>(j, "passwordHash");
+  for (const auto& p : j.value("providers", json::array())) a.providers.push_back(providerFromJson(p));
+  return a;
+}
+
+AccountInfo infoOf(const Account& a) {
+  return {a.uid, a.anonymous, a.emailVerified, a.email, a.phone, a.displayName, a.providers, a.createdAtMs,
+          a.lastSignInAtMs};
+}
+
+std::string providerDisplayName(const std::string& providerId) {
+  if (providerId == provider_id::google) return "Google";
+  if (providerId == provider_id::apple) return "Apple";
+  if (providerId == provider_id::github) return "GitHub";
+  if (providerId == provider_id::microsoft) return "Microsoft";
+  return providerId;
+}
+
+void checkPasswordStrength(const std::string& password) {
+  if (password.size() < 6) fail(IdentityErrorCode::weakPassword);
+}
+
+std::string newUid() {
+  return crypto::randomString(28, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+}
+
+std::int64_t systemNowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+std::string normalizedEmail(const std::string& email) {
+  std::string out;
+  const auto begin = email.find_first_not_of(" \t\r\n");
+  const auto end = email.find_last_not_of(" \t\r\n");
+  if (begin != std::string::npos) out = email.substr(begin, end - begin + 1);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  const auto at = out.find('@');
+  const bool valid = out.size() <= 254 && at != std::string::npos && at > 0 && out.find('@', at + 1) == std::string::npos &&
+                     out.find_first_of(" \t\r\n/\\") == std::string::npos && out.find('.', at + 2) != std::string::npos &&
+                     out.back() != '.';
+  if (!valid) fail(IdentityErrorCode::invalidEmail);
+  return out;
+}
+
+std::string normalizedPhoneNumber(const std::string& phoneNumber) {
+  std::string out;
+  for (char c : phoneNumber) {
+    if (c == ' ' || c == '-' || c == '.' || c == '(' || c == ')') continue;
+    out += c;
+  }
+  std::size_t digits = 0;
+  for (std::size_t i = 1; i < out.size(); ++i) {
+    if (out[i] < '0' || out[i] > '9') fail(IdentityErrorCode::invalidPhoneNumber);
+    ++digits;
+  }
+  if (out.empty() || out[0] != '+' || digits < 7 || digits > 15 || out[1] == '0') {
+    fail(IdentityErrorCode::invalidPhoneNumber);
+  }
+  return out;
+}
+
+struct EmbeddedIdentityService::Impl {
+  EmbeddedIdentityOptions options;
+  std::unique_ptr<leveldb::DB> db;
+  std::optional<TokenSigner> signer;
+  FailureLimiter limiter;
+  std::mutex mutex;  // guards the store's multi-key updates
+
+  explicit Impl(EmbeddedIdentityOptions o) : options(std::move(o)), limiter(options.limits) {
+    if (options.folder.empty()) options.folder = fs::dataDir() / "identity";
+    if (!options.clockMs) options.clockMs = systemNowMs;
+    if (!options.outbox) options.outbox = std::make_shared<FolderMessageOutbox>(options.folder / "outbox");
+    std::error_code ec;
+    std::filesystem::create_directories(options.folder, ec);
+    ::chmod(options.folder.c_str(), 0700);
+    leveldb::Options dbOptions;
+    dbOptions.create_if_missing = true;
+    leveldb::DB* raw = nullptr;
+    if (!leveldb::DB::Open(dbOptions, (options.folder / "accounts").string(), &raw).ok()) {
+      fail(IdentityErrorCode::storage);
+    }
+    db.reset(raw);
+    if (auto key = get("m/signingKey")) {
+      signer.emplace(*key);
+    } else {
+      signer.emplace();
+      leveldb::WriteBatch batch;
+      batch.Put("m/signingKey", signer->secretKey());
+      write(batch);
+    }
+  }
+
+  std::int64_t now() const { return options.clockMs(); }
+
+  std::optional<std::string> get(const std::string& key) const {
+    std::string value;
+    const auto status = db->Get(leveldb::ReadOptions(), key, &value);
+    if (status.IsNotFound()) return std::nullopt;
+    if (!status.ok()) fail(IdentityErrorCode::storage);
+    return value;
+  }
+
+  void write(leveldb::WriteBatch& batch) {
+    leveldb::WriteOptions writeOptions;
+    writeOptions.sync = true;
+    if (!db->Write(writeOptions, &batch).ok()) fail(IdentityErrorCode::storage);
+  }
+
+  std::optional<Account> account(const std::string& uid) const {
+    auto text = get("a/" + uid);
+    if (!text) return std::nullopt;
+    return decodeAccount(*text);
+  }
+
+  std::optional<Account> accountAt(const std::string& indexKey) const {
+    auto uid = get(indexKey);
+    return uid ? account(*uid) : std::nullopt;
+  }
+
+  static void put(leveldb::WriteBatch& batch, const Account& a) { batch.Put("a/" + a.uid, encode(a)); }
+
+  // ID tokens carry seconds, as the compact token form has it.
+  std::pair<std::string, std::int64_t> idToken(const Account& a, std::int64_t authTimeMs, const std::string& provider) {
+    const std::int64_t issued = now() / 1000;
+    const std::int64_t expires = (now() + options.idTokenLifetimeMs) / 1000;
+    const json payload = {{"iss", kIssuer},         {"sub", a.uid},           {"iat", issued}, {"exp", expires},
+                          {"auth_time", authTimeMs / 1000}, {"provider", provider}, {"gen", a.generation}};
+    return {signer->sign(payload.dump()), expires * 1000};
+  }
+
+  std::string newRefreshToken(leveldb::WriteBatch& batch, const Account& a, std::int64_t authTimeMs,
+                              const std::string& provider) {
+    const std::string token = randomToken();
+    const std::string digest = secretDigest(token);
+    const json record = {{"uid", a.uid}, {"authTimeMs", authTimeMs}, {"provider", provider}, {"gen", a.generation}};
+    batch.Put("r/" + digest, record.dump());
+    batch.Put("ru/" + a.uid + "/" + digest, "");
+    return token;
+  }
+
+  void deleteRefreshTokens(leveldb::WriteBatch& batch, const std::string& uid) {
+    const std::string prefix = "ru/" + uid + "/";
+    std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
+    for (it->Seek(prefix); it->Valid() && it->key().starts_with(prefix); it->Next()) {
+      const std::string key = it->key().ToString();
+      batch.Delete(key);
+      batch.Delete("r/" + key.substr(prefix.size()));
+    }
+  }
+
+  // Writes the account with a new refresh token and returns the grant.
+  TokenGrant grantWithRefresh(Account& a, const std::string& provider, bool isNewUser,
+                              leveldb::WriteBatch batch = {}) {
+    a.lastSignInAtMs = now();
+    put(batch, a);
+    TokenGrant grant;
+    grant.refreshToken = newRefreshToken(batch, a, now(), provider);
+    write(batch);
+    std::tie(grant.idToken, grant.idTokenExpiresAtMs) = idToken(a, now(), provider);
+    grant.account = infoOf(a);
+    grant.isNewUser = isNewUser;
+    grant.signInProvider = provider;
+    return grant;
+  }
+
+  // A new ID token for an account that keeps its refresh token.
+  TokenGrant grantKeepingRefresh(const Account& a, std::int64_t authTimeMs, const std::string& provider) {
+    TokenGrant grant;
+    std::tie(grant.idToken, grant.idTokenExpiresAtMs) = idToken(a, authTimeMs, provider);
+    grant.account = infoOf(a);
+    grant.signInProvider = provider;
+    return grant;
+  }
+
+  // Checks the token; the claims and the current account.
+  std::pair<IdTokenClaims, Account> verified(const std::string& token) const {
+    auto payload = signer->verify(token);
+    if (!payload) fail(IdentityErrorCode::invalidIdToken);
+    const json j = json::parse(*payload, nullptr, false);
+    if (!j.is_object() || j.value("iss", "") != kIssuer || !j.contains("sub") || !j.contains("exp")) {
+      fail(IdentityErrorCode::invalidIdToken);
+    }
+    IdTokenClaims claims{j.value("sub", ""), j.value("iat", std::int64_t{0}) * 1000,
+                         j.value("exp", std::int64_t{0}) * 1000, j.value("auth_time", std::int64_t{0}) * 1000,
+                         j.value("provider", "")};
+    if (now() >= claims.expiresAtMs) fail(IdentityErrorCode::tokenExpired);
+    auto a = account(claims.uid);
+    if (!a) fail(IdentityErrorCode::userNotFound);
+    if (j.value("gen", std::int64_t{-1}) != a->generation) fail(IdentityErrorCode::tokenExpired);
+    return {claims, *a};
+  }
+
+  void requireRecentSignIn(const IdTokenClaims& claims) const {
+    if (now() - claims.authTimeMs > options.recentSignInMs) fail(IdentityErrorCode::requiresRecentLogin);
+  }
+
+  std::string newActionCode(leveldb::WriteBatch& batch, OutboxMessage::Kind kind, const std::string& uid,
+                            const std::string& email, std::int64_t lifetimeMs) {
+    const std::string code = randomToken(24);
+    const json record = {{"kind", kindName(kind)}, {"uid", uid}, {"email", email}, {"expiresAtMs", now() + lifetimeMs}};
+    batch.Put("c/" + secretDigest(code), record.dump());
+    return code;
+  }
+
+  void sendMessage(OutboxMessage::Kind kind, const std::string& recipient, const std::string& code) {
+    OutboxMessage message{kind, recipient, code, {}, now()};
+    if (kind != OutboxMessage::Kind::phoneCode) {
+      message.link = options.actionLinkBase + "?mode=" + std::string(kindName(kind)) + "&oobCode=" + code;
+    }
+    options.outbox->send(message);
+  }
+
+  // The account that an e-mail and password prove; slowed after failures.
+  // Call without the lock: the hash check is slow on purpose.
+  std::string uidForPassword(const Credential& credential) {
+    const std::string email = normalizedEmail(credential.email);
+    const std::string key = "password:" + email;
+    limiter.check(key, now());
+    std::optional<Account> a;
+    {
+      std::lock_guard lock(mutex);
+      a = accountAt("e/" + email);
+    }
+    if (!a) {
+      limiter.recordFailure(key, now());
+      fail(IdentityErrorCode::userNotFound);
+    }
+    if (!a->passwordHash || !verifyPassword(*a->passwordHash, credential.password)) {
+      limiter.recordFailure(key, now());
+      fail(IdentityErrorCode::wrongPassword);
+    }
+    limiter.recordSuccess(key);
+    return a->uid;
+  }
+
+  // The number a phone code proves; the code is used up on success, and
+  // after a few wrong tries. Call with the lock held.
+  std::string phoneForCode(const Credential& credential, leveldb::WriteBatch& batch) {
+    const std::string key = "v/" + credential.verificationId;
+    auto text = credential.verificationId.empty() ? std::nullopt : get(key);
+    if (!text) fail(IdentityErrorCode::invalidVerificationId);
+    json record = json::parse(*text);
+    const std::string phone = record.value("phone", "");
+    if (now() >= record.value("expiresAtMs", std::int64_t{0})) {
+      leveldb::WriteBatch drop;
+      drop.Delete(key);
+      write(drop);
+      fail(IdentityErrorCode::invalidVerificationId);
+    }
+    const std::string limitKey = "code:" + phone;
+    limiter.check(limitKey, now());
+    if (secretDigest(credential.verificationCode) != record.value("codeDigest", "")) {
+      limiter.recordFailure(limitKey, now());
+      const int failures = record.value("failures", 0) + 1;
+      leveldb::WriteBatch update;
+      if (failures >= kPhoneCodeAttempts) {
+        update.Delete(key);
+      } else {
+        record["failures"] = failures;
+        update.Put(key, record.dump());
+      }
+      write(update);
+      fail(IdentityErrorCode::invalidVerificationCode);
+    }
+    limiter.recordSuccess(limitKey);
+    batch.Delete(key);
+    return phone;
+  }
+
+  // The stored record of an action code of `kind`; throws for a missing,
+  // expired (then removed) or other kind of code.
+  json actionCodeRecord(const std::string& code, std::optional<OutboxMessage::Kind> kind) {
+    const std::string key = "c/" + secretDigest(code);
+    auto text = code.empty() ? std::nullopt : get(key);
+    if (!text) fail(IdentityErrorCode::invalidActionCode);
+    json record = json::parse(*text);
+    if (now() >= record.value("expiresAtMs", std::int64_t{0})) {
+      leveldb::WriteBatch drop;
+      drop.Delete(key);
+      write(drop);
+      fail(IdentityErrorCode::expiredActionCode);
+    }
+    const std::string recorded = record.value("kind", "");
+    if (kind ? recorded != kindName(*kind) : recorded == kindName(OutboxMessage::Kind::passwordReset)) {
+      fail(IdentityErrorCode::invalidActionCode);
+    }
+    return record;
+  }
+
+  std::pair<std::string, FederatedIdentity> federatedIdentity(const Credential& credential) {
+    auto it = options.federatedVerifiers.find(credential.providerId);
+    if (it == options.federatedVerifiers.end() || !it->second) {
+      fail(IdentityErrorCode::providerUnavailable, providerDisplayName(credential.providerId));
+    }
+    FederatedIdentity identity = it->second->verify(credential);
+    if (identity.email) {
+      try {
+        identity.email = normalizedEmail(*identity.email);
+      } catch (const IdentityError&) {
+        identity.email.reset();
+      }
+    }
+    return {credential.providerId, std::move(identity)};
+  }
+
+  // The account a credential proves (none when it belongs to nobody yet).
+  // Phone codes are used up by the batch. Call with the lock held, except
+  // for the password check (done before, giving `passwordUid`).
+  std::optional<Account> accountFor(const Credential& credential, const std::optional<std::string>& passwordUid,
+                                    const std::optional<std::pair<std::string, FederatedIdentity>>& federated,
+                                    leveldb::WriteBatch& batch, std::string* phoneOut) {
+    switch (credential.kind) {
+      case Credential::Kind::password:
+        return account(*passwordUid);
+      case Credential::Kind::phone: {
+        const std::string phone = phoneForCode(credential, batch);
+        if (phoneOut) *phoneOut = phone;
+        return accountAt("p/" + phone);
+      }
+      case Credential::Kind::federated:
+        return accountAt("f/" + federated->first + "/" + federated->second.subject);
+    }
+    return std::nullopt;
+  }
+};
+
+EmbeddedIdentityService::EmbeddedIdentityService(EmbeddedIdentityOptions options)
+    : impl_(std::make_unique<Impl>(std::move(options))) {}
+EmbeddedIdentityService::~EmbeddedIdentityService() = default;
+
+TokenGrant EmbeddedIdentityService::signInAnonymously() {
+  std::lock_guard lock(impl_->mutex);
+  Account a;
+  a.uid = newUid();
+  a.anonymous = true;
+  a.createdAtMs = impl_->now();
+  return impl_->grantWithRefresh(a, "anonymous", true);
+}
+
+TokenGrant EmbeddedIdentityService::createAccount(const std::string& email, const std::string& password) {
+  const std::string address = normalizedEmail(email);
+  checkPasswordStrength(password);
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->get("e/" + address)) fail(IdentityErrorCode::emailAlreadyInUse);
+  }
+  const std::string hash = hashPassword(password, impl_->options.hashCost);
+  std::lock_guard lock(impl_->mutex);
+  if (impl_->get("e/" + address)) fail(IdentityErrorCode::emailAlreadyInUse);
+  Account a;
+  a.uid = newUid();
+  a.email = address;
+  a.passwordHash = hash;
+  a.providers.push_back({provider_id::password, address, std::nullopt, address, std::nullopt});
+  a.createdAtMs = impl_->now();
+  leveldb::WriteBatch batch;
+  batch.Put("e/" + address, a.uid);
+  return impl_->grantWithRefresh(a, provider_id::password, true, std::move(batch));
+}
+
+TokenGrant EmbeddedIdentityService::signInWithCredential(const Credential& credential) {
+  std::optional<std::string> passwordUid;
+  std::optional<std::pair<std::string, FederatedIdentity>> federated;
+  if (credential.kind == Credential::Kind::password) passwordUid = impl_->uidForPassword(credential);
+  if (credential.kind == Credential::Kind::federated) federated = impl_->federatedIdentity(credential);
+
+  std::lock_guard lock(impl_->mutex);
+  leveldb::WriteBatch batch;
+  std::string phone;
+  std::optional<Account> a = impl_->accountFor(credential, passwordUid, federated, batch, &phone);
+  const std::string provider = credential.credentialProviderId();
+  if (a) return impl_->grantWithRefresh(*a, provider, false, std::move(batch));
+  if (credential.kind == Credential::Kind::password) fail(IdentityErrorCode::userNotFound);  // deleted meanwhile
+
+  Account created;
+  created.uid = newUid();
+  created.createdAtMs = impl_->now();
+  if (credential.kind == Credential::Kind::phone) {
+    created.phone = phone;
+    created.providers.push_back({provider_id::phone, phone, std::nullopt, std::nullopt, phone});
+    batch.Put("p/" + phone, created.uid);
+  } else {
+    const auto& [providerId, identity] = *federated;
+    created.email = identity.email;
+    created.emailVerified = identity.email && identity.emailVerified;
+    created.displayName = identity.displayName;
+    created.providers.push_back({providerId, identity.subject, identity.displayName, identity.email, std::nullopt});
+    batch.Put("f/" + providerId + "/" + identity.subject, created.uid);
+    // The address leads to this account only while no other account has it.
+    if (identity.email && !impl_->get("e/" + *identity.email)) batch.Put("e/" + *identity.email, created.uid);
+  }
+  return impl_->grantWithRefresh(created, provider, true, std::move(batch));
+}
+
+std::string EmbeddedIdentityService::sendPhoneVerificationCode(const std::string& phoneNumber) {
+  const std::string phone = normalizedPhoneNumber(phoneNumber);
+  const std::string verificationId = randomToken(18);
+  const std::string code = randomDigits(6);
+  std::lock_guard lock(impl_->mutex);
+  const json record = {{"phone", phone},
+                       {"codeDigest", secretDigest(code)},
+                       {"expiresAtMs", impl_->now() + impl_->options.phoneCodeLifetimeMs},
+                       {"failures", 0}};
+  leveldb::WriteBatch batch;
+  batch.Put("v/" + verificationId, record.dump());
+  impl_->write(batch);
+  impl_->sendMessage(OutboxMessage::Kind::phoneCode, phone, code);
+  return verificationId;
+}
+
+TokenGrant EmbeddedIdentityService::refresh(const std::string& refreshToken) {
+  std::lock_guard lock(impl_->mutex);
+  auto text = refreshToken.empty() ? std::nullopt : impl_->get("r/" + secretDigest(refreshToken));
+  if (!text) fail(IdentityErrorCode::invalidRefreshToken);
+  const json record = json::parse(*text);
+  auto a = impl_->account(record.value("uid", ""));
+  if (!a || a->generation != record.value("gen", std::int64_t{-1})) fail(IdentityErrorCode::invalidRefreshToken);
+  TokenGrant grant =
+      impl_->grantKeepingRefresh(*a, record.value("authTimeMs", std::int64_t{0}), record.value("provider", ""));
+  grant.refreshToken = refreshToken;
+  return grant;
+}
+
+void EmbeddedIdentityService::revokeRefreshToken(const std::string& refreshToken) {
+  std::lock_guard lock(impl_->mutex);
+  const std::string digest = secretDigest(refreshToken);
+  auto text = impl_->get("r/" + digest);
+  if (!text) return;
+  const json record = json::parse(*text);
+  leveldb::WriteBatch batch;
+  batch.Delete("r/" + digest);
+  batch.Delete("ru/" + record.value("uid", "") + "/" + digest);
+  impl_->write(batch);
+}
+
+IdTokenClaims EmbeddedIdentityService::verifyIdToken(const std::string& idToken) {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->verified(idToken).first;
+}
+
+AccountInfo EmbeddedIdentityService::lookup(const std::string& idToken) {
+  std::lock_guard lock(impl_->mutex);
+  return infoOf(impl_->verified(idToken).second);
+}
+
+TokenGrant EmbeddedIdentityService::reauthenticate(const std::string& idToken, const Credential& credential) {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->verified(idToken);
+  }
+  std::optional<std::string> passwordUid;
+  std::optional<std::pair<std::string, FederatedIdentity>> federated;
+  if (credential.kind == Credential::Kind::password) passwordUid = impl_->uidForPassword(credential);
+  if (credential.kind == Credential::Kind::federated) federated = impl_->federatedIdentity(credential);
+
+  std::lock_guard lock(impl_->mutex);
+  const Account current = impl_->verified(idToken).second;
+  leveldb::WriteBatch batch;
+  std::optional<Account> proven = impl_->accountFor(credential, passwordUid, federated, batch, nullptr);
+  impl_->write(batch);
+  if (!proven) fail(IdentityErrorCode::userNotFound);
+  if (proven->uid != current.uid) fail(IdentityErrorCode::userMismatch);
+  return impl_->grantKeepingRefresh(current, impl_->now(), credential.credentialProviderId());
+}
+
+TokenGrant EmbeddedIdentityService::linkCredential(const std::string& idToken, const Credential& credential) {
+  std::optional<std::string> hash;
+  std::optional<std::pair<std::string, FederatedIdentity>> federated;
+  std::string address;
+  {
+    std::lock_guard lock(impl_->mutex);
+    const Account a = impl_->verified(idToken).second;
+    if (a.provider(credential.credentialProviderId())) fail(IdentityErrorCode::providerAlreadyLinked);
+    if (credential.kind == Credential::Kind::password) {
+      address = normalizedEmail(credential.email);
+      checkPasswordStrength(credential.password);
+      auto owner = impl_->get("e/" + address);
+      if (owner && *owner != a.uid) fail(IdentityErrorCode::emailAlreadyInUse);
+    }
+  }
+  if (credential.kind == Credential::Kind::password) hash = hashPassword(credential.password, impl_->options.hashCost);
+  if (credential.kind == Credential::Kind::federated) federated = impl_->federatedIdentity(credential);
+
+  std::lock_guard lock(impl_->mutex);
+  Account a = impl_->verified(idToken).second;
+  const std::string provider = credential.credentialProviderId();
+  if (a.provider(provider)) fail(IdentityErrorCode::providerAlreadyLinked);
+  leveldb::WriteBatch batch;
+  switch (credential.kind) {
+    case Credential::Kind::password: {
+      auto owner = impl_->get("e/" + address);
+      if (owner && *owner != a.uid) fail(IdentityErrorCode::emailAlreadyInUse);
+      if (a.email && *a.email != address && impl_->get("e/" + *a.email) == a.uid) batch.Delete("e/" + *a.email);
+      if (a.email != address) a.emailVerified = false;
+      a.email = address;
+      a.passwordHash = hash;
+      a.providers.push_back({provider_id::password, address, std::nullopt, address, std::nullopt});
+      batch.Put("e/" + address, a.uid);
+      break;
+    }
+    case Credential::Kind::phone: {
+      std::string phone;
+      auto owner = impl_->accountFor(credential, std::nullopt, std::nullopt, batch, &phone);
+      if (owner) {
+        impl_->write(batch);  // the code is used up either way
+        fail(owner->uid == a.uid ? IdentityErrorCode::providerAlreadyLinked : IdentityErrorCode::credentialAlreadyInUse);
+      }
+      a.phone = phone;
+      a.providers.push_back({provider_id::phone, phone, std::nullopt, std::nullopt, phone});
+      batch.Put("p/" + phone, a.uid);
+      break;
+    }
+    case Credential::Kind::federated: {
+      const auto& [providerId, identity] = *federated;
+      auto owner = impl_->get("f/" + providerId + "/" + identity.subject);
+      if (owner) fail(*owner == a.uid ? IdentityErrorCode::providerAlreadyLinked : IdentityErrorCode::credentialAlreadyInUse);
+      a.providers.push_back({providerId, identity.subject, identity.displayName, identity.email, std::nullopt});
+      batch.Put("f/" + providerId + "/" + identity.subject, a.uid);
+      if (!a.email && identity.email && !impl_->get("e/" + *identity.email)) {
+        a.email = identity.email;
+        a.emailVerified = identity.emailVerified;
+        batch.Put("e/" + *identity.email, a.uid);
+      }
+      if (!a.displayName) a.displayName = identity.displayName;
+      break;
+    }
+  }
+  a.anonymous = false;
+  Impl::put(batch, a);
+  impl_->write(batch);
+  return impl_->grantKeepingRefresh(a, impl_->now(), provider);
+}
+
+AccountInfo EmbeddedIdentityService::unlinkProvider(const std::string& idToken, const std::string& providerId) {
+  std::lock_guard lock(impl_->mutex);
+  Account a = impl_->verified(idToken).second;
+  const ProviderInfo* p = a.provider(providerId);
+  if (!p) fail(IdentityErrorCode::noSuchProvider);
+  leveldb::WriteBatch batch;
+  if (providerId == provider_id::password) {
+    a.passwordHash.reset();
+  } else if (providerId == provider_id::phone) {
+    batch.Delete("p/" + p->uid);
+    a.phone.reset();
+  } else {
+    batch.Delete("f/" + providerId + "/" + p->uid);
+  }
+  a.removeProvider(providerId);
+  Impl::put(batch, a);
+  impl_->write(batch);
+  return infoOf(a);
+}
+
+AccountInfo EmbeddedIdentityService::updateDisplayName(const std::string& idToken, const std::string& displayName) {
+  std::lock_guard lock(impl_->mutex);
+  Account a = impl_->verified(idToken).second;
+  a.displayName = displayName.empty() ? std::nullopt : std::optional(displayName);
+  leveldb::WriteBatch batch;
+  Impl::put(batch, a);
+  impl_->write(batch);
+  return infoOf(a);
+}
+
+TokenGrant EmbeddedIdentityService::updatePassword(const std::string& idToken, const std::string& newPassword) {
+  checkPasswordStrength(newPassword);
+  {
+    std::lock_guard lock(impl_->mutex);
+    const auto [claims, a] = impl_->verified(idToken);
+    impl_->requireRecentSignIn(claims);
+    if (!a.email) fail(IdentityErrorCode::noSuchProvider);
+  }
+  const std::string hash = hashPassword(newPassword, impl_->options.hashCost);
+  std::lock_guard lock(impl_->mutex);
+  auto [claims, a] = impl_->verified(idToken);
+  a.passwordHash = hash;
+  if (!a.provider(provider_id::password)) {
+    a.providers.push_back({provider_id::password, *a.email, std::nullopt, a.email, std::nullopt});
+  }
+  // Every other session ends with the old password.
+  a.generation += 1;
+  leveldb::WriteBatch batch;
+  impl_->deleteRefreshTokens(batch, a.uid);
+  TokenGrant grant = impl_->grantWithRefresh(a, provider_id::password, false, std::move(batch));
+  return grant;
+}
+
+void EmbeddedIdentityService::sendEmailVerification(const std::string& idToken) {
+  std::lock_guard lock(impl_->mutex);
+  const Account a = impl_->verified(idToken).second;
+  if (!a.email) fail(IdentityErrorCode::invalidEmail);
+  leveldb::WriteBatch batch;
+  const std::string code = impl_->newActionCode(batch, OutboxMessage::Kind::verifyEmail, a.uid, *a.email,
+                                                impl_->options.emailVerificationLifetimeMs);
+  impl_->write(batch);
+  impl_->sendMessage(OutboxMessage::Kind::verifyEmail, *a.email, code);
+}
+
+void EmbeddedIdentityService::sendVerifyBeforeUpdateEmail(const std::string& idToken, const std::string& newEmail) {
+  const std::string address = normalizedEmail(newEmail);
+  std::lock_guard lock(impl_->mutex);
+  const auto [claims, a] = impl_->verified(idToken);
+  impl_->requireRecentSignIn(claims);
+  auto owner = impl_->get("e/" + address);
+  if (owner && *owner != a.uid) fail(IdentityErrorCode::emailAlreadyInUse);
+  leveldb::WriteBatch batch;
+  const std::string code = impl_->newActionCode(batch, OutboxMessage::Kind::verifyAndChangeEmail, a.uid, address,
+                                                impl_->options.emailVerificationLifetimeMs);
+  impl_->write(batch);
+  impl_->sendMessage(OutboxMessage::Kind::verifyAndChangeEmail, address, code);
+}
+
+void EmbeddedIdentityService::deleteAccount(const std::string& idToken) {
+  std::lock_guard lock(impl_->mutex);
+  const auto [claims, a] = impl_->verified(idToken);
+  impl_->requireRecentSignIn(claims);
+  leveldb::WriteBatch batch;
+  batch.Delete("a/" + a.uid);
+  if (a.email && impl_->get("e/" + *a.email) == a.uid) batch.Delete("e/" + *a.email);
+  for (const auto& p : a.providers) {
+    if (p.providerId == provider_id::phone) {
+      batch.Delete("p/" + p.uid);
+    } else if (p.providerId != provider_id::password) {
+      batch.Delete("f/" + p.providerId + "/" + p.uid);
+    }
+  }
+  impl_->deleteRefreshTokens(batch, a.uid);
+  impl_->write(batch);
+}
+
+void EmbeddedIdentityService::sendPasswordReset(const std::string& email) {
+  const std::string address = normalizedEmail(email);
+  std::lock_guard lock(impl_->mutex);
+  auto a = impl_->accountAt("e/" + address);
+  if (!a) fail(IdentityErrorCode::userNotFound);
+  leveldb::WriteBatch batch;
+  const std::string code = impl_->newActionCode(batch, OutboxMessage::Kind::passwordReset, a->uid, address,
+                                                impl_->options.passwordResetLifetimeMs);
+  impl_->write(batch);
+  impl_->sendMessage(OutboxMessage::Kind::passwordReset, address, code);
+}
+
+void EmbeddedIdentityService::confirmPasswordReset(const std::string& code, const std::string& newPassword) {
+  checkPasswordStrength(newPassword);
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->actionCodeRecord(code, OutboxMessage::Kind::passwordReset);
+  }
+  const std::string hash = hashPassword(newPassword, impl_->options.hashCost);
+  std::lock_guard lock(impl_->mutex);
+  const json record = impl_->actionCodeRecord(code, OutboxMessage::Kind::passwordReset);
+  leveldb::WriteBatch batch;
+  batch.Delete("c/" + secretDigest(code));
+  auto a = impl_->account(record.value("uid", ""));
+  if (!a || a->email != record.value("email", "")) {
+    impl_->write(batch);
+    fail(IdentityErrorCode::invalidActionCode);
+  }
+  a->passwordHash = hash;
+  if (!a->provider(provider_id::password)) {
+    a->providers.push_back({provider_id::password, *a->email, std::nullopt, a->email, std::nullopt});
+  }
+  a->emailVerified = true;  // the code came through that inbox
+  a->generation += 1;
+  impl_->deleteRefreshTokens(batch, a->uid);
+  Impl::put(batch, *a);
+  impl_->write(batch);
+}
+
+ActionCodeResult EmbeddedIdentityService::applyActionCode(const std::string& code) {
+  std::lock_guard lock(impl_->mutex);
+  const json record = impl_->actionCodeRecord(code, std::nullopt);
+  const std::string email = record.value("email", "");
+  leveldb::WriteBatch batch;
+  batch.Delete("c/" + secretDigest(code));
+  auto a = impl_->account(record.value("uid", ""));
+  const bool change = record.value("kind", "") == kindName(OutboxMessage::Kind::verifyAndChangeEmail);
+  if (!a || (!change && a->email != email)) {
+    impl_->write(batch);
+    fail(IdentityErrorCode::invalidActionCode);
+  }
+  if (change) {
+    auto owner = impl_->get("e/" + email);
+    if (owner && *owner != a->uid) fail(IdentityErrorCode::emailAlreadyInUse);
+    if (a->email && impl_->get("e/" + *a->email) == a->uid) batch.Delete("e/" + *a->email);
+    batch.Put("e/" + email, a->uid);
+    a->email = email;
+    for (auto& p : a->providers) {
+      if (p.providerId == provider_id::password) p.uid = email, p.email = email;
+    }
+  }
+  a->emailVerified = true;
+  Impl::put(batch, *a);
+  impl_->write(batch);
+  return {change ? ActionCodeResult::Operation::verifyAndChangeEmail : ActionCodeResult::Operation::verifyEmail, email};
+}
+
+}  // namespace platform::identity

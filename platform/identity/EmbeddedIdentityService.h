@@ -1,0 +1,85 @@
+#pragma once
+// The identity service in process, for one machine: accounts in leveldb
+// under <data folder>/identity/accounts, Argon2id password hashes, ID tokens
+// signed with the service's Ed25519 key (kept in the same store) and valid
+// for an hour, refresh tokens kept only as SHA-256 digests, codes sent
+// through a MessageOutbox (by default files in <data folder>/identity/outbox).
+// Failed password and code attempts are slowed by a FailureLimiter. Several
+// clients may share one instance; safe for concurrent use.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/identity/FailureLimiter.h"
+#include "platform/identity/FederatedIdentityVerifier.h"
+#include "platform/identity/IdentityService.h"
+#include "platform/identity/MessageOutbox.h"
+#include "platform/identity/Secrets.h"
+
+namespace platform::identity {
+
+struct EmbeddedIdentityOptions {
+  std::filesystem::path folder;  // empty: <data folder>/identity
+  std::shared_ptr<MessageOutbox> outbox;  // null: a FolderMessageOutbox in <folder>/outbox
+  std::function<std::int64_t()> clockMs;  // null: the system clock
+  PasswordHashCost hashCost = PasswordHashCost::interactive();
+  FailureLimitPolicy limits{};
+  // By provider id; a provider without a verifier is unavailable.
+  std::map<std::string, std::shared_ptr<FederatedIdentityVerifier>> federatedVerifiers;
+  // The e-mailed links are this followed by "?mode=...&oobCode=...".
+  std::string actionLinkBase = "tavrine://identity/action";
+  std::int64_t idTokenLifetimeMs = 60 * 60'000;
+  // Password and e-mail changes and deletion need a sign-in this recent.
+  std::int64_t recentSignInMs = 5 * 60'000;
+  std::int64_t phoneCodeLifetimeMs = 10 * 60'000;
+  std::int64_t passwordResetLifetimeMs = 60 * 60'000;
+  std::int64_t emailVerificationLifetimeMs = 3 * 24 * 60 * 60'000LL;
+};
+
+class EmbeddedIdentityService : public IdentityService {
+ public:
+  // Opens (or creates) the store; throws IdentityError(storage) when it
+  // cannot, for example while another process holds it.
+  explicit EmbeddedIdentityService(EmbeddedIdentityOptions options = {});
+  ~EmbeddedIdentityService() override;
+
+  TokenGrant signInAnonymously() override;
+  TokenGrant createAccount(const std::string& email, const std::string& password) override;
+  TokenGrant signInWithCredential(const Credential& credential) override;
+  std::string sendPhoneVerificationCode(const std::string& phoneNumber) override;
+
+  TokenGrant refresh(const std::string& refreshToken) override;
+  void revokeRefreshToken(const std::string& refreshToken) override;
+  IdTokenClaims verifyIdToken(const std::string& idToken) override;
+
+  AccountInfo lookup(const std::string& idToken) override;
+  TokenGrant reauthenticate(const std::string& idToken, const Credential& credential) override;
+  TokenGrant linkCredential(const std::string& idToken, const Credential& credential) override;
+  AccountInfo unlinkProvider(const std::string& idToken, const std::string& providerId) override;
+  AccountInfo updateDisplayName(const std::string& idToken, const std::string& displayName) override;
+  TokenGrant updatePassword(const std::string& idToken, const std::string& newPassword) override;
+  void sendEmailVerification(const std::string& idToken) override;
+  void sendVerifyBeforeUpdateEmail(const std::string& idToken, const std::string& newEmail) override;
+  void deleteAccount(const std::string& idToken) override;
+
+  void sendPasswordReset(const std::string& email) override;
+  void confirmPasswordReset(const std::string& code, const std::string& newPassword) override;
+  ActionCodeResult applyActionCode(const std::string& code) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Lower-cased, trimmed address; throws IdentityError(invalidEmail) unless it
+// has the form local@domain.tld.
+std::string normalizedEmail(const std::string& email);
+// "+<digits>" with spaces, dashes, dots and parentheses removed; throws
+// IdentityError(invalidPhoneNumber) unless 7 to 15 digits follow the "+".
+std::string normalizedPhoneNumber(const std::string& phoneNumber);
+
+}  // namespace platform::identity

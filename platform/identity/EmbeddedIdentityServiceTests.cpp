@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+#include <leveldb/db.h>
+
+#include <chrono>
+
+#include "platform/identity/EmbeddedIdentityService.h"
+#include "platform/identity/IdentityError.h"
+#include "platform/identity/tests/IdentityTestSupport.h"
+
+namespace platform::identity {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ServiceFixture;
+
+IdentityErrorCode errorOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const IdentityError& e) {
+    return e.code();
+  }
+  ADD_FAILURE() << "the call did not fail";
+  return IdentityErrorCode::storage;
+}
+
+class EmbeddedIdentityServiceTest : public ::testing::Test {
+ protected:
+  ServiceFixture f;
+  IdentityService& service() { return *f.service; }
+  TokenGrant signUp(const std::string& email = "ada@example.com", const std::string& password = "correct horse") {
+    return service().createAccount(email, password);
+  }
+};
+
+TEST_F(EmbeddedIdentityServiceTest, PasswordAccountSignsUpAndInWithTheAddressInAnyCase) {
+  const TokenGrant created = signUp("Ada@Example.com ");
+  EXPECT_TRUE(created.isNewUser);
+  EXPECT_EQ(created.account.email, "ada@example.com");
+  EXPECT_FALSE(created.account.emailVerified);
+  ASSERT_EQ(created.account.providers.size(), 1u);
+  EXPECT_EQ(created.account.providers[0].providerId, "password");
+
+  const TokenGrant signedIn = service().signInWithCredential(Credential::emailPassword("ADA@example.com", "correct horse"));
+  EXPECT_EQ(signedIn.account.uid, created.account.uid);
+  EXPECT_FALSE(signedIn.isNewUser);
+  EXPECT_EQ(service().verifyIdToken(signedIn.idToken).uid, created.account.uid);
+}
+
+TEST_F(EmbeddedIdentityServiceTest, RefusesBadSignUpsAndSignIns) {
+  signUp();
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    IdentityErrorCode expected;
+  };
+  const std::vector<Case> cases = {
+      {"address in use", [&] { signUp("ada@example.com", "another one"); }, IdentityErrorCode::emailAlreadyInUse},
+      {"short password", [&] { signUp("bob@example.com", "12345"); }, IdentityErrorCode::weakPassword},
+      {"no domain", [&] { signUp("bob@", "long enough"); }, IdentityErrorCode::invalidEmail},
+      {"two at signs", [&] { signUp("bob@a@b.com", "long enough"); }, IdentityErrorCode::invalidEmail},
+      {"wrong password",
+       [&] { service().signInWithCredential(Credential::emailPassword("ada@example.com", "wrong horse")); },
+       IdentityErrorCode::wrongPassword},
+      {"unknown account",
+       [&] { service().signInWithCredential(Credential::emailPassword("nobody@example.com", "correct horse")); },
+       IdentityErrorCode::userNotFound},
+      {"bad refresh token", [&] { service().refresh("not-a-token"); }, IdentityErrorCode::invalidRefreshToken},
+      {"bad id token", [&] { service().lookup("a.b.c"); }, IdentityErrorCode::invalidIdToken},
+  };
+  for (const auto& c : cases) EXPECT_EQ(errorOf(c.call), c.expected) << c.what;
+}
+
+TEST_F(EmbeddedIdentityServiceTest, IdTokensLastAnHourAndRefreshTokensRenewThem) {
+  const TokenGrant grant = signUp();
+  EXPECT_EQ(grant.idTokenExpiresAtMs - f.clock.ms->load(), 3'600'000);
+  f.clock.advance(59min);
+  EXPECT_EQ(service().lookup(grant.idToken).uid, grant.account.uid);
+  f.clock.advance(1min);
+  EXPECT_EQ(errorOf([&] { service().lookup(grant.idToken); }), IdentityErrorCode::tokenExpired);
+
+  const TokenGrant renewed = service().refresh(grant.refreshToken);
+  EXPECT_EQ(renewed.refreshToken, grant.refreshToken);
+  EXPECT_EQ(service().verifyIdToken(renewed.idToken).uid, grant.account.uid);
+
+  service().revokeRefreshToken(grant.refreshToken);
+  EXPECT_EQ(errorOf([&] { service().refresh(grant.refreshToken); }), IdentityErrorCode::invalidRefreshToken);
+}
+
+TEST_F(EmbeddedIdentityServiceTest, TokensOfAnotherServiceOrAlteredOnesAreRefused) {
+  const TokenGrant grant = signUp();
+  ServiceFixture other;
+  EXPECT_EQ(errorOf([&] { other.service->verifyIdToken(grant.idToken); }), IdentityErrorCode::invalidIdToken);
+
+  // Claim another account in an otherwise well-formed token.
+  std::string forged = grant.idToken;
+  const auto dot = forged.find('.');
+  forged[dot + 5] = forged[dot + 5] == 'A' ? 'B' : 'A';
+  EXPECT_EQ(errorOf([&] { service().verifyIdToken(forged); }), IdentityErrorCode::invalidIdToken);
+}
+
+TEST_F(EmbeddedIdentityServiceTest, StoresNoPasswordOrRefreshTokenInTheClearAndKeepsAccountsAcrossRestarts) {
+  const TokenGrant grant = signUp("ada@example.com", "correct horse");
+  const std::string uid = grant.account.uid;
+  f.service.reset();
+
+  {
+    leveldb::DB* raw = nullptr;
+    ASSERT_TRUE(leveldb::DB::Open(leveldb::Options(), (f.folder / "accounts").string(), &raw).ok());
+    std::unique_ptr<leveldb::DB> db(raw);
+    std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
+    int records = 0;
+    for (it->SeekToFirst(); it->Valid(); it->Next(), ++records) {
+      const std::string entry = it->key().ToString() + it->value().ToString();
+      EXPECT_EQ(entry.find("correct horse"), std::string::npos);
+      EXPECT_EQ(entry.find(grant.refreshToken), std::string::npos);
+    }
+    EXPECT_GT(records, 3);
+  }
+
+  EmbeddedIdentityOptions options;
+  options.folder = f.folder;
+  options.clockMs = f.clock.function();
+  options.hashCost = PasswordHashCost::minimum();
+  EmbeddedIdentityService reopened(options);
+  EXPECT_EQ(reopened.verifyIdToken(grant.idToken).uid, uid);
+  EXPECT_EQ(reopened.refresh(grant.refreshToken).account.uid, uid);
+  EXPECT_EQ(reopened.signInWithCredential(Credential::emailPassword("ada@example.com", "correct horse")).account.uid,
+            uid);
+}
+
+TEST_F(EmbeddedIdentityServiceTest, RepeatedWrongPasswordsMakeTheAccountWaitThenSucceed) {
+  signUp();
+  const auto attempt = [&](const char* password) {
+    return errorOf([&] { service().signInWithCredential(Credential::emailPassword("ada@example.com", password)); });
+  };
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(attempt("guess"), IdentityErrorCode::wrongPassword);
+  // Even the right password waits now: a guesser cannot tell.
+  EXPECT_EQ(attempt("correct horse"), IdentityErrorCode::tooManyRequests);
+  f.clock.advance(31s);
+  EXPECT_EQ(attempt("guess"), IdentityErrorCode::wrongPassword);
+  f.clock.advance(31s);  // the wait has doubled
+  EXPECT_EQ(attempt("correct horse"), IdentityErrorCode::tooManyRequests);
+  f.clock.advance(30s);
+  EXPECT_NO_THROW(service().signInWithCredential(Credential::emailPassword("ada@example.com", "correct horse")));
+  // A success clears the count.
+  EXPECT_EQ(attempt("guess"), IdentityErrorCode::wrongPassword);
+  EXPECT_EQ(attempt("guess"), IdentityErrorCode::wrongPassword);
+}
+
+TEST_F(EmbeddedIdentityServiceTest, PhoneCodesSignInOnceAndWrongCodesUseThemUp) {
+  const std::string id = service().sendPhoneVerificationCode("+44 7911 123-456");
+  const OutboxMessage sent = f.lastMessage(OutboxMessage::Kind::phoneCode, "+447911123456");
+  ASSERT_EQ(sent.code.size(), 6u);
+  EXPECT_TRUE(sent.link.empty());
+
+  EXPECT_EQ(errorOf([&] { service().signInWithCredential(Credential::phoneCode(id, sent.code == "000000" ? "111111" : "000000")); }),
+            IdentityErrorCode::invalidVerificationCode);
+  const TokenGrant first = service().signInWithCredential(Credential::phoneCode(id, sent.code));
+  EXPECT_TRUE(first.isNewUser);
+  EXPECT_EQ(first.account.phoneNumber, "+447911123456");
+  EXPECT_EQ(errorOf([&] { service().signInWithCredential(Credential::phoneCode(id, sent.code)); }),
+            IdentityErrorCode::invalidVerificationId);
+
+  const std::string again = service().sendPhoneVerificationCode("+447911123456");
+  const TokenGrant second =
+      service().signInWithCredential(Credential::phoneCode(again, f.lastMessage(OutboxMessage::Kind::phoneCode, "+447911123456").code));
+  EXPECT_FALSE(second.isNewUser);
+  EXPECT_EQ(second.account.uid, first.account.uid);
+
+  const std::string guessed = service().sendPhoneVerificationCode("+447911123456");
+  const std::string code = f.lastMessage(OutboxMessage::Kind::phoneCode, "+447911123456").code;
+  const std::string wrong = code == "000000" ? "111111" : "000000";
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(errorOf([&] { service().signInWithCredential(Credential::phoneCode(guessed, wrong)); }),
+              IdentityErrorCode::invalidVerificationCode);
+  }
+  f.clock.advance(16min);  // past any wait: the code itself is gone
+  EXPECT_EQ(errorOf([&] { service().signInWithCredential(Credential::phoneCode(guessed, code)); }),
+            IdentityErrorCode::invalidVerificationId);
+
+  EXPECT_EQ(errorOf([&] { service().sendPhoneVerificationCode("07911 123456"); }), IdentityErrorCode::invalidPhoneNumber);
+}
+
+TEST_F(EmbeddedIdentityServiceTest, PhoneCodesExpire) {
+  const std::string id = service().sendPhoneVerificationCode("+15551234567");
+  const std::string code = f.lastMessage(OutboxMessage::Kind::phoneCode, "+15551234567").code;
+  f.clock.advance(11min);
+  EXPECT_EQ(errorOf([&] { service().signInWithCredential(Credential::phoneCode(id, code)); }),
+            IdentityErrorCode::invalidVerificationId);
+}
+
+TEST_F(EmbeddedIdentityServiceTest, ANewAddressTakesEffectOnlyOnceItIsVerified) {
+  const TokenGrant grant = signUp();
+  service().sendVerifyBeforeUpdateEmail(grant.idToken, "ada@new.example.com");
+  EXPECT_EQ(service().lookup(grant.idToken).email, "ada@example.com");
+  const OutboxMessage message = f.lastMessage(OutboxMessage::Kind::verifyAndChangeEmail, "ada@new.example.com");
+  EXPECT_NE(message.link.find(message.code), std::string::npos);
+
+  const ActionCodeResult applied = service().applyActionCode(message.code);
+  EXPECT_EQ(applied.operation, ActionCodeResult::Operation::verifyAndChangeEmail);
+  const AccountInfo account = service().lookup(grant.idToken);
+  EXPECT_EQ(account.email, "ada@new.example.com");
+  EXPECT_TRUE(account.emailVerified);
+  EXPECT_EQ(service().signInWithCredential(Credential::emailPassword("ada@new.example.com", "correct horse")).account.uid,
+            grant.account.uid);
+  EXPECT_EQ(errorOf([&] { service().signInWithCredential(Credential::emailPassword("ada@example.com", "correct horse")); }),
+            IdentityErrorCode::userNotFound);
+  EXPECT_EQ(errorOf([&] { service().applyActionCode(message.code); }), IdentityErrorCode::invalidActionCode);
+}
+
+TEST_F(EmbeddedIdentityServiceTest, SensitiveChangesNeedARecentSignIn) {
+  const TokenGrant grant = signUp();
+  f.clock.advance(6min);
+  const std::string token = service().refresh(grant.refreshToken).idToken;
+  EXPECT_EQ(errorOf([&] { service().updatePassword(token, "new password"); }), IdentityErrorCode::requiresRecentLogin);
+  EXPECT_EQ(errorOf([&] { service().sendVerifyBeforeUpdateEmail(token, "x@example.com"); }),
+            IdentityErrorCode::requiresRecentLogin);
+  EXPECT_EQ(errorOf([&] { service().deleteAccount(token); }), IdentityErrorCode::requiresRecentLogin);
+
+  EXPECT_EQ(errorOf([&] { service().reauthenticate(token, Credential::emailPassword("ada@example.com", "wrong")); }),
+            IdentityErrorCode::wrongPassword);
+  const TokenGrant other = signUp("bob@example.com", "bobs password");
+  EXPECT_EQ(errorOf([&] { service().reauthenticate(token, Credential::emailPassword("bob@example.com", "bobs password")); }),
+            IdentityErrorCode::userMismatch);
+  const TokenGrant fresh = service().reauthenticate(token, Credential::emailPassword("ada@example.com", "correct horse"));
+  EXPECT_NO_THROW(service().updatePassword(fresh.idToken, "new password"));
+  (void)other;
+}
+
+TEST_F(EmbeddedIdentityServiceTest, APasswordChangeEndsEveryOtherSession) {
+  const TokenGrant laptop = signUp();
+  const TokenGrant desktop = service().signInWithCredential(Credential::emailPassword("ada@example.com", "correct horse"));
+  const TokenGrant changed = service().updatePassword(laptop.idToken, "new password");
+  EXPECT_NE(changed.refreshToken, laptop.refreshToken);
+  EXPECT_EQ(service().refresh(changed.refreshToken).account.uid, laptop.account.uid);
+  for (const auto* old : {&laptop, &desktop}) {
+    EXPECT_EQ(errorOf([&] { service().refresh(old->refreshToken); }), IdentityErrorCode::invalidRefreshToken);
+    EXPECT_EQ(errorOf([&] { service().lookup(old->idToken); }), IdentityErrorCode::tokenExpired);
+  }
+}
+
+TEST_F(EmbeddedIdentityServiceTest, PasswordResetCodesWorkOnceAndExpire) {
+  const TokenGrant grant = signUp();
+  EXPECT_EQ(errorOf([&] { service().sendPasswordReset("nobody@example.com"); }), IdentityErrorCode::userNotFound);
+  service().sendPasswordReset("ADA@example.com");
+  const std::string code = f.lastMessage(OutboxMessage::Kind::passwordReset, "ada@example.com").code;
+  EXPECT_EQ(errorOf([&] { service().applyActionCode(code); }), IdentityErrorCode::invalidActionCode);
+  service().confirmPasswordReset(code, "brand new");
+  EXPECT_EQ(errorOf([&] { service().confirmPasswordReset(code, "brand newer"); }), IdentityErrorCode::invalidActionCode);
+  EXPECT_EQ(errorOf([&] { service().signInWithCredential(Credential::emailPassword("ada@example.com", "correct horse")); }),
+            IdentityErrorCode::wrongPassword);
+  EXPECT_TRUE(service().signInWithCredential(Credential::emailPassword("ada@example.com", "brand new")).account.emailVerified);
+  EXPECT_EQ(errorOf([&] { service().refresh(grant.refreshToken); }), IdentityErrorCode::invalidRefreshToken);
+
+  service().sendPasswordReset("ada@example.com");
+  const std::string late = f.lastMessage(OutboxMessage::Kind::passwordReset, "ada@example.com").code;
+  f.clock.advance(61min);
+  EXPECT_EQ(errorOf([&] { service().confirmPasswordReset(late, "too late"); }), IdentityErrorCode::expiredActionCode);
+}
+
+TEST_F(EmbeddedIdentityServiceTest, EmailVerificationMarksTheAddressVerified) {
+  const TokenGrant grant = signUp();
+  service().sendEmailVerification(grant.idToken);
+  const std::string code = f.lastMessage(OutboxMessage::Kind::verifyEmail, "ada@example.com").code;
+  EXPECT_EQ(service().applyActionCode(code).operation, ActionCodeResult::Operation::verifyEmail);
+  EXPECT_TRUE(service().lookup(grant.idToken).emailVerified);
+}
+
+TEST_F(EmbeddedIdentityServiceTest, AGuestKeepsItsIdWhenItLinksAnAddress) {
+  signUp("taken@example.com", "whatever1");
+  const TokenGrant guest = service().signInAnonymously();
+  EXPECT_TRUE(guest.account.isAnonymous);
+  EXPECT_EQ(errorOf([&] { service().linkCredential(guest.idToken, Credential::emailPassword("taken@example.com", "secret12")); }),
+            IdentityErrorCode::emailAlreadyInUse);
+  const TokenGrant linked = service().linkCredential(guest.idToken, Credential::emailPassword("guest@example.com", "secret12"));
+  EXPECT_EQ(linked.account.uid, guest.account.uid);
+  EXPECT_FALSE(linked.account.isAnonymous);
+  EXPECT_EQ(errorOf([&] { service().linkCredential(linked.idToken, Credential::emailPassword("g2@example.com", "secret12")); }),
+            IdentityErrorCode::providerAlreadyLinked);
+  EXPECT_EQ(service().signInWithCredential(Credential::emailPassword("guest@example.com", "secret12")).account.uid,
+            guest.account.uid);
+  // The guest's refresh token still works after linking.
+  EXPECT_EQ(service().refresh(guest.refreshToken).account.uid, guest.account.uid);
+
+  const AccountInfo unlinked = service().unlinkProvider(linked.idToken, "password");
+  EXPECT_TRUE(unlinked.providers.empty());
+  EXPECT_EQ(errorOf([&] { service().unlinkProvider(linked.idToken, "password"); }), IdentityErrorCode::noSuchProvider);
+}
+
+TEST_F(EmbeddedIdentityServiceTest, ADeletedAccountIsGone) {
+  const TokenGrant grant = signUp();
+  service().deleteAccount(grant.idToken);
+  EXPECT_EQ(errorOf([&] { service().lookup(grant.idToken); }), IdentityErrorCode::userNotFound);
+  EXPECT_EQ(errorOf([&] { service().refresh(grant.refreshToken); }), IdentityErrorCode::invalidRefreshToken);
+  EXPECT_EQ(errorOf([&] { service().signInWithCredential(Credential::emailPassword("ada@example.com", "correct horse")); }),
+            IdentityErrorCode::userNotFound);
+  EXPECT_TRUE(signUp().isNewUser);  // the address is free again
+}
+
+class FixedVerifier : public FederatedIdentityVerifier {
+ public:
+  FederatedIdentity verify(const Credential& credential) override {
+    if (credential.accessToken != "good") fail(IdentityErrorCode::invalidCredential);
+    return {"subject-1", "Octo@Example.com", true, "Octo"};
+  }
+};
+
+TEST(EmbeddedIdentityServiceFederatedTest, FederatedIdentitiesMakeOneAccountEachAndUnknownProvidersAreUnavailable) {
+  EmbeddedIdentityOptions options;
+  options.federatedVerifiers["github.com"] = std::make_shared<FixedVerifier>();
+  ServiceFixture f(options);
+  const TokenGrant first = f.service->signInWithCredential(Credential::federated("github.com", std::nullopt, "good"));
+  EXPECT_TRUE(first.isNewUser);
+  EXPECT_EQ(first.account.email, "octo@example.com");
+  EXPECT_TRUE(first.account.emailVerified);
+  ASSERT_EQ(first.account.providers.size(), 1u);
+  EXPECT_EQ(first.account.providers[0].providerId, "github.com");
+  EXPECT_EQ(first.signInProvider, "github.com");
+  const TokenGrant again = f.service->signInWithCredential(Credential::federated("github.com", std::nullopt, "good"));
+  EXPECT_EQ(again.account.uid, first.account.uid);
+  EXPECT_FALSE(again.isNewUser);
+  EXPECT_EQ(errorOf([&] { f.service->signInWithCredential(Credential::federated("github.com", std::nullopt, "bad")); }),
+            IdentityErrorCode::invalidCredential);
+
+  try {
+    f.service->signInWithCredential(Credential::federated("microsoft.com", std::nullopt, "good"));
+    FAIL();
+  } catch (const IdentityError& e) {
+    EXPECT_EQ(e.code(), IdentityErrorCode::providerUnavailable);
+    EXPECT_NE(std::string(e.what()).find("Microsoft"), std::string::npos) << e.what();
+  }
+}
+
+TEST(EmbeddedIdentityServiceStoreTest, ASecondServiceOnTheSameFolderIsRefused) {
+  ServiceFixture f;
+  EmbeddedIdentityOptions options;
+  options.folder = f.folder;
+  EXPECT_EQ(errorOf([&] { EmbeddedIdentityService second(options); }), IdentityErrorCode::storage);
+}
+
+}  // namespace
+}  // namespace platform::identity

@@ -1,0 +1,84 @@
+#include "platform/identity/MessageOutbox.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <nlohmann/json.hpp>
+
+#include "platform/crypto/Crypto.h"
+#include "platform/identity/IdentityError.h"
+#include <fstream>
+
+namespace platform::identity {
+
+namespace {
+
+constexpr std::array kKinds = {"verifyEmail", "verifyAndChangeEmail", "passwordReset", "phoneCode"};
+
+void ensurePrivateFolder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) fail(IdentityErrorCode::storage);
+  ::chmod(folder.c_str(), 0700);
+}
+
+}  // namespace
+
+std::string_view kindName(OutboxMessage::Kind kind) { return kKinds[static_cast<std::size_t>(kind)]; }
+
+FolderMessageOutbox::FolderMessageOutbox(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+void FolderMessageOutbox::send(const OutboxMessage& message) {
+  ensurePrivateFolder(folder_);
+  nlohmann::json json = {{"kind", kindName(message.kind)},
+                         {"recipient", message.recipient},
+                         {"code", message.code},
+                         {"link", message.link},
+                         {"createdAtMs", message.createdAtMs}};
+  // Zero-padded time first, so names sort oldest first; the random tail keeps
+  // two messages of one millisecond apart.
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%015lld", static_cast<long long>(message.createdAtMs));
+  static std::atomic<unsigned> sequence{0};
+  char seq[16];
+  std::snprintf(seq, sizeof seq, "%08u", sequence.fetch_add(1));
+  const std::string name =
+      std::string(stamp) + "-" + seq + "-" + crypto::toHex(crypto::randomBytes(6)) + ".json";
+  const std::string text = json.dump(2);
+  const int fd = ::open((folder_ / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) fail(IdentityErrorCode::storage);
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed) fail(IdentityErrorCode::storage);
+}
+
+std::vector<OutboxMessage> FolderMessageOutbox::messages() const {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<OutboxMessage> out;
+  for (const auto& file : files) {
+    std::ifstream in(file);
+    auto json = nlohmann::json::parse(in, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) continue;
+    OutboxMessage m;
+    const std::string kind = json.value("kind", "");
+    auto it = std::find(kKinds.begin(), kKinds.end(), kind);
+    if (it == kKinds.end()) continue;
+    m.kind = static_cast<OutboxMessage::Kind>(it - kKinds.begin());
+    m.recipient = json.value("recipient", "");
+    m.code = json.value("code", "");
+    m.link = json.value("link", "");
+    m.createdAtMs = json.value("createdAtMs", std::int64_t{0});
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+}  // namespace platform::identity

@@ -1,0 +1,49 @@
+#pragma once
+// Messages the identity service sends: e-mail verification and change links,
+// password-reset codes, phone codes. The service hands each to a
+// MessageOutbox; FolderMessageOutbox keeps them as files that tests read and
+// the program can show, and the e-mail and text-message senders plug in here
+// later. Implementations are safe for concurrent use and never log a message.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace platform::identity {
+
+struct OutboxMessage {
+  enum class Kind { verifyEmail, verifyAndChangeEmail, passwordReset, phoneCode };
+  Kind kind = Kind::verifyEmail;
+  std::string recipient;  // e-mail address or phone number
+  std::string code;       // the one-time code the recipient proves
+  std::string link;       // where a link carries the code; empty for phone codes
+  std::int64_t createdAtMs = 0;
+  bool operator==(const OutboxMessage&) const = default;
+};
+
+// "verifyEmail", "verifyAndChangeEmail", "passwordReset", "phoneCode".
+std::string_view kindName(OutboxMessage::Kind kind);
+
+class MessageOutbox {
+ public:
+  virtual ~MessageOutbox() = default;
+  // Throws IdentityError(storage) when the message cannot be kept.
+  virtual void send(const OutboxMessage& message) = 0;
+};
+
+// One JSON file per message in a folder only the user may read.
+class FolderMessageOutbox : public MessageOutbox {
+ public:
+  explicit FolderMessageOutbox(std::filesystem::path folder);
+  void send(const OutboxMessage& message) override;
+
+  // Every message in the folder, oldest first; unreadable files are skipped.
+  std::vector<OutboxMessage> messages() const;
+  const std::filesystem::path& folder() const { return folder_; }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+}  // namespace platform::identity
