@@ -19,6 +19,8 @@ class Analytics {
   virtual ~Analytics() = default;
   // `parameters` absent: the event has no parameter dictionary at all.
   virtual void logEvent(const std::string& name, const std::optional<AnalyticsParameters>& parameters) = 0;
+  // The user later events belong to; absent: nobody.
+  virtual void setUserId(const std::optional<std::string>& userId) = 0;
 };
 
 // The process-wide instance. Until one is set it is an AnalyticsImpl on the

@@ -16,4 +16,14 @@ void AnalyticsImpl::logEvent(const std::string& name, const std::optional<Analyt
   spool_->append(encodeEvent(name, parameters, std::chrono::system_clock::now()));
 }
 
+void AnalyticsImpl::setUserId(const std::optional<std::string>& userId) {
+  std::lock_guard lock(mutex_);
+  userId_ = userId;
+}
+
+std::optional<std::string> AnalyticsImpl::userId() const {
+  std::lock_guard lock(mutex_);
+  return userId_;
+}
+
 }  // namespace platform::cloud

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 #include "platform/cloud/Analytics.h"
 
@@ -19,9 +20,14 @@ class AnalyticsImpl : public Analytics {
   ~AnalyticsImpl() override;
 
   void logEvent(const std::string& name, const std::optional<AnalyticsParameters>& parameters) override;
+  // Kept for this run only: the spool records carry no user.
+  void setUserId(const std::optional<std::string>& userId) override;
+  std::optional<std::string> userId() const;
 
  private:
   std::unique_ptr<SpoolFile> spool_;
+  mutable std::mutex mutex_;
+  std::optional<std::string> userId_;
 };
 
 }  // namespace platform::cloud

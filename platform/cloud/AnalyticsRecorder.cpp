@@ -7,6 +7,16 @@ void AnalyticsRecorder::logEvent(const std::string& name, const std::optional<An
   events_.push_back({name, parameters});
 }
 
+void AnalyticsRecorder::setUserId(const std::optional<std::string>& userId) {
+  std::lock_guard lock(mutex_);
+  userId_ = userId;
+}
+
+std::optional<std::string> AnalyticsRecorder::userId() const {
+  std::lock_guard lock(mutex_);
+  return userId_;
+}
+
 std::vector<RecordedEvent> AnalyticsRecorder::events() const {
   std::lock_guard lock(mutex_);
   return events_;

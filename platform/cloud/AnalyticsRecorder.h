@@ -19,12 +19,15 @@ class AnalyticsRecorder : public Analytics {
  public:
   void logEvent(const std::string& name, const std::optional<AnalyticsParameters>& parameters) override;
 
+  void setUserId(const std::optional<std::string>& userId) override;
+  std::optional<std::string> userId() const;
   std::vector<RecordedEvent> events() const;
   void clear();
 
  private:
   mutable std::mutex mutex_;
   std::vector<RecordedEvent> events_;
+  std::optional<std::string> userId_;
 };
 
 }  // namespace platform::cloud

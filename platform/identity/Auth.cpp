@@ -100,8 +100,7 @@ namespace {
 // Calls `call` with a valid token, once more with a fresh one when the
 // service finds the token expired (its clock ran ahead of ours).
 template <class F>
-auto withToken(User& user, const std::function<std::string(bool)>& token, F&& call) {
-  (void)user;
+auto withToken(const std::function<std::string(bool)>& token, F&& call) {
   try {
     return call(token(false));
   } catch (const IdentityError& e) {
@@ -112,7 +111,30 @@ auto withToken(User& user, const std::function<std::string(bool)>& token, F&& ca
 
 }  // namespace
 
-#define TOKEN [self](bool force) { return self->validIdToken(force); }
+void User::runWithToken(std::function<void(IdentityService&, const std::string&)> call, Completion done) {
+  auto self = shared_from_this();
+  run(
+      [self, call = std::move(call)] {
+        auto auth = self->auth_.lock();
+        withToken([self](bool force) { return self->validIdToken(force); }, [&](const std::string& token) {
+          call(*auth->service_, token);
+          return 0;
+        });
+      },
+      std::move(done));
+}
+
+namespace {
+
+Completion answeringWithUser(std::shared_ptr<User> user, std::string provider, AuthResultCompletion done) {
+  return [user = std::move(user), provider = std::move(provider), done = std::move(done)](std::exception_ptr e) {
+    if (!done) return;
+    if (e) return done(std::nullopt, e);
+    done(AuthResult{user, AdditionalUserInfo{provider, false}}, nullptr);
+  };
+}
+
+}  // namespace
 
 void User::getIDToken(bool forceRefresh, TokenCompletion done) {
   auto self = shared_from_this();
@@ -125,62 +147,35 @@ void User::getIDToken(bool forceRefresh, TokenCompletion done) {
 
 void User::reload(Completion done) {
   auto self = shared_from_this();
-  run(
-      [self] {
-        auto auth = self->auth_.lock();
-        self->apply(withToken(*self, TOKEN, [&](const std::string& t) { return auth->service_->lookup(t); }));
-      },
-      std::move(done));
+  runWithToken([self](IdentityService& service, const std::string& t) { self->apply(service.lookup(t)); }, std::move(done));
 }
 
 void User::sendEmailVerification(Completion done) {
-  auto self = shared_from_this();
-  run(
-      [self] {
-        auto auth = self->auth_.lock();
-        withToken(*self, TOKEN, [&](const std::string& t) {
-          auth->service_->sendEmailVerification(t);
-          return 0;
-        });
-      },
-      std::move(done));
+  runWithToken([](IdentityService& service, const std::string& t) { service.sendEmailVerification(t); }, std::move(done));
 }
 
 void User::sendEmailVerificationBeforeUpdatingEmail(std::string newEmail, Completion done) {
-  auto self = shared_from_this();
-  run(
-      [self, newEmail] {
-        auto auth = self->auth_.lock();
-        withToken(*self, TOKEN, [&](const std::string& t) {
-          auth->service_->sendVerifyBeforeUpdateEmail(t, newEmail);
-          return 0;
-        });
-      },
-      std::move(done));
+  runWithToken([newEmail](IdentityService& service, const std::string& t) { service.sendVerifyBeforeUpdateEmail(t, newEmail); },
+               std::move(done));
 }
 
 void User::updatePassword(std::string password, Completion done) {
   auto self = shared_from_this();
-  run(
-      [self, password] {
-        auto auth = self->auth_.lock();
-        self->apply(withToken(*self, TOKEN, [&](const std::string& t) { return auth->service_->updatePassword(t, password); }));
+  runWithToken(
+      [self, password](IdentityService& service, const std::string& t) {
+        self->apply(service.updatePassword(t, password));
         // A new refresh token: every older one has ended.
-        if (auth->currentUser() == self) auth->persist(*self);
+        auto auth = self->auth_.lock();
+        if (auth && auth->currentUser() == self) auth->persist(*self);
       },
       std::move(done));
 }
 
 void User::updateDisplayName(std::string displayName, Completion done) {
   auto self = shared_from_this();
-  run(
-      [self, displayName] {
-        auto auth = self->auth_.lock();
-        self->apply(withToken(*self, TOKEN, [&](const std::string& t) {
-          return auth->service_->updateDisplayName(t, displayName);
-        }));
-      },
-      std::move(done));
+  runWithToken([self, displayName](IdentityService& service,
+                                   const std::string& t) { self->apply(service.updateDisplayName(t, displayName)); },
+               std::move(done));
 }
 
 void User::ProfileChangeRequest::commitChanges(Completion done) {
@@ -193,59 +188,36 @@ void User::ProfileChangeRequest::commitChanges(Completion done) {
 
 void User::link(Credential credential, AuthResultCompletion done) {
   auto self = shared_from_this();
-  auto provider = credential.credentialProviderId();
-  run(
-      [self, credential] {
-        auto auth = self->auth_.lock();
-        self->apply(withToken(*self, TOKEN, [&](const std::string& t) { return auth->service_->linkCredential(t, credential); }));
-      },
-      [self, provider, done = std::move(done)](std::exception_ptr e) {
-        if (!done) return;
-        if (e) return done(std::nullopt, e);
-        done(AuthResult{self, AdditionalUserInfo{provider, false}}, nullptr);
-      });
+  const std::string provider = credential.credentialProviderId();
+  runWithToken([self, credential](IdentityService& service,
+                                  const std::string& t) { self->apply(service.linkCredential(t, credential)); },
+               answeringWithUser(self, provider, std::move(done)));
 }
 
 void User::unlink(std::string providerId, Completion done) {
   auto self = shared_from_this();
-  run(
-      [self, providerId] {
-        auto auth = self->auth_.lock();
-        self->apply(withToken(*self, TOKEN, [&](const std::string& t) { return auth->service_->unlinkProvider(t, providerId); }));
-      },
-      std::move(done));
+  runWithToken([self, providerId](IdentityService& service,
+                                  const std::string& t) { self->apply(service.unlinkProvider(t, providerId)); },
+               std::move(done));
 }
 
 void User::reauthenticate(Credential credential, AuthResultCompletion done) {
   auto self = shared_from_this();
-  auto provider = credential.credentialProviderId();
-  run(
-      [self, credential] {
-        auto auth = self->auth_.lock();
-        self->apply(withToken(*self, TOKEN, [&](const std::string& t) { return auth->service_->reauthenticate(t, credential); }));
-      },
-      [self, provider, done = std::move(done)](std::exception_ptr e) {
-        if (!done) return;
-        if (e) return done(std::nullopt, e);
-        done(AuthResult{self, AdditionalUserInfo{provider, false}}, nullptr);
-      });
+  const std::string provider = credential.credentialProviderId();
+  runWithToken([self, credential](IdentityService& service,
+                                  const std::string& t) { self->apply(service.reauthenticate(t, credential)); },
+               answeringWithUser(self, provider, std::move(done)));
 }
 
 void User::deleteAccount(Completion done) {
   auto self = shared_from_this();
-  run(
-      [self] {
-        auto auth = self->auth_.lock();
-        withToken(*self, TOKEN, [&](const std::string& t) {
-          auth->service_->deleteAccount(t);
-          return 0;
-        });
-        auth->forget(*self);
+  runWithToken(
+      [self](IdentityService& service, const std::string& t) {
+        service.deleteAccount(t);
+        if (auto auth = self->auth_.lock()) auth->forget(*self);
       },
       std::move(done));
 }
-
-#undef TOKEN
 
 // ---- Auth ----
 
@@ -432,12 +404,11 @@ void Auth::signOut() {
   });
 }
 
-void Auth::sendPasswordReset(std::string email, Completion done) {
-  auto service = service_;
-  async([service, email, done = std::move(done)] {
+void Auth::runPlain(std::function<void()> work, Completion done) {
+  async([work = std::move(work), done = std::move(done)] {
     std::exception_ptr error;
     try {
-      service->sendPasswordReset(email);
+      work();
     } catch (...) {
       error = std::current_exception();
     }
@@ -445,17 +416,14 @@ void Auth::sendPasswordReset(std::string email, Completion done) {
   });
 }
 
+void Auth::sendPasswordReset(std::string email, Completion done) {
+  auto service = service_;
+  runPlain([service, email] { service->sendPasswordReset(email); }, std::move(done));
+}
+
 void Auth::confirmPasswordReset(std::string code, std::string newPassword, Completion done) {
   auto service = service_;
-  async([service, code, newPassword, done = std::move(done)] {
-    std::exception_ptr error;
-    try {
-      service->confirmPasswordReset(code, newPassword);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    if (done) done(error);
-  });
+  runPlain([service, code, newPassword] { service->confirmPasswordReset(code, newPassword); }, std::move(done));
 }
 
 void Auth::applyActionCode(std::string code, Completion done) {
@@ -471,7 +439,7 @@ void Auth::applyActionCode(std::string code, Completion done) {
     }
     if (auto user = self->currentUser(); user && !error) {
       try {
-        user->apply(withToken(*user, [user](bool force) { return user->validIdToken(force); },
+        user->apply(withToken([user](bool force) { return user->validIdToken(force); },
                               [&](const std::string& t) { return self->service_->lookup(t); }));
       } catch (const std::exception&) {
         // The code is applied; the user sees it at the next reload.

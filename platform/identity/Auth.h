@@ -84,6 +84,7 @@ class Auth : public std::enable_shared_from_this<Auth> {
   void persist(const User& user);
   void forget(const User& user);  // after the service ended its session
   void runSignIn(std::function<TokenGrant()> call, AuthResultCompletion done);
+  void runPlain(std::function<void()> work, Completion done);
 
   std::shared_ptr<IdentityService> service_;
   std::shared_ptr<prefs::Keychain> keychain_;

@@ -18,6 +18,7 @@
 namespace platform::identity {
 
 class Auth;
+class IdentityService;
 class User;
 
 struct AdditionalUserInfo {
@@ -92,6 +93,8 @@ class User : public std::enable_shared_from_this<User> {
   // A valid ID token; refreshes through the service. Runs on the queue.
   std::string validIdToken(bool forceRefresh);
   void run(std::function<void()> work, Completion done);
+  // Runs `call` with a valid ID token (renewed once when the service finds it expired).
+  void runWithToken(std::function<void(IdentityService&, const std::string&)> call, Completion done);
 
   std::weak_ptr<Auth> auth_;
   mutable std::mutex mutex_;

@@ -10,6 +10,7 @@
 
 #include "platform/identity/Auth.h"
 #include "platform/identity/EmbeddedIdentityService.h"
+#include "platform/identity/IdentityError.h"
 #include "platform/prefs/InMemoryKeychain.h"
 
 namespace platform::identity::test {

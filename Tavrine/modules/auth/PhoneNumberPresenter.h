@@ -1,0 +1,75 @@
+#pragma once
+// Display and masked forms of phone numbers. A stored number is the dialing
+// code with its "+", "|~|" and the national number as typed. Nothing here
+// fails: a number the phone library cannot read is shown as plain text.
+// Safe from any thread.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "Tavrine/shared/HashCombine.h"
+
+namespace i18n::phonenumbers {
+class PhoneNumberUtil;
+}
+
+namespace tavrine {
+
+// One phone verification in progress.
+struct PhoneNumberVerificationViewModel {
+  std::string dialingCodeWithPrefix;
+  std::string phoneNumber;
+  std::string verificationId;
+  std::string verificationCode;
+  std::string presentablePhoneNumber;
+  friend bool operator==(const PhoneNumberVerificationViewModel&, const PhoneNumberVerificationViewModel&) = default;
+};
+
+class PhoneNumberPresenter {
+ public:
+  virtual ~PhoneNumberPresenter() = default;
+  virtual std::string presentablePhoneNumber(std::string_view storedPhoneNumber) const = 0;
+  virtual std::string presentablePhoneNumber(std::string_view dialingCode, std::string_view number) const = 0;
+};
+
+class PhoneNumberPresenterImpl : public PhoneNumberPresenter {
+ public:
+  PhoneNumberPresenterImpl();
+  std::string presentablePhoneNumber(std::string_view storedPhoneNumber) const override;
+  std::string presentablePhoneNumber(std::string_view dialingCode, std::string_view number) const override;
+
+ private:
+  const i18n::phonenumbers::PhoneNumberUtil* phoneNumberKit_;
+};
+
+class PhoneNumberObfuscator {
+ public:
+  virtual ~PhoneNumberObfuscator() = default;
+  virtual std::string obfuscate(std::string_view storedPhoneNumber) const = 0;
+};
+
+class PhoneNumberObfuscatorImpl : public PhoneNumberObfuscator {
+ public:
+  PhoneNumberObfuscatorImpl();
+  // The calling code, the first two and the last digit stay visible.
+  std::string obfuscate(std::string_view storedPhoneNumber) const override;
+
+ private:
+  const i18n::phonenumbers::PhoneNumberUtil* phoneNumberKit_;
+};
+
+}  // namespace tavrine
+
+template <>
+struct std::hash<tavrine::PhoneNumberVerificationViewModel> {
+  std::size_t operator()(const tavrine::PhoneNumberVerificationViewModel& v) const {
+    std::size_t seed = 0;
+    for (const std::string* text :
+         {&v.dialingCodeWithPrefix, &v.phoneNumber, &v.verificationId, &v.verificationCode, &v.presentablePhoneNumber}) {
+      tavrine::hashCombine(seed, *text);
+    }
+    return seed;
+  }
+};

@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+
+#include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
+#include "platform/cloud/AnalyticsRecorder.h"
+#include "platform/cloud/CrashReporterRecorder.h"
+#include "platform/identity/EmbeddedIdentityService.h"
+#include "platform/identity/IdentityError.h"
+#include "platform/identity/tests/IdentityTestSupport.h"
+#include "platform/prefs/InMemoryKeychain.h"
+#include "platform/rx/BehaviorRelay.h"
+#include "platform/rx/PublishSubject.h"
+#include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "testsupport/AwaitSingle.h"
+
+namespace tavrine {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::identity::IdentityError;
+using platform::identity::IdentityErrorCode;
+
+struct FakeUser {
+  std::string id;
+  std::string firebaseUserId;
+  std::string name;
+  friend bool operator==(const FakeUser&, const FakeUser&) = default;
+};
+
+struct FakeSession {
+  FakeUser signedInUser;
+  FirebaseUser firebaseUser;
+  friend bool operator==(const FakeSession&, const FakeSession&) = default;
+};
+
+// Users by identity-service id; each look-up follows its record live.
+class FakeUserProvider {
+ public:
+  platform::rx::Observable<std::optional<FakeUser>> observeUserByFirebaseUserId(const std::string& uid) {
+    return relay(uid).asObservable();
+  }
+  void put(const FakeUser& user) { relay(user.firebaseUserId).accept(user); }
+
+ private:
+  platform::rx::BehaviorRelay<std::optional<FakeUser>>& relay(const std::string& uid) {
+    std::lock_guard lock(mutex_);
+    auto it = relays_.find(uid);
+    if (it == relays_.end()) it = relays_.emplace(uid, std::nullopt).first;
+    return it->second;
+  }
+  std::mutex mutex_;
+  std::map<std::string, platform::rx::BehaviorRelay<std::optional<FakeUser>>> relays_;
+};
+
+enum class FakeEvent { userSignedOut };
+
+struct FakeOnboardingState {
+  platform::rx::PublishSubject<FakeEvent> eventStream;
+};
+
+class FakeSettings {
+ public:
+  void saveAuthenticatedUserDetails(const std::optional<AuthenticatedUserDetails>& details) {
+    std::lock_guard lock(mutex_);
+    saved_.push_back(details);
+  }
+  std::vector<std::optional<AuthenticatedUserDetails>> saved() const {
+    std::lock_guard lock(mutex_);
+    return saved_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::optional<AuthenticatedUserDetails>> saved_;
+};
+
+struct Types {
+  using UserViewModel = FakeUser;
+  using UserSession = FakeSession;
+  using UserProvider = FakeUserProvider;
+  using OnboardingState = FakeOnboardingState;
+  using UserSettingsProvider = FakeSettings;
+  static FakeEvent userSignedOutEvent() { return FakeEvent::userSignedOut; }
+};
+
+class CountingDelegate : public UserSignOutDelegate {
+ public:
+  void cleanUpAfterSignOut() override { ++calls; }
+  std::atomic<int> calls{0};
+};
+
+template <class T>
+class Collected {
+ public:
+  void add(const T& value) {
+    std::lock_guard lock(mutex_);
+    values_.push_back(value);
+    changed_.notify_all();
+  }
+  std::vector<T> waitFor(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, 10s, [&] { return values_.size() >= count; });
+    return values_;
+  }
+  std::vector<T> now() {
+    std::lock_guard lock(mutex_);
+    return values_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<T> values_;
+};
+
+class AuthenticatorImplTest : public ::testing::Test {
+ protected:
+  platform::identity::test::ServiceFixture f{federated()};
+  std::shared_ptr<platform::prefs::InMemoryKeychain> keychain = std::make_shared<platform::prefs::InMemoryKeychain>();
+  std::shared_ptr<platform::identity::Auth> auth = platform::identity::test::makeClient(f, keychain);
+  std::shared_ptr<FakeUserProvider> users = std::make_shared<FakeUserProvider>();
+  std::shared_ptr<FakeOnboardingState> onboarding = std::make_shared<FakeOnboardingState>();
+  std::shared_ptr<FakeSettings> settings = std::make_shared<FakeSettings>();
+  std::shared_ptr<platform::cloud::AnalyticsRecorder> analytics = std::make_shared<platform::cloud::AnalyticsRecorder>();
+  std::shared_ptr<platform::cloud::CrashReporterRecorder> crashes = std::make_shared<platform::cloud::CrashReporterRecorder>();
+  std::shared_ptr<platform::rx::DispatchQueue> networkQueue = platform::rx::DispatchQueue::serial("io.tavrine.queue.network");
+  std::shared_ptr<AuthenticatorImpl<Types>> authenticator;
+  Collected<std::optional<FakeSession>> sessions;
+  Collected<FakeEvent> events;
+  platform::rx::DisposeBag bag;
+
+  static platform::identity::EmbeddedIdentityOptions federated();
+
+  void SetUp() override {
+    testing::internal::CaptureStdout();
+    authenticator = AuthenticatorImpl<Types>::make(
+        auth, std::make_shared<platform::identity::PhoneAuthProvider>(auth), users,
+        platform::rx::SerialDispatchQueueScheduler::make(networkQueue), std::make_shared<TavrineLogger>(crashes),
+        onboarding, networkQueue, settings, analytics);
+    authenticator->currentUserSession().subscribe([this](const auto& s) { sessions.add(s); }).disposed(bag);
+    onboarding->eventStream.subscribe([this](FakeEvent e) { events.add(e); }).disposed(bag);
+  }
+  void TearDown() override { console = testing::internal::GetCapturedStdout(); }
+  std::string console;
+
+  FirebaseUser signUp(const std::string& email = "ada@example.com") {
+    return test::await(authenticator->createUser(email, "correct horse"));
+  }
+  bool loggedEvent(const std::string& name) {
+    for (const auto& line : crashes->lines()) {
+      if (line.find("event: " + name) != std::string::npos) return true;
+    }
+    return false;
+  }
+};
+
+class FixedVerifier : public platform::identity::FederatedIdentityVerifier {
+ public:
+  platform::identity::FederatedIdentity verify(const platform::identity::Credential&) override {
+    return {"subject-7", std::nullopt, false, "Octo"};
+  }
+};
+
+platform::identity::EmbeddedIdentityOptions AuthenticatorImplTest::federated() {
+  platform::identity::EmbeddedIdentityOptions options;
+  options.federatedVerifiers["google.com"] = std::make_shared<FixedVerifier>();
+  options.federatedVerifiers["github.com"] = std::make_shared<FixedVerifier>();
+  return options;
+}
+
+TEST_F(AuthenticatorImplTest, NobodySignedInGivesOneAbsentSessionAndRemovesTheSnapshot) {
+  EXPECT_EQ(sessions.waitFor(1), (std::vector<std::optional<FakeSession>>{std::nullopt}));
+  networkQueue->sync([] {});
+  EXPECT_EQ(settings->saved(), (std::vector<std::optional<AuthenticatedUserDetails>>{std::nullopt}));
+  EXPECT_EQ(analytics->userId(), std::nullopt);
+}
+
+TEST_F(AuthenticatorImplTest, TheSessionFollowsTheUserRecordAndSignOutEndsIt) {
+  sessions.waitFor(1);
+  const FirebaseUser user = signUp();
+  networkQueue->sync([] {});
+  // Signed in, but without a record: still no session.
+  EXPECT_EQ(sessions.now().size(), 1u);
+
+  const FakeUser record{"record-1", user->uid(), "Ada"};
+  users->put(record);
+  auto published = sessions.waitFor(2);
+  ASSERT_TRUE(published.back());
+  EXPECT_EQ(published.back()->signedInUser, record);
+  EXPECT_EQ(published.back()->firebaseUser, user);
+  EXPECT_EQ(analytics->userId(), "record-1");
+  const auto details = settings->saved().back();
+  ASSERT_TRUE(details);
+  EXPECT_EQ(details->uid, user->uid());
+  EXPECT_TRUE(details->idToken);
+  EXPECT_TRUE(details->refreshToken);
+
+  users->put(record);  // unchanged: nothing new
+  users->put({"record-1", user->uid(), "Ada Lovelace"});
+  published = sessions.waitFor(3);
+  EXPECT_EQ(published.back()->signedInUser.name, "Ada Lovelace");
+
+  auto delegate = std::make_shared<CountingDelegate>();
+  authenticator->setDelegate(delegate);
+  EXPECT_TRUE(test::await(authenticator->signOut()));
+  EXPECT_EQ(delegate->calls, 1);
+  EXPECT_EQ(events.now(), std::vector<FakeEvent>{FakeEvent::userSignedOut});
+  EXPECT_EQ(sessions.now().back(), std::nullopt);
+  EXPECT_EQ(sessions.now().size(), 4u);
+  EXPECT_EQ(analytics->userId(), std::nullopt);
+
+  // Already signed out: done as soon as the identity service is.
+  EXPECT_TRUE(test::await(authenticator->signOut()));
+}
+
+TEST_F(AuthenticatorImplTest, AFailingSignOutIsLoggedAndLeavesTheSessionAlone) {
+  const FirebaseUser user = signUp();
+  users->put({"record-1", user->uid(), "Ada"});
+  sessions.waitFor(2);
+  keychain->setFailing(true);
+  auto delegate = std::make_shared<CountingDelegate>();
+  authenticator->setDelegate(delegate);
+  try {
+    test::await(authenticator->signOut());
+    FAIL();
+  } catch (const IdentityError& e) {
+    EXPECT_EQ(e.code(), IdentityErrorCode::keychain);
+  }
+  EXPECT_EQ(delegate->calls, 1);
+  EXPECT_TRUE(loggedEvent("failureToSignout"));
+  EXPECT_TRUE(events.now().empty());
+  EXPECT_TRUE(sessions.now().back());
+}
+
+TEST_F(AuthenticatorImplTest, RelaysGiveEveryResultToEverySubscriber) {
+  signUp();
+  Collected<bool> first;
+  Collected<bool> second;
+  authenticator->sendPasswordReset("ada@example.com").subscribe([&](const Outcome<bool>& o) { first.add(o.isSuccess()); }).disposed(bag);
+  authenticator->passwordResetRelay.subscribe([&](const Outcome<bool>& o) { second.add(o.isSuccess()); }).disposed(bag);
+  authenticator->sendPasswordReset("nobody@example.com");
+  EXPECT_EQ(first.waitFor(2), (std::vector<bool>{true, false}));
+  EXPECT_EQ(second.waitFor(1).back(), false);
+
+  Collected<std::string> ids;
+  authenticator->verifyPhoneNumber("+15551234567").subscribe([&](const Outcome<std::string>& o) {
+    ids.add(o.isSuccess() ? o.value() : "failed");
+  }).disposed(bag);
+  authenticator->verifyPhoneNumber("not a number");
+  const auto got = ids.waitFor(2);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_NE(got[0], "failed");
+  EXPECT_EQ(got[1], "failed");
+
+  const std::string code = f.lastMessage(platform::identity::OutboxMessage::Kind::phoneCode, "+15551234567").code;
+  PhoneNumberVerificationViewModel verification{"+1", "5551234567", got[0], code, ""};
+  EXPECT_TRUE(test::await(authenticator->signInWithPhoneCredential(verification)).isNewUser);
+  authenticator->verifyPhoneNumber("+1 555 123 4567");
+  const std::string again = ids.waitFor(3)[2];
+  verification.verificationId = again;
+  verification.verificationCode = f.lastMessage(platform::identity::OutboxMessage::Kind::phoneCode, "+15551234567").code;
+  EXPECT_FALSE(test::await(authenticator->signInWithPhoneCredential(verification)).isNewUser);
+}
+
+TEST_F(AuthenticatorImplTest, AccountChangesGoThroughTheIdentityService) {
+  const FirebaseUser user = signUp();
+  EXPECT_EQ(test::await(authenticator->updateDisplayName(user, "Ada L.")), "Ada L.");
+  EXPECT_EQ(user->displayName(), "Ada L.");
+  EXPECT_EQ(test::await(authenticator->reauthenticate(user, "ada@example.com", "correct horse")), user);
+  EXPECT_TRUE(test::await(authenticator->updatePassword(user, "new password")));
+  EXPECT_EQ(test::await(authenticator->updateEmail(user, "ada@new.example.com")), "ada@new.example.com");
+  EXPECT_EQ(user->email(), "ada@example.com");  // until the new address is verified
+  EXPECT_THROW(test::await(authenticator->reauthenticate(user, "ada@example.com", "correct horse")), IdentityError);
+
+  Collected<bool> verification;
+  authenticator->sendEmailVerification(user).subscribe([&](const Outcome<FirebaseUser>& o) {
+    verification.add(o.isSuccess() && o.value() == user);
+  }).disposed(bag);
+  EXPECT_EQ(verification.waitFor(1), std::vector<bool>{true});
+}
+
+TEST_F(AuthenticatorImplTest, SignInMethodsAndTheirFallbacks) {
+  try {
+    signUp("ada@example.com");
+    signUp("ada@example.com");
+    FAIL();
+  } catch (const IdentityError& e) {
+    EXPECT_EQ(e.code(), IdentityErrorCode::emailAlreadyInUse);
+  }
+  const FirebaseUser guest = test::await(authenticator->signInAnonymously());
+  EXPECT_TRUE(guest->isAnonymous());
+  const FirebaseUser linked = test::await(authenticator->linkEmailCredential(guest, "guest@example.com", "secret12"));
+  EXPECT_EQ(linked->uid(), guest->uid());
+  EXPECT_EQ(test::await(authenticator->signInWithEmail("guest@example.com", "secret12"))->uid(), guest->uid());
+
+  const auto appleError = [&](std::optional<std::vector<std::uint8_t>> token) {
+    try {
+      test::await(authenticator->signIn(AppleIdCredential{token, std::nullopt, std::nullopt}, "nonce"));
+    } catch (const TavrineError& e) {
+      return e;
+    }
+    return TavrineError::unexpectedErrorDuringSignin();
+  };
+  EXPECT_EQ(appleError(std::nullopt), TavrineError::appleIdSignInError("apple id credentials did not include identity token."));
+  EXPECT_EQ(appleError(std::vector<std::uint8_t>{0xC3, 0x28}),
+            TavrineError::appleIdSignInError("tavrine couldn't parse the provided token from apple."));
+  EXPECT_TRUE(loggedEvent("failureToSignInWithApple"));
+
+  try {
+    test::await(authenticator->signIn(GoogleUser{std::nullopt, "access"}));
+    FAIL();
+  } catch (const TavrineError& e) {
+    EXPECT_EQ(e, TavrineError::googleAccessTokenNotAvailable());
+  }
+  EXPECT_NE(test::await(authenticator->signIn(GoogleUser{"id-token", "access"})), nullptr);
+
+  const auto github = platform::identity::Credential::federated("github.com", std::nullopt, "access");
+  const FirebaseUserWithProvider withEntry = test::await(authenticator->signInWithGithubCredential(github));
+  EXPECT_EQ(withEntry.providerInfo.providerId, "github.com");
+  EXPECT_EQ(withEntry.providerInfo.uid, "subject-7");
+  // Signed in with Google: no GitHub entry on that account.
+  const auto google = platform::identity::Credential::federated("google.com", std::nullopt, "access");
+  try {
+    test::await(authenticator->signInWithGithubCredential(google));
+    FAIL();
+  } catch (const TavrineError& e) {
+    EXPECT_EQ(e, TavrineError::unexpectedErrorDuringSignin());
+  }
+}
+
+TEST_F(AuthenticatorImplTest, TheConsoleNeverShowsTheAccountId) {
+  const FirebaseUser user = signUp();
+  users->put({"record-1", user->uid(), "Ada"});
+  sessions.waitFor(2);
+  const std::string uid = user->uid();
+  const std::string out = testing::internal::GetCapturedStdout();
+  testing::internal::CaptureStdout();
+  EXPECT_NE(out.find("we received a valid user session"), std::string::npos);
+  EXPECT_EQ(out.find(uid), std::string::npos);
+  EXPECT_EQ(out.find("correct horse"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavrine
