@@ -269,6 +269,8 @@ void Auth::restore() {
     // A session that ended elsewhere is forgotten; one that could not be
     // checked now is kept for the next start.
     if (endsSession(e) || refreshToken.empty()) keychain_->remove(options_.keychainKey);
+  } catch (const std::exception&) {
+    // Kept for the next start, as above.
   }
 }
 

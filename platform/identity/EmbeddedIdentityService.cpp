@@ -94,10 +94,18 @@ std::string encode(const Account& a) {
   return j.dump();
 }
 
+// A stored record; a damaged one is a storage failure, not a crash.
+json parseRecord(const std::string& text) {
+  json j = json::parse(text, nullptr, false);
+  if (!j.is_object()) fail(IdentityErrorCode::storage);
+  return j;
+}
+
 Account decodeAccount(const std::string& text) {
-  const json j = json::parse(text);
+  const json j = parseRecord(text);
   Account a;
-  a.uid = j.at("uid").get<std::string>();
+  a.uid = j.value("uid", "");
+  if (a.uid.empty()) fail(IdentityErrorCode::storage);
   a.anonymous = j.value("anonymous", false);
   a.emailVerified = j.value("emailVerified", false);
   a.createdAtMs = j.value("createdAtMs", std::int64_t{0});
@@ -107,7 +115,11 @@ Account decodeAccount(const std::string& text) {
   a.phone = getOptional<std::string>(j, "phone");
   a.displayName = getOptional<std::string>(j, "displayName");
   a.passwordHash = getOptional<std::string>(j, "passwordHash");
-  for (const auto& p : j.value("providers", json::array())) a.providers.push_back(providerFromJson(p));
+  try {
+    for (const auto& p : j.value("providers", json::array())) a.providers.push_back(providerFromJson(p));
+  } catch (const json::exception&) {
+    fail(IdentityErrorCode::storage);
+  }
   return a;
 }
 
@@ -352,7 +364,7 @@ struct EmbeddedIdentityService::Impl {
     const std::string key = "v/" + credential.verificationId;
     auto text = credential.verificationId.empty() ? std::nullopt : get(key);
     if (!text) fail(IdentityErrorCode::invalidVerificationId);
-    json record = json::parse(*text);
+    json record = parseRecord(*text);
     const std::string phone = record.value("phone", "");
     if (now() >= record.value("expiresAtMs", std::int64_t{0})) {
       leveldb::WriteBatch drop;
@@ -386,7 +398,7 @@ struct EmbeddedIdentityService::Impl {
     const std::string key = "c/" + secretDigest(code);
     auto text = code.empty() ? std::nullopt : get(key);
     if (!text) fail(IdentityErrorCode::invalidActionCode);
-    json record = json::parse(*text);
+    json record = parseRecord(*text);
     if (now() >= record.value("expiresAtMs", std::int64_t{0})) {
       leveldb::WriteBatch drop;
       drop.Delete(key);
@@ -525,7 +537,7 @@ TokenGrant EmbeddedIdentityService::refresh(const std::string& refreshToken) {
   std::lock_guard lock(impl_->mutex);
   auto text = refreshToken.empty() ? std::nullopt : impl_->get("r/" + secretDigest(refreshToken));
   if (!text) fail(IdentityErrorCode::invalidRefreshToken);
-  const json record = json::parse(*text);
+  const json record = parseRecord(*text);
   auto a = impl_->account(record.value("uid", ""));
   if (!a || a->generation != record.value("gen", std::int64_t{-1})) fail(IdentityErrorCode::invalidRefreshToken);
   TokenGrant grant =
@@ -539,7 +551,7 @@ void EmbeddedIdentityService::revokeRefreshToken(const std::string& refreshToken
   const std::string digest = secretDigest(refreshToken);
   auto text = impl_->get("r/" + digest);
   if (!text) return;
-  const json record = json::parse(*text);
+  const json record = parseRecord(*text);
   leveldb::WriteBatch batch;
   batch.Delete("r/" + digest);
   batch.Delete("ru/" + record.value("uid", "") + "/" + digest);
