@@ -31,9 +31,16 @@ std::shared_ptr<Database> Database::instance() {
   std::lock_guard lock(gInstanceMutex);
   if (!gInstance) {
     auto root = platform::fs::dataDir() / "docdb";
-    auto backend = EmbeddedBackend::open(root / "backend");
+    std::shared_ptr<Database> db;
+    try {
+      auto backend = EmbeddedBackend::open(root / "backend");
+      db = open(Options{root / "cache", backend});
+    } catch (const DocdbError& e) {
+      // Where the data is, so the user can save or mend it.
+      throw DocdbError(e.code(), e.status().message() + " (the data folder is " + root.string() + ")");
+    }
     // Never destroyed: closed at exit, before the libraries' own teardown.
-    gInstance = new std::shared_ptr<Database>(open(Options{root / "cache", backend}));
+    gInstance = new std::shared_ptr<Database>(std::move(db));
     std::atexit([] {
       std::lock_guard l(gInstanceMutex);
       if (gInstance) (*gInstance)->close();
@@ -75,6 +82,7 @@ void Database::waitForPendingWrites(Completion completion, Executor executor) {
 }
 
 size_t Database::pendingWriteCount() const { return client_->pendingWriteCount(); }
+Status Database::writeStatus() const { return client_->writeStatus(); }
 
 void Database::close() { client_->close(); }
 

@@ -46,12 +46,18 @@ class Database {
   DocumentReference document(std::string_view path);
   WriteBatch batch();
 
-  // Receives every write the backend refused (after its rollback). By default
-  // the refusal is logged to standard error.
+  // Receives every write the backend refused, or the cache could not store
+  // (after its rollback). By default it is logged to standard error.
   void setWriteRejectionHandler(std::function<void(const Status&)> handler);
   // Runs once every write made before the call was accepted or refused.
   void waitForPendingWrites(Completion completion, Executor executor = {});
   size_t pendingWriteCount() const;
+  // Why pending writes do not get through, or ok: the backend fails them
+  // (ResourceExhausted: its disk is full; they stay pending and are retried),
+  // the cache cannot store (ResourceExhausted: the disk is full; no write is
+  // taken until the database is opened again), or the cache was found at
+  // open to have lost pending writes (DataLoss). Being offline is no failure.
+  Status writeStatus() const;
   // Stops the client; later calls fail with Cancelled. The destructor closes too.
   void close();
 

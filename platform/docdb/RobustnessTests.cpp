@@ -8,12 +8,16 @@
 
 #include <cstdio>
 #include <fstream>
+#include <future>
+#include <map>
 #include <set>
 
 #include <leveldb/db.h>
 
 #include "platform/docdb/DocdbError.h"
+#include "platform/docdb/internal/DocumentStore.h"
 #include "platform/docdb/tests/DocdbTestSupport.h"
+#include "platform/docdb/tests/FullDiskEnv.h"
 #include "testsupport/TestSupport.h"
 
 using namespace platform::docdb;
@@ -120,52 +124,85 @@ TEST(RobustnessTest, ACacheQueryReadsDocumentsInterleavedOverManyRecords) {
   }
 }
 
-TEST(RobustnessTest, KilledDuringAStreamOfWritesLosesNoAcknowledgedWrite) {
-  auto root = tavrine::test::makeTempDir("kill");
+// Runs the kill helper until it printed `word` N for `enough` documents, kills
+// it, and returns every N it printed.
+std::set<int> killedWhileWriting(const std::filesystem::path& root, const char* word, size_t enough,
+                                 bool offline) {
   int out[2];
-  ASSERT_EQ(pipe(out), 0);
+  EXPECT_EQ(pipe(out), 0);
   pid_t pid = fork();
-  ASSERT_GE(pid, 0);
   if (pid == 0) {
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);
     std::string cache = (root / "cache").string(), backend = (root / "backend").string();
-    execl(DOCDB_KILL_HELPER, DOCDB_KILL_HELPER, cache.c_str(), backend.c_str(), "100000", (char*)nullptr);
+    execl(DOCDB_KILL_HELPER, DOCDB_KILL_HELPER, cache.c_str(), backend.c_str(), "100000",
+          offline ? "offline" : (char*)nullptr, (char*)nullptr);
     _exit(127);
   }
   close(out[1]);
   FILE* in = fdopen(out[0], "r");
-  std::set<int> acked;
+  std::set<int> printed;
+  std::string format = std::string(word) + " %d";
   char line[64];
-  while (acked.size() < 300 && std::fgets(line, sizeof line, in)) {
+  while (printed.size() < enough && std::fgets(line, sizeof line, in)) {
     int n;
-    if (std::sscanf(line, "acked %d", &n) == 1) acked.insert(n);
+    if (std::sscanf(line, format.c_str(), &n) == 1) printed.insert(n);
   }
   kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
-  // Completions already written to the pipe count too.
+  // Lines already written to the pipe count too.
   while (std::fgets(line, sizeof line, in)) {
     int n;
-    if (std::sscanf(line, "acked %d", &n) == 1) acked.insert(n);
+    if (std::sscanf(line, format.c_str(), &n) == 1) printed.insert(n);
   }
   std::fclose(in);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  ASSERT_GE(acked.size(), 300u);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_GE(printed.size(), enough);
+  return printed;
+}
 
+// What the kill helper wrote as document n.
+void expectWritten(const std::map<std::string, DocumentSnapshot>& docs, int n, const char* where) {
+  auto it = docs.find("key " + std::to_string(n));
+  ASSERT_TRUE(it != docs.end()) << "lost write " << n << " in the " << where;
+  EXPECT_EQ(it->second.data().at("i"), Value(n)) << where;
+  EXPECT_EQ(it->second.data().at("payload"), Value(std::string(1000, char('a' + n % 26)))) << where;
+}
+
+std::map<std::string, DocumentSnapshot> byId(const QuerySnapshot& s) {
+  std::map<std::string, DocumentSnapshot> m;
+  for (auto& d : s.documents) m.emplace(d.documentID(), d);
+  return m;
+}
+
+TEST(RobustnessTest, KilledDuringAStreamOfWritesLosesNoAcknowledgedWrite) {
+  auto root = tavrine::test::makeTempDir("kill");
+  std::set<int> acked = killedWhileWriting(root, "acked", 300, false);
   auto backend = EmbeddedBackend::open(root / "backend");
   auto db = Database::open({root / "cache", backend});
   auto keys = db->collection("projects/p1/translationKeys");
-  auto cached = getDocs(keys, Source::Cache);
-  auto server = getDocs(keys, Source::Server);
-  std::set<std::string> onServer;
-  for (auto& d : server.documents) onServer.insert(d.documentID());
-  for (int n : acked) EXPECT_TRUE(onServer.count("key " + std::to_string(n))) << "lost acknowledged write " << n;
-  EXPECT_GE(cached.count(), acked.size());
+  auto cached = byId(getDocs(keys, Source::Cache));
+  auto server = byId(getDocs(keys, Source::Server));
+  for (int n : acked) {
+    expectWritten(server, n, "backend");
+    expectWritten(cached, n, "cache");
+  }
   // What was queued but not yet sent goes out now.
   waitForPendingWrites(*db);
-  EXPECT_GE(getDocs(keys, Source::Server).count(), cached.count());
+  EXPECT_GE(getDocs(keys, Source::Server).count(), cached.size());
+}
+
+TEST(RobustnessTest, AWriteIsStoredLocallyBeforeTheCallReturns) {
+  auto root = tavrine::test::makeTempDir("kill-offline");
+  std::set<int> returned = killedWhileWriting(root, "returned", 500, true);
+  auto backend = EmbeddedBackend::open(root / "backend");
+  backend->setOffline(true);
+  auto db = Database::open({root / "cache", backend});
+  auto cached = byId(getDocs(db->collection("projects/p1/translationKeys"), Source::Cache));
+  for (int n : returned) expectWritten(cached, n, "cache");
+  EXPECT_TRUE(db->writeStatus().ok()) << db->writeStatus().toString();
 }
 
 TEST(RobustnessTest, ACorruptStoreIsReportedAtOpen) {
@@ -194,6 +231,31 @@ TEST(RobustnessTest, ACorruptStoreIsReportedAtOpen) {
     else
       expectDataLoss([&] { Database::open({copy, EmbeddedBackend::open(root / "backend2")}); }, store);
   }
+  // Data files without the CURRENT file naming them: refused, and nothing in
+  // the folder changes (opened afresh, leveldb would delete the tables).
+  for (const char* store : {"cache", "backend"}) {
+    auto copy = root / (std::string(store) + "-no-current");
+    std::filesystem::copy(root / store, copy);
+    std::filesystem::remove(copy / "CURRENT");
+    auto files = [&] {
+      std::map<std::string, std::string> contents;
+      for (auto& e : std::filesystem::directory_iterator(copy))
+        if (e.path().filename() != "LOCK") contents[e.path().filename().string()] = tavrine::test::readFile(e.path());
+      return contents;
+    };
+    auto before = files();
+    try {
+      if (std::string(store) == "backend")
+        EmbeddedBackend::open(copy);
+      else
+        Database::open({copy, EmbeddedBackend::open(root / "backend3")});
+      ADD_FAILURE() << "opened " << store << " without CURRENT";
+    } catch (const DocdbError& e) {
+      EXPECT_EQ(e.code(), ErrorCode::DataLoss) << e.what();
+      EXPECT_NE(std::string(e.what()).find("no CURRENT"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(files(), before) << store;
+  }
   // A store of the wrong kind.
   try {
     EmbeddedBackend::open(root / "cache");
@@ -205,6 +267,196 @@ TEST(RobustnessTest, ACorruptStoreIsReportedAtOpen) {
   auto backend = EmbeddedBackend::open(root / "backend");
   auto db = Database::open({root / "cache", backend});
   EXPECT_TRUE(getDoc(db->document("a/b"), Source::Server).exists());
+}
+
+// The state a kill leaves between the backend storing batches and the cache
+// storing their acknowledgement: the backend applied them, the cache still
+// has them pending. Sent again, they change nothing and nothing is refused.
+TEST(RobustnessTest, BatchesSentAgainAfterARestartAreNotAppliedTwice) {
+  auto root = tavrine::test::makeTempDir("resend");
+  auto backend = EmbeddedBackend::open(root / "backend");
+  {
+    auto db = Database::open({root / "cache", backend});
+    ASSERT_TRUE(waitFor([&](Completion c) { db->document("c/k").setData({{"n", 0}}, c); }).ok());
+  }
+  backend->setOffline(true);
+  {
+    auto db = Database::open({root / "cache", backend});
+    db->document("c/k").updateData({{"n", 1}});
+    db->document("c/k").deleteDocument();
+    db->document("c/j").setData({{"by", "first"}});
+  }
+  std::filesystem::copy(root / "cache", root / "pending", std::filesystem::copy_options::recursive);
+  backend->setOffline(false);
+  {
+    auto db = Database::open({root / "cache", backend});
+    waitForPendingWrites(*db);
+  }
+  // Another member writes after them.
+  {
+    auto other = Database::open({root / "other", backend});
+    ASSERT_TRUE(waitFor([&](Completion c) { other->document("c/j").setData({{"by", "second"}}, c); }).ok());
+  }
+  std::filesystem::remove_all(root / "cache");
+  std::filesystem::rename(root / "pending", root / "cache");
+  auto db = Database::open({root / "cache", backend});
+  std::vector<Status> refused;
+  db->setWriteRejectionHandler([&](const Status& s) { refused.push_back(s); });
+  EXPECT_EQ(db->pendingWriteCount(), 3u);
+  waitForPendingWrites(*db);
+  EXPECT_TRUE(refused.empty()) << refused[0].toString();
+  for (Source source : {Source::Server, Source::Cache}) {
+    EXPECT_FALSE(getDoc(db->document("c/k"), source).exists());
+    EXPECT_EQ(getDoc(db->document("c/j"), source).data().at("by"), Value("second"));
+  }
+}
+
+// Stores opened in its scope write through `env`.
+struct StoresOn {
+  explicit StoresOn(leveldb::Env* env) { platform::docdb::internal::DocumentStore::setEnvForTests(env); }
+  ~StoresOn() { platform::docdb::internal::DocumentStore::setEnvForTests(nullptr); }
+};
+
+TEST(RobustnessTest, AFullDiskUnderTheCacheFailsTheWriteAndLosesNothingStored) {
+  auto root = tavrine::test::makeTempDir("full-cache");
+  auto backend = EmbeddedBackend::open(root / "backend");
+  FullDiskEnv env;
+  auto openCache = [&] {
+    StoresOn on(&env);
+    return Database::open({root / "cache", backend});
+  };
+  auto db = openCache();
+  ASSERT_TRUE(waitFor([&](Completion c) { db->document("a/kept").setData({{"x", 1}}, c); }).ok());
+  Recorder<QuerySnapshot> seen;
+  auto listener = db->collection("a").addSnapshotListener(seen.callback());
+  env.full = true;
+  Status s = waitFor([&](Completion c) { db->document("a/lost").setData({{"x", 2}}, c); });
+  EXPECT_EQ(s.code(), ErrorCode::ResourceExhausted) << s.toString();
+  EXPECT_NE(s.message().find("disk is full"), std::string::npos) << s.message();
+  EXPECT_FALSE(getDoc(db->document("a/lost")).exists());
+  seen.waitUntil([](const QuerySnapshot& q) { return q.count() == 1; });
+  // No more writes until it is opened again, also once there is space.
+  env.full = false;
+  EXPECT_EQ(waitFor([&](Completion c) { db->document("a/later").setData({{"x", 3}}, c); }).code(),
+            ErrorCode::ResourceExhausted);
+  EXPECT_EQ(db->writeStatus().code(), ErrorCode::ResourceExhausted);
+  listener.remove();
+  db.reset();
+
+  // An acknowledgement the cache cannot store: the write stays pending and
+  // is sent again at the next open, not completed without its documents.
+  db = openCache();
+  EXPECT_TRUE(getDoc(db->document("a/kept")).exists());
+  backend->setDelayAcknowledgements(true);
+  auto done = std::make_shared<std::promise<Status>>();
+  db->document("a/acked").setData({{"x", 4}}, [done](const Status& st) { done->set_value(st); });
+  env.full = true;
+  backend->setDelayAcknowledgements(false);
+  EXPECT_TRUE(eventually([&] { return db->writeStatus().code() == ErrorCode::ResourceExhausted; }));
+  auto completion = done->get_future();
+  EXPECT_EQ(completion.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  EXPECT_EQ(db->pendingWriteCount(), 1u);
+  EXPECT_EQ(getDoc(db->document("a/acked")).data().at("x"), Value(4));
+  db.reset();
+  EXPECT_EQ(completion.get().code(), ErrorCode::Cancelled);
+  env.full = false;
+  db = openCache();
+  waitForPendingWrites(*db);
+  EXPECT_TRUE(db->writeStatus().ok()) << db->writeStatus().toString();
+  for (Source source : {Source::Cache, Source::Server}) {
+    EXPECT_EQ(getDoc(db->document("a/acked"), source).data().at("x"), Value(4));
+    EXPECT_EQ(getDoc(db->document("a/kept"), source).data().at("x"), Value(1));
+    EXPECT_FALSE(getDoc(db->document("a/lost"), source).exists());
+  }
+}
+
+TEST(RobustnessTest, AFullDiskUnderTheBackendLeavesWritesPendingWithAClearError) {
+  auto root = tavrine::test::makeTempDir("full-backend");
+  FullDiskEnv env;
+  std::shared_ptr<EmbeddedBackend> backend;
+  {
+    StoresOn on(&env);
+    backend = EmbeddedBackend::open(root / "backend");
+  }
+  auto db = Database::open({root / "cache", backend});
+  env.full = true;
+  auto done = std::make_shared<std::promise<Status>>();
+  db->document("a/b").setData({{"x", 1}}, [done](const Status& st) { done->set_value(st); });
+  EXPECT_TRUE(eventually([&] { return db->writeStatus().code() == ErrorCode::ResourceExhausted; }))
+      << db->writeStatus().toString();
+  EXPECT_NE(db->writeStatus().message().find("backend"), std::string::npos) << db->writeStatus().message();
+  EXPECT_EQ(done->get_future().wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  EXPECT_EQ(db->pendingWriteCount(), 1u);
+  db.reset();
+  backend.reset();
+  env.full = false;
+  backend = EmbeddedBackend::open(root / "backend");
+  db = Database::open({root / "cache", backend});
+  waitForPendingWrites(*db);
+  EXPECT_EQ(getDoc(db->document("a/b"), Source::Server).data().at("x"), Value(1));
+}
+
+// Pending records of a closed cache, by key.
+std::map<std::string, std::string> pendingRecords(const std::filesystem::path& cache) {
+  leveldb::DB* raw = nullptr;
+  EXPECT_TRUE(leveldb::DB::Open(leveldb::Options(), cache.string(), &raw).ok());
+  std::unique_ptr<leveldb::DB> db(raw);
+  std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
+  std::map<std::string, std::string> out;
+  for (it->Seek("m"); it->Valid() && it->key().starts_with("m"); it->Next())
+    out.emplace(it->key().ToString(), it->value().ToString());
+  return out;
+}
+
+TEST(RobustnessTest, ADamagedPendingWriteIsReportedNotSent) {
+  auto root = tavrine::test::makeTempDir("damaged");
+  auto backend = EmbeddedBackend::open(root / "backend");
+  backend->setOffline(true);
+  {
+    auto db = Database::open({root / "cache", backend});
+    db->document("notes/n").setData({{"text", "hello world"}});
+  }
+  backend->setOffline(false);
+  auto records = pendingRecords(root / "cache");
+  ASSERT_EQ(records.size(), 1u);
+  auto [key, record] = *records.begin();
+  size_t at = record.find("world");
+  ASSERT_NE(at, std::string::npos);
+  record[at] = 'W';  // still well-formed, only altered
+  {
+    leveldb::DB* raw = nullptr;
+    ASSERT_TRUE(leveldb::DB::Open(leveldb::Options(), (root / "cache").string(), &raw).ok());
+    ASSERT_TRUE(raw->Put(leveldb::WriteOptions(), key, record).ok());
+    delete raw;
+  }
+  try {
+    auto db = Database::open({root / "cache", backend});
+    waitForPendingWrites(*db);
+    ADD_FAILURE() << "opened, and sent \"" << getDoc(db->document("notes/n"), Source::Server).data().at("text").stringValue()
+                  << "\"";
+  } catch (const DocdbError& e) {
+    EXPECT_EQ(e.code(), ErrorCode::DataLoss);
+    EXPECT_NE(std::string(e.what()).find("damaged"), std::string::npos) << e.what();
+  }
+}
+
+TEST(RobustnessTest, ALogCutShortThatDroppedPendingWritesIsReported) {
+  auto root = tavrine::test::makeTempDir("cut");
+  auto backend = EmbeddedBackend::open(root / "backend");
+  backend->setOffline(true);
+  {
+    auto db = Database::open({root / "cache", backend});
+    for (int i = 0; i < 5; ++i) db->document("notes/n" + std::to_string(i)).setData({{"text", std::string(4000, 'x')}});
+  }
+  std::filesystem::path log;
+  for (auto& e : std::filesystem::directory_iterator(root / "cache"))
+    if (e.path().extension() == ".log") log = e.path();
+  ASSERT_FALSE(log.empty());
+  std::filesystem::resize_file(log, std::filesystem::file_size(log) - 1000);
+  auto db = Database::open({root / "cache", backend});
+  EXPECT_EQ(db->pendingWriteCount(), 4u);
+  EXPECT_EQ(db->writeStatus().code(), ErrorCode::DataLoss);
+  EXPECT_NE(db->writeStatus().message().find("lost pending writes"), std::string::npos) << db->writeStatus().message();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ const char* errorCodeName(ErrorCode code) {
     case ErrorCode::Unavailable: return "Unavailable";
     case ErrorCode::FailedPrecondition: return "FailedPrecondition";
     case ErrorCode::DataLoss: return "DataLoss";
+    case ErrorCode::ResourceExhausted: return "ResourceExhausted";
     case ErrorCode::Cancelled: return "Cancelled";
     case ErrorCode::Internal: return "Internal";
   }

@@ -13,7 +13,8 @@ enum class ErrorCode {
   PermissionDenied,    // the backend refused the write
   Unavailable,         // backend not reachable (offline)
   FailedPrecondition,  // e.g. settings changed after first use
-  DataLoss,            // a store on disk is corrupt
+  DataLoss,            // a store on disk is corrupt, or writes in it were lost
+  ResourceExhausted,   // a disk is full: the write was not stored
   Cancelled,           // the client was closed
   Internal,
 };

@@ -18,6 +18,15 @@ namespace platform::docdb::internal {
 
 static const char* const kVersionKey = "!version";
 
+// Per client: the highest batch id applied or refused, written with it; and
+// each refusal, so a batch sent again gets the answer it got the first time.
+static std::string appliedKey(std::string_view clientId) { return "s" + std::string(clientId); }
+static std::string refusalKey(std::string_view clientId, int64_t batchId) {
+  std::string k = "x" + std::string(clientId) + '\0';
+  for (int i = 7; i >= 0; --i) k += char((uint64_t(batchId) >> (i * 8)) & 0xff);
+  return k;
+}
+
 namespace {
 struct Watcher {
   std::string clientId;
@@ -114,6 +123,7 @@ class BackendServer::Service final
   struct Batch {
     grpc::Status unreadable;  // not ok: refused with this, nothing else is set
     std::string_view clientId;
+    int64_t batchId = 0;  // with the client id, names the batch across resends; 0: unnamed
     std::vector<RawWrite> writes;
     std::vector<std::string> keys;  // of each write's document
     std::vector<char> plain;        // each set or merge: no sentinel, no empty name
@@ -158,6 +168,7 @@ class BackendServer::Service final
       b.unreadable = grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "unreadable commit");
       return;
     }
+    b.batchId = batchId;
     b.keys.reserve(b.writes.size());
     b.plain.resize(b.writes.size(), 0);
     std::vector<std::string_view> segments;
@@ -209,6 +220,10 @@ class BackendServer::Service final
       status = grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "writes are refused by the backend");
     } else if (!prepared.unreadable.ok()) {
       status = prepared.unreadable;
+    } else if (prepared.batchId > 0 && prepared.batchId <= applied(prepared.clientId)) {
+      // Sent again (the answer was lost, or the client stopped before it
+      // stored it): answered, not applied twice.
+      status = answerAgain(prepared, &response);
     } else {
       // Kept between commits (under mu_): a fresh one of a batch's size costs
       // more in page faults than the copying itself.
@@ -219,10 +234,14 @@ class BackendServer::Service final
       if (status.ok()) {
         try {
           batch.Put(kVersionKey, std::to_string(version_ + 1));
+          if (prepared.batchId > 0) batch.Put(appliedKey(prepared.clientId), std::to_string(prepared.batchId));
           store_->write(batch);
+          if (prepared.batchId > 0) applied_[std::string(prepared.clientId)] = prepared.batchId;
         } catch (const DocdbError& e) {
           status = toGrpc(e.status());
         }
+      } else if (isRefusal(status) && prepared.batchId > 0) {
+        status = storeRefusal(prepared, status);
       }
       if (batch.ApproximateSize() > (16 << 20)) batch = leveldb::WriteBatch();
       if (stored_.capacity() > (1 << 20)) std::string().swap(stored_);
@@ -241,6 +260,68 @@ class BackendServer::Service final
       appendLengthField(outcome, 2, status.error_message());
     } else {
       appendLengthField(outcome, 3, response);
+    }
+  }
+
+  // The highest batch of the client applied or refused.
+  int64_t applied(std::string_view clientId) {
+    auto it = applied_.find(std::string(clientId));
+    if (it != applied_.end()) return it->second;
+    std::string v;
+    int64_t id = 0;
+    if (store_->get(appliedKey(clientId), &v)) id = std::stoll(v);
+    applied_.emplace(std::string(clientId), id);
+    return id;
+  }
+
+  grpc::Status storeRefusal(const Batch& prepared, const grpc::Status& refusal) {
+    std::string record;
+    appendVarintField(record, 1, uint64_t(int64_t(refusal.error_code())));
+    appendLengthField(record, 2, refusal.error_message());
+    leveldb::WriteBatch b;
+    b.Put(appliedKey(prepared.clientId), std::to_string(prepared.batchId));
+    b.Put(refusalKey(prepared.clientId, prepared.batchId), record);
+    try {
+      store_->write(b);
+    } catch (const DocdbError& e) {
+      return toGrpc(e.status());
+    }
+    applied_[std::string(prepared.clientId)] = prepared.batchId;
+    return refusal;
+  }
+
+  // The answer to a batch applied before: its refusal again, or the
+  // documents it wrote as they are now.
+  grpc::Status answerAgain(const Batch& prepared, std::string* answer) {
+    try {
+      std::string refusal;
+      if (store_->get(refusalKey(prepared.clientId, prepared.batchId), &refusal)) {
+        wire::CommitOutcome o;
+        if (!o.ParseFromString(refusal)) return grpc::Status(grpc::StatusCode::DATA_LOSS, "unreadable refusal");
+        return grpc::Status(grpc::StatusCode(o.code()), o.message());
+      }
+      wire::Timestamp time;
+      encodeTimestamp(clock_ ? clock_() : Timestamp::now(), &time);
+      std::string& out = *answer;
+      appendLengthField(out, 1, time.SerializeAsString());
+      appendVarintField(out, 2, uint64_t(version_));
+      std::unordered_map<std::string_view, size_t> last;  // each document's last write
+      for (size_t n = 0; n < prepared.writes.size(); ++n) last[prepared.keys[n]] = n;
+      std::string result, stored;
+      for (size_t n = 0; n < prepared.writes.size(); ++n) {
+        if (last[prepared.keys[n]] != n) continue;
+        result.clear();
+        appendLengthField(result, 1, prepared.writes[n].path);
+        if (store_->get(prepared.keys[n], &stored)) {
+          appendVarintField(result, 2, 1);
+          appendLengthField(result, 3, stored);
+        }
+        if (n != 0) appendVarintField(result, 5, uint64_t(n));
+        appendLengthField(out, 3, result);
+      }
+      return grpc::Status::OK;
+    } catch (const DocdbError& e) {
+      return toGrpc(e.status());
     }
   }
 
@@ -442,6 +523,8 @@ class BackendServer::Service final
     grpc::StatusCode c = grpc::StatusCode::INTERNAL;
     if (s.code() == ErrorCode::InvalidArgument) c = grpc::StatusCode::INVALID_ARGUMENT;
     if (s.code() == ErrorCode::DataLoss) c = grpc::StatusCode::DATA_LOSS;
+    if (s.code() == ErrorCode::ResourceExhausted)
+      return grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED, "the backend cannot store writes: " + s.message());
     return grpc::Status(c, s.message());
   }
 
@@ -456,6 +539,7 @@ class BackendServer::Service final
   bool delay_ = false;
   bool stopping_ = false;
   std::function<Timestamp()> clock_;
+  std::map<std::string, int64_t> applied_;  // what appliedKey holds, as read
   std::list<Watcher> watchers_;
   SerialQueue committer_;  // last: its thread uses the members above
 };

@@ -3,7 +3,11 @@
 #include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/grpcpp.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <random>
 #include <set>
@@ -12,6 +16,7 @@
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/EmbeddedBackend.h"
 #include "platform/docdb/internal/BackendServer.h"
+#include "platform/docdb/internal/Checksum.h"
 #include "platform/docdb/internal/Codec.h"
 #include "platform/docdb/internal/DocumentStore.h"
 #include "platform/docdb/internal/WireFormat.h"
@@ -39,6 +44,27 @@ std::string idKey(char prefix, int64_t id) {
 // documents point at its writes' fields, which its marker then says.
 std::string batchKey(int64_t id) { return idKey('m', id); }
 std::string keptKey(int64_t id) { return idKey('a', id); }
+// A pending record's checksum (crc32c, four bytes), written with it.
+std::string sumKey(int64_t id) { return idKey('c', id); }
+// The id the backend knows this cache's batches by, kept across restarts.
+const char* const kClientKey = "!client";
+// The highest batch id acknowledged, so ids are never used twice.
+const char* const kLastBatchKey = "!batch";
+// A file beside the store holding the highest batch id stored.
+const char* const kMarkFile = "STORED-BATCH";
+
+std::string sumBytes(uint32_t sum) {
+  std::string b(4, '\0');
+  for (int i = 0; i < 4; ++i) b[size_t(i)] = char((sum >> (8 * i)) & 0xff);
+  return b;
+}
+int64_t parseId(const std::string& text) {
+  try {
+    return std::stoll(text);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
 int64_t idOfKey(std::string_view key) {
   uint64_t id = 0;
   for (size_t i = 1; i < key.size() && i <= 8; ++i) id = (id << 8) | uint8_t(key[i]);
@@ -65,6 +91,7 @@ bool isTransient(const grpc::Status& s) {
 Status fromGrpc(const grpc::Status& s) {
   ErrorCode c = ErrorCode::Internal;
   switch (s.error_code()) {
+    case grpc::StatusCode::RESOURCE_EXHAUSTED: c = ErrorCode::ResourceExhausted; break;
     case grpc::StatusCode::OK: return {};
     case grpc::StatusCode::INVALID_ARGUMENT: c = ErrorCode::InvalidArgument; break;
     case grpc::StatusCode::NOT_FOUND: c = ErrorCode::NotFound; break;
@@ -126,30 +153,48 @@ std::shared_ptr<Client> Client::create(const std::filesystem::path& cacheFolder,
 }
 
 Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<EmbeddedBackend> backend)
-    : folder_(cacheFolder), backend_(std::move(backend)), rpc_(std::make_unique<Rpc>()), clientId_(randomId()) {
+    : folder_(cacheFolder), backend_(std::move(backend)), rpc_(std::make_unique<Rpc>()) {
   if (!backend_) throw DocdbError(ErrorCode::InvalidArgument, "a database needs a backend");
   cache_ = DocumentStore::open(cacheFolder, "cache");
-  // Pending writes of an earlier run are sent again, in order. Kept records
-  // no cached document points at any more are dropped.
+  leveldb::WriteBatch opening;
+  // Batches sent again after a restart go under the id they were first sent
+  // with, so the backend knows them and applies none twice.
+  if (!cache_->get(kClientKey, &clientId_)) {
+    clientId_ = randomId();
+    opening.Put(kClientKey, clientId_);
+  }
+  std::string text;
+  int64_t highest = cache_->get(kLastBatchKey, &text) ? parseId(text) : 0;
+  std::map<int64_t, std::string> sums;
+  cache_->scan("c", [&](std::string_view key, std::string_view v) { sums.emplace(idOfKey(key), std::string(v)); });
+  // Pending writes of an earlier run are sent again, in order, as stored.
+  // Kept records no cached document points at any more are dropped.
   std::set<int64_t> kept;
   cache_->scan("a", [&](std::string_view key, std::string_view) { kept.insert(idOfKey(key)); });
-  leveldb::WriteBatch unused;
   bool bad = false;
+  int64_t damaged = 0;
   cache_->scan("m", [&](std::string_view key, std::string_view v) {
     std::string_view oldClient;
     int64_t id;
     std::vector<RawWrite> raw;
     auto writes = std::make_shared<std::vector<Write>>();
-    if (kept.count(idOfKey(key))) {
+    int64_t keyId = idOfKey(key);
+    highest = std::max(highest, keyId);
+    if (kept.count(keyId)) {
       if (!parseCommitRecord(v, &oldClient, &id, &raw)) {
         bad = true;
         return;
       }
-      nextBatchId_ = std::max(nextBatchId_, id + 1);
       if (!pointedAt(id, raw)) {
-        unused.Delete(leveldb::Slice(key.data(), key.size()));
-        unused.Delete(keptKey(id));
+        opening.Delete(leveldb::Slice(key.data(), key.size()));
+        opening.Delete(keptKey(id));
       }
+      return;
+    }
+    // Records of older caches have no checksum.
+    auto sum = sums.find(keyId);
+    if (sum != sums.end() && sum->second != sumBytes(crc32c(v))) {
+      if (!damaged) damaged = keyId;
       return;
     }
     try {
@@ -159,22 +204,55 @@ Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<Embedde
       bad = true;
       return;
     }
-    // Sent under this run's client id.
-    auto record = std::make_shared<const std::string>(encodeCommitRecord(clientId_, id, *writes));
-    nextBatchId_ = std::max(nextBatchId_, id + 1);
-    pending_.push_back(PendingBatch{id, std::move(writes), {}, std::move(record)});
+    pending_.push_back(PendingBatch{keyId, std::move(writes), std::make_shared<const std::string>(v)});
   });
+  if (damaged)
+    throw DocdbError(ErrorCode::DataLoss, "pending write " + std::to_string(damaged) + " in the cache at " +
+                                              cacheFolder.string() +
+                                              " is damaged (its checksum does not match); nothing was sent "
+                                              "and the cache was left as it is");
   if (bad) throw DocdbError(ErrorCode::DataLoss, "unreadable pending write in the cache at " + cacheFolder.string());
-  cache_->write(unused);
-  storedAtOpen_ = nextBatchId_ - 1;
+  // leveldb drops a log's torn or missing tail without a word; the mark
+  // says what was stored.
+  std::filesystem::path markPath = cacheFolder / kMarkFile;
+  markFd_ = ::open(markPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (markFd_ < 0) throw DocdbError(ErrorCode::Internal, "cannot open " + markPath.string());
+  char buf[32] = {};
+  ssize_t n = ::pread(markFd_, buf, sizeof buf - 1, 0);
+  marked_ = n > 0 ? parseId(std::string(buf, size_t(n))) : 0;
+  if (marked_ > highest) {
+    localFailure_ = Status(ErrorCode::DataLoss,
+                           "the local cache at " + cacheFolder.string() +
+                               " lost pending writes: its log was cut short, and up to " +
+                               std::to_string(marked_ - highest) +
+                               " batches of writes stored last were never sent and are gone");
+    std::cerr << "docdb: " << localFailure_.message() << "\n";
+  }
+  nextBatchId_ = std::max(highest, marked_) + 1;
+  cache_->write(opening);
   rpc_->channel = backend_->server().channel();
   rpc_->stub = wire::DocumentService::NewStub(rpc_->channel);
   rpc_->generic = std::make_unique<grpc::GenericStub>(rpc_->channel);
-  commitBatch_ = std::make_unique<leveldb::WriteBatch>();
   ackBatch_ = std::make_unique<leveldb::WriteBatch>();
   callbacks_ = std::make_unique<SerialQueue>("docdb.callbacks");
   remote_ = std::make_unique<SerialQueue>("docdb.remote");
   acks_ = std::make_unique<SerialQueue>("docdb.acks");
+}
+
+void Client::markStored(int64_t id) {
+  std::lock_guard lock(markMu_);
+  if (id <= marked_) return;
+  marked_ = id;
+  // Fixed width, so a shorter number leaves no digits of a longer one.
+  char buf[24];
+  int n = std::snprintf(buf, sizeof buf, "%020lld\n", static_cast<long long>(id));
+  if (markFd_ >= 0 && ::pwrite(markFd_, buf, size_t(n), 0) != n)
+    std::cerr << "docdb: cannot note the stored batch in " << (folder_ / kMarkFile).string() << "\n";
+}
+
+Client::~Client() {
+  close();
+  if (markFd_ >= 0) ::close(markFd_);
 }
 
 void Client::start() {
@@ -182,13 +260,13 @@ void Client::start() {
   watcher_ = std::thread([this] { watchLoop(); });
 }
 
-Client::~Client() { close(); }
-
 void Client::close() {
   {
-    std::lock_guard lock(mu_);
+    std::unique_lock lock(mu_);
     if (closed_ || stopping_) return;
     stopping_ = true;
+    // Commits storing their records finish first.
+    cv_.wait(lock, [&] { return storing_ == 0; });
   }
   cv_.notify_all();
   {
@@ -340,6 +418,11 @@ void Client::setRejectionHandler(std::function<void(const Status&)> handler) {
 size_t Client::pendingWriteCount() {
   std::lock_guard lock(mu_);
   return pending_.size();
+}
+
+Status Client::writeStatus() {
+  std::lock_guard lock(mu_);
+  return localFailure_.ok() ? sendFailure_ : localFailure_;
 }
 
 // ---- local view ----
@@ -655,36 +738,65 @@ void Client::commit(std::vector<Write> writes, Completion completion, Executor e
                     std::string encoded) {
   if (!validated)
     for (auto& w : writes) validateWrite(w);
-  // Committers take turns, so batches are queued in id order, while
-  // encoding happens outside the state lock.
-  std::unique_lock order(commitMu_);
   Outbox out;
   int64_t id = 0;
+  auto batch = std::make_shared<const std::vector<Write>>(std::move(writes));
   {
     std::lock_guard lock(mu_);
     if (closed_ || stopping_) {
       if (completion) out.emplace_back(resolve(std::move(executor)), [completion] { completion(closedStatus()); });
     } else {
+      // Queued in id order; stored below, outside the lock.
       id = nextBatchId_++;
+      ++storing_;
+      pending_.push_back(PendingBatch{id, batch, nullptr});
+      if (completion) completions_[id] = Callback{std::move(completion), resolve(std::move(executor))};
+      recompute(*batch, out);
     }
   }
   if (id == 0) {
-    order.unlock();
     flush(out);
     return;
   }
-  // The writer thread makes the record (what is stored and sent, byte for
-  // byte) of the writes a batch encoded as they were added, or encodes them,
-  // and stores it at once, before sending it.
-  auto batch = std::make_shared<const std::vector<Write>>(std::move(writes));
+  // The record (what is stored and sent, byte for byte) of the writes the
+  // batch encoded as they were added, stored before the call returns; leveldb
+  // writes the records of concurrent commits together.
+  if (encoded.empty())
+    encoded = encodeCommitRecord(clientId_, id, *batch);
+  else
+    finishCommitRecord(encoded, clientId_, id);
+  auto record = std::make_shared<const std::string>(std::move(encoded));
+  Status stored = storeRecord(id, *record);
+  std::function<void(const Status&)> handler;
   {
     std::lock_guard lock(mu_);
-    pending_.push_back(PendingBatch{id, batch, std::move(encoded), nullptr});
-    if (completion) completions_[id] = Callback{std::move(completion), resolve(std::move(executor))};
-    recompute(*batch, out);
+    // Still queued: nothing is sent or leaves the queue before it is stored.
+    auto at = std::lower_bound(pending_.begin(), pending_.end(), id,
+                               [](const PendingBatch& b, int64_t v) { return b.id < v; });
+    if (stored.ok()) {
+      at->record = std::move(record);
+    } else {
+      pending_.erase(at);
+      auto it = completions_.find(id);
+      if (it != completions_.end()) {
+        auto c = it->second.completion;
+        out.emplace_back(it->second.executor, [c, stored] { c(stored); });
+        completions_.erase(it);
+      }
+      localFailure_ = stored;
+      recompute(*batch, out);
+      settleWaiters(out);
+      handler = rejectionHandler_;
+    }
+    --storing_;
   }
-  order.unlock();
   cv_.notify_all();
+  if (!stored.ok()) {
+    if (handler)
+      handler(stored);
+    else
+      std::cerr << "docdb: a write could not be stored and was rolled back: " << stored.toString() << "\n";
+  }
   // Callbacks may write again (an inline executor runs them right here).
   flush(out);
 }
@@ -717,9 +829,7 @@ void Client::waitForPendingWrites(Completion completion, Executor executor) {
   flush(out);
 }
 
-// Stores new batches' records (in order, before they are sent, even when
-// offline or closing) and sends stored batches one at a time: the next send
-// goes out first, then batches are stored while it is at the backend. Acknowledgements are
+// Sends stored batches in order, one send at a time. Acknowledgements are
 // applied in order on their own queue.
 void Client::writerLoop() {
   struct InFlight {
@@ -736,8 +846,15 @@ void Client::writerLoop() {
   std::unique_ptr<InFlight> flight;
   int backoffMs = 5;
   std::unique_lock lock(mu_);
-  int64_t lastStored = storedAtOpen_;
   int64_t lastSent = 0;
+  // A failure other than being offline is said, not only retried.
+  auto noteSendFailure = [&](const grpc::Status& st) {
+    if (st.error_code() == grpc::StatusCode::UNAVAILABLE || st.error_code() == grpc::StatusCode::CANCELLED) return;
+    Status failure = fromGrpc(st);
+    if (sendFailure_.code() != failure.code())
+      std::cerr << "docdb: writes stay pending, the backend fails them: " << failure.toString() << "\n";
+    sendFailure_ = failure;
+  };
   auto retryAt = std::chrono::steady_clock::time_point::min();
   while (true) {
     if (flight && flight->done) {
@@ -754,9 +871,11 @@ void Client::writerLoop() {
                       outcomes.size() != flight->batches.size()))
         st = grpc::Status(grpc::StatusCode::INTERNAL, "unreadable answer to a commit");
       if (!st.ok() && isTransient(st)) {
+        noteSendFailure(st);
         retryAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(backoffMs);
         backoffMs = std::min(backoffMs * 2, 200);
       } else {
+        if (st.ok()) sendFailure_ = Status();
         backoffMs = 5;
         for (size_t i = 0; i < flight->batches.size(); ++i) {
           const PendingBatch& batch = flight->batches[i];
@@ -766,6 +885,7 @@ void Client::writerLoop() {
             grpc::Status one(grpc::StatusCode(outcomes[i].code), std::string(outcomes[i].message));
             if (!one.ok() && isTransient(one)) {
               // Not applied, nor any after it: sent again from here.
+              noteSendFailure(one);
               retryAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(backoffMs);
               break;
             }
@@ -781,81 +901,60 @@ void Client::writerLoop() {
       flight.reset();
       continue;
     }
-    auto now = std::chrono::steady_clock::now();
-    if (!flight && !stopping_ && lastSent < lastStored && now >= retryAt) {
-      auto next = std::upper_bound(pending_.begin(), pending_.end(), lastSent,
-                                   [](int64_t v, const PendingBatch& b) { return v < b.id; });
-      if (next != pending_.end()) {
-        flight = std::make_unique<InFlight>();
-        size_t bytes = 0;
-        for (auto it = next; it != pending_.end() && it->id <= lastStored; ++it) {
-          if (flight->batches.size() == kMaxBatchesPerSend ||
-              (!flight->batches.empty() && bytes + it->record->size() > kMaxBytesPerSend))
-            break;
-          bytes += it->record->size();
-          flight->batches.push_back(*it);
-        }
-        {
-          std::lock_guard c(ctxMu_);
-          commitCtx_ = &flight->ctx;
-        }
-        InFlight* f = flight.get();
-        lock.unlock();
-        sendCommit(f->ctx, f->batches, f->response.get(), [this, f](grpc::Status s) {
-          std::lock_guard l(mu_);
-          f->status = std::move(s);
-          f->done = true;
-          cv_.notify_all();
-        });
-        lock.lock();
-        continue;
+    // The stored batches after the last one sent; a batch still storing
+    // holds back those after it.
+    auto next = std::upper_bound(pending_.begin(), pending_.end(), lastSent,
+                                 [](int64_t v, const PendingBatch& b) { return v < b.id; });
+    bool sendable = next != pending_.end() && next->record;
+    if (!flight && !stopping_ && sendable && std::chrono::steady_clock::now() >= retryAt) {
+      flight = std::make_unique<InFlight>();
+      size_t bytes = 0;
+      for (auto it = next; it != pending_.end() && it->record; ++it) {
+        if (flight->batches.size() == kMaxBatchesPerSend ||
+            (!flight->batches.empty() && bytes + it->record->size() > kMaxBytesPerSend))
+          break;
+        bytes += it->record->size();
+        flight->batches.push_back(*it);
       }
-      lastSent = lastStored;  // acknowledged while retrying
-      continue;
-    }
-    // One at a time, so a finished send is followed up at once. Batches of
-    // an earlier run came with their records.
-    auto unstored = std::upper_bound(pending_.begin(), pending_.end(), lastStored,
-                                     [](int64_t v, const PendingBatch& b) { return v < b.id; });
-    if (unstored != pending_.end()) {
-      int64_t id = unstored->id;
-      auto writes = unstored->writes;
-      std::string encoded = std::move(unstored->encoded);
+      {
+        std::lock_guard c(ctxMu_);
+        commitCtx_ = &flight->ctx;
+      }
+      InFlight* f = flight.get();
       lock.unlock();
-      if (encoded.empty()) {
-        encoded = encodeCommitRecord(clientId_, id, *writes);
-      } else {
-        finishCommitRecord(encoded, clientId_, id);
-      }
-      auto record = std::make_shared<const std::string>(std::move(encoded));
-      storeRecord(id, *record);
+      sendCommit(f->ctx, f->batches, f->response.get(), [this, f](grpc::Status s) {
+        std::lock_guard l(mu_);
+        f->status = std::move(s);
+        f->done = true;
+        cv_.notify_all();
+      });
       lock.lock();
-      // Still queued: nothing leaves the queue before it was sent.
-      auto at = std::lower_bound(pending_.begin(), pending_.end(), id,
-                                 [](const PendingBatch& b, int64_t v) { return b.id < v; });
-      at->record = std::move(record);
-      lastStored = id;
       continue;
     }
     if (stopping_ && !flight) return;
-    if (!flight && !stopping_ && lastSent < lastStored)
+    if (!flight && !stopping_ && sendable)
       cv_.wait_until(lock, retryAt);
     else
       cv_.wait(lock);
   }
 }
 
-void Client::storeRecord(int64_t id, const std::string& record) {
-  leveldb::WriteBatch& b = *commitBatch_;
+Status Client::storeRecord(int64_t id, const std::string& record) {
+  // Reused by this thread: a fresh one of a batch's size costs more in page
+  // faults than the copying itself.
+  thread_local leveldb::WriteBatch b;
   b.Clear();
   b.Put(batchKey(id), record);
+  b.Put(sumKey(id), sumBytes(crc32c(record)));
+  Status result;
   try {
     cache_->write(b);
   } catch (const DocdbError& e) {
-    // Still sent: they are only not kept for a restart.
-    std::cerr << "docdb: cannot store pending writes: " << e.what() << "\n";
+    result = e.status();
   }
   trim(b);
+  if (result.ok()) markStored(id);
+  return result;
 }
 
 void Client::sendCommit(grpc::ClientContext& ctx, const std::vector<PendingBatch>& batches,
@@ -948,6 +1047,7 @@ void Client::acknowledge(PendingBatch batch, const std::string& answer, Status r
     std::lock_guard lock(mu_);
     if (closed_ || pending_.empty() || pending_.front().id != batch.id) return;
   }
+  Status stored;
   // Written without the state lock, so sending and reading go on meanwhile;
   // cacheMu_ keeps version checks and writes of backend answers in order.
   // Until the batch leaves the queue below, reads apply its writes over
@@ -962,18 +1062,31 @@ void Client::acknowledge(PendingBatch batch, const std::string& answer, Status r
         b.Put(p.key, p.value);
         keepRecord = keepRecord || p.pointsAtRecord;
       }
-    for (auto& p : puts) maxCachedVersion_ = std::max(maxCachedVersion_, p.version);
     if (keepRecord)
       b.Put(keptKey(batch.id), "");
     else
       b.Delete(batchKey(batch.id));
+    b.Delete(sumKey(batch.id));
+    b.Put(kLastBatchKey, std::to_string(batch.id));
     try {
       cache_->write(b);
+      for (auto& p : puts) maxCachedVersion_ = std::max(maxCachedVersion_, p.version);
       if (keepRecord) keep(batch.id, batch.record, raw);
     } catch (const DocdbError& e) {
-      std::cerr << "docdb: " << e.what() << "\n";
+      stored = e.status();
     }
     trim(b);
+  }
+  if (!stored.ok()) {
+    // Not half applied: the batch stays pending, its completion waits, and
+    // the next open sends it again (the backend knows it and answers as for
+    // the first time). The store takes no writes until then.
+    std::lock_guard lock(mu_);
+    localFailure_ = Status(stored.code(), "an acknowledged write could not be stored in the local cache, so it "
+                                          "stays pending until the database is opened again: " +
+                                              stored.message());
+    std::cerr << "docdb: " << localFailure_.message() << "\n";
+    return;
   }
   {
     std::lock_guard lock(mu_);
@@ -1081,7 +1194,13 @@ void Client::onRemoteEvent(const void* raw) {
       putRemote(b, path, ch.exists() ? &ch.document() : nullptr, ev.version());
       paths.push_back(std::move(path));
     }
-    cache_->write(b);
+    try {
+      cache_->write(b);
+    } catch (const DocdbError& e) {
+      // Listeners see the change once a server read brings it.
+      std::cerr << "docdb: " << e.what() << "\n";
+      return;
+    }
     recompute(paths, out);
   }
   flush(out);

@@ -65,8 +65,10 @@ class Client : public std::enable_shared_from_this<Client> {
   void setSettings(const Settings& settings);
   void markStarted();
 
-  // Validates (throws DocdbError) unless the caller did, applies locally and
-  // queues. `encoded`: the writes as appendRecordWrite appends them, or empty.
+  // Validates (throws DocdbError) unless the caller did, applies locally,
+  // stores the batch's record in the cache and queues it; returns once it is
+  // stored, or rolled back when it cannot be (the completion gets the error).
+  // `encoded`: the writes as appendRecordWrite appends them, or empty.
   void commit(std::vector<Write> writes, Completion completion, Executor executor, bool validated = false,
               std::string encoded = {});
   void getDocument(const ResourcePath& path, Source source, DocumentCallback callback, Executor executor);
@@ -76,6 +78,8 @@ class Client : public std::enable_shared_from_this<Client> {
   void removeListener(uint64_t id);
   void waitForPendingWrites(Completion completion, Executor executor);
   size_t pendingWriteCount();
+  // Why writes do not get through or were lost, or ok (see Database).
+  Status writeStatus();
   void setRejectionHandler(std::function<void(const Status&)> handler);
 
   // A document of the latency-compensated view; snapshots share its fields.
@@ -90,9 +94,8 @@ class Client : public std::enable_shared_from_this<Client> {
   struct PendingBatch {
     int64_t id;
     std::shared_ptr<const std::vector<Write>> writes;
-    std::string encoded;  // until the writer thread makes the record of it
-    // A serialised wire::CommitRequest, as stored and sent; the writer thread
-    // sets it when it stores the batch.
+    // A serialised wire::CommitRequest, as stored and sent; set once it is
+    // stored: only stored batches are sent.
     std::shared_ptr<const std::string> record;
   };
   struct Callback {
@@ -153,7 +156,10 @@ class Client : public std::enable_shared_from_this<Client> {
   bool pointedAt(int64_t id, const std::vector<RawWrite>& writes);
 
   void writerLoop();
-  void storeRecord(int64_t id, const std::string& record);
+  Status storeRecord(int64_t id, const std::string& record);
+  // Notes outside leveldb the highest batch stored, so a log cut short is
+  // seen at the next open.
+  void markStored(int64_t id);
   void sendCommit(grpc::ClientContext& ctx, const std::vector<PendingBatch>& batches, grpc::ByteBuffer* response,
                   std::function<void(grpc::Status)> done);
   // `answer`: a serialised wire::CommitResponse when `result` is ok.
@@ -174,7 +180,9 @@ class Client : public std::enable_shared_from_this<Client> {
   std::unique_ptr<DocumentStore> cache_;
   std::deque<PendingBatch> pending_;
   int64_t nextBatchId_ = 1;
-  int64_t storedAtOpen_ = 0;  // batches up to this one were stored by an earlier run
+  int storing_ = 0;  // commits storing their record right now
+  Status localFailure_;  // the cache lost writes or cannot store them; kept until reopened
+  Status sendFailure_;   // the backend fails commits (not offline); until one gets through
   std::map<int64_t, Callback> completions_;
   std::vector<std::pair<int64_t, Callback>> waiters_;
   std::map<uint64_t, Listener> listeners_;
@@ -200,9 +208,10 @@ class Client : public std::enable_shared_from_this<Client> {
   std::unique_ptr<SerialQueue> callbacks_;
   std::unique_ptr<SerialQueue> remote_;
   std::unique_ptr<SerialQueue> acks_;
-  std::mutex commitMu_;
-  std::unique_ptr<leveldb::WriteBatch> commitBatch_;  // the writer thread's
-  std::unique_ptr<leveldb::WriteBatch> ackBatch_;     // under cacheMu_
+  std::unique_ptr<leveldb::WriteBatch> ackBatch_;  // under cacheMu_
+  std::mutex markMu_;
+  int markFd_ = -1;
+  int64_t marked_ = 0;
   std::thread writer_;
   std::thread watcher_;
   std::atomic<bool> stopping_{false};

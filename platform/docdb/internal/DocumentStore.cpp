@@ -11,6 +11,25 @@ namespace platform::docdb::internal {
 
 static const char* const kFormatKey = "!format";
 
+static std::atomic<leveldb::Env*> gTestEnv{nullptr};
+
+void DocumentStore::setEnvForTests(leveldb::Env* env) { gTestEnv = env; }
+
+// Files leveldb keeps its data in (not its LOCK, LOG or CURRENT).
+static bool isDataFile(const std::string& name) {
+  auto endsWith = [&](const char* tail) {
+    size_t n = std::char_traits<char>::length(tail);
+    return name.size() > n && name.compare(name.size() - n, n, tail) == 0;
+  };
+  return endsWith(".ldb") || endsWith(".sst") || endsWith(".log") || name.rfind("MANIFEST-", 0) == 0;
+}
+
+static bool isDiskFull(const leveldb::Status& s) {
+  std::string text = s.ToString();
+  return text.find("No space left on device") != std::string::npos ||
+         text.find("Disk quota exceeded") != std::string::npos;
+}
+
 [[noreturn]] static void fail(const std::filesystem::path& folder, const leveldb::Status& s, const char* what) {
   ErrorCode code = s.IsCorruption() ? ErrorCode::DataLoss : ErrorCode::Internal;
   throw DocdbError(code, std::string(what) + " " + folder.string() + ": " + s.ToString());
@@ -20,7 +39,15 @@ std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& 
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) throw DocdbError(ErrorCode::Internal, "cannot create " + folder.string() + ": " + ec.message());
+  if (!std::filesystem::exists(folder / "CURRENT", ec)) {
+    for (auto& entry : std::filesystem::directory_iterator(folder, ec))
+      if (isDataFile(entry.path().filename().string()))
+        throw DocdbError(ErrorCode::DataLoss, "the document store at " + folder.string() +
+                                                  " holds data files but no CURRENT file naming them, so it cannot "
+                                                  "be opened without losing them; it was left as it is");
+  }
   leveldb::Options options;
+  if (leveldb::Env* env = gTestEnv.load()) options.env = env;
   options.create_if_missing = true;
   options.paranoid_checks = true;
   options.write_buffer_size = 32 << 20;
@@ -120,8 +147,28 @@ void DocumentStore::scan(const std::string& prefix,
 }
 
 void DocumentStore::write(leveldb::WriteBatch& batch) {
+  if (failed_) throw DocdbError(writeFailure());
   leveldb::Status s = db_->Write(leveldb::WriteOptions(), &batch);
-  if (!s.ok()) fail(folder_, s, "cannot write the document store at");
+  if (s.ok()) return;
+  Status failure =
+      isDiskFull(s)
+          ? Status(ErrorCode::ResourceExhausted, "the disk is full: cannot write the document store at " +
+                                                     folder_.string() + " (" + s.ToString() +
+                                                     "); it takes no more writes until it is opened again")
+          : Status(s.IsCorruption() ? ErrorCode::DataLoss : ErrorCode::Internal,
+                   "cannot write the document store at " + folder_.string() + ": " + s.ToString());
+  {
+    std::lock_guard lock(failureMu_);
+    if (failure_.ok()) failure_ = failure;
+    failure = failure_;
+  }
+  failed_ = true;
+  throw DocdbError(failure);
+}
+
+Status DocumentStore::writeFailure() const {
+  std::lock_guard lock(failureMu_);
+  return failure_;
 }
 
 }  // namespace platform::docdb::internal

@@ -3,17 +3,22 @@
 // the embedded backend. Keys: "d", the segment count (two bytes), the escaped
 // path; so a collection's documents are one contiguous range without its
 // sub-collections. Other records are the owner's (prefixes other than "d").
-// Safe for concurrent use (leveldb's own guarantee).
+// Safe for concurrent use (leveldb's own guarantee). After a failed write the
+// store takes no more writes until it is opened again: leveldb would append
+// after a torn record, and its checks then refuse the log at the next open.
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <leveldb/cache.h>
 #include <leveldb/db.h>
+#include <leveldb/env.h>
 #include <leveldb/filter_policy.h>
 #include <leveldb/write_batch.h>
 
@@ -25,8 +30,13 @@ namespace platform::docdb::internal {
 class DocumentStore {
  public:
   // Creates the folder when missing. `kind` names the store in its format
-  // record; a store of another kind, or a corrupt one, throws DocdbError(DataLoss).
+  // record; a store of another kind, a corrupt one, or a folder holding data
+  // files without the CURRENT file that names them (which leveldb would
+  // start afresh over) throws DocdbError(DataLoss), leaving the files as they are.
   static std::unique_ptr<DocumentStore> open(const std::filesystem::path& folder, const std::string& kind);
+  // Stores opened from now on do their file work through `env` (null: the
+  // default); for tests that fill the disk.
+  static void setEnvForTests(leveldb::Env* env);
 
   static std::string documentKey(const ResourcePath& path);
   // The same from a path's segments, unescaped.
@@ -37,8 +47,11 @@ class DocumentStore {
   bool get(const std::string& key, std::string* value) const;
   // Calls `visit` for each key with the prefix, in key order; throws on a read error.
   void scan(const std::string& prefix, const std::function<void(std::string_view key, std::string_view value)>& visit) const;
-  // Throws DocdbError on failure.
+  // Throws DocdbError on failure: ResourceExhausted when the disk is full.
+  // After one failure every later write throws the same without trying.
   void write(leveldb::WriteBatch& batch);
+  // The first write failure, or ok.
+  Status writeFailure() const;
   const std::filesystem::path& folder() const { return folder_; }
 
  private:
@@ -49,6 +62,9 @@ class DocumentStore {
   std::unique_ptr<leveldb::Cache> cache_;  // both outlive db_
   std::unique_ptr<const leveldb::FilterPolicy> filter_;
   std::unique_ptr<leveldb::DB> db_;
+  std::atomic<bool> failed_{false};
+  mutable std::mutex failureMu_;
+  Status failure_;
 };
 
 }  // namespace platform::docdb::internal

@@ -1,9 +1,12 @@
-// Child process of the kill test: writes documents one at a time and prints
-// "acked N" once the backend accepted document N. The parent kills it with
-// SIGKILL in the middle of the stream.
-//   docdb_kill_helper <cache folder> <backend folder> <count>
+// Child process of the kill tests: writes documents one at a time; the parent
+// kills it with SIGKILL in the middle of the stream.
+//   docdb_kill_helper <cache folder> <backend folder> <count> [offline]
+// Online it prints "acked N" once the backend accepted document N; offline
+// (the backend unreachable) it writes as fast as it can and prints
+// "returned N" once the call writing document N returned.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -13,14 +16,23 @@
 using namespace platform::docdb;
 
 int main(int argc, char** argv) {
-  if (argc != 4) return 2;
+  if (argc != 4 && argc != 5) return 2;
+  bool offline = argc == 5 && std::strcmp(argv[4], "offline") == 0;
   auto backend = EmbeddedBackend::open(argv[2]);
+  backend->setOffline(offline);
   auto db = Database::open(Database::Options{argv[1], backend});
   int count = std::atoi(argv[3]);
   auto coll = db->collection("projects/p1/translationKeys");
-  std::string payload(1000, 'x');
   for (int i = 0; i < count; ++i) {
-    coll.document("key " + std::to_string(i)).setData({{"i", i}, {"payload", payload}}, [i](const Status& s) {
+    std::string payload(1000, char('a' + i % 26));
+    auto doc = coll.document("key " + std::to_string(i));
+    if (offline) {
+      doc.setData({{"i", i}, {"payload", payload}});
+      std::printf("returned %d\n", i);
+      std::fflush(stdout);
+      continue;
+    }
+    doc.setData({{"i", i}, {"payload", payload}}, [i](const Status& s) {
       if (s.ok()) {
         std::printf("acked %d\n", i);
         std::fflush(stdout);
