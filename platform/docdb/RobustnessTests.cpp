@@ -254,7 +254,7 @@ TEST(RobustnessTest, ACorruptStoreIsReportedAtOpen) {
       EXPECT_EQ(e.code(), ErrorCode::DataLoss) << e.what();
       EXPECT_NE(std::string(e.what()).find("no CURRENT"), std::string::npos) << e.what();
     }
-    EXPECT_EQ(files(), before) << store;
+    EXPECT_TRUE(files() == before) << "the files of " << store << " changed";
   }
   // A store of the wrong kind.
   try {

@@ -952,7 +952,8 @@ Status Client::storeRecord(int64_t id, const std::string& record) {
   } catch (const DocdbError& e) {
     result = e.status();
   }
-  trim(b);
+  // Each committing thread keeps one; a big batch's memory goes back.
+  if (b.ApproximateSize() > (4 << 20)) b = leveldb::WriteBatch();
   if (result.ok()) markStored(id);
   return result;
 }
