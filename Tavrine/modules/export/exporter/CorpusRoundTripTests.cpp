@@ -17,12 +17,14 @@
 #include "Tavrine/modules/import/analysis/FileVersionAnalyzer.h"
 #include "Tavrine/modules/import/analysis/LineEndingAnalyzer.h"
 #include "Tavrine/modules/import/importers/AndroidXmlFileImporter.h"
+#include "Tavrine/modules/import/importers/CsvAndJsonFileImporter.h"
 #include "Tavrine/modules/import/importers/ImportTestSupport.h"
 #include "Tavrine/modules/import/importers/PoFileImporter.h"
 #include "Tavrine/modules/import/importers/ResourcesFileImporter.h"
 #include "Tavrine/modules/import/importers/StringCatalogImporter.h"
 #include "Tavrine/modules/import/importers/StringsDictFileImporter.h"
 #include "Tavrine/modules/import/importers/StringsFileImporter.h"
+#include "Tavrine/modules/import/importers/XliffFileImporter.h"
 
 namespace tavrine {
 namespace {
@@ -70,6 +72,7 @@ TEST(CorpusRoundTrip, RealFilesComeBackFromTheirExport) {
   const AndroidXmlFileImporter android;
   const PoFileImporter po;
   const ResourcesFileImporter resources;
+  const CsvAndJsonFileImporter json;
   const bool haveXmllint = std::system("command -v xmllint >/dev/null 2>&1") == 0;
   const bool haveMsgfmt = std::system("command -v msgfmt >/dev/null 2>&1") == 0;
   const std::vector<Row> rows{
@@ -84,6 +87,7 @@ TEST(CorpusRoundTrip, RealFilesComeBackFromTheirExport) {
        haveMsgfmt ? "msgfmt --check -o /dev/null" : "", ".po"},
       {"resx", SupportedImportFile::resourcesFile, SupportedExportFile::visualStudioResources, resources,
        haveXmllint ? "xmllint --noout --nonet" : "", ".resw"},
+      {"json", SupportedImportFile::json, SupportedExportFile::json, json, "python3 -m json.tool", ".json"},
   };
   auto context = importContext("en");
   context.additionalLanguages = {language("de")};
@@ -92,6 +96,8 @@ TEST(CorpusRoundTrip, RealFilesComeBackFromTheirExport) {
     if (!fs::exists(*corpus / row.folder)) continue;
     auto options = defaultExportOptions(row.exportFormat);
     options.newLine = NewLine::unixStyle;
+    // Nested JSON objects are written back nested.
+    if (row.exportFormat == SupportedExportFile::json) options.delimiterOption = DelimiterOption::hasDelimiter(".");
     for (const auto& entry : fs::recursive_directory_iterator(*corpus / row.folder)) {
       if (!entry.is_regular_file()) continue;
       SCOPED_TRACE(entry.path().string());
@@ -162,6 +168,229 @@ TEST(CorpusRoundTrip, RealFilesComeBackFromTheirExport) {
     }
   }
   EXPECT_GT(compared, 0u);
+}
+
+
+// Small files, one way of losing what a file means each: the first import
+// must give exactly the values the file means (no more, no fewer), and the
+// file written from those keys must read back to them again.
+namespace xml_and_json {
+
+struct Fixture {
+  std::string name;
+  SupportedImportFile importFormat;
+  SupportedExportFile exportFormat;
+  std::string file;
+  std::vector<std::array<std::string, 3>> values = {};  // key, plural form, text: every value of the file's language
+  std::set<std::string> plural = {};                    // the plural keys
+  int skipped = 0;                                 // entries of the file that are no keys
+  std::string locale = "de";
+  std::map<std::string, std::string> attributes = {};  // "key attribute" -> value, kept through the round trip
+  std::string written = "";                            // a text the exported file holds
+  SupportedFileVersion exportVersion = SupportedFileVersion::notApplicable;
+};
+
+using Meaning = std::set<std::array<std::string, 3>>;
+
+Meaning meaningOf(const std::vector<TranslationKeyViewModel>& keys, const std::string& locale) {
+  Meaning out;
+  for (const auto& key : keys) {
+    for (const auto& [id, value] : key.translationValues) {
+      if (value.localeId == locale) out.insert({key.id, std::string(toRaw(value.pluralForm)), value.phrase.string});
+    }
+  }
+  return out;
+}
+
+std::set<std::string> pluralKeysOf(const std::vector<TranslationKeyViewModel>& keys) {
+  std::set<std::string> out;
+  for (const auto& key : keys) {
+    if (key.isPlural) out.insert(key.id);
+  }
+  return out;
+}
+
+const std::string androidHead = "<resources xmlns:xliff=\"urn:oasis:names:tc:xliff:document:1.2\">";
+const std::string resxHead =
+    "<root><!--\n    Microsoft ResX Schema\n    Example:\n    <data name=\"Name1\"><value>this is my long "
+    "string</value><comment>this is a comment</comment></data>\n  -->"
+    "<resheader name=\"resmimetype\"><value>text/microsoft-resx</value></resheader>"
+    "<resheader name=\"version\"><value>2.0</value></resheader>";
+std::string xliff12(const std::string& units, const std::string& version = " version=\"1.2\"",
+                    const std::string& space = "urn:oasis:names:tc:xliff:document:1.2") {
+  return "<xliff" + version + " xmlns=\"" + space + "\"><file original=\"f\" source-language=\"en\" " +
+         "target-language=\"de\"><body>" + units + "</body></file></xliff>";
+}
+std::string xliff20(const std::string& units) {
+  return "<xliff version=\"2.0\" xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" srcLang=\"en\" trgLang=\"de\">"
+         "<file id=\"f\">" + units + "</file></xliff>";
+}
+
+std::vector<Fixture> fixtures() {
+  using I = SupportedImportFile;
+  using E = SupportedExportFile;
+  const auto android = [](std::string name, std::string entries, std::vector<std::array<std::string, 3>> values) {
+    return Fixture{std::move(name), I::androidXmlStrings, E::androidXml, androidHead + entries + "</resources>",
+                   std::move(values), {}};
+  };
+  std::vector<Fixture> rows{
+      android("android inline markup",
+              "<string name=\"m\">Hello <xliff:g id=\"name\">%1$s</xliff:g>, <b>bold</b> <a href=\"https://x.org/?a=1&amp;b=2\">link</a></string>",
+              {{"m", "one", "Hello <xliff:g id=\"name\">[%1$s]</xliff:g>, <b>bold</b> <a href=\"https://x.org/?a=1&amp;b=2\">link</a>"}}),
+      android("android CDATA and escaped markup",
+              "<string name=\"c\"><![CDATA[<a href=\\\"x\\\">Link</a> & more]]></string>"
+              "<string name=\"h\">&lt;b&gt;Bold&lt;/b&gt; &amp; more</string>",
+              {{"c", "one", "<![CDATA[<a href=\"x\">Link</a> & more]]>"}, {"h", "one", "<b>Bold</b> & more"}}),
+      android("android escaped markup that reads as markup",
+              "<string name=\"h\">&lt;b&gt;Bold&lt;/b&gt;</string>", {{"h", "one", "<![CDATA[<b>Bold</b>]]>"}}),
+      android("android quoting, white space and escapes",
+              "<string name=\"q\">\"Loading content\"</string><string name=\"l\">\" leading space\"</string>"
+              "<string name=\"w\">\n  two\n   lines  </string><string name=\"t\">\"two  spaces \"</string>"
+              "<string name=\"e\">\\n\\t\\'\\\"\\@\\?\\u00e9 \\\\</string>"
+              "<string name=\"i\">Don\\'t <b>\"stop \" me</b> \\u0041</string>"
+              "<string name=\"r\">@string/other</string><string name=\"a\">\\@home</string>",
+              {{"q", "one", "Loading content"},
+               {"l", "one", " leading space"},
+               {"w", "one", "two lines"},
+               {"t", "one", "two  spaces "},
+               {"e", "one", "\n\t'\"@?\xC3\xA9 \\"},
+               {"i", "one", "Don't <b>stop  me</b> A"},
+               {"r", "one", "@string/other"},
+               {"a", "one", "@home"}}),
+      android("android plural quantities", "<plurals name=\"p\"><item quantity=\"one\">%d Datei</item>"
+              "<item quantity=\"other\">%d Dateien</item></plurals><plurals name=\"z\"><item quantity=\"zero\">keine</item>"
+              "<item quantity=\"other\">%d</item></plurals>",
+              {{"p", "one", "[%d] Datei"}, {"p", "other", "[%d] Dateien"}, {"z", "zero", "keine"}, {"z", "other", "[%d]"}}),
+      android("android translatable", "<string name=\"app\" translatable=\"false\">Tavrine</string>",
+              {{"app", "one", "Tavrine"}}),
+  };
+  rows[4].plural = {"p", "z"};
+  rows[5].attributes = {{"app translatable", "false"}};
+  rows[5].written = "translatable=\"false\"";
+  auto french = android("android French many",
+                        "<plurals name=\"p\"><item quantity=\"one\">%d fichier</item><item quantity=\"many\">%d de "
+                        "fichiers</item><item quantity=\"other\">%d fichiers</item></plurals>",
+                        {{"p", "one", "[%d] fichier"}, {"p", "many", "[%d] de fichiers"}, {"p", "other", "[%d] fichiers"}});
+  french.locale = "fr";
+  french.plural = {"p"};
+  rows.push_back(french);
+
+  rows.push_back({"resx typed entries, designer names and the header sample", I::resourcesFile,
+                  E::visualStudioResources,
+                  resxHead + "<data name=\"Text\" xml:space=\"preserve\"><value>Hallo</value></data>"
+                             "<data name=\"Icon\" type=\"System.Resources.ResXFileRef, System.Windows.Forms\">"
+                             "<value>icon.png;System.Drawing.Bitmap</value></data>"
+                             "<data name=\"Blob\" mimetype=\"application/x-microsoft.net.object.binary.base64\">"
+                             "<value>AAEAAAD/</value></data>"
+                             "<data name=\"&gt;&gt;Button.Name\"><value>Button</value></data>"
+                             "<data name=\"Typed\" type=\"System.String, mscorlib\"><value>Text</value></data></root>",
+                  {{"Text", "one", "Hallo"}, {"Typed", "one", "Text"}},
+                  {},
+                  3});
+
+  Fixture nested{"json nested objects", I::json, E::json,
+                 R"({"a": {"b": "x", "c": {"d": "y"}}, "e": "z", "p": {"one": "%d Datei", "other": "%d Dateien"},)"
+                 R"( "q": {"one": "eins", "note": "n"}})",
+                 {{"a.b", "one", "x"}, {"a.c.d", "one", "y"}, {"e", "one", "z"}, {"p", "one", "[%d] Datei"},
+                  {"p", "other", "[%d] Dateien"}, {"q.one", "one", "eins"}, {"q.note", "one", "n"}},
+                 {"p"}};
+  nested.written = "\"d\" : \"y\"";
+  rows.push_back(nested);
+  rows.push_back({"json members that are no texts", I::json, E::json, R"({"t": "x", "n": 5, "b": true, "l": ["a"]})",
+                  {{"t", "one", "x"}}, {}, 3});
+
+  rows.push_back({"xliff 1.1", I::xliff, E::unityXliff,
+                  xliff12("<trans-unit id=\"a\"><source>A</source><target>\xC3\x84</target></trans-unit>", " version=\"1.1\"",
+                          "urn:oasis:names:tc:xliff:document:1.1"),
+                  {{"a", "one", "\xC3\x84"}}});
+  rows.push_back({"xliff 1.1 without a version", I::xliff, E::unityXliff,
+                  xliff12("<trans-unit id=\"a\"><source>A</source><target>B</target></trans-unit>", "",
+                          "urn:oasis:names:tc:xliff:document:1.1"),
+                  {{"a", "one", "B"}}});
+  rows.push_back({"xliff 1.2 inline elements", I::xliff, E::unityXliff,
+                  xliff12("<trans-unit id=\"a\"><source>Hello <g id=\"1\">world</g></source><target>Hallo <g id=\"1\">"
+                          "Welt</g><x id=\"2\"/> &amp; <bx id=\"3\"/>mehr<ex id=\"3\"/> <mrk mtype=\"term\">Begriff</mrk>"
+                          "</target></trans-unit><trans-unit id=\"b\"><source>x</source><target>a &lt;b&gt;</target>"
+                          "</trans-unit>"),
+                  {{"a", "one", "Hallo <g id=\"1\">Welt</g><x id=\"2\"/> &amp; <bx id=\"3\"/>mehr<ex id=\"3\"/> "
+                                "<mrk mtype=\"term\">Begriff</mrk>"},
+                   {"b", "one", "a <b>"}}});
+  Fixture segments{"xliff 2.0 segments, ignorables and inline elements", I::xliff, E::unityXliff,
+                   xliff20("<unit id=\"s\"><segment><source>Hello.</source><target>Hallo.</target></segment><ignorable>"
+                           "<source> </source></ignorable><segment><source>Bye.</source><target>Tsch\xC3\xBCss.</target>"
+                           "</segment></unit><unit id=\"i\"><segment><source>Hello <pc id=\"1\">world</pc></source>"
+                           "<target>Hallo <pc id=\"1\">Welt</pc><ph id=\"2\"/></target></segment></unit>"),
+                   {{"s", "one", "Hallo. Tsch\xC3\xBCss."}, {"i", "one", "Hallo <pc id=\"1\">Welt</pc><ph id=\"2\"/>"}}};
+  segments.exportVersion = SupportedFileVersion::version2_0;
+  rows.push_back(segments);
+  return rows;
+}
+
+}  // namespace xml_and_json
+
+TEST(CorpusRoundTrip, SmallFilesKeepTheirMeaning) {
+  using namespace xml_and_json;
+  const AndroidXmlFileImporter android;
+  const ResourcesFileImporter resources;
+  const CsvAndJsonFileImporter json;
+  const XliffFileImporter xliff;
+  const auto importerOf = [&](SupportedImportFile format) -> const FormatImporter& {
+    switch (format) {
+      case SupportedImportFile::androidXmlStrings: return android;
+      case SupportedImportFile::resourcesFile: return resources;
+      case SupportedImportFile::xliff: return xliff;
+      default: return json;
+    }
+  };
+  const bool haveXmllint = std::system("command -v xmllint >/dev/null 2>&1") == 0;
+  for (const auto& row : fixtures()) {
+    SCOPED_TRACE(row.name);
+    auto options = defaultExportOptions(row.exportFormat);
+    options.newLine = NewLine::unixStyle;
+    if (row.exportFormat == SupportedExportFile::json) options.delimiterOption = DelimiterOption::hasDelimiter(".");
+    if (row.exportVersion != SupportedFileVersion::notApplicable) options.fileVersion = row.exportVersion;
+    auto context = importContext("en");
+    context.additionalLanguages = {language(row.locale)};
+    const auto read = [&](const std::string& bytes) {
+      auto file = importFile(bytes, row.importFormat, row.locale);
+      file.fileSpecs.fileVersion = FileVersionAnalyzerImpl().analyze(row.importFormat, bytes);
+      file.fileSpecs.placeHolderPattern = options.placeHolderPattern;
+      file.fileSpecs.pluralHandling = options.pluralHandling;
+      return importerOf(row.importFormat).importFiles({file}, context);
+    };
+    const auto expectMeaning = [&](const FileImportResult& result, int skipped) {
+      EXPECT_EQ(result.importedFiles.at(0).status,
+                ImportFileStatus::imported(static_cast<int>(result.convertedKeys.size()), skipped));
+      EXPECT_EQ(meaningOf(result.convertedKeys, row.locale), Meaning(row.values.begin(), row.values.end()));
+      EXPECT_EQ(pluralKeysOf(result.convertedKeys), row.plural);
+      for (const auto& [where, value] : row.attributes) {
+        const auto space = where.find(' ');
+        const auto* key = findKey(result, where.substr(0, space));
+        ASSERT_NE(key, nullptr) << where;
+        EXPECT_EQ(customAttribute(*key, where.substr(space + 1)), value) << where;
+      }
+    };
+    const auto first = read(row.file);
+    expectMeaning(first, row.skipped);
+
+    ProjectViewModel project;
+    project.id = "p";
+    project.name = "Fixtures";
+    project.baseLanguage = language("en");
+    project.additionalLanguages = {language(row.locale)};
+    MasterFileExporterImpl exporter;
+    exporter.configure(project, first.convertedKeys, {language(row.locale)}, row.exportFormat, options, {});
+    const auto files = exporter.generateExportFiles(nullptr);
+    ASSERT_EQ(files.size(), 1u);
+    const auto text = files[0].dataContent.value_or(files[0].serializedContent.value_or(""));
+    if (!row.written.empty()) {
+      EXPECT_NE(text.find(row.written), std::string::npos) << text;
+    }
+    if (haveXmllint && row.exportFormat != SupportedExportFile::json) {
+      EXPECT_TRUE(toolAccepts("xmllint --noout --nonet", text, ".xml")) << text;
+    }
+    expectMeaning(read(text), 0);
+  }
 }
 
 }  // namespace

@@ -1,12 +1,87 @@
 #include "Tavrine/modules/export/generators/AndroidXmlFileGenerator.h"
 #include "Tavrine/shared/TextUtils.h"
 
+#include <cctype>
+
 #include "Tavrine/modules/export/generators/StringsFileGenerator.h"
-#include "Tavrine/projects/SupportedBaseLanguage.h"
+#include "Tavrine/modules/import/importers/AndroidXmlFileImporter.h"
+#include "Tavrine/modules/import/support/Xml.h"
 
 namespace tavrine {
 
 namespace {
+
+// "@string/name", "@android:color/black", "?attr/colorPrimary", "@null": Android resolves these.
+bool isResourceReference(std::string_view text) {
+  if (text == "@null" || text == "@empty") return true;
+  if (text.size() < 4 || (text[0] != '@' && text[0] != '?')) return false;
+  const auto slash = text.find('/');
+  if (slash == std::string_view::npos || slash < 2 || slash + 1 == text.size()) return false;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const bool word = std::isalnum(c) || c == '_' || c == '.';
+    if (i < slash ? !(word || c == ':' || c == '*' || c == '+') : (i > slash && !(word || c == '$' || c == '-'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The writing side of AndroidTextReader: what it writes reads back to the
+// text, with the same carrying over of quotes and spaces between the texts
+// of one value.
+class AndroidTextWriter {
+ public:
+  explicit AndroidTextWriter(bool escapeLeadingReference) : escapeLeadingReference_(escapeLeadingReference) {}
+
+  // `last`: nothing of the value follows this text.
+  std::string write(std::string_view text, bool last, bool cdata) {
+    if (text.empty()) return {};
+    const bool quote = text.find("  ") != std::string_view::npos ||
+                       (text.front() == ' ' && (!started_ || lastWasSpace_)) || (text.back() == ' ' && last);
+    std::string out;
+    if (quote) out += '"';
+    if (!started_ && escapeLeadingReference_ && (text.front() == '@' || text.front() == '?')) out += '\\';
+    for (char c : text) {
+      switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\'': out += "\\'"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '&':
+        case '<':
+        case '>':
+          if (cdata) {
+            out += c;
+          } else {
+            appendXmlText(out, std::string_view(&c, 1));
+          }
+          break;
+        default:
+          if (static_cast<unsigned char>(c) < 0x20) {
+            // No raw control character survives XML: a carriage return would read back as a line feed.
+            static constexpr char hex[] = "0123456789ABCDEF";
+            out += "\\u00";
+            out += hex[(c >> 4) & 15];
+            out += hex[c & 15];
+          } else {
+            out += c;
+          }
+      }
+    }
+    if (quote) out += '"';
+    started_ = true;
+    lastWasSpace_ = !quote && text.back() == ' ';
+    return out;
+  }
+  void tag() { started_ = true; }
+
+ private:
+  bool escapeLeadingReference_;
+  bool started_ = false;
+  bool lastWasSpace_ = false;
+};
 
 void appendXmlEscaped(std::string& out, char c) {
   switch (c) {
@@ -20,23 +95,31 @@ void appendXmlEscaped(std::string& out, char c) {
 
 }  // namespace
 
-std::string escapeAndroidValue(std::string_view text) {
+std::string encodeAndroidValue(std::string_view text, std::set<std::string>* prefixes) {
+  AndroidTextWriter writer(!isResourceReference(text));
+  pugi::xml_document fragment;
+  if (!parseValueMarkup(text, fragment)) return writer.write(text, true, false);
   std::string out;
-  out.reserve(text.size() + 8);
-  if (!text.empty() && (text.front() == '@' || text.front() == '?')) out += '\\';
-  for (char c : text) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\'': out += "\\'"; break;
-      case '"': out += "\\&quot;"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
-    }
-  }
+  visitInline(fragment, {[&](const pugi::xml_node& node) {
+                           const bool last = node.parent() == fragment && !node.next_sibling();
+                           if (node.type() == pugi::node_cdata) {
+                             out += cdataSection(writer.write(node.value(), last, true));
+                           } else {
+                             out += writer.write(node.value(), last, false);
+                           }
+                         },
+                         [&](const pugi::xml_node& element) {
+                           writer.tag();
+                           appendStartTag(out, element);
+                           const std::string_view name = element.name();
+                           if (prefixes && name.find(':') != std::string_view::npos) {
+                             prefixes->insert(std::string(name.substr(0, name.find(':'))));
+                           }
+                         },
+                         [&](const pugi::xml_node& element) {
+                           writer.tag();
+                           appendEndTag(out, element);
+                         }});
   return out;
 }
 
@@ -53,9 +136,10 @@ std::string xmlCommentText(std::string_view text) {
 
 std::string AndroidXmlFileGeneratorImpl::valueFor(const TranslationKeyViewModel& key, const std::string& text,
                                                   const KnownLanguage& language,
-                                                  const ExportFileSpecsViewModel& options) const {
-  return escapeAndroidValue(
-      convertPlaceholders(capitalize(text, key.capitalizationPreference, language.locale), options));
+                                                  const ExportFileSpecsViewModel& options,
+                                                  std::set<std::string>& prefixes) const {
+  return encodeAndroidValue(
+      convertPlaceholders(capitalize(text, key.capitalizationPreference, language.locale), options), &prefixes);
 }
 
 std::vector<SerializedExportFile> AndroidXmlFileGeneratorImpl::generateAndroidXmlFiles(
@@ -66,32 +150,47 @@ std::vector<SerializedExportFile> AndroidXmlFileGeneratorImpl::generateAndroidXm
   const std::string nl(lineBreak(options.newLine));
   const std::string fallback = fallbackTableName(options, "strings");
   for (const auto& language : languages) {
-    const auto forms = pluralForms(language.baseLanguage);
     for (const auto& table : tableNames) {
-      std::string content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + nl + "<resources>" + nl;
+      std::string body;
+      std::set<std::string> prefixes;
       std::size_t written = 0;
       for (const auto& key : keys) {
         if (tableNameOf(key, fallback) != table) continue;
         ++written;
-        if (!isBlank(key.description.string)) {
-          content += ind + "<!-- " + xmlCommentText(key.description.string) + " -->" + nl;
+        // Every form the key has in the language, and no other: an empty item
+        // would show an empty text where Android falls back to the default one.
+        std::vector<std::pair<PluralForm, std::string>> items;
+        if (key.isPlural) {
+          for (const auto form : allCases<PluralForm>()) {
+            if (const auto* value = findValue(key, language.localeId, form)) items.emplace_back(form, value->phrase.string);
+          }
+          if (items.empty()) continue;
         }
-        std::string name;
-        for (char c : key.id) appendXmlEscaped(name, c);
+        if (!isBlank(key.description.string)) {
+          body += ind + "<!-- " + xmlCommentText(key.description.string) + " -->" + nl;
+        }
+        std::string attributes = " name=\"";
+        for (char c : key.id) appendXmlEscaped(attributes, c);
+        attributes += '"';
+        if (customAttribute(key, std::string(translatableAttributeKey)) == "false") attributes += " translatable=\"false\"";
         if (!key.isPlural) {
-          content += ind + "<string name=\"" + name + "\">" + valueFor(key, valueText(key, language.localeId), language, options) +
-                     "</string>" + nl;
+          body += ind + "<string" + attributes + ">" +
+                  valueFor(key, valueText(key, language.localeId), language, options, prefixes) + "</string>" + nl;
           continue;
         }
-        content += ind + "<plurals name=\"" + name + "\">" + nl;
-        for (const auto form : forms) {
-          content += ind + ind + "<item quantity=\"" + std::string(toRaw(form)) + "\">" +
-                     valueFor(key, valueText(key, language.localeId, form), language, options) + "</item>" + nl;
+        body += ind + "<plurals" + attributes + ">" + nl;
+        for (const auto& [form, text] : items) {
+          body += ind + ind + "<item quantity=\"" + std::string(toRaw(form)) + "\">" +
+                  valueFor(key, text, language, options, prefixes) + "</item>" + nl;
         }
-        content += ind + "</plurals>" + nl;
+        body += ind + "</plurals>" + nl;
       }
       if (written == 0) continue;
-      content += "</resources>";
+      // Inline markup of other namespaces needs its prefix declared.
+      std::string root = "<resources";
+      if (prefixes.count("xliff")) root += " xmlns:xliff=\"urn:oasis:names:tc:xliff:document:1.2\"";
+      if (prefixes.count("tools")) root += " xmlns:tools=\"http://schemas.android.com/tools\"";
+      std::string content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + nl + root + ">" + nl + body + "</resources>";
       if (progress) progress->advance();
       SerializedExportFile file;
       file.targetLanguage = language;

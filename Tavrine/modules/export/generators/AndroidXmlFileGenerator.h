@@ -1,6 +1,7 @@
 #pragma once
 // Android string resources: one document per language and table, singular
-// keys as <string>, plural keys as <plurals> with the language's categories.
+// keys as <string>, plural keys as <plurals> with an item for each form the
+// key has in the language.
 
 #include <set>
 #include <string>
@@ -13,10 +14,14 @@
 
 namespace tavrine {
 
-// Value text as Android reads it back: XML special characters as entities,
-// backslash, quotes, apostrophe, new line and tab with a backslash, and a
-// leading "@" or "?" escaped so it is no resource reference.
-std::string escapeAndroidValue(std::string_view text);
+// A value written so that Android shows it as it is: XML special characters
+// as entities; backslash, quotes, apostrophe, new line and tab with a
+// backslash, other control characters as \uXXXX; spaces Android would drop
+// or merge in double quotes; a leading "@" or "?" escaped unless the whole
+// value is a resource reference. A value holding inline markup keeps its
+// elements and CDATA sections; the namespace prefixes of its element names
+// are added to `prefixes`.
+std::string encodeAndroidValue(std::string_view text, std::set<std::string>* prefixes = nullptr);
 
 // A comment text that cannot end or break the comment ("--" split up).
 std::string xmlCommentText(std::string_view text);
@@ -31,7 +36,7 @@ class AndroidXmlFileGeneratorImpl : public BaseFileGeneratorImpl {
 
  private:
   std::string valueFor(const TranslationKeyViewModel& key, const std::string& text, const KnownLanguage& language,
-                       const ExportFileSpecsViewModel& options) const;
+                       const ExportFileSpecsViewModel& options, std::set<std::string>& prefixes) const;
 };
 
 }  // namespace tavrine

@@ -48,11 +48,14 @@ TEST(AndroidXmlFileGenerator, WritesDocumentWithIndentationPluralsAndComments) {
 
   options.indentationOption = IndentationOption::indentByTab;
   options.newLine = NewLine::windowsStyle;
-  const auto ru = generate({files}, {"ru"}, {"strings"}, options);
-  EXPECT_EQ(*ru[0].serializedContent,
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<resources>\r\n\t<plurals name=\"files\">\r\n"
-            "\t\t<item quantity=\"one\"></item>\r\n\t\t<item quantity=\"few\"></item>\r\n"
-            "\t\t<item quantity=\"many\"></item>\r\n\t\t<item quantity=\"other\"></item>\r\n\t</plurals>\r\n</resources>");
+  // Only the forms the key has: no empty item for "many", no <plurals> for a language without values.
+  auto ru = exportKey("ru", {{"ru", PluralForm::one, "1"}, {"ru", PluralForm::few, ""}, {"ru", PluralForm::other, "n"}}, true);
+  ru.customAttributes["translatable"] = "false";
+  const auto russian = generate({files, ru}, {"ru"}, {"strings"}, options);
+  EXPECT_EQ(*russian[0].serializedContent,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<resources>\r\n\t<plurals name=\"ru\" translatable=\"false\">\r\n"
+            "\t\t<item quantity=\"one\">1</item>\r\n\t\t<item quantity=\"few\"></item>\r\n"
+            "\t\t<item quantity=\"other\">n</item>\r\n\t</plurals>\r\n</resources>");
 }
 
 TEST(AndroidXmlFileGenerator, OneFilePerLanguageAndTable) {

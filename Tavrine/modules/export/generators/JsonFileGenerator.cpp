@@ -36,12 +36,88 @@ std::string jsonStringLiteral(std::string_view text) {
   return out + "\"";
 }
 
+namespace {
+
+using Forms = std::map<std::string, std::string>;
+using Entry = std::variant<std::string, Forms>;
+
+// One level of the nested document: members that are entries, members that
+// are objects of further members.
+struct Level {
+  std::map<std::string, Entry> entries;
+  std::map<std::string, Level> levels;
+};
+
+std::vector<std::string> split(const std::string& name, const std::string& delimiter) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  for (auto at = name.find(delimiter); at != std::string::npos; at = name.find(delimiter, from)) {
+    parts.push_back(name.substr(from, at - from));
+    from = at + delimiter.size();
+  }
+  parts.push_back(name.substr(from));
+  return parts;
+}
+
+// Read back, an object of texts named only by plural forms would be one plural key.
+bool readsAsPluralSet(const Level& level) {
+  if (!level.levels.empty() || level.entries.empty()) return false;
+  for (const auto& [name, entry] : level.entries) {
+    if (!fromRaw<PluralForm>(name) || !std::holds_alternative<std::string>(entry)) return false;
+  }
+  return true;
+}
+
+void writeEntry(std::string& out, const Entry& entry, const std::string& indent) {
+  if (const auto* text = std::get_if<std::string>(&entry)) {
+    out += jsonStringLiteral(*text);
+    return;
+  }
+  out += "{";
+  bool first = true;
+  for (const auto& [form, text] : std::get<Forms>(entry)) {
+    out += first ? "\n" : ",\n";
+    first = false;
+    out += indent + "  " + jsonStringLiteral(form) + " : " + jsonStringLiteral(text);
+  }
+  out += "\n" + indent + "}";
+}
+
+void writeLevel(std::string& out, Level level, const std::string& delimiter, const std::string& indent) {
+  // Groups that would read back as plural keys stay flat.
+  for (auto it = level.levels.begin(); it != level.levels.end();) {
+    if (!readsAsPluralSet(it->second)) {
+      ++it;
+      continue;
+    }
+    for (auto& [name, entry] : it->second.entries) level.entries.emplace(it->first + delimiter + name, std::move(entry));
+    it = level.levels.erase(it);
+  }
+  std::map<std::string, std::variant<const Entry*, const Level*>> members;
+  for (const auto& [name, entry] : level.entries) members.emplace(name, &entry);
+  for (const auto& [name, nested] : level.levels) members.emplace(name, &nested);
+  out += "{";
+  bool first = true;
+  for (const auto& [name, member] : members) {
+    out += first ? "\n" : ",\n";
+    first = false;
+    out += indent + "  " + jsonStringLiteral(name) + " : ";
+    if (const auto* entry = std::get_if<const Entry*>(&member)) {
+      writeEntry(out, **entry, indent + "  ");
+    } else {
+      writeLevel(out, *std::get<const Level*>(member), delimiter, indent + "  ");
+    }
+  }
+  out += first ? "}" : "\n" + indent + "}";
+}
+
+}  // namespace
+
 void JsonFileGeneratorImpl::generateTable(const std::string& tableName,
                                           const std::vector<TranslationKeyViewModel>& keys,
                                           const ExportFileSpecsViewModel& options, const KnownLanguage& language,
                                           ExportProgress* progress, std::vector<SerializedExportFile>& results) const {
-  using Forms = std::map<std::string, std::string>;
-  std::map<std::string, std::variant<std::string, Forms>> document;
+  std::map<std::string, Entry> document;
   for (const auto& key : keys) {
     if (!key.isPlural) {
       document[key.id] = convertPlaceholders(
@@ -60,26 +136,28 @@ void JsonFileGeneratorImpl::generateTable(const std::string& tableName,
       document[key.id] = convertPlaceholders(pluralCellText(*this, key, language, options), options);
     }
   }
-  std::string out = "{";
-  bool first = true;
-  for (const auto& [name, entry] : document) {
-    out += first ? "\n" : ",\n";
-    first = false;
-    out += "  " + jsonStringLiteral(name) + " : ";
-    if (const auto* text = std::get_if<std::string>(&entry)) {
-      out += jsonStringLiteral(*text);
+  // With a delimiter, names are paths of nested objects: "a.b" is "b" in the object "a".
+  Level root;
+  const std::string delimiter = options.delimiterOption.applicable ? options.delimiterOption.delimiter : "";
+  for (auto& [name, entry] : document) {
+    auto parts = delimiter.empty() ? std::vector<std::string>{name} : split(name, delimiter);
+    // A path with an empty step, or through a name that is a key itself, stays flat.
+    bool nested = parts.size() > 1;
+    std::string prefix;
+    for (std::size_t i = 0; nested && i < parts.size(); ++i) {
+      nested = !parts[i].empty() && (i + 1 == parts.size() || !document.count(prefix + parts[i]));
+      prefix += parts[i] + delimiter;
+    }
+    if (!nested) {
+      root.entries.emplace(name, std::move(entry));
       continue;
     }
-    out += "{";
-    bool firstForm = true;
-    for (const auto& [form, text] : std::get<Forms>(entry)) {
-      out += firstForm ? "\n" : ",\n";
-      firstForm = false;
-      out += "    " + jsonStringLiteral(form) + " : " + jsonStringLiteral(text);
-    }
-    out += "\n  }";
+    Level* level = &root;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) level = &level->levels[parts[i]];
+    level->entries.emplace(parts.back(), std::move(entry));
   }
-  out += first ? "}" : "\n}";
+  std::string out;
+  writeLevel(out, std::move(root), delimiter, "");
   // The bytes go out as they are, so broken text would make a broken file.
   if (!isWellFormedUtf8(out)) {
     throw ExportError("the JSON table \"" + tableName + "\" for " + language.localeId + " holds text that is no UTF-8");

@@ -1,7 +1,8 @@
 #pragma once
 // JSON documents: one object per language and table mapping each key's name
 // to its value, or to an object of plural forms. Members sorted, two spaces
-// per level, " : " between name and value, "/" escaped.
+// per level, " : " between name and value, "/" escaped. With a delimiter in
+// the options, names are paths of nested objects ("a.b" is "b" inside "a").
 
 #include <set>
 #include <string>

@@ -6,6 +6,7 @@
 
 #include "Tavrine/modules/export/generators/PluralEncoding.h"
 #include "Tavrine/modules/export/generators/StringsFileGenerator.h"
+#include "Tavrine/modules/import/support/Xml.h"
 #include "Tavrine/projects/SupportedBaseLanguage.h"
 
 namespace tavrine {
@@ -52,6 +53,28 @@ void setText(pugi::xml_node node, const std::string& text) {
   node.append_child(pugi::node_pcdata).set_value(text.c_str());
 }
 
+// Stands for one value's markup while the document is laid out: the layout
+// would indent inside mixed content and so change the text. U+FFFF is no
+// XML character, so no text of the document holds it.
+constexpr std::string_view kStandInMark = "\xEF\xBF\xBF";
+std::string markupStandIn(std::size_t index) {
+  return std::string(kStandInMark) + std::to_string(index) + std::string(kStandInMark);
+}
+
+std::string withMarkups(std::string_view text, const std::vector<std::string>& markups) {
+  std::string out;
+  out.reserve(text.size());
+  for (auto at = text.find(kStandInMark); at != std::string_view::npos; at = text.find(kStandInMark)) {
+    out.append(text.substr(0, at));
+    text.remove_prefix(at + kStandInMark.size());
+    const auto end = text.find(kStandInMark);
+    out += markups.at(std::stoul(std::string(text.substr(0, end))));
+    text.remove_prefix(end + kStandInMark.size());
+  }
+  out.append(text);
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::string> XliffFileGeneratorImpl::exportText(const TranslationKeyViewModel& key,
@@ -90,6 +113,14 @@ void XliffFileGeneratorImpl::generateXliffDocument(const std::string& tableName,
   root.append_attribute("xmlns:xsd") = "http://www.w3.org/2001/XMLSchema";
   root.append_attribute("xmlns:xsi") = "http://www.w3.org/2001/XMLSchema-instance";
 
+  std::vector<std::string> markups;
+  // A value holding inline markup is written as that markup.
+  const auto setValue = [&](pugi::xml_node node, const std::string& text) {
+    pugi::xml_document fragment;
+    if (!parseValueMarkup(text, fragment)) return setText(node, text);
+    setText(node, markupStandIn(markups.size()));
+    markups.push_back(inlineXml(fragment));
+  };
   std::size_t matched = 0;
   for (const auto& key : keys) {
     if (tableNameOf(key, fallback) != tableName) continue;
@@ -137,8 +168,8 @@ void XliffFileGeneratorImpl::generateXliffDocument(const std::string& tableName,
     unit.append_attribute("id") = id.c_str();
     if (!isBlank(name)) unit.append_attribute(v12 ? "resname" : "name") = name.c_str();
     auto segment = v12 ? unit : unit.append_child("segment");
-    setText(segment.append_child("source"), exportText(key, baseLanguage, options).value_or(std::string()));
-    if (const auto target = exportText(key, language, options)) setText(segment.append_child("target"), *target);
+    setValue(segment.append_child("source"), exportText(key, baseLanguage, options).value_or(std::string()));
+    if (const auto target = exportText(key, language, options)) setValue(segment.append_child("target"), *target);
     if (!isBlank(key.description.string)) {
       auto notes = v12 ? unit : unit.append_child("notes");
       for (const auto& line : noteLines(key.description.string)) setText(notes.append_child("note"), line);
@@ -157,6 +188,7 @@ void XliffFileGeneratorImpl::generateXliffDocument(const std::string& tableName,
   document.save(out, indent.c_str(), flags, pugi::encoding_utf8);
   std::string text = out.str();
   while (!text.empty() && text.back() == '\n') text.pop_back();
+  if (!markups.empty()) text = withMarkups(text, markups);
   if (progress) progress->advance();
   SerializedExportFile result;
   result.targetLanguage = language;

@@ -68,7 +68,11 @@ TEST(FileVersionAnalyzer, ReadsTheDeclaredVersion) {
   using V = SupportedFileVersion;
   EXPECT_EQ(analyzer.analyze(F::xliff, kXliff), V::version1_2);
   EXPECT_EQ(analyzer.analyze(F::xliff, R"(<xliff version="2.0"/>)"), V::version2_0);
-  EXPECT_EQ(analyzer.analyze(F::xliff, R"(<xliff version="1.1"/>)"), V::notApplicable);
+  // 1.1 documents, often without a version attribute, read as 1.2.
+  EXPECT_EQ(analyzer.analyze(F::xliff, R"(<xliff version="1.1"/>)"), V::version1_2);
+  EXPECT_EQ(analyzer.analyze(F::xliff, R"(<xliff xmlns="urn:oasis:names:tc:xliff:document:1.1"/>)"), V::version1_2);
+  EXPECT_EQ(analyzer.analyze(F::xliff, R"(<xliff xmlns="urn:oasis:names:tc:xliff:document:2.0"/>)"), V::version2_0);
+  EXPECT_EQ(analyzer.analyze(F::xliff, R"(<xliff version="1.0"/>)"), V::notApplicable);
   EXPECT_EQ(analyzer.analyze(F::xliff, "<xliff version="), V::notApplicable);
   EXPECT_EQ(analyzer.analyze(F::xcodeStringCatalog, R"({"version":"1.0","strings":{}})"), V::version1_0);
   EXPECT_EQ(analyzer.analyze(F::xcodeStringCatalog, R"({"version":"1.1"})"), V::notApplicable);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "Tavrine/modules/import/importers/XliffFileImporter.h"
 #include "Tavrine/modules/import/support/ExceptionCatcher.h"
 #include "Tavrine/modules/import/support/Xml.h"
 
@@ -18,7 +19,7 @@ SupportedFileVersion FileVersionAnalyzerImpl::analyze(SupportedImportFile format
           case SupportedImportFile::xliff: {
             pugi::xml_document document;
             if (!loadXml(document, contents)) return;
-            const std::string_view version = document.document_element().attribute("version").value();
+            const auto version = xliffVersionOf(document.document_element());
             if (version == "1.2") answer = V::version1_2;
             if (version == "2.0") answer = V::version2_0;
             return;

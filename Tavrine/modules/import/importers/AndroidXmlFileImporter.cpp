@@ -1,7 +1,6 @@
 #include "Tavrine/modules/import/importers/AndroidXmlFileImporter.h"
 
 #include <cstring>
-#include <sstream>
 
 #include "Tavrine/modules/import/formats/AndroidStringsXmlPlaceholderPattern.h"
 #include "Tavrine/modules/import/support/TextDecoding.h"
@@ -10,19 +9,50 @@
 namespace tavrine {
 namespace {
 
-// Text nodes are decoded; inline markup (<b>, <xliff:g>) is kept as written.
-std::string elementText(const pugi::xml_node& element) {
-  std::string out;
-  for (auto child : element.children()) {
-    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-      out += decodeAndroidEscapes(child.value());
-    } else if (child.type() == pugi::node_element) {
-      std::ostringstream markup;
-      child.print(markup, "", pugi::format_raw | pugi::format_no_declaration);
-      out += markup.str();
-    }
+// Four hexadecimal digits at `at`, or -1.
+int hexQuad(std::string_view text, std::size_t at) {
+  if (at + 4 > text.size()) return -1;
+  int code = 0;
+  for (std::size_t i = at; i < at + 4; ++i) {
+    const int digit = hexDigit(text[i]);
+    if (digit < 0) return -1;
+    code = code * 16 + digit;
   }
-  return trimWhitespace(out);
+  return code;
+}
+
+bool isAndroidSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The value of an entry: its text as the app shows it, inline markup and
+// CDATA kept as markup around the texts.
+std::string elementText(const pugi::xml_node& element) {
+  AndroidTextReader reader;
+  if (!hasInlineMarkup(element)) {
+    std::string text;
+    for (auto child : element.children()) {
+      if (child.type() == pugi::node_pcdata) text += reader.read(child.value());
+    }
+    pugi::xml_document probe;
+    return parseValueMarkup(text, probe) ? cdataSection(text) : text;
+  }
+  std::string out;
+  visitInline(element, {[&](const pugi::xml_node& text) {
+                          const auto read = reader.read(text.value());
+                          if (text.type() == pugi::node_cdata) {
+                            out += cdataSection(read);
+                          } else {
+                            appendXmlText(out, read);
+                          }
+                        },
+                        [&](const pugi::xml_node& tag) {
+                          out += reader.beforeTag();
+                          appendStartTag(out, tag);
+                        },
+                        [&](const pugi::xml_node& tag) {
+                          out += reader.beforeTag();
+                          appendEndTag(out, tag);
+                        }});
+  return out;
 }
 
 std::string converted(const pugi::xml_node& element) {
@@ -39,40 +69,70 @@ std::optional<PluralForm> formNamed(std::string_view name) {
 
 }  // namespace
 
-std::string decodeAndroidEscapes(std::string_view text) {
-  if (text.find('\\') == std::string_view::npos) return std::string(text);
+std::string AndroidTextReader::read(std::string_view raw) {
   std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\' || i + 1 == text.size()) {
-      out += text[i];
+  const auto emit = [&](std::string_view piece) {
+    if (pendingSpace_) out += ' ';
+    pendingSpace_ = false;
+    out += piece;
+    started_ = true;
+  };
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (!quoted_ && isAndroidSpace(c)) {
+      if (!lastWasSpace_ && started_) pendingSpace_ = true;
+      lastWasSpace_ = true;
       continue;
     }
-    const char e = text[++i];
-    switch (e) {
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
-      case 'u': {
-        unsigned code = 0;
-        int digits = 0;
-        while (digits < 4 && i + 1 < text.size() && hexDigit(text[i + 1]) >= 0) {
-          code = code * 16 + static_cast<unsigned>(hexDigit(text[++i]));
-          ++digits;
+    lastWasSpace_ = false;
+    if (c == '"') {
+      quoted_ = !quoted_;
+      if (pendingSpace_) emit("");
+      continue;
+    }
+    if (c != '\\' || i + 1 == raw.size()) {
+      emit(std::string_view(&raw[i], 1));
+      continue;
+    }
+    const char e = raw[++i];
+    if (e == 'n') {
+      emit("\n");
+    } else if (e == 't') {
+      emit("\t");
+    } else if (e == 'u') {
+      int code = hexQuad(raw, i + 1);
+      std::size_t used = 4;
+      // A pair of escaped surrogates is one character.
+      if (code >= 0xD800 && code < 0xDC00 && raw.substr(i + 5, 2) == "\\u") {
+        const int low = hexQuad(raw, i + 7);
+        if (low >= 0xDC00 && low < 0xE000) {
+          code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+          used = 10;
         }
-        if (digits == 4 && (code < 0xD800 || code >= 0xE000)) {
-          appendUtf8(out, code);
-        } else {
-          out += "\\u";
-          out += text.substr(i + 1 - static_cast<std::size_t>(digits), static_cast<std::size_t>(digits));
-        }
-        break;
       }
-      default:
-        out += e;  // \' \" \\ \@ \? and the rest stand for the character itself
+      if (code < 0 || (code >= 0xD800 && code < 0xE000)) {
+        emit("\\u");  // not a character: kept as written
+        continue;
+      }
+      std::string character;
+      appendUtf8(character, static_cast<char32_t>(code));
+      emit(character);
+      i += used;
+    } else {
+      emit(std::string_view(&raw[i], 1));  // \' \" \\ \@ \? and the rest stand for the character itself
     }
   }
   return out;
 }
+
+std::string AndroidTextReader::beforeTag() {
+  started_ = true;
+  if (!pendingSpace_) return {};
+  pendingSpace_ = false;
+  return " ";
+}
+
+std::string readAndroidText(std::string_view raw) { return AndroidTextReader().read(raw); }
 
 void AndroidXmlFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& language,
                                         const ImportContext& context, std::vector<TranslationKeyViewModel>& keys,
@@ -93,23 +153,26 @@ void AndroidXmlFileImporter::importFile(ImportFileViewModel file, const KnownLan
     const bool isPlurals = std::strcmp(child.name(), "plurals") == 0;
     if ((!isString && !isPlurals) || !child.attribute("name") || !isUsableKeyName(name)) continue;
     KeyFactory factory{context};
+    TranslationKeyViewModel key;
     if (isString) {
-      keys.push_back(factory.singularKey(name, language, converted(child)));
-      ++built;
-      continue;
+      key = factory.singularKey(name, language, converted(child));
+    } else {
+      const bool base = factory.isBase(language);
+      key = factory.key(name);
+      key.isPlural = true;
+      for (auto item : child.children()) {
+        if (item.type() != pugi::node_element) continue;
+        const auto form = formNamed(item.attribute("quantity").value());
+        if (!form) continue;
+        auto value = factory.value(language, *form, converted(item), base);
+        key.translationValues.insert_or_assign(value.id(), std::move(value));
+      }
+      if (key.translationValues.empty()) continue;
+      factory.setPluralBasePhrase(key, language);
     }
-    const bool base = factory.isBase(language);
-    TranslationKeyViewModel key = factory.key(name);
-    key.isPlural = true;
-    for (auto item : child.children()) {
-      if (item.type() != pugi::node_element) continue;
-      const auto form = formNamed(item.attribute("quantity").value());
-      if (!form) continue;
-      auto value = factory.value(language, *form, converted(item), base);
-      key.translationValues.insert_or_assign(value.id(), std::move(value));
+    if (std::strcmp(child.attribute("translatable").value(), "false") == 0) {
+      key.customAttributes[std::string(translatableAttributeKey)] = "false";
     }
-    if (key.translationValues.empty()) continue;
-    factory.setPluralBasePhrase(key, language);
     keys.push_back(std::move(key));
     ++built;
   }

@@ -15,7 +15,28 @@ class AndroidXmlFileImporter : public FormatImporter {
                   std::vector<TranslationKeyViewModel>& keys, std::vector<ImportFileViewModel>& files) const override;
 };
 
-// Android's backslash escapes read back: \' \" \\ \n \t \@ \? and \uXXXX.
-std::string decodeAndroidEscapes(std::string_view text);
+// The text an app shows for a resource text, read as Android reads it: runs
+// of white space outside double quotes become one space and are dropped at
+// both ends, unescaped double quotes only quote, and \n \t \' \" \\ \@ \?
+// \uXXXX stand for their character. One reader goes over all the texts of
+// one value, inline markup between them, so quoting and spacing carry over.
+class AndroidTextReader {
+ public:
+  std::string read(std::string_view raw);
+  // The space due before a tag of inline markup.
+  std::string beforeTag();
+
+ private:
+  bool quoted_ = false;
+  bool lastWasSpace_ = false;
+  bool pendingSpace_ = false;
+  bool started_ = false;
+};
+
+// A plain value as Android reads it.
+std::string readAndroidText(std::string_view raw);
+
+// The custom attribute that keeps a resource's translatable="false".
+inline constexpr std::string_view translatableAttributeKey = "translatable";
 
 }  // namespace tavrine

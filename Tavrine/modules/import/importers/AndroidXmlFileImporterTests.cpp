@@ -23,7 +23,7 @@ TEST(AndroidXmlFileImporter, ReadsStringsWithTheirHardCases) {
       {"escapes", "Don't say \"hi\"\nnow \\ @home \xC3\xA9"},
       {"entities", "Tom & Jerry ABC"},
       {"spaced", "padded text"},
-      {"cdata", "<b>bold</b> & more"},
+      {"cdata", "<![CDATA[<b>bold</b> & more]]>"},
       {"markup", "Tap <b>Save</b> for <xliff:g id=\"name\">[%s]</xliff:g>"},
       {"kinds", "[%1$.2f] [%D] %S %x %1$f %[%s]"},
       {"empty", ""},
@@ -83,15 +83,35 @@ TEST(AndroidXmlFileImporter, RootNameLanguageAndRejection) {
   for (const auto& key : entity.convertedKeys) {
     EXPECT_EQ(textOf(key, "en", "one").find("expanded"), std::string::npos);
   }
-  const auto crlf = importAndroid("<resources>\r\n<string name=\"a\">line\r\nnext</string>\r\n</resources>");
-  EXPECT_EQ(textOf(crlf.convertedKeys.at(0), "en", "one"), "line\nnext");
+  // A line break of the file is white space; only an escaped one is a line break.
+  const auto crlf = importAndroid("<resources>\r\n<string name=\"a\">line\r\nnext\\n</string>\r\n</resources>");
+  EXPECT_EQ(textOf(crlf.convertedKeys.at(0), "en", "one"), "line next\n");
 }
 
-TEST(AndroidXmlFileImporter, DecodesEscapes) {
-  EXPECT_EQ(decodeAndroidEscapes("Don\\'t"), "Don't");
-  EXPECT_EQ(decodeAndroidEscapes("a\\\\n"), "a\\n");
-  EXPECT_EQ(decodeAndroidEscapes("\\u20AC \\u12"), "\xE2\x82\xAC \\u12");
-  EXPECT_EQ(decodeAndroidEscapes("end\\"), "end\\");
+TEST(AndroidXmlFileImporter, ReadsTextsAsTheAppShowsThem) {
+  struct Row {
+    std::string raw, shown;
+  } rows[] = {
+      {"Don\\'t", "Don't"},
+      {"a\\\\n", "a\\n"},
+      {"\\u20AC \\u12 \\uD83D\\uDE00 \\uD83D", "\xE2\x82\xAC \\u12 \xF0\x9F\x98\x80 \\uD83D"},
+      {"end\\", "end\\"},
+      {"\\@home \\?x \\\"hi\\\"", "@home ?x \"hi\""},
+      {"\"Loading content\"", "Loading content"},
+      {"\" leading space\"", " leading space"},
+      {"  a \n\t b  ", "a b"},
+      {"\"a  b\"  c  d ", "a  b c d"},
+      {"line\\n", "line\n"},
+      {"\\t\\n  x", "\t\n x"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(readAndroidText(row.raw), row.shown) << row.raw;
+  // Quoting and spacing carry over the markup of one value.
+  const auto result = importAndroid(
+      "<resources><string name=\"a\"> \"<b> x</b>\" <i> y </i> </string>"
+      "<string name=\"t\" translatable=\"false\">T</string></resources>");
+  EXPECT_EQ(textOf(*findKey(result, "a"), "en", "one"), "<b> x</b> <i>y </i>");
+  EXPECT_EQ(findKey(result, "t")->customAttributes.at("translatable"), "false");
+  EXPECT_TRUE(findKey(result, "a")->customAttributes.empty());
 }
 
 }  // namespace

@@ -13,6 +13,15 @@ namespace {
 
 void log(const std::string& line) { std::printf("%s\n", line.c_str()); }
 
+// An object whose members are all texts named by plural forms.
+bool isPluralSet(const nlohmann::json& value) {
+  if (!value.is_object() || value.empty()) return false;
+  for (const auto& [name, member] : value.items()) {
+    if (!member.is_string() || !fromRaw<PluralForm>(name)) return false;
+  }
+  return true;
+}
+
 void finish(ImportFileViewModel& file, ImportFileStatus status, std::vector<ImportFileViewModel>& files) {
   file.status = status;
   files.push_back(std::move(file));
@@ -113,31 +122,36 @@ void CsvAndJsonFileImporter::parseJsonFile(ImportFileViewModel file, const Known
   }
   int built = 0;
   int skipped = 0;
-  for (const auto& [name, member] : json.items()) {
-    std::string text;
-    if (member.is_string()) {
-      text = member.get<std::string>();
-    } else if (member.is_object()) {
-      PluralTranslationValue plurals;
-      bool nested = false;
-      for (const auto& [formName, formValue] : member.items()) {
-        const auto form = fromRaw<PluralForm>(formName);
-        if (form && formValue.is_string()) plurals.text(*form) = formValue.get<std::string>();
-        if (formValue.is_object()) nested = true;
-      }
-      // A member that groups further keys is an entry this importer cannot take.
-      if (nested && !plurals.hasNonBlankValue()) {
-        ++skipped;
-        continue;
-      }
-      if (plurals.hasNonBlankValue()) text = plurals.jsonString();
-    }
+  const auto add = [&](const std::string& name, const std::string& text) {
     if (!isUsableKeyName(name)) {
       ++skipped;
-      continue;
+      return;
     }
     keys.push_back(convertParsedUnit({name, text, {}, {}}, file, language, KeyFactory{context}));
     ++built;
+  };
+  // Objects that group keys are walked with a stack: their members become
+  // keys named by the path, "a": {"b": "x"} the key "a.b".
+  std::vector<std::pair<std::string, const nlohmann::json*>> groups{{std::string(), &json}};
+  while (!groups.empty()) {
+    const auto [prefix, group] = groups.back();
+    groups.pop_back();
+    for (const auto& [member, value] : group->items()) {
+      const std::string name = prefix + member;
+      if (value.is_string()) {
+        add(name, value.get<std::string>());
+      } else if (isPluralSet(value)) {
+        PluralTranslationValue plurals;
+        for (const auto& [formName, formValue] : value.items()) {
+          plurals.text(*fromRaw<PluralForm>(formName)) = formValue.get<std::string>();
+        }
+        add(name, plurals.hasNonBlankValue() ? plurals.jsonString() : std::string());
+      } else if (value.is_object()) {
+        groups.emplace_back(name + ".", &value);
+      } else {
+        ++skipped;  // numbers, booleans, arrays and null are no texts
+      }
+    }
   }
   finish(file, ImportFileStatus::imported(built, skipped), files);
 }

@@ -84,8 +84,11 @@ TEST(CsvAndJsonFileImporter, JsonMembersAndPlurals) {
   EXPECT_TRUE(b->isPlural);
   EXPECT_EQ(textOf(*b, "de", "one"), "[%d] item");
   EXPECT_EQ(textOf(*b, "de", "other"), "[%d] items");
-  EXPECT_EQ(textOf(*findKey(result, "c"), "de", "one"), "");
+  // A number is no text: skipped and counted. Groups give keys named by their path.
+  EXPECT_EQ(findKey(result, "c"), nullptr);
   EXPECT_EQ(findKey(result, "group"), nullptr);
+  ASSERT_NE(findKey(result, "group.inner"), nullptr);
+  EXPECT_EQ(textOf(*findKey(result, "group.inner"), "de", "one"), "x");
   EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::partiallyImported(3, 1));
 
   file.fileSpecs.pluralHandling = SupportedPluralHandling::none;

@@ -3,11 +3,21 @@
 #include <cstring>
 
 #include "Tavrine/modules/import/importers/EntryConversion.h"
-#include "Tavrine/modules/import/importers/XliffFileImporter.h"
 #include "Tavrine/modules/import/support/TextDecoding.h"
 #include "Tavrine/modules/import/support/Xml.h"
 
 namespace tavrine {
+namespace {
+
+// Files, images and serialized objects carry a type or a MIME type; names
+// starting with ">>" are the designer's own. None is a text to translate.
+bool isTranslatableText(const pugi::xml_node& data) {
+  const std::string_view type = data.attribute("type").value();
+  const bool textType = type.empty() || type == "System.String" || type.rfind("System.String,", 0) == 0;
+  return textType && !data.attribute("mimetype") && std::string_view(data.attribute("name").value()).rfind(">>", 0) != 0;
+}
+
+}  // namespace
 
 std::optional<ParsedTranslationData> ResourcesFileImporter::parseDataElement(const pugi::xml_node& data,
                                                                              SupportedFileVersion version) {
@@ -33,10 +43,12 @@ void ResourcesFileImporter::importFile(ImportFileViewModel file, const KnownLang
   pugi::xml_document document;
   if (!loadXml(document, file.fileContents, /*keepWhitespaceText=*/true)) return reject(ImportFailReason::fileCannotBeRead);
   const auto version = file.fileSpecs.fileVersion;
-  int counted = 0;
-  if (const auto decoded = decodeText(file.fileContents); decoded && version == SupportedFileVersion::version2_0)
-    counted = countOccurrences(*decoded, "</data>");
   const auto root = document.document_element();
+  // Entries are counted in the document, not its text: the sample entry in
+  // the standard header's comment is none.
+  int counted = 0;
+  visitInline(root, {nullptr, [&](const pugi::xml_node& element) { if (std::strcmp(element.name(), "data") == 0) ++counted; },
+                     nullptr});
   bool versionFound = false;
   for (auto child : root.children("resheader")) {
     if (std::strcmp(child.attribute("name").value(), "version") != 0 || !child.child("value")) continue;
@@ -47,16 +59,15 @@ void ResourcesFileImporter::importFile(ImportFileViewModel file, const KnownLang
   }
   if (!versionFound) return reject(ImportFailReason::versionMismatch);
   if (version != SupportedFileVersion::version2_0) return reject(ImportFailReason::versionNotSupported);
-  int entries = 0;
   int built = 0;
   for (auto child : root.children("data")) {
+    if (!isTranslatableText(child)) continue;
     const auto entry = parseDataElement(child, version);
-    ++entries;
     if (!entry || !isUsableKeyName(entry->key)) continue;
     keys.push_back(convertParsedUnit(*entry, file, language, KeyFactory{context}));
     ++built;
   }
-  file.status = ImportFileStatus::imported(built, std::max(counted, entries) - built);
+  file.status = ImportFileStatus::imported(built, counted - built);
   files.push_back(std::move(file));
 }
 

@@ -14,7 +14,7 @@ bool named(const pugi::xml_node& node, const char* name) {
   return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
 }
 
-std::string text(const pugi::xml_node& node) { return node ? trimWhitespace(innerText(node)) : std::string(); }
+std::string noteText(const pugi::xml_node& node) { return trimWhitespace(innerText(node)); }
 
 void reject(ImportFileViewModel& file, ImportFailReason reason, std::vector<ImportFileViewModel>& files) {
   file.status = ImportFileStatus::rejected(reason);
@@ -22,6 +22,14 @@ void reject(ImportFileViewModel& file, ImportFailReason reason, std::vector<Impo
 }
 
 }  // namespace
+
+std::string xliffVersionOf(const pugi::xml_node& root) {
+  const std::string_view declared = root.attribute("version").value();
+  // 1.1 documents have the elements of 1.2, and often no version attribute at all.
+  if (declared == "1.1") return "1.2";
+  if (!declared.empty()) return std::string(declared);
+  return std::string_view(root.attribute("xmlns").value()) == "urn:oasis:names:tc:xliff:document:2.0" ? "2.0" : "1.2";
+}
 
 int countOccurrences(std::string_view text, std::string_view literal) {
   int count = 0;
@@ -43,7 +51,7 @@ std::optional<ParsedTranslationData> XliffFileImporter::parseUnit(const pugi::xm
   }
   std::string description;
   const auto addNote = [&](const pugi::xml_node& note) {
-    const auto t = text(note);
+    const auto t = noteText(note);
     if (t.empty()) return;
     if (!description.empty()) description += '\n';
     description += t;
@@ -55,8 +63,21 @@ std::optional<ParsedTranslationData> XliffFileImporter::parseUnit(const pugi::xm
       if (note.type() == pugi::node_element) addNote(note);
     }
   }
-  const auto holder = v12 ? unit : unit.child("segment");
-  return ParsedTranslationData{keyName, text(holder.child(takeSource ? "source" : "target")), description,
+  const char* side = takeSource ? "source" : "target";
+  if (v12) return ParsedTranslationData{keyName, inlineValue(unit.child(side)), description, std::move(attributes)};
+  // A 2.0 unit's text runs over all its segments and the ignorable text
+  // between them; an ignorable without a target keeps its source there.
+  std::vector<pugi::xml_node> parts;
+  bool translated = takeSource;
+  for (auto child : unit.children()) {
+    const bool segment = named(child, "segment");
+    if (!segment && !named(child, "ignorable")) continue;
+    auto part = child.child(side);
+    if (segment && part) translated = true;
+    if (!part && !takeSource && !segment) part = child.child("source");
+    parts.push_back(part);
+  }
+  return ParsedTranslationData{keyName, translated ? inlineValue(parts) : std::string(), description,
                                std::move(attributes)};
 }
 
@@ -88,9 +109,7 @@ void XliffFileImporter::importFile(ImportFileViewModel file, const KnownLanguage
     if (version == SupportedFileVersion::version2_0) counted = countOccurrences(*decoded, "</unit>");
   }
   const auto root = document.document_element();
-  const auto declared = root.attribute("version");
-  if (!declared || std::string_view(declared.value()) != toRaw(version))
-    return reject(file, ImportFailReason::versionMismatch, files);
+  if (xliffVersionOf(root) != toRaw(version)) return reject(file, ImportFailReason::versionMismatch, files);
   if (!root.child("file")) return reject(file, ImportFailReason::fileIsNotAValidXliff, files);
   const bool v12 = version == SupportedFileVersion::version1_2;
   if (!v12 && version != SupportedFileVersion::version2_0)

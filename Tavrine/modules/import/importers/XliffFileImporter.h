@@ -2,6 +2,7 @@
 // XLIFF 1.2 and 2.0: every unit directly under a file, body or group
 // becomes a key in the file's language (source for the base language,
 // target otherwise); file, group and unit ids travel as custom attributes.
+// Inline elements (<g>, <x/>, <pc>, <ph/>, <mrk>) stay in the text as markup.
 
 #include <optional>
 #include <vector>
@@ -27,6 +28,10 @@ class XliffFileImporter : public FormatImporter {
   void importFile(ImportFileViewModel file, const KnownLanguage& language, const ImportContext& context,
                   std::vector<TranslationKeyViewModel>& keys, std::vector<ImportFileViewModel>& files) const override;
 };
+
+// The version a document is read as: its "version" attribute, with 1.1 read
+// as 1.2; without one, "2.0" for the 2.0 namespace and "1.2" otherwise.
+std::string xliffVersionOf(const pugi::xml_node& root);
 
 // Non-overlapping occurrences of a literal.
 int countOccurrences(std::string_view text, std::string_view literal);

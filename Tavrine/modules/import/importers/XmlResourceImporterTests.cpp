@@ -26,7 +26,7 @@ TEST(XliffFileImporter, Version12UnitsGroupsAndAttributes) {
   struct Row {
     std::string key, text;
   } rows[] = {
-      {"Title", "Titel"},          {"spaces", "Leerzeichen"}, {"markup", "Tippe Sichern & <fertig>"},
+      {"Title", "Titel"},          {"spaces", "Leerzeichen"}, {"markup", "Tippe <g id=\"1\">Sichern</g> &amp; <![CDATA[<fertig>]]>"},
       {"untranslated", ""},        {"menu.open", "\xC3\x96" "ffnen"}, {"outside", "au\xC3\x9F" "en"},
       {"second", "zwei"},
   };
@@ -62,7 +62,8 @@ TEST(XliffFileImporter, Version20) {
   ASSERT_EQ(result.convertedKeys.size(), 3u);
   const auto* title = findKey(result, "Title");
   ASSERT_NE(title, nullptr);
-  EXPECT_EQ(textOf(*title, "fr", "one"), "Titre");
+  // Every segment, with the ignorable text between them.
+  EXPECT_EQ(textOf(*title, "fr", "one"), "Titre Deuxi\xC3\xA8me");
   EXPECT_EQ(title->description.string, "N1\nN2");
   EXPECT_EQ(title->customAttributes.at("key_id"), "u1");
   EXPECT_EQ(title->customAttributes.at("file_id"), "f1");
@@ -82,7 +83,9 @@ TEST(XliffFileImporter, Rejections) {
   } rows[] = {
       {"<xliff", V::version1_2, R::fileCannotBeRead},
       {"<xliff version=\"2.0\"><file/></xliff>", V::version1_2, R::versionMismatch},
-      {"<xliff><file/></xliff>", V::version1_2, R::versionMismatch},
+      // Without a version the document reads as 1.x.
+      {"<xliff><file/></xliff>", V::version1_2, R::fileIsNotAValidXliff},
+      {"<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\"><file/></xliff>", V::version1_2, R::versionMismatch},
       {"<xliff version=\"1.1\"><file/></xliff>", V::notApplicable, R::versionMismatch},
       {"<xliff version=\"1.0\"><file/></xliff>", V::version1_0, R::versionNotSupported},
       {"<xliff version=\"1.0\"></xliff>", V::version1_0, R::fileIsNotAValidXliff},
@@ -111,17 +114,56 @@ TEST(XliffFileImporter, CountsUnitsOfUtf16Files) {
   EXPECT_EQ(result.importedFiles.at(0).status, ImportFileStatus::partiallyImported(1, 1));
 }
 
+// Hostile files are refused as unreadable: nesting no real file has (it
+// would exhaust the stack of whatever walks it), and UTF-16 with a lone
+// surrogate, which the reader would turn into an empty text.
+TEST(XmlImporters, RefuseDeepNestingAndBrokenUtf16) {
+  const auto nested = [](int depth) {
+    std::string open, close;
+    for (int i = 0; i < depth; ++i) {
+      open += "<g>";
+      close += "</g>";
+    }
+    return open + "x" + close;
+  };
+  const auto xliff = [](const std::string& target) {
+    return "<xliff version=\"1.2\"><file><body><trans-unit id=\"a\"><source>s</source><target>" + target +
+           "</target></trans-unit></body></file></xliff>";
+  };
+  const auto resx = [](const std::string& value) {
+    return "<root><resheader name=\"version\"><value>2.0</value></resheader><data name=\"a\"><value>" + value +
+           "</value></data></root>";
+  };
+  const auto unreadable = ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead);
+  EXPECT_EQ(importXliff(xliff(nested(60000)), SupportedFileVersion::version1_2).importedFiles.at(0).status, unreadable);
+  EXPECT_EQ(importResx(resx(nested(60000))).importedFiles.at(0).status, unreadable);
+  EXPECT_EQ(importXliff(xliff(nested(200)), SupportedFileVersion::version1_2).importedFiles.at(0).status,
+            ImportFileStatus::fullyImported(1));
+
+  std::string utf16 = "\xFF\xFE";
+  for (char c : xliff("Ziel ?")) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  const auto at = utf16.find(std::string("?\0", 2));
+  utf16.replace(at, 2, std::string("\x00\xD8", 2));  // a high surrogate with no low one after it
+  const auto broken = importXliff(utf16, SupportedFileVersion::version1_2);
+  EXPECT_EQ(broken.importedFiles.at(0).status, unreadable);
+  EXPECT_TRUE(broken.convertedKeys.empty());
+}
+
 TEST(ResourcesFileImporter, DataEntriesValuesAndComments) {
   const auto result = importResx(importFixture("resx/Strings.resx"));
-  ASSERT_EQ(result.convertedKeys.size(), 4u);
+  ASSERT_EQ(result.convertedKeys.size(), 3u);
   const auto* greeting = findKey(result, "Greeting");
   EXPECT_EQ(textOf(*greeting, "de", "one"), "Hello {0}");
   EXPECT_EQ(greeting->description.string, "Shown at start");
   EXPECT_TRUE(greeting->customAttributes.empty());
   EXPECT_EQ(textOf(*findKey(result, "Twice"), "de", "one"), "second");
   EXPECT_EQ(textOf(*findKey(result, "NoValue"), "de", "one"), "");
-  EXPECT_EQ(textOf(*findKey(result, "Icon"), "de", "one"), "icon.png;System.Drawing.Bitmap");
-  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::partiallyImported(4, 1));
+  // A file reference is no text: skipped like the entry without a name.
+  EXPECT_EQ(findKey(result, "Icon"), nullptr);
+  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::partiallyImported(3, 2));
 }
 
 TEST(ResourcesFileImporter, VersionChecks) {
