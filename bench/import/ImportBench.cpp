@@ -57,7 +57,8 @@ std::string poFile() {
 }
 
 std::string xliffFile(int count = kKeys) {
-  std::string out = "<?xml version=\"1.0\"?>\n<xliff version=\"1.2\"><file original=\"Main\" target-language=\"de\"><body>\n";
+  std::string out = "<?xml version=\"1.0\"?>\n<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">"
+                    "<file original=\"Main\" source-language=\"en\" target-language=\"de\" datatype=\"plaintext\"><body>\n";
   for (int i = 0; i < count; ++i) {
     out += "<trans-unit id=\"" + key(i) + "\"><source>Hello</source><target>Hallo " + std::to_string(i) +
            "</target><note>n</note></trans-unit>\n";
@@ -292,6 +293,12 @@ void BM_Xliff2po(benchmark::State& state) { runPeer(state, "xliff2po", "--progre
 void BM_Xliff2po2000(benchmark::State& state) {
   runPeer(state, "xliff2po", "--progress=none", xliffFile(2'000), "xlf", 2'000);
 }
+// Qt's converter reads the same XLIFF file and writes PO; Debian keeps it out of the PATH.
+void BM_LconvertXliff(benchmark::State& state) {
+  const bool inPath = std::system("command -v lconvert >/dev/null 2>&1") == 0;
+  runPeer(state, inPath ? "lconvert" : "/usr/lib/qt6/bin/lconvert", "-if xlf -of po -i {in} -o {out}", xliffFile(),
+          "xlf");
+}
 void BM_Resx2po(benchmark::State& state) { runPeer(state, "resx2po", "--progress=none", resxFile(), "resx"); }
 void BM_Android2po(benchmark::State& state) {
   runPeer(state, "android2po", "--progress=none", androidFile(), "xml");
@@ -311,6 +318,7 @@ BENCHMARK(BM_ImportPo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MsgcatPo)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportXliff)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportXliff2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LconvertXliff)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Xliff2po)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(1);
 BENCHMARK(BM_Xliff2po2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ImportResx)->Unit(benchmark::kMillisecond);

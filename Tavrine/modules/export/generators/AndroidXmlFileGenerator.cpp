@@ -97,6 +97,7 @@ void appendXmlEscaped(std::string& out, char c) {
 
 std::string encodeAndroidValue(std::string_view text, std::set<std::string>* prefixes) {
   AndroidTextWriter writer(!isResourceReference(text));
+  if (text.find('<') == std::string_view::npos) return writer.write(text, true, false);
   pugi::xml_document fragment;
   if (!parseValueMarkup(text, fragment)) return writer.write(text, true, false);
   std::string out;

@@ -116,6 +116,7 @@ void XliffFileGeneratorImpl::generateXliffDocument(const std::string& tableName,
   std::vector<std::string> markups;
   // A value holding inline markup is written as that markup.
   const auto setValue = [&](pugi::xml_node node, const std::string& text) {
+    if (text.find('<') == std::string::npos) return setText(node, text);
     pugi::xml_document fragment;
     if (!parseValueMarkup(text, fragment)) return setText(node, text);
     setText(node, markupStandIn(markups.size()));

@@ -32,8 +32,7 @@ std::string elementText(const pugi::xml_node& element) {
     for (auto child : element.children()) {
       if (child.type() == pugi::node_pcdata) text += reader.read(child.value());
     }
-    pugi::xml_document probe;
-    return parseValueMarkup(text, probe) ? cdataSection(text) : text;
+    return readsAsMarkup(text) ? cdataSection(text) : text;
   }
   std::string out;
   visitInline(element, {[&](const pugi::xml_node& text) {

@@ -54,7 +54,7 @@ std::optional<TranslationKeyViewModel> icuPluralKey(const ParsedTranslationData&
 
 }  // namespace
 
-TranslationKeyViewModel convertParsedUnit(const ParsedTranslationData& unit, const ImportFileViewModel& file,
+TranslationKeyViewModel convertParsedUnit(ParsedTranslationData unit, const ImportFileViewModel& file,
                                           const KnownLanguage& language, const KeyFactory& factory) {
   const auto pattern = file.fileSpecs.placeHolderPattern;
   if (file.fileSpecs.pluralHandling == SupportedPluralHandling::icu) {
@@ -85,9 +85,9 @@ TranslationKeyViewModel convertParsedUnit(const ParsedTranslationData& unit, con
     }
   }
   TranslationKeyViewModel key =
-      factory.singularKey(unit.key, language, bracketedPlaceholders(unit.rawTranslations, pattern));
-  key.description = AttributedText(unit.description);
-  key.customAttributes = unit.customAttributes;
+      factory.singularKey(std::move(unit.key), language, bracketedPlaceholders(unit.rawTranslations, pattern));
+  key.description = AttributedText(std::move(unit.description));
+  key.customAttributes = std::move(unit.customAttributes);
   return key;
 }
 

@@ -12,7 +12,7 @@
 
 namespace tavrine {
 
-TranslationKeyViewModel convertParsedUnit(const ParsedTranslationData& unit, const ImportFileViewModel& file,
+TranslationKeyViewModel convertParsedUnit(ParsedTranslationData unit, const ImportFileViewModel& file,
                                           const KnownLanguage& language, const KeyFactory& factory);
 
 // The text with the placeholders of `pattern` enclosed in brackets.

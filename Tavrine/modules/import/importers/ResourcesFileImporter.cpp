@@ -62,9 +62,9 @@ void ResourcesFileImporter::importFile(ImportFileViewModel file, const KnownLang
   int built = 0;
   for (auto child : root.children("data")) {
     if (!isTranslatableText(child)) continue;
-    const auto entry = parseDataElement(child, version);
+    auto entry = parseDataElement(child, version);
     if (!entry || !isUsableKeyName(entry->key)) continue;
-    keys.push_back(convertParsedUnit(*entry, file, language, KeyFactory{context}));
+    keys.push_back(convertParsedUnit(std::move(*entry), file, language, KeyFactory{context}));
     ++built;
   }
   file.status = ImportFileStatus::imported(built, counted - built);

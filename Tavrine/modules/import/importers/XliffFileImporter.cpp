@@ -140,9 +140,11 @@ void XliffFileImporter::importFile(ImportFileViewModel file, const KnownLanguage
     }
   }
   int built = 0;
-  for (const auto& unit : units) {
+  keys.reserve(keys.size() + units.size());
+  const KeyFactory factory{context};
+  for (auto& unit : units) {
     if (!isUsableKeyName(unit.key)) continue;
-    keys.push_back(convertParsedUnit(unit, file, language, KeyFactory{context}));
+    keys.push_back(convertParsedUnit(std::move(unit), file, language, factory));
     ++built;
   }
   // Self-closed units add no closing tag; a file never counts fewer entries than keys.

@@ -202,14 +202,19 @@ std::string inlineValue(const std::vector<pugi::xml_node>& parts) {
   if (!markup) {
     for (const auto& part : parts) out += innerText(part);
     out = trimWhitespace(out);
-    pugi::xml_document probe;
-    return parseValueMarkup(out, probe) ? cdataSection(out) : out;
+    return readsAsMarkup(out) ? cdataSection(out) : out;
   }
   for (const auto& part : parts) out += inlineXml(part);
   return trimWhitespace(out);
 }
 
 std::string inlineValue(const pugi::xml_node& node) { return inlineValue(std::vector<pugi::xml_node>{node}); }
+
+bool readsAsMarkup(std::string_view value) {
+  if (value.find('<') == std::string_view::npos) return false;
+  pugi::xml_document probe;
+  return parseValueMarkup(value, probe);
+}
 
 bool parseValueMarkup(std::string_view value, pugi::xml_document& fragment) {
   // Only a "<" can start markup; most values have none.

@@ -35,6 +35,7 @@ std::string inlineValue(const pugi::xml_node& node);
 // Reads a value as markup: true when it is well-formed XML content with at
 // least one element or CDATA section, which then are the fragment's children.
 bool parseValueMarkup(std::string_view value, pugi::xml_document& fragment);
+bool readsAsMarkup(std::string_view value);
 // The content below `parent` as XML: texts escaped, CDATA sections and
 // elements as written, comments and processing instructions left out.
 std::string inlineXml(const pugi::xml_node& parent);
