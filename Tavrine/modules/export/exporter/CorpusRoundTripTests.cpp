@@ -264,6 +264,7 @@ std::vector<Fixture> fixtures() {
       android("android translatable", "<string name=\"app\" translatable=\"false\">Tavrine</string>",
               {{"app", "one", "Tavrine"}}),
   };
+  rows[0].written = "<xliff:g id=\"name\">%1$s</xliff:g>, <b>bold</b>";
   rows[4].plural = {"p", "z"};
   rows[5].attributes = {{"app translatable", "false"}};
   rows[5].written = "translatable=\"false\"";
@@ -315,6 +316,7 @@ std::vector<Fixture> fixtures() {
                   {{"a", "one", "Hallo <g id=\"1\">Welt</g><x id=\"2\"/> &amp; <bx id=\"3\"/>mehr<ex id=\"3\"/> "
                                 "<mrk mtype=\"term\">Begriff</mrk>"},
                    {"b", "one", "a <b>"}}});
+  rows.back().written = "<target>Hallo <g id=\"1\">Welt</g><x id=\"2\"/>";
   Fixture segments{"xliff 2.0 segments, ignorables and inline elements", I::xliff, E::unityXliff,
                    xliff20("<unit id=\"s\"><segment><source>Hello.</source><target>Hallo.</target></segment><ignorable>"
                            "<source> </source></ignorable><segment><source>Bye.</source><target>Tsch\xC3\xBCss.</target>"
@@ -322,6 +324,7 @@ std::vector<Fixture> fixtures() {
                            "<target>Hallo <pc id=\"1\">Welt</pc><ph id=\"2\"/></target></segment></unit>"),
                    {{"s", "one", "Hallo. Tsch\xC3\xBCss."}, {"i", "one", "Hallo <pc id=\"1\">Welt</pc><ph id=\"2\"/>"}}};
   segments.exportVersion = SupportedFileVersion::version2_0;
+  segments.written = "<target>Hallo <pc id=\"1\">Welt</pc><ph id=\"2\"/></target>";
   rows.push_back(segments);
   return rows;
 }
@@ -381,7 +384,10 @@ TEST(CorpusRoundTrip, SmallFilesKeepTheirMeaning) {
     MasterFileExporterImpl exporter;
     exporter.configure(project, first.convertedKeys, {language(row.locale)}, row.exportFormat, options, {});
     const auto files = exporter.generateExportFiles(nullptr);
-    ASSERT_EQ(files.size(), 1u);
+    if (files.size() != 1) {
+      ADD_FAILURE() << files.size() << " files written";
+      continue;
+    }
     const auto text = files[0].dataContent.value_or(files[0].serializedContent.value_or(""));
     if (!row.written.empty()) {
       EXPECT_NE(text.find(row.written), std::string::npos) << text;

@@ -138,7 +138,7 @@ void JsonFileGeneratorImpl::generateTable(const std::string& tableName,
   }
   // With a delimiter, names are paths of nested objects: "a.b" is "b" in the object "a".
   Level root;
-  const std::string delimiter = options.delimiterOption.applicable ? options.delimiterOption.delimiter : "";
+  const std::string delimiter = options.delimiterOption.isNotApplicable() ? std::string() : options.delimiterOption.text();
   for (auto& [name, entry] : document) {
     auto parts = delimiter.empty() ? std::vector<std::string>{name} : split(name, delimiter);
     // A path with an empty step, or through a name that is a key itself, stays flat.

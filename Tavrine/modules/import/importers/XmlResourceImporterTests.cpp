@@ -114,10 +114,15 @@ TEST(XliffFileImporter, CountsUnitsOfUtf16Files) {
   EXPECT_EQ(result.importedFiles.at(0).status, ImportFileStatus::partiallyImported(1, 1));
 }
 
+std::string xliff(const std::string& target) {
+  return "<xliff version=\"1.2\"><file><body><trans-unit id=\"a\"><source>s</source><target>" + target +
+         "</target></trans-unit></body></file></xliff>";
+}
+
 // Hostile files are refused as unreadable: nesting no real file has (it
 // would exhaust the stack of whatever walks it), and UTF-16 with a lone
 // surrogate, which the reader would turn into an empty text.
-TEST(XmlImporters, RefuseDeepNestingAndBrokenUtf16) {
+TEST(XmlImporters, RefuseDeepNesting) {
   const auto nested = [](int depth) {
     std::string open, close;
     for (int i = 0; i < depth; ++i) {
@@ -125,10 +130,6 @@ TEST(XmlImporters, RefuseDeepNestingAndBrokenUtf16) {
       close += "</g>";
     }
     return open + "x" + close;
-  };
-  const auto xliff = [](const std::string& target) {
-    return "<xliff version=\"1.2\"><file><body><trans-unit id=\"a\"><source>s</source><target>" + target +
-           "</target></trans-unit></body></file></xliff>";
   };
   const auto resx = [](const std::string& value) {
     return "<root><resheader name=\"version\"><value>2.0</value></resheader><data name=\"a\"><value>" + value +
@@ -139,7 +140,10 @@ TEST(XmlImporters, RefuseDeepNestingAndBrokenUtf16) {
   EXPECT_EQ(importResx(resx(nested(60000))).importedFiles.at(0).status, unreadable);
   EXPECT_EQ(importXliff(xliff(nested(200)), SupportedFileVersion::version1_2).importedFiles.at(0).status,
             ImportFileStatus::fullyImported(1));
+}
 
+TEST(XmlImporters, RefuseBrokenUtf16) {
+  const auto unreadable = ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead);
   std::string utf16 = "\xFF\xFE";
   for (char c : xliff("Ziel ?")) {
     utf16 += c;
