@@ -153,12 +153,12 @@ struct Fixture {
     for (auto& f : done) f.wait();
   }
   // The callback runs on the reading thread, as a caller on its own queue would have it.
-  size_t query(Source source) {
+  size_t query(Source source) { return query(db->collection("projects/p1/translationKeys"), source); }
+  size_t query(const Query& q, Source source) {
     std::promise<size_t> p;
     auto f = p.get_future();
-    db->collection("projects/p1/translationKeys")
-        .getDocuments(source, [&](const QuerySnapshot& s, const Status&) { p.set_value(s.count()); },
-                      source == Source::Cache ? immediateExecutor() : Executor());
+    q.getDocuments(source, [&](const QuerySnapshot& s, const Status&) { p.set_value(s.count()); },
+                   source == Source::Cache ? immediateExecutor() : Executor());
     return f.get();
   }
 };
@@ -189,6 +189,34 @@ void BM_DocdbCacheQuery(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kDocs);
 }
 BENCHMARK(BM_DocdbCacheQuery)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A tenth of the collection by a filter on a field (4 of 40 buckets), and ten
+// documents named by id, from the same cache as the whole query above.
+void BM_DocdbCacheQueryTenth(benchmark::State& state) {
+  Fixture f("cache-query-tenth");
+  f.writeAll();
+  f.reopen();
+  auto q = f.db->collection("projects/p1/translationKeys").whereField("bucket", FilterOp::Less, 4);
+  for (auto _ : state) {
+    if (f.query(q, Source::Cache) != size_t(kDocs / 10)) state.SkipWithError("wrong count");
+  }
+  state.SetItemsProcessed(state.iterations() * kDocs / 10);
+}
+BENCHMARK(BM_DocdbCacheQueryTenth)->Unit(benchmark::kMillisecond)->Iterations(400);
+
+void BM_DocdbCacheQueryTenIds(benchmark::State& state) {
+  Fixture f("cache-query-ids");
+  f.writeAll();
+  f.reopen();
+  Array named;
+  for (int i = 0; i < 10; ++i) named.push_back(Value("key " + std::to_string(i * 997)));
+  auto q = f.db->collection("projects/p1/translationKeys").whereField(FieldPath::documentId(), FilterOp::In, named);
+  for (auto _ : state) {
+    if (f.query(q, Source::Cache) != 10u) state.SkipWithError("wrong count");
+  }
+  state.SetItemsProcessed(state.iterations() * 10);
+}
+BENCHMARK(BM_DocdbCacheQueryTenIds)->Unit(benchmark::kMicrosecond)->Iterations(100);
 
 // Documents in key order that point at more batch records than the cache
 // keeps in memory: 2,000 documents of 20 KB, neighbours written by different

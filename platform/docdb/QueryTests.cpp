@@ -23,6 +23,8 @@ class QueryTest : public ::testing::Test {
     put("d", {{"n", "2"}, {"b", true}, {"org", "o2"}, {"nested", Map{{"k", 2}}}});
     put("e", {{"n", 2}, {"t", 100}, {"tags", Array{}}, {"org", Value()}});
     ASSERT_TRUE(waitFor([&](Completion c) { batch.commit(c); }).ok());
+    // Cached whole rather than as a pointer into the batch's record.
+    ASSERT_TRUE(waitFor([&](Completion c) { coll.document("e").updateData({{"t", 100}}, c); }).ok());
     // A sub-collection's documents are not the collection's.
     ASSERT_TRUE(waitFor([&](Completion c) { coll.document("a").collection("sub").document("z").setData({{"n", 1}}, c); }).ok());
   }

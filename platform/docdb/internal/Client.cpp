@@ -475,19 +475,30 @@ std::vector<Client::LocalDoc> Client::overlayAndRun(const QueryPlan& plan, std::
 }
 
 std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
-  std::vector<Document> docs;
   bool bad = false;
   // Keys hold the escaped path, so a document's path comes from its key
   // without parsing the head of its record.
   std::string prefix = DocumentStore::collectionPrefix(plan.collection);
+  // Filters are tested on the stored bytes, so a query decodes only what it
+  // may return; documents a pending write changes are tested after it.
+  bool filtered = plan.looksAtFields();
+  std::set<std::string, std::less<>> changed;
+  if (filtered)
+    for (auto& b : pending_)
+      for (auto& w : *b.writes)
+        if (w.path.isChildOf(plan.collection)) changed.insert(DocumentStore::documentKey(w.path));
   // Documents in key order can point at more records than memory keeps, so
-  // their fields are taken after the scan, record by record.
-  struct Pointer {
-    int64_t blob, blobWrite;
-    size_t doc;
+  // their fields are taken after the scan, record by record; a document's
+  // path is made only once it passed the filters.
+  struct Candidate {
+    std::string id;  // escaped, as in the key
+    std::shared_ptr<const DocumentData> data;
+    int64_t blob = 0, blobWrite = 0;
+    bool test = false;
   };
-  std::vector<Pointer> pointers;
-  cache_->scan(prefix, [&](std::string_view key, std::string_view v) {
+  std::vector<Candidate> found;
+  std::vector<size_t> pointers;
+  auto visit = [&](std::string_view key, std::string_view v) {
     if (bad) return;
     bool exists;
     std::string_view fields;
@@ -497,25 +508,60 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
       return;
     }
     if (!exists) return;
-    try {
-      docs.push_back(Document{plan.collection.appending(ResourcePath::unescapeSegment(key.substr(prefix.size()))),
-                              blob ? nullptr : DocumentData::fromEncoded(std::string(fields)), {}, 0});
-      if (blob) pointers.push_back(Pointer{blob, blobWrite, docs.size() - 1});
-    } catch (const DocdbError&) {
-      bad = true;
+    bool test = filtered && !changed.count(key);
+    if (!blob && test && !plan.mayMatchEncoded(fields)) return;
+    Candidate& c = found.emplace_back();
+    c.id = key.substr(prefix.size());
+    if (blob) {
+      c.blob = blob;
+      c.blobWrite = blobWrite;
+      c.test = test;
+      pointers.push_back(found.size() - 1);
+    } else {
+      c.data = DocumentData::fromEncoded(std::string(fields));
     }
+  };
+  std::vector<std::string> ids;
+  if (plan.idLookups(&ids)) {
+    // Named documents are looked up, not scanned for.
+    std::vector<std::string> keys;
+    for (auto& id : ids) {
+      std::string key = prefix;
+      ResourcePath::appendEscaped(key, id);
+      keys.push_back(std::move(key));
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::string v;
+    for (auto& key : keys)
+      if (cache_->get(key, &v)) visit(key, v);
+  } else {
+    cache_->scan(prefix, visit);
+  }
+  // Record by record, each read front to back.
+  std::sort(pointers.begin(), pointers.end(), [&](size_t a, size_t b) {
+    return std::pair(found[a].blob, found[a].blobWrite) < std::pair(found[b].blob, found[b].blobWrite);
   });
-  std::sort(pointers.begin(), pointers.end(), [](const Pointer& a, const Pointer& b) { return a.blob < b.blob; });
   std::shared_ptr<const Kept> pin;
-  for (auto& p : pointers) {
+  for (size_t i : pointers) {
+    Candidate& c = found[i];
     std::string_view fields;
-    if (bad || !keptFields(p.blob, p.blobWrite, &fields, &pin)) {
+    if (bad || !keptFields(c.blob, c.blobWrite, &fields, &pin)) {
       bad = true;
       break;
     }
-    docs[p.doc].data = DocumentData::fromEncoded(std::string(fields));
+    if (!c.test || plan.mayMatchEncoded(fields)) c.data = DocumentData::fromEncoded(std::string(fields));
   }
   if (bad) throw DocdbError(ErrorCode::DataLoss, "unreadable document in the cache at " + folder_.string());
+  std::vector<Document> docs;
+  docs.reserve(found.size());
+  try {
+    for (auto& c : found)
+      if (c.data)
+        docs.push_back(Document{plan.collection.appending(ResourcePath::unescapeSegment(c.id)), std::move(c.data), {}, 0});
+  } catch (const DocdbError&) {
+    throw DocdbError(ErrorCode::DataLoss, "unreadable document in the cache at " + folder_.string());
+  }
   return overlayAndRun(plan, std::move(docs));
 }
 

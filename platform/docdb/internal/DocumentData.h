@@ -30,6 +30,11 @@ class DocumentData {
   Map copyMap() const;
   // The bytes, encoding them first when made from a map.
   const std::string& encoded() const;
+  // The stored bytes while the fields are not decoded, else null: a reader of
+  // a few fields takes them from the bytes without decoding the rest.
+  const std::string* undecodedBytes() const {
+    return decoded_.load(std::memory_order_acquire) ? nullptr : &encoded_;
+  }
   bool sameAs(const DocumentData& other) const;
 
  private:

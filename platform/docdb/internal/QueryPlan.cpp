@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/docdb/DocdbError.h"
+#include "platform/docdb/internal/WireFormat.h"
 
 namespace platform::docdb::internal {
 
@@ -67,16 +68,30 @@ static bool sameClassEqual(const Value& a, const Value& b) {
   return typeOrder(a) == typeOrder(b) && compareValues(a, b) == 0;
 }
 
+static bool valueMatches(const FilterTerm& f, const Value* v);
+
+// A field of a document, read from its stored bytes while it is not decoded
+// (`scratch` holds it then), so matching and ordering decode no document.
+static const Value* fieldOf(const Document& doc, const FieldPath& field, Value& scratch) {
+  if (const std::string* bytes = doc.data->undecodedBytes()) {
+    int found = findEncodedField(*bytes, field.names(), &scratch);
+    if (found > 0) return &scratch;
+    if (found == 0) return nullptr;
+  }
+  return lookupField(doc.fields(), field.names());
+}
+
 static bool filterMatches(const FilterTerm& f, const Document& doc) {
-  Value idHolder;
-  const Value* v;
   if (f.field.isDocumentId()) {
     const Value& like = f.op == FilterOp::In ? f.value.arrayValue().front() : f.value;
-    idHolder = idValue(doc, like);
-    v = &idHolder;
-  } else {
-    v = lookupField(doc.fields(), f.field.names());
+    Value id = idValue(doc, like);
+    return valueMatches(f, &id);
   }
+  Value scratch;
+  return valueMatches(f, fieldOf(doc, f.field, scratch));
+}
+
+static bool valueMatches(const FilterTerm& f, const Value* v) {
   if (!v) return false;
   switch (f.op) {
     case FilterOp::Equal: return sameClassEqual(*v, f.value);
@@ -108,45 +123,102 @@ bool QueryPlan::matches(const Document& doc) const {
   if (!doc.path.isChildOf(collection)) return false;
   for (auto& f : filters)
     if (!filterMatches(f, doc)) return false;
+  Value scratch;
   for (auto& o : orders)
-    if (!o.field.isDocumentId() && !lookupField(doc.fields(), o.field.names())) return false;
+    if (!o.field.isDocumentId() && !fieldOf(doc, o.field, scratch)) return false;
   for (auto& f : filters)
-    if (isInequality(f.op) && !lookupField(doc.fields(), f.field.names()) && !f.field.isDocumentId()) return false;
+    if (isInequality(f.op) && !f.field.isDocumentId() && !fieldOf(doc, f.field, scratch)) return false;
   return true;
 }
 
-static int compareDocs(const std::vector<OrderTerm>& orders, const Document& a, const Document& b) {
-  for (auto& o : orders) {
-    int c;
-    if (o.field.isDocumentId()) {
-      c = a.path.compare(b.path);
-    } else {
-      const Value* x = lookupField(a.fields(), o.field.names());
-      const Value* y = lookupField(b.fields(), o.field.names());
-      c = compareValues(x ? *x : Value(), y ? *y : Value());
-    }
-    if (o.descending) c = -c;
-    if (c) return c;
-  }
-  return 0;
+bool QueryPlan::looksAtFields() const {
+  for (auto& f : filters)
+    if (!f.field.isDocumentId()) return true;
+  for (auto& o : orders)
+    if (!o.field.isDocumentId()) return true;
+  return false;
 }
 
-static int compareToCursor(const std::vector<OrderTerm>& orders, const Document& doc, const CursorBound& cursor) {
-  for (size_t i = 0; i < cursor.values.size(); ++i) {
-    const OrderTerm& o = orders[i];
-    const Value& cv = cursor.values[i];
-    int c;
-    if (o.field.isDocumentId()) {
-      c = compareValues(idValue(doc, cv), cv);
-    } else {
-      const Value* v = lookupField(doc.fields(), o.field.names());
-      c = compareValues(v ? *v : Value(), cv);
-    }
-    if (o.descending) c = -c;
-    if (c) return c;
+bool QueryPlan::mayMatchEncoded(std::string_view fields) const {
+  Value v;
+  for (auto& f : filters) {
+    if (f.field.isDocumentId()) continue;
+    int found = findEncodedField(fields, f.field.names(), &v);
+    if (found < 0) return true;  // decoding decides, and reports it
+    if (!valueMatches(f, found ? &v : nullptr)) return false;
   }
-  return 0;
+  for (auto& o : orders) {
+    if (o.field.isDocumentId()) continue;
+    if (findEncodedField(fields, o.field.names(), &v) == 0) return false;
+  }
+  return true;
 }
+
+bool QueryPlan::idLookups(std::vector<std::string>* ids) const {
+  for (auto& f : filters) {
+    if (!f.field.isDocumentId()) continue;
+    if (f.op == FilterOp::Equal && f.value.ifString()) {
+      ids->assign(1, *f.value.ifString());
+      return true;
+    }
+    if (f.op == FilterOp::In) {
+      std::vector<std::string> named;
+      for (auto& e : f.value.arrayValue()) {
+        if (!e.ifString()) return false;
+        named.push_back(*e.ifString());
+      }
+      *ids = std::move(named);
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+// The documents a query returns with the values they are ordered by, each
+// read once.
+struct Ordered {
+  const std::vector<OrderTerm>& orders;
+  std::vector<Document>& docs;
+  std::vector<Value> keys;  // docs.size() rows of orders.size()
+  bool inIdOrder;           // then positions compare as ids do
+
+  Ordered(const std::vector<OrderTerm>& o, std::vector<Document>& d)
+      : orders(o),
+        docs(d),
+        keys(o.size() * d.size()),
+        inIdOrder(std::is_sorted(d.begin(), d.end(),
+                                 [](const Document& a, const Document& b) { return a.path.compare(b.path) < 0; })) {
+    for (size_t i = 0; i < docs.size(); ++i)
+      for (size_t k = 0; k < orders.size(); ++k) {
+        if (orders[k].field.isDocumentId()) continue;
+        Value scratch;
+        const Value* v = fieldOf(docs[i], orders[k].field, scratch);
+        if (v) keys[i * orders.size() + k] = v == &scratch ? std::move(scratch) : *v;
+      }
+  }
+  int compare(size_t a, size_t b) const {
+    for (size_t k = 0; k < orders.size(); ++k) {
+      int c = !orders[k].field.isDocumentId() ? compareValues(keys[a * orders.size() + k], keys[b * orders.size() + k])
+              : inIdOrder                     ? (a < b ? -1 : a > b ? 1 : 0)
+                                              : docs[a].path.compare(docs[b].path);
+      if (orders[k].descending) c = -c;
+      if (c) return c;
+    }
+    return 0;
+  }
+  int compareToCursor(size_t i, const CursorBound& cursor) const {
+    for (size_t k = 0; k < cursor.values.size(); ++k) {
+      const Value& cv = cursor.values[k];
+      int c = orders[k].field.isDocumentId() ? compareValues(idValue(docs[i], cv), cv)
+                                              : compareValues(keys[i * orders.size() + k], cv);
+      if (orders[k].descending) c = -c;
+      if (c) return c;
+    }
+    return 0;
+  }
+};
+}  // namespace
 
 std::vector<Document> QueryPlan::run(std::vector<Document> candidates) const {
   std::vector<Document> out;
@@ -154,26 +226,27 @@ std::vector<Document> QueryPlan::run(std::vector<Document> candidates) const {
   for (auto& d : candidates)
     if (matches(d)) out.push_back(std::move(d));
   auto ord = effectiveOrders();
-  auto less = [&](const Document& a, const Document& b) { return compareDocs(ord, a, b) < 0; };
+  Ordered rows(ord, out);
+  std::vector<size_t> order(out.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto less = [&](size_t a, size_t b) { return rows.compare(a, b) < 0; };
   // Stores hand documents over mostly in id order already.
-  if (!std::is_sorted(out.begin(), out.end(), less)) std::sort(out.begin(), out.end(), less);
-  if (start || end) {
-    std::vector<Document> kept;
-    for (auto& d : out) {
-      if (start) {
-        int c = compareToCursor(ord, d, *start);
-        if (c < 0 || (c == 0 && !start->inclusive)) continue;
-      }
-      if (end) {
-        int c = compareToCursor(ord, d, *end);
-        if (c > 0 || (c == 0 && !end->inclusive)) continue;
-      }
-      kept.push_back(std::move(d));
+  if (!std::is_sorted(order.begin(), order.end(), less)) std::sort(order.begin(), order.end(), less);
+  std::vector<Document> sorted;
+  sorted.reserve(out.size());
+  for (size_t i : order) {
+    if (start) {
+      int c = rows.compareToCursor(i, *start);
+      if (c < 0 || (c == 0 && !start->inclusive)) continue;
     }
-    out = std::move(kept);
+    if (end) {
+      int c = rows.compareToCursor(i, *end);
+      if (c > 0 || (c == 0 && !end->inclusive)) continue;
+    }
+    sorted.push_back(std::move(out[i]));
+    if (limit > 0 && sorted.size() == size_t(limit)) break;
   }
-  if (limit > 0 && out.size() > size_t(limit)) out.resize(size_t(limit));
-  return out;
+  return sorted;
 }
 
 }  // namespace platform::docdb::internal

@@ -3,6 +3,8 @@
 // client runs it over its cache, the backend over its store.
 
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/docdb/Query.h"
@@ -40,6 +42,15 @@ struct QueryPlan {
   std::vector<OrderTerm> effectiveOrders() const;
   // Whether a document (of any collection) is in the unlimited, uncursored result.
   bool matches(const Document& doc) const;
+  // Whether a document whose fields are these encoded bytes may match: false
+  // only when a filter or ordering on a field surely fails. Decodes just the
+  // filtered values; the document id is not looked at.
+  bool mayMatchEncoded(std::string_view fields) const;
+  // Whether any filter or ordering looks at a field other than the id.
+  bool looksAtFields() const;
+  // The ids a filter on the document id (== or in, of texts) names, so the
+  // documents can be looked up rather than scanned; false without one.
+  bool idLookups(std::vector<std::string>* ids) const;
   // Filters, orders, applies cursors and the limit.
   std::vector<Document> run(std::vector<Document> candidates) const;
 };

@@ -703,6 +703,69 @@ bool decodeFields(std::string_view bytes, Map& out) {
   }
 }
 
+int findEncodedField(std::string_view bytes, const std::vector<std::string>& names, Value* out) {
+  std::string_view body = bytes;
+  for (size_t depth = 0; depth < names.size(); ++depth) {
+    // The first entry of the name stands, as when decoding.
+    std::string_view value;
+    bool found = false;
+    Reader r(body);
+    while (!found && !r.done()) {
+      uint32_t f, t;
+      if (!r.tag(f, t)) return -1;
+      if (f != 1 || t != kLength) {
+        if (!r.skip(t)) return -1;
+        continue;
+      }
+      std::string_view entry, key;
+      if (!r.bytes(entry)) return -1;
+      Reader e(entry);
+      bool hasValue = false;
+      while (!e.done()) {
+        uint32_t ef, et;
+        if (!e.tag(ef, et)) return -1;
+        if (ef == 1 && et == kLength) {
+          if (!e.bytes(key)) return -1;
+        } else if (ef == 2 && et == kLength) {
+          if (!e.bytes(value)) return -1;
+          hasValue = true;
+        } else if (!e.skip(et)) {
+          return -1;
+        }
+      }
+      if (!hasValue) return -1;
+      found = key == names[depth];
+    }
+    if (!found) return 0;
+    if (depth + 1 == names.size()) {
+      Walker w{false};
+      try {
+        return w.value(value, out) ? 1 : -1;
+      } catch (const DocdbError&) {
+        return -1;
+      }
+    }
+    // Deeper names need a map here; the value's last kind stands.
+    Reader v(value);
+    std::string_view inner;
+    bool isMap = false;
+    while (!v.done()) {
+      uint32_t f, t;
+      if (!v.tag(f, t)) return -1;
+      if (f == kMap && t == kLength) {
+        if (!v.bytes(inner)) return -1;
+        isMap = true;
+      } else {
+        if (!v.skip(t)) return -1;
+        if (f >= kNull && f <= kSentinel) isMap = false;
+      }
+    }
+    if (!isMap) return 0;
+    body = inner;
+  }
+  return 0;
+}
+
 bool checkEncodedMap(std::string_view bytes, bool* plain) {
   FastCheck fast;
   auto* p = reinterpret_cast<const uint8_t*>(bytes.data());

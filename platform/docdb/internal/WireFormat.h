@@ -29,6 +29,10 @@ bool checkEncodedMap(std::string_view bytes, bool* plain);
 
 bool isValidUtf8(std::string_view text);
 
+// The value at a field path in a serialised wire::MapValue, decoding only
+// that value: 1 found (into `out`), 0 absent, -1 the bytes are malformed.
+int findEncodedField(std::string_view bytes, const std::vector<std::string>& names, Value* out);
+
 // A serialised wire::CommitRequest, fields encoded straight into it: the
 // writes, then the batch and client ids (protobuf takes fields in any order,
 // so a batch's writes can be encoded as they are added).
