@@ -188,7 +188,7 @@ void BM_DocdbCacheQuery(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kDocs);
 }
-BENCHMARK(BM_DocdbCacheQuery)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DocdbCacheQuery)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // A tenth of the collection by a filter on a field (4 of 40 buckets), and ten
 // documents named by id, from the same cache as the whole query above.
@@ -202,7 +202,7 @@ void BM_DocdbCacheQueryTenth(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kDocs / 10);
 }
-BENCHMARK(BM_DocdbCacheQueryTenth)->Unit(benchmark::kMillisecond)->Iterations(400);
+BENCHMARK(BM_DocdbCacheQueryTenth)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_DocdbCacheQueryTenIds(benchmark::State& state) {
   Fixture f("cache-query-ids");
