@@ -85,12 +85,12 @@ void HeaderTCell::configure(const HeaderWithTitleViewModel& model, std::weak_ptr
 
 void HeaderTCell::didTapOnInfoButton(QObject*) {
   auto d = delegate.lock();
-  if (viewModel && d) d->didRequestInfo(*viewModel);
+  if (viewModel && d) d->didTapOnHeaderInfo(*viewModel);
 }
 
 void HeaderTCell::didTapOnHeaderButton(QObject*) {
   auto d = delegate.lock();
-  if (viewModel && d) d->didTapSectionButton(viewModel->referencingSection);
+  if (viewModel && d) d->didTapOnSectionButton(viewModel->referencingSection);
 }
 
 }  // namespace tavrine

@@ -404,20 +404,23 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
 
   // ---- entry points of cells and controls
 
-  void didRequestToSelectEntity(const AnyHashable& e) override {
+  // The kind argument never changes the routing; a record of another type is dropped.
+  void didSelectEntity(const AnyHashable& e, EntityType) override { selectEntity(e); }
+  virtual void selectEntity(const AnyHashable& e) {
     if (auto* vm = e.as<ViewModel>()) didIndicateToSelectEntity.accept(*vm);
   }
-  void didRequestToEditEntity(const AnyHashable& e) override {
+  void didRequestToEditEntity(const AnyHashable& e, EntityType) override {
     if (auto* vm = e.as<ViewModel>()) didIndicateToCreateOrEditEntity.accept({*vm, nullptr});
   }
-  void didRequestToSelectViewModel(const AnyHashable& e) override { didRequestToSelectEntity(e); }
-  void didRequestToDeleteEntity(const AnyHashable& e) override {
+  void didSelectViewModel(const AnyHashable& e) override {
+    if (auto* vm = e.as<ViewModel>()) didIndicateToSelectEntity.accept(*vm);
+  }
+  void didRequestToDeleteEntity(const AnyHashable& e, EntityType) override {
     if (auto* vm = e.as<ViewModel>()) didIndicateToDeleteEntity.accept({*vm, nullptr});
   }
-  void didRequestToPresentActions(const AnyHashable& e, QWidget* inView) override {
+  void didRequestActionsOnEntity(const AnyHashable& e, EntityType, QWidget* inView) override {
     if (auto* vm = e.as<ViewModel>()) didIndicateToPresentActionsOnEntity.accept({*vm, inView});
   }
-  void didRequestToRemoveEntity(const AnyHashable&) override {}
   void didRequestToCreateNewEntity() override { didIndicateToCreateOrEditEntity.accept({std::nullopt, nullptr}); }
   void didRequestToCreateEphemeralEntity() override {
     didIndicateToCreateEphemeralEntity.accept({ephemeralEntityRelay.value(), nullptr});

@@ -299,3 +299,34 @@ TEST_F(Fixture, OlderAdapterScopesByProjectAndLeavesSelectionToItsSubclass) {
                                        TransactionMode::createOrUpdate, false});
   EXPECT_EQ(old->saves, 1);
 }
+
+TEST_F(Fixture, RowRequestsRouteByRecordTypeAlone) {
+  std::vector<std::string> selected, edited, deleted, actions;
+  adapter->didIndicateToSelectEntity.asObservable().subscribe([&](const Vm& v) { selected.push_back(v.id); });
+  adapter->didIndicateToCreateOrEditEntity.asObservable().subscribe(
+      [&](const EntityInView<Vm>& e) { edited.push_back(e.entity ? e.entity->id : "none"); });
+  adapter->didIndicateToDeleteEntity.asObservable().subscribe(
+      [&](const EntityInView<Vm>& e) { deleted.push_back(e.entity->id); });
+  adapter->didIndicateToPresentActionsOnEntity.asObservable().subscribe(
+      [&](const EntityInView<Vm>& e) { actions.push_back(e.entity->id); });
+  EntityInteractionDelegate2& rows = *adapter;
+  const Vm vm{"7", "Seven"};
+  // The kind argument changes nothing; a record of another type is dropped.
+  for (EntityType type : {EntityType::tag, EntityType::task}) {
+    rows.didSelectEntity(ui::AnyHashable(vm), type);
+    rows.didRequestToEditEntity(ui::AnyHashable(vm), type);
+    rows.didRequestToDeleteEntity(ui::AnyHashable(vm), type);
+    rows.didRequestActionsOnEntity(ui::AnyHashable(vm), type, nullptr);
+    rows.didRequestToRemoveEntity(ui::AnyHashable(vm), type);
+  }
+  rows.didSelectViewModel(ui::AnyHashable(vm));
+  const ui::AnyHashable notAVm(std::string("a task"));
+  rows.didSelectEntity(notAVm, EntityType::task);
+  rows.didRequestToEditEntity(notAVm, EntityType::task);
+  rows.didRequestToDeleteEntity(notAVm, EntityType::task);
+  rows.didRequestActionsOnEntity(notAVm, EntityType::task, nullptr);
+  EXPECT_EQ(selected, (std::vector<std::string>{"7", "7", "7"}));
+  EXPECT_EQ(edited, (std::vector<std::string>{"7", "7"}));
+  EXPECT_EQ(deleted, (std::vector<std::string>{"7", "7"}));
+  EXPECT_EQ(actions, (std::vector<std::string>{"7", "7"}));
+}

@@ -380,7 +380,8 @@ double BaseViewController::doubleClickInterval() const {
 
 bool BaseViewController::pressesBegan(const platform::ui::KeyPress& press) {
   if (press.isEscape()) {
-    closeView(this);
+    // With unsaved changes Escape asks first, as the close button does.
+    confirmLeavingWithoutSaving();
     return true;
   }
   if (press.isReturn())

@@ -1,6 +1,10 @@
 #pragma once
-// Requests of rows to the adapter that configured them; entities travel type-erased.
+// What card and row cells report about the record they show: select, edit, select as
+// a view model, delete, open its actions, remove it from what the screen builds. The
+// record travels type-erased with its kind; every request defaults to nothing, so an
+// adopter implements only what it needs.
 
+#include "Tavrine/shared/coded/EntityType.h"
 #include "platform/ui/AnyHashable.h"
 
 class QWidget;
@@ -10,12 +14,13 @@ namespace tavrine {
 class EntityInteractionDelegate2 {
  public:
   virtual ~EntityInteractionDelegate2() = default;
-  virtual void didRequestToSelectEntity(const platform::ui::AnyHashable& entity) = 0;
-  virtual void didRequestToEditEntity(const platform::ui::AnyHashable& entity) = 0;
-  virtual void didRequestToSelectViewModel(const platform::ui::AnyHashable& entity) = 0;
-  virtual void didRequestToDeleteEntity(const platform::ui::AnyHashable& entity) = 0;
-  virtual void didRequestToPresentActions(const platform::ui::AnyHashable& entity, QWidget* inView) = 0;
-  virtual void didRequestToRemoveEntity(const platform::ui::AnyHashable& entity) = 0;
+  virtual void didSelectEntity(const platform::ui::AnyHashable& /*entity*/, EntityType /*type*/) {}
+  virtual void didRequestToEditEntity(const platform::ui::AnyHashable& /*entity*/, EntityType /*type*/) {}
+  virtual void didSelectViewModel(const platform::ui::AnyHashable& /*viewModel*/) {}
+  virtual void didRequestToDeleteEntity(const platform::ui::AnyHashable& /*entity*/, EntityType /*type*/) {}
+  virtual void didRequestActionsOnEntity(const platform::ui::AnyHashable& /*entity*/, EntityType /*type*/,
+                                         QWidget* /*view*/) {}
+  virtual void didRequestToRemoveEntity(const platform::ui::AnyHashable& /*entity*/, EntityType /*type*/) {}
 };
 
 }  // namespace tavrine

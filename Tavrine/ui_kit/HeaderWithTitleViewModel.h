@@ -20,8 +20,8 @@ struct HeaderWithTitleViewModel {
 class HeaderInfoDelegate {
  public:
   virtual ~HeaderInfoDelegate() = default;
-  virtual void didRequestInfo(const HeaderWithTitleViewModel& viewModel) = 0;
-  virtual void didTapSectionButton(int referencingSection) = 0;
+  virtual void didTapOnHeaderInfo(const HeaderWithTitleViewModel& viewModel) = 0;
+  virtual void didTapOnSectionButton(int referencingSection) = 0;
 };
 
 }  // namespace tavrine

@@ -33,7 +33,7 @@ enum class Permission { read, write, delete_ };
 struct PermissionAwareEntity {
   EntityType entityType = EntityType::notAnEntity;
   std::vector<Permission> permissions;
-  enum class DisplayPurpose { create, inspect } displayPurpose = DisplayPurpose::inspect;
+  enum class DisplayPurpose { create, inspect, update } displayPurpose = DisplayPurpose::inspect;
   bool operator==(const PermissionAwareEntity&) const = default;
 };
 

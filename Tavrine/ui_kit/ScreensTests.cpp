@@ -150,6 +150,12 @@ TEST_F(Screens, ButtonsAreNotAddedTwiceAndLeavingFollowsThePresentationStyle) {
   EXPECT_EQ(alert->actions()[0].style, ui::AlertAction::Style::cancel);
   alert->tapAction(localized("do_not_save"));
   EXPECT_EQ(host->presentedViewController(), nullptr);
+
+  // Escape with unsaved changes goes through the same confirmation.
+  host->present(plain);
+  QTest::keyClick(plain->view(), Qt::Key_Escape);
+  ASSERT_TRUE(dynamic_cast<ui::AlertController*>(plain->presentedViewController()));
+  EXPECT_NE(host->presentedViewController(), nullptr);
 }
 
 TEST_F(Screens, AlertOperationsAddTheirActionsInOrder) {

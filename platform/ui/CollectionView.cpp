@@ -155,7 +155,8 @@ void CollectionView::relayout() {
     switch (l.kind) {
       case SectionLayout::Kind::list:
         g.perRow = 1;
-        g.itemWidth = avail;
+        g.itemWidth = l.maxItemWidth > 0 ? std::min(l.maxItemWidth, avail) : avail;
+        g.itemsLeft = (avail - g.itemWidth) / 2;
         break;
       case SectionLayout::Kind::tiles:
         g.itemWidth = std::min(l.tileWidth, avail);
@@ -199,10 +200,10 @@ QRect CollectionView::rectForItem(IndexPath path) const {
   if (path.item < 0 || path.item >= g.count) return {};
   const auto& l = g.layout;
   if (!g.rowTops.empty())
-    return QRect(l.contentInsets.left, g.rowTops[path.item], g.itemWidth,
+    return QRect(l.contentInsets.left + g.itemsLeft, g.rowTops[path.item], g.itemWidth,
                  g.rowTops[path.item + 1] - g.rowTops[path.item] - l.lineSpacing);
   int row = path.item / g.perRow, col = path.item % g.perRow;
-  return QRect(l.contentInsets.left + col * (g.itemWidth + l.interItemSpacing),
+  return QRect(l.contentInsets.left + g.itemsLeft + col * (g.itemWidth + l.interItemSpacing),
                g.itemsTop + row * (l.itemHeight + l.lineSpacing), g.itemWidth, l.itemHeight);
 }
 

@@ -98,7 +98,7 @@ class CollectionView : public QAbstractScrollArea {
   struct SectionGeometry {
     SectionLayout layout;
     int top = 0, itemsTop = 0, itemsBottom = 0, bottom = 0;
-    int count = 0, perRow = 1, itemWidth = 0;
+    int count = 0, perRow = 1, itemWidth = 0, itemsLeft = 0;  // itemsLeft: offset of centred items
     std::vector<int> rowTops;  // estimated lists only: top of each item, plus the end
   };
 

@@ -24,6 +24,7 @@ struct SectionLayout {
   int lineSpacing = 0;             // between rows
   int headerHeight = 0;            // 0: no header
   int footerHeight = 0;            // 0: no footer
+  int maxItemWidth = 0;            // list: items at most this wide, centred; 0: the full width
 
   static SectionLayout list(int height, bool estimated = false) {
     SectionLayout l;

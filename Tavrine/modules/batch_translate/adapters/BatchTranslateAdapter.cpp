@@ -101,10 +101,10 @@ rx::Observable<Keys> KeyProviderKeysSource::keysWithAttributes(const std::string
 }
 
 IdentifiableOptionWithName optionFor(MachineTranslationProvider provider) {
-  return {std::string(providerId(provider)), std::string(name(provider))};
+  return {std::string(providerId(provider)), std::string(name(provider)), {}};
 }
 
-IdentifiableOptionWithName optionFor(const KnownLanguage& language) { return {language.id, language.name()}; }
+IdentifiableOptionWithName optionFor(const KnownLanguage& language) { return {language.id, language.name(), {}}; }
 
 BatchTranslateAdapter::BatchTranslateAdapter(rx::SchedulerPtr genericScheduler, rx::SchedulerPtr networkScheduler,
                                              std::shared_ptr<UserSettingsProvider> userSettingsProvider,
@@ -363,7 +363,7 @@ std::vector<BatchTranslateAdapter::AnyHashable> BatchTranslateAdapter::items(Bat
       rows.emplace_back(SeparatorAlignment::none);
       break;
     case Section::bulkTranslateDirections:
-      rows.emplace_back(FooterViewModel{"", localized("bulk_translate_directions"), std::nullopt, std::nullopt, false,
+      rows.emplace_back(FooterViewModel{"", localized("bulk_translate_directions"), std::nullopt, nullptr, false,
                                         std::nullopt, true, false, 2});
       break;
     case Section::startTranslateButton:
@@ -398,7 +398,7 @@ void BatchTranslateAdapter::didDeselectOption(const IdentifiableOptionWithName& 
   identifiableOptionRelay.accept({option, false});
 }
 
-void BatchTranslateAdapter::didRequestTransaction(TransactionMode) { startBulkJob(BatchJobOption::translate); }
+void BatchTranslateAdapter::didRequestToUpdate() { startBulkJob(BatchJobOption::translate); }
 
 void BatchTranslateAdapter::startBulkJob(BatchJobOption option) {
   auto weak = weakSelf();

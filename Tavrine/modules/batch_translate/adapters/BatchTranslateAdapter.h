@@ -143,12 +143,11 @@ class BatchTranslateAdapter : public BaseViewAdapter2<DummyDbModel, NoEntity, Ba
   // The rows' delegates.
   void didSelectOption(const IdentifiableOptionWithName& option) override;
   void didDeselectOption(const IdentifiableOptionWithName& option) override;
-  void didRequestOptionDetails(const IdentifiableOptionWithName&) override {}
-  void didRequestInfo(const HeaderWithTitleViewModel& header) override { showHeaderInfo(header.infoButtonText); }
-  void didTapSectionButton(int) override {}
-  void didRequestTransaction(TransactionMode purpose) override;
-  void didRequestDeletion() override { startBulkJob(BatchJobOption::erase); }
-  void didInteractWithFooter(const std::string&) override {}
+  void didTapOnHeaderInfo(const HeaderWithTitleViewModel& header) override { showHeaderInfo(header.infoButtonText); }
+  void didTapOnSectionButton(int) override {}
+  void didRequestToUpdate() override;
+  void didRequestToDelete() override { startBulkJob(BatchJobOption::erase); }
+  void didTapOnCallout(const FooterViewModel&) override {}
 
  private:
   std::weak_ptr<BatchTranslateAdapter> weakSelf();

@@ -282,10 +282,10 @@ TEST_F(BatchTranslateAdapterTest, ButtonsPermissionsAndInfo) {
   InfoDictionary::setValueForTesting("SchemeName", "desk-prod");
   EXPECT_TRUE(rows<EntityDeleteViewModel>(Section::eraseTranslationsButton).empty());
 
-  adapter->didRequestInfo(HeaderWithTitleViewModel{});
+  adapter->didTapOnHeaderInfo(HeaderWithTitleViewModel{});
   HeaderWithTitleViewModel explained;
   explained.infoButtonText = "why";
-  adapter->didRequestInfo(explained);
+  adapter->didTapOnHeaderInfo(explained);
   std::lock_guard lock(screen->mutex);
   ASSERT_EQ(screen->alerts.size(), 1u);
   EXPECT_EQ(screen->alerts[0], (InfoAlert{localized("common_learn_more"), "why", std::nullopt}));
@@ -306,8 +306,8 @@ TEST_F(BatchTranslateAdapterTest, StartingAJobPublishesTheChoices) {
   adapter->didDeselectOption(optionFor(lang("no")));
   adapter->didDeselectOption(optionFor(lang("zh_Hant")));
   settle();
-  adapter->didRequestTransaction(TransactionMode::update);
-  adapter->didRequestDeletion();
+  adapter->didRequestToUpdate();
+  adapter->didRequestToDelete();
   waitFor([&] { return screen->requests.size() == 2; });
   std::lock_guard lock(screen->mutex);
   const auto& job = screen->requests[0];

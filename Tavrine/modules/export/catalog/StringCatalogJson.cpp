@@ -70,13 +70,16 @@ nlohmann::json singularLocalizationsDictionary(const std::map<std::string, SCTra
   return out;
 }
 
+void addPluralFormStringUnits(const std::map<std::string, SCTranslationContainer>& plural, nlohmann::json& result) {
+  for (const auto& [category, container] : plural)
+    result[category] = stringUnitDictionary(container.stringUnit.state, container.stringUnit.value);
+}
+
 nlohmann::json pluralLocalizationsDictionary(const std::map<std::string, SCPluralVariation>& localizations) {
   auto out = nlohmann::json::object();
   for (const auto& [code, variation] : localizations) {
     auto plural = nlohmann::json::object();
-    for (const auto& [category, container] : variation.variations.plural) {
-      plural[category] = stringUnitDictionary(container.stringUnit.state, container.stringUnit.value);
-    }
+    addPluralFormStringUnits(variation.variations.plural, plural);
     out[code] = {{"variations", {{"plural", std::move(plural)}}}};
   }
   return out;

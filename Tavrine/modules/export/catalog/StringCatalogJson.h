@@ -15,6 +15,9 @@ namespace tavrine {
 // {"stringUnit": {"state": state, "value": value}}
 nlohmann::json stringUnitDictionary(const std::string& state, const std::string& value);
 nlohmann::json singularLocalizationsDictionary(const std::map<std::string, SCTranslationContainer>& localizations);
+// Stores each category's {"stringUnit": ...} in `result` under the category's name,
+// replacing what was there; other entries stay.
+void addPluralFormStringUnits(const std::map<std::string, SCTranslationContainer>& plural, nlohmann::json& result);
 nlohmann::json pluralLocalizationsDictionary(const std::map<std::string, SCPluralVariation>& localizations);
 
 // The document text; "{\n\n}" for an empty object, as the editor writes it.

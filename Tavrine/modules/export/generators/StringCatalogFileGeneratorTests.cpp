@@ -196,5 +196,21 @@ TEST(StringCatalogSingularLocalizations, KeyedCodingKeepsWhatTheModelDoesNotKnow
   EXPECT_EQ(hashValue(a), hashValue(b));
 }
 
+TEST(StringCatalogPluralUnitsTest, EveryCategoryBecomesAStringUnitAndOthersStay) {
+  std::map<std::string, SCTranslationContainer> plural;
+  for (const char* category : {"zero", "one", "two", "few", "many", "other"})
+    plural[category].stringUnit = {"translated", std::string(category) == "few" ? "" : category};
+  nlohmann::json result = {{"other", "stale"}, {"kept", 1}};
+  addPluralFormStringUnits(plural, result);
+  EXPECT_EQ(result.size(), 7u);
+  EXPECT_EQ(result["kept"], 1);
+  EXPECT_EQ(result["other"], nlohmann::json::parse(R"({"stringUnit": {"state": "translated", "value": "other"}})"));
+  EXPECT_EQ(result["few"]["stringUnit"]["value"], "");
+
+  nlohmann::json none = nlohmann::json::object();
+  addPluralFormStringUnits({}, none);
+  EXPECT_TRUE(none.empty());
+}
+
 }  // namespace
 }  // namespace tavrine

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/docdb/Value.h"
+
 namespace tavrine {
 
 struct KeySnapshot {
@@ -16,6 +18,9 @@ struct KeySnapshot {
   std::string description;
   bool isPlural = false;
   std::int64_t charLimit = 0;
+  // One element of an order's "keySnapshots" as stored: a missing or mistyped value
+  // falls back (the placeholder id, the "missing_translation_key" text, empty, false, 0).
+  static KeySnapshot fromDictionary(const platform::docdb::Map& dictionary);
   friend bool operator==(const KeySnapshot&, const KeySnapshot&) = default;
 };
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/modules/translations/keys/KeyConversionContext.h"
+#include "Tavrine/modules/translations/keys/KeySnapshot.h"
+#include "Tavrine/modules/translations/keys/SingularValueReduction.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/projects/LanguageProvider.h"
@@ -194,6 +196,63 @@ TEST(TranslationKeyViewModelTest, BlankKeyHoldsAndCopies) {
   EXPECT_TRUE(deleted.isDeleted);
   EXPECT_GT(deleted.modifiedDate, named.modifiedDate);
   EXPECT_EQ(deleted.markedDeleted("u2"), deleted);
+}
+
+TEST(KeySnapshotTest, StoredElementFallsBackFieldByField) {
+  const auto empty = KeySnapshot::fromDictionary({});
+  EXPECT_EQ(empty.id, "ZfqnD2ICgdroGkSn4tQD");
+  EXPECT_EQ(empty.key, "Missing translation key");
+  EXPECT_EQ(empty.basePhrase, "");
+  EXPECT_FALSE(empty.basePhraseOther);
+  EXPECT_FALSE(empty.isPlural);
+  EXPECT_EQ(empty.charLimit, 0);
+
+  // Mistyped values fall back as if missing; a plural base phrase is kept as given.
+  const auto mixed = KeySnapshot::fromDictionary({{"id", "k1"},
+                                                  {"key", std::int64_t{7}},
+                                                  {"isPlural", "true"},
+                                                  {"charLimit", std::int64_t{40}},
+                                                  {"basePhraseOther", ""},
+                                                  {"description", "Shown at start"},
+                                                  {"extra", true}});
+  EXPECT_EQ(mixed.id, "k1");
+  EXPECT_EQ(mixed.key, "Missing translation key");
+  EXPECT_FALSE(mixed.isPlural);
+  EXPECT_EQ(mixed.charLimit, 40);
+  ASSERT_TRUE(mixed.basePhraseOther);
+  EXPECT_EQ(*mixed.basePhraseOther, "");
+  EXPECT_EQ(mixed.description, "Shown at start");
+}
+
+TEST(SingularValueReductionTest, KeepsTheRepresentativeFormOfEachLanguage) {
+  auto value = [](const char* locale, PluralForm form) {
+    TranslationValueViewModel v;
+    v.localeId = locale;
+    v.language = LanguageProviderImpl::makeKnownLanguage(locale, LanguageProviderImpl::resolveBaseLanguage(locale));
+    v.pluralForm = form;
+    return v;
+  };
+  UiState selected;
+  selected.selected = true;
+  UiState later;
+  later.displayTagColor = true;
+  const std::vector<TranslationAndItsState> input = {
+      {value("en", PluralForm::other), {}},      // English has "one": dropped
+      {value("en", PluralForm::one), selected},  // kept
+      {value("ja", PluralForm::other), {}},      // Japanese has only "other": kept
+      {value("ru", PluralForm::many), {}},       // Russian, no "one" value here: nothing kept
+      {value("ja", PluralForm::other), later},   // same id again: both listed, the later state wins
+  };
+  const auto out = reduceToSingularValues(input);
+  ASSERT_EQ(out.values.size(), 3u);
+  EXPECT_EQ(out.values[0].localeId, "en");
+  EXPECT_EQ(out.values[0].pluralForm, PluralForm::one);
+  EXPECT_EQ(out.values[1].localeId, "ja");
+  EXPECT_EQ(out.values[2].localeId, "ja");
+  ASSERT_EQ(out.states.size(), 2u);
+  EXPECT_TRUE(out.states.at(input[1].translation.id()).selected);
+  EXPECT_TRUE(out.states.at(input[4].translation.id()).displayTagColor);
+  EXPECT_TRUE(reduceToSingularValues({}).values.empty());
 }
 
 }  // namespace

@@ -2,8 +2,34 @@
 
 #include "Tavrine/data/RecordFields.h"
 #include "Tavrine/projects/RecordFields.h"
+#include "platform/strings/Strings.h"
 
 namespace tavrine {
+
+KeySnapshot KeySnapshot::fromDictionary(const platform::docdb::Map& dictionary) {
+  auto string = [&](const char* key) -> const std::string* {
+    auto it = dictionary.find(key);
+    return it == dictionary.end() ? nullptr : it->second.ifString();
+  };
+  auto orEmpty = [&](const char* key) {
+    const std::string* v = string(key);
+    return v ? *v : std::string();
+  };
+  KeySnapshot s;
+  const std::string* id = string("id");
+  s.id = id ? *id : std::string(fallbackEntityId);
+  const std::string* key = string("key");
+  s.key = key ? *key : platform::strings::localized("missing_translation_key");
+  s.secondaryId = orEmpty("secondaryId");
+  s.basePhrase = orEmpty("basePhrase");
+  if (const std::string* other = string("basePhraseOther")) s.basePhraseOther = *other;
+  s.description = orEmpty("description");
+  if (auto it = dictionary.find("isPlural"); it != dictionary.end())
+    if (const bool* b = it->second.ifBoolean()) s.isPlural = *b;
+  if (auto it = dictionary.find("charLimit"); it != dictionary.end())
+    if (const std::int64_t* n = it->second.ifInteger()) s.charLimit = *n;
+  return s;
+}
 
 std::vector<KeySnapshot> orderKeySnapshots(const OrderViewModel& order) {
   std::vector<KeySnapshot> out;
@@ -12,16 +38,7 @@ std::vector<KeySnapshot> orderKeySnapshots(const OrderViewModel& order) {
   for (const auto& element : *list->ifArray()) {
     const auto* map = element.ifMap();
     if (!map) continue;
-    KeySnapshot s;
-    s.id = record::text(*map, "id");
-    s.key = record::text(*map, "key");
-    s.secondaryId = record::text(*map, "secondaryId");
-    s.basePhrase = record::text(*map, "basePhrase");
-    s.basePhraseOther = record::optionalText(*map, "basePhraseOther");
-    s.description = record::text(*map, "description");
-    s.isPlural = record::flag(*map, "isPlural");
-    s.charLimit = fields::integer(*map, "charLimit");
-    out.push_back(std::move(s));
+    out.push_back(KeySnapshot::fromDictionary(*map));
   }
   return out;
 }

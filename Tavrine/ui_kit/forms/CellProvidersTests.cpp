@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "Tavrine/ui_kit/forms/CellProviders.h"
+#include "platform/ui/DiffableDataSource.h"
+#include "platform/ui/ListCell.h"
+
+using namespace tavrine;
+namespace ui = platform::ui;
+
+namespace {
+
+struct TableAdapter {
+  std::map<ui::IndexPath, ui::AnyHashable> indexPathToDataMapper;
+  std::string reuseIdentifier(ui::IndexPath) const { return "row"; }
+  void configureTableCell(ui::CollectionViewCell& cell, const ui::AnyHashable& item) {
+    static_cast<ui::ListCell&>(cell).setText(*item.as<std::string>());
+  }
+};
+
+std::string textAt(const ui::CollectionView& view, ui::IndexPath path) {
+  auto* cell = static_cast<ui::ListCell*>(view.cellForItem(path));
+  return cell ? cell->text() : "";
+}
+
+}  // namespace
+
+TEST(TableCellProviderTest, MappedItemsWinOverSnapshotItemsUntilTheAdapterIsGone) {
+  auto adapter = std::make_shared<TableAdapter>();
+  adapter->indexPathToDataMapper[{0, 1}] = ui::AnyHashable(std::string("mapped"));
+  ui::CollectionView view;
+  view.resize(300, 200);
+  view.registerCell("row", [] { return new ui::ListCell; });
+  view.setCellProvider(makeTableCellProvider(std::weak_ptr<TableAdapter>(adapter)));
+  auto source = std::make_shared<ui::DiffableDataSource>();
+  view.setDataSource(source);
+  view.show();
+  ui::DiffableSnapshot snapshot;
+  snapshot.appendSections({ui::AnyHashable(0)});
+  snapshot.appendItems({ui::AnyHashable(std::string("first")), ui::AnyHashable(std::string("second"))});
+  source->apply(snapshot, false);
+  QApplication::processEvents();
+  EXPECT_EQ(textAt(view, {0, 0}), "first");
+  EXPECT_EQ(textAt(view, {0, 1}), "mapped");
+
+  ui::CollectionView::CellProvider provider = makeTableCellProvider(std::weak_ptr<TableAdapter>(adapter));
+  adapter.reset();
+  EXPECT_EQ(provider(view, {0, 0}, ui::AnyHashable(std::string("x"))), nullptr);
+}

@@ -1,0 +1,28 @@
+#include "Tavrine/ui_kit/forms/FormSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "Tavrine/shared/TavrineLogger.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/Pasteboard.h"
+
+namespace tavrine {
+
+std::string copyToPasteboard(const std::string& text) {
+  platform::ui::Pasteboard::setString(text);
+  return platform::strings::localized("copied_to_clipboard");
+}
+
+void reportUnobservedPayload(std::string_view relay, EntityType type) {
+  const std::string message = "form of entity type " + std::to_string(static_cast<int>(type)) +
+                              " reported on " + std::string(relay) + " with no observer: the change is lost";
+#ifndef NDEBUG
+  std::fprintf(stderr, "fatal error: %s\n", message.c_str());
+  std::abort();
+#else
+  logMessage(message, TAVRINE_HERE);
+#endif
+}
+
+}  // namespace tavrine
