@@ -1,4 +1,5 @@
 #include "Tavrine/shared/ui/AppColors.h"
+#include "Tavrine/shared/ui/ScaledPoints.h"
 
 #include <cmath>
 
@@ -28,5 +29,7 @@ double macIdiomScale(double size) {
   if (size == 0.5) return size;
   return std::round(size * (isMacIdiom() ? 0.77 : 1.0));
 }
+
+int scaledPoints(double size) { return static_cast<int>(macIdiomScale(size)); }
 
 }  // namespace tavrine

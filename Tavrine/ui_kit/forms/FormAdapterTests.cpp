@@ -435,3 +435,94 @@ TEST(FormSectionsTest, CasesSelectableSectionsAndLayouts) {
   EXPECT_EQ(rowLayout(NameEntitySection::entityNameFooter).maxItemWidth, 360);
   EXPECT_EQ(rowLayout(NameEntitySection::entityName).contentInsets, (ui::EdgeInsets{15, 15, 0, 15}));
 }
+
+// ---- the name-entry form
+
+#include "Tavrine/ui_kit/forms/NameEntityAdapter.h"
+
+namespace {
+
+struct NameFormFixture : ::testing::Test {
+  std::shared_ptr<rx::TestScheduler> generic = rx::TestScheduler::make();
+  std::shared_ptr<rx::TestScheduler> network = rx::TestScheduler::make();
+  std::shared_ptr<NameEntityAdapter> form = std::make_shared<NameEntityAdapter>(
+      generic, network, std::make_shared<Resolver>(), std::make_shared<Settings>(), nullptr);
+  std::shared_ptr<ui::DiffableDataSource> source = std::make_shared<ui::DiffableDataSource>();
+  std::vector<std::string> names;
+  void bindAndRun() {
+    form->setDataSource(source);
+    form->entityNameRelay.asObservable().subscribe([this](const std::string& n) { names.push_back(n); });
+    form->bindForm();
+    for (int i = 0; i < 5; ++i) {
+      network->start();
+      generic->start();
+    }
+  }
+};
+
+}  // namespace
+
+TEST_F(NameFormFixture, PrefilledNameIsShownInUpdateModeWithTheFooterAndValid) {
+  form->prefill(std::string("Checkout"), "Why it needs a name");
+  EXPECT_FALSE(form->doesWorkflowAllowDelete);
+  EXPECT_EQ(form->activeTransactionModeRelay.value(), TransactionMode::update);
+  bindAndRun();  // ready: a full reload without animation
+  auto snapshot = source->snapshot();
+  ASSERT_EQ(snapshot.numberOfSections(), 2);
+  auto nameRow = snapshot.itemIdentifiers(ui::AnyHashable(NameEntitySection::entityName));
+  ASSERT_EQ(nameRow.size(), 1u);
+  const auto* name = nameRow[0].as<EntityNameViewModel>();
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->name, "Checkout");
+  EXPECT_EQ(name->userInteractionStatus, UserInteractionStatus::interactionEnabled);
+  auto footerRow = snapshot.itemIdentifiers(ui::AnyHashable(NameEntitySection::entityNameFooter));
+  ASSERT_EQ(footerRow.size(), 1u);
+  EXPECT_EQ(footerRow[0].as<FooterViewModel>()->callout, "Why it needs a name");
+  EXPECT_TRUE(form->validFormRelay().value().isFormValid);
+  EXPECT_EQ(form->reuseIdentifier({0, 0}), "EntityNameCCell");
+  EXPECT_EQ(form->reuseIdentifier({1, 0}), "FooterCCell");
+}
+
+TEST_F(NameFormFixture, EveryEditIsEmittedAndOnlyAnEmptyNameIsInvalid) {
+  form->prefill(std::nullopt, "");
+  EXPECT_EQ(form->activeTransactionModeRelay.value(), TransactionMode::create);
+  EXPECT_FALSE(form->validFormRelay().value().isFormValid);
+  form->entityNameRelay.asObservable().subscribe([this](const std::string& n) { names.push_back(n); });
+  EntityNameDelegate& row = *form;
+  row.didChangeName(" ", TextFieldPurpose::name);  // no trimming
+  EXPECT_TRUE(form->validFormRelay().value().isFormValid);
+  row.didChangeName("", TextFieldPurpose::name);
+  EXPECT_FALSE(form->validFormRelay().value().isFormValid);
+  EXPECT_EQ(names, (std::vector<std::string>{" ", ""}));
+  EXPECT_FALSE(form->mappedItem({0, 0}));
+  generic->start();  // the name section's items are refreshed, nothing applied
+  ASSERT_TRUE(form->mappedItem({0, 0}));
+  EXPECT_EQ(form->mappedItem({0, 0})->as<EntityNameViewModel>()->name, "");
+  EXPECT_FALSE(form->mappedItem({1, 0}));
+  EXPECT_EQ(form->formEntityName(), "");
+}
+
+// ---- the layout playground
+
+#include "Tavrine/ui_kit/forms/PlaygroundSizes.h"
+
+TEST(PlaygroundSizesTest, EachSizingKindAsksItsScaledOrFixedSize) {
+  using K = PlaygroundRowSize::Kind;
+  using S = PlaygroundSection;
+  ASSERT_EQ(allPlaygroundSections().size(), 23u);
+  EXPECT_EQ(allPlaygroundSections().back(), S::multiCenteredFixedHeightCell);
+  const std::pair<S, PlaygroundRowSize> cases[] = {
+      {S::title0, {K::fullWidthFixedHeight, 0, 35}},
+      {S::title7, {K::fullWidthFixedHeight, 0, 35}},
+      {S::separator6Cell, {K::fullWidthFixedHeight, 0, 1}},
+      {S::fixedHeightCell, {K::contentWidthFixedHeight, 92, 39}},
+      {S::fixedWidthCell, {K::fixedWidthContentHeight, 150, 150}},
+      {S::fullWidthCell, {K::fullWidthContentHeight, 0, 60}},
+      {S::fixedWidthFixedHeightCell, {K::fixedWidthFixedHeight, 150, 125}},
+      {S::fractionalWidthFixedHeightCell, {K::fractionalWidthFixedHeight, 0, 90, 0.5}},
+      {S::minimumWidthFixedHeightCell, {K::minimumWidthFixedHeight, 320, 120}},
+      {S::centeredFixedHeightCell, {K::centeredFixedSize, 246, 92}},
+      {S::multiCenteredFixedHeightCell, {K::centeredFixedSize, 600, 210, 1, 2}},
+  };
+  for (const auto& [section, size] : cases) EXPECT_EQ(playgroundRowSize(section), size) << static_cast<int>(section);
+}

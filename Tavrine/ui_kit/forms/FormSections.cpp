@@ -1,12 +1,9 @@
 #include "Tavrine/ui_kit/forms/FormSections.h"
 
 #include "Tavrine/shared/ui/AppColors.h"
+#include "Tavrine/shared/ui/ScaledPoints.h"
 
 namespace tavrine {
-
-namespace {
-int scaled(double points) { return static_cast<int>(macIdiomScale(points)); }
-}  // namespace
 
 platform::ui::SectionLayout rowLayout(CreateApiKeySection section) {
   using S = CreateApiKeySection;
@@ -16,23 +13,23 @@ platform::ui::SectionLayout rowLayout(CreateApiKeySection section) {
       return SectionLayout::list(15);
     case S::apiKeyPrefixDescription:
     case S::apiKeyUsageDescription:
-      return SectionLayout::list(scaled(50), true);
+      return SectionLayout::list(scaledPoints(50), true);
     case S::saveApiKey:
-      return SectionLayout::list(scaled(96));
+      return SectionLayout::list(scaledPoints(96));
     case S::deleteSection:
-      return SectionLayout::list(scaled(150), true);
+      return SectionLayout::list(scaledPoints(150), true);
     case S::apiKeyName:
     case S::apiKeyPrefix:
     case S::selectScopeTitle:
     case S::selectApiScope:
       break;
   }
-  return SectionLayout::list(scaled(45));
+  return SectionLayout::list(scaledPoints(45));
 }
 
 platform::ui::SectionLayout rowLayout(NameEntitySection section) {
-  auto layout = section == NameEntitySection::entityName ? platform::ui::SectionLayout::list(scaled(45))
-                                                         : platform::ui::SectionLayout::list(scaled(50), true);
+  auto layout = section == NameEntitySection::entityName ? platform::ui::SectionLayout::list(scaledPoints(45))
+                                                         : platform::ui::SectionLayout::list(scaledPoints(50), true);
   layout.maxItemWidth = 360;
   layout.contentInsets = section == NameEntitySection::entityName ? platform::ui::EdgeInsets{15, 15, 0, 15}
                                                                   : platform::ui::EdgeInsets{0, 15, 0, 15};

@@ -1,0 +1,72 @@
+#include "Tavrine/ui_kit/controls/KitImages.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+
+#include "Tavrine/ui_kit/ImageAssets.h"
+
+namespace tavrine {
+
+QPixmap kitImage(const std::string& name, int size) {
+  const QPalette palette = QApplication::palette();
+  const QColor accent = palette.color(QPalette::Highlight);
+  const QColor frame = palette.color(QPalette::Mid);
+  auto canvas = [size] {
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    return pm;
+  };
+  const double line = std::max(1.0, size / 12.0);
+  const QRectF box(line, line, size - 2 * line, size - 2 * line);
+  if (name == "icon_radio_button_selected" || name == "icon_radio_button_not_selected") {
+    QPixmap pm = canvas();
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool on = name == "icon_radio_button_selected";
+    p.setPen(QPen(on ? accent : frame, line));
+    p.drawEllipse(box);
+    if (on) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(accent);
+      p.drawEllipse(box.adjusted(size * 0.22, size * 0.22, -size * 0.22, -size * 0.22));
+    }
+    return pm;
+  }
+  if (name == "icon_selected_square" || name == "icon_not_selected_square") {
+    QPixmap pm = canvas();
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool on = name == "icon_selected_square";
+    p.setPen(QPen(on ? accent : frame, line));
+    p.setBrush(on ? accent : Qt::transparent);
+    p.drawRoundedRect(box, size * 0.15, size * 0.15);
+    if (on) {
+      QPainterPath tick;
+      tick.moveTo(size * 0.27, size * 0.52);
+      tick.lineTo(size * 0.43, size * 0.68);
+      tick.lineTo(size * 0.74, size * 0.34);
+      p.setPen(QPen(palette.color(QPalette::HighlightedText), line * 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.setBrush(Qt::NoBrush);
+      p.drawPath(tick);
+    }
+    return pm;
+  }
+  if (name == "icon_undefined_icon" || name == "icon_unrecognized_image") {
+    QPixmap pm = canvas();
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(frame, line, Qt::DashLine));
+    p.drawRoundedRect(box, size * 0.18, size * 0.18);
+    p.setPen(frame);
+    QFont f = p.font();
+    f.setPixelSize(std::max(6, size / 2));
+    p.setFont(f);
+    p.drawText(box, Qt::AlignCenter, "?");
+    return pm;
+  }
+  return assetImage(name, size);
+}
+
+}  // namespace tavrine

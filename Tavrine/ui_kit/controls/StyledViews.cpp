@@ -1,0 +1,133 @@
+#include "Tavrine/ui_kit/controls/StyledViews.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QResizeEvent>
+#include <cmath>
+
+#include "Tavrine/shared/ui/ViewExtensions.h"
+#include "Tavrine/ui_kit/controls/KitColors.h"
+
+namespace tavrine {
+
+TavrineView::TavrineView(QWidget* parent) : QWidget(parent), borderColor_(kitColor("color_transparent")) {}
+
+void TavrineView::setBorderWidth(double width) {
+  borderWidth_ = layer_.borderWidth = width;
+  update();
+}
+void TavrineView::setBorderColor(const QColor& color) {
+  borderColor_ = layer_.borderColor = color;
+  update();
+}
+void TavrineView::setCornerRadius(double radius) {
+  cornerRadius_ = layer_.cornerRadius = radius;
+  update();
+}
+void TavrineView::setBackgroundColor(const QColor& color) {
+  layer_.backgroundColor = color;
+  update();
+}
+
+void TavrineView::applyStyle() {
+  unsigned mask = 0;
+  if (roundTopRightCorner) mask |= topRightCorner;
+  if (roundBottomRightCorner) mask |= bottomRightCorner;
+  if (roundBottomLeftCorner) mask |= bottomLeftCorner;
+  if (roundTopLeftCorner) mask |= topLeftCorner;
+  layer_.maskedCorners = mask;
+  layer_.masksToBounds = true;
+  layer_.cornerRadius = cornerRadius_;
+  layer_.borderColor = borderColor_;
+  layer_.borderWidth = borderWidth_;
+  update();
+}
+
+void TavrineView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  layer_.paintBackground(p, rect());
+  layer_.paintBorder(p, rect());
+}
+
+TavrineLabel::TavrineLabel(QWidget* parent) : QLabel(parent) { applyStyle(); }
+TavrineLabel::TavrineLabel(const QString& text, QWidget* parent) : QLabel(text, parent) { applyStyle(); }
+
+void TavrineLabel::setBorderWidth(double width) {
+  borderWidth_ = layer_.borderWidth = width;
+  update();
+}
+void TavrineLabel::setBorderColor(const QColor& color) {
+  borderColor_ = layer_.borderColor = color;
+  update();
+}
+void TavrineLabel::setCornerRadius(double radius) {
+  cornerRadius_ = layer_.cornerRadius = radius;
+  update();
+}
+void TavrineLabel::applyStyle() {
+  layer_.cornerRadius = cornerRadius_;
+  layer_.masksToBounds = true;
+  layer_.borderColor = borderColor_;
+  layer_.borderWidth = borderWidth_;
+  update();
+}
+
+void TavrineLabel::paintEvent(QPaintEvent* event) {
+  {
+    QPainter p(this);
+    layer_.paintBackground(p, rect());
+  }
+  QLabel::paintEvent(event);
+  QPainter p(this);
+  layer_.paintBorder(p, rect());
+}
+
+PaddedTavrineLabel::PaddedTavrineLabel(QWidget* parent) : QWidget(parent) {
+  contentView = new QWidget(this);
+  contentView->setAutoFillBackground(true);
+  margins_ = new QHBoxLayout(contentView);
+  margins_->setContentsMargins(0, 0, 0, 0);
+  primaryLabel = new TavrineLabel(contentView);
+  primaryLabel->setWordWrap(true);
+  margins_->addWidget(primaryLabel);
+  pinToEdges(contentView, this);
+}
+
+void PaddedTavrineLabel::configure(const QString& text, const std::optional<QFont>& font,
+                                   const std::optional<QColor>& background,
+                                   const std::optional<DirectionalInsets>& insets) {
+  primaryLabel->setText(text);
+  const DirectionalInsets m = insets.value_or(DirectionalInsets{});
+  margins_->setContentsMargins(static_cast<int>(std::lround(m.leading)), static_cast<int>(std::lround(m.top)),
+                               static_cast<int>(std::lround(m.trailing)), static_cast<int>(std::lround(m.bottom)));
+  QPalette pal = contentView->palette();
+  pal.setColor(QPalette::Window, background.value_or(systemBackgroundColor()));
+  contentView->setPalette(pal);
+  primaryLabel->setFont(font.value_or(QFontDatabase::systemFont(QFontDatabase::GeneralFont)));
+  updateGeometry();
+}
+
+DirectionalInsets PaddedTavrineLabel::margins() const {
+  const QMargins m = margins_->contentsMargins();
+  return {double(m.top()), double(m.left()), double(m.bottom()), double(m.right())};
+}
+
+QSize PaddedTavrineLabel::sizeHint() const {
+  const QMargins m = margins_->contentsMargins();
+  const int labelWidth = std::max(1, preferredMaxLayoutWidth - m.left() - m.right());
+  const int labelHeight =
+      primaryLabel->hasHeightForWidth() ? primaryLabel->heightForWidth(labelWidth) : primaryLabel->sizeHint().height();
+  return {preferredMaxLayoutWidth, labelHeight + m.top() + m.bottom()};
+}
+
+void PaddedTavrineLabel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (preferredMaxLayoutWidth != event->size().width()) {
+    preferredMaxLayoutWidth = event->size().width();
+    updateGeometry();
+  }
+  update();
+}
+
+}  // namespace tavrine

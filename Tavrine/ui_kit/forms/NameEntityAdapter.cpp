@@ -1,0 +1,108 @@
+#include "Tavrine/ui_kit/forms/NameEntityAdapter.h"
+
+#include <cstdlib>
+
+#include "Tavrine/ui_kit/rows/FormRows.h"
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+
+std::string NameEntityAdapter::formEntityName() const {
+  std::lock_guard lock(fieldsMutex_);
+  return formEntityName_;
+}
+
+std::string NameEntityAdapter::formJustification() const {
+  std::lock_guard lock(fieldsMutex_);
+  return formJustification_;
+}
+
+void NameEntityAdapter::prefill(const std::optional<std::string>& name, const std::string& justification) {
+  doesWorkflowAllowDelete = false;
+  if (name && !name->empty()) {
+    {
+      std::lock_guard lock(fieldsMutex_);
+      formEntityName_ = *name;
+    }
+    setTransactionMode(TransactionMode::update);
+  }
+  std::lock_guard lock(fieldsMutex_);
+  formJustification_ = justification;
+}
+
+void NameEntityAdapter::bindForm() {
+  BaseCreateEntityAdapter::bindForm();
+  std::weak_ptr<NameEntityAdapter> weak =
+      std::static_pointer_cast<NameEntityAdapter>(shared_from_this());
+  formReadySubject.asObservable()
+      .take(1)
+      .observeOn(genericScheduler)
+      .subscribe([weak](platform::rx::Unit) {
+        if (auto self = weak.lock()) self->reloadViewRelay.accept(false);
+      })
+      .disposed(disposeBag);
+}
+
+std::vector<platform::ui::AnyHashable> NameEntityAdapter::items(NameEntitySection section) {
+  switch (section) {
+    case NameEntitySection::entityName: {
+      EntityNameViewModel row;
+      row.name = formEntityName();
+      row.namePlaceholder = platform::strings::localized("member_name_placeholder");
+      row.purpose = TextFieldPurpose::name;
+      row.userInteractionStatus = UserInteractionStatus::interactionEnabled;
+      return {AnyHashable(row)};
+    }
+    case NameEntitySection::entityNameFooter: {
+      FooterViewModel footer;
+      footer.callout = formJustification();
+      footer.viewAlignment = ViewAlignment(ViewAlignment::centerHorizontally);
+      return {AnyHashable(footer)};
+    }
+  }
+  return {};
+}
+
+std::string NameEntityAdapter::reuseIdentifier(IndexPath path) const {
+  switch (path.section) {
+    case 0:
+      return "EntityNameCCell";
+    case 1:
+      return "FooterCCell";
+    default:
+      std::abort();  // the form has two sections
+  }
+}
+
+void NameEntityAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
+  if (auto* nameCell = dynamic_cast<EntityNameCCell*>(&cell)) {
+    if (const auto* model = item.as<EntityNameViewModel>()) {
+      auto self = std::dynamic_pointer_cast<EntityNameDelegate>(shared_from_this());
+      nameCell->configure(*model, self);
+    }
+    return;
+  }
+  if (auto* footerCell = dynamic_cast<FooterCCell*>(&cell)) {
+    if (const auto* model = item.as<FooterViewModel>()) footerCell->configure(*model);
+  }
+}
+
+void NameEntityAdapter::validateForm() {
+  if (!formEntityName().empty()) {
+    publishValidity(true);
+    return;
+  }
+  publishValidity(false);
+  refreshSectionItems(NameEntitySection::entityName);
+}
+
+void NameEntityAdapter::didChangeName(const std::string& text, TextFieldPurpose /*purpose*/) {
+  {
+    std::lock_guard lock(fieldsMutex_);
+    formEntityName_ = text;
+  }
+  validateForm();
+  entityNameRelay.accept(text);
+}
+
+}  // namespace tavrine

@@ -1,0 +1,170 @@
+// Every control and row once, configured as a form would, in one window; saved as
+// controls-gallery.png when TAVRINE_SCREENSHOT_DIR names a folder.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QTest>
+#include <QVBoxLayout>
+#include <cstdlib>
+
+#include "Tavrine/ui_kit/controls/KitColors.h"
+#include "Tavrine/ui_kit/controls/KitImages.h"
+#include "Tavrine/shared/ui/AttributedTextFormatter.h"
+#include "Tavrine/ui_kit/rows/DisplayRows.h"
+#include "Tavrine/ui_kit/rows/DropdownRows.h"
+#include "Tavrine/ui_kit/rows/FormRows.h"
+
+using namespace tavrine;
+
+namespace {
+
+template <typename Cell>
+Cell* galleryCell(QVBoxLayout* column, int height) {
+  Cell* cell = loadCellFromNib<Cell>();
+  cell->setFixedHeight(height);
+  column->addWidget(cell);
+  return cell;
+}
+
+}  // namespace
+
+TEST(GalleryTest, EveryControlAndRowRendersOnce) {
+  QWidget window;
+  window.setWindowTitle("Controls");
+  auto* columns = new QHBoxLayout(&window);
+  auto* left = new QVBoxLayout;
+  auto* right = new QVBoxLayout;
+  columns->addLayout(left, 1);
+  columns->addLayout(right, 1);
+
+  auto* buttons = new QHBoxLayout;
+  auto* save = new TavrineButton("Save");
+  save->setNormalBackgroundColor(kitColor("color_primary_blue"));
+  save->setTextColor(Qt::white);
+  save->setCornerRadius(6);
+  auto* hovered = new TavrineButton("Hovered");
+  hovered->setBorderWidth(1);
+  hovered->setBorderColor(kitColor("color_label_border"));
+  hovered->setHighlightedBackgroundColor(kitColor("color_highlighted_cell"));
+  hovered->hovering(StateColoredButton::HoverState::began);
+  auto* mac = new TavrineButtonMac;
+  mac->setText("Shadowed");
+  mac->hasShadows = true;
+  mac->setCornerRadius(6);
+  mac->applyStyle();
+  auto* off = new TavrineButton("Disabled");
+  off->setEnabled(false);
+  buttons->addWidget(save);
+  buttons->addWidget(hovered);
+  buttons->addWidget(mac);
+  buttons->addWidget(off);
+  buttons->addWidget(new TavrineButton2(nullptr, static_cast<int>(PrebuiltButtonStyle::help)));
+  auto* popup = new MultiSelectButton;
+  popup->buttonWithoutTitle->setText("All languages");
+  buttons->addWidget(popup);
+  left->addLayout(buttons);
+
+  auto* chips = new QHBoxLayout;
+  auto* card = new TavrineView;
+  card->setFixedSize(80, 40);
+  card->setCornerRadius(10);
+  card->setBorderWidth(1);
+  card->setBorderColor(kitColor("color_label_border"));
+  card->roundBottomLeftCorner = false;
+  card->setBackgroundColor(kitColor("color_card_background"));
+  card->applyStyle();
+  chips->addWidget(card);
+  auto* padded = new PaddedTavrineLabel;
+  padded->configure("Padded label", std::nullopt, kitColor("color_pale_blue"), DirectionalInsets{4, 8, 4, 8});
+  chips->addWidget(padded);
+  auto* images = new QLabel;
+  QPixmap strip(4 * 22, 20);
+  strip.fill(Qt::transparent);
+  {
+    QPainter p(&strip);
+    int x = 0;
+    for (const char* name : {"icon_radio_button_selected", "icon_radio_button_not_selected", "icon_selected_square",
+                             "icon_not_selected_square"}) {
+      p.drawPixmap(x, 0, kitImage(name, 20));
+      x += 22;
+    }
+  }
+  images->setPixmap(strip);
+  chips->addWidget(images);
+  left->addLayout(chips);
+
+  auto* field = new TavrineTextField;
+  field->setPlaceholderText("Inset text field");
+  left->addWidget(field);
+  auto* area = new TavrineTextView;
+  area->setBorderWidth(1);
+  area->setBorderColor(kitColor("color_label_border"));
+  area->setPlainText("A text view that is not editable now");
+  area->setDisabledBackgroundColor(kitColor("color_disabled_background"));
+  area->applyStyle();
+  area->setUserInteractionEnabled(false);
+  area->setFixedHeight(50);
+  left->addWidget(area);
+
+  galleryCell<HeaderCCell>(left, 36)->configure({"Section header", std::string("info"), true, std::string("Add"), 1, {}});
+  galleryCell<JumboHeaderCCell>(left, 48)->configure({"Jumbo header", {}, false, {}, 0, {}});
+  TextEntryViewModel entry;
+  entry.text = "ab";
+  entry.placeholder = "Code";
+  entry.errorText = "At least three characters";
+  entry.textEntryContext = "Letters and digits only";
+  galleryCell<FreeFormCCell>(left, 80)->configure(entry, {});
+  TextEntryViewModel first, second;
+  first.placeholder = "First name";
+  second.text = "Doe";
+  galleryCell<DoubleFreeFormCCell>(left, 40)->configure(first, second, {});
+  TextEntryViewModel description;
+  description.placeholder = "Describe the key";
+  galleryCell<EditableTextAreaCell>(left, 60)->configure(description, {});
+  galleryCell<DropdownCCell>(left, 50)->configure(
+      {"Base language", "", DropdownIntent::selectLanguage, UserInteractionStatus::interactionEnabled, true});
+  galleryCell<DropdownCCell>(left, 50)->configure(
+      {"Country", "Norway", DropdownIntent::selectCountry, UserInteractionStatus::interactionEnabled, true});
+  left->addStretch(1);
+
+  galleryCell<EntityNameCCell>(right, 50)->configure(
+      {"Checkout", "Name", TextFieldPurpose::name, UserInteractionStatus::interactionEnabled}, {});
+  galleryCell<SemanticNameCCell>(right, 50)->configure(
+      {"Major", "Minor", "Patch", "2", "1", "", UserInteractionStatus::interactionEnabled}, {});
+  galleryCell<EntityIdCCell>(right, 50)->configure({"KEY-42", "Identifier"}, {});
+  galleryCell<SeparatorCCell>(right, 12)->setSeparatorAlignment(SeparatorAlignment::verticalCenter);
+  auto* chip = galleryCell<LabelCCell>(right, 30);
+  chip->label->setText("iOS");
+  FooterViewModel footer;
+  footer.callout = "A footer explains the section above it.";
+  footer.shouldShowCopyButton = true;
+  galleryCell<FooterCCell>(right, 50)->configure(footer);
+  FooterViewModel link;
+  link.clickableCallout = AttributedText{"A clickable callout"};
+  link.viewAlignment = ViewAlignment(ViewAlignment::leading);
+  galleryCell<FooterCCell>(right, 40)->configure(link);
+  galleryCell<EntitySaveCCell>(right, 50)->configure({"Save", true, TransactionMode::update}, {});
+  galleryCell<EntitySaveTCell>(right, 50)->configure({"Save (table)", false, TransactionMode::create}, {});
+  galleryCell<ReadOnlyCCell>(right, 36)->configure(
+      {"r1", "Scope", "All keys of the project", std::nullopt, nullptr, nullptr, true}, {});
+  galleryCell<ReadOnlyCCell>(right, 36)->configure({"r2", "Due", "Ship it on Friday", std::string("friday"),
+                                                    std::make_shared<const AttributedTextFormatter>(), nullptr,
+                                                    false, true, true},
+                                                   {});
+  galleryCell<DisplayOnlyCCell>(right, 36)->configure({"12 keys in scope", std::string("why"), true}, {});
+  galleryCell<EntityDeleteCCell>(right, 50)->configure({"Delete", "Gone for good", true, true}, {});
+  right->addStretch(1);
+
+  window.resize(900, 640);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window) || QApplication::platformName() == "offscreen");
+  QTest::qWait(50);
+  const QImage shot = window.grab().toImage();
+  ASSERT_EQ(shot.size(), window.size() * window.devicePixelRatio());
+  if (const char* dir = std::getenv("TAVRINE_SCREENSHOT_DIR")) {
+    EXPECT_TRUE(shot.save(QDir(dir).filePath("controls-gallery.png")));
+  }
+}
