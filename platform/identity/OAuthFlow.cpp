@@ -96,9 +96,17 @@ void OAuthProvider::getCredential(CredentialCompletion done, std::optional<std::
 
 Credential OAuthProvider::run(const std::optional<std::string>& nonce) {
   if (!isAvailable()) fail(IdentityErrorCode::providerUnavailable, settings_.displayName);
+  // A cancel that came before the flow ends it; the next flow starts afresh.
+  struct ResetCancel {
+    OAuthProvider& self;
+    ~ResetCancel() {
+      std::lock_guard lock(self.mutex_);
+      self.cancelled_ = false;
+    }
+  } resetCancel{*this};
   {
     std::lock_guard lock(mutex_);
-    cancelled_ = false;
+    if (cancelled_) fail(IdentityErrorCode::webSignInCancelled);
   }
 
   const std::string state = randomToken(24);

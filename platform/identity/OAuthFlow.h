@@ -58,7 +58,7 @@ class OAuthProvider {
   Credential run(const std::optional<std::string>& nonce = std::nullopt);
   // The same on a thread of its own; `done` is called there, once.
   void getCredential(CredentialCompletion done, std::optional<std::string> nonce = std::nullopt);
-  // Ends a waiting flow as webSignInCancelled.
+  // Ends the running (or the next) flow as webSignInCancelled.
   void cancel();
 
  private:

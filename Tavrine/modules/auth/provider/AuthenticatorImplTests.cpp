@@ -4,6 +4,7 @@
 #include <map>
 
 #include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
+#include "Tavrine/modules/auth/provider/tests/AuthenticatorTestTypes.h"
 #include "platform/cloud/AnalyticsRecorder.h"
 #include "platform/cloud/CrashReporterRecorder.h"
 #include "platform/identity/EmbeddedIdentityService.h"
@@ -18,102 +19,11 @@
 namespace tavrine {
 namespace {
 
+using namespace tavrine::test;
+
 using namespace std::chrono_literals;
 using platform::identity::IdentityError;
 using platform::identity::IdentityErrorCode;
-
-struct FakeUser {
-  std::string id;
-  std::string firebaseUserId;
-  std::string name;
-  friend bool operator==(const FakeUser&, const FakeUser&) = default;
-};
-
-struct FakeSession {
-  FakeUser signedInUser;
-  FirebaseUser firebaseUser;
-  friend bool operator==(const FakeSession&, const FakeSession&) = default;
-};
-
-// Users by identity-service id; each look-up follows its record live.
-class FakeUserProvider {
- public:
-  platform::rx::Observable<std::optional<FakeUser>> observeUserByFirebaseUserId(const std::string& uid) {
-    return relay(uid).asObservable();
-  }
-  void put(const FakeUser& user) { relay(user.firebaseUserId).accept(user); }
-
- private:
-  platform::rx::BehaviorRelay<std::optional<FakeUser>>& relay(const std::string& uid) {
-    std::lock_guard lock(mutex_);
-    auto it = relays_.find(uid);
-    if (it == relays_.end()) it = relays_.emplace(uid, std::nullopt).first;
-    return it->second;
-  }
-  std::mutex mutex_;
-  std::map<std::string, platform::rx::BehaviorRelay<std::optional<FakeUser>>> relays_;
-};
-
-enum class FakeEvent { userSignedOut };
-
-struct FakeOnboardingState {
-  platform::rx::PublishSubject<FakeEvent> eventStream;
-};
-
-class FakeSettings {
- public:
-  void saveAuthenticatedUserDetails(const std::optional<AuthenticatedUserDetails>& details) {
-    std::lock_guard lock(mutex_);
-    saved_.push_back(details);
-  }
-  std::vector<std::optional<AuthenticatedUserDetails>> saved() const {
-    std::lock_guard lock(mutex_);
-    return saved_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::optional<AuthenticatedUserDetails>> saved_;
-};
-
-struct Types {
-  using UserViewModel = FakeUser;
-  using UserSession = FakeSession;
-  using UserProvider = FakeUserProvider;
-  using OnboardingState = FakeOnboardingState;
-  using UserSettingsProvider = FakeSettings;
-  static FakeEvent userSignedOutEvent() { return FakeEvent::userSignedOut; }
-};
-
-class CountingDelegate : public UserSignOutDelegate {
- public:
-  void cleanUpAfterSignOut() override { ++calls; }
-  std::atomic<int> calls{0};
-};
-
-template <class T>
-class Collected {
- public:
-  void add(const T& value) {
-    std::lock_guard lock(mutex_);
-    values_.push_back(value);
-    changed_.notify_all();
-  }
-  std::vector<T> waitFor(std::size_t count) {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, 10s, [&] { return values_.size() >= count; });
-    return values_;
-  }
-  std::vector<T> now() {
-    std::lock_guard lock(mutex_);
-    return values_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<T> values_;
-};
 
 class AuthenticatorImplTest : public ::testing::Test {
  protected:
@@ -134,7 +44,6 @@ class AuthenticatorImplTest : public ::testing::Test {
   static platform::identity::EmbeddedIdentityOptions federated();
 
   void SetUp() override {
-    testing::internal::CaptureStdout();
     authenticator = AuthenticatorImpl<Types>::make(
         auth, std::make_shared<platform::identity::PhoneAuthProvider>(auth), users,
         platform::rx::SerialDispatchQueueScheduler::make(networkQueue), std::make_shared<TavrineLogger>(crashes),
@@ -142,8 +51,6 @@ class AuthenticatorImplTest : public ::testing::Test {
     authenticator->currentUserSession().subscribe([this](const auto& s) { sessions.add(s); }).disposed(bag);
     onboarding->eventStream.subscribe([this](FakeEvent e) { events.add(e); }).disposed(bag);
   }
-  void TearDown() override { console = testing::internal::GetCapturedStdout(); }
-  std::string console;
 
   FirebaseUser signUp(const std::string& email = "ada@example.com") {
     return test::await(authenticator->createUser(email, "correct horse"));
@@ -236,18 +143,21 @@ TEST_F(AuthenticatorImplTest, AFailingSignOutIsLoggedAndLeavesTheSessionAlone) {
 
 TEST_F(AuthenticatorImplTest, RelaysGiveEveryResultToEverySubscriber) {
   signUp();
+  // Subscribed before the requests: the relays replay nothing.
   Collected<bool> first;
   Collected<bool> second;
-  authenticator->sendPasswordReset("ada@example.com").subscribe([&](const Outcome<bool>& o) { first.add(o.isSuccess()); }).disposed(bag);
+  authenticator->passwordResetRelay.subscribe([&](const Outcome<bool>& o) { first.add(o.isSuccess()); }).disposed(bag);
   authenticator->passwordResetRelay.subscribe([&](const Outcome<bool>& o) { second.add(o.isSuccess()); }).disposed(bag);
+  authenticator->sendPasswordReset("ada@example.com");
   authenticator->sendPasswordReset("nobody@example.com");
   EXPECT_EQ(first.waitFor(2), (std::vector<bool>{true, false}));
-  EXPECT_EQ(second.waitFor(1).back(), false);
+  EXPECT_EQ(second.waitFor(2), (std::vector<bool>{true, false}));
 
   Collected<std::string> ids;
-  authenticator->verifyPhoneNumber("+15551234567").subscribe([&](const Outcome<std::string>& o) {
+  authenticator->textMessageVerificationRelay.subscribe([&](const Outcome<std::string>& o) {
     ids.add(o.isSuccess() ? o.value() : "failed");
   }).disposed(bag);
+  authenticator->verifyPhoneNumber("+15551234567");
   authenticator->verifyPhoneNumber("not a number");
   const auto got = ids.waitFor(2);
   ASSERT_EQ(got.size(), 2u);
@@ -275,9 +185,10 @@ TEST_F(AuthenticatorImplTest, AccountChangesGoThroughTheIdentityService) {
   EXPECT_THROW(test::await(authenticator->reauthenticate(user, "ada@example.com", "correct horse")), IdentityError);
 
   Collected<bool> verification;
-  authenticator->sendEmailVerification(user).subscribe([&](const Outcome<FirebaseUser>& o) {
+  authenticator->emailVerificationRelay.subscribe([&](const Outcome<FirebaseUser>& o) {
     verification.add(o.isSuccess() && o.value() == user);
   }).disposed(bag);
+  authenticator->sendEmailVerification(user);
   EXPECT_EQ(verification.waitFor(1), std::vector<bool>{true});
 }
 
@@ -331,12 +242,13 @@ TEST_F(AuthenticatorImplTest, SignInMethodsAndTheirFallbacks) {
 }
 
 TEST_F(AuthenticatorImplTest, TheConsoleNeverShowsTheAccountId) {
+  testing::internal::CaptureStdout();
   const FirebaseUser user = signUp();
   users->put({"record-1", user->uid(), "Ada"});
   sessions.waitFor(2);
+  networkQueue->sync([] {});
   const std::string uid = user->uid();
   const std::string out = testing::internal::GetCapturedStdout();
-  testing::internal::CaptureStdout();
   EXPECT_NE(out.find("we received a valid user session"), std::string::npos);
   EXPECT_EQ(out.find(uid), std::string::npos);
   EXPECT_EQ(out.find("correct horse"), std::string::npos);
