@@ -84,7 +84,10 @@ void User::run(std::function<void()> work, Completion done) {
     // The client is gone: nobody is left to answer.
     return;
   }
-  auth->async([work = std::move(work), done = std::move(done)] {
+  auth->async([weak = auth_, work = std::move(work), done = std::move(done)] {
+    // Work left behind by a client that is gone answers nobody.
+    auto alive = weak.lock();
+    if (!alive) return;
     std::exception_ptr error;
     try {
       work();
@@ -395,19 +398,18 @@ void Auth::signOut() {
   const auto status = keychain_->remove(options_.keychainKey);
   if (status == prefs::Keychain::Status::failed) fail(IdentityErrorCode::keychain);
   setCurrentUser(nullptr);
-  auto service = service_;
-  const std::string refreshToken = user->refreshToken();
-  async([service, refreshToken] {
-    try {
-      service->revokeRefreshToken(refreshToken);
-    } catch (const std::exception&) {
-      // Signed out here either way; the token ends with the account's next password change.
-    }
-  });
+  try {
+    service_->revokeRefreshToken(user->refreshToken());
+  } catch (const std::exception&) {
+    // Signed out here either way; the token ends with the account's next password change.
+  }
 }
 
 void Auth::runPlain(std::function<void()> work, Completion done) {
-  async([work = std::move(work), done = std::move(done)] {
+  std::weak_ptr<Auth> weak = weak_from_this();
+  async([weak, work = std::move(work), done = std::move(done)] {
+    auto alive = weak.lock();
+    if (!alive) return;
     std::exception_ptr error;
     try {
       work();
@@ -453,8 +455,11 @@ void Auth::applyActionCode(std::string code, Completion done) {
 
 void Auth::verifyPhoneNumber(std::string phoneNumber,
                              std::function<void(std::optional<std::string>, std::exception_ptr)> done) {
+  std::weak_ptr<Auth> weak = weak_from_this();
   auto service = service_;
-  async([service, phoneNumber, done = std::move(done)] {
+  async([weak, service, phoneNumber, done = std::move(done)] {
+    auto alive = weak.lock();
+    if (!alive) return;
     std::optional<std::string> verificationId;
     std::exception_ptr error;
     try {
