@@ -142,3 +142,28 @@ TEST(KitImageTest, SelectionImagesAreDrawnAtTheirSize) {
   EXPECT_EQ(off.pixelColor(10, 10).alpha(), 0);
   EXPECT_EQ(kitImage("icon_selected_square", 16).size(), QSize(16, 16));
 }
+
+#include "Tavrine/ui_kit/controls/DashedBorderView.h"
+
+TEST(DashedBorderTest, OneOutlineFollowsTheBoundsAndTheRadius) {
+  DashedBorderTavrineView view;
+  view.resize(100, 60);
+  view.show();
+  ASSERT_TRUE(view.dashBorder().has_value());
+  EXPECT_EQ(view.dashBorder()->pen.widthF(), 0);  // the initial values draw nothing visible
+  EXPECT_EQ(view.dashBorder()->pen.color().alpha(), 0);
+  view.dashWidth = 2;
+  view.dashColor = Qt::gray;
+  view.dashLength = 6;
+  view.betweenDashesSpace = 4;
+  view.setCornerRadius(4);
+  EXPECT_TRUE(view.clipsToBounds());
+  view.resize(200, 80);
+  QApplication::processEvents();
+  EXPECT_EQ(view.dashBorder()->path.boundingRect(), QRectF(0, 0, 200, 80));
+  EXPECT_EQ(view.dashBorder()->pen.dashPattern(), (QList<qreal>{3, 2}));
+  view.setCornerRadius(0);
+  view.layoutSubviews();
+  EXPECT_FALSE(view.clipsToBounds());
+  EXPECT_EQ(view.dashBorder()->path.elementCount(), 5);  // a plain rectangle again
+}

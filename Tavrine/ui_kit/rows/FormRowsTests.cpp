@@ -391,3 +391,48 @@ TEST(DropdownRowsTest, LockedOrUnclearableRowsHideTheClearButton) {
   QTest::mouseClick(titled->dropdownLabel, Qt::LeftButton);
   EXPECT_EQ(recorder->log, (std::vector<std::string>{"open0"}));
 }
+
+// ---- switch rows
+
+#include "Tavrine/ui_kit/rows/SwitchRows.h"
+
+namespace {
+
+struct SwitchRecorder : SwitchDelegate {
+  std::vector<std::string> log;
+  void didToggleSwitch(bool on, const SwitchViewModel& m) override {
+    log.push_back(std::string(on ? "on:" : "off:") + m.id + (m.isTurnedOn ? "(was on)" : "(was off)"));
+  }
+  void didRequestLearnMore(const SwitchViewModel& m) override { log.push_back("learn:" + m.id); }
+};
+
+}  // namespace
+
+TEST(SwitchRowsTest, CheckBoxShowsTheStateAndReportsTogglesWithTheFilledModel) {
+  auto recorder = std::make_shared<SwitchRecorder>();
+  auto cell = shownCell<SwitchCell>();
+  EXPECT_TRUE(cell->macCheckbox->isVisible());
+  EXPECT_FALSE(cell->switchButton->isVisible());
+  cell->configure({"zip", "Deliver as a zip archive", false, "Why zip", UserInteractionStatus::interactionEnabled},
+                  recorder);
+  EXPECT_EQ(cell->optionLabel->text(), "Deliver as a zip archive");
+  EXPECT_TRUE(cell->infoButton->isVisible());
+  EXPECT_FALSE(cell->macCheckbox->isChecked());
+  QTest::mouseClick(cell->macCheckbox, Qt::LeftButton);
+  QTest::mouseClick(cell->infoButton, Qt::LeftButton);
+  EXPECT_EQ(recorder->log, (std::vector<std::string>{"on:zip(was off)", "learn:zip"}));
+
+  SelectableCell& selectable = *cell;
+  selectable.deselectCell();  // shown, not reported
+  EXPECT_FALSE(cell->macCheckbox->isChecked());
+  EXPECT_FALSE(cell->isSelected());
+  EXPECT_EQ(recorder->log.size(), 2u);
+
+  cell->configure({"lock", "Locked", true, "", UserInteractionStatus::insufficientPermissions}, recorder);
+  EXPECT_TRUE(cell->macCheckbox->isChecked());
+  EXPECT_TRUE(cell->isSelected());
+  EXPECT_FALSE(cell->infoButton->isVisible());
+  QTest::mouseClick(cell->macCheckbox, Qt::LeftButton);
+  EXPECT_EQ(recorder->log.size(), 2u);  // a locked option cannot change
+  EXPECT_TRUE(cell->macCheckbox->isChecked());
+}

@@ -16,6 +16,8 @@
 #include "Tavrine/ui_kit/rows/DisplayRows.h"
 #include "Tavrine/ui_kit/rows/DropdownRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
+#include "Tavrine/ui_kit/rows/SwitchRows.h"
+#include "Tavrine/ui_kit/controls/DashedBorderView.h"
 
 using namespace tavrine;
 
@@ -94,6 +96,14 @@ TEST(GalleryTest, EveryControlAndRowRendersOnce) {
   }
   images->setPixmap(strip);
   chips->addWidget(images);
+  auto* drop = new DashedBorderTavrineView;
+  drop->setFixedSize(60, 40);
+  drop->dashWidth = 1.5;
+  drop->dashColor = kitColor("color_label_border");
+  drop->dashLength = 6;
+  drop->betweenDashesSpace = 4;
+  drop->setCornerRadius(6);
+  chips->addWidget(drop);
   left->addLayout(chips);
 
   auto* field = new TavrineTextField;
@@ -154,11 +164,13 @@ TEST(GalleryTest, EveryControlAndRowRendersOnce) {
                                                     std::make_shared<const AttributedTextFormatter>(), nullptr,
                                                     false, true, true},
                                                    {});
+  galleryCell<SwitchCell>(right, 36)->configure(
+      {"zip", "Deliver as a zip archive", true, "Why zip", UserInteractionStatus::interactionEnabled}, {});
   galleryCell<DisplayOnlyCCell>(right, 36)->configure({"12 keys in scope", std::string("why"), true}, {});
   galleryCell<EntityDeleteCCell>(right, 50)->configure({"Delete", "Gone for good", true, true}, {});
   right->addStretch(1);
 
-  window.resize(900, 640);
+  window.resize(900, 680);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window) || QApplication::platformName() == "offscreen");
   QTest::qWait(50);

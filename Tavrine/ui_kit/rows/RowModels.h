@@ -234,6 +234,25 @@ struct WizardCancelViewModel {
   bool operator==(const WizardCancelViewModel&) const = default;
 };
 
+// ---- switch rows
+
+struct SwitchViewModel {
+  std::string id;
+  std::string switchDescription;
+  bool isTurnedOn = false;
+  std::string switchFootnote;  // empty: no info button
+  UserInteractionStatus userInteractionStatus = UserInteractionStatus::interactionEnabled;
+  bool operator==(const SwitchViewModel&) const = default;
+};
+
+class SwitchDelegate {
+ public:
+  virtual ~SwitchDelegate() = default;
+  // The new state, with the view model the row was filled with (it holds the old one).
+  virtual void didToggleSwitch(bool isOn, const SwitchViewModel& viewModel) = 0;
+  virtual void didRequestLearnMore(const SwitchViewModel& viewModel) = 0;
+};
+
 // The form entity of forms that build no record.
 struct DummyViewModel {
   std::string id;
@@ -304,6 +323,13 @@ template <>
 struct std::hash<tavrine::SegmentedChoiceViewModel> {
   std::size_t operator()(const tavrine::SegmentedChoiceViewModel& v) const noexcept {
     return tavrine::hashOf(v.title, v.infoButtonDescription, v.buttonGroup, v.selectedChoiceIndex,
+                           static_cast<int>(v.userInteractionStatus));
+  }
+};
+template <>
+struct std::hash<tavrine::SwitchViewModel> {
+  std::size_t operator()(const tavrine::SwitchViewModel& v) const noexcept {
+    return tavrine::hashOf(v.id, v.switchDescription, v.isTurnedOn, v.switchFootnote,
                            static_cast<int>(v.userInteractionStatus));
   }
 };
