@@ -1,4 +1,4 @@
-# make run | test | sanitize | tsan | bench | build | clean
+# make run | test | sanitize | tsan | fuzz | bench | build | clean
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -6,7 +6,7 @@ ifeq ($(CI),true)
   CMAKE_FLAGS += -DTAVRINE_WERROR=ON
 endif
 
-.PHONY: setup configure build run test sanitize tsan bench clean
+.PHONY: setup configure build run test sanitize tsan fuzz bench clean
 
 setup:
 	@scripts/setup
@@ -35,8 +35,16 @@ tsan: setup
 	@cmake --build build-tsan -j $(JOBS)
 	@scripts/run-tests build-tsan -L tsan
 
+# The importers' fuzz targets (clang's libFuzzer with the address and
+# undefined-behaviour sanitizers), each run FUZZ_SECONDS on its seeds.
+FUZZ_SECONDS ?= 20
+fuzz: setup
+	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTAVRINE_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_all
+	@scripts/run-fuzz build-fuzz $(FUZZ_SECONDS)
+
 bench: build
 	@for b in $(BUILD_DIR)/bench/*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
 
 clean:
-	rm -rf build build-asan build-tsan
+	rm -rf build build-asan build-tsan build-fuzz

@@ -37,10 +37,11 @@ class Dictionary {
   void append(std::string key, Value value);
   bool erase(std::string_view key);
 
-  std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
-  auto begin() const { return entries_.begin(); }
-  auto end() const { return entries_.end(); }
+  // Defined below Value: the entries' type is incomplete here.
+  std::size_t size() const;
+  bool empty() const;
+  std::vector<Entry>::const_iterator begin() const;
+  std::vector<Entry>::const_iterator end() const;
   std::vector<std::string> keys() const;
 
   bool operator==(const Dictionary& other) const;
@@ -95,6 +96,11 @@ class Value {
  private:
   std::variant<bool, std::int64_t, double, std::string, Bytes, Date, Array, Dictionary> v_;
 };
+
+inline std::size_t Dictionary::size() const { return entries_.size(); }
+inline bool Dictionary::empty() const { return entries_.empty(); }
+inline std::vector<Dictionary::Entry>::const_iterator Dictionary::begin() const { return entries_.begin(); }
+inline std::vector<Dictionary::Entry>::const_iterator Dictionary::end() const { return entries_.end(); }
 
 const char* typeName(Value::Type type);
 

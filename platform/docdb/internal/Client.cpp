@@ -707,14 +707,14 @@ bool touches(const ResourcePath& p, bool isDocument, const ResourcePath& docPath
 void Client::recompute(const std::vector<ResourcePath>& paths, Outbox& out) {
   for (auto& [id, l] : listeners_)
     if (std::any_of(paths.begin(), paths.end(),
-                    [&](const ResourcePath& p) { return touches(p, l.isDocument, l.docPath, l.query.get()); }))
+                    [&l = l](const ResourcePath& p) { return touches(p, l.isDocument, l.docPath, l.query.get()); }))
       recomputeListener(l, out);
 }
 
 void Client::recompute(const std::vector<Write>& writes, Outbox& out) {
   for (auto& [id, l] : listeners_)
     if (std::any_of(writes.begin(), writes.end(),
-                    [&](const Write& w) { return touches(w.path, l.isDocument, l.docPath, l.query.get()); }))
+                    [&l = l](const Write& w) { return touches(w.path, l.isDocument, l.docPath, l.query.get()); }))
       recomputeListener(l, out);
 }
 

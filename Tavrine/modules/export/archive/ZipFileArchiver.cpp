@@ -190,6 +190,12 @@ ZipAddResult ZipFileArchiverImpl::addSerializedExportFile(ZipArchiveWriter& arch
                                                           ExportProgress* progress) const {
   std::string why;
   const auto entry = relativeExportPath(pathWithinArchive, &why);
+  // A path that climbs out of the archive or holds an unsafe name says so; an
+  // empty one is reported like text that cannot be encoded.
+  if (!entry && pathWithinArchive.find_first_not_of("/.") != std::string::npos) {
+    return {SingleContentExportResult::fileCannotBeAddedToZipArchive,
+            TavrineError::fileCannotBeAddedToArchive(pathWithinArchive, why)};
+  }
   const auto content = encodedContent(file);
   if (!entry || !content) {
     return {SingleContentExportResult::fileEncodingFailed, TavrineError::exportFileCannotBeConvertedToUtf8(pathWithinArchive)};

@@ -36,19 +36,26 @@ TEST(ZipFileArchiver, AddsEncodedEntriesUnderConfinedNames) {
   EXPECT_EQ(archiver.addSerializedExportFile(archive, textFile("A", SupportedFileEncoding::utf16BE), "be.txt", nullptr)
                 .result,
             SingleContentExportResult::success);
+  using R = SingleContentExportResult;
+  using E = TavrineError::Case;
   struct Refused {
     SerializedExportFile file;
     std::string path;
+    R result;
+    E error;
   } refused[] = {
-      {textFile("x"), "/a/../../etc/passwd"},
-      {textFile("x"), ""},
-      {textFile("x"), "a\\..\\b"},
-      {textFile("\xFF", SupportedFileEncoding::utf16LE), "bad.txt"},
+      // A path that climbs out says so, rather than blaming the text's encoding.
+      {textFile("x"), "/a/../../etc/passwd", R::fileCannotBeAddedToZipArchive, E::fileCannotBeAddedToArchive},
+      {textFile("x"), "a\\..\\b", R::fileCannotBeAddedToZipArchive, E::fileCannotBeAddedToArchive},
+      {textFile("x"), "", R::fileEncodingFailed, E::exportFileCannotBeConvertedToUtf8},
+      {textFile("\xFF", SupportedFileEncoding::utf16LE), "bad.txt", R::fileEncodingFailed,
+       E::exportFileCannotBeConvertedToUtf8},
   };
   for (const auto& r : refused) {
     const auto result = archiver.addSerializedExportFile(archive, r.file, r.path, &progress);
-    EXPECT_EQ(result.result, SingleContentExportResult::fileEncodingFailed) << r.path;
-    EXPECT_TRUE(result.error.has_value());
+    EXPECT_EQ(result.result, r.result) << r.path;
+    ASSERT_TRUE(result.error.has_value()) << r.path;
+    EXPECT_EQ(result.error->errorCase(), r.error) << r.path;
   }
   EXPECT_EQ(progress.completedUnitCount, 2);
   archive.close();

@@ -1,6 +1,5 @@
 #include "Tavrine/modules/export/assets/LocalizedAssetGenerator.h"
 
-#include <fstream>
 #include <set>
 
 #include "Tavrine/modules/export/archive/ZipFileArchiver.h"
@@ -74,29 +73,9 @@ SingleContentExportResult LocalizedAssetGeneratorImpl::writeToFileSystem(const s
   const std::string expanded = isBlank(pathTemplate) ? parser_.expand("~/Documents/", std::nullopt, {}, {}, nullptr,
                                                                       nullptr, std::nullopt) + path
                                                      : path;
-  const auto target = confinedTemplatePath(parser_, effectiveTemplate, expanded);
+  const auto target = confinedTemplateTarget(parser_, effectiveTemplate, expanded);
   if (!target) return SingleContentExportResult::couldNotWriteToLocalDisk;
-  std::error_code ec;
-  std::filesystem::create_directories(target->parent_path(), ec);
-  if (ec) return SingleContentExportResult::folderCannotBeCreated;
-  if (const auto status = std::filesystem::symlink_status(*target, ec);
-      std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    return SingleContentExportResult::anotherFileWithSameNameCannotBeDeleted;
-  }
-  const auto partial = target->string() + ".partial";
-  bool written = false;
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out << data;
-    written = static_cast<bool>(out.flush());
-  }
-  if (written) std::filesystem::rename(partial, *target, ec);
-  if (!written || ec) {
-    std::error_code ignored;
-    std::filesystem::remove(partial, ignored);
-    return written ? SingleContentExportResult::couldNotWriteToLocalDisk : SingleContentExportResult::fileCannotBeWritten;
-  }
-  return SingleContentExportResult::success;
+  return writeConfined(*target, data);
 }
 
 LocalizableContentExportResult LocalizedAssetGeneratorImpl::exportLocalizedAssets(

@@ -1,7 +1,6 @@
 #include "Tavrine/modules/export/exporter/MasterFileExporter.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "Tavrine/modules/export/archive/ZipFileArchiver.h"
 #include "Tavrine/modules/export/assets/LocalizedAssetGenerator.h"
@@ -207,9 +206,9 @@ std::string MasterFileExporterImpl::expandedPath(const SerializedExportFile& fil
   return path;
 }
 
-std::optional<std::filesystem::path> MasterFileExporterImpl::fileSystemPath(const SerializedExportFile& file,
-                                                                            std::string* why) const {
-  return confinedTemplatePath(parser_, pathTemplateFor(file, ExportFileDelivery::fileSystem),
+std::optional<ConfinedTarget> MasterFileExporterImpl::fileSystemPath(const SerializedExportFile& file,
+                                                                     std::string* why) const {
+  return confinedTemplateTarget(parser_, pathTemplateFor(file, ExportFileDelivery::fileSystem),
                               expandedPath(file, ExportFileDelivery::fileSystem), why);
 }
 
@@ -222,12 +221,7 @@ std::optional<TavrineError> MasterFileExporterImpl::addFiles(ZipArchiveWriter& a
   for (const auto& file : files) {
     const auto path = expandedPath(file, ExportFileDelivery::zipArchive);
     const auto entry = relativeExportPath(path);
-    ZipAddResult added;
-    if (entry) {
-      added = archiver.addSerializedExportFile(archive, file, *entry, progress);
-    } else {
-      added = {SingleContentExportResult::fileEncodingFailed, TavrineError::exportFileCannotBeConvertedToUtf8(path)};
-    }
+    const auto added = archiver.addSerializedExportFile(archive, file, entry.value_or(path), progress);
     result.record({file.targetLanguage, file.targetFileFormat, file.associatedExportFile, entry.value_or(path)},
                   added.result);
     if (added.error) {
@@ -274,6 +268,8 @@ ZipFileExportResult MasterFileExporterImpl::exportZipArchivedTextFiles(const std
   const auto files = generateExportFiles(progress);
   const auto partial = folder / "tavrine.zip.partial";
   std::optional<TavrineError> failed;
+  // Whatever has the temporary name (a leftover, a planted link) goes; it is never written through.
+  std::filesystem::remove(partial, ec);
   try {
     ZipArchiveWriter archive(partial);
     failed = addFiles(archive, files, progress, out.result);
@@ -309,35 +305,16 @@ EditableTextExportResult MasterFileExporterImpl::exportEditableTextToFileSystem(
     const auto target = fileSystemPath(file, &why);
     const auto content = encodedContent(file);
     auto outcome = SingleContentExportResult::success;
-    std::error_code ec;
     if (!target) {
       outcome = SingleContentExportResult::couldNotWriteToLocalDisk;
     } else if (!content) {
       outcome = SingleContentExportResult::fileEncodingFailed;
-    } else if (std::filesystem::create_directories(target->parent_path(), ec); ec) {
-      outcome = SingleContentExportResult::folderCannotBeCreated;
-    } else if (const auto status = std::filesystem::symlink_status(*target, ec);
-               std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-      outcome = SingleContentExportResult::anotherFileWithSameNameCannotBeDeleted;
     } else {
-      // Written beside the file and moved over it, so a failed write keeps the earlier file.
-      const auto partial = target->string() + ".partial";
-      bool written = false;
-      {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out << *content;
-        written = static_cast<bool>(out.flush());
-      }
-      if (written) std::filesystem::rename(partial, *target, ec);
-      if (!written || ec) {
-        std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
-        outcome = written ? SingleContentExportResult::couldNotWriteToLocalDisk : SingleContentExportResult::fileCannotBeWritten;
-      }
+      outcome = writeConfined(*target, *content);
     }
     if (progress) progress->advance();
     result.record({file.targetLanguage, file.targetFileFormat, file.associatedExportFile,
-                   target ? target->string() : expandedPath(file, ExportFileDelivery::fileSystem)},
+                   target ? target->path().string() : expandedPath(file, ExportFileDelivery::fileSystem)},
                   outcome);
   }
   return result;

@@ -54,7 +54,7 @@ class MasterFileExporterImpl {
 
   // Where a file goes in a file-system export: below the fixed folder of its
   // template, never outside it.
-  std::optional<std::filesystem::path> fileSystemPath(const SerializedExportFile& file, std::string* why = nullptr) const;
+  std::optional<ConfinedTarget> fileSystemPath(const SerializedExportFile& file, std::string* why = nullptr) const;
 
   // Writes "<folder>/tavrine.zip", replacing an earlier one. Throws a
   // TavrineError when the folder or archive cannot be made or a file cannot be

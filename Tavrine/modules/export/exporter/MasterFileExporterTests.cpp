@@ -234,6 +234,36 @@ TEST(MasterFileExporter, ZipFailures) {
   EXPECT_THROW(MasterFileExporterImpl().exportZipArchivedTextFiles(dir, nullptr), TavrineError);
 }
 
+TEST(MasterFileExporter, ZipTemplateThatLeavesItsFolder) {
+  const auto dir = makeTempDir();
+  const ExportFileDeliveryViewModel delivery{ExportFileDelivery::zipArchive, "../../{locale_id}.json", std::nullopt};
+  try {
+    exporter(SupportedExportFile::json, sampleKeys(), delivery).exportZipArchivedTextFiles(dir, nullptr);
+    ADD_FAILURE() << "no error";
+  } catch (const TavrineError& e) {
+    EXPECT_EQ(e.errorCase(), TavrineError::Case::fileCannotBeAddedToArchive);
+    EXPECT_NE(e.second().value_or("").find("leaves its folder"), std::string::npos) << e.second().value_or("");
+  }
+}
+
+// Links planted in the delivery folder never take a file outside it.
+TEST(MasterFileExporter, FileSystemNeverWritesThroughPlantedLinks) {
+  const auto home = makeTempDir();
+  const auto outside = makeTempDir();
+  writeFile(outside / "victim", "keep");
+  std::filesystem::create_directories(home / "out/en");
+  std::filesystem::create_symlink(outside / "victim", home / "out/en/i18n.json.partial");
+  std::filesystem::create_directory_symlink(outside, home / "out/de");
+  const ExportFileDeliveryViewModel delivery{ExportFileDelivery::fileSystem, "~/out/{language_tag}/{table_name}.json",
+                                             std::nullopt};
+  auto result = exporter(SupportedExportFile::json, sampleKeys(), delivery, home.string()).exportEditableTextToFileSystem(nullptr);
+  EXPECT_EQ(readFile(outside / "victim"), "keep");
+  EXPECT_FALSE(std::filesystem::exists(outside / "i18n.json"));
+  EXPECT_NE(readFile(home / "out/en/i18n.json").find("\"A\""), std::string::npos);
+  EXPECT_EQ(result.numberOfFilesWithoutIssues, 1);
+  EXPECT_EQ(result.statistics[SingleContentExportResult::couldNotWriteToLocalDisk], 1);
+}
+
 TEST(MasterFileExporter, DragOutArchiveInMemory) {
   const auto e = exporter(SupportedExportFile::json);
   EXPECT_EQ(MasterFileExporterImpl::writableTypeIdentifiersForItemProvider(), std::vector<std::string>{"public.zip-archive"});

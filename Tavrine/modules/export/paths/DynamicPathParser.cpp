@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Tavrine/modules/export/model/LocalizableContent.h"
+#include "platform/fs/ConfinedWrite.h"
 #include "platform/fs/SafePath.h"
 
 namespace tavrine {
@@ -138,6 +139,10 @@ std::optional<std::string> relativeExportPath(std::string_view expanded, std::st
     const std::string_view part = expanded.substr(at, end - at);
     at = end + 1;
     if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (why) *why = "the path " + std::string(expanded) + " leaves its folder";
+      return std::nullopt;
+    }
     if (!platform::fs::isSafeComponent(part)) {
       if (why) *why = "unsafe path component \"" + std::string(part) + "\"";
       return std::nullopt;
@@ -155,6 +160,13 @@ std::optional<std::string> relativeExportPath(std::string_view expanded, std::st
 std::optional<std::filesystem::path> confinedTemplatePath(const DynamicPathParserImpl& parser,
                                                           std::string_view pathTemplate, std::string expanded,
                                                           std::string* why) {
+  const auto target = confinedTemplateTarget(parser, pathTemplate, std::move(expanded), why);
+  if (!target) return std::nullopt;
+  return target->path();
+}
+
+std::optional<ConfinedTarget> confinedTemplateTarget(const DynamicPathParserImpl& parser, std::string_view pathTemplate,
+                                                     std::string expanded, std::string* why) {
   const std::string root = parser.fixedFolderUrl(pathTemplate).string();
   for (const auto& part : std::filesystem::path(root)) {
     if (part == "..") {
@@ -178,8 +190,21 @@ std::optional<std::filesystem::path> confinedTemplatePath(const DynamicPathParse
     return std::nullopt;
   }
   const auto relative = relativeExportPath(rest, why);
-  if (!relative) return std::nullopt;
-  return platform::fs::confinePath(root, *relative, why);
+  if (!relative || !platform::fs::confinePath(root, *relative, why)) return std::nullopt;
+  return ConfinedTarget{root, *relative};
+}
+
+SingleContentExportResult writeConfined(const ConfinedTarget& target, std::string_view content) {
+  using W = platform::fs::ConfinedWriteResult;
+  switch (platform::fs::writeFileBelow(target.folder, target.relative, content)) {
+    case W::written: return SingleContentExportResult::success;
+    case W::folderCannotBeCreated: return SingleContentExportResult::folderCannotBeCreated;
+    case W::notAFile: return SingleContentExportResult::anotherFileWithSameNameCannotBeDeleted;
+    case W::cannotWrite: return SingleContentExportResult::fileCannotBeWritten;
+    case W::leavesFolder:
+    case W::cannotReplace: break;
+  }
+  return SingleContentExportResult::couldNotWriteToLocalDisk;
 }
 
 }  // namespace tavrine

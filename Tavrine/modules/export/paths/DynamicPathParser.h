@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "Tavrine/modules/export/model/ExportResults.h"
 #include "Tavrine/modules/import/options/SupportedExportFile.h"
 #include "Tavrine/projects/KnownLanguage.h"
 
@@ -63,5 +64,19 @@ std::optional<std::string> relativeExportPath(std::string_view expanded, std::st
 std::optional<std::filesystem::path> confinedTemplatePath(const DynamicPathParserImpl& parser,
                                                           std::string_view pathTemplate, std::string expanded,
                                                           std::string* why = nullptr);
+
+// The same as the folder and the relative path below it, for writing the file
+// without following links out of the folder (platform::fs::writeFileBelow).
+struct ConfinedTarget {
+  std::filesystem::path folder;
+  std::string relative;
+  std::filesystem::path path() const { return folder / relative; }
+};
+std::optional<ConfinedTarget> confinedTemplateTarget(const DynamicPathParserImpl& parser, std::string_view pathTemplate,
+                                                     std::string expanded, std::string* why = nullptr);
+
+// Writes the file there (never through a link out of the folder, never over
+// anything but a file) and says how that went.
+SingleContentExportResult writeConfined(const ConfinedTarget& target, std::string_view content);
 
 }  // namespace tavrine

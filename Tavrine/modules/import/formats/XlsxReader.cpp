@@ -95,14 +95,15 @@ XlsxReadResult readFirstXlsxSheet(std::string_view bytes) {
     result.outcome = XlsxReadResult::Outcome::noSharedStrings;
     return result;
   }
-  std::vector<std::string> strings;
+  auto& texts = result.sheet.texts;
+  std::vector<std::string_view> strings;
   {
     pugi::xml_document document;
     if (!loadXml(document, *shared, true)) {
       result.error = "shared strings are not readable";
       return result;
     }
-    for (auto si : document.document_element().children("si")) strings.push_back(sharedStringText(si));
+    for (auto si : document.document_element().children("si")) strings.push_back(texts.emplace_back(sharedStringText(si)));
   }
   const auto workbook = readPart(archive.zip, "xl/workbook.xml", error);
   const auto relations = readPart(archive.zip, "xl/_rels/workbook.xml.rels", error);
@@ -142,22 +143,30 @@ XlsxReadResult readFirstXlsxSheet(std::string_view bytes) {
   const auto data = sheetDocument.document_element().child("sheetData");
   if (!data) return result;
   result.outcome = XlsxReadResult::Outcome::sheet;
+  std::size_t expanded = 0;
   for (auto row : data.children("row")) {
-    std::vector<std::optional<std::string>> cells;
+    std::vector<std::optional<std::string_view>> cells;
     for (auto cell : row.children("c")) {
       const std::string_view type = cell.attribute("t").value();
-      std::optional<std::string> text;
+      std::optional<std::string_view> text;
       if (type == "inlineStr") {
-        text = sharedStringText(cell.child("is"));
+        text = texts.emplace_back(sharedStringText(cell.child("is")));
       } else if (auto v = cell.child("v")) {
-        text = v.text().get();
         if (type == "s") {
-          const auto index = static_cast<std::size_t>(std::strtoul(text->c_str(), nullptr, 10));
-          text = index < strings.size() ? std::optional(strings[index]) : std::nullopt;
+          const auto index = static_cast<std::size_t>(std::strtoul(v.text().get(), nullptr, 10));
+          if (index < strings.size()) text = strings[index];
+        } else {
+          text = texts.emplace_back(v.text().get());
         }
       }
       if (text && text->empty()) text.reset();
-      cells.push_back(std::move(text));
+      // One large shared string behind many cells must not become gigabytes of values.
+      if (text && (expanded += text->size()) > kXlsxTextLimit) {
+        result = {};
+        result.error = "the worksheet's text is larger than the limit";
+        return result;
+      }
+      cells.push_back(text);
     }
     result.sheet.rows.push_back(std::move(cells));
   }

@@ -100,7 +100,8 @@ void CsvAndJsonFileImporter::parseXlsxFile(ImportFileViewModel file, const Known
   for (std::size_t r = header ? 1 : 0; r < read.sheet.rows.size(); ++r) {
     const auto& cells = read.sheet.rows[r];
     if (cells.empty() || !cells[0] || !isUsableKeyName(*cells[0])) continue;
-    const ParsedTranslationData entry{*cells[0], cells.size() > 1 ? cells[1].value_or("") : std::string(), {}, {}};
+    const ParsedTranslationData entry{std::string(*cells[0]),
+                                      std::string(cells.size() > 1 ? cells[1].value_or("") : ""), {}, {}};
     keys.push_back(convertParsedUnit(entry, file, language, KeyFactory{context}));
     ++built;
   }

@@ -71,6 +71,42 @@ TEST(CsvAndJsonFileImporter, XlsxFirstSheetStoredCells) {
             ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead));
 }
 
+TEST(CsvAndJsonFileImporter, XlsxSharedStringBehindManyCellsIsRefused) {
+  // 2 KB: one 1 MB shared string behind 200 cells.
+  const auto result = run(tabular(importFixture("csv/shared-string-bomb.xlsx"), SupportedImportFile::excel));
+  EXPECT_TRUE(result.convertedKeys.empty());
+  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead));
+}
+
+// Any exception of one file, out of memory included, becomes that file's row.
+TEST(FormatImporter, EveryExceptionOfAFileIsThatFilesFailure) {
+  struct Throwing : FormatImporter {
+    bool catches = true;
+    void importFile(ImportFileViewModel file, const KnownLanguage& language, const ImportContext& context,
+                    std::vector<TranslationKeyViewModel>& keys, std::vector<ImportFileViewModel>& files) const override {
+      keys.push_back(KeyFactory{context}.singularKey(file.fileContents, language, "v"));
+      if (file.fileContents == "memory") throw std::bad_alloc();
+      if (file.fileContents == "logic") throw std::logic_error("bug");
+      file.status = ImportFileStatus::fullyImported(1);
+      files.push_back(std::move(file));
+    }
+    bool catchesExceptions() const override { return catches; }
+  };
+  for (const bool catches : {true, false}) {
+    Throwing importer;
+    importer.catches = catches;
+    const auto result = importer.importFiles({importFile("memory", SupportedImportFile::csv), importFile("ok", SupportedImportFile::csv),
+                                              importFile("logic", SupportedImportFile::csv)},
+                                             importContext());
+    ASSERT_EQ(result.importedFiles.size(), 3u);
+    EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead));
+    EXPECT_EQ(result.importedFiles[1].status, ImportFileStatus::fullyImported(1));
+    EXPECT_EQ(result.importedFiles[2].status, ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead));
+    ASSERT_EQ(result.convertedKeys.size(), 1u);
+    EXPECT_EQ(result.convertedKeys[0].id, "ok");
+  }
+}
+
 TEST(CsvAndJsonFileImporter, JsonMembersAndPlurals) {
   const std::string text =
       R"({"a":"x","b":{"one":"%d item","other":"%d items"},"c":5,"group":{"inner":{"one":"x"}}})";

@@ -21,15 +21,23 @@ FileImportResult FormatImporter::importFiles(const std::vector<ImportFileViewMod
       continue;
     }
     const KnownLanguage language = file.selectedLanguage.value_or(KnownLanguage::makeUnknown());
-    if (!catchesExceptions()) {
-      importFile(file, language, context, result.convertedKeys, result.importedFiles);
-      continue;
-    }
     std::optional<CaughtError> error;
     const auto keysBefore = result.convertedKeys.size();
     const auto filesBefore = result.importedFiles.size();
-    if (!ExceptionCatcher::catchException(
-            [&] { importFile(file, language, context, result.convertedKeys, result.importedFiles); }, error)) {
+    const auto step = [&] { importFile(file, language, context, result.convertedKeys, result.importedFiles); };
+    bool read = true;
+    try {
+      if (catchesExceptions()) {
+        read = ExceptionCatcher::catchException(step, error);
+      } else {
+        step();
+      }
+    } catch (...) {
+      // Whatever one file throws (out of memory included) is that file's failure,
+      // never the end of the whole import.
+      read = false;
+    }
+    if (!read) {
       // A file that failed halfway gives no keys rather than some of them.
       result.convertedKeys.resize(keysBefore);
       result.importedFiles.resize(filesBefore);

@@ -37,6 +37,36 @@ class ConverterTest : public ::testing::Test {
   }
 };
 
+TEST(IcuPluralHandler, FindsEachBlockInOnePass) {
+  using R = std::vector<PluralBlockRange>;
+  const std::string nested = "{n,plural,=0{none}one{{who} has one}other{{who} has #}}";
+  struct Case {
+    std::string text;
+    R ranges;
+  };
+  const Case cases[] = {
+      {"You have {count, plural, one {# item} other {# items}}", R{{9, 54}}},
+      {nested, R{{0, nested.size()}}},
+      {"{ n , selectordinal , one {#st} other{#th} } and {b, plural, few {}}", R{{0, 44}, {49, 68}}},
+      {"Grüße {n, plural, other {ü}}", R{{8, 31}}},
+      // The block inside a brace of its own, not the brace.
+      {"{{count, plural, one {x} other {y}}}", R{{1, 35}}},
+      {"{a, plural, one {{{deep}}} other {x}}", R{}},
+      {"{a, plural, one {x}", R{}},
+      {"{a, plural, }", R{}},
+      {"{a, plural, some {x}}", R{}},
+      {"{a, select, one {x}}", R{}},
+      {"{name} and {count}", R{}},
+  };
+  const IcuPluralHandler handler;
+  for (const auto& c : cases) EXPECT_EQ(handler.pluralBlockRanges(c.text), c.ranges) << c.text;
+  // Unbalanced braces made the earlier pattern backtrack for minutes.
+  EXPECT_TRUE(handler.pluralBlockRanges(std::string(200000, '{')).empty());
+  std::string open;
+  while (open.size() < 200000) open += "{a, plural, one {x}";
+  EXPECT_TRUE(handler.pluralBlockRanges(open).empty());
+}
+
 TEST_F(ConverterTest, PlainEntriesAndPlaceholderStyles) {
   const std::vector<std::tuple<std::string, SPP, std::string>> cases{
       {"Hello %1$s", SPP::printfStyle, "Hello [%1$s]"},

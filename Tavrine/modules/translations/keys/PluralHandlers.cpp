@@ -2,10 +2,7 @@
 
 #include <iostream>
 #include <memory>
-#include <unicode/regex.h>
-#include <unicode/unistr.h>
 
-#include "Tavrine/shared/IcuUtf8.h"
 #include "Tavrine/shared/TextUtils.h"
 
 namespace tavrine {
@@ -26,11 +23,89 @@ std::optional<PluralTranslationValue> JsonPluralHandler::decodePluralValue(std::
 
 namespace {
 
-// A branch may hold any number of arguments one level deep ("{count}",
-// "{name}") anywhere in its text, and may be empty: the ICU generator writes
-// "one {{count} Datei}", "other {Dateien {count}}" and "few {}".
-constexpr const char* kPluralBlockPattern =
-    R"(\{\s*[[:graph:]]+\s*,\s*(?:plural|selectordinal)\s*,(?:\s*(?:=\d+|zero|one|two|few|many|other)\s*\{(?:[^\{\}]++|\{[^\{\}]*+\})*+\})+\s*\})";
+// One block "{count, plural, one {# file} other {# files}}". A branch may hold
+// any number of arguments one level deep ("{count}", "{name}") anywhere in its
+// text, and may be empty: the ICU generator writes "one {{count} Datei}",
+// "other {Dateien {count}}" and "few {}". Read by hand in one forward pass:
+// nothing is tried twice, so unbalanced braces cost no more than any text.
+class BlockScanner {
+ public:
+  explicit BlockScanner(std::string_view text) : t_(text) {}
+
+  // The end of the block that opens at `start`, if one does.
+  std::optional<std::size_t> blockAt(std::size_t start) {
+    i_ = start + 1;
+    spaces();
+    const auto argument = i_;
+    while (i_ < t_.size() && isArgumentByte(static_cast<unsigned char>(t_[i_]))) ++i_;
+    if (i_ == argument) return std::nullopt;
+    spaces();
+    if (!eat(',')) return std::nullopt;
+    spaces();
+    if (!word("plural") && !word("selectordinal")) return std::nullopt;
+    spaces();
+    if (!eat(',')) return std::nullopt;
+    bool any = false;
+    for (;;) {
+      const auto before = i_;
+      spaces();
+      if (!selector()) {
+        i_ = before;
+        break;
+      }
+      spaces();
+      if (!branch()) return std::nullopt;
+      any = true;
+    }
+    spaces();
+    if (!any || !eat('}')) return std::nullopt;
+    return i_;
+  }
+
+ private:
+  static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+  static bool isArgumentByte(unsigned char c) { return c > 0x20 && c != 0x7F && c != '{' && c != '}' && c != ','; }
+
+  void spaces() {
+    while (i_ < t_.size() && isSpace(t_[i_])) ++i_;
+  }
+  bool eat(char c) {
+    if (i_ >= t_.size() || t_[i_] != c) return false;
+    ++i_;
+    return true;
+  }
+  bool word(std::string_view w) {
+    if (t_.substr(i_, w.size()) != w) return false;
+    i_ += w.size();
+    return true;
+  }
+  bool selector() {
+    if (eat('=')) {
+      const auto digits = i_;
+      while (i_ < t_.size() && t_[i_] >= '0' && t_[i_] <= '9') ++i_;
+      return i_ > digits;
+    }
+    for (auto w : {"zero", "one", "two", "few", "many", "other"}) {
+      if (word(w)) return true;
+    }
+    return false;
+  }
+  // "{...}" holding text and braces one level deep.
+  bool branch() {
+    if (!eat('{')) return false;
+    while (i_ < t_.size()) {
+      const char c = t_[i_++];
+      if (c == '}') return true;
+      if (c != '{') continue;
+      while (i_ < t_.size() && t_[i_] != '{' && t_[i_] != '}') ++i_;
+      if (!eat('}')) return false;
+    }
+    return false;
+  }
+
+  std::string_view t_;
+  std::size_t i_ = 0;
+};
 
 std::string trim(std::string_view text) {
   const char* ws = " \t\r\n\f\v";
@@ -103,26 +178,17 @@ std::string restoreCountPlaceholder(std::string_view body, const std::string& ar
 }  // namespace
 
 std::vector<PluralBlockRange> IcuPluralHandler::pluralBlockRanges(std::string_view text) const {
-  UErrorCode status = U_ZERO_ERROR;
-  static const std::unique_ptr<icu::RegexPattern> pattern(
-      icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(kPluralBlockPattern), 0, status));
-  if (!pattern) {
-    std::cout << "icu placeholder cannot be detected: " << u_errorName(status) << std::endl;
-    return {};
-  }
-  auto unicode = fromUtf8(text);
-  status = U_ZERO_ERROR;
-  std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(unicode, status));
   std::vector<PluralBlockRange> out;
-  if (U_FAILURE(status)) return out;
-  auto bytesBefore = [&](int32_t utf16Offset) {
-    std::string prefix;
-    unicode.tempSubString(0, utf16Offset).toUTF8String(prefix);
-    return prefix.size();
-  };
-  while (matcher->find(status) && U_SUCCESS(status)) {
-    int32_t s = matcher->start(status), e = matcher->end(status);
-    out.push_back({bytesBefore(s), bytesBefore(e)});
+  BlockScanner scanner(text);
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '{') {
+      if (const auto end = scanner.blockAt(i)) {
+        out.push_back({i, *end});
+        i = *end;
+        continue;
+      }
+    }
+    ++i;
   }
   return out;
 }

@@ -1,0 +1,3 @@
+#include "fuzz/FuzzImport.h"
+
+TAVRINE_FUZZ_IMPORTER(appleStrings)
