@@ -246,8 +246,9 @@ class BinaryShape {
       }
     };
     switch (type) {
-      case 0x4: case 0x5: payload = length; break;
-      case 0x6: payload = 2 * length; break;
+      case 0x4: payload = length; break;
+      case 0x5: payload = length; text(start, length, 1); break;
+      case 0x6: payload = 2 * length; text(start, length, 2); break;
       case 0xA: case 0xC: children(length); break;
       case 0xD:
         if (length > std::numeric_limits<std::uint64_t>::max() / 2) throw corrupted("binary object out of range");
@@ -259,6 +260,16 @@ class BinaryShape {
     expanded_[index] = nodes;
     payload_[index] = payload;
     depth_[index] = deepest;
+  }
+
+  // libplist asserts on a text with a NUL character in it (and would cut it).
+  void text(std::uint64_t start, std::uint64_t length, std::size_t unit) const {
+    if (length > bytes_.size() / unit || start > bytes_.size() - length * unit) throw corrupted("binary text out of range");
+    for (std::uint64_t i = 0; i < length; ++i) {
+      bool zero = true;
+      for (std::size_t k = 0; k < unit; ++k) zero = zero && bytes_[start + i * unit + k] == 0;
+      if (zero) throw corrupted("property list holds a NUL character");
+    }
   }
 
   std::span<const std::uint8_t> bytes_;

@@ -155,6 +155,9 @@ TEST(PropertyList, HostileFilesAreRefusedNotFollowed) {
       {"shared references that fan out", binaryList(wide)},
       {"binary nested 600 deep", binaryList(chain)},
       {"a reference past the objects", binaryList({arrayOf(1, 7)})},
+      {"a NUL inside a binary text", binaryList({std::string("\x53" "a\0b", 4)})},
+      {"a NUL inside a binary UTF-16 text", binaryList({std::string("\x62\x00\x61\x00\x00", 5)})},
+      {"a binary text past the end", binaryList({"\x5F\x10\x7F" "abc"})},
   };
   for (const auto& c : cases) {
     try {
