@@ -147,6 +147,8 @@ Value fromNode(plist_t node, int depth, Budget& budget) {
       std::unordered_set<std::string> seen;
       plist_dict_iter it = nullptr;
       plist_dict_new_iter(node, &it);
+      // Freed on every way out, a value below refused included.
+      const std::unique_ptr<void, void (*)(void*)> iterator(it, std::free);
       for (;;) {
         char* key = nullptr;
         plist_t item = nullptr;
@@ -162,7 +164,6 @@ Value fromNode(plist_t node, int depth, Budget& budget) {
           out.set(std::move(k), fromNode(item, depth + 1, budget));
         }
       }
-      std::free(it);
       return Value(std::move(out));
     }
     default:

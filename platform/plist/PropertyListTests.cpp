@@ -157,6 +157,9 @@ TEST(PropertyList, HostileFilesAreRefusedNotFollowed) {
       {"a reference past the objects", binaryList({arrayOf(1, 7)})},
       {"a NUL inside a binary text", binaryList({std::string("\x53" "a\0b", 4)})},
       {"a NUL inside a binary UTF-16 text", binaryList({std::string("\x62\x00\x61\x00\x00", 5)})},
+      // Refused halfway through a dictionary: nothing of libplist's may leak (make sanitize).
+      {"an archiver's reference inside a dictionary",
+       binaryList({std::string("\xD1\x00\x01\x00\x02", 5), "\x51" "a", std::string("\x80\x01", 2)})},
       {"a binary text past the end", binaryList({"\x5F\x10\x7F" "abc"})},
   };
   for (const auto& c : cases) {
