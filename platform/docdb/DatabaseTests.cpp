@@ -6,6 +6,7 @@
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/EmbeddedBackend.h"
 #include "platform/docdb/FieldValue.h"
+#include "platform/docdb/internal/Document.h"
 #include "platform/docdb/tests/DocdbTestSupport.h"
 #include "testsupport/TestSupport.h"
 
@@ -37,6 +38,27 @@ TEST_F(DatabaseTest, WriteIsVisibleToCacheReadsAtOnceAndAtServerAfterAck) {
   EXPECT_FALSE(server.metadata().fromCache);
   EXPECT_FALSE(server.metadata().hasPendingWrites);
   EXPECT_EQ(server.data().at("count"), Value(3));
+}
+
+// A field read before the document is decoded comes from its stored bytes;
+// it is what the decoded fields hold.
+TEST_F(DatabaseTest, FieldsReadBeforeDecodingAreTheDecodedOnes) {
+  auto coll = db->collection("keys");
+  Map fields{{"a", 1}, {"m", Map{{"k", "v"}, {"n", Map{{"x", 2.5}}}}}, {"s", "text"}, {"arr", Array{1, "b"}}};
+  ASSERT_TRUE(waitFor([&](Completion c) { coll.document("k1").setData(fields, c); }).ok());
+  auto snap = getDocs(coll, Source::Cache).documents.at(0);
+  std::vector<std::pair<std::string, std::optional<Value>>> read;
+  for (const char* path : {"a", "m.k", "m.n.x", "m.n", "s", "arr", "s.k", "m.missing", "missing"})
+    read.emplace_back(path, snap.get(FieldPath(path)));
+  const Map& decoded = snap.data();
+  EXPECT_EQ(decoded, fields);
+  for (auto& [path, value] : read) {
+    const Value* expected = platform::docdb::internal::lookupField(decoded, FieldPath(path).names());
+    EXPECT_EQ(value.has_value(), expected != nullptr) << path;
+    if (value && expected) {
+      EXPECT_EQ(*value, *expected) << path;
+    }
+  }
 }
 
 TEST_F(DatabaseTest, SetReplacesMergeKeepsOtherFieldsUpdateNeedsTheDocument) {

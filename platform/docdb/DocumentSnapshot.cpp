@@ -2,6 +2,7 @@
 
 #include "platform/docdb/DocumentReference.h"
 #include "platform/docdb/internal/Document.h"
+#include "platform/docdb/internal/WireFormat.h"
 
 namespace platform::docdb {
 
@@ -20,6 +21,14 @@ Map DocumentSnapshot::dataCopy() const { return data_ ? data_->copyMap() : Map()
 
 std::optional<Value> DocumentSnapshot::get(const FieldPath& field) const {
   if (!data_) return std::nullopt;
+  // Read from the stored bytes while the fields are not decoded: a reader
+  // of a few fields does not pay for decoding them all.
+  if (const std::string* bytes = data_->undecodedBytes()) {
+    Value value;
+    int found = internal::findEncodedField(*bytes, field.names(), &value);
+    if (found > 0) return value;
+    if (found == 0) return std::nullopt;
+  }
   const Value* v = internal::lookupField(data_->map(), field.names());
   if (!v) return std::nullopt;
   return *v;

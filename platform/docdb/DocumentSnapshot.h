@@ -33,7 +33,8 @@ class DocumentSnapshot {
   // The fields as a map of the caller's own: cheaper than copying data(), as
   // they are decoded straight from the stored bytes unless already decoded.
   Map dataCopy() const;
-  // The value at a field path, or nothing when absent.
+  // The value at a field path, or nothing when absent. Until the fields are
+  // decoded, it is read from the stored bytes alone, the others skipped.
   std::optional<Value> get(const FieldPath& field) const;
   const SnapshotMetadata& metadata() const { return metadata_; }
 

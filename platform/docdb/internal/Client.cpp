@@ -1261,7 +1261,7 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
   leveldb::WriteBatch b;
   if (plan) {
     const auto& resp = *static_cast<const wire::QueryResponse*>(response);
-    std::set<std::string> seen;
+    std::set<std::string, std::less<>> seen;
     for (auto& d : resp.documents()) {
       ResourcePath path = decodePath(d.path());
       std::string fields;
@@ -1273,12 +1273,12 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
       std::string prefix = DocumentStore::collectionPrefix(plan->collection);
       std::shared_ptr<const Kept> pin;
       cache_->scan(prefix, [&](std::string_view key, std::string_view v) {
-        if (seen.count(std::string(key))) return;
+        if (seen.count(key)) return;
         bool exists;
         std::string_view fields;
         int64_t version;
         if (!cachedFields(v, &exists, &fields, &pin) || !exists || !readCachedVersion(v, &version)) return;
-        if (version >= resp.read_version()) return;
+        if (version >= resp.read_version() || !plan->mayMatchEncoded(fields)) return;
         ResourcePath path;
         try {
           path = plan->collection.appending(ResourcePath::unescapeSegment(key.substr(prefix.size())));
