@@ -1,8 +1,11 @@
 #include "testsupport/TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
@@ -81,6 +84,17 @@ std::string readFile(const fs::path& path) {
   std::ostringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+bool haveTool(const std::string& name) {
+  if (std::system(("command -v '" + name + "' >/dev/null 2>&1").c_str()) == 0) return true;
+  const char* ci = std::getenv("CI");
+  if (ci && std::string(ci) == "true") {
+    ADD_FAILURE() << name << " is missing; scripts/setup installs it";
+  } else {
+    std::cerr << "note: " << name << " is missing; the checks that use it are skipped\n";
+  }
+  return false;
 }
 
 }  // namespace tavrine::test

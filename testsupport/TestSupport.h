@@ -28,6 +28,11 @@ std::string readFixture(const std::string& repoRelativePath);
 // (TAVRINE_CORPUS_DIR, else ../shared/corpus beside the checkout's parent).
 std::optional<std::filesystem::path> corpusDir();
 
+// Whether a command-line tool that checks our output (msgfmt, xmllint) is on the
+// PATH. Missing under CI (CI=true, where scripts/setup installs it) the calling
+// test fails; elsewhere it notes the skipped check and goes on.
+bool haveTool(const std::string& name);
+
 void writeFile(const std::filesystem::path& path, const std::string& content);
 std::string readFile(const std::filesystem::path& path);
 

@@ -73,8 +73,8 @@ TEST(CorpusRoundTrip, RealFilesComeBackFromTheirExport) {
   const PoFileImporter po;
   const ResourcesFileImporter resources;
   const CsvAndJsonFileImporter json;
-  const bool haveXmllint = std::system("command -v xmllint >/dev/null 2>&1") == 0;
-  const bool haveMsgfmt = std::system("command -v msgfmt >/dev/null 2>&1") == 0;
+  const bool haveXmllint = tavrine::test::haveTool("xmllint");
+  const bool haveMsgfmt = tavrine::test::haveTool("msgfmt");
   const std::vector<Row> rows{
       {"strings", SupportedImportFile::appleStrings, SupportedExportFile::appleStrings, strings, "", ".strings"},
       {"stringsdict", SupportedImportFile::appleStringsDict, SupportedExportFile::appleStrings, stringsDict,

@@ -92,7 +92,7 @@ TEST(AndroidXmlFileGenerator, RoundTripsEscapesThroughTheImporterAndIsWellFormed
   const auto out = generate(keys, {"en"}, {"strings"});
   ASSERT_EQ(out.size(), 1u);
   const auto& text = *out[0].serializedContent;
-  if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
+  if (tavrine::test::haveTool("xmllint")) {
     const auto dir = makeTempDir();
     const auto path = dir / "strings.xml";
     std::ofstream(path) << text;

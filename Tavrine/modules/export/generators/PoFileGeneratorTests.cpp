@@ -25,7 +25,7 @@ std::string generate(const std::vector<TranslationKeyViewModel>& keys, const std
 }
 
 void expectMsgfmtAccepts(const std::string& text) {
-  if (std::system("command -v msgfmt >/dev/null 2>&1") != 0) return;
+  if (!tavrine::test::haveTool("msgfmt")) return;
   const auto dir = makeTempDir();
   std::ofstream(dir / "out.po") << text;
   const auto command = "msgfmt --check -o " + (dir / "out.mo").string() + " " + (dir / "out.po").string();

@@ -58,7 +58,7 @@ TEST(StringsDictFileGenerator, RoundTripsQuotesAndBackslashesUnchanged) {
   const auto out = generate({key}, "Localizable");
   ASSERT_EQ(out.size(), 1u);
   const auto& text = *out[0].serializedContent;
-  if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
+  if (tavrine::test::haveTool("xmllint")) {
     const auto path = makeTempDir() / "Localizable.stringsdict";
     std::ofstream(path) << text;
     EXPECT_EQ(std::system(("xmllint --noout --nonet " + path.string()).c_str()), 0) << text;

@@ -23,7 +23,7 @@ std::vector<SerializedExportFile> generate(const std::vector<TranslationKeyViewM
 }
 
 void expectWellFormed(const std::string& text) {
-  if (std::system("command -v xmllint >/dev/null 2>&1") != 0) return;
+  if (!tavrine::test::haveTool("xmllint")) return;
   const auto path = makeTempDir() / "out.xliff";
   std::ofstream(path) << text;
   EXPECT_EQ(std::system(("xmllint --noout --nonet " + path.string()).c_str()), 0) << text;
