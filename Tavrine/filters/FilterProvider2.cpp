@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Tavrine/data/FirestoreReference.h"
-#include "Tavrine/data/providers/BaseProvider2Impl.h"
+#include "Tavrine/data/providers/BaseProvider2Definitions.h"
 #include "Tavrine/data/providers/ProviderQueries.h"
 #include "Tavrine/shared/TextCompare.h"
 

@@ -2,6 +2,8 @@
 // The saved filters of a project, "projects/{p}/filters/{id}". A save
 // replaces the whole stored document, so criteria removed in the editor are
 // gone from the store; `update` merges and serves the soft delete.
+// Threads as BaseProvider2 (its streams run on networkScheduler); it adds no state of
+// its own.
 
 #include "Tavrine/data/providers/BaseProvider2.h"
 #include "Tavrine/filters/FilterDbModel.h"

@@ -2,6 +2,8 @@
 // The record provider of a project's features: the generic provider with the
 // features collection, the query by project and modification date, and the
 // conversion with countries resolved from the country table, sorted by name.
+// Threads as BaseProvider2 (its streams run on networkScheduler); what it adds is
+// fixed at construction.
 
 #include <memory>
 

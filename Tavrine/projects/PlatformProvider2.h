@@ -4,6 +4,8 @@
 // conversion that sorts by name and holds the list back until every icon is
 // in the local cache, and a save and delete that upload, replace and remove
 // the icon files around the whole-document write.
+// Threads as BaseProvider2 (its streams run on networkScheduler); what it adds is
+// fixed at construction.
 
 #include <memory>
 

@@ -1,6 +1,8 @@
 #pragma once
 // The small base of adapters that manage no list of records: a dispose bag, the
 // screen's workflow and the three alert relays.
+// Threads: the workflow and the dispose bag belong to the screen's main thread; the
+// alert relays are thread-safe.
 
 #include <exception>
 #include <utility>

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Tavrine/data/providers/BaseProvider2Impl.h"
+#include "Tavrine/data/providers/BaseProvider2Definitions.h"
 #include "Tavrine/data/providers/StoredRecord.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/Scheduler.h"

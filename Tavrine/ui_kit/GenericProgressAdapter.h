@@ -2,6 +2,8 @@
 // The adapter behind the progress screen of a Git integration run: given the
 // integration, its project and the user, it starts the run when the screen first shows,
 // forwards the runner's progress and passes the cancel request on.
+// Threads: configure and start run on the screen's main thread, which owns the
+// adapter's state; the runner's cancel flag is atomic.
 
 #include <atomic>
 #include <memory>

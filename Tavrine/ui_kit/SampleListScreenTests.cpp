@@ -7,7 +7,7 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "Tavrine/data/providers/BaseProvider2Impl.h"
+#include "Tavrine/data/providers/BaseProvider2Definitions.h"
 #include "Tavrine/data/providers/StoredRecord.h"
 #include "Tavrine/ui_kit/BaseViewAdapter2.h"
 #include "Tavrine/ui_kit/GenericScreens.h"

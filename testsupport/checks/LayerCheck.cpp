@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/checks/TestFiles.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -135,14 +137,6 @@ std::optional<std::string> unitOf(const Table& table, const std::string& path) {
   return best;
 }
 
-bool isTestFile(const std::string& path) {
-  const std::string name = fs::path(path).filename().string();
-  if (name.find("Tests.") != std::string::npos || name.find("TestSupport.") != std::string::npos) return true;
-  for (const auto& part : fs::path(path).parent_path())
-    if (part == "tests" || part == "testing" || part == "testserver") return true;
-  return false;
-}
-
 bool isSource(const fs::path& p) {
   static const std::set<std::string> kinds{".h", ".hpp", ".cpp", ".cc", ".c", ".def", ".inc"};
   return kinds.count(p.extension().string()) > 0;
@@ -192,7 +186,7 @@ int main(int argc, char** argv) {
       continue;
     }
     ++files;
-    const auto& may = isTestFile(rel) ? allowedInTests[*from] : allowed[*from];
+    const auto& may = tavrine::checks::isTestFile(rel) ? allowedInTests[*from] : allowed[*from];
     std::ifstream in(p);
     std::string text;
     for (int number = 1; std::getline(in, text); ++number) {

@@ -2,9 +2,8 @@
 // folders that includes no Qt, itself or through the headers it includes, so
 // that two definitions of one name fail to compile.
 //   tavrine_one_definition_unit SOURCE_DIR OUTPUT.cpp FOLDER...
-// Test helpers (tests/, testing/, *Tests.h, *TestSupport.h) are left out. The
-// output is rewritten only when its text changes, so an unchanged tree
-// compiles nothing again.
+// Test code (TestFiles.h) is left out. The output is rewritten only when its
+// text changes, so an unchanged tree compiles nothing again.
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "testsupport/checks/TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -56,14 +57,6 @@ class QtScan {
   std::map<std::string, bool> known_;
 };
 
-bool isTestHelper(const fs::path& rel) {
-  const std::string name = rel.filename().string();
-  if (name.find("Tests.") != std::string::npos || name.find("TestSupport.") != std::string::npos) return true;
-  for (const auto& part : rel.parent_path())
-    if (part == "tests" || part == "testing" || part == "testdata") return true;
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,7 +74,7 @@ int main(int argc, char** argv) {
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
       if (!entry.is_regular_file() || entry.path().extension() != ".h") continue;
       const fs::path rel = fs::relative(entry.path(), root);
-      if (isTestHelper(rel) || scan.includesQt(entry.path())) continue;
+      if (tavrine::checks::isTestFile(rel) || scan.includesQt(entry.path())) continue;
       headers.insert(rel.generic_string());
     }
   }

@@ -10,9 +10,12 @@
 // callers use, its document decoder and its conversion to view models.
 // Providers live in std::shared_ptr (every stream holds them weakly).
 //
-// This header only declares; the definitions are in BaseProvider2Impl.h,
+// This header only declares; the definitions are in BaseProvider2Definitions.h,
 // which the .cpp of each provider includes once together with an explicit
 // instantiation: `template class tavrine::BaseProvider2<TagDbModel, TagViewModel>;`.
+// Threads: its only mutable state is the change relay, which is thread-safe; database
+// callbacks continue on networkQueue and every stream is subscribed and observed on
+// networkScheduler, so it may be called from any thread.
 
 #include <functional>
 #include <memory>

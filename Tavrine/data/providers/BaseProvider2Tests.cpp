@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/data/TagDbModel.h"
-#include "Tavrine/data/providers/BaseProvider2Impl.h"
+#include "Tavrine/data/providers/BaseProvider2Definitions.h"
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
 #include "platform/cloud/CrashReporterRecorder.h"
 

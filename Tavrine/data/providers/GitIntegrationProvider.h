@@ -1,6 +1,8 @@
 #pragma once
 // The record provider of an organisation's Git integrations, with the least its record and view
 // model need so far: the owning subsystem completes them.
+// Threads as BaseProvider2 (its streams run on networkScheduler); it adds no state of
+// its own.
 
 #include "Tavrine/data/providers/BaseProvider2.h"
 #include "Tavrine/data/providers/GitIntegrationViewModel.h"

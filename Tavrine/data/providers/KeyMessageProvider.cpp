@@ -1,7 +1,7 @@
 #include "Tavrine/data/providers/KeyMessageProvider.h"
 
 #include "Tavrine/data/FirestoreReference.h"
-#include "Tavrine/data/providers/BaseProvider2Impl.h"
+#include "Tavrine/data/providers/BaseProvider2Definitions.h"
 #include "Tavrine/data/providers/ProviderQueries.h"
 
 namespace tavrine {

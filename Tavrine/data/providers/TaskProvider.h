@@ -3,6 +3,8 @@
 // model need so far: the owning subsystem completes them. Its view model is
 // the record itself until the task record lands; the task value the filters
 // carry is TaskViewModel of Tavrine/tasks.
+// Threads as BaseProvider2 (its streams run on networkScheduler); it adds no state of
+// its own.
 
 #include "Tavrine/data/providers/BaseProvider2.h"
 #include "Tavrine/data/providers/RecordViewModel.h"

@@ -6,6 +6,8 @@
 // 500 keys, all started together; each batch waits for the database's
 // answer, and the first failing batch fails the write (batches committed
 // before it stay).
+// Threads: the writer holds only what it was built with and runs its writes on
+// networkScheduler, so it may be called from any thread.
 
 #include <cstddef>
 #include <memory>

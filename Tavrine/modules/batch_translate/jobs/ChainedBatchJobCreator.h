@@ -6,6 +6,8 @@
 // batch, or a cancelled one when the progress object was cancelled meanwhile
 // (then no key is to change). The first error of a batch ends the job.
 // Neither changes nor saves a key.
+// Threads: batches are sent and answered on networkScheduler; the progress object is
+// guarded by a lock and the settings are atomic, so it may be called from any thread.
 
 #include <atomic>
 #include <cstdint>

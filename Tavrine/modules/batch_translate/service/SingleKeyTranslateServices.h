@@ -7,6 +7,8 @@
 // proves itself with the "Api-Key" request proof, DeepL with the HMAC of the
 // source text ("Request-Signature"), ChatGPT in development configurations
 // with the fixed origin header. Disposing does not abort a request in flight.
+// Threads: a service holds only what it was built with and runs its request on
+// networkScheduler, so it may be called from any thread.
 
 #include <functional>
 #include <memory>

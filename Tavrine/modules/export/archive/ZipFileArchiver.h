@@ -1,6 +1,8 @@
 #pragma once
 // Puts generated files into a zip archive. Entry names come from the path
 // templates and are confined: no leading "/", no "..", no backslash.
+// Threads: the archiver holds no state; an archive being written is used from one
+// thread at a time.
 
 #include <filesystem>
 #include <memory>

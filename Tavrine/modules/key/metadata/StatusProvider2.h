@@ -1,6 +1,8 @@
 #pragma once
 // The translation statuses of a project: projects/{projectId}/status. Read
 // by project only; published sorted by name, deleted ones left out.
+// Threads as BaseProvider2 (its streams run on networkScheduler); it adds no state of
+// its own.
 
 #include "Tavrine/data/providers/BaseProvider2.h"
 #include "Tavrine/modules/key/metadata/StatusViewModel.h"

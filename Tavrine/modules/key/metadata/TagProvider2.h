@@ -1,6 +1,8 @@
 #pragma once
 // The tags of a project: projects/{projectId}/tags. Read by project only;
 // published sorted by name, deleted ones left out.
+// Threads as BaseProvider2 (its streams run on networkScheduler); it adds no state of
+// its own.
 
 #include "Tavrine/data/providers/BaseProvider2.h"
 #include "Tavrine/modules/key/metadata/TagViewModel.h"

@@ -2,6 +2,8 @@
 // The glossary terms of an organisation: organizations/{orgId}/terms. Read
 // by organisation only; published sorted by name, deleted ones left out,
 // translation languages resolved with the language provider.
+// Threads as BaseProvider2 (its streams run on networkScheduler); what it adds is
+// fixed at construction.
 
 #include <memory>
 #include <vector>

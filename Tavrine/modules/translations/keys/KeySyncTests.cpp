@@ -8,6 +8,7 @@
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/data/RemoteSync.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyProvider.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/shared/TavrineError.h"

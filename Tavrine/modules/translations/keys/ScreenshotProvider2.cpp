@@ -5,7 +5,7 @@
 
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/data/coded/KeySubCollection.h"
-#include "Tavrine/data/providers/BaseProvider2Impl.h"
+#include "Tavrine/data/providers/BaseProvider2Definitions.h"
 #include "Tavrine/data/providers/ProviderErrors.h"
 #include "Tavrine/data/providers/ProviderQueries.h"
 #include "Tavrine/modules/storage/FileCacher.h"

@@ -3,6 +3,8 @@
 // read of a key's screenshots (cache first, then those created since the
 // last sync), each image fetched into the local cache, and the save: image
 // first, then the record. Its own screens complete it.
+// Threads as BaseProvider2 (its streams run on networkScheduler); what it adds is
+// fixed at construction.
 
 #include <memory>
 

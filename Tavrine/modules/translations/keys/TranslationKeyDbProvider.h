@@ -2,6 +2,8 @@
 // Single-key access to a project's key documents at the record level: read
 // one key (default source), write one record whole, delete one document.
 // Writes do not wait for the server. Lives for the process.
+// Threads: what it holds is fixed at construction; database callbacks continue on
+// networkQueue, so it may be called from any thread.
 
 #include <memory>
 #include <optional>

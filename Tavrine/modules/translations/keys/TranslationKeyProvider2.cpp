@@ -194,24 +194,6 @@ TranslationKeyProvider2::TranslationKeyProvider2(Dependencies dependencies)
 TranslationKeyProvider2::TranslationKeyProvider2(Dependencies dependencies, Behaviour behaviour)
     : d_(std::move(dependencies)), behaviour_(behaviour) {}
 
-TranslationKeyProvider::TranslationKeyProvider(Dependencies dependencies)
-    : TranslationKeyProvider2(std::move(dependencies), Behaviour{std::nullopt, 0, true, true}) {}
-
-rx::Single<TranslationKeyViewModel> TranslationKeyProvider::deleteKey(const TranslationKeyViewModel& key, bool permanently) {
-  if (!permanently) return update(key);
-  if (auto reason = unstorableKeyNameReason(key.id)) {
-    return rx::Single<TranslationKeyViewModel>::error(
-        std::make_exception_ptr(TavrineError::cannotDeleteTranslationKey(*reason)));
-  }
-  auto reference = dependencies().reference;
-  return rx::Single<TranslationKeyViewModel>::create([reference, key](rx::SingleObserver<TranslationKeyViewModel> observer) {
-           reference->subDocument(ProjectSubCollection::translationKeys, key.projectId, key.id).deleteDocument();
-           observer.onSuccess(key);
-           return rx::Disposable();
-         })
-      .subscribeOn(dependencies().networkScheduler);
-}
-
 rx::Observable<Keys> TranslationKeyProvider2::keysWithAttributes(const std::string& projectId,
                                                                  const std::string& organizationId) {
   auto& f = *d_.foreignRecords;

@@ -6,6 +6,8 @@
 // Writes: one key (save), soft deletion, batch import in chunks of 500.
 // Writes do not wait for the server. Lives for the process; create with
 // std::make_shared (closures hold it weakly).
+// Threads: what it holds is fixed at construction; loads decode on the keys queue and
+// deliver on networkScheduler, so it may be called from any thread.
 
 #include <cstdint>
 #include <map>
@@ -166,18 +168,6 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
 
  protected:
   const Dependencies& dependencies() const { return d_; }
-};
-
-// The older generation, for export templates, filters, tasks, Git runs,
-// machine translation and the importer: loads at once on every change, asks
-// the server for keys modified strictly after the newest modification it
-// has seen, imports the import map form and waits for each commit, and can
-// remove a key document for good.
-class TranslationKeyProvider : public TranslationKeyProvider2 {
- public:
-  explicit TranslationKeyProvider(Dependencies dependencies);
-  // Without `permanently` the soft delete of the newer provider.
-  platform::rx::Single<TranslationKeyViewModel> deleteKey(const TranslationKeyViewModel& key, bool permanently);
 };
 
 }  // namespace tavrine
