@@ -9,7 +9,7 @@
 
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/data/RemoteSync.h"
-#include "Tavrine/data/providers/BaseProvider2Impl.h"
+#include "Tavrine/data/providers/BaseProvider2Definitions.h"
 #include "Tavrine/data/providers/RecordViewModel.h"
 #include "Tavrine/data/providers/StoredRecord.h"
 #include "platform/docdb/Database.h"
