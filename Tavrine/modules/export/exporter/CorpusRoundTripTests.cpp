@@ -345,7 +345,7 @@ TEST(CorpusRoundTrip, SmallFilesKeepTheirMeaning) {
       default: return json;
     }
   };
-  const bool haveXmllint = std::system("command -v xmllint >/dev/null 2>&1") == 0;
+  const bool haveXmllint = tavrine::test::haveTool("xmllint");
   for (const auto& row : fixtures()) {
     SCOPED_TRACE(row.name);
     auto options = defaultExportOptions(row.exportFormat);
