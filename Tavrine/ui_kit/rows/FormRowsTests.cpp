@@ -436,3 +436,53 @@ TEST(SwitchRowsTest, CheckBoxShowsTheStateAndReportsTogglesWithTheFilledModel) {
   EXPECT_EQ(recorder->log.size(), 2u);  // a locked option cannot change
   EXPECT_TRUE(cell->macCheckbox->isChecked());
 }
+
+// ---- empty and error results
+
+#include "Tavrine/ui_kit/rows/ResultViews.h"
+#include "platform/strings/Strings.h"
+
+namespace {
+
+struct ResultRecorder : ErrorResultDelegate, EmptyResultActionDelegate {
+  std::vector<std::string> log;
+  void didTakeActionUponError() override { log.push_back("retry"); }
+  void didSelectEmptyResultAction(EmptyResultAction a) override { log.push_back("action" + std::to_string(int(a))); }
+};
+
+}  // namespace
+
+TEST(ResultViewsTest, ErrorCardReadsAsAnErrorUntilFilledAndReportsItsAction) {
+  auto recorder = std::make_shared<ResultRecorder>();
+  ErrorResultView card;
+  card.resize(300, 300);
+  card.show();
+  EXPECT_EQ(card.errorTextLabel->text().toStdString(), platform::strings::localized("common_error"));
+  EXPECT_FALSE(card.errorActionButton->isVisible());
+  card.delegate = recorder;
+  card.configure("The keys could not be loaded.", std::nullopt, std::string("Try again"));
+  EXPECT_EQ(card.errorTextLabel->text(), "The keys could not be loaded.");
+  ASSERT_TRUE(card.errorActionButton->isVisible());
+  QTest::mouseClick(card.errorActionButton, Qt::LeftButton);
+  EXPECT_EQ(recorder->log, (std::vector<std::string>{"retry"}));
+  card.configure("Nothing to retry", std::nullopt, std::nullopt);
+  EXPECT_FALSE(card.errorActionButton->isVisible());
+}
+
+TEST(ResultViewsTest, EmptyRowShowsOnlyWhatItHasAndOffersItsAction) {
+  auto recorder = std::make_shared<ResultRecorder>();
+  auto cell = shownCell<EmptyResultCCell>(360, 200);
+  cell->configure({"No keys yet", std::string("icon_wave"), EmptyResultAction::addNewKey}, recorder);
+  EXPECT_EQ(cell->resultText->text(), "No keys yet");
+  EXPECT_TRUE(cell->resultImage->isVisible());
+  EXPECT_EQ(cell->actionButton->text().toStdString(), platform::strings::localized("title_add_new_key"));
+  QTest::mouseClick(cell->actionButton, Qt::LeftButton);
+  EXPECT_EQ(recorder->log, (std::vector<std::string>{"action0"}));
+  cell->configure({"No match", std::nullopt, std::nullopt}, recorder);
+  EXPECT_FALSE(cell->resultImage->isVisible());
+  EXPECT_FALSE(cell->actionButton->isVisible());
+  EXPECT_EQ(emptyResultActionFromRaw(1), EmptyResultAction::addNewLocalizableAsset);
+  EXPECT_FALSE(emptyResultActionFromRaw(2));
+  EXPECT_NE((EmptyResultViewModel{"a", std::nullopt, std::nullopt}),
+            (EmptyResultViewModel{"a", std::string(""), std::nullopt}));
+}

@@ -16,6 +16,7 @@
 #include "Tavrine/ui_kit/rows/DisplayRows.h"
 #include "Tavrine/ui_kit/rows/DropdownRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
+#include "Tavrine/ui_kit/rows/ResultViews.h"
 #include "Tavrine/ui_kit/rows/SwitchRows.h"
 #include "Tavrine/ui_kit/controls/DashedBorderView.h"
 
@@ -138,6 +139,7 @@ TEST(GalleryTest, EveryControlAndRowRendersOnce) {
       {"Base language", "", DropdownIntent::selectLanguage, UserInteractionStatus::interactionEnabled, true});
   galleryCell<DropdownCCell>(left, 50)->configure(
       {"Country", "Norway", DropdownIntent::selectCountry, UserInteractionStatus::interactionEnabled, true});
+  galleryCell<EmptyResultCCell>(left, 100)->configure({"No keys yet", std::nullopt, EmptyResultAction::addNewKey});
   left->addStretch(1);
 
   galleryCell<EntityNameCCell>(right, 50)->configure(
@@ -170,7 +172,7 @@ TEST(GalleryTest, EveryControlAndRowRendersOnce) {
   galleryCell<EntityDeleteCCell>(right, 50)->configure({"Delete", "Gone for good", true, true}, {});
   right->addStretch(1);
 
-  window.resize(900, 680);
+  window.resize(900, 720);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window) || QApplication::platformName() == "offscreen");
   QTest::qWait(50);

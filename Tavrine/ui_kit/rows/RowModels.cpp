@@ -44,4 +44,15 @@ const ActionSheetPayload* payloadForTitle(const std::vector<ActionSheetPayload>&
   return nullptr;
 }
 
+std::optional<EmptyResultAction> emptyResultActionFromRaw(int raw) {
+  if (raw == 0) return EmptyResultAction::addNewKey;
+  if (raw == 1) return EmptyResultAction::addNewLocalizableAsset;
+  return std::nullopt;
+}
+
+std::string name(EmptyResultAction action) {
+  return platform::strings::localized(action == EmptyResultAction::addNewKey ? "title_add_new_key"
+                                                                              : "title_add_new_asset");
+}
+
 }  // namespace tavrine

@@ -253,6 +253,21 @@ class SwitchDelegate {
   virtual void didRequestLearnMore(const SwitchViewModel& viewModel) = 0;
 };
 
+// ---- empty results
+
+enum class EmptyResultAction : int { addNewKey = 0, addNewLocalizableAsset = 1 };
+std::optional<EmptyResultAction> emptyResultActionFromRaw(int raw);
+// The localized "title_add_new_key" or "title_add_new_asset".
+std::string name(EmptyResultAction action);
+
+// The row a list shows instead of its items when there are none.
+struct EmptyResultViewModel {
+  std::string resultText;
+  std::optional<std::string> iconName;
+  std::optional<EmptyResultAction> emptyResultAction;
+  bool operator==(const EmptyResultViewModel&) const = default;
+};
+
 // The form entity of forms that build no record.
 struct DummyViewModel {
   std::string id;
@@ -331,6 +346,14 @@ struct std::hash<tavrine::SwitchViewModel> {
   std::size_t operator()(const tavrine::SwitchViewModel& v) const noexcept {
     return tavrine::hashOf(v.id, v.switchDescription, v.isTurnedOn, v.switchFootnote,
                            static_cast<int>(v.userInteractionStatus));
+  }
+};
+template <>
+struct std::hash<tavrine::EmptyResultViewModel> {
+  std::size_t operator()(const tavrine::EmptyResultViewModel& v) const noexcept {
+    std::optional<int> action;
+    if (v.emptyResultAction) action = static_cast<int>(*v.emptyResultAction);
+    return tavrine::hashOf(v.resultText, v.iconName, action);
   }
 };
 template <>

@@ -1,0 +1,94 @@
+#include "Tavrine/ui_kit/rows/ResultViews.h"
+
+#include <QVBoxLayout>
+
+#include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/ui_kit/ImageAssets.h"
+#include "Tavrine/ui_kit/controls/KitColors.h"
+#include "Tavrine/ui_kit/rows/RowParts.h"
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+
+namespace {
+
+TavrineButton* actionButtonIn(QWidget* parent) {
+  auto* b = new TavrineButton(parent);
+  b->setNormalBackgroundColor(kitColor("color_primary_blue"));
+  b->setTextColor(Qt::white);
+  b->setCornerRadius(scaledPoints(8));
+  b->hide();
+  return b;
+}
+
+}  // namespace
+
+ErrorResultView::ErrorResultView(QWidget* parent) : QWidget(parent) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(scaledPoints(20), scaledPoints(20), scaledPoints(20), scaledPoints(20));
+  column->setSpacing(scaledPoints(12));
+  errorImage = new QLabel(this);
+  errorImage->setAlignment(Qt::AlignCenter);
+  errorTextLabel = new TavrineLabel(this);
+  errorTextLabel->setWordWrap(true);
+  errorTextLabel->setAlignment(Qt::AlignCenter);
+  errorActionButton = actionButtonIn(this);
+  column->addStretch(1);
+  column->addWidget(errorImage);
+  column->addWidget(errorTextLabel);
+  column->addWidget(errorActionButton, 0, Qt::AlignHCenter);
+  column->addStretch(1);
+  connect(errorActionButton, &QPushButton::clicked, this, [this] { didClickOnActionButton(); });
+  // Shown before it is filled, the card still reads as an error.
+  errorTextLabel->setText(qs(platform::strings::localized("common_error")));
+}
+
+void ErrorResultView::configure(const std::string& text, const std::optional<std::string>& imageName,
+                                const std::optional<std::string>& actionTitle) {
+  errorTextLabel->setText(qs(text));
+  if (imageName) errorImage->setPixmap(assetImage(*imageName, scaledPoints(96)));
+  errorActionButton->setText(actionTitle ? qs(*actionTitle) : QString());
+  errorActionButton->setVisible(actionTitle.has_value());
+}
+
+void ErrorResultView::didClickOnActionButton() {
+  if (auto d = delegate.lock()) d->didTakeActionUponError();
+}
+
+void EmptyResultCCell::buildLayout() {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(scaledPoints(15), scaledPoints(15), scaledPoints(15), scaledPoints(15));
+  resultImage = new QLabel(this);
+  resultImage->setAlignment(Qt::AlignCenter);
+  resultText = new TavrineLabel(this);
+  resultText->setWordWrap(true);
+  resultText->setAlignment(Qt::AlignCenter);
+  resultText->setForegroundRole(QPalette::PlaceholderText);
+  actionButton = actionButtonIn(this);
+  column->addWidget(resultImage);
+  column->addWidget(resultText);
+  column->addWidget(actionButton, 0, Qt::AlignHCenter);
+  connect(actionButton, &QPushButton::clicked, this, [this] { didTapOnAction(); });
+  drawsSelection = false;
+}
+
+void EmptyResultCCell::configure(const EmptyResultViewModel& model, std::weak_ptr<EmptyResultActionDelegate> d) {
+  resultText->setText(qs(model.resultText));
+  if (model.iconName) {
+    resultImage->setPixmap(assetImage(*model.iconName, scaledPoints(64)));
+  } else {
+    resultImage->clear();
+  }
+  resultImage->setVisible(model.iconName.has_value());
+  actionButton->setText(model.emptyResultAction ? qs(name(*model.emptyResultAction)) : QString());
+  actionButton->setVisible(model.emptyResultAction.has_value());
+  action = model.emptyResultAction;
+  delegate = std::move(d);
+}
+
+void EmptyResultCCell::didTapOnAction() {
+  if (!action) return;
+  if (auto d = delegate.lock()) d->didSelectEmptyResultAction(*action);
+}
+
+}  // namespace tavrine
