@@ -1,0 +1,183 @@
+#include "PanelLayout/Lattiva.h"
+
+#include <QMouseEvent>
+#include <QPalette>
+#include <QVBoxLayout>
+
+#include "platform/ui/NavigationController.h"
+
+namespace tavrine::panels {
+
+namespace {
+Qt::CursorShape shape(Cursor c) {
+  switch (c) {
+    case Cursor::arrow: return Qt::ArrowCursor;
+    case Cursor::resizeLeftRight:
+    case Cursor::resizeLeft:
+    case Cursor::resizeRight: return Qt::SplitHCursor;
+    case Cursor::resizeUpDown:
+    case Cursor::resizeUp:
+    case Cursor::resizeDown: return Qt::SplitVCursor;
+  }
+  return Qt::ArrowCursor;
+}
+QRect toQRect(const Rect& r) {
+  return QRect(int(r.x + 0.5), int(r.y + 0.5), int(r.width + 0.5), int(r.height + 0.5));
+}
+}  // namespace
+
+// A transparent strip over the gap beside a panel; dragging it resizes the panel.
+class Lattiva::Divider : public QWidget {
+ public:
+  Divider(Lattiva* owner, Panel panel) : QWidget(owner), owner_(owner), panel_(std::move(panel)) {
+    setMouseTracking(true);
+    setCursor(shape(owner_->model_.hover(true)));
+  }
+
+ protected:
+  void enterEvent(QEnterEvent*) override { paintHover(true); }
+  void leaveEvent(QEvent*) override { paintHover(false); }
+  void mousePressEvent(QMouseEvent* e) override {
+    start_ = mapToParent(e->position());
+    dragging_ = true;
+    owner_->model_.drag(panel_, DragState::began, 0, 0);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!dragging_) return;
+    auto d = mapToParent(e->position()) - start_;
+    setCursor(shape(owner_->model_.drag(panel_, DragState::changed, d.x(), d.y())));
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (!dragging_) return;
+    dragging_ = false;
+    auto d = mapToParent(e->position()) - start_;
+    owner_->model_.drag(panel_, DragState::ended, d.x(), d.y());
+    setCursor(shape(owner_->model_.hover(true)));
+  }
+
+ private:
+  void paintHover(bool on) {
+    auto color = owner_->model_.configuration().panelDividerHoverColor;
+    if (!color) return;
+    setAutoFillBackground(on);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(color->r, color->g, color->b, color->a));
+    setPalette(p);
+  }
+
+  Lattiva* owner_;
+  Panel panel_;
+  QPointF start_;
+  bool dragging_ = false;
+};
+
+Lattiva::Lattiva(QWidget* parent) : QWidget(parent) {
+  // The gaps between panels show the background as separator lines.
+  setAutoFillBackground(true);
+  model_.onChange([this] { render(); });
+}
+
+Lattiva::~Lattiva() {
+  // The navigation controllers' views belong to them, not to the slots.
+  for (auto& [p, nav] : model_.viewControllers())
+    if (nav->isViewLoaded()) nav->view()->setParent(nullptr);
+}
+
+void Lattiva::setEmptyStateView(QWidget* view) {
+  delete empty_;
+  empty_ = view;
+  if (view) view->setParent(this);
+  auto c = model_.configuration();
+  c.hasEmptyStateView = view != nullptr;
+  model_.setConfiguration(c);
+  render();
+}
+
+QWidget* Lattiva::slotWidget(const Panel& p) const {
+  auto it = slots_.find(p);
+  return it == slots_.end() ? nullptr : it->second;
+}
+
+QWidget* Lattiva::dividerWidget(const Panel& p) const {
+  auto it = dividers_.find(p);
+  return it == dividers_.end() ? nullptr : it->second;
+}
+
+void Lattiva::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (!model_.isAttachedToWindow()) model_.load(width(), height());
+}
+
+void Lattiva::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (model_.isAttachedToWindow()) model_.setRootSize(width(), height());
+}
+
+void Lattiva::render() {
+  if (!model_.isAttachedToWindow()) return;
+  const auto& navs = model_.viewControllers();
+  auto frames = model_.panelFrames();
+  QPalette pal = palette();
+  const auto& cfg = model_.configuration();
+  QColor sep = cfg.panelDividerColor ? QColor(cfg.panelDividerColor->r, cfg.panelDividerColor->g,
+                                              cfg.panelDividerColor->b, cfg.panelDividerColor->a)
+                                     : palette().color(QPalette::Mid);
+  pal.setColor(QPalette::Window, frames.empty() ? palette().color(QPalette::Base) : sep);
+  setPalette(pal);
+  for (const auto& p : model_.slotList()) {
+    auto*& slot = slots_[p];
+    if (!slot) {
+      slot = new QWidget(this);
+      slot->setAutoFillBackground(true);
+      slot->setBackgroundRole(QPalette::Window);
+      QPalette sp = slot->palette();
+      sp.setColor(QPalette::Window, QWidget::palette().color(QPalette::Base));
+      slot->setPalette(sp);
+      auto* lay = new QVBoxLayout(slot);
+      lay->setContentsMargins(0, 0, 0, 0);
+    }
+    auto nav = navs.find(p);
+    QWidget* content = nav == navs.end() ? nullptr : nav->second->view();
+    auto* lay = slot->layout();
+    // Take out whatever the slot showed when its panel's content changed.
+    for (int i = lay->count() - 1; i >= 0; --i) {
+      QWidget* w = lay->itemAt(i)->widget();
+      if (w != content) {
+        lay->removeWidget(w);
+        if (w) {
+          w->hide();
+          w->setParent(nullptr);
+        }
+      }
+    }
+    if (content && content->parentWidget() != slot) {
+      lay->addWidget(content);
+      content->show();
+    }
+    auto f = frames.find(p);
+    slot->setVisible(f != frames.end());
+    if (f != frames.end()) slot->setGeometry(toQRect(f->second));
+  }
+  auto dframes = model_.dividerFrames();
+  for (auto it = dividers_.begin(); it != dividers_.end();) {
+    if (!dframes.count(it->first)) {
+      delete it->second;
+      it = dividers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const auto& [p, r] : dframes) {
+    auto*& d = dividers_[p];
+    if (!d) d = new Divider(this, p);
+    d->setGeometry(toQRect(r));
+    d->show();
+    d->raise();
+  }
+  if (empty_) {
+    empty_->setVisible(frames.empty());
+    empty_->setGeometry(rect().adjusted(0, int(cfg.emptyViewVerticalAdjustment), 0, 0));
+  }
+}
+
+}  // namespace tavrine::panels

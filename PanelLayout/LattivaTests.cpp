@@ -1,0 +1,50 @@
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "PanelLayout/Lattiva.h"
+#include "platform/ui/NavigationController.h"
+
+namespace tavrine::panels {
+namespace {
+
+TEST(LattivaWidget, DraggingADividerResizesThePanel) {
+  Lattiva layout;
+  layout.model().setWidthFraction(Panel::navigation(), 0.35);
+  layout.model().show(std::make_shared<platform::ui::ViewController>(), Panel::navigation());
+  layout.model().show(std::make_shared<platform::ui::ViewController>(), Panel::center());
+  layout.resize(1000, 600);
+  layout.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&layout));
+  auto* slot = layout.slotWidget(Panel::navigation());
+  ASSERT_TRUE(slot && slot->isVisible());
+  EXPECT_EQ(slot->width(), 350);
+  auto* divider = layout.dividerWidget(Panel::navigation());
+  ASSERT_TRUE(divider);
+  QPoint at = divider->rect().center();
+  QTest::mousePress(divider, Qt::LeftButton, {}, at);
+  QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(60, 0)), divider->mapToGlobal(QPointF(at + QPoint(60, 0))),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(divider, &move);
+  // The divider followed the pointer, which is over its middle again.
+  QTest::mouseRelease(divider, Qt::LeftButton, {}, at);
+  EXPECT_EQ(slot->width(), 410);
+  EXPECT_EQ(layout.slotWidget(Panel::center())->x(), 411);
+}
+
+TEST(LattivaWidget, EmptyStateShowsOnlyWithoutPanels) {
+  Lattiva layout;
+  auto* empty = new QLabel("nothing here");
+  layout.setEmptyStateView(empty);
+  layout.resize(800, 500);
+  layout.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&layout));
+  EXPECT_TRUE(empty->isVisible());
+  layout.model().show(std::make_shared<platform::ui::ViewController>(), Panel::center());
+  EXPECT_FALSE(empty->isVisible());
+  layout.model().hidePanel(Panel::center());
+  EXPECT_TRUE(empty->isVisible());
+}
+
+}  // namespace
+}  // namespace tavrine::panels

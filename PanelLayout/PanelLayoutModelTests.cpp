@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "PanelLayout/PanelLayoutModel.h"
+#include "platform/ui/NavigationController.h"
+
+namespace tavrine::panels {
+namespace {
+
+using Screen = PanelLayoutModel::Screen;
+Screen screen() { return std::make_shared<platform::ui::ViewController>(); }
+
+TEST(PanelModel, PanelsCompareByIndexAndDescribeThemselves) {
+  EXPECT_EQ(Panel(1, "inspector"), Panel(1));
+  std::map<Panel, int> m{{Panel::inspector(), 7}};
+  EXPECT_EQ(m[Panel(1)], 7);
+  std::vector<Panel> v{Panel(-2), Panel(2), Panel(0), Panel(-1)};
+  std::sort(v.begin(), v.end());
+  EXPECT_EQ(v, (std::vector<Panel>{Panel(-2), Panel(-1), Panel(0), Panel(2)}));
+  EXPECT_EQ(Panel::navigation().description(), "tag: navigation, panel index: -2");
+  EXPECT_EQ(Panel(0).description(), "panel index: 0");
+  EXPECT_FALSE(trileanFromRaw(3));
+  EXPECT_EQ(trileanFromRaw(2), Trilean::byDefault);
+  EXPECT_FALSE(panelModeFromRaw(-1));
+}
+
+TEST(PanelModel, SizeClassChanges) {
+  using S = SizeClass;
+  struct Case { S ph, pv, ch, cv; std::int64_t want; };
+  for (auto c : {Case{S::compact, S::regular, S::regular, S::regular, 1},
+                 Case{S::regular, S::regular, S::unspecified, S::regular, 2},
+                 Case{S::compact, S::compact, S::unspecified, S::compact, 0},
+                 Case{S::regular, S::regular, S::compact, S::compact, 10}}) {
+    EXPECT_EQ(sizeChanges(c.ph, c.pv, c.ch, c.cv).rawValue, c.want);
+  }
+  EXPECT_TRUE(ScreenSizeChanges{ScreenSizeChanges::becameRegular}.contains(ScreenSizeChanges::verticalBecameRegular));
+}
+
+TEST(PanelModel, PendingSizesReachTheConstraintsBuiltAtLoading) {
+  PanelLayoutModel m;
+  m.setMinimumWidth(Panel::navigation(), 375);
+  m.setMaximumWidth(Panel::navigation(), 768);
+  m.setWidthFraction(Panel::navigation(), 0.3);
+  m.load(1000, 700);
+  EXPECT_EQ(m.minimumConstraint(Panel::navigation())->constant, 375);
+  EXPECT_EQ(m.maximumConstraint(Panel::navigation())->constant, 768);
+  EXPECT_DOUBLE_EQ(m.preferredConstraint(Panel::navigation())->constant, 300);
+  for (const auto& w : m.warnings()) EXPECT_EQ(w.find("panel: -2."), std::string::npos) << w;
+  // The five other non-centre slots of the three per side fall back to defaults, one line each.
+  EXPECT_EQ(m.warnings().size(), 15u);
+  EXPECT_EQ(m.minimumConstraint(Panel(3))->constant, PanelLayoutModel::kDefaultMinimum);
+  EXPECT_EQ(m.warnings().front().rfind("Lattiva - we couldn't find", 0), 0u);
+}
+
+TEST(PanelModel, FractionsAreClampedAndUnknownSlotsKeepSizesPending) {
+  PanelLayoutModel m;
+  m.setWidthFraction(Panel::inspector(), 1.7);
+  m.load(1000, 700);
+  EXPECT_DOUBLE_EQ(m.preferredConstraint(Panel::inspector())->constant, 1000);
+  m.setWidthFraction(Panel::inspector(), -0.2);
+  EXPECT_DOUBLE_EQ(m.preferredConstraint(Panel::inspector())->constant, 0);
+  m.setMaximumWidth(Panel(5), 500);
+  EXPECT_FALSE(m.maximumConstraint(Panel(5)));
+  m.show(screen(), Panel(5));
+  EXPECT_EQ(m.maximumConstraint(Panel(5))->constant, 500);
+}
+
+TEST(PanelModel, ShowsBeforeLoadingAreReplayedAndTheLaterRequestWins) {
+  PanelLayoutModel m;
+  auto first = screen(), second = screen(), nav = screen();
+  int completions = 0;
+  m.show(first, Panel::center(), [&] { ++completions; });
+  m.show(second, Panel::center(), [&] { ++completions; });
+  m.show(nav, Panel::navigation());
+  EXPECT_EQ(completions, 2);  // run at once, before loading
+  EXPECT_TRUE(m.visiblePanels().empty());
+  bool attached = false;
+  m.onAttached([&] { attached = true; });
+  m.load(1000, 700);
+  EXPECT_TRUE(attached);
+  EXPECT_EQ(m.visiblePanels(), (std::vector<Panel>{Panel::navigation(), Panel::center()}));
+  EXPECT_EQ(m.topViewController(Panel::center()), second.get());
+  EXPECT_EQ(m.panelHosting(*nav), Panel::navigation());
+}
+
+TEST(PanelModel, HideReleasesByChoiceAndDropsTheDivider) {
+  PanelLayoutModel m;
+  m.load(1200, 700);
+  auto s = screen();
+  m.show(s, Panel::inspector());
+  EXPECT_TRUE(m.hasDivider(Panel::inspector()));
+  m.hidePanel(Panel::inspector());  // auto-release is off by default
+  EXPECT_FALSE(m.isPanelVisible(Panel::inspector()));
+  EXPECT_FALSE(m.hasDivider(Panel::inspector()));
+  EXPECT_EQ(m.topViewController(Panel::inspector()), s.get());
+  m.showPanel(Panel::inspector());
+  m.hidePanelHosting(*s, Trilean::yes);
+  EXPECT_EQ(m.topViewController(Panel::inspector()), nullptr);
+}
+
+TEST(PanelModel, PushPopAndCollapseIntoCenter) {
+  PanelLayoutModel m;
+  m.load(1400, 700);
+  auto n1 = screen(), n2 = screen(), c = screen(), i = screen();
+  m.show(n1, Panel::navigation());
+  m.push(n2, Panel::navigation());
+  m.show(c, Panel::center());
+  m.show(i, Panel::inspector());
+  m.pop(Panel::inspector());  // at the root: nothing popped
+  EXPECT_EQ(m.topViewController(Panel::inspector()), i.get());
+  m.collapsePanelsIntoCenter();
+  EXPECT_EQ(m.visiblePanels(), std::vector<Panel>{Panel::center()});
+  const auto& stack = m.viewControllers().at(Panel::center())->viewControllers();
+  EXPECT_EQ(stack, (std::vector<Screen>{n1, n2, c, i}));
+  EXPECT_EQ(m.viewControllers().size(), 1u);
+}
+
+TEST(PanelModel, GeometryPutsDividersOverTheGapsAndCentreTakesTheRest) {
+  PanelLayoutModel m;
+  m.setWidthFraction(Panel::navigation(), 0.25);
+  m.setWidthFraction(Panel::inspector(), 0.25);
+  m.load(1000, 600);
+  m.show(screen(), Panel::navigation());
+  m.show(screen(), Panel::center());
+  m.show(screen(), Panel::inspector());
+  auto f = m.panelFrames();
+  EXPECT_EQ(f[Panel::navigation()], (Rect{0, 0, 320, 600}));  // 250 is below the minimum
+  EXPECT_EQ(f[Panel::center()], (Rect{321, 0, 1000 - 320 - 320 - 2, 600}));
+  EXPECT_EQ(f[Panel::inspector()].x, 1000 - 320);
+  auto d = m.dividerFrames();
+  EXPECT_FALSE(d.count(Panel::center()));
+  EXPECT_EQ(d[Panel::inspector()], (Rect{1000 - 320 - 2, 0, 3, 600}));
+  EXPECT_EQ(d[Panel::navigation()], (Rect{319, 0, 3, 600}));
+}
+
+TEST(PanelModel, DraggingResizesWithinTheLimits) {
+  PanelLayoutModel m;
+  m.setMinimumWidth(Panel::navigation(), 300);
+  m.setMaximumWidth(Panel::navigation(), 500);
+  m.setWidthFraction(Panel::navigation(), 0.4);
+  m.setWidthFraction(Panel::inspector(), 0.4);
+  m.load(1000, 600);
+  m.show(screen(), Panel::navigation());
+  m.show(screen(), Panel::center());
+  m.show(screen(), Panel::inspector());
+  m.drag(Panel::navigation(), DragState::began, 0, 0);
+  m.drag(Panel::navigation(), DragState::changed, 40, 0);
+  EXPECT_EQ(m.preferredConstraint(Panel::navigation())->constant, 440);  // grows away from the divider
+  EXPECT_EQ(m.drag(Panel::navigation(), DragState::changed, 400, 0), Cursor::resizeLeft);
+  EXPECT_EQ(m.preferredConstraint(Panel::navigation())->constant, 500);
+  EXPECT_EQ(m.drag(Panel::navigation(), DragState::ended, -300, 0), Cursor::arrow);
+  EXPECT_EQ(m.preferredConstraint(Panel::navigation())->constant, 300);
+  m.drag(Panel::inspector(), DragState::began, 0, 0);
+  m.drag(Panel::inspector(), DragState::changed, 40, 0);
+  EXPECT_EQ(m.preferredConstraint(Panel::inspector())->constant, 360);  // the inspector narrows
+  // The minimum wins over a smaller maximum.
+  m.setMaximumWidth(Panel::inspector(), 200);
+  EXPECT_EQ(m.drag(Panel::inspector(), DragState::changed, 150, 0), Cursor::resizeRight);
+  EXPECT_EQ(m.preferredConstraint(Panel::inspector())->constant, PanelLayoutModel::kDefaultMinimum);
+  EXPECT_EQ(m.panelFrames()[Panel::inspector()].width, PanelLayoutModel::kDefaultMinimum);
+  EXPECT_EQ(m.drag(Panel::center(), DragState::began, 10, 0), Cursor::arrow);
+}
+
+TEST(PanelModel, FirstConfigurationIsOnlyStoredAndSingleModeHasNoDividers) {
+  PanelLayoutModel m;
+  m.load(1000, 600);
+  m.show(screen(), Panel::inspector());
+  auto c = m.configuration();
+  c.allowsUIPanelSizeAdjustment = false;
+  m.setConfiguration(c);  // first assignment: stored only
+  EXPECT_TRUE(m.hasDivider(Panel::inspector()));
+  c.panelMode = PanelMode::single;
+  m.setConfiguration(c);
+  EXPECT_FALSE(m.hasDivider(Panel::inspector()));
+  m.show(screen(), Panel::center());
+  EXPECT_EQ(m.visiblePanels(), std::vector<Panel>{Panel::center()});
+  m.setWidthFraction(Panel::inspector(), 0.5);  // no live preferred constraint: kept pending
+  EXPECT_FALSE(m.preferredConstraint(Panel::inspector())->active);
+}
+
+}  // namespace
+}  // namespace tavrine::panels
