@@ -32,7 +32,7 @@ TEST(AppSmoke, ShowsMainWindowLoadsPluginAndQuits) {
   auto r = runProgram(TAVRINE_APP_BINARY, "--quit-after 100");
   EXPECT_EQ(r.exitCode, 0) << r.output;
   EXPECT_NE(r.output.find("plug-in loaded: Vondrelashire"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("main window shown: Tavrine"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("main window shown: tavrine"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("quit cleanly"), std::string::npos) << r.output;
 }
 
@@ -44,7 +44,7 @@ TEST(AppSmoke, MissingPluginIsAWarningNotACrash) {
   auto r = runProgram(copy, "--quit-after 50");
   EXPECT_EQ(r.exitCode, 0) << r.output;
   EXPECT_NE(r.output.find("plug-in not loaded"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("main window shown: Tavrine"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("main window shown: tavrine"), std::string::npos) << r.output;
 }
 
 TEST(AppSmoke, ScreenshotOfTheWindow) {

@@ -1,13 +1,90 @@
 #pragma once
+// The main window scene: a window at its minimum size with the toolbar
+// "tavrine-main" driven by its own toolbar controller, and the main view
+// controller hosting the multi-panel layout. Closing the last main window ends
+// the program, whatever other windows are open. GUI thread only.
 
-#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PanelLayout/Lattiva.h"
+#include "Tavrine/app/SceneToolbarController.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "vondrelashire/VondrelashireApi.h"
+
+class QToolBar;
 
 namespace tavrine {
 
-// The program's main window; the panels and toolbar fill it in later.
-class MainWindow : public QMainWindow {
+
+// The root screen of a main window: the multi-panel layout, its launch view as the
+// empty state, the home screen in the centre and the side menu in the navigation panel.
+class MainViewController : public platform::ui::ViewController {
+  Q_OBJECT
  public:
-  explicit MainWindow(QWidget* parent = nullptr);
+  panels::Lattiva* layout() const { return layout_; }
+  // The toolbar buttons hide and show the side panels.
+  Q_INVOKABLE void didClickOnSidebarMenu(QObject* sender);
+  Q_INVOKABLE void didClickOnInspectorButton(QObject* sender);
+  void configureToolbar(ToolbarController& toolbar);
+
+ protected:
+  void loadView() override;
+
+ private:
+  QPointer<panels::Lattiva> layout_;
+};
+
+class MainWindow;
+
+class MainSceneDelegate final : public SceneDelegateWithToolbar {
+ public:
+  explicit MainSceneDelegate(MainWindow* window) : window_(window) {}
+  platform::ui::Window* window() const override;
+  ToolbarController* toolbarController() const override;
+  std::string sceneDelegateName() const { return "SceneDelegate"; }
+
+ private:
+  MainWindow* window_;
+};
+
+class MainWindow : public platform::ui::Window {
+  Q_OBJECT
+ public:
+  static constexpr const char* kToolbarIdentifier = "tavrine-main";
+
+  // `plugin` may be null: the toolbar then has no search field.
+  explicit MainWindow(const VondrelashirePluginApi* plugin = nullptr);
+  ~MainWindow() override;
+
+  // Opens and shows a new main window; it deletes itself when closed.
+  static MainWindow* open(const VondrelashirePluginApi* plugin);
+  static std::vector<MainWindow*> openMainWindows();
+
+  SceneToolbarController& toolbarController() { return toolbarController_; }
+  QToolBar* mainToolbar() const { return toolbar_; }
+  MainViewController* mainViewController() const { return main_.get(); }
+
+ signals:
+  // The toolbar search field's whole text on every change, "" on cancel.
+  void searchQueryChanged(const QString& text);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildMenu();
+  static void searchChanged(void* context, const char* utf8Text);
+
+  const VondrelashirePluginApi* plugin_;
+  std::shared_ptr<MainSceneDelegate> sceneDelegate_;
+  QToolBar* toolbar_ = nullptr;
+  std::unique_ptr<QtToolbarSurface> surface_;
+  SceneToolbarController toolbarController_;
+  std::shared_ptr<MainViewController> main_;
 };
 
 }  // namespace tavrine

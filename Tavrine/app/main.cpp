@@ -34,20 +34,24 @@ int main(int argc, char** argv) {
     qWarning("plug-in not loaded, the toolbar has no search item: %s", plugin.lastError().c_str());
   }
 
-  tavrine::MainWindow window;
-  window.show();
-  qInfo("main window shown: %s", qPrintable(window.windowTitle()));
+  // Closing the last main window ends the program, not closing the last window.
+  QApplication::setQuitOnLastWindowClosed(false);
+  auto* window = tavrine::MainWindow::open(plugin.api());
+  qInfo("main window shown: %s", qPrintable(window->windowTitle()));
 
   if (quitAfterMs >= 0) {
     QTimer::singleShot(quitAfterMs, &app, [&] {
-      if (!screenshot.isEmpty()) {
-        bool saved = window.grab().save(screenshot);
+      auto windows = tavrine::MainWindow::openMainWindows();
+      if (!screenshot.isEmpty() && !windows.empty()) {
+        bool saved = windows.front()->grab().save(screenshot);
         if (!saved) qWarning("cannot save screenshot to %s", qPrintable(screenshot));
       }
       QApplication::quit();
     });
   }
   int rc = app.exec();
+  // The windows go before the plug-in whose widgets they hold is unloaded.
+  for (auto* w : tavrine::MainWindow::openMainWindows()) delete w;
   qInfo("quit cleanly");
   return rc;
 }

@@ -69,6 +69,11 @@ const std::map<std::string, Drawing>& table() {
          p.drawRoundedRect(QRectF(2, 4, 20, 16), 3, 3);
          p.drawLine(9, 4, 9, 20);
        }},
+      {"sidebar.right",
+       [](QPainter& p) {
+         p.drawRoundedRect(QRectF(2, 4, 20, 16), 3, 3);
+         p.drawLine(15, 4, 15, 20);
+       }},
       {"arrow.triangle.2.circlepath",
        [](QPainter& p) {
          p.drawArc(QRectF(4, 4, 16, 16), 30 * 16, 150 * 16);

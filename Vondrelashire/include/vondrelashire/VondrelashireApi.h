@@ -20,8 +20,9 @@ typedef void (*VondrelashireSearchCallback)(void* context, const char* utf8Text)
 typedef struct VondrelashirePluginApi {
   int apiVersion; /* VONDRELASHIRE_API_VERSION */
   const char* (*pluginName)(void);
-  /* Creates the toolbar search item in the window's toolbar; returns the item
-   * handle or NULL. The callback is called until the window closes. */
+  /* Creates the toolbar search item for the window: returns its QWidget*, a
+   * child of the window that the program places in its toolbar, or NULL. The
+   * callback is called until the window closes. */
   void* (*createSearchItem)(void* window, VondrelashireSearchCallback callback, void* context);
   void (*hideFullScreenAndMinimizeButtons)(void* window);
   /* Shows an overlay that blocks input to the window; returns its handle. */

@@ -1,0 +1,113 @@
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolBar>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include "PanelLayout/Lattiva.h"
+#include "Tavrine/app/MainWindow.h"
+#include "Tavrine/app/PluginLoader.h"
+
+namespace tavrine {
+namespace {
+
+using panels::Panel;
+
+QAction* toolbarAction(MainWindow& w, MacToolbarItem item) {
+  for (QAction* a : w.mainToolbar()->actions())
+    if (a->objectName().toStdString() == identifier(item)) return a;
+  return nullptr;
+}
+
+TEST(MainWindowScene, ShowsToolbarPanelsAndThePluginSearchField) {
+  PluginLoader plugin;
+  ASSERT_TRUE(plugin.load(TAVRINE_PLUGIN_FILE)) << plugin.lastError();
+  QApplication::setQuitOnLastWindowClosed(false);
+  MainWindow window(plugin.api());
+  window.makeKeyAndVisible();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_EQ(window.minimumSize(), QSize(788, 605));
+  EXPECT_EQ(window.mainToolbar()->objectName(), "tavrine-main");
+  EXPECT_EQ(window.windowTitle(), "tavrine");
+
+  auto* layout = window.mainViewController()->layout();
+  ASSERT_TRUE(layout);
+  EXPECT_EQ(layout->model().visiblePanels(), (std::vector<Panel>{Panel::navigation(), Panel::center()}));
+  EXPECT_TRUE(layout->dividerWidget(Panel::navigation()));
+
+  auto* search = window.findChild<QLineEdit*>("vondrelashire.search");
+  ASSERT_TRUE(search);
+  EXPECT_TRUE(search->isVisible());
+  EXPECT_TRUE(search->isEnabled());
+  QSignalSpy spy(&window, &MainWindow::searchQueryChanged);
+  QTest::keyClicks(search, "ab");
+  ASSERT_EQ(spy.count(), 2);
+  EXPECT_EQ(spy.last().first().toString(), "ab");
+
+  if (const char* dir = std::getenv("TAVRINE_SCREENSHOT_DIR")) {
+    QTest::qWait(50);
+    window.grab().save(QDir(dir).filePath("main-window.png"));
+  }
+
+  // The toolbar buttons hide and show the side panels.
+  auto* sidebar = toolbarAction(window, MacToolbarItem::navigationPane);
+  ASSERT_TRUE(sidebar && sidebar->isEnabled());
+  QTest::mouseClick(window.mainToolbar()->widgetForAction(sidebar), Qt::LeftButton);
+  EXPECT_FALSE(layout->model().isPanelVisible(Panel::navigation()));
+  auto* inspector = toolbarAction(window, MacToolbarItem::inspectorPane);
+  QTest::mouseClick(window.mainToolbar()->widgetForAction(inspector), Qt::LeftButton);
+  EXPECT_TRUE(layout->model().isPanelVisible(Panel::inspector()));
+  EXPECT_TRUE(layout->slotWidget(Panel::inspector())->isVisible());
+  if (const char* dir = std::getenv("TAVRINE_SCREENSHOT_DIR")) {
+    QTest::qWait(50);
+    window.grab().save(QDir(dir).filePath("main-window-inspector.png"));
+  }
+}
+
+TEST(MainWindowScene, SecondWindowOpensAndOnlyTheLastOneEndsTheProgram) {
+  QApplication::setQuitOnLastWindowClosed(false);
+  auto* first = MainWindow::open(nullptr);
+  auto* second = MainWindow::open(nullptr);
+  ASSERT_EQ(MainWindow::openMainWindows().size(), 2u);
+  EXPECT_EQ(second->mainToolbar()->objectName(), "tavrine-main");
+  // Without the plug-in there is no search field.
+  EXPECT_FALSE(second->findChild<QLineEdit*>("vondrelashire.search"));
+
+  bool ended = false;
+  QTimer::singleShot(0, [&] {
+    second->close();
+    QTimer::singleShot(0, [&] {
+      ended = MainWindow::openMainWindows().size() == 1;
+      first->close();  // the last one: the loop ends
+    });
+  });
+  QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  EXPECT_TRUE(ended);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(MainWindow::openMainWindows().empty());
+}
+
+TEST(MainWindowScene, OpenTavrineOnlyWhenNoMainWindowIsOpen) {
+  MainWindow window;
+  window.show();
+  auto* open = window.findChild<QAction*>("openTavrine");
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->text(), "Open Tavrine");
+  open->trigger();
+  EXPECT_EQ(MainWindow::openMainWindows().size(), 1u);
+  window.hide();
+  open->trigger();
+  auto windows = MainWindow::openMainWindows();
+  ASSERT_EQ(windows.size(), 2u);
+  delete windows.back();
+}
+
+}  // namespace
+}  // namespace tavrine
