@@ -6,6 +6,7 @@
 #include "Tavrine/projects/LangMappingsDbModel.h"
 #include "Tavrine/projects/LangSelectionPayload.h"
 #include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/projects/PluralCategories.h"
 #include "Tavrine/projects/WizardProgress.h"
 #include "platform/strings/Strings.h"
 
@@ -37,11 +38,11 @@ TEST_F(LanguageTest, BaseLanguageTableRows) {
       {SBL::AllLanguages, "all_langauges", {PF::other}, PF::other, {"_W", "_WW"}, 26},
       {SBL::Arabic, "ar", {PF::zero, PF::one, PF::two, PF::few, PF::many, PF::other}, PF::one, {"SA", "SAU"}, 0},
       {SBL::Welsh, "cy", {PF::zero, PF::one, PF::two, PF::few, PF::many, PF::other}, PF::one, {"GB", "GBR"}, 22},
-      {SBL::Hebrew, "he", {PF::one, PF::two, PF::many, PF::other}, PF::one, {"IL", "ISR"}, 0},
+      {SBL::Hebrew, "he", {PF::one, PF::two, PF::other}, PF::one, {"IL", "ISR"}, 0},
       {SBL::Slovenian, "sl", {PF::one, PF::two, PF::few, PF::other}, PF::one, {"SI", "SVN"}, 1},
-      {SBL::Maltese, "mt", {PF::one, PF::few, PF::many, PF::other}, PF::one, {"MT", "MLT"}, 0},
-      // These differ from the CLDR rules on purpose.
-      {SBL::French, "fr", {PF::one, PF::other}, PF::one, {"FR", "FRA"}, 2},
+      {SBL::Maltese, "mt", {PF::one, PF::two, PF::few, PF::many, PF::other}, PF::one, {"MT", "MLT"}, 0},
+      // ICU's rules, where ICU has them; the table's own for the others.
+      {SBL::French, "fr", {PF::one, PF::many, PF::other}, PF::one, {"FR", "FRA"}, 2},
       {SBL::Kinyarwanda, "rw", {PF::one, PF::other}, PF::one, {"RW", "RWA"}, 18},
       {SBL::Japanese, "ja", {PF::other}, PF::other, {"JP", "JPN"}, 6},
       {SBL::Norwegian, "nb", {PF::one, PF::other}, PF::one, {"NO", "NOR"}, 3},
@@ -65,6 +66,85 @@ TEST_F(LanguageTest, BaseLanguageTableRows) {
   EXPECT_EQ(all.back(), SBL::Unsupported);
   EXPECT_EQ(std::count_if(all.begin(), all.end(), [](SBL l) { return singularForm(l) == PF::other; }), 19);
   for (auto text : {"all_languages", "zh_Hant_TW", "EN", "en-US"}) EXPECT_FALSE(fromRaw<SBL>(text)) << text;
+}
+
+// A language's categories come from ICU's rules for its own locale, also for
+// languages without a base language of their own (Catalan, Basque).
+TEST_F(LanguageTest, PluralCategoriesFollowIcuForEveryLocale) {
+  const struct {
+    const char* locale;
+    SBL base;
+    std::vector<PF> forms;
+    PF singular;
+  } rows[] = {
+      {"ca", SBL::Unsupported, {PF::one, PF::many, PF::other}, PF::one},
+      {"eu", SBL::Unsupported, {PF::one, PF::other}, PF::one},
+      {"cs", SBL::Czech, {PF::one, PF::few, PF::many, PF::other}, PF::one},
+      {"he", SBL::Hebrew, {PF::one, PF::two, PF::other}, PF::one},
+      {"ja", SBL::Japanese, {PF::other}, PF::other},
+      {"prs", SBL::Dari, {PF::one, PF::other}, PF::one},  // no rules in ICU: the table's
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.locale);
+    const auto language = LanguageProviderImpl::makeKnownLanguage(row.locale, row.base);
+    EXPECT_EQ(pluralForms(language), row.forms);
+    EXPECT_EQ(singularForm(language), row.singular);
+  }
+  const auto withZero = pluralFormsWithExplicitZero(LanguageProviderImpl::makeKnownLanguage("de", SBL::German));
+  EXPECT_EQ(withZero, (std::vector<PF>{PF::zero, PF::one, PF::other}));
+}
+
+// The gettext formula written for a language picks, for every whole number,
+// the index of the category ICU selects; fraction-only categories get none.
+TEST_F(LanguageTest, GettextRulesAgreeWithIcu) {
+  const struct {
+    const char* locale;
+    std::size_t count;
+    std::vector<PF> forms;
+  } rows[] = {
+      {"cs", 3, {PF::one, PF::few, PF::other}},
+      {"he", 3, {PF::one, PF::two, PF::other}},
+      {"ru", 3, {PF::one, PF::few, PF::many}},
+      {"ar", 6, {PF::zero, PF::one, PF::two, PF::few, PF::many, PF::other}},
+      {"fr", 3, {PF::one, PF::many, PF::other}},
+      {"en", 2, {PF::one, PF::other}},
+      {"ja", 1, {PF::other}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.locale);
+    const auto rule = gettextPluralRule(row.locale);
+    EXPECT_EQ(rule.forms, row.forms);
+    ASSERT_TRUE(rule.header.starts_with("nplurals=" + std::to_string(row.count) + "; plural=")) << rule.header;
+    const auto expression = rule.header.substr(rule.header.find("plural=") + 7);
+    for (std::uint64_t n : {0, 1, 2, 3, 5, 11, 21, 22, 25, 101, 111, 1000000}) {
+      const auto index = evaluatePluralExpression(expression.substr(0, expression.size() - 1), n);
+      ASSERT_TRUE(index) << rule.header;
+      ASSERT_LT(*index, rule.forms.size());
+      EXPECT_EQ(rule.forms[*index], pluralFormOf(row.locale, n)) << n << " " << rule.header;
+    }
+  }
+}
+
+TEST_F(LanguageTest, PluralExpressionsEvaluateLikeC) {
+  const struct {
+    const char* expression;
+    std::uint64_t n;
+    std::optional<std::uint64_t> result;
+  } rows[] = {
+      {"n != 1", 1, 0},
+      {"(n != 1)", 5, 1},
+      {"n>1", 1, 0},
+      {"n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2", 21, 0},
+      {"n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2", 12, 2},
+      {"(n==1) ? 0 : (n>=2 && n<=4) ? 1 : 2", 3, 1},
+      {"!(n == 2) * 3 + n / 2 - 1", 4, 4},
+      {"n % 0", 3, std::nullopt},
+      {"n ? 1", 3, std::nullopt},
+      {"n == 1 junk", 1, std::nullopt},
+      {"", 1, std::nullopt},
+  };
+  for (const auto& row : rows) EXPECT_EQ(evaluatePluralExpression(row.expression, row.n), row.result) << row.expression;
+  EXPECT_FALSE(evaluatePluralExpression(std::string(5000, '(') + "n" + std::string(5000, ')'), 1));
 }
 
 TEST_F(LanguageTest, BaseLanguageOrderAndResolution) {

@@ -1,7 +1,9 @@
 #include "Tavrine/projects/SupportedBaseLanguage.h"
 
+#include <algorithm>
 #include <array>
 
+#include "Tavrine/projects/PluralCategories.h"
 #include "Tavrine/shared/TextCompare.h"
 
 namespace tavrine {
@@ -120,7 +122,12 @@ const BaseLanguageInfo& info(SupportedBaseLanguage language) {
 
 }  // namespace
 
+// ICU's rules where ICU knows the language; the table for the pseudo-languages
+// and for languages without rules there.
 std::vector<PluralForm> pluralForms(SupportedBaseLanguage language) {
+  if (language != SupportedBaseLanguage::AllLanguages && language != SupportedBaseLanguage::Unsupported) {
+    if (auto forms = icuPluralForms(toRaw(language))) return *forms;
+  }
   static constexpr std::array<std::pair<unsigned, PluralForm>, 6> order{{
       {kZero, PluralForm::zero}, {kOne, PluralForm::one}, {kTwo, PluralForm::two},
       {kFew, PluralForm::few}, {kMany, PluralForm::many}, {kOther, PluralForm::other},
@@ -133,7 +140,8 @@ std::vector<PluralForm> pluralForms(SupportedBaseLanguage language) {
 }
 
 PluralForm singularForm(SupportedBaseLanguage language) {
-  return (info(language).plurals & kOne) ? PluralForm::one : PluralForm::other;
+  const auto forms = pluralForms(language);
+  return std::find(forms.begin(), forms.end(), PluralForm::one) != forms.end() ? PluralForm::one : PluralForm::other;
 }
 
 CountryCodes representativeCountry(SupportedBaseLanguage language) { return info(language).country; }

@@ -12,6 +12,7 @@ namespace tavrine {
 namespace {
 
 std::string escapePo(std::string_view text) {
+  static constexpr char kOctal[] = "01234567";
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -20,7 +21,21 @@ std::string escapePo(std::string_view text) {
       case '"': out += "\\\""; break;
       case '\t': out += "\\t"; break;
       case '\r': out += "\\r"; break;
-      default: out += c;
+      case '\a': out += "\\a"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\v': out += "\\v"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') {
+          // Any other control character as an octal escape, which gettext decodes.
+          const auto byte = static_cast<unsigned char>(c);
+          out += '\\';
+          out += kOctal[(byte >> 6) & 7];
+          out += kOctal[(byte >> 3) & 7];
+          out += kOctal[byte & 7];
+        } else {
+          out += c;
+        }
     }
   }
   return out;
@@ -52,36 +67,16 @@ std::string poLine(std::string_view keyword, std::string_view text, std::string_
   return out;
 }
 
-std::vector<PluralForm> sortedForms(const KnownLanguage& language) {
-  auto forms = pluralForms(language.baseLanguage);
-  std::sort(forms.begin(), forms.end());
-  return forms;
-}
-
 }  // namespace
 
-std::string poPluralFormsHeader(const KnownLanguage& language) {
-  const auto forms = sortedForms(language);
-  const auto n = forms.size();
-  auto indexOf = [&](PluralForm form) {
-    return static_cast<std::size_t>(std::find(forms.begin(), forms.end(), form) - forms.begin());
-  };
-  const std::string count = "nplurals=" + std::to_string(n) + "; plural=";
-  using F = PluralForm;
-  if (n <= 1) return count + "0;";
-  if (forms == std::vector<F>{F::zero, F::one, F::two, F::few, F::many, F::other}) {
-    return count + "(n==0 ? 0 : n==1 ? 1 : n==2 ? 2 : n%100>=3 && n%100<=10 ? 3 : n%100>=11 ? 4 : 5);";
+GettextPluralRule poPluralRule(const KnownLanguage& language) {
+  if (icuPluralForms(language.localeId)) return gettextPluralRule(language.localeId);
+  // A language ICU has no rules for: the one/other split when it has `one`.
+  const auto forms = pluralForms(language);
+  if (std::find(forms.begin(), forms.end(), PluralForm::one) != forms.end()) {
+    return {{PluralForm::one, PluralForm::other}, "nplurals=2; plural=(n != 1);"};
   }
-  if (forms == std::vector<F>{F::one, F::few, F::many, F::other} ||
-      forms == std::vector<F>{F::one, F::few, F::other}) {
-    // Whole numbers never reach "other" in the four-category languages.
-    return count + "(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : " +
-           std::to_string(n - 2) + ");";
-  }
-  // The one/other split, every index inside the categories written.
-  const auto other = indexOf(F::other) < n ? indexOf(F::other) : n - 1;
-  const auto one = indexOf(F::one) < n ? indexOf(F::one) : other;
-  return count + "(n==1 ? " + std::to_string(one) + " : " + std::to_string(other) + ");";
+  return {{PluralForm::other}, "nplurals=1; plural=0;"};
 }
 
 void PoFileGeneratorImpl::generatePoFile(const std::string& tableName, const std::string& defaultTableName,
@@ -91,14 +86,15 @@ void PoFileGeneratorImpl::generatePoFile(const std::string& tableName, const std
                                          std::vector<SerializedExportFile>& results) const {
   const std::string nl(lineBreak(options.newLine));
   const std::string tag = languageTag(language.localeId);
+  const auto rule = poPluralRule(language);
   std::string content = "msgid \"\"" + nl + "msgstr \"\"" + nl;
   for (const std::string& field : {std::string("MIME-Version: 1.0"), std::string("Content-Type: text/plain; charset=UTF-8"),
                                   std::string("Content-Transfer-Encoding: 8bit"), std::string("X-Generator: tavrine"),
-                                  "Language: " + tag, "Plural-Forms: " + poPluralFormsHeader(language)}) {
+                                  "Language: " + tag, "Plural-Forms: " + rule.header}) {
     content += "\"" + escapePo(field) + "\\n\"" + nl;
   }
   content += nl;
-  const auto forms = sortedForms(language);
+  const auto& forms = rule.forms;
   auto msgstr = [&](const TranslationKeyViewModel& key, std::optional<PluralForm> form) {
     const std::string text = valueText(key, language.localeId, form);
     auto converted = convertPlaceholders(capitalize(text, key.capitalizationPreference, language.locale), options);
@@ -123,6 +119,7 @@ void PoFileGeneratorImpl::generatePoFile(const std::string& tableName, const std
     }
     std::string context = customAttribute(key, "unreal_engine_namespace");
     if (isBlank(context)) context = customAttribute(key, "unreal_engine_id");
+    if (isBlank(context)) context = customAttribute(key, "message_context");
     if (!isBlank(context)) content += poLine("msgctxt", context, nl);
     content += poLine("msgid", key.id, nl);
     if (key.isPlural) {

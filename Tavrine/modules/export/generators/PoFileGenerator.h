@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Tavrine/modules/export/generators/BaseFileGenerator.h"
+#include "Tavrine/projects/PluralCategories.h"
 #include "Tavrine/modules/export/model/ExportProgress.h"
 #include "Tavrine/modules/export/model/SerializedExportFile.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
@@ -24,7 +25,8 @@ class PoFileGeneratorImpl : public BaseFileGeneratorImpl {
                       ExportProgress* progress, std::vector<SerializedExportFile>& results) const;
 };
 
-// "nplurals=N; plural=...;" with N the number of the language's plural categories.
-std::string poPluralFormsHeader(const KnownLanguage& language);
+// The Plural-Forms rule written for the language ("nplurals=N; plural=...;")
+// and the category of each msgstr index: ICU's rules for whole numbers.
+GettextPluralRule poPluralRule(const KnownLanguage& language);
 
 }  // namespace tavrine

@@ -110,5 +110,58 @@ TEST(PoFileGenerator, EachTableHoldsItsOwnKeysAndRoundTrips) {
   EXPECT_EQ(textOf(*files, "de", "other"), "[%d] Dateien");
 }
 
+// The formula written is the language's own: msgfmt accepts it, and the
+// index it gives a number holds the text of the category ICU selects.
+TEST(PoFileGenerator, PluralFormulaMatchesTheLanguage) {
+  const struct {
+    const char* locale;
+    std::uint64_t n;
+    PluralForm expected;
+    std::size_t nplurals;
+  } rows[] = {
+      {"cs", 21, PluralForm::other, 3},
+      {"cs", 3, PluralForm::few, 3},
+      {"he", 2, PluralForm::two, 3},
+      {"ru", 21, PluralForm::one, 3},
+      {"ar", 0, PluralForm::zero, 6},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.locale) + " " + std::to_string(row.n));
+    std::vector<ValueRow> values;
+    for (const auto form : pluralForms(exportLanguage(row.locale))) values.push_back({row.locale, form, std::string(toRaw(form))});
+    const auto text = generate({exportKey("n", values, true)}, row.locale);
+    expectMsgfmtAccepts(text);
+    const auto rule = poPluralRule(exportLanguage(row.locale));
+    EXPECT_NE(text.find("nplurals=" + std::to_string(row.nplurals) + ";"), std::string::npos) << text;
+    const auto expression = rule.header.substr(rule.header.find("plural=") + 7);
+    const auto index = evaluatePluralExpression(expression.substr(0, expression.size() - 1), row.n);
+    ASSERT_TRUE(index);
+    EXPECT_NE(text.find("msgstr[" + std::to_string(*index) + "] \"" + std::string(toRaw(row.expected)) + "\""),
+              std::string::npos)
+        << text;
+  }
+}
+
+TEST(PoFileGenerator, ContextsAndControlCharactersSurvive) {
+  auto unix = defaultExportOptions(SupportedExportFile::unrealEnginePo);
+  unix.newLine = NewLine::unixStyle;
+  auto menu = exportKey("Open", {{"de", PluralForm::one, "\xC3\x96" "ffnen"}});
+  menu.customAttributes = {{"message_context", "Menu"}};
+  auto file = exportKey("Open", {{"de", PluralForm::one, "Datei \xC3\xB6" "ffnen"}});
+  file.customAttributes = {{"message_context", "File"}};
+  const auto bell = exportKey("bell", {{"de", PluralForm::one, "a\ab\bc\fd\ve\x01" "f\x1B"}});
+  const auto text = generate({menu, file, bell}, "de", unix);
+  EXPECT_NE(text.find("msgctxt \"Menu\"\nmsgid \"Open\""), std::string::npos) << text;
+  EXPECT_NE(text.find("msgstr \"a\\ab\\bc\\fd\\ve\\001f\\033\""), std::string::npos) << text;
+  expectMsgfmtAccepts(text);
+  auto imported = importFile(text, SupportedImportFile::poFile, "de");
+  imported.fileSpecs.unrealTextCollapseMode = UnrealTextCollapseMode::fileIsNotExportedFromUnreal;
+  const auto result = PoFileImporter().importFiles({imported}, importContext("en"));
+  ASSERT_EQ(result.convertedKeys.size(), 3u);
+  EXPECT_EQ(result.convertedKeys[0].customAttributes.at("message_context"), "Menu");
+  EXPECT_EQ(result.convertedKeys[1].customAttributes.at("message_context"), "File");
+  EXPECT_EQ(textOf(result.convertedKeys[2], "de", "one"), "a\ab\bc\fd\ve\x01" "f\x1B");
+}
+
 }  // namespace
 }  // namespace tavrine

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "Tavrine/modules/import/support/ExceptionCatcher.h"
+#include "Tavrine/projects/PluralCategories.h"
 #include "Tavrine/shared/TextUtils.h"
 
 namespace tavrine {
@@ -65,7 +66,7 @@ bool isUsableKeyName(std::string_view name) {
   return true;
 }
 
-PluralForm singularFormOf(const KnownLanguage& language) { return singularForm(language.baseLanguage); }
+PluralForm singularFormOf(const KnownLanguage& language) { return singularForm(language); }
 
 TranslationValueViewModel KeyFactory::value(const KnownLanguage& language, PluralForm form, std::string text,
                                             bool isBaseValue) const {

@@ -1,150 +1,30 @@
 #include "Tavrine/modules/import/importers/PoFileImporter.h"
 
-#include <unicode/regex.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <map>
-#include <memory>
-#include <mutex>
 
 #include "Tavrine/modules/import/support/TextDecoding.h"
 #include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
-#include "Tavrine/shared/IcuUtf8.h"
-#include "Tavrine/shared/TavrineLogger.h"
+#include "Tavrine/projects/PluralCategories.h"
 #include "Tavrine/shared/TextUtils.h"
 
 namespace tavrine {
-namespace {
-
-constexpr const char* kTranslatorComments = R"(#\s+.*)";
-constexpr const char* kDeveloperComments = R"(#\.\s+.*)";
-constexpr const char* kSourceCode = R"(#\:\s+.*)";
-constexpr const char* kFlags = R"(#\,\s+.*)";
-// A keyword and its string may be parted by any run of spaces and tabs, as
-// gettext allows; with exactly one space an indented catalogue read as empty.
-constexpr const char* kMsgContext = R"(msgctxt[ \t]+(?>".*\s*)*)";
-constexpr const char* kMsgId = R"(msgid[ \t]+(?>".*\s*)*)";
-constexpr const char* kMsgString = R"(msgstr[ \t]+(?>".*\s*)*)";
-constexpr const char* kPluralMsgId = R"(msgid_plural[ \t]+(?>".*\s*)*)";
-constexpr const char* kSection = R"(msgid\s+")";
-
-// Compiled once per process; a compiled pattern is immutable and shared.
-const icu::RegexPattern* pattern(const std::string& regex, uint32_t flags = 0) {
-  static std::mutex mutex;
-  static std::map<std::pair<std::string, uint32_t>, std::unique_ptr<icu::RegexPattern>> cache;
-  std::lock_guard lock(mutex);
-  auto& slot = cache[{regex, flags}];
-  if (!slot) {
-    UErrorCode status = U_ZERO_ERROR;
-    UParseError parseError;
-    slot.reset(icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(regex), flags, parseError, status));
-    if (U_FAILURE(status)) slot.reset();
-  }
-  return slot.get();
-}
-
-std::string extractSubsection(const icu::UnicodeString& text, const std::string& regex, const std::string& indicator) {
-  const auto* compiled = pattern(regex);
-  if (!compiled) {
-    logError("error while extracting subsections from the po file. wholeSection: " + toUtf8(text) + ", regex: " + regex +
-                 ", subsectionIndicatorText: " + indicator,
-             nullptr, __FILE__, __func__, __LINE__);
-    return {};
-  }
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(text, status));
-  if (U_FAILURE(status)) return {};
-  std::string result;
-  while (matcher->find(status) && U_SUCCESS(status)) {
-    auto found = trimWhitespace(toUtf8(matcher->group(status)));
-    found = trimWhitespace(std::string_view(found).substr(std::min(indicator.size(), found.size())));
-    if (!result.empty()) result += '\n';
-    result += found;
-  }
-  return result;
-}
-
-std::vector<PluralForm> sortedPluralForms(const KnownLanguage& language) {
-  auto forms = pluralForms(language.baseLanguage);
-  std::sort(forms.begin(), forms.end());  // zero, one, two, few, many, other by weight
-  return forms;
-}
-
-std::string bracketed(const std::string& text) { return bracketPlaceholders(text, detectPrintfStylePlaceholders(text)); }
-
-std::string_view contextAttribute(UnrealTextCollapseMode mode) {
-  switch (mode) {
-    case UnrealTextCollapseMode::identicalTextIdentityAndSourceText: return "unreal_engine_id";
-    case UnrealTextCollapseMode::identicalNamespaceAndSourceText: return "unreal_engine_namespace";
-    default: return "message_context";
-  }
-}
-
-std::optional<std::string> decodePo(std::string_view bytes, SupportedFileEncoding encoding) {
-  switch (encoding) {
-    case SupportedFileEncoding::utf8: return decodeUtf8(bytes);
-    case SupportedFileEncoding::utf16BE: return decodeUtf16(bytes, true);
-    case SupportedFileEncoding::utf16LE: return decodeUtf16(bytes, false);
-    case SupportedFileEncoding::notApplicable: break;
-  }
-  return decodeUtf16(bytes, true);
-}
-
-// Starts of the sections: every msgid line, except those of previous-value
-// comments ("#| msgid ..."), which describe an older text, not an entry.
-std::vector<int32_t> sectionStarts(const icu::UnicodeString& text) {
-  std::vector<int32_t> starts;
-  const auto* compiled = pattern(kSection, UREGEX_CASE_INSENSITIVE);
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(text, status));
-  while (matcher->find(status) && U_SUCCESS(status)) {
-    const int32_t start = matcher->start(status);
-    int32_t lineStart = start;
-    while (lineStart > 0 && text.charAt(lineStart - 1) != u'\n') --lineStart;
-    icu::UnicodeString prefix;
-    text.extractBetween(lineStart, start, prefix);
-    if (prefix.trim().startsWith(u"#|")) continue;
-    starts.push_back(start);
-  }
-  return starts;
-}
-
-// Previous-value comments ("#| msgid ...") describe an older text; their
-// keywords must not be read as the entry's own.
-std::string withoutPreviousValueLines(const std::string& section) {
-  if (section.find("#|") == std::string::npos) return section;
-  std::string out;
-  std::size_t begin = 0;
-  while (begin < section.size()) {
-    auto end = section.find('\n', begin);
-    if (end == std::string::npos) end = section.size();
-    const std::string_view line(section.data() + begin, end - begin);
-    const auto first = line.find_first_not_of(" \t");
-    if (first == std::string_view::npos || line.substr(first, 2) != "#|") {
-      out += line;
-      if (end < section.size()) out += '\n';
-    }
-    begin = end + 1;
-  }
-  return out;
-}
-
-}  // namespace
-
 namespace {
 
 // The C escapes a PO string may hold; an unknown one keeps its backslash.
 // Octal and hex escapes give bytes, which are kept only when the whole text
 // stays UTF-8 (the caller asks again with `numeric` false otherwise).
 void appendDecoded(std::string_view quoted, std::string& out, bool numeric, bool& sawNumeric) {
-  for (std::size_t i = 0; i < quoted.size(); ++i) {
-    const char c = quoted[i];
-    if (c != '\\' || i + 1 == quoted.size()) {
-      out += c;
-      continue;
+  std::size_t i = 0;
+  while (i < quoted.size()) {
+    const auto backslash = quoted.find('\\', i);
+    if (backslash == std::string_view::npos || backslash + 1 == quoted.size()) {
+      out.append(quoted.substr(i));
+      return;
     }
-    const char e = quoted[++i];
+    out.append(quoted.substr(i, backslash - i));
+    i = backslash + 1;
+    const char e = quoted[i];
     switch (e) {
       case 'n': out += '\n'; break;
       case 't': out += '\t'; break;
@@ -181,6 +61,7 @@ void appendDecoded(std::string_view quoted, std::string& out, bool numeric, bool
           out += e;
         }
     }
+    ++i;
   }
 }
 
@@ -194,138 +75,319 @@ std::size_t closingQuote(std::string_view line, std::size_t from) {
   return std::string_view::npos;
 }
 
-std::string unquote(const std::string& text, bool numeric, bool& sawNumeric) {
-  std::string out;
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    auto end = text.find('\n', begin);
-    if (end == std::string::npos) end = text.size();
-    std::string_view line(text.data() + begin, end - begin);
-    begin = end + 1;
-    const auto first = line.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) continue;
-    line.remove_prefix(first);
-    if (line.front() != '"') {
-      appendDecoded(line, out, numeric, sawNumeric);  // not a quoted string: taken as it stands
-      continue;
+std::string_view trimmedLeft(std::string_view line) {
+  const auto first = line.find_first_not_of(" \t");
+  return first == std::string_view::npos ? std::string_view() : line.substr(first);
+}
+
+// The contents of the string literals at the start of `rest` ("a" "b" ...),
+// each without its quotes; an unterminated one runs to the end of the line.
+void collectLiterals(std::string_view rest, std::vector<std::string_view>& into) {
+  rest = trimmedLeft(rest);
+  while (!rest.empty() && rest.front() == '"') {
+    const auto close = closingQuote(rest, 1);
+    if (close == std::string_view::npos) {
+      into.push_back(rest.substr(1));
+      return;
     }
-    const auto close = closingQuote(line, 1);
-    appendDecoded(line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1), out, numeric,
-                  sawNumeric);
+    into.push_back(rest.substr(1, close - 1));
+    rest = trimmedLeft(rest.substr(close + 1));
+  }
+}
+
+std::string decodeLiterals(const std::vector<std::string_view>& literals) {
+  std::string out;
+  bool sawNumeric = false;
+  for (const auto literal : literals) appendDecoded(literal, out, true, sawNumeric);
+  if (sawNumeric && !utf8View(out)) {
+    out.clear();
+    for (const auto literal : literals) appendDecoded(literal, out, false, sawNumeric);
   }
   return out;
 }
+
+using Literals = std::vector<std::string_view>;
+
+struct PoEntry {
+  std::vector<std::string_view> translator, extracted, reference, flags;
+  std::optional<Literals> context, id, pluralId, singular;
+  std::map<std::size_t, Literals> plurals;
+  bool obsolete = false;
+};
+
+std::string joinedLines(const std::vector<std::string_view>& lines) {
+  std::string out;
+  for (const auto line : lines) {
+    if (!out.empty()) out += '\n';
+    out += line;
+  }
+  return out;
+}
+
+// Cuts the text into entries. A comment, msgctxt or msgid line after an
+// entry's msgid starts the next entry; a line that is none of these ends it.
+class PoScanner {
+ public:
+  explicit PoScanner(std::string_view text) : text_(text) {}
+
+  std::vector<PoEntry> entries() {
+    std::size_t begin = 0;
+    while (begin < text_.size()) {
+      auto end = text_.find('\n', begin);
+      if (end == std::string_view::npos) end = text_.size();
+      std::string_view line = text_.substr(begin, end - begin);
+      begin = end + 1;
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      readLine(trimmedLeft(line));
+    }
+    finish();
+    return std::move(entries_);
+  }
+
+ private:
+  void finish() {
+    if (current_.id) entries_.push_back(std::move(current_));
+    current_ = PoEntry{};
+    open_ = nullptr;
+  }
+  void startIfDone() {
+    if (current_.id) finish();
+  }
+
+  void readLine(std::string_view line) {
+    if (line.empty()) {
+      open_ = nullptr;
+      return;
+    }
+    bool obsolete = false;
+    if (line.starts_with("#~")) {
+      obsolete = true;
+      line = trimmedLeft(line.substr(2));
+      if (line.starts_with("|")) return;  // an obsolete entry's previous value
+      if (!current_.obsolete) startIfDone();
+      current_.obsolete = true;
+      if (line.empty()) return;
+    }
+    if (line.front() == '#') {
+      startIfDone();
+      open_ = nullptr;
+      const auto kind = line.size() > 1 ? line[1] : ' ';
+      auto text = [&] { return trimmedLeft(line.substr(2)); };
+      switch (kind) {
+        case '.': current_.extracted.push_back(text()); break;
+        case ':': current_.reference.push_back(text()); break;
+        case ',': current_.flags.push_back(text()); break;
+        case '|': break;  // the previous text of the entry
+        default:
+          if (kind == ' ' || kind == '\t') {
+            auto comment = trimmedLeft(line.substr(1));
+            while (!comment.empty() && (comment.back() == ' ' || comment.back() == '\t')) comment.remove_suffix(1);
+            if (!comment.empty()) current_.translator.push_back(comment);
+          }
+      }
+      return;
+    }
+    if (line.front() == '"') {
+      if (open_) collectLiterals(line, *open_);
+      return;
+    }
+    if (!obsolete && current_.obsolete && current_.id) finish();
+    std::string_view rest;
+    if (keyword(line, "msgctxt", rest)) {
+      startIfDone();
+      if (obsolete) current_.obsolete = true;
+      open_ = &current_.context.emplace();
+    } else if (keyword(line, "msgid_plural", rest)) {
+      open_ = &current_.pluralId.emplace();
+    } else if (keyword(line, "msgid", rest)) {
+      startIfDone();
+      if (obsolete) current_.obsolete = true;
+      open_ = &current_.id.emplace();
+    } else if (keyword(line, "msgstr", rest)) {
+      open_ = current_.id ? &current_.singular.emplace() : nullptr;
+    } else if (line.starts_with("msgstr[")) {
+      const auto close = line.find(']');
+      std::size_t index = 0;
+      bool digits = close != std::string_view::npos && close > 7 && close < 12;
+      for (std::size_t i = 7; digits && i < close; ++i) {
+        if (line[i] < '0' || line[i] > '9') digits = false;
+        else index = index * 10 + static_cast<std::size_t>(line[i] - '0');
+      }
+      rest = digits ? line.substr(close + 1) : std::string_view();
+      open_ = digits && current_.id ? &current_.plurals[index] : nullptr;
+    } else {
+      startIfDone();  // not a PO line: whatever follows is no longer this entry
+      return;
+    }
+    if (open_) collectLiterals(rest, *open_);
+  }
+
+  // `line` is `name`, white space and a string.
+  static bool keyword(std::string_view line, std::string_view name, std::string_view& rest) {
+    if (!line.starts_with(name) || line.size() == name.size()) return false;
+    const char after = line[name.size()];
+    if (after != ' ' && after != '\t' && after != '"') return false;
+    rest = line.substr(name.size());
+    return true;
+  }
+
+  std::string_view text_;
+  std::vector<PoEntry> entries_;
+  PoEntry current_;
+  Literals* open_ = nullptr;
+};
+
+std::string_view contextAttribute(UnrealTextCollapseMode mode) {
+  switch (mode) {
+    case UnrealTextCollapseMode::identicalTextIdentityAndSourceText: return "unreal_engine_id";
+    case UnrealTextCollapseMode::identicalNamespaceAndSourceText: return "unreal_engine_namespace";
+    default: return "message_context";
+  }
+}
+
+std::optional<std::string> decodePo(std::string_view bytes, SupportedFileEncoding encoding) {
+  switch (encoding) {
+    case SupportedFileEncoding::utf8: return decodeUtf8(bytes);
+    case SupportedFileEncoding::utf16BE: return decodeUtf16(bytes, true);
+    case SupportedFileEncoding::utf16LE: return decodeUtf16(bytes, false);
+    case SupportedFileEncoding::notApplicable: break;
+  }
+  return decodeUtf16(bytes, true);
+}
+
+// The category of each msgstr index: the file's Plural-Forms formula
+// evaluated for a whole number of each of the language's categories, or
+// without a usable formula, the formula the PO generator writes.
+std::vector<std::pair<PluralForm, std::size_t>> pluralIndexes(const std::string& header, const KnownLanguage& language) {
+  std::vector<std::pair<PluralForm, std::size_t>> out;
+  const auto forms = pluralForms(language);
+  const auto field = header.find("Plural-Forms:");
+  if (field != std::string::npos) {
+    const auto lineEnd = header.find('\n', field);
+    const std::string line = header.substr(field, lineEnd == std::string::npos ? std::string::npos : lineEnd - field);
+    const auto counted = line.find("nplurals=");
+    const auto plural = line.find("plural=", counted == std::string::npos ? 0 : counted + 9);
+    if (counted != std::string::npos && plural != std::string::npos) {
+      const auto count = std::strtoull(line.c_str() + counted + 9, nullptr, 10);
+      auto expression = line.substr(plural + 7);
+      if (const auto semicolon = expression.rfind(';'); semicolon != std::string::npos) expression.resize(semicolon);
+      bool usable = count > 0;
+      for (const auto& [form, n] : wholeNumberSamples(language.localeId)) {
+        if (std::find(forms.begin(), forms.end(), form) == forms.end()) continue;
+        const auto index = evaluatePluralExpression(expression, n);
+        if (!index) {
+          usable = false;
+          break;
+        }
+        if (*index < count) out.emplace_back(form, static_cast<std::size_t>(*index));
+      }
+      if (usable && !out.empty()) return out;
+      out.clear();
+    }
+  }
+  const auto rule = gettextPluralRule(language.localeId);
+  for (std::size_t i = 0; i < rule.forms.size(); ++i) out.emplace_back(rule.forms[i], i);
+  return out;
+}
+
+std::string bracketed(const std::string& text) { return bracketPlaceholders(text, detectPrintfStylePlaceholders(text)); }
 
 }  // namespace
 
-// The quoted strings of one keyword are concatenated, as gettext reads them:
-// a line break in the text is the escape \n, not the break between lines.
 std::string PoFileImporter::unquotePoLines(const std::string& text) {
   if (isBlank(text)) return {};
-  bool sawNumeric = false;
-  auto out = unquote(text, true, sawNumeric);
-  if (sawNumeric && !decodeUtf8(out)) out = unquote(text, false, sawNumeric);
-  return out;
-}
-
-std::optional<MsgIdAndStrings> PoFileImporter::extractMsgIdAndStrings(const std::string& section,
-                                                                      std::size_t pluralCount) {
-  if (isBlank(section)) return std::nullopt;
-  const auto text = icu::UnicodeString::fromUTF8(section);
-  MsgIdAndStrings out;
-  out.messageId = unquotePoLines(extractSubsection(text, kMsgId, "msgid"));
-  out.messageString = unquotePoLines(extractSubsection(text, kMsgString, "msgstr"));
-  out.pluralMessageId = unquotePoLines(extractSubsection(text, kPluralMsgId, "msgid_plural"));
-  if (section.find("msgstr[0]") != std::string::npos) {
-    for (std::size_t n = 0; n < pluralCount; ++n) {
-      const auto index = std::to_string(n);
-      out.pluralMessages.push_back(
-          unquotePoLines(extractSubsection(text, "msgstr\\[" + index + "\\][ \\t]+(?>\".*\\s*)*", "msgstr[" + index + "]")));
+  Literals literals;
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    auto end = rest.find('\n');
+    auto line = trimmedLeft(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    if (line.front() == '"') {
+      collectLiterals(line, literals);
+    } else {
+      literals.push_back(line);  // not a quoted string: taken as it stands
     }
   }
-  return out;
-}
-
-PoComments PoFileImporter::extractComments(const std::string& section) {
-  PoComments comments;
-  if (isBlank(section)) return comments;
-  const auto text = icu::UnicodeString::fromUTF8(section);
-  comments[0] = extractSubsection(text, kTranslatorComments, "#");
-  comments[1] = extractSubsection(text, kDeveloperComments, "#.");
-  comments[2] = extractSubsection(text, kSourceCode, "#:");
-  comments[3] = extractSubsection(text, kFlags, "#,");
-  comments[4] = unquotePoLines(extractSubsection(text, kMsgContext, "msgctxt"));
-  return comments;
+  return decodeLiterals(literals);
 }
 
 void PoFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& language, const ImportContext& context,
                                 std::vector<TranslationKeyViewModel>& keys, std::vector<ImportFileViewModel>& files) const {
-  std::string decoded = decodePo(file.fileContents, file.fileSpecs.fileEncoding).value_or(std::string());
-  if (file.fileSpecs.newLine == NewLine::windowsStyle) {
-    std::string unix;
-    unix.reserve(decoded.size());
-    for (std::size_t i = 0; i < decoded.size(); ++i) {
-      if (decoded[i] == '\r' && i + 1 < decoded.size() && decoded[i + 1] == '\n') continue;
-      unix += decoded[i];
-    }
-    decoded = std::move(unix);
+  // UTF-8 is read in place; the other encodings are turned into UTF-8 first.
+  std::optional<std::string> converted;
+  std::string_view text;
+  if (file.fileSpecs.fileEncoding == SupportedFileEncoding::utf8) {
+    text = utf8View(file.fileContents).value_or(std::string_view());
+  } else {
+    converted = decodePo(file.fileContents, file.fileSpecs.fileEncoding);
+    if (converted) text = *converted;
   }
-  const auto forms = sortedPluralForms(language);
-  if (isBlank(decoded)) {
+  if (text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos) {
     file.status = ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead);
     files.push_back(std::move(file));
     return;
   }
-  const auto text = icu::UnicodeString::fromUTF8(decoded);
-  auto starts = sectionStarts(text);
-  std::vector<std::string> sections;
-  for (std::size_t i = 0; i < starts.size(); ++i) {
-    const int32_t from = i == 0 ? 0 : starts[i];
-    const int32_t to = i + 1 < starts.size() ? starts[i + 1] : text.length();
-    icu::UnicodeString part;
-    text.extractBetween(from, to, part);
-    sections.push_back(trimWhitespace(withoutPreviousValueLines(toUtf8(part))));
+  auto entries = PoScanner(text).entries();
+  std::string header;
+  for (const auto& entry : entries) {
+    if (!entry.obsolete && !entry.context && decodeLiterals(*entry.id).empty() && entry.singular) {
+      header = decodeLiterals(*entry.singular);
+      break;
+    }
   }
+  const auto indexes = pluralIndexes(header, language);
+  const bool base = context.baseLanguage && *context.baseLanguage == language;
+  const auto singular = singularForm(language);
+  const auto contextName = std::string(contextAttribute(file.fileSpecs.unrealTextCollapseMode));
   int counted = 0;
   int built = 0;
-  const bool base = context.baseLanguage && *context.baseLanguage == language;
-  for (std::size_t i = 0; i < sections.size(); ++i) {
-    KeyFactory factory{context};
-    const auto entry = extractMsgIdAndStrings(sections[i], forms.size());
-    if (!entry) {
-      ++counted;
+  int obsolete = 0;
+  for (const auto& entry : entries) {
+    if (entry.obsolete) {
+      ++obsolete;
       continue;
     }
-    if (entry->messageId.empty()) continue;
+    const auto id = decodeLiterals(*entry.id);
+    if (id.empty()) continue;  // the header, or an entry without a source text
     ++counted;
-    if (!isUsableKeyName(entry->messageId)) continue;
-    const PoComments comments = i == 0 ? PoComments{} : extractComments(sections[i - 1]);
-    TranslationKeyViewModel key = factory.key(entry->messageId);
-    std::string description;
-    if (isNotBlank(comments[1])) description = comments[1];
-    if (isNotBlank(comments[0])) description += (description.empty() ? "" : "\n") + comments[0];
+    if (!isUsableKeyName(id)) continue;
+    KeyFactory factory{context};
+    TranslationKeyViewModel key = factory.key(id);
+    const auto extracted = joinedLines(entry.extracted);
+    const auto translator = joinedLines(entry.translator);
+    std::string description = extracted;
+    if (!translator.empty()) description += (description.empty() ? "" : "\n") + translator;
     key.description = AttributedText(std::move(description));
-    if (isNotBlank(comments[4]))
-      key.customAttributes.emplace(contextAttribute(file.fileSpecs.unrealTextCollapseMode), comments[4]);
-    if (isNotBlank(comments[2])) key.customAttributes.emplace("source_code_ref", comments[2]);
-    if (isNotBlank(comments[3])) key.customAttributes.emplace("translation_flags", comments[3]);
-    if (!entry->pluralMessages.empty()) {
+    if (entry.context) {
+      if (auto text = decodeLiterals(*entry.context); isNotBlank(text)) key.customAttributes.emplace(contextName, std::move(text));
+    }
+    if (!entry.reference.empty()) key.customAttributes.emplace("source_code_ref", joinedLines(entry.reference));
+    if (!entry.flags.empty()) key.customAttributes.emplace("translation_flags", joinedLines(entry.flags));
+    if (!entry.plurals.empty()) {
       key.isPlural = true;
-      for (std::size_t n = 0; n < entry->pluralMessages.size() && n < forms.size(); ++n) {
-        auto value = factory.value(language, forms[n], bracketed(entry->pluralMessages[n]), base);
+      for (const auto& [form, index] : indexes) {
+        const auto it = entry.plurals.find(index);
+        if (it == entry.plurals.end()) continue;
+        auto value = factory.value(language, form, bracketed(decodeLiterals(it->second)), base);
         key.translationValues.insert_or_assign(value.id(), std::move(value));
       }
       factory.setPluralBasePhrase(key, language);
     } else {
-      auto phrase = bracketed(entry->messageString);
-      if (base) key.basePhrase = phrase;
-      auto value = factory.value(language, singularFormOf(language), std::move(phrase), base);
+      auto phrase = bracketed(entry.singular ? decodeLiterals(*entry.singular) : std::string());
+      if (base) key.basePhrase = AttributedText(phrase);
+      auto value = factory.value(language, singular, std::move(phrase), base);
       key.translationValues.emplace(value.id(), std::move(value));
     }
     keys.push_back(std::move(key));
     ++built;
   }
-  file.status = ImportFileStatus::imported(built, counted - built);
+  file.status = ImportFileStatus::imported(built, counted - built + obsolete);
+  if (obsolete > 0) {
+    file.status.skippedEntries.push_back(std::to_string(obsolete) + " obsolete entr" + (obsolete == 1 ? "y" : "ies") +
+                                         " (#~), which are no live keys");
+  }
   files.push_back(std::move(file));
 }
 

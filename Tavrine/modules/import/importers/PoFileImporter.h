@@ -1,10 +1,12 @@
 #pragma once
-// Gettext PO files: sections cut at every msgid line, each piece pulled out
-// by its own expression. Quoted strings are decoded as gettext defines them
-// (concatenated, C escapes resolved), so stored texts hold no escapes and a
-// round trip through the PO generator gives the same text back.
+// Gettext PO files, read line by line over the UTF-8 bytes as gettext reads
+// them: comments, context, msgid, msgid_plural and the translations of each
+// entry. Quoted strings are decoded as gettext defines them (adjacent
+// literals concatenated, C escapes resolved), so stored texts hold no
+// escapes and a round trip through the PO generator gives the same text.
+// Plural translations go to the categories the file's own Plural-Forms
+// formula gives them.
 
-#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,21 +15,9 @@
 
 namespace tavrine {
 
-struct MsgIdAndStrings {
-  std::string messageId;
-  std::string messageString;
-  std::string pluralMessageId;
-  std::vector<std::string> pluralMessages;
-  friend bool operator==(const MsgIdAndStrings&, const MsgIdAndStrings&) = default;
-};
-
-// Translator comment, extracted comment, reference, flags, context.
-using PoComments = std::array<std::string, 5>;
-
 class PoFileImporter : public FormatImporter {
  public:
-  static std::optional<MsgIdAndStrings> extractMsgIdAndStrings(const std::string& section, std::size_t pluralCount);
-  static PoComments extractComments(const std::string& section);
+  // The text of a run of quoted lines, one per line, without the quotes.
   static std::string unquotePoLines(const std::string& text);
 
  protected:

@@ -37,7 +37,8 @@ TEST(PoFileImporter, ReadsEntriesCommentsAndContexts) {
     EXPECT_EQ(key->basePhrase.string, "");
   }
   const auto* save = findKey(result, "Save");
-  EXPECT_EQ(save->customAttributes.at("translation_flags"), "fuzzy");  // the header's comments
+  EXPECT_TRUE(save->customAttributes.empty());  // the header's comments stay with the header
+  EXPECT_EQ(save->description.string, "");
   const auto* open = findKey(result, "Open");
   EXPECT_EQ(open->description.string, "Button title\nShown on the toolbar");
   EXPECT_EQ(open->customAttributes.at("source_code_ref"), "src/menu.cpp:12");
@@ -61,22 +62,63 @@ TEST(PoFileImporter, ContextAttributeFollowsTheCollapseMode) {
             "Menu");
 }
 
-TEST(PoFileImporter, PluralIndexesFollowTheLanguage) {
-  const std::string text =
+// msgstr[i] goes to the categories whose numbers the file's own formula
+// sends to i; without a formula, to those of the formula the export writes.
+TEST(PoFileImporter, PluralIndexesFollowTheFilesFormula) {
+  const auto header = [](const std::string& rule) {
+    return "msgid \"\"\nmsgstr \"Plural-Forms: " + rule + "\\n\"\n\n";
+  };
+  const std::string four =
       "msgid \"f\"\nmsgid_plural \"fs\"\nmsgstr[0] \"a\"\nmsgstr[1] \"b\"\nmsgstr[2] \"c\"\nmsgstr[3] \"d\"\n";
-  const auto ru = importPo(text, "ru").convertedKeys.at(0);
-  EXPECT_EQ(textOf(ru, "ru", "one"), "a");
-  EXPECT_EQ(textOf(ru, "ru", "few"), "b");
-  EXPECT_EQ(textOf(ru, "ru", "many"), "c");
-  EXPECT_EQ(textOf(ru, "ru", "other"), "d");
-  const auto zh = importPo(text, "zh_Hans").convertedKeys.at(0);
-  EXPECT_EQ(zh.translationValues.size(), 1u);
-  EXPECT_EQ(textOf(zh, "zh_Hans", "other"), "a");
-  const auto en = importPo(text, "en").convertedKeys.at(0);
-  EXPECT_EQ(textOf(en, "en", "one"), "a");
-  EXPECT_EQ(textOf(en, "en", "other"), "b");
+  const struct {
+    std::string text, locale;
+    std::map<std::string, std::string> values;
+  } rows[] = {
+      {four, "ru", {{"one", "a"}, {"few", "b"}, {"many", "c"}}},
+      {header("nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);") + four,
+       "ru", {{"one", "a"}, {"few", "b"}, {"many", "c"}}},
+      // Czech: n=21 is not "one"; "many" is for fractions, which gettext has no index for.
+      {header("nplurals=3; plural=(n==1) ? 0 : (n>=2 && n<=4) ? 1 : 2;") + four, "cs",
+       {{"one", "a"}, {"few", "b"}, {"other", "c"}}},
+      {header("nplurals=2; plural=(n != 1);") + four, "he", {{"one", "a"}, {"two", "b"}, {"other", "b"}}},
+      {header("nplurals=3; plural=(n==1 ? 0 : n==2 ? 1 : 2);") + four, "he", {{"one", "a"}, {"two", "b"}, {"other", "c"}}},
+      {header("nplurals=2; plural=(n > 1);") + four, "fr", {{"one", "a"}, {"many", "b"}, {"other", "b"}}},
+      // Indexes in another order than the categories'.
+      {header("nplurals=2; plural=n==1 ? 1 : 0;") + four, "en", {{"one", "b"}, {"other", "a"}}},
+      {four, "zh_Hans", {{"other", "a"}}},
+      {header("nplurals=2; plural=n >>> 1;") + four, "en", {{"one", "a"}, {"other", "b"}}},  // unreadable: the language's
+      // A plural entry without msgstr[0] keeps the forms it has.
+      {"msgid \"f\"\nmsgid_plural \"fs\"\nmsgstr[1] \"bar\"\n", "en", {{"other", "bar"}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.locale + "\n" + row.text);
+    const auto result = importPo(row.text, row.locale);
+    ASSERT_EQ(result.convertedKeys.size(), 1u);
+    const auto& key = result.convertedKeys[0];
+    EXPECT_TRUE(key.isPlural);
+    std::map<std::string, std::string> values;
+    for (const auto& [id, value] : key.translationValues) values[std::string(toRaw(value.pluralForm))] = value.phrase.string;
+    EXPECT_EQ(values, row.values);
+  }
+  const auto en = importPo(four, "en").convertedKeys.at(0);
   EXPECT_EQ(en.basePhrase.string, "a");
   EXPECT_TRUE(en.translationValues.begin()->second.isBaseValue);
+}
+
+// Obsolete entries are no live keys: left out, and counted as left out.
+TEST(PoFileImporter, ObsoleteEntriesAreSkippedAndCounted) {
+  const auto result = importPo(
+      "# header note\nmsgid \"\"\nmsgstr \"\"\n\n#. live\nmsgid \"a\"\nmsgstr \"b\"\n\n"
+      "#~ msgid \"old\"\n#~ msgstr \"\"\n#~ \"alt\"\n\n#~ msgctxt \"x\"\n#~ msgid \"older\"\n#~ msgstr \"c\"\n"
+      "msgid \"bi-\"\"segmented\"\nmsgstr \"zwei\" \"teilig\"\n");
+  ASSERT_EQ(result.convertedKeys.size(), 2u);
+  EXPECT_EQ(result.convertedKeys[0].id, "a");
+  EXPECT_EQ(result.convertedKeys[0].description.string, "live");
+  EXPECT_EQ(result.convertedKeys[1].id, "bi-segmented");
+  EXPECT_EQ(textOf(result.convertedKeys[1], "de", "one"), "zweiteilig");
+  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::partiallyImported(2, 2));
+  ASSERT_EQ(result.importedFiles[0].status.skippedEntries.size(), 1u);
+  EXPECT_NE(result.importedFiles[0].status.skippedEntries[0].find("2 obsolete"), std::string::npos);
 }
 
 TEST(PoFileImporter, LineEndingsEncodingsAndBlankFiles) {

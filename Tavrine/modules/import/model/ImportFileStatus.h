@@ -1,8 +1,10 @@
 #pragma once
 // The outcome of one file of an import, and why a file was refused.
 
+#include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace tavrine {
 
@@ -36,12 +38,14 @@ struct ImportFileStatus {
   int keys = 0;          // keys made (fully and partially imported)
   int notImported = 0;   // entries not imported (partially imported)
   ImportFailReason reason = ImportFailReason::fileCannotBeRead;  // rejected
+  // Why entries were left out, one line each ("\"a\": its format names no plural variable").
+  std::vector<std::string> skippedEntries;
 
-  static ImportFileStatus fullyImported(int keys) { return {Kind::fullyImported, keys, 0, {}}; }
+  static ImportFileStatus fullyImported(int keys) { return {Kind::fullyImported, keys, 0, {}, {}}; }
   static ImportFileStatus partiallyImported(int keys, int notImported) {
-    return {Kind::partiallyImported, keys, notImported, {}};
+    return {Kind::partiallyImported, keys, notImported, {}, {}};
   }
-  static ImportFileStatus rejected(ImportFailReason reason) { return {Kind::rejected, 0, 0, reason}; }
+  static ImportFileStatus rejected(ImportFailReason reason) { return {Kind::rejected, 0, 0, reason, {}}; }
   static ImportFileStatus notYetImported() { return {}; }
   // Fully imported when nothing was left out, partially otherwise.
   static ImportFileStatus imported(int keys, int notImported) {

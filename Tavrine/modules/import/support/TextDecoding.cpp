@@ -6,6 +6,11 @@
 namespace tavrine {
 
 std::optional<std::string> decodeUtf8(std::string_view bytes) {
+  if (auto view = utf8View(bytes)) return std::string(*view);
+  return std::nullopt;
+}
+
+std::optional<std::string_view> utf8View(std::string_view bytes) {
   if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   const auto length = static_cast<int32_t>(bytes.size());
@@ -19,7 +24,7 @@ std::optional<std::string> decodeUtf8(std::string_view bytes) {
     U8_NEXT(data, i, length, c);
     if (c < 0) return std::nullopt;
   }
-  return std::string(bytes);
+  return bytes;
 }
 
 bool hasUtf16ByteOrderMark(std::string_view bytes) {

@@ -10,6 +10,8 @@ namespace tavrine {
 
 // The bytes as text when they are well-formed UTF-8 (without a leading mark).
 std::optional<std::string> decodeUtf8(std::string_view bytes);
+// The same check without a copy: the bytes after a leading mark, when UTF-8.
+std::optional<std::string_view> utf8View(std::string_view bytes);
 // The bytes as UTF-16 of the given order, turned into UTF-8; a byte-order
 // mark overrides the order and is dropped. None for an odd length or a
 // lone surrogate.

@@ -1,0 +1,419 @@
+#include "Tavrine/projects/PluralCategories.h"
+
+#include <unicode/plurrule.h>
+#include <unicode/ures.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+namespace tavrine {
+namespace {
+
+constexpr std::array<PluralForm, 6> kOrder{PluralForm::zero, PluralForm::one, PluralForm::two,
+                                           PluralForm::few, PluralForm::many, PluralForm::other};
+
+// Whole numbers tried when looking for the categories they reach: every
+// number up to a thousand finds the modulo rules; the powers find the
+// "million" rules of the Romance languages.
+std::vector<std::uint64_t> sampleNumbers() {
+  std::vector<std::uint64_t> numbers;
+  for (std::uint64_t n = 0; n <= 1000; ++n) numbers.push_back(n);
+  for (std::uint64_t n : {10000ULL, 100000ULL, 1000000ULL, 2000000ULL, 10000000ULL}) numbers.push_back(n);
+  return numbers;
+}
+
+std::string languageSubtag(std::string_view localeId) {
+  const auto cut = localeId.find_first_of("_-");
+  return std::string(localeId.substr(0, cut));
+}
+
+bool icuHasRulesFor(const std::string& language) {
+  UErrorCode status = U_ZERO_ERROR;
+  UResourceBundle* bundle = ures_openDirect(nullptr, "plurals", &status);
+  UResourceBundle* locales = ures_getByKey(bundle, "locales", nullptr, &status);
+  UResourceBundle* entry = ures_getByKey(locales, language.c_str(), nullptr, &status);
+  const bool found = U_SUCCESS(status);
+  ures_close(entry);
+  ures_close(locales);
+  ures_close(bundle);
+  return found;
+}
+
+struct Rules {
+  std::unique_ptr<icu::PluralRules> icu;
+  std::vector<PluralForm> forms;
+  std::vector<std::pair<PluralForm, std::uint64_t>> samples;
+};
+
+std::optional<PluralForm> formNamed(const icu::UnicodeString& keyword) {
+  std::string name;
+  keyword.toUTF8String(name);
+  for (const auto form : kOrder) {
+    if (toRaw(form) == name) return form;
+  }
+  return std::nullopt;
+}
+
+// Rules by locale id, built once; null for a language ICU has no rules for.
+const Rules* rulesFor(std::string_view localeId) {
+  static std::mutex mutex;
+  static std::map<std::string, std::unique_ptr<Rules>, std::less<>> cache;
+  std::lock_guard lock(mutex);
+  if (const auto it = cache.find(localeId); it != cache.end()) return it->second.get();
+  std::unique_ptr<Rules> rules;
+  const auto language = languageSubtag(localeId);
+  if (!language.empty() && icuHasRulesFor(language)) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::PluralRules> icu(icu::PluralRules::forLocale(icu::Locale(std::string(localeId).c_str()), status));
+    if (U_SUCCESS(status) && icu) {
+      rules = std::make_unique<Rules>();
+      std::unique_ptr<icu::StringEnumeration> keywords(icu->getKeywords(status));
+      while (U_SUCCESS(status) && keywords) {
+        const icu::UnicodeString* keyword = keywords->snext(status);
+        if (!keyword) break;
+        if (const auto form = formNamed(*keyword)) rules->forms.push_back(*form);
+      }
+      std::sort(rules->forms.begin(), rules->forms.end(),
+                [](PluralForm a, PluralForm b) {
+                  return std::find(kOrder.begin(), kOrder.end(), a) < std::find(kOrder.begin(), kOrder.end(), b);
+                });
+      for (const auto n : sampleNumbers()) {
+        const auto form = formNamed(icu->select(static_cast<double>(n)));
+        if (!form) continue;
+        const bool seen = std::any_of(rules->samples.begin(), rules->samples.end(),
+                                      [&](const auto& sample) { return sample.first == *form; });
+        if (!seen) rules->samples.emplace_back(*form, n);
+      }
+      std::sort(rules->samples.begin(), rules->samples.end(), [](const auto& a, const auto& b) {
+        return std::find(kOrder.begin(), kOrder.end(), a.first) < std::find(kOrder.begin(), kOrder.end(), b.first);
+      });
+      rules->icu = std::move(icu);
+    }
+  }
+  return cache.emplace(std::string(localeId), std::move(rules)).first->second.get();
+}
+
+// A condition of ICU's rule syntax, read for whole numbers (no fraction
+// digits, no exponent) and written as a C expression over n.
+struct Condition {
+  enum class Kind { always, never, expression } kind = Kind::always;
+  std::string text;
+};
+
+Condition joined(const Condition& a, const Condition& b, bool isAnd) {
+  using K = Condition::Kind;
+  if (isAnd) {
+    if (a.kind == K::never || b.kind == K::never) return {K::never, {}};
+    if (a.kind == K::always) return b;
+    if (b.kind == K::always) return a;
+    return {K::expression, a.text + " && " + b.text};
+  }
+  if (a.kind == K::always || b.kind == K::always) return {K::always, {}};
+  if (a.kind == K::never) return b;
+  if (b.kind == K::never) return a;
+  return {K::expression, "(" + a.text + " || " + b.text + ")"};
+}
+
+// One relation, such as "i mod 10 in 2..4", "v not in 0..0" or "n in 0..0, 1..1".
+Condition relation(const std::vector<std::string>& tokens, std::size_t& at) {
+  const auto take = [&]() -> std::string { return at < tokens.size() ? tokens[at++] : std::string(); };
+  const auto peek = [&]() -> std::string { return at < tokens.size() ? tokens[at] : std::string(); };
+  const std::string operand = take();
+  const bool variable = operand == "n" || operand == "i";
+  std::uint64_t modulus = 0;
+  if (peek() == "mod" || peek() == "%") {
+    take();
+    modulus = std::stoull(take());
+  }
+  bool negated = false;
+  for (std::string word = peek(); word == "not" || word == "in" || word == "within" || word == "is" || word == "=" ||
+                                  word == "!=";
+       word = peek()) {
+    take();
+    if (word == "not" || word == "!=") negated = !negated;
+  }
+  struct Range {
+    std::uint64_t low, high;
+  };
+  std::vector<Range> ranges;
+  while (at < tokens.size()) {
+    const std::string item = take();
+    const auto dots = item.find("..");
+    if (dots == std::string::npos) {
+      ranges.push_back({std::stoull(item), std::stoull(item)});
+    } else {
+      ranges.push_back({std::stoull(item.substr(0, dots)), std::stoull(item.substr(dots + 2))});
+    }
+    if (peek() != ",") break;
+    take();
+  }
+  if (!variable) {
+    // v, w, f, t, e and c are 0 for a whole number.
+    const bool inside = std::any_of(ranges.begin(), ranges.end(), [](const Range& r) { return r.low == 0; });
+    return {inside != negated ? Condition::Kind::always : Condition::Kind::never, {}};
+  }
+  const std::string lhs = modulus ? "n%" + std::to_string(modulus) : "n";
+  std::string text;
+  for (const auto& range : ranges) {
+    std::string part;
+    if (range.low == range.high) {
+      part = lhs + (negated ? "!=" : "==") + std::to_string(range.low);
+    } else if (negated) {
+      part = "(" + lhs + "<" + std::to_string(range.low) + " || " + lhs + ">" + std::to_string(range.high) + ")";
+    } else {
+      part = "(" + lhs + ">=" + std::to_string(range.low) + " && " + lhs + "<=" + std::to_string(range.high) + ")";
+    }
+    if (!text.empty()) text += negated ? " && " : " || ";
+    text += part;
+  }
+  return {Condition::Kind::expression, ranges.size() > 1 ? "(" + text + ")" : text};
+}
+
+Condition condition(const std::string& rule) {
+  std::string spaced;
+  for (char c : rule) {
+    if (c == ',') {
+      spaced += " , ";
+    } else {
+      spaced += c;
+    }
+  }
+  std::istringstream in(spaced);
+  std::vector<std::string> tokens;
+  for (std::string token; in >> token;) tokens.push_back(token);
+  if (tokens.empty()) return {Condition::Kind::always, {}};
+  std::size_t at = 0;
+  Condition any{Condition::Kind::never, {}};
+  Condition all{Condition::Kind::always, {}};
+  while (at < tokens.size()) {
+    all = joined(all, relation(tokens, at), true);
+    if (at < tokens.size() && tokens[at] == "and") {
+      ++at;
+      continue;
+    }
+    any = joined(any, all, false);
+    all = {Condition::Kind::always, {}};
+    if (at < tokens.size() && tokens[at] == "or") ++at;
+    else break;
+  }
+  return any;
+}
+
+// Recursive descent over gettext's C subset; depth is capped, as the
+// expression comes from the file.
+class ExpressionEvaluator {
+ public:
+  ExpressionEvaluator(std::string_view text, std::uint64_t n) : text_(text), n_(n) {}
+
+  std::optional<std::uint64_t> run() {
+    auto value = ternary(0);
+    skipSpace();
+    if (!ok_ || at_ != text_.size()) return std::nullopt;
+    return value;
+  }
+
+ private:
+  static constexpr int kMaxDepth = 64;
+
+  void skipSpace() {
+    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
+      ++at_;
+  }
+  bool eat(std::string_view token) {
+    skipSpace();
+    if (text_.substr(at_, token.size()) != token) return false;
+    at_ += token.size();
+    return true;
+  }
+  std::uint64_t fail() {
+    ok_ = false;
+    return 0;
+  }
+
+  std::uint64_t ternary(int depth) {
+    if (depth > kMaxDepth) return fail();
+    const auto test = logicalOr(depth + 1);
+    if (!ok_ || !eat("?")) return test;
+    const auto yes = ternary(depth + 1);
+    if (!eat(":")) return fail();
+    const auto no = ternary(depth + 1);
+    return test ? yes : no;
+  }
+  std::uint64_t logicalOr(int depth) {
+    auto value = logicalAnd(depth);
+    while (ok_ && eat("||")) {
+      const auto right = logicalAnd(depth);
+      value = (value || right) ? 1 : 0;
+    }
+    return value;
+  }
+  std::uint64_t logicalAnd(int depth) {
+    auto value = equality(depth);
+    while (ok_ && eat("&&")) {
+      const auto right = equality(depth);
+      value = (value && right) ? 1 : 0;
+    }
+    return value;
+  }
+  std::uint64_t equality(int depth) {
+    auto value = comparison(depth);
+    while (ok_) {
+      if (eat("==")) value = value == comparison(depth);
+      else if (eat("!=")) value = value != comparison(depth);
+      else break;
+    }
+    return value;
+  }
+  std::uint64_t comparison(int depth) {
+    auto value = additive(depth);
+    while (ok_) {
+      if (eat("<=")) value = value <= additive(depth);
+      else if (eat(">=")) value = value >= additive(depth);
+      else if (eat("<")) value = value < additive(depth);
+      else if (eat(">")) value = value > additive(depth);
+      else break;
+    }
+    return value;
+  }
+  std::uint64_t additive(int depth) {
+    auto value = multiplicative(depth);
+    while (ok_) {
+      if (eat("+")) value += multiplicative(depth);
+      else if (eat("-")) value -= multiplicative(depth);
+      else break;
+    }
+    return value;
+  }
+  std::uint64_t multiplicative(int depth) {
+    auto value = unary(depth);
+    while (ok_) {
+      skipSpace();
+      if (at_ >= text_.size() || (text_[at_] != '*' && text_[at_] != '/' && text_[at_] != '%')) break;
+      const char op = text_[at_++];
+      const auto right = unary(depth);
+      if (op == '*') {
+        value *= right;
+      } else if (right == 0) {
+        return fail();
+      } else {
+        value = op == '/' ? value / right : value % right;
+      }
+    }
+    return value;
+  }
+  std::uint64_t unary(int depth) {
+    if (depth > kMaxDepth) return fail();
+    if (eat("!")) return unary(depth + 1) ? 0 : 1;
+    if (eat("-")) return 0 - unary(depth + 1);
+    if (eat("(")) {
+      const auto value = ternary(depth + 1);
+      if (!eat(")")) return fail();
+      return value;
+    }
+    skipSpace();
+    if (at_ < text_.size() && text_[at_] == 'n') {
+      ++at_;
+      return n_;
+    }
+    if (at_ >= text_.size() || text_[at_] < '0' || text_[at_] > '9') return fail();
+    std::uint64_t value = 0;
+    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') value = value * 10 + (text_[at_++] - '0');
+    return value;
+  }
+
+  std::string_view text_;
+  std::uint64_t n_;
+  std::size_t at_ = 0;
+  bool ok_ = true;
+};
+
+}  // namespace
+
+std::optional<std::vector<PluralForm>> icuPluralForms(std::string_view localeId) {
+  const auto* rules = rulesFor(localeId);
+  if (!rules) return std::nullopt;
+  return rules->forms;
+}
+
+std::vector<PluralForm> pluralForms(const KnownLanguage& language) {
+  if (language.isAllLanguages() || language.baseLanguage == SupportedBaseLanguage::AllLanguages) {
+    return pluralForms(language.baseLanguage);
+  }
+  if (auto forms = icuPluralForms(language.localeId)) return *forms;
+  return pluralForms(language.baseLanguage);
+}
+
+PluralForm singularForm(const KnownLanguage& language) {
+  const auto forms = pluralForms(language);
+  return std::find(forms.begin(), forms.end(), PluralForm::one) != forms.end() ? PluralForm::one : PluralForm::other;
+}
+
+std::vector<PluralForm> pluralFormsWithExplicitZero(const KnownLanguage& language) {
+  auto forms = pluralForms(language);
+  if (forms.empty() || forms.front() != PluralForm::zero) forms.insert(forms.begin(), PluralForm::zero);
+  return forms;
+}
+
+PluralForm pluralFormOf(std::string_view localeId, std::uint64_t n) {
+  const auto* rules = rulesFor(localeId);
+  if (!rules) return PluralForm::other;
+  return formNamed(rules->icu->select(static_cast<double>(n))).value_or(PluralForm::other);
+}
+
+std::vector<std::pair<PluralForm, std::uint64_t>> wholeNumberSamples(std::string_view localeId) {
+  const auto* rules = rulesFor(localeId);
+  if (!rules) return {{PluralForm::other, 0}};
+  return rules->samples;
+}
+
+GettextPluralRule gettextPluralRule(std::string_view localeId) {
+  GettextPluralRule result;
+  const auto* rules = rulesFor(localeId);
+  if (!rules || rules->samples.size() <= 1) {
+    result.forms = {rules && !rules->samples.empty() ? rules->samples.front().first : PluralForm::other};
+    result.header = "nplurals=1; plural=0;";
+    return result;
+  }
+  std::map<PluralForm, Condition> conditions;
+  std::string all;
+  rules->icu->getRules().toUTF8String(all);
+  std::size_t begin = 0;
+  while (begin < all.size()) {
+    auto end = all.find(';', begin);
+    if (end == std::string::npos) end = all.size();
+    std::string rule = all.substr(begin, end - begin);
+    begin = end + 1;
+    const auto colon = rule.find(':');
+    if (colon == std::string::npos) continue;
+    std::string name = rule.substr(0, colon);
+    name.erase(0, name.find_first_not_of(' '));
+    name.erase(name.find_last_not_of(' ') + 1);
+    auto body = rule.substr(colon + 1);
+    body = body.substr(0, body.find('@'));  // samples, when the rules carry them
+    if (const auto form = formNamed(icu::UnicodeString::fromUTF8(name))) conditions[*form] = condition(body);
+  }
+  std::string expression;
+  for (std::size_t i = 0; i < rules->samples.size(); ++i) {
+    const auto form = rules->samples[i].first;
+    result.forms.push_back(form);
+    if (i + 1 == rules->samples.size()) {
+      expression += std::to_string(i);
+      break;
+    }
+    const auto& found = conditions[form];
+    expression += (found.kind == Condition::Kind::expression ? found.text : std::string("1")) + " ? " +
+                  std::to_string(i) + " : ";
+  }
+  result.header = "nplurals=" + std::to_string(rules->samples.size()) + "; plural=(" + expression + ");";
+  return result;
+}
+
+std::optional<std::uint64_t> evaluatePluralExpression(std::string_view expression, std::uint64_t n) {
+  return ExpressionEvaluator(expression, n).run();
+}
+
+}  // namespace tavrine
