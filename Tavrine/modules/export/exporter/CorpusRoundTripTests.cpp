@@ -150,7 +150,12 @@ TEST(CorpusRoundTrip, RealFilesComeBackFromTheirExport) {
       for (const auto& key : keys) {
         const auto* again = findKey(second, key.id);
         ASSERT_NE(again, nullptr) << key.id;
-        EXPECT_EQ(again->isPlural, key.isPlural) << key.id;
+        // A catalog carries plurality per localization: a key without German values cannot.
+        const bool hasGerman = std::any_of(key.translationValues.begin(), key.translationValues.end(),
+                                           [](const auto& value) { return value.second.localeId == "de"; });
+        if (hasGerman || row.exportFormat != SupportedExportFile::xcodeStringCatalog) {
+          EXPECT_EQ(again->isPlural, key.isPlural) << key.id;
+        }
         for (const auto& [id, value] : key.translationValues) {
           // Only German values, and only in the categories German has.
           if (value.localeId != "de" ||

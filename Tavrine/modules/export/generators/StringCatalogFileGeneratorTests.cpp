@@ -40,7 +40,7 @@ TEST(StringCatalogFileGenerator, DocumentLayout) {
   EXPECT_EQ(files[0].targetLanguage, exportLanguage("en"));
   EXPECT_EQ(files[0].targetTableName, "Localizable");
   EXPECT_EQ(files[0].serializedContent, std::string());
-  // Russian has four categories: the two without a value are written empty.
+  // Only what the key has is written: no empty categories, no empty languages.
   EXPECT_EQ(*files[0].dataContent, R"({
   "sourceLanguage" : "en",
   "strings" : {
@@ -61,18 +61,6 @@ TEST(StringCatalogFileGenerator, DocumentLayout) {
         "ru" : {
           "variations" : {
             "plural" : {
-              "few" : {
-                "stringUnit" : {
-                  "state" : "translated",
-                  "value" : ""
-                }
-              },
-              "many" : {
-                "stringUnit" : {
-                  "state" : "translated",
-                  "value" : ""
-                }
-              },
               "one" : {
                 "stringUnit" : {
                   "state" : "translated",
@@ -93,12 +81,7 @@ TEST(StringCatalogFileGenerator, DocumentLayout) {
     "missing" : {
       "extractionState" : "manual",
       "localizations" : {
-        "ru" : {
-          "stringUnit" : {
-            "state" : "translated",
-            "value" : ""
-          }
-        }
+
       }
     }
   },
@@ -148,7 +131,7 @@ TEST(StringCatalogFileGenerator, RoundTripsThroughTheImporter) {
       {importFile(*out[0].dataContent, SupportedImportFile::xcodeStringCatalog, std::nullopt)}, context);
   ASSERT_NE(findKey(result, "hello"), nullptr);
   EXPECT_EQ(textOf(*findKey(result, "hello"), "en", "one"), "Hi [%1$@], \"q\" \\ / ü\n");
-  EXPECT_EQ(textOf(*findKey(result, "hello"), "de", "one"), "");
+  EXPECT_EQ(textOf(*findKey(result, "hello"), "de", "one"), "<missing>");  // an empty value is no translation
   ASSERT_NE(findKey(result, "files"), nullptr);
   EXPECT_TRUE(findKey(result, "files")->isPlural);
   EXPECT_EQ(textOf(*findKey(result, "files"), "de", "other"), "[%d] Dateien");

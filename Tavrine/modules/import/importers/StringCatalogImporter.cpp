@@ -3,34 +3,88 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "Tavrine/modules/import/formats/StringCatalog.h"
 #include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
+#include "Tavrine/projects/PluralCategories.h"
 
 namespace tavrine {
 namespace {
 
+using Json = nlohmann::json;
+
 struct CollectedText {
   KnownLanguage language;
-  PluralForm form;
+  std::optional<PluralForm> form;  // none: a plain unit, placed once the key's kind is known
   std::string text;
 };
+
+// The deepest nesting of arrays and objects, counted over the bytes before
+// parsing, so a hostile document never reaches the recursive parts.
+std::size_t nestingDepth(std::string_view bytes) {
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+const Json* member(const Json& object, const char* name) {
+  if (!object.is_object()) return nullptr;
+  const auto it = object.find(name);
+  return it == object.end() ? nullptr : &*it;
+}
+
+// The text of {"stringUnit": {"state": ..., "value": ...}}; `plain` stays
+// true only for the state the generator writes by default.
+std::optional<std::string> unitText(const Json& holder, bool& plain) {
+  const auto* unit = member(holder, "stringUnit");
+  const auto* state = unit ? member(*unit, "state") : nullptr;
+  const auto* value = unit ? member(*unit, "value") : nullptr;
+  if (!state || !value || !state->is_string() || !value->is_string()) return std::nullopt;
+  if (state->get_ref<const std::string&>() != "translated" || unit->size() != 2 || holder.size() != 1) plain = false;
+  return value->get<std::string>();
+}
+
+// The object whose texts become the values: the localization itself, or
+// for device variations the "other" device, else the first one.
+const Json* primaryOf(const Json& localization, bool& plain) {
+  const auto* variations = member(localization, "variations");
+  const auto* device = variations ? member(*variations, "device") : nullptr;
+  if (!device || !device->is_object() || device->empty()) return &localization;
+  plain = false;
+  if (const auto* other = member(*device, "other")) return other;
+  return &device->begin().value();
+}
 
 }  // namespace
 
 void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLanguage&, const ImportContext& context,
                                        std::vector<TranslationKeyViewModel>& keys,
                                        std::vector<ImportFileViewModel>& files) const {
-  // The plain object type: the ordered one looks up each new member linearly,
-  // which made a large catalog quadratic. Entries are turned into the model's
-  // ordered type one by one.
-  const auto json = nlohmann::json::parse(file.fileContents, nullptr, false);
+  if (nestingDepth(file.fileContents) > maxNesting) {
+    file.status = ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead);
+    files.push_back(std::move(file));
+    return;
+  }
+  const auto json = Json::parse(file.fileContents, nullptr, false);
   const auto strings = json.is_object() ? json.find("strings") : json.end();
   if (!json.is_object() || strings == json.end() || !strings->is_object()) {
     file.status = ImportFileStatus::rejected(ImportFailReason::fileIsNotAValidJson);
     files.push_back(std::move(file));
     return;
   }
-  const auto projectLanguage = [&](std::string code) -> std::optional<KnownLanguage> {
+  const auto lookUp = [&](std::string code) -> std::optional<KnownLanguage> {
     std::replace(code.begin(), code.end(), '-', '_');
     std::optional<KnownLanguage> found;
     if (code == KnownLanguage::allLanguagesLocaleId) {
@@ -45,6 +99,13 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
                                context.additionalLanguages.end();
     return inProject ? found : std::nullopt;
   };
+  // A key without a localization in the source language shows its own name there.
+  std::optional<KnownLanguage> source;
+  std::string sourceCode;
+  if (const auto* code = member(json, "sourceLanguage"); code && code->is_string()) {
+    sourceCode = code->get<std::string>();
+    source = lookUp(sourceCode);
+  }
   std::string table;
   if (!file.fileSpecs.tableNameOption.isNotApplicable() && file.fileSpecs.tableNameOption.rawValue() != "Localizable") {
     table = file.fileSpecs.tableNameOption.rawValue();
@@ -52,42 +113,82 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
   const KeyFactory factory{context};  // one import moment per file
   int built = 0;
   int members = 0;
-  for (const auto& [name, plainEntry] : strings->items()) {
+  for (const auto& [name, entry] : strings->items()) {
     ++members;
     if (!isUsableKeyName(name)) continue;
-    const nlohmann::ordered_json entry(plainEntry);
     std::vector<CollectedText> texts;
     bool isPlural = false;
-    if (const auto singular = SCSingularLocalizations::initFromDictionary(entry)) {
-      for (const auto& [code, unit] : singular->localizations) {
-        if (auto language = projectLanguage(code)) {
-          texts.push_back({*language, singularFormOf(*language), unit.stringUnit.value});
+    bool plain = entry.is_object();
+    Json kept = Json::object();  // the localizations read, as the file has them
+    const auto* localizations = member(entry, "localizations");
+    if (entry.is_object()) {
+      for (const auto& [field, value] : entry.items()) {
+        if (field == "localizations") continue;
+        if (field != "extractionState" || value != "manual") plain = false;
+      }
+    }
+    if (localizations && localizations->is_object()) {
+      for (const auto& [code, localization] : localizations->items()) {
+        const auto language = lookUp(code);
+        if (!language || !localization.is_object()) continue;
+        const std::size_t before = texts.size();
+        const auto* primary = primaryOf(localization, plain);
+        if (member(localization, "substitutions")) plain = false;
+        const auto* variations = member(*primary, "variations");
+        const auto* plural = variations ? member(*variations, "plural") : nullptr;
+        if (plural && plural->is_object()) {
+          isPlural = true;
+          if (primary->size() != 1 || variations->size() != 1) plain = false;
+          // The language's categories, and an explicit zero, which Apple's formats honour in every language.
+          const auto forms = pluralFormsWithExplicitZero(*language);
+          for (const auto& [category, holder] : plural->items()) {
+            const auto form = fromRaw<PluralForm>(category);
+            if (!form || std::find(forms.begin(), forms.end(), *form) == forms.end()) continue;
+            if (auto text = unitText(holder, plain)) texts.push_back({*language, *form, std::move(*text)});
+          }
+        } else if (auto text = unitText(*primary, plain)) {
+          texts.push_back({*language, std::nullopt, std::move(*text)});
+        }
+        if (texts.size() > before) kept[code] = localization;
+      }
+    }
+    bool implicitSource = false;
+    if (source) {
+      implicitSource = true;
+      if (localizations && localizations->is_object()) {
+        for (const auto& [code, localization] : localizations->items()) {
+          if (lookUp(code) == source) implicitSource = false;
         }
       }
-    } else if (const auto plural = SCPluralLocalizations::initFromDictionary(entry)) {
-      for (const auto& [code, variation] : plural->localizations) {
-        const auto language = projectLanguage(code);
-        if (!language) continue;
-        isPlural = true;
-        const auto forms = pluralForms(language->baseLanguage);
-        for (const auto& [formName, unit] : variation.variations.plural) {
-          const auto form = fromRaw<PluralForm>(formName);
-          if (!form || std::find(forms.begin(), forms.end(), *form) == forms.end()) continue;
-          texts.push_back({*language, *form, unit.stringUnit.value});
-        }
+      if (implicitSource) {
+        texts.push_back({*source, std::nullopt, name});
+        plain = false;
       }
     }
     TranslationKeyViewModel key = factory.key(name);
     key.isPlural = isPlural;
     if (!table.empty()) key.customAttributes.emplace(std::string(TranslationKeyViewModel::tableNameAttributeKey), table);
+    if (!plain) {
+      Json shape = Json::object();
+      if (entry.is_object()) {
+        for (const auto& [field, value] : entry.items()) {
+          if (field != "localizations") shape["entry"][field] = value;
+        }
+      }
+      shape["localizations"] = std::move(kept);
+      if (implicitSource) shape["implicit"] = sourceCode;
+      key.customAttributes.emplace(std::string(entryAttributeKey), shape.dump());
+    }
     for (auto& collected : texts) {
+      // A plain unit of a plural key holds for every count.
+      const auto form = collected.form.value_or(isPlural ? PluralForm::other : singularFormOf(collected.language));
       const bool base = factory.isBase(collected.language);
       auto phrase = bracketPlaceholders(collected.text, detectStringsFileStylePlaceholders(collected.text));
       // A plural key's base phrase is its singular form in the base language.
-      if (base && (!isPlural || collected.form == singularFormOf(collected.language) || key.basePhrase.string.empty())) {
+      if (base && (!isPlural || form == singularFormOf(collected.language) || key.basePhrase.string.empty())) {
         key.basePhrase = AttributedText(phrase);
       }
-      auto value = factory.value(collected.language, collected.form, std::move(phrase), base);
+      auto value = factory.value(collected.language, form, std::move(phrase), base);
       key.translationValues.insert_or_assign(value.id(), std::move(value));
     }
     keys.push_back(std::move(key));

@@ -1,6 +1,9 @@
 #pragma once
 // String catalogs (.xcstrings): every member of "strings" becomes a key with
 // the localizations of the project's languages, singular or per plural form.
+// What values cannot hold (states, substitutions, device variations, the
+// entry's other members) is kept in the key's "string_catalog_entry"
+// attribute, from which the generator writes the entry back.
 
 #include "Tavrine/modules/import/importers/FormatImporter.h"
 #include "Tavrine/projects/LanguageProvider.h"
@@ -9,6 +12,10 @@ namespace tavrine {
 
 class StringCatalogImporter : public FormatImporter {
  public:
+  static constexpr std::string_view entryAttributeKey = "string_catalog_entry";
+  // Deeper documents are refused as unreadable; real catalogs nest about eight levels.
+  static constexpr std::size_t maxNesting = 256;
+
   explicit StringCatalogImporter(const LanguageProvider& languageProvider = LanguageProviderImpl::shared())
       : languageProvider_(languageProvider) {}
 

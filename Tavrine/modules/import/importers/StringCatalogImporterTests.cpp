@@ -31,10 +31,15 @@ TEST(StringCatalogImporter, SingularAndPluralEntriesOfTheProjectLanguages) {
   EXPECT_EQ(textOf(*files, "en", "few"), "<missing>");
   EXPECT_EQ(textOf(*files, "pt_BR", "other"), "%lld arquivos");
   EXPECT_EQ(files->basePhrase.string, "%lld file");
+  // Plain in one language, plural in another: plural, each language with what it has.
   const auto* mixed = findKey(result, "mixed");
-  EXPECT_FALSE(mixed->isPlural);
-  EXPECT_EQ(mixed->translationValues.size(), 1u);
-  EXPECT_TRUE(findKey(result, "empty")->translationValues.empty());
+  EXPECT_TRUE(mixed->isPlural);
+  EXPECT_EQ(textOf(*mixed, "en", "other"), "Singular");
+  EXPECT_EQ(textOf(*mixed, "de", "other"), "ignored");
+  // Without a source localization the key's name is its source text.
+  const auto* empty = findKey(result, "empty");
+  EXPECT_EQ(empty->translationValues.size(), 1u);
+  EXPECT_EQ(textOf(*empty, "en", "one"), "empty");
   EXPECT_TRUE(greeting->customAttributes.empty());
 }
 
