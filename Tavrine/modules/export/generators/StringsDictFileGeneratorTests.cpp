@@ -46,9 +46,12 @@ TEST(StringsDictFileGenerator, WritesValueTypesAndTheLanguagesForms) {
   EXPECT_EQ(*v.find("other")->asString(), "%d days");
   EXPECT_EQ(*variableOf(root, "km").find("NSStringFormatValueTypeKey")->asString(), "lf");
   const auto& o = variableOf(root, "odd");
-  EXPECT_EQ(o.size(), 4u);  // format type, value type, one, other
-  EXPECT_EQ(*o.find("one")->asString(), "");
-  EXPECT_FALSE(o.contains("zero"));
+  // An explicit zero is kept in every language; only forms with a value are
+  // written, and "other", which the platform needs; "many" is no English form.
+  EXPECT_EQ(o.size(), 4u);  // format type, value type, zero, other
+  EXPECT_EQ(*o.find("zero")->asString(), "z");
+  EXPECT_EQ(*o.find("other")->asString(), "");
+  EXPECT_FALSE(o.contains("one"));
   EXPECT_TRUE(generate({days}, "InfoPlist").empty());
 }
 

@@ -16,7 +16,7 @@ FileImportResult importDict(const std::string& contents, const std::string& loca
 
 TEST(StringsDictFileImporter, PluralEntriesAndSkippedOnes) {
   const auto result = importDict(importFixture("stringsdict/Localizable.stringsdict"), "en");
-  ASSERT_EQ(result.convertedKeys.size(), 2u);
+  ASSERT_EQ(result.convertedKeys.size(), 3u);
   const auto* items = findKey(result, "items");
   ASSERT_NE(items, nullptr);
   EXPECT_TRUE(items->isPlural);
@@ -27,7 +27,13 @@ TEST(StringsDictFileImporter, PluralEntriesAndSkippedOnes) {
   const auto* onlyOther = findKey(result, "onlyOther");
   EXPECT_EQ(textOf(*onlyOther, "en", "other"), "%lld things");
   EXPECT_EQ(onlyOther->basePhrase.string, "");
-  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::partiallyImported(2, 3));
+  // Text around the variable is part of every form's text.
+  EXPECT_EQ(textOf(*findKey(result, "surrounded"), "en", "other"), "You have x");
+  const auto& status = result.importedFiles[0].status;
+  EXPECT_EQ(status, ImportFileStatus::partiallyImported(3, 2));
+  EXPECT_EQ(status.skippedEntries, (std::vector<std::string>{
+                                       "\"wrongType\": the variable \"n\" is no plural rule",
+                                       "\"noStrings\": the variable \"n\" has no text for any plural form"}));
 
   const auto german = importDict(importFixture("stringsdict/Localizable.stringsdict"), "de");
   EXPECT_EQ(findKey(german, "items")->basePhrase.string, "");
@@ -38,7 +44,7 @@ TEST(StringsDictFileImporter, BinaryListsAndRejections) {
   const auto xml = importFixture("stringsdict/Localizable.stringsdict");
   const auto bytes = platform::plist::write(platform::plist::read(std::string_view(xml)), platform::plist::Format::binary);
   const auto binary = importDict(std::string(bytes.begin(), bytes.end()), "en");
-  EXPECT_EQ(binary.importedFiles[0].status, ImportFileStatus::partiallyImported(2, 3));
+  EXPECT_EQ(binary.importedFiles[0].status, ImportFileStatus::partiallyImported(3, 2));
   EXPECT_EQ(importDict("not a list", "en").importedFiles[0].status,
             ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead));
 }
