@@ -404,5 +404,213 @@ TEST(CorpusRoundTrip, SmallFilesKeepTheirMeaning) {
   }
 }
 
+// Small files of the Apple formats and PO, each showing one way a file's
+// meaning was lost: imported, the keys compared with what the file means,
+// exported in the format, checked by its tool, and read back to the same.
+namespace apple_and_po {
+
+struct Fixture {
+  std::string name;
+  SupportedImportFile importFormat;
+  SupportedExportFile exportFormat;
+  std::string locale;  // the file's language; empty for a catalog
+  std::vector<std::string> targets;
+  std::string file;
+  // "key|locale|form" -> text for every value; "key#description", "key#plural".
+  std::map<std::string, std::string> meaning;
+  std::vector<std::string> exportHas = {};
+  std::vector<std::string> exportLacks = {};
+};
+
+std::map<std::string, std::string> meaningOf(const std::vector<TranslationKeyViewModel>& keys) {
+  std::map<std::string, std::string> out;
+  for (const auto& key : keys) {
+    for (const auto& [id, value] : key.translationValues) {
+      out[key.id + "|" + value.localeId + "|" + std::string(toRaw(value.pluralForm))] = value.phrase.string;
+    }
+    if (!key.description.string.empty()) out[key.id + "#description"] = key.description.string;
+    if (key.isPlural) out[key.id + "#plural"] = "yes";
+  }
+  return out;
+}
+
+std::string plist(const std::string& body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>" + body + "</dict>\n</plist>\n";
+}
+
+std::string pluralVariable(const std::string& name, const std::string& type,
+                           const std::vector<std::pair<std::string, std::string>>& forms) {
+  std::string out = "<key>" + name + "</key><dict><key>NSStringFormatSpecTypeKey</key><string>NSStringPluralRuleType</string>"
+                    "<key>NSStringFormatValueTypeKey</key><string>" + type + "</string>";
+  for (const auto& [form, text] : forms) out += "<key>" + form + "</key><string>" + text + "</string>";
+  return out + "</dict>";
+}
+
+std::vector<Fixture> fixtures() {
+  using I = SupportedImportFile;
+  using E = SupportedExportFile;
+  const auto unit = [](const std::string& state, const std::string& value) {
+    return R"({"stringUnit":{"state":")" + state + R"(","value":")" + value + R"("}})";
+  };
+  const auto plural = [&](const std::vector<std::pair<std::string, std::string>>& forms) {
+    std::string out = R"({"variations":{"plural":{)";
+    for (std::size_t i = 0; i < forms.size(); ++i) out += (i ? "," : "") + ("\"" + forms[i].first + "\":") + unit("translated", forms[i].second);
+    return out + "}}}";
+  };
+  const auto catalog = [](const std::string& strings) {
+    return R"({"sourceLanguage":"en","version":"1.0","strings":{)" + strings + "}}";
+  };
+  return {
+      {"catalog: states kept, absent languages not invented", I::xcodeStringCatalog, E::xcodeStringCatalog, "",
+       {"en", "de", "fr", "ca"},
+       catalog(R"("greet":{"localizations":{"en":)" + unit("translated", "Hello") + R"(,"de":)" +
+               unit("needs_review", "Hallo") + R"(,"fr":)" + unit("new", "") + R"(}},)" +
+               R"("bye":{"extractionState":"stale","localizations":{"en":)" + unit("translated", "Bye") + "}}"),
+       {{"greet|en|one", "Hello"}, {"greet|de|one", "Hallo"}, {"greet|fr|one", ""}, {"bye|en|one", "Bye"}},
+       {"\"needs_review\"", "\"new\"", "\"stale\""},
+       {"\"ca\""}},
+      {"catalog: substitutions with plural variations", I::xcodeStringCatalog, E::xcodeStringCatalog, "", {"en"},
+       catalog(R"("files_in":{"localizations":{"en":{"stringUnit":{"state":"translated","value":"%#@files@ in %#@folders@"},)"
+               R"("substitutions":{"files":{"argNum":1,"formatSpecifier":"lld","variations":{"plural":{"one":)" +
+               unit("translated", "%arg file") + R"(,"other":)" + unit("translated", "%arg files") +
+               R"(}}},"folders":{"argNum":2,"formatSpecifier":"lld","variations":{"plural":{"one":)" +
+               unit("translated", "%arg folder") + R"(,"other":)" + unit("translated", "%arg folders") + "}}}}}}}"),
+       {{"files_in|en|one", "%#@files@ in %#@folders@"}},
+       {"\"argNum\" : 2", "\"formatSpecifier\" : \"lld\"", "%arg folders"}},
+      {"catalog: only device variations", I::xcodeStringCatalog, E::xcodeStringCatalog, "", {"en"},
+       catalog(R"("tap":{"localizations":{"en":{"variations":{"device":{"iphone":)" + unit("translated", "Tap") +
+               R"(,"mac":)" + unit("translated", "Click") + "}}}}}"),
+       {{"tap|en|one", "Tap"}},
+       {"\"mac\"", "Click", "\"iphone\""}},
+      {"catalog: plain and plural languages, explicit zero, Catalan one", I::xcodeStringCatalog, E::xcodeStringCatalog, "",
+       {"en", "de", "ca"},
+       catalog(R"("files":{"localizations":{"en":)" + unit("translated", "Files") + R"(,"de":)" +
+               plural({{"zero", "Keine Dateien"}, {"one", "%lld Datei"}, {"other", "%lld Dateien"}}) + R"(,"ca":)" +
+               plural({{"one", "%lld fitxer"}, {"other", "%lld fitxers"}}) + "}}"),
+       {{"files#plural", "yes"},
+        {"files|en|other", "Files"},
+        {"files|de|zero", "Keine Dateien"},
+        {"files|de|one", "%lld Datei"},
+        {"files|de|other", "%lld Dateien"},
+        {"files|ca|one", "%lld fitxer"},
+        {"files|ca|other", "%lld fitxers"}}},
+      {"catalog: the key is the source text", I::xcodeStringCatalog, E::xcodeStringCatalog, "", {"en", "de"},
+       catalog(R"("Welcome":{"localizations":{"de":)" + unit("translated", "Willkommen") + "}}"),
+       {{"Welcome|en|one", "Welcome"}, {"Welcome|de|one", "Willkommen"}},
+       {},
+       {"\"en\" : {"}},
+      {".stringsdict: text around the variable, several variables, explicit zero", I::appleStringsDict, E::appleStrings,
+       "de", {"de"},
+       plist("<key>greeting</key><dict><key>NSStringLocalizedFormatKey</key><string>Hallo %@, %#@count@</string>" +
+             pluralVariable("count", "d", {{"zero", "keine Nachricht"}, {"one", "%d Nachricht"}, {"other", "%d Nachrichten"}}) +
+             "</dict><key>pair</key><dict><key>NSStringLocalizedFormatKey</key><string>%#@files@ in %#@folders@</string>" +
+             pluralVariable("files", "ld", {{"one", "%d Datei"}, {"other", "%d Dateien"}}) +
+             pluralVariable("folders", "ld", {{"one", "%ld Ordner"}, {"other", "%ld Ordnern"}}) + "</dict>"),
+       {{"greeting#plural", "yes"},
+        {"greeting|de|zero", "Hallo [%@], keine Nachricht"},
+        {"greeting|de|one", "Hallo [%@], [%d] Nachricht"},
+        {"greeting|de|other", "Hallo [%@], [%d] Nachrichten"},
+        {"pair#plural", "yes"},
+        {"pair|de|one", "[%d] Datei in %#@folders@"},
+        {"pair|de|other", "[%d] Dateien in %#@folders@"}},
+       {"<string>Hallo %@, %#@count@</string>", "<string>d</string>", "<string>%ld Ordnern</string>"}},
+      {"PO: Czech plurals by the file's formula, header comments, contexts, literals, obsolete entries", I::poFile,
+       E::unrealEnginePo, "cs", {"cs"},
+       "# Czech translation of the app\n#, fuzzy\nmsgid \"\"\nmsgstr \"\"\n\"Language: cs\\n\"\n"
+       "\"Plural-Forms: nplurals=3; plural=(n==1) ? 0 : (n>=2 && n<=4) ? 1 : 2;\\n\"\n\n"
+       "#. toolbar\nmsgctxt \"Menu\"\nmsgid \"Open\"\nmsgstr \"Otev\xC5\x99\xC3\xADt\"\n\n"
+       "msgctxt \"File\"\nmsgid \"Save\"\nmsgstr \"Ulo\" \"\xC5\xBEit\"\n\n"
+       "msgid \"%d file\"\nmsgid_plural \"%d files\"\nmsgstr[0] \"%d soubor\"\nmsgstr[1] \"%d soubory\"\nmsgstr[2] \"%d soubor\xC5\xAF\"\n\n"
+       "msgid \"bar\"\nmsgid_plural \"bars\"\nmsgstr[1] \"tyče\"\n\n"
+       "msgid \"bell\"\nmsgstr \"a\\tb\\ac\\v\"\n\n"
+       "#~ msgid \"Old\"\n#~ msgstr \"Star\xC3\xA9\"\n",
+       {{"Open#description", "toolbar"},
+        {"Open|cs|one", "Otev\xC5\x99\xC3\xADt"},
+        {"Save|cs|one", "Ulo\xC5\xBEit"},
+        {"%d file#plural", "yes"},
+        {"%d file|cs|one", "[%d] soubor"},
+        {"%d file|cs|few", "[%d] soubory"},
+        {"%d file|cs|other", "[%d] soubor\xC5\xAF"},
+        {"bar#plural", "yes"},
+        {"bar|cs|few", "tyče"},
+        {"bell|cs|one", "a\tb\ac\v"}},
+       {"nplurals=3;", "msgctxt \"Menu\"", "msgctxt \"File\"", "\\a"},
+       {"Czech translation", "Old"}},
+      {"PO: Hebrew, n=2 picks two", I::poFile, E::unrealEnginePo, "he", {"he"},
+       "msgid \"\"\nmsgstr \"Plural-Forms: nplurals=3; plural=(n==1 ? 0 : n==2 ? 1 : 2);\\n\"\n\n"
+       "msgid \"%d day\"\nmsgid_plural \"%d days\"\nmsgstr[0] \"a\"\nmsgstr[1] \"b\"\nmsgstr[2] \"c\"\n",
+       {{"%d day#plural", "yes"}, {"%d day|he|one", "a"}, {"%d day|he|two", "b"}, {"%d day|he|other", "c"}},
+       {"nplurals=3;"}},
+  };
+}
+
+TEST(CorpusRoundTrip, AppleAndPoFixturesKeepTheirMeaning) {
+  const StringsFileImporter strings;
+  const StringsDictFileImporter stringsDict;
+  const StringCatalogImporter catalog;
+  const PoFileImporter po;
+  const bool haveMsgfmt = std::system("command -v msgfmt >/dev/null 2>&1") == 0;
+  const bool haveXmllint = std::system("command -v xmllint >/dev/null 2>&1") == 0;
+  const std::vector<std::string> languages{"de", "fr", "ca", "cs", "he"};
+  auto context = importContext("en");
+  for (const auto& locale : languages) context.additionalLanguages.push_back(language(locale));
+  const auto importerOf = [&](SupportedImportFile format) -> const FormatImporter& {
+    switch (format) {
+      case SupportedImportFile::appleStringsDict: return stringsDict;
+      case SupportedImportFile::xcodeStringCatalog: return catalog;
+      case SupportedImportFile::poFile: return po;
+      default: return strings;
+    }
+  };
+  const auto read = [&](const std::string& text, SupportedImportFile format, const std::string& locale) {
+    auto file = importFile(text, format, locale.empty() ? std::nullopt : std::optional<std::string>(locale));
+    file.fileSpecs.unrealTextCollapseMode = UnrealTextCollapseMode::fileIsNotExportedFromUnreal;
+    file.fileSpecs.newLine = NewLine::unixStyle;
+    return importerOf(format).importFiles({file}, context);
+  };
+  for (const auto& fixture : fixtures()) {
+    SCOPED_TRACE(fixture.name);
+    const auto first = read(fixture.file, fixture.importFormat, fixture.locale);
+    EXPECT_EQ(meaningOf(first.convertedKeys), fixture.meaning);
+
+    ProjectViewModel project;
+    project.id = "p";
+    project.name = "Fixtures";
+    project.baseLanguage = language("en");
+    for (const auto& locale : languages) project.additionalLanguages.push_back(language(locale));
+    std::vector<KnownLanguage> targets;
+    for (const auto& locale : fixture.targets) targets.push_back(language(locale));
+    auto options = defaultExportOptions(fixture.exportFormat);
+    options.newLine = NewLine::unixStyle;
+    MasterFileExporterImpl exporter;
+    exporter.configure(project, first.convertedKeys, targets, fixture.exportFormat, options, {});
+    std::string exported;
+    std::vector<TranslationKeyViewModel> second;
+    for (const auto& generated : exporter.generateExportFiles(nullptr)) {
+      const auto text = generated.dataContent.value_or(generated.serializedContent.value_or(""));
+      exported += text;
+      const bool companion = generated.associatedExportFile.has_value();
+      if (fixture.exportFormat == SupportedExportFile::unrealEnginePo && haveMsgfmt) {
+        EXPECT_TRUE(toolAccepts("msgfmt --check -o /dev/null", text, ".po")) << text;
+      }
+      if (companion && haveXmllint) {
+        EXPECT_TRUE(toolAccepts("xmllint --noout --nonet", text, ".stringsdict")) << text;
+      }
+      const auto format = companion ? SupportedImportFile::appleStringsDict : fixture.importFormat;
+      const auto locale = format == SupportedImportFile::xcodeStringCatalog ? std::string() : generated.targetLanguage.localeId;
+      for (auto& key : read(text, format, locale).convertedKeys) second.push_back(std::move(key));
+    }
+    for (const auto& fragment : fixture.exportHas) {
+      EXPECT_NE(exported.find(fragment), std::string::npos) << fragment << "\n" << exported;
+    }
+    for (const auto& fragment : fixture.exportLacks) {
+      EXPECT_EQ(exported.find(fragment), std::string::npos) << fragment << "\n" << exported;
+    }
+    EXPECT_EQ(meaningOf(second), fixture.meaning) << exported;
+  }
+}
+
+}  // namespace apple_and_po
+
 }  // namespace
 }  // namespace tavrine

@@ -370,7 +370,10 @@ void PoFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& l
       for (const auto& [form, index] : indexes) {
         const auto it = entry.plurals.find(index);
         if (it == entry.plurals.end()) continue;
-        auto value = factory.value(language, form, bracketed(decodeLiterals(it->second)), base);
+        // An empty form is untranslated in gettext: the key has no value there.
+        auto text = decodeLiterals(it->second);
+        if (text.empty()) continue;
+        auto value = factory.value(language, form, bracketed(text), base);
         key.translationValues.insert_or_assign(value.id(), std::move(value));
       }
       factory.setPluralBasePhrase(key, language);

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "Tavrine/modules/import/importers/ImportTestSupport.h"
 #include "Tavrine/modules/import/importers/PoFileImporter.h"
@@ -164,6 +168,40 @@ TEST(PoFileImporter, DecodesQuotedStrings) {
     for (std::size_t at; (at = lines.find("\" \"")) != std::string::npos;) lines.replace(at, 3, "\"\n\"");
     EXPECT_EQ(PoFileImporter::unquotePoLines(lines), row.text) << row.file;
   }
+}
+
+// A 100 MB line is read as a view of the file: the import fits in a fraction
+// of the 1.9 GB it once took. Run in a child process under an address-space
+// limit, which sanitizer builds cannot use.
+TEST(PoFileImporter, HugeLineImportsWithinBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizers reserve address space";
+#else
+  const std::string text = "msgid \"big\"\nmsgstr \"" + std::string(100'000'000, 'x') + "\"\n";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // What the process already holds, and 1 GB more.
+    unsigned long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = pages * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) + (1ULL << 30);
+    setrlimit(RLIMIT_AS, &limit);
+    try {
+      const auto result = importPo(text);
+      _exit(result.convertedKeys.size() == 1 && textOf(result.convertedKeys[0], "de", "one").size() == 100'000'000 ? 0 : 2);
+    } catch (...) {
+      _exit(3);
+    }
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+#endif
 }
 
 }  // namespace

@@ -54,5 +54,15 @@ TEST(StringCatalogImporter, TableNameAndRejections) {
   }
 }
 
+// Nesting far beyond any real catalog is refused before parsing, which
+// overflowed the stack at about 150,000 levels.
+TEST(StringCatalogImporter, DeepNestingIsUnreadable) {
+  const std::string deep = R"({"strings":{"a":{"comment":)" + std::string(150000, '[') + std::string(150000, ']') + "}}}";
+  EXPECT_EQ(importCatalog(deep).importedFiles[0].status, ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead));
+  // Brackets inside texts are no nesting.
+  const std::string text = R"({"strings":{"a":{"comment":")" + std::string(1000, '[') + R"("}}})";
+  EXPECT_EQ(importCatalog(text).importedFiles[0].status, ImportFileStatus::fullyImported(1));
+}
+
 }  // namespace
 }  // namespace tavrine
