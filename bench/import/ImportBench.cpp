@@ -1,5 +1,5 @@
 // Import of a 20,000-key file of each format, in keys per second, beside the
-// same file read by msgcat (PO) and by the translate-toolkit converters where
+// same file read by msgcat and msgfmt (PO, .strings) and by the translate-toolkit converters where
 // they read the format (each skipped when not installed). The peers run as
 // processes, so their figures include the start of the process; BM_PeerStart
 // gives that cost on a one-key file.
@@ -283,6 +283,12 @@ void runPeer(benchmark::State& state, const std::string& tool, std::string optio
 }
 
 void BM_MsgcatPo(benchmark::State& state) { runPeer(state, "msgcat", "-o {out} {in}", poFile(), "po"); }
+// gettext's own reader and compiler of the same file.
+void BM_MsgfmtPo(benchmark::State& state) { runPeer(state, "msgfmt", "-o {out} {in}", poFile(), "po"); }
+// gettext reading the .strings file as a string table and writing it as PO.
+void BM_MsgcatStrings(benchmark::State& state) {
+  runPeer(state, "msgcat", "--stringtable-input -o {out} {in}", stringsFile(), "strings");
+}
 void BM_Prop2poStrings(benchmark::State& state) {
   runPeer(state, "prop2po", "--progress=none --personality=strings --encoding=utf-8", stringsFile(), "strings");
 }
@@ -310,12 +316,14 @@ void BM_PeerStart(benchmark::State& state) {
 
 BENCHMARK(BM_ImportStrings)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Prop2poStrings)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_MsgcatStrings)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportStringsDict)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportStringCatalog)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportAndroid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Android2po)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ImportPo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MsgcatPo)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MsgfmtPo)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportXliff)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportXliff2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LconvertXliff)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

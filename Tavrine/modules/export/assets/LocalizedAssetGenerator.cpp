@@ -1,4 +1,5 @@
 #include "Tavrine/modules/export/assets/LocalizedAssetGenerator.h"
+#include "Tavrine/projects/PluralCategories.h"
 
 #include <set>
 
@@ -109,7 +110,7 @@ LocalizableContentExportResult LocalizedAssetGeneratorImpl::exportLocalizedAsset
     }
     KeyWithExportResults keyResult{key, {}, false};
     for (const auto& language : languages) {
-      const std::string id = translationValueId(language.localeId, toRaw(singularForm(language.baseLanguage)));
+      const std::string id = translationValueId(language.localeId, toRaw(singularForm(language)));
       const auto found = key.translationValues.find(id);
       const TranslationValueViewModel value = found != key.translationValues.end()
                                                   ? found->second

@@ -1,4 +1,5 @@
 #include "Tavrine/modules/export/generators/PluralEncoding.h"
+#include "Tavrine/projects/PluralCategories.h"
 #include "Tavrine/shared/TextUtils.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ std::string argumentName(const PluralTexts& texts) {
 
 PluralTexts pluralTranslations(const BaseFileGeneratorImpl& generator, const TranslationKeyViewModel& key,
                                const KnownLanguage& language) {
-  auto forms = pluralForms(language.baseLanguage);
+  auto forms = pluralForms(language);
   std::sort(forms.begin(), forms.end());
   PluralTexts out;
   for (const auto form : forms) {
@@ -72,7 +73,7 @@ std::string jsonPluralString(const PluralTexts& texts) {
 }
 
 std::string singularText(const TranslationKeyViewModel& key, const KnownLanguage& language) {
-  return valueText(key, language.localeId, singularForm(language.baseLanguage));
+  return valueText(key, language.localeId, singularForm(language));
 }
 
 std::string pluralCellText(const BaseFileGeneratorImpl& generator, const TranslationKeyViewModel& key,

@@ -1,4 +1,5 @@
 #include "Tavrine/modules/import/importers/EntryConversion.h"
+#include "Tavrine/projects/PluralCategories.h"
 
 #include "Tavrine/modules/import/formats/AndroidStringsXmlPlaceholderPattern.h"
 #include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
@@ -72,7 +73,7 @@ TranslationKeyViewModel convertParsedUnit(ParsedTranslationData unit, const Impo
       TranslationKeyViewModel key = factory.key(unit.key);
       key.isPlural = true;
       key.customAttributes = unit.customAttributes;
-      for (const auto form : pluralForms(language.baseLanguage)) {
+      for (const auto form : pluralForms(language)) {
         const auto& text = plurals->text(form);
         if (!text || isBlank(*text)) continue;  // a blank form is no value
         auto value = factory.value(language, form, bracketedPlaceholders(*text, pattern), base);

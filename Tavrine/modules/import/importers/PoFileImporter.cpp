@@ -4,7 +4,7 @@
 #include <map>
 
 #include "Tavrine/modules/import/support/TextDecoding.h"
-#include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
+#include "Tavrine/modules/import/support/NativePlaceholders.h"
 #include "Tavrine/projects/PluralCategories.h"
 #include "Tavrine/shared/TextUtils.h"
 
@@ -290,7 +290,7 @@ std::vector<std::pair<PluralForm, std::size_t>> pluralIndexes(const std::string&
   return out;
 }
 
-std::string bracketed(const std::string& text) { return bracketPlaceholders(text, detectPrintfStylePlaceholders(text)); }
+std::string bracketed(const std::string& text) { return bracketNativePlaceholders(text, NativePlaceholderStyle::printf); }
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
+#include "Tavrine/modules/import/support/NativePlaceholders.h"
 #include "Tavrine/projects/PluralCategories.h"
 
 namespace tavrine {
@@ -183,7 +183,7 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
       // A plain unit of a plural key holds for every count.
       const auto form = collected.form.value_or(isPlural ? PluralForm::other : singularFormOf(collected.language));
       const bool base = factory.isBase(collected.language);
-      auto phrase = bracketPlaceholders(collected.text, detectStringsFileStylePlaceholders(collected.text));
+      auto phrase = bracketNativePlaceholders(collected.text, NativePlaceholderStyle::stringsFile);
       // A plural key's base phrase is its singular form in the base language.
       if (base && (!isPlural || form == singularFormOf(collected.language) || key.basePhrase.string.empty())) {
         key.basePhrase = AttributedText(phrase);

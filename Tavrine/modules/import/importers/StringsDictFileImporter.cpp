@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
+#include "Tavrine/modules/import/support/NativePlaceholders.h"
 #include "platform/plist/PropertyList.h"
 
 namespace tavrine {
@@ -120,7 +120,7 @@ void StringsDictFileImporter::importFile(ImportFileViewModel file, const KnownLa
       const auto* text = stringAt(*variable, toRaw(form));
       if (!text) continue;
       const std::string shown = prefix + *text + suffix;
-      auto v = factory.value(language, form, bracketPlaceholders(shown, detectStringsFileStylePlaceholders(shown)), base);
+      auto v = factory.value(language, form, bracketNativePlaceholders(shown, NativePlaceholderStyle::stringsFile), base);
       key.translationValues.emplace(v.id(), std::move(v));
     }
     if (key.translationValues.empty()) {

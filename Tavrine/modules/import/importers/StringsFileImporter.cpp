@@ -2,7 +2,7 @@
 
 #include "Tavrine/modules/import/formats/StringsFileParser.h"
 #include "Tavrine/modules/import/support/TextDecoding.h"
-#include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
+#include "Tavrine/modules/import/support/NativePlaceholders.h"
 
 namespace tavrine {
 
@@ -25,7 +25,7 @@ void StringsFileImporter::importFile(ImportFileViewModel file, const KnownLangua
   for (const auto& entry : *entries) {
     if (!entry.value || !isUsableKeyName(entry.key)) continue;
     KeyFactory factory{context};
-    auto phrase = bracketPlaceholders(*entry.value, detectStringsFileStylePlaceholders(*entry.value));
+    auto phrase = bracketNativePlaceholders(*entry.value, NativePlaceholderStyle::stringsFile);
     keys.push_back(factory.singularKey(entry.key, language, std::move(phrase)));
     ++built;
   }

@@ -1,4 +1,5 @@
 #include "Tavrine/modules/translations/keys/JsonOrIcuEncodedTranslationKeyConverter.h"
+#include "Tavrine/projects/PluralCategories.h"
 
 #include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
 #include "Tavrine/modules/translations/keys/PluralHandlers.h"
@@ -73,7 +74,7 @@ struct Builder {
 
   TranslationKeyViewModel pluralKey(std::map<std::string, TranslationValueViewModel> values) const {
     AttributedText basePhrase;
-    const PluralForm baseSingular = singularForm(input.project.baseLanguage.baseLanguage);
+    const PluralForm baseSingular = singularForm(input.project.baseLanguage);
     for (const auto& [id, v] : values) {
       if (v.isBaseValue && v.pluralForm == baseSingular) basePhrase = v.phrase;
     }
@@ -94,7 +95,7 @@ TranslationKeyViewModel JsonOrIcuEncodedTranslationKeyConverterImpl::convertKey(
   Builder b{input, *textUtils_};
   std::string text = rewritePlaceholders(input.text, input.file.placeHolderPattern, Operation::plain);
   const bool isBase = input.file.selectedLanguage && *input.file.selectedLanguage == input.project.baseLanguage;
-  auto v = b.value(isBase, singularForm(input.language.baseLanguage), text);
+  auto v = b.value(isBase, singularForm(input.language), text);
   std::map<std::string, TranslationValueViewModel> values{{v.id(), v}};
   return b.key(false, std::move(values), isBase ? AttributedText(text) : AttributedText());
 }
@@ -106,7 +107,7 @@ TranslationKeyViewModel JsonOrIcuEncodedTranslationKeyConverterImpl::convertJson
   Builder b{input, *textUtils_};
   const bool isBase = input.language == input.project.baseLanguage;
   std::map<std::string, TranslationValueViewModel> values;
-  for (auto form : pluralForms(input.language.baseLanguage)) {
+  for (auto form : pluralForms(input.language)) {
     std::string text = decoded->text(form).value_or("");
     if (isBlank(text)) continue;
     auto v = b.value(isBase, form, rewritePlaceholders(text, input.file.placeHolderPattern, Operation::json));

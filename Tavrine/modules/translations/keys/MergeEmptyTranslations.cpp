@@ -1,4 +1,5 @@
 #include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
+#include "Tavrine/projects/PluralCategories.h"
 
 #include "Tavrine/modules/translations/keys/TranslationSorter.h"
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
@@ -13,8 +14,8 @@ std::map<std::string, TranslationValueViewModel> EmptyTranslationsGeneratorImpl:
   const auto now = platform::docdb::Timestamp::now();
   std::map<std::string, TranslationValueViewModel> out;
   auto add = [&](const KnownLanguage& language) {
-    std::vector<PluralForm> forms = plural ? pluralForms(language.baseLanguage)
-                                           : std::vector<PluralForm>{singularForm(language.baseLanguage)};
+    std::vector<PluralForm> forms = plural ? pluralForms(language)
+                                           : std::vector<PluralForm>{singularForm(language)};
     for (auto form : forms) {
       TranslationValueViewModel v;
       v.isBaseValue = base;

@@ -1,4 +1,5 @@
 #include "Tavrine/modules/translations/keys/PluralHandlers.h"
+#include "Tavrine/projects/PluralCategories.h"
 
 #include <iostream>
 #include <memory>
@@ -15,7 +16,7 @@ std::optional<PluralTranslationValue> JsonPluralHandler::decodePluralValue(std::
   } catch (const DecodingError&) {
     return std::nullopt;
   }
-  for (auto form : pluralForms(language.baseLanguage)) {
+  for (auto form : pluralForms(language)) {
     if (value.text(form)) return value;
   }
   return std::nullopt;
@@ -196,7 +197,7 @@ std::vector<PluralBlockRange> IcuPluralHandler::pluralBlockRanges(std::string_vi
 std::map<PluralForm, std::string> IcuPluralHandler::pluralTexts(std::string_view text, const KnownLanguage& language,
                                                                  const std::vector<PluralBlockRange>& ranges) const {
   std::map<PluralForm, std::string> out;
-  for (auto form : pluralForms(language.baseLanguage)) {
+  for (auto form : pluralForms(language)) {
     std::string result(text);
     // Later blocks first, so earlier ranges stay valid.
     for (auto it = ranges.rbegin(); it != ranges.rend(); ++it) {
