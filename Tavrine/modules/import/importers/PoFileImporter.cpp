@@ -341,6 +341,7 @@ void PoFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& l
   const bool base = context.baseLanguage && *context.baseLanguage == language;
   const auto singular = singularForm(language);
   const auto contextName = std::string(contextAttribute(file.fileSpecs.unrealTextCollapseMode));
+  keys.reserve(keys.size() + entries.size());
   int counted = 0;
   int built = 0;
   int obsolete = 0;
