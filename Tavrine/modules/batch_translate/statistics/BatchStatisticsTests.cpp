@@ -133,7 +133,8 @@ TEST_F(BatchStatisticsTest, BlankValuesPerLanguage) {
   auto held = key("held", 1, {"en|~|one=Hi", "de|~|one=", "fr|~|one=Salut", "ru|~|one=x", "ja|~|other=x"});
   held.translationValues["de|~|one"].associatedConfirmationCode = "C";
   const std::vector<TranslationKeyViewModel> keys{
-      // Russian plural forms are one, few, many and other: four blanks.
+      // Russian plural forms are one, few, many and other: four blanks; French
+      // has one, many and other: one blank.
       key("plural", 2, {"en|~|one=Item", "en|~|other=Items", "de|~|one=A", "de|~|other=B", "fr|~|one=A",
                         "fr|~|other=B", "ja|~|other=x"},
           true),
@@ -147,9 +148,9 @@ TEST_F(BatchStatisticsTest, BlankValuesPerLanguage) {
   EXPECT_EQ(blanks(s, "ru"), 4);
   EXPECT_EQ(blanks(s, "ja"), 1);
   EXPECT_EQ(blanks(s, "de"), 1);
-  EXPECT_EQ(blanks(s, "fr"), 1);
+  EXPECT_EQ(blanks(s, "fr"), 2);
   EXPECT_EQ(s.blankTranslationsPerLanguage.size(), 4u);
-  EXPECT_EQ(s.totalNumberOfBlankTranslations, 7);
+  EXPECT_EQ(s.totalNumberOfBlankTranslations, 8);
   EXPECT_EQ(s.numberOfKeysThatCanBeTranslated, 4);
   EXPECT_EQ(s.keysWithAtLeastOneBlankTranslation, (std::unordered_set<TranslationKeyViewModel>{keys[0], keys[1], keys[2]}));
 }
