@@ -549,8 +549,8 @@ TEST(CorpusRoundTrip, AppleAndPoFixturesKeepTheirMeaning) {
   const StringsDictFileImporter stringsDict;
   const StringCatalogImporter catalog;
   const PoFileImporter po;
-  const bool haveMsgfmt = std::system("command -v msgfmt >/dev/null 2>&1") == 0;
-  const bool haveXmllint = std::system("command -v xmllint >/dev/null 2>&1") == 0;
+  const bool haveMsgfmt = tavrine::test::haveTool("msgfmt");
+  const bool haveXmllint = tavrine::test::haveTool("xmllint");
   const std::vector<std::string> languages{"de", "fr", "ca", "cs", "he"};
   auto context = importContext("en");
   for (const auto& locale : languages) context.additionalLanguages.push_back(language(locale));
