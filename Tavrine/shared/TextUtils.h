@@ -1,6 +1,6 @@
 #pragma once
 // Random identifiers, the deterministic prime text hash and the blank test.
-// All pure (apart from the secure random source); safe from any thread.
+// All pure (apart from the random ids); safe from any thread.
 
 #include <array>
 #include <cstddef>
@@ -27,7 +27,8 @@ inline bool isAscii(std::string_view text) {
   return true;
 }
 
-// `length` characters drawn uniformly from A-Z, a-z, 0-9 by the secure source.
+// `length` characters drawn uniformly from A-Z, a-z, 0-9 by a fast generator
+// seeded from the secure source: fit for ids, not for secrets.
 std::string randomAlphanumericString(std::size_t length);
 // 20 such characters: the form of a database document id.
 std::string randomDocumentId();

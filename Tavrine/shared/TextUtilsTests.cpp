@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "Tavrine/shared/AvatarGenerator.h"
 
@@ -73,6 +76,29 @@ TEST(TextUtils, RandomStrings) {
   ASSERT_EQ(id.size(), 20u);
   for (char c : id) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)));
   EXPECT_NE(randomDocumentId(), id);
+
+  // Each thread draws from a generator of its own: no two threads repeat one
+  // another, and every character of the alphabet turns up.
+  std::vector<std::vector<std::string>> drawn(4);
+  {
+    std::vector<std::thread> threads;
+    for (auto& ids : drawn) {
+      threads.emplace_back([&ids] {
+        for (int i = 0; i < 500; ++i) ids.push_back(randomDocumentId());
+      });
+    }
+    for (auto& t : threads) t.join();
+  }
+  std::set<std::string> unique;
+  std::set<char> characters;
+  for (const auto& ids : drawn) {
+    for (const auto& one : ids) {
+      unique.insert(one);
+      characters.insert(one.begin(), one.end());
+    }
+  }
+  EXPECT_EQ(unique.size(), 2000u);
+  EXPECT_EQ(characters.size(), 62u);
 }
 
 TEST(AvatarGenerator, ColoursAndMap) {
