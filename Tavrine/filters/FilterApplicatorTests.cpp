@@ -53,7 +53,7 @@ class FilterApplicatorTest : public ::testing::Test {
     v.isBaseValue = base;
     v.localeId = localeId;
     v.language = language(localeId);
-    v.pluralForm = singularForm(v.language.baseLanguage);
+    v.pluralForm = singularForm(v.language->baseLanguage);
     v.phrase = text;
     k.translationValues[v.id()] = v;
   }

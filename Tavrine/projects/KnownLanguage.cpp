@@ -3,6 +3,10 @@
 #include <nlohmann/json.hpp>
 #include <unicode/locid.h>
 
+#include <array>
+#include <mutex>
+#include <unordered_set>
+
 #include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/shared/StrictJson.h"
 #include "platform/strings/Strings.h"
@@ -44,6 +48,36 @@ KnownLanguage KnownLanguage::makeAllLanguages() {
   l.localizedNameCountryAndIdentifier = localized("all_languages");
   return l;
 }
+
+namespace {
+
+const KnownLanguage* pooled(const KnownLanguage& language) {
+  // The languages a thread met last: values are made language by language,
+  // so most look-ups end here, without hashing twelve texts under the lock.
+  thread_local std::array<const KnownLanguage*, 8> recent{};
+  thread_local std::size_t next = 0;
+  for (const auto* entry : recent) {
+    if (entry && *entry == language) return entry;
+  }
+  static std::mutex mutex;
+  static auto* pool = new std::unordered_set<KnownLanguage>();  // never freed: references outlive statics
+  const KnownLanguage* entry;
+  {
+    std::lock_guard lock(mutex);
+    entry = &*pool->insert(language).first;
+  }
+  recent[next++ % recent.size()] = entry;
+  return entry;
+}
+
+}  // namespace
+
+LanguageRef::LanguageRef() {
+  static const KnownLanguage* const unknown = pooled(KnownLanguage::makeUnknown());
+  language_ = unknown;
+}
+
+LanguageRef::LanguageRef(const KnownLanguage& language) : language_(pooled(language)) {}
 
 std::string KnownLanguage::debugDescription() const {
   return "id: " + id + ", languageCode: " + languageCode + ", countryCode: " + countryCode.value_or("--") +

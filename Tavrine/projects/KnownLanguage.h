@@ -51,6 +51,31 @@ struct KnownLanguage {
   friend bool operator>=(const KnownLanguage& a, const KnownLanguage& b) { return !(a < b); }
 };
 
+// A language held by reference to one shared, immutable entry of a
+// process-wide pool: values that carry a language (hundreds of thousands in a
+// project) carry a pointer instead of a copy. Equal languages share one
+// entry, so two references are equal exactly when they point to the same one.
+// Entries are never freed; there are as many as distinct languages.
+class LanguageRef {
+ public:
+  // The unknown language, built once.
+  LanguageRef();
+  // The pool's entry equal to `language`, added when there is none yet.
+  LanguageRef(const KnownLanguage& language);  // NOLINT: stands in for a KnownLanguage
+
+  const KnownLanguage& get() const { return *language_; }
+  const KnownLanguage& operator*() const { return *language_; }
+  const KnownLanguage* operator->() const { return language_; }
+  operator const KnownLanguage&() const { return *language_; }  // NOLINT
+
+  friend bool operator==(const LanguageRef& a, const LanguageRef& b) { return a.language_ == b.language_; }
+  friend bool operator==(const LanguageRef& a, const KnownLanguage& b) { return *a.language_ == b; }
+  friend bool operator<(const LanguageRef& a, const LanguageRef& b) { return *a.language_ < *b.language_; }
+
+ private:
+  const KnownLanguage* language_;
+};
+
 // Keyed coding as JSON text: optional codes only when present, the base
 // language by raw value. Decoding throws DecodingError for a missing or
 // mistyped required key or an unknown base language.
@@ -62,4 +87,11 @@ KnownLanguage decodeKnownLanguage(const std::string& json);
 template <>
 struct std::hash<tavrine::KnownLanguage> {
   std::size_t operator()(const tavrine::KnownLanguage& language) const;
+};
+
+template <>
+struct std::hash<tavrine::LanguageRef> {
+  std::size_t operator()(const tavrine::LanguageRef& language) const {
+    return std::hash<tavrine::KnownLanguage>()(*language);
+  }
 };

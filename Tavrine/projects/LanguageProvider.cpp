@@ -30,13 +30,19 @@ std::map<std::string, KnownLanguage> withoutUnsupported(const std::map<std::stri
 
 }  // namespace
 
-KnownLanguage LanguageProvider::languageForStoredLocaleId(std::string_view stored) const {
-  std::string localeId(stored);
-  std::replace(localeId.begin(), localeId.end(), '-', '_');
-  if (localeId == KnownLanguage::allLanguagesLocaleId) return KnownLanguage::makeAllLanguages();
-  const auto& all = allKnownLanguages();
-  auto it = all.find(localeId);
-  return it != all.end() ? it->second : KnownLanguage::makeUnknown();
+LanguageRef LanguageProvider::languageForStoredLocaleId(std::string_view stored) const {
+  std::call_once(indexed_, [this] {
+    for (const auto& [id, language] : allKnownLanguages()) index_.emplace(id, language);
+    index_.insert_or_assign(std::string(KnownLanguage::allLanguagesLocaleId), KnownLanguage::makeAllLanguages());
+  });
+  std::string dashless;
+  if (stored.find('-') != std::string_view::npos) {
+    dashless = std::string(stored);
+    std::replace(dashless.begin(), dashless.end(), '-', '_');
+    stored = dashless;
+  }
+  auto it = index_.find(stored);
+  return it != index_.end() ? it->second : LanguageRef();
 }
 
 const LanguageProviderImpl& LanguageProviderImpl::shared() {

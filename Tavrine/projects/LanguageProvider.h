@@ -4,6 +4,7 @@
 // Thread-safe; the tables never change after they are built.
 
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +22,12 @@ class LanguageProvider {
 
   // The language of a stored locale id: "-" read as "_", "_all_" the
   // all-languages entry, an id not in the table the unknown language.
-  KnownLanguage languageForStoredLocaleId(std::string_view localeId) const;
+  // Looked up in an index of shared entries, built at the first call.
+  LanguageRef languageForStoredLocaleId(std::string_view localeId) const;
+
+ private:
+  mutable std::once_flag indexed_;
+  mutable std::map<std::string, LanguageRef, std::less<>> index_;
 };
 
 class LanguageProviderImpl : public LanguageProvider {

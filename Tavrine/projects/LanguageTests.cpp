@@ -2,6 +2,7 @@
 #include <unicode/locid.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "Tavrine/projects/LangMappingsDbModel.h"
 #include "Tavrine/projects/LangSelectionPayload.h"
@@ -238,9 +239,35 @@ TEST_F(LanguageTest, ProviderTables) {
   for (const auto& [id, language] : provider.supportedLanguages()) {
     EXPECT_NE(language.baseLanguage, SBL::Unsupported) << id;
   }
-  EXPECT_EQ(provider.languageForStoredLocaleId("pt-BR").localeId, "pt_BR");
-  EXPECT_TRUE(provider.languageForStoredLocaleId("_all_").isAllLanguages());
-  EXPECT_TRUE(provider.languageForStoredLocaleId("qq_ZZ").isUnknown());
+  EXPECT_EQ(provider.languageForStoredLocaleId("pt-BR")->localeId, "pt_BR");
+  EXPECT_TRUE(provider.languageForStoredLocaleId("_all_")->isAllLanguages());
+  EXPECT_TRUE(provider.languageForStoredLocaleId("qq_ZZ")->isUnknown());
+}
+
+// Equal languages share one entry, from any thread; a different language,
+// even one differing in a display name only, has its own.
+TEST_F(LanguageTest, SharedLanguageEntries) {
+  const auto& provider = LanguageProviderImpl::shared();
+  const KnownLanguage* fromProvider = &*provider.languageForStoredLocaleId("fr_CA");
+  EXPECT_EQ(*fromProvider, provider.allKnownLanguages().at("fr_CA"));
+  EXPECT_EQ(&*LanguageRef(provider.allKnownLanguages().at("fr_CA")), fromProvider);
+  EXPECT_EQ(&*provider.languageForStoredLocaleId("fr-CA"), fromProvider);
+
+  auto renamed = provider.allKnownLanguages().at("fr_CA");
+  renamed.localizedName += "!";
+  EXPECT_NE(LanguageRef(renamed), provider.languageForStoredLocaleId("fr_CA"));
+  EXPECT_EQ(LanguageRef(renamed), LanguageRef(renamed));
+  EXPECT_EQ(LanguageRef(), KnownLanguage::makeUnknown());
+
+  std::vector<const KnownLanguage*> seen(4);
+  std::vector<std::thread> threads;
+  for (auto& entry : seen) {
+    threads.emplace_back([&entry, &renamed] {
+      for (int i = 0; i < 100; ++i) entry = &*LanguageRef(renamed);
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (const auto* entry : seen) EXPECT_EQ(entry, &*LanguageRef(renamed));
 }
 
 TEST_F(LanguageTest, LanguageMappingsReadTolerantly) {

@@ -28,7 +28,7 @@ TranslationKeyViewModel assetKey(const std::string& id, const std::vector<std::p
     TranslationValueViewModel value;
     value.localeId = locale;
     value.language = exportLanguage(locale);
-    const auto forms = pluralForms(value.language.baseLanguage);
+    const auto forms = pluralForms(value.language->baseLanguage);
     value.pluralForm = std::find(forms.begin(), forms.end(), PluralForm::one) != forms.end() ? PluralForm::one : PluralForm::other;
     value.localizableContent = LocalizableContentViewModel{id + "/" + locale, std::nullopt, fileName, SupportedFileUti::pdf,
                                                            std::nullopt, std::nullopt};

@@ -19,7 +19,7 @@ TranslationKeyViewModel TranslationKeyViewModel::makeEmpty() {
 
 std::string TranslationKeyViewModel::baseValueText(const KnownLanguage& language) const {
   for (const auto& [id, value] : translationValues) {
-    if (value.localeId == language.localeId && value.pluralForm == singularForm(value.language.baseLanguage)) {
+    if (value.localeId == language.localeId && value.pluralForm == singularForm(value.language->baseLanguage)) {
       return value.phrase.string;
     }
   }

@@ -26,7 +26,7 @@ UserInteractionStatus TranslationStateGeneratorImpl::interactionStatus(const Tra
   if (translatable.contains(std::string(KnownLanguage::allLanguagesLocaleId))) {
     return UserInteractionStatus::interactionEnabled;
   }
-  if (translatable.contains(value.language.localeId)) return UserInteractionStatus::interactionEnabled;
+  if (translatable.contains(value.language->localeId)) return UserInteractionStatus::interactionEnabled;
   return UserInteractionStatus::featureUnavailability;
 }
 

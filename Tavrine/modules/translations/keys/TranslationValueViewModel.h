@@ -25,7 +25,7 @@ struct TranslationValueDbModel;
 struct TranslationValueViewModel {
   bool isBaseValue = true;
   std::string localeId;
-  KnownLanguage language = KnownLanguage::makeUnknown();
+  LanguageRef language;  // shared: values are many, languages few
   PluralForm pluralForm = PluralForm::other;
   AttributedText phrase;
   TranslationProvidedBy providedBy = TranslationProvidedBy::human;

@@ -66,7 +66,7 @@ TEST(TranslationValueDbModelTest, ReadsDefaultsAndConverts) {
   const auto& languages = LanguageProviderImpl::shared();
   auto vm = empty.toViewModel(languages, nullptr, std::nullopt);
   EXPECT_EQ(vm.pluralForm, PluralForm::other);
-  EXPECT_EQ(vm.language.localeId, "en");
+  EXPECT_EQ(vm.language->localeId, "en");
 
   docdb::Map stored{{"providedBy", "1"}, {"issues", docdb::Array{0, 9, 3, -1}}, {"pluralForm", "One"},
                     {"localeId", "pt-BR"}, {"localizableContent", docdb::Map{{"uti", 999}}}};
@@ -79,7 +79,7 @@ TEST(TranslationValueDbModelTest, ReadsDefaultsAndConverts) {
   EXPECT_EQ(vm.providedBy, TranslationProvidedBy::human);
   EXPECT_EQ(vm.issues, (std::vector<TranslationIssue>{TranslationIssue::missingPlaceholder, TranslationIssue::missingPunctuation}));
   EXPECT_EQ(vm.pluralForm, PluralForm::other);
-  EXPECT_EQ(vm.language.localeId, "pt_BR");
+  EXPECT_EQ(vm.language->localeId, "pt_BR");
   EXPECT_EQ(vm.localeId, "pt-BR");
   ASSERT_TRUE(vm.localizableContent);
   EXPECT_EQ(vm.localizableContent->uti, SupportedFileUti::text);
@@ -89,9 +89,9 @@ TEST(TranslationValueDbModelTest, ReadsDefaultsAndConverts) {
   EXPECT_TRUE(mixed.issues.empty());
   EXPECT_EQ(mixed.toViewModel(languages, nullptr, std::nullopt).providedBy, TranslationProvidedBy::human);
   EXPECT_TRUE(TranslationValueDbModel::initFromDictionary({{"localeId", "_all_"}})
-                  .toViewModel(languages, nullptr, std::nullopt).language.isAllLanguages());
+                  .toViewModel(languages, nullptr, std::nullopt).language->isAllLanguages());
   EXPECT_TRUE(TranslationValueDbModel::initFromDictionary({{"localeId", "qq_ZZ"}})
-                  .toViewModel(languages, nullptr, std::nullopt).language.isUnknown());
+                  .toViewModel(languages, nullptr, std::nullopt).language->isUnknown());
 
   auto withFile = sampleValue();
   withFile.localizableContent = LocalizableContentDbModel{"p/a.png", "a.png", 21};
