@@ -5,11 +5,38 @@
 // `Kind` only tells the record types apart. The owning subsystem replaces
 // each alias of it with the record's own type.
 
+#include <memory>
 #include <string>
 
 #include "Tavrine/data/RecordFields.h"
 
 namespace tavrine {
+
+// A stored map shared by the copies of a record, immutable once shared: a
+// read copies its records from stage to stage (into view models, through the
+// post-filters), and the map is by far the largest part of a record.
+class SharedFields {
+ public:
+  SharedFields() = default;
+  SharedFields(platform::docdb::Map map)  // NOLINT: stands in for a map
+      : map_(std::make_shared<const platform::docdb::Map>(std::move(map))) {}
+
+  SharedFields& operator=(platform::docdb::Map map) { return *this = SharedFields(std::move(map)); }
+
+  const platform::docdb::Map& map() const { return map_ ? *map_ : empty(); }
+  operator const platform::docdb::Map&() const { return map(); }  // NOLINT
+
+  friend bool operator==(const SharedFields& a, const SharedFields& b) {
+    return a.map_ == b.map_ || a.map() == b.map();
+  }
+
+ private:
+  static const platform::docdb::Map& empty() {
+    static const platform::docdb::Map none;
+    return none;
+  }
+  std::shared_ptr<const platform::docdb::Map> map_;
+};
 
 template <class Kind>
 struct StoredRecord {
@@ -19,13 +46,13 @@ struct StoredRecord {
   std::string createdBy;
   std::string modifiedBy;
   bool isDeleted = false;
-  platform::docdb::Map fields;
+  SharedFields fields;
 
   // A stored text field, or "" when it is missing or not text.
   std::string text(const std::string& key) const { return record::text(fields, key); }
 
   platform::docdb::Map toDictionary() const {
-    platform::docdb::Map map = fields;
+    platform::docdb::Map map = fields.map();
     map["id"] = id;
     map["modifiedDate"] = modifiedDate;
     map["creationDate"] = creationDate;
