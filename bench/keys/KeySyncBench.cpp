@@ -1,8 +1,10 @@
 // Loading a project of 20,000 keys with 27 languages: from the local cache
 // (nothing changed on the server), and incrementally after 100 changed keys.
 #include <benchmark/benchmark.h>
+#include <leveldb/db.h>
 
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 
@@ -60,13 +62,14 @@ class NoForeignRecords : public KeyForeignRecordStreams {
 };
 
 struct World {
+  std::filesystem::path dir;
   std::shared_ptr<docdb::EmbeddedBackend> backend;
   std::shared_ptr<FirestoreReference> ref;
   std::shared_ptr<FixedSync> sync = std::make_shared<FixedSync>();
   std::shared_ptr<TranslationKeyProvider2> provider;
 
   World() {
-    auto dir = std::filesystem::temp_directory_path() / ("keys_bench_" + std::to_string(::getpid()));
+    dir = std::filesystem::temp_directory_path() / ("keys_bench_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     backend = docdb::EmbeddedBackend::open(dir / "backend");
     ref = std::make_shared<FirestoreReference>(docdb::Database::open({dir / "cache", backend}));
@@ -132,6 +135,16 @@ struct World {
   }
 };
 
+// The process's resident high-water mark in MB, and its reset (Linux).
+double peakResidentMegabytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+  }
+  return 0;
+}
+void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 World& world() {
   static World w;
   return w;
@@ -185,11 +198,44 @@ void BM_DocdbEmptyServerDelta(benchmark::State& state) {
 }
 BENCHMARK(BM_DocdbEmptyServerDelta)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The limit of a load from the cache: a bare pass over every stored record
+// of a copy of the cache folder (the open database holds the folder's lock).
+void BM_RawLevelDbScanOfCache(benchmark::State& state) {
+  auto& w = world();
+  const auto copy = w.dir / "cache-copy";
+  std::filesystem::remove_all(copy);
+  std::filesystem::copy(w.dir / "cache", copy, std::filesystem::copy_options::recursive);
+  std::filesystem::remove(copy / "LOCK");
+  leveldb::Options options;
+  leveldb::DB* raw = nullptr;
+  if (!leveldb::DB::Open(options, copy.string(), &raw).ok()) {
+    state.SkipWithError("cannot open the copy of the cache");
+    return;
+  }
+  std::unique_ptr<leveldb::DB> db(raw);
+  std::size_t records = 0;
+  for (auto _ : state) {
+    std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
+    std::size_t bytes = 0;
+    records = 0;
+    for (it->SeekToFirst(); it->Valid(); it->Next()) {
+      bytes += it->value().size();
+      ++records;
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["records"] = static_cast<double>(records);
+}
+BENCHMARK(BM_RawLevelDbScanOfCache)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 void BM_SyncFromCache(benchmark::State& state) {
   auto& w = world();
   w.sync->date = docdb::Timestamp::now();
+  resetPeakResident();
   for (auto _ : state) benchmark::DoNotOptimize(w.load());
   state.counters["keys"] = static_cast<double>(w.load());
+  // The peak while loading: the open project and the cache as well as the keys.
+  state.counters["peak_MB"] = peakResidentMegabytes();
 }
 BENCHMARK(BM_SyncFromCache)->Unit(benchmark::kMillisecond)->Iterations(5);
 
