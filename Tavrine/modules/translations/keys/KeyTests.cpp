@@ -60,6 +60,15 @@ TEST(TranslationKeyDbModelTest, FullMapRules) {
   EXPECT_EQ(back.basePhrase, "");
   EXPECT_EQ(back.capitalization, 37);
   EXPECT_EQ(back.bucket, 7);
+
+  // Read from a map of its own (texts moved out), the key is the same, a
+  // malformed value entry beside the good ones included.
+  full["translations"] = [&] {
+    auto values = *full.at("translations").ifMap();
+    values["xx|~|other"] = "not a map";
+    return values;
+  }();
+  EXPECT_EQ(TranslationKeyDbModel::initFromDictionary(docdb::Map(full)), TranslationKeyDbModel::initFromDictionary(full));
 }
 
 TEST(TranslationKeyDbModelTest, ImportMapRules) {

@@ -91,20 +91,16 @@ docdb::Map TranslationKeyDbModel::toImportDictionary() const {
   return map;
 }
 
-TranslationKeyDbModel TranslationKeyDbModel::initFromDictionary(const docdb::Map& map) {
+namespace {
+
+// The key's fields but its values; those each reader takes its own way.
+TranslationKeyDbModel keyRecordWithoutValues(const docdb::Map& map) {
   TranslationKeyDbModel k;
   k.id = record::text(map, "id", fallbackEntityId);
   k.projectId = record::text(map, "projectId", fallbackProjectId);
   k.secondaryId = record::text(map, "secondaryId");
   k.basePhrase = record::text(map, "basePhrase");
   k.description = record::text(map, "description");
-  // Entries that are maps are kept even beside a malformed one, so that a
-  // later whole-key write does not drop them.
-  if (const auto* values = fields::map(map, "translations")) {
-    for (const auto& [valueId, entry] : *values) {
-      if (const auto* m = entry.ifMap()) k.translations.emplace(valueId, TranslationValueDbModel::initFromDictionary(*m));
-    }
-  }
   k.isPlural = record::flag(map, "isPlural");
   k.platforms = fields::stringSet(map, "platforms");
   k.tags = fields::stringSet(map, "tags");
@@ -121,6 +117,35 @@ TranslationKeyDbModel TranslationKeyDbModel::initFromDictionary(const docdb::Map
   k.createdBy = record::text(map, "createdBy", fallbackUserId);
   k.modifiedBy = record::text(map, "modifiedBy", fallbackUserId);
   k.isDeleted = record::flag(map, "isDeleted");
+  return k;
+}
+
+}  // namespace
+
+// Entries that are maps are kept even beside a malformed one, so that a
+// later whole-key write does not drop them.
+TranslationKeyDbModel TranslationKeyDbModel::initFromDictionary(const docdb::Map& map) {
+  TranslationKeyDbModel k = keyRecordWithoutValues(map);
+  if (const auto* values = fields::map(map, "translations")) {
+    for (const auto& [valueId, entry] : *values) {
+      if (const auto* m = entry.ifMap()) k.translations.emplace(valueId, TranslationValueDbModel::initFromDictionary(*m));
+    }
+  }
+  return k;
+}
+
+TranslationKeyDbModel TranslationKeyDbModel::initFromDictionary(docdb::Map&& map) {
+  TranslationKeyDbModel k = keyRecordWithoutValues(map);
+  auto values = map.find("translations");
+  if (values == map.end() || !values->second.ifMap()) return k;
+  // The map is this call's own: its values' maps are taken apart as they are read.
+  auto& entries = const_cast<docdb::Map&>(*values->second.ifMap());
+  for (auto& [valueId, entry] : entries) {
+    if (const auto* m = entry.ifMap()) {
+      k.translations.emplace_hint(k.translations.end(), valueId,
+                                  TranslationValueDbModel::initFromDictionary(std::move(const_cast<docdb::Map&>(*m))));
+    }
+  }
   return k;
 }
 

@@ -51,6 +51,8 @@ struct TranslationKeyDbModel {
   platform::docdb::Map toImportDictionary() const;
   // Never fails; a missing bucket is drawn anew from 0 to 23.
   static TranslationKeyDbModel initFromDictionary(const platform::docdb::Map& map);
+  // The same, taking the texts out of the map.
+  static TranslationKeyDbModel initFromDictionary(platform::docdb::Map&& map);
 
   TranslationKeyViewModel toViewModel(const KeyConversionContext& context) const&;
   // The same, taking the texts and values out of this record.

@@ -60,18 +60,24 @@ std::map<std::string, T> byId(const std::vector<T>& records) {
 
 // One document to one key: the data with the load's project id and the
 // document id over what it holds. A deleted key of a cache read gives none.
-std::optional<TranslationKeyViewModel> keyViewModel(const docdb::DocumentSnapshot& document,
+// `data` is the document's fields, decoded for this call alone: the texts
+// move from it into the key, and nothing decoded stays in the snapshot.
+std::optional<TranslationKeyViewModel> keyViewModel(const docdb::DocumentSnapshot& document, docdb::Map&& data,
                                                     const std::string& projectId, bool fromCache,
                                                     const KeyConversionContext& foreign) {
-  const docdb::Map& data = document.data();
   if (fromCache) {
     auto deleted = data.find("isDeleted");
     if (deleted != data.end() && deleted->second.ifBoolean() && *deleted->second.ifBoolean()) return std::nullopt;
   }
-  auto record = TranslationKeyDbModel::initFromDictionary(data);
+  auto record = TranslationKeyDbModel::initFromDictionary(std::move(data));
   record.projectId = projectId;
   record.id = document.documentID();
   return std::move(record).toViewModel(foreign);
+}
+std::optional<TranslationKeyViewModel> keyViewModel(const docdb::DocumentSnapshot& document,
+                                                    const std::string& projectId, bool fromCache,
+                                                    const KeyConversionContext& foreign) {
+  return keyViewModel(document, document.dataCopy(), projectId, fromCache, foreign);
 }
 
 // Documents to keys in snapshot order.
@@ -125,11 +131,12 @@ struct CachedGroupsRead {
     out.resize(static_cast<std::size_t>(groupCount));
     try {
       for (std::size_t i = from; i < to; ++i) {
-        const auto bucket = bucketNumber(documents[i].data());
+        auto data = documents[i].dataCopy();
+        const auto bucket = bucketNumber(data);
         if (!bucket) continue;
         const int group = groupOf(*bucket);
         if (group < 0) continue;
-        if (auto key = keyViewModel(documents[i], projectId, true, *foreign)) {
+        if (auto key = keyViewModel(documents[i], std::move(data), projectId, true, *foreign)) {
           out[static_cast<std::size_t>(group)].push_back({*bucket, std::move(*key)});
         }
       }

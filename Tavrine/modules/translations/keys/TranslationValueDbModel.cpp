@@ -42,40 +42,81 @@ docdb::Map TranslationValueDbModel::toImportDictionary() const {
   };
 }
 
-TranslationValueDbModel TranslationValueDbModel::initFromDictionary(const docdb::Map& map) {
-  TranslationValueDbModel v;
-  v.isBase = record::flag(map, "isBase");
-  v.localeId = record::text(map, "localeId", "en");
-  v.pluralForm = record::text(map, "pluralForm");
-  v.phrase = record::text(map, "phrase");
-  v.providedBy = fields::integer(map, "providedBy");
-  // An array with any element that is no integer reads as no issues.
-  if (const auto* e = fields::find(map, "issues"); e && e->ifArray()) {
-    std::vector<std::int64_t> numbers;
-    bool allIntegers = true;
-    for (const auto& element : *e->ifArray()) {
-      if (const auto* i = element.ifInteger()) {
-        numbers.push_back(*i);
-      } else {
-        allIntegers = false;
-        break;
-      }
+namespace {
+
+// One pass over the entries instead of a look-up per field (a project load
+// reads hundreds of thousands of values). From an owned map the texts are
+// moved out: `Owned` says the map is the caller's to take apart.
+template <bool Owned>
+TranslationValueDbModel valueRecordOf(std::conditional_t<Owned, docdb::Map&, const docdb::Map&> map) {
+  using namespace std::string_view_literals;
+  auto take = [](const std::string& text) -> std::string {
+    if constexpr (Owned) {
+      return std::move(const_cast<std::string&>(text));  // the map is the caller's own
+    } else {
+      return text;
     }
-    if (allIntegers) v.issues = std::move(numbers);
+  };
+  TranslationValueDbModel v;
+  v.localeId = "en";
+  v.createdBy = v.modifiedBy = std::string(fallbackUserId);
+  v.creationDate = v.modifiedDate = referenceDate();
+  for (const auto& [name, value] : map) {
+    const std::string_view key = name;
+    const std::string* text = value.ifString();
+    if (key == "isBase"sv) {
+      if (const auto* b = value.ifBoolean()) v.isBase = *b;
+    } else if (key == "localeId"sv) {
+      if (text) v.localeId = take(*text);
+    } else if (key == "pluralForm"sv) {
+      if (text) v.pluralForm = take(*text);
+    } else if (key == "phrase"sv) {
+      if (text) v.phrase = take(*text);
+    } else if (key == "providedBy"sv) {
+      if (const auto* i = value.ifInteger()) v.providedBy = *i;
+    } else if (key == "issues"sv) {
+      // An array with any element that is no integer reads as no issues.
+      if (const auto* elements = value.ifArray()) {
+        std::vector<std::int64_t> numbers;
+        bool allIntegers = true;
+        for (const auto& element : *elements) {
+          if (const auto* i = element.ifInteger()) {
+            numbers.push_back(*i);
+          } else {
+            allIntegers = false;
+            break;
+          }
+        }
+        if (allIntegers) v.issues = std::move(numbers);
+      }
+    } else if (key == "statusId"sv) {
+      if (text) v.statusId = take(*text);
+    } else if (key == "associatedConfirmationCode"sv) {
+      if (text) v.associatedConfirmationCode = take(*text);
+    } else if (key == "associatedTaskId"sv) {
+      if (text) v.associatedTaskId = take(*text);
+    } else if (key == "localizableContent"sv) {
+      if (const auto* content = value.ifMap()) v.localizableContent = LocalizableContentDbModel::initFromDictionary(*content);
+    } else if (key == "creationDate"sv) {
+      if (const auto* t = value.ifTimestamp()) v.creationDate = *t;
+    } else if (key == "modifiedDate"sv) {
+      if (const auto* t = value.ifTimestamp()) v.modifiedDate = *t;
+    } else if (key == "createdBy"sv) {
+      if (text) v.createdBy = take(*text);
+    } else if (key == "modifiedBy"sv) {
+      if (text) v.modifiedBy = take(*text);
+    } else if (key == "isDeleted"sv) {
+      if (const auto* b = value.ifBoolean()) v.isDeleted = *b;
+    }
   }
-  v.statusId = record::optionalText(map, "statusId");
-  v.associatedConfirmationCode = record::optionalText(map, "associatedConfirmationCode");
-  v.associatedTaskId = record::optionalText(map, "associatedTaskId");
-  if (const auto* content = fields::map(map, "localizableContent")) {
-    v.localizableContent = LocalizableContentDbModel::initFromDictionary(*content);
-  }
-  v.creationDate = record::timestamp(map, "creationDate");
-  v.modifiedDate = record::timestamp(map, "modifiedDate");
-  v.createdBy = record::text(map, "createdBy", fallbackUserId);
-  v.modifiedBy = record::text(map, "modifiedBy", fallbackUserId);
-  v.isDeleted = record::flag(map, "isDeleted");
   return v;
 }
+
+}  // namespace
+
+TranslationValueDbModel TranslationValueDbModel::initFromDictionary(const docdb::Map& map) { return valueRecordOf<false>(map); }
+
+TranslationValueDbModel TranslationValueDbModel::initFromDictionary(docdb::Map&& map) { return valueRecordOf<true>(map); }
 
 namespace {
 

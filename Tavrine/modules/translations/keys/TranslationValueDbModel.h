@@ -45,6 +45,8 @@ struct TranslationValueDbModel {
   // The ten entries a batch import merge-writes.
   platform::docdb::Map toImportDictionary() const;
   static TranslationValueDbModel initFromDictionary(const platform::docdb::Map& map);
+  // The same, moving the texts out of the map.
+  static TranslationValueDbModel initFromDictionary(platform::docdb::Map&& map);
 
   // `status` is the status whose id is statusId, or none.
   TranslationValueViewModel toViewModel(const LanguageProvider& languages, const FileCacher* files,

@@ -48,6 +48,21 @@ TEST(TranslationValueDbModelTest, FullAndImportForms) {
   EXPECT_EQ(back.phrase, "");
   EXPECT_EQ(back.localizableContent, v.localizableContent);
 
+  // The reader that takes the texts out of its map reads what the copying one does,
+  // mistyped fields included.
+  full = v.toDictionary();
+  full["issues"] = docdb::Array{1, "x"};
+  full["localeId"] = 7;
+  full["modifiedBy"] = false;
+  full["isBase"] = "true";
+  full["unknownField"] = "kept out";
+  const auto copied = TranslationValueDbModel::initFromDictionary(full);
+  EXPECT_TRUE(copied.issues.empty());
+  EXPECT_EQ(copied.localeId, "en");
+  EXPECT_EQ(copied.modifiedBy, fallbackUserId);
+  EXPECT_FALSE(copied.isBase);
+  EXPECT_EQ(TranslationValueDbModel::initFromDictionary(docdb::Map(full)), copied);
+
   auto import = v.toImportDictionary();
   EXPECT_EQ(import.size(), 10u);
   EXPECT_EQ(import.at("phrase"), docdb::Value("Bonjour"));
