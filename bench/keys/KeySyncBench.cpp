@@ -2,6 +2,7 @@
 // (nothing changed on the server), and incrementally after 100 changed keys.
 #include <benchmark/benchmark.h>
 #include <leveldb/db.h>
+#include <malloc.h>
 
 #include <filesystem>
 #include <fstream>
@@ -143,7 +144,12 @@ double peakResidentMegabytes() {
   }
   return 0;
 }
-void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// Freed heap the allocator still holds is given back first, so that the mark
+// starts from what is in use.
+void resetPeakResident() {
+  ::malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 World& world() {
   static World w;
@@ -243,7 +249,10 @@ BENCHMARK(BM_SyncFromCache)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_SyncFromCacheOffline(benchmark::State& state) {
   auto& w = world();
   w.backend->setOffline(true);
+  resetPeakResident();
+  state.counters["before_MB"] = peakResidentMegabytes();
   for (auto _ : state) benchmark::DoNotOptimize(w.load());
+  state.counters["peak_MB"] = peakResidentMegabytes();
   w.backend->setOffline(false);
 }
 BENCHMARK(BM_SyncFromCacheOffline)->Unit(benchmark::kMillisecond)->Iterations(5);

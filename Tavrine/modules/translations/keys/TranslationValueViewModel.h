@@ -11,6 +11,7 @@
 
 #include "Tavrine/modules/key/metadata/StatusViewModel.h"
 #include "Tavrine/shared/AttributedText.h"
+#include "Tavrine/shared/SharedOptional.h"
 #include "Tavrine/modules/translations/keys/LocalizableContentViewModel.h"
 #include "Tavrine/modules/translations/keys/TranslationProvidedBy.h"
 #include "Tavrine/projects/KnownLanguage.h"
@@ -30,10 +31,11 @@ struct TranslationValueViewModel {
   AttributedText phrase;
   TranslationProvidedBy providedBy = TranslationProvidedBy::human;
   std::vector<TranslationIssue> issues;
-  std::optional<StatusViewModel> translationStatus;
+  // Kept apart and shared: a project holds hundreds of thousands of values, most without either.
+  SharedOptional<StatusViewModel> translationStatus;
   std::optional<std::string> associatedConfirmationCode;
   std::optional<std::string> associatedTaskId;
-  std::optional<LocalizableContentViewModel> localizableContent;
+  SharedOptional<LocalizableContentViewModel> localizableContent;
   platform::docdb::Timestamp creationDate;
   platform::docdb::Timestamp modifiedDate;
   std::string createdBy;
