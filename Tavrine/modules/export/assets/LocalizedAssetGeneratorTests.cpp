@@ -100,7 +100,9 @@ TEST_F(AssetExport, FileSystemDeliveryStaysBelowTheTemplatesFolder) {
   auto k1 = assetKey("k1", {{"de", "a.pdf"}});
   auto k2 = assetKey("k2", {{"de", "b.pdf"}});
   auto k3 = assetKey("../../k3", {{"de", "c.pdf"}});
-  k3.translationValues.begin()->second.localizableContent->relativePath = "k3/de";
+  auto content = *k3.translationValues.begin()->second.localizableContent;
+  content.relativePath = "k3/de";
+  k3.translationValues.begin()->second.localizableContent = content;
   writeFile(home / "Documents/out/k1/a.pdf", "old");
   std::filesystem::create_directories(home / "Documents/out/k2/b.pdf");
   const auto result = run({k1, k2, k3}, {"de"}, {ExportFileDelivery::fileSystem, "~/Documents/out/{key}/{file_name}", std::nullopt});

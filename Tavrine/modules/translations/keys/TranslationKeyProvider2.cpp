@@ -553,8 +553,10 @@ rx::Single<TranslationKeyViewModel> TranslationKeyProvider2::save(const Translat
         for (const auto& [id, value] : k.translationValues) {
           auto copy = value;
           if (copy.localizableContent) {
-            copy.localizableContent->tempFileReference.reset();
-            copy.localizableContent->previousRelativePath.reset();
+            auto content = *copy.localizableContent;
+            content.tempFileReference.reset();
+            content.previousRelativePath.reset();
+            copy.localizableContent = std::move(content);
           }
           values.emplace(id, std::move(copy));
         }
