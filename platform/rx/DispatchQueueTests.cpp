@@ -75,8 +75,13 @@ TEST(DispatchQueueTests, DelayedBlocksJoinTheOrderWhenDue) {
     q->async([&] { order.push_back("now"); });
     std::this_thread::sleep_for(50ms);  // both delayed blocks are due while the queue is held
     gate.set_value();
-    q->asyncAfter(20ms, [&] { order.push_back("after release"); });
-    std::this_thread::sleep_for(40ms);
+    // Waited for, not slept on: a late wake-up must not leave it out.
+    std::promise<void> last;
+    q->asyncAfter(20ms, [&] {
+        order.push_back("after release");
+        last.set_value();
+    });
+    last.get_future().wait();
     q->sync([] {});
     EXPECT_EQ(order, (std::vector<std::string>{"now", "soon", "late", "after release"}));
 }

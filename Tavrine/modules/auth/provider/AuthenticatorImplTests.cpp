@@ -37,8 +37,10 @@ class AuthenticatorImplTest : public ::testing::Test {
   std::shared_ptr<platform::cloud::CrashReporterRecorder> crashes = std::make_shared<platform::cloud::CrashReporterRecorder>();
   std::shared_ptr<platform::rx::DispatchQueue> networkQueue = platform::rx::DispatchQueue::serial("io.tavrine.queue.network");
   std::shared_ptr<AuthenticatorImpl<Types>> authenticator;
-  Collected<std::optional<FakeSession>> sessions;
-  Collected<FakeEvent> events;
+  // Shared with the handlers: disposing does not wait for a delivery already
+  // running on the network queue, which may still add after the test.
+  std::shared_ptr<Collected<std::optional<FakeSession>>> sessions = std::make_shared<Collected<std::optional<FakeSession>>>();
+  std::shared_ptr<Collected<FakeEvent>> events = std::make_shared<Collected<FakeEvent>>();
   platform::rx::DisposeBag bag;
 
   static platform::identity::EmbeddedIdentityOptions federated();
@@ -48,8 +50,23 @@ class AuthenticatorImplTest : public ::testing::Test {
         auth, std::make_shared<platform::identity::PhoneAuthProvider>(auth), users,
         platform::rx::SerialDispatchQueueScheduler::make(networkQueue), std::make_shared<TavrineLogger>(crashes),
         onboarding, networkQueue, settings, analytics);
-    authenticator->currentUserSession().subscribe([this](const auto& s) { sessions.add(s); }).disposed(bag);
-    onboarding->eventStream.subscribe([this](FakeEvent e) { events.add(e); }).disposed(bag);
+    authenticator->currentUserSession().subscribe([sink = sessions](const auto& s) { sink->add(s); }).disposed(bag);
+    onboarding->eventStream.subscribe([sink = events](FakeEvent e) { sink->add(e); }).disposed(bag);
+  }
+
+  // Session work started by a test is still hopping between the identity
+  // client's queue and the network queue. Let it run out here, so that no
+  // block is left holding the last owner of a queue, whose thread would then
+  // run on unjoined past the fixture and the end of the program.
+  void TearDown() override {
+    bag = platform::rx::DisposeBag();
+    std::weak_ptr<AuthenticatorImpl<Types>> gone = authenticator;
+    authenticator.reset();
+    for (int quiet = 0; quiet < 3;) {
+      networkQueue->sync([] {});
+      auth->waitUntilIdle();
+      quiet = gone.expired() ? quiet + 1 : 0;
+    }
   }
 
   FirebaseUser signUp(const std::string& email = "ada@example.com") {
@@ -78,22 +95,22 @@ platform::identity::EmbeddedIdentityOptions AuthenticatorImplTest::federated() {
 }
 
 TEST_F(AuthenticatorImplTest, NobodySignedInGivesOneAbsentSessionAndRemovesTheSnapshot) {
-  EXPECT_EQ(sessions.waitFor(1), (std::vector<std::optional<FakeSession>>{std::nullopt}));
+  EXPECT_EQ(sessions->waitFor(1), (std::vector<std::optional<FakeSession>>{std::nullopt}));
   networkQueue->sync([] {});
   EXPECT_EQ(settings->saved(), (std::vector<std::optional<AuthenticatedUserDetails>>{std::nullopt}));
   EXPECT_EQ(analytics->userId(), std::nullopt);
 }
 
 TEST_F(AuthenticatorImplTest, TheSessionFollowsTheUserRecordAndSignOutEndsIt) {
-  sessions.waitFor(1);
+  sessions->waitFor(1);
   const FirebaseUser user = signUp();
   networkQueue->sync([] {});
   // Signed in, but without a record: still no session.
-  EXPECT_EQ(sessions.now().size(), 1u);
+  EXPECT_EQ(sessions->now().size(), 1u);
 
   const FakeUser record{"record-1", user->uid(), "Ada"};
   users->put(record);
-  auto published = sessions.waitFor(2);
+  auto published = sessions->waitFor(2);
   ASSERT_TRUE(published.back());
   EXPECT_EQ(published.back()->signedInUser, record);
   EXPECT_EQ(published.back()->firebaseUser, user);
@@ -106,16 +123,16 @@ TEST_F(AuthenticatorImplTest, TheSessionFollowsTheUserRecordAndSignOutEndsIt) {
 
   users->put(record);  // unchanged: nothing new
   users->put({"record-1", user->uid(), "Ada Lovelace"});
-  published = sessions.waitFor(3);
+  published = sessions->waitFor(3);
   EXPECT_EQ(published.back()->signedInUser.name, "Ada Lovelace");
 
   auto delegate = std::make_shared<CountingDelegate>();
   authenticator->setDelegate(delegate);
   EXPECT_TRUE(test::await(authenticator->signOut()));
   EXPECT_EQ(delegate->calls, 1);
-  EXPECT_EQ(events.now(), std::vector<FakeEvent>{FakeEvent::userSignedOut});
-  EXPECT_EQ(sessions.now().back(), std::nullopt);
-  EXPECT_EQ(sessions.now().size(), 4u);
+  EXPECT_EQ(events->now(), std::vector<FakeEvent>{FakeEvent::userSignedOut});
+  EXPECT_EQ(sessions->now().back(), std::nullopt);
+  EXPECT_EQ(sessions->now().size(), 4u);
   EXPECT_EQ(analytics->userId(), std::nullopt);
 
   // Already signed out: done as soon as the identity service is.
@@ -125,7 +142,7 @@ TEST_F(AuthenticatorImplTest, TheSessionFollowsTheUserRecordAndSignOutEndsIt) {
 TEST_F(AuthenticatorImplTest, AFailingSignOutIsLoggedAndLeavesTheSessionAlone) {
   const FirebaseUser user = signUp();
   users->put({"record-1", user->uid(), "Ada"});
-  sessions.waitFor(2);
+  sessions->waitFor(2);
   keychain->setFailing(true);
   auto delegate = std::make_shared<CountingDelegate>();
   authenticator->setDelegate(delegate);
@@ -137,29 +154,29 @@ TEST_F(AuthenticatorImplTest, AFailingSignOutIsLoggedAndLeavesTheSessionAlone) {
   }
   EXPECT_EQ(delegate->calls, 1);
   EXPECT_TRUE(loggedEvent("failureToSignout"));
-  EXPECT_TRUE(events.now().empty());
-  EXPECT_TRUE(sessions.now().back());
+  EXPECT_TRUE(events->now().empty());
+  EXPECT_TRUE(sessions->now().back());
 }
 
 TEST_F(AuthenticatorImplTest, RelaysGiveEveryResultToEverySubscriber) {
   signUp();
   // Subscribed before the requests: the relays replay nothing.
-  Collected<bool> first;
-  Collected<bool> second;
-  authenticator->passwordResetRelay.subscribe([&](const Outcome<bool>& o) { first.add(o.isSuccess()); }).disposed(bag);
-  authenticator->passwordResetRelay.subscribe([&](const Outcome<bool>& o) { second.add(o.isSuccess()); }).disposed(bag);
+  auto first = std::make_shared<Collected<bool>>();
+  auto second = std::make_shared<Collected<bool>>();
+  authenticator->passwordResetRelay.subscribe([first](const Outcome<bool>& o) { first->add(o.isSuccess()); }).disposed(bag);
+  authenticator->passwordResetRelay.subscribe([second](const Outcome<bool>& o) { second->add(o.isSuccess()); }).disposed(bag);
   authenticator->sendPasswordReset("ada@example.com");
   authenticator->sendPasswordReset("nobody@example.com");
-  EXPECT_EQ(first.waitFor(2), (std::vector<bool>{true, false}));
-  EXPECT_EQ(second.waitFor(2), (std::vector<bool>{true, false}));
+  EXPECT_EQ(first->waitFor(2), (std::vector<bool>{true, false}));
+  EXPECT_EQ(second->waitFor(2), (std::vector<bool>{true, false}));
 
-  Collected<std::string> ids;
-  authenticator->textMessageVerificationRelay.subscribe([&](const Outcome<std::string>& o) {
-    ids.add(o.isSuccess() ? o.value() : "failed");
+  auto ids = std::make_shared<Collected<std::string>>();
+  authenticator->textMessageVerificationRelay.subscribe([ids](const Outcome<std::string>& o) {
+    ids->add(o.isSuccess() ? o.value() : "failed");
   }).disposed(bag);
   authenticator->verifyPhoneNumber("+15551234567");
   authenticator->verifyPhoneNumber("not a number");
-  const auto got = ids.waitFor(2);
+  const auto got = ids->waitFor(2);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_NE(got[0], "failed");
   EXPECT_EQ(got[1], "failed");
@@ -168,7 +185,7 @@ TEST_F(AuthenticatorImplTest, RelaysGiveEveryResultToEverySubscriber) {
   PhoneNumberVerificationViewModel verification{"+1", "5551234567", got[0], code, ""};
   EXPECT_TRUE(test::await(authenticator->signInWithPhoneCredential(verification)).isNewUser);
   authenticator->verifyPhoneNumber("+1 555 123 4567");
-  const std::string again = ids.waitFor(3)[2];
+  const std::string again = ids->waitFor(3)[2];
   verification.verificationId = again;
   verification.verificationCode = f.lastMessage(platform::identity::OutboxMessage::Kind::phoneCode, "+15551234567").code;
   EXPECT_FALSE(test::await(authenticator->signInWithPhoneCredential(verification)).isNewUser);
@@ -184,12 +201,12 @@ TEST_F(AuthenticatorImplTest, AccountChangesGoThroughTheIdentityService) {
   EXPECT_EQ(user->email(), "ada@example.com");  // until the new address is verified
   EXPECT_THROW(test::await(authenticator->reauthenticate(user, "ada@example.com", "correct horse")), IdentityError);
 
-  Collected<bool> verification;
-  authenticator->emailVerificationRelay.subscribe([&](const Outcome<FirebaseUser>& o) {
-    verification.add(o.isSuccess() && o.value() == user);
+  auto verification = std::make_shared<Collected<bool>>();
+  authenticator->emailVerificationRelay.subscribe([verification, user](const Outcome<FirebaseUser>& o) {
+    verification->add(o.isSuccess() && o.value() == user);
   }).disposed(bag);
   authenticator->sendEmailVerification(user);
-  EXPECT_EQ(verification.waitFor(1), std::vector<bool>{true});
+  EXPECT_EQ(verification->waitFor(1), std::vector<bool>{true});
 }
 
 TEST_F(AuthenticatorImplTest, SignInMethodsAndTheirFallbacks) {
@@ -245,7 +262,7 @@ TEST_F(AuthenticatorImplTest, TheConsoleNeverShowsTheAccountId) {
   testing::internal::CaptureStdout();
   const FirebaseUser user = signUp();
   users->put({"record-1", user->uid(), "Ada"});
-  sessions.waitFor(2);
+  sessions->waitFor(2);
   networkQueue->sync([] {});
   const std::string uid = user->uid();
   const std::string out = testing::internal::GetCapturedStdout();
