@@ -79,23 +79,8 @@ std::string User::validIdToken(bool forceRefresh) {
 }
 
 void User::run(std::function<void()> work, Completion done) {
-  auto auth = auth_.lock();
-  if (!auth) {
-    // The client is gone: nobody is left to answer.
-    return;
-  }
-  auth->async([weak = auth_, work = std::move(work), done = std::move(done)] {
-    // Work left behind by a client that is gone answers nobody.
-    auto alive = weak.lock();
-    if (!alive) return;
-    std::exception_ptr error;
-    try {
-      work();
-    } catch (...) {
-      error = std::current_exception();
-    }
-    if (done) done(error);
-  });
+  // The client is gone: nobody is left to answer.
+  if (auto auth = auth_.lock()) auth->runPlain(std::move(work), std::move(done));
 }
 
 namespace {
