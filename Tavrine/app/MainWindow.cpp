@@ -8,8 +8,19 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <QMessageBox>
+#include <QPushButton>
+
 #include "PanelLayout/Lattiva.h"
+#include "Tavrine/app/AppBundleLoader.h"
+#include "Tavrine/app/ExternalLinkOpener.h"
+#include "Tavrine/app/MainAdapter.h"
+#include "Tavrine/app/SideMenuViewController.h"
+#include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/ui/AppColors.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/strings/Strings.h"
 
 namespace tavrine {
 
@@ -42,7 +53,39 @@ std::vector<MainWindow*>& registry() {
   return windows;
 }
 
+std::function<std::shared_ptr<MainViewController>()>& rootFactory() {
+  static std::function<std::shared_ptr<MainViewController>()> factory;
+  return factory;
+}
+
+std::shared_ptr<platform::ui::ViewController> placeholderMenu() {
+  return std::make_shared<PlaceholderScreen>("Menu", QStringLiteral("Projects\nTasks\nOrders\nSettings"));
+}
+
 }  // namespace
+
+MainViewController::MainViewController(platform::rx::SchedulerPtr genericScheduler,
+                                       std::shared_ptr<MainAdapter> mainAdapter)
+    : genericScheduler_(std::move(genericScheduler)), mainAdapter_(std::move(mainAdapter)) {}
+
+MainViewController::~MainViewController() = default;
+
+std::shared_ptr<platform::ui::ViewController> MainViewController::makeSideMenu() {
+  if (!sideMenuVCFactory) return placeholderMenu();
+  auto vc = sideMenuVCFactory();
+  if (auto* menu = dynamic_cast<SideMenuViewController*>(vc.get())) {
+    auto opener = menu->externalLinkOpener;
+    // The home screen's menu: the entries that need no signed-in account act here.
+    menu->onAction = [opener](SideMenuAction action) {
+      if (!opener) return;
+      if (action == SideMenuAction::contactUs || action == SideMenuAction::contactUsViaWebsite)
+        opener->open(contactFormUrl());
+      else if (action == SideMenuAction::reviewUs)
+        opener->open(reviewPageUrl());
+    };
+  }
+  return vc;
+}
 
 void MainViewController::loadView() {
   auto* layout = new panels::Lattiva;
@@ -60,36 +103,64 @@ void MainViewController::loadView() {
   auto* launch = new QLabel(QStringLiteral("Tavrine"));
   launch->setAlignment(Qt::AlignCenter);
   layout->setEmptyStateView(launch);
-  model.show(std::make_shared<PlaceholderScreen>("Menu", QStringLiteral("Projects\nTasks\nOrders\nSettings")),
-             Panel::navigation());
-  model.show(std::make_shared<PlaceholderScreen>("Home", QStringLiteral("Your projects, tasks and orders show here.")),
+  model.show(makeSideMenu(), Panel::navigation());
+  model.show(homeVCFactory ? homeVCFactory()
+                           : std::make_shared<PlaceholderScreen>(
+                                 "Home", QStringLiteral("Your projects, tasks and orders show here.")),
              Panel::center());
   setView(layout);
 }
 
-void MainViewController::didClickOnSidebarMenu(QObject*) {
+void MainViewController::viewDidLoad() {
+  if (!mainAdapter_) return;
+  QPointer<QWidget> view = this->view();
+  mainAdapter_->appUpgradeRequiredAlert.asObservable()
+      .observeOn(platform::rx::MainScheduler::instance())
+      .subscribe([this, view](const AppVersionViewModel& vm) {
+        if (view) showUpgradeAlert(vm);
+      })
+      .disposed(disposeBag_);
+  mainAdapter_->configureBindings();
+}
+
+void MainViewController::showUpgradeAlert(const AppVersionViewModel& vm) {
+  if (vm.upgradeStatus != AppUpgradeStatus::upgradeRequired || upgradeAlertShown_) return;
+  upgradeAlertShown_ = true;
+  auto text = [](const char* key) { return QString::fromStdString(platform::strings::localized(key)); };
+  auto* box = new QMessageBox(QMessageBox::Warning, text("app_kill_switch_title"), text("app_kill_switch_message"),
+                              QMessageBox::NoButton, view()->window());
+  box->setObjectName(QStringLiteral("upgradeRequiredAlert"));
+  auto* quit = box->addButton(text("title_shut_down"), QMessageBox::AcceptRole);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  auto link = vm.appStoreLink;
+  // Opens the downloads page, then ends through the normal shutdown.
+  QObject::connect(quit, &QPushButton::clicked, qApp, [link] {
+    ExternalLinkOpenerImpl().open(link);
+    QCoreApplication::exit(0);
+  });
+  box->open();
+}
+
+void MainViewController::togglePanel(const Panel& panel, const ScreenFactory& make) {
   if (!layout_) return;
   auto& model = layout_->model();
-  if (model.isPanelVisible(Panel::navigation())) {
-    model.hidePanel(Panel::navigation(), panels::Trilean::no);
-  } else if (model.viewControllers().count(Panel::navigation())) {
-    model.showPanel(Panel::navigation());
+  if (model.isPanelVisible(panel)) {
+    model.hidePanel(panel, panels::Trilean::no);
+  } else if (model.viewControllers().count(panel)) {
+    model.showPanel(panel);
   } else {
-    model.show(std::make_shared<PlaceholderScreen>("Menu", QStringLiteral("Projects\nTasks\nOrders\nSettings")),
-               Panel::navigation());
+    model.show(make(), panel);
   }
 }
 
+void MainViewController::didClickOnSidebarMenu(QObject*) {
+  togglePanel(Panel::navigation(), [this] { return makeSideMenu(); });
+}
+
 void MainViewController::didClickOnInspectorButton(QObject*) {
-  if (!layout_) return;
-  auto& model = layout_->model();
-  if (model.isPanelVisible(Panel::inspector())) {
-    model.hidePanel(Panel::inspector(), panels::Trilean::no);
-  } else if (model.viewControllers().count(Panel::inspector())) {
-    model.showPanel(Panel::inspector());
-  } else {
-    model.show(std::make_shared<PlaceholderScreen>("Details", QStringLiteral("Nothing selected")), Panel::inspector());
-  }
+  togglePanel(Panel::inspector(), [] {
+    return std::make_shared<PlaceholderScreen>("Details", QStringLiteral("Nothing selected"));
+  });
 }
 
 void MainViewController::configureToolbar(ToolbarController& toolbar) {
@@ -117,15 +188,17 @@ MainWindow::MainWindow(const VondrelashirePluginApi* plugin) : plugin_(plugin) {
   toolbar_->setContextMenuPolicy(Qt::PreventContextMenu);  // not customisable
   addToolBar(Qt::TopToolBarArea, toolbar_);
   surface_ = std::make_unique<QtToolbarSurface>(toolbar_, [this]() -> QWidget* {
-    if (!plugin_ || !plugin_->createSearchItem) return nullptr;
-    return static_cast<QWidget*>(plugin_->createSearchItem(this, &MainWindow::searchChanged, this));
+    // The plug-in is the one given, else the one the main adapter loaded.
+    const auto* plugin = plugin_ ? plugin_ : AppBundleLoaderImpl::loadedPlugin();
+    if (!plugin || !plugin->createSearchItem) return nullptr;
+    return static_cast<QWidget*>(plugin->createSearchItem(this, &MainWindow::searchChanged, this));
   });
   toolbarController_.setSurface(surface_.get());
   surface_->setCenteredItem(identifier(MacToolbarItem::keyActionsSelector));
   setTitle("tavrine");
   buildMenu();
 
-  main_ = std::make_shared<MainViewController>();
+  main_ = rootFactory() ? rootFactory()() : std::make_shared<MainViewController>();
   setRootViewController(main_);
   main_->configureToolbar(toolbarController_);
   resize(minimumSize());
@@ -146,6 +219,10 @@ MainWindow* MainWindow::open(const VondrelashirePluginApi* plugin) {
 
 std::vector<MainWindow*> MainWindow::openMainWindows() { return registry(); }
 
+void MainWindow::setRootFactory(std::function<std::shared_ptr<MainViewController>()> factory) {
+  rootFactory() = std::move(factory);
+}
+
 void MainWindow::searchChanged(void* context, const char* utf8Text) {
   auto* self = static_cast<MainWindow*>(context);
   emit self->searchQueryChanged(QString::fromUtf8(utf8Text ? utf8Text : ""));
@@ -153,8 +230,8 @@ void MainWindow::searchChanged(void* context, const char* utf8Text) {
 
 void MainWindow::buildMenu() {
   auto* windowMenu = menuBar()->addMenu(QStringLiteral("&Window"));
-  auto* openMain = windowMenu->addAction(QStringLiteral("Open Tavrine"));
-  openMain->setObjectName(QStringLiteral("openTavrine"));
+  auto* openMain = windowMenu->addAction(QString::fromStdString(platform::strings::localized("title_start_tavrine")));
+  openMain->setObjectName(QStringLiteral("Open Tavrine"));  // the inline menu's identifier
   const auto* plugin = plugin_;
   // Opens a main window only when none is open.
   connect(openMain, &QAction::triggered, qApp, [plugin] {

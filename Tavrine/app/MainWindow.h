@@ -5,12 +5,15 @@
 // the program, whatever other windows are open. GUI thread only.
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "PanelLayout/Lattiva.h"
 #include "Tavrine/app/SceneToolbarController.h"
+#include "platform/rx/DisposeBag.h"
+#include "platform/rx/Scheduler.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "vondrelashire/VondrelashireApi.h"
@@ -20,12 +23,27 @@ class QToolBar;
 namespace tavrine {
 
 
+class MainAdapter;
+struct AppVersionViewModel;
+
 // The root screen of a main window: the multi-panel layout, its launch view as the
 // empty state, the home screen in the centre and the side menu in the navigation panel.
 class MainViewController : public platform::ui::ViewController {
   Q_OBJECT
  public:
+  using ScreenFactory = std::function<std::shared_ptr<platform::ui::ViewController>()>;
+
+  // Without an adapter (tests of the window alone) nothing is fetched.
+  explicit MainViewController(platform::rx::SchedulerPtr genericScheduler = nullptr,
+                              std::shared_ptr<MainAdapter> mainAdapter = nullptr);
+  ~MainViewController() override;
+
+  // Navigation closures set by the factory; unset, placeholders stand in.
+  ScreenFactory homeVCFactory;
+  ScreenFactory sideMenuVCFactory;
+
   panels::Lattiva* layout() const { return layout_; }
+  const std::shared_ptr<MainAdapter>& mainAdapter() const { return mainAdapter_; }
   // The toolbar buttons hide and show the side panels.
   Q_INVOKABLE void didClickOnSidebarMenu(QObject* sender);
   Q_INVOKABLE void didClickOnInspectorButton(QObject* sender);
@@ -33,9 +51,18 @@ class MainViewController : public platform::ui::ViewController {
 
  protected:
   void loadView() override;
+  void viewDidLoad() override;
 
  private:
+  void togglePanel(const panels::Panel& panel, const ScreenFactory& make);
+  void showUpgradeAlert(const AppVersionViewModel& vm);
+  std::shared_ptr<platform::ui::ViewController> makeSideMenu();
+
+  const platform::rx::SchedulerPtr genericScheduler_;
+  const std::shared_ptr<MainAdapter> mainAdapter_;
   QPointer<panels::Lattiva> layout_;
+  bool upgradeAlertShown_ = false;
+  platform::rx::DisposeBag disposeBag_;
 };
 
 class MainWindow;
@@ -62,6 +89,8 @@ class MainWindow : public platform::ui::Window {
 
   // Opens and shows a new main window; it deletes itself when closed.
   static MainWindow* open(const VondrelashirePluginApi* plugin);
+  // Where every later main window takes its root screen from (the factory).
+  static void setRootFactory(std::function<std::shared_ptr<MainViewController>()> factory);
   static std::vector<MainWindow*> openMainWindows();
 
   SceneToolbarController& toolbarController() { return toolbarController_; }

@@ -97,9 +97,9 @@ TEST(MainWindowScene, SecondWindowOpensAndOnlyTheLastOneEndsTheProgram) {
 TEST(MainWindowScene, OpenTavrineOnlyWhenNoMainWindowIsOpen) {
   MainWindow window;
   window.show();
-  auto* open = window.findChild<QAction*>("openTavrine");
+  auto* open = window.findChild<QAction*>("Open Tavrine");
   ASSERT_TRUE(open);
-  EXPECT_EQ(open->text(), "Open Tavrine");
+  EXPECT_EQ(open->text(), "Start Tavrine");
   open->trigger();
   EXPECT_EQ(MainWindow::openMainWindows().size(), 1u);
   window.hide();

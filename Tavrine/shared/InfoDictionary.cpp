@@ -6,6 +6,9 @@
 #ifndef TAVRINE_SCHEME_NAME
 #define TAVRINE_SCHEME_NAME "desk-dev-debug"
 #endif
+#ifndef TAVRINE_VERSION
+#define TAVRINE_VERSION "0.0.0"
+#endif
 
 namespace tavrine {
 
@@ -27,6 +30,7 @@ std::optional<std::string> InfoDictionary::value(std::string_view key) {
     if (it != overrides().end()) return it->second;
   }
   if (key == "SchemeName") return std::string(TAVRINE_SCHEME_NAME);
+  if (key == "CFBundleShortVersionString" || key == "CFBundleVersion") return std::string(TAVRINE_VERSION);
   return std::nullopt;
 }
 

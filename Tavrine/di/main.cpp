@@ -1,20 +1,22 @@
-// The program: the main window on the embedded backends, with the plug-in
-// loaded from the private plug-in folder when it is there.
+// The program: the main window on the embedded backends, built by the object
+// graph factory; the main adapter loads the plug-in from the private plug-in
+// folder when it is there.
 //
 //   Tavrine [--quit-after MS] [--screenshot FILE.png]
 #include <QApplication>
-#include <QScreen>
 #include <QTimer>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <string>
 
+#include "Tavrine/app/AppBundleLoader.h"
 #include "Tavrine/app/MainWindow.h"
-#include "Tavrine/app/PluginLoader.h"
+#include "Tavrine/di/DIFactory.h"
+#include "platform/rx/qt/QtMainLoop.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tavrine");
+  platform::rx::bindMainSchedulerToQt();
 
   int quitAfterMs = -1;
   QString screenshot;
@@ -26,17 +28,17 @@ int main(int argc, char** argv) {
     }
   }
 
-  tavrine::PluginLoader plugin;
-  auto pluginFile = tavrine::PluginLoader::defaultPluginDir() / tavrine::PluginLoader::kPluginFileName;
-  if (plugin.load(pluginFile)) {
-    qInfo("plug-in loaded: %s", plugin.api()->pluginName());
-  } else {
-    qWarning("plug-in not loaded, the toolbar has no search item: %s", plugin.lastError().c_str());
-  }
+  auto factory = tavrine::DIFactory::shared();
+  tavrine::MainWindow::setRootFactory([factory] { return factory->makeMainViewController(); });
 
   // Closing the last main window ends the program, not closing the last window.
   QApplication::setQuitOnLastWindowClosed(false);
-  auto* window = tavrine::MainWindow::open(plugin.api());
+  auto* window = tavrine::MainWindow::open(nullptr);
+  if (const auto* plugin = tavrine::AppBundleLoaderImpl::loadedPlugin()) {
+    qInfo("plug-in loaded: %s", plugin->pluginName());
+  } else {
+    qWarning("plug-in not loaded, the toolbar has no search item");
+  }
   qInfo("main window shown: %s", qPrintable(window->windowTitle()));
 
   if (quitAfterMs >= 0) {
@@ -52,6 +54,8 @@ int main(int argc, char** argv) {
   int rc = app.exec();
   // The windows go before the plug-in whose widgets they hold is unloaded.
   for (auto* w : tavrine::MainWindow::openMainWindows()) delete w;
+  tavrine::MainWindow::setRootFactory(nullptr);
+  tavrine::AppBundleLoaderImpl::unloadPlugin();
   qInfo("quit cleanly");
   return rc;
 }

@@ -1,0 +1,31 @@
+#pragma once
+// Opens a web address outside the program (the desktop's browser), and the
+// plug-in's handle of the window a screen sits in. GUI thread only.
+
+#include <string>
+
+namespace platform::ui {
+class Window;
+}
+
+namespace tavrine {
+
+class ExternalLinkOpener {
+ public:
+  virtual ~ExternalLinkOpener() = default;
+  // An address the desktop cannot open is dropped silently.
+  virtual void open(const std::string& url) = 0;
+};
+
+class ExternalLinkOpenerImpl final : public ExternalLinkOpener {
+ public:
+  // Only web and mail addresses leave the program.
+  static bool canOpenUrl(const std::string& url);
+  void open(const std::string& url) override;
+};
+
+// The native window behind a window, as the plug-in's entry points take it;
+// null for no window.
+void* hostWindowOfUIWindow(platform::ui::Window* window);
+
+}  // namespace tavrine

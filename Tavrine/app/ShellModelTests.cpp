@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "Tavrine/app/AppBundleLoader.h"
+#include "Tavrine/app/AppVersionStatus.h"
+#include "Tavrine/app/ExternalLinkOpener.h"
+#include "Tavrine/app/FeatureFlags.h"
+#include "Tavrine/app/SideMenuActions.h"
+#include "Tavrine/shared/Constants.h"
+#include "platform/cloud/RemoteConfigValue.h"
+#include "platform/rx/Scheduler.h"
+#include "testsupport/TestSupport.h"
+
+namespace tavrine {
+namespace {
+
+using platform::cloud::RemoteConfigSourceKind;
+using platform::cloud::RemoteConfigValue;
+
+RemoteConfigValue remote(std::string text) { return RemoteConfigValue(std::move(text), RemoteConfigSourceKind::remoteValue); }
+
+TEST(FeatureFlags, EarlyAndLateReadersShareOneStreamAndSeeTheLastValue) {
+  FeatureFlagProviderImpl flags;
+  std::vector<bool> early, late;
+  auto d1 = flags.observeBool(FeatureFlag::killSwitchOn).subscribe([&](bool v) { early.push_back(v); });
+  EXPECT_TRUE(early.empty());  // nothing before the fetch
+  EXPECT_FALSE(flags.cachedBool(FeatureFlag::showReviewUsButton, false));
+  flags.write(FeatureFlag::killSwitchOn, remote("false"));
+  flags.write(FeatureFlag::killSwitchOn, remote("true"));
+  auto d2 = flags.observeBool(FeatureFlag::killSwitchOn).subscribe([&](bool v) { late.push_back(v); });
+  EXPECT_EQ(early, (std::vector<bool>{false, true}));
+  EXPECT_EQ(late, (std::vector<bool>{true}));
+  EXPECT_EQ(flags.streamCount(), 1u);
+  EXPECT_TRUE(flags.cachedBool(FeatureFlag::killSwitchOn, false));
+}
+
+TEST(FeatureFlags, ValuesAreReadByTheFlagsType) {
+  FeatureFlag number{"n", FeatureFlagParamType::number};
+  FeatureFlag text{"s", FeatureFlagParamType::string};
+  FeatureFlag json{"j", FeatureFlagParamType::json};
+  EXPECT_EQ(readFlagBool(number, remote("1")), true);
+  EXPECT_EQ(readFlagBool(number, remote("0")), false);
+  EXPECT_EQ(readFlagBool(number, remote("2")), std::nullopt);
+  EXPECT_EQ(readFlagBool(text, remote("true")), std::nullopt);
+  EXPECT_EQ(readFlagBool(json, remote("true")), true);
+  EXPECT_EQ(readFlagBool(json, remote("[1]")), std::nullopt);
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(readFlagValue(FeatureFlag::minAppVersion, remote("not json"))));
+  FeatureFlagProviderImpl flags;
+  flags.write(number, remote("2"));
+  EXPECT_TRUE(flags.cachedBool(number, true));  // not a Boolean: the default
+}
+
+TEST(AppVersionCheck, StatusOfInstalledLatestAndMinimum) {
+  struct Row {
+    std::optional<std::string> installed;
+    std::string latest, minimum;
+    AppUpgradeStatus expected;
+  };
+  const Row rows[] = {
+      {"2.0.0", "2.4.0", "2.1.0", AppUpgradeStatus::upgradeRequired},
+      {"2.2.0", "2.4.0", "2.1.0", AppUpgradeStatus::upgradeAvailable},
+      {"2.4.0", "2.4.0", "2.1.0", AppUpgradeStatus::upToDate},
+      {"3.0.0", "2.4.0", "2.1.0", AppUpgradeStatus::upToDate},
+      {"2.9.9", "2.10.0", "2.1.0", AppUpgradeStatus::upgradeAvailable},
+      {"2.1", "2.4.0", "2.1.0", AppUpgradeStatus::cannotBeDetermined},
+      {"2.1.x", "2.4.0", "2.1.0", AppUpgradeStatus::cannotBeDetermined},
+      {"2.1.0.5", "2.1.0", "2.1.0", AppUpgradeStatus::upToDate},
+      {"9.9.9", "2.0.0", "2.1.0", AppUpgradeStatus::cannotBeDetermined},
+      {std::nullopt, "2.4.0", "2.1.0", AppUpgradeStatus::cannotBeDetermined},
+      {"99999999.0.0", "1.0.0", "1.0.0", AppUpgradeStatus::cannotBeDetermined},  // beyond 64 bits
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(upgradeStatus(r.installed, r.latest, r.minimum), r.expected) << r.installed.value_or("none");
+}
+
+class FixedVersionLoader : public AppBundleLoader {
+ public:
+  explicit FixedVersionLoader(std::optional<std::string> v) : version_(std::move(v)) {}
+  const ProgramBundle& bundle() const override { return bundle_; }
+  std::optional<std::string> infoValue(const std::string&) const override { return std::nullopt; }
+  std::optional<std::string> shortVersion() const override { return version_; }
+  std::optional<std::string> buildVersion() const override { return std::nullopt; }
+  std::optional<std::filesystem::path> resourcePath(const std::string&, const std::string&) const override {
+    return std::nullopt;
+  }
+  std::optional<std::string> resourceText(const std::string&, const std::string&,
+                                          const std::optional<std::string>&) const override {
+    return std::nullopt;
+  }
+  std::optional<std::vector<std::uint8_t>> resourceData(const std::string&, const std::string&) const override {
+    return std::nullopt;
+  }
+  void loadVondrelashireBundle() override {}
+
+ private:
+  ProgramBundle bundle_;
+  std::optional<std::string> version_;
+};
+
+TEST(AppVersionCheck, FlagValuesBecomeViewModelsOrAreDropped) {
+  auto flags = std::make_shared<FeatureFlagProviderImpl>();
+  auto now = platform::rx::ImmediateScheduler::instance();
+  AppVersionStatusImpl check(flags, now, now, std::make_shared<FixedVersionLoader>("2.0.0"), nullptr);
+  std::vector<AppVersionViewModel> seen;
+  auto d = check.upgradeStatus().subscribe([&](const std::optional<AppVersionViewModel>& vm) {
+    if (vm) seen.push_back(*vm);
+  });
+  flags->write(FeatureFlag::minAppVersion, remote("not json"));
+  flags->write(FeatureFlag::minAppVersion, remote(R"({"id":"macOS"})"));
+  flags->write(FeatureFlag::minAppVersion, remote(R"([{"id":"windows","latest":"9.0.0"}])"));
+  EXPECT_TRUE(seen.empty());
+  flags->write(FeatureFlag::minAppVersion,
+               remote(R"([{"id":"other"},{"id":"macOS","minAcceptable":"2.1.0"}])"));  // latest defaults to 1.0.0
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].latest, "1.0.0");
+  EXPECT_EQ(seen[0].upgradeStatus, AppUpgradeStatus::cannotBeDetermined);
+  flags->write(FeatureFlag::minAppVersion, remote(R"([{"id":"macOS","latest":"2.4.0","minAcceptable":"2.1.0"}])"));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].installed, "2.0.0");
+  EXPECT_EQ(seen[1].upgradeStatus, AppUpgradeStatus::upgradeRequired);
+  EXPECT_EQ(seen[1].appStoreLink, downloadsPageUrl());
+
+  AppVersionStatusImpl noVersion(flags, now, now, std::make_shared<FixedVersionLoader>(std::nullopt), nullptr);
+  std::optional<AppVersionViewModel> last;
+  auto d2 = noVersion.upgradeStatus().subscribe([&](const std::optional<AppVersionViewModel>& vm) { last = vm; });
+  ASSERT_TRUE(last);  // the flag's last value at once
+  EXPECT_EQ(last->installed, "N/A");
+  EXPECT_EQ(last->upgradeStatus, AppUpgradeStatus::cannotBeDetermined);
+}
+
+std::vector<SideMenuAction> rowsOf(const SideMenuSnapshot& s) {
+  std::vector<SideMenuAction> out;
+  for (const auto& [action, item] : s.sections)
+    if (item) out.push_back(action);
+  return out;
+}
+
+TEST(SideMenu, RowsFollowPurposeRoleFlagAndBuild) {
+  using A = SideMenuAction;
+  SideMenuState owner;
+  owner.signedInUsersRoleForActiveOrg = TavrineRole::owner;
+  owner.selectedOrg = {"o1", "Acme"};
+  owner.reviewEnabled = true;
+  auto snapshot = makeSideMenuSnapshot(owner);
+  EXPECT_EQ(snapshot.sections.size(), allSideMenuActions().size());  // every section, also empty ones
+  EXPECT_EQ(rowsOf(snapshot), (std::vector<A>{A::orgSwitcher, A::orgDetails, A::separator1, A::myProfile,
+                                               A::contactUs, A::reviewUs, A::signOut}));
+  EXPECT_EQ(std::get<SideMenuActionViewModel>(*snapshot.sections[1].second).additionalInfo, "Acme");
+
+  for (auto role : {TavrineRole::translator, TavrineRole::developer, TavrineRole::viewer}) {
+    auto s = owner;
+    s.signedInUsersRoleForActiveOrg = role;
+    auto rows = rowsOf(makeSideMenuSnapshot(s));
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), A::orgDetails), 0);
+  }
+  auto superUser = owner;
+  superUser.signedInUsersRoleForActiveOrg = TavrineRole::superUser;
+  EXPECT_EQ(rowsOf(makeSideMenuSnapshot(superUser))[1], A::orgDetails);
+  auto noRole = owner;
+  noRole.signedInUsersRoleForActiveOrg.reset();
+  EXPECT_EQ(rowsOf(makeSideMenuSnapshot(noRole)).size(), 6u);
+
+  SideMenuState setup;
+  setup.purpose = HamburgerMenuPurpose::accountSetup;
+  EXPECT_EQ(rowsOf(makeSideMenuSnapshot(setup)), (std::vector<A>{A::contactUsViaWebsite, A::signOut}));
+  setup.isDebugBuild = true;
+  auto debug = makeSideMenuSnapshot(setup);
+  EXPECT_EQ(rowsOf(debug).back(), A::debugArea);
+  EXPECT_EQ(std::get<SideMenuActionViewModel>(*debug.sections[int(A::debugArea)].second).actionTitle, "Debug Area");
+
+  SideMenuState guest;
+  guest.currentUser.isAnonymous = true;
+  auto profile = std::get<SideMenuActionViewModel>(*makeSideMenuSnapshot(guest).sections[int(A::myProfile)].second);
+  EXPECT_EQ(profile.secondaryActionIconName, "icon_red_circle");
+
+  EXPECT_EQ(sideMenuActionFromRaw(int(A::addNewProject) + 1), std::nullopt);
+  EXPECT_EQ(sideMenuRowHeight(A::myProfile), 39);
+  EXPECT_EQ(sideMenuRowHeight(A::separator1), 12);
+}
+
+TEST(SideMenu, AdapterFindsTheRoleOfTheSelectedOrganisation) {
+  auto now = platform::rx::ImmediateScheduler::instance();
+  SideMenuSources sources;
+  sources.signedInUser = platform::rx::Observable<SideMenuUser>::just(SideMenuUser{"u1", "ann@example.com"});
+  sources.selectedOrganization = platform::rx::Observable<SideMenuOrganization>::just(SideMenuOrganization{"o2", "B"});
+  sources.membershipReady = platform::rx::Observable<bool>::just(true);
+  sources.allMembershipInfo = [] {
+    return std::vector<SideMenuMembership>{{"o1", TavrineRole::owner}, {"o2", TavrineRole::superUser}};
+  };
+  auto flags = std::make_shared<FeatureFlagProviderImpl>();
+  auto adapter = std::make_shared<SideMenuActionsAdapter>(now, now, sources, flags);
+  std::vector<SideMenuSnapshot> applied;
+  std::vector<std::string> names;
+  adapter->dataSource = [&](const SideMenuSnapshot& s, bool) { applied.push_back(s); };
+  auto d = adapter->signedInUserNameRelay.subscribe([&](const std::string& n) { names.push_back(n); });
+  adapter->configureBindings();
+  ASSERT_EQ(applied.size(), 1u);
+  EXPECT_EQ(adapter->state().signedInUsersRoleForActiveOrg, TavrineRole::superUser);
+  EXPECT_EQ(rowsOf(applied[0])[1], SideMenuAction::orgDetails);
+  EXPECT_EQ(names, (std::vector<std::string>{"ann@example.com"}));
+  flags->write(FeatureFlag::showReviewUsButton, remote("true"));
+  adapter->reloadViewRelay.accept(false);
+  EXPECT_EQ(rowsOf(applied.back()).size(), 7u);  // the review row now
+}
+
+TEST(AppBundle, ResourcesVersionsAndAMissingPlugin) {
+  auto dir = test::makeTempDir("bundle");
+  test::writeFile(dir / "notes.txt", "caf\xc3\xa9");
+  test::writeFile(dir / "wide.txt", std::string("\xff\xfe" "a\0b\0", 6));  // UTF-16 with its mark
+  ProgramBundle bundle;
+  bundle.resourcesPath = dir;
+  bundle.privateFrameworksPath = dir / "no-plugins";
+  AppBundleLoaderImpl loader(bundle, nullptr);
+  EXPECT_EQ(loader.resourceText("notes", "txt"), "caf\xc3\xa9");
+  EXPECT_EQ(loader.resourceText("wide", "txt"), std::nullopt);  // not valid UTF-8
+  EXPECT_EQ(loader.resourceText("wide", "txt", "UTF-16"), "ab");
+  EXPECT_EQ(loader.resourceData("missing", "txt"), std::nullopt);
+  EXPECT_EQ(loader.resourcePath("../notes", "txt"), std::nullopt);
+  EXPECT_TRUE(loader.shortVersion().has_value());
+  loader.loadVondrelashireBundle();  // nothing there: runs without it
+  EXPECT_EQ(AppBundleLoaderImpl::loadedPlugin(), nullptr);
+}
+
+TEST(ExternalLinks, OnlyWebAndMailAddressesLeaveTheProgram) {
+  EXPECT_TRUE(ExternalLinkOpenerImpl::canOpenUrl("https://example.com/downloads"));
+  EXPECT_TRUE(ExternalLinkOpenerImpl::canOpenUrl("mailto:help@example.com"));
+  EXPECT_FALSE(ExternalLinkOpenerImpl::canOpenUrl("file:///etc/passwd"));
+  EXPECT_FALSE(ExternalLinkOpenerImpl::canOpenUrl("javascript:alert(1)"));
+  EXPECT_FALSE(ExternalLinkOpenerImpl::canOpenUrl("not a url"));
+  EXPECT_EQ(hostWindowOfUIWindow(nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace tavrine

@@ -1,0 +1,141 @@
+#include "Tavrine/app/SideMenuViewController.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Tavrine/app/ExternalLinkOpener.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/SymbolImage.h"
+
+namespace tavrine {
+
+SideMenuViewController::SideMenuViewController(platform::rx::SchedulerPtr genericScheduler,
+                                               std::shared_ptr<SideMenuActionsAdapter> adapter,
+                                               std::shared_ptr<AppVersionStatus> appVersionStatus,
+                                               std::shared_ptr<ExternalLinkOpener> externalLinkOpener)
+    : genericScheduler(std::move(genericScheduler)),
+      adapter(std::move(adapter)),
+      appVersionStatus(std::move(appVersionStatus)),
+      externalLinkOpener(std::move(externalLinkOpener)) {
+  setTitle("Menu");
+}
+
+SideMenuViewController::~SideMenuViewController() {
+  // The adapter may outlive the screen for a moment: end its work now.
+  adapter->dataSource = nullptr;
+  adapter->disposeBag = std::make_shared<platform::rx::DisposeBag>();
+}
+
+void SideMenuViewController::loadView() {
+  auto* root = new QWidget;
+  root->setObjectName(QStringLiteral("sideMenu"));
+  auto* lay = new QVBoxLayout(root);
+  userName_ = new QLabel(root);
+  userName_->setObjectName(QStringLiteral("signedInUserName"));
+  auto font = userName_->font();
+  font.setBold(true);
+  userName_->setFont(font);
+  userName_->setText(QString::fromStdString(platform::strings::localized("title_guest")));
+  lay->addWidget(userName_);
+  rows_ = new QVBoxLayout;
+  rows_->setSpacing(0);
+  lay->addLayout(rows_);
+  lay->addStretch(1);
+  versionLabel_ = new QLabel(root);
+  versionLabel_->setObjectName(QStringLiteral("installedVersion"));
+  versionLabel_->setForegroundRole(QPalette::PlaceholderText);
+  upgradeButton_ = new QPushButton(root);
+  upgradeButton_->setObjectName(QStringLiteral("upgradeButton"));
+  upgradeButton_->hide();
+  QObject::connect(upgradeButton_, &QPushButton::clicked, root, [this] {
+    if (externalLinkOpener && !upgradeLink_.empty()) externalLinkOpener->open(upgradeLink_);
+  });
+  lay->addWidget(versionLabel_);
+  lay->addWidget(upgradeButton_);
+  setView(root);
+}
+
+void SideMenuViewController::viewDidLoad() {
+  QPointer<QWidget> view = this->view();
+  auto main = platform::rx::MainScheduler::instance();
+  adapter->dataSource = [this, view](const SideMenuSnapshot& snapshot, bool) {
+    QMetaObject::invokeMethod(
+        view.data(), [this, view, snapshot] { if (view) apply(snapshot); }, Qt::QueuedConnection);
+  };
+  adapter->signedInUserNameRelay.asObservable()
+      .observeOn(main)
+      .subscribe([this, view](const std::string& name) {
+        // Without an account the contact label is empty: the guest's name stands in.
+        if (view && userName_)
+          userName_->setText(QString::fromStdString(name.empty() ? platform::strings::localized("title_guest") : name));
+      })
+      .disposed(disposeBag_);
+  adapter->actionRelay.asObservable()
+      .observeOn(main)
+      .subscribe([this, view](SideMenuAction action) {
+        if (view && onAction) onAction(action);
+      })
+      .disposed(disposeBag_);
+  if (appVersionStatus) {
+    appVersionStatus->upgradeStatus()
+        .observeOn(main)
+        .subscribe([this, view](const std::optional<AppVersionViewModel>& vm) {
+          if (view && vm) showVersion(*vm);
+        })
+        .disposed(disposeBag_);
+  }
+  versionLabel_->setText(QString::fromStdString(platform::strings::localizedFormat(
+      "shell_installed_version", {installedVersion.value_or(platform::strings::localized("not_available"))})));
+  adapter->configureBindings();
+  adapter->reloadView(false);
+}
+
+void SideMenuViewController::apply(const SideMenuSnapshot& snapshot) {
+  if (!rows_) return;
+  while (auto* item = rows_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  shown_ = snapshot.items();
+  for (const auto& item : shown_) {
+    if (std::holds_alternative<SideMenuSeparator>(item)) {
+      auto* line = new QFrame;
+      line->setFrameShape(QFrame::HLine);
+      line->setFrameShadow(QFrame::Sunken);
+      line->setFixedHeight(sideMenuRowHeight(SideMenuAction::separator1));
+      rows_->addWidget(line);
+      continue;
+    }
+    const auto& vm = std::get<SideMenuActionViewModel>(item);
+    auto label = QString::fromStdString(vm.actionTitle);
+    if (!vm.additionalInfo.empty()) label += QStringLiteral("\n") + QString::fromStdString(vm.additionalInfo);
+    auto* button = new QPushButton(label);
+    button->setObjectName(QString::fromUtf8(sideMenuActionId(vm.backingAction).data()));
+    button->setFlat(true);
+    button->setStyleSheet(QStringLiteral("text-align: left; padding-left: 6px;"));
+    button->setMinimumHeight(sideMenuRowHeight(vm.backingAction));
+    if (platform::ui::hasSymbol(vm.actionIconName)) button->setIcon(platform::ui::symbolIcon(vm.actionIconName));
+    auto action = vm.backingAction;
+    auto adapterRef = adapter;
+    QObject::connect(button, &QPushButton::clicked, button, [adapterRef, action] { adapterRef->actionRelay.accept(action); });
+    rows_->addWidget(button);
+  }
+}
+
+void SideMenuViewController::showVersion(const AppVersionViewModel& vm) {
+  versionLabel_->setText(QString::fromStdString(platform::strings::localizedFormat("shell_installed_version", {vm.installed})));
+  upgradeLink_ = vm.appStoreLink;
+  if (vm.upgradeStatus == AppUpgradeStatus::upgradeAvailable || vm.upgradeStatus == AppUpgradeStatus::upgradeRequired) {
+    upgradeButton_->setText(QString::fromStdString(platform::strings::localized(
+        vm.upgradeStatus == AppUpgradeStatus::upgradeRequired ? "shell_upgrade_required" : "shell_upgrade_available")));
+    upgradeButton_->show();
+  } else {
+    upgradeButton_->hide();
+  }
+}
+
+}  // namespace tavrine

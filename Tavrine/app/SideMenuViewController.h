@@ -1,0 +1,60 @@
+#pragma once
+// The side menu in the navigation panel: the signed-in user's name, one row
+// per entry its adapter shows, and the version footer. A tapped row goes to
+// the adapter's action relay and on to `onAction`, set by the screen that
+// opened the menu. Snapshots arrive on the generic scheduler and are drawn on
+// the GUI thread.
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+#include "Tavrine/app/AppVersionStatus.h"
+#include "Tavrine/app/SideMenuActions.h"
+#include "platform/rx/DisposeBag.h"
+#include "platform/ui/ViewController.h"
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace tavrine {
+
+class ExternalLinkOpener;
+
+class SideMenuViewController : public platform::ui::ViewController {
+  Q_OBJECT
+ public:
+  SideMenuViewController(platform::rx::SchedulerPtr genericScheduler, std::shared_ptr<SideMenuActionsAdapter> adapter,
+                         std::shared_ptr<AppVersionStatus> appVersionStatus,
+                         std::shared_ptr<ExternalLinkOpener> externalLinkOpener);
+  ~SideMenuViewController() override;
+
+  const platform::rx::SchedulerPtr genericScheduler;
+  const std::shared_ptr<SideMenuActionsAdapter> adapter;
+  const std::shared_ptr<AppVersionStatus> appVersionStatus;
+  const std::shared_ptr<ExternalLinkOpener> externalLinkOpener;
+  std::function<void(SideMenuAction)> onAction;
+  std::optional<std::string> installedVersion;
+
+  // The rows drawn now, in order (for tests).
+  std::vector<SideMenuItem> shownItems() const { return shown_; }
+
+ protected:
+  void loadView() override;
+  void viewDidLoad() override;
+
+ private:
+  void apply(const SideMenuSnapshot& snapshot);
+  void showVersion(const AppVersionViewModel& vm);
+
+  QPointer<QLabel> userName_;
+  QPointer<QVBoxLayout> rows_;
+  QPointer<QLabel> versionLabel_;
+  QPointer<QPushButton> upgradeButton_;
+  std::string upgradeLink_;
+  std::vector<SideMenuItem> shown_;
+  platform::rx::DisposeBag disposeBag_;
+};
+
+}  // namespace tavrine

@@ -1,0 +1,257 @@
+#include "Tavrine/di/DIFactory.h"
+
+#include "Tavrine/app/AppVersionStatus.h"
+#include "Tavrine/app/ExternalLinkOpener.h"
+#include "Tavrine/app/FeatureFlags.h"
+#include "Tavrine/app/HomeViewController.h"
+#include "Tavrine/app/MainAdapter.h"
+#include "Tavrine/app/MainWindow.h"
+#include "Tavrine/app/SideMenuViewController.h"
+#include "Tavrine/app/SignedInResponder.h"
+#include "Tavrine/data/FirestoreReference.h"
+#include "Tavrine/data/RemoteSync.h"
+#include "Tavrine/data/providers/ApiKeyProvider.h"
+#include "Tavrine/data/providers/BillingAddressProvider2.h"
+#include "Tavrine/data/providers/ExportTemplateProvider.h"
+#include "Tavrine/data/providers/GitIntegrationProvider.h"
+#include "Tavrine/data/providers/KeyMessageProvider.h"
+#include "Tavrine/data/providers/MembershipProvider2.h"
+#include "Tavrine/data/providers/MentionProvider.h"
+#include "Tavrine/data/providers/OrderProvider.h"
+#include "Tavrine/data/providers/OrganizationProvider2.h"
+#include "Tavrine/data/providers/UserProvider2.h"
+#include "Tavrine/filters/FilterProvider2.h"
+#include "Tavrine/modules/storage/FileCacher.h"
+#include "Tavrine/modules/storage/FileManager.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyDbProvider.h"
+#include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/projects/TavrineCountry.h"
+#include "Tavrine/shared/BuildConfig.h"
+#include "Tavrine/shared/TavrineLogger.h"
+#include "Tavrine/shared/TextUtils.h"
+#include "platform/cloud/CrashReporter.h"
+#include "platform/cloud/FileRemoteConfigSource.h"
+#include "platform/cloud/RemoteConfigImpl.h"
+#include "platform/prefs/UserDefaultsImpl.h"
+#include "platform/rx/ConcurrentScheduler.h"
+#include "platform/rx/DispatchQueue.h"
+#include "platform/rx/Observable.h"
+#include "platform/rx/SerialDispatchQueueScheduler.h"
+
+namespace tavrine {
+
+namespace {
+
+using platform::rx::DispatchQueue;
+
+platform::rx::SchedulerPtr serialScheduler(const std::string& label) {
+  return platform::rx::SerialDispatchQueueScheduler::make(DispatchQueue::serial(label));
+}
+
+std::shared_ptr<platform::cloud::RemoteConfig> configuredRemoteConfig(
+    std::shared_ptr<platform::cloud::RemoteConfigSource> source) {
+  if (!source) source = std::make_shared<platform::cloud::FileRemoteConfigSource>();
+  auto config = std::make_shared<platform::cloud::RemoteConfigImpl>(std::move(source));
+  config->setMinimumFetchInterval(std::chrono::seconds(0));
+  config->setDefaultsFromResource("DefaultRemoteConfig");
+  return config;
+}
+
+}  // namespace
+
+std::shared_ptr<DIFactory> DIFactory::shared() {
+  // Made once and never released: screens and closures keep reaching it
+  // until the process ends.
+  static auto* instance = new std::shared_ptr<DIFactory>(make(Options{}));
+  return *instance;
+}
+
+std::shared_ptr<DIFactory> DIFactory::make(Options options) {
+  // Only the user settings and the last-sync dates hold this queue.
+  std::shared_ptr<DIFactory> factory(
+      new DIFactory(std::move(options), DispatchQueue::serial("io.tavrine.queue.user_settings")));
+  factory->wireAccount();
+  return factory;
+}
+
+DIFactory::DIFactory(Options options, std::shared_ptr<platform::rx::DispatchQueue> userSettingsQueue)
+    : networkQueue(DispatchQueue::serial("io.tavrine.queue.network")),
+      computationQueue(DispatchQueue::concurrent("io.tavrine.queue.computation")),
+      keysIoQueue(DispatchQueue::concurrent("io.tavrine.queue.keys_io")),
+      genericScheduler(serialScheduler("io.tavrine.scheduler.generic")),
+      // Work of the network scheduler and of the network queue runs in one order.
+      networkScheduler(platform::rx::SerialDispatchQueueScheduler::make(networkQueue)),
+      fileCacherIOScheduler(serialScheduler("io.tavrine.scheduler.fileCacher")),
+      computationScheduler(platform::rx::ConcurrentScheduler::make(computationQueue)),
+      keysIoScheduler(platform::rx::ConcurrentScheduler::make(keysIoQueue)),
+      tavrineLogger(std::make_shared<TavrineLogger>(options.crashReporter ? options.crashReporter
+                                                                          : platform::cloud::sharedCrashReporter())),
+      userDefaults(options.userDefaults ? options.userDefaults
+                                        : std::make_shared<platform::prefs::UserDefaultsImpl>()),
+      remoteConfig(configuredRemoteConfig(options.remoteConfigSource)),
+      featureFlagProvider(std::make_shared<FeatureFlagProviderImpl>()),
+      remoteSync(std::make_shared<RemoteSyncImpl>(std::move(userSettingsQueue), userDefaults, tavrineLogger)),
+      sharedSignedInResponder(std::make_shared<SignedInResponderImpl>()),
+      signedInResponder(std::make_shared<SignedInResponderImpl>()),
+      firestoreReference(std::make_shared<FirestoreReference>(options.db)),
+      fileCacher(std::make_shared<FileCacherImpl>(std::make_shared<FileManagerImpl>(), fileCacherIOScheduler,
+                                                  tavrineLogger)),
+      textUtils(std::make_shared<TextUtilsImpl>()),
+      userProvider2(std::make_shared<UserProvider2>(
+          networkQueue, networkScheduler,
+          std::shared_ptr<const TavrineDataReference>(firestoreReference, &firestoreReference->userReference),
+          remoteSync)),
+      languageProvider(LanguageProviderImpl::shared()),
+      legacyCountryProvider(LegacyCountryProviderImpl::shared()),
+      account(std::move(options.account)),
+      bundle(std::move(options.bundle)) {}
+
+DIFactory::~DIFactory() = default;
+
+void DIFactory::wireAccount() {
+  // The authenticator tells the factory at the start of every sign-out.
+  if (account.setSignOutDelegate) account.setSignOutDelegate(weak_from_this());
+}
+
+namespace {
+
+template <class Reference>
+std::shared_ptr<const TavrineDataReference> referenceOf(const std::shared_ptr<FirestoreReference>& root,
+                                                        const Reference& member) {
+  // Every provider reads through the one reference object the factory holds.
+  return std::shared_ptr<const TavrineDataReference>(root, &member);
+}
+
+template <class Provider, class Reference>
+std::shared_ptr<Provider> newerProvider(const DIFactory& f, const Reference& reference) {
+  return std::make_shared<Provider>(f.networkQueue, f.networkScheduler, referenceOf(f.firestoreReference, reference),
+                                    f.remoteSync);
+}
+
+}  // namespace
+
+std::shared_ptr<MembershipProvider2> DIFactory::makeMembershipProvider2() const {
+  return newerProvider<MembershipProvider2>(*this, firestoreReference->membershipReference);
+}
+
+std::shared_ptr<OrganizationProvider2> DIFactory::makeOrganizationProvider2() const {
+  membershipProvider2();  // read first, as the organisation providers do
+  return newerProvider<OrganizationProvider2>(*this, firestoreReference->organizationReference);
+}
+
+std::shared_ptr<TranslationKeyDbProvider> DIFactory::makeTranslationKeyDbProvider() const {
+  return std::make_shared<TranslationKeyDbProvider>(
+      networkQueue, referenceOf(firestoreReference, firestoreReference->projectReference),
+      firestoreReference->batchWriteProvider, remoteSync);
+}
+
+const std::shared_ptr<MembershipProvider2>& DIFactory::membershipProvider2() const {
+  return membershipProvider2_.get([this] { return makeMembershipProvider2(); });
+}
+const std::shared_ptr<OrganizationProvider2>& DIFactory::organizationProvider2() const {
+  return organizationProvider2_.get([this] { return makeOrganizationProvider2(); });
+}
+const std::shared_ptr<MentionProvider>& DIFactory::mentionProvider() const {
+  return mentionProvider_.get(
+      [this] { return newerProvider<MentionProvider>(*this, firestoreReference->projectReference); });
+}
+const std::shared_ptr<KeyMessageProvider>& DIFactory::keyMessageProvider() const {
+  return keyMessageProvider_.get(
+      [this] { return newerProvider<KeyMessageProvider>(*this, firestoreReference->projectReference); });
+}
+const std::shared_ptr<FilterProvider2>& DIFactory::filterProvider2() const {
+  return filterProvider2_.get(
+      [this] { return newerProvider<FilterProvider2>(*this, firestoreReference->projectReference); });
+}
+const std::shared_ptr<ExportTemplateProvider>& DIFactory::exportTemplateProvider() const {
+  return exportTemplateProvider_.get(
+      [this] { return newerProvider<ExportTemplateProvider>(*this, firestoreReference->projectReference); });
+}
+const std::shared_ptr<GitIntegrationProvider>& DIFactory::gitIntegrationProvider() const {
+  return gitIntegrationProvider_.get(
+      [this] { return newerProvider<GitIntegrationProvider>(*this, firestoreReference->organizationReference); });
+}
+const std::shared_ptr<OrderProvider>& DIFactory::orderProvider() const {
+  return orderProvider_.get([this] { return newerProvider<OrderProvider>(*this, firestoreReference->orderReference); });
+}
+const std::shared_ptr<ApiKeyProvider>& DIFactory::apiKeyProvider() const {
+  return apiKeyProvider_.get(
+      [this] { return newerProvider<ApiKeyProvider>(*this, firestoreReference->apiKeyReference); });
+}
+const std::shared_ptr<BillingAddressProvider2>& DIFactory::billingAddressProvider2() const {
+  return billingAddressProvider2_.get(
+      [this] { return newerProvider<BillingAddressProvider2>(*this, firestoreReference->organizationReference); });
+}
+const std::shared_ptr<TranslationKeyDbProvider>& DIFactory::translationKeyDbProvider() const {
+  return translationKeyDbProvider_.get([this] { return makeTranslationKeyDbProvider(); });
+}
+
+const std::vector<std::string>& DIFactory::signOutCleanUpOrder() {
+  static const std::vector<std::string> order{
+      "projectMemberProvider", "orgMemberProvider",     "projectProvider",        "organizationProvider",
+      "translationKeyProvider", "membershipProvider",   "translationKeyDbProvider", "screenshotProvider",
+      "userProvider",          "messageProvider",       "threadProvider",         "billingAddressProvider",
+      "appVersionProvider",    "notificationTokenProvider"};
+  return order;
+}
+
+void DIFactory::cleanUpAfterSignOut() {
+  // The older-base providers in their fixed order. Only the key record
+  // provider exists on this base so far; the others join this list, in the
+  // order of signOutCleanUpOrder(), as their subsystems land.
+  translationKeyDbProvider()->signOutCleanUp();
+}
+
+std::shared_ptr<AppBundleLoader> DIFactory::makeAppBundleLoader() const {
+  return std::make_shared<AppBundleLoaderImpl>(bundle, tavrineLogger);
+}
+
+std::shared_ptr<AppVersionStatus> DIFactory::makeAppVersionStatus() const {
+  return std::make_shared<AppVersionStatusImpl>(featureFlagProvider, genericScheduler, networkScheduler,
+                                                makeAppBundleLoader(), tavrineLogger);
+}
+
+std::shared_ptr<ExternalLinkOpener> DIFactory::makeExternalLinkOpener() const {
+  return std::make_shared<ExternalLinkOpenerImpl>();
+}
+
+std::shared_ptr<MainAdapter> DIFactory::makeMainAdapter() {
+  return std::make_shared<MainAdapter>(genericScheduler, networkScheduler, remoteConfig, featureFlagProvider,
+                                       makeAppBundleLoader(), tavrineLogger, makeAppVersionStatus(),
+                                       sharedSignedInResponder);
+}
+
+std::shared_ptr<SideMenuActionsAdapter> DIFactory::makeSideMenuActionsAdapter() const {
+  auto sources = account.sideMenuSources;
+  // Without the account domain the menu shows for a guest without an organisation.
+  if (!sources.signedInUser) sources.signedInUser = platform::rx::Observable<SideMenuUser>::just(SideMenuUser{});
+  if (!sources.selectedOrganization)
+    sources.selectedOrganization = platform::rx::Observable<SideMenuOrganization>::just(SideMenuOrganization{});
+  if (!sources.membershipReady) sources.membershipReady = platform::rx::Observable<bool>::just(true);
+  if (!sources.isDebugBuild) sources.isDebugBuild = [] { return BuildConfig::current().isDebug(); };
+  return std::make_shared<SideMenuActionsAdapter>(genericScheduler, networkScheduler, std::move(sources),
+                                                  featureFlagProvider);
+}
+
+std::shared_ptr<MainViewController> DIFactory::makeMainViewController() {
+  auto self = shared_from_this();
+  auto vc = std::make_shared<MainViewController>(genericScheduler, makeMainAdapter());
+  vc->homeVCFactory = [self] { return self->makeHomeViewController(); };
+  vc->sideMenuVCFactory = [self] { return self->makeSideMenuViewController(HamburgerMenuPurpose::homeScreen); };
+  return vc;
+}
+
+std::shared_ptr<HomeViewController> DIFactory::makeHomeViewController() {
+  return std::make_shared<HomeViewController>(genericScheduler, featureFlagProvider, makeExternalLinkOpener());
+}
+
+std::shared_ptr<SideMenuViewController> DIFactory::makeSideMenuViewController(HamburgerMenuPurpose purpose) {
+  auto adapter = makeSideMenuActionsAdapter();
+  adapter->hamburgerMenuPurpose = purpose;
+  auto vc = std::make_shared<SideMenuViewController>(genericScheduler, adapter, makeAppVersionStatus(),
+                                                     makeExternalLinkOpener());
+  vc->installedVersion = makeAppBundleLoader()->shortVersion();
+  return vc;
+}
+
+}  // namespace tavrine

@@ -1,0 +1,168 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolBar>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "PanelLayout/Lattiva.h"
+#include "Tavrine/app/FeatureFlags.h"
+#include "Tavrine/app/HomeViewController.h"
+#include "Tavrine/app/MainAdapter.h"
+#include "Tavrine/app/MainWindow.h"
+#include "Tavrine/app/SideMenuViewController.h"
+#include "Tavrine/data/providers/MembershipProvider2.h"
+#include "Tavrine/data/providers/OrganizationProvider2.h"
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyDbProvider.h"
+#include "platform/cloud/RemoteConfigSource.h"
+#include "platform/docdb/Database.h"
+#include "platform/docdb/EmbeddedBackend.h"
+#include "platform/prefs/InMemoryUserDefaults.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/rx/qt/QtMainLoop.h"
+#include "testsupport/TestSupport.h"
+
+namespace tavrine {
+namespace {
+
+struct FactoryFixture {
+  std::shared_ptr<platform::cloud::InMemoryRemoteConfigSource> source =
+      std::make_shared<platform::cloud::InMemoryRemoteConfigSource>();
+  std::weak_ptr<UserSignOutDelegate> delegate;
+  std::shared_ptr<DIFactory> factory;
+
+  FactoryFixture() {
+    DIFactory::Options options;
+    const auto dir = test::makeTempDir("factory");
+    options.db = platform::docdb::Database::open({dir / "cache", platform::docdb::EmbeddedBackend::open(dir / "backend")});
+    options.remoteConfigSource = source;
+    options.userDefaults = std::make_shared<platform::prefs::InMemoryUserDefaults>();
+    options.account.setSignOutDelegate = [this](std::weak_ptr<UserSignOutDelegate> d) { delegate = d; };
+    factory = DIFactory::make(options);
+  }
+};
+
+TEST(DIFactoryCore, SharedIsMadeOnce) {
+  auto a = DIFactory::shared();
+  std::shared_ptr<DIFactory> b;
+  std::thread([&] { b = DIFactory::shared(); }).join();
+  EXPECT_EQ(a, b);
+}
+
+TEST(DIFactoryCore, LazyProvidersAreBuiltOnceEvenFromTwoThreads) {
+  FactoryFixture f;
+  EXPECT_FALSE(f.factory->isMembershipProvider2Built());
+  std::shared_ptr<OrganizationProvider2> fromWorker;
+  std::thread worker([&] { fromWorker = f.factory->organizationProvider2(); });
+  auto fromHere = f.factory->organizationProvider2();
+  worker.join();
+  EXPECT_EQ(fromHere, fromWorker);
+  // Building the organisations read the memberships first.
+  EXPECT_TRUE(f.factory->isMembershipProvider2Built());
+  EXPECT_EQ(f.factory->membershipProvider2(), f.factory->membershipProvider2());
+  EXPECT_NE(f.factory->makeMembershipProvider2(), f.factory->membershipProvider2());  // builders make new ones
+}
+
+TEST(DIFactoryCore, TheAuthenticatorsDelegateIsTheFactoryAndSignOutCleansTheOlderProviders) {
+  FactoryFixture f;
+  ASSERT_EQ(f.delegate.lock(), f.factory);
+  EXPECT_FALSE(f.factory->isTranslationKeyDbProviderBuilt());
+  // Signing out before any key was shown builds the provider and leaves it empty.
+  std::thread([&] { f.delegate.lock()->cleanUpAfterSignOut(); }).join();
+  EXPECT_TRUE(f.factory->isTranslationKeyDbProviderBuilt());
+  EXPECT_EQ(f.factory->translationKeyDbProvider()->listenerCount(), 0u);
+  const auto& order = DIFactory::signOutCleanUpOrder();
+  ASSERT_EQ(order.size(), 14u);
+  EXPECT_EQ(order[6], "translationKeyDbProvider");
+  EXPECT_EQ(order[8], "userProvider");
+}
+
+TEST(DIFactoryCore, ScreensAreNewEachTimeOverTheSharedServices) {
+  FactoryFixture f;
+  auto menu1 = f.factory->makeSideMenuViewController(HamburgerMenuPurpose::homeScreen);
+  auto menu2 = f.factory->makeSideMenuViewController(HamburgerMenuPurpose::accountSetup);
+  EXPECT_NE(menu1, menu2);
+  EXPECT_NE(menu1->adapter, menu2->adapter);
+  EXPECT_EQ(menu1->genericScheduler, menu2->genericScheduler);
+  EXPECT_EQ(menu1->genericScheduler, f.factory->genericScheduler);
+  EXPECT_EQ(menu2->adapter->hamburgerMenuPurpose, HamburgerMenuPurpose::accountSetup);
+
+  auto home1 = f.factory->makeHomeViewController(), home2 = f.factory->makeHomeViewController();
+  EXPECT_NE(home1, home2);
+  EXPECT_EQ(home1->featureFlagProvider, f.factory->featureFlagProvider);
+
+  // The main screen's closures keep the factory alive and build anew on each call.
+  long before = f.factory.use_count();
+  auto main = f.factory->makeMainViewController();
+  EXPECT_EQ(f.factory.use_count(), before + 2);
+  EXPECT_NE(main->homeVCFactory(), main->homeVCFactory());
+  main.reset();
+  EXPECT_EQ(f.factory.use_count(), before);
+}
+
+TEST(DIFactoryCore, RemoteConfigReachesTheFlagsButStopFlagsOnlyFromAFetch) {
+  FactoryFixture f;
+  f.source->setValues({{"show_review_us_button", "true"}, {"kill_switch_on", "false"}});
+  auto adapter = f.factory->makeMainAdapter();
+  std::atomic<int> kills{0};
+  auto d = f.factory->featureFlagProvider->observeBool(FeatureFlag::killSwitchOn).subscribe([&](bool) { ++kills; });
+  adapter->configureBindings();
+  ASSERT_TRUE(platform::rx::MainScheduler::runUntil(
+      [&] { return f.factory->featureFlagProvider->cachedBool(FeatureFlag::showReviewUsButton, false); },
+      std::chrono::seconds(5)));
+  EXPECT_TRUE(platform::rx::MainScheduler::runUntil([&] { return kills.load() == 1; }, std::chrono::seconds(5)));
+
+  // A flag that only has its built-in default is not copied for the stop flags.
+  FactoryFixture g;
+  g.source->setValues({});
+  auto quiet = g.factory->makeMainAdapter();
+  quiet->applyRemoteConfig();
+  int seen = 0;
+  auto d2 = g.factory->featureFlagProvider->observeValue(FeatureFlag::minAppVersion).subscribe([&](auto) { ++seen; });
+  EXPECT_EQ(seen, 0);
+}
+
+void saveScreenshot(QWidget& w, const char* name) {
+  const char* dir = std::getenv("TAVRINE_SCREENSHOT_DIR");
+  if (!dir) return;
+  QDir().mkpath(dir);
+  EXPECT_TRUE(w.grab().save(QDir(dir).filePath(name)));
+}
+
+TEST(DIFactoryMainWindow, ShowsTheSideMenuAndTheHomeScreenFromTheFactory) {
+  platform::rx::bindMainSchedulerToQt();
+  FactoryFixture f;
+  QApplication::setQuitOnLastWindowClosed(false);
+  auto factory = f.factory;
+  MainWindow::setRootFactory([factory] { return factory->makeMainViewController(); });
+  auto* window = MainWindow::open(nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  auto* layout = window->mainViewController()->layout();
+  ASSERT_TRUE(layout);
+  auto& model = layout->model();
+  auto* menu = dynamic_cast<SideMenuViewController*>(model.topViewController(panels::Panel::navigation()));
+  ASSERT_TRUE(menu);
+  EXPECT_TRUE(dynamic_cast<HomeViewController*>(model.topViewController(panels::Panel::center())));
+  // The guest's menu: switch organisation, separator, profile, contact us, sign out (and the debug row).
+  QTRY_VERIFY(menu->shownItems().size() >= 5);
+  auto* signOut = menu->view()->findChild<QAbstractButton*>("pmxgDAjPz67uureGnzqa");
+  ASSERT_TRUE(signOut);
+  QTRY_VERIFY(signOut->isVisible());
+  QTest::qWait(50);
+  saveScreenshot(*window, "main-window-factory.png");
+
+  // The sidebar button hides and shows the menu built by the factory.
+  window->mainViewController()->didClickOnSidebarMenu(nullptr);
+  EXPECT_FALSE(model.isPanelVisible(panels::Panel::navigation()));
+  window->mainViewController()->didClickOnSidebarMenu(nullptr);
+  EXPECT_TRUE(model.isPanelVisible(panels::Panel::navigation()));
+  delete window;
+  MainWindow::setRootFactory(nullptr);
+}
+
+}  // namespace
+}  // namespace tavrine
