@@ -1,7 +1,15 @@
-// Entry point of the plug-in. The window behaviours other than the search item
-// are safe no-ops for now.
+// Entry point of the plug-in: the toolbar search item, hiding a window's
+// minimise and full-screen buttons, and the overlay that blocks a window's
+// input while work runs.
+#include <QEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <vector>
 
 #include "vondrelashire/VondrelashireApi.h"
 
@@ -27,9 +35,114 @@ void* createSearchItem(void* window, VondrelashireSearchCallback callback, void*
   }
   return field;
 }
-void hideFullScreenAndMinimizeButtons(void*) {}
-void* displayBlockingOverlay(void*, int) { return nullptr; }
-void removeBlockingOverlay(void*, void*) {}
+// Only the close button stays; the window can no longer be maximised to full screen.
+void hideFullScreenAndMinimizeButtons(void* window) {
+  auto* top = static_cast<QWidget*>(window);
+  if (!top) return;
+  bool shown = top->isVisible();
+  top->setWindowFlags((top->windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                                              Qt::WindowFullscreenButtonHint)) |
+                      Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  if (shown) top->show();  // changing the flags hides a shown window
+}
+
+// A spinning arc, 48 by 48.
+class Spinner final : public QWidget {
+ public:
+  explicit Spinner(QWidget* parent) : QWidget(parent) {
+    setFixedSize(48, 48);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* timer = new QTimer(this);
+    QObject::connect(timer, &QTimer::timeout, this, [this] {
+      angle_ = (angle_ + 30) % 360;
+      update();
+    });
+    timer->start(80);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(palette().color(QPalette::WindowText), 4, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(pen);
+    p.drawArc(rect().adjusted(6, 6, -6, -6), -angle_ * 16, 270 * 16);
+  }
+
+ private:
+  int angle_ = 0;
+};
+
+// Covers the whole window and swallows every mouse event; follows the window's size.
+class InteractionBlockingView final : public QWidget {
+ public:
+  InteractionBlockingView(QWidget* window, bool dimmed) : QWidget(window), dimmed_(dimmed) {
+    setObjectName(QStringLiteral("vondrelashire.blockingOverlay"));
+    setAttribute(Qt::WA_NoMousePropagation);
+    spinner_ = new Spinner(this);
+    window->installEventFilter(this);
+    follow(window);
+    raise();
+    show();
+  }
+  bool dimmed() const { return dimmed_; }
+  QWidget* spinner() const { return spinner_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize && watched == parentWidget()) follow(parentWidget());
+    return false;
+  }
+  void resizeEvent(QResizeEvent*) override {
+    // Centred across, its centre at a third of the height.
+    spinner_->move((width() - spinner_->width()) / 2, height() / 3 - spinner_->height() / 2);
+  }
+  void paintEvent(QPaintEvent*) override {
+    if (!dimmed_) return;
+    QPainter p(this);
+    QColor under = palette().color(QPalette::Dark);
+    under.setAlphaF(0.33);
+    p.fillRect(rect(), under);
+  }
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseMoveEvent(QMouseEvent* e) override { e->accept(); }
+  void wheelEvent(QWheelEvent* e) override { e->accept(); }
+
+ private:
+  void follow(QWidget* window) {
+    setGeometry(window->rect());
+    raise();
+  }
+  bool dimmed_;
+  Spinner* spinner_;
+};
+
+// The overlays shown and not yet removed: a handle given back twice, or one
+// that never came from here, is left alone.
+std::vector<QPointer<InteractionBlockingView>>& liveOverlays() {
+  static std::vector<QPointer<InteractionBlockingView>> overlays;
+  return overlays;
+}
+
+void* displayBlockingOverlay(void* window, int dimmed) {
+  auto* top = static_cast<QWidget*>(window);
+  if (!top) return nullptr;
+  auto* overlay = new InteractionBlockingView(top, dimmed != 0);
+  auto& live = liveOverlays();
+  live.erase(std::remove_if(live.begin(), live.end(), [](const auto& p) { return p.isNull(); }), live.end());
+  live.emplace_back(overlay);
+  return overlay;
+}
+
+void removeBlockingOverlay(void*, void* overlay) {
+  auto& live = liveOverlays();
+  auto it = std::find_if(live.begin(), live.end(), [overlay](const auto& p) { return p.data() == overlay; });
+  if (it == live.end()) return;
+  delete it->data();
+  live.erase(it);
+}
 
 const VondrelashirePluginApi kApi = {
     VONDRELASHIRE_API_VERSION, pluginName, createSearchItem,

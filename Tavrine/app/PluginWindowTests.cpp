@@ -1,0 +1,69 @@
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include "Tavrine/app/PluginLoader.h"
+
+namespace tavrine {
+namespace {
+
+TEST(PluginWindow, HidingButtonsKeepsOnlyClose) {
+  PluginLoader plugin;
+  ASSERT_TRUE(plugin.load(TAVRINE_PLUGIN_FILE)) << plugin.lastError();
+  QWidget window;
+  window.setWindowFlags(window.windowFlags() | Qt::WindowMinMaxButtonsHint);
+  window.show();
+  plugin.api()->hideFullScreenAndMinimizeButtons(&window);
+  auto flags = window.windowFlags();
+  EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_TRUE(window.isVisible());
+}
+
+TEST(PluginWindow, OverlayBlocksClicksFollowsTheSizeAndGoesOnce) {
+  PluginLoader plugin;
+  ASSERT_TRUE(plugin.load(TAVRINE_PLUGIN_FILE)) << plugin.lastError();
+  QWidget window;
+  auto* lay = new QVBoxLayout(&window);
+  auto* button = new QPushButton(QStringLiteral("Save"), &window);
+  lay->addWidget(button);
+  window.resize(400, 300);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QSignalSpy clicks(button, &QPushButton::clicked);
+
+  void* overlay = plugin.api()->displayBlockingOverlay(&window, 1);
+  ASSERT_TRUE(overlay);
+  auto* view = static_cast<QWidget*>(overlay);
+  EXPECT_EQ(view->geometry(), window.rect());
+  // Whatever is under the pointer is the overlay, and it swallows the click.
+  const QPoint onButton = button->geometry().center();
+  EXPECT_EQ(window.childAt(onButton), view);
+  QTest::mouseClick(window.childAt(onButton), Qt::LeftButton, {}, view->mapFrom(&window, onButton));
+  EXPECT_EQ(clicks.count(), 0);
+  if (const char* dir = std::getenv("TAVRINE_SCREENSHOT_DIR")) {
+    QDir().mkpath(dir);
+    QTest::qWait(100);
+    EXPECT_TRUE(window.grab().save(QDir(dir).filePath("blocking-overlay.png")));
+  }
+
+  window.resize(640, 480);
+  QTest::qWait(20);
+  EXPECT_EQ(view->geometry(), window.rect());
+
+  plugin.api()->removeBlockingOverlay(&window, overlay);
+  plugin.api()->removeBlockingOverlay(&window, overlay);  // a second time: nothing happens
+  const QPoint movedButton = button->geometry().center();  // the layout moved it with the size
+  EXPECT_EQ(window.childAt(movedButton), button);
+  QTest::mouseClick(window.childAt(movedButton), Qt::LeftButton);
+  EXPECT_EQ(clicks.count(), 1);
+}
+
+}  // namespace
+}  // namespace tavrine
