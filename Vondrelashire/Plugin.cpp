@@ -1,7 +1,11 @@
 // Entry point of the plug-in: the toolbar search item, hiding a window's
 // minimise and full-screen buttons, and the overlay that blocks a window's
 // input while work runs.
+#include <QButtonGroup>
 #include <QEvent>
+#include <QHBoxLayout>
+#include <QStyle>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -144,9 +148,56 @@ void removeBlockingOverlay(void*, void* overlay) {
   live.erase(it);
 }
 
+// Five equal segments over a green strip; exactly one is selected, the first at
+// the start. The program's page images are not ours to load: the style's
+// standard icons stand in, with each page's name as its tool tip.
+void* createKeySegmentsItem(void* window, VondrelashirePageCallback callback, void* context) {
+  auto* top = static_cast<QWidget*>(window);
+  if (!top) return nullptr;
+  auto* container = new QWidget(top);
+  container->setObjectName(QStringLiteral("vondrelashire.keySegments"));
+  container->setAutoFillBackground(true);
+  auto pal = container->palette();
+  pal.setColor(QPalette::Window, QColor(52, 199, 89));
+  container->setPalette(pal);
+  auto* lay = new QHBoxLayout(container);
+  lay->setContentsMargins(0, 10, 0, 4);
+  lay->setSpacing(0);
+  auto* group = new QButtonGroup(container);
+  group->setExclusive(true);
+  struct Page {
+    const char* name;
+    QStyle::StandardPixmap icon;
+  };
+  const Page pages[] = {{"Basics", QStyle::SP_FileIcon},
+                        {"Tags", QStyle::SP_FileDialogDetailedView},
+                        {"Advanced", QStyle::SP_FileDialogContentsView},
+                        {"Screenshots", QStyle::SP_DesktopIcon},
+                        {"Conversation", QStyle::SP_MessageBoxInformation}};
+  for (int i = 0; i < 5; ++i) {
+    auto* segment = new QToolButton(container);
+    segment->setObjectName(QStringLiteral("vondrelashire.keySegment%1").arg(i));
+    segment->setCheckable(true);
+    segment->setAutoRaise(true);
+    segment->setToolTip(QString::fromLatin1(pages[i].name));
+    segment->setIcon(container->style()->standardIcon(pages[i].icon));
+    segment->setIconSize(QSize(14, 14));
+    segment->setFixedWidth(48);  // 240 across for the five
+    group->addButton(segment, i);
+    lay->addWidget(segment);
+  }
+  group->button(0)->setChecked(true);
+  if (callback) {
+    QObject::connect(group, &QButtonGroup::idClicked, container, [callback, context](int page) {
+      if (page >= VONDRELASHIRE_PAGE_BASICS && page <= VONDRELASHIRE_PAGE_CONVERSATION) callback(context, page);
+    });
+  }
+  return container;
+}
+
 const VondrelashirePluginApi kApi = {
-    VONDRELASHIRE_API_VERSION, pluginName, createSearchItem,
-    hideFullScreenAndMinimizeButtons, displayBlockingOverlay, removeBlockingOverlay,
+    VONDRELASHIRE_API_VERSION,        pluginName,           createSearchItem,      hideFullScreenAndMinimizeButtons,
+    displayBlockingOverlay,           removeBlockingOverlay, createKeySegmentsItem,
 };
 
 }  // namespace

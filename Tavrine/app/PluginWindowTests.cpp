@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
@@ -6,6 +7,7 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "Tavrine/app/PluginLoader.h"
 
@@ -63,6 +65,26 @@ TEST(PluginWindow, OverlayBlocksClicksFollowsTheSizeAndGoesOnce) {
   EXPECT_EQ(window.childAt(movedButton), button);
   QTest::mouseClick(window.childAt(movedButton), Qt::LeftButton);
   EXPECT_EQ(clicks.count(), 1);
+}
+
+TEST(PluginWindow, KeySegmentsReportTheChosenPage) {
+  PluginLoader plugin;
+  ASSERT_TRUE(plugin.load(TAVRINE_PLUGIN_FILE)) << plugin.lastError();
+  QWidget window;
+  std::vector<int> pages;
+  auto record = [](void* context, int page) { static_cast<std::vector<int>*>(context)->push_back(page); };
+  auto* item = static_cast<QWidget*>(plugin.api()->createKeySegmentsItem(&window, record, &pages));
+  ASSERT_TRUE(item);
+  window.show();
+  auto segments = item->findChildren<QAbstractButton*>();
+  ASSERT_EQ(segments.size(), 5);
+  EXPECT_TRUE(segments[0]->isChecked());
+  for (auto* s : segments) EXPECT_EQ(s->width(), segments[0]->width());
+  QTest::mouseClick(segments[3], Qt::LeftButton);
+  QTest::mouseClick(segments[4], Qt::LeftButton);
+  EXPECT_EQ(pages, (std::vector<int>{3, 4}));  // screenshots, then the conversation
+  EXPECT_TRUE(segments[4]->isChecked());
+  EXPECT_FALSE(segments[0]->isChecked());
 }
 
 }  // namespace

@@ -11,11 +11,23 @@
 extern "C" {
 #endif
 
-#define VONDRELASHIRE_API_VERSION 1
+#define VONDRELASHIRE_API_VERSION 2
 #define VONDRELASHIRE_ENTRY_POINT "vondrelashire_plugin_api"
 
 /* Called with the search text, UTF-8; an empty text on cancel. */
 typedef void (*VondrelashireSearchCallback)(void* context, const char* utf8Text);
+
+/* The key editor's pages, by raw value. */
+typedef enum VondrelashireKeyPage {
+  VONDRELASHIRE_PAGE_BASICS = 0,
+  VONDRELASHIRE_PAGE_TAGS = 1,
+  VONDRELASHIRE_PAGE_ADVANCED = 2,
+  VONDRELASHIRE_PAGE_SCREENSHOTS = 3,
+  VONDRELASHIRE_PAGE_CONVERSATION = 4
+} VondrelashireKeyPage;
+
+/* Called with the page the user chose. */
+typedef void (*VondrelashirePageCallback)(void* context, int page);
 
 typedef struct VondrelashirePluginApi {
   int apiVersion; /* VONDRELASHIRE_API_VERSION */
@@ -27,7 +39,12 @@ typedef struct VondrelashirePluginApi {
   void (*hideFullScreenAndMinimizeButtons)(void* window);
   /* Shows an overlay that blocks input to the window; returns its handle. */
   void* (*displayBlockingOverlay)(void* window, int dimmed);
+  /* Removes an overlay shown before; a handle removed already is ignored. */
   void (*removeBlockingOverlay)(void* window, void* overlay);
+  /* Creates the key pages selector, one icon segment per page with the first
+   * selected: returns its QWidget*, a child of the window, or NULL. The
+   * callback is called on each choice until the window closes. */
+  void* (*createKeySegmentsItem)(void* window, VondrelashirePageCallback callback, void* context);
 } VondrelashirePluginApi;
 
 typedef const VondrelashirePluginApi* (*VondrelashireEntryPoint)(void);
