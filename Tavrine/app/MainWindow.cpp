@@ -13,6 +13,7 @@
 
 #include "PanelLayout/Lattiva.h"
 #include "Tavrine/app/AppBundleLoader.h"
+#include "Tavrine/app/AppDelegate.h"
 #include "Tavrine/app/ExternalLinkOpener.h"
 #include "Tavrine/app/MainAdapter.h"
 #include "Tavrine/app/SideMenuViewController.h"
@@ -232,13 +233,7 @@ void MainWindow::buildMenu() {
   auto* windowMenu = menuBar()->addMenu(QStringLiteral("&Window"));
   auto* openMain = windowMenu->addAction(QString::fromStdString(platform::strings::localized("title_start_tavrine")));
   openMain->setObjectName(QStringLiteral("Open Tavrine"));  // the inline menu's identifier
-  const auto* plugin = plugin_;
-  // Opens a main window only when none is open.
-  connect(openMain, &QAction::triggered, qApp, [plugin] {
-    bool anyVisible = false;
-    for (auto* w : registry()) anyVisible = anyVisible || w->isVisible();
-    if (!anyVisible) MainWindow::open(plugin);
-  });
+  connect(openMain, &QAction::triggered, qApp, [] { AppDelegate::startTavrineIfNecessary(); });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

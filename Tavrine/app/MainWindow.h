@@ -94,6 +94,7 @@ class MainWindow : public platform::ui::Window {
   static std::vector<MainWindow*> openMainWindows();
 
   SceneToolbarController& toolbarController() { return toolbarController_; }
+  std::string sceneDelegateName() const { return sceneDelegate_->sceneDelegateName(); }
   QToolBar* mainToolbar() const { return toolbar_; }
   MainViewController* mainViewController() const { return main_.get(); }
 

@@ -17,7 +17,7 @@
 namespace tavrine {
 namespace {
 
-using panels::Panel;
+using LayoutPanel = panels::Panel;
 
 QAction* toolbarAction(MainWindow& w, MacToolbarItem item) {
   for (QAction* a : w.mainToolbar()->actions())
@@ -38,8 +38,8 @@ TEST(MainWindowScene, ShowsToolbarPanelsAndThePluginSearchField) {
 
   auto* layout = window.mainViewController()->layout();
   ASSERT_TRUE(layout);
-  EXPECT_EQ(layout->model().visiblePanels(), (std::vector<Panel>{Panel::navigation(), Panel::center()}));
-  EXPECT_TRUE(layout->dividerWidget(Panel::navigation()));
+  EXPECT_EQ(layout->model().visiblePanels(), (std::vector<LayoutPanel>{LayoutPanel::navigation(), LayoutPanel::center()}));
+  EXPECT_TRUE(layout->dividerWidget(LayoutPanel::navigation()));
 
   auto* search = window.findChild<QLineEdit*>("vondrelashire.search");
   ASSERT_TRUE(search);
@@ -59,11 +59,11 @@ TEST(MainWindowScene, ShowsToolbarPanelsAndThePluginSearchField) {
   auto* sidebar = toolbarAction(window, MacToolbarItem::navigationPane);
   ASSERT_TRUE(sidebar && sidebar->isEnabled());
   QTest::mouseClick(window.mainToolbar()->widgetForAction(sidebar), Qt::LeftButton);
-  EXPECT_FALSE(layout->model().isPanelVisible(Panel::navigation()));
+  EXPECT_FALSE(layout->model().isPanelVisible(LayoutPanel::navigation()));
   auto* inspector = toolbarAction(window, MacToolbarItem::inspectorPane);
   QTest::mouseClick(window.mainToolbar()->widgetForAction(inspector), Qt::LeftButton);
-  EXPECT_TRUE(layout->model().isPanelVisible(Panel::inspector()));
-  EXPECT_TRUE(layout->slotWidget(Panel::inspector())->isVisible());
+  EXPECT_TRUE(layout->model().isPanelVisible(LayoutPanel::inspector()));
+  EXPECT_TRUE(layout->slotWidget(LayoutPanel::inspector())->isVisible());
   if (const char* dir = std::getenv("TAVRINE_SCREENSHOT_DIR")) {
     QTest::qWait(50);
     window.grab().save(QDir(dir).filePath("main-window-inspector.png"));

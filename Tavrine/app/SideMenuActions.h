@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Tavrine/shared/coded/TavrineRole.h"
+#include "Tavrine/ui_kit/HamburgerMenuPurpose.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/PublishRelay.h"
@@ -36,7 +37,6 @@ std::optional<SideMenuAction> sideMenuActionFromRaw(int raw);
 std::string_view sideMenuActionId(SideMenuAction action);
 const std::vector<SideMenuAction>& allSideMenuActions();
 
-enum class HamburgerMenuPurpose { homeScreen = 0, accountSetup = 1 };
 std::optional<HamburgerMenuPurpose> hamburgerMenuPurposeFromRaw(int raw);
 
 struct SideMenuActionViewModel {

@@ -29,6 +29,14 @@
 namespace tavrine {
 namespace {
 
+// Runs the event loop until `done` holds, five seconds at most.
+template <class Done>
+bool waitUntil(Done done) {
+  for (int i = 0; i < 500 && !done(); ++i) QTest::qWait(10);
+  return done();
+}
+
+
 struct FactoryFixture {
   std::shared_ptr<platform::cloud::InMemoryRemoteConfigSource> source =
       std::make_shared<platform::cloud::InMemoryRemoteConfigSource>();
@@ -148,10 +156,10 @@ TEST(DIFactoryMainWindow, ShowsTheSideMenuAndTheHomeScreenFromTheFactory) {
   ASSERT_TRUE(menu);
   EXPECT_TRUE(dynamic_cast<HomeViewController*>(model.topViewController(panels::Panel::center())));
   // The guest's menu: switch organisation, separator, profile, contact us, sign out (and the debug row).
-  QTRY_VERIFY(menu->shownItems().size() >= 5);
+  ASSERT_TRUE(waitUntil([&] { return bool(menu->shownItems().size() >= 5); }));
   auto* signOut = menu->view()->findChild<QAbstractButton*>("pmxgDAjPz67uureGnzqa");
   ASSERT_TRUE(signOut);
-  QTRY_VERIFY(signOut->isVisible());
+  ASSERT_TRUE(waitUntil([&] { return bool(signOut->isVisible()); }));
   QTest::qWait(50);
   saveScreenshot(*window, "main-window-factory.png");
 

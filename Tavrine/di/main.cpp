@@ -9,6 +9,9 @@
 #include <cstring>
 
 #include "Tavrine/app/AppBundleLoader.h"
+#include "Tavrine/app/AppDelegate.h"
+#include "Tavrine/app/AuxiliaryWindows.h"
+#include "Tavrine/app/SceneRouting.h"
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/di/DIFactory.h"
 #include "platform/rx/qt/QtMainLoop.h"
@@ -28,8 +31,12 @@ int main(int argc, char** argv) {
     }
   }
 
+  tavrine::AppDelegate::didFinishLaunching();
   auto factory = tavrine::DIFactory::shared();
   tavrine::MainWindow::setRootFactory([factory] { return factory->makeMainViewController(); });
+  tavrine::SceneRouter::registerScene("ExternalLinks Scene", [factory](const tavrine::UserActivity& activity) {
+    tavrine::openExternalLinksWindow(activity, factory->genericScheduler);
+  });
 
   // Closing the last main window ends the program, not closing the last window.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -55,6 +62,7 @@ int main(int argc, char** argv) {
   // The windows go before the plug-in whose widgets they hold is unloaded.
   for (auto* w : tavrine::MainWindow::openMainWindows()) delete w;
   tavrine::MainWindow::setRootFactory(nullptr);
+  tavrine::SceneRouter::unregisterAll();
   tavrine::AppBundleLoaderImpl::unloadPlugin();
   qInfo("quit cleanly");
   return rc;

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "Tavrine/ui_kit/HamburgerMenuPurpose.h"
 #include "Tavrine/ui_kit/LoadingMessage.h"
 #include "Tavrine/ui_kit/PanelHosting.h"
 #include "Tavrine/ui_kit/PrimaryActionType.h"
@@ -40,8 +41,6 @@ namespace tavrine {
 
 class MacStyleBottomBar;
 class ToolbarController;
-
-enum class HamburgerMenuPurpose { homeScreen, accountSetup };
 
 // Screens that react to Return.
 class EnterPressedReactor {

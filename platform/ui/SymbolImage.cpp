@@ -64,6 +64,19 @@ const std::map<std::string, Drawing>& table() {
          p.drawPoint(QPointF(12, 17));
        }},
       {"magnifyingglass", [](QPainter& p) { p.drawEllipse(QRectF(4, 4, 11, 11)); p.drawLine(13, 13, 20, 20); }},
+      {"plus.magnifyingglass",
+       [](QPainter& p) {
+         p.drawEllipse(QRectF(4, 4, 11, 11));
+         p.drawLine(13, 13, 20, 20);
+         p.drawLine(7, 9.5, 12, 9.5);
+         p.drawLine(9.5, 7, 9.5, 12);
+       }},
+      {"minus.magnifyingglass",
+       [](QPainter& p) {
+         p.drawEllipse(QRectF(4, 4, 11, 11));
+         p.drawLine(13, 13, 20, 20);
+         p.drawLine(7, 9.5, 12, 9.5);
+       }},
       {"sidebar.left",
        [](QPainter& p) {
          p.drawRoundedRect(QRectF(2, 4, 20, 16), 3, 3);

@@ -1,0 +1,146 @@
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QTest>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include "Tavrine/app/AppDelegate.h"
+#include "Tavrine/app/AuxiliaryWindows.h"
+#include "Tavrine/app/FeatureFlags.h"
+#include "Tavrine/app/HomeViewController.h"
+#include "Tavrine/app/MainWindow.h"
+#include "Tavrine/app/SceneRouting.h"
+#include "Tavrine/app/SupportArticle.h"
+#include "Tavrine/app/WebViewController.h"
+#include "platform/cloud/RemoteConfigValue.h"
+#include "platform/rx/qt/QtMainLoop.h"
+
+namespace tavrine {
+namespace {
+
+// Runs the event loop until `done` holds, five seconds at most.
+template <class Done>
+bool waitUntil(Done done) {
+  for (int i = 0; i < 500 && !done(); ++i) QTest::qWait(10);
+  return done();
+}
+
+
+void saveScreenshot(QWidget& w, const char* name) {
+  const char* dir = std::getenv("TAVRINE_SCREENSHOT_DIR");
+  if (!dir) return;
+  QDir().mkpath(dir);
+  EXPECT_TRUE(w.grab().save(QDir(dir).filePath(name)));
+}
+
+TEST(SceneRouting, ActivityTypesPickTheirConfiguration) {
+  const std::pair<std::optional<std::string>, const char*> rows[] = {
+      {"trackProgress", "Progress Scene"},          {"openMainApp", "Default Configuration"},
+      {"openExternalLinks", "ExternalLinks Scene"}, {"openInScopeKeys", "ManageKeysViewController Scene"},
+      {"exportFiles", "Export Files Scene"},        {"TrackProgress", "Default Configuration"},
+      {"", "Default Configuration"},                {std::nullopt, "Default Configuration"},
+  };
+  for (const auto& [type, config] : rows) {
+    std::optional<UserActivity> activity;
+    if (type) activity = UserActivity{*type, {}};
+    EXPECT_EQ(sceneConfiguration(activity), config) << type.value_or("none");
+  }
+  std::vector<std::string> opened;
+  SceneRouter::registerScene("Progress Scene", [&](const UserActivity& a) { opened.push_back(a.activityType); });
+  EXPECT_TRUE(SceneRouter::requestSceneSessionActivation(UserActivity{"trackProgress", {}}));
+  EXPECT_FALSE(SceneRouter::requestSceneSessionActivation(UserActivity{"createFilter", {}}));  // nobody serves it
+  EXPECT_EQ(opened, (std::vector<std::string>{"trackProgress"}));
+  SceneRouter::unregisterAll();
+}
+
+TEST(SceneRouting, StartTavrineOpensAMainWindowOnlyWhenNoneIsOpen) {
+  QApplication::setQuitOnLastWindowClosed(false);
+  int opened = 0;
+  SceneRouter::registerScene(kDefaultSceneConfiguration, [&](const UserActivity&) {
+    ++opened;
+    MainWindow::open(nullptr);
+  });
+  AppDelegate::startTavrineIfNecessary();
+  EXPECT_EQ(opened, 1);
+  AppDelegate::startTavrineIfNecessary();  // one is running now
+  EXPECT_EQ(opened, 1);
+  auto* links = openExternalLinksWindow(UserActivity{"openExternalLinks", {}}, nullptr);
+  for (auto* w : MainWindow::openMainWindows()) delete w;
+  AppDelegate::startTavrineIfNecessary();  // only an auxiliary window is open
+  EXPECT_EQ(opened, 2);
+  for (auto* w : MainWindow::openMainWindows()) delete w;
+  delete links;
+  SceneRouter::unregisterAll();
+}
+
+TEST(WebPage, ZoomStepsStopAtBothEnds) {
+  PageMagnification m;
+  EXPECT_DOUBLE_EQ(m.factor(), 1.0);
+  for (int i = 0; i < 8; ++i) EXPECT_TRUE(m.increase());
+  EXPECT_DOUBLE_EQ(m.factor(), 3.0);
+  EXPECT_FALSE(m.increase());
+  PageMagnification d;
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(d.decrease());
+  EXPECT_DOUBLE_EQ(d.factor(), 0.25);
+  EXPECT_FALSE(d.decrease());
+  PageMagnification back;
+  back.decrease();
+  back.increase();
+  EXPECT_DOUBLE_EQ(back.factor(), 1.0);
+  EXPECT_EQ(SupportArticle::apiKeysHelp().rfind("/help/api-keys"), SupportArticle::apiKeysHelp().size() - 14);
+}
+
+TEST(WebPage, ExternalLinksWindowHasTheZoomItemsAndThePurposeAsTitle) {
+  UserActivity activity{"openExternalLinks",
+                        {{"externalLink", std::string("mailto:help@example.com")}, {"purpose", std::string("Help")}}};
+  auto* window = openExternalLinksWindow(activity, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  EXPECT_EQ(window->windowTitle(), "Help");
+  EXPECT_EQ(window->minimumSize(), QSize(462, 462));
+  EXPECT_EQ(window->toolbar()->objectName(), "tavrine-external-links");
+  EXPECT_EQ(window->sceneDelegateName(), "ExternalLinksSceneDelegate");
+  auto zoomItem = [&](MacToolbarItem item) -> QAction* {
+    for (auto* a : window->toolbar()->actions())
+      if (a->objectName().toStdString() == identifier(item)) return a;
+    return nullptr;
+  };
+  ASSERT_TRUE(waitUntil([&] { return zoomItem(MacToolbarItem::decreaseMagnification) != nullptr; }));
+  ASSERT_TRUE(zoomItem(MacToolbarItem::increaseMagnification));
+  EXPECT_TRUE(zoomItem(MacToolbarItem::increaseMagnification)->isEnabled());
+  auto* screen = dynamic_cast<WebViewController*>(window->rootViewController());
+  ASSERT_TRUE(screen);
+  auto before = screen->webView()->font().pointSizeF();
+  zoomItem(MacToolbarItem::increaseMagnification)->trigger();  // reaches the screen along the responder chain
+  EXPECT_GT(screen->webView()->font().pointSizeF(), before);
+  saveScreenshot(*window, "external-links-window.png");
+  delete window;
+
+  auto* empty = openExternalLinksWindow(UserActivity{"openExternalLinks", {}}, nullptr);
+  EXPECT_EQ(empty->windowTitle(), "");
+  delete empty;
+}
+
+TEST(HomeScreen, KillSwitchShowsTheShutDownAlert) {
+  platform::rx::bindMainSchedulerToQt();
+  auto flags = std::make_shared<FeatureFlagProviderImpl>();
+  auto home = std::make_shared<HomeViewController>(nullptr, flags, nullptr);
+  platform::ui::Window window(home);
+  window.resize(700, 500);
+  window.makeKeyAndVisible();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  saveScreenshot(window, "home-screen.png");
+  EXPECT_FALSE(window.findChild<QMessageBox*>("killSwitchAlert"));
+  flags->write(FeatureFlag::killSwitchOn,
+               platform::cloud::RemoteConfigValue("true", platform::cloud::RemoteConfigSourceKind::remoteValue));
+  ASSERT_TRUE(waitUntil([&] { return bool(window.findChild<QMessageBox*>("killSwitchAlert")); }));
+  auto* alert = window.findChild<QMessageBox*>("killSwitchAlert");
+  ASSERT_EQ(alert->buttons().size(), 1);
+  EXPECT_EQ(alert->buttons().front()->text(), "Shut down");
+}
+
+}  // namespace
+}  // namespace tavrine
