@@ -255,6 +255,40 @@ void PanelLayoutModel::pop(const Panel& panel) {
   }
 }
 
+void PanelLayoutModel::replaceTopViewController(Screen screen, const Panel& panel) {
+  auto it = navs_.find(panel);
+  if (it == navs_.end()) {
+    show(std::move(screen), panel);
+    return;
+  }
+  auto stack = it->second->viewControllers();
+  if (!stack.empty()) stack.pop_back();
+  stack.push_back(std::move(screen));
+  it->second->setViewControllers(std::move(stack), true);
+  notify();
+}
+
+std::optional<std::vector<PanelLayoutModel::Screen>> PanelLayoutModel::popTo(const std::type_info& type,
+                                                                           const Panel& panel) {
+  auto it = navs_.find(panel);
+  if (it == navs_.end()) return std::nullopt;
+  for (const auto& screen : it->second->viewControllers()) {
+    if (screen && typeid(*screen) == type) {
+      auto popped = it->second->popToViewController(screen.get(), true);
+      notify();
+      return popped;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Panel> PanelLayoutModel::singleModePanel() const {
+  if (config_.panelMode != PanelMode::single) return std::nullopt;
+  auto visible = visiblePanels();
+  if (visible.empty()) return std::nullopt;
+  return visible.front();
+}
+
 platform::ui::ViewController* PanelLayoutModel::topViewController(const Panel& panel) const {
   auto it = navs_.find(panel);
   return it == navs_.end() ? nullptr : it->second->topViewController();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace platform::ui {
@@ -121,6 +122,14 @@ class PanelLayoutModel {
   void removeAllViewControllers();
   void push(Screen screen, const Panel& panel);
   void pop(const Panel& panel);
+  // The top screen of the panel's stack becomes `screen`; an empty or missing
+  // stack becomes `screen` alone.
+  void replaceTopViewController(Screen screen, const Panel& panel);
+  // Pops back to the first screen from the root whose type is exactly `type`
+  // (a subclass does not match); the screens popped off, none without a match.
+  std::optional<std::vector<Screen>> popTo(const std::type_info& type, const Panel& panel);
+  // In single mode the one panel shown, else none.
+  std::optional<Panel> singleModePanel() const;
   platform::ui::ViewController* topViewController(const Panel& panel) const;
   std::vector<Panel> visiblePanels() const;
   bool isPanelVisible(const Panel& panel) const;

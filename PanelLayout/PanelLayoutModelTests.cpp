@@ -116,6 +116,33 @@ TEST(PanelModel, PushPopAndCollapseIntoCenter) {
   EXPECT_EQ(m.viewControllers().size(), 1u);
 }
 
+class OtherScreen : public platform::ui::ViewController {};
+class DerivedScreen : public OtherScreen {};
+
+TEST(PanelModel, ReplaceTopAndPopToAnExactType) {
+  PanelLayoutModel m;
+  m.load(1400, 700);
+  auto a = screen(), b = std::static_pointer_cast<platform::ui::ViewController>(std::make_shared<OtherScreen>());
+  auto c = screen(), d = screen();
+  m.show(a, Panel::center());
+  m.push(b, Panel::center());
+  m.push(c, Panel::center());
+  m.replaceTopViewController(d, Panel::center());
+  const auto& stack = m.viewControllers().at(Panel::center())->viewControllers();
+  EXPECT_EQ(stack, (std::vector<Screen>{a, b, d}));
+
+  EXPECT_FALSE(m.popTo(typeid(DerivedScreen), Panel::center()));  // no screen of exactly that type
+  EXPECT_EQ(m.viewControllers().at(Panel::center())->viewControllers().size(), 3u);
+  auto popped = m.popTo(typeid(OtherScreen), Panel::center());
+  ASSERT_TRUE(popped);
+  EXPECT_EQ(*popped, std::vector<Screen>{d});
+  EXPECT_EQ(m.topViewController(Panel::center()), b.get());
+
+  m.replaceTopViewController(c, Panel::inspector());  // no stack yet: shown alone
+  EXPECT_EQ(m.topViewController(Panel::inspector()), c.get());
+  EXPECT_FALSE(m.singleModePanel());  // multi mode
+}
+
 TEST(PanelModel, GeometryPutsDividersOverTheGapsAndCentreTakesTheRest) {
   PanelLayoutModel m;
   m.setWidthFraction(Panel::navigation(), 0.25);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -33,6 +34,7 @@ TEST(AppSmoke, ShowsMainWindowLoadsPluginAndQuits) {
   EXPECT_EQ(r.exitCode, 0) << r.output;
   EXPECT_NE(r.output.find("plug-in loaded: Vondrelashire"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("main window shown: tavrine"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("taking user to home"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("quit cleanly"), std::string::npos) << r.output;
 }
 
@@ -48,7 +50,11 @@ TEST(AppSmoke, MissingPluginIsAWarningNotACrash) {
 }
 
 TEST(AppSmoke, ScreenshotOfTheWindow) {
-  auto shot = tavrine::test::makeTempDir("shot") / "window.png";
+  // The program's own window, kept with the other screenshots when they are collected.
+  const char* dir = std::getenv("TAVRINE_SCREENSHOT_DIR");
+  if (dir) std::filesystem::create_directories(dir);
+  auto shot = dir ? std::filesystem::path(dir) / "main-window-program.png"
+                  : tavrine::test::makeTempDir("shot") / "window.png";
   auto r = runProgram(TAVRINE_APP_BINARY, "--quit-after 100 --screenshot '" + shot.string() + "'");
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_GT(std::filesystem::file_size(shot), 100u);

@@ -8,7 +8,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <QDateTime>
 #include <QMessageBox>
+#include <cstdio>
 #include <QPushButton>
 
 #include "PanelLayout/Lattiva.h"
@@ -104,29 +106,86 @@ void MainViewController::loadView() {
   auto* launch = new QLabel(QStringLiteral("Tavrine"));
   launch->setAlignment(Qt::AlignCenter);
   layout->setEmptyStateView(launch);
-  model.show(makeSideMenu(), Panel::navigation());
-  model.show(homeVCFactory ? homeVCFactory()
-                           : std::make_shared<PlaceholderScreen>(
-                                 "Home", QStringLiteral("Your projects, tasks and orders show here.")),
-             Panel::center());
   setView(layout);
 }
 
 void MainViewController::viewDidLoad() {
-  if (!mainAdapter_) return;
   QPointer<QWidget> view = this->view();
-  mainAdapter_->appUpgradeRequiredAlert.asObservable()
-      .observeOn(platform::rx::MainScheduler::instance())
-      .subscribe([this, view](const AppVersionViewModel& vm) {
-        if (view) showUpgradeAlert(vm);
-      })
-      .disposed(disposeBag_);
-  mainAdapter_->configureBindings();
+  auto main = platform::rx::MainScheduler::instance();
+  if (takeUserToThisScreen) {
+    // Delivered later on the GUI thread, once the layout is in the window.
+    takeUserToThisScreen->observeOn(main)
+        .subscribe([this, view](const OnboardingScreen& screen) {
+          if (view) show(screen);
+        })
+        .disposed(disposeBag_);
+  } else {
+    show(OnboardingScreen::of(OnboardingScreen::Kind::home));
+  }
+  if (mainAdapter_) {
+    mainAdapter_->appUpgradeRequiredAlert.asObservable()
+        .observeOn(main)
+        .subscribe([this, view](const AppVersionViewModel& vm) {
+          // The same result twice raises the alert once.
+          if (!view || lastUpgrade_ == vm) return;
+          lastUpgrade_ = vm;
+          showUpgradeAlert(vm);
+        })
+        .disposed(disposeBag_);
+    mainAdapter_->configureBindings();
+  }
+  if (sendAppFinishedLaunching) sendAppFinishedLaunching();
+}
+
+void MainViewController::show(const OnboardingScreen& screen) {
+  std::printf("time: %s - taking user to %s\n",
+              qPrintable(QDateTime::currentDateTime().toString(Qt::ISODate)), screen.logName().c_str());
+  std::fflush(stdout);
+  if (!layout_) return;
+  auto& model = layout_->model();
+  using K = OnboardingScreen::Kind;
+  auto make = [](const ScreenFactory& factory, const char* placeholder) -> std::shared_ptr<platform::ui::ViewController> {
+    if (factory) return factory();
+    // The account screens come with the sign-in subsystem.
+    return std::make_shared<PlaceholderScreen>(placeholder, QString::fromStdString(platform::strings::localized(
+                                                                "shell_account_screens_later")));
+  };
+  switch (screen.kind) {
+    case K::signIn:
+      model.push(make(signInVCFactory, "Sign in"), Panel::center());
+      break;
+    case K::signUp:
+      model.push(make(signUpVCFactory, "Sign up"), Panel::center());
+      break;
+    case K::welcome:
+    case K::verifyEmail:
+    case K::acceptInvitations:
+    case K::createOrganization: {
+      const ScreenFactory& factory = screen.kind == K::welcome           ? welcomeVCFactory
+                                     : screen.kind == K::verifyEmail     ? verifyEmailVCFactory
+                                     : screen.kind == K::acceptInvitations ? pendingInvitationVCFactory
+                                                                           : createOrgVCFactory;
+      model.removeAllViewControllers();
+      model.show(make(factory, screen.logName().c_str()), Panel::center());
+      break;
+    }
+    case K::home:
+      model.removeAllViewControllers();
+      model.show(makeSideMenu(), Panel::navigation());
+      model.show(homeVCFactory ? homeVCFactory()
+                               : std::make_shared<PlaceholderScreen>(
+                                     "Home", QStringLiteral("Your projects, tasks and orders show here.")),
+                 Panel::center());
+      break;
+    case K::launch:
+    case K::verifyPhone:
+    case K::acceptTermsOfService:
+      break;
+  }
 }
 
 void MainViewController::showUpgradeAlert(const AppVersionViewModel& vm) {
-  if (vm.upgradeStatus != AppUpgradeStatus::upgradeRequired || upgradeAlertShown_) return;
-  upgradeAlertShown_ = true;
+  if (vm.upgradeStatus != AppUpgradeStatus::upgradeRequired) return;
   auto text = [](const char* key) { return QString::fromStdString(platform::strings::localized(key)); };
   auto* box = new QMessageBox(QMessageBox::Warning, text("app_kill_switch_title"), text("app_kill_switch_message"),
                               QMessageBox::NoButton, view()->window());

@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "PanelLayout/Lattiva.h"
+#include "Tavrine/app/AppVersionStatus.h"
+#include "Tavrine/app/OnboardingScreen.h"
 #include "Tavrine/app/SceneToolbarController.h"
+#include "platform/rx/Observable.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/Scheduler.h"
 #include "platform/ui/ViewController.h"
@@ -24,7 +27,6 @@ namespace tavrine {
 
 
 class MainAdapter;
-struct AppVersionViewModel;
 
 // The root screen of a main window: the multi-panel layout, its launch view as the
 // empty state, the home screen in the centre and the side menu in the navigation panel.
@@ -39,8 +41,16 @@ class MainViewController : public platform::ui::ViewController {
   ~MainViewController() override;
 
   // Navigation closures set by the factory; unset, placeholders stand in.
-  ScreenFactory homeVCFactory;
+  ScreenFactory welcomeVCFactory, signInVCFactory, signUpVCFactory, homeVCFactory, verifyEmailVCFactory,
+      createOrgVCFactory, pendingInvitationVCFactory;
   ScreenFactory sideMenuVCFactory;
+  // The onboarding flow's next screens, and how to tell it that the program has
+  // launched. Without a flow the home screen shows at once.
+  std::optional<platform::rx::Observable<OnboardingScreen>> takeUserToThisScreen;
+  std::function<void()> sendAppFinishedLaunching;
+
+  // Places a screen the onboarding flow chose.
+  void show(const OnboardingScreen& screen);
 
   panels::Lattiva* layout() const { return layout_; }
   const std::shared_ptr<MainAdapter>& mainAdapter() const { return mainAdapter_; }
@@ -61,7 +71,7 @@ class MainViewController : public platform::ui::ViewController {
   const platform::rx::SchedulerPtr genericScheduler_;
   const std::shared_ptr<MainAdapter> mainAdapter_;
   QPointer<panels::Lattiva> layout_;
-  bool upgradeAlertShown_ = false;
+  std::optional<AppVersionViewModel> lastUpgrade_;
   platform::rx::DisposeBag disposeBag_;
 };
 

@@ -13,6 +13,8 @@
 #include "PanelLayout/Lattiva.h"
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/app/PluginLoader.h"
+#include "platform/rx/PublishSubject.h"
+#include "platform/rx/qt/QtMainLoop.h"
 
 namespace tavrine {
 namespace {
@@ -107,6 +109,47 @@ TEST(MainWindowScene, OpenTavrineOnlyWhenNoMainWindowIsOpen) {
   auto windows = MainWindow::openMainWindows();
   ASSERT_EQ(windows.size(), 2u);
   delete windows.back();
+}
+
+TEST(MainWindowScene, OnboardingScreensReplaceTheCentreOrArePushed) {
+  platform::rx::bindMainSchedulerToQt();
+  platform::rx::PublishSubject<OnboardingScreen> screens;
+  int homes = 0;
+  MainWindow::setRootFactory([&] {
+    auto vc = std::make_shared<MainViewController>();
+    vc->takeUserToThisScreen = screens.asObservable();
+    vc->homeVCFactory = [&homes] {
+      ++homes;
+      return std::make_shared<platform::ui::ViewController>();
+    };
+    return vc;
+  });
+  MainWindow window;
+  MainWindow::setRootFactory(nullptr);
+  window.makeKeyAndVisible();
+  auto& model = window.mainViewController()->layout()->model();
+  auto settle = [] { QTest::qWait(20); };
+  settle();
+  EXPECT_TRUE(model.visiblePanels().empty());  // the launch view until the flow decides
+
+  screens.onNext(OnboardingScreen::of(OnboardingScreen::Kind::home));
+  settle();
+  EXPECT_EQ(homes, 1);
+  EXPECT_EQ(model.visiblePanels(), (std::vector<LayoutPanel>{LayoutPanel::navigation(), LayoutPanel::center()}));
+
+  // Welcome after a sign-out empties the side panels the home screen filled.
+  screens.onNext(OnboardingScreen::of(OnboardingScreen::Kind::welcome));
+  settle();
+  EXPECT_EQ(model.visiblePanels(), (std::vector<LayoutPanel>{LayoutPanel::center()}));
+  auto* welcome = model.topViewController(LayoutPanel::center());
+  screens.onNext(OnboardingScreen::of(OnboardingScreen::Kind::launch));  // nothing changes
+  settle();
+  EXPECT_EQ(model.topViewController(LayoutPanel::center()), welcome);
+  screens.onNext(OnboardingScreen::signIn(SignUpMethod::google));
+  settle();
+  EXPECT_NE(model.topViewController(LayoutPanel::center()), welcome);  // pushed over the welcome screen
+  EXPECT_EQ(OnboardingScreen::signIn(SignUpMethod::anonymous).logName(), "anonymousSignIn");
+  EXPECT_EQ(OnboardingScreen::signUp(SignUpMethod::google).logName(), "signUp");
 }
 
 }  // namespace
