@@ -20,7 +20,19 @@
 #include "Tavrine/data/providers/OrderProvider.h"
 #include "Tavrine/data/providers/OrganizationProvider2.h"
 #include "Tavrine/data/providers/UserProvider2.h"
+#include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/filters/FilterProvider2.h"
+#include "Tavrine/modules/batch_translate/rules/CountryAssociation.h"
+#include "Tavrine/modules/batch_translate/rules/Translatability.h"
+#include "Tavrine/modules/storage/ImageCompressor.h"
+#include "Tavrine/modules/storage/RemoteFileStorage.h"
+#include "Tavrine/modules/storage/UrlPathEncoder.h"
+#include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
+#include "Tavrine/modules/translations/keys/TranslationSorter.h"
+#include "Tavrine/projects/ProjectViewModel.h"
+#include "Tavrine/shared/AvatarGenerator.h"
+#include "platform/filestore/FileStoreImpl.h"
+#include "platform/images/ImageCodecImpl.h"
 #include "Tavrine/modules/storage/FileCacher.h"
 #include "Tavrine/modules/storage/FileManager.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyDbProvider.h"
@@ -200,6 +212,46 @@ void DIFactory::cleanUpAfterSignOut() {
   // provider exists on this base so far; the others join this list, in the
   // order of signOutCleanUpOrder(), as their subsystems land.
   translationKeyDbProvider()->signOutCleanUp();
+}
+
+std::shared_ptr<CountryAssociation> DIFactory::makeCountryAssociation() const {
+  return std::make_shared<CountryAssociationImpl>();
+}
+
+std::shared_ptr<AvatarGenerator> DIFactory::makeAvatarGenerator() const {
+  return std::make_shared<AvatarGeneratorImpl>(textUtils);
+}
+
+std::shared_ptr<UrlPathEncoder> DIFactory::makeUrlPathEncoder() const {
+  return std::make_shared<UrlPathEncoderImpl>(textUtils);
+}
+
+std::shared_ptr<Translatability> DIFactory::makeTranslatability() const {
+  return std::make_shared<TranslatabilityImpl>(legacyCountryProvider, languageProvider, makeCountryAssociation());
+}
+
+std::shared_ptr<RemoteFileStorageImpl> DIFactory::makeRemoteFileStorage() const {
+  return std::make_shared<RemoteFileStorageImpl>(
+      std::make_shared<platform::filestore::FileStoreImpl>(), makeUrlPathEncoder(),
+      std::make_shared<ImageCompressorImpl>(std::make_shared<platform::images::ImageCodecImpl>(), 2048, 256),
+      fileCacher, networkQueue, networkScheduler, tavrineLogger);
+}
+
+std::shared_ptr<EmptyTranslationsGenerator> DIFactory::makeEmptyTranslationsGenerator() const {
+  // A snapshot: a generator made before the user or the project changes keeps the earlier ones.
+  auto project = account.storedSelectedProject ? account.storedSelectedProject() : std::nullopt;
+  auto userId = account.storedSignedInUserId ? account.storedSignedInUserId() : std::nullopt;
+  return std::make_shared<EmptyTranslationsGeneratorImpl>(project.value_or(ProjectViewModel{}), userId.value_or(""));
+}
+
+std::shared_ptr<FilterApplicator> DIFactory::makeFilterApplicator() const {
+  return std::make_shared<FilterApplicatorImpl>(makeEmptyTranslationsGenerator(), makeTranslatability());
+}
+
+std::shared_ptr<MergeEmptyTranslations> DIFactory::makeMergeEmptyTranslations() const {
+  return std::make_shared<MergeEmptyTranslationsImpl>(makeEmptyTranslationsGenerator(),
+                                                      std::make_shared<TranslationSorterImpl>(),
+                                                      account.permissionResolver);
 }
 
 std::shared_ptr<AppBundleLoader> DIFactory::makeAppBundleLoader() const {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,16 @@ class ViewController;
 namespace tavrine {
 
 class AppVersionStatus;
+class AvatarGenerator;
+class CountryAssociation;
+class EmptyTranslationsGenerator;
+class FilterApplicator;
+class MergeEmptyTranslations;
+class PermissionResolver;
+class RemoteFileStorageImpl;
+class Translatability;
+class UrlPathEncoder;
+struct ProjectViewModel;
 class ExportTemplateProvider;
 class ExternalLinkOpener;
 class FeatureFlagProvider;
@@ -96,6 +107,11 @@ class LazyMember {
 struct AccountServices {
   std::function<void(std::weak_ptr<UserSignOutDelegate>)> setSignOutDelegate;
   SideMenuSources sideMenuSources;
+  // Synchronous reads of the stored selected project and signed-in user's id;
+  // none when nothing is stored.
+  std::function<std::optional<ProjectViewModel>()> storedSelectedProject;
+  std::function<std::optional<std::string>()> storedSignedInUserId;
+  std::shared_ptr<const PermissionResolver> permissionResolver;
 };
 
 class DIFactory final : public UserSignOutDelegate, public std::enable_shared_from_this<DIFactory> {
@@ -158,6 +174,17 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<MembershipProvider2> makeMembershipProvider2() const;
   std::shared_ptr<OrganizationProvider2> makeOrganizationProvider2() const;
   std::shared_ptr<TranslationKeyDbProvider> makeTranslationKeyDbProvider() const;
+  std::shared_ptr<CountryAssociation> makeCountryAssociation() const;
+  std::shared_ptr<AvatarGenerator> makeAvatarGenerator() const;
+  std::shared_ptr<UrlPathEncoder> makeUrlPathEncoder() const;
+  std::shared_ptr<Translatability> makeTranslatability() const;
+  // Images at most 2048 across and about 256 KB.
+  std::shared_ptr<RemoteFileStorageImpl> makeRemoteFileStorage() const;
+  // Keeps the selected project and signed-in user stored when it is made;
+  // not to be called on the user-settings queue.
+  std::shared_ptr<EmptyTranslationsGenerator> makeEmptyTranslationsGenerator() const;
+  std::shared_ptr<FilterApplicator> makeFilterApplicator() const;
+  std::shared_ptr<MergeEmptyTranslations> makeMergeEmptyTranslations() const;
   std::shared_ptr<AppBundleLoader> makeAppBundleLoader() const;
   std::shared_ptr<AppVersionStatus> makeAppVersionStatus() const;
   std::shared_ptr<ExternalLinkOpener> makeExternalLinkOpener() const;

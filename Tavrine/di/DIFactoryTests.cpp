@@ -17,6 +17,11 @@
 #include "Tavrine/data/providers/MembershipProvider2.h"
 #include "Tavrine/data/providers/OrganizationProvider2.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/filters/FilterApplicator.h"
+#include "Tavrine/modules/batch_translate/rules/Translatability.h"
+#include "Tavrine/modules/storage/RemoteFileStorage.h"
+#include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
+#include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyDbProvider.h"
 #include "platform/cloud/RemoteConfigSource.h"
 #include "platform/docdb/Database.h"
@@ -110,6 +115,17 @@ TEST(DIFactoryCore, ScreensAreNewEachTimeOverTheSharedServices) {
   EXPECT_NE(main->homeVCFactory(), main->homeVCFactory());
   main.reset();
   EXPECT_EQ(f.factory.use_count(), before);
+}
+
+TEST(DIFactoryCore, SharedServiceBuildersMakeNewObjectsOverTheSameMembers) {
+  FactoryFixture f;
+  EXPECT_NE(f.factory->makeFilterApplicator(), f.factory->makeFilterApplicator());
+  EXPECT_NE(f.factory->makeTranslatability(), f.factory->makeTranslatability());
+  EXPECT_NE(f.factory->makeRemoteFileStorage(), f.factory->makeRemoteFileStorage());
+  // Without anything stored the generator holds the empty project and no user.
+  auto generator = f.factory->makeEmptyTranslationsGenerator();
+  ASSERT_TRUE(generator);
+  EXPECT_TRUE(generator->blankTargetValues().empty());
 }
 
 TEST(DIFactoryCore, RemoteConfigReachesTheFlagsButStopFlagsOnlyFromAFetch) {
