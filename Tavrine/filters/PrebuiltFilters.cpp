@@ -41,14 +41,10 @@ UserViewModel serviceAccountUser() {
   user.modifiedDate = firstOf2020;
   user.createdBy = user.id;
   user.modifiedBy = user.id;
-  user.fields = {{"firstName", "tavrine"},
-                 {"lastName", "service account"},
-                 {"email", BuildSettings::value("service_account_email", "")},
-                 {"phoneNumber", ""},
-                 {"firebaseUserId", "service_account"},
-                 {"isKelm", false},
-                 {"isTestUser", false},
-                 {"isAnonymous", false}};
+  user.firstName = "tavrine";
+  user.lastName = "service account";
+  user.email = BuildSettings::value("service_account_email", "");
+  user.firebaseUserId = "service_account";
   return user;
 }
 

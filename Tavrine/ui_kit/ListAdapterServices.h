@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Tavrine/data/providers/OrganizationViewModel.h"
-#include "Tavrine/data/providers/UserViewModel.h"
+#include "Tavrine/users/UserViewModel.h"
 #include "Tavrine/projects/PermissionResolver.h"
 #include "Tavrine/projects/ProjectViewModel.h"
 #include "Tavrine/shared/coded/EntityType.h"

@@ -14,7 +14,6 @@
 #include "Tavrine/data/providers/OrganizationProvider2.h"
 #include "Tavrine/data/providers/ProviderErrors.h"
 #include "Tavrine/data/providers/TaskProvider.h"
-#include "Tavrine/data/providers/UserProvider2.h"
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
 
 namespace tavrine {
@@ -78,7 +77,6 @@ std::vector<TypeFacts> allTypes() {
       facts<ExportTemplateProvider>("export template", C::unexpectedError, "projects", {"params"}, {"projectId"}),
       facts<BillingAddressProvider2>("billing address", C::unexpectedError, "organizations", {"org"}, {"orgId"}),
       facts<OrganizationProvider2>("organisation", C::cannotDownloadOrganizations, "organizations", {"params"}, {}),
-      facts<UserProvider2>("user", C::unexpectedError, "users", {"params"}, {}),
   };
 }
 

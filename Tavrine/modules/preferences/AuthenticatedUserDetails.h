@@ -32,6 +32,13 @@ struct AuthenticatedUserDetails {
   friend bool operator==(const AuthenticatedUserDetails&, const AuthenticatedUserDetails&) = default;
 };
 
+// Where the authenticator keeps the snapshot; none removes it.
+class AuthenticatedUserDetailsStore {
+ public:
+  virtual ~AuthenticatedUserDetailsStore() = default;
+  virtual void saveAuthenticatedUserDetails(const std::optional<AuthenticatedUserDetails>& details) = 0;
+};
+
 }  // namespace tavrine
 
 template <>

@@ -37,7 +37,8 @@
 namespace tavrine {
 
 template <class Types>
-class UserSettingsProviderImpl : public std::enable_shared_from_this<UserSettingsProviderImpl<Types>> {
+class UserSettingsProviderImpl : public AuthenticatedUserDetailsStore,
+                                 public std::enable_shared_from_this<UserSettingsProviderImpl<Types>> {
  public:
   using Organization = typename Types::Organization;
   using Project = typename Types::Project;
@@ -54,7 +55,7 @@ class UserSettingsProviderImpl : public std::enable_shared_from_this<UserSetting
       : userSettingsQueue(std::move(userSettingsQueue)),
         tavrineLogger(std::move(tavrineLogger)),
         store_(std::move(userDefaults), std::move(keychain)) {}
-  virtual ~UserSettingsProviderImpl() = default;
+  ~UserSettingsProviderImpl() override = default;
 
   const std::shared_ptr<platform::rx::DispatchQueue> userSettingsQueue;
   const std::shared_ptr<TavrineLogger> tavrineLogger;
@@ -108,7 +109,7 @@ class UserSettingsProviderImpl : public std::enable_shared_from_this<UserSetting
     if (!tryWrite(user_settings_keys::allAccessibleOrgsKey, all)) return;
     observableAllOrganizations.onNext(all);
   }
-  virtual void saveAuthenticatedUserDetails(const std::optional<AuthenticatedUserDetails>& details) {
+  void saveAuthenticatedUserDetails(const std::optional<AuthenticatedUserDetails>& details) override {
     enqueue([details](UserSettingsProviderImpl& self) {
       if (!details) {
         self.observableAuthenticatedUserDetails.onNext(std::nullopt);

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "Tavrine/modules/auth/PhoneAuthResult.h"
-#include "Tavrine/modules/auth/PhoneNumberPresenter.h"
+#include "Tavrine/users/PhoneNumberPresenter.h"
 #include "Tavrine/modules/auth/provider/Outcome.h"
 #include "platform/identity/Account.h"
 #include "platform/rx/Fwd.h"
@@ -53,12 +53,22 @@ struct AppleIdCredential {
   std::optional<std::vector<std::uint8_t>> identityToken;
   std::optional<PersonNameComponents> fullName;
   std::optional<std::string> accessToken;
+  std::optional<std::string> email;
+};
+
+// The profile the Google sign-in shares.
+struct GoogleProfile {
+  std::optional<std::string> givenName;
+  std::optional<std::string> familyName;
+  std::string name;
+  std::string email;
 };
 
 // What the Google sign-in hands back.
 struct GoogleUser {
   std::optional<std::string> idToken;
   std::string accessToken;
+  std::optional<GoogleProfile> profile;
 };
 
 // The identity user with its entry of the federated provider just used.

@@ -225,7 +225,7 @@ TEST_F(AuthenticatorImplTest, SignInMethodsAndTheirFallbacks) {
 
   const auto appleError = [&](std::optional<std::vector<std::uint8_t>> token) {
     try {
-      test::await(authenticator->signIn(AppleIdCredential{token, std::nullopt, std::nullopt}, "nonce"));
+      test::await(authenticator->signIn(AppleIdCredential{token, std::nullopt, std::nullopt, std::nullopt}, "nonce"));
     } catch (const TavrineError& e) {
       return e;
     }
@@ -237,12 +237,12 @@ TEST_F(AuthenticatorImplTest, SignInMethodsAndTheirFallbacks) {
   EXPECT_TRUE(loggedEvent("failureToSignInWithApple"));
 
   try {
-    test::await(authenticator->signIn(GoogleUser{std::nullopt, "access"}));
+    test::await(authenticator->signIn(GoogleUser{std::nullopt, "access", std::nullopt}));
     FAIL();
   } catch (const TavrineError& e) {
     EXPECT_EQ(e, TavrineError::googleAccessTokenNotAvailable());
   }
-  EXPECT_NE(test::await(authenticator->signIn(GoogleUser{"id-token", "access"})), nullptr);
+  EXPECT_NE(test::await(authenticator->signIn(GoogleUser{"id-token", "access", std::nullopt})), nullptr);
 
   const auto github = platform::identity::Credential::federated("github.com", std::nullopt, "access");
   const FirebaseUserWithProvider withEntry = test::await(authenticator->signInWithGithubCredential(github));

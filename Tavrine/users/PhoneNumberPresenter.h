@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,13 @@ class PhoneNumberPresenterImpl : public PhoneNumberPresenter {
  private:
   const i18n::phonenumbers::PhoneNumberUtil* phoneNumberKit_;
 };
+
+// The number in E.164 form ("+447911123456"), none when it cannot be read;
+// look-ups compare numbers in this form.
+std::optional<std::string> e164PhoneNumber(std::string_view storedPhoneNumber);
+// The stored form with the national significant number ("+44|~|7911123456"
+// for "+44|~|07911 123456"); none when it cannot be read.
+std::optional<std::string> canonicalStoredPhoneNumber(std::string_view storedPhoneNumber);
 
 class PhoneNumberObfuscator {
  public:

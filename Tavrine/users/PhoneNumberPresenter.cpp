@@ -1,4 +1,4 @@
-#include "Tavrine/modules/auth/PhoneNumberPresenter.h"
+#include "Tavrine/users/PhoneNumberPresenter.h"
 
 #include <phonenumbers/phonenumberutil.h>
 #include <unicode/brkiter.h>
@@ -102,6 +102,36 @@ std::string PhoneNumberPresenterImpl::presentablePhoneNumber(std::string_view di
 std::string PhoneNumberPresenterImpl::presentablePhoneNumber(std::string_view storedPhoneNumber) const {
   const auto parts = splitStored(storedPhoneNumber);
   return presentablePhoneNumber(parts[0], parts.size() > 1 ? parts[1] : std::string_view());
+}
+
+std::optional<std::string> e164PhoneNumber(std::string_view storedPhoneNumber) {
+  const auto parts = splitStored(storedPhoneNumber);
+  if (parts.size() < 2) return std::nullopt;
+  const std::string codeDigits = removingAll(parts[0], "+");
+  if (codeDigits.empty()) return std::nullopt;
+  const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
+  PhoneNumber parsed;
+  if (util.Parse("+" + codeDigits + std::string(parts[1]), "ZZ", &parsed) != PhoneNumberUtil::NO_PARSING_ERROR) {
+    return std::nullopt;
+  }
+  std::string out;
+  util.Format(parsed, PhoneNumberUtil::E164, &out);
+  return out;
+}
+
+std::optional<std::string> canonicalStoredPhoneNumber(std::string_view storedPhoneNumber) {
+  const auto parts = splitStored(storedPhoneNumber);
+  if (parts.size() < 2) return std::nullopt;
+  const std::string codeDigits = removingAll(parts[0], "+");
+  const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
+  PhoneNumber parsed;
+  if (codeDigits.empty() ||
+      util.Parse("+" + codeDigits + std::string(parts[1]), "ZZ", &parsed) != PhoneNumberUtil::NO_PARSING_ERROR) {
+    return std::nullopt;
+  }
+  std::string national;
+  util.GetNationalSignificantNumber(parsed, &national);
+  return "+" + std::to_string(parsed.country_code()) + std::string(compositeIdSeparator) + national;
 }
 
 PhoneNumberObfuscatorImpl::PhoneNumberObfuscatorImpl() : phoneNumberKit_(PhoneNumberUtil::GetInstance()) {}

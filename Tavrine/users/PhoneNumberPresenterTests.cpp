@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Tavrine/modules/auth/PhoneNumberPresenter.h"
+#include "Tavrine/users/PhoneNumberPresenter.h"
 
 namespace tavrine {
 namespace {
