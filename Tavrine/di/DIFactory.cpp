@@ -19,7 +19,7 @@
 #include "Tavrine/data/providers/MentionProvider.h"
 #include "Tavrine/data/providers/OrderProvider.h"
 #include "Tavrine/data/providers/OrganizationProvider2.h"
-#include "Tavrine/data/providers/UserProvider2.h"
+#include "Tavrine/users/UserProvider2.h"
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/filters/FilterProvider2.h"
 #include "Tavrine/modules/batch_translate/rules/CountryAssociation.h"
