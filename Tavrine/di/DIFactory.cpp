@@ -8,6 +8,7 @@
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/app/SideMenuViewController.h"
 #include "Tavrine/app/SignedInResponder.h"
+#include "Tavrine/app/WelcomeAdapter.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/data/RemoteSync.h"
 #include "Tavrine/data/providers/ApiKeyProvider.h"
@@ -283,6 +284,12 @@ std::shared_ptr<SideMenuActionsAdapter> DIFactory::makeSideMenuActionsAdapter() 
   if (!sources.isDebugBuild) sources.isDebugBuild = [] { return BuildConfig::current().isDebug(); };
   return std::make_shared<SideMenuActionsAdapter>(genericScheduler, networkScheduler, std::move(sources),
                                                   featureFlagProvider);
+}
+
+std::shared_ptr<WelcomeAdapter> DIFactory::makeWelcomeAdapter() const {
+  return std::make_shared<WelcomeAdapter>(genericScheduler, networkScheduler, account.permissionResolver,
+                                          account.userSettingsProvider, account.entityIdGenerator,
+                                          featureFlagProvider);
 }
 
 std::shared_ptr<MainViewController> DIFactory::makeMainViewController() {

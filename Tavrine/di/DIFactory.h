@@ -49,7 +49,10 @@ class CountryAssociation;
 class EmptyTranslationsGenerator;
 class FilterApplicator;
 class MergeEmptyTranslations;
+class EntityIdGenerator;
 class PermissionResolver;
+class UserSettingsProvider;
+class WelcomeAdapter;
 class RemoteFileStorageImpl;
 class Translatability;
 class UrlPathEncoder;
@@ -111,7 +114,9 @@ struct AccountServices {
   // none when nothing is stored.
   std::function<std::optional<ProjectViewModel>()> storedSelectedProject;
   std::function<std::optional<std::string>()> storedSignedInUserId;
-  std::shared_ptr<const PermissionResolver> permissionResolver;
+  std::shared_ptr<PermissionResolver> permissionResolver;
+  std::shared_ptr<UserSettingsProvider> userSettingsProvider;
+  std::shared_ptr<EntityIdGenerator> entityIdGenerator;
 };
 
 class DIFactory final : public UserSignOutDelegate, public std::enable_shared_from_this<DIFactory> {
@@ -190,6 +195,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<ExternalLinkOpener> makeExternalLinkOpener() const;
   std::shared_ptr<MainAdapter> makeMainAdapter();
   std::shared_ptr<SideMenuActionsAdapter> makeSideMenuActionsAdapter() const;
+  std::shared_ptr<WelcomeAdapter> makeWelcomeAdapter() const;
 
   // --- screens
   std::shared_ptr<MainViewController> makeMainViewController();

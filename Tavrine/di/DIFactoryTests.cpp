@@ -14,6 +14,7 @@
 #include "Tavrine/app/MainAdapter.h"
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/app/SideMenuViewController.h"
+#include "Tavrine/app/WelcomeAdapter.h"
 #include "Tavrine/data/providers/MembershipProvider2.h"
 #include "Tavrine/data/providers/OrganizationProvider2.h"
 #include "Tavrine/di/DIFactory.h"
@@ -103,6 +104,12 @@ TEST(DIFactoryCore, ScreensAreNewEachTimeOverTheSharedServices) {
   EXPECT_EQ(menu1->genericScheduler, menu2->genericScheduler);
   EXPECT_EQ(menu1->genericScheduler, f.factory->genericScheduler);
   EXPECT_EQ(menu2->adapter->hamburgerMenuPurpose, HamburgerMenuPurpose::accountSetup);
+
+  // Two welcome screens after two sign-outs: two adapters over the one flag provider.
+  auto welcome1 = f.factory->makeWelcomeAdapter(), welcome2 = f.factory->makeWelcomeAdapter();
+  EXPECT_NE(welcome1, welcome2);
+  EXPECT_EQ(welcome1->featureFlagProvider, welcome2->featureFlagProvider);
+  EXPECT_EQ(welcomeUserSectionFromRaw(1), std::nullopt);
 
   auto home1 = f.factory->makeHomeViewController(), home2 = f.factory->makeHomeViewController();
   EXPECT_NE(home1, home2);
