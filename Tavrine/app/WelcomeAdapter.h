@@ -5,25 +5,16 @@
 #include <memory>
 #include <optional>
 
-#include "Tavrine/ui_kit/ViewSection.h"
 #include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 
 namespace tavrine {
 
 class FeatureFlagProvider;
 
-enum class WelcomeUserSection : int { viewContainer = 0 };
+// The form's one section (FormSections.h); no other raw value is a section.
 std::optional<WelcomeUserSection> welcomeUserSectionFromRaw(int raw);
-
-template <>
-struct ViewSectionTraits<WelcomeUserSection> {
-  // No selectable section.
-  static constexpr int primarySelectableSection = -1;
-  static constexpr int secondarySelectableSection = -1;
-  static constexpr std::array<WelcomeUserSection, 1> allCases() { return {WelcomeUserSection::viewContainer}; }
-  static constexpr int sectionIndex(WelcomeUserSection) { return 0; }
-};
 
 class WelcomeAdapter : public BaseCreateEntityAdapter<DummyViewModel, WelcomeUserSection> {
  public:
