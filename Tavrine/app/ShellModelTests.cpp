@@ -7,6 +7,7 @@
 #include "Tavrine/app/AppVersionStatus.h"
 #include "Tavrine/app/ExternalLinkOpener.h"
 #include "Tavrine/app/FeatureFlags.h"
+#include "Tavrine/app/OrganizationElection.h"
 #include "Tavrine/app/SideMenuActions.h"
 #include "Tavrine/shared/Constants.h"
 #include "platform/cloud/RemoteConfigValue.h"
@@ -203,6 +204,53 @@ TEST(SideMenu, AdapterFindsTheRoleOfTheSelectedOrganisation) {
   flags->write(FeatureFlag::showReviewUsButton, remote("true"));
   adapter->reloadViewRelay.accept(false);
   EXPECT_EQ(rowsOf(applied.back()).size(), 7u);  // the review row now
+}
+
+struct Org {
+  std::string id, name;
+  bool operator==(const Org&) const = default;
+};
+struct FakeOrgStore {
+  std::optional<Org> stored;
+  std::vector<std::vector<Org>> savedLists;
+  std::vector<Org> emitted, saved;
+  std::optional<int> sort;
+  std::vector<int> sortEmitted, sortSaved;
+  void saveAllOrganizations(const std::vector<Org>& list) { savedLists.push_back(list); }
+  std::optional<Org> selectedOrganization() const { return stored; }
+  void emitSelectedOrganization(const Org& o) { emitted.push_back(o); }
+  void saveSelectedOrganization(const Org& o) { saved.push_back(o); }
+  std::optional<int> storedSortAndOrder() const { return sort; }
+  void emitSortAndOrder(int v) { sortEmitted.push_back(v); }
+  void saveSortAndOrder(int v) { sortSaved.push_back(v); }
+};
+
+TEST(MainAdapterSteps, ElectionKeepsAReachableSelectionElseTakesTheFirstByName) {
+  const std::vector<Org> orgs{{"b", "beta"}, {"a", "Alpha"}, {"c", "alpha"}};
+  FakeOrgStore keep;
+  keep.stored = Org{"b", "old name"};
+  EXPECT_TRUE(electDefaultOrganization(orgs, false, keep));
+  EXPECT_EQ(keep.emitted, (std::vector<Org>{{"b", "beta"}}));  // the fresh copy, not stored again
+  EXPECT_TRUE(keep.saved.empty());
+
+  FakeOrgStore gone;
+  gone.stored = Org{"x", "Gone"};
+  EXPECT_TRUE(electDefaultOrganization(orgs, false, gone));
+  EXPECT_EQ(gone.saved, (std::vector<Org>{{"a", "Alpha"}}));  // case-insensitive, stable among equals
+
+  FakeOrgStore none;
+  EXPECT_FALSE(electDefaultOrganization(std::vector<Org>{}, false, none));
+  EXPECT_EQ(none.savedLists.size(), 1u);  // the empty list is stored too
+  FakeOrgStore again;
+  EXPECT_TRUE(electDefaultOrganization(orgs, true, again));
+  EXPECT_TRUE(again.savedLists.empty());
+
+  FakeOrgStore prefs;
+  publishStoredPreferences(prefs, 7);
+  prefs.sort = 3;
+  publishStoredPreferences(prefs, 7);
+  EXPECT_EQ(prefs.sortSaved, std::vector<int>{7});
+  EXPECT_EQ(prefs.sortEmitted, std::vector<int>{3});
 }
 
 TEST(AppBundle, ResourcesVersionsAndAMissingPlugin) {
