@@ -1,13 +1,11 @@
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
 #include <QTimer>
 #include <QToolButton>
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "PanelLayout/Lattiva.h"
@@ -15,6 +13,7 @@
 #include "Tavrine/app/PluginLoader.h"
 #include "platform/rx/PublishSubject.h"
 #include "platform/rx/qt/QtMainLoop.h"
+#include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
 namespace {
@@ -52,10 +51,7 @@ TEST(MainWindowScene, ShowsToolbarPanelsAndThePluginSearchField) {
   ASSERT_EQ(spy.count(), 2);
   EXPECT_EQ(spy.last().first().toString(), "ab");
 
-  if (const char* dir = std::getenv("TAVRINE_SCREENSHOT_DIR")) {
-    QTest::qWait(50);
-    window.grab().save(QDir(dir).filePath("main-window.png"));
-  }
+  test::saveScreenshot(window, "main-window.png");
 
   // The toolbar buttons hide and show the side panels.
   auto* sidebar = toolbarAction(window, MacToolbarItem::navigationPane);
@@ -66,10 +62,7 @@ TEST(MainWindowScene, ShowsToolbarPanelsAndThePluginSearchField) {
   QTest::mouseClick(window.mainToolbar()->widgetForAction(inspector), Qt::LeftButton);
   EXPECT_TRUE(layout->model().isPanelVisible(LayoutPanel::inspector()));
   EXPECT_TRUE(layout->slotWidget(LayoutPanel::inspector())->isVisible());
-  if (const char* dir = std::getenv("TAVRINE_SCREENSHOT_DIR")) {
-    QTest::qWait(50);
-    window.grab().save(QDir(dir).filePath("main-window-inspector.png"));
-  }
+  test::saveScreenshot(window, "main-window-inspector.png");
 }
 
 TEST(MainWindowScene, SecondWindowOpensAndOnlyTheLastOneEndsTheProgram) {

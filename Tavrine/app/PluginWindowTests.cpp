@@ -1,15 +1,14 @@
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <vector>
 
 #include "Tavrine/app/PluginLoader.h"
+#include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
 namespace {
@@ -49,11 +48,7 @@ TEST(PluginWindow, OverlayBlocksClicksFollowsTheSizeAndGoesOnce) {
   EXPECT_EQ(window.childAt(onButton), view);
   QTest::mouseClick(window.childAt(onButton), Qt::LeftButton, {}, view->mapFrom(&window, onButton));
   EXPECT_EQ(clicks.count(), 0);
-  if (const char* dir = std::getenv("TAVRINE_SCREENSHOT_DIR")) {
-    QDir().mkpath(dir);
-    QTest::qWait(100);
-    EXPECT_TRUE(window.grab().save(QDir(dir).filePath("blocking-overlay.png")));
-  }
+  test::saveScreenshot(window, "blocking-overlay.png");
 
   window.resize(640, 480);
   QTest::qWait(20);

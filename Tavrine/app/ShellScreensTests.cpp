@@ -1,11 +1,9 @@
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QMessageBox>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolBar>
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "Tavrine/app/AppDelegate.h"
@@ -18,24 +16,13 @@
 #include "Tavrine/app/WebViewController.h"
 #include "platform/cloud/RemoteConfigValue.h"
 #include "platform/rx/qt/QtMainLoop.h"
+#include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
 namespace {
 
-// Runs the event loop until `done` holds, five seconds at most.
-template <class Done>
-bool waitUntil(Done done) {
-  for (int i = 0; i < 500 && !done(); ++i) QTest::qWait(10);
-  return done();
-}
-
-
-void saveScreenshot(QWidget& w, const char* name) {
-  const char* dir = std::getenv("TAVRINE_SCREENSHOT_DIR");
-  if (!dir) return;
-  QDir().mkpath(dir);
-  EXPECT_TRUE(w.grab().save(QDir(dir).filePath(name)));
-}
+using test::saveScreenshot;
+using test::waitUntil;
 
 TEST(SceneRouting, ActivityTypesPickTheirConfiguration) {
   const std::pair<std::optional<std::string>, const char*> rows[] = {

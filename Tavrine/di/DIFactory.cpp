@@ -20,6 +20,7 @@
 #include "Tavrine/data/providers/MentionProvider.h"
 #include "Tavrine/data/providers/OrderProvider.h"
 #include "Tavrine/data/providers/OrganizationProvider2.h"
+#include "Tavrine/users/UserProvider.h"
 #include "Tavrine/users/UserProvider2.h"
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/filters/FilterProvider2.h"
@@ -110,10 +111,14 @@ DIFactory::DIFactory(Options options, std::shared_ptr<platform::rx::DispatchQueu
       fileCacher(std::make_shared<FileCacherImpl>(std::make_shared<FileManagerImpl>(), fileCacherIOScheduler,
                                                   tavrineLogger)),
       textUtils(std::make_shared<TextUtilsImpl>()),
+      batchCreator2(std::make_shared<ArrayOfArraysCreator<std::string, UserViewModel>>(10)),
+      userProvider(std::make_shared<UserProvider>(
+          std::shared_ptr<const TavrineDataReference>(firestoreReference, &firestoreReference->userReference),
+          networkQueue, networkScheduler, batchCreator2)),
       userProvider2(std::make_shared<UserProvider2>(
           networkQueue, networkScheduler,
           std::shared_ptr<const TavrineDataReference>(firestoreReference, &firestoreReference->userReference),
-          remoteSync)),
+          remoteSync, batchCreator2)),
       languageProvider(LanguageProviderImpl::shared()),
       legacyCountryProvider(LegacyCountryProviderImpl::shared()),
       account(std::move(options.account)),
@@ -209,10 +214,11 @@ const std::vector<std::string>& DIFactory::signOutCleanUpOrder() {
 }
 
 void DIFactory::cleanUpAfterSignOut() {
-  // The older-base providers in their fixed order. Only the key record
-  // provider exists on this base so far; the others join this list, in the
-  // order of signOutCleanUpOrder(), as their subsystems land.
+  // The older-base providers in their fixed order. Only these two exist on
+  // this base so far; the others join this list, in the order of
+  // signOutCleanUpOrder(), as their subsystems land.
   translationKeyDbProvider()->signOutCleanUp();
+  userProvider->cleanUpAfterSignOut();
 }
 
 std::shared_ptr<CountryAssociation> DIFactory::makeCountryAssociation() const {

@@ -82,7 +82,11 @@ class SignedInResponder;
 class TavrineLogger;
 class TextUtils;
 class TranslationKeyDbProvider;
+class UserProvider;
 class UserProvider2;
+struct UserViewModel;
+template <class InputElement, class OutputElement>
+class ArrayOfArraysCreator;
 
 // One built-once slot; reading it from several threads builds it once.
 template <class T>
@@ -156,6 +160,9 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const std::shared_ptr<FirestoreReference> firestoreReference;
   const std::shared_ptr<FileCacher> fileCacher;
   const std::shared_ptr<TextUtils> textUtils;
+  // Both user providers batch their id lists through the one creator (ten a batch).
+  const std::shared_ptr<ArrayOfArraysCreator<std::string, UserViewModel>> batchCreator2;
+  const std::shared_ptr<UserProvider> userProvider;
   const std::shared_ptr<UserProvider2> userProvider2;
   const LanguageProvider& languageProvider;
   const LegacyCountryProvider& legacyCountryProvider;

@@ -1,6 +1,5 @@
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolBar>
@@ -24,24 +23,22 @@
 #include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyDbProvider.h"
+#include "Tavrine/users/UserProvider.h"
+#include "Tavrine/users/UserProvider2.h"
 #include "platform/cloud/RemoteConfigSource.h"
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
 #include "platform/prefs/InMemoryUserDefaults.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/qt/QtMainLoop.h"
+#include "testsupport/QtTestSupport.h"
 #include "testsupport/TestSupport.h"
 
 namespace tavrine {
 namespace {
 
-// Runs the event loop until `done` holds, five seconds at most.
-template <class Done>
-bool waitUntil(Done done) {
-  for (int i = 0; i < 500 && !done(); ++i) QTest::qWait(10);
-  return done();
-}
-
+using test::saveScreenshot;
+using test::waitUntil;
 
 struct FactoryFixture {
   std::shared_ptr<platform::cloud::InMemoryRemoteConfigSource> source =
@@ -93,6 +90,13 @@ TEST(DIFactoryCore, TheAuthenticatorsDelegateIsTheFactoryAndSignOutCleansTheOlde
   ASSERT_EQ(order.size(), 14u);
   EXPECT_EQ(order[6], "translationKeyDbProvider");
   EXPECT_EQ(order[8], "userProvider");
+}
+
+TEST(DIFactoryCore, BothUserProvidersShareOneBatchCreatorOfTen) {
+  FactoryFixture f;
+  EXPECT_EQ(f.factory->userProvider->arrayOfArraysCreator, f.factory->batchCreator2);
+  EXPECT_EQ(f.factory->userProvider2->arrayOfArraysCreator, f.factory->batchCreator2);
+  EXPECT_EQ(f.factory->batchCreator2->batchSize(), 10);
 }
 
 TEST(DIFactoryCore, ScreensAreNewEachTimeOverTheSharedServices) {
@@ -155,13 +159,6 @@ TEST(DIFactoryCore, RemoteConfigReachesTheFlagsButStopFlagsOnlyFromAFetch) {
   int seen = 0;
   auto d2 = g.factory->featureFlagProvider->observeValue(FeatureFlag::minAppVersion).subscribe([&](auto) { ++seen; });
   EXPECT_EQ(seen, 0);
-}
-
-void saveScreenshot(QWidget& w, const char* name) {
-  const char* dir = std::getenv("TAVRINE_SCREENSHOT_DIR");
-  if (!dir) return;
-  QDir().mkpath(dir);
-  EXPECT_TRUE(w.grab().save(QDir(dir).filePath(name)));
 }
 
 TEST(DIFactoryMainWindow, ShowsTheSideMenuAndTheHomeScreenFromTheFactory) {
