@@ -1,0 +1,42 @@
+#pragma once
+// The transactional e-mails the program sends itself: the notice of an
+// assigned task, the invitation of a new member and the confirmation of a
+// translation order. Each single does nothing until subscribed; each
+// subscription sends one mail. None of them fails: the task notice and the
+// order confirmation end with false on any failure (logged), the invitation
+// with a failure result holding TavrineError::errorWhileSendingInviteEmail.
+// Without its account settings a service says so in that failure instead of
+// sending anything.
+
+#include <string>
+
+#include "Tavrine/shared/Result.h"
+#include "Tavrine/shared/coded/CommunicationLanguage.h"
+#include "platform/rx/Fwd.h"
+
+namespace tavrine {
+
+class EmailService {
+ public:
+  virtual ~EmailService() = default;
+
+  virtual platform::rx::Single<bool> sendTaskHasBeenAssignedToYou(
+      std::string to, std::string receiverName, std::string senderFullName, std::string senderEmail,
+      std::string receiverFirstName, std::string organizationName, std::string taskCompletionDateString,
+      std::string projectName, std::string taskName, CommunicationLanguage language) const = 0;
+
+  // `inviteeHasAccount` chooses the template: false for somebody who has to
+  // sign up first, true for a registered user who accepts in the program.
+  virtual platform::rx::Single<Result<bool>> sendInviteEmail(std::string to, std::string senderName,
+                                                             std::string senderOrganizationName,
+                                                             std::string receiverName, bool inviteeHasAccount,
+                                                             CommunicationLanguage language) const = 0;
+
+  virtual platform::rx::Single<bool> sendOrderConfirmation(std::string to, std::string receiverName,
+                                                           std::string ccEmail, std::string orderId,
+                                                           std::string orderDate, std::string orderedBy,
+                                                           std::string orderAmount, std::string paymentMethod,
+                                                           CommunicationLanguage language) const = 0;
+};
+
+}  // namespace tavrine
