@@ -19,7 +19,7 @@
 #include "Tavrine/data/providers/MembershipProvider2.h"
 #include "Tavrine/data/providers/MentionProvider.h"
 #include "Tavrine/data/providers/OrderProvider.h"
-#include "Tavrine/data/providers/OrganizationProvider2.h"
+#include "Tavrine/organizations/providers/OrganizationProvider2.h"
 #include "Tavrine/users/UserProvider.h"
 #include "Tavrine/users/UserProvider2.h"
 #include "Tavrine/filters/FilterApplicator.h"

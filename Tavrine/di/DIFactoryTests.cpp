@@ -15,7 +15,7 @@
 #include "Tavrine/app/SideMenuViewController.h"
 #include "Tavrine/app/WelcomeAdapter.h"
 #include "Tavrine/data/providers/MembershipProvider2.h"
-#include "Tavrine/data/providers/OrganizationProvider2.h"
+#include "Tavrine/organizations/providers/OrganizationProvider2.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/modules/batch_translate/rules/Translatability.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/data/providers/OrganizationViewModel.h"
+#include "Tavrine/organizations/OrganizationViewModel.h"
 #include "Tavrine/users/UserViewModel.h"
 #include "Tavrine/projects/PermissionResolver.h"
 #include "Tavrine/projects/ProjectViewModel.h"

@@ -12,7 +12,6 @@
 
 #include "Tavrine/data/ArrayOfArraysCreator.h"
 #include "Tavrine/data/providers/BaseProvider2.h"
-#include "Tavrine/data/providers/OrganizationViewModel.h"
 #include "Tavrine/users/UserViewModel.h"
 
 namespace tavrine {
@@ -58,14 +57,6 @@ class UserProvider2 : public BaseProvider2<UserDbModel, UserViewModel> {
  private:
   std::vector<DbQueryParams> batchParams(const DbQueryParams& params) const;
   platform::rx::Observable<ViewModels> joined(std::vector<platform::rx::Observable<ViewModels>> batches);
-};
-
-// An organisation with one of its users.
-struct OrgAndUser {
-  OrganizationViewModel org;
-  UserViewModel user;
-  bool isEmpty() const { return org.id.empty() || user.id.empty(); }
-  friend bool operator==(const OrgAndUser&, const OrgAndUser&) = default;
 };
 
 // Instantiated once, in the provider's .cpp.

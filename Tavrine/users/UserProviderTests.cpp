@@ -199,9 +199,6 @@ TEST_F(UserProviders, BatchedProviderReadsAgainAfterItsDelete) {
   EXPECT_TRUE(test::eventually([&] { return ended.completed(); }));
   EXPECT_TRUE(never.settle(std::chrono::milliseconds(100)).empty());
   EXPECT_FALSE(never.completed());
-
-  OrgAndUser pair{};
-  EXPECT_TRUE(pair.isEmpty());
 }
 
 }  // namespace

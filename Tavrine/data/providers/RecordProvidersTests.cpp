@@ -11,7 +11,6 @@
 #include "Tavrine/data/providers/MembershipProvider2.h"
 #include "Tavrine/data/providers/MentionProvider.h"
 #include "Tavrine/data/providers/OrderProvider.h"
-#include "Tavrine/data/providers/OrganizationProvider2.h"
 #include "Tavrine/data/providers/ProviderErrors.h"
 #include "Tavrine/data/providers/TaskProvider.h"
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
@@ -76,7 +75,6 @@ std::vector<TypeFacts> allTypes() {
                                  {"org", "org+project", "user", "user+org"}, {}),
       facts<ExportTemplateProvider>("export template", C::unexpectedError, "projects", {"params"}, {"projectId"}),
       facts<BillingAddressProvider2>("billing address", C::unexpectedError, "organizations", {"org"}, {"orgId"}),
-      facts<OrganizationProvider2>("organisation", C::cannotDownloadOrganizations, "organizations", {"params"}, {}),
   };
 }
 

@@ -10,11 +10,10 @@
 
 #include "platform/docdb/Timestamp.h"
 
+#include "Tavrine/projects/ActiveMilestone.h"
 #include "Tavrine/shared/HashCombine.h"
 
 namespace tavrine {
-
-enum class MilestoneDesignation { none, current, next };
 
 struct MilestoneViewModel {
   std::string id;

@@ -14,15 +14,6 @@
 
 namespace tavrine {
 
-template <>
-struct CodedEnumTable<ProjectKeyType> {
-  static constexpr unsigned traits = kAllCases | kCoded;
-  static constexpr std::array<CodedCase<ProjectKeyType, std::int64_t>, 2> cases{{
-      {ProjectKeyType::editableText, 37},
-      {ProjectKeyType::localizableAssets, 20},
-  }};
-};
-
 struct TranslationKeyIdViewModel {
   std::string keyTitle;
   std::string keyId;

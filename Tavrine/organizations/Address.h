@@ -1,0 +1,65 @@
+#pragma once
+// A postal address as an organisation document stores it (AddressDbModel,
+// the country as its alpha-3 code) and as screens carry it (AddressViewModel,
+// the country resolved). Plain values; the reader never fails.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "Tavrine/projects/TavrineCountry.h"
+#include "platform/docdb/Value.h"
+
+namespace tavrine {
+
+struct AddressViewModel;
+
+struct AddressDbModel {
+  std::string label;
+  std::string email;
+  std::string addressLine1;
+  std::optional<std::string> addressLine2;
+  std::optional<std::string> neighborhood;
+  std::optional<std::string> city;
+  std::optional<std::string> district;
+  std::optional<std::string> province;
+  std::optional<std::string> postalCode;
+  std::string alpha3CountryCode;
+
+  // The optional parts only when set.
+  platform::docdb::Map toDictionary() const;
+  // Missing texts are empty, missing parts absent, a missing country "_UK".
+  static AddressDbModel initFromDictionary(const platform::docdb::Map& map);
+  AddressViewModel toViewModel(const LegacyCountryProvider& countries) const;
+
+  friend bool operator==(const AddressDbModel&, const AddressDbModel&) = default;
+};
+
+struct AddressViewModel {
+  std::string label;
+  std::string email;
+  std::string addressLine1;
+  std::optional<std::string> addressLine2;
+  std::optional<std::string> neighborhood;
+  std::optional<std::string> city;
+  std::optional<std::string> district;
+  std::optional<std::string> province;
+  std::optional<std::string> postalCode;
+  TavrineCountry country = TavrineCountry::unknownCountry();
+
+  AddressDbModel toDbModel() const;
+
+  friend bool operator==(const AddressViewModel&, const AddressViewModel&) = default;
+};
+
+}  // namespace tavrine
+
+template <>
+struct std::hash<tavrine::AddressDbModel> {
+  std::size_t operator()(const tavrine::AddressDbModel& a) const;
+};
+template <>
+struct std::hash<tavrine::AddressViewModel> {
+  std::size_t operator()(const tavrine::AddressViewModel& a) const;
+};
