@@ -4,6 +4,7 @@
 #include <unicode/locid.h>
 
 #include <functional>
+#include <map>
 #include <stdexcept>
 
 #include "Tavrine/modules/email/ServicePost.h"
@@ -26,6 +27,18 @@ platform::http::HttpRequest mailRequest(const EmailSettings& settings, const Sen
   request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + settings.apiKey}};
   request.body = encodeJson(payload);
   return request;
+}
+
+// The footer entries every template shows: the year, the postal address and
+// the support address, with the support site or the download page.
+std::map<std::string, std::string> withFooter(std::map<std::string, std::string> data, const EmailSettings& s,
+                                              const char* linkKey, const std::string& link) {
+  data["copyright_year"] = EmailServiceImpl::copyrightYear();
+  data["address_line_1"] = s.addressLine1;
+  data["address_line_2"] = s.addressLine2;
+  data["support_email"] = s.senderAddress;
+  data[linkKey] = link;
+  return data;
 }
 
 }  // namespace
@@ -100,18 +113,14 @@ platform::rx::Single<bool> EmailServiceImpl::sendTaskHasBeenAssignedToYou(
             .to = {Mailbox{to, receiverName}},
             .cc = std::nullopt,
             .bcc = std::vector<Mailbox>{Mailbox{blindCopy, ""}},
-            .dynamicTemplateData = {{"sender_name", senderFullName},
-                                    {"sender_email", senderEmail},
-                                    {"first_name", receiverFirstName},
-                                    {"organization_name", organizationName},
-                                    {"task_completion_date", taskCompletionDateString},
-                                    {"project_name", projectName},
-                                    {"task_name", taskName},
-                                    {"copyright_year", copyrightYear()},
-                                    {"address_line_1", s.addressLine1},
-                                    {"address_line_2", s.addressLine2},
-                                    {"live_chat_url", s.supportSiteAddress},
-                                    {"support_email", s.senderAddress}},
+            .dynamicTemplateData = withFooter({{"sender_name", senderFullName},
+                                               {"sender_email", senderEmail},
+                                               {"first_name", receiverFirstName},
+                                               {"organization_name", organizationName},
+                                               {"task_completion_date", taskCompletionDateString},
+                                               {"project_name", projectName},
+                                               {"task_name", taskName}},
+                                              s, "live_chat_url", s.supportSiteAddress),
         };
         return SendGridEmailPayload{.personalizations = {std::move(p)},
                                     .from = {s.senderAddress, senderFullName},
@@ -136,16 +145,12 @@ platform::rx::Single<bool> EmailServiceImpl::sendOrderConfirmation(std::string t
             .to = {Mailbox{to, receiverName}},
             .cc = std::vector<Mailbox>{Mailbox{ccEmail, ""}},
             .bcc = std::vector<Mailbox>{Mailbox{blindCopy, ""}},
-            .dynamicTemplateData = {{"order_id", orderId},
-                                    {"order_date", orderDate},
-                                    {"ordered_by", orderedBy},
-                                    {"payment_method", paymentMethod},
-                                    {"amount_in_currency", orderAmount},
-                                    {"copyright_year", copyrightYear()},
-                                    {"address_line_1", s.addressLine1},
-                                    {"address_line_2", s.addressLine2},
-                                    {"live_chat_url", s.supportSiteAddress},
-                                    {"support_email", s.senderAddress}},
+            .dynamicTemplateData = withFooter({{"order_id", orderId},
+                                               {"order_date", orderDate},
+                                               {"ordered_by", orderedBy},
+                                               {"payment_method", paymentMethod},
+                                               {"amount_in_currency", orderAmount}},
+                                              s, "live_chat_url", s.supportSiteAddress),
         };
         return SendGridEmailPayload{.personalizations = {std::move(p)},
                                     .from = {s.senderAddress, "tavrine"},
@@ -176,15 +181,11 @@ platform::rx::Single<Result<bool>> EmailServiceImpl::sendInviteEmail(std::string
                .to = {Mailbox{to, receiverName}},
                .cc = std::nullopt,
                .bcc = bcc,
-               .dynamicTemplateData = {{"Sender_Name", senderName},
-                                       {"first_name", receiverName},
-                                       {"organization_name", senderOrganizationName},
-                                       {"email", to},
-                                       {"copyright_year", copyrightYear()},
-                                       {"address_line_1", s.addressLine1},
-                                       {"address_line_2", s.addressLine2},
-                                       {"app_store_url", s.downloadPageAddress},
-                                       {"support_email", s.senderAddress}},
+               .dynamicTemplateData = withFooter({{"Sender_Name", senderName},
+                                                  {"first_name", receiverName},
+                                                  {"organization_name", senderOrganizationName},
+                                                  {"email", to}},
+                                                 s, "app_store_url", s.downloadPageAddress),
            };
            const SendGridEmailPayload payload{
                .personalizations = {std::move(p)},

@@ -1,5 +1,0 @@
-#include "CountryDatabase/CountryDatabase.h"
-
-namespace tavrine::countries {
-const char* moduleName() { return "CountryDatabase"; }
-}  // namespace tavrine::countries
