@@ -16,7 +16,7 @@ namespace {
 
 namespace pn = platform::notifications;
 
-class FakeSettings : public NotificationUserSettings {
+class HandlerSettings : public NotificationUserSettings {
  public:
   std::optional<UserViewModel> user;
   platform::rx::Observable<UserViewModel> observableSignedInUser() const override {
@@ -89,7 +89,7 @@ class NotificationHandlerTest : public ::testing::Test {
     return open({kMentionNotificationCategory, "t", "b", std::move(info)});
   }
 
-  std::shared_ptr<FakeSettings> settings = std::make_shared<FakeSettings>();
+  std::shared_ptr<HandlerSettings> settings = std::make_shared<HandlerSettings>();
   std::shared_ptr<FakeMemberships> memberships = std::make_shared<FakeMemberships>();
   std::shared_ptr<FakeDeeplinks> deeplinks = std::make_shared<FakeDeeplinks>();
   std::shared_ptr<FakeIdentity> identity = std::make_shared<FakeIdentity>();

@@ -4,7 +4,7 @@
 
 #include <future>
 
-#include "Tavrine/data/FirestoreReference.h"
+#include "Tavrine/modules/notification/NotificationTestSupport.h"
 #include "Tavrine/data/RecordFields.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "platform/cloud/CrashReporterRecorder.h"
@@ -24,13 +24,10 @@ using test::await;
 class NotificationTokenProviderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto dir = test::makeTempDir("db");
-    backend = docdb::EmbeddedBackend::open(dir / "backend");
-    ref = std::make_shared<FirestoreReference>(docdb::Database::open({dir / "cache", backend}));
-    auto queue = platform::rx::DispatchQueue::serial("io.tavrine.queue.network");
-    provider = std::make_shared<NotificationTokenProvider>(
-        queue, std::shared_ptr<const TavrineDataReference>(ref, &ref->notificationTokenReference),
-        platform::rx::SerialDispatchQueueScheduler::make(queue), std::make_shared<TavrineLogger>(recorder));
+    database = std::make_unique<notification_testing::TokenDatabase>(std::make_shared<TavrineLogger>(recorder));
+    backend = database->backend;
+    ref = database->ref;
+    provider = database->provider;
   }
   docdb::Map stored(const std::string& id) {
     auto promise = std::make_shared<std::promise<docdb::Map>>();
@@ -46,6 +43,7 @@ class NotificationTokenProviderTest : public ::testing::Test {
     promise->get_future().get();
   }
 
+  std::unique_ptr<notification_testing::TokenDatabase> database;
   std::shared_ptr<platform::cloud::CrashReporterRecorder> recorder =
       std::make_shared<platform::cloud::CrashReporterRecorder>();
   std::shared_ptr<docdb::EmbeddedBackend> backend;

@@ -14,6 +14,7 @@
 #include "Tavrine/modules/notification/NotificationToken.h"
 #include "Tavrine/users/UserViewModel.h"
 #include "platform/rx/Fwd.h"
+#include "platform/rx/Observable.h"
 
 namespace tavrine {
 

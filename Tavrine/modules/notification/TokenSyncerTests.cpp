@@ -4,10 +4,7 @@
 
 #include <future>
 
-#include "Tavrine/data/FirestoreReference.h"
-#include "Tavrine/modules/notification/NotificationTokenProvider.h"
-#include "platform/docdb/Database.h"
-#include "platform/docdb/EmbeddedBackend.h"
+#include "Tavrine/modules/notification/NotificationTestSupport.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/ReplaySubject.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
@@ -29,7 +26,7 @@ UserViewModel user(const std::string& id) {
   return u;
 }
 
-class FakeSettings : public NotificationUserSettings {
+class SyncSettings : public NotificationUserSettings {
  public:
   platform::rx::ReplaySubject<UserViewModel> users{1};
   platform::rx::ReplaySubject<std::string> tokens{1};
@@ -43,13 +40,8 @@ class FakeSettings : public NotificationUserSettings {
 class TokenSyncerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto dir = test::makeTempDir("db");
-    backend = docdb::EmbeddedBackend::open(dir / "backend");
-    ref = std::make_shared<FirestoreReference>(docdb::Database::open({dir / "cache", backend}));
-    auto queue = platform::rx::DispatchQueue::serial("io.tavrine.queue.network");
-    scheduler = platform::rx::SerialDispatchQueueScheduler::make(queue);
-    provider = std::make_shared<NotificationTokenProvider>(
-        queue, std::shared_ptr<const TavrineDataReference>(ref, &ref->notificationTokenReference), scheduler);
+    scheduler = database.scheduler;
+    provider = database.provider;
     syncer = std::make_shared<TokenSyncerImpl>(settings, scheduler, provider);
   }
   // The next record the stream emits.
@@ -65,9 +57,8 @@ class TokenSyncerTest : public ::testing::Test {
     return future.get();
   }
 
-  std::shared_ptr<FakeSettings> settings = std::make_shared<FakeSettings>();
-  std::shared_ptr<docdb::EmbeddedBackend> backend;
-  std::shared_ptr<FirestoreReference> ref;
+  std::shared_ptr<SyncSettings> settings = std::make_shared<SyncSettings>();
+  notification_testing::TokenDatabase database;
   std::shared_ptr<platform::rx::Scheduler> scheduler;
   std::shared_ptr<NotificationTokenProvider> provider;
   std::shared_ptr<TokenSyncerImpl> syncer;
