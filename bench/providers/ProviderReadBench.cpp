@@ -78,9 +78,7 @@ class BenchProvider : public BaseProvider2<BenchRecord, BenchViewModel> {
   }
   std::optional<BenchRecord> dbModel(const platform::docdb::DocumentSnapshot& document,
                                      const DbQueryParams&) const override {
-    Map data = document.dataCopy();
-    data["id"] = document.documentID();
-    return BenchRecord::initFromDictionary(std::move(data));
+    return BenchRecord::fromDocument(document);
   }
   platform::rx::Observable<ViewModels> convert(const DbModels& records) const override {
     return viewModelStreamOf<BenchViewModel>(records);

@@ -50,8 +50,18 @@ TEST_F(DatabaseTest, FieldsReadBeforeDecodingAreTheDecodedOnes) {
   std::vector<std::pair<std::string, std::optional<Value>>> read;
   for (const char* path : {"a", "m.k", "m.n.x", "m.n", "s", "arr", "s.k", "m.missing", "missing"})
     read.emplace_back(path, snap.get(FieldPath(path)));
+  // Several top-level fields in one pass, some absent ("m.k" is no top-level name).
+  constexpr std::string_view names[] = {"s", "missing", "m", "a", "m.k", "arr"};
+  std::optional<Value> fromBytes[std::size(names)], fromMap[std::size(names)];
+  snap.getFields(names, fromBytes);
   const Map& decoded = snap.data();
   EXPECT_EQ(decoded, fields);
+  snap.getFields(names, fromMap);
+  for (size_t i = 0; i < std::size(names); ++i) {
+    auto it = fields.find(std::string(names[i]));
+    EXPECT_EQ(fromBytes[i], it == fields.end() ? std::nullopt : std::optional<Value>(it->second)) << names[i];
+    EXPECT_EQ(fromMap[i], fromBytes[i]) << names[i];
+  }
   for (auto& [path, value] : read) {
     const Value* expected = platform::docdb::internal::lookupField(decoded, FieldPath(path).names());
     EXPECT_EQ(value.has_value(), expected != nullptr) << path;

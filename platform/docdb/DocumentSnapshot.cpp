@@ -34,4 +34,17 @@ std::optional<Value> DocumentSnapshot::get(const FieldPath& field) const {
   return *v;
 }
 
+void DocumentSnapshot::getFields(std::span<const std::string_view> names, std::optional<Value>* out) const {
+  for (size_t i = 0; i < names.size(); ++i) out[i].reset();
+  if (!data_) return;
+  if (const std::string* bytes = data_->undecodedBytes()) {
+    if (internal::findEncodedFields(*bytes, names, out) > 0) return;
+    for (size_t i = 0; i < names.size(); ++i) out[i].reset();
+  }
+  const Map& fields = data_->map();
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (auto it = fields.find(std::string(names[i])); it != fields.end()) out[i] = it->second;
+  }
+}
+
 }  // namespace platform::docdb

@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <optional>
+#include <span>
+#include <string_view>
 
 #include "platform/docdb/FieldPath.h"
 #include "platform/docdb/SnapshotMetadata.h"
@@ -36,6 +38,9 @@ class DocumentSnapshot {
   // The value at a field path, or nothing when absent. Until the fields are
   // decoded, it is read from the stored bytes alone, the others skipped.
   std::optional<Value> get(const FieldPath& field) const;
+  // Several top-level fields, each into the `out` of its index (empty when
+  // absent), in one pass over the stored bytes until the fields are decoded.
+  void getFields(std::span<const std::string_view> names, std::optional<Value>* out) const;
   const SnapshotMetadata& metadata() const { return metadata_; }
 
  private:

@@ -19,9 +19,7 @@ auto BillingAddressProvider2::queryOrgId(const std::string& orgId, const Modifie
 
 auto BillingAddressProvider2::dbModel(const platform::docdb::DocumentSnapshot& document,
                                       const DbQueryParams& params) const -> std::optional<DbModel> {
-  auto data = documentDataWithIds(document, {{"orgId", params.orgId}});
-  if (!data) return std::nullopt;
-  return BillingAddressDbModel::initFromDictionary(std::move(*data));
+  return recordWithIds<BillingAddressDbModel>(document, {{"orgId", params.orgId}});
 }
 
 auto BillingAddressProvider2::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {

@@ -21,9 +21,7 @@ auto ExportTemplateProvider::queryParams(const DbQueryParams& params, const Modi
 
 auto ExportTemplateProvider::dbModel(const platform::docdb::DocumentSnapshot& document,
                                      const DbQueryParams& params) const -> std::optional<DbModel> {
-  auto data = documentDataWithIds(document, {{"projectId", params.projectId}});
-  if (!data) return std::nullopt;
-  return ExportTemplateDbModel::initFromDictionary(std::move(*data));
+  return recordWithIds<ExportTemplateDbModel>(document, {{"projectId", params.projectId}});
 }
 
 auto ExportTemplateProvider::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {

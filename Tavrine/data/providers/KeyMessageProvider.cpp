@@ -22,9 +22,7 @@ auto KeyMessageProvider::queryParams(const DbQueryParams& params, const Modified
 
 auto KeyMessageProvider::dbModel(const platform::docdb::DocumentSnapshot& document, const DbQueryParams& params) const
     -> std::optional<DbModel> {
-  auto data = documentDataWithIds(document, {{"projectId", params.projectId}, {"keyId", params.keyId}});
-  if (!data) return std::nullopt;
-  return KeyMessageDbModel::initFromDictionary(std::move(*data));
+  return recordWithIds<KeyMessageDbModel>(document, {{"projectId", params.projectId}, {"keyId", params.keyId}});
 }
 
 auto KeyMessageProvider::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {

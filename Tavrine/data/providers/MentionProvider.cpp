@@ -19,9 +19,7 @@ auto MentionProvider::queryProjectId(const std::string& projectId, const Modifie
 
 auto MentionProvider::dbModel(const platform::docdb::DocumentSnapshot& document, const DbQueryParams& params) const
     -> std::optional<DbModel> {
-  auto data = documentDataWithIds(document, {{"projectId", params.projectId}});
-  if (!data) return std::nullopt;
-  return MentionDbModel::initFromDictionary(std::move(*data));
+  return recordWithIds<MentionDbModel>(document, {{"projectId", params.projectId}});
 }
 
 auto MentionProvider::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {

@@ -36,9 +36,7 @@ auto OrderProvider::queryOrgId(const std::string& orgId, const ModifiedAfter& mo
 auto OrderProvider::dbModel(const platform::docdb::DocumentSnapshot& document, const DbQueryParams& params) const
     -> std::optional<DbModel> {
   (void)params;
-  auto data = documentDataWithIds(document, {});
-  if (!data) return std::nullopt;
-  return OrderDbModel::initFromDictionary(std::move(*data));
+  return recordWithIds<OrderDbModel>(document, {});
 }
 
 auto OrderProvider::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {

@@ -24,4 +24,18 @@ std::optional<platform::docdb::Map> documentDataWithIds(
     const platform::docdb::DocumentSnapshot& document,
     std::initializer_list<std::pair<const char*, const std::optional<std::string>&>> parentIds);
 
+// The same for a record that reads its common fields from the stored bytes
+// and decodes the rest when first used (`Record::fromDocument`).
+template <class Record>
+std::optional<Record> recordWithIds(
+    const platform::docdb::DocumentSnapshot& document,
+    std::initializer_list<std::pair<const char*, const std::optional<std::string>&>> parentIds) {
+  platform::docdb::Map extra;
+  for (const auto& [name, value] : parentIds) {
+    if (!value) return std::nullopt;
+    extra[name] = *value;
+  }
+  return Record::fromDocument(document, std::move(extra));
+}
+
 }  // namespace tavrine

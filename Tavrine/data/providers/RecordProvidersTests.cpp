@@ -12,6 +12,7 @@
 #include "Tavrine/data/providers/MentionProvider.h"
 #include "Tavrine/data/providers/OrderProvider.h"
 #include "Tavrine/data/providers/ProviderErrors.h"
+#include "Tavrine/data/providers/ProviderQueries.h"
 #include "Tavrine/data/providers/TaskProvider.h"
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
 
@@ -146,6 +147,40 @@ TEST(RecordProviders, DecodersTakeIdsFromThePathAndNeedTheirParameters) {
   auto messages = std::make_shared<KeyMessageProvider>(nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(messages->dbModel(document, full)->text("keyId"), "k1");
   EXPECT_EQ(messages->dbModel(document, full)->text("projectId"), "p1");
+  // Read lazily, a record is the one read from its decoded map: fields
+  // missing or mistyped in the stored bytes take the same fallbacks.
+  const auto eager = KeyMessageDbModel::initFromDictionary(
+      *documentDataWithIds(document, {{"projectId", full.projectId}, {"keyId", full.keyId}}));
+  const auto lazy = *messages->dbModel(document, full);
+  EXPECT_EQ(lazy.createdBy, std::string(fallbackUserId));
+  EXPECT_EQ(lazy.creationDate, referenceDate());
+  EXPECT_EQ(lazy.modifiedDate, Timestamp(5, 0));
+  EXPECT_TRUE(lazy.isDeleted);
+  EXPECT_EQ(lazy, eager);
+  EXPECT_EQ(lazy.toDictionary(), eager.toDictionary());
+}
+
+TEST(RecordProviders, LazyFieldsDecodeOnceWhicheverThreadAsksFirst) {
+  test::Backend backend;
+  auto client = backend.client("c");
+  auto collection = client.db->collection("c");
+  collection.document("d").setData(Map{{"title", "t"}, {"nested", Map{{"x", 1}}}});
+  std::promise<DocumentSnapshot> read;
+  collection.getDocuments(platform::docdb::Source::Cache,
+                          [&](const platform::docdb::QuerySnapshot& s, const platform::docdb::Status&) {
+                            read.set_value(s.documents.at(0));
+                          });
+  const auto record = MentionDbModel::fromDocument(read.get_future().get(), Map{{"projectId", "p1"}});
+  EXPECT_EQ(record.text("title"), "t");
+  EXPECT_EQ(record.text("projectId"), "p1");
+  const auto copy = record;  // copies share the fields
+  std::vector<std::future<const Map*>> readers;
+  for (int i = 0; i < 4; ++i) readers.push_back(std::async(std::launch::async, [&] { return &copy.fields.map(); }));
+  const Map* first = readers[0].get();
+  for (size_t i = 1; i < readers.size(); ++i) EXPECT_EQ(readers[i].get(), first);
+  EXPECT_EQ(&record.fields.map(), first);
+  EXPECT_EQ(*first, (Map{{"id", "d"}, {"projectId", "p1"}, {"title", "t"}, {"nested", Map{{"x", 1}}}}));
+  EXPECT_EQ(record.text("title"), "t");  // and after decoding
 }
 
 template <class ViewModel>

@@ -9,33 +9,48 @@
 #include <string>
 
 #include "Tavrine/data/RecordFields.h"
+#include "platform/docdb/DocumentSnapshot.h"
 
 namespace tavrine {
 
+namespace record {
+// The fields every record shares, read from a document's stored bytes with
+// the fallbacks of the map readers.
+struct CommonFields {
+  platform::docdb::Timestamp modifiedDate, creationDate;
+  std::string createdBy, modifiedBy;
+  bool isDeleted = false;
+};
+CommonFields commonFields(const platform::docdb::DocumentSnapshot& document);
+}  // namespace record
+
 // A stored map shared by the copies of a record, immutable once shared: a
 // read copies its records from stage to stage (into view models, through the
-// post-filters), and the map is by far the largest part of a record.
+// post-filters), and the map is by far the largest part of a record. Read
+// from a document, it keeps the document's stored bytes and decodes them only
+// when the map is first asked for: a list of records mostly shows their few
+// common fields, read from the bytes alone.
 class SharedFields {
  public:
   SharedFields() = default;
-  SharedFields(platform::docdb::Map map)  // NOLINT: stands in for a map
-      : map_(std::make_shared<const platform::docdb::Map>(std::move(map))) {}
+  SharedFields(platform::docdb::Map map);  // NOLINT: stands in for a map
+  // The fields of `document` with `extra` laid over them, decoded on first use.
+  static SharedFields ofDocument(const platform::docdb::DocumentSnapshot& document, platform::docdb::Map extra);
 
   SharedFields& operator=(platform::docdb::Map map) { return *this = SharedFields(std::move(map)); }
 
-  const platform::docdb::Map& map() const { return map_ ? *map_ : empty(); }
+  const platform::docdb::Map& map() const;
   operator const platform::docdb::Map&() const { return map(); }  // NOLINT
+  // One top-level field, read from the stored bytes while nothing is decoded.
+  std::optional<platform::docdb::Value> get(const std::string& name) const;
 
   friend bool operator==(const SharedFields& a, const SharedFields& b) {
-    return a.map_ == b.map_ || a.map() == b.map();
+    return a.held_ == b.held_ || a.map() == b.map();
   }
 
  private:
-  static const platform::docdb::Map& empty() {
-    static const platform::docdb::Map none;
-    return none;
-  }
-  std::shared_ptr<const platform::docdb::Map> map_;
+  struct Held;
+  std::shared_ptr<const Held> held_;
 };
 
 template <class Kind>
@@ -49,7 +64,10 @@ struct StoredRecord {
   SharedFields fields;
 
   // A stored text field, or "" when it is missing or not text.
-  std::string text(const std::string& key) const { return record::text(fields, key); }
+  std::string text(const std::string& key) const {
+    auto v = fields.get(key);
+    return v && v->ifString() ? *v->ifString() : std::string();
+  }
 
   platform::docdb::Map toDictionary() const {
     platform::docdb::Map map = fields.map();
@@ -74,6 +92,22 @@ struct StoredRecord {
                    record::flag(map, "isDeleted"),
                    {}};
     r.fields = std::move(map);
+    return r;
+  }
+  // The record of a stored document, its id and `extra` (the ids of its
+  // parents) laid over the stored fields. Only the common fields are read
+  // now; the rest is decoded when first used.
+  static StoredRecord fromDocument(const platform::docdb::DocumentSnapshot& document, platform::docdb::Map extra = {}) {
+    StoredRecord r;
+    r.id = document.documentID();
+    extra["id"] = r.id;
+    record::CommonFields common = record::commonFields(document);
+    r.modifiedDate = common.modifiedDate;
+    r.creationDate = common.creationDate;
+    r.createdBy = std::move(common.createdBy);
+    r.modifiedBy = std::move(common.modifiedBy);
+    r.isDeleted = common.isDeleted;
+    r.fields = SharedFields::ofDocument(document, std::move(extra));
     return r;
   }
   friend bool operator==(const StoredRecord&, const StoredRecord&) = default;

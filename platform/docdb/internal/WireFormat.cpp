@@ -703,6 +703,49 @@ bool decodeFields(std::string_view bytes, Map& out) {
   }
 }
 
+int findEncodedFields(std::string_view bytes, std::span<const std::string_view> names, std::optional<Value>* out) {
+  size_t left = names.size();
+  Reader r(bytes);
+  while (left > 0 && !r.done()) {
+    uint32_t f, t;
+    if (!r.tag(f, t)) return -1;
+    if (f != 1 || t != kLength) {
+      if (!r.skip(t)) return -1;
+      continue;
+    }
+    std::string_view entry, key, value;
+    if (!r.bytes(entry)) return -1;
+    Reader e(entry);
+    bool hasValue = false;
+    while (!e.done()) {
+      uint32_t ef, et;
+      if (!e.tag(ef, et)) return -1;
+      if (ef == 1 && et == kLength) {
+        if (!e.bytes(key)) return -1;
+      } else if (ef == 2 && et == kLength) {
+        if (!e.bytes(value)) return -1;
+        hasValue = true;
+      } else if (!e.skip(et)) {
+        return -1;
+      }
+    }
+    if (!hasValue) return -1;
+    for (size_t i = 0; i < names.size(); ++i) {
+      // The first entry of a name stands, as when decoding.
+      if (out[i] || key != names[i]) continue;
+      Walker w{false};
+      try {
+        if (!w.value(value, &out[i].emplace())) return -1;
+      } catch (const DocdbError&) {
+        return -1;
+      }
+      --left;
+      break;
+    }
+  }
+  return 1;
+}
+
 int findEncodedField(std::string_view bytes, const std::vector<std::string>& names, Value* out) {
   std::string_view body = bytes;
   for (size_t depth = 0; depth < names.size(); ++depth) {

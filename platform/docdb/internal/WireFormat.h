@@ -5,6 +5,8 @@
 // of the allocations. Used on the hot paths: encoding writes, decoding cached
 // documents and checking what a client sends.
 
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,11 @@ bool isValidUtf8(std::string_view text);
 // The value at a field path in a serialised wire::MapValue, decoding only
 // that value: 1 found (into `out`), 0 absent, -1 the bytes are malformed.
 int findEncodedField(std::string_view bytes, const std::vector<std::string>& names, Value* out);
+
+// The top-level fields `names` in one pass over a serialised wire::MapValue,
+// each into the `out` of its index (left empty when absent): 1, or -1 when
+// the bytes are malformed.
+int findEncodedFields(std::string_view bytes, std::span<const std::string_view> names, std::optional<Value>* out);
 
 // A serialised wire::CommitRequest, fields encoded straight into it: the
 // writes, then the batch and client ids (protobuf takes fields in any order,
