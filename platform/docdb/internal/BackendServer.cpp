@@ -463,13 +463,17 @@ class BackendServer::Service final
       plan.validate();
       std::vector<Document> docs;
       bool bad = false;
+      // Fields stay encoded: the filters are tested on the bytes, so only the
+      // documents that may match are kept, and only those returned decoded.
+      wire::StoredDocument d;
       store_->scan(DocumentStore::collectionPrefix(plan.collection), [&](std::string_view, std::string_view v) {
-        wire::Document d;
         if (!d.ParseFromArray(v.data(), int(v.size()))) {
           bad = true;
           return;
         }
-        docs.push_back(decodeDocument(d));
+        if (!plan.mayMatchEncoded(d.fields())) return;
+        docs.push_back(Document{decodePath(d.path()), DocumentData::fromEncoded(d.fields()),
+                                decodeTimestamp(d.update_time()), d.version()});
       });
       if (bad) return grpc::Status(grpc::StatusCode::DATA_LOSS, "unreadable document");
       resp->set_read_version(version_);

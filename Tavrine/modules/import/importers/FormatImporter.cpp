@@ -25,7 +25,8 @@ FileImportResult FormatImporter::importFiles(const std::vector<ImportFileViewMod
     std::optional<CaughtError> error;
     const auto keysBefore = result.convertedKeys.size();
     const auto filesBefore = result.importedFiles.size();
-    const auto step = [&] { importFile(file, language, context, result.convertedKeys, result.importedFiles); };
+    // The file moves into the importer: its contents are not copied again.
+    const auto step = [&] { importFile(std::move(file), language, context, result.convertedKeys, result.importedFiles); };
     bool read = true;
     try {
       if (catchesExceptions()) {
@@ -42,8 +43,9 @@ FileImportResult FormatImporter::importFiles(const std::vector<ImportFileViewMod
       // A file that failed halfway gives no keys rather than some of them.
       result.convertedKeys.resize(keysBefore);
       result.importedFiles.resize(filesBefore);
-      file.status = ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead);
-      result.importedFiles.push_back(std::move(file));
+      ImportFileViewModel failed = original;
+      failed.status = ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead);
+      result.importedFiles.push_back(std::move(failed));
     }
   }
   return result;

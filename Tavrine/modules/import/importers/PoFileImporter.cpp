@@ -108,11 +108,27 @@ std::string decodeLiterals(const std::vector<std::string_view>& literals) {
 
 using Literals = std::vector<std::string_view>;
 
+// One entry as cut from the text. Reused from entry to entry, so its lists
+// keep their room: a file of thousands of entries allocates for a few.
 struct PoEntry {
   std::vector<std::string_view> translator, extracted, reference, flags;
-  std::optional<Literals> context, id, pluralId, singular;
+  Literals context, id, pluralId, singular;
+  bool hasContext = false, hasId = false, hasPluralId = false, hasSingular = false;
   std::map<std::size_t, Literals> plurals;
   bool obsolete = false;
+
+  void clear() {
+    for (auto* list : {&translator, &extracted, &reference, &flags, &context, &id, &pluralId, &singular}) list->clear();
+    hasContext = hasId = hasPluralId = hasSingular = false;
+    plurals.clear();
+    obsolete = false;
+  }
+  // Starts one of the entry's texts.
+  static Literals* open(Literals& list, bool& has) {
+    list.clear();
+    has = true;
+    return &list;
+  }
 };
 
 std::string joinedLines(const std::vector<std::string_view>& lines) {
@@ -124,15 +140,17 @@ std::string joinedLines(const std::vector<std::string_view>& lines) {
   return out;
 }
 
-// Cuts the text into entries. A comment, msgctxt or msgid line after an
-// entry's msgid starts the next entry; a line that is none of these ends it.
+// Cuts the text into entries, handing each to `take` as it ends (`take`
+// returns false to stop). A comment, msgctxt or msgid line after an entry's
+// msgid starts the next entry; a line that is none of these ends it.
+template <class Take>
 class PoScanner {
  public:
-  explicit PoScanner(std::string_view text) : text_(text) {}
+  PoScanner(std::string_view text, Take take) : text_(text), take_(std::move(take)) {}
 
-  std::vector<PoEntry> entries() {
+  void run() {
     std::size_t begin = 0;
-    while (begin < text_.size()) {
+    while (begin < text_.size() && !stopped_) {
       auto end = text_.find('\n', begin);
       if (end == std::string_view::npos) end = text_.size();
       std::string_view line = text_.substr(begin, end - begin);
@@ -140,18 +158,17 @@ class PoScanner {
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       readLine(trimmedLeft(line));
     }
-    finish();
-    return std::move(entries_);
+    if (!stopped_) finish();
   }
 
  private:
   void finish() {
-    if (current_.id) entries_.push_back(std::move(current_));
-    current_ = PoEntry{};
+    if (current_.hasId && !stopped_) stopped_ = !take_(current_);
+    current_.clear();
     open_ = nullptr;
   }
   void startIfDone() {
-    if (current_.id) finish();
+    if (current_.hasId) finish();
   }
 
   void readLine(std::string_view line) {
@@ -191,20 +208,20 @@ class PoScanner {
       if (open_) collectLiterals(line, *open_);
       return;
     }
-    if (!obsolete && current_.obsolete && current_.id) finish();
+    if (!obsolete && current_.obsolete && current_.hasId) finish();
     std::string_view rest;
     if (keyword(line, "msgctxt", rest)) {
       startIfDone();
       if (obsolete) current_.obsolete = true;
-      open_ = &current_.context.emplace();
+      open_ = PoEntry::open(current_.context, current_.hasContext);
     } else if (keyword(line, "msgid_plural", rest)) {
-      open_ = &current_.pluralId.emplace();
+      open_ = PoEntry::open(current_.pluralId, current_.hasPluralId);
     } else if (keyword(line, "msgid", rest)) {
       startIfDone();
       if (obsolete) current_.obsolete = true;
-      open_ = &current_.id.emplace();
+      open_ = PoEntry::open(current_.id, current_.hasId);
     } else if (keyword(line, "msgstr", rest)) {
-      open_ = current_.id ? &current_.singular.emplace() : nullptr;
+      open_ = current_.hasId ? PoEntry::open(current_.singular, current_.hasSingular) : nullptr;
     } else if (line.starts_with("msgstr[")) {
       const auto close = line.find(']');
       std::size_t index = 0;
@@ -214,7 +231,7 @@ class PoScanner {
         else index = index * 10 + static_cast<std::size_t>(line[i] - '0');
       }
       rest = digits ? line.substr(close + 1) : std::string_view();
-      open_ = digits && current_.id ? &current_.plurals[index] : nullptr;
+      open_ = digits && current_.hasId ? &current_.plurals[index] : nullptr;
     } else {
       startIfDone();  // not a PO line: whatever follows is no longer this entry
       return;
@@ -232,10 +249,16 @@ class PoScanner {
   }
 
   std::string_view text_;
-  std::vector<PoEntry> entries_;
+  Take take_;
   PoEntry current_;
   Literals* open_ = nullptr;
+  bool stopped_ = false;
 };
+
+template <class Take>
+void scanPo(std::string_view text, Take take) {
+  PoScanner<Take>(text, std::move(take)).run();
+}
 
 std::string_view contextAttribute(UnrealTextCollapseMode mode) {
   switch (mode) {
@@ -329,40 +352,44 @@ void PoFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& l
     files.push_back(std::move(file));
     return;
   }
-  auto entries = PoScanner(text).entries();
+  // The header is looked for first (it is the first entry in any usual
+  // file), as the plural forms of every entry depend on it.
   std::string header;
-  for (const auto& entry : entries) {
-    if (!entry.obsolete && !entry.context && decodeLiterals(*entry.id).empty() && entry.singular) {
-      header = decodeLiterals(*entry.singular);
-      break;
-    }
-  }
+  scanPo(text, [&](const PoEntry& entry) {
+    if (entry.obsolete || entry.hasContext || !entry.hasSingular || !decodeLiterals(entry.id).empty()) return true;
+    header = decodeLiterals(entry.singular);
+    return false;
+  });
   const auto indexes = pluralIndexes(header, language);
   const bool base = context.baseLanguage && *context.baseLanguage == language;
   const auto singular = singularForm(language);
   const auto contextName = std::string(contextAttribute(file.fileSpecs.unrealTextCollapseMode));
-  keys.reserve(keys.size() + entries.size());
+  // Room for about one key per msgid line, so the keys are not moved as the list grows.
+  std::size_t msgids = 0;
+  for (auto at = text.find("msgid "); at != std::string_view::npos; at = text.find("msgid ", at + 6)) ++msgids;
+  keys.reserve(keys.size() + msgids);
   int counted = 0;
   int built = 0;
   int obsolete = 0;
-  for (const auto& entry : entries) {
+  scanPo(text, [&](const PoEntry& entry) {
     if (entry.obsolete) {
       ++obsolete;
-      continue;
+      return true;
     }
-    const auto id = decodeLiterals(*entry.id);
-    if (id.empty()) continue;  // the header, or an entry without a source text
+    auto id = decodeLiterals(entry.id);
+    if (id.empty()) return true;  // the header, or an entry without a source text
     ++counted;
-    if (!isUsableKeyName(id)) continue;
+    if (!isUsableKeyName(id)) return true;
     KeyFactory factory{context};
-    TranslationKeyViewModel key = factory.key(id);
-    const auto extracted = joinedLines(entry.extracted);
-    const auto translator = joinedLines(entry.translator);
-    std::string description = extracted;
-    if (!translator.empty()) description += (description.empty() ? "" : "\n") + translator;
+    TranslationKeyViewModel key = factory.key(std::move(id));
+    std::string description = joinedLines(entry.extracted);
+    if (!entry.translator.empty()) {
+      if (!description.empty()) description += '\n';
+      description += joinedLines(entry.translator);
+    }
     key.description = AttributedText(std::move(description));
-    if (entry.context) {
-      if (auto text = decodeLiterals(*entry.context); isNotBlank(text)) key.customAttributes.emplace(contextName, std::move(text));
+    if (entry.hasContext) {
+      if (auto text = decodeLiterals(entry.context); isNotBlank(text)) key.customAttributes.emplace(contextName, std::move(text));
     }
     if (!entry.reference.empty()) key.customAttributes.emplace("source_code_ref", joinedLines(entry.reference));
     if (!entry.flags.empty()) key.customAttributes.emplace("translation_flags", joinedLines(entry.flags));
@@ -379,14 +406,15 @@ void PoFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& l
       }
       factory.setPluralBasePhrase(key, language);
     } else {
-      auto phrase = bracketed(entry.singular ? decodeLiterals(*entry.singular) : std::string());
+      auto phrase = bracketed(entry.hasSingular ? decodeLiterals(entry.singular) : std::string());
       if (base) key.basePhrase = AttributedText(phrase);
       auto value = factory.value(language, singular, std::move(phrase), base);
       key.translationValues.emplace(value.id(), std::move(value));
     }
     keys.push_back(std::move(key));
     ++built;
-  }
+    return true;
+  });
   file.status = ImportFileStatus::imported(built, counted - built + obsolete);
   if (obsolete > 0) {
     file.status.skippedEntries.push_back(std::to_string(obsolete) + " obsolete entr" + (obsolete == 1 ? "y" : "ies") +

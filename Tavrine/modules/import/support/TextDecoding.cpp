@@ -1,5 +1,8 @@
 #include "Tavrine/modules/import/support/TextDecoding.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
@@ -16,6 +19,11 @@ std::optional<std::string_view> utf8View(std::string_view bytes) {
   const auto length = static_cast<int32_t>(bytes.size());
   int32_t i = 0;
   while (i < length) {
+    // Eight ASCII bytes at a time: most of a resource file is ASCII.
+    if (std::uint64_t word = 0; length - i >= 8 && (std::memcpy(&word, data + i, 8), (word & 0x8080808080808080ULL) == 0)) {
+      i += 8;
+      continue;
+    }
     if (data[i] < 0x80) {
       ++i;
       continue;
