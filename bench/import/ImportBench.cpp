@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <fstream>
 #include <string>
@@ -266,6 +267,15 @@ void runPeer(benchmark::State& state, const std::string& tool, std::string optio
   options.replace(options.find("{out}"), 5, output.string());
   const std::string command =
       "timeout " + std::to_string(kPeerTimeLimitSeconds) + " " + tool + " " + options + " >/dev/null 2>&1";
+  // The peer's own CPU time as well: on a shared machine it compares with
+  // our rows' CPU column, where wall times swing with the load.
+  const auto childCpuSeconds = [] {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  };
+  const double cpuBefore = childCpuSeconds();
   for (auto _ : state) {
     const int status = std::system(command.c_str());
     if (WIFEXITED(status) && WEXITSTATUS(status) == 124) {
@@ -278,6 +288,8 @@ void runPeer(benchmark::State& state, const std::string& tool, std::string optio
     }
   }
   std::filesystem::remove_all(dir);
+  if (state.iterations() > 0)
+    state.counters["peer_cpu_ms"] = (childCpuSeconds() - cpuBefore) * 1000 / static_cast<double>(state.iterations());
   state.counters["keys_per_second"] = benchmark::Counter(
       static_cast<double>(keys) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
