@@ -5,6 +5,7 @@
 
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/EmbeddedBackend.h"
+#include "platform/docdb/RemoteBackend.h"
 #include "platform/docdb/internal/Client.h"
 #include "platform/fs/Folders.h"
 
@@ -22,6 +23,10 @@ std::shared_ptr<Database> Database::open(const Options& options) {
   return std::shared_ptr<Database>(new Database(internal::Client::create(options.cacheFolder, options.backend)));
 }
 
+std::shared_ptr<Database> Database::open(const std::filesystem::path& cacheFolder, std::shared_ptr<RemoteBackend> server) {
+  return std::shared_ptr<Database>(new Database(internal::Client::create(cacheFolder, nullptr, std::move(server))));
+}
+
 namespace {
 std::mutex gInstanceMutex;
 std::shared_ptr<Database>* gInstance = nullptr;
@@ -33,11 +38,16 @@ std::shared_ptr<Database> Database::instance() {
     auto root = platform::fs::dataDir() / "docdb";
     std::shared_ptr<Database> db;
     try {
-      auto backend = EmbeddedBackend::open(root / "backend");
-      db = open(Options{root / "cache", backend});
+      if (auto server = remote::configuredServer())
+        db = open(root / "server-cache", RemoteBackend::connect(*server));
+      else
+        db = open(Options{root / "cache", EmbeddedBackend::open(root / "backend")});
     } catch (const DocdbError& e) {
       // Where the data is, so the user can save or mend it.
       throw DocdbError(e.code(), e.status().message() + " (the data folder is " + root.string() + ")");
+    } catch (const std::runtime_error& e) {
+      // The team server's settings cannot be used.
+      throw DocdbError(ErrorCode::InvalidArgument, e.what());
     }
     // Never destroyed: closed at exit, before the libraries' own teardown.
     gInstance = new std::shared_ptr<Database>(std::move(db));

@@ -15,6 +15,7 @@
 
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/EmbeddedBackend.h"
+#include "platform/docdb/RemoteBackend.h"
 #include "platform/docdb/internal/BackendServer.h"
 #include "platform/docdb/internal/Checksum.h"
 #include "platform/docdb/internal/Codec.h"
@@ -146,15 +147,17 @@ bool sameDocs(const std::vector<Client::LocalDoc>& a, const std::vector<Client::
 }  // namespace
 
 std::shared_ptr<Client> Client::create(const std::filesystem::path& cacheFolder,
-                                       std::shared_ptr<EmbeddedBackend> backend) {
-  std::shared_ptr<Client> c(new Client(cacheFolder, std::move(backend)));
+                                       std::shared_ptr<EmbeddedBackend> backend,
+                                       std::shared_ptr<RemoteBackend> remote) {
+  std::shared_ptr<Client> c(new Client(cacheFolder, std::move(backend), std::move(remote)));
   c->start();
   return c;
 }
 
-Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<EmbeddedBackend> backend)
-    : folder_(cacheFolder), backend_(std::move(backend)), rpc_(std::make_unique<Rpc>()) {
-  if (!backend_) throw DocdbError(ErrorCode::InvalidArgument, "a database needs a backend");
+Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<EmbeddedBackend> backend,
+               std::shared_ptr<RemoteBackend> remote)
+    : folder_(cacheFolder), backend_(std::move(backend)), remoteBackend_(std::move(remote)), rpc_(std::make_unique<Rpc>()) {
+  if (!backend_ && !remoteBackend_) throw DocdbError(ErrorCode::InvalidArgument, "a database needs a backend");
   cache_ = DocumentStore::open(cacheFolder, "cache");
   leveldb::WriteBatch opening;
   // Batches sent again after a restart go under the id they were first sent
@@ -230,7 +233,7 @@ Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<Embedde
   }
   nextBatchId_ = std::max(highest, marked_) + 1;
   cache_->write(opening);
-  rpc_->channel = backend_->server().channel();
+  rpc_->channel = remoteBackend_ ? remoteBackend_->channel() : backend_->server().channel();
   rpc_->stub = wire::DocumentService::NewStub(rpc_->channel);
   rpc_->generic = std::make_unique<grpc::GenericStub>(rpc_->channel);
   ackBatch_ = std::make_unique<leveldb::WriteBatch>();
@@ -304,6 +307,7 @@ void Client::close() {
   rpc_->stub.reset();
   rpc_->channel.reset();
   backend_.reset();
+  remoteBackend_.reset();
 }
 
 Executor Client::resolve(Executor e) {

@@ -27,6 +27,7 @@ class WriteBatch;
 
 namespace platform::docdb {
 class EmbeddedBackend;
+class RemoteBackend;
 }
 
 namespace grpc {
@@ -57,7 +58,8 @@ class Client : public std::enable_shared_from_this<Client> {
  public:
   // Throws DocdbError(DataLoss) for a corrupt cache.
   static std::shared_ptr<Client> create(const std::filesystem::path& cacheFolder,
-                                        std::shared_ptr<EmbeddedBackend> backend);
+                                        std::shared_ptr<EmbeddedBackend> backend,
+                                        std::shared_ptr<RemoteBackend> remote = nullptr);
   ~Client();
   void close();
 
@@ -124,7 +126,8 @@ class Client : public std::enable_shared_from_this<Client> {
     std::vector<std::string_view> fields;  // of each write, pointing into the record
   };
 
-  Client(const std::filesystem::path& cacheFolder, std::shared_ptr<EmbeddedBackend> backend);
+  Client(const std::filesystem::path& cacheFolder, std::shared_ptr<EmbeddedBackend> backend,
+         std::shared_ptr<RemoteBackend> remote);
   void start();
   void flush(Outbox& out);
   Executor resolve(Executor e);
@@ -172,6 +175,7 @@ class Client : public std::enable_shared_from_this<Client> {
 
   std::filesystem::path folder_;
   std::shared_ptr<EmbeddedBackend> backend_;
+  std::shared_ptr<RemoteBackend> remoteBackend_;
   std::unique_ptr<Rpc> rpc_;
   std::string clientId_;
 

@@ -1,0 +1,25 @@
+#pragma once
+// The team server as the backend: the same document service as the embedded
+// one, over a TLS channel (see platform/remote). The client keeps its cache
+// and its queue of pending writes as with the embedded backend, so writes
+// made while the server is unreachable are sent once it is back.
+
+#include <memory>
+
+#include "platform/remote/ServerSettings.h"
+
+namespace platform::docdb {
+
+class RemoteBackend {
+ public:
+  // A null supplier: the process's one.
+  static std::shared_ptr<RemoteBackend> connect(const remote::ServerSettings& settings,
+                                                remote::IdTokenSupplier idToken = {});
+  std::shared_ptr<grpc::Channel> channel() const { return channel_; }
+
+ private:
+  explicit RemoteBackend(std::shared_ptr<grpc::Channel> channel) : channel_(std::move(channel)) {}
+  std::shared_ptr<grpc::Channel> channel_;
+};
+
+}  // namespace platform::docdb

@@ -1,0 +1,102 @@
+#include "platform/remote/ServerSettings.h"
+
+#include <grpcpp/grpcpp.h>
+#include <grpcpp/security/credentials.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/fs/Folders.h"
+
+namespace platform::remote {
+
+namespace {
+
+std::mutex gSupplierMutex;
+IdTokenSupplier gSupplier;
+
+std::string readFile(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read the team server's CA certificate " + file);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class TokenPlugin final : public grpc::MetadataCredentialsPlugin {
+ public:
+  explicit TokenPlugin(IdTokenSupplier supplier) : supplier_(std::move(supplier)) {}
+  // The supplier may refresh the token over the network.
+  bool IsBlocking() const override { return true; }
+  grpc::Status GetMetadata(grpc::string_ref, grpc::string_ref, const grpc::AuthContext&,
+                           std::multimap<grpc::string, grpc::string>* metadata) override {
+    std::string token;
+    if (supplier_) {
+      token = supplier_();
+    } else {
+      std::lock_guard lock(gSupplierMutex);
+      if (gSupplier) token = gSupplier();
+    }
+    if (!token.empty()) metadata->emplace("authorization", "Bearer " + token);
+    return grpc::Status::OK;
+  }
+
+ private:
+  IdTokenSupplier supplier_;
+};
+
+}  // namespace
+
+std::optional<ServerSettings> configuredServer() {
+  std::string address, caFile;
+  if (const char* a = std::getenv("TAVRINE_SERVER"); a && *a) {
+    address = a;
+    if (const char* c = std::getenv("TAVRINE_SERVER_CA")) caFile = c;
+  } else {
+    std::ifstream in(platform::fs::dataDir() / "server.json");
+    if (!in) return std::nullopt;
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (!j.is_object() || !j.contains("address") || !j["address"].is_string()) return std::nullopt;
+    address = j["address"].get<std::string>();
+    if (j.contains("caCertificate") && j["caCertificate"].is_string()) caFile = j["caCertificate"].get<std::string>();
+    if (address.empty()) return std::nullopt;
+  }
+  ServerSettings s;
+  s.address = address;
+  // Without a CA of its own the system's roots check the server.
+  if (!caFile.empty()) s.caCertificatePem = readFile(caFile);
+  if (const char* n = std::getenv("TAVRINE_SERVER_NAME")) s.serverName = n;
+  return s;
+}
+
+void setIdTokenSupplier(IdTokenSupplier supplier) {
+  std::lock_guard lock(gSupplierMutex);
+  gSupplier = std::move(supplier);
+}
+
+std::shared_ptr<grpc::Channel> makeChannel(const ServerSettings& settings, IdTokenSupplier supplier) {
+  grpc::SslCredentialsOptions ssl;
+  ssl.pem_root_certs = settings.caCertificatePem;
+  auto credentials = grpc::CompositeChannelCredentials(
+      grpc::SslCredentials(ssl),
+      grpc::MetadataCredentialsFromPlugin(std::make_unique<TokenPlugin>(std::move(supplier))));
+  grpc::ChannelArguments args;
+  args.SetMaxReceiveMessageSize(-1);
+  args.SetMaxSendMessageSize(-1);
+  args.SetLoadBalancingPolicyName("round_robin");
+  if (!settings.serverName.empty()) args.SetSslTargetNameOverride(settings.serverName);
+  // A dead replica is noticed within seconds, not at the next write.
+  args.SetInt(GRPC_ARG_KEEPALIVE_TIME_MS, 10'000);
+  args.SetInt(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 5'000);
+  args.SetInt(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
+  args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 100);
+  args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 2'000);
+  return grpc::CreateCustomChannel(settings.address, credentials, args);
+}
+
+}  // namespace platform::remote

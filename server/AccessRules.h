@@ -1,0 +1,49 @@
+#pragma once
+// Who may read and write which document on the server. Every read, query,
+// listener and write of the document service asks these rules, with the
+// caller named by the verified ID token and the documents as stored.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/docdb/Value.h"
+
+namespace tavrine::server {
+
+using platform::docdb::Map;
+using platform::docdb::ResourcePath;
+
+struct Caller {
+  std::string uid;  // empty: not signed in
+  bool signedIn() const { return !uid.empty(); }
+  // The server's own flows (payments, API keys): not a client.
+  bool service = false;
+};
+
+// Documents as they are now (in a commit: as the batch leaves them so far).
+using DocumentLookup = std::function<std::optional<Map>(const ResourcePath& path)>;
+
+class AccessRules {
+ public:
+  virtual ~AccessRules() = default;
+  // Empty when allowed; otherwise why not (the permission-denied message).
+  virtual std::string checkRead(const Caller& caller, const ResourcePath& path, const Map& document,
+                                const DocumentLookup& lookup) const = 0;
+  virtual std::string checkWrite(const Caller& caller, const ResourcePath& path, const std::optional<Map>& before,
+                                 const std::optional<Map>& after, const DocumentLookup& lookup) const = 0;
+};
+
+// Everything allowed; for tests of the storage alone.
+class OpenRules final : public AccessRules {
+ public:
+  std::string checkRead(const Caller&, const ResourcePath&, const Map&, const DocumentLookup&) const override {
+    return {};
+  }
+  std::string checkWrite(const Caller&, const ResourcePath&, const std::optional<Map>&, const std::optional<Map>&,
+                         const DocumentLookup&) const override {
+    return {};
+  }
+};
+
+}  // namespace tavrine::server

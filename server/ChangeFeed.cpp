@@ -1,0 +1,58 @@
+#include "server/ChangeFeed.h"
+
+#include <poll.h>
+
+#include <chrono>
+
+#include "server/Pg.h"
+
+namespace tavrine::server {
+
+ChangeFeed::ChangeFeed(std::string conninfo, int64_t from, Deliver deliver, std::function<void()> lost)
+    : conninfo_(std::move(conninfo)), last_(from), deliver_(std::move(deliver)), lost_(std::move(lost)) {
+  thread_ = std::thread([this] { run(); });
+}
+
+ChangeFeed::~ChangeFeed() {
+  stop_ = true;
+  thread_.join();
+}
+
+void ChangeFeed::run() {
+  using Clock = std::chrono::steady_clock;
+  auto pruned = Clock::now();
+  while (!stop_) {
+    try {
+      PgConnection c(conninfo_);
+      c.exec("LISTEN docdb_changes");
+      bool more = true;
+      while (!stop_) {
+        if (!more) {
+          pollfd p{c.socket(), POLLIN, 0};
+          // Woken by a notification; the timeout also catches one missed
+          // while the connection was being made.
+          ::poll(&p, 1, 250);
+          c.notifications();
+        }
+        PgResult r = c.exec("SELECT version, origin, event FROM docdb_changes WHERE version > $1 ORDER BY version LIMIT 500",
+                            {PgParam::integer(last_)});
+        more = r.rows() == 500;
+        for (int i = 0; i < r.rows(); ++i) {
+          int64_t v = r.integer(i, 0);
+          // Commits take consecutive versions; a hole is entries dropped unread.
+          if (v != last_ + 1) lost_();
+          last_ = v;
+          deliver_(v, std::string(r.bytes(i, 1)), std::string(r.bytes(i, 2)));
+        }
+        if (Clock::now() - pruned > std::chrono::minutes(1)) {
+          pruned = Clock::now();
+          c.exec("DELETE FROM docdb_changes WHERE created < now() - interval '10 minutes'");
+        }
+      }
+    } catch (const PgError&) {
+      for (int i = 0; i < 10 && !stop_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+}
+
+}  // namespace tavrine::server

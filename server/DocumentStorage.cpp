@@ -1,0 +1,502 @@
+#include "server/DocumentStorage.h"
+
+#include <grpcpp/support/status_code_enum.h>
+
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+#include "platform/docdb/DocdbError.h"
+#include "platform/docdb/internal/Codec.h"
+#include "platform/docdb/internal/WireFormat.h"
+#include "docdb.pb.h"
+
+namespace tavrine::server {
+
+using namespace platform::docdb;
+using namespace platform::docdb::internal;
+
+namespace {
+
+constexpr int kInvalid = grpc::StatusCode::INVALID_ARGUMENT;
+constexpr int kDenied = grpc::StatusCode::PERMISSION_DENIED;
+// Rows per statement, well below PostgreSQL's 65,535 parameters.
+constexpr size_t kChunk = 1000;
+
+Outcome unavailable(const std::string& why) {
+  return {grpc::StatusCode::UNAVAILABLE, "the server's database is unreachable: " + why, {}};
+}
+Outcome dataLoss() { return {grpc::StatusCode::DATA_LOSS, "unreadable document in the server's database", {}}; }
+
+// The ordering's type classes, as the index keeps them.
+enum Kind : int { kNull, kBool, kNumber, kTime, kText, kBytes, kReference, kGeo, kArray, kMap };
+
+struct FieldRow {
+  std::string field;
+  bool element = false;
+  int kind = 0;
+  std::optional<double> num;
+  std::optional<std::string> txt;
+};
+
+double timeNumber(const Timestamp& t) { return double(t.seconds()) + double(t.nanoseconds()) * 1e-9; }
+
+// The kind and indexed value of one value; arrays and maps keep only their kind.
+FieldRow rowOf(const Value& v) {
+  FieldRow r;
+  switch (v.type()) {
+    case Value::Type::Null: r.kind = kNull; r.num = 0; break;
+    case Value::Type::Boolean: r.kind = kBool; r.num = v.booleanValue() ? 1 : 0; break;
+    case Value::Type::Integer: r.kind = kNumber; r.num = double(v.integerValue()); break;
+    case Value::Type::Double: r.kind = kNumber; r.num = v.doubleValue(); break;
+    case Value::Type::Timestamp: r.kind = kTime; r.num = timeNumber(v.timestampValue()); break;
+    case Value::Type::String: r.kind = kText; r.txt = v.stringValue(); break;
+    case Value::Type::Bytes: r.kind = kBytes; r.txt = v.bytesValue(); break;
+    case Value::Type::Reference: r.kind = kReference; r.txt = v.referenceValue().canonical(); break;
+    case Value::Type::GeoPoint: r.kind = kGeo; r.num = v.geoPointValue().latitude(); break;
+    case Value::Type::Array: r.kind = kArray; break;
+    case Value::Type::Map: r.kind = kMap; break;
+    default: r.kind = kNull; break;
+  }
+  return r;
+}
+
+void indexValue(std::vector<FieldRow>& rows, const std::string& field, const Value& v, int depth) {
+  FieldRow r = rowOf(v);
+  r.field = field;
+  rows.push_back(r);
+  if (v.type() == Value::Type::Array) {
+    for (const Value& e : v.arrayValue()) {
+      FieldRow er = rowOf(e);
+      er.field = field;
+      er.element = true;
+      rows.push_back(std::move(er));
+    }
+  } else if (v.type() == Value::Type::Map && depth < 16) {
+    for (const auto& [k, sub] : v.mapValue()) indexValue(rows, field + '\0' + k, sub, depth + 1);
+  }
+}
+
+std::vector<FieldRow> indexFields(const Map& fields) {
+  std::vector<FieldRow> rows;
+  for (const auto& [k, v] : fields) indexValue(rows, k, v, 0);
+  return rows;
+}
+
+std::string fieldKey(const FieldPath& f) {
+  std::string key;
+  for (const auto& n : f.names()) {
+    if (!key.empty()) key += '\0';
+    key += n;
+  }
+  return key;
+}
+
+std::string placeholders(size_t first, size_t count) {
+  std::string s;
+  for (size_t i = 0; i < count; ++i) s += (i ? ",$" : "$") + std::to_string(first + i);
+  return s;
+}
+
+// Runs `sql` once per chunk of `keys`, "IN (...)" holding the chunk's placeholders.
+template <class Each>
+void inChunks(PgConnection& c, const std::vector<std::string>& keys, const std::string& head, const std::string& tail,
+              Each each) {
+  for (size_t at = 0; at < keys.size(); at += kChunk) {
+    size_t n = std::min(kChunk, keys.size() - at);
+    std::vector<PgParam> params;
+    for (size_t i = 0; i < n; ++i) params.push_back(PgParam::bytes(keys[at + i]));
+    each(c.exec(head + " IN (" + placeholders(1, n) + ")" + tail, params));
+  }
+}
+
+bool decodeBody(std::string_view body, wire::Document* d, Map* fields) {
+  if (!d->ParseFromArray(body.data(), int(body.size()))) return false;
+  if (fields) *fields = decodeMap(d->fields());
+  return true;
+}
+
+// The SQL condition on index rows `f` for a value equal to `v`, or for one
+// in the range; always a superset (numbers and times compare as doubles),
+// the exact test is the query plan's.
+std::string valueCondition(const Value& v, FilterOp op, std::vector<PgParam>& params) {
+  FieldRow r = rowOf(v);
+  std::string cond = "f.kind = " + std::to_string(r.kind);
+  const char* cmp = nullptr;
+  switch (op) {
+    case FilterOp::Less:
+    case FilterOp::LessEqual: cmp = "<="; break;
+    case FilterOp::Greater:
+    case FilterOp::GreaterEqual: cmp = ">="; break;
+    default: cmp = "="; break;
+  }
+  if (r.num) {
+    params.push_back(PgParam::number(*r.num));
+    std::string p = "$" + std::to_string(params.size());
+    cond += std::string(" AND (f.num ") + cmp + " " + p;
+    // NaN orders first here and last in PostgreSQL.
+    if (r.kind == kNumber && std::string(cmp) == "<=") cond += " OR f.num = 'NaN'";
+    if (r.kind == kNumber && std::isnan(*r.num)) cond += " OR true";
+    cond += ")";
+  } else if (r.txt) {
+    params.push_back(PgParam::bytes(*r.txt));
+    cond += std::string(" AND f.txt ") + cmp + " $" + std::to_string(params.size());
+  }
+  return cond;
+}
+
+}  // namespace
+
+DocumentStorage::DocumentStorage(std::shared_ptr<PgPool> pool, std::shared_ptr<const AccessRules> rules)
+    : pool_(std::move(pool)), rules_(std::move(rules)) {}
+
+namespace {
+
+struct Touched {
+  ResourcePath path;
+  std::string key;
+  std::string wirePath;  // serialised wire::Path
+  std::optional<Map> before, after;
+  int lastWrite = 0;
+};
+
+// Reads documents on the commit's connection, each once.
+struct Reader {
+  std::function<PgConnection&()> c;  // asked for only when a document is read
+  std::map<std::string, std::optional<Map>> seen;
+  std::optional<Map> get(const ResourcePath& path) {
+    std::string key = path.canonical();
+    auto it = seen.find(key);
+    if (it != seen.end()) return it->second;
+    PgResult r = c().exec("SELECT body FROM documents WHERE path = $1", {PgParam::bytes(key)});
+    std::optional<Map> fields;
+    if (r.rows()) {
+      wire::Document d;
+      fields.emplace();
+      if (!decodeBody(r.bytes(0, 0), &d, &*fields)) throw DocdbError(ErrorCode::DataLoss, "unreadable document");
+    }
+    seen.emplace(key, fields);
+    return fields;
+  }
+};
+
+Outcome answerAgain(PgConnection& c, const std::string& clientId, int64_t batchId, int64_t version,
+                    const std::vector<RawWrite>& raw) {
+  PgResult refusal = c.exec("SELECT code, message FROM docdb_refusals WHERE client_id = $1 AND batch_id = $2",
+                            {PgParam::text(clientId), PgParam::integer(batchId)});
+  if (refusal.rows()) return {int(refusal.integer(0, 0)), std::string(refusal.bytes(0, 1)), {}};
+  wire::CommitResponse answer;
+  encodeTimestamp(Timestamp::now(), answer.mutable_commit_time());
+  answer.set_version(version);
+  std::map<std::string, size_t> last;
+  std::vector<ResourcePath> paths;
+  for (size_t n = 0; n < raw.size(); ++n) {
+    paths.push_back(decodeRawPath(raw[n].path));
+    last[paths.back().canonical()] = n;
+  }
+  for (size_t n = 0; n < raw.size(); ++n) {
+    std::string key = paths[n].canonical();
+    if (last[key] != n) continue;
+    auto* result = answer.add_results();
+    result->mutable_path()->ParseFromArray(raw[n].path.data(), int(raw[n].path.size()));
+    PgResult r = c.exec("SELECT body FROM documents WHERE path = $1", {PgParam::bytes(key)});
+    if (r.rows()) {
+      result->set_exists(true);
+      if (!result->mutable_document()->ParseFromArray(r.bytes(0, 0).data(), int(r.bytes(0, 0).size())))
+        return dataLoss();
+    }
+    result->set_write_index(int(n));
+  }
+  return {0, {}, answer.SerializeAsString()};
+}
+
+void storeRefusal(PgConnection& c, const std::string& clientId, int64_t batchId, const Outcome& refusal) {
+  c.exec("INSERT INTO docdb_refusals VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING",
+         {PgParam::text(clientId), PgParam::integer(batchId), PgParam::integer(refusal.code),
+          PgParam::text(refusal.message)});
+  c.exec("INSERT INTO docdb_clients VALUES ($1, $2) ON CONFLICT (client_id) DO UPDATE SET batch_id = excluded.batch_id",
+         {PgParam::text(clientId), PgParam::integer(batchId)});
+}
+
+}  // namespace
+
+Outcome DocumentStorage::commit(const Caller& caller, std::string_view record) {
+  std::string_view clientView;
+  int64_t batchId = 0;
+  std::vector<RawWrite> raw;
+  if (!parseCommitRecord(record, &clientView, &batchId, &raw)) return {kInvalid, "unreadable commit", {}};
+  std::string clientId(clientView);
+  std::vector<Write> writes;
+  Outcome refusal;
+  try {
+    for (const auto& w : raw) {
+      Write x = decodeRawWrite(w);
+      if (!x.path.isDocument()) throw DocdbError(ErrorCode::InvalidArgument, "not a document path");
+      validateWrite(x);
+      writes.push_back(std::move(x));
+    }
+  } catch (const DocdbError& e) {
+    refusal = {kInvalid, e.status().message(), {}};
+  }
+  try {
+    auto c = pool_->acquire();
+    PgTransaction tx(*c);
+    int64_t version = c->exec("SELECT version FROM docdb_state WHERE id = 1 FOR UPDATE").integer(0, 0);
+    if (batchId > 0) {
+      PgResult applied = c->exec("SELECT batch_id FROM docdb_clients WHERE client_id = $1", {PgParam::text(clientId)});
+      // Sent again (the answer was lost): answered, not applied twice.
+      if (applied.rows() && batchId <= applied.integer(0, 0)) return answerAgain(*c, clientId, batchId, version, raw);
+    }
+    Timestamp commitTime = Timestamp::now();
+    std::vector<Touched> touched;
+    std::unordered_map<std::string, size_t> index;
+    Reader reader{[&]() -> PgConnection& { return *c; }, {}};
+    if (refusal.ok()) {
+      try {
+        std::vector<std::string> keys;
+        for (size_t n = 0; n < writes.size(); ++n) {
+          std::string key = writes[n].path.canonical();
+          auto [it, added] = index.emplace(key, touched.size());
+          if (!added) continue;
+          Touched& t = touched.emplace_back();
+          t.path = writes[n].path;
+          t.key = key;
+          t.wirePath = std::string(raw[n].path);
+          keys.push_back(key);
+        }
+        inChunks(*c, keys, "SELECT path, body FROM documents WHERE path", "", [&](const PgResult& r) {
+          for (int i = 0; i < r.rows(); ++i) {
+            wire::Document d;
+            Map fields;
+            if (!decodeBody(r.bytes(i, 1), &d, &fields)) throw DocdbError(ErrorCode::DataLoss, "unreadable document");
+            touched[index.at(std::string(r.bytes(i, 0)))].before = std::move(fields);
+          }
+        });
+        for (auto& t : touched) {
+          t.after = t.before;
+          reader.seen.emplace(t.key, t.before);
+        }
+        for (size_t n = 0; n < writes.size() && refusal.ok(); ++n) {
+          Touched& t = touched[index.at(writes[n].path.canonical())];
+          if (writes[n].kind == Write::Kind::Update && !t.after)
+            refusal = {grpc::StatusCode::NOT_FOUND, "no document to update: " + t.path.canonical(), {}};
+          else
+            t.after = applyWrite(t.after, writes[n], commitTime);
+          t.lastWrite = int(n);
+        }
+        // The rules see the batch's result: a document it writes as it leaves it.
+        for (auto& t : touched) reader.seen[t.key] = t.after;
+        DocumentLookup lookup = [&](const ResourcePath& p) { return reader.get(p); };
+        for (size_t i = 0; i < touched.size() && refusal.ok(); ++i) {
+          std::string why = rules_->checkWrite(caller, touched[i].path, touched[i].before, touched[i].after, lookup);
+          if (!why.empty()) refusal = {kDenied, why, {}};
+        }
+      } catch (const DocdbError& e) {
+        if (e.code() == ErrorCode::DataLoss) return dataLoss();
+        refusal = {kInvalid, e.status().message(), {}};
+      }
+    }
+    if (!refusal.ok()) {
+      if (batchId > 0) {
+        storeRefusal(*c, clientId, batchId, refusal);
+        tx.commit();
+      }
+      return refusal;
+    }
+
+    int64_t next = version + 1;
+    wire::CommitResponse answer;
+    encodeTimestamp(commitTime, answer.mutable_commit_time());
+    answer.set_version(next);
+    wire::WatchEvent event;
+    event.set_origin_client(clientId);
+    event.set_version(next);
+    std::vector<std::string> all, gone;
+    std::vector<PgParam> docRows;
+    std::vector<PgParam> fieldRows;
+    size_t fieldCount = 0;
+    auto flushFields = [&] {
+      if (!fieldCount) return;
+      std::string sql = "INSERT INTO document_fields VALUES ";
+      for (size_t i = 0; i < fieldCount; ++i) sql += (i ? ",(" : "(") + placeholders(i * 7 + 1, 7) + ")";
+      c->exec(sql, fieldRows);
+      fieldRows.clear();
+      fieldCount = 0;
+    };
+    // The old index rows go before the new ones come.
+    for (auto& t : touched) all.push_back(t.key);
+    inChunks(*c, all, "DELETE FROM document_fields WHERE path", "", [](const PgResult&) {});
+    std::string stored;
+    for (auto& t : touched) {
+      auto* result = answer.add_results();
+      result->mutable_path()->ParseFromString(t.wirePath);
+      result->set_write_index(t.lastWrite);
+      auto* change = event.add_changes();
+      *change->mutable_path() = result->path();
+      if (!t.after) {
+        gone.push_back(t.key);
+        continue;
+      }
+      encodeStoredDocument(t.wirePath, encodeFields(*t.after), commitTime, next, stored);
+      result->set_exists(true);
+      result->mutable_document()->ParseFromString(stored);
+      change->set_exists(true);
+      *change->mutable_document() = result->document();
+      std::string collection = t.path.parent().canonical();
+      docRows.push_back(PgParam::bytes(t.key));
+      docRows.push_back(PgParam::bytes(collection));
+      docRows.push_back(PgParam::bytes(t.path.lastSegment()));
+      docRows.push_back(PgParam::bytes(stored));
+      docRows.push_back(PgParam::integer(next));
+      for (auto& row : indexFields(*t.after)) {
+        fieldRows.push_back(PgParam::bytes(t.key));
+        fieldRows.push_back(PgParam::bytes(collection));
+        fieldRows.push_back(PgParam::bytes(row.field));
+        fieldRows.push_back(PgParam::text(row.element ? "t" : "f"));
+        fieldRows.push_back(PgParam::integer(row.kind));
+        fieldRows.push_back(row.num ? PgParam::number(*row.num) : PgParam::none());
+        fieldRows.push_back(row.txt ? PgParam::bytes(*row.txt) : PgParam::none());
+        if (++fieldCount == kChunk) flushFields();
+      }
+    }
+    inChunks(*c, gone, "DELETE FROM documents WHERE path", "", [](const PgResult&) {});
+    for (size_t at = 0; at < docRows.size(); at += kChunk * 5) {
+      size_t n = std::min(kChunk, (docRows.size() - at) / 5);
+      std::string sql = "INSERT INTO documents VALUES ";
+      for (size_t i = 0; i < n; ++i) sql += (i ? ",(" : "(") + placeholders(i * 5 + 1, 5) + ")";
+      sql += " ON CONFLICT (path) DO UPDATE SET body = excluded.body, version = excluded.version";
+      c->exec(sql, std::vector<PgParam>(docRows.begin() + long(at), docRows.begin() + long(at + n * 5)));
+    }
+    flushFields();
+    c->exec("UPDATE docdb_state SET version = $1 WHERE id = 1", {PgParam::integer(next)});
+    if (batchId > 0)
+      c->exec(
+          "INSERT INTO docdb_clients VALUES ($1, $2) ON CONFLICT (client_id) DO UPDATE SET batch_id = excluded.batch_id",
+          {PgParam::text(clientId), PgParam::integer(batchId)});
+    c->exec("INSERT INTO docdb_changes (version, origin, event) VALUES ($1, $2, $3)",
+            {PgParam::integer(next), PgParam::text(clientId), PgParam::bytes(event.SerializeAsString())});
+    c->exec("SELECT pg_notify('docdb_changes', $1)", {PgParam::text(std::to_string(next))});
+    tx.commit();
+    return {0, {}, answer.SerializeAsString()};
+  } catch (const PgError& e) {
+    return unavailable(e.what());
+  } catch (const DocdbError& e) {
+    return {kInvalid, e.status().message(), {}};
+  }
+}
+
+Outcome DocumentStorage::get(const Caller& caller, const wire::GetRequest& request, wire::GetResponse* response) {
+  try {
+    ResourcePath path = decodePath(request.path());
+    if (!path.isDocument()) return {kInvalid, "not a document path", {}};
+    auto c = pool_->acquire();
+    // The version first: an absence is known as of then, and a change after
+    // it still wins in the client's cache.
+    response->set_read_version(c->exec("SELECT version FROM docdb_state WHERE id = 1").integer(0, 0));
+    PgResult r = c->exec("SELECT body FROM documents WHERE path = $1", {PgParam::bytes(path.canonical())});
+    auto* result = response->mutable_result();
+    *result->mutable_path() = request.path();
+    if (!r.rows()) return {};
+    Map fields;
+    if (!decodeBody(r.bytes(0, 0), result->mutable_document(), &fields)) return dataLoss();
+    Reader reader{[&]() -> PgConnection& { return *c; }, {}};
+    std::string why = rules_->checkRead(caller, path, fields, [&](const ResourcePath& p) { return reader.get(p); });
+    if (!why.empty()) {
+      response->Clear();
+      return {kDenied, why, {}};
+    }
+    result->set_exists(true);
+    return {};
+  } catch (const PgError& e) {
+    return unavailable(e.what());
+  } catch (const DocdbError& e) {
+    return {kInvalid, e.status().message(), {}};
+  }
+}
+
+Outcome DocumentStorage::query(const Caller& caller, const wire::StructuredQuery& request,
+                               wire::QueryResponse* response) {
+  try {
+    QueryPlan plan = decodeQuery(request);
+    plan.validate();
+    if (!plan.collection.isCollection()) return {kInvalid, "not a collection path", {}};
+    std::vector<PgParam> params{PgParam::bytes(plan.collection.canonical())};
+    std::string sql = "SELECT d.body FROM documents d WHERE d.collection = $1";
+    for (const auto& f : plan.filters) {
+      if (f.field.isDocumentId()) {
+        // Ids named by == or in are looked up; other id filters are left to the plan.
+        std::vector<const Value*> ids;
+        if (f.op == FilterOp::Equal) ids.push_back(&f.value);
+        if (f.op == FilterOp::In)
+          for (const auto& v : f.value.arrayValue()) ids.push_back(&v);
+        bool texts = !ids.empty();
+        for (auto* v : ids) texts = texts && v->type() == Value::Type::String;
+        if (!texts) continue;
+        std::string in;
+        for (auto* v : ids) {
+          params.push_back(PgParam::bytes(v->stringValue()));
+          in += (in.empty() ? "$" : ",$") + std::to_string(params.size());
+        }
+        sql += " AND d.doc_id IN (" + in + ")";
+        continue;
+      }
+      params.push_back(PgParam::bytes(fieldKey(f.field)));
+      std::string head = " AND d.path IN (SELECT f.path FROM document_fields f WHERE f.collection = $1 AND f.field = $" +
+                         std::to_string(params.size());
+      if (f.op == FilterOp::ArrayContains) {
+        sql += head + " AND f.element AND " + valueCondition(f.value, FilterOp::Equal, params) + ")";
+      } else if (f.op == FilterOp::In) {
+        std::string any;
+        for (const auto& v : f.value.arrayValue())
+          any += (any.empty() ? "(" : " OR (") + valueCondition(v, FilterOp::Equal, params) + ")";
+        sql += head + " AND NOT f.element AND (" + (any.empty() ? "false" : any) + "))";
+      } else {
+        sql += head + " AND NOT f.element AND " + valueCondition(f.value, f.op, params) + ")";
+      }
+    }
+    auto c = pool_->acquire();
+    response->set_read_version(c->exec("SELECT version FROM docdb_state WHERE id = 1").integer(0, 0));
+    PgResult r = c->exec(sql, params);
+    std::vector<Document> candidates;
+    std::map<ResourcePath, std::string_view> bodies;
+    candidates.reserve(size_t(r.rows()));
+    for (int i = 0; i < r.rows(); ++i) {
+      wire::Document d;
+      if (!decodeBody(r.bytes(i, 0), &d, nullptr)) return dataLoss();
+      candidates.push_back(decodeDocument(d));
+      bodies.emplace(candidates.back().path, r.bytes(i, 0));
+    }
+    Reader reader{[&]() -> PgConnection& { return *c; }, {}};
+    DocumentLookup lookup = [&](const ResourcePath& p) { return reader.get(p); };
+    // Documents the caller may not read are left out of the answer.
+    for (const Document& d : plan.run(std::move(candidates))) {
+      if (!rules_->checkRead(caller, d.path, d.fields(), lookup).empty()) continue;
+      std::string_view body = bodies.at(d.path);
+      response->add_documents()->ParseFromArray(body.data(), int(body.size()));
+    }
+    return {};
+  } catch (const PgError& e) {
+    return unavailable(e.what());
+  } catch (const DocdbError& e) {
+    return {kInvalid, e.status().message(), {}};
+  }
+}
+
+bool DocumentStorage::mayRead(const Caller& caller, const ResourcePath& path, std::string_view body) {
+  wire::Document d;
+  Map fields;
+  if (!decodeBody(body, &d, &fields)) return false;
+  try {
+    std::optional<PgPool::Lease> c;
+    Reader reader{[&]() -> PgConnection& {
+                    if (!c) c.emplace(pool_->acquire());
+                    return **c;
+                  },
+                  {}};
+    return rules_->checkRead(caller, path, fields, [&](const ResourcePath& p) { return reader.get(p); }).empty();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace tavrine::server

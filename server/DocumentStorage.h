@@ -1,0 +1,51 @@
+#pragma once
+// The document database in PostgreSQL: commits (one transaction per batch,
+// applied once per client and batch id), reads, and queries whose filters
+// PostgreSQL answers from the index of document fields.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "server/AccessRules.h"
+#include "server/Pg.h"
+
+namespace platform::docdb::wire {
+class GetRequest;
+class GetResponse;
+class StructuredQuery;
+class QueryResponse;
+}  // namespace platform::docdb::wire
+
+namespace tavrine::server {
+
+// A gRPC status in plain terms, so this header needs no gRPC.
+struct Outcome {
+  int code = 0;  // grpc::StatusCode
+  std::string message;
+  std::string response;  // a serialised CommitResponse, when applied
+  bool ok() const { return code == 0; }
+};
+
+class DocumentStorage {
+ public:
+  DocumentStorage(std::shared_ptr<PgPool> pool, std::shared_ptr<const AccessRules> rules);
+
+  // One batch: a serialised CommitRequest as the client stores it.
+  Outcome commit(const Caller& caller, std::string_view record);
+  Outcome get(const Caller& caller, const platform::docdb::wire::GetRequest& request,
+              platform::docdb::wire::GetResponse* response);
+  Outcome query(const Caller& caller, const platform::docdb::wire::StructuredQuery& request,
+                platform::docdb::wire::QueryResponse* response);
+  // Whether the caller may read a stored document (serialised wire Document).
+  bool mayRead(const Caller& caller, const ResourcePath& path, std::string_view body);
+
+  const AccessRules& rules() const { return *rules_; }
+  PgPool& pool() { return *pool_; }
+
+ private:
+  std::shared_ptr<PgPool> pool_;
+  std::shared_ptr<const AccessRules> rules_;
+};
+
+}  // namespace tavrine::server

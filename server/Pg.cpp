@@ -1,0 +1,145 @@
+#include "server/Pg.h"
+
+#include <libpq-fe.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace tavrine::server {
+
+PgParam PgParam::number(double v) {
+  if (std::isnan(v)) return text("NaN");
+  if (std::isinf(v)) return text(v > 0 ? "Infinity" : "-Infinity");
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return text(buf);
+}
+
+PgResult::~PgResult() {
+  if (r_) PQclear(r_);
+}
+int PgResult::rows() const { return PQntuples(r_); }
+bool PgResult::isNull(int row, int col) const { return PQgetisnull(r_, row, col); }
+std::string_view PgResult::bytes(int row, int col) const {
+  return std::string_view(PQgetvalue(r_, row, col), size_t(PQgetlength(r_, row, col)));
+}
+int64_t PgResult::integer(int row, int col) const {
+  std::string_view b = bytes(row, col);
+  uint64_t v = 0;
+  for (char c : b) v = (v << 8) | uint8_t(c);
+  // Sign-extend integers narrower than eight bytes.
+  if (!b.empty() && b.size() < 8 && (uint8_t(b[0]) & 0x80)) v |= ~uint64_t(0) << (b.size() * 8);
+  return int64_t(v);
+}
+bool PgResult::boolean(int row, int col) const {
+  std::string_view b = bytes(row, col);
+  return !b.empty() && b[0] != 0;
+}
+
+PgConnection::PgConnection(const std::string& conninfo) : c_(PQconnectdb(conninfo.c_str())) {
+  if (PQstatus(c_) != CONNECTION_OK) {
+    std::string message = c_ ? PQerrorMessage(c_) : "out of memory";
+    PQfinish(c_);
+    throw PgError("cannot connect to the database: " + message);
+  }
+}
+
+PgConnection::~PgConnection() { PQfinish(c_); }
+
+bool PgConnection::ok() const { return PQstatus(c_) == CONNECTION_OK; }
+
+static PgError errorOf(pg_conn* c, pg_result* r) {
+  const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+  std::string message = r ? PQresultErrorMessage(r) : PQerrorMessage(c);
+  return PgError(message, state ? state : "");
+}
+
+PgResult PgConnection::exec(const std::string& sql, const std::vector<PgParam>& params) {
+  std::vector<const char*> values(params.size());
+  std::vector<int> lengths(params.size()), formats(params.size());
+  for (size_t i = 0; i < params.size(); ++i) {
+    values[i] = params[i].null ? nullptr : params[i].value.data();
+    lengths[i] = int(params[i].value.size());
+    formats[i] = params[i].binary ? 1 : 0;
+  }
+  pg_result* r = PQexecParams(c_, sql.c_str(), int(params.size()), nullptr, values.data(), lengths.data(),
+                              formats.data(), 1);
+  auto status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+    PgError e = errorOf(c_, r);
+    if (r) PQclear(r);
+    throw e;
+  }
+  return PgResult(r);
+}
+
+void PgConnection::execScript(const std::string& sql) {
+  pg_result* r = PQexec(c_, sql.c_str());
+  auto status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+    PgError e = errorOf(c_, r);
+    if (r) PQclear(r);
+    throw e;
+  }
+  PQclear(r);
+}
+
+int PgConnection::socket() const { return PQsocket(c_); }
+
+std::vector<PgConnection::Notification> PgConnection::notifications() {
+  if (!PQconsumeInput(c_)) throw PgError(std::string("the listening connection broke: ") + PQerrorMessage(c_));
+  std::vector<Notification> out;
+  while (PGnotify* n = PQnotifies(c_)) {
+    out.push_back({n->relname, n->extra ? n->extra : ""});
+    PQfreemem(n);
+  }
+  return out;
+}
+
+PgPool::PgPool(std::string conninfo, size_t size) : conninfo_(std::move(conninfo)), size_(size) {}
+PgPool::~PgPool() = default;
+
+PgPool::Lease PgPool::acquire() {
+  std::unique_lock lock(mu_);
+  cv_.wait(lock, [&] { return !idle_.empty() || out_ < size_; });
+  ++out_;
+  if (!idle_.empty()) {
+    auto c = std::move(idle_.back());
+    idle_.pop_back();
+    return Lease(*this, std::move(c));
+  }
+  lock.unlock();
+  try {
+    return Lease(*this, std::make_unique<PgConnection>(conninfo_));
+  } catch (...) {
+    lock.lock();
+    --out_;
+    cv_.notify_one();
+    throw;
+  }
+}
+
+PgPool::Lease::~Lease() {
+  if (!pool_) return;
+  std::lock_guard lock(pool_->mu_);
+  --pool_->out_;
+  // A broken connection, or one left inside a transaction, is not reused.
+  if (c_ && c_->ok()) pool_->idle_.push_back(std::move(c_));
+  pool_->cv_.notify_one();
+}
+
+PgTransaction::PgTransaction(PgConnection& c) : c_(c) { c_.exec("BEGIN"); }
+PgTransaction::~PgTransaction() {
+  if (done_) return;
+  try {
+    c_.exec("ROLLBACK");
+  } catch (const PgError&) {
+  }
+}
+void PgTransaction::commit() {
+  done_ = true;
+  c_.exec("COMMIT");
+}
+
+}  // namespace tavrine::server

@@ -1,0 +1,125 @@
+#pragma once
+// A thin layer over libpq: connections, statements with parameters (never
+// text pasted into SQL), results in binary form, and a pool.
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace tavrine::server {
+
+class PgError : public std::runtime_error {
+ public:
+  PgError(const std::string& message, std::string sqlState = {})
+      : std::runtime_error(message), sqlState_(std::move(sqlState)) {}
+  const std::string& sqlState() const { return sqlState_; }
+  // The connection broke or the server went away: the call may be retried.
+  bool isConnectionLost() const { return sqlState_.empty() || sqlState_.rfind("08", 0) == 0 || sqlState_ == "57P01"; }
+
+ private:
+  std::string sqlState_;
+};
+
+// One parameter: text (numbers, flags, text) or binary (bytea), or null.
+struct PgParam {
+  std::string value;
+  bool binary = false;
+  bool null = false;
+  static PgParam bytes(std::string_view b) { return {std::string(b), true, false}; }
+  static PgParam text(std::string t) { return {std::move(t), false, false}; }
+  static PgParam integer(int64_t v) { return {std::to_string(v), false, false}; }
+  static PgParam number(double v);
+  static PgParam none() { return {{}, false, true}; }
+};
+
+class PgResult {
+ public:
+  explicit PgResult(pg_result* r) : r_(r) {}
+  PgResult(PgResult&& o) noexcept : r_(o.r_) { o.r_ = nullptr; }
+  PgResult& operator=(PgResult&&) = delete;
+  ~PgResult();
+  int rows() const;
+  bool isNull(int row, int col) const;
+  // Binary results: bytea as it is, bigint / integer / smallint big-endian.
+  std::string_view bytes(int row, int col) const;
+  int64_t integer(int row, int col) const;
+  bool boolean(int row, int col) const;
+
+ private:
+  pg_result* r_;
+};
+
+class PgConnection {
+ public:
+  explicit PgConnection(const std::string& conninfo);  // throws PgError
+  ~PgConnection();
+  PgConnection(const PgConnection&) = delete;
+  PgConnection& operator=(const PgConnection&) = delete;
+
+  // Throws PgError; results come in binary form.
+  PgResult exec(const std::string& sql, const std::vector<PgParam>& params = {});
+  // Several statements at once, without parameters (migrations).
+  void execScript(const std::string& sql);
+  bool ok() const;
+  // LISTEN support: the socket, and notifications received so far.
+  int socket() const;
+  struct Notification {
+    std::string channel;
+    std::string payload;
+  };
+  std::vector<Notification> notifications();  // throws PgError when the connection broke
+
+ private:
+  pg_conn* c_;
+};
+
+// Connections shared by the server's threads; a broken one is replaced.
+class PgPool {
+ public:
+  PgPool(std::string conninfo, size_t size);
+  ~PgPool();
+  class Lease {
+   public:
+    Lease(PgPool& pool, std::unique_ptr<PgConnection> c) : pool_(&pool), c_(std::move(c)) {}
+    Lease(Lease&& o) noexcept : pool_(o.pool_), c_(std::move(o.c_)) { o.pool_ = nullptr; }
+    ~Lease();
+    PgConnection& operator*() { return *c_; }
+    PgConnection* operator->() { return c_.get(); }
+
+   private:
+    PgPool* pool_;
+    std::unique_ptr<PgConnection> c_;
+  };
+  Lease acquire();  // throws PgError when no connection can be made
+  const std::string& conninfo() const { return conninfo_; }
+
+ private:
+  std::string conninfo_;
+  size_t size_;
+  size_t out_ = 0;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<std::unique_ptr<PgConnection>> idle_;
+};
+
+// A transaction on a leased connection: rolled back unless committed.
+class PgTransaction {
+ public:
+  explicit PgTransaction(PgConnection& c);
+  ~PgTransaction();
+  void commit();
+
+ private:
+  PgConnection& c_;
+  bool done_ = false;
+};
+
+}  // namespace tavrine::server

@@ -1,0 +1,101 @@
+#include "server/TeamServer.h"
+
+#include <grpcpp/grpcpp.h>
+
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+
+#include "server/DocumentService.h"
+#include "server/Migrations.h"
+
+namespace tavrine::server {
+
+namespace {
+std::string readText(const std::filesystem::path& file, const char* what) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error(std::string("cannot read the ") + what + " " + file.string());
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+}  // namespace
+
+ServerConfig ServerConfig::fromFile(const std::filesystem::path& file) {
+  nlohmann::json j = nlohmann::json::parse(readText(file, "settings file"), nullptr, false);
+  if (!j.is_object()) throw std::runtime_error("the settings file " + file.string() + " is not a JSON object");
+  auto text = [&](const char* key) -> std::string {
+    if (!j.contains(key) || !j[key].is_string()) throw std::runtime_error(std::string("the settings need \"") + key + "\"");
+    return j[key].get<std::string>();
+  };
+  ServerConfig c;
+  if (j.contains("listen")) c.listen = text("listen");
+  c.certificatePem = readText(text("certificateFile"), "certificate");
+  c.privateKeyPem = readText(text("keyFile"), "private key");
+  c.database = text("database");
+  c.dataFolder = text("dataFolder");
+  if (j.contains("databaseConnections") && j["databaseConnections"].is_number_unsigned())
+    c.databaseConnections = j["databaseConnections"].get<size_t>();
+  return c;
+}
+
+struct TeamServer::Impl {
+  ServerConfig config;
+  std::shared_ptr<PgPool> pool;
+  std::shared_ptr<DocumentStorage> documents;
+  std::unique_ptr<DocumentService> documentService;
+  std::unique_ptr<grpc::Server> server;
+  int port = 0;
+  bool stopped = false;
+};
+
+TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> rules) : impl_(std::make_unique<Impl>()) {
+  impl_->config = std::move(config);
+  auto& c = impl_->config;
+  if (c.certificatePem.empty() || c.privateKeyPem.empty())
+    throw std::runtime_error("the server needs its TLS certificate and private key");
+  try {
+    PgConnection first(c.database);
+    migrate(first);
+  } catch (const PgError& e) {
+    throw std::runtime_error(std::string("cannot prepare the database: ") + e.what());
+  }
+  if (!rules) rules = std::make_shared<OpenRules>();
+  impl_->pool = std::make_shared<PgPool>(c.database, c.databaseConnections);
+  impl_->documents = std::make_shared<DocumentStorage>(impl_->pool, rules);
+  Authenticate authenticate = [](const grpc::ServerContext&) { return Caller{}; };
+  impl_->documentService = std::make_unique<DocumentService>(impl_->documents, authenticate);
+
+  grpc::SslServerCredentialsOptions ssl;
+  ssl.pem_key_cert_pairs.push_back({c.privateKeyPem, c.certificatePem});
+  grpc::ServerBuilder builder;
+  builder.AddListeningPort(c.listen, grpc::SslServerCredentials(ssl), &impl_->port);
+  builder.SetMaxReceiveMessageSize(std::numeric_limits<int>::max());
+  builder.SetMaxSendMessageSize(std::numeric_limits<int>::max());
+  // Clients keep their connections alive with pings; allow them.
+  builder.AddChannelArgument(GRPC_ARG_HTTP2_MIN_RECV_PING_INTERVAL_WITHOUT_DATA_MS, 5'000);
+  builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
+  builder.AddChannelArgument(GRPC_ARG_HTTP2_MAX_PING_STRIKES, 0);
+  builder.RegisterService(impl_->documentService.get());
+  impl_->server = builder.BuildAndStart();
+  if (!impl_->server || impl_->port == 0) throw std::runtime_error("cannot listen on " + c.listen);
+}
+
+TeamServer::~TeamServer() { shutdown(); }
+
+int TeamServer::port() const { return impl_->port; }
+
+void TeamServer::wait() { impl_->server->Wait(); }
+
+void TeamServer::shutdown() {
+  if (impl_->stopped) return;
+  impl_->stopped = true;
+  // Watch streams end first, so the shutdown need not wait out their deadline.
+  impl_->documentService->shutdown();
+  impl_->server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2));
+  impl_->server->Wait();
+}
+
+}  // namespace tavrine::server

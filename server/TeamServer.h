@@ -1,0 +1,44 @@
+#pragma once
+// One replica of the team server: the document, identity and file services
+// over gRPC with TLS, on one PostgreSQL database. Replicas keep no state of
+// their own but the files' contents (under the data folder, shared by every
+// replica: a network folder), so several serve one team behind the clients'
+// load balancing.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "server/AccessRules.h"
+
+namespace tavrine::server {
+
+struct ServerConfig {
+  std::string listen = "0.0.0.0:7443";  // port 0: any free one (see port())
+  std::string certificatePem;           // the server's certificate chain
+  std::string privateKeyPem;
+  std::string database;                 // a libpq connection string
+  std::filesystem::path dataFolder;     // file contents
+  size_t databaseConnections = 8;
+  // Reads the settings file (JSON: "listen", "certificateFile", "keyFile",
+  // "database", "dataFolder", "databaseConnections"); throws std::runtime_error.
+  static ServerConfig fromFile(const std::filesystem::path& file);
+};
+
+class TeamServer {
+ public:
+  // Migrates the database and starts serving; throws std::runtime_error.
+  // Null rules: the team's rules (TeamRules).
+  explicit TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> rules = nullptr);
+  ~TeamServer();
+  int port() const;
+  void wait();
+  void shutdown();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tavrine::server

@@ -1,0 +1,206 @@
+// The document service on PostgreSQL, through real clients over TLS.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/docdb/DocdbError.h"
+#include "platform/docdb/internal/WireFormat.h"
+#include "platform/docdb/internal/Write.h"
+#include "platform/docdb/tests/DocdbTestSupport.h"
+#include "server/DocumentStorage.h"
+#include "server/tests/PgCluster.h"
+#include "server/tests/ServerTestSupport.h"
+
+namespace tavrine::server::test {
+namespace {
+
+using namespace platform::docdb;
+using platform::docdb::test::eventually;
+using platform::docdb::test::getDoc;
+using platform::docdb::test::getDocs;
+using platform::docdb::test::ids;
+using platform::docdb::test::Recorder;
+using platform::docdb::test::waitFor;
+
+class DocumentServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TAVRINE_REQUIRE_POSTGRES();
+    database = PgCluster::shared()->createDatabase();
+  }
+  std::unique_ptr<TeamServer> replica(int port = 0) {
+    return std::make_unique<TeamServer>(replicaConfig(database, port));
+  }
+  std::string database;
+};
+
+Status put(const DocumentReference& ref, Map data) {
+  return waitFor([&](Completion c) { ref.setData(std::move(data), std::move(c)); });
+}
+
+TEST_F(DocumentServerTest, QueriesAreAnsweredByTheIndexWithTheClientsSemantics) {
+  auto server = replica();
+  auto db = openMember(settingsFor({server->port()}));
+  auto tasks = db->collection("tasks");
+  Timestamp early(1'700'000'000, 5), late(1'700'000'000, 900);
+  ASSERT_TRUE(put(tasks.document("a"), {{"project", "p1"}, {"due", early}, {"n", 1}, {"tags", Array{"x", "y"}},
+                                        {"meta", Map{{"lang", "de"}}}}).ok());
+  ASSERT_TRUE(put(tasks.document("b"), {{"project", "p1"}, {"due", late}, {"n", 2.0}, {"tags", Array{"y"}}}).ok());
+  ASSERT_TRUE(put(tasks.document("c"), {{"project", "p2"}, {"due", late}, {"n", int64_t(1) << 60}}).ok());
+  ASSERT_TRUE(put(tasks.document("d/e"), {{"project", "p1"}, {"due", "not a date"}}).ok());
+
+  struct Case {
+    const char* name;
+    Query query;
+    std::vector<std::string> expected;
+  };
+  std::vector<Case> cases = {
+      {"equality", tasks.whereFieldIsEqualTo("project", "p1"), {"a", "b", "d/e"}},
+      {"in", tasks.whereField("project", FilterOp::In, Value(Array{"p2", "zz"})), {"c"}},
+      {"ids", tasks.whereField(FieldPath::documentId(), FilterOp::In, Value(Array{"d/e", "c"})), {"c", "d/e"}},
+      // Dates an instant apart, and a text in the same field that is no date.
+      {"later than, with equality",
+       tasks.whereFieldIsEqualTo("project", "p1").whereField("due", FilterOp::Greater, Value(early)), {"b"}},
+      {"numbers of both kinds", tasks.whereField("n", FilterOp::Equal, Value(1.0)), {"a"}},
+      {"huge integers", tasks.whereField("n", FilterOp::GreaterEqual, Value(int64_t(1) << 60)), {"c"}},
+      {"array contains", tasks.whereField("tags", FilterOp::ArrayContains, Value("y")), {"a", "b"}},
+      {"nested field", tasks.whereFieldIsEqualTo("meta.lang", "de"), {"a"}},
+      {"order and limit", tasks.whereFieldIsEqualTo("project", "p1").orderBy("n", true).limit(1), {"b"}},
+  };
+  for (auto& c : cases) {
+    Status st;
+    auto snap = getDocs(c.query, Source::Server, &st);
+    ASSERT_TRUE(st.ok()) << c.name << ": " << st.message();
+    auto got = ids(snap);
+    if (std::string(c.name) != "order and limit") std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, c.expected) << c.name;
+  }
+}
+
+TEST_F(DocumentServerTest, MembersOnTwoReplicasSeeEachOthersWritesThroughListeners) {
+  auto one = replica();
+  auto two = replica();
+  auto alice = openMember(settingsFor({one->port()}));
+  auto bob = openMember(settingsFor({two->port()}));
+  Recorder<QuerySnapshot> seenByBob;
+  auto reg = bob->collection("projects/p/keys").addSnapshotListener(seenByBob.callback());
+  Recorder<DocumentSnapshot> seenByAlice;
+  auto reg2 = alice->document("projects/p/keys/k2").addSnapshotListener(seenByAlice.callback());
+
+  ASSERT_TRUE(put(alice->document("projects/p/keys/k1"), {{"text", "Hello"}}).ok());
+  seenByBob.waitUntil([](const QuerySnapshot& s) {
+    return s.count() == 1 && !s.metadata.fromCache && s.documents[0].data().at("text") == Value("Hello");
+  });
+  ASSERT_TRUE(put(bob->document("projects/p/keys/k2"), {{"text", "Hallo"}}).ok());
+  seenByAlice.waitUntil([](const DocumentSnapshot& s) { return s.exists() && s.data().at("text") == Value("Hallo"); });
+  reg.remove();
+  reg2.remove();
+}
+
+TEST_F(DocumentServerTest, ABatchIsOneTransactionAndARetriedBatchAppliesOnce) {
+  auto storage = std::make_shared<DocumentStorage>(std::make_shared<PgPool>(database, 2), std::make_shared<OpenRules>());
+  auto server = replica();  // migrates the database
+  using internal::Write;
+  auto write = [](const char* path, Write::Kind kind, Map fields) {
+    Write w;
+    w.kind = kind;
+    w.path = ResourcePath::parse(path);
+    if (kind == Write::Kind::Update)
+      for (auto& [k, v] : fields) w.updates.emplace_back(FieldPath({k}), v);
+    else
+      w.fields = std::move(fields);
+    return w;
+  };
+  Map n{{"n", 1}};
+  // The update of a missing document refuses the whole batch.
+  auto refused = internal::encodeCommitRecord(
+      "c1", 1, {write("a/x", Write::Kind::Set, n), write("a/missing", Write::Kind::Update, n)});
+  EXPECT_EQ(storage->commit({}, refused).code, 5);  // not found
+  auto again = storage->commit({}, refused);
+  EXPECT_EQ(again.code, 5) << "a refusal is answered again the same way";
+
+  auto applied = internal::encodeCommitRecord(
+      "c1", 2, {write("a/y", Write::Kind::Set, n), write("a/y", Write::Kind::Update, {{"n", 2}})});
+  ASSERT_TRUE(storage->commit({}, applied).ok());
+  ASSERT_TRUE(storage->commit({}, applied).ok());
+  PgConnection c(database);
+  EXPECT_EQ(c.exec("SELECT count(*) FROM documents WHERE path = $1", {PgParam::bytes("a/x")}).integer(0, 0), 0);
+  EXPECT_EQ(c.exec("SELECT version FROM docdb_state").integer(0, 0), 1) << "applied once";
+  auto db = openMember(settingsFor({server->port()}));
+  EXPECT_EQ(getDoc(db->document("a/y"), Source::Server).data().at("n"), Value(2));
+}
+
+TEST_F(DocumentServerTest, AMemberOfflineForAWhileCatchesUp) {
+  auto two = replica();
+  int port = freePort();
+  // Alice's replica is down: she keeps working from her cache.
+  auto alice = openMember(settingsFor({port}));
+  auto bob = openMember(settingsFor({two->port()}));
+  Recorder<QuerySnapshot> seenByAlice;
+  auto reg = alice->collection("keys").addSnapshotListener(seenByAlice.callback());
+  std::atomic<int> acknowledged{0};
+  for (int i = 0; i < 5; ++i)
+    alice->document("keys/a" + std::to_string(i)).setData({{"i", i}}, [&](const Status& s) {
+      if (s.ok()) ++acknowledged;
+    });
+  ASSERT_TRUE(put(bob->document("keys/b"), {{"by", "bob"}}).ok());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(acknowledged, 0);
+  EXPECT_EQ(alice->pendingWriteCount(), 5u);
+
+  auto one = replica(port);
+  seenByAlice.waitUntil(
+      [](const QuerySnapshot& s) { return s.count() == 6 && !s.metadata.fromCache && !s.metadata.hasPendingWrites; },
+      15000);
+  EXPECT_TRUE(eventually([&] { return acknowledged == 5; }, 10000));
+  EXPECT_EQ(getDocs(bob->collection("keys"), Source::Server).count(), 6u);
+  reg.remove();
+}
+
+TEST_F(DocumentServerTest, AReplicaKilledWhileMembersWriteLosesNoAcknowledgedWrite) {
+  auto survivor = replica();
+  int port = freePort();
+  auto victim = std::make_unique<ChildReplica>(database, port);
+  auto settings = settingsFor({port, survivor->port()});
+  std::vector<std::shared_ptr<Database>> members;
+  for (int i = 0; i < 3; ++i) members.push_back(openMember(settings));
+  std::mutex mu;
+  std::vector<std::string> acknowledged;
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> writers;
+  for (int m = 0; m < 3; ++m)
+    writers.emplace_back([&, m] {
+      for (int i = 0; !stop; ++i) {
+        std::string id = "m" + std::to_string(m) + "-" + std::to_string(i);
+        members[size_t(m)]->document("writes/" + id).setData({{"i", i}}, [&, id](const Status& s) {
+          if (!s.ok()) return;
+          std::lock_guard lock(mu);
+          acknowledged.push_back(id);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard lock(mu);
+    return acknowledged.size() > 50;
+  }));
+  victim->kill();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  stop = true;
+  for (auto& t : writers) t.join();
+  for (auto& m : members) platform::docdb::test::waitForPendingWrites(*m);
+
+  PgConnection c(database);
+  std::lock_guard lock(mu);
+  for (const auto& id : acknowledged)
+    EXPECT_EQ(c.exec("SELECT count(*) FROM documents WHERE path = $1", {PgParam::bytes("writes/" + id)}).integer(0, 0), 1)
+        << id;
+  // Every write got through in the end, each once.
+  int64_t written = 0;
+  for (auto& m : members) written += int64_t(getDocs(m->collection("writes"), Source::Cache).count());
+  EXPECT_EQ(c.exec("SELECT count(*) FROM documents").integer(0, 0), written);
+}
+
+}  // namespace
+}  // namespace tavrine::server::test

@@ -1,0 +1,100 @@
+#include "server/tests/PgCluster.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "server/Pg.h"
+
+namespace tavrine::server::test {
+
+namespace {
+std::string gReason;
+PgCluster* gCluster = nullptr;
+bool gTried = false;
+
+std::string findBin() {
+  if (const char* b = std::getenv("TAVRINE_PG_BIN")) return b;
+  for (const char* dir : {"/usr/lib/postgresql/15/bin", "/usr/lib/postgresql/16/bin", "/usr/lib/postgresql/17/bin"})
+    if (std::filesystem::exists(std::filesystem::path(dir) / "initdb")) return dir;
+  return {};
+}
+
+// Root may not run PostgreSQL: its commands run as nobody.
+std::string asServerUser(const std::string& command) {
+  if (::geteuid() != 0) return command;
+  return "setpriv --reuid=65534 --regid=65534 --clear-groups " + command;
+}
+
+int run(const std::string& command) { return std::system(command.c_str()); }
+}  // namespace
+
+const std::string& PgCluster::unavailableReason() { return gReason; }
+
+PgCluster* PgCluster::shared() {
+  const char* ci = std::getenv("CI");
+  bool underCi = ci && std::string(ci) == "true";
+  if (gTried) {
+    if (!gCluster && underCi) throw std::runtime_error("PostgreSQL is needed under CI, and: " + gReason);
+    return gCluster;
+  }
+  gTried = true;
+  auto* c = new PgCluster();
+  if (!c->start()) {
+    delete c;
+    if (underCi) throw std::runtime_error("PostgreSQL is needed under CI, and: " + gReason);
+    return nullptr;
+  }
+  gCluster = c;
+  std::atexit([] {
+    run(asServerUser(gCluster->bin_ + "/pg_ctl -D " + gCluster->root_ + "/data -m immediate stop >/dev/null 2>&1"));
+    std::error_code ec;
+    std::filesystem::remove_all(gCluster->root_, ec);
+  });
+  return gCluster;
+}
+
+bool PgCluster::start() {
+  bin_ = findBin();
+  if (bin_.empty()) {
+    gReason = "PostgreSQL is not installed (no initdb; scripts/setup installs postgresql-15)";
+    return false;
+  }
+  char tmpl[] = "/tmp/tavrine-pg-XXXXXX";
+  if (!::mkdtemp(tmpl)) {
+    gReason = "cannot make a folder for PostgreSQL";
+    return false;
+  }
+  root_ = tmpl;
+  socketDir_ = root_;
+  if (::geteuid() == 0 && ::chown(root_.c_str(), 65534, 65534) != 0) {
+    gReason = "cannot hand the PostgreSQL folder to nobody";
+    return false;
+  }
+  std::string initLog = root_ + "/initdb.log", log = root_ + "/server.log";
+  if (run(asServerUser(bin_ + "/initdb -D " + root_ + "/data -A trust -U postgres -E UTF8 --locale=C --no-sync >" +
+                       initLog + " 2>&1")) != 0) {
+    gReason = "initdb failed; see " + initLog;
+    return false;
+  }
+  // fsync off: the tests kill replicas, never the database.
+  if (run(asServerUser(bin_ + "/pg_ctl -D " + root_ + "/data -l " + log + " -w -o \"-k " + socketDir_ +
+                       " -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off" +
+                       " -c max_connections=300\" start >/dev/null 2>&1")) != 0) {
+    gReason = "PostgreSQL did not start; see " + log;
+    return false;
+  }
+  return true;
+}
+
+std::string PgCluster::createDatabase() {
+  std::string name = "t" + std::to_string(::getpid()) + "_" + std::to_string(++next_);
+  PgConnection admin("host=" + socketDir_ + " user=postgres dbname=postgres");
+  admin.execScript("CREATE DATABASE " + name);  // our own generated name
+  return "host=" + socketDir_ + " user=postgres dbname=" + name;
+}
+
+}  // namespace tavrine::server::test

@@ -1,0 +1,124 @@
+#include "server/tests/ServerTestSupport.h"
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/docdb/RemoteBackend.h"
+#include "testsupport/TestSupport.h"
+
+namespace tavrine::server::test {
+
+namespace {
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+}  // namespace
+
+const TestTls& TestTls::get() {
+  static const TestTls tls = [] {
+    auto dir = tavrine::test::makeTempDir("tls");
+    TestTls t;
+    t.certificateFile = (dir / "cert.pem").string();
+    t.keyFile = (dir / "key.pem").string();
+    std::string cmd = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=localhost"
+                      " -addext subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout " +
+                      t.keyFile + " -out " + t.certificateFile + " >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) throw std::runtime_error("openssl could not make a test certificate");
+    t.certificate = slurp(t.certificateFile);
+    t.key = slurp(t.keyFile);
+    return t;
+  }();
+  return tls;
+}
+
+int freePort() {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(s);
+  return ntohs(a.sin_port);
+}
+
+ServerConfig replicaConfig(const std::string& database, int port) {
+  ServerConfig c;
+  c.listen = "127.0.0.1:" + std::to_string(port);
+  c.certificatePem = TestTls::get().certificate;
+  c.privateKeyPem = TestTls::get().key;
+  c.database = database;
+  c.dataFolder = tavrine::test::makeTempDir("files");
+  c.databaseConnections = 4;
+  return c;
+}
+
+platform::remote::ServerSettings settingsFor(const std::vector<int>& ports) {
+  platform::remote::ServerSettings s;
+  s.address = "ipv4:";
+  for (size_t i = 0; i < ports.size(); ++i) s.address += (i ? ",127.0.0.1:" : "127.0.0.1:") + std::to_string(ports[i]);
+  s.caCertificatePem = TestTls::get().certificate;
+  s.serverName = "localhost";
+  return s;
+}
+
+std::shared_ptr<platform::docdb::Database> openMember(const platform::remote::ServerSettings& settings,
+                                                      platform::remote::IdTokenSupplier idToken) {
+  auto db = platform::docdb::Database::open(
+      tavrine::test::makeTempDir("member"),
+      platform::docdb::RemoteBackend::connect(settings, idToken ? idToken : [] { return std::string(); }));
+  db->setWriteRejectionHandler([](const platform::docdb::Status&) {});
+  return db;
+}
+
+ChildReplica::ChildReplica(const std::string& database, int port) : port_(port) {
+  auto dir = tavrine::test::makeTempDir("replica");
+  auto config = dir / "server.json";
+  std::ofstream(config) << "{\"listen\": \"127.0.0.1:" << port << "\", \"certificateFile\": \""
+                        << TestTls::get().certificateFile << "\", \"keyFile\": \"" << TestTls::get().keyFile
+                        << "\", \"database\": \"" << database << "\", \"dataFolder\": \"" << (dir / "files").string()
+                        << "\", \"databaseConnections\": 4}";
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::execl(TAVRINE_SERVER_BINARY, TAVRINE_SERVER_BINARY, "--config", config.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Serving once the port takes connections.
+  for (int i = 0; i < 200; ++i) {
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(port));
+    bool up = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    if (up) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  kill();
+  throw std::runtime_error("the child replica did not start");
+}
+
+ChildReplica::~ChildReplica() { kill(); }
+
+void ChildReplica::kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+}  // namespace tavrine::server::test

@@ -1,0 +1,49 @@
+#pragma once
+// Replicas and members for the server tests: a TLS certificate of the run's
+// own, replicas in this process or as child processes, and clients (docdb
+// databases with caches of their own) pointed at one replica or several.
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/docdb/Database.h"
+#include "platform/remote/ServerSettings.h"
+#include "server/TeamServer.h"
+
+namespace tavrine::server::test {
+
+// A self-signed certificate for "localhost" and 127.0.0.1 (made once per run).
+struct TestTls {
+  std::string certificate, key, certificateFile, keyFile;
+  static const TestTls& get();
+};
+
+// A port nothing listens on right now.
+int freePort();
+
+ServerConfig replicaConfig(const std::string& database, int port = 0);
+
+// Settings naming the replicas on these loopback ports.
+platform::remote::ServerSettings settingsFor(const std::vector<int>& ports);
+
+// A member's client: its own cache, calls carrying `idToken`.
+std::shared_ptr<platform::docdb::Database> openMember(const platform::remote::ServerSettings& settings,
+                                                      platform::remote::IdTokenSupplier idToken = {});
+
+// tavrine-server in a process of its own.
+class ChildReplica {
+ public:
+  ChildReplica(const std::string& database, int port);
+  ~ChildReplica();
+  void kill();  // SIGKILL, and reaped
+  int port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  int port_;
+};
+
+}  // namespace tavrine::server::test
