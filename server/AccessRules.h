@@ -32,6 +32,9 @@ class AccessRules {
                                 const DocumentLookup& lookup) const = 0;
   virtual std::string checkWrite(const Caller& caller, const ResourcePath& path, const std::optional<Map>& before,
                                  const std::optional<Map>& after, const DocumentLookup& lookup) const = 0;
+  // An object of the file store ("projects/P/icon.png"), read or written.
+  virtual std::string checkFile(const Caller& caller, const std::string& objectPath, bool write,
+                                const DocumentLookup& lookup) const = 0;
 };
 
 // Everything allowed; for tests of the storage alone.
@@ -44,6 +47,7 @@ class OpenRules final : public AccessRules {
                          const DocumentLookup&) const override {
     return {};
   }
+  std::string checkFile(const Caller&, const std::string&, bool, const DocumentLookup&) const override { return {}; }
 };
 
 }  // namespace tavrine::server

@@ -499,4 +499,18 @@ bool DocumentStorage::mayRead(const Caller& caller, const ResourcePath& path, st
   }
 }
 
+std::string DocumentStorage::checkFile(const Caller& caller, const std::string& objectPath, bool write) {
+  try {
+    std::optional<PgPool::Lease> c;
+    Reader reader{[&]() -> PgConnection& {
+                    if (!c) c.emplace(pool_->acquire());
+                    return **c;
+                  },
+                  {}};
+    return rules_->checkFile(caller, objectPath, write, [&](const ResourcePath& p) { return reader.get(p); });
+  } catch (const std::exception&) {
+    return "the access rules could not be checked";
+  }
+}
+
 }  // namespace tavrine::server

@@ -39,6 +39,8 @@ class DocumentStorage {
                 platform::docdb::wire::QueryResponse* response);
   // Whether the caller may read a stored document (serialised wire Document).
   bool mayRead(const Caller& caller, const ResourcePath& path, std::string_view body);
+  // The rules' answer for an object of the file store: empty when allowed.
+  std::string checkFile(const Caller& caller, const std::string& objectPath, bool write);
 
   const AccessRules& rules() const { return *rules_; }
   PgPool& pool() { return *pool_; }

@@ -8,7 +8,16 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/identity/EmbeddedIdentityService.h"
+#include "platform/identity/IdentityError.h"
+#include "platform/identity/Secrets.h"
 #include "server/DocumentService.h"
+#include "server/FileServer.h"
+#include "server/IdentityServer.h"
 #include "server/Migrations.h"
 
 namespace tavrine::server {
@@ -21,6 +30,32 @@ std::string readText(const std::filesystem::path& file, const char* what) {
   s << in.rdbuf();
   return s.str();
 }
+// The signing key from its file, or a new one written there (readable by
+// the server's user only); replicas starting together agree on the first.
+std::string signingKey(const std::filesystem::path& file) {
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    std::ifstream in(file, std::ios::binary);
+    if (in) {
+      std::string key((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (key.size() == 64) return key;
+      if (!key.empty()) throw std::runtime_error("the signing key " + file.string() + " is not 64 bytes");
+      ::usleep(20'000);  // another replica is writing it
+      continue;
+    }
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) continue;
+    platform::identity::TokenSigner fresh;
+    const std::string& key = fresh.secretKey();
+    bool ok = ::write(fd, key.data(), key.size()) == ssize_t(key.size());
+    ::close(fd);
+    if (!ok) throw std::runtime_error("cannot write the signing key " + file.string());
+    return key;
+  }
+  throw std::runtime_error("cannot read the signing key " + file.string());
+}
+
 }  // namespace
 
 ServerConfig ServerConfig::fromFile(const std::filesystem::path& file) {
@@ -36,6 +71,7 @@ ServerConfig ServerConfig::fromFile(const std::filesystem::path& file) {
   c.privateKeyPem = readText(text("keyFile"), "private key");
   c.database = text("database");
   c.dataFolder = text("dataFolder");
+  if (j.contains("signingKeyFile")) c.signingKeyFile = text("signingKeyFile");
   if (j.contains("databaseConnections") && j["databaseConnections"].is_number_unsigned())
     c.databaseConnections = j["databaseConnections"].get<size_t>();
   return c;
@@ -46,6 +82,9 @@ struct TeamServer::Impl {
   std::shared_ptr<PgPool> pool;
   std::shared_ptr<DocumentStorage> documents;
   std::unique_ptr<DocumentService> documentService;
+  std::shared_ptr<platform::identity::IdentityService> identity;
+  std::unique_ptr<IdentityGrpcService> identityService;
+  std::unique_ptr<FileGrpcService> fileService;
   std::unique_ptr<grpc::Server> server;
   int port = 0;
   bool stopped = false;
@@ -65,8 +104,26 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   if (!rules) rules = std::make_shared<OpenRules>();
   impl_->pool = std::make_shared<PgPool>(c.database, c.databaseConnections);
   impl_->documents = std::make_shared<DocumentStorage>(impl_->pool, rules);
-  Authenticate authenticate = [](const grpc::ServerContext&) { return Caller{}; };
+  platform::identity::EmbeddedIdentityOptions identity;
+  identity.folder = c.dataFolder / "identity";  // the outbox of messages to send
+  identity.store = std::make_shared<PgIdentityStore>(impl_->pool);
+  identity.signingKey = signingKey(c.signingKeyFile.empty() ? c.dataFolder / "identity-signing-key" : c.signingKeyFile);
+  impl_->identity = std::make_shared<platform::identity::EmbeddedIdentityService>(std::move(identity));
+  // The caller is whoever the ID token names; no token, nobody.
+  Authenticate authenticate = [id = impl_->identity](const grpc::ServerContext& ctx) {
+    auto it = ctx.client_metadata().find("authorization");
+    if (it == ctx.client_metadata().end()) return Caller{};
+    std::string value(it->second.data(), it->second.size());
+    if (value.rfind("Bearer ", 0) != 0) throw std::runtime_error("unreadable authorization");
+    try {
+      return Caller{id->verifyIdToken(value.substr(7)).uid, false};
+    } catch (const platform::identity::IdentityError& e) {
+      throw std::runtime_error(std::string("the ID token is not valid: ") + e.what());
+    }
+  };
   impl_->documentService = std::make_unique<DocumentService>(impl_->documents, authenticate);
+  impl_->identityService = std::make_unique<IdentityGrpcService>(impl_->identity);
+  impl_->fileService = std::make_unique<FileGrpcService>(impl_->pool, impl_->documents, c.dataFolder / "files", authenticate);
 
   grpc::SslServerCredentialsOptions ssl;
   ssl.pem_key_cert_pairs.push_back({c.privateKeyPem, c.certificatePem});
@@ -79,6 +136,8 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
   builder.AddChannelArgument(GRPC_ARG_HTTP2_MAX_PING_STRIKES, 0);
   builder.RegisterService(impl_->documentService.get());
+  builder.RegisterService(impl_->identityService.get());
+  builder.RegisterService(impl_->fileService.get());
   impl_->server = builder.BuildAndStart();
   if (!impl_->server || impl_->port == 0) throw std::runtime_error("cannot listen on " + c.listen);
 }

@@ -21,8 +21,12 @@ struct ServerConfig {
   std::string database;                 // a libpq connection string
   std::filesystem::path dataFolder;     // file contents
   size_t databaseConnections = 8;
+  // The ID tokens' signing key, shared by every replica; empty:
+  // <dataFolder>/identity-signing-key, made at first start.
+  std::filesystem::path signingKeyFile;
   // Reads the settings file (JSON: "listen", "certificateFile", "keyFile",
-  // "database", "dataFolder", "databaseConnections"); throws std::runtime_error.
+  // "database", "dataFolder", "databaseConnections", "signingKeyFile");
+  // throws std::runtime_error.
   static ServerConfig fromFile(const std::filesystem::path& file);
 };
 

@@ -184,12 +184,70 @@ std::string normalizedPhoneNumber(const std::string& phoneNumber) {
   return out;
 }
 
+// The store on leveldb, for one machine.
+class LevelDbIdentityStore final : public IdentityStore {
+ public:
+  explicit LevelDbIdentityStore(const std::filesystem::path& folder) {
+    leveldb::Options dbOptions;
+    dbOptions.create_if_missing = true;
+    leveldb::DB* raw = nullptr;
+    if (!leveldb::DB::Open(dbOptions, folder.string(), &raw).ok()) fail(IdentityErrorCode::storage);
+    db_.reset(raw);
+  }
+  std::optional<std::string> get(const std::string& key) override {
+    std::string value;
+    const auto status = db_->Get(leveldb::ReadOptions(), key, &value);
+    if (status.IsNotFound()) return std::nullopt;
+    if (!status.ok()) fail(IdentityErrorCode::storage);
+    return value;
+  }
+  void write(const Batch& batch) override {
+    leveldb::WriteBatch b;
+    for (const auto& [key, value] : batch.ops()) {
+      if (value)
+        b.Put(key, *value);
+      else
+        b.Delete(key);
+    }
+    leveldb::WriteOptions writeOptions;
+    writeOptions.sync = true;
+    if (!db_->Write(writeOptions, &b).ok()) fail(IdentityErrorCode::storage);
+  }
+  std::vector<std::string> keysWithPrefix(const std::string& prefix) override {
+    std::vector<std::string> keys;
+    std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(leveldb::ReadOptions()));
+    for (it->Seek(prefix); it->Valid() && it->key().starts_with(prefix); it->Next()) keys.push_back(it->key().ToString());
+    return keys;
+  }
+
+ private:
+  std::unique_ptr<leveldb::DB> db_;
+};
+
+// This process's threads, then (through the store) other replicas'.
+class StoreLock {
+ public:
+  explicit StoreLock(IdentityStore& store) : store_(store) {}
+  void lock() {
+    mutex_.lock();
+    store_.lock();
+  }
+  void unlock() {
+    store_.unlock();
+    mutex_.unlock();
+  }
+
+ private:
+  IdentityStore& store_;
+  std::mutex mutex_;
+};
+
 struct EmbeddedIdentityService::Impl {
   EmbeddedIdentityOptions options;
-  std::unique_ptr<leveldb::DB> db;
+  std::shared_ptr<IdentityStore> db;
   std::optional<TokenSigner> signer;
   FailureLimiter limiter;
-  std::mutex mutex;  // guards the store's multi-key updates
+  std::optional<StoreLock> mutex;  // guards the store's multi-key updates
 
   explicit Impl(EmbeddedIdentityOptions o) : options(std::move(o)), limiter(options.limits) {
     if (options.folder.empty()) options.folder = fs::dataDir() / "identity";
@@ -198,18 +256,15 @@ struct EmbeddedIdentityService::Impl {
     std::error_code ec;
     std::filesystem::create_directories(options.folder, ec);
     ::chmod(options.folder.c_str(), 0700);
-    leveldb::Options dbOptions;
-    dbOptions.create_if_missing = true;
-    leveldb::DB* raw = nullptr;
-    if (!leveldb::DB::Open(dbOptions, (options.folder / "accounts").string(), &raw).ok()) {
-      fail(IdentityErrorCode::storage);
-    }
-    db.reset(raw);
-    if (auto key = get("m/signingKey")) {
+    db = options.store ? options.store : std::make_shared<LevelDbIdentityStore>(options.folder / "accounts");
+    mutex.emplace(*db);
+    if (options.signingKey) {
+      signer.emplace(*options.signingKey);
+    } else if (auto key = get("m/signingKey")) {
       signer.emplace(*key);
     } else {
       signer.emplace();
-      leveldb::WriteBatch batch;
+      IdentityStore::Batch batch;
       batch.Put("m/signingKey", signer->secretKey());
       write(batch);
     }
@@ -217,19 +272,9 @@ struct EmbeddedIdentityService::Impl {
 
   std::int64_t now() const { return options.clockMs(); }
 
-  std::optional<std::string> get(const std::string& key) const {
-    std::string value;
-    const auto status = db->Get(leveldb::ReadOptions(), key, &value);
-    if (status.IsNotFound()) return std::nullopt;
-    if (!status.ok()) fail(IdentityErrorCode::storage);
-    return value;
-  }
+  std::optional<std::string> get(const std::string& key) const { return db->get(key); }
 
-  void write(leveldb::WriteBatch& batch) {
-    leveldb::WriteOptions writeOptions;
-    writeOptions.sync = true;
-    if (!db->Write(writeOptions, &batch).ok()) fail(IdentityErrorCode::storage);
-  }
+  void write(IdentityStore::Batch& batch) { db->write(batch); }
 
   std::optional<Account> account(const std::string& uid) const {
     auto text = get("a/" + uid);
@@ -242,7 +287,7 @@ struct EmbeddedIdentityService::Impl {
     return uid ? account(*uid) : std::nullopt;
   }
 
-  static void put(leveldb::WriteBatch& batch, const Account& a) { batch.Put("a/" + a.uid, encode(a)); }
+  static void put(IdentityStore::Batch& batch, const Account& a) { batch.Put("a/" + a.uid, encode(a)); }
 
   // ID tokens carry seconds, as the compact token form has it.
   std::pair<std::string, std::int64_t> idToken(const Account& a, std::int64_t authTimeMs, const std::string& provider) {
@@ -253,7 +298,7 @@ struct EmbeddedIdentityService::Impl {
     return {signer->sign(payload.dump()), expires * 1000};
   }
 
-  std::string newRefreshToken(leveldb::WriteBatch& batch, const Account& a, std::int64_t authTimeMs,
+  std::string newRefreshToken(IdentityStore::Batch& batch, const Account& a, std::int64_t authTimeMs,
                               const std::string& provider) {
     const std::string token = randomToken();
     const std::string digest = secretDigest(token);
@@ -263,11 +308,9 @@ struct EmbeddedIdentityService::Impl {
     return token;
   }
 
-  void deleteRefreshTokens(leveldb::WriteBatch& batch, const std::string& uid) {
+  void deleteRefreshTokens(IdentityStore::Batch& batch, const std::string& uid) {
     const std::string prefix = "ru/" + uid + "/";
-    std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
-    for (it->Seek(prefix); it->Valid() && it->key().starts_with(prefix); it->Next()) {
-      const std::string key = it->key().ToString();
+    for (const std::string& key : db->keysWithPrefix(prefix)) {
       batch.Delete(key);
       batch.Delete("r/" + key.substr(prefix.size()));
     }
@@ -275,7 +318,7 @@ struct EmbeddedIdentityService::Impl {
 
   // Writes the account with a new refresh token and returns the grant.
   TokenGrant grantWithRefresh(Account& a, const std::string& provider, bool isNewUser,
-                              leveldb::WriteBatch batch = {}) {
+                              IdentityStore::Batch batch = {}) {
     a.lastSignInAtMs = now();
     put(batch, a);
     TokenGrant grant;
@@ -319,7 +362,7 @@ struct EmbeddedIdentityService::Impl {
     if (now() - claims.authTimeMs > options.recentSignInMs) fail(IdentityErrorCode::requiresRecentLogin);
   }
 
-  std::string newActionCode(leveldb::WriteBatch& batch, OutboxMessage::Kind kind, const std::string& uid,
+  std::string newActionCode(IdentityStore::Batch& batch, OutboxMessage::Kind kind, const std::string& uid,
                             const std::string& email, std::int64_t lifetimeMs) {
     const std::string code = randomToken(24);
     const json record = {{"kind", kindName(kind)}, {"uid", uid}, {"email", email}, {"expiresAtMs", now() + lifetimeMs}};
@@ -343,7 +386,7 @@ struct EmbeddedIdentityService::Impl {
     limiter.check(key, now());
     std::optional<Account> a;
     {
-      std::lock_guard lock(mutex);
+      std::lock_guard lock(*mutex);
       a = accountAt("e/" + email);
     }
     if (!a) {
@@ -360,14 +403,14 @@ struct EmbeddedIdentityService::Impl {
 
   // The number a phone code proves; the code is used up on success, and
   // after a few wrong tries. Call with the lock held.
-  std::string phoneForCode(const Credential& credential, leveldb::WriteBatch& batch) {
+  std::string phoneForCode(const Credential& credential, IdentityStore::Batch& batch) {
     const std::string key = "v/" + credential.verificationId;
     auto text = credential.verificationId.empty() ? std::nullopt : get(key);
     if (!text) fail(IdentityErrorCode::invalidVerificationId);
     json record = parseRecord(*text);
     const std::string phone = record.value("phone", "");
     if (now() >= record.value("expiresAtMs", std::int64_t{0})) {
-      leveldb::WriteBatch drop;
+      IdentityStore::Batch drop;
       drop.Delete(key);
       write(drop);
       fail(IdentityErrorCode::invalidVerificationId);
@@ -377,7 +420,7 @@ struct EmbeddedIdentityService::Impl {
     if (secretDigest(credential.verificationCode) != record.value("codeDigest", "")) {
       limiter.recordFailure(limitKey, now());
       const int failures = record.value("failures", 0) + 1;
-      leveldb::WriteBatch update;
+      IdentityStore::Batch update;
       if (failures >= kPhoneCodeAttempts) {
         update.Delete(key);
       } else {
@@ -400,7 +443,7 @@ struct EmbeddedIdentityService::Impl {
     if (!text) fail(IdentityErrorCode::invalidActionCode);
     json record = parseRecord(*text);
     if (now() >= record.value("expiresAtMs", std::int64_t{0})) {
-      leveldb::WriteBatch drop;
+      IdentityStore::Batch drop;
       drop.Delete(key);
       write(drop);
       fail(IdentityErrorCode::expiredActionCode);
@@ -433,7 +476,7 @@ struct EmbeddedIdentityService::Impl {
   // for the password check (done before, giving `passwordUid`).
   std::optional<Account> accountFor(const Credential& credential, const std::optional<std::string>& passwordUid,
                                     const std::optional<std::pair<std::string, FederatedIdentity>>& federated,
-                                    leveldb::WriteBatch& batch, std::string* phoneOut) {
+                                    IdentityStore::Batch& batch, std::string* phoneOut) {
     switch (credential.kind) {
       case Credential::Kind::password:
         return account(*passwordUid);
@@ -454,7 +497,7 @@ EmbeddedIdentityService::EmbeddedIdentityService(EmbeddedIdentityOptions options
 EmbeddedIdentityService::~EmbeddedIdentityService() = default;
 
 TokenGrant EmbeddedIdentityService::signInAnonymously() {
-  std::lock_guard lock(impl_->mutex);
+  std::lock_guard lock(*impl_->mutex);
   Account a;
   a.uid = newUid();
   a.anonymous = true;
@@ -466,11 +509,11 @@ TokenGrant EmbeddedIdentityService::createAccount(const std::string& email, cons
   const std::string address = normalizedEmail(email);
   checkPasswordStrength(password);
   {
-    std::lock_guard lock(impl_->mutex);
+    std::lock_guard lock(*impl_->mutex);
     if (impl_->get("e/" + address)) fail(IdentityErrorCode::emailAlreadyInUse);
   }
   const std::string hash = hashPassword(password, impl_->options.hashCost);
-  std::lock_guard lock(impl_->mutex);
+  std::lock_guard lock(*impl_->mutex);
   if (impl_->get("e/" + address)) fail(IdentityErrorCode::emailAlreadyInUse);
   Account a;
   a.uid = newUid();
@@ -478,7 +521,7 @@ TokenGrant EmbeddedIdentityService::createAccount(const std::string& email, cons
   a.passwordHash = hash;
   a.providers.push_back({provider_id::password, address, std::nullopt, address, std::nullopt});
   a.createdAtMs = impl_->now();
-  leveldb::WriteBatch batch;
+  IdentityStore::Batch batch;
   batch.Put("e/" + address, a.uid);
   return impl_->grantWithRefresh(a, provider_id::password, true, std::move(batch));
 }
@@ -489,8 +532,8 @@ TokenGrant EmbeddedIdentityService::signInWithCredential(const Credential& crede
   if (credential.kind == Credential::Kind::password) passwordUid = impl_->uidForPassword(credential);
   if (credential.kind == Credential::Kind::federated) federated = impl_->federatedIdentity(credential);
 
-  std::lock_guard lock(impl_->mutex);
-  leveldb::WriteBatch batch;
+  std::lock_guard lock(*impl_->mutex);
+  IdentityStore::Batch batch;
   std::string phone;
   std::optional<Account> a = impl_->accountFor(credential, passwordUid, federated, batch, &phone);
   const std::string provider = credential.credentialProviderId();
@@ -521,12 +564,12 @@ std::string EmbeddedIdentityService::sendPhoneVerificationCode(const std::string
   const std::string phone = normalizedPhoneNumber(phoneNumber);
   const std::string verificationId = randomToken(18);
   const std::string code = randomDigits(6);
-  std::lock_guard lock(impl_->mutex);
+  std::lock_guard lock(*impl_->mutex);
   const json record = {{"phone", phone},
                        {"codeDigest", secretDigest(code)},
                        {"expiresAtMs", impl_->now() + impl_->options.phoneCodeLifetimeMs},
                        {"failures", 0}};
-  leveldb::WriteBatch batch;
+  IdentityStore::Batch batch;
   batch.Put("v/" + verificationId, record.dump());
   impl_->write(batch);
   impl_->sendMessage(OutboxMessage::Kind::phoneCode, phone, code);
@@ -534,7 +577,7 @@ std::string EmbeddedIdentityService::sendPhoneVerificationCode(const std::string
 }
 
 TokenGrant EmbeddedIdentityService::refresh(const std::string& refreshToken) {
-  std::lock_guard lock(impl_->mutex);
+  std::lock_guard lock(*impl_->mutex);
   auto text = refreshToken.empty() ? std::nullopt : impl_->get("r/" + secretDigest(refreshToken));
   if (!text) fail(IdentityErrorCode::invalidRefreshToken);
   const json record = parseRecord(*text);
@@ -547,30 +590,30 @@ TokenGrant EmbeddedIdentityService::refresh(const std::string& refreshToken) {
 }
 
 void EmbeddedIdentityService::revokeRefreshToken(const std::string& refreshToken) {
-  std::lock_guard lock(impl_->mutex);
+  std::lock_guard lock(*impl_->mutex);
   const std::string digest = secretDigest(refreshToken);
   auto text = impl_->get("r/" + digest);
   if (!text) return;
   const json record = parseRecord(*text);
-  leveldb::WriteBatch batch;
+  IdentityStore::Batch batch;
   batch.Delete("r/" + digest);
   batch.Delete("ru/" + record.value("uid", "") + "/" + digest);
   impl_->write(batch);
 }
 
 IdTokenClaims EmbeddedIdentityService::verifyIdToken(const std::string& idToken) {
-  std::lock_guard lock(impl_->mutex);
+  std::lock_guard lock(*impl_->mutex);
   return impl_->verified(idToken).first;
 }
 
 AccountInfo EmbeddedIdentityService::lookup(const std::string& idToken) {
-  std::lock_guard lock(impl_->mutex);
+  std::lock_guard lock(*impl_->mutex);
   return infoOf(impl_->verified(idToken).second);
 }
 
 TokenGrant EmbeddedIdentityService::reauthenticate(const std::string& idToken, const Credential& credential) {
   {
-    std::lock_guard lock(impl_->mutex);
+    std::lock_guard lock(*impl_->mutex);
     impl_->verified(idToken);
   }
   std::optional<std::string> passwordUid;
@@ -578,9 +621,9 @@ TokenGrant EmbeddedIdentityService::reauthenticate(const std::string& idToken, c
   if (credential.kind == Credential::Kind::password) passwordUid = impl_->uidForPassword(credential);
   if (credential.kind == Credential::Kind::federated) federated = impl_->federatedIdentity(credential);
 
-  std::lock_guard lock(impl_->mutex);
+  std::lock_guard lock(*impl_->mutex);
   const Account current = impl_->verified(idToken).second;
-  leveldb::WriteBatch batch;
+  IdentityStore::Batch batch;
   std::optional<Account> proven = impl_->accountFor(credential, passwordUid, federated, batch, nullptr);
   impl_->write(batch);
   if (!proven) fail(IdentityErrorCode::userNotFound);
@@ -593,7 +636,7 @@ TokenGrant EmbeddedIdentityService::linkCredential(const std::string& idToken, c
   std::optional<std::pair<std::string, FederatedIdentity>> federated;
   std::string address;
   {
-    std::lock_guard lock(impl_->mutex);
+    std::lock_guard lock(*impl_->mutex);
     const Account a = impl_->verified(idToken).second;
     if (a.provider(credential.credentialProviderId())) fail(IdentityErrorCode::providerAlreadyLinked);
     if (credential.kind == Credential::Kind::password) {
@@ -606,11 +649,11 @@ TokenGrant EmbeddedIdentityService::linkCredential(const std::string& idToken, c
   if (credential.kind == Credential::Kind::password) hash = hashPassword(credential.password, impl_->options.hashCost);
   if (credential.kind == Credential::Kind::federated) federated = impl_->federatedIdentity(credential);
 
-  std::lock_guard lock(impl_->mutex);
+  std::lock_guard lock(*impl_->mutex);
   Account a = impl_->verified(idToken).second;
   const std::string provider = credential.credentialProviderId();
   if (a.provider(provider)) fail(IdentityErrorCode::providerAlreadyLinked);
-  leveldb::WriteBatch batch;
+  IdentityStore::Batch batch;
   switch (credential.kind) {
     case Credential::Kind::password: {
       auto owner = impl_->get("e/" + address);
@@ -657,11 +700,11 @@ TokenGrant EmbeddedIdentityService::linkCredential(const std::string& idToken, c
 }
 
 AccountInfo EmbeddedIdentityService::unlinkProvider(const std::string& idToken, const std::string& providerId) {
-  std::lock_guard lock(impl_->mutex);
+  std::lock_guard lock(*impl_->mutex);
   Account a = impl_->verified(idToken).second;
   const ProviderInfo* p = a.provider(providerId);
   if (!p) fail(IdentityErrorCode::noSuchProvider);
-  leveldb::WriteBatch batch;
+  IdentityStore::Batch batch;
   if (providerId == provider_id::password) {
     a.passwordHash.reset();
   } else if (providerId == provider_id::phone) {
@@ -677,10 +720,10 @@ AccountInfo EmbeddedIdentityService::unlinkProvider(const std::string& idToken, 
 }
 
 AccountInfo EmbeddedIdentityService::updateDisplayName(const std::string& idToken, const std::string& displayName) {
-  std::lock_guard lock(impl_->mutex);
+  std::lock_guard lock(*impl_->mutex);
   Account a = impl_->verified(idToken).second;
   a.displayName = displayName.empty() ? std::nullopt : std::optional(displayName);
-  leveldb::WriteBatch batch;
+  IdentityStore::Batch batch;
   Impl::put(batch, a);
   impl_->write(batch);
   return infoOf(a);
@@ -689,13 +732,13 @@ AccountInfo EmbeddedIdentityService::updateDisplayName(const std::string& idToke
 TokenGrant EmbeddedIdentityService::updatePassword(const std::string& idToken, const std::string& newPassword) {
   checkPasswordStrength(newPassword);
   {
-    std::lock_guard lock(impl_->mutex);
+    std::lock_guard lock(*impl_->mutex);
     const auto [claims, a] = impl_->verified(idToken);
     impl_->requireRecentSignIn(claims);
     if (!a.email) fail(IdentityErrorCode::noSuchProvider);
   }
   const std::string hash = hashPassword(newPassword, impl_->options.hashCost);
-  std::lock_guard lock(impl_->mutex);
+  std::lock_guard lock(*impl_->mutex);
   auto [claims, a] = impl_->verified(idToken);
   a.passwordHash = hash;
   if (!a.provider(provider_id::password)) {
@@ -703,17 +746,17 @@ TokenGrant EmbeddedIdentityService::updatePassword(const std::string& idToken, c
   }
   // Every other session ends with the old password.
   a.generation += 1;
-  leveldb::WriteBatch batch;
+  IdentityStore::Batch batch;
   impl_->deleteRefreshTokens(batch, a.uid);
   TokenGrant grant = impl_->grantWithRefresh(a, provider_id::password, false, std::move(batch));
   return grant;
 }
 
 void EmbeddedIdentityService::sendEmailVerification(const std::string& idToken) {
-  std::lock_guard lock(impl_->mutex);
+  std::lock_guard lock(*impl_->mutex);
   const Account a = impl_->verified(idToken).second;
   if (!a.email) fail(IdentityErrorCode::invalidEmail);
-  leveldb::WriteBatch batch;
+  IdentityStore::Batch batch;
   const std::string code = impl_->newActionCode(batch, OutboxMessage::Kind::verifyEmail, a.uid, *a.email,
                                                 impl_->options.emailVerificationLifetimeMs);
   impl_->write(batch);
@@ -722,12 +765,12 @@ void EmbeddedIdentityService::sendEmailVerification(const std::string& idToken) 
 
 void EmbeddedIdentityService::sendVerifyBeforeUpdateEmail(const std::string& idToken, const std::string& newEmail) {
   const std::string address = normalizedEmail(newEmail);
-  std::lock_guard lock(impl_->mutex);
+  std::lock_guard lock(*impl_->mutex);
   const auto [claims, a] = impl_->verified(idToken);
   impl_->requireRecentSignIn(claims);
   auto owner = impl_->get("e/" + address);
   if (owner && *owner != a.uid) fail(IdentityErrorCode::emailAlreadyInUse);
-  leveldb::WriteBatch batch;
+  IdentityStore::Batch batch;
   const std::string code = impl_->newActionCode(batch, OutboxMessage::Kind::verifyAndChangeEmail, a.uid, address,
                                                 impl_->options.emailVerificationLifetimeMs);
   impl_->write(batch);
@@ -735,10 +778,10 @@ void EmbeddedIdentityService::sendVerifyBeforeUpdateEmail(const std::string& idT
 }
 
 void EmbeddedIdentityService::deleteAccount(const std::string& idToken) {
-  std::lock_guard lock(impl_->mutex);
+  std::lock_guard lock(*impl_->mutex);
   const auto [claims, a] = impl_->verified(idToken);
   impl_->requireRecentSignIn(claims);
-  leveldb::WriteBatch batch;
+  IdentityStore::Batch batch;
   batch.Delete("a/" + a.uid);
   if (a.email && impl_->get("e/" + *a.email) == a.uid) batch.Delete("e/" + *a.email);
   for (const auto& p : a.providers) {
@@ -754,10 +797,10 @@ void EmbeddedIdentityService::deleteAccount(const std::string& idToken) {
 
 void EmbeddedIdentityService::sendPasswordReset(const std::string& email) {
   const std::string address = normalizedEmail(email);
-  std::lock_guard lock(impl_->mutex);
+  std::lock_guard lock(*impl_->mutex);
   auto a = impl_->accountAt("e/" + address);
   if (!a) fail(IdentityErrorCode::userNotFound);
-  leveldb::WriteBatch batch;
+  IdentityStore::Batch batch;
   const std::string code = impl_->newActionCode(batch, OutboxMessage::Kind::passwordReset, a->uid, address,
                                                 impl_->options.passwordResetLifetimeMs);
   impl_->write(batch);
@@ -767,13 +810,13 @@ void EmbeddedIdentityService::sendPasswordReset(const std::string& email) {
 void EmbeddedIdentityService::confirmPasswordReset(const std::string& code, const std::string& newPassword) {
   checkPasswordStrength(newPassword);
   {
-    std::lock_guard lock(impl_->mutex);
+    std::lock_guard lock(*impl_->mutex);
     impl_->actionCodeRecord(code, OutboxMessage::Kind::passwordReset);
   }
   const std::string hash = hashPassword(newPassword, impl_->options.hashCost);
-  std::lock_guard lock(impl_->mutex);
+  std::lock_guard lock(*impl_->mutex);
   const json record = impl_->actionCodeRecord(code, OutboxMessage::Kind::passwordReset);
-  leveldb::WriteBatch batch;
+  IdentityStore::Batch batch;
   batch.Delete("c/" + secretDigest(code));
   auto a = impl_->account(record.value("uid", ""));
   if (!a || a->email != record.value("email", "")) {
@@ -792,10 +835,10 @@ void EmbeddedIdentityService::confirmPasswordReset(const std::string& code, cons
 }
 
 ActionCodeResult EmbeddedIdentityService::applyActionCode(const std::string& code) {
-  std::lock_guard lock(impl_->mutex);
+  std::lock_guard lock(*impl_->mutex);
   const json record = impl_->actionCodeRecord(code, std::nullopt);
   const std::string email = record.value("email", "");
-  leveldb::WriteBatch batch;
+  IdentityStore::Batch batch;
   batch.Delete("c/" + secretDigest(code));
   auto a = impl_->account(record.value("uid", ""));
   const bool change = record.value("kind", "") == kindName(OutboxMessage::Kind::verifyAndChangeEmail);

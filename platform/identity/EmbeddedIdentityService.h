@@ -17,6 +17,7 @@
 #include "platform/identity/FailureLimiter.h"
 #include "platform/identity/FederatedIdentityVerifier.h"
 #include "platform/identity/IdentityService.h"
+#include "platform/identity/IdentityStore.h"
 #include "platform/identity/MessageOutbox.h"
 #include "platform/identity/Secrets.h"
 
@@ -24,6 +25,9 @@ namespace platform::identity {
 
 struct EmbeddedIdentityOptions {
   std::filesystem::path folder;  // empty: <data folder>/identity
+  std::shared_ptr<IdentityStore> store;  // null: leveldb in <folder>/accounts
+  // The ID tokens' Ed25519 secret key (64 bytes); empty: kept in the store.
+  std::optional<std::string> signingKey;
   std::shared_ptr<MessageOutbox> outbox;  // null: a FolderMessageOutbox in <folder>/outbox
   std::function<std::int64_t()> clockMs;  // null: the system clock
   PasswordHashCost hashCost = PasswordHashCost::interactive();

@@ -1,0 +1,93 @@
+#include "platform/identity/RemoteIdentityService.h"
+
+#include <grpcpp/grpcpp.h>
+
+#include "platform/identity/internal/IdentityWire.h"
+#include "remote.grpc.pb.h"
+
+namespace platform::identity {
+
+using namespace internal;
+namespace wire = remote::wire;
+
+struct RemoteIdentityService::Impl {
+  std::unique_ptr<wire::IdentityService::Stub> stub;
+
+  wire::IdentityResponse call(const char* operation, std::initializer_list<std::string> args,
+                              const Credential* credential = nullptr) {
+    wire::IdentityRequest req;
+    req.set_operation(operation);
+    for (const auto& a : args) req.add_args(a);
+    if (credential) toWire(*credential, req.mutable_credential());
+    wire::IdentityResponse resp;
+    grpc::ClientContext ctx;
+    ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+    grpc::Status st = stub->Call(&ctx, req, &resp);
+    if (st.error_code() == grpc::StatusCode::FAILED_PRECONDITION) throw errorFromText(st.error_message());
+    if (!st.ok()) throw IdentityError(IdentityErrorCode::network);
+    return resp;
+  }
+};
+
+RemoteIdentityService::RemoteIdentityService(const remote::ServerSettings& settings) : impl_(std::make_unique<Impl>()) {
+  // Identity calls carry their tokens as arguments, never the process's.
+  impl_->stub = wire::IdentityService::NewStub(remote::makeChannel(settings, [] { return std::string(); }));
+}
+RemoteIdentityService::~RemoteIdentityService() = default;
+
+TokenGrant RemoteIdentityService::signInAnonymously() { return fromWire(impl_->call("signInAnonymously", {}).grant()); }
+TokenGrant RemoteIdentityService::createAccount(const std::string& email, const std::string& password) {
+  return fromWire(impl_->call("createAccount", {email, password}).grant());
+}
+TokenGrant RemoteIdentityService::signInWithCredential(const Credential& credential) {
+  return fromWire(impl_->call("signInWithCredential", {}, &credential).grant());
+}
+std::string RemoteIdentityService::sendPhoneVerificationCode(const std::string& phoneNumber) {
+  return impl_->call("sendPhoneVerificationCode", {phoneNumber}).text();
+}
+TokenGrant RemoteIdentityService::refresh(const std::string& refreshToken) {
+  return fromWire(impl_->call("refresh", {refreshToken}).grant());
+}
+void RemoteIdentityService::revokeRefreshToken(const std::string& refreshToken) {
+  impl_->call("revokeRefreshToken", {refreshToken});
+}
+IdTokenClaims RemoteIdentityService::verifyIdToken(const std::string& idToken) {
+  return fromWire(impl_->call("verifyIdToken", {idToken}).claims());
+}
+AccountInfo RemoteIdentityService::lookup(const std::string& idToken) {
+  return fromWire(impl_->call("lookup", {idToken}).account());
+}
+TokenGrant RemoteIdentityService::reauthenticate(const std::string& idToken, const Credential& credential) {
+  return fromWire(impl_->call("reauthenticate", {idToken}, &credential).grant());
+}
+TokenGrant RemoteIdentityService::linkCredential(const std::string& idToken, const Credential& credential) {
+  return fromWire(impl_->call("linkCredential", {idToken}, &credential).grant());
+}
+AccountInfo RemoteIdentityService::unlinkProvider(const std::string& idToken, const std::string& providerId) {
+  return fromWire(impl_->call("unlinkProvider", {idToken, providerId}).account());
+}
+AccountInfo RemoteIdentityService::updateDisplayName(const std::string& idToken, const std::string& displayName) {
+  return fromWire(impl_->call("updateDisplayName", {idToken, displayName}).account());
+}
+TokenGrant RemoteIdentityService::updatePassword(const std::string& idToken, const std::string& newPassword) {
+  return fromWire(impl_->call("updatePassword", {idToken, newPassword}).grant());
+}
+void RemoteIdentityService::sendEmailVerification(const std::string& idToken) {
+  impl_->call("sendEmailVerification", {idToken});
+}
+void RemoteIdentityService::sendVerifyBeforeUpdateEmail(const std::string& idToken, const std::string& newEmail) {
+  impl_->call("sendVerifyBeforeUpdateEmail", {idToken, newEmail});
+}
+void RemoteIdentityService::deleteAccount(const std::string& idToken) { impl_->call("deleteAccount", {idToken}); }
+void RemoteIdentityService::sendPasswordReset(const std::string& email) { impl_->call("sendPasswordReset", {email}); }
+void RemoteIdentityService::confirmPasswordReset(const std::string& code, const std::string& newPassword) {
+  impl_->call("confirmPasswordReset", {code, newPassword});
+}
+ActionCodeResult RemoteIdentityService::applyActionCode(const std::string& code) {
+  auto a = impl_->call("applyActionCode", {code}).action();
+  return ActionCodeResult{a.operation() == 1 ? ActionCodeResult::Operation::verifyAndChangeEmail
+                                             : ActionCodeResult::Operation::verifyEmail,
+                          a.email()};
+}
+
+}  // namespace platform::identity

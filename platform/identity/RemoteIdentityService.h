@@ -1,0 +1,43 @@
+#pragma once
+// The identity service of the team server, over its TLS channel (see
+// platform/remote): the same operations and errors as the embedded one. An
+// unreachable server is IdentityError(network).
+
+#include <memory>
+
+#include "platform/identity/IdentityService.h"
+#include "platform/remote/ServerSettings.h"
+
+namespace platform::identity {
+
+class RemoteIdentityService : public IdentityService {
+ public:
+  explicit RemoteIdentityService(const remote::ServerSettings& settings);
+  ~RemoteIdentityService() override;
+
+  TokenGrant signInAnonymously() override;
+  TokenGrant createAccount(const std::string& email, const std::string& password) override;
+  TokenGrant signInWithCredential(const Credential& credential) override;
+  std::string sendPhoneVerificationCode(const std::string& phoneNumber) override;
+  TokenGrant refresh(const std::string& refreshToken) override;
+  void revokeRefreshToken(const std::string& refreshToken) override;
+  IdTokenClaims verifyIdToken(const std::string& idToken) override;
+  AccountInfo lookup(const std::string& idToken) override;
+  TokenGrant reauthenticate(const std::string& idToken, const Credential& credential) override;
+  TokenGrant linkCredential(const std::string& idToken, const Credential& credential) override;
+  AccountInfo unlinkProvider(const std::string& idToken, const std::string& providerId) override;
+  AccountInfo updateDisplayName(const std::string& idToken, const std::string& displayName) override;
+  TokenGrant updatePassword(const std::string& idToken, const std::string& newPassword) override;
+  void sendEmailVerification(const std::string& idToken) override;
+  void sendVerifyBeforeUpdateEmail(const std::string& idToken, const std::string& newEmail) override;
+  void deleteAccount(const std::string& idToken) override;
+  void sendPasswordReset(const std::string& email) override;
+  void confirmPasswordReset(const std::string& code, const std::string& newPassword) override;
+  ActionCodeResult applyActionCode(const std::string& code) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::identity

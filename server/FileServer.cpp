@@ -1,0 +1,116 @@
+#include "server/FileServer.h"
+
+#include <future>
+
+#include "platform/filestore/StorageError.h"
+
+namespace tavrine::server {
+
+using namespace platform::filestore;
+namespace rwire = ::platform::remote::wire;
+
+namespace {
+
+grpc::Status errorStatus(std::exception_ptr e) {
+  if (auto s = asStorageError(e))
+    return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, std::to_string(int(s->kind())) + "\n" + s->what());
+  return grpc::Status(grpc::StatusCode::INTERNAL, "the file store failed");
+}
+
+// The store's asynchronous calls, waited for.
+template <class T, class Start>
+std::pair<std::optional<T>, std::exception_ptr> await(Start start) {
+  std::promise<std::pair<std::optional<T>, std::exception_ptr>> done;
+  start([&](std::optional<T> v, std::exception_ptr e) { done.set_value({std::move(v), e}); });
+  return done.get_future().get();
+}
+
+}  // namespace
+
+FileGrpcService::FileGrpcService(std::shared_ptr<PgPool> pool, std::shared_ptr<DocumentStorage> documents,
+                                 const std::filesystem::path& folder, Authenticate authenticate)
+    : pool_(std::move(pool)), documents_(std::move(documents)), files_(folder, "tavrine-team"),
+      authenticate_(std::move(authenticate)) {}
+
+grpc::Status FileGrpcService::allowed(grpc::ServerContext& ctx, const std::string& path, bool write) {
+  Caller caller;
+  try {
+    caller = authenticate_(ctx);
+  } catch (const std::exception& e) {
+    return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, e.what());
+  }
+  std::string why = documents_->checkFile(caller, path, write);
+  if (!why.empty()) return grpc::Status(grpc::StatusCode::PERMISSION_DENIED, why);
+  return grpc::Status::OK;
+}
+
+grpc::Status FileGrpcService::Put(grpc::ServerContext* ctx, const rwire::PutRequest* req, rwire::ObjectMetadata* resp) {
+  if (auto st = allowed(*ctx, req->path(), true); !st.ok()) return st;
+  auto [meta, error] = await<ObjectMetadata>([&](auto done) {
+    files_.putData(req->path(), Bytes(req->data().begin(), req->data().end()), req->content_type(), done);
+  });
+  if (!meta) return errorStatus(error);
+  try {
+    auto c = pool_->acquire();
+    c->exec(
+        "INSERT INTO file_objects (path, content_type, size) VALUES ($1, $2, $3) ON CONFLICT (path) DO UPDATE SET "
+        "content_type = excluded.content_type, size = excluded.size, updated = now()",
+        {PgParam::text(meta->path), PgParam::text(meta->contentType), PgParam::integer(int64_t(meta->size))});
+  } catch (const PgError& e) {
+    return grpc::Status(grpc::StatusCode::UNAVAILABLE, e.what());
+  }
+  resp->set_bucket(meta->bucket);
+  resp->set_path(meta->path);
+  resp->set_content_type(meta->contentType);
+  resp->set_size(meta->size);
+  return grpc::Status::OK;
+}
+
+grpc::Status FileGrpcService::Get(grpc::ServerContext* ctx, const rwire::ObjectRequest* req, rwire::DataResponse* resp) {
+  if (auto st = allowed(*ctx, req->path(), false); !st.ok()) return st;
+  auto [bytes, error] = await<Bytes>([&](auto done) {
+    files_.getData(req->path(), req->max_size() ? req->max_size() : std::numeric_limits<uint64_t>::max(), done);
+  });
+  if (!bytes) return errorStatus(error);
+  resp->set_data(std::string(bytes->begin(), bytes->end()));
+  return grpc::Status::OK;
+}
+
+grpc::Status FileGrpcService::GetMetadata(grpc::ServerContext* ctx, const rwire::ObjectRequest* req,
+                                          rwire::ObjectMetadata* resp) {
+  if (auto st = allowed(*ctx, req->path(), false); !st.ok()) return st;
+  // The store's own form of the path, as the table keeps it.
+  auto [meta, error] = await<ObjectMetadata>([&](auto done) { files_.getMetadata(req->path(), done); });
+  if (!meta) return errorStatus(error);
+  try {
+    auto c = pool_->acquire();
+    PgResult r = c->exec("SELECT content_type, size FROM file_objects WHERE path = $1", {PgParam::text(meta->path)});
+    if (!r.rows())
+      return errorStatus(std::make_exception_ptr(StorageError(StorageErrorKind::notFound, "no such object")));
+    resp->set_bucket(meta->bucket);
+    resp->set_path(meta->path);
+    resp->set_content_type(std::string(r.bytes(0, 0)));
+    resp->set_size(uint64_t(r.integer(0, 1)));
+  } catch (const PgError& e) {
+    return grpc::Status(grpc::StatusCode::UNAVAILABLE, e.what());
+  }
+  return grpc::Status::OK;
+}
+
+grpc::Status FileGrpcService::Delete(grpc::ServerContext* ctx, const rwire::ObjectRequest* req, rwire::Empty*) {
+  if (auto st = allowed(*ctx, req->path(), true); !st.ok()) return st;
+  auto [meta, metaError] = await<ObjectMetadata>([&](auto done) { files_.getMetadata(req->path(), done); });
+  if (!meta) return errorStatus(metaError);
+  std::promise<std::exception_ptr> done;
+  files_.deleteObject(req->path(), [&](std::exception_ptr e) { done.set_value(e); });
+  if (auto e = done.get_future().get()) return errorStatus(e);
+  try {
+    auto c = pool_->acquire();
+    c->exec("DELETE FROM file_objects WHERE path = $1", {PgParam::text(meta->path)});
+  } catch (const PgError& e) {
+    return grpc::Status(grpc::StatusCode::UNAVAILABLE, e.what());
+  }
+  return grpc::Status::OK;
+}
+
+}  // namespace tavrine::server

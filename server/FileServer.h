@@ -1,0 +1,40 @@
+#pragma once
+// The file store on the server: contents as files under the data folder
+// (object paths confined to it), each object's metadata in the database.
+// Who may touch which object is the access rules' call.
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/filestore/FileStoreImpl.h"
+#include "server/AccessRules.h"
+#include "server/DocumentService.h"
+#include "server/Pg.h"
+#include "remote.grpc.pb.h"
+
+namespace tavrine::server {
+
+class FileGrpcService final : public platform::remote::wire::FileService::Service {
+ public:
+  FileGrpcService(std::shared_ptr<PgPool> pool, std::shared_ptr<DocumentStorage> documents,
+                  const std::filesystem::path& folder, Authenticate authenticate);
+  grpc::Status Put(grpc::ServerContext* ctx, const platform::remote::wire::PutRequest* req,
+                   platform::remote::wire::ObjectMetadata* resp) override;
+  grpc::Status Get(grpc::ServerContext* ctx, const platform::remote::wire::ObjectRequest* req,
+                   platform::remote::wire::DataResponse* resp) override;
+  grpc::Status GetMetadata(grpc::ServerContext* ctx, const platform::remote::wire::ObjectRequest* req,
+                           platform::remote::wire::ObjectMetadata* resp) override;
+  grpc::Status Delete(grpc::ServerContext* ctx, const platform::remote::wire::ObjectRequest* req,
+                      platform::remote::wire::Empty* resp) override;
+
+ private:
+  // Ok, or why the caller may not (reading or writing) this object.
+  grpc::Status allowed(grpc::ServerContext& ctx, const std::string& path, bool write);
+
+  std::shared_ptr<PgPool> pool_;
+  std::shared_ptr<DocumentStorage> documents_;
+  platform::filestore::FileStoreImpl files_;
+  Authenticate authenticate_;
+};
+
+}  // namespace tavrine::server
