@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/docdb/Value.h"
 
@@ -21,8 +22,15 @@ struct Caller {
   bool service = false;
 };
 
-// Documents as they are now (in a commit: as the batch leaves them so far).
-using DocumentLookup = std::function<std::optional<Map>(const ResourcePath& path)>;
+struct DocumentLookup {
+  // A document as it is now; in a commit, as the batch leaves it.
+  std::function<std::optional<Map>(const ResourcePath& path)> get;
+  // The documents of a top-level collection whose text field equals `value`,
+  // as stored: in a commit, as before the batch, so that no batch grants
+  // rights to itself.
+  std::function<std::vector<Map>(const std::string& collection, const std::string& field, const std::string& value)>
+      where;
+};
 
 class AccessRules {
  public:

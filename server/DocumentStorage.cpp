@@ -178,6 +178,25 @@ struct Reader {
     seen.emplace(key, fields);
     return fields;
   }
+  std::vector<Map> where(const std::string& collection, const std::string& field, const std::string& value) {
+    std::string coll = ResourcePath::parse(collection).canonical();
+    PgResult r = c().exec(
+        "SELECT d.path, d.body FROM documents d WHERE d.collection = $1 AND d.path IN (SELECT f.path FROM "
+        "document_fields f WHERE f.collection = $1 AND f.field = $2 AND NOT f.element AND f.kind = 4 AND f.txt = $3)",
+        {PgParam::bytes(coll), PgParam::bytes(field), PgParam::bytes(value)});
+    std::vector<Map> out;
+    for (int i = 0; i < r.rows(); ++i) {
+      wire::Document d;
+      Map fields;
+      if (!decodeBody(r.bytes(i, 1), &d, &fields)) throw DocdbError(ErrorCode::DataLoss, "unreadable document");
+      out.push_back(std::move(fields));
+    }
+    return out;
+  }
+  DocumentLookup lookup() {
+    return DocumentLookup{[this](const ResourcePath& p) { return get(p); },
+                          [this](const std::string& c, const std::string& f, const std::string& v) { return where(c, f, v); }};
+  }
 };
 
 Outcome answerAgain(PgConnection& c, const std::string& clientId, int64_t batchId, int64_t version,
@@ -286,7 +305,7 @@ Outcome DocumentStorage::commit(const Caller& caller, std::string_view record) {
         }
         // The rules see the batch's result: a document it writes as it leaves it.
         for (auto& t : touched) reader.seen[t.key] = t.after;
-        DocumentLookup lookup = [&](const ResourcePath& p) { return reader.get(p); };
+        DocumentLookup lookup = reader.lookup();
         for (size_t i = 0; i < touched.size() && refusal.ok(); ++i) {
           std::string why = rules_->checkWrite(caller, touched[i].path, touched[i].before, touched[i].after, lookup);
           if (!why.empty()) refusal = {kDenied, why, {}};
@@ -400,7 +419,7 @@ Outcome DocumentStorage::get(const Caller& caller, const wire::GetRequest& reque
     Map fields;
     if (!decodeBody(r.bytes(0, 0), result->mutable_document(), &fields)) return dataLoss();
     Reader reader{[&]() -> PgConnection& { return *c; }, {}};
-    std::string why = rules_->checkRead(caller, path, fields, [&](const ResourcePath& p) { return reader.get(p); });
+    std::string why = rules_->checkRead(caller, path, fields, reader.lookup());
     if (!why.empty()) {
       response->Clear();
       return {kDenied, why, {}};
@@ -467,7 +486,7 @@ Outcome DocumentStorage::query(const Caller& caller, const wire::StructuredQuery
       bodies.emplace(candidates.back().path, r.bytes(i, 0));
     }
     Reader reader{[&]() -> PgConnection& { return *c; }, {}};
-    DocumentLookup lookup = [&](const ResourcePath& p) { return reader.get(p); };
+    DocumentLookup lookup = reader.lookup();
     // Documents the caller may not read are left out of the answer.
     for (const Document& d : plan.run(std::move(candidates))) {
       if (!rules_->checkRead(caller, d.path, d.fields(), lookup).empty()) continue;
@@ -493,7 +512,7 @@ bool DocumentStorage::mayRead(const Caller& caller, const ResourcePath& path, st
                     return **c;
                   },
                   {}};
-    return rules_->checkRead(caller, path, fields, [&](const ResourcePath& p) { return reader.get(p); }).empty();
+    return rules_->checkRead(caller, path, fields, reader.lookup()).empty();
   } catch (const std::exception&) {
     return false;
   }
@@ -507,7 +526,7 @@ std::string DocumentStorage::checkFile(const Caller& caller, const std::string& 
                     return **c;
                   },
                   {}};
-    return rules_->checkFile(caller, objectPath, write, [&](const ResourcePath& p) { return reader.get(p); });
+    return rules_->checkFile(caller, objectPath, write, reader.lookup());
   } catch (const std::exception&) {
     return "the access rules could not be checked";
   }

@@ -19,6 +19,7 @@
 #include "server/FileServer.h"
 #include "server/IdentityServer.h"
 #include "server/Migrations.h"
+#include "server/TeamRules.h"
 
 namespace tavrine::server {
 
@@ -101,7 +102,7 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   } catch (const PgError& e) {
     throw std::runtime_error(std::string("cannot prepare the database: ") + e.what());
   }
-  if (!rules) rules = std::make_shared<OpenRules>();
+  if (!rules) rules = std::make_shared<TeamRules>();
   impl_->pool = std::make_shared<PgPool>(c.database, c.databaseConnections);
   impl_->documents = std::make_shared<DocumentStorage>(impl_->pool, rules);
   platform::identity::EmbeddedIdentityOptions identity;

@@ -2,6 +2,10 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <future>
+
+#include "platform/identity/Auth.h"
+
 #include "platform/identity/internal/IdentityWire.h"
 #include "remote.grpc.pb.h"
 
@@ -9,6 +13,20 @@ namespace platform::identity {
 
 using namespace internal;
 namespace wire = remote::wire;
+
+void supplyIdTokensFrom(std::weak_ptr<Auth> weak) {
+  remote::setIdTokenSupplier([weak]() -> std::string {
+    auto auth = weak.lock();
+    auto user = auth ? auth->currentUser() : nullptr;
+    if (!user) return {};
+    auto token = std::make_shared<std::promise<std::string>>();
+    auto future = token->get_future();
+    user->getIDToken(false, [token](std::optional<std::string> t, std::exception_ptr) { token->set_value(t.value_or("")); });
+    // Without a token in time the call goes out as nobody's, and the server refuses what needs one.
+    if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return {};
+    return future.get();
+  });
+}
 
 struct RemoteIdentityService::Impl {
   std::unique_ptr<wire::IdentityService::Stub> stub;

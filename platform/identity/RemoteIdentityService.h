@@ -10,6 +10,12 @@
 
 namespace platform::identity {
 
+class Auth;
+
+// Makes the calls of the process's channels to the team server carry the ID
+// token of `auth`'s signed-in user (renewed when it runs out).
+void supplyIdTokensFrom(std::weak_ptr<Auth> auth);
+
 class RemoteIdentityService : public IdentityService {
  public:
   explicit RemoteIdentityService(const remote::ServerSettings& settings);

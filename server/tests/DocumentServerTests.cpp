@@ -8,6 +8,7 @@
 #include "platform/docdb/internal/WireFormat.h"
 #include "platform/docdb/internal/Write.h"
 #include "platform/docdb/tests/DocdbTestSupport.h"
+#include "platform/identity/RemoteIdentityService.h"
 #include "server/DocumentStorage.h"
 #include "server/tests/PgCluster.h"
 #include "server/tests/ServerTestSupport.h"
@@ -30,7 +31,8 @@ class DocumentServerTest : public ::testing::Test {
     database = PgCluster::shared()->createDatabase();
   }
   std::unique_ptr<TeamServer> replica(int port = 0) {
-    return std::make_unique<TeamServer>(replicaConfig(database, port));
+    // Storage and replication alone; the rules have tests of their own.
+    return std::make_unique<TeamServer>(replicaConfig(database, port), std::make_shared<OpenRules>());
   }
   std::string database;
 };
@@ -163,8 +165,11 @@ TEST_F(DocumentServerTest, AReplicaKilledWhileMembersWriteLosesNoAcknowledgedWri
   int port = freePort();
   auto victim = std::make_unique<ChildReplica>(database, port);
   auto settings = settingsFor({port, survivor->port()});
+  // The child replica applies the team's rules: members sign in.
+  platform::identity::RemoteIdentityService ids(settingsFor({survivor->port()}));
   std::vector<std::shared_ptr<Database>> members;
-  for (int i = 0; i < 3; ++i) members.push_back(openMember(settings));
+  for (int i = 0; i < 3; ++i)
+    members.push_back(openMember(settings, [t = ids.signInAnonymously().idToken] { return t; }));
   std::mutex mu;
   std::vector<std::string> acknowledged;
   std::atomic<bool> stop{false};

@@ -84,14 +84,19 @@ std::pair<std::optional<T>, std::exception_ptr> awaitStore(const std::function<v
 }
 
 TEST_F(IdentityAndFilesTest, FilesStoredThroughOneReplicaAreReadThroughTheOther) {
-  RemoteFileStore a(settingsFor({one->port()})), b(settingsFor({two->port()}));
-  auto put = awaitStore<ObjectMetadata>([&](auto done) { a.putData("projects/p/icon.png", Bytes{1, 2, 3}, "image/png", done); });
+  // A user's own files.
+  RemoteIdentityService ids(settingsFor({one->port()}));
+  TokenGrant user = ids.signInAnonymously();
+  auto token = [t = user.idToken] { return t; };
+  RemoteFileStore a(settingsFor({one->port()}), token), b(settingsFor({two->port()}), token);
+  const std::string icon = "users/" + user.account.uid + "/icon.png";
+  auto put = awaitStore<ObjectMetadata>([&](auto done) { a.putData(icon, Bytes{1, 2, 3}, "image/png", done); });
   ASSERT_TRUE(put.first);
   EXPECT_EQ(put.first->size, 3u);
-  auto got = awaitStore<Bytes>([&](auto done) { b.getData("projects/p/icon.png", 1024, done); });
+  auto got = awaitStore<Bytes>([&](auto done) { b.getData(icon, 1024, done); });
   ASSERT_TRUE(got.first);
   EXPECT_EQ(*got.first, (Bytes{1, 2, 3}));
-  auto meta = awaitStore<ObjectMetadata>([&](auto done) { b.getMetadata("projects/p/icon.png", done); });
+  auto meta = awaitStore<ObjectMetadata>([&](auto done) { b.getMetadata(icon, done); });
   ASSERT_TRUE(meta.first);
   EXPECT_EQ(meta.first->contentType, "image/png");
 
@@ -104,9 +109,9 @@ TEST_F(IdentityAndFilesTest, FilesStoredThroughOneReplicaAreReadThroughTheOther)
       {"a path out of the store",
        [&] { return awaitStore<ObjectMetadata>([&](auto d) { a.putData("../../etc/x", Bytes{1}, "text/plain", d); }).second; },
        StorageErrorKind::invalidPath},
-      {"over the size limit", [&] { return awaitStore<Bytes>([&](auto d) { b.getData("projects/p/icon.png", 2, d); }).second; },
+      {"over the size limit", [&] { return awaitStore<Bytes>([&](auto d) { b.getData(icon, 2, d); }).second; },
        StorageErrorKind::sizeLimitExceeded},
-      {"missing", [&] { return awaitStore<Bytes>([&](auto d) { b.getData("projects/p/none.png", 10, d); }).second; },
+      {"missing", [&] { return awaitStore<Bytes>([&](auto d) { b.getData("users/" + user.account.uid + "/none.png", 10, d); }).second; },
        StorageErrorKind::notFound},
   };
   for (auto& c : cases) {
@@ -115,11 +120,18 @@ TEST_F(IdentityAndFilesTest, FilesStoredThroughOneReplicaAreReadThroughTheOther)
     EXPECT_EQ(error->kind(), c.kind) << c.name;
   }
   std::promise<std::exception_ptr> deleted;
-  b.deleteObject("projects/p/icon.png", [&](std::exception_ptr e) { deleted.set_value(e); });
+  b.deleteObject(icon, [&](std::exception_ptr e) { deleted.set_value(e); });
   EXPECT_FALSE(deleted.get_future().get());
-  auto gone = awaitStore<ObjectMetadata>([&](auto done) { a.getMetadata("projects/p/icon.png", done); });
+  auto gone = awaitStore<ObjectMetadata>([&](auto done) { a.getMetadata(icon, done); });
   ASSERT_TRUE(asStorageError(gone.second));
   EXPECT_EQ(asStorageError(gone.second)->kind(), StorageErrorKind::notFound);
+
+  // Another user's files are not this user's to write, nor anybody's without a token.
+  auto other = awaitStore<ObjectMetadata>([&](auto d) { a.putData("users/someone/x.png", Bytes{1}, "image/png", d); });
+  EXPECT_FALSE(other.first);
+  RemoteFileStore anonymous(settingsFor({one->port()}), [] { return std::string(); });
+  auto nobody = awaitStore<Bytes>([&](auto d) { anonymous.getData("users/someone/x.png", 10, d); });
+  EXPECT_FALSE(nobody.first);
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ ServerConfig replicaConfig(const std::string& database, int port) {
   c.database = database;
   c.dataFolder = tavrine::test::makeTempDir("files");
   c.databaseConnections = 4;
+  c.signingKeyFile = tavrine::test::dataDir() / "signing-key";  // every replica's
   return c;
 }
 
@@ -90,6 +91,7 @@ ChildReplica::ChildReplica(const std::string& database, int port) : port_(port) 
   std::ofstream(config) << "{\"listen\": \"127.0.0.1:" << port << "\", \"certificateFile\": \""
                         << TestTls::get().certificateFile << "\", \"keyFile\": \"" << TestTls::get().keyFile
                         << "\", \"database\": \"" << database << "\", \"dataFolder\": \"" << (dir / "files").string()
+                        << "\", \"signingKeyFile\": \"" << (tavrine::test::dataDir() / "signing-key").string()
                         << "\", \"databaseConnections\": 4}";
   pid_ = ::fork();
   if (pid_ == 0) {

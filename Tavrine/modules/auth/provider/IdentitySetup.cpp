@@ -3,6 +3,7 @@
 #include "Tavrine/shared/BuildSettings.h"
 #include "platform/identity/EmbeddedIdentityService.h"
 #include "platform/identity/FederatedIdentityVerifier.h"
+#include "platform/identity/RemoteIdentityService.h"
 
 namespace tavrine {
 
@@ -67,6 +68,13 @@ std::shared_ptr<platform::identity::EmbeddedIdentityService> makeEmbeddedIdentit
         std::make_shared<platform::identity::UserInfoVerifier>(*settings, http);
   }
   return std::make_shared<platform::identity::EmbeddedIdentityService>(std::move(options));
+}
+
+std::shared_ptr<platform::identity::IdentityService> makeIdentityService(
+    std::shared_ptr<platform::http::HttpClient> http) {
+  if (auto server = platform::remote::configuredServer())
+    return std::make_shared<platform::identity::RemoteIdentityService>(*server);
+  return makeEmbeddedIdentityService(std::move(http));
 }
 
 }  // namespace tavrine

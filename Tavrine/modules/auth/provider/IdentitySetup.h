@@ -17,6 +17,7 @@ class HttpClient;
 }
 namespace platform::identity {
 class EmbeddedIdentityService;
+class IdentityService;
 }
 
 namespace tavrine {
@@ -27,6 +28,11 @@ std::optional<platform::identity::FederatedProviderSettings> federatedProviderSe
 // The embedded service under the data folder, able to check the tokens of
 // every provider whose settings name a client id and a user-info endpoint.
 std::shared_ptr<platform::identity::EmbeddedIdentityService> makeEmbeddedIdentityService(
+    std::shared_ptr<platform::http::HttpClient> http);
+
+// The team server's identity service when the settings name a server
+// (platform/remote), the embedded one otherwise.
+std::shared_ptr<platform::identity::IdentityService> makeIdentityService(
     std::shared_ptr<platform::http::HttpClient> http);
 
 }  // namespace tavrine

@@ -1,0 +1,266 @@
+#include "server/TeamRules.h"
+
+#include <set>
+
+namespace tavrine::server {
+
+using platform::docdb::Value;
+
+namespace {
+
+namespace role {
+const char* const owner = "JTBHmjAf9fIT9aWMgLxD";
+const char* const developer = "X5eclJ9J91RR6ehgvy04";
+const char* const superUser = "uxCLdb8DEwc2gSS1MQip";
+const char* const viewer = "M3zcoFF8IdX6iZCKShX9";
+}  // namespace role
+
+constexpr int64_t kAccepted = 76, kDeclined = 80;
+
+std::string text(const Map& m, const char* key) {
+  auto it = m.find(key);
+  return it != m.end() && it->second.type() == Value::Type::String ? it->second.stringValue() : std::string();
+}
+bool flag(const Map& m, const char* key) {
+  auto it = m.find(key);
+  return it != m.end() && it->second.type() == Value::Type::Boolean && it->second.booleanValue();
+}
+int64_t integer(const Map& m, const char* key) {
+  auto it = m.find(key);
+  return it != m.end() && it->second.type() == Value::Type::Integer ? it->second.integerValue() : 0;
+}
+const Value* field(const Map& m, const char* key) {
+  auto it = m.find(key);
+  return it == m.end() ? nullptr : &it->second;
+}
+
+// Whether the two versions differ only in these fields.
+bool differOnlyIn(const Map& a, const Map& b, const std::set<std::string>& fields) {
+  std::set<std::string> keys;
+  for (const auto& [k, v] : a) keys.insert(k);
+  for (const auto& [k, v] : b) keys.insert(k);
+  for (const auto& k : keys) {
+    if (fields.count(k)) continue;
+    const Value* x = field(a, k.c_str());
+    const Value* y = field(b, k.c_str());
+    if (!x || !y || !(*x == *y)) return false;
+  }
+  return true;
+}
+
+const char* const kSignIn = "sign in first";
+
+// The caller as the database knows them: their user records and memberships.
+struct Who {
+  const Caller& caller;
+  const DocumentLookup& db;
+  std::vector<Map> users;
+  std::vector<Map> memberships;
+
+  Who(const Caller& c, const DocumentLookup& d) : caller(c), db(d) {
+    users = db.where("users", "firebaseUserId", caller.uid);
+    for (const auto& u : users) {
+      // A user record's id is its document id (written into "id").
+      std::string id = text(u, "id");
+      if (id.empty()) continue;
+      for (auto& m : db.where("membership", "userId", id))
+        if (!flag(m, "isDeleted") && integer(m, "invitationStatus") != kDeclined) memberships.push_back(std::move(m));
+    }
+  }
+  bool isUser(const std::string& userId) const {
+    if (userId.empty()) return false;
+    if (userId == caller.uid) return true;
+    for (const auto& u : users)
+      if (text(u, "id") == userId) return true;
+    return false;
+  }
+  bool hasEmail(const std::string& email) const {
+    for (const auto& u : users)
+      if (!email.empty() && text(u, "email") == email) return true;
+    return false;
+  }
+  // The organisation-wide membership, else the project's.
+  const Map* membership(const std::string& orgId, const std::string& projectId) const {
+    const Map* found = nullptr;
+    for (const auto& m : memberships) {
+      if (text(m, "orgId") != orgId) continue;
+      if (text(m, "projectId").empty()) return &m;
+      if (!projectId.empty() && text(m, "projectId") == projectId && !found) found = &m;
+    }
+    return found;
+  }
+  bool inOrg(const std::string& orgId) const {
+    for (const auto& m : memberships)
+      if (text(m, "orgId") == orgId) return true;
+    return false;
+  }
+  // Owners and super users of the organisation; for a project, also its developers.
+  bool administers(const std::string& orgId, const std::string& projectId) const {
+    const Map* m = membership(orgId, projectId);
+    if (!m) return false;
+    std::string r = text(*m, "role");
+    if (r == role::owner || r == role::superUser) return true;
+    return !projectId.empty() && !text(*m, "projectId").empty() && r == role::developer;
+  }
+};
+
+// The organisation of a project, from its record.
+std::string projectOrg(const DocumentLookup& db, const std::string& projectId) {
+  auto p = db.get(ResourcePath::parse("projects/" + projectId));
+  return p ? text(*p, "organizationId") : std::string();
+}
+
+std::string projectAccess(const Who& who, const std::string& orgId, const std::string& projectId, bool write) {
+  if (orgId.empty()) return "the project " + projectId + " has no organisation";
+  const Map* m = who.membership(orgId, projectId);
+  if (!m) return "not a member of the project " + projectId;
+  if (write && text(*m, "role") == role::viewer) return "a viewer changes nothing in the project " + projectId;
+  return {};
+}
+
+std::string orgAccess(const Who& who, const std::string& orgId) {
+  if (orgId.empty() || !who.inOrg(orgId)) return "not a member of the organisation " + orgId;
+  return {};
+}
+
+// Records of a project or an organisation, by the ids they carry.
+std::string recordAccess(const Who& who, const Map& doc, bool write) {
+  std::string projectId = text(doc, "projectId"), orgId = text(doc, "orgId");
+  if (!projectId.empty()) {
+    std::string org = orgId.empty() ? projectOrg(who.db, projectId) : orgId;
+    return projectAccess(who, org, projectId, write);
+  }
+  if (!orgId.empty()) return orgAccess(who, orgId);
+  return {};
+}
+
+std::string membershipWrite(const Who& who, const std::optional<Map>& before, const std::optional<Map>& after) {
+  const Map& now = after ? *after : *before;
+  std::string orgId = text(now, "orgId"), projectId = text(now, "projectId");
+  if (before && after && (text(*before, "orgId") != orgId || text(*before, "projectId") != projectId))
+    return "a membership stays in its organisation and project";
+  if (who.administers(orgId, projectId) || (!projectId.empty() && who.administers(orgId, "")))
+    return {};
+  // The invitee answers: the status and the answer date, nothing else; an
+  // invitation by address is linked to the invitee's user record on the way.
+  if (before && after) {
+    bool invitee = who.isUser(text(*before, "userId"));
+    const Value* invitation = field(*before, "invitation");
+    if (!invitee && invitation && invitation->type() == Value::Type::Map)
+      invitee = who.hasEmail(text(invitation->mapValue(), "email")) && who.isUser(text(*after, "userId"));
+    int64_t status = integer(*after, "invitationStatus");
+    if (invitee && (status == kAccepted || status == kDeclined) &&
+        differOnlyIn(*before, *after, {"invitationStatus", "invitationAnswerDate", "modifiedDate", "modifiedBy", "userId"}))
+      return {};
+    if (invitee) return "an invitee only answers the invitation";
+    return "only the invitee answers an invitation, and only owners and admins change memberships";
+  }
+  // The first membership of a new organisation: its maker, as owner.
+  if (!before && after && who.isUser(text(*after, "userId")) && text(*after, "role") == role::owner &&
+      projectId.empty()) {
+    auto org = who.db.get(ResourcePath::parse("organizations/" + orgId));
+    bool first = who.db.where("membership", "orgId", orgId).empty();
+    if (org && who.isUser(text(*org, "createdBy")) && first) return {};
+  }
+  return "only the owners and admins of the organisation create or change memberships";
+}
+
+}  // namespace
+
+std::string TeamRules::checkRead(const Caller& caller, const ResourcePath& path, const Map& doc,
+                                 const DocumentLookup& db) const {
+  if (caller.service) return {};
+  if (!caller.signedIn()) return kSignIn;
+  const auto& seg = path.segments();
+  const std::string& top = seg[0];
+  if (top == "users" || top == "version") return {};
+  Who who(caller, db);
+  if (top == "membership") {
+    if (who.isUser(text(doc, "userId")) || who.inOrg(text(doc, "orgId"))) return {};
+    const Value* invitation = field(doc, "invitation");
+    if (invitation && invitation->type() == Value::Type::Map && who.hasEmail(text(invitation->mapValue(), "email")))
+      return {};
+    return "not a member of the organisation " + text(doc, "orgId");
+  }
+  if (top == "organizations") {
+    if (seg.size() == 2 && who.isUser(text(doc, "createdBy"))) return {};
+    return orgAccess(who, seg[1]);
+  }
+  if (top == "projects") {
+    std::string org = seg.size() == 2 ? text(doc, "organizationId") : projectOrg(db, seg[1]);
+    return projectAccess(who, org, seg[1], false);
+  }
+  return recordAccess(who, doc, false);
+}
+
+std::string TeamRules::checkWrite(const Caller& caller, const ResourcePath& path, const std::optional<Map>& before,
+                                  const std::optional<Map>& after, const DocumentLookup& db) const {
+  if (caller.service) return {};
+  if (!caller.signedIn()) return kSignIn;
+  if (!before && !after) return {};
+  const auto& seg = path.segments();
+  const std::string& top = seg[0];
+  if (top == "orders") return "orders are written by the server's payment flow";
+  if (top == "version") return "the version record is the server's";
+  if (top == "users" && seg.size() == 2) {
+    for (const auto* v : {&before, &after})
+      if (*v && text(**v, "firebaseUserId") != caller.uid) return "a user writes only their own user record";
+    for (const char* f : {"isKelm", "isTestUser"})
+      if (flag(after ? *after : Map{}, f) != flag(before ? *before : Map{}, f))
+        return std::string("the ") + f + " flag is not the user's to change";
+    return {};
+  }
+  Who who(caller, db);
+  if (top == "membership" && seg.size() == 2) return membershipWrite(who, before, after);
+  if (top == "apiKeys" && seg.size() == 2) {
+    // Clients only revoke; the key's maker is the server's service.
+    if (!before || !after || flag(*before, "isRevoked") || !flag(*after, "isRevoked") ||
+        !differOnlyIn(*before, *after, {"isRevoked", "modifiedDate", "modifiedBy"}))
+      return "API keys are made by the server; a client only revokes one, for good";
+    return orgAccess(who, text(*before, "orgId"));
+  }
+  if (top == "organizations") {
+    if (seg.size() == 2 && !before) return {};  // a new organisation; its maker becomes owner next
+    return orgAccess(who, seg[1]);
+  }
+  if (top == "projects") {
+    std::string org;
+    if (seg.size() == 2) {
+      // A project stays in its organisation; a member of it makes new ones.
+      if (before && after && text(*before, "organizationId") != text(*after, "organizationId"))
+        return "a project stays in its organisation";
+      org = text(after ? *after : *before, "organizationId");
+      if (!before) return orgAccess(who, org);
+    } else {
+      org = projectOrg(db, seg[1]);
+    }
+    return projectAccess(who, org, seg[1], true);
+  }
+  for (const auto* v : {&before, &after})
+    if (*v) {
+      std::string why = recordAccess(who, **v, true);
+      if (!why.empty()) return why;
+    }
+  return {};
+}
+
+std::string TeamRules::checkFile(const Caller& caller, const std::string& objectPath, bool write,
+                                 const DocumentLookup& db) const {
+  if (caller.service) return {};
+  if (!caller.signedIn()) return kSignIn;
+  std::vector<std::string> seg;
+  for (size_t at = 0; at <= objectPath.size();) {
+    size_t slash = objectPath.find('/', at);
+    if (slash == std::string::npos) slash = objectPath.size();
+    if (slash > at) seg.push_back(objectPath.substr(at, slash - at));
+    at = slash + 1;
+  }
+  if (seg.size() < 2) return {};
+  Who who(caller, db);
+  if (seg[0] == "projects") return projectAccess(who, projectOrg(db, seg[1]), seg[1], write);
+  if (seg[0] == "organizations") return orgAccess(who, seg[1]);
+  if (seg[0] == "users" && write && !who.isUser(seg[1])) return "a user writes only their own files";
+  return {};
+}
+
+}  // namespace tavrine::server
