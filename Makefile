@@ -1,4 +1,4 @@
-# make run | test | sanitize | tsan | fuzz | bench | build | clean
+# make run | server | test | sanitize | tsan | fuzz | bench | build | clean
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -6,7 +6,7 @@ ifeq ($(CI),true)
   CMAKE_FLAGS += -DTAVRINE_WERROR=ON
 endif
 
-.PHONY: setup configure build run test sanitize tsan fuzz bench clean
+.PHONY: setup configure build run server test sanitize tsan fuzz bench clean
 
 setup:
 	@scripts/setup
@@ -19,6 +19,11 @@ build: configure
 
 run: build
 	$(BUILD_DIR)/bin/Tavrine
+
+# A local team server on a local PostgreSQL (scripts/run-server).
+server: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tavrine-server
+	@scripts/run-server $(BUILD_DIR)
 
 test: build
 	@scripts/run-tests $(BUILD_DIR)

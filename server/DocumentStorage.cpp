@@ -2,6 +2,7 @@
 
 #include <grpcpp/support/status_code_enum.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <unordered_map>
@@ -229,6 +230,22 @@ Outcome answerAgain(PgConnection& c, const std::string& clientId, int64_t batchI
   return {0, {}, answer.SerializeAsString()};
 }
 
+// Advisory locks on the documents' keys, taken in the order of their hashes.
+void lockDocuments(PgConnection& c, const std::vector<std::string>& keys) {
+  for (size_t at = 0; at < keys.size(); at += kChunk) {
+    size_t n = std::min(kChunk, keys.size() - at);
+    std::string values;
+    std::vector<PgParam> params;
+    for (size_t i = 0; i < n; ++i) {
+      params.push_back(PgParam::bytes(keys[at + i]));
+      values += (i ? ",($" : "($") + std::to_string(i + 1) + "::bytea)";
+    }
+    c.exec("SELECT count(pg_advisory_xact_lock(h)) FROM (SELECT DISTINCT hashtextextended(encode(k, 'hex'), 7443) h "
+           "FROM (VALUES " + values + ") v(k) ORDER BY h OFFSET 0) s",
+           params);
+  }
+}
+
 void storeRefusal(PgConnection& c, const std::string& clientId, int64_t batchId, const Outcome& refusal) {
   c.exec("INSERT INTO docdb_refusals VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING",
          {PgParam::text(clientId), PgParam::integer(batchId), PgParam::integer(refusal.code),
@@ -260,11 +277,15 @@ Outcome DocumentStorage::commit(const Caller& caller, std::string_view record) {
   try {
     auto c = pool_->acquire();
     PgTransaction tx(*c);
-    int64_t version = c->exec("SELECT version FROM docdb_state WHERE id = 1 FOR UPDATE").integer(0, 0);
     if (batchId > 0) {
-      PgResult applied = c->exec("SELECT batch_id FROM docdb_clients WHERE client_id = $1", {PgParam::text(clientId)});
+      // The client's row is locked until the commit, so a batch sent twice at once is applied once.
+      PgResult applied =
+          c->exec("SELECT batch_id FROM docdb_clients WHERE client_id = $1 FOR UPDATE", {PgParam::text(clientId)});
       // Sent again (the answer was lost): answered, not applied twice.
-      if (applied.rows() && batchId <= applied.integer(0, 0)) return answerAgain(*c, clientId, batchId, version, raw);
+      if (applied.rows() && batchId <= applied.integer(0, 0)) {
+        int64_t version = c->exec("SELECT version FROM docdb_state WHERE id = 1").integer(0, 0);
+        return answerAgain(*c, clientId, batchId, version, raw);
+      }
     }
     Timestamp commitTime = Timestamp::now();
     std::vector<Touched> touched;
@@ -283,6 +304,10 @@ Outcome DocumentStorage::commit(const Caller& caller, std::string_view record) {
           t.wirePath = std::string(raw[n].path);
           keys.push_back(key);
         }
+        // The batch's documents are locked (in one order, so two batches never
+        // wait for each other) while it is read, checked and written; the
+        // commits of other documents go on meanwhile.
+        lockDocuments(*c, keys);
         inChunks(*c, keys, "SELECT path, body FROM documents WHERE path", "", [&](const PgResult& r) {
           for (int i = 0; i < r.rows(); ++i) {
             wire::Document d;
@@ -323,7 +348,9 @@ Outcome DocumentStorage::commit(const Caller& caller, std::string_view record) {
       return refusal;
     }
 
-    int64_t next = version + 1;
+    // The version last: its row's lock orders the commits of every replica,
+    // held only while this one writes.
+    int64_t next = c->exec("UPDATE docdb_state SET version = version + 1 WHERE id = 1 RETURNING version").integer(0, 0);
     wire::CommitResponse answer;
     encodeTimestamp(commitTime, answer.mutable_commit_time());
     answer.set_version(next);
@@ -387,7 +414,6 @@ Outcome DocumentStorage::commit(const Caller& caller, std::string_view record) {
       c->exec(sql, std::vector<PgParam>(docRows.begin() + long(at), docRows.begin() + long(at + n * 5)));
     }
     flushFields();
-    c->exec("UPDATE docdb_state SET version = $1 WHERE id = 1", {PgParam::integer(next)});
     if (batchId > 0)
       c->exec(
           "INSERT INTO docdb_clients VALUES ($1, $2) ON CONFLICT (client_id) DO UPDATE SET batch_id = excluded.batch_id",

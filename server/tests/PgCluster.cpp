@@ -1,6 +1,5 @@
 #include "server/tests/PgCluster.h"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
