@@ -20,11 +20,8 @@ Database::Database(std::shared_ptr<internal::Client> client) : client_(std::move
 Database::~Database() { close(); }
 
 std::shared_ptr<Database> Database::open(const Options& options) {
-  return std::shared_ptr<Database>(new Database(internal::Client::create(options.cacheFolder, options.backend)));
-}
-
-std::shared_ptr<Database> Database::open(const std::filesystem::path& cacheFolder, std::shared_ptr<RemoteBackend> server) {
-  return std::shared_ptr<Database>(new Database(internal::Client::create(cacheFolder, nullptr, std::move(server))));
+  return std::shared_ptr<Database>(new Database(internal::Client::create(options.cacheFolder, options.backend,
+                                                                     options.backend ? nullptr : internal::openingRemote())));
 }
 
 namespace {
@@ -39,7 +36,7 @@ std::shared_ptr<Database> Database::instance() {
     std::shared_ptr<Database> db;
     try {
       if (auto server = remote::configuredServer())
-        db = open(root / "server-cache", RemoteBackend::connect(*server));
+        db = RemoteBackend::open(root / "server-cache", RemoteBackend::connect(*server));
       else
         db = open(Options{root / "cache", EmbeddedBackend::open(root / "backend")});
     } catch (const DocdbError& e) {

@@ -4,8 +4,7 @@
 // a backend (by default the embedded one). Safe for concurrent use.
 //
 // instance() is the process's one database: cache under the data folder's
-// "docdb/cache", backend on "docdb/backend"; or, when the settings name a team
-// server (platform/remote), that server, with its cache in "docdb/server-cache". Settings may be changed until the
+// "docdb/cache", backend on "docdb/backend". Settings may be changed until the
 // first reference or batch is taken; after that setSettings throws
 // DocdbError(FailedPrecondition). open() makes further clients (tests use it
 // to play several members on one backend).
@@ -23,7 +22,6 @@
 namespace platform::docdb {
 
 class EmbeddedBackend;
-class RemoteBackend;
 
 class Database {
  public:
@@ -35,8 +33,6 @@ class Database {
   static std::shared_ptr<Database> instance();
   // Throws DocdbError(DataLoss) when the cache is corrupt.
   static std::shared_ptr<Database> open(const Options& options);
-  // A client of the team server.
-  static std::shared_ptr<Database> open(const std::filesystem::path& cacheFolder, std::shared_ptr<RemoteBackend> server);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;

@@ -4,14 +4,21 @@
 // and its queue of pending writes as with the embedded backend, so writes
 // made while the server is unreachable are sent once it is back.
 
+#include <filesystem>
 #include <memory>
 
 #include "platform/remote/ServerSettings.h"
 
 namespace platform::docdb {
 
+class Database;
+
 class RemoteBackend {
  public:
+  // A client of the server, its cache in `cacheFolder` (Database::instance()
+  // makes the process's one when the settings name a server). Throws
+  // DocdbError(DataLoss) for a corrupt cache.
+  static std::shared_ptr<Database> open(const std::filesystem::path& cacheFolder, std::shared_ptr<RemoteBackend> server);
   // A null supplier: the process's one.
   static std::shared_ptr<RemoteBackend> connect(const remote::ServerSettings& settings,
                                                 remote::IdTokenSupplier idToken = {});
@@ -21,5 +28,11 @@ class RemoteBackend {
   explicit RemoteBackend(std::shared_ptr<grpc::Channel> channel) : channel_(std::move(channel)) {}
   std::shared_ptr<grpc::Channel> channel_;
 };
+
+namespace internal {
+// The server of the RemoteBackend::open running on this thread, for the
+// Database::open it makes; null otherwise.
+std::shared_ptr<RemoteBackend> openingRemote();
+}  // namespace internal
 
 }  // namespace platform::docdb

@@ -78,7 +78,7 @@ platform::remote::ServerSettings settingsFor(const std::vector<int>& ports) {
 
 std::shared_ptr<platform::docdb::Database> openMember(const platform::remote::ServerSettings& settings,
                                                       platform::remote::IdTokenSupplier idToken) {
-  auto db = platform::docdb::Database::open(
+  auto db = platform::docdb::RemoteBackend::open(
       tavrine::test::makeTempDir("member"),
       platform::docdb::RemoteBackend::connect(settings, idToken ? idToken : [] { return std::string(); }));
   db->setWriteRejectionHandler([](const platform::docdb::Status&) {});
