@@ -193,7 +193,7 @@ TEST_F(Fixture, SelectionFollowsSectionsWorkflowsAndRestoration) {
   EXPECT_TRUE(adapter->canSelectItem({1, 0}));
   EXPECT_FALSE(adapter->canSelectItem({0, 0}));
 
-  adapter->didChooseAllOrNoneAction(AllOrNoneAction::clearAll);
+  adapter->didSelectAllOrNoneAction(AllOrNoneAction::clear);
   EXPECT_EQ(adapter->filteringMethodRelay.value(), FilteringMethod::none);
   EXPECT_TRUE(adapter->activeItemIds->backingDataStore.empty());
 

@@ -8,8 +8,8 @@ namespace tavrine {
 class FilteringMethodDelegate {
  public:
   virtual ~FilteringMethodDelegate() = default;
-  virtual void didChooseFilteringMethod(FilteringMethod method) = 0;
-  virtual void didRequestToClearFilter() = 0;
+  virtual void didSelectFilteringMethod(FilteringMethod method) = 0;
+  virtual void didClearFilteringMethod() = 0;
 };
 
 }  // namespace tavrine

@@ -59,16 +59,16 @@ class ListFilterControls : public FilteringMethodDelegate, public AllOrNoneActio
   const platform::rx::PublishRelay<bool> autoApplyFilter;
   const platform::rx::PublishRelay<bool> didSelectAllItemsRelay, didDeselectAllItemsRelay, didClearAllRelay;
 
-  void didChooseFilteringMethod(FilteringMethod method) override {
+  void didSelectFilteringMethod(FilteringMethod method) override {
     filteringMethodRelay.accept(method);
     autoApplyFilter.accept(true);
   }
-  void didRequestToClearFilter() override { didClearAllRelay.accept(true); }
-  void didChooseAllOrNoneAction(AllOrNoneAction action) override {
+  void didClearFilteringMethod() override { didClearAllRelay.accept(true); }
+  void didSelectAllOrNoneAction(AllOrNoneAction action) override {
     switch (action) {
-      case AllOrNoneAction::selectAll: didSelectAllItemsRelay.accept(true); break;
-      case AllOrNoneAction::deselectAll: didDeselectAllItemsRelay.accept(true); break;
-      case AllOrNoneAction::clearAll: didClearAllRelay.accept(true); break;
+      case AllOrNoneAction::all: didSelectAllItemsRelay.accept(true); break;
+      case AllOrNoneAction::none: didDeselectAllItemsRelay.accept(true); break;
+      case AllOrNoneAction::clear: didClearAllRelay.accept(true); break;
     }
   }
 

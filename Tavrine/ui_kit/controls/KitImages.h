@@ -10,4 +10,10 @@ namespace tavrine {
 
 QPixmap kitImage(const std::string& name, int size);
 
+// The selection images of single- and multi-choice rows.
+inline constexpr const char* kRadioOn = "icon_radio_button_selected";
+inline constexpr const char* kRadioOff = "icon_radio_button_not_selected";
+inline constexpr const char* kSquareOn = "icon_selected_square";
+inline constexpr const char* kSquareOff = "icon_not_selected_square";
+
 }  // namespace tavrine

@@ -13,7 +13,9 @@
 #include "Tavrine/ui_kit/controls/KitColors.h"
 #include "Tavrine/ui_kit/controls/KitImages.h"
 #include "Tavrine/shared/ui/AttributedTextFormatter.h"
+#include "Tavrine/ui_kit/rows/ChoiceRows.h"
 #include "Tavrine/ui_kit/rows/DisplayRows.h"
+#include "Tavrine/ui_kit/rows/SelectionRows.h"
 #include "Tavrine/ui_kit/rows/DropdownRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/rows/ResultViews.h"
@@ -40,8 +42,10 @@ TEST(GalleryTest, EveryControlAndRowRendersOnce) {
   auto* columns = new QHBoxLayout(&window);
   auto* left = new QVBoxLayout;
   auto* right = new QVBoxLayout;
+  auto* third = new QVBoxLayout;
   columns->addLayout(left, 1);
   columns->addLayout(right, 1);
+  columns->addLayout(third, 1);
 
   auto* buttons = new QHBoxLayout;
   auto* save = new TavrineButton("Save");
@@ -172,7 +176,40 @@ TEST(GalleryTest, EveryControlAndRowRendersOnce) {
   galleryCell<EntityDeleteCCell>(right, 50)->configure({"Delete", "Gone for good", true, true}, {});
   right->addStretch(1);
 
-  window.resize(900, 720);
+  auto* methods = new TwoChoiceRadioButton;
+  methods->setFilteringMethods(FilteringMethod::doesHave, "Has the tag", FilteringMethod::doesNotHave, "Lacks it");
+  methods->selectFirstOption();
+  third->addWidget(methods);
+  auto* allOrNone = new AllOrNoneCompoundButton2;
+  third->addWidget(allOrNone);
+  galleryCell<TwoChoiceRadioButtonCell>(third, 56)->configure(
+      TwoChoiceViewModel("", "Any milestone", "This milestone", std::nullopt, std::nullopt, 1, true), {});
+  galleryCell<SegmentedControlCCell>(third, 70)->configure(
+      TwoChoiceViewModel("Sort order", "Ascending", "Descending", std::nullopt, std::nullopt, 0),
+      ViewAlignment(ViewAlignment::leading), {});
+  SegmentedChoiceViewModel period;
+  period.title = "Period";
+  period.infoButtonDescription = "How often";
+  period.buttonGroup = {{0, std::string("Daily"), {}, std::string("Runs every night"), {}},
+                        {1, std::string("Weekly"), {}, {}, {}},
+                        {2, {}, std::string("icon_radio_button_selected"), {}, {}}};
+  period.selectedChoiceIndex = 0;
+  galleryCell<SegmentedControlCCell2>(third, 90)->configure(period, {});
+  galleryCell<SegmentedControlTCell>(third, SegmentedControlTCell::rowHeight())
+      ->configure(TwoChoiceViewModel("", "A to Z", "Z to A", std::nullopt, std::nullopt, 1), {});
+  galleryCell<MultiSelectReminderCell>(third, 40);
+  galleryCell<OptionWCheckmarkCell>(third, 40)->configure({{"zip", "Zip archive", "Why"}, true, false, true}, {});
+  galleryCell<OptionWCheckmarkCell>(third, 40)->configure({{"json", "JSON files", ""}, false, false, true}, {});
+  galleryCell<RadioButtonCCell>(third, 36)->configure(
+      SelectableOptionViewModel{{"upper", "Upper case", ""}, true, false, true}, {});
+  galleryCell<RadioButtonCCell>(third, 36)->configure(
+      SelectableOptionViewModel{{"lower", "Lower case", ""}, false, false, true}, {});
+  galleryCell<RadioButtonTCell>(third, 36)->configure({"admin", "Administrator", true, EntityType::role, true, true},
+                                                      {});
+  galleryCell<IncludedOptionCCell>(third, 30)->optionTitle->setText("Proofreading");
+  third->addStretch(1);
+
+  window.resize(1350, 760);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window) || QApplication::platformName() == "offscreen");
   QTest::qWait(50);

@@ -3,7 +3,24 @@
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "platform/strings/Strings.h"
 
+#include <stdexcept>
+
 namespace tavrine {
+
+DummyViewModel DummyViewModel::makeEmpty() {
+  DummyViewModel v;
+  v.creationDate = v.modifiedDate = std::chrono::system_clock::now();
+  return v;
+}
+
+DummyDbModel DummyViewModel::toDbModel() const {
+  return DummyDbModel{id, platform::docdb::Timestamp::fromTimePoint(modifiedDate),
+                      platform::docdb::Timestamp::fromTimePoint(creationDate), createdBy, modifiedBy, isDeleted};
+}
+
+DummyViewModel DummyViewModel::markedDeleted(const std::string&) const {
+  throw std::logic_error("DummyViewModel cannot be deleted");
+}
 
 ReadOnlyViewModel::ReadOnlyViewModel(std::string id, const std::string& label, std::string formValue,
                                      std::optional<std::string> richFormattedText,

@@ -3,12 +3,14 @@
 // their cells report to the adapter that configured them. Qt-free: adapters put these
 // values into snapshots; cells are configured from them on the GUI thread.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Tavrine/data/DummyDbModel.h"
 #include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/shared/coded/EntityType.h"
 #include "Tavrine/shared/coded/UserInteractionStatus.h"
@@ -268,13 +270,41 @@ struct EmptyResultViewModel {
   bool operator==(const EmptyResultViewModel&) const = default;
 };
 
-// The form entity of forms that build no record.
+// The placeholder record of forms and lists that edit no record of their own.
 struct DummyViewModel {
+  using BackingDbModel = DummyDbModel;
   std::string id;
-  static DummyViewModel makeEmpty() { return {}; }
+  std::chrono::system_clock::time_point creationDate{};
+  std::chrono::system_clock::time_point modifiedDate{};
+  std::string createdBy;
+  std::string modifiedBy;
+  bool isDeleted = false;
+  // Empty id, both dates now.
+  static DummyViewModel makeEmpty();
   bool isEmpty() const { return id.empty(); }
+  DummyDbModel toDbModel() const;
+  // A placeholder cannot be deleted: throws "DummyViewModel cannot be deleted".
+  [[noreturn]] DummyViewModel markedDeleted(const std::string& userId) const;
   bool operator==(const DummyViewModel&) const = default;
 };
+
+// One record offered in a single-choice list.
+struct SelectableEntityViewModel {
+  std::string id;
+  std::string displayName;
+  bool isSelected = false;
+  EntityType entityType = EntityType::notAnEntity;
+  bool shouldShowCellSeparator = false;
+  bool allowsSelection = true;
+  bool operator==(const SelectableEntityViewModel&) const = default;
+};
+
+// A service every translation order includes.
+struct IncludedOptionViewModel {
+  std::string localizedName;
+  bool operator==(const IncludedOptionViewModel&) const = default;
+};
+
 
 }  // namespace tavrine
 
@@ -358,7 +388,23 @@ struct std::hash<tavrine::EmptyResultViewModel> {
 };
 template <>
 struct std::hash<tavrine::DummyViewModel> {
-  std::size_t operator()(const tavrine::DummyViewModel& v) const noexcept { return std::hash<std::string>()(v.id); }
+  std::size_t operator()(const tavrine::DummyViewModel& v) const noexcept {
+    return tavrine::hashOf(v.id, v.creationDate.time_since_epoch().count(), v.modifiedDate.time_since_epoch().count(),
+                           v.createdBy, v.modifiedBy, v.isDeleted);
+  }
+};
+template <>
+struct std::hash<tavrine::SelectableEntityViewModel> {
+  std::size_t operator()(const tavrine::SelectableEntityViewModel& v) const noexcept {
+    return tavrine::hashOf(v.id, v.displayName, v.isSelected, static_cast<int>(v.entityType),
+                           v.shouldShowCellSeparator, v.allowsSelection);
+  }
+};
+template <>
+struct std::hash<tavrine::IncludedOptionViewModel> {
+  std::size_t operator()(const tavrine::IncludedOptionViewModel& v) const noexcept {
+    return std::hash<std::string>()(v.localizedName);
+  }
 };
 template <>
 struct std::hash<tavrine::WizardCancelViewModel> {

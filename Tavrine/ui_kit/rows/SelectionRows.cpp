@@ -1,0 +1,273 @@
+#include "Tavrine/ui_kit/rows/SelectionRows.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/ui_kit/controls/KitImages.h"
+#include "Tavrine/shared/ui/ViewExtensions.h"
+#include "Tavrine/ui_kit/controls/KitColors.h"
+#include "Tavrine/ui_kit/rows/RowParts.h"
+
+namespace tavrine {
+
+namespace {
+
+
+// The card: check box, name and info button on a rounded background.
+void buildCard(QWidget* owner, QWidget* card, QPointer<ImageView>& checkmark, QPointer<TavrineLabel>& label,
+               QPointer<TavrineButton>& info) {
+  auto* row = new QHBoxLayout(card);
+  row->setContentsMargins(scaledPoints(10), scaledPoints(4), scaledPoints(6), scaledPoints(4));
+  checkmark = new ImageView(card, scaledPoints(22));
+  label = new TavrineLabel(card);
+  label->setWordWrap(true);
+  info = makeInfoButton(card);
+  row->addWidget(checkmark);
+  row->addWidget(label, 1);
+  row->addWidget(info);
+  QObject::connect(info, &QPushButton::clicked, owner, [owner] {
+    QMetaObject::invokeMethod(owner, "didClickOnLearnMore");
+  });
+}
+
+void setInfoInsets(TavrineButton* info, int inset) {
+  const int side = std::max(1, info->width() - 2 * inset);
+  info->setIconSize(QSize(side, side));
+}
+
+QWidget* separatorUnder(QWidget* owner, QVBoxLayout* column) {
+  QWidget* line = makeSeparatorLine(owner);
+  column->addWidget(line);
+  return line;
+}
+
+// Radio, label and separator under a clickable row.
+void buildRadioRow(QWidget* owner, QWidget* area, QPointer<ImageView>& radio, QPointer<TavrineLabel>& label,
+                   QPointer<QWidget>& separator) {
+  auto* column = new QVBoxLayout(owner);
+  column->setContentsMargins(scaledPoints(15), 0, scaledPoints(15), 0);
+  column->setSpacing(0);
+  auto* row = new QHBoxLayout(area);
+  row->setContentsMargins(0, scaledPoints(6), 0, scaledPoints(6));
+  radio = new ImageView(area, scaledPoints(22));
+  label = new TavrineLabel(area);
+  label->setWordWrap(true);
+  row->addWidget(radio);
+  row->addWidget(label, 1);
+  column->addWidget(area, 1);
+  separator = separatorUnder(owner, column);
+}
+
+}  // namespace
+
+// ---- check box cards
+
+int OptionWCheckmarkCell::preferredWidth(bool horizontallyRegular) { return scaledPoints(horizontallyRegular ? 375 : 320); }
+
+void OptionWCheckmarkCell::buildLayout() {
+  auto* pin = new QHBoxLayout(this);
+  pin->setContentsMargins(scaledPoints(15), scaledPoints(3), scaledPoints(15), scaledPoints(3));
+  cardBackground = new TavrineView(this);
+  cardBackground->setCornerRadius(6);
+  cardBackground->setBorderWidth(1);
+  cardBackground->setBorderColor(kitColor("color_label_border"));
+  cardBackground->applyStyle();
+  pin->addWidget(cardBackground);
+  buildCard(this, cardBackground, checkmark, optionLabel, infoButton);
+  drawsSelection = false;
+}
+
+void OptionWCheckmarkCell::awakeFromNib() {
+  BaseCollectionViewCell::awakeFromNib();
+  setInfoInsets(infoButton, 4);
+  setFocusProxy(cardBackground);
+}
+
+void OptionWCheckmarkCell::prepareForReuse() {
+  BaseCollectionViewCell::prepareForReuse();
+  checkmark->clearImage();
+  optionLabel->clear();
+  isCellSelected = false;
+}
+
+void OptionWCheckmarkCell::configure(const SelectableOptionViewModel& model,
+                                     std::weak_ptr<IdentifiableOptionWithNameDelegate> d) {
+  optionLabel->setText(qs(model.option.name));
+  isCellSelected = model.isSelected;
+  checkmark->setImageName(isCellSelected ? kSquareOn : kSquareOff);
+  infoButton->setVisible(!model.option.description.empty());
+  removeAllGestureRecognizers(cardBackground);
+  if (model.allowsSelection) addTapGesture(cardBackground, this, "didClickOnOption");
+  delegate = std::move(d);
+  viewModel1 = model;
+}
+
+void OptionWCheckmarkCell::didClickOnOption() {
+  if (!viewModel1) return;
+  isCellSelected = !isCellSelected;
+  checkmark->setImageName(isCellSelected ? kSquareOn : kSquareOff);
+  if (auto d = delegate.lock()) {
+    if (isCellSelected) d->didSelectOption(viewModel1->option);
+    else d->didDeselectOption(viewModel1->option);
+  }
+}
+
+void OptionWCheckmarkCell::didClickOnLearnMore() {
+  if (!viewModel1) return;
+  if (auto d = delegate.lock()) d->didRequestInfo(viewModel1->option);
+}
+
+void OptionWCheckmarkCell::selectCell() {
+  isCellSelected = true;
+  checkmark->setImageName(kSquareOn);
+}
+
+void OptionWCheckmarkCell::deselectCell() {
+  isCellSelected = false;
+  checkmark->setImageName(kSquareOff);
+}
+
+OptionWCheckmarkView::OptionWCheckmarkView(QWidget* parent) : QWidget(parent) {
+  contentView = new QWidget(this);
+  auto* pin = new QVBoxLayout(this);
+  pin->setContentsMargins(0, 0, 0, 0);
+  pin->addWidget(contentView);
+  buildCard(this, contentView, checkmark, optionLabel, infoButton);
+  addTapGesture(contentView, this, "didClickOnOption");
+}
+
+void OptionWCheckmarkView::setViewModel(const SelectableOptionViewModel& model) {
+  viewModel = model;
+  optionLabel->setText(qs(model.option.name));
+  isSelected = model.isSelected;
+  checkmark->setImageName(isSelected ? kSquareOn : kSquareOff);
+  infoButton->setVisible(!model.option.description.empty());
+}
+
+void OptionWCheckmarkView::didClickOnOption() {
+  if (!viewModel) return;
+  isSelected = !isSelected;
+  checkmark->setImageName(isSelected ? kSquareOn : kSquareOff);
+  if (auto d = delegate.lock()) {
+    if (isSelected) d->didSelectOption(viewModel->option);
+    else d->didDeselectOption(viewModel->option);
+  }
+}
+
+void OptionWCheckmarkView::didClickOnLearnMore() {
+  if (!viewModel) return;
+  if (auto d = delegate.lock()) d->didRequestInfo(viewModel->option);
+}
+
+// ---- radio rows
+
+void RadioButtonCCell::buildLayout() {
+  clickableArea = new TavrineView(this);
+  buildRadioRow(this, clickableArea, radioButton, optionLabel, cellSeperator);
+  drawsSelection = false;
+}
+
+void RadioButtonCCell::prepareForReuse() {
+  BaseCollectionViewCell::prepareForReuse();
+  radioButton->clearImage();
+  optionLabel->clear();
+  cellSeperator->hide();
+  removeAllGestureRecognizers(clickableArea);
+}
+
+void RadioButtonCCell::configure(const SelectableOptionViewModel& model,
+                                 std::weak_ptr<IdentifiableOptionWithNameDelegate> d) {
+  removeAllGestureRecognizers(clickableArea);  // a second fill must not stack a second tap
+  if (model.allowsSelection) addTapGesture(clickableArea, this, "didSelectEnumAsDataSource");
+  optionLabel->setText(qs(model.option.name));
+  isRadioButtonSelected = model.isSelected;
+  radioButton->setImageName(isRadioButtonSelected ? kRadioOn : kRadioOff);
+  cellSeperator->hide();
+  selectableOptionViewModel = model;
+  identifiableOptionWithNameDelegate = std::move(d);
+}
+
+void RadioButtonCCell::configure(const SelectableEntityViewModel& model, std::weak_ptr<EntitySelectionDelegate> d) {
+  removeAllGestureRecognizers(clickableArea);
+  if (model.allowsSelection) addTapGesture(clickableArea, this, "didSelectEntity");
+  optionLabel->setText(qs(model.displayName));
+  isRadioButtonSelected = model.isSelected;
+  radioButton->setImageName(isRadioButtonSelected ? kRadioOn : kRadioOff);
+  cellSeperator->setVisible(model.shouldShowCellSeparator);
+  singleSelectionEntityViewModel = model;
+  entitySelectionDelegate = std::move(d);
+}
+
+void RadioButtonCCell::didSelectEnumAsDataSource() {
+  // The radio image stays as configured: the list reloads the row from the new model.
+  if (!selectableOptionViewModel) return;
+  if (auto d = identifiableOptionWithNameDelegate.lock()) d->didSelectOption(selectableOptionViewModel->option);
+}
+
+void RadioButtonCCell::didSelectEntity() {
+  if (!singleSelectionEntityViewModel) return;
+  selectCell();
+  if (auto d = entitySelectionDelegate.lock())
+    d->didSelectEntity(*singleSelectionEntityViewModel, singleSelectionEntityViewModel->entityType, this);
+}
+
+void RadioButtonCCell::selectCell() {
+  isRadioButtonSelected = true;
+  radioButton->setImageName(kRadioOn);
+}
+
+void RadioButtonCCell::deselectCell() {
+  isRadioButtonSelected = false;
+  radioButton->setImageName(kRadioOff);
+}
+
+void RadioButtonTCell::buildLayout() {
+  contentView = new QWidget(this);
+  buildRadioRow(this, contentView, radioButton, optionLabel, cellSeperator);
+  drawsSelection = false;
+}
+
+void RadioButtonTCell::prepareForReuse() {
+  BaseTableViewCell::prepareForReuse();
+  radioButton->clearImage();
+  optionLabel->clear();
+  cellSeperator->hide();
+  removeAllGestureRecognizers(contentView);
+}
+
+void RadioButtonTCell::configure(const SelectableEntityViewModel& model, std::weak_ptr<EntitySelectionDelegate> d) {
+  removeAllGestureRecognizers(contentView);
+  if (model.allowsSelection) addTapGesture(contentView, this, "didSelectEntity");
+  optionLabel->setText(qs(model.displayName));
+  isRadioButtonSelected = model.isSelected;
+  radioButton->setImageName(isRadioButtonSelected ? kRadioOn : kRadioOff);
+  cellSeperator->setVisible(model.shouldShowCellSeparator);
+  viewModel = model;
+  delegate = std::move(d);
+}
+
+void RadioButtonTCell::didSelectEntity() {
+  if (!viewModel) return;
+  isRadioButtonSelected = !isRadioButtonSelected;
+  radioButton->setImageName(isRadioButtonSelected ? kRadioOn : kRadioOff);
+  if (auto d = delegate.lock()) d->didSelectEntity(*viewModel, EntityType::role, this);
+}
+
+void IncludedOptionCCell::buildLayout() {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(scaledPoints(15), scaledPoints(2), scaledPoints(15), scaledPoints(2));
+  auto* tick = new ImageView(this, scaledPoints(18));
+  tick->setImageName("icon_selected_square");
+  optionTitle = new TavrineLabel(this);
+  row->addWidget(tick);
+  row->addWidget(optionTitle, 1);
+  drawsSelection = false;
+}
+
+void IncludedOptionCCell::awakeFromNib() {
+  BaseCollectionViewCell::awakeFromNib();
+  optionTitle->clear();
+}
+
+}  // namespace tavrine

@@ -1,0 +1,120 @@
+#pragma once
+// Option rows of multi- and single-choice lists: the card with a check box, its view
+// twin, the radio rows of generic options and of records to pick, and the line naming
+// a service every order includes. GUI thread.
+
+#include <QPointer>
+#include <memory>
+#include <optional>
+
+#include "Tavrine/ui_kit/BaseCells.h"
+#include "Tavrine/ui_kit/OptionRows.h"
+#include "Tavrine/ui_kit/controls/Gestures.h"
+#include "Tavrine/ui_kit/controls/StyledButtons.h"
+#include "Tavrine/ui_kit/controls/StyledViews.h"
+#include "Tavrine/ui_kit/rows/RowModels.h"
+
+namespace tavrine {
+
+// A picked record, its kind and the cell that reported it.
+class EntitySelectionDelegate {
+ public:
+  virtual ~EntitySelectionDelegate() = default;
+  virtual void didSelectEntity(const SelectableEntityViewModel& entity, EntityType type,
+                               BaseCollectionViewCell* cell) = 0;
+};
+
+class OptionWCheckmarkCell : public BaseCollectionViewCell, public SelectableCell {
+  Q_OBJECT
+ public:
+  QPointer<ImageView> checkmark;
+  QPointer<TavrineLabel> optionLabel;
+  QPointer<TavrineButton> infoButton;
+  QPointer<TavrineView> cardBackground;
+  std::optional<SelectableOptionViewModel> viewModel1;
+  std::weak_ptr<IdentifiableOptionWithNameDelegate> delegate;
+  bool isCellSelected = false;
+  // The width of the add-ons list's cards in a regular or compact window.
+  static int preferredWidth(bool horizontallyRegular);
+
+  void buildLayout();
+  void awakeFromNib() override;
+  void prepareForReuse() override;
+  virtual void configure(const SelectableOptionViewModel& model,
+                         std::weak_ptr<IdentifiableOptionWithNameDelegate> delegate);
+  void selectCell() override;
+  void deselectCell() override;
+  Q_INVOKABLE void didClickOnOption();
+  Q_INVOKABLE void didClickOnLearnMore();
+};
+
+// The card of OptionWCheckmarkCell as a view of its own.
+class OptionWCheckmarkView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit OptionWCheckmarkView(QWidget* parent = nullptr);
+  QPointer<QWidget> contentView;
+  QPointer<ImageView> checkmark;
+  QPointer<TavrineLabel> optionLabel;
+  QPointer<TavrineButton> infoButton;
+  std::optional<SelectableOptionViewModel> viewModel;
+  std::weak_ptr<IdentifiableOptionWithNameDelegate> delegate;
+  bool isSelected = false;
+  // Name, check box and info button from the model; the model is stored.
+  void setViewModel(const SelectableOptionViewModel& model);
+  Q_INVOKABLE void didClickOnOption();
+  Q_INVOKABLE void didClickOnLearnMore();
+};
+
+class RadioButtonCCell : public BaseCollectionViewCell, public SelectableCell {
+  Q_OBJECT
+ public:
+  QPointer<ImageView> radioButton;
+  QPointer<TavrineLabel> optionLabel;
+  QPointer<QWidget> cellSeperator;
+  QPointer<TavrineView> clickableArea;
+  std::weak_ptr<EntitySelectionDelegate> entitySelectionDelegate;
+  std::weak_ptr<IdentifiableOptionWithNameDelegate> identifiableOptionWithNameDelegate;
+  std::optional<SelectableEntityViewModel> singleSelectionEntityViewModel;
+  std::optional<SelectableOptionViewModel> selectableOptionViewModel;
+  bool isRadioButtonSelected = false;
+
+  void buildLayout();
+  void prepareForReuse() override;
+  virtual void configure(const SelectableOptionViewModel& model,
+                         std::weak_ptr<IdentifiableOptionWithNameDelegate> delegate);
+  // A record row, filled as the table twin fills it; a tap always marks it selected.
+  virtual void configure(const SelectableEntityViewModel& model, std::weak_ptr<EntitySelectionDelegate> delegate);
+  void selectCell() override;
+  void deselectCell() override;
+  Q_INVOKABLE void didSelectEnumAsDataSource();
+  Q_INVOKABLE void didSelectEntity();
+};
+
+class RadioButtonTCell : public BaseTableViewCell {
+  Q_OBJECT
+ public:
+  QPointer<ImageView> radioButton;
+  QPointer<TavrineLabel> optionLabel;
+  QPointer<QWidget> cellSeperator;
+  QPointer<QWidget> contentView;
+  std::weak_ptr<EntitySelectionDelegate> delegate;
+  std::optional<SelectableEntityViewModel> viewModel;
+  bool isRadioButtonSelected = false;
+
+  void buildLayout();
+  void prepareForReuse() override;
+  void configure(const SelectableEntityViewModel& model, std::weak_ptr<EntitySelectionDelegate> delegate);
+  // Toggles, then reports the record as a role.
+  Q_INVOKABLE void didSelectEntity();
+};
+
+class IncludedOptionCCell : public BaseCollectionViewCell {
+  Q_OBJECT
+ public:
+  QPointer<TavrineLabel> optionTitle;
+  void buildLayout();
+  void awakeFromNib() override;
+};
+
+}  // namespace tavrine

@@ -1,0 +1,120 @@
+// Check box and radio option rows, offscreen: what they show and report.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/ui_kit/rows/SelectionRows.h"
+
+using namespace tavrine;
+
+namespace {
+
+struct OptionRecorder : IdentifiableOptionWithNameDelegate, EntitySelectionDelegate {
+  std::vector<std::string> log;
+  void didSelectOption(const IdentifiableOptionWithName& o) override { log.push_back("select:" + o.id); }
+  void didDeselectOption(const IdentifiableOptionWithName& o) override { log.push_back("deselect:" + o.id); }
+  void didRequestInfo(const IdentifiableOptionWithName& o) override { log.push_back("info:" + o.id); }
+  void didSelectEntity(const SelectableEntityViewModel& e, EntityType t, BaseCollectionViewCell* cell) override {
+    log.push_back("entity:" + e.id + ":" + std::to_string(int(t)) + (cell ? "" : ":nocell"));
+  }
+};
+
+template <typename Cell>
+std::unique_ptr<Cell> shownRow() {
+  std::unique_ptr<Cell> cell(loadCellFromNib<Cell>());
+  cell->resize(360, 44);
+  cell->show();
+  return cell;
+}
+
+std::string imageOf(const ImageView* v) { return v->imageName().value_or("none"); }
+
+}  // namespace
+
+TEST(SelectionRowsTest, CheckmarkCardTogglesAndReportsOnlyWhenSelectable) {
+  auto recorder = std::make_shared<OptionRecorder>();
+  auto cell = shownRow<OptionWCheckmarkCell>();
+  SelectableOptionViewModel zip{{"zip", "Zip archive", ""}, false, false, false};
+  cell->configure(zip, recorder);
+  EXPECT_EQ(cell->optionLabel->text(), "Zip archive");
+  EXPECT_FALSE(cell->infoButton->isVisible());
+  QTest::mouseClick(cell->cardBackground, Qt::LeftButton);
+  EXPECT_TRUE(recorder->log.empty());
+  zip.allowsSelection = true;
+  zip.option.description = "Why";
+  cell->configure(zip, recorder);
+  cell->configure(zip, recorder);  // filled twice: still one report a click
+  EXPECT_TRUE(cell->infoButton->isVisible());
+  QTest::mouseClick(cell->cardBackground, Qt::LeftButton);
+  EXPECT_EQ(imageOf(cell->checkmark), "icon_selected_square");
+  QTest::mouseClick(cell->cardBackground, Qt::LeftButton);
+  QTest::mouseClick(cell->infoButton, Qt::LeftButton);
+  EXPECT_EQ(recorder->log, (std::vector<std::string>{"select:zip", "deselect:zip", "info:zip"}));
+  cell->prepareForReuse();
+  EXPECT_FALSE(cell->checkmark->hasImage());
+  EXPECT_EQ(OptionWCheckmarkCell::preferredWidth(false), 246);
+  EXPECT_EQ(OptionWCheckmarkCell::preferredWidth(true), 289);
+
+  OptionWCheckmarkView view;
+  view.delegate = recorder;
+  view.didClickOnOption();  // no model: nothing
+  view.setViewModel({{"pdf", "PDF", ""}, true, false, true});
+  view.didClickOnOption();
+  EXPECT_EQ(recorder->log.back(), "deselect:pdf");
+  EXPECT_EQ(imageOf(view.checkmark), "icon_not_selected_square");
+}
+
+TEST(SelectionRowsTest, RadioRowsReportOptionsAndRecords) {
+  auto recorder = std::make_shared<OptionRecorder>();
+  auto cell = shownRow<RadioButtonCCell>();
+  cell->configure(SelectableOptionViewModel{{"upper", "Upper case", ""}, false, true, true}, recorder);
+  EXPECT_FALSE(cell->cellSeperator->isVisible());  // option rows never show it
+  QTest::mouseClick(cell->clickableArea, Qt::LeftButton);
+  EXPECT_EQ(imageOf(cell->radioButton), "icon_radio_button_not_selected");  // the list reloads the row
+  cell->prepareForReuse();
+  cell->configure(SelectableOptionViewModel{{"lower", "Lower case", ""}, true, false, false}, recorder);
+  QTest::mouseClick(cell->clickableArea, Qt::LeftButton);  // not selectable; the old tap is gone
+  EXPECT_EQ(recorder->log, (std::vector<std::string>{"select:upper"}));
+  SelectableCell& selectable = *cell;
+  selectable.deselectCell();
+  EXPECT_FALSE(cell->isRadioButtonSelected);
+
+  auto role = shownRow<RadioButtonTCell>();
+  role->configure({"admin", "Administrator", true, EntityType::role, true, true}, recorder);
+  EXPECT_TRUE(role->cellSeperator->isVisible());
+  QTest::mouseClick(role->contentView, Qt::LeftButton);  // a selected role toggles off, still reported
+  EXPECT_FALSE(role->isRadioButtonSelected);
+  EXPECT_EQ(recorder->log.back(), "entity:admin:25");
+
+  auto entity = shownRow<RadioButtonCCell>();
+  entity->configure(SelectableEntityViewModel{"de", "German", false, EntityType::language, false, true}, recorder);
+  QTest::mouseClick(entity->clickableArea, Qt::LeftButton);
+  QTest::mouseClick(entity->clickableArea, Qt::LeftButton);  // the collection row always marks selected
+  EXPECT_TRUE(entity->isRadioButtonSelected);
+  EXPECT_EQ(recorder->log.back(), "entity:de:" + std::to_string(int(EntityType::language)));
+
+  EXPECT_NE((SelectableEntityViewModel{"a", "A", false}), (SelectableEntityViewModel{"a", "A", true}));
+  EXPECT_NE(std::hash<SelectableEntityViewModel>()({"a", "A", true, EntityType::role, false, true}),
+            std::hash<SelectableEntityViewModel>()({"a", "A", true, EntityType::role, false, false}));
+  EXPECT_EQ(IncludedOptionViewModel{"Proofreading"}, IncludedOptionViewModel{"Proofreading"});
+}
+
+TEST(SelectionRowsTest, PlaceholderRecordIsEmptyByIdAndCannotBeDeleted) {
+  DummyViewModel empty = DummyViewModel::makeEmpty();
+  EXPECT_TRUE(empty.isEmpty());
+  EXPECT_NE(empty.creationDate, std::chrono::system_clock::time_point{});
+  DummyViewModel placeholder = empty;
+  placeholder.id = "version";
+  EXPECT_FALSE(placeholder.isEmpty());
+  const DummyDbModel record = placeholder.toDbModel();
+  EXPECT_EQ(record.id, "version");
+  EXPECT_EQ(record.creationDate.toTimePoint(), platform::docdb::Timestamp::fromTimePoint(empty.creationDate).toTimePoint());
+  try {
+    (void)placeholder.markedDeleted("u1");
+    FAIL();
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "DummyViewModel cannot be deleted");
+  }
+}
