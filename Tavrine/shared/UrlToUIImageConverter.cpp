@@ -40,8 +40,8 @@ PdfToUIImageConverterImpl::PdfToUIImageConverterImpl(std::shared_ptr<const platf
     : codec_(std::move(codec)) {}
 
 std::optional<platform::images::RgbaImage> PdfToUIImageConverterImpl::renderFirstPage(
-    const platform::images::Bytes& document) const {
-  return codec_->renderPdfFirstPage(document);
+    const platform::images::Bytes& document, int maxSide) const {
+  return codec_->renderPdfFirstPage(document, maxSide);
 }
 
 bool LocalFileAccessGrant::startAccessing(const std::filesystem::path& file) const {

@@ -10,25 +10,24 @@
 #include <optional>
 
 #include "Tavrine/shared/coded/ImportableImageUti.h"
+#include "platform/images/ImageCodec.h"
 #include "platform/images/RgbaImage.h"
-
-namespace platform::images {
-class ImageCodec;
-}
 
 namespace tavrine {
 
-// Renders page 1 of a PDF document at its media-box size.
+// Renders page 1 of a PDF document at its media-box size, scaled down to fit maxSide.
 class PdfToUIImageConverter {
  public:
   virtual ~PdfToUIImageConverter() = default;
-  virtual std::optional<platform::images::RgbaImage> renderFirstPage(const platform::images::Bytes& document) const = 0;
+  virtual std::optional<platform::images::RgbaImage> renderFirstPage(
+      const platform::images::Bytes& document, int maxSide = platform::images::ImageCodec::kMaxSide) const = 0;
 };
 
 class PdfToUIImageConverterImpl : public PdfToUIImageConverter {
  public:
   explicit PdfToUIImageConverterImpl(std::shared_ptr<const platform::images::ImageCodec> codec);
-  std::optional<platform::images::RgbaImage> renderFirstPage(const platform::images::Bytes& document) const override;
+  std::optional<platform::images::RgbaImage> renderFirstPage(
+      const platform::images::Bytes& document, int maxSide = platform::images::ImageCodec::kMaxSide) const override;
 
  private:
   std::shared_ptr<const platform::images::ImageCodec> codec_;

@@ -6,7 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Tavrine/shared/UrlToUIImageConverter.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
+#include "platform/images/ImageCodecImpl.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
@@ -65,12 +67,18 @@ void DragAndDropCell::buildLayout() {
   drop_->dragEntered = accept;
   drop_->dragExited = clear;
   drop_->dragEnded = clear;
-  drop_->imageDropped = [this](const QImage& image, const std::string& name) {
-    if (auto r = imageFileReceivingDelegate.lock()) r->didReceiveDroppedImage(image, name);
-  };
+  drop_->acceptsImages = false;
   drop_->filesDropped = [this](const std::vector<platform::ui::DroppedFile>& files) {
     if (auto r = importFileReceivingDelegate.lock()) r->processDroppedFilesRelay().accept(files);
   };
+}
+
+void DragAndDropCell::dropSessionDidEnter() { dropStatus->setPixmap(assetImage("icon_drag_and_drop_accept", 28)); }
+void DragAndDropCell::dropSessionDidExit() { dropStatus->clear(); }
+void DragAndDropCell::dropSessionDidEnd() { dropStatus->clear(); }
+
+void DragAndDropCell::didDropImage(const QImage& image, const std::optional<std::string>&) {
+  if (auto r = imageFileReceivingDelegate.lock()) r->didReceiveImageFile(image);
 }
 
 void DragAndDropCell::awakeFromNib() {
@@ -89,19 +97,25 @@ void DragAndDropCell::configureCommon(const DragAndDropViewModel& model) {
 void DragAndDropCell::configure(const DragAndDropViewModel& model, std::weak_ptr<ImageFileReceivingDelegate> r) {
   configureCommon(model);
   drop_->acceptsFiles = false;
-  drop_->acceptsImages = true;
+  if (!imageDrop_) {
+    auto codec = std::make_shared<const platform::images::ImageCodecImpl>();
+    imageDrop_ = std::make_unique<ImageDropInteraction>(std::make_shared<const PdfToUIImageConverterImpl>(codec),
+                                                        std::make_shared<const ImageFileTypeIdentifierImpl>());
+  }
+  imageDrop_->attach(dragAndDropArea);
+  imageDrop_->setDelegate(this, this);
   imageFileReceivingDelegate = std::move(r);
 }
 
 void DragAndDropCell::configure(const DragAndDropViewModel& model, std::weak_ptr<ImportFileReceivingDelegate> r) {
   configureCommon(model);
   drop_->acceptsFiles = true;
-  drop_->acceptsImages = false;
+  if (imageDrop_) imageDrop_->attach(nullptr);
   importFileReceivingDelegate = std::move(r);
 }
 
 void DragAndDropCell::didClickToBrowseForFiles() {
-  if (auto r = imageFileReceivingDelegate.lock()) r->didRequestToBrowseForImageFile();
+  if (auto r = imageFileReceivingDelegate.lock()) r->didRequestToBrowseImageFiles();
   if (auto r = importFileReceivingDelegate.lock()) r->didIndicateToBrowseForFile().accept(true);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The cell with a dashed drop area, a description, a drop-status icon and an optional
 // browse button; it forwards dropped images, dropped files and browse requests.
+// Images are rendered off the GUI thread by the image drop.
 
 #include <QPointer>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "Tavrine/ui_kit/BaseCells.h"
+#include "Tavrine/ui_kit/ImageDrop.h"
 #include "platform/rx/PublishRelay.h"
 #include "platform/ui/DropInteraction.h"
 
@@ -25,13 +27,6 @@ struct DragAndDropViewModel {
   static DragAndDropViewModel make(std::string dropText, bool showBrowseButton);
 };
 
-class ImageFileReceivingDelegate {
- public:
-  virtual ~ImageFileReceivingDelegate() = default;
-  virtual void didRequestToBrowseForImageFile() = 0;
-  virtual void didReceiveDroppedImage(const QImage& image, const std::string& suggestedName) = 0;
-};
-
 class ImportFileReceivingDelegate {
  public:
   virtual ~ImportFileReceivingDelegate() = default;
@@ -39,7 +34,7 @@ class ImportFileReceivingDelegate {
   virtual const platform::rx::PublishRelay<bool>& didIndicateToBrowseForFile() const = 0;
 };
 
-class DragAndDropCell : public BaseCollectionViewCell {
+class DragAndDropCell : public BaseCollectionViewCell, public DropFileInteractionDelegate {
   Q_OBJECT
  public:
   QPointer<QWidget> dragAndDropArea;
@@ -57,10 +52,17 @@ class DragAndDropCell : public BaseCollectionViewCell {
   void configure(const DragAndDropViewModel& model, std::weak_ptr<ImportFileReceivingDelegate> receiver);
   Q_INVOKABLE void didClickToBrowseForFiles();
   platform::ui::DropInteraction* dropInteraction() const { return drop_; }
+  // Dropped images go through the image drop; files through the platform's drop.
+  ImageDropInteraction* imageDropInteraction() const { return imageDrop_.get(); }
+  void dropSessionDidEnter() override;
+  void dropSessionDidExit() override;
+  void dropSessionDidEnd() override;
+  void didDropImage(const QImage& image, const std::optional<std::string>& suggestedName) override;
 
  private:
   void configureCommon(const DragAndDropViewModel& model);
   platform::ui::DropInteraction* drop_ = nullptr;
+  std::unique_ptr<ImageDropInteraction> imageDrop_;
 };
 
 }  // namespace tavrine

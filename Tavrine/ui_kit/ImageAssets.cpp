@@ -44,6 +44,8 @@ QPixmap assetImage(const std::string& name, int size) {
   return pm;
 }
 
+bool hasAssetImage(const std::string& name) { return name.rfind("icon_", 0) == 0 || assetSymbols().count(name) > 0; }
+
 void registerUiKitColors() {
   platform::ui::registerColor("color_primary_blue", 0x1f6fe5);
   platform::ui::registerColor("color_primary_blue_bar_button", 0x1f6fe5);

@@ -8,6 +8,9 @@
 namespace tavrine {
 
 QPixmap assetImage(const std::string& name, int size);
+// Whether the name is one of the catalogue's ("icon_..." names; any other name is at
+// most a system symbol).
+bool hasAssetImage(const std::string& name);
 // The named colours of the catalogue, registered with platform::ui::registerColor.
 void registerUiKitColors();
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/shared/coded/EntityType.h"
 #include "platform/ui/IndexPath.h"
 
@@ -17,17 +18,28 @@ struct EmptyViewModel {
   bool operator==(const EmptyViewModel&) const = default;
 };
 
-// What the rows that offer to add a record show (AddAnotherViewModel and the
-// create-new and replace rows of other subsystems).
-class AddEntityViewModel {
- public:
-  virtual ~AddEntityViewModel() = default;
-  virtual std::string title() const = 0;
-  virtual std::string iconName() const = 0;
-  virtual std::string entityDescription() const = 0;
-  virtual EntityType entityType() const = 0;
-  virtual bool isEphemeral() const = 0;
-  virtual std::optional<platform::ui::IndexPath> requester() const = 0;
+// What the rows that offer to add a record show: the create-new cards, the add-another
+// button and the replace button each give their fields this shape.
+struct AddEntityViewModel {
+  std::string addNewEntityTitle;
+  std::string addNewEntityIconName;  // an asset image, else a system symbol
+  std::string addNewEntityDescription;
+  EntityType entityType = EntityType::notAnEntity;
+  bool isEphemeral = false;
+  std::optional<platform::ui::IndexPath> requester;
+};
+
+struct CreateNewViewModel {
+  std::string addNewEntityTitle;
+  std::string addNewEntityIconName;
+  std::string addNewEntityDescription;
+  EntityType entityType = EntityType::notAnEntity;
+  std::optional<platform::ui::IndexPath> requester;
+  bool isEphemeral = false;
+  operator AddEntityViewModel() const {  // NOLINT: each row model is an AddEntityViewModel
+    return {addNewEntityTitle, addNewEntityIconName, addNewEntityDescription, entityType, isEphemeral, requester};
+  }
+  bool operator==(const CreateNewViewModel&) const = default;
 };
 
 struct AddAnotherViewModel {
@@ -39,7 +51,23 @@ struct AddAnotherViewModel {
 
   // The row for a kind: "common_add_another" with the icon "icon_add_another".
   static AddAnotherViewModel forEntity(EntityType type);
+  operator AddEntityViewModel() const {  // NOLINT: the requester is always absent
+    return {addNewEntityTitle, addNewEntityIconName, addNewEntityDescription, entityType, isEphemeral, std::nullopt};
+  }
   bool operator==(const AddAnotherViewModel&) const = default;
+};
+
+struct ReplaceEntityViewModel {
+  std::string addNewEntityTitle;
+  std::string addNewEntityIconName;
+  std::string addNewEntityDescription;
+  EntityType entityType = EntityType::notAnEntity;
+  bool isEphemeral = false;
+  std::optional<platform::ui::IndexPath> requester;
+  operator AddEntityViewModel() const {  // NOLINT
+    return {addNewEntityTitle, addNewEntityIconName, addNewEntityDescription, entityType, isEphemeral, requester};
+  }
+  bool operator==(const ReplaceEntityViewModel&) const = default;
 };
 
 struct EntityDeleteViewModel {
@@ -68,6 +96,20 @@ struct std::hash<tavrine::AddAnotherViewModel> {
     h = h * 31 + s(v.addNewEntityDescription);
     h = h * 31 + v.isEphemeral;
     return h * 31 + static_cast<std::size_t>(v.entityType);
+  }
+};
+template <>
+struct std::hash<tavrine::CreateNewViewModel> {
+  std::size_t operator()(const tavrine::CreateNewViewModel& v) const noexcept {
+    return tavrine::hashOf(v.addNewEntityTitle, v.addNewEntityIconName, v.addNewEntityDescription,
+                           static_cast<int>(v.entityType), v.requester, v.isEphemeral);
+  }
+};
+template <>
+struct std::hash<tavrine::ReplaceEntityViewModel> {
+  std::size_t operator()(const tavrine::ReplaceEntityViewModel& v) const noexcept {
+    return tavrine::hashOf(v.addNewEntityTitle, v.addNewEntityIconName, v.addNewEntityDescription,
+                           static_cast<int>(v.entityType), v.isEphemeral, v.requester);
   }
 };
 template <>

@@ -32,11 +32,14 @@ class ImageCodec {
   // Scaled smoothly, keeping the aspect ratio, to fit within maxWidth x maxHeight;
   // an image that fits already is returned unchanged (never enlarged).
   virtual std::optional<RgbaImage> scaledToFit(const RgbaImage& image, int maxWidth, int maxHeight) const = 0;
-  // An SVG document at its own size, on a transparent background.
-  virtual std::optional<RgbaImage> renderSvg(std::span<const std::uint8_t> document) const = 0;
-  // The first page of a PDF document at its media box size (one pixel a point),
-  // on a transparent background; nothing for a document without pages.
-  virtual std::optional<RgbaImage> renderPdfFirstPage(std::span<const std::uint8_t> document) const = 0;
+  // An SVG document at its own size (scaled down to fit maxSide), on a transparent
+  // background. Only the document itself is drawn: references to other files or
+  // addresses and scripts are left out.
+  virtual std::optional<RgbaImage> renderSvg(std::span<const std::uint8_t> document, int maxSide = kMaxSide) const = 0;
+  // The first page of a PDF document at its media box size (one pixel a point, scaled
+  // down to fit maxSide), on a transparent background; nothing for a document without pages.
+  virtual std::optional<RgbaImage> renderPdfFirstPage(std::span<const std::uint8_t> document,
+                                                      int maxSide = kMaxSide) const = 0;
 };
 
 }  // namespace platform::images

@@ -6,6 +6,8 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -31,6 +33,43 @@ bool acceptableSize(int width, int height) {
 std::pair<int, int> fitSize(double w, double h, double maxW, double maxH) {
   double scale = std::min({1.0, maxW / w, maxH / h});
   return {std::max(1, static_cast<int>(std::lround(w * scale))), std::max(1, static_cast<int>(std::lround(h * scale)))};
+}
+
+// The document with every element that would reach outside it removed: images and
+// uses that name another file or address (only "data:" images and "#" uses stay),
+// scripts, foreign objects and the document type with its entity declarations.
+std::optional<QByteArray> withoutExternalReferences(const QByteArray& svg) {
+  QXmlStreamReader in(svg);
+  QByteArray out;
+  QXmlStreamWriter writer(&out);
+  int skipDepth = 0;
+  auto external = [&in] {
+    const QStringView name = in.name();
+    const auto attrs = in.attributes();
+    QString href = attrs.value("http://www.w3.org/1999/xlink", "href").toString();
+    if (href.isEmpty()) href = attrs.value("href").toString();
+    href = href.trimmed();
+    if (name == u"script" || name == u"foreignObject") return true;
+    if (name == u"image" || name == u"feImage") return !href.isEmpty() && !href.startsWith("data:", Qt::CaseInsensitive);
+    if (name == u"use" || name == u"tref") return !href.isEmpty() && !href.startsWith('#');
+    return false;
+  };
+  while (!in.atEnd()) {
+    in.readNext();
+    if (skipDepth > 0) {
+      if (in.isStartElement()) ++skipDepth;
+      if (in.isEndElement()) --skipDepth;
+      continue;
+    }
+    if (in.isStartElement() && external()) {
+      skipDepth = 1;
+      continue;
+    }
+    if (in.tokenType() == QXmlStreamReader::DTD || in.tokenType() == QXmlStreamReader::EntityReference) continue;
+    writer.writeCurrentToken(in);
+  }
+  if (in.hasError()) return std::nullopt;
+  return out;
 }
 
 RgbaImage fromQImage(const QImage& source, bool hasAlpha) {
@@ -144,13 +183,16 @@ std::optional<RgbaImage> ImageCodecImpl::scaledToFit(const RgbaImage& image, int
   return fromQImage(scaled, image.hasAlphaChannel);
 }
 
-std::optional<RgbaImage> ImageCodecImpl::renderSvg(std::span<const std::uint8_t> document) const {
-  QSvgRenderer renderer(QByteArray(reinterpret_cast<const char*>(document.data()),
-                                   static_cast<qsizetype>(document.size())));
+std::optional<RgbaImage> ImageCodecImpl::renderSvg(std::span<const std::uint8_t> document, int maxSide) const {
+  const std::optional<QByteArray> selfContained = withoutExternalReferences(
+      QByteArray(reinterpret_cast<const char*>(document.data()), static_cast<qsizetype>(document.size())));
+  if (!selfContained) return std::nullopt;
+  QSvgRenderer renderer(*selfContained);
   if (!renderer.isValid()) return std::nullopt;
   QSize size = renderer.defaultSize();
   if (size.isEmpty()) return std::nullopt;
-  auto [w, h] = fitSize(size.width(), size.height(), kMaxSide, kMaxSide);
+  const int side = std::clamp(maxSide, 1, kMaxSide);
+  auto [w, h] = fitSize(size.width(), size.height(), side, side);
   QImage canvas(w, h, QImage::Format_ARGB32_Premultiplied);
   canvas.fill(Qt::transparent);
   QPainter painter(&canvas);
@@ -160,7 +202,8 @@ std::optional<RgbaImage> ImageCodecImpl::renderSvg(std::span<const std::uint8_t>
   return fromQImage(canvas, true);
 }
 
-std::optional<RgbaImage> ImageCodecImpl::renderPdfFirstPage(std::span<const std::uint8_t> document) const {
+std::optional<RgbaImage> ImageCodecImpl::renderPdfFirstPage(std::span<const std::uint8_t> document,
+                                                            int maxSide) const {
   silencePoppler();
   if (document.empty() || document.size() > static_cast<size_t>(INT32_MAX)) return std::nullopt;
   std::unique_ptr<poppler::document> doc(poppler::document::load_from_raw_data(
@@ -170,7 +213,8 @@ std::optional<RgbaImage> ImageCodecImpl::renderPdfFirstPage(std::span<const std:
   if (!page) return std::nullopt;
   poppler::rectf box = page->page_rect(poppler::media_box);
   if (!(box.width() > 0) || !(box.height() > 0)) return std::nullopt;
-  auto [w, h] = fitSize(box.width(), box.height(), kMaxSide, kMaxSide);
+  const int side = std::clamp(maxSide, 1, kMaxSide);
+  auto [w, h] = fitSize(box.width(), box.height(), side, side);
   double dpi = 72.0 * w / box.width();
 
   // The renderer paints an opaque paper; rendering on white and on black

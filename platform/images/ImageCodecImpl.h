@@ -11,8 +11,9 @@ class ImageCodecImpl : public ImageCodec {
   std::optional<Bytes> encodePng(const RgbaImage& image) const override;
   std::optional<Bytes> encodeJpeg(const RgbaImage& image, double quality) const override;
   std::optional<RgbaImage> scaledToFit(const RgbaImage& image, int maxWidth, int maxHeight) const override;
-  std::optional<RgbaImage> renderSvg(std::span<const std::uint8_t> document) const override;
-  std::optional<RgbaImage> renderPdfFirstPage(std::span<const std::uint8_t> document) const override;
+  std::optional<RgbaImage> renderSvg(std::span<const std::uint8_t> document, int maxSide = kMaxSide) const override;
+  std::optional<RgbaImage> renderPdfFirstPage(std::span<const std::uint8_t> document,
+                                              int maxSide = kMaxSide) const override;
 };
 
 }  // namespace platform::images

@@ -1,6 +1,9 @@
 #include "platform/images/ImageCodecImpl.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 #include <webp/encode.h>
 
 #include <cstdlib>
@@ -188,6 +191,32 @@ TEST(ImageCodecImpl, RendersSvgDocuments) {
   auto huge = codec.renderSvg(bytesOf(R"(<svg xmlns="http://www.w3.org/2000/svg" width="100000" height="10"/>)"));
   ASSERT_TRUE(huge);
   EXPECT_EQ(huge->width, ImageCodec::kMaxSide);
+  auto capped = codec.renderSvg(bytesOf(svg), 10);
+  ASSERT_TRUE(capped);
+  EXPECT_EQ(capped->width, 10);
+  EXPECT_EQ(capped->height, 5);
+}
+
+TEST(ImageCodecImpl, SvgDrawsNothingFromOutsideTheDocument) {
+  ImageCodecImpl codec;
+  const std::string red = (std::filesystem::temp_directory_path() / "tavrine-svg-outside.png").string();
+  RgbaImage outside;
+  outside.width = outside.height = 4;
+  outside.pixels.assign(4 * 4 * 4, 0xff);  // opaque white
+  auto png = codec.encodePng(outside);
+  ASSERT_TRUE(png);
+  std::ofstream(red, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
+                                             static_cast<std::streamsize>(png->size()));
+  const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"
+      width="20" height="10"><image x="0" y="0" width="10" height="10" xlink:href=")" + red + R"("/>
+      <image x="10" y="0" width="10" height="10" href="file://)" + red + R"("/>
+      <script>alert(1)</script><rect x="0" y="0" width="1" height="1" fill="#00ff00"/></svg>)";
+  auto image = codec.renderSvg(bytesOf(svg));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->pixel(5, 5) & 0xff, 0u);  // nothing drawn where the file would be
+  EXPECT_EQ(image->pixel(15, 5) & 0xff, 0u);
+  EXPECT_EQ(image->pixel(0, 0), 0x00ff00ffu);  // the document's own shapes stay
+  std::filesystem::remove(red);
 }
 
 TEST(ImageCodecImpl, RendersTheFirstPdfPageOnly) {

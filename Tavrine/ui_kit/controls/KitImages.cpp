@@ -66,6 +66,21 @@ QPixmap kitImage(const std::string& name, int size) {
     p.drawText(box, Qt::AlignCenter, "?");
     return pm;
   }
+  if (name == "icon_app_logo") {
+    QPixmap pm = canvas();
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(accent);
+    p.drawRoundedRect(box, size * 0.22, size * 0.22);
+    p.setPen(palette.color(QPalette::HighlightedText));
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(std::max(6, size * 3 / 5));
+    p.setFont(f);
+    p.drawText(box, Qt::AlignCenter, "T");
+    return pm;
+  }
   return assetImage(name, size);
 }
 

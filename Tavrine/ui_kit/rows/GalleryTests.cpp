@@ -17,6 +17,7 @@
 #include "Tavrine/ui_kit/rows/DisplayRows.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
 #include "Tavrine/ui_kit/rows/DropdownRows.h"
+#include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/rows/ResultViews.h"
 #include "Tavrine/ui_kit/rows/SwitchRows.h"
@@ -43,9 +44,11 @@ TEST(GalleryTest, EveryControlAndRowRendersOnce) {
   auto* left = new QVBoxLayout;
   auto* right = new QVBoxLayout;
   auto* third = new QVBoxLayout;
+  auto* fourth = new QVBoxLayout;
   columns->addLayout(left, 1);
   columns->addLayout(right, 1);
   columns->addLayout(third, 1);
+  columns->addLayout(fourth, 1);
 
   auto* buttons = new QHBoxLayout;
   auto* save = new TavrineButton("Save");
@@ -209,7 +212,38 @@ TEST(GalleryTest, EveryControlAndRowRendersOnce) {
   galleryCell<IncludedOptionCCell>(third, 30)->optionTitle->setText("Proofreading");
   third->addStretch(1);
 
-  window.resize(1350, 760);
+  galleryCell<EntityIconCCell2>(fourth, 64)->configure(
+      {std::nullopt, "Platform icon", "Browse files", "", std::nullopt, UserInteractionStatus::interactionEnabled}, {});
+  galleryCell<EntityIconTCell>(fourth, 110)->configure(
+      {std::nullopt, "Project icon", "Browse", "Drop an image here", std::nullopt,
+       UserInteractionStatus::interactionEnabled},
+      {});
+  galleryCell<ErrorCell>(fourth, 30)->calloutLabel->setText("A key with this name exists already.");
+  galleryCell<CreateNewCCell>(fourth, 70)->configure(
+      CreateNewViewModel{"Create a new tag", "plus", "Tags group keys across files.", EntityType::tag, std::nullopt,
+                         false});
+  galleryCell<MiniAddAnotherCell>(fourth, 36)->configure(AddAnotherViewModel::forEntity(EntityType::language), {});
+  auto* swatches = new QHBoxLayout;
+  for (const char* hex : {"#e5484d", "#30a46c", "#0090ff"}) {
+    auto* swatch = loadCellFromNib<ColorCardCell>();
+    swatch->setFixedSize(ColorCardCell::cardWidth, ColorCardCell::cardHeight);
+    swatch->configure({hex + 1, QColor(hex), UserInteractionStatus::interactionEnabled}, {});
+    swatches->addWidget(swatch);
+  }
+  swatches->addStretch(1);
+  fourth->addLayout(swatches);
+  auto spacer = std::make_shared<CollectionViewItemSpacerImpl>();
+  auto* palette = galleryCell<ColorPickerCell>(fourth, 120);
+  palette->collectionViewItemSpacer = spacer;
+  palette->setViewModel({"Pick the status colour.",
+                         {"a", "b", "c", "d", "e", "f", "g"},
+                         {QColor("#e5484d"), QColor("#f76b15"), QColor("#ffc53d"), QColor("#30a46c"),
+                          QColor("#0090ff"), QColor("#8e4ec6"), QColor("#8b8d98")}});
+  palette->didSelectItem(3);
+  galleryCell<TavrineLogoCell>(fourth, 56);
+  fourth->addStretch(1);
+
+  window.resize(1760, 760);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window) || QApplication::platformName() == "offscreen");
   QTest::qWait(50);

@@ -288,6 +288,9 @@ struct DummyViewModel {
   bool operator==(const DummyViewModel&) const = default;
 };
 
+// What a form asks of its screen when the user saves or leaves it.
+enum class SaveAndClose { saveOnly, saveAndClose, closeWithoutSave };
+
 // One record offered in a single-choice list.
 struct SelectableEntityViewModel {
   std::string id;

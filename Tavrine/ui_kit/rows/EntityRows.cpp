@@ -1,0 +1,414 @@
+#include "Tavrine/ui_kit/rows/EntityRows.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/shared/ui/ViewExtensions.h"
+#include "Tavrine/ui_kit/ImageAssets.h"
+#include "Tavrine/ui_kit/controls/KitColors.h"
+#include "Tavrine/ui_kit/rows/RowParts.h"
+#include "platform/ui/SymbolImage.h"
+
+namespace tavrine {
+
+// ---- icon rows
+
+void EntityIconCCell2::buildLayout() {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(scaledPoints(15), scaledPoints(4), scaledPoints(15), scaledPoints(4));
+  iconPurposeLabel = new TavrineLabel(this);
+  entityIcon = new ImageView(this, scaledPoints(48));
+  browseButton = new TavrineButton2(this);
+  row->addWidget(iconPurposeLabel, 1);
+  row->addWidget(entityIcon);
+  row->addWidget(browseButton);
+  connect(browseButton, &QPushButton::clicked, this, [this] { didTapSelectIconButton(); });
+  drawsSelection = false;
+}
+
+void EntityIconCCell2::configure(const EntityIconViewModel2& model, std::weak_ptr<EntityImageReceivingDelegate> d) {
+  iconPurposeLabel->setText(qs(model.iconPurpose));
+  if (model.image) {
+    entityIcon->setImage(*model.image);
+  } else if (!model.iconFullLocalUrl) {
+    entityIcon->setImageName("icon_undefined_icon");
+  } else {
+    entityIcon->setImage(QImage(QString::fromStdString(model.iconFullLocalUrl->string())));  // null when unreadable
+  }
+  const bool enabled = model.userInteractionStatus == UserInteractionStatus::interactionEnabled;
+  browseButton->setEnabled(enabled);
+  browseButton->setText(enabled ? qs(model.browseFilesText) : QString());
+  browseButton->setVisible(enabled);
+  delegate = std::move(d);
+}
+
+void EntityIconCCell2::didTapSelectIconButton() {
+  if (auto d = delegate.lock()) d->didRequestToBrowseImage();
+}
+
+void EntityIconTCell::buildLayout() {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(scaledPoints(15), scaledPoints(4), scaledPoints(15), scaledPoints(4));
+  auto* top = new QHBoxLayout;
+  iconPurposeLabel = new TavrineLabel(this);
+  entityIcon = new ImageView(this, scaledPoints(48));
+  top->addWidget(iconPurposeLabel, 1);
+  top->addWidget(entityIcon);
+  column->addLayout(top);
+  dragAndDropArea = new DashedBorderTavrineView(this);
+  dragAndDropArea->dashWidth = 1.5;
+  dragAndDropArea->dashColor = kitColor("color_label_border");
+  dragAndDropArea->dashLength = 6;
+  dragAndDropArea->betweenDashesSpace = 4;
+  dragAndDropArea->setCornerRadius(8);
+  auto* area = new QHBoxLayout(dragAndDropArea);
+  entityDropStatus = new ImageView(dragAndDropArea, scaledPoints(24));
+  dragAndDropAreaDescription = new TavrineLabel(dragAndDropArea);
+  dragAndDropAreaDescription->setWordWrap(true);
+  browseFilesButton = new TavrineButton(dragAndDropArea);
+  area->addWidget(entityDropStatus);
+  area->addWidget(dragAndDropAreaDescription, 1);
+  area->addWidget(browseFilesButton);
+  column->addWidget(dragAndDropArea, 1);
+  connect(browseFilesButton, &QPushButton::clicked, this, [this] { didTapSelectIconButton(); });
+  drawsSelection = false;
+}
+
+void EntityIconTCell::awakeFromNib() {
+  BaseTableViewCell::awakeFromNib();
+  entityDropStatus->clearImage();
+}
+
+void EntityIconTCell::configure(const EntityIconViewModel2& model, std::weak_ptr<EntityImageReceivingDelegate> d) {
+  iconPurposeLabel->setText(qs(model.iconPurpose));
+  dragAndDropAreaDescription->setText(qs(model.dragAndDropAreaText));
+  if (model.image) entityIcon->setImage(*model.image);
+  else if (!model.iconFullLocalUrl) entityIcon->setImageName("icon_undefined_icon");
+  else entityIcon->setImage(QImage(QString::fromStdString(model.iconFullLocalUrl->string())));
+  const bool enabled = model.userInteractionStatus == UserInteractionStatus::interactionEnabled;
+  browseFilesButton->setEnabled(enabled);
+  browseFilesButton->setText(enabled ? qs(model.browseFilesText) : QString());
+  browseFilesButton->setVisible(enabled);
+  delegate = std::move(d);
+}
+
+void EntityIconTCell::didTapSelectIconButton() {
+  if (auto d = delegate.lock()) d->didRequestToBrowseImage();
+}
+
+void EntityIconTCell::dropSessionDidEnter() { entityDropStatus->setImageName("icon_drag_and_drop_accept"); }
+void EntityIconTCell::dropSessionDidExit() { entityDropStatus->clearImage(); }
+void EntityIconTCell::dropSessionDidEnd() { entityDropStatus->clearImage(); }
+
+void EntityIconTCell::didDropImage(const QImage& image, const std::optional<std::string>& suggestedName) {
+  entityIcon->setAutoFillBackground(false);
+  entityIcon->setImage(image);
+  if (auto d = delegate.lock()) d->didReceiveImage(image, suggestedName.value_or(""));
+}
+
+void ErrorCell::buildLayout() {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(scaledPoints(15), scaledPoints(2), scaledPoints(15), scaledPoints(2));
+  calloutLabel = new TavrineLabel(this);
+  calloutLabel->setWordWrap(true);
+  QPalette red = calloutLabel->palette();
+  red.setColor(QPalette::WindowText, kitColor("color_error"));
+  calloutLabel->setPalette(red);
+  row->addWidget(calloutLabel);
+  drawsSelection = false;
+}
+
+void ErrorCell::prepareForReuse() {
+  BaseCollectionViewCell::prepareForReuse();
+  calloutLabel->clear();
+}
+
+// ---- create-new and add-another
+
+namespace {
+
+// Title over body beside an icon.
+void buildCreateNewCard(QWidget* card, QPointer<ImageView>& image, QPointer<TavrineLabel>& title,
+                        QPointer<TavrineLabel>& body) {
+  auto* row = new QHBoxLayout(card);
+  row->setContentsMargins(scaledPoints(12), scaledPoints(8), scaledPoints(12), scaledPoints(8));
+  image = new ImageView(card, scaledPoints(32));
+  auto* texts = new QVBoxLayout;
+  title = new TavrineLabel(card);
+  QFont bold = title->font();
+  bold.setBold(true);
+  title->setFont(bold);
+  body = new TavrineLabel(card);
+  body->setWordWrap(true);
+  texts->addWidget(title);
+  texts->addWidget(body);
+  row->addWidget(image, 0, Qt::AlignTop);
+  row->addLayout(texts, 1);
+}
+
+// The asset of that name, else the system symbol of that name (or nothing).
+void showAssetOrSymbol(ImageView* view, const std::string& name) {
+  if (hasAssetImage(name)) view->setImageName(name);
+  else if (platform::ui::hasSymbol(name)) view->setImage(platform::ui::renderSymbol(name, view->side()));
+  else view->clearImage();
+}
+
+void reportCreateNew(const std::weak_ptr<CreateNewEntityDelegate>& delegate, bool ephemeral) {
+  auto d = delegate.lock();
+  if (!d) return;
+  if (ephemeral) d->didRequestToCreateEphemeralEntity();
+  else d->didRequestToCreateNewEntity();
+}
+
+}  // namespace
+
+void CreateNewCCell::buildLayout() {
+  auto* pin = new QHBoxLayout(this);
+  pin->setContentsMargins(scaledPoints(15), scaledPoints(4), scaledPoints(15), scaledPoints(4));
+  createNewButtonContainer = new TavrineView(this);
+  createNewButtonContainer->setCornerRadius(8);
+  createNewButtonContainer->setBorderWidth(1);
+  createNewButtonContainer->setBorderColor(kitColor("color_label_border"));
+  createNewButtonContainer->setBackgroundColor(kitColor("color_card_background"));
+  createNewButtonContainer->applyStyle();
+  pin->addWidget(createNewButtonContainer);
+  buildCreateNewCard(createNewButtonContainer, createNewImage, createNewTitle, createNewBody);
+  drawsSelection = false;
+}
+
+void CreateNewCCell::awakeFromNib() {
+  BaseCollectionViewCell::awakeFromNib();
+  addTapGesture(createNewButtonContainer, this, "didClickOnCreateNewButton");
+}
+
+void CreateNewCCell::prepareForReuse() {
+  BaseCollectionViewCell::prepareForReuse();
+  createNewImage->clearImage();
+  createNewTitle->clear();
+  createNewBody->clear();
+}
+
+void CreateNewCCell::configure(const AddEntityViewModel& model) {
+  showAssetOrSymbol(createNewImage, model.addNewEntityIconName);
+  createNewTitle->setText(qs(model.addNewEntityTitle));
+  createNewBody->setText(qs(model.addNewEntityDescription));
+  isEntityEphemeral = model.isEphemeral;
+}
+
+void CreateNewCCell::didClickOnCreateNewButton() { reportCreateNew(delegate, isEntityEphemeral); }
+
+void CreateNewTCell::buildLayout() {
+  auto* pin = new QHBoxLayout(this);
+  pin->setContentsMargins(0, 0, 0, 0);
+  contentView = new QWidget(this);
+  pin->addWidget(contentView);
+  buildCreateNewCard(contentView, createNewImage, createNewTitle, createNewBody);
+  drawsSelection = false;
+}
+
+void CreateNewTCell::awakeFromNib() {
+  BaseTableViewCell::awakeFromNib();
+  addTapGesture(contentView, this, "didTapToCreateNewEntity");
+}
+
+void CreateNewTCell::prepareForReuse() {
+  BaseTableViewCell::prepareForReuse();
+  createNewImage->clearImage();
+  createNewTitle->clear();
+  createNewBody->clear();
+}
+
+void CreateNewTCell::configure(const AddEntityViewModel& model) {
+  showAssetOrSymbol(createNewImage, model.addNewEntityIconName);
+  createNewTitle->setText(qs(model.addNewEntityTitle));
+  createNewBody->setText(qs(model.addNewEntityDescription));
+  isEntityEphemeral = model.isEphemeral;
+}
+
+void CreateNewTCell::didTapToCreateNewEntity() { reportCreateNew(delegate, isEntityEphemeral); }
+
+void MiniAddAnotherCell::buildLayout() {
+  auto* pin = new QHBoxLayout(this);
+  pin->setContentsMargins(scaledPoints(4), scaledPoints(2), scaledPoints(4), scaledPoints(2));
+  buttonContainer = new TavrineView(this);
+  buttonContainer->setBackgroundColor(kitColor("color_pale_blue"));
+  auto* row = new QHBoxLayout(buttonContainer);
+  row->setContentsMargins(scaledPoints(8), scaledPoints(4), scaledPoints(10), scaledPoints(4));
+  addButtonImage = new ImageView(buttonContainer, scaledPoints(18));
+  addNewLabel = new TavrineLabel(buttonContainer);
+  row->addWidget(addButtonImage);
+  row->addWidget(addNewLabel);
+  pin->addWidget(buttonContainer);
+  pin->addStretch(1);
+  drawsSelection = false;
+}
+
+void MiniAddAnotherCell::awakeFromNib() {
+  BaseCollectionViewCell::awakeFromNib();
+  buttonContainer->setCornerRadius(8);
+  buttonContainer->applyStyle();
+  addTapGesture(buttonContainer, this, "didRequestToAddAnother");
+}
+
+void MiniAddAnotherCell::prepareForReuse() {
+  BaseCollectionViewCell::prepareForReuse();
+  addButtonImage->clearImage();
+  addNewLabel->clear();
+}
+
+void MiniAddAnotherCell::configure(const AddEntityViewModel& model, std::weak_ptr<AddAnotherDelegate> d) {
+  if (hasAssetImage(model.addNewEntityIconName)) addButtonImage->setImageName(model.addNewEntityIconName);
+  else addButtonImage->clearImage();
+  addNewLabel->setText(qs(model.addNewEntityTitle));
+  entityType = model.entityType;
+  delegate = std::move(d);
+  requester = model.requester;
+}
+
+void MiniAddAnotherCell::didRequestToAddAnother() {
+  if (auto d = delegate.lock()) d->didRequestToAddAnother(entityType, requester, this);
+}
+
+// ---- colours
+
+void ColorCardCell::buildLayout() {
+  auto* pin = new QHBoxLayout(this);
+  pin->setContentsMargins(scaledPoints(3), scaledPoints(3), scaledPoints(3), scaledPoints(3));
+  cardColor = new TavrineView(this);
+  cardColor->setCornerRadius(6);
+  cardColor->applyStyle();
+  pin->addWidget(cardColor);
+  drawsSelection = true;
+}
+
+void ColorCardCell::prepareForReuse() {
+  BaseCollectionViewCell::prepareForReuse();
+  cardColor->setBackgroundColor(systemBackgroundColor());
+  removeAllGestureRecognizers(cardColor);
+}
+
+void ColorCardCell::configure(const ColorCardViewModel& model, std::weak_ptr<ColorPickerReceiver> d) {
+  cardColor->setBackgroundColor(model.color);
+  removeAllGestureRecognizers(cardColor);  // filled again without reuse: still one tap
+  if (model.userInteractionStatus == UserInteractionStatus::interactionEnabled)
+    addTapGesture(cardColor, this, "didTapColor");
+  viewModel = model;
+  delegate = std::move(d);
+}
+
+void ColorCardCell::didTapColor() {
+  if (!viewModel) return;
+  if (auto d = delegate.lock()) d->didPickColor(viewModel->color);
+}
+
+namespace {
+
+// A click on a swatch of the palette selects its item.
+class SwatchSelection : public QObject {
+ public:
+  SwatchSelection(QWidget* swatch, std::function<void()> select) : QObject(swatch), select_(std::move(select)) {
+    swatch->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease) {
+      auto* e = static_cast<QMouseEvent*>(event);
+      if (e->button() == Qt::LeftButton && static_cast<QWidget*>(watched)->rect().contains(e->position().toPoint()))
+        select_();
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> select_;
+};
+
+}  // namespace
+
+double CollectionViewItemSpacerImpl::spacing(double itemWidth, double lineWidth) const {
+  const int n = itemWidth > 0 ? static_cast<int>(std::floor(lineWidth / itemWidth)) : 0;
+  return n >= 1 ? (lineWidth - itemWidth * n) / (n + 1) : 0;
+}
+
+void ColorPickerCell::buildLayout() {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(scaledPoints(15), scaledPoints(4), scaledPoints(15), scaledPoints(4));
+  colorPicker = new QWidget(this);
+  footNote = new TavrineLabel(this);
+  footNote->setWordWrap(true);
+  column->addWidget(colorPicker, 1);
+  column->addWidget(footNote);
+  drawsSelection = false;
+}
+
+void ColorPickerCell::awakeFromNib() { BaseTableViewCell::awakeFromNib(); }
+
+void ColorPickerCell::setViewModel(const ColorPickerViewModel& model) {
+  viewModel = model;
+  footNote->setText(qs(model.footNote));
+  reloadPalette();
+}
+
+int ColorPickerCell::numberOfItems() const {
+  return viewModel ? static_cast<int>(viewModel->colorPaletteInHex.size()) : 0;
+}
+
+void ColorPickerCell::didSelectItem(int row) {
+  if (row < 0 || row >= numberOfItems()) return;
+  if (selectedRow >= 0 && selectedRow < static_cast<int>(swatches.size())) swatches[selectedRow]->setSelected(false);
+  selectedRow = row;
+  swatches[row]->setSelected(true);
+  if (auto d = delegate.lock(); d && viewModel) d->didPickColor(viewModel->colorPalette[row]);
+}
+
+double ColorPickerCell::itemSpacing() const {
+  auto spacer = collectionViewItemSpacer.lock();
+  return spacer ? spacer->spacing(ColorCardCell::cardWidth, colorPicker->width()) : 0;
+}
+
+void ColorPickerCell::reloadPalette() {
+  for (auto& s : swatches) delete s.data();
+  swatches.clear();
+  selectedRow = -1;
+  for (int row = 0; row < numberOfItems(); ++row) {
+    auto* swatch = loadCellFromNib<ColorCardCell>();
+    swatch->setParent(colorPicker);
+    swatch->cardColor->setBackgroundColor(viewModel->colorPalette[row]);
+    new SwatchSelection(swatch, [this, row] { didSelectItem(row); });
+    swatches.emplace_back(swatch);
+    swatch->show();
+  }
+  QResizeEvent e(size(), size());
+  resizeEvent(&e);
+}
+
+void ColorPickerCell::resizeEvent(QResizeEvent* event) {
+  BaseTableViewCell::resizeEvent(event);
+  const double s = itemSpacing();
+  const int w = ColorCardCell::cardWidth, h = ColorCardCell::cardHeight;
+  const int perLine = std::max(1, static_cast<int>((colorPicker->width() - s) / (w + s)));
+  for (int row = 0; row < static_cast<int>(swatches.size()); ++row) {
+    const int line = row / perLine, column = row % perLine;
+    swatches[row]->setGeometry(static_cast<int>(std::lround(s + column * (w + s))), line * (h + 4), w, h);
+  }
+  colorPicker->setMinimumHeight(swatches.empty() ? 0 : ((numberOfItems() + perLine - 1) / perLine) * (h + 4));
+}
+
+// ---- side menu
+
+void TavrineLogoCell::buildLayout() {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(scaledPoints(15), scaledPoints(8), scaledPoints(15), scaledPoints(8));
+  logoView = new ImageView(this, scaledPoints(40));
+  logoView->setImageName("icon_app_logo");
+  row->addWidget(logoView);
+  row->addStretch(1);
+  drawsSelection = false;
+}
+
+}  // namespace tavrine

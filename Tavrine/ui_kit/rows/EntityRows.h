@@ -1,0 +1,244 @@
+#pragma once
+// Rows about records: the icon row with its browse button (and the table twin that
+// takes a dropped image), the error line, the create-new cards and the small
+// add-another button, the colour swatch and the palette row, and the side menu's logo
+// row. GUI thread.
+
+#include <QColor>
+#include <QImage>
+#include <QPointer>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Tavrine/shared/HashCombine.h"
+#include "Tavrine/shared/coded/UserInteractionStatus.h"
+#include "Tavrine/ui_kit/BaseCells.h"
+#include "Tavrine/ui_kit/CreateNewEntityDelegate.h"
+#include "Tavrine/ui_kit/ImageDrop.h"
+#include "Tavrine/ui_kit/RowViewModels.h"
+#include "Tavrine/ui_kit/controls/DashedBorderView.h"
+#include "Tavrine/ui_kit/controls/Gestures.h"
+#include "Tavrine/ui_kit/controls/StyledButtons.h"
+#include "Tavrine/ui_kit/controls/StyledViews.h"
+
+namespace tavrine {
+
+// ---- icon rows
+
+// Images compare by their pixels.
+struct EntityIconViewModel2 {
+  std::optional<QImage> image;
+  std::string iconPurpose;
+  std::string browseFilesText;
+  std::string dragAndDropAreaText;
+  std::optional<std::filesystem::path> iconFullLocalUrl;
+  UserInteractionStatus userInteractionStatus = UserInteractionStatus::interactionEnabled;
+  bool operator==(const EntityIconViewModel2&) const = default;
+};
+
+class EntityImageReceivingDelegate {
+ public:
+  virtual ~EntityImageReceivingDelegate() = default;
+  virtual void didRequestToBrowseImage() = 0;
+  virtual void didReceiveImage(const QImage& image, const std::string& fileName) = 0;
+};
+
+class EntityIconCCell2 : public BaseCollectionViewCell {
+  Q_OBJECT
+ public:
+  QPointer<TavrineButton2> browseButton;
+  QPointer<TavrineLabel> iconPurposeLabel;
+  QPointer<ImageView> entityIcon;
+  std::weak_ptr<EntityImageReceivingDelegate> delegate;
+  void buildLayout();
+  void configure(const EntityIconViewModel2& model, std::weak_ptr<EntityImageReceivingDelegate> delegate);
+  Q_INVOKABLE void didTapSelectIconButton();
+};
+
+class EntityIconTCell : public BaseTableViewCell, public DropFileInteractionDelegate {
+  Q_OBJECT
+ public:
+  QPointer<TavrineButton> browseFilesButton;
+  QPointer<DashedBorderTavrineView> dragAndDropArea;
+  QPointer<TavrineLabel> dragAndDropAreaDescription;
+  QPointer<TavrineLabel> iconPurposeLabel;
+  QPointer<ImageView> entityIcon;
+  QPointer<ImageView> entityDropStatus;
+  std::weak_ptr<EntityImageReceivingDelegate> delegate;
+  void buildLayout();
+  void awakeFromNib() override;
+  // Filled as the collection row is, with the drop area's text.
+  void configure(const EntityIconViewModel2& model, std::weak_ptr<EntityImageReceivingDelegate> delegate);
+  Q_INVOKABLE void didTapSelectIconButton();
+  void dropSessionDidEnter() override;
+  void dropSessionDidExit() override;
+  void dropSessionDidEnd() override;
+  void didDropImage(const QImage& image, const std::optional<std::string>& suggestedName) override;
+};
+
+// One line of error text; the form sets the label's text itself.
+class ErrorCell : public BaseCollectionViewCell {
+  Q_OBJECT
+ public:
+  QPointer<TavrineLabel> calloutLabel;
+  void buildLayout();
+  void prepareForReuse() override;
+};
+
+// ---- create-new and add-another
+
+class AddAnotherDelegate {
+ public:
+  virtual ~AddAnotherDelegate() = default;
+  virtual void didRequestToAddAnother(EntityType type, const std::optional<platform::ui::IndexPath>& requester,
+                                      QWidget* sourceView) = 0;
+};
+
+class CreateNewCCell : public BaseCollectionViewCell {
+  Q_OBJECT
+ public:
+  QPointer<ImageView> createNewImage;
+  QPointer<TavrineView> createNewButtonContainer;
+  QPointer<TavrineLabel> createNewTitle;
+  QPointer<TavrineLabel> createNewBody;
+  std::weak_ptr<CreateNewEntityDelegate> delegate;
+  bool isEntityEphemeral = false;
+  void buildLayout();
+  void awakeFromNib() override;
+  void prepareForReuse() override;
+  void configure(const AddEntityViewModel& model);
+  Q_INVOKABLE void didClickOnCreateNewButton();
+};
+
+// The table twin: the whole row is the card.
+class CreateNewTCell : public BaseTableViewCell {
+  Q_OBJECT
+ public:
+  QPointer<ImageView> createNewImage;
+  QPointer<TavrineLabel> createNewTitle;
+  QPointer<TavrineLabel> createNewBody;
+  QPointer<QWidget> contentView;
+  std::weak_ptr<CreateNewEntityDelegate> delegate;
+  bool isEntityEphemeral = false;
+  void buildLayout();
+  void awakeFromNib() override;
+  void prepareForReuse() override;
+  void configure(const AddEntityViewModel& model);
+  Q_INVOKABLE void didTapToCreateNewEntity();
+};
+
+class MiniAddAnotherCell : public BaseCollectionViewCell {
+  Q_OBJECT
+ public:
+  QPointer<ImageView> addButtonImage;
+  QPointer<TavrineLabel> addNewLabel;
+  QPointer<TavrineView> buttonContainer;
+  std::weak_ptr<AddAnotherDelegate> delegate;
+  EntityType entityType = EntityType::tag;
+  std::optional<platform::ui::IndexPath> requester;
+  void buildLayout();
+  void awakeFromNib() override;
+  void prepareForReuse() override;
+  void configure(const AddEntityViewModel& model, std::weak_ptr<AddAnotherDelegate> delegate);
+  Q_INVOKABLE void didRequestToAddAnother();
+};
+
+// ---- colours
+
+struct ColorCardViewModel {
+  std::string colorCodeInHex;
+  QColor color;
+  UserInteractionStatus userInteractionStatus = UserInteractionStatus::interactionEnabled;
+  bool operator==(const ColorCardViewModel&) const = default;
+};
+
+class ColorPickerReceiver {
+ public:
+  virtual ~ColorPickerReceiver() = default;
+  virtual void didPickColor(const QColor& color) = 0;
+};
+
+class ColorCardCell : public BaseCollectionViewCell {
+  Q_OBJECT
+ public:
+  static constexpr int cardWidth = 48, cardHeight = 36;
+  QPointer<TavrineView> cardColor;
+  std::weak_ptr<ColorPickerReceiver> delegate;
+  std::optional<ColorCardViewModel> viewModel;
+  void buildLayout();
+  void prepareForReuse() override;
+  void configure(const ColorCardViewModel& model, std::weak_ptr<ColorPickerReceiver> delegate);
+  Q_INVOKABLE void didTapColor();
+};
+
+struct ColorPickerViewModel {
+  std::string footNote;
+  std::vector<std::string> colorPaletteInHex;
+  std::vector<QColor> colorPalette;  // at least one colour per code
+};
+
+// The spacing that spreads items of a width evenly across a line of a given width.
+class CollectionViewItemSpacer {
+ public:
+  virtual ~CollectionViewItemSpacer() = default;
+  virtual double spacing(double itemWidth, double lineWidth) const = 0;
+};
+
+class CollectionViewItemSpacerImpl : public CollectionViewItemSpacer {
+ public:
+  double spacing(double itemWidth, double lineWidth) const override;
+};
+
+// A whole palette of swatches laid out in lines; picking goes through the palette's
+// selection, which a second click does not undo.
+class ColorPickerCell : public BaseTableViewCell {
+  Q_OBJECT
+ public:
+  QPointer<TavrineLabel> footNote;
+  QPointer<QWidget> colorPicker;
+  std::vector<QPointer<ColorCardCell>> swatches;
+  int selectedRow = -1;
+  std::weak_ptr<ColorPickerReceiver> delegate;
+  std::optional<ColorPickerViewModel> viewModel;
+  std::weak_ptr<const CollectionViewItemSpacer> collectionViewItemSpacer;
+  void buildLayout();
+  void awakeFromNib() override;
+  // Shows the palette (the row is filled this way should a screen need it).
+  void setViewModel(const ColorPickerViewModel& model);
+  int numberOfItems() const;
+  void didSelectItem(int row);
+  // Spacing between swatches and the side insets of the palette for its current width.
+  double itemSpacing() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void reloadPalette();
+};
+
+// ---- side menu
+
+class TavrineLogoCell : public BaseTableViewCell {
+  Q_OBJECT
+ public:
+  QPointer<ImageView> logoView;
+  void buildLayout();
+};
+
+}  // namespace tavrine
+
+template <>
+struct std::hash<tavrine::EntityIconViewModel2> {
+  std::size_t operator()(const tavrine::EntityIconViewModel2& v) const noexcept {
+    std::optional<long long> image;
+    if (v.image) image = static_cast<long long>(v.image->width()) * 65536 + v.image->height();
+    std::optional<std::string> url;
+    if (v.iconFullLocalUrl) url = v.iconFullLocalUrl->string();
+    return tavrine::hashOf(image, v.iconPurpose, v.browseFilesText, v.dragAndDropAreaText, url,
+                           static_cast<int>(v.userInteractionStatus));
+  }
+};
