@@ -7,6 +7,7 @@
 
 #include "Tavrine/shared/BuildConfig.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/Spinners.h"
 #include "Tavrine/ui_kit/CallToActionViewController.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
@@ -606,6 +607,37 @@ void BaseViewController::closeWindowScene() {
   if (!w) return;
   auto delegate = w->delegate.lock();
   if (auto* d = dynamic_cast<SceneDelegateWithWindow*>(delegate.get()); d && d->window()) d->window()->close();
+}
+
+// ---- spinner and blocking overlay
+
+void BaseViewController::showSpinner(const std::optional<std::string>& activityText, bool blocking) {
+  hideSpinner();
+  if (blocking) {
+    displayBlockingOverlay(true);
+    return;
+  }
+  TavrineSpinner* spinner = TavrineSpinner::loadFromNib();
+  if (activityText) spinner->activityText->setText(QString::fromStdString(*activityText));
+  placeSpinner(spinner, view());
+  spinnerView = spinner;
+}
+
+void BaseViewController::hideSpinner() {
+  if (spinnerView) {
+    spinnerView->hide();
+    spinnerView->deleteLater();
+  }
+  QWidget* window = blockingOverlayHost().hostWindow(view());
+  if (!window) return;
+  blockingOverlayHost().removeBlockingOverlay(window, overlayPanel);
+  overlayPanel.reset();
+}
+
+void BaseViewController::displayBlockingOverlay(bool dimmed) {
+  QWidget* window = blockingOverlayHost().hostWindow(view());
+  if (!window) return;
+  overlayPanel = blockingOverlayHost().displayBlockingOverlay(window, dimmed);
 }
 
 // ---- HUD, toast, tooltips, update prompt

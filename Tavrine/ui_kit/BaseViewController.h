@@ -148,6 +148,12 @@ class BaseViewController : public platform::ui::ViewController,
   virtual void confirmLeavingWithoutSaving();
   virtual void dismissOrPop();
   virtual void showLoadingMessage(LoadingMessage message, std::function<void(bool)> completion = {});
+  // The in-app spinner, or with blocking the window's dimmed overlay; at most one of the
+  // two at a time. Hiding is safe when nothing is shown.
+  virtual void showSpinner(const std::optional<std::string>& activityText = std::nullopt, bool blocking = false);
+  virtual void hideSpinner();
+  // Nothing when the screen is in no window.
+  virtual void displayBlockingOverlay(bool dimmed);
   virtual void showNoSelectionInInspector();
   virtual void showInInspector(std::shared_ptr<platform::ui::ViewController> screen,
                                std::optional<double> preferredWidth);

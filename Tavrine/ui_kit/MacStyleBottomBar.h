@@ -14,11 +14,20 @@ class MacStyleBottomBar : public QWidget {
   Q_OBJECT
  public:
   explicit MacStyleBottomBar(QWidget* parent = nullptr);
-  QPointer<QPushButton> primaryButton, cancelButton, deleteButton;
+  QPointer<QPushButton> primaryButton, cancelButton, deleteButton, options1Button;
   QPointer<QToolButton> leadingInfoButton, trailingInfoButton;
+  QPointer<QWidget> separatorLine;
+  QPointer<QWidget> leadingButtonsContainer, trailingButtonsContainer;
+  double separatorHeight = 0.5;  // points; drawn as one pixel
+  // The width reported as intrinsic: 7700 until laid out, then the bar's own.
+  double preferredMaxLayoutWidth = 7700;
+  // Screens that hide the separator set this false with it.
+  bool showsSeparator = true;
+  QSize intrinsicContentSize() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 };
 
 }  // namespace tavrine

@@ -570,7 +570,7 @@ void AllOrNoneCompoundButton2::singleButtonClicked() {
   if (auto d = delegate.lock()) d->didSelectAllOrNoneAction(AllOrNoneAction::clear);
 }
 
-QSize AllOrNoneCompoundButton2::sizeHint() const {
+QSize AllOrNoneCompoundButton2::intrinsicContentSize() const {
   return {scaledPoints(preferredMaxLayoutWidth), scaledPoints(60)};
 }
 

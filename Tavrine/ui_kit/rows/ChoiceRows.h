@@ -201,7 +201,8 @@ class AllOrNoneCompoundButton2 : public QWidget {
   virtual void setUpDefaultChoices();
   Q_INVOKABLE void segmentButtonValueChanged();
   Q_INVOKABLE void singleButtonClicked();
-  QSize sizeHint() const override;
+  // Its own last width, scaled, by 60 points scaled.
+  QSize intrinsicContentSize() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -192,7 +192,7 @@ TEST(ChoiceRowsTest, AllOrNoneSelectorOffersItsDefaultsOrOneButton) {
   EXPECT_FALSE(control.segmentedControl->isVisible());
   QTest::mouseClick(control.singleButton, Qt::LeftButton);
   EXPECT_EQ(recorder->log, (std::vector<std::string>{"allOrNone1", "allOrNone0", "allOrNone2"}));
-  EXPECT_EQ(control.sizeHint(), QSize(scaledPoints(500), scaledPoints(60)));
+  EXPECT_EQ(control.intrinsicContentSize(), QSize(scaledPoints(500), scaledPoints(60)));
 
   auto reminder = shown<MultiSelectReminderCell>();
   EXPECT_EQ(reminder->reminderLabel->text().toStdString(), platform::strings::localized("macos_multi_select_reminder"));

@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QProgressBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <cstdlib>
 
+#include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/controls/KitColors.h"
 #include "Tavrine/ui_kit/controls/KitImages.h"
 #include "Tavrine/shared/ui/AttributedTextFormatter.h"
@@ -21,6 +23,11 @@
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/rows/ResultViews.h"
 #include "Tavrine/ui_kit/rows/SwitchRows.h"
+#include "Tavrine/ui_kit/rows/WizardRows.h"
+#include "Tavrine/ui_kit/Spinners.h"
+#include "Tavrine/ui_kit/controls/Avatar.h"
+#include "Tavrine/ui_kit/controls/Frames.h"
+#include "Tavrine/ui_kit/controls/Progress.h"
 #include "Tavrine/ui_kit/controls/DashedBorderView.h"
 
 using namespace tavrine;
@@ -241,9 +248,39 @@ TEST(GalleryTest, EveryControlAndRowRendersOnce) {
                           QColor("#0090ff"), QColor("#8e4ec6"), QColor("#8b8d98")}});
   palette->didSelectItem(3);
   galleryCell<TavrineLogoCell>(fourth, 56);
+  NavBarView* title = NavBarView::loadFromNib();
+  title->setTitle("Keys of Checkout", true);
+  fourth->addWidget(title);
+  auto* progress = new TavrineProgressBar;
+  progress->progressBar->setValue(40);
+  fourth->addWidget(progress);
+  galleryCell<WizardStepTCell>(fourth, 34)->configure({WizardStep::chooseFileFormat, true, false});
+  galleryCell<WizardStepTCell>(fourth, 34)->configure({WizardStep::selectLanguage, false, true});
+  auto* waiting = new QHBoxLayout;
+  auto* steps = new QVBoxLayout;
+  steps->setSpacing(0);
+  const StepState states[] = {StepState::first(true), StepState::middle(), StepState::last(false)};
+  for (int i = 0; i < 3; ++i) {
+    auto* step = new StepView;
+    step->setStepContents(QString("Step %1").arg(i + 1));
+    step->setStepState(states[i]);
+    step->setFixedHeight(60);
+    steps->addWidget(step);
+  }
+  waiting->addLayout(steps, 1);
+  auto* spinner = TavrineSpinner::loadFromNib();
+  spinner->activityText->setText("Loading keys");
+  spinner->setFixedSize(scaledPoints(180), scaledPoints(150));
+  waiting->addWidget(spinner, 0, Qt::AlignTop);
+  auto* avatar = new QLabel;
+  const TavrineAvatarSeed seed(std::vector<int>{0, 1, 2, 1, 0, 2, 2, 1, 0, 1, 2, 0, 0, 2, 1, 2},
+                               {QColor("#3e63dd"), QColor("#e5484d"), QColor("#ffc53d")}, QSizeF(48, 48), 12);
+  avatar->setPixmap(QPixmap::fromImage(*TavrineAvatar().render(seed)));
+  waiting->addWidget(avatar, 0, Qt::AlignTop);
+  fourth->addLayout(waiting);
   fourth->addStretch(1);
 
-  window.resize(1760, 760);
+  window.resize(1760, 900);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window) || QApplication::platformName() == "offscreen");
   QTest::qWait(50);
