@@ -6,6 +6,24 @@
 
 namespace tavrine {
 
+void StyledBorder::setBorderWidth(double width) {
+  borderWidth_ = layer_.borderWidth = width;
+  repaintStyled();
+}
+void StyledBorder::setBorderColor(const QColor& color) {
+  borderColor_ = layer_.borderColor = color;
+  repaintStyled();
+}
+void StyledBorder::setCornerRadius(double radius) {
+  cornerRadius_ = layer_.cornerRadius = radius;
+  repaintStyled();
+}
+void StyledBorder::writeBorderToLayer() {
+  layer_.cornerRadius = cornerRadius_;
+  layer_.borderColor = borderColor_;
+  layer_.borderWidth = borderWidth_;
+}
+
 QPainterPath roundedPath(const QRectF& r, double radius, unsigned corners) {
   QPainterPath path;
   radius = std::min({radius, r.width() / 2, r.height() / 2});

@@ -47,4 +47,30 @@ struct StyledLayer {
   void rebuildShadow(const QRectF& bounds, double dy);
 };
 
+// The border and corner radius a nib sets on a styled control, kept in step with its
+// layer: a value set later reaches the layer and repaints the control at once.
+class StyledBorder {
+ public:
+  double borderWidth() const { return borderWidth_; }
+  void setBorderWidth(double width);
+  QColor borderColor() const { return borderColor_; }
+  void setBorderColor(const QColor& color);
+  double cornerRadius() const { return cornerRadius_; }
+  void setCornerRadius(double radius);
+  const StyledLayer& layer() const { return layer_; }
+
+ protected:
+  StyledBorder(QColor borderColor, double cornerRadius) : borderColor_(borderColor), cornerRadius_(cornerRadius) {}
+  ~StyledBorder() = default;
+  // The three values written to the layer, as waking from the nib does.
+  void writeBorderToLayer();
+  virtual void repaintStyled() = 0;
+  StyledLayer layer_;
+
+ private:
+  double borderWidth_ = 0;
+  QColor borderColor_;
+  double cornerRadius_;
+};
+
 }  // namespace tavrine

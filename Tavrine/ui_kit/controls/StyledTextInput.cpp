@@ -9,7 +9,7 @@ namespace tavrine {
 
 TavrineTextView::TavrineTextView(QWidget* parent)
     : QTextEdit(parent),
-      borderColor_(kitColor("color_transparent")),
+      StyledBorder(kitColor("color_transparent"), 6),
       normalBackground_(systemBackgroundColor()),
       disabledBackground_(systemGrayColor()) {
   setFrameShape(QFrame::NoFrame);
@@ -17,18 +17,7 @@ TavrineTextView::TavrineTextView(QWidget* parent)
   setAcceptRichText(false);
 }
 
-void TavrineTextView::setBorderWidth(double width) {
-  borderWidth_ = layer_.borderWidth = width;
-  viewport()->update();
-}
-void TavrineTextView::setBorderColor(const QColor& color) {
-  borderColor_ = layer_.borderColor = color;
-  viewport()->update();
-}
-void TavrineTextView::setCornerRadius(double radius) {
-  cornerRadius_ = layer_.cornerRadius = radius;
-  viewport()->update();
-}
+void TavrineTextView::repaintStyled() { viewport()->update(); }
 void TavrineTextView::setNormalBackgroundColor(const QColor& color) {
   normalBackground_ = color;
   setBackground(color);
@@ -50,9 +39,7 @@ void TavrineTextView::setBackground(const QColor& color) {
 void TavrineTextView::applyStyle() {
   setBackground(normalBackground_);
   layer_.masksToBounds = false;  // the shadow shows outside
-  layer_.cornerRadius = cornerRadius_;
-  layer_.borderColor = borderColor_;
-  layer_.borderWidth = borderWidth_;
+  writeBorderToLayer();
 }
 
 void TavrineTextView::layoutSubviews() {

@@ -10,17 +10,11 @@
 
 namespace tavrine {
 
-class TavrineTextView : public QTextEdit {
+class TavrineTextView : public QTextEdit, public StyledBorder {
   Q_OBJECT
  public:
   explicit TavrineTextView(QWidget* parent = nullptr);
 
-  double borderWidth() const { return borderWidth_; }
-  void setBorderWidth(double width);
-  QColor borderColor() const { return borderColor_; }
-  void setBorderColor(const QColor& color);
-  double cornerRadius() const { return cornerRadius_; }
-  void setCornerRadius(double radius);
   QColor normalBackgroundColor() const { return normalBackground_; }
   void setNormalBackgroundColor(const QColor& color);
   QColor disabledBackgroundColor() const { return disabledBackground_; }
@@ -34,22 +28,18 @@ class TavrineTextView : public QTextEdit {
   void awakeFromNib() { applyStyle(); }
   // The layout pass: rebuilds or removes the shadow.
   void layoutSubviews();
-  const StyledLayer& layer() const { return layer_; }
   QColor backgroundColor() const { return layer_.backgroundColor; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void repaintStyled() override;
 
  private:
   void setBackground(const QColor& color);
-  double borderWidth_ = 0;
-  QColor borderColor_;
   QColor normalBackground_;
   QColor disabledBackground_;
-  double cornerRadius_ = 6;
   bool interactionEnabled_ = true;
-  StyledLayer layer_;
 };
 
 class TavrineTextField : public QLineEdit {

@@ -11,20 +11,8 @@
 
 namespace tavrine {
 
-TavrineView::TavrineView(QWidget* parent) : QWidget(parent), borderColor_(kitColor("color_transparent")) {}
+TavrineView::TavrineView(QWidget* parent) : QWidget(parent), StyledBorder(kitColor("color_transparent"), 0) {}
 
-void TavrineView::setBorderWidth(double width) {
-  borderWidth_ = layer_.borderWidth = width;
-  update();
-}
-void TavrineView::setBorderColor(const QColor& color) {
-  borderColor_ = layer_.borderColor = color;
-  update();
-}
-void TavrineView::setCornerRadius(double radius) {
-  cornerRadius_ = layer_.cornerRadius = radius;
-  update();
-}
 void TavrineView::setBackgroundColor(const QColor& color) {
   layer_.backgroundColor = color;
   update();
@@ -38,9 +26,7 @@ void TavrineView::applyStyle() {
   if (roundTopLeftCorner) mask |= topLeftCorner;
   layer_.maskedCorners = mask;
   layer_.masksToBounds = true;
-  layer_.cornerRadius = cornerRadius_;
-  layer_.borderColor = borderColor_;
-  layer_.borderWidth = borderWidth_;
+  writeBorderToLayer();
   update();
 }
 
@@ -50,26 +36,14 @@ void TavrineView::paintEvent(QPaintEvent*) {
   layer_.paintBorder(p, rect());
 }
 
-TavrineLabel::TavrineLabel(QWidget* parent) : QLabel(parent) { applyStyle(); }
-TavrineLabel::TavrineLabel(const QString& text, QWidget* parent) : QLabel(text, parent) { applyStyle(); }
+TavrineLabel::TavrineLabel(QWidget* parent) : QLabel(parent), StyledBorder(Qt::black, 0) { applyStyle(); }
+TavrineLabel::TavrineLabel(const QString& text, QWidget* parent) : QLabel(text, parent), StyledBorder(Qt::black, 0) {
+  applyStyle();
+}
 
-void TavrineLabel::setBorderWidth(double width) {
-  borderWidth_ = layer_.borderWidth = width;
-  update();
-}
-void TavrineLabel::setBorderColor(const QColor& color) {
-  borderColor_ = layer_.borderColor = color;
-  update();
-}
-void TavrineLabel::setCornerRadius(double radius) {
-  cornerRadius_ = layer_.cornerRadius = radius;
-  update();
-}
 void TavrineLabel::applyStyle() {
-  layer_.cornerRadius = cornerRadius_;
   layer_.masksToBounds = true;
-  layer_.borderColor = borderColor_;
-  layer_.borderWidth = borderWidth_;
+  writeBorderToLayer();
   update();
 }
 

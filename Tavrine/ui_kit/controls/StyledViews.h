@@ -18,17 +18,11 @@ struct DirectionalInsets {
   double top = 0, leading = 0, bottom = 0, trailing = 0;
 };
 
-class TavrineView : public QWidget {
+class TavrineView : public QWidget, public StyledBorder {
   Q_OBJECT
  public:
   explicit TavrineView(QWidget* parent = nullptr);
 
-  double borderWidth() const { return borderWidth_; }
-  void setBorderWidth(double width);
-  QColor borderColor() const { return borderColor_; }
-  void setBorderColor(const QColor& color);
-  double cornerRadius() const { return cornerRadius_; }
-  void setCornerRadius(double radius);
   // The corner flags take effect at the next applyStyle.
   bool roundTopRightCorner = true;
   bool roundBottomRightCorner = true;
@@ -38,42 +32,23 @@ class TavrineView : public QWidget {
   void applyStyle();
   // As a view woken from its nib: the style applied.
   void awakeFromNib() { applyStyle(); }
-  const StyledLayer& layer() const { return layer_; }
   void setBackgroundColor(const QColor& color);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-
- private:
-  double borderWidth_ = 0;
-  QColor borderColor_;
-  double cornerRadius_ = 0;
-  StyledLayer layer_;
+  void repaintStyled() override { update(); }
 };
 
-class TavrineLabel : public QLabel {
+class TavrineLabel : public QLabel, public StyledBorder {
   Q_OBJECT
  public:
   explicit TavrineLabel(QWidget* parent = nullptr);
   explicit TavrineLabel(const QString& text, QWidget* parent = nullptr);
-
-  double borderWidth() const { return borderWidth_; }
-  void setBorderWidth(double width);
-  QColor borderColor() const { return borderColor_; }
-  void setBorderColor(const QColor& color);
-  double cornerRadius() const { return cornerRadius_; }
-  void setCornerRadius(double radius);
   void applyStyle();
-  const StyledLayer& layer() const { return layer_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-
- private:
-  double borderWidth_ = 0;
-  QColor borderColor_ = Qt::black;
-  double cornerRadius_ = 0;
-  StyledLayer layer_;
+  void repaintStyled() override { update(); }
 };
 
 // A label inside a coloured content view with four insets; its height includes them.

@@ -374,38 +374,27 @@ void SegmentedControlCCell::configure(const SegmentedChoiceViewModel& model, Vie
   delegate = std::move(d);
 }
 
-void SegmentedControlCCell::didChangeSegment() {
+void SegmentedControlCCell::reportForStoredModels(
+    void (MultiChoiceDelegate::*report)(int, const platform::ui::AnyHashable&), bool info) {
   const int i = segmentedControl->selectedSegmentIndex();
   auto d = delegate.lock();
   if (!d) return;
-  if (viewModel1) {
-    if (i == 1) d->didSelectChoice(1, viewModel1->choice1Identifier);
-    else if (i == 0) d->didSelectChoice(0, viewModel1->choice0Identifier);
+  auto send = [&](int index, const platform::ui::AnyHashable& id) { ((*d).*report)(index, id); };
+  if (viewModel1 && (i == 0 || i == 1)) send(i, i == 1 ? viewModel1->choice1Identifier : viewModel1->choice0Identifier);
+  if (viewModel2 && i >= 0 && i <= 2) {
+    const platform::ui::AnyHashable* ids[] = {&viewModel2->choice0Identifier, &viewModel2->choice1Identifier,
+                                              &viewModel2->choice2Identifier};
+    send(i, *ids[i]);
   }
-  if (viewModel2) {
-    if (i == 2) d->didSelectChoice(2, viewModel2->choice2Identifier);
-    else if (i == 1) d->didSelectChoice(1, viewModel2->choice1Identifier);
-    else if (i == 0) d->didSelectChoice(0, viewModel2->choice0Identifier);
-  }
-  if (viewModel3 && i >= 0 && i < static_cast<int>(viewModel3->buttonGroup.size()))
-    d->didSelectChoice(i, viewModel3->buttonGroup[i]);
+  if (!viewModel3) return;
+  // A segment reports its whole configuration; its info button, the model's selection.
+  if (info && i >= 0 && i <= 2) send(i, viewModel3->selectedChoiceIndex);
+  if (!info && i >= 0 && i < static_cast<int>(viewModel3->buttonGroup.size())) send(i, viewModel3->buttonGroup[i]);
 }
 
-void SegmentedControlCCell::didTapOnInfoButton() {
-  const int i = segmentedControl->selectedSegmentIndex();
-  auto d = delegate.lock();
-  if (!d) return;
-  if (viewModel1) {
-    if (i == 1) d->didTapOnInfo(1, viewModel1->choice1Identifier);
-    else if (i == 0) d->didTapOnInfo(0, viewModel1->choice0Identifier);
-  }
-  if (viewModel2) {
-    if (i == 2) d->didTapOnInfo(2, viewModel2->choice2Identifier);
-    else if (i == 1) d->didTapOnInfo(1, viewModel2->choice1Identifier);
-    else if (i == 0) d->didTapOnInfo(0, viewModel2->choice0Identifier);
-  }
-  if (viewModel3 && i >= 0 && i <= 2) d->didTapOnInfo(i, viewModel3->selectedChoiceIndex);
-}
+void SegmentedControlCCell::didChangeSegment() { reportForStoredModels(&MultiChoiceDelegate::didSelectChoice, false); }
+
+void SegmentedControlCCell::didTapOnInfoButton() { reportForStoredModels(&MultiChoiceDelegate::didTapOnInfo, true); }
 
 void SegmentedControlCCell2::buildLayout() {
   auto* column = new QVBoxLayout(this);

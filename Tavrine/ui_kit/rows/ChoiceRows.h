@@ -147,6 +147,8 @@ class SegmentedControlCCell : public BaseCollectionViewCell {
   Q_INVOKABLE void didTapOnInfoButton();
 
  private:
+  // The report for the selected segment, once per stored kind of model.
+  void reportForStoredModels(void (MultiChoiceDelegate::*report)(int, const platform::ui::AnyHashable&), bool info);
   void setAlignment(ViewAlignment alignment);
   int minWidth_ = 0;
 };

@@ -17,6 +17,23 @@ namespace tavrine {
 
 // ---- icon rows
 
+namespace {
+
+// The picked image, else the stored icon's file, else the undefined icon; browsing only
+// with permission.
+template <typename Button>
+void fillIconAndBrowse(const EntityIconViewModel2& model, ImageView* icon, Button* browse) {
+  if (model.image) icon->setImage(*model.image);
+  else if (!model.iconFullLocalUrl) icon->setImageName("icon_undefined_icon");
+  else icon->setImage(QImage(QString::fromStdString(model.iconFullLocalUrl->string())));  // null when unreadable
+  const bool enabled = model.userInteractionStatus == UserInteractionStatus::interactionEnabled;
+  browse->setEnabled(enabled);
+  browse->setText(enabled ? qs(model.browseFilesText) : QString());
+  browse->setVisible(enabled);
+}
+
+}  // namespace
+
 void EntityIconCCell2::buildLayout() {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(scaledPoints(15), scaledPoints(4), scaledPoints(15), scaledPoints(4));
@@ -32,17 +49,7 @@ void EntityIconCCell2::buildLayout() {
 
 void EntityIconCCell2::configure(const EntityIconViewModel2& model, std::weak_ptr<EntityImageReceivingDelegate> d) {
   iconPurposeLabel->setText(qs(model.iconPurpose));
-  if (model.image) {
-    entityIcon->setImage(*model.image);
-  } else if (!model.iconFullLocalUrl) {
-    entityIcon->setImageName("icon_undefined_icon");
-  } else {
-    entityIcon->setImage(QImage(QString::fromStdString(model.iconFullLocalUrl->string())));  // null when unreadable
-  }
-  const bool enabled = model.userInteractionStatus == UserInteractionStatus::interactionEnabled;
-  browseButton->setEnabled(enabled);
-  browseButton->setText(enabled ? qs(model.browseFilesText) : QString());
-  browseButton->setVisible(enabled);
+  fillIconAndBrowse(model, entityIcon, browseButton.data());
   delegate = std::move(d);
 }
 
@@ -86,13 +93,7 @@ void EntityIconTCell::awakeFromNib() {
 void EntityIconTCell::configure(const EntityIconViewModel2& model, std::weak_ptr<EntityImageReceivingDelegate> d) {
   iconPurposeLabel->setText(qs(model.iconPurpose));
   dragAndDropAreaDescription->setText(qs(model.dragAndDropAreaText));
-  if (model.image) entityIcon->setImage(*model.image);
-  else if (!model.iconFullLocalUrl) entityIcon->setImageName("icon_undefined_icon");
-  else entityIcon->setImage(QImage(QString::fromStdString(model.iconFullLocalUrl->string())));
-  const bool enabled = model.userInteractionStatus == UserInteractionStatus::interactionEnabled;
-  browseFilesButton->setEnabled(enabled);
-  browseFilesButton->setText(enabled ? qs(model.browseFilesText) : QString());
-  browseFilesButton->setVisible(enabled);
+  fillIconAndBrowse(model, entityIcon, browseFilesButton.data());
   delegate = std::move(d);
 }
 
@@ -157,6 +158,20 @@ void showAssetOrSymbol(ImageView* view, const std::string& name) {
   else view->clearImage();
 }
 
+void fillCreateNew(const AddEntityViewModel& model, ImageView* image, TavrineLabel* title, TavrineLabel* body,
+                   bool& ephemeral) {
+  showAssetOrSymbol(image, model.addNewEntityIconName);
+  title->setText(qs(model.addNewEntityTitle));
+  body->setText(qs(model.addNewEntityDescription));
+  ephemeral = model.isEphemeral;
+}
+
+void clearCreateNew(ImageView* image, TavrineLabel* title, TavrineLabel* body) {
+  image->clearImage();
+  title->clear();
+  body->clear();
+}
+
 void reportCreateNew(const std::weak_ptr<CreateNewEntityDelegate>& delegate, bool ephemeral) {
   auto d = delegate.lock();
   if (!d) return;
@@ -187,16 +202,11 @@ void CreateNewCCell::awakeFromNib() {
 
 void CreateNewCCell::prepareForReuse() {
   BaseCollectionViewCell::prepareForReuse();
-  createNewImage->clearImage();
-  createNewTitle->clear();
-  createNewBody->clear();
+  clearCreateNew(createNewImage, createNewTitle, createNewBody);
 }
 
 void CreateNewCCell::configure(const AddEntityViewModel& model) {
-  showAssetOrSymbol(createNewImage, model.addNewEntityIconName);
-  createNewTitle->setText(qs(model.addNewEntityTitle));
-  createNewBody->setText(qs(model.addNewEntityDescription));
-  isEntityEphemeral = model.isEphemeral;
+  fillCreateNew(model, createNewImage, createNewTitle, createNewBody, isEntityEphemeral);
 }
 
 void CreateNewCCell::didClickOnCreateNewButton() { reportCreateNew(delegate, isEntityEphemeral); }
@@ -217,16 +227,11 @@ void CreateNewTCell::awakeFromNib() {
 
 void CreateNewTCell::prepareForReuse() {
   BaseTableViewCell::prepareForReuse();
-  createNewImage->clearImage();
-  createNewTitle->clear();
-  createNewBody->clear();
+  clearCreateNew(createNewImage, createNewTitle, createNewBody);
 }
 
 void CreateNewTCell::configure(const AddEntityViewModel& model) {
-  showAssetOrSymbol(createNewImage, model.addNewEntityIconName);
-  createNewTitle->setText(qs(model.addNewEntityTitle));
-  createNewBody->setText(qs(model.addNewEntityDescription));
-  isEntityEphemeral = model.isEphemeral;
+  fillCreateNew(model, createNewImage, createNewTitle, createNewBody, isEntityEphemeral);
 }
 
 void CreateNewTCell::didTapToCreateNewEntity() { reportCreateNew(delegate, isEntityEphemeral); }

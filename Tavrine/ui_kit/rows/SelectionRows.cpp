@@ -31,6 +31,17 @@ void buildCard(QWidget* owner, QWidget* card, QPointer<ImageView>& checkmark, QP
   });
 }
 
+// Flips the check box, then tells the delegate which way it went.
+void toggleOption(bool& selected, ImageView* checkmark, const std::weak_ptr<IdentifiableOptionWithNameDelegate>& delegate,
+                  const IdentifiableOptionWithName& option) {
+  selected = !selected;
+  checkmark->setImageName(selected ? kSquareOn : kSquareOff);
+  auto d = delegate.lock();
+  if (!d) return;
+  if (selected) d->didSelectOption(option);
+  else d->didDeselectOption(option);
+}
+
 void setInfoInsets(TavrineButton* info, int inset) {
   const int side = std::max(1, info->width() - 2 * inset);
   info->setIconSize(QSize(side, side));
@@ -104,13 +115,7 @@ void OptionWCheckmarkCell::configure(const SelectableOptionViewModel& model,
 }
 
 void OptionWCheckmarkCell::didClickOnOption() {
-  if (!viewModel1) return;
-  isCellSelected = !isCellSelected;
-  checkmark->setImageName(isCellSelected ? kSquareOn : kSquareOff);
-  if (auto d = delegate.lock()) {
-    if (isCellSelected) d->didSelectOption(viewModel1->option);
-    else d->didDeselectOption(viewModel1->option);
-  }
+  if (viewModel1) toggleOption(isCellSelected, checkmark, delegate, viewModel1->option);
 }
 
 void OptionWCheckmarkCell::didClickOnLearnMore() {
@@ -146,13 +151,7 @@ void OptionWCheckmarkView::setViewModel(const SelectableOptionViewModel& model) 
 }
 
 void OptionWCheckmarkView::didClickOnOption() {
-  if (!viewModel) return;
-  isSelected = !isSelected;
-  checkmark->setImageName(isSelected ? kSquareOn : kSquareOff);
-  if (auto d = delegate.lock()) {
-    if (isSelected) d->didSelectOption(viewModel->option);
-    else d->didDeselectOption(viewModel->option);
-  }
+  if (viewModel) toggleOption(isSelected, checkmark, delegate, viewModel->option);
 }
 
 void OptionWCheckmarkView::didClickOnLearnMore() {
