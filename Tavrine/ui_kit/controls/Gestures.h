@@ -1,5 +1,5 @@
 #pragma once
-// Small view pieces the rows are made of: an image view that remembers which image it shows (by name
+// Small views the rows are made of: an image view that remembers which image it shows (by name
 // or as a picture) and can be tinted or highlighted, the image view that highlights
 // while the pointer is over it, and the pan recogniser of the window's column
 // resizers. GUI thread.
