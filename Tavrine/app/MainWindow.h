@@ -12,7 +12,7 @@
 
 #include "PanelLayout/Lattiva.h"
 #include "Tavrine/app/AppVersionStatus.h"
-#include "Tavrine/app/OnboardingScreen.h"
+#include "Tavrine/modules/auth/onboarding/OnboardingScreen.h"
 #include "Tavrine/app/SceneToolbarController.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/DisposeBag.h"

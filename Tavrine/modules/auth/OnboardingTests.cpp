@@ -25,7 +25,7 @@ TEST(OnboardingEvent, RawValuesRoundTripAndWishesNameTheirFirstMethod) {
   EXPECT_EQ(Event::fromRaw("UserSignedOut"), std::nullopt);
   EXPECT_EQ(Screen::signIn(SignUpMethod::anonymous).logName(), "anonymousSignIn");
   EXPECT_EQ(Screen::signUp(SignUpMethod::email).logName(), "signUp");
-  EXPECT_EQ(Screen(K::createOrganization).logName(), "createOrganization");
+  EXPECT_EQ(Screen::of(K::createOrganization).logName(), "createOrganization");
 }
 
 TEST(OnboardingDecision, RuleTable) {
@@ -48,22 +48,22 @@ TEST(OnboardingDecision, RuleTable) {
        Screen::signUp(SignUpMethod::email)},
       {"wish decided whatever the session", Event::userWantsToSignIn(SignUpMethod::github), ready, true, true,
        Screen::signIn(SignUpMethod::github)},
-      {"launch without session", Event::appFinishedLaunching(), std::nullopt, false, false, Screen(K::welcome)},
+      {"launch without session", Event::appFinishedLaunching(), std::nullopt, false, false, Screen::of(K::welcome)},
       {"sign-in success without session", Event::signInRequestSucceeded(), std::nullopt, false, false, std::nullopt},
-      {"verification before everything", Event::signInRequestSucceeded(), unverifiedEmail, true, false, Screen(K::verifyEmail)},
-      {"guests pass verification", Event::signInRequestSucceeded(), guestUnverified, false, true, Screen(K::home)},
-      {"phone accounts pass verification", Event::signInRequestSucceeded(), phoneUnverified, false, true, Screen(K::home)},
+      {"verification before everything", Event::signInRequestSucceeded(), unverifiedEmail, true, false, Screen::of(K::verifyEmail)},
+      {"guests pass verification", Event::signInRequestSucceeded(), guestUnverified, false, true, Screen::of(K::home)},
+      {"phone accounts pass verification", Event::signInRequestSucceeded(), phoneUnverified, false, true, Screen::of(K::home)},
       {"federated accounts pass verification", Event::userVerifiedEmailAccount(), githubUnverified, false, true,
-       Screen(K::home)},
+       Screen::of(K::home)},
       {"terms before invitations", Event::userVerifiedEmailAccount(), verifiedNoTerms, true, false,
-       Screen(K::acceptTermsOfService)},
+       Screen::of(K::acceptTermsOfService)},
       {"invitations before organisations", Event::userAcceptedTermsOfService(), ready, true, false,
-       Screen(K::acceptInvitations)},
-      {"first organisation", Event::userAcceptedInvitations(), ready, false, false, Screen(K::createOrganization)},
-      {"home", Event::signInRequestSucceeded(), ready, false, true, Screen(K::home)},
-      {"session rules without session", Event::userAcceptedInvitations(), std::nullopt, false, false, Screen(K::welcome)},
-      {"created an organisation", Event::userCreatedAnOrg(), unverifiedEmail, true, false, Screen(K::home)},
-      {"signed out", Event::userSignedOut(), ready, false, true, Screen(K::welcome)},
+       Screen::of(K::acceptInvitations)},
+      {"first organisation", Event::userAcceptedInvitations(), ready, false, false, Screen::of(K::createOrganization)},
+      {"home", Event::signInRequestSucceeded(), ready, false, true, Screen::of(K::home)},
+      {"session rules without session", Event::userAcceptedInvitations(), std::nullopt, false, false, Screen::of(K::welcome)},
+      {"created an organisation", Event::userCreatedAnOrg(), unverifiedEmail, true, false, Screen::of(K::home)},
+      {"signed out", Event::userSignedOut(), ready, false, true, Screen::of(K::welcome)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(decideOnboardingScreen(c.event, c.session, c.pending, c.orgs), c.expected) << c.name;
@@ -87,11 +87,11 @@ TEST(OnboardingDecision, LaunchWithASessionReportsTheSignInOnce) {
   UserViewModel user;
   user.id = "u1";
   user.email = "ada@example.com";
-  EXPECT_EQ(maker.decide({Event::appFinishedLaunching(), UserSession{user, nullptr}, {}, {}}), Screen(K::launch));
+  EXPECT_EQ(maker.decide({Event::appFinishedLaunching(), UserSession{user, nullptr}, {}, {}}), Screen::of(K::launch));
   EXPECT_EQ(events, std::vector<Event>{Event::signInRequestSucceeded()});
   // No identity user: the address counts as unverified.
-  EXPECT_EQ(maker.decide({Event::signInRequestSucceeded(), UserSession{user, nullptr}, {1}, {}}), Screen(K::verifyEmail));
-  EXPECT_EQ(maker.decide({Event::appFinishedLaunching(), std::nullopt, {}, {}}), Screen(K::welcome));
+  EXPECT_EQ(maker.decide({Event::signInRequestSucceeded(), UserSession{user, nullptr}, {1}, {}}), Screen::of(K::verifyEmail));
+  EXPECT_EQ(maker.decide({Event::appFinishedLaunching(), std::nullopt, {}, {}}), Screen::of(K::welcome));
   EXPECT_EQ(events.size(), 1u);
   subscription.dispose();
 }

@@ -16,12 +16,12 @@ namespace {
 
 OnboardingScreen sessionRules(const std::optional<SessionFacts>& session, bool hasPendingMemberships,
                               bool hasOrganizations) {
-  if (!session) return Screen::welcome;
-  if (session->signUpMethod == SignUpMethod::email && !session->isEmailVerified) return Screen::verifyEmail;
-  if (!session->hasAcceptedTermsOfService) return Screen::acceptTermsOfService;
-  if (hasPendingMemberships) return Screen::acceptInvitations;
-  if (!hasOrganizations) return Screen::createOrganization;
-  return Screen::home;
+  if (!session) return OnboardingScreen::of(Screen::welcome);
+  if (session->signUpMethod == SignUpMethod::email && !session->isEmailVerified) return OnboardingScreen::of(Screen::verifyEmail);
+  if (!session->hasAcceptedTermsOfService) return OnboardingScreen::of(Screen::acceptTermsOfService);
+  if (hasPendingMemberships) return OnboardingScreen::of(Screen::acceptInvitations);
+  if (!hasOrganizations) return OnboardingScreen::of(Screen::createOrganization);
+  return OnboardingScreen::of(Screen::home);
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ std::optional<OnboardingScreen> decideOnboardingScreen(const OnboardingEvent& ev
     case Kind::userWantsToSignIn:
       return OnboardingScreen::signIn(*event.method());
     case Kind::appFinishedLaunching:
-      return session ? OnboardingScreen(Screen::launch) : OnboardingScreen(Screen::welcome);
+      return session ? OnboardingScreen::of(Screen::launch) : OnboardingScreen::of(Screen::welcome);
     case Kind::signInRequestSucceeded:
       if (!session) return std::nullopt;
       return sessionRules(session, hasPendingMemberships, hasOrganizations);
@@ -43,9 +43,9 @@ std::optional<OnboardingScreen> decideOnboardingScreen(const OnboardingEvent& ev
     case Kind::userAcceptedInvitations:
       return sessionRules(session, hasPendingMemberships, hasOrganizations);
     case Kind::userCreatedAnOrg:
-      return Screen::home;
+      return OnboardingScreen::of(Screen::home);
     case Kind::userSignedOut:
-      return Screen::welcome;
+      return OnboardingScreen::of(Screen::welcome);
   }
   return std::nullopt;
 }

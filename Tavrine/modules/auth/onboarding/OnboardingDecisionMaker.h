@@ -62,7 +62,7 @@ class OnboardingDecisionMakerImpl : public OnboardingDecisionMaker<Membership, O
   std::optional<OnboardingScreen> decide(const Parameters& p) override {
     if (p.recentEvent.kind() == OnboardingEvent::Kind::appFinishedLaunching && p.userSession) {
       onboardingState->eventStream.onNext(OnboardingEvent::signInRequestSucceeded());
-      return OnboardingScreen::Kind::launch;
+      return OnboardingScreen::of(OnboardingScreen::Kind::launch);
     }
     std::optional<SessionFacts> facts;
     if (p.userSession) facts = sessionFacts(*p.userSession);

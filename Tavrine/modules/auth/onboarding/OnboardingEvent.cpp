@@ -69,20 +69,4 @@ std::string OnboardingEvent::rawValue() const {
   return {};
 }
 
-std::string OnboardingScreen::logName() const {
-  switch (kind_) {
-    case Kind::launch: return "launch";
-    case Kind::welcome: return "welcome";
-    case Kind::signIn: return method_ == SignUpMethod::anonymous ? "anonymousSignIn" : "signIn";
-    case Kind::signUp: return method_ == SignUpMethod::anonymous ? "anonymousSignUp" : "signUp";
-    case Kind::verifyEmail: return "verifyEmail";
-    case Kind::verifyPhone: return "verifyPhone";
-    case Kind::acceptTermsOfService: return "acceptTermsOfService";
-    case Kind::acceptInvitations: return "acceptInvitations";
-    case Kind::createOrganization: return "createOrganization";
-    case Kind::home: return "home";
-  }
-  return {};
-}
-
 }  // namespace tavrine

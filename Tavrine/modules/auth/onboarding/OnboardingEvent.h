@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "Tavrine/modules/auth/onboarding/OnboardingScreen.h"
 #include "Tavrine/shared/coded/SignUpMethod.h"
 #include "platform/rx/PublishSubject.h"
 
@@ -55,40 +56,6 @@ class OnboardingEvent {
 
  private:
   OnboardingEvent(Kind kind, std::optional<SignUpMethod> method = std::nullopt) : kind_(kind), method_(method) {}
-  Kind kind_;
-  std::optional<SignUpMethod> method_;
-};
-
-// The next onboarding screen; sign-in and sign-up carry their method.
-class OnboardingScreen {
- public:
-  enum class Kind {
-    launch,
-    welcome,
-    signIn,
-    signUp,
-    verifyEmail,
-    verifyPhone,
-    acceptTermsOfService,
-    acceptInvitations,
-    createOrganization,
-    home,
-  };
-
-  OnboardingScreen(Kind kind) : kind_(kind) {}  // NOLINT: the screens without a method
-  static OnboardingScreen signIn(SignUpMethod method) { return {Kind::signIn, method}; }
-  static OnboardingScreen signUp(SignUpMethod method) { return {Kind::signUp, method}; }
-
-  Kind kind() const { return kind_; }
-  std::optional<SignUpMethod> method() const { return method_; }
-  // The case name; a guest's sign-in and sign-up log as "anonymousSignIn"
-  // and "anonymousSignUp".
-  std::string logName() const;
-
-  friend bool operator==(const OnboardingScreen&, const OnboardingScreen&) = default;
-
- private:
-  OnboardingScreen(Kind kind, SignUpMethod method) : kind_(kind), method_(method) {}
   Kind kind_;
   std::optional<SignUpMethod> method_;
 };

@@ -22,30 +22,13 @@
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/UrlToUIImageConverter.h"
 #include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/users/UserProvider.h"
 #include "platform/images/RgbaImage.h"
 #include "platform/rx/RxError.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
-
-enum class UpdateUserSection : int {
-  pageSelector, instructions, userFirstName, separator1, userLastName, currentPassword, separator2, newPassword,
-  separator3, confirmNewPassword, currentEmail, currentPhoneNumber, separator4, newEmail, separator5,
-  currentPasswordForEmail, separator6, profileActionResult, save,
-};
-
-template <>
-struct ViewSectionTraits<UpdateUserSection> {
-  static constexpr int primarySelectableSection = 0;
-  static constexpr int secondarySelectableSection = -1;
-  static constexpr std::array<UpdateUserSection, 19> allCases() {
-    std::array<UpdateUserSection, 19> out{};
-    for (int i = 0; i < 19; ++i) out[static_cast<std::size_t>(i)] = static_cast<UpdateUserSection>(i);
-    return out;
-  }
-  static constexpr int sectionIndex(UpdateUserSection s) { return static_cast<int>(s); }
-};
 
 // The localized description of a failure: a TavrineError's message, else
 // the error's own text.

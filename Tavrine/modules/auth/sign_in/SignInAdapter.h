@@ -18,19 +18,10 @@
 #include "Tavrine/modules/auth/SignInOrUpViewModel.h"
 #include "Tavrine/modules/auth/provider/AuthTypes.h"
 #include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/users/UserProvider2.h"
 
 namespace tavrine {
-
-enum class SignInUserSection : int { viewContainer = 0 };
-
-template <>
-struct ViewSectionTraits<SignInUserSection> {
-  static constexpr int primarySelectableSection = 0;
-  static constexpr int secondarySelectableSection = -1;
-  static constexpr std::array<SignInUserSection, 1> allCases() { return {SignInUserSection::viewContainer}; }
-  static constexpr int sectionIndex(SignInUserSection) { return 0; }
-};
 
 class SignInAdapter : public BaseCreateEntityAdapter<UserViewModel, SignInUserSection> {
  public:

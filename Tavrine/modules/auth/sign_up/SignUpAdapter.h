@@ -18,19 +18,10 @@
 #include "Tavrine/modules/auth/provider/AuthTypes.h"
 #include "Tavrine/modules/auth/sign_up/PasswordValidator.h"
 #include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/users/UserProvider.h"
 
 namespace tavrine {
-
-enum class SignUpUserSection : int { viewContainer = 0 };
-
-template <>
-struct ViewSectionTraits<SignUpUserSection> {
-  static constexpr int primarySelectableSection = 0;
-  static constexpr int secondarySelectableSection = -1;
-  static constexpr std::array<SignUpUserSection, 1> allCases() { return {SignUpUserSection::viewContainer}; }
-  static constexpr int sectionIndex(SignUpUserSection) { return 0; }
-};
 
 class SignUpAdapter : public BaseCreateEntityAdapter<UserViewModel, SignUpUserSection> {
  public:

@@ -1,4 +1,4 @@
-#include "Tavrine/app/OnboardingScreen.h"
+#include "Tavrine/modules/auth/onboarding/OnboardingScreen.h"
 
 namespace tavrine {
 
