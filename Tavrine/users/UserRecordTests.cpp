@@ -137,15 +137,17 @@ TEST(UserRecord, CodedFormRoundTripsAndRequiresItsKeys) {
                platform::plist::DecodingError);
 }
 
-TEST(UserRecord, DebugDescriptionLeavesOutAnonymityAndModification) {
+TEST(UserRecord, DebugDescriptionLeavesOutAnonymityModificationAndTheAccountId) {
   auto user = sampleUser();
   user.creationDate = Timestamp(978307200, 0);
   EXPECT_EQ(user.debugDescription(),
             "id: u1, firstName: Ada, lastName: Lovelace, email: ada@example.com, phoneNumber: +44|~|7911123456, "
-            "firebaseUserId: fb1, isKelm: false, isTestUser: false, tosAcceptDate: null, languagePreference: null, "
+            "firebaseUserId: set, isKelm: false, isTestUser: false, tosAcceptDate: null, languagePreference: null, "
             "modifiedBy: u1, creationDate: 2001-01-01 00:00:00 +0000, createdBy: u1, isDeleted: false");
   user.tosAcceptDate = Timestamp(1650000000, 0);
   EXPECT_NE(user.debugDescription().find("tosAcceptDate: 2022-04-15,"), std::string::npos);
+  user.firebaseUserId.clear();
+  EXPECT_NE(user.debugDescription().find("firebaseUserId: none,"), std::string::npos);
 }
 
 TEST(ContactMatching, EmailsIgnoreCaseAndPhonesCompareInE164) {

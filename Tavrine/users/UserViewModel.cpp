@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "Tavrine/data/TimestampCoding.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/shared/HashCombine.h"
@@ -44,21 +45,6 @@ void hashUser(std::size_t& seed, const User& u) {
     hashCombine(seed, t->seconds());
     hashCombine(seed, t->nanoseconds());
   }
-}
-
-plist::Date toPlistDate(const docdb::Timestamp& t) {
-  return plist::Date(std::chrono::microseconds(t.seconds() * 1'000'000 + t.nanoseconds() / 1000));
-}
-
-docdb::Timestamp toTimestamp(const plist::Date& d) {
-  const auto us = d.time_since_epoch().count();
-  auto seconds = us / 1'000'000;
-  auto micros = us % 1'000'000;
-  if (micros < 0) {
-    micros += 1'000'000;
-    --seconds;
-  }
-  return docdb::Timestamp(seconds, static_cast<std::int32_t>(micros * 1000));
 }
 
 }  // namespace
@@ -162,7 +148,7 @@ UserViewModel UserViewModel::markedDeleted(const std::string& userId) const {
 std::string UserViewModel::debugDescription() const {
   auto flag = [](bool b) { return b ? "true" : "false"; };
   std::string out = "id: " + id + ", firstName: " + firstName + ", lastName: " + lastName + ", email: " + email +
-                    ", phoneNumber: " + phoneNumber + ", firebaseUserId: " + firebaseUserId +
+                    ", phoneNumber: " + phoneNumber + ", firebaseUserId: " + std::string(firebaseUserId.empty() ? "none" : "set") +
                     ", isKelm: " + flag(isKelm) + ", isTestUser: " + flag(isTestUser) + ", tosAcceptDate: ";
   out += tosAcceptDate ? formattedUtc(secondsOf(*tosAcceptDate), DateFormat::day) : "null";
   out += ", languagePreference: " + languagePreference.value_or("null");
@@ -188,7 +174,6 @@ std::size_t std::hash<tavrine::UserDbModel>::operator()(const tavrine::UserDbMod
 }
 
 platform::plist::Value platform::plist::Coding<tavrine::UserViewModel>::encode(const tavrine::UserViewModel& u) {
-  using tavrine::toPlistDate;
   KeyedEncoder e;
   e.encode("firstName", u.firstName);
   e.encode("lastName", u.lastName);
@@ -198,11 +183,11 @@ platform::plist::Value platform::plist::Coding<tavrine::UserViewModel>::encode(c
   e.encode("firebaseUserId", u.firebaseUserId);
   e.encode("isKelm", u.isKelm);
   e.encode("isTestUser", u.isTestUser);
-  if (u.tosAcceptDate) e.encode("tosAcceptDate", toPlistDate(*u.tosAcceptDate));
+  if (u.tosAcceptDate) e.encode("tosAcceptDate", *u.tosAcceptDate);
   e.encodeIfPresent("languagePreference", u.languagePreference);
   e.encode("isAnonymous", u.isAnonymous);
-  e.encode("modifiedDate", toPlistDate(u.modifiedDate));
-  e.encode("creationDate", toPlistDate(u.creationDate));
+  e.encode("modifiedDate", u.modifiedDate);
+  e.encode("creationDate", u.creationDate);
   e.encode("createdBy", u.createdBy);
   e.encode("modifiedBy", u.modifiedBy);
   e.encode("isDeleted", u.isDeleted);
@@ -210,7 +195,6 @@ platform::plist::Value platform::plist::Coding<tavrine::UserViewModel>::encode(c
 }
 
 tavrine::UserViewModel platform::plist::Coding<tavrine::UserViewModel>::decode(const Value& value) {
-  using tavrine::toTimestamp;
   KeyedDecoder d(value);
   tavrine::UserViewModel u;
   u.firstName = d.decode<std::string>("firstName");
@@ -221,11 +205,11 @@ tavrine::UserViewModel platform::plist::Coding<tavrine::UserViewModel>::decode(c
   u.firebaseUserId = d.decode<std::string>("firebaseUserId");
   u.isKelm = d.decode<bool>("isKelm");
   u.isTestUser = d.decode<bool>("isTestUser");
-  if (auto date = d.decodeIfPresent<Date>("tosAcceptDate")) u.tosAcceptDate = toTimestamp(*date);
+  u.tosAcceptDate = d.decodeIfPresent<platform::docdb::Timestamp>("tosAcceptDate");
   u.languagePreference = d.decodeIfPresent<std::string>("languagePreference");
   u.isAnonymous = d.decode<bool>("isAnonymous");
-  u.modifiedDate = toTimestamp(d.decode<Date>("modifiedDate"));
-  u.creationDate = toTimestamp(d.decode<Date>("creationDate"));
+  u.modifiedDate = d.decode<platform::docdb::Timestamp>("modifiedDate");
+  u.creationDate = d.decode<platform::docdb::Timestamp>("creationDate");
   u.createdBy = d.decode<std::string>("createdBy");
   u.modifiedBy = d.decode<std::string>("modifiedBy");
   u.isDeleted = d.decode<bool>("isDeleted");
