@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "Tavrine/members/Permission.h"
+#include "Tavrine/members/PermissionResolver.h"
 #include "Tavrine/organizations/OrganizationViewModel.h"
-#include "Tavrine/users/UserViewModel.h"
-#include "Tavrine/projects/PermissionResolver.h"
 #include "Tavrine/projects/ProjectViewModel.h"
 #include "Tavrine/shared/coded/EntityType.h"
+#include "Tavrine/users/UserViewModel.h"
 #include "platform/rx/Observable.h"
 
 namespace tavrine {
@@ -25,16 +26,6 @@ class UserSettingsProvider {
   virtual platform::rx::Observable<std::map<std::string, OrganizationViewModel>> organizationsById() const = 0;
   virtual platform::rx::Observable<std::map<std::string, std::vector<ProjectViewModel>>> projectsByOrganizationId()
       const = 0;
-};
-
-enum class Permission { read, write, delete_ };
-
-// What the signed-in user may do with a kind of record.
-struct PermissionAwareEntity {
-  EntityType entityType = EntityType::notAnEntity;
-  std::vector<Permission> permissions;
-  enum class DisplayPurpose { create, inspect, update } displayPurpose = DisplayPurpose::inspect;
-  bool operator==(const PermissionAwareEntity&) const = default;
 };
 
 }  // namespace tavrine

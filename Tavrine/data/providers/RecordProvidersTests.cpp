@@ -8,7 +8,6 @@
 #include "Tavrine/data/providers/ExportTemplateProvider.h"
 #include "Tavrine/data/providers/GitIntegrationProvider.h"
 #include "Tavrine/data/providers/KeyMessageProvider.h"
-#include "Tavrine/data/providers/MembershipProvider2.h"
 #include "Tavrine/data/providers/MentionProvider.h"
 #include "Tavrine/data/providers/OrderProvider.h"
 #include "Tavrine/data/providers/ProviderErrors.h"
@@ -72,8 +71,6 @@ std::vector<TypeFacts> allTypes() {
                                     {"orgId"}),
       facts<OrderProvider>("order", C::unexpectedError, "orders", {"params", "org"}, {}),
       facts<ApiKeyProvider>("api key", C::cannotDownloadApiKeys, "apiKeys", {"org"}, {}, true),
-      facts<MembershipProvider2>("membership", C::cannotDownloadProjectMembership, "membership",
-                                 {"org", "org+project", "user", "user+org"}, {}),
       facts<ExportTemplateProvider>("export template", C::unexpectedError, "projects", {"params"}, {"projectId"}),
       facts<BillingAddressProvider2>("billing address", C::unexpectedError, "organizations", {"org"}, {"orgId"}),
   };
@@ -209,44 +206,6 @@ TEST(RecordProviders, OrdersNarrowToThoseInProgress) {
   EXPECT_EQ(orders->applyResultsModification(all, params).size(), 5u);
   params.resultsModification = DbQueryResultsModification::allowOnlyInProgressOrders;
   EXPECT_EQ(ids(orders->applyResultsModification(all, params)), (Ids{"notStarted", "inProgress"}));
-}
-
-TEST(RecordProviders, MembershipsNarrowByScopeThenInvitationStatus) {
-  auto memberships = std::make_shared<MembershipProvider2>(nullptr, nullptr, nullptr, nullptr);
-  auto membership = [](const char* id, const char* org, const char* projectId, const char* status) {
-    return viewModel<MembershipViewModel>(id, {{"orgId", org}, {"projectId", projectId}, {"invitationStatus", status}});
-  };
-  std::vector<MembershipViewModel> all = {
-      membership("a", "o1", "p1", "accepted"),        membership("b", "o1", "p1", "notRespondedYet"),
-      membership("c", "o1", "p1", "declined"),        membership("d", "o1", "p2", "accepted"),
-      membership("e", "o2", "p1", "notRespondedYet"),
-  };
-  using M = DbQueryResultsModification;
-  auto params = [](std::optional<std::string> org, std::optional<std::string> projectId,
-                   std::optional<std::string> user, M modification) {
-    DbQueryParams p;
-    p.orgId = org;
-    p.projectId = projectId;
-    p.userId = user;
-    p.resultsModification = modification;
-    return p;
-  };
-  struct Case {
-    DbQueryParams params;
-    Ids expected;
-  };
-  std::vector<Case> cases = {
-      {params("o1", "p1", std::nullopt, M::allowBothAcceptedAndNotYetRespondedInvitations), {"a", "b", "e"}},
-      {params("o1", "p1", std::nullopt, M::doNotModify), {"a", "b", "c", "e"}},
-      {params("o1", std::nullopt, "u1", M::doNotModify), {"a", "b", "c", "d"}},
-      {params("o1", std::nullopt, "u1", M::allowOnlyAcceptedInvitations), {"a", "d"}},
-      {params("o1", std::nullopt, std::nullopt, M::allowOnlyNotYetRespondedInvitations), {"b", "e"}},
-      {params("o1", std::nullopt, std::nullopt, M::allowOnlyInProgressOrders), {"a", "b", "c", "d", "e"}},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ids(memberships->applyResultsModification(all, c.params)), c.expected)
-        << describeQueryParams(c.params);
-  }
 }
 
 TEST(RecordProviders, GitIntegrationsAndExportTemplatesNarrowByProjectAndAuthor) {

@@ -9,7 +9,7 @@
 #include "Tavrine/modules/translations/keys/TranslationSorter.h"
 #include "Tavrine/modules/translations/keys/TranslationStateGenerator.h"
 #include "Tavrine/projects/LanguageProvider.h"
-#include "Tavrine/projects/PermissionResolver.h"
+#include "Tavrine/members/PermissionResolver.h"
 
 namespace tavrine {
 namespace {

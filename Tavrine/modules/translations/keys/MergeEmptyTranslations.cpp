@@ -3,7 +3,7 @@
 
 #include "Tavrine/modules/translations/keys/TranslationSorter.h"
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
-#include "Tavrine/projects/PermissionResolver.h"
+#include "Tavrine/members/PermissionResolver.h"
 
 namespace tavrine {
 

@@ -1,7 +1,7 @@
 #include "Tavrine/modules/translations/keys/TranslationStateGenerator.h"
 
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
-#include "Tavrine/projects/PermissionResolver.h"
+#include "Tavrine/members/PermissionResolver.h"
 #include "Tavrine/projects/ProjectViewModel.h"
 
 namespace tavrine {

@@ -1,0 +1,87 @@
+#pragma once
+// Who may read and who may write (and delete) which kind of record, decided
+// from the memberships of one user: the one statement of the permission rules.
+// The client's permission resolver answers from it to shape what it shows; the
+// team server evaluates the same rules to enforce them. Entity types are their
+// stored integer codes and roles their stored ids, so nothing of the program is
+// needed. Plain data and pure functions; safe for concurrent use.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrine::access {
+
+enum class Role : std::uint8_t { owner, developer, translator, superUser, viewer };
+
+// The ids under which memberships store their roles, in the order of Role.
+inline constexpr std::array<std::string_view, 5> kRoleIds{
+    "JTBHmjAf9fIT9aWMgLxD", "X5eclJ9J91RR6ehgvy04", "kI3FVfjlDm17jjIIQVGL",
+    "uxCLdb8DEwc2gSS1MQip", "M3zcoFF8IdX6iZCKShX9",
+};
+constexpr std::string_view roleId(Role role) { return kRoleIds[static_cast<std::size_t>(role)]; }
+// Exact, case-sensitive; nothing for any other text.
+std::optional<Role> roleFromId(std::string_view id);
+
+// The stored codes of the entity types the rules name.
+namespace entity {
+inline constexpr int exportFileFormat = 19, role = 25, invitation = 37, translationStatus = 38, country = 45,
+                     thread = 47, translationKey = 49, translationIssue = 59, task = 61, exportTemplate = 62,
+                     translationValue = 63, dialingCode = 70, message = 80, language = 87, tag = 90,
+                     exportOptions = 96, dueDate = 100, organization = 106, user = 17, notAnEntity = 999;
+}  // namespace entity
+
+// Locale ids with a meaning of their own in a membership's languages.
+inline constexpr std::string_view kAllLanguages = "_all_";
+inline constexpr std::string_view kUnknownLanguage = "!@#$%^&*()";
+
+// Write also stands for delete.
+enum class Verb : std::uint8_t { read, write };
+
+// Which entity types a rule covers.
+struct Coverage {
+  enum class Kind : std::uint8_t { nothing, everything, allButReferenceTypes, listed };
+  Kind kind = Kind::nothing;
+  std::span<const int> listed{};
+  // Translation values in the languages of the membership.
+  bool valuesInOwnLanguages = false;
+};
+
+// What one membership of a role grants: in its whole organisation (reading
+// and writing alike), and in its project by verb.
+struct RoleRule {
+  Role role;
+  Coverage organisation;
+  Coverage projectRead;
+  Coverage projectWrite;
+};
+
+// The table, one row per role in the order of Role.
+extern const std::array<RoleRule, 5> kRoleRules;
+
+// Granted to every signed-in user, whatever their memberships.
+bool isAlwaysAllowed(int entityType);
+// Lookup tables that even an owner does not change.
+bool isReferenceType(int entityType);
+
+// One membership as the rules see it.
+struct Membership {
+  std::string orgId;
+  std::string projectId;  // empty for a membership of the whole organisation
+  std::string roleId;     // an unknown id counts as the viewer role
+  std::vector<std::string> languages;  // locale ids
+};
+
+// The organisation rule: the first membership of the organisation decides.
+bool canInOrg(std::span<const Membership> memberships, int entityType, std::string_view orgId);
+// The project rule: the organisation rule, else the first membership of the
+// project. languageId is the locale id the question is about (the unknown
+// language when it concerns none).
+bool canInProject(std::span<const Membership> memberships, Verb verb, int entityType, std::string_view languageId,
+                  std::string_view projectId, std::string_view projectOrgId);
+
+}  // namespace tavrine::access

@@ -1,0 +1,103 @@
+#pragma once
+// A membership: one user's role in an organisation, or in one project of it,
+// with the member's languages, the permissions that differ from the role's
+// table and the invitation state. The stored record (one document of the
+// top-level "membership" collection, id = document id) and the value the rest
+// of the program works with. Plain values; the record reader never fails.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Tavrine/members/Invitation.h"
+#include "Tavrine/members/Permission.h"
+#include "Tavrine/projects/KnownLanguage.h"
+#include "Tavrine/shared/coded/TavrineRole.h"
+#include "platform/docdb/Timestamp.h"
+#include "platform/docdb/Value.h"
+#include "platform/plist/Coding.h"
+
+namespace tavrine {
+
+class LanguageProvider;
+class PermissionDecoder;
+struct MembershipViewModel;
+
+struct MembershipDbModel {
+  std::string id;
+  std::string userId;
+  std::string projectId;  // empty for a membership of the whole organisation
+  std::string orgId;
+  std::string role;  // the role's id
+  std::vector<std::string> languages;
+  std::vector<std::string> permissions;  // the deviations from the role's table
+  std::optional<platform::docdb::Timestamp> invitationAnswerDate;
+  std::int64_t invitationStatus = 0;
+  std::optional<InvitationDbModel> invitation;
+  platform::docdb::Timestamp creationDate;
+  platform::docdb::Timestamp modifiedDate;
+  std::string createdBy;
+  std::string modifiedBy;
+  bool isDeleted = false;
+
+  // All fifteen keys; an absent invitation or answer date is written as null.
+  platform::docdb::Map toDictionary() const;
+  static MembershipDbModel initFromDictionary(const platform::docdb::Map& map);
+  MembershipViewModel toViewModel(const LanguageProvider& languageProvider,
+                                  const PermissionDecoder& permissionDecoder) const;
+
+  friend bool operator==(const MembershipDbModel&, const MembershipDbModel&) = default;
+};
+
+struct MembershipViewModel {
+  using BackingDbModel = MembershipDbModel;
+
+  std::string id;
+  std::string userId;
+  std::string projectId;
+  std::string orgId;
+  TavrineRole role = TavrineRole::viewer;
+  std::vector<KnownLanguage> languages;
+  std::vector<PermissionAwareEntity> permissions;
+  std::optional<platform::docdb::Timestamp> invitationAnswerDate;
+  InvitationStatus invitationStatus = InvitationStatus::notRespondedYet;
+  std::optional<InvitationViewModel> invitation;
+  platform::docdb::Timestamp creationDate;
+  platform::docdb::Timestamp modifiedDate;
+  std::string createdBy;
+  std::string modifiedBy;
+  bool isDeleted = false;
+
+  MembershipDbModel toDbModel(const PermissionDecoder& permissionDecoder) const;
+  // With the default tables; the decoder holds no state, so both give the same record.
+  MembershipDbModel toDbModel() const;
+  // Deleted now by the user; an already deleted membership stays as it is.
+  MembershipViewModel markedDeleted(const std::string& userId) const;
+  MembershipViewModel withInvitation(const std::string& userId, const InvitationViewModel& invitation,
+                                     InvitationStatus status,
+                                     const std::optional<platform::docdb::Timestamp>& answerDate) const;
+  MembershipViewModel withInvitationAnswer(InvitationStatus status,
+                                           const std::optional<platform::docdb::Timestamp>& answerDate) const;
+  bool isEmpty() const { return userId.empty(); }
+  std::size_t hash() const;
+
+  friend bool operator==(const MembershipViewModel&, const MembershipViewModel&) = default;
+};
+
+}  // namespace tavrine
+
+template <>
+struct std::hash<tavrine::MembershipViewModel> {
+  std::size_t operator()(const tavrine::MembershipViewModel& membership) const { return membership.hash(); }
+};
+
+// The copy kept in the user settings. Every key is required but
+// "invitationAnswerDate" and "invitation"; languages are kept as locale ids
+// and an unknown role id fails the whole archive.
+template <>
+struct platform::plist::Coding<tavrine::MembershipViewModel> {
+  static Value encode(const tavrine::MembershipViewModel& membership);
+  static tavrine::MembershipViewModel decode(const Value& value);
+};

@@ -1,0 +1,219 @@
+#include "Tavrine/members/MembershipProvider2.h"
+
+#include "Tavrine/data/FirestoreReference.h"
+#include "Tavrine/data/providers/BaseProvider2Definitions.h"
+#include "Tavrine/data/providers/ProviderErrors.h"
+#include "Tavrine/data/providers/ProviderQueries.h"
+#include "Tavrine/members/TavrineRoles.h"
+#include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/shared/TavrineError.h"
+#include "Tavrine/shared/TextUtils.h"
+#include "platform/rx/ops/Combine.h"
+
+namespace tavrine {
+
+template class BaseProvider2<MembershipDbModel, MembershipViewModel>;
+
+namespace docdb = platform::docdb;
+using platform::rx::Single;
+
+MembershipProvider2::MembershipProvider2(std::shared_ptr<platform::rx::DispatchQueue> networkQueue,
+                                         std::shared_ptr<platform::rx::Scheduler> networkScheduler,
+                                         std::shared_ptr<const TavrineDataReference> reference,
+                                         std::shared_ptr<RemoteSync> remoteSync,
+                                         std::shared_ptr<const LanguageProvider> languageProvider,
+                                         std::shared_ptr<const PermissionDecoder> permissionDecoder, Clock clock)
+    : BaseProvider2(std::move(networkQueue), std::move(networkScheduler), std::move(reference), std::move(remoteSync),
+                    std::move(clock)),
+      languageProvider(std::move(languageProvider)),
+      permissionDecoder(std::move(permissionDecoder)) {}
+
+auto MembershipProvider2::getPendingMembershipsAndListenForUpdates(const std::string& userId)
+    -> platform::rx::Observable<ViewModels> {
+  if (isBlank(userId)) return platform::rx::Observable<ViewModels>::never();
+  DbQueryParams params;
+  params.userId = userId;
+  params.resultsModification = DbQueryResultsModification::allowOnlyNotYetRespondedInvitations;
+  return entityStream(params);
+}
+
+auto MembershipProvider2::getAcceptedMembershipsAndListenForUpdates(const std::string& userId)
+    -> platform::rx::Observable<ViewModels> {
+  if (isBlank(userId)) return platform::rx::Observable<ViewModels>::never();
+  DbQueryParams params;
+  params.userId = userId;
+  params.resultsModification = DbQueryResultsModification::allowOnlyAcceptedInvitations;
+  return entityStream(params);
+}
+
+DataEntityType MembershipProvider2::dataEntityType() const { return DataEntityType::membership; }
+
+auto MembershipProvider2::queryOrgId(const std::string& orgId, const ModifiedAfter& modifiedAfter) const
+    -> OptionalQuery {
+  return withModifiedAfter(reference->mainCollection().whereFieldIsEqualTo("orgId", orgId), modifiedAfter);
+}
+
+auto MembershipProvider2::queryOrgIdProjectId(const std::string& orgId, const std::string& projectId,
+                                              const ModifiedAfter& modifiedAfter) const -> OptionalQuery {
+  // Owners of the organisation belong to every project: the project narrows afterwards.
+  (void)projectId;
+  return queryOrgId(orgId, modifiedAfter);
+}
+
+auto MembershipProvider2::queryUserId(const std::string& userId, const ModifiedAfter& modifiedAfter) const
+    -> OptionalQuery {
+  return withModifiedAfter(reference->mainCollection().whereFieldIsEqualTo("userId", userId), modifiedAfter);
+}
+
+auto MembershipProvider2::queryUserIdOrgId(const std::string& userId, const std::string& orgId,
+                                           const ModifiedAfter& modifiedAfter) const -> OptionalQuery {
+  // The organisation narrows afterwards.
+  (void)orgId;
+  return queryUserId(userId, modifiedAfter);
+}
+
+auto MembershipProvider2::dbModel(const docdb::DocumentSnapshot& document, const DbQueryParams& params) const
+    -> std::optional<DbModel> {
+  (void)params;
+  auto data = documentDataWithIds(document, {});
+  if (!data) return std::nullopt;
+  return MembershipDbModel::initFromDictionary(*data);
+}
+
+auto MembershipProvider2::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {
+  std::vector<ViewModels> one(1);
+  one.front().reserve(dbModels.size());
+  for (const auto& record : dbModels) one.front().push_back(record.toViewModel(*languageProvider, *permissionDecoder));
+  return platform::rx::Observable<ViewModels>::from(std::move(one));
+}
+
+docdb::CollectionReference MembershipProvider2::collectionReference(const MembershipViewModel& viewModel) const {
+  (void)viewModel;
+  return reference->mainCollection();
+}
+
+auto MembershipProvider2::applyResultsModification(const ViewModels& viewModels, const DbQueryParams& params) const
+    -> ViewModels {
+  ViewModels out;
+  for (const auto& m : viewModels) {
+    if (params.userId) {
+      if (params.orgId && m.orgId != *params.orgId) continue;
+    } else if (params.orgId && params.projectId) {
+      if (m.role != TavrineRole::owner && m.projectId != *params.projectId) continue;
+    }
+    const bool accepted = m.invitationStatus == InvitationStatus::accepted;
+    const bool open = m.invitationStatus == InvitationStatus::notRespondedYet;
+    switch (params.resultsModification) {
+      case DbQueryResultsModification::allowOnlyNotYetRespondedInvitations:
+        if (!open) continue;
+        break;
+      case DbQueryResultsModification::allowOnlyAcceptedInvitations:
+        if (!accepted) continue;
+        break;
+      case DbQueryResultsModification::allowBothAcceptedAndNotYetRespondedInvitations:
+        if (!accepted && !open) continue;
+        break;
+      case DbQueryResultsModification::doNotModify:
+      case DbQueryResultsModification::allowOnlyInProgressOrders:
+        break;
+    }
+    out.push_back(m);
+  }
+  return out;
+}
+
+Single<MembershipViewModel> MembershipProvider2::write(const MembershipViewModel& membership, bool merge) {
+  std::weak_ptr<BaseProvider2> weak = weak_from_this();
+  return Single<MembershipViewModel>::create([weak, membership, merge](platform::rx::SingleObserver<MembershipViewModel> observer) {
+    auto base = weak.lock();
+    if (!base) return platform::rx::Disposable();
+    auto& self = static_cast<MembershipProvider2&>(*base);
+    try {
+      self.reference->mainCollection()
+          .document(membership.id)
+          .setData(membership.toDbModel(*self.permissionDecoder).toDictionary(), merge, logRefusedWrite);
+    } catch (...) {
+      observer.onError(std::current_exception());
+      return platform::rx::Disposable();
+    }
+    observer.onSuccess(membership);
+    self.didModifyCollectionRelay.accept(true);
+    return platform::rx::Disposable();
+  });
+}
+
+Single<MembershipViewModel> MembershipProvider2::update(const MembershipViewModel& membership) {
+  return write(membership, true);
+}
+
+Single<MembershipViewModel> MembershipProvider2::save(const MembershipViewModel& membership) {
+  if (membership.role != TavrineRole::owner) return write(membership, false);
+  if (membership.userId.empty() || isBlank(membership.orgId)) {
+    return Single<MembershipViewModel>::error(
+        std::make_exception_ptr(TavrineError::cannotCreateOrUpdateProjectMembership("")));
+  }
+  // An owner invitation retires nothing until it is accepted: declining it, or
+  // inviting someone, leaves their memberships as they are.
+  if (membership.invitationStatus != InvitationStatus::accepted) return write(membership, false);
+  return retireAndSaveOwner(membership);
+}
+
+Single<MembershipViewModel> MembershipProvider2::retireAndSaveOwner(const MembershipViewModel& owner) {
+  std::weak_ptr<BaseProvider2> weak = weak_from_this();
+  return queryActiveMemberships(owner.userId, owner.orgId)
+      .subscribeOn(networkScheduler)
+      .flatMap([weak, owner](const ViewModels& active) {
+        auto base = weak.lock();
+        if (!base) return Single<MembershipViewModel>::never();
+        auto& self = static_cast<MembershipProvider2&>(*base);
+        // Only the three fields change, so answers written meanwhile to the
+        // same documents are kept.
+        for (const auto& m : active) {
+          docdb::Map retired{{"isDeleted", true}, {"modifiedDate", owner.modifiedDate}, {"modifiedBy", owner.modifiedBy}};
+          self.reference->mainCollection().document(m.id).setData(std::move(retired), true, logRefusedWrite);
+        }
+        if (!active.empty()) self.didModifyCollectionRelay.accept(true);
+        return self.write(owner, false);
+      });
+}
+
+auto MembershipProvider2::queryActiveMemberships(const std::string& userId, const std::string& orgId)
+    -> Single<ViewModels> {
+  std::weak_ptr<BaseProvider2> weak = weak_from_this();
+  return Single<ViewModels>::create([weak, userId, orgId](platform::rx::SingleObserver<ViewModels> observer) {
+    auto base = weak.lock();
+    if (!base) return platform::rx::Disposable();
+    const docdb::Array active{toRaw(InvitationStatus::accepted), toRaw(InvitationStatus::notRespondedYet)};
+    auto query = base->reference->mainCollection()
+                     .whereFieldIsEqualTo("orgId", orgId)
+                     .whereFieldIsEqualTo("userId", userId)
+                     .whereField("invitationStatus", docdb::FilterOp::In, active);
+    query.getDocuments(
+        docdb::Source::Default,
+        [weak, observer](const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
+          auto queue = weak.lock();
+          if (!queue) return;
+          queue->networkQueue->async([weak, observer, snapshot, status] {
+            auto base = weak.lock();
+            if (!base) return;
+            auto& self = static_cast<MembershipProvider2&>(*base);
+            if (!status.ok()) {
+              observer.onError(std::make_exception_ptr(TavrineError::cannotDownloadProjectMembership(status.message())));
+              return;
+            }
+            ViewModels out;
+            for (const auto& document : snapshot.documents) {
+              auto record = self.dbModel(document, {});
+              if (!record) continue;
+              auto membership = record->toViewModel(*self.languageProvider, *self.permissionDecoder);
+              if (!membership.isDeleted) out.push_back(std::move(membership));
+            }
+            observer.onSuccess(out);
+          });
+        },
+        docdb::immediateExecutor());
+    return platform::rx::Disposable();
+  });
+}
+
+}  // namespace tavrine

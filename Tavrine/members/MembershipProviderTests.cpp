@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "Tavrine/data/providers/tests/ProviderTestSupport.h"
+#include "Tavrine/members/MembershipProvider2.h"
+#include "Tavrine/members/TavrineRoles.h"
+#include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/shared/TavrineError.h"
+
+namespace tavrine {
+namespace {
+
+namespace docdb = platform::docdb;
+using Memberships = std::vector<MembershipViewModel>;
+
+std::shared_ptr<MembershipProvider2> providerOf(const test::Client& client) {
+  return std::make_shared<MembershipProvider2>(
+      client.networkQueue, client.networkScheduler, client.topLevel("membership"),
+      std::make_shared<test::FakeRemoteSync>(),
+      std::shared_ptr<const LanguageProvider>(std::shared_ptr<void>(), &LanguageProviderImpl::shared()),
+      std::make_shared<PermissionDecoderImpl>(std::make_shared<const TavrineRoles>()));
+}
+
+MembershipViewModel membership(std::string id, std::string user, std::string org, std::string project,
+                               TavrineRole role, InvitationStatus status) {
+  MembershipViewModel m;
+  m.id = std::move(id);
+  m.userId = std::move(user);
+  m.orgId = std::move(org);
+  m.projectId = std::move(project);
+  m.role = role;
+  m.invitationStatus = status;
+  m.creationDate = m.modifiedDate = docdb::Timestamp(1000, 0);
+  m.createdBy = m.modifiedBy = "inviter";
+  return m;
+}
+
+std::vector<std::string> idsOf(const Memberships& list) {
+  std::vector<std::string> out;
+  for (const auto& m : list) out.push_back(m.id);
+  return out;
+}
+
+class MembershipProviderTest : public ::testing::Test {
+ protected:
+  ~MembershipProviderTest() override { test::waitForPendingWrites(*client.db); }
+
+  template <class T>
+  static T first(platform::rx::Observable<T> stream) {
+    test::Events<T> events(stream);
+    EXPECT_TRUE(events.waitForValues(1));
+    return events.values().empty() ? T{} : events.values().front();
+  }
+  MembershipViewModel saved(const MembershipViewModel& m) { return first(memberships->save(m).asObservable()); }
+  docdb::Map stored(const std::string& id) {
+    std::promise<docdb::Map> data;
+    client.topLevel("membership")->document(id).getDocument(
+        docdb::Source::Cache,
+        [&](const docdb::DocumentSnapshot& s, const docdb::Status&) { data.set_value(s.exists() ? s.data() : docdb::Map{}); });
+    return data.get_future().get();
+  }
+  static DbQueryParams params(std::optional<std::string> org, std::optional<std::string> project,
+                              std::optional<std::string> user, DbQueryResultsModification modification) {
+    DbQueryParams p;
+    p.orgId = std::move(org);
+    p.projectId = std::move(project);
+    p.userId = std::move(user);
+    p.resultsModification = modification;
+    return p;
+  }
+
+  test::Backend backend;
+  test::Client client = backend.client("c");
+  std::shared_ptr<MembershipProvider2> memberships = providerOf(client);
+};
+
+using S = InvitationStatus;
+using R = TavrineRole;
+using M = DbQueryResultsModification;
+
+TEST_F(MembershipProviderTest, AcceptedOwnerRetiresTheUsersActiveMembershipsOfTheOrganisation) {
+  saved(membership("a", "u", "O", "A", R::translator, S::accepted));
+  saved(membership("b", "u", "O", "B", R::viewer, S::notRespondedYet));
+  saved(membership("c", "u", "O", "C", R::viewer, S::declined));
+  saved(membership("x", "u", "X", "A", R::developer, S::accepted));
+
+  auto owner = membership("b", "u", "O", "", R::owner, S::accepted);
+  owner.modifiedDate = docdb::Timestamp(2000, 0);
+  owner.modifiedBy = "u";
+  EXPECT_EQ(saved(owner), owner);
+
+  EXPECT_EQ(stored("a").at("isDeleted"), docdb::Value(true));
+  EXPECT_EQ(stored("a").at("modifiedDate"), docdb::Value(docdb::Timestamp(2000, 0)));
+  EXPECT_EQ(stored("a").at("modifiedBy"), docdb::Value("u"));
+  EXPECT_EQ(stored("a").at("role"), docdb::Value("kI3FVfjlDm17jjIIQVGL"));
+  // The retired document with the owner's id holds the owner record.
+  EXPECT_EQ(stored("b").at("isDeleted"), docdb::Value(false));
+  EXPECT_EQ(stored("b").at("role"), docdb::Value("JTBHmjAf9fIT9aWMgLxD"));
+  EXPECT_EQ(stored("c").at("isDeleted"), docdb::Value(false));
+  EXPECT_EQ(stored("x").at("isDeleted"), docdb::Value(false));
+}
+
+TEST_F(MembershipProviderTest, AnOwnerInvitationRetiresNothingAndAnOwnerNeedsUserAndOrganisation) {
+  saved(membership("a", "u", "O", "A", R::translator, S::accepted));
+  saved(membership("o", "u", "O", "", R::owner, S::notRespondedYet));
+  saved(membership("o", "u", "O", "", R::owner, S::declined));
+  EXPECT_EQ(stored("a").at("isDeleted"), docdb::Value(false));
+
+  for (auto bad : {membership("n", "", "O", "", R::owner, S::accepted), membership("n", "u", "  ", "", R::owner, S::accepted)}) {
+    test::Events<MembershipViewModel> events(memberships->save(bad).asObservable());
+    ASSERT_TRUE(events.waitForError());
+    auto error = castToTavrineError(events.error());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->errorCase(), TavrineError::Case::cannotCreateOrUpdateProjectMembership);
+  }
+  EXPECT_TRUE(stored("n").empty());
+}
+
+TEST_F(MembershipProviderTest, QueriesNarrowByScopeAndInvitationState) {
+  saved(membership("own", "u1", "O", "", R::owner, S::accepted));
+  saved(membership("p", "u2", "O", "P", R::viewer, S::accepted));
+  saved(membership("open", "u3", "O", "P", R::viewer, S::notRespondedYet));
+  saved(membership("no", "u4", "O", "P", R::viewer, S::declined));
+  saved(membership("q", "u2", "O", "Q", R::viewer, S::accepted));
+  saved(membership("elsewhere", "u2", "X", "P", R::viewer, S::accepted));
+
+  struct Case {
+    DbQueryParams params;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {params("O", "P", std::nullopt, M::allowBothAcceptedAndNotYetRespondedInvitations), {"open", "own", "p"}},
+      {params("O", "P", std::nullopt, M::doNotModify), {"no", "open", "own", "p"}},
+      {params("O", std::nullopt, "u2", M::doNotModify), {"p", "q"}},
+      {params(std::nullopt, std::nullopt, "u2", M::allowOnlyAcceptedInvitations), {"elsewhere", "p", "q"}},
+      {params("O", std::nullopt, std::nullopt, M::allowOnlyNotYetRespondedInvitations), {"open"}},
+  };
+  for (const auto& c : cases) {
+    auto ids = idsOf(first(memberships->fetchEntities(c.params, false)));
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, c.expected) << c.params.identifier();
+  }
+}
+
+TEST_F(MembershipProviderTest, PendingStreamFollowsAnswersAndNeverEmitsForABlankUser) {
+  saved(membership("i1", "u", "O", "P", R::viewer, S::notRespondedYet));
+  saved(membership("i2", "u", "X", "Q", R::viewer, S::notRespondedYet));
+  test::Events<Memberships> pending(memberships->getPendingMembershipsAndListenForUpdates("u"));
+  ASSERT_TRUE(pending.waitForValues(1));
+  EXPECT_EQ(pending.values().back().size(), 2u);
+
+  auto answered = membership("i1", "u", "O", "P", R::viewer, S::accepted);
+  first(memberships->update(answered).asObservable());
+  ASSERT_TRUE(test::eventually([&] { return pending.values().back().size() == 1; }));
+  EXPECT_EQ(pending.values().back().front().id, "i2");
+
+  test::Events<Memberships> blank(memberships->getPendingMembershipsAndListenForUpdates(" "));
+  EXPECT_TRUE(blank.settle(std::chrono::milliseconds(100)).empty());
+}
+
+TEST_F(MembershipProviderTest, TheDocumentIdIsTheMembershipId) {
+  auto m = membership("doc", "u", "O", "P", R::viewer, S::accepted);
+  saved(m);
+  client.topLevel("membership")->document("doc").setData({{"id", "other"}}, true);
+  const auto read = first(memberships->fetchEntities(params("O", std::nullopt, std::nullopt, M::doNotModify), false));
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read.front().id, "doc");
+}
+
+}  // namespace
+}  // namespace tavrine

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "Tavrine/members/PermissionResolverImpl.h"
+#include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/projects/ProjectViewModel.h"
+#include "platform/rx/ReplaySubject.h"
+#include "platform/rx/Scheduler.h"
+
+namespace tavrine {
+namespace {
+
+using Memberships = PermissionResolverImpl::Memberships;
+
+MembershipViewModel membershipOf(TavrineRole role, std::string org, std::string project,
+                                 std::vector<KnownLanguage> languages = {}) {
+  MembershipViewModel m;
+  m.orgId = std::move(org);
+  m.projectId = std::move(project);
+  m.role = role;
+  m.languages = std::move(languages);
+  return m;
+}
+
+ProjectViewModel projectOf(std::string id, std::string org) {
+  ProjectViewModel p;
+  p.id = std::move(id);
+  p.organizationId = std::move(org);
+  return p;
+}
+
+struct ResolverFixture : ::testing::Test {
+  platform::rx::ReplaySubject<Memberships> published{1};
+  std::shared_ptr<PermissionResolverImpl> resolver = std::make_shared<PermissionResolverImpl>(
+      published.asObservable(), std::make_shared<platform::rx::ImmediateScheduler>());
+  KnownLanguage french = LanguageProviderImpl::makeKnownLanguage("fr", SupportedBaseLanguage::French);
+  KnownLanguage german = LanguageProviderImpl::makeKnownLanguage("de", SupportedBaseLanguage::German);
+
+  void SetUp() override { resolver->observeMemberships(); }
+};
+
+TEST_F(ResolverFixture, AnswersFollowThePublishedMemberships) {
+  EXPECT_TRUE(resolver->canReadInOrg(EntityType::message, "any"));
+  EXPECT_FALSE(resolver->canReadInOrg(EntityType::project, "O"));
+  EXPECT_FALSE(resolver->membershipInfoLoaded());
+
+  std::vector<bool> ready;
+  auto subscription = resolver->membershipReady().subscribe([&](bool v) { ready.push_back(v); });
+  published.onNext({membershipOf(TavrineRole::translator, "O", "P", {french})});
+  EXPECT_EQ(ready, std::vector<bool>{true});
+  EXPECT_TRUE(resolver->membershipInfoLoaded());
+  EXPECT_EQ(resolver->allMembershipInfo().size(), 1u);
+
+  const auto p = projectOf("P", "O");
+  const auto none = KnownLanguage::makeUnknown();
+  EXPECT_TRUE(resolver->canWriteInProject(EntityType::translationValue, french, p));
+  EXPECT_FALSE(resolver->canWriteInProject(EntityType::translationValue, german, p));
+  EXPECT_FALSE(resolver->canWriteInProject(EntityType::translationValue, none, p));
+  // Translators list the keys of their languages.
+  EXPECT_TRUE(resolver->canReadInProject(EntityType::translationKey, none, p));
+  EXPECT_FALSE(resolver->canWriteInProject(EntityType::translationKey, none, p));
+  EXPECT_TRUE(resolver->canWriteInProject(EntityType::tag, none, p));
+  EXPECT_FALSE(resolver->canReadInProject(EntityType::translationKey, none, projectOf("P", "X")));
+
+  published.onNext({membershipOf(TavrineRole::owner, "O", "")});
+  EXPECT_TRUE(resolver->canWriteInOrg(EntityType::project, "O"));
+  EXPECT_FALSE(resolver->canReadInOrg(EntityType::country, "O"));
+  EXPECT_FALSE(resolver->canWriteInProject(EntityType::language, none, p));
+  subscription.dispose();
+}
+
+TEST_F(ResolverFixture, SignOutStartsAFreshReadiness) {
+  published.onNext({membershipOf(TavrineRole::superUser, "O", "P")});
+  std::vector<bool> old;
+  auto oldSubscription = resolver->membershipReady().subscribe([&](bool v) { old.push_back(v); });
+  ASSERT_EQ(old.size(), 1u);
+
+  // Clearing the settings publishes an empty list; then the shell resets readiness.
+  published.onNext({});
+  resolver->resetMembershipReadiness();
+  EXPECT_EQ(old.size(), 2u);
+  EXPECT_FALSE(resolver->membershipInfoLoaded());
+  EXPECT_FALSE(resolver->canReadInOrg(EntityType::project, "O"));
+
+  std::vector<bool> fresh;
+  auto freshSubscription = resolver->membershipReady().subscribe([&](bool v) { fresh.push_back(v); });
+  EXPECT_TRUE(fresh.empty());
+  published.onNext({membershipOf(TavrineRole::viewer, "O", "P")});
+  EXPECT_EQ(fresh, std::vector<bool>{true});
+  EXPECT_EQ(old.size(), 2u);
+  oldSubscription.dispose();
+  freshSubscription.dispose();
+}
+
+}  // namespace
+}  // namespace tavrine
