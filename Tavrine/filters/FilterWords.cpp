@@ -3,7 +3,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include "Tavrine/filters/MemberLiteViewModel.h"
+#include "Tavrine/members/MemberLiteViewModel.h"
 #include "Tavrine/modules/key/metadata/TranslationIssueInfo.h"
 #include "Tavrine/modules/key/metadata/StatusViewModel.h"
 #include "Tavrine/projects/KnownLanguage.h"

@@ -11,7 +11,7 @@
 #include "Tavrine/filters/DateBasedFilter.h"
 #include "Tavrine/filters/FilterWords.h"
 #include "Tavrine/filters/IdBasedFilter.h"
-#include "Tavrine/filters/MemberLiteViewModel.h"
+#include "Tavrine/members/MemberLiteViewModel.h"
 #include "Tavrine/filters/MethodBasedFilter.h"
 #include "Tavrine/filters/QueryBasedFilter.h"
 #include "Tavrine/modules/key/metadata/StatusViewModel.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/data/RecordFields.h"
+#include "Tavrine/members/MemberRows.h"
 #include "Tavrine/members/Membership.h"
 #include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/projects/LanguageProvider.h"
@@ -197,6 +198,26 @@ TEST(MembershipRecord, SoftDeletionAndTheSettingsArchive) {
   dict.set("role", platform::plist::Value(std::string("someone else")));
   EXPECT_THROW(platform::plist::Coding<MembershipViewModel>::decode(platform::plist::Value(dict)),
                platform::plist::DecodingError);
+}
+
+TEST(MemberRows, IdentityAndDefaults) {
+  auto row = MemberSelectionViewModel::make("u1", "Ann", "", {}, "", "7700", "77XX", "+44", false, false, true,
+                                           std::nullopt, true);
+  EXPECT_EQ(row.highlightedText.string, "Ann ");
+  auto locked = row;
+  locked.allowsSelection = false;
+  EXPECT_NE(row, locked);
+  EXPECT_EQ(row.withHighlightedText(AttributedText("x")).userId, "u1");
+
+  EXPECT_NE(UserActionResult::success("done"), UserActionResult::error("done"));
+  EXPECT_EQ(UserActionResult::none(), UserActionResult::none());
+  EXPECT_EQ(UserActionResult::error("no").color().asset, "color_error");
+
+  StatefulMemberLite a{"u1", {}, {}};
+  auto b = a;
+  b.state.selected = true;
+  EXPECT_NE(a, b);
+  EXPECT_EQ(personDisplayName("", ""), "");
 }
 
 }  // namespace

@@ -14,12 +14,48 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace tavrine {
+
+namespace detail {
+
+inline void writeQuoted(std::ostream& out, std::string_view text) {
+  out << '"';
+  for (char c : text) {
+    switch (c) {
+      case '"': out << "\\\""; break;
+      case '\\': out << "\\\\"; break;
+      case '\n': out << "\\n"; break;
+      case '\r': out << "\\r"; break;
+      case '\t': out << "\\t"; break;
+      case '\0': out << "\\0"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          out << "\\u{" << std::hex << static_cast<int>(c) << std::dec << "}";
+        } else {
+          out << c;
+        }
+    }
+  }
+  out << '"';
+}
+
+// The debug form of one value: texts quoted and escaped, everything else as printed.
+template <class T>
+void writeDebugText(std::ostream& out, const T& value) {
+  if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+    writeQuoted(out, std::string_view(value));
+  } else {
+    out << value;
+  }
+}
+
+}  // namespace detail
 
 namespace detail {
 [[noreturn]] inline void orderedDictionaryPrecondition() { std::abort(); }
@@ -270,23 +306,39 @@ class OrderedDictionary {
   const_iterator begin() const { return const_iterator(this, 0); }
   const_iterator end() const { return const_iterator(this, count()); }
 
-  // "[:]" when empty, else "[k: v, ...]" with the keys' and values' descriptions.
-  template <class Describe>
-  std::string description(Describe describe) const {
+  // One element as "key: value", each written by `write` into a fresh buffer.
+  template <class Writer>
+  static std::string describeElement(const Key& key, const Value& value, Writer write) {
+    std::ostringstream keyText;
+    write(keyText, key);
+    std::ostringstream valueText;
+    write(valueText, value);
+    return keyText.str() + ": " + valueText.str();
+  }
+
+  // "[:]" when empty, else "[k: v, ...]" in key order, each element by describeElement.
+  template <class Writer>
+  std::string describeWith(Writer write) const {
     if (isEmpty()) return "[:]";
     std::string out = "[";
     for (std::size_t i = 0; i < orderedKeys_.size(); ++i) {
       if (i) out += ", ";
-      out += describe(orderedKeys_[i]) + ": " + describe(keysToValues_.at(orderedKeys_[i]));
+      out += describeElement(orderedKeys_[i], keysToValues_.at(orderedKeys_[i]), write);
     }
     return out + "]";
   }
+  // With a describe function of one value to its text.
+  template <class Describe>
+  std::string description(Describe describe) const {
+    return describeWith([&](std::ostream& out, const auto& x) { out << describe(x); });
+  }
+  // Values as streaming prints them, unescaped.
   std::string description() const {
-    return description([](const auto& x) {
-      std::ostringstream s;
-      s << x;
-      return s.str();
-    });
+    return describeWith([](std::ostream& out, const auto& x) { out << x; });
+  }
+  // Texts in double quotes with their special characters escaped; other values as printed.
+  std::string debugDescription() const {
+    return describeWith([](std::ostream& out, const auto& x) { detail::writeDebugText(out, x); });
   }
 
  private:

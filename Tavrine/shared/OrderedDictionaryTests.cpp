@@ -130,3 +130,17 @@ TEST(OrderedDictionary, AlternatingListCoding) {
     EXPECT_STREQ(e.what(), "Unkeyed container reached end before value in key-value pair.");
   }
 }
+
+TEST(OrderedDictionary, PlainAndDebugTextForms) {
+  using Texts = tavrine::OrderedDictionary<std::string, std::string>;
+  using Numbers = tavrine::OrderedDictionary<int, int>;
+  EXPECT_EQ(Texts().debugDescription(), "[:]");
+  EXPECT_EQ((Numbers{{1, 2}}).description(), "[1: 2]");
+  EXPECT_EQ((Numbers{{1, 2}}).debugDescription(), "[1: 2]");
+
+  Texts texts;
+  texts.set("b", "x, y: z");
+  texts.set("a", "say \"hi\"\n");
+  EXPECT_EQ(texts.description(), "[b: x, y: z, a: say \"hi\"\n]");
+  EXPECT_EQ(texts.debugDescription(), "[\"b\": \"x, y: z\", \"a\": \"say \\\"hi\\\"\\n\"]");
+}

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Tavrine/filters/FilterViewModel.h"
-#include "Tavrine/filters/MemberLiteViewModel.h"
+#include "Tavrine/members/MemberLiteViewModel.h"
 #include "Tavrine/projects/KnownLanguage.h"
 #include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/shared/coded/PluralForm.h"

@@ -14,7 +14,7 @@
 #include "Tavrine/ui_kit/ColumnPosition.h"
 #include "Tavrine/ui_kit/SelectionStyle.h"
 #include "Tavrine/ui_kit/TextFieldPurpose.h"
-#include "Tavrine/ui_kit/UnknownBoolean.h"
+#include "Tavrine/shared/coded/UnknownBoolean.h"
 #include "Tavrine/ui_kit/ViewPurpose.h"
 
 using namespace tavrine;

@@ -119,6 +119,11 @@ class BaseProvider2 : public std::enable_shared_from_this<BaseProvider2<DbModelT
   // The query of the parameters' shape (the first matching rule), or none.
   virtual OptionalQuery queryFor(const DbQueryParams& params, const ModifiedAfter& modifiedAfter) const;
 
+  // One document read once (default source): its value; none when the document
+  // is missing, has no data or is deleted; a failed read ends with the record
+  // type's read error (recordReadError). The record's id is the map's "id".
+  platform::rx::Single<std::optional<ViewModel>> fetchEntity(platform::docdb::DocumentReference document);
+
   // --- writes: succeed with the view model once handed to the database ---
   virtual platform::rx::Single<ViewModel> save(const ViewModel& viewModel);
   virtual platform::rx::Single<ViewModel> update(const ViewModel& viewModel);

@@ -381,6 +381,43 @@ platform::rx::Single<V> TAVRINE_BP2_T::write(const V& viewModel, bool merge) {
       });
 }
 
+// --- one record ---
+
+TAVRINE_BP2
+platform::rx::Single<std::optional<V>> TAVRINE_BP2_T::fetchEntity(platform::docdb::DocumentReference document) {
+  using Record = std::optional<D>;
+  std::weak_ptr<BaseProvider2> weak = this->weak_from_this();
+  auto read = platform::rx::Single<Record>::create([weak, document](platform::rx::SingleObserver<Record> observer) {
+    auto self = weak.lock();
+    if (!self) return platform::rx::Disposable();
+    document.getDocument(
+        platform::docdb::Source::Default,
+        [self, observer](const platform::docdb::DocumentSnapshot& snapshot, const platform::docdb::Status& status) {
+          self->networkQueue->async([self, observer, snapshot, status] {
+            if (!status.ok()) {
+              observer.onError(std::make_exception_ptr(recordReadError(self->dataEntityType(), status.message())));
+              return;
+            }
+            if (!snapshot.exists()) {
+              observer.onSuccess(std::nullopt);
+              return;
+            }
+            observer.onSuccess(D::initFromDictionary(snapshot.dataCopy()));
+          });
+        },
+        platform::docdb::immediateExecutor());
+    return platform::rx::Disposable();
+  });
+  return read.subscribeOn(networkScheduler)
+      .observeOn(networkScheduler)
+      .map([](const Record& record) { return record && record->isDeleted ? Record() : record; })
+      .flatMap([weak](const Record& record) {
+        auto self = weak.lock();
+        if (!self) return platform::rx::Single<std::optional<V>>::never();
+        return self->convert(record);
+      });
+}
+
 #undef TAVRINE_BP2
 #undef TAVRINE_BP2_T
 

@@ -28,6 +28,20 @@ auto ExportTemplateProvider::convert(const DbModels& dbModels) const -> platform
   return viewModelStreamOf<ExportTemplateViewModel>(dbModels);
 }
 
+auto ExportTemplateProvider::convert(const std::optional<ExportTemplateDbModel>& dbModel) const
+    -> platform::rx::Single<std::optional<ExportTemplateViewModel>> {
+  std::optional<ExportTemplateViewModel> value;
+  if (dbModel) value = ExportTemplateViewModel{*dbModel};
+  return platform::rx::Single<std::optional<ExportTemplateViewModel>>::just(std::move(value));
+}
+
+auto ExportTemplateProvider::fetchExportTemplate(const std::string& id, const std::string& projectId)
+    -> platform::rx::Single<std::optional<ExportTemplateViewModel>> {
+  // Empty ids name no document.
+  if (id.empty() || projectId.empty()) return convert(std::nullopt);
+  return fetchEntity(reference->subDocument(ProjectSubCollection::exportTemplates, projectId, id));
+}
+
 platform::docdb::CollectionReference ExportTemplateProvider::collectionReference(
     const ExportTemplateViewModel& viewModel) const {
   return reference->subCollection(ProjectSubCollection::exportTemplates, viewModel.text("projectId"));

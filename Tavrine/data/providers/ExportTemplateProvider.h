@@ -23,7 +23,13 @@ class ExportTemplateProvider : public BaseProvider2<ExportTemplateDbModel, Expor
   std::optional<ExportTemplateDbModel> dbModel(const platform::docdb::DocumentSnapshot& document,
                                                const DbQueryParams& params) const override;
   platform::rx::Observable<ViewModels> convert(const DbModels& dbModels) const override;
+  platform::rx::Single<std::optional<ExportTemplateViewModel>> convert(
+      const std::optional<ExportTemplateDbModel>& dbModel) const override;
   platform::docdb::CollectionReference collectionReference(const ExportTemplateViewModel& viewModel) const override;
+  // The template "projects/<projectId>/exportTemplates/<id>", read once; none
+  // when it is missing or deleted, unexpectedError when the read fails.
+  platform::rx::Single<std::optional<ExportTemplateViewModel>> fetchExportTemplate(const std::string& id,
+                                                                                   const std::string& projectId);
   // Only the templates of the parameters' user; none without a user.
   ViewModels applyResultsModification(const ViewModels& viewModels, const DbQueryParams& params) const override;
 };

@@ -22,6 +22,23 @@ TavrineError cacheReadError(DataEntityType type, std::string description) {
   }
 }
 
+TavrineError recordReadError(DataEntityType type, std::string description) {
+  switch (type) {
+    case DataEntityType::tag: return TavrineError::cannotReadTag(std::move(description));
+    case DataEntityType::platform: return TavrineError::cannotReadPlatform(std::move(description));
+    case DataEntityType::feature: return TavrineError::cannotReadFeature(std::move(description));
+    case DataEntityType::milestone: return TavrineError::cannotReadMilestone(std::move(description));
+    case DataEntityType::status: return TavrineError::cannotReadStatus(std::move(description));
+    case DataEntityType::filter: return TavrineError::cannotReadFilter(std::move(description));
+    case DataEntityType::term: return TavrineError::cannotReadTerm(std::move(description));
+    case DataEntityType::membership: return TavrineError::cannotReadProjectMembership(std::move(description));
+    case DataEntityType::project: return TavrineError::cannotReadProject(std::move(description));
+    case DataEntityType::organization: return TavrineError::cannotReadOrganization(std::move(description));
+    case DataEntityType::apiKey: return TavrineError::cannotReadApiKey(std::move(description));
+    default: return TavrineError::unexpectedError(std::move(description));
+  }
+}
+
 TavrineError missingProviderHook(std::string_view message) {
   logMessage(std::string("BaseProvider2: ") + std::string(message), TAVRINE_HERE);
   return TavrineError::unexpectedError(std::string(message));

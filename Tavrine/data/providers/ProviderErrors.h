@@ -14,6 +14,9 @@ namespace tavrine {
 // A failed cache read of the record type, carrying the failure's description.
 TavrineError cacheReadError(DataEntityType type, std::string description);
 
+// A failed single-record read of the record type, carrying the failure's description.
+TavrineError recordReadError(DataEntityType type, std::string description);
+
 // A hook the provider does not give (a query shape it does not build, a
 // write without a collection): logs the message and returns unexpectedError
 // carrying it, so the stream ends instead of the program.
