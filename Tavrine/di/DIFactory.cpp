@@ -16,7 +16,6 @@
 #include "Tavrine/data/providers/ExportTemplateProvider.h"
 #include "Tavrine/data/providers/GitIntegrationProvider.h"
 #include "Tavrine/data/providers/KeyMessageProvider.h"
-#include "Tavrine/data/providers/MembershipProvider2.h"
 #include "Tavrine/data/providers/MentionProvider.h"
 #include "Tavrine/data/providers/OrderProvider.h"
 #include "Tavrine/organizations/providers/OrganizationProvider2.h"
@@ -24,28 +23,30 @@
 #include "Tavrine/users/UserProvider2.h"
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/filters/FilterProvider2.h"
+#include "Tavrine/members/MembershipProvider2.h"
+#include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/modules/batch_translate/rules/CountryAssociation.h"
 #include "Tavrine/modules/batch_translate/rules/Translatability.h"
+#include "Tavrine/modules/storage/FileCacher.h"
+#include "Tavrine/modules/storage/FileManager.h"
 #include "Tavrine/modules/storage/ImageCompressor.h"
 #include "Tavrine/modules/storage/RemoteFileStorage.h"
 #include "Tavrine/modules/storage/UrlPathEncoder.h"
 #include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
-#include "Tavrine/modules/translations/keys/TranslationSorter.h"
-#include "Tavrine/projects/ProjectViewModel.h"
-#include "Tavrine/shared/AvatarGenerator.h"
-#include "platform/filestore/FileStoreImpl.h"
-#include "platform/images/ImageCodecImpl.h"
-#include "Tavrine/modules/storage/FileCacher.h"
-#include "Tavrine/modules/storage/FileManager.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyDbProvider.h"
+#include "Tavrine/modules/translations/keys/TranslationSorter.h"
 #include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/projects/ProjectViewModel.h"
 #include "Tavrine/projects/TavrineCountry.h"
+#include "Tavrine/shared/AvatarGenerator.h"
 #include "Tavrine/shared/BuildConfig.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "platform/cloud/CrashReporter.h"
 #include "platform/cloud/FileRemoteConfigSource.h"
 #include "platform/cloud/RemoteConfigImpl.h"
+#include "platform/filestore/FileStoreImpl.h"
+#include "platform/images/ImageCodecImpl.h"
 #include "platform/prefs/UserDefaultsImpl.h"
 #include "platform/rx/ConcurrentScheduler.h"
 #include "platform/rx/DispatchQueue.h"
@@ -120,6 +121,7 @@ DIFactory::DIFactory(Options options, std::shared_ptr<platform::rx::DispatchQueu
           std::shared_ptr<const TavrineDataReference>(firestoreReference, &firestoreReference->userReference),
           remoteSync, batchCreator2)),
       languageProvider(LanguageProviderImpl::shared()),
+      permissionDecoder(std::make_shared<PermissionDecoderImpl>(std::make_shared<const TavrineRoles>())),
       legacyCountryProvider(LegacyCountryProviderImpl::shared()),
       account(std::move(options.account)),
       bundle(std::move(options.bundle)) {}
@@ -149,7 +151,11 @@ std::shared_ptr<Provider> newerProvider(const DIFactory& f, const Reference& ref
 }  // namespace
 
 std::shared_ptr<MembershipProvider2> DIFactory::makeMembershipProvider2() const {
-  return newerProvider<MembershipProvider2>(*this, firestoreReference->membershipReference);
+  // The language list lives for the process; the pointer owns nothing.
+  std::shared_ptr<const LanguageProvider> languages(std::shared_ptr<void>(), &languageProvider);
+  return std::make_shared<MembershipProvider2>(networkQueue, networkScheduler,
+                                               referenceOf(firestoreReference, firestoreReference->membershipReference),
+                                               remoteSync, std::move(languages), permissionDecoder);
 }
 
 std::shared_ptr<OrganizationProvider2> DIFactory::makeOrganizationProvider2() const {

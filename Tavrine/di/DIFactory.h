@@ -73,6 +73,7 @@ class MainViewController;
 class MembershipProvider2;
 class MentionProvider;
 class OrderProvider;
+class PermissionDecoder;
 class OrganizationProvider2;
 class ApiKeyProvider;
 class BillingAddressProvider2;
@@ -165,6 +166,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const std::shared_ptr<UserProvider> userProvider;
   const std::shared_ptr<UserProvider2> userProvider2;
   const LanguageProvider& languageProvider;
+  const std::shared_ptr<const PermissionDecoder> permissionDecoder;
   const LegacyCountryProvider& legacyCountryProvider;
   const AccountServices account;
   const ProgramBundle bundle;
