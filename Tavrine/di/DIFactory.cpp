@@ -23,6 +23,7 @@
 #include "Tavrine/users/UserProvider2.h"
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/filters/FilterProvider2.h"
+#include "Tavrine/members/MembershipProvider.h"
 #include "Tavrine/members/MembershipProvider2.h"
 #include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/modules/batch_translate/rules/CountryAssociation.h"
@@ -150,12 +151,27 @@ std::shared_ptr<Provider> newerProvider(const DIFactory& f, const Reference& ref
 
 }  // namespace
 
+namespace {
+
+// The language list lives for the process; the pointer owns nothing.
+std::shared_ptr<const LanguageProvider> unownedLanguages(const LanguageProvider& languages) {
+  return std::shared_ptr<const LanguageProvider>(std::shared_ptr<void>(), &languages);
+}
+
+}  // namespace
+
 std::shared_ptr<MembershipProvider2> DIFactory::makeMembershipProvider2() const {
-  // The language list lives for the process; the pointer owns nothing.
-  std::shared_ptr<const LanguageProvider> languages(std::shared_ptr<void>(), &languageProvider);
   return std::make_shared<MembershipProvider2>(networkQueue, networkScheduler,
                                                referenceOf(firestoreReference, firestoreReference->membershipReference),
-                                               remoteSync, std::move(languages), permissionDecoder);
+                                               remoteSync, unownedLanguages(languageProvider), permissionDecoder);
+}
+
+const std::shared_ptr<MembershipProvider>& DIFactory::membershipProvider() const {
+  return membershipProvider_.get([this] {
+    return std::make_shared<MembershipProvider>(referenceOf(firestoreReference, firestoreReference->membershipReference),
+                                                unownedLanguages(languageProvider), permissionDecoder, networkQueue,
+                                                networkScheduler);
+  });
 }
 
 std::shared_ptr<OrganizationProvider2> DIFactory::makeOrganizationProvider2() const {
@@ -220,9 +236,9 @@ const std::vector<std::string>& DIFactory::signOutCleanUpOrder() {
 }
 
 void DIFactory::cleanUpAfterSignOut() {
-  // The older-base providers in their fixed order. Only these two exist on
-  // this base so far; the others join this list, in the order of
-  // signOutCleanUpOrder(), as their subsystems land.
+  // The older-base providers in their fixed order (signOutCleanUpOrder());
+  // those of other subsystems join as they land.
+  membershipProvider()->signOutCleanUp();
   translationKeyDbProvider()->signOutCleanUp();
   userProvider->cleanUpAfterSignOut();
 }

@@ -70,6 +70,7 @@ class LanguageProvider;
 class LegacyCountryProvider;
 class MainAdapter;
 class MainViewController;
+class MembershipProvider;
 class MembershipProvider2;
 class MentionProvider;
 class OrderProvider;
@@ -172,6 +173,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const ProgramBundle bundle;
 
   // --- lazy record providers (built on first read, kept for the process)
+  const std::shared_ptr<MembershipProvider>& membershipProvider() const;
   const std::shared_ptr<MembershipProvider2>& membershipProvider2() const;
   const std::shared_ptr<OrganizationProvider2>& organizationProvider2() const;
   const std::shared_ptr<MentionProvider>& mentionProvider() const;
@@ -221,6 +223,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   DIFactory(Options options, std::shared_ptr<platform::rx::DispatchQueue> userSettingsQueue);
   void wireAccount();
 
+  LazyMember<MembershipProvider> membershipProvider_;
   LazyMember<MembershipProvider2> membershipProvider2_;
   LazyMember<OrganizationProvider2> organizationProvider2_;
   LazyMember<MentionProvider> mentionProvider_;

@@ -85,6 +85,7 @@ TEST(DIFactoryCore, TheAuthenticatorsDelegateIsTheFactoryAndSignOutCleansTheOlde
   std::thread([&] { f.delegate.lock()->cleanUpAfterSignOut(); }).join();
   EXPECT_TRUE(f.factory->isTranslationKeyDbProviderBuilt());
   EXPECT_EQ(f.factory->translationKeyDbProvider()->listenerCount(), 0u);
+  EXPECT_EQ(f.factory->membershipProvider()->listenerCount(), 0u);
   const auto& order = DIFactory::signOutCleanUpOrder();
   ASSERT_EQ(order.size(), 14u);
   EXPECT_EQ(order[6], "translationKeyDbProvider");

@@ -4,6 +4,7 @@
 #include "Tavrine/data/providers/BaseProvider2Definitions.h"
 #include "Tavrine/data/providers/ProviderErrors.h"
 #include "Tavrine/data/providers/ProviderQueries.h"
+#include "Tavrine/members/ActiveMemberships.h"
 #include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/shared/TavrineError.h"
@@ -75,9 +76,7 @@ auto MembershipProvider2::queryUserIdOrgId(const std::string& userId, const std:
 auto MembershipProvider2::dbModel(const docdb::DocumentSnapshot& document, const DbQueryParams& params) const
     -> std::optional<DbModel> {
   (void)params;
-  auto data = documentDataWithIds(document, {});
-  if (!data) return std::nullopt;
-  return MembershipDbModel::initFromDictionary(*data);
+  return membershipRecordOf(document);
 }
 
 auto MembershipProvider2::convert(const DbModels& dbModels) const -> platform::rx::Observable<ViewModels> {
@@ -148,9 +147,8 @@ Single<MembershipViewModel> MembershipProvider2::update(const MembershipViewMode
 
 Single<MembershipViewModel> MembershipProvider2::save(const MembershipViewModel& membership) {
   if (membership.role != TavrineRole::owner) return write(membership, false);
-  if (membership.userId.empty() || isBlank(membership.orgId)) {
-    return Single<MembershipViewModel>::error(
-        std::make_exception_ptr(TavrineError::cannotCreateOrUpdateProjectMembership("")));
+  if (auto refusal = ownerSaveRefusal(membership)) {
+    return Single<MembershipViewModel>::error(std::make_exception_ptr(*refusal));
   }
   // An owner invitation retires nothing until it is accepted: declining it, or
   // inviting someone, leaves their memberships as they are.
@@ -179,41 +177,8 @@ Single<MembershipViewModel> MembershipProvider2::retireAndSaveOwner(const Member
 
 auto MembershipProvider2::queryActiveMemberships(const std::string& userId, const std::string& orgId)
     -> Single<ViewModels> {
-  std::weak_ptr<BaseProvider2> weak = weak_from_this();
-  return Single<ViewModels>::create([weak, userId, orgId](platform::rx::SingleObserver<ViewModels> observer) {
-    auto base = weak.lock();
-    if (!base) return platform::rx::Disposable();
-    const docdb::Array active{toRaw(InvitationStatus::accepted), toRaw(InvitationStatus::notRespondedYet)};
-    auto query = base->reference->mainCollection()
-                     .whereFieldIsEqualTo("orgId", orgId)
-                     .whereFieldIsEqualTo("userId", userId)
-                     .whereField("invitationStatus", docdb::FilterOp::In, active);
-    query.getDocuments(
-        docdb::Source::Default,
-        [weak, observer](const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
-          auto queue = weak.lock();
-          if (!queue) return;
-          queue->networkQueue->async([weak, observer, snapshot, status] {
-            auto base = weak.lock();
-            if (!base) return;
-            auto& self = static_cast<MembershipProvider2&>(*base);
-            if (!status.ok()) {
-              observer.onError(std::make_exception_ptr(TavrineError::cannotDownloadProjectMembership(status.message())));
-              return;
-            }
-            ViewModels out;
-            for (const auto& document : snapshot.documents) {
-              auto record = self.dbModel(document, {});
-              if (!record) continue;
-              auto membership = record->toViewModel(*self.languageProvider, *self.permissionDecoder);
-              if (!membership.isDeleted) out.push_back(std::move(membership));
-            }
-            observer.onSuccess(out);
-          });
-        },
-        docdb::immediateExecutor());
-    return platform::rx::Disposable();
-  });
+  return queryActiveMembershipsOf(reference->mainCollection(), networkQueue, weak_from_this(), languageProvider,
+                                  permissionDecoder, userId, orgId);
 }
 
 }  // namespace tavrine

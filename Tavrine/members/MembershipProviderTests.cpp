@@ -3,6 +3,7 @@
 #include <future>
 
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
+#include "Tavrine/members/MembershipProvider.h"
 #include "Tavrine/members/MembershipProvider2.h"
 #include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/projects/LanguageProvider.h"
@@ -80,25 +81,43 @@ using R = TavrineRole;
 using M = DbQueryResultsModification;
 
 TEST_F(MembershipProviderTest, AcceptedOwnerRetiresTheUsersActiveMembershipsOfTheOrganisation) {
-  saved(membership("a", "u", "O", "A", R::translator, S::accepted));
-  saved(membership("b", "u", "O", "B", R::viewer, S::notRespondedYet));
-  saved(membership("c", "u", "O", "C", R::viewer, S::declined));
-  saved(membership("x", "u", "X", "A", R::developer, S::accepted));
+  auto older = std::make_shared<MembershipProvider>(
+      client.topLevel("membership"), memberships->languageProvider, memberships->permissionDecoder,
+      client.networkQueue, client.networkScheduler);
+  using Save = std::function<platform::rx::Single<MembershipViewModel>(const MembershipViewModel&)>;
+  const std::vector<std::pair<std::string, Save>> providers{
+      {"newer", [&](const MembershipViewModel& m) { return memberships->save(m); }},
+      {"older", [&](const MembershipViewModel& m) { return older->save(m); }}};
+  for (const auto& [name, save] : providers) {
+    SCOPED_TRACE(name);
+    const auto id = [&](const char* doc) { return name + doc; };
+    const auto put = [&](const MembershipViewModel& m) { return first(save(m).asObservable()); };
+    const std::string user = "u" + name;
+    put(membership(id("a"), user, "O", "A", R::translator, S::accepted));
+    put(membership(id("b"), user, "O", "B", R::viewer, S::notRespondedYet));
+    put(membership(id("c"), user, "O", "C", R::viewer, S::declined));
+    put(membership(id("x"), user, "X", "A", R::developer, S::accepted));
 
-  auto owner = membership("b", "u", "O", "", R::owner, S::accepted);
-  owner.modifiedDate = docdb::Timestamp(2000, 0);
-  owner.modifiedBy = "u";
-  EXPECT_EQ(saved(owner), owner);
+    auto owner = membership(id("b"), user, "O", "", R::owner, S::accepted);
+    owner.modifiedDate = docdb::Timestamp(2000, 0);
+    owner.modifiedBy = user;
+    EXPECT_EQ(put(owner), owner);
 
-  EXPECT_EQ(stored("a").at("isDeleted"), docdb::Value(true));
-  EXPECT_EQ(stored("a").at("modifiedDate"), docdb::Value(docdb::Timestamp(2000, 0)));
-  EXPECT_EQ(stored("a").at("modifiedBy"), docdb::Value("u"));
-  EXPECT_EQ(stored("a").at("role"), docdb::Value("kI3FVfjlDm17jjIIQVGL"));
-  // The retired document with the owner's id holds the owner record.
-  EXPECT_EQ(stored("b").at("isDeleted"), docdb::Value(false));
-  EXPECT_EQ(stored("b").at("role"), docdb::Value("JTBHmjAf9fIT9aWMgLxD"));
-  EXPECT_EQ(stored("c").at("isDeleted"), docdb::Value(false));
-  EXPECT_EQ(stored("x").at("isDeleted"), docdb::Value(false));
+    EXPECT_EQ(stored(id("a")).at("isDeleted"), docdb::Value(true));
+    EXPECT_EQ(stored(id("a")).at("modifiedDate"), docdb::Value(docdb::Timestamp(2000, 0)));
+    EXPECT_EQ(stored(id("a")).at("modifiedBy"), docdb::Value(user));
+    EXPECT_EQ(stored(id("a")).at("role"), docdb::Value("kI3FVfjlDm17jjIIQVGL"));
+    // The retired document with the owner's id holds the owner record.
+    EXPECT_EQ(stored(id("b")).at("isDeleted"), docdb::Value(false));
+    EXPECT_EQ(stored(id("b")).at("role"), docdb::Value("JTBHmjAf9fIT9aWMgLxD"));
+    EXPECT_EQ(stored(id("c")).at("isDeleted"), docdb::Value(false));
+    EXPECT_EQ(stored(id("x")).at("isDeleted"), docdb::Value(false));
+  }
+  // The older provider's delete stores the membership as given.
+  auto gone = membership("olderx", "uolder", "X", "A", R::developer, S::accepted);
+  gone.isDeleted = true;
+  EXPECT_EQ(first(older->deleteRecord(gone).asObservable()), gone);
+  EXPECT_EQ(stored("olderx").at("isDeleted"), docdb::Value(true));
 }
 
 TEST_F(MembershipProviderTest, AnOwnerInvitationRetiresNothingAndAnOwnerNeedsUserAndOrganisation) {

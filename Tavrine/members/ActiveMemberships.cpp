@@ -1,0 +1,63 @@
+#include "Tavrine/members/ActiveMemberships.h"
+
+#include "Tavrine/data/providers/ProviderQueries.h"
+#include "Tavrine/members/TavrineRoles.h"
+#include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/shared/TextUtils.h"
+#include "platform/docdb/Executor.h"
+#include "platform/docdb/Query.h"
+#include "platform/docdb/QuerySnapshot.h"
+
+namespace tavrine {
+
+namespace docdb = platform::docdb;
+using Memberships = std::vector<MembershipViewModel>;
+
+std::optional<MembershipDbModel> membershipRecordOf(const docdb::DocumentSnapshot& document) {
+  auto data = documentDataWithIds(document, {});
+  if (!data) return std::nullopt;
+  return MembershipDbModel::initFromDictionary(*data);
+}
+
+std::optional<TavrineError> ownerSaveRefusal(const MembershipViewModel& owner) {
+  if (owner.userId.empty() || isBlank(owner.orgId)) return TavrineError::cannotCreateOrUpdateProjectMembership("");
+  return std::nullopt;
+}
+
+platform::rx::Single<Memberships> queryActiveMembershipsOf(
+    docdb::CollectionReference collection, std::shared_ptr<platform::rx::DispatchQueue> queue,
+    std::weak_ptr<const void> alive, std::shared_ptr<const LanguageProvider> languageProvider,
+    std::shared_ptr<const PermissionDecoder> permissionDecoder, const std::string& userId, const std::string& orgId) {
+  return platform::rx::Single<Memberships>::create([=](platform::rx::SingleObserver<Memberships> observer) {
+    if (alive.expired()) return platform::rx::Disposable();
+    const docdb::Array active{toRaw(InvitationStatus::accepted), toRaw(InvitationStatus::notRespondedYet)};
+    auto query = collection.whereFieldIsEqualTo("orgId", orgId)
+                     .whereFieldIsEqualTo("userId", userId)
+                     .whereField("invitationStatus", docdb::FilterOp::In, active);
+    query.getDocuments(
+        docdb::Source::Default,
+        [=](const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
+          if (alive.expired()) return;
+          queue->async([=] {
+            auto keep = alive.lock();
+            if (!keep) return;
+            if (!status.ok()) {
+              observer.onError(std::make_exception_ptr(TavrineError::cannotDownloadProjectMembership(status.message())));
+              return;
+            }
+            Memberships out;
+            for (const auto& document : snapshot.documents) {
+              auto record = membershipRecordOf(document);
+              if (!record) continue;
+              auto membership = record->toViewModel(*languageProvider, *permissionDecoder);
+              if (!membership.isDeleted) out.push_back(std::move(membership));
+            }
+            observer.onSuccess(out);
+          });
+        },
+        docdb::immediateExecutor());
+    return platform::rx::Disposable();
+  });
+}
+
+}  // namespace tavrine

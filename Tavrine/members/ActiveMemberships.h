@@ -1,0 +1,37 @@
+#pragma once
+// What both membership providers share: reading one stored membership, the
+// owner save's preconditions and the query of a user's active memberships.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Tavrine/members/Membership.h"
+#include "Tavrine/shared/TavrineError.h"
+#include "platform/docdb/CollectionReference.h"
+#include "platform/docdb/DocumentSnapshot.h"
+#include "platform/rx/DispatchQueue.h"
+#include "platform/rx/Single.h"
+
+namespace tavrine {
+
+class LanguageProvider;
+class PermissionDecoder;
+
+// The document's fields with "id" set to the document id, as a record.
+std::optional<MembershipDbModel> membershipRecordOf(const platform::docdb::DocumentSnapshot& document);
+
+// The owner save's preconditions: the error to fail with, if any.
+std::optional<TavrineError> ownerSaveRefusal(const MembershipViewModel& owner);
+
+// The user's memberships of the organisation that are accepted or not yet
+// answered, without the deleted ones, in document order. The answer is handled
+// on `queue`, and only while `alive` can be locked; a read error fails with
+// cannotDownloadProjectMembership.
+platform::rx::Single<std::vector<MembershipViewModel>> queryActiveMembershipsOf(
+    platform::docdb::CollectionReference collection, std::shared_ptr<platform::rx::DispatchQueue> queue,
+    std::weak_ptr<const void> alive, std::shared_ptr<const LanguageProvider> languageProvider,
+    std::shared_ptr<const PermissionDecoder> permissionDecoder, const std::string& userId, const std::string& orgId);
+
+}  // namespace tavrine
