@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,8 @@ bool isBlank(std::string_view text);
 std::string_view trimmingWhiteSpaceAndNewlines(std::string_view text);
 // The opposite of isBlank: something besides white space and line breaks.
 inline bool isNotBlank(std::string_view text) { return !isBlank(text); }
+// An optional text input: true when absent or blank.
+inline bool optionalStringIsNilOrBlank(const std::optional<std::string>& text) { return !text || isBlank(*text); }
 // Any character at all, white space included.
 inline bool isNotEmpty(std::string_view text) { return !text.empty(); }
 // Every byte below 0x80: the text needs no Unicode handling.

@@ -40,6 +40,9 @@ TEST(TextUtils, PrimeHash) {
 TEST(TextUtils, IsBlank) {
   for (const char* blank : {"", " ", "\n", "\t \r\n", "\xE2\x80\xA8", "\xC2\xA0"}) EXPECT_TRUE(isBlank(blank)) << blank;
   for (const char* text : {"x", " x ", "\n.\n"}) EXPECT_FALSE(isBlank(text)) << text;
+  EXPECT_TRUE(optionalStringIsNilOrBlank(std::nullopt));
+  EXPECT_TRUE(optionalStringIsNilOrBlank(std::string(" \t\n")));
+  EXPECT_FALSE(optionalStringIsNilOrBlank(std::string(" a ")));
 }
 
 TEST(TextUtils, TrimmingWhiteSpaceAndNewlines) {
