@@ -189,6 +189,10 @@ TEST(MembershipRecord, SoftDeletionAndTheSettingsArchive) {
   EXPECT_TRUE(deleted.isDeleted);
   EXPECT_EQ(deleted.modifiedBy, "u9");
   EXPECT_EQ(deleted.markedDeleted("u8"), deleted);
+  const auto declined = m.withInvitationAnswer(InvitationStatus::declined, docdb::Timestamp(9, 0), "u1");
+  EXPECT_EQ(declined.invitationStatus, InvitationStatus::declined);
+  EXPECT_EQ(declined.invitationAnswerDate, std::optional(docdb::Timestamp(9, 0)));
+  EXPECT_EQ(std::pair(declined.modifiedDate, declined.modifiedBy), std::pair(docdb::Timestamp(9, 0), std::string("u1")));
 
   using Archive = std::vector<MembershipViewModel>;
   const auto bytes = platform::plist::encode(Archive{m});

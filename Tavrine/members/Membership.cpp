@@ -138,11 +138,13 @@ MembershipViewModel MembershipViewModel::withInvitation(const std::string& newUs
   return copy;
 }
 
-MembershipViewModel MembershipViewModel::withInvitationAnswer(InvitationStatus status,
-                                                              const std::optional<docdb::Timestamp>& answerDate) const {
+MembershipViewModel MembershipViewModel::withInvitationAnswer(InvitationStatus status, const docdb::Timestamp& answerDate,
+                                                              const std::string& answeredBy) const {
   MembershipViewModel copy = *this;
   copy.invitationStatus = status;
   copy.invitationAnswerDate = answerDate;
+  copy.modifiedDate = answerDate;
+  copy.modifiedBy = answeredBy;
   return copy;
 }
 

@@ -78,8 +78,10 @@ struct MembershipViewModel {
   MembershipViewModel withInvitation(const std::string& userId, const InvitationViewModel& invitation,
                                      InvitationStatus status,
                                      const std::optional<platform::docdb::Timestamp>& answerDate) const;
-  MembershipViewModel withInvitationAnswer(InvitationStatus status,
-                                           const std::optional<platform::docdb::Timestamp>& answerDate) const;
+  // The invitee's answer: status and answer date, and, so that other members'
+  // incremental reads see it, the modification date and author.
+  MembershipViewModel withInvitationAnswer(InvitationStatus status, const platform::docdb::Timestamp& answerDate,
+                                           const std::string& answeredBy) const;
   bool isEmpty() const { return userId.empty(); }
   std::size_t hash() const;
 
