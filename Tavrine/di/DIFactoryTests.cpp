@@ -16,6 +16,7 @@
 #include "Tavrine/app/WelcomeAdapter.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/filters/FilterApplicator.h"
+#include "Tavrine/members/MembershipProvider.h"
 #include "Tavrine/members/MembershipProvider2.h"
 #include "Tavrine/modules/batch_translate/rules/Translatability.h"
 #include "Tavrine/modules/storage/RemoteFileStorage.h"
