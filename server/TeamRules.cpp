@@ -1,6 +1,10 @@
 #include "server/TeamRules.h"
 
+#include <algorithm>
+#include <map>
 #include <set>
+
+#include "AccessRules/AccessRules.h"
 
 namespace tavrine::server {
 
@@ -9,11 +13,30 @@ using platform::docdb::Value;
 namespace {
 
 namespace role {
-const char* const owner = "JTBHmjAf9fIT9aWMgLxD";
-const char* const developer = "X5eclJ9J91RR6ehgvy04";
-const char* const superUser = "uxCLdb8DEwc2gSS1MQip";
-const char* const viewer = "M3zcoFF8IdX6iZCKShX9";
+constexpr std::string_view owner = access::roleId(access::Role::owner);
+constexpr std::string_view developer = access::roleId(access::Role::developer);
+constexpr std::string_view superUser = access::roleId(access::Role::superUser);
 }  // namespace role
+
+// The entity type of a project's records, by sub-collection. A record the
+// table names no type for gets what the roles grant any unlisted type
+// (owners, developers and super users).
+constexpr int kUnlistedRecord = 0;
+int entityOf(const std::string& subCollection) {
+  static const std::map<std::string, int> kTypes = {
+      {"translationKeys", access::entity::translationKey}, {"tags", access::entity::tag},
+      {"tasks", access::entity::task},                     {"status", access::entity::translationStatus},
+      {"exportTemplates", access::entity::exportTemplate}, {"mentions", access::entity::message},
+  };
+  auto it = kTypes.find(subCollection);
+  return it == kTypes.end() ? kUnlistedRecord : it->second;
+}
+
+// Locale ids as memberships read them ("de-CH" is "de_CH").
+std::string localeId(std::string id) {
+  std::replace(id.begin(), id.end(), '-', '_');
+  return id;
+}
 
 constexpr int64_t kAccepted = 76, kDeclined = 80;
 
@@ -56,6 +79,7 @@ struct Who {
   const DocumentLookup& db;
   std::vector<Map> users;
   std::vector<Map> memberships;
+  std::vector<access::Membership> table;  // the same, as the permission table reads them
 
   Who(const Caller& c, const DocumentLookup& d) : caller(c), db(d) {
     users = db.where("users", "firebaseUserId", caller.uid);
@@ -65,6 +89,13 @@ struct Who {
       if (id.empty()) continue;
       for (auto& m : db.where("membership", "userId", id))
         if (!flag(m, "isDeleted") && integer(m, "invitationStatus") != kDeclined) memberships.push_back(std::move(m));
+    }
+    for (const auto& m : memberships) {
+      access::Membership t{text(m, "orgId"), text(m, "projectId"), text(m, "role"), {}};
+      if (const Value* langs = field(m, "languages"); langs && langs->type() == Value::Type::Array)
+        for (const auto& l : langs->arrayValue())
+          if (l.type() == Value::Type::String) t.languages.push_back(localeId(l.stringValue()));
+      table.push_back(std::move(t));
     }
   }
   bool isUser(const std::string& userId) const {
@@ -110,12 +141,48 @@ std::string projectOrg(const DocumentLookup& db, const std::string& projectId) {
   return p ? text(*p, "organizationId") : std::string();
 }
 
-std::string projectAccess(const Who& who, const std::string& orgId, const std::string& projectId, bool write) {
+// Reading: any member of the project (or of its organisation). Writing: what
+// the permission table grants the member's role for the record's type.
+std::string projectAccess(const Who& who, const std::string& orgId, const std::string& projectId, bool write,
+                          int entityType = kUnlistedRecord, const std::string& languageId = {}) {
   if (orgId.empty()) return "the project " + projectId + " has no organisation";
-  const Map* m = who.membership(orgId, projectId);
-  if (!m) return "not a member of the project " + projectId;
-  if (write && text(*m, "role") == role::viewer) return "a viewer changes nothing in the project " + projectId;
+  if (!who.membership(orgId, projectId)) return "not a member of the project " + projectId;
+  if (write && !access::canInProject(who.table, access::Verb::write, entityType,
+                                     languageId.empty() ? access::kUnknownLanguage : languageId, projectId, orgId))
+    return "the member's role may not change this in the project " + projectId;
   return {};
+}
+
+// A record below a project: a key whose translations alone change is a
+// change of the values of those languages.
+std::string projectRecordWrite(const Who& who, const std::string& orgId, const ResourcePath& path,
+                               const std::optional<Map>& before, const std::optional<Map>& after) {
+  const auto& seg = path.segments();
+  const std::string& projectId = seg[1];
+  int type = entityOf(seg[2]);
+  if (type == access::entity::translationKey && before && after &&
+      differOnlyIn(*before, *after, {"translations", "modifiedDate", "modifiedBy"})) {
+    const Value* was = field(*before, "translations");
+    const Value* now = field(*after, "translations");
+    std::set<std::string> languages;
+    for (const Value* v : {was, now})
+      if (v && v->type() == Value::Type::Map)
+        for (const auto& [lang, value] : v->mapValue()) languages.insert(lang);
+    for (const auto& lang : languages) {
+      auto in = [&](const Value* v) -> const Value* {
+        if (!v || v->type() != Value::Type::Map) return nullptr;
+        return field(v->mapValue(), lang.c_str());
+      };
+      const Value* a = in(was);
+      const Value* b = in(now);
+      if (a && b && *a == *b) continue;
+      if (!a && !b) continue;
+      std::string why = projectAccess(who, orgId, projectId, true, access::entity::translationValue, localeId(lang));
+      if (!why.empty()) return why;
+    }
+    return {};
+  }
+  return projectAccess(who, orgId, projectId, true, type);
 }
 
 std::string orgAccess(const Who& who, const std::string& orgId) {
@@ -231,10 +298,9 @@ std::string TeamRules::checkWrite(const Caller& caller, const ResourcePath& path
         return "a project stays in its organisation";
       org = text(after ? *after : *before, "organizationId");
       if (!before) return orgAccess(who, org);
-    } else {
-      org = projectOrg(db, seg[1]);
+      return projectAccess(who, org, seg[1], true);
     }
-    return projectAccess(who, org, seg[1], true);
+    return projectRecordWrite(who, projectOrg(db, seg[1]), path, before, after);
   }
   for (const auto* v : {&before, &after})
     if (*v) {

@@ -8,8 +8,10 @@
 //   (status and answer date, nothing else); whoever made an organisation may
 //   make the first, owner membership of it;
 // - a member reads and writes only the organisations and projects they
-//   belong to (by a membership of the organisation, or of the project); a
-//   viewer writes nothing in a project;
+//   belong to (by a membership of the organisation, or of the project); what
+//   they may write in a project is what the shared permission table
+//   (AccessRules) grants their role for the record's type, the values of a
+//   key by language;
 // - API keys are written by the server's service that creates them; a
 //   member of the organisation may revoke one, and revocation is final;
 // - orders are written by the server's payment flow only.

@@ -30,7 +30,7 @@ class AccessRulesTest : public ::testing::Test {
     database = PgCluster::shared()->createDatabase();
     server = std::make_unique<TeamServer>(replicaConfig(database));
     platform::identity::RemoteIdentityService ids(settingsFor({server->port()}));
-    for (const char* who : {"owner", "viewer", "outsider", "invitee"}) {
+    for (const char* who : {"owner", "viewer", "outsider", "invitee", "translator"}) {
       auto grant = ids.signInAnonymously();
       uids[who] = grant.account.uid;
       members[who] = openMember(settingsFor({server->port()}), [t = grant.idToken] { return t; });
@@ -44,7 +44,7 @@ class AccessRulesTest : public ::testing::Test {
       w.fields = std::move(fields);
       writes.push_back(std::move(w));
     };
-    for (const char* who : {"owner", "viewer", "outsider", "invitee"})
+    for (const char* who : {"owner", "viewer", "outsider", "invitee", "translator"})
       set(std::string("users/u-") + who,
           {{"id", std::string("u-") + who}, {"firebaseUserId", uids[who]}, {"email", std::string(who) + "@team.example"}});
     set("organizations/o1", {{"id", "o1"}, {"createdBy", "u-owner"}});
@@ -57,6 +57,12 @@ class AccessRulesTest : public ::testing::Test {
     membership("m-owner", "u-owner", "", kOwner, 76);
     membership("m-viewer", "u-viewer", "p1", kViewer, 76);
     membership("m-invitee", "u-invitee", "p1", kTranslator, 42);
+    set("membership/m-translator", {{"id", "m-translator"}, {"userId", "u-translator"}, {"orgId", "o1"},
+                                    {"projectId", "p1"}, {"role", kTranslator}, {"invitationStatus", 76},
+                                    {"languages", docdb::Array{"fr-CA"}}});
+    set("projects/p1/translationKeys/k1",
+        {{"basePhrase", "Hello"},
+         {"translations", Map{{"fr_CA", Map{{"text", "Bonjour"}}}, {"de", Map{{"text", "Hallo"}}}}}});
     set("apiKeys/key1", {{"id", "key1"}, {"orgId", "o1"}, {"name", "CI"}, {"isRevoked", false}});
     set("apiKeys/key2", {{"id", "key2"}, {"orgId", "o1"}, {"name", "old"}, {"isRevoked", true}});
     ASSERT_TRUE(storage.commit(Caller{"", true}, docdb::internal::encodeCommitRecord("seed", 1, writes)).ok());
@@ -97,6 +103,11 @@ TEST_F(AccessRulesTest, RefusedWritesComeBackAsPermissionDeniedAndAreRolledBack)
       {"an API key made by a client", "owner", "apiKeys/key3", {{"orgId", "o1"}, {"isRevoked", false}}, false},
       {"a revoked API key revived", "owner", "apiKeys/key2", {{"isRevoked", false}}, true},
       {"an order written by a client", "owner", "orders/x", {{"orgId", "o1"}}, false},
+      // The permission table: a translator changes the values of their languages only.
+      {"a translator changing a key", "translator", "projects/p1/translationKeys/k1", {{"basePhrase", "Hi"}}, true},
+      {"a translator changing another language", "translator", "projects/p1/translationKeys/k1",
+       {{"translations", Map{{"de", Map{{"text", "Servus"}}}}}}, true},
+      {"a translator making a task", "translator", "projects/p1/tasks/t1", {{"name", "x"}}, false},
   };
   for (auto& c : cases) {
     auto& db = as(c.who);
@@ -118,6 +129,10 @@ TEST_F(AccessRulesTest, MembersDoWhatTheirRolesAllow) {
   EXPECT_TRUE(write(as("invitee"), "membership/m-invitee", {{"invitationStatus", 76}}, true).ok());
   EXPECT_TRUE(write(as("owner"), "membership/m-viewer", {{"role", kTranslator}}, true).ok());
   EXPECT_TRUE(write(as("owner"), "apiKeys/key1", {{"isRevoked", true}}, true).ok());
+  EXPECT_TRUE(write(as("translator"), "projects/p1/translationKeys/k1",
+                    {{"translations", Map{{"fr_CA", Map{{"text", "Salut"}}}}}}, true)
+                  .ok());
+  EXPECT_TRUE(write(as("translator"), "projects/p1/tags/t1", {{"name", "ui"}}, false).ok());
   // A new organisation, and its maker as its first owner.
   EXPECT_TRUE(write(as("outsider"), "organizations/o2", {{"id", "o2"}, {"createdBy", "u-outsider"}}, false).ok());
   EXPECT_TRUE(write(as("outsider"), "membership/m-o2",
