@@ -7,6 +7,7 @@
 #include "Tavrine/app/AppVersionStatus.h"
 #include "Tavrine/app/ExternalLinkOpener.h"
 #include "Tavrine/app/FeatureFlags.h"
+#include "Tavrine/app/FiveColumnSplit.h"
 #include "Tavrine/app/OrganizationElection.h"
 #include "Tavrine/app/SideMenuActions.h"
 #include "Tavrine/shared/Constants.h"
@@ -278,6 +279,51 @@ TEST(ExternalLinks, OnlyWebAndMailAddressesLeaveTheProgram) {
   EXPECT_FALSE(ExternalLinkOpenerImpl::canOpenUrl("javascript:alert(1)"));
   EXPECT_FALSE(ExternalLinkOpenerImpl::canOpenUrl("not a url"));
   EXPECT_EQ(hostWindowOfUIWindow(nullptr), nullptr);
+}
+
+TEST(FiveColumnSplit, RequestsWaitForLoadingThenOnlyTheShownColumnsAppear) {
+  FiveColumnSplit split;
+  split.setStackWidth(1000);
+  split.show(SplitViewColumn::inspector, "first");
+  split.show(SplitViewColumn::inspector, "details");  // replaces the earlier request
+  split.setWidthFraction(SplitViewColumn::navigation, 1.7);
+  EXPECT_FALSE(split.column(SplitViewColumn::inspector).screen);
+  split.load();
+  EXPECT_TRUE(split.column(SplitViewColumn::navigation).hidden);
+  EXPECT_FALSE(split.column(SplitViewColumn::mainScreen).hidden);
+  EXPECT_FALSE(split.column(SplitViewColumn::inspector).hidden);
+  EXPECT_EQ(split.column(SplitViewColumn::inspector).screen, "details");
+  EXPECT_EQ(split.stackOrder()[3], SplitViewColumn::inspector);
+  EXPECT_EQ(split.column(SplitViewColumn::navigation).currentWidth, 1000);
+  EXPECT_EQ(split.savedWidthFractions().at(SplitViewColumn::navigation), 1.7);
+  split.setWidthFraction(SplitViewColumn::navigation, -0.2);
+  EXPECT_EQ(split.column(SplitViewColumn::navigation).currentWidth, 0);
+  split.setWidthFraction(SplitViewColumn::mainScreen, 0.5);  // no width of its own
+  EXPECT_FALSE(split.column(SplitViewColumn::mainScreen).currentWidth);
+  EXPECT_FALSE(splitViewColumnFromRaw(5));
+  EXPECT_EQ(splitViewColumnFromRaw(4), SplitViewColumn::inspectorDetail);
+}
+
+TEST(FiveColumnSplit, SeparatorDragsStopAtTheLimitsWithTheirCursors) {
+  FiveColumnSplit split;
+  split.load();
+  split.setMinimumWidth(SplitViewColumn::navigation, 200);
+  split.setMaximumWidth(SplitViewColumn::navigation, 260);
+  using S = FiveColumnSplit::Separator;
+  split.drag(S::navigation, GesturePhase::began, 0);
+  EXPECT_EQ(split.drag(S::navigation, GesturePhase::changed, 40), SplitCursor::resizeLeft);
+  EXPECT_EQ(split.column(SplitViewColumn::navigation).currentWidth, 260);
+  EXPECT_EQ(split.drag(S::navigation, GesturePhase::changed, -80), SplitCursor::resizeRight);
+  EXPECT_EQ(split.column(SplitViewColumn::navigation).currentWidth, 200);
+  EXPECT_EQ(split.drag(S::navigation, GesturePhase::cancelled, 0), SplitCursor::arrow);
+  EXPECT_EQ(split.column(SplitViewColumn::navigation).currentWidth, 200);
+  // The inspector sits on the right: dragging left widens it.
+  split.drag(S::inspector, GesturePhase::began, 0);
+  EXPECT_EQ(split.drag(S::inspector, GesturePhase::changed, -30), SplitCursor::resizeLeftRight);
+  EXPECT_EQ(split.drag(S::inspector, GesturePhase::ended, -30), SplitCursor::arrow);
+  EXPECT_EQ(split.column(SplitViewColumn::inspector).currentWidth, 280);
+  EXPECT_EQ(FiveColumnSplit::hover(GesturePhase::changed), SplitCursor::resizeLeftRight);
+  EXPECT_EQ(FiveColumnSplit::hover(GesturePhase::ended), SplitCursor::arrow);
 }
 
 }  // namespace

@@ -53,6 +53,11 @@ TEST(CodedEnum, AllCasesInDeclarationOrder) {
   ASSERT_EQ(actions.size(), 9u);
   EXPECT_EQ(actions.front(), FrequentAction::manageTranslations);
   EXPECT_EQ(actions.back(), FrequentAction::manageTerms);
+  EXPECT_EQ(fromRaw<FrequentAction>("pjy8BxCHn4RuPVxjUTu4"), FrequentAction::manageTerms);
+  EXPECT_FALSE(fromRaw<FrequentAction>("Pjy8BxCHn4RuPVxjUTu4"));
+  EXPECT_FALSE(fromRaw<FrequentAction>(""));
+  EXPECT_EQ(localizedTitle(FrequentAction::manageTags), "Tags");
+  EXPECT_EQ(localizedTitle(FrequentAction::manageTerms), "Manage terms");
   EXPECT_EQ(allCases<LogEvent>().size(), 53u);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Frequently used entries of a project's actions menu. Coded names in the form of CodedEnum.h.
 
+#include <string>
+
 #include "Tavrine/shared/coded/CodedEnum.h"
 
 namespace tavrine {
@@ -32,5 +34,8 @@ struct CodedEnumTable<FrequentAction> {
       {FrequentAction::manageTerms, "pjy8BxCHn4RuPVxjUTu4"},
   }};
 };
+
+// The entry's title from the string table.
+std::string localizedTitle(FrequentAction action);
 
 }  // namespace tavrine
