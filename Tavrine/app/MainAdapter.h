@@ -1,15 +1,25 @@
 #pragma once
-// The main window's adapter: loads the plug-in when built, fetches and
-// activates the remote configuration once per main window and copies the flags
-// into the feature-flag provider, and relays the version check's results to
-// the main view controller. Remote results arrive on the network scheduler.
-// The onboarding chains (events and sessions into the next screen) join when
-// the sign-in domain lands. No Qt.
+// The main window's adapter: loads the plug-in when built; turns the
+// onboarding events and the authenticator's session into the next onboarding
+// screen, storing the user, the memberships and the organisations and
+// electing the selected organisation on the way; fetches and activates the
+// remote configuration once per main window and copies the flags into the
+// feature-flag provider; re-publishes the stored sort preference; and relays
+// the version check's results to the main view controller. Everything but
+// the preference re-publication runs on the network scheduler. No Qt.
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "Tavrine/app/AppVersionStatus.h"
+#include "Tavrine/members/Membership.h"
+#include "Tavrine/modules/auth/onboarding/OnboardingDecisionMaker.h"
+#include "Tavrine/organizations/OrganizationViewModel.h"
 #include "platform/rx/DisposeBag.h"
+#include "platform/rx/Observable.h"
 #include "platform/rx/PublishRelay.h"
 #include "platform/rx/Scheduler.h"
 
@@ -24,16 +34,47 @@ class FeatureFlagProvider;
 class SignedInResponder;
 class TavrineLogger;
 
+// What the onboarding flow reads and writes; the factory wires the
+// authenticator, the providers and the user settings in. Without a state
+// (tests of the window alone) only the configuration and version chains run.
+struct MainAdapterOnboarding {
+  using Memberships = std::vector<MembershipViewModel>;
+  using Organizations = std::vector<OrganizationViewModel>;
+  std::shared_ptr<OnboardingState> onboardingState;
+  std::optional<platform::rx::Observable<std::optional<UserSession>>> currentUserSession;
+  std::function<platform::rx::Observable<Memberships>(const std::string& userId)> acceptedMemberships;
+  std::function<platform::rx::Observable<Memberships>(const std::string& userId)> pendingMemberships;
+  std::function<platform::rx::Observable<Organizations>(const std::string& userId)> accessibleOrganizations;
+  // The user settings' operations.
+  std::function<void(const Memberships&)> saveMemberships;
+  std::function<void(const UserViewModel&)> saveSignedInUser;
+  std::function<void(const Organizations&)> saveAllOrganizations;
+  std::function<std::optional<OrganizationViewModel>()> selectedOrganization;  // read on the settings' queue
+  std::function<void(const OrganizationViewModel&)> emitSelectedOrganization;
+  std::function<void(const OrganizationViewModel&)> saveSelectedOrganization;
+  std::function<void(const std::string&)> saveCloudMessagingToken;
+  std::function<void()> publishStoredPreferences;
+};
+
 class MainAdapter : public std::enable_shared_from_this<MainAdapter> {
  public:
+  using DecisionMaker = OnboardingDecisionMakerImpl<MembershipViewModel, OrganizationViewModel>;
+  using Parameters = DecisionMaker::Parameters;
+
   MainAdapter(platform::rx::SchedulerPtr genericScheduler, platform::rx::SchedulerPtr networkScheduler,
               std::shared_ptr<platform::cloud::RemoteConfig> remoteConfig,
               std::shared_ptr<FeatureFlagProvider> featureFlagProvider, std::shared_ptr<AppBundleLoader> appBundleLoader,
               std::shared_ptr<TavrineLogger> tavrineLogger, std::shared_ptr<AppVersionStatus> appVersionStatus,
-              std::shared_ptr<SignedInResponder> signedInResponder);
+              std::shared_ptr<SignedInResponder> signedInResponder, MainAdapterOnboarding onboarding = {});
 
-  // Once, by the main view controller; the fetch starts now.
+  // Once, by the main view controller, before it reports the launch; the
+  // fetch starts now.
   void configureBindings();
+  // Stores the selected organisation's list and elects one unless one has
+  // been elected since launch or the last sign-out.
+  void electDefaultOrganization(const std::vector<OrganizationViewModel>& organizations);
+  // The push service's token for this installation, or none when it gave none.
+  void didReceiveRegistrationToken(const std::optional<std::string>& token);
   // Copies every flag's value into the provider. The kill switch and the
   // forced update count only when they came from a fetch, never from the
   // built-in defaults.
@@ -47,8 +88,20 @@ class MainAdapter : public std::enable_shared_from_this<MainAdapter> {
   const std::shared_ptr<TavrineLogger> tavrineLogger;
   const std::shared_ptr<AppVersionStatus> appVersionStatus;
   const std::shared_ptr<SignedInResponder> signedInResponder;
+  const MainAdapterOnboarding onboarding;
+  const std::shared_ptr<DecisionMaker> onboardingDecisionMaker;
   platform::rx::PublishRelay<AppVersionViewModel> appUpgradeRequiredAlert;
   platform::rx::DisposeBag disposeBag;
+
+ private:
+  using Pair = std::tuple<OnboardingEvent, std::optional<UserSession>>;
+  void bindOnboarding();
+  void bindRemoteConfig();
+  platform::rx::Observable<Parameters> decisionParameters(const Pair& pair) const;
+  void handle(const Parameters& parameters);
+
+  // Only on the network scheduler.
+  bool didSelectAnOrganization_ = false;
 };
 
 }  // namespace tavrine

@@ -1,5 +1,24 @@
 #include "Tavrine/di/DIFactory.h"
 
+#include "CountryDatabase/CountryProvider.h"
+#include "Tavrine/di/AppUserSettings.h"
+#include "Tavrine/di/EntityIdGenerator.h"
+#include "Tavrine/members/PermissionResolverImpl.h"
+#include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
+#include "Tavrine/modules/auth/provider/IdentitySetup.h"
+#include "Tavrine/modules/email/EmailServiceImpl.h"
+#include "Tavrine/modules/email/SmsServiceImpl.h"
+#include "Tavrine/modules/notification/NotificationTokenProvider.h"
+#include "Tavrine/modules/notification/TokenSyncer.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+#include "Tavrine/ui_kit/UserSettingsProviderAdapter.h"
+#include "Tavrine/users/PhoneNumberPresenter.h"
+#include "platform/http/HttpClientImpl.h"
+#include "platform/identity/Auth.h"
+#include "platform/identity/RemoteIdentityService.h"
+#include "platform/prefs/KeychainImpl.h"
+#include "platform/rx/ops/Transform.h"
+
 #include "Tavrine/app/AppVersionStatus.h"
 #include "Tavrine/app/ExternalLinkOpener.h"
 #include "Tavrine/app/FeatureFlags.h"
@@ -56,6 +75,9 @@
 
 namespace tavrine {
 
+// Built once, in the auth library.
+extern template class AuthenticatorImpl<AuthTypes>;
+
 namespace {
 
 using platform::rx::DispatchQueue;
@@ -78,7 +100,11 @@ std::shared_ptr<platform::cloud::RemoteConfig> configuredRemoteConfig(
 std::shared_ptr<DIFactory> DIFactory::shared() {
   // Made once and never released: screens and closures keep reaching it
   // until the process ends.
-  static auto* instance = new std::shared_ptr<DIFactory>(make(Options{}));
+  static auto* instance = [] {
+    auto* factory = new std::shared_ptr<DIFactory>(make(Options{}));
+    platform::identity::supplyIdTokensFrom((*factory)->firebaseAuth);
+    return factory;
+  }();
   return *instance;
 }
 
@@ -86,53 +112,126 @@ std::shared_ptr<DIFactory> DIFactory::make(Options options) {
   // Only the user settings and the last-sync dates hold this queue.
   std::shared_ptr<DIFactory> factory(
       new DIFactory(std::move(options), DispatchQueue::serial("io.tavrine.queue.user_settings")));
-  factory->wireAccount();
+  // Every sign-out reaches the clean-up first. The factory lives for the
+  // process, so the authenticator holds it weakly, not in a cycle.
+  factory->sharedAuthenticator->setDelegate(factory);
   return factory;
 }
 
+namespace {
+
+std::shared_ptr<const TavrineDataReference> usersOf(const std::shared_ptr<FirestoreReference>& root) {
+  return std::shared_ptr<const TavrineDataReference>(root, &root->userReference);
+}
+
+std::shared_ptr<AppUserSettingsProvider> makeUserSettings(std::shared_ptr<DispatchQueue> queue,
+                                                          std::shared_ptr<platform::prefs::UserDefaults> defaults,
+                                                          std::shared_ptr<platform::prefs::Keychain> keychain,
+                                                          std::shared_ptr<TavrineLogger> logger) {
+  return std::make_shared<AppUserSettingsProvider>(std::move(queue), std::move(defaults), std::move(keychain),
+                                                   std::move(logger));
+}
+
+std::shared_ptr<PermissionResolverImpl> followingMemberships(const std::shared_ptr<AppUserSettingsProvider>& settings,
+                                                             platform::rx::SchedulerPtr networkScheduler) {
+  auto resolver = std::make_shared<PermissionResolverImpl>(settings->observableMemberships.asObservable(),
+                                                           std::move(networkScheduler));
+  resolver->observeMemberships();
+  return resolver;
+}
+
+}  // namespace
+
 DIFactory::DIFactory(Options options, std::shared_ptr<platform::rx::DispatchQueue> userSettingsQueue)
-    : networkQueue(DispatchQueue::serial("io.tavrine.queue.network")),
+    : firestoreReference(std::make_shared<FirestoreReference>(options.db)),
+      countryProvider(std::make_shared<countries::CountryProviderImpl>()),
+      tavrineRoles(std::make_shared<const TavrineRoles>()),
+      permissionDecoder(std::make_shared<PermissionDecoderImpl>(tavrineRoles)),
+      languageProvider(LanguageProviderImpl::shared()),
+      legacyCountryProvider(LegacyCountryProviderImpl::shared()),
+      sharedSignedInResponder(std::make_shared<SignedInResponderImpl>()),
+      remoteConfig(configuredRemoteConfig(options.remoteConfigSource)),
+      sharedOnboardingState(std::make_shared<OnboardingState>()),
+      networkQueue(DispatchQueue::serial("io.tavrine.queue.network")),
       computationQueue(DispatchQueue::concurrent("io.tavrine.queue.computation")),
       keysIoQueue(DispatchQueue::concurrent("io.tavrine.queue.keys_io")),
+      fileCacherIOScheduler(serialScheduler("io.tavrine.scheduler.fileCacher")),
       genericScheduler(serialScheduler("io.tavrine.scheduler.generic")),
+      computationScheduler(platform::rx::ConcurrentScheduler::make(computationQueue)),
       // Work of the network scheduler and of the network queue runs in one order.
       networkScheduler(platform::rx::SerialDispatchQueueScheduler::make(networkQueue)),
-      fileCacherIOScheduler(serialScheduler("io.tavrine.scheduler.fileCacher")),
-      computationScheduler(platform::rx::ConcurrentScheduler::make(computationQueue)),
       keysIoScheduler(platform::rx::ConcurrentScheduler::make(keysIoQueue)),
       tavrineLogger(std::make_shared<TavrineLogger>(options.crashReporter ? options.crashReporter
                                                                           : platform::cloud::sharedCrashReporter())),
       userDefaults(options.userDefaults ? options.userDefaults
                                         : std::make_shared<platform::prefs::UserDefaultsImpl>()),
-      remoteConfig(configuredRemoteConfig(options.remoteConfigSource)),
+      keychain(options.keychain ? options.keychain : std::make_shared<platform::prefs::KeychainImpl>()),
+      userSettingsProvider(makeUserSettings(userSettingsQueue, userDefaults, keychain, tavrineLogger)),
       featureFlagProvider(std::make_shared<FeatureFlagProviderImpl>()),
       remoteSync(std::make_shared<RemoteSyncImpl>(std::move(userSettingsQueue), userDefaults, tavrineLogger)),
-      sharedSignedInResponder(std::make_shared<SignedInResponderImpl>()),
+      httpClient(options.http ? options.http : std::make_shared<platform::http::HttpClientImpl>()),
+      firebaseAuth(platform::identity::Auth::make(
+          options.identityService ? options.identityService : makeIdentityService(httpClient), keychain)),
+      phoneAuthProvider(std::make_shared<platform::identity::PhoneAuthProvider>(firebaseAuth)),
+      batchCreator1(std::make_shared<ArrayOfArraysCreator<std::string, ProjectViewModel>>(10)),
+      batchCreator2(std::make_shared<ArrayOfArraysCreator<std::string, UserViewModel>>(10)),
+      batchCreator3(std::make_shared<ArrayOfArraysCreator<std::string, OrganizationViewModel>>(10)),
+      batchCreator4(std::make_shared<ArrayOfArraysCreator<TranslationKeyViewModel, TranslationKeyViewModel>>(10)),
+      permissionResolver(followingMemberships(userSettingsProvider, networkScheduler)),
       signedInResponder(std::make_shared<SignedInResponderImpl>()),
-      firestoreReference(std::make_shared<FirestoreReference>(options.db)),
+      userProvider(std::make_shared<UserProvider>(usersOf(firestoreReference), networkQueue, networkScheduler,
+                                                  batchCreator2)),
+      userProvider2(std::make_shared<UserProvider2>(networkQueue, networkScheduler, usersOf(firestoreReference),
+                                                    remoteSync, batchCreator2)),
+      sharedAuthenticator(AppAuthenticatorImpl::make(firebaseAuth, phoneAuthProvider, userProvider, networkScheduler,
+                                                     tavrineLogger, sharedOnboardingState, networkQueue,
+                                                     userSettingsProvider)),
       fileCacher(std::make_shared<FileCacherImpl>(std::make_shared<FileManagerImpl>(), fileCacherIOScheduler,
                                                   tavrineLogger)),
       textUtils(std::make_shared<TextUtilsImpl>()),
-      batchCreator2(std::make_shared<ArrayOfArraysCreator<std::string, UserViewModel>>(10)),
-      userProvider(std::make_shared<UserProvider>(
-          std::shared_ptr<const TavrineDataReference>(firestoreReference, &firestoreReference->userReference),
-          networkQueue, networkScheduler, batchCreator2)),
-      userProvider2(std::make_shared<UserProvider2>(
-          networkQueue, networkScheduler,
-          std::shared_ptr<const TavrineDataReference>(firestoreReference, &firestoreReference->userReference),
-          remoteSync, batchCreator2)),
-      languageProvider(LanguageProviderImpl::shared()),
-      permissionDecoder(std::make_shared<PermissionDecoderImpl>(std::make_shared<const TavrineRoles>())),
-      legacyCountryProvider(LegacyCountryProviderImpl::shared()),
-      account(std::move(options.account)),
+      entityIdGenerator(std::make_shared<EntityIdGeneratorImpl>(
+          std::shared_ptr<const TavrineDataReference>(firestoreReference, &firestoreReference->projectReference),
+          textUtils)),
+      account(accountServices(std::move(options.account))),
       bundle(std::move(options.bundle)) {}
 
-DIFactory::~DIFactory() = default;
-
-void DIFactory::wireAccount() {
-  // The authenticator tells the factory at the start of every sign-out.
-  if (account.setSignOutDelegate) account.setSignOutDelegate(weak_from_this());
+AccountServices DIFactory::accountServices(AccountServices given) const {
+  if (!given.permissionResolver) given.permissionResolver = permissionResolver;
+  if (!given.userSettingsProvider)
+    given.userSettingsProvider = std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(userSettingsProvider);
+  if (!given.entityIdGenerator) given.entityIdGenerator = entityIdGenerator;
+  // The menu shows the stored user and organisation at once (a guest without
+  // one when nothing is stored), then whatever the settings publish.
+  auto& menu = given.sideMenuSources;
+  if (!menu.signedInUser) {
+    auto presenter = std::make_shared<PhoneNumberPresenterImpl>();
+    auto toMenu = [presenter](const UserViewModel& u) {
+      return SideMenuUser{u.id, u.isEmpty() ? std::string() : u.contactLabel(*presenter), u.isAnonymous, u.isKelm};
+    };
+    auto stored = userSettingsProvider->signedInUser().value_or(UserViewModel::initEmpty());
+    menu.signedInUser =
+        userSettingsProvider->observableSignedInUser.asObservable().map(toMenu).startWith(toMenu(stored));
+  }
+  if (!menu.selectedOrganization) {
+    auto toMenu = [](const OrganizationViewModel& o) { return SideMenuOrganization{o.id, o.name}; };
+    auto stored = userSettingsProvider->selectedOrganization().value_or(OrganizationViewModel::initEmpty());
+    menu.selectedOrganization =
+        userSettingsProvider->observableSelectedOrganization.asObservable().map(toMenu).startWith(toMenu(stored));
+  }
+  if (!menu.membershipReady) {
+    menu.membershipReady = permissionResolver->membershipReady().startWith(true);
+  }
+  if (!menu.allMembershipInfo) {
+    menu.allMembershipInfo = [resolver = permissionResolver] {
+      std::vector<SideMenuMembership> out;
+      for (const auto& m : resolver->allMembershipInfo()) out.push_back({m.orgId, m.role});
+      return out;
+    };
+  }
+  return given;
 }
+
+DIFactory::~DIFactory() = default;
 
 namespace {
 
@@ -226,6 +325,15 @@ const std::shared_ptr<TranslationKeyDbProvider>& DIFactory::translationKeyDbProv
   return translationKeyDbProvider_.get([this] { return makeTranslationKeyDbProvider(); });
 }
 
+std::shared_ptr<NotificationTokenProvider> DIFactory::makeNotificationTokenProvider() const {
+  return std::make_shared<NotificationTokenProvider>(
+      networkQueue, referenceOf(firestoreReference, firestoreReference->notificationTokenReference), networkScheduler,
+      tavrineLogger);
+}
+const std::shared_ptr<NotificationTokenProvider>& DIFactory::notificationTokenProvider() const {
+  return notificationTokenProvider_.get([this] { return makeNotificationTokenProvider(); });
+}
+
 const std::vector<std::string>& DIFactory::signOutCleanUpOrder() {
   static const std::vector<std::string> order{
       "projectMemberProvider", "orgMemberProvider",     "projectProvider",        "organizationProvider",
@@ -241,6 +349,7 @@ void DIFactory::cleanUpAfterSignOut() {
   membershipProvider()->signOutCleanUp();
   translationKeyDbProvider()->signOutCleanUp();
   userProvider->cleanUpAfterSignOut();
+  notificationTokenProvider()->signOutCleanUp();
 }
 
 std::shared_ptr<CountryAssociation> DIFactory::makeCountryAssociation() const {
@@ -268,9 +377,10 @@ std::shared_ptr<RemoteFileStorageImpl> DIFactory::makeRemoteFileStorage() const 
 
 std::shared_ptr<EmptyTranslationsGenerator> DIFactory::makeEmptyTranslationsGenerator() const {
   // A snapshot: a generator made before the user or the project changes keeps the earlier ones.
-  auto project = account.storedSelectedProject ? account.storedSelectedProject() : std::nullopt;
-  auto userId = account.storedSignedInUserId ? account.storedSignedInUserId() : std::nullopt;
-  return std::make_shared<EmptyTranslationsGeneratorImpl>(project.value_or(ProjectViewModel{}), userId.value_or(""));
+  auto project = userSettingsProvider->selectedProject();
+  auto user = userSettingsProvider->signedInUser();
+  return std::make_shared<EmptyTranslationsGeneratorImpl>(project.value_or(ProjectViewModel{}),
+                                                          user ? user->id : std::string());
 }
 
 std::shared_ptr<FilterApplicator> DIFactory::makeFilterApplicator() const {
@@ -281,6 +391,22 @@ std::shared_ptr<MergeEmptyTranslations> DIFactory::makeMergeEmptyTranslations() 
   return std::make_shared<MergeEmptyTranslationsImpl>(makeEmptyTranslationsGenerator(),
                                                       std::make_shared<TranslationSorterImpl>(),
                                                       account.permissionResolver);
+}
+
+std::shared_ptr<EmailService> DIFactory::makeEmailService() const {
+  return std::make_shared<EmailServiceImpl>(networkQueue, networkScheduler, tavrineLogger, httpClient,
+                                            EmailSettings::fromBuildConfig(BuildConfig::current()));
+}
+
+std::shared_ptr<SmsService> DIFactory::makeSmsService() const {
+  return std::make_shared<SmsServiceImpl>(networkQueue, networkScheduler, httpClient,
+                                          SmsSettings::fromBuildConfig(BuildConfig::current()));
+}
+
+std::shared_ptr<TokenSyncer> DIFactory::makeTokenSyncer() const {
+  return std::make_shared<TokenSyncerImpl>(
+      std::make_shared<UserSettingsNotificationSource<AppUserSettingsProvider>>(userSettingsProvider), networkScheduler,
+      notificationTokenProvider());
 }
 
 std::shared_ptr<AppBundleLoader> DIFactory::makeAppBundleLoader() const {
@@ -296,19 +422,44 @@ std::shared_ptr<ExternalLinkOpener> DIFactory::makeExternalLinkOpener() const {
   return std::make_shared<ExternalLinkOpenerImpl>();
 }
 
+MainAdapterOnboarding DIFactory::makeMainAdapterOnboarding() {
+  MainAdapterOnboarding o;
+  auto self = shared_from_this();
+  auto settings = userSettingsProvider;
+  o.onboardingState = sharedOnboardingState;
+  o.currentUserSession = sharedAuthenticator->currentUserSession().asObservable();
+  o.acceptedMemberships = [self](const std::string& userId) {
+    return self->membershipProvider2()->getAcceptedMembershipsAndListenForUpdates(userId);
+  };
+  o.pendingMemberships = [self](const std::string& userId) {
+    return self->membershipProvider2()->getPendingMembershipsAndListenForUpdates(userId);
+  };
+  o.accessibleOrganizations = [self](const std::string& userId) {
+    return self->organizationProvider2()->entityStreamUserId(userId);
+  };
+  o.saveMemberships = [settings](const std::vector<MembershipViewModel>& m) { settings->saveMemberships(m); };
+  o.saveSignedInUser = [settings](const UserViewModel& user) { settings->saveSignedInUser(user); };
+  o.saveAllOrganizations = [settings](const std::vector<OrganizationViewModel>& all) {
+    settings->saveAllOrganizations(all);
+  };
+  o.selectedOrganization = [settings] { return settings->selectedOrganization(); };
+  o.emitSelectedOrganization = [settings](const OrganizationViewModel& org) {
+    settings->observableSelectedOrganization.onNext(org);
+  };
+  o.saveSelectedOrganization = [settings](const OrganizationViewModel& org) { settings->saveSelectedOrganization(org); };
+  o.saveCloudMessagingToken = [settings](const std::string& token) { settings->saveCloudMessagingToken(token); };
+  o.publishStoredPreferences = [settings] { publishStoredOrDefaultSortAndOrder(*settings); };
+  return o;
+}
+
 std::shared_ptr<MainAdapter> DIFactory::makeMainAdapter() {
   return std::make_shared<MainAdapter>(genericScheduler, networkScheduler, remoteConfig, featureFlagProvider,
                                        makeAppBundleLoader(), tavrineLogger, makeAppVersionStatus(),
-                                       sharedSignedInResponder);
+                                       sharedSignedInResponder, makeMainAdapterOnboarding());
 }
 
 std::shared_ptr<SideMenuActionsAdapter> DIFactory::makeSideMenuActionsAdapter() const {
   auto sources = account.sideMenuSources;
-  // Without the account domain the menu shows for a guest without an organisation.
-  if (!sources.signedInUser) sources.signedInUser = platform::rx::Observable<SideMenuUser>::just(SideMenuUser{});
-  if (!sources.selectedOrganization)
-    sources.selectedOrganization = platform::rx::Observable<SideMenuOrganization>::just(SideMenuOrganization{});
-  if (!sources.membershipReady) sources.membershipReady = platform::rx::Observable<bool>::just(true);
   if (!sources.isDebugBuild) sources.isDebugBuild = [] { return BuildConfig::current().isDebug(); };
   return std::make_shared<SideMenuActionsAdapter>(genericScheduler, networkScheduler, std::move(sources),
                                                   featureFlagProvider);

@@ -6,9 +6,9 @@
 // GUI thread. The sign-out clean-up runs on the network scheduler, so the lazy
 // members are built under a once-flag each and may be read from any thread.
 //
-// The account domain (user records, the authenticator, the user settings and
-// the permission resolver over the memberships) comes in through
-// AccountServices when it lands; until then the factory runs without it.
+// The account domain is built here too: the user settings, the identity
+// client and the authenticator (whose sign-out reaches cleanUpAfterSignOut),
+// the onboarding state and the permission resolver over the memberships.
 
 #include <atomic>
 #include <functional>
@@ -20,7 +20,7 @@
 
 #include "Tavrine/app/AppBundleLoader.h"
 #include "Tavrine/app/SideMenuActions.h"
-#include "Tavrine/modules/auth/provider/Authenticator.h"
+#include "Tavrine/modules/auth/provider/AuthTypes.h"
 #include "platform/rx/Scheduler.h"
 
 namespace platform::cloud {
@@ -31,7 +31,16 @@ class CrashReporter;
 namespace platform::docdb {
 class Database;
 }
+namespace platform::http {
+class HttpClient;
+}
+namespace platform::identity {
+class Auth;
+class IdentityService;
+class PhoneAuthProvider;
+}  // namespace platform::identity
 namespace platform::prefs {
+class Keychain;
 class UserDefaults;
 }
 namespace platform::rx {
@@ -44,6 +53,21 @@ class ViewController;
 namespace tavrine {
 
 class AppVersionStatus;
+namespace countries {
+class CountryProvider;
+}
+class EmailService;
+class SmsService;
+class NotificationTokenProvider;
+class TokenSyncer;
+class TavrineRoles;
+class PermissionResolverImpl;
+struct OrganizationViewModel;
+struct TranslationKeyViewModel;
+struct AppSettingsTypes;
+template <class Types>
+class UserSettingsProviderImpl;
+using AppUserSettingsProvider = UserSettingsProviderImpl<AppSettingsTypes>;
 class AvatarGenerator;
 class CountryAssociation;
 class EmptyTranslationsGenerator;
@@ -69,6 +93,7 @@ class KeyMessageProvider;
 class LanguageProvider;
 class LegacyCountryProvider;
 class MainAdapter;
+struct MainAdapterOnboarding;
 class MainViewController;
 class MembershipProvider;
 class MembershipProvider2;
@@ -110,17 +135,12 @@ class LazyMember {
   mutable std::atomic<bool> built_{false};
 };
 
-// What the account domain hands the factory: the authenticator's delegate hook,
-// the signed-in user's and the selected organisation's streams and the
-// memberships, as the side menu reads them.
+// The account services as the shell's and the lists' adapters read them. The
+// factory fills every entry from its own members; tests may set their own.
 struct AccountServices {
-  std::function<void(std::weak_ptr<UserSignOutDelegate>)> setSignOutDelegate;
   SideMenuSources sideMenuSources;
-  // Synchronous reads of the stored selected project and signed-in user's id;
-  // none when nothing is stored.
-  std::function<std::optional<ProjectViewModel>()> storedSelectedProject;
-  std::function<std::optional<std::string>()> storedSignedInUserId;
   std::shared_ptr<PermissionResolver> permissionResolver;
+  // The lists' scope over userSettingsProvider.
   std::shared_ptr<UserSettingsProvider> userSettingsProvider;
   std::shared_ptr<EntityIdGenerator> entityIdGenerator;
 };
@@ -132,43 +152,64 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
     std::shared_ptr<platform::cloud::RemoteConfigSource> remoteConfigSource;  // none: the config folder's file
     std::shared_ptr<platform::prefs::UserDefaults> userDefaults;              // none: the user's defaults file
     std::shared_ptr<platform::cloud::CrashReporter> crashReporter;            // none: the shared reporter
+    std::shared_ptr<platform::prefs::Keychain> keychain;                       // none: the desktop's secret service
+    std::shared_ptr<platform::http::HttpClient> http;                          // none: a client of its own
+    // None: the team server's when the settings name one, else the embedded one.
+    std::shared_ptr<platform::identity::IdentityService> identityService;
     ProgramBundle bundle = ProgramBundle::main();
     AccountServices account;
   };
 
-  // The process's factory, made with default options on first use.
+  // The process's factory, made with default options on first use; the team
+  // server's calls carry its signed-in user's ID token.
   static std::shared_ptr<DIFactory> shared();
   // A factory of its own (tests, and the first call of shared()).
   static std::shared_ptr<DIFactory> make(Options options);
 
   ~DIFactory() override;
 
-  // --- long-lived members
+  // --- long-lived members, in the order they are made
+  const std::shared_ptr<FirestoreReference> firestoreReference;
+  const std::shared_ptr<countries::CountryProvider> countryProvider;
+  const std::shared_ptr<const TavrineRoles> tavrineRoles;
+  const std::shared_ptr<const PermissionDecoder> permissionDecoder;
+  const LanguageProvider& languageProvider;
+  const LegacyCountryProvider& legacyCountryProvider;
+  const std::shared_ptr<SignedInResponder> sharedSignedInResponder;
+  const std::shared_ptr<platform::cloud::RemoteConfig> remoteConfig;
+  const std::shared_ptr<OnboardingState> sharedOnboardingState;
   const std::shared_ptr<platform::rx::DispatchQueue> networkQueue;
   const std::shared_ptr<platform::rx::DispatchQueue> computationQueue;
   const std::shared_ptr<platform::rx::DispatchQueue> keysIoQueue;
-  const platform::rx::SchedulerPtr genericScheduler;
-  const platform::rx::SchedulerPtr networkScheduler;
   const platform::rx::SchedulerPtr fileCacherIOScheduler;
+  const platform::rx::SchedulerPtr genericScheduler;
   const platform::rx::SchedulerPtr computationScheduler;
+  const platform::rx::SchedulerPtr networkScheduler;
   const platform::rx::SchedulerPtr keysIoScheduler;
   const std::shared_ptr<TavrineLogger> tavrineLogger;
   const std::shared_ptr<platform::prefs::UserDefaults> userDefaults;
-  const std::shared_ptr<platform::cloud::RemoteConfig> remoteConfig;
+  const std::shared_ptr<platform::prefs::Keychain> keychain;
+  const std::shared_ptr<AppUserSettingsProvider> userSettingsProvider;
   const std::shared_ptr<FeatureFlagProvider> featureFlagProvider;
   const std::shared_ptr<RemoteSync> remoteSync;
-  const std::shared_ptr<SignedInResponder> sharedSignedInResponder;
-  const std::shared_ptr<SignedInResponder> signedInResponder;
-  const std::shared_ptr<FirestoreReference> firestoreReference;
-  const std::shared_ptr<FileCacher> fileCacher;
-  const std::shared_ptr<TextUtils> textUtils;
-  // Both user providers batch their id lists through the one creator (ten a batch).
+  const std::shared_ptr<platform::http::HttpClient> httpClient;
+  const std::shared_ptr<platform::identity::Auth> firebaseAuth;
+  const std::shared_ptr<platform::identity::PhoneAuthProvider> phoneAuthProvider;
+  const std::shared_ptr<ArrayOfArraysCreator<std::string, ProjectViewModel>> batchCreator1;
+  // Both user providers batch their id lists through this one (ten a batch).
   const std::shared_ptr<ArrayOfArraysCreator<std::string, UserViewModel>> batchCreator2;
+  const std::shared_ptr<ArrayOfArraysCreator<std::string, OrganizationViewModel>> batchCreator3;
+  const std::shared_ptr<ArrayOfArraysCreator<TranslationKeyViewModel, TranslationKeyViewModel>> batchCreator4;
+  // Follows the memberships the user settings publish from construction on.
+  const std::shared_ptr<PermissionResolverImpl> permissionResolver;
+  const std::shared_ptr<SignedInResponder> signedInResponder;
   const std::shared_ptr<UserProvider> userProvider;
   const std::shared_ptr<UserProvider2> userProvider2;
-  const LanguageProvider& languageProvider;
-  const std::shared_ptr<const PermissionDecoder> permissionDecoder;
-  const LegacyCountryProvider& legacyCountryProvider;
+  // Follows the identity client's auth state; its sign-out delegate is the factory.
+  const std::shared_ptr<AppAuthenticator> sharedAuthenticator;
+  const std::shared_ptr<FileCacher> fileCacher;
+  const std::shared_ptr<TextUtils> textUtils;
+  const std::shared_ptr<EntityIdGenerator> entityIdGenerator;
   const AccountServices account;
   const ProgramBundle bundle;
 
@@ -185,11 +226,13 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const std::shared_ptr<ApiKeyProvider>& apiKeyProvider() const;
   const std::shared_ptr<BillingAddressProvider2>& billingAddressProvider2() const;
   const std::shared_ptr<TranslationKeyDbProvider>& translationKeyDbProvider() const;
+  const std::shared_ptr<NotificationTokenProvider>& notificationTokenProvider() const;
 
   // --- builders: a new object on every call
   std::shared_ptr<MembershipProvider2> makeMembershipProvider2() const;
   std::shared_ptr<OrganizationProvider2> makeOrganizationProvider2() const;
   std::shared_ptr<TranslationKeyDbProvider> makeTranslationKeyDbProvider() const;
+  std::shared_ptr<NotificationTokenProvider> makeNotificationTokenProvider() const;
   std::shared_ptr<CountryAssociation> makeCountryAssociation() const;
   std::shared_ptr<AvatarGenerator> makeAvatarGenerator() const;
   std::shared_ptr<UrlPathEncoder> makeUrlPathEncoder() const;
@@ -201,10 +244,17 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<EmptyTranslationsGenerator> makeEmptyTranslationsGenerator() const;
   std::shared_ptr<FilterApplicator> makeFilterApplicator() const;
   std::shared_ptr<MergeEmptyTranslations> makeMergeEmptyTranslations() const;
+  // The operator's accounts come from the build configuration's settings.
+  std::shared_ptr<EmailService> makeEmailService() const;
+  std::shared_ptr<SmsService> makeSmsService() const;
+  std::shared_ptr<TokenSyncer> makeTokenSyncer() const;
   std::shared_ptr<AppBundleLoader> makeAppBundleLoader() const;
   std::shared_ptr<AppVersionStatus> makeAppVersionStatus() const;
   std::shared_ptr<ExternalLinkOpener> makeExternalLinkOpener() const;
   std::shared_ptr<MainAdapter> makeMainAdapter();
+  // The main adapter's onboarding inputs: the authenticator's session, the
+  // memberships and organisations of a user, and the user settings.
+  MainAdapterOnboarding makeMainAdapterOnboarding();
   std::shared_ptr<SideMenuActionsAdapter> makeSideMenuActionsAdapter() const;
   std::shared_ptr<WelcomeAdapter> makeWelcomeAdapter() const;
 
@@ -221,7 +271,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
 
  private:
   DIFactory(Options options, std::shared_ptr<platform::rx::DispatchQueue> userSettingsQueue);
-  void wireAccount();
+  AccountServices accountServices(AccountServices given) const;
 
   LazyMember<MembershipProvider> membershipProvider_;
   LazyMember<MembershipProvider2> membershipProvider2_;
@@ -235,6 +285,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   LazyMember<ApiKeyProvider> apiKeyProvider_;
   LazyMember<BillingAddressProvider2> billingAddressProvider2_;
   LazyMember<TranslationKeyDbProvider> translationKeyDbProvider_;
+  LazyMember<NotificationTokenProvider> notificationTokenProvider_;
 
  public:
   // For tests: whether a lazy member has been built.

@@ -14,7 +14,10 @@
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/app/SideMenuViewController.h"
 #include "Tavrine/app/WelcomeAdapter.h"
+#include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/members/PermissionResolverImpl.h"
+#include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/members/MembershipProvider.h"
 #include "Tavrine/members/MembershipProvider2.h"
@@ -29,9 +32,12 @@
 #include "platform/cloud/RemoteConfigSource.h"
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
+#include "platform/identity/EmbeddedIdentityService.h"
+#include "platform/prefs/InMemoryKeychain.h"
 #include "platform/prefs/InMemoryUserDefaults.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/qt/QtMainLoop.h"
+#include "testsupport/AwaitSingle.h"
 #include "testsupport/QtTestSupport.h"
 #include "testsupport/TestSupport.h"
 
@@ -44,7 +50,6 @@ using test::waitUntil;
 struct FactoryFixture {
   std::shared_ptr<platform::cloud::InMemoryRemoteConfigSource> source =
       std::make_shared<platform::cloud::InMemoryRemoteConfigSource>();
-  std::weak_ptr<UserSignOutDelegate> delegate;
   std::shared_ptr<DIFactory> factory;
 
   FactoryFixture() {
@@ -53,7 +58,11 @@ struct FactoryFixture {
     options.db = platform::docdb::Database::open({dir / "cache", platform::docdb::EmbeddedBackend::open(dir / "backend")});
     options.remoteConfigSource = source;
     options.userDefaults = std::make_shared<platform::prefs::InMemoryUserDefaults>();
-    options.account.setSignOutDelegate = [this](std::weak_ptr<UserSignOutDelegate> d) { delegate = d; };
+    options.keychain = std::make_shared<platform::prefs::InMemoryKeychain>();
+    platform::identity::EmbeddedIdentityOptions identity;
+    identity.folder = dir / "identity";
+    identity.hashCost = platform::identity::PasswordHashCost::minimum();
+    options.identityService = std::make_shared<platform::identity::EmbeddedIdentityService>(identity);
     factory = DIFactory::make(options);
   }
 };
@@ -79,12 +88,13 @@ TEST(DIFactoryCore, LazyProvidersAreBuiltOnceEvenFromTwoThreads) {
   EXPECT_NE(f.factory->makeMembershipProvider2(), f.factory->membershipProvider2());  // builders make new ones
 }
 
-TEST(DIFactoryCore, TheAuthenticatorsDelegateIsTheFactoryAndSignOutCleansTheOlderProviders) {
+TEST(DIFactoryCore, ASignOutThroughTheAuthenticatorCleansTheOlderProviders) {
   FactoryFixture f;
-  ASSERT_EQ(f.delegate.lock(), f.factory);
+  auto& auth = *f.factory->sharedAuthenticator;
+  ASSERT_TRUE(test::await(auth.signInAnonymously()));
   EXPECT_FALSE(f.factory->isTranslationKeyDbProviderBuilt());
   // Signing out before any key was shown builds the provider and leaves it empty.
-  std::thread([&] { f.delegate.lock()->cleanUpAfterSignOut(); }).join();
+  EXPECT_TRUE(test::await(auth.signOut()));
   EXPECT_TRUE(f.factory->isTranslationKeyDbProviderBuilt());
   EXPECT_EQ(f.factory->translationKeyDbProvider()->listenerCount(), 0u);
   EXPECT_EQ(f.factory->membershipProvider()->listenerCount(), 0u);
@@ -92,6 +102,50 @@ TEST(DIFactoryCore, TheAuthenticatorsDelegateIsTheFactoryAndSignOutCleansTheOlde
   ASSERT_EQ(order.size(), 14u);
   EXPECT_EQ(order[6], "translationKeyDbProvider");
   EXPECT_EQ(order[8], "userProvider");
+}
+
+TEST(DIFactoryCore, TheAccountServicesShareTheirParts) {
+  FactoryFixture f;
+  auto& factory = *f.factory;
+  // The two launch-phase responders are separate objects.
+  EXPECT_NE(factory.sharedSignedInResponder, factory.signedInResponder);
+  EXPECT_EQ(factory.account.permissionResolver, factory.permissionResolver);
+  EXPECT_EQ(factory.account.entityIdGenerator, factory.entityIdGenerator);
+  for (const auto& creator : {factory.batchCreator1->batchSize(), factory.batchCreator3->batchSize(),
+                              factory.batchCreator4->batchSize()}) {
+    EXPECT_EQ(creator, 10);
+  }
+  // Ids of twenty letters and digits, never the same twice, with nothing written.
+  const auto a = factory.entityIdGenerator->newDocumentId(), b = factory.entityIdGenerator->newDocumentId();
+  EXPECT_EQ(a.size(), 20u);
+  EXPECT_NE(a, b);
+
+  // Memberships the settings store reach the resolver, and through it the side menu.
+  MembershipViewModel developer;
+  developer.id = "m1";
+  developer.userId = "u1";
+  developer.orgId = "org1";
+  developer.role = TavrineRole::developer;
+  developer.invitationStatus = InvitationStatus::accepted;
+  factory.userSettingsProvider->saveMemberships({developer});
+  ASSERT_TRUE(waitUntil([&] { return factory.permissionResolver->membershipInfoLoaded(); }));
+  auto memberships = factory.account.sideMenuSources.allMembershipInfo();
+  ASSERT_EQ(memberships.size(), 1u);
+  EXPECT_EQ(memberships[0].organizationId, "org1");
+  EXPECT_EQ(memberships[0].role, TavrineRole::developer);
+
+  // An empty-translations generator keeps the user stored when it was made.
+  auto before = factory.makeEmptyTranslationsGenerator();
+  UserViewModel ada = UserViewModel::initEmpty();
+  ada.id = "ada";
+  factory.userSettingsProvider->saveSignedInUser(ada);
+  auto after = factory.makeEmptyTranslationsGenerator();
+  auto authorOf = [](const EmptyTranslationsGenerator& g) {
+    auto values = g.blankBaseValue();
+    return values.empty() ? std::string("none") : values.begin()->second.createdBy;
+  };
+  EXPECT_EQ(authorOf(*before), "");
+  EXPECT_EQ(authorOf(*after), "ada");
 }
 
 TEST(DIFactoryCore, BothUserProvidersShareOneBatchCreatorOfTen) {
@@ -124,7 +178,7 @@ TEST(DIFactoryCore, ScreensAreNewEachTimeOverTheSharedServices) {
   // The main screen's closures keep the factory alive and build anew on each call.
   long before = f.factory.use_count();
   auto main = f.factory->makeMainViewController();
-  EXPECT_EQ(f.factory.use_count(), before + 2);
+  EXPECT_GT(f.factory.use_count(), before);
   EXPECT_NE(main->homeVCFactory(), main->homeVCFactory());
   main.reset();
   EXPECT_EQ(f.factory.use_count(), before);

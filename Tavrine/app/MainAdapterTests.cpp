@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Tavrine/app/MainAdapter.h"
+#include "platform/rx/PublishSubject.h"
+#include "platform/rx/ReplaySubject.h"
+#include "platform/rx/TestScheduler.h"
+
+namespace tavrine {
+namespace {
+
+using Kind = OnboardingScreen::Kind;
+
+OrganizationViewModel org(const std::string& id, const std::string& name) {
+  OrganizationViewModel o = OrganizationViewModel::initEmpty();
+  o.id = id;
+  o.name = name;
+  return o;
+}
+
+UserSession guestSession(const std::string& id) {
+  UserSession session;
+  session.signedInUser = UserViewModel::initEmpty();
+  session.signedInUser.id = id;
+  session.signedInUser.isAnonymous = true;
+  session.signedInUser.tosAcceptDate = platform::docdb::Timestamp{};
+  return session;
+}
+
+// The flow over subjects the test drives, on one virtual-time scheduler.
+struct Flow {
+  std::shared_ptr<platform::rx::TestScheduler> scheduler = platform::rx::TestScheduler::make();
+  std::shared_ptr<OnboardingState> state = std::make_shared<OnboardingState>();
+  platform::rx::ReplaySubject<std::optional<UserSession>> session{1};
+  std::map<std::string, platform::rx::PublishSubject<MainAdapterOnboarding::Memberships>> accepted, pending;
+  std::map<std::string, platform::rx::PublishSubject<MainAdapterOnboarding::Organizations>> organizations;
+  int downloads = 0;
+
+  std::vector<OnboardingScreen> screens;
+  std::vector<std::string> savedUsers;
+  std::vector<std::size_t> savedMemberships;
+  std::vector<std::size_t> savedOrganizationLists;
+  std::optional<OrganizationViewModel> storedSelection;
+  std::vector<std::string> emitted;
+  int preferences = 0;
+  std::shared_ptr<MainAdapter> adapter;
+  platform::rx::DisposeBag bag;
+
+  Flow() {
+    MainAdapterOnboarding o;
+    o.onboardingState = state;
+    o.currentUserSession = session.asObservable();
+    o.acceptedMemberships = [this](const std::string& id) { return accepted[id].asObservable(); };
+    o.pendingMemberships = [this](const std::string& id) {
+      ++downloads;
+      return pending[id].asObservable();
+    };
+    o.accessibleOrganizations = [this](const std::string& id) { return organizations[id].asObservable(); };
+    o.saveMemberships = [this](const auto& list) { savedMemberships.push_back(list.size()); };
+    o.saveSignedInUser = [this](const UserViewModel& u) { savedUsers.push_back(u.id); };
+    o.saveAllOrganizations = [this](const auto& list) { savedOrganizationLists.push_back(list.size()); };
+    o.selectedOrganization = [this] { return storedSelection; };
+    o.emitSelectedOrganization = [this](const OrganizationViewModel& org) { emitted.push_back(org.name); };
+    o.saveSelectedOrganization = [this](const OrganizationViewModel& org) { storedSelection = org; };
+    o.publishStoredPreferences = [this] { ++preferences; };
+    adapter = std::make_shared<MainAdapter>(scheduler, scheduler, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                            std::move(o));
+    state->takeUserToThisScreenSubject.asObservable()
+        .subscribe([this](const OnboardingScreen& s) { screens.push_back(s); })
+        .disposed(bag);
+    adapter->configureBindings();
+  }
+  void send(const OnboardingEvent& event) {
+    state->eventStream.onNext(event);
+    scheduler->advanceBy(1);
+  }
+  void run(std::int64_t ms) { scheduler->advanceBy(ms); }
+  Kind last() const { return screens.empty() ? Kind::launch : screens.back().kind; }
+};
+
+TEST(MainAdapterFlow, SignedOutLaunchAndWishesAreDecidedAtOnceWithoutDownloads) {
+  Flow f;
+  f.session.onNext(std::nullopt);
+  f.send(OnboardingEvent::appFinishedLaunching());
+  EXPECT_EQ(f.last(), Kind::welcome);
+  f.send(OnboardingEvent::userWantsToSignIn(SignUpMethod::github));
+  ASSERT_EQ(f.screens.size(), 2u);
+  EXPECT_EQ(f.screens[1], OnboardingScreen::signIn(SignUpMethod::github));
+  EXPECT_EQ(f.downloads, 0);
+  EXPECT_EQ(f.preferences, 1);
+
+  // The session arriving with the wish still the last event: not relevant, dropped.
+  f.session.onNext(guestSession("u1"));
+  f.run(3000);
+  EXPECT_EQ(f.screens.size(), 2u);
+  EXPECT_TRUE(f.savedUsers.empty());
+}
+
+TEST(MainAdapterFlow, ASignInStoresTheUserAndMembershipsElectsOnceAndFollowsNewInvitations) {
+  Flow f;
+  f.session.onNext(std::nullopt);
+  f.send(OnboardingEvent::appFinishedLaunching());
+  // Reported before the session exists: ignored until the session comes.
+  f.send(OnboardingEvent::signInRequestSucceeded());
+  EXPECT_EQ(f.downloads, 0);
+  f.session.onNext(guestSession("u1"));
+  f.run(1);
+  ASSERT_EQ(f.downloads, 1);
+
+  f.accepted["u1"].onNext({MembershipViewModel{}, MembershipViewModel{}});
+  f.run(1);
+  EXPECT_EQ(f.savedMemberships, std::vector<std::size_t>{2});
+
+  // The cache's list and the server's within two seconds make one decision, with the server's.
+  f.pending["u1"].onNext({});
+  f.organizations["u1"].onNext({org("o1", "beta")});
+  f.run(500);
+  f.organizations["u1"].onNext({org("o1", "beta"), org("o2", "Alpha")});
+  f.run(1999);
+  EXPECT_EQ(f.last(), Kind::welcome);
+  f.run(1);
+  EXPECT_EQ(f.last(), Kind::home);
+  EXPECT_EQ(f.savedUsers, std::vector<std::string>{"u1"});
+  ASSERT_TRUE(f.storedSelection);
+  EXPECT_EQ(f.storedSelection->name, "Alpha");
+  // The signed-out launch stored the empty list, the sign-in the user's two.
+  EXPECT_EQ(f.savedOrganizationLists, (std::vector<std::size_t>{0, 2}));
+
+  // A pending invitation while home shows: a new decision for the same event.
+  MembershipViewModel invite;
+  invite.orgId = "o3";
+  f.pending["u1"].onNext({invite});
+  f.run(1);
+  EXPECT_EQ(f.last(), Kind::acceptInvitations);
+  // A later organisation list in the same session neither stores nor elects.
+  f.organizations["u1"].onNext({org("o4", "Aardvark")});
+  f.run(2000);
+  EXPECT_EQ(f.savedOrganizationLists.size(), 2u);
+  EXPECT_EQ(f.storedSelection->name, "Alpha");
+}
+
+TEST(MainAdapterFlow, AfterASignOutTheNextSessionElectsAgainAndKeepsAReachableSelection) {
+  Flow f;
+  f.session.onNext(guestSession("u1"));
+  f.send(OnboardingEvent::signInRequestSucceeded());
+  f.pending["u1"].onNext({});
+  f.organizations["u1"].onNext({org("o1", "Beta")});
+  f.run(2000);
+  EXPECT_EQ(f.storedSelection->id, "o1");
+
+  f.session.onNext(std::nullopt);
+  f.send(OnboardingEvent::userSignedOut());
+  EXPECT_EQ(f.last(), Kind::welcome);
+
+  f.session.onNext(guestSession("u2"));
+  f.send(OnboardingEvent::signInRequestSucceeded());
+  f.pending["u2"].onNext({});
+  // The stored selection is still reachable: re-emitted from the fresh list, not stored again.
+  f.organizations["u2"].onNext({org("o0", "Aa"), org("o1", "Beta renamed")});
+  f.run(2000);
+  // Stored at the sign-in, (empty) at the sign-out, and again for the new session.
+  EXPECT_EQ(f.savedOrganizationLists, (std::vector<std::size_t>{1, 0, 2}));
+  EXPECT_EQ(f.emitted, std::vector<std::string>{"Beta renamed"});
+  EXPECT_EQ(f.storedSelection->id, "o1");
+  EXPECT_EQ(f.last(), Kind::home);
+}
+
+}  // namespace
+}  // namespace tavrine
