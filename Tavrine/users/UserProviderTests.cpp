@@ -120,8 +120,11 @@ TEST_F(UserProviders, FollowsTheFirstAccountUntilTheSignOutCleanUp) {
   EXPECT_EQ(second.values().back()->id, "a");
 
   put("a", {{"firebaseUserId", "fb-a"}, {"isDeleted", true}});
-  ASSERT_TRUE(first.waitForValues(2));
-  EXPECT_FALSE(first.values().back());
+  // The record may be delivered again (cache, then server) before the deletion.
+  EXPECT_TRUE(test::eventually([&] {
+    auto v = first.values();
+    return v.size() >= 2 && !v.back();
+  }));
 
   provider->cleanUpAfterSignOut();
   test::Events<std::optional<UserViewModel>> third(provider->observeUserByFirebaseUserId("fb-b"));

@@ -306,14 +306,13 @@ TEST_F(BaseProvider2Test, SaveReloadsEntityStreamsAndDeletedRecordsDisappear) {
   Events<TagRow> saved(tags->save(tag("t1", "a", kTen)).asObservable());
   ASSERT_TRUE(saved.waitForValues(1));
   EXPECT_EQ(saved.values()[0].name, "a");
-  ASSERT_TRUE(stream.waitForValues(2));
-  EXPECT_EQ(idsOf(stream.values()[1]), std::vector<std::string>{"t1"});
+  // Under load the reload may come more than once; what counts is the latest.
+  ASSERT_TRUE(test::eventually([&] { return idsOf(stream.values().back()) == std::vector<std::string>{"t1"}; }));
 
   // A soft deletion merges the flag in; the next read drops the record.
   Events<TagRow> deleted(tags->update(tag("t1", "a", kTen).markedDeleted("u2")).asObservable());
   ASSERT_TRUE(deleted.waitForValues(1));
-  ASSERT_TRUE(stream.waitForValues(3));
-  EXPECT_TRUE(stream.values()[2].empty());
+  ASSERT_TRUE(test::eventually([&] { return stream.values().back().empty(); }));
   EXPECT_EQ(stream.error(), nullptr);
 }
 
