@@ -78,8 +78,13 @@ std::shared_ptr<platform::ui::ViewController> MainViewController::makeSideMenu()
   auto vc = sideMenuVCFactory();
   if (auto* menu = dynamic_cast<SideMenuViewController*>(vc.get())) {
     auto opener = menu->externalLinkOpener;
+    QPointer<MainViewController> self(this);
     // The home screen's menu: the entries that need no signed-in account act here.
-    menu->onAction = [opener](SideMenuAction action) {
+    menu->onAction = [opener, self](SideMenuAction action) {
+      if (action == SideMenuAction::debugArea) {
+        if (self && self->debugVCFactory) self->present(self->debugVCFactory());
+        return;
+      }
       if (!opener) return;
       if (action == SideMenuAction::contactUs || action == SideMenuAction::contactUsViaWebsite)
         opener->open(contactFormUrl());

@@ -44,6 +44,8 @@ class MainViewController : public platform::ui::ViewController {
   ScreenFactory welcomeVCFactory, signInVCFactory, signUpVCFactory, homeVCFactory, verifyEmailVCFactory,
       createOrgVCFactory, pendingInvitationVCFactory;
   ScreenFactory sideMenuVCFactory;
+  // The side menu's "Debug Area" presents what this builds.
+  ScreenFactory debugVCFactory;
   // The onboarding flow's next screens, and how to tell it that the program has
   // launched. Without a flow the home screen shows at once.
   std::optional<platform::rx::Observable<OnboardingScreen>> takeUserToThisScreen;

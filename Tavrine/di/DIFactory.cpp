@@ -20,6 +20,7 @@
 #include "platform/rx/ops/Transform.h"
 
 #include "Tavrine/app/AppVersionStatus.h"
+#include "Tavrine/app/DebugArea.h"
 #include "Tavrine/app/ExternalLinkOpener.h"
 #include "Tavrine/app/FeatureFlags.h"
 #include "Tavrine/app/HomeViewController.h"
@@ -37,6 +38,13 @@
 #include "Tavrine/data/providers/KeyMessageProvider.h"
 #include "Tavrine/data/providers/MentionProvider.h"
 #include "Tavrine/data/providers/OrderProvider.h"
+#include "Tavrine/data/providers/TaskProvider.h"
+#include "Tavrine/modules/key/metadata/StatusProvider2.h"
+#include "Tavrine/modules/key/metadata/TagProvider2.h"
+#include "Tavrine/modules/key/metadata/TermProvider2.h"
+#include "Tavrine/modules/translations/keys/ScreenshotProvider2.h"
+#include "Tavrine/projects/FeatureProvider2.h"
+#include "Tavrine/projects/PlatformProvider2.h"
 #include "Tavrine/organizations/providers/OrganizationProvider2.h"
 #include "Tavrine/users/UserProvider.h"
 #include "Tavrine/users/UserProvider2.h"
@@ -59,6 +67,7 @@
 #include "Tavrine/projects/ProjectViewModel.h"
 #include "Tavrine/projects/TavrineCountry.h"
 #include "Tavrine/shared/AvatarGenerator.h"
+#include "Tavrine/shared/BackendCommunicationSecretGenerator.h"
 #include "Tavrine/shared/BuildConfig.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/shared/TextUtils.h"
@@ -334,6 +343,65 @@ const std::shared_ptr<NotificationTokenProvider>& DIFactory::notificationTokenPr
   return notificationTokenProvider_.get([this] { return makeNotificationTokenProvider(); });
 }
 
+namespace {
+
+// The country table lives for the process; the pointer owns nothing.
+std::shared_ptr<const LegacyCountryProvider> unownedCountries(const LegacyCountryProvider& countries) {
+  return std::shared_ptr<const LegacyCountryProvider>(std::shared_ptr<void>(), &countries);
+}
+
+}  // namespace
+
+std::shared_ptr<TagProvider2> DIFactory::makeTagProvider2() const {
+  return newerProvider<TagProvider2>(*this, firestoreReference->projectReference);
+}
+std::shared_ptr<StatusProvider2> DIFactory::makeStatusProvider2() const {
+  return newerProvider<StatusProvider2>(*this, firestoreReference->projectReference);
+}
+std::shared_ptr<TermProvider2> DIFactory::makeTermProvider2() const {
+  return std::make_shared<TermProvider2>(networkQueue, networkScheduler,
+                                         referenceOf(firestoreReference, firestoreReference->organizationReference),
+                                         remoteSync, unownedLanguages(languageProvider));
+}
+std::shared_ptr<FeatureProvider2> DIFactory::makeFeatureProvider2() const {
+  return std::make_shared<FeatureProvider2>(networkQueue, networkScheduler,
+                                            referenceOf(firestoreReference, firestoreReference->projectReference),
+                                            remoteSync, unownedCountries(legacyCountryProvider));
+}
+std::shared_ptr<TaskProvider> DIFactory::makeTaskProvider() const {
+  return newerProvider<TaskProvider>(*this, firestoreReference->taskReference);
+}
+
+const std::shared_ptr<TagProvider2>& DIFactory::tagProvider2() const {
+  return tagProvider2_.get([this] { return makeTagProvider2(); });
+}
+const std::shared_ptr<StatusProvider2>& DIFactory::statusProvider2() const {
+  return statusProvider2_.get([this] { return makeStatusProvider2(); });
+}
+const std::shared_ptr<TermProvider2>& DIFactory::termProvider2() const {
+  return termProvider2_.get([this] { return makeTermProvider2(); });
+}
+const std::shared_ptr<PlatformProvider2>& DIFactory::platformProvider2() const {
+  return platformProvider2_.get([this] {
+    return std::make_shared<PlatformProvider2>(networkQueue, networkScheduler,
+                                               referenceOf(firestoreReference, firestoreReference->projectReference),
+                                               remoteSync, makeRemoteFileStorage(), fileCacher);
+  });
+}
+const std::shared_ptr<FeatureProvider2>& DIFactory::featureProvider2() const {
+  return featureProvider2_.get([this] { return makeFeatureProvider2(); });
+}
+const std::shared_ptr<ScreenshotProvider2>& DIFactory::screenshotProvider2() const {
+  return screenshotProvider2_.get([this] {
+    return std::make_shared<ScreenshotProvider2>(networkQueue, networkScheduler,
+                                                 referenceOf(firestoreReference, firestoreReference->projectReference),
+                                                 remoteSync, makeRemoteFileStorage(), fileCacher);
+  });
+}
+const std::shared_ptr<TaskProvider>& DIFactory::taskProvider() const {
+  return taskProvider_.get([this] { return makeTaskProvider(); });
+}
+
 const std::vector<std::string>& DIFactory::signOutCleanUpOrder() {
   static const std::vector<std::string> order{
       "projectMemberProvider", "orgMemberProvider",     "projectProvider",        "organizationProvider",
@@ -476,7 +544,28 @@ std::shared_ptr<MainViewController> DIFactory::makeMainViewController() {
   auto vc = std::make_shared<MainViewController>(genericScheduler, makeMainAdapter());
   vc->homeVCFactory = [self] { return self->makeHomeViewController(); };
   vc->sideMenuVCFactory = [self] { return self->makeSideMenuViewController(HamburgerMenuPurpose::homeScreen); };
+  vc->debugVCFactory = [self] { return self->makeDebugViewController(); };
   return vc;
+}
+
+std::shared_ptr<DebugViewController> DIFactory::makeDebugViewController() {
+  DebugAreaSources sources;
+  auto settings = userSettingsProvider;
+  auto secrets = std::make_shared<BackendCommunicationSecretGeneratorImpl>();
+  sources.readFacts = [settings, secrets] {
+    DebugAreaFacts facts;
+    facts.signedInUser = settings->signedInUser();
+    facts.selectedOrganization = settings->selectedOrganization();
+    if (facts.selectedOrganization)
+      facts.projects = settings->allProjectsUnder(facts.selectedOrganization->id).value_or(std::vector<ProjectViewModel>{});
+    facts.memberships = settings->memberships();
+    facts.authentication = settings->authenticatedUserDetails();
+    facts.requestProof = secrets->requestProof(BuildConfig::current());
+    return facts;
+  };
+  auto authenticator = sharedAuthenticator;
+  sources.refreshIdToken = [authenticator] { authenticator->bindAuthStateToSession(); };
+  return std::make_shared<DebugViewController>(genericScheduler, std::move(sources));
 }
 
 std::shared_ptr<HomeViewController> DIFactory::makeHomeViewController() {

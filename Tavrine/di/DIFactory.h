@@ -59,6 +59,13 @@ class CountryProvider;
 class EmailService;
 class SmsService;
 class NotificationTokenProvider;
+class TagProvider2;
+class StatusProvider2;
+class TermProvider2;
+class PlatformProvider2;
+class FeatureProvider2;
+class ScreenshotProvider2;
+class TaskProvider;
 class TokenSyncer;
 class TavrineRoles;
 class PermissionResolverImpl;
@@ -105,6 +112,7 @@ class ApiKeyProvider;
 class BillingAddressProvider2;
 class RemoteSync;
 class SideMenuViewController;
+class DebugViewController;
 class SignedInResponder;
 class TavrineLogger;
 class TextUtils;
@@ -227,12 +235,25 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const std::shared_ptr<BillingAddressProvider2>& billingAddressProvider2() const;
   const std::shared_ptr<TranslationKeyDbProvider>& translationKeyDbProvider() const;
   const std::shared_ptr<NotificationTokenProvider>& notificationTokenProvider() const;
+  const std::shared_ptr<TagProvider2>& tagProvider2() const;
+  const std::shared_ptr<StatusProvider2>& statusProvider2() const;
+  const std::shared_ptr<TermProvider2>& termProvider2() const;
+  const std::shared_ptr<PlatformProvider2>& platformProvider2() const;
+  const std::shared_ptr<FeatureProvider2>& featureProvider2() const;
+  const std::shared_ptr<ScreenshotProvider2>& screenshotProvider2() const;
+  const std::shared_ptr<TaskProvider>& taskProvider() const;
 
   // --- builders: a new object on every call
   std::shared_ptr<MembershipProvider2> makeMembershipProvider2() const;
   std::shared_ptr<OrganizationProvider2> makeOrganizationProvider2() const;
   std::shared_ptr<TranslationKeyDbProvider> makeTranslationKeyDbProvider() const;
   std::shared_ptr<NotificationTokenProvider> makeNotificationTokenProvider() const;
+  std::shared_ptr<TagProvider2> makeTagProvider2() const;
+  std::shared_ptr<StatusProvider2> makeStatusProvider2() const;
+  std::shared_ptr<TermProvider2> makeTermProvider2() const;
+  // Also the feature-management adapter's own.
+  std::shared_ptr<FeatureProvider2> makeFeatureProvider2() const;
+  std::shared_ptr<TaskProvider> makeTaskProvider() const;
   std::shared_ptr<CountryAssociation> makeCountryAssociation() const;
   std::shared_ptr<AvatarGenerator> makeAvatarGenerator() const;
   std::shared_ptr<UrlPathEncoder> makeUrlPathEncoder() const;
@@ -262,6 +283,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<MainViewController> makeMainViewController();
   std::shared_ptr<HomeViewController> makeHomeViewController();
   std::shared_ptr<SideMenuViewController> makeSideMenuViewController(HamburgerMenuPurpose purpose);
+  std::shared_ptr<DebugViewController> makeDebugViewController();
 
   // Empties the caches and listeners of the providers on the older base, in
   // their fixed order; the newer providers keep their state.
@@ -286,6 +308,13 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   LazyMember<BillingAddressProvider2> billingAddressProvider2_;
   LazyMember<TranslationKeyDbProvider> translationKeyDbProvider_;
   LazyMember<NotificationTokenProvider> notificationTokenProvider_;
+  LazyMember<TagProvider2> tagProvider2_;
+  LazyMember<StatusProvider2> statusProvider2_;
+  LazyMember<TermProvider2> termProvider2_;
+  LazyMember<PlatformProvider2> platformProvider2_;
+  LazyMember<FeatureProvider2> featureProvider2_;
+  LazyMember<ScreenshotProvider2> screenshotProvider2_;
+  LazyMember<TaskProvider> taskProvider_;
 
  public:
   // For tests: whether a lazy member has been built.

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "PanelLayout/Lattiva.h"
+#include "Tavrine/app/DebugArea.h"
 #include "Tavrine/app/FeatureFlags.h"
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/app/MainAdapter.h"
@@ -86,6 +87,10 @@ TEST(DIFactoryCore, LazyProvidersAreBuiltOnceEvenFromTwoThreads) {
   EXPECT_TRUE(f.factory->isMembershipProvider2Built());
   EXPECT_EQ(f.factory->membershipProvider2(), f.factory->membershipProvider2());
   EXPECT_NE(f.factory->makeMembershipProvider2(), f.factory->membershipProvider2());  // builders make new ones
+  EXPECT_EQ(f.factory->tagProvider2(), f.factory->tagProvider2());
+  EXPECT_EQ(f.factory->platformProvider2(), f.factory->platformProvider2());
+  EXPECT_EQ(f.factory->screenshotProvider2(), f.factory->screenshotProvider2());
+  EXPECT_NE(f.factory->makeFeatureProvider2(), f.factory->featureProvider2());
 }
 
 TEST(DIFactoryCore, ASignOutThroughTheAuthenticatorCleansTheOlderProviders) {
@@ -238,6 +243,14 @@ TEST(DIFactoryMainWindow, ShowsTheSideMenuAndTheHomeScreenFromTheFactory) {
   ASSERT_TRUE(waitUntil([&] { return bool(signOut->isVisible()); }));
   QTest::qWait(50);
   saveScreenshot(*window, "main-window-factory.png");
+
+  // The menu's debug entry presents the debug area over the main screen.
+  auto* debugRow = menu->view()->findChild<QAbstractButton*>("ovi043nQh3HzYzK4QZzN");
+  ASSERT_TRUE(debugRow);
+  debugRow->click();
+  ASSERT_TRUE(waitUntil([&] { return bool(window->mainViewController()->presentedViewController()); }));
+  EXPECT_TRUE(dynamic_cast<DebugViewController*>(window->mainViewController()->presentedViewController()));
+  window->mainViewController()->dismiss(false);
 
   // The sidebar button hides and shows the menu built by the factory.
   window->mainViewController()->didClickOnSidebarMenu(nullptr);
