@@ -48,6 +48,7 @@
 #include "Tavrine/organizations/providers/OrganizationProvider2.h"
 #include "Tavrine/users/UserProvider.h"
 #include "Tavrine/users/UserProvider2.h"
+#include "Tavrine/ui_kit/ListAdapterServices.h"
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/filters/FilterProvider2.h"
 #include "Tavrine/members/MembershipProvider.h"
@@ -283,8 +284,13 @@ const std::shared_ptr<MembershipProvider>& DIFactory::membershipProvider() const
 }
 
 std::shared_ptr<OrganizationProvider2> DIFactory::makeOrganizationProvider2() const {
-  membershipProvider2();  // read first, as the organisation providers do
-  return newerProvider<OrganizationProvider2>(*this, firestoreReference->organizationReference);
+  // New organisations wait for the signed-in user, who becomes their owner.
+  auto signedInUser = account.userSettingsProvider ? account.userSettingsProvider->signedInUser()
+                                                   : platform::rx::Observable<UserViewModel>::never();
+  return std::make_shared<OrganizationProvider2>(
+      networkQueue, networkScheduler, referenceOf(firestoreReference, firestoreReference->organizationReference),
+      remoteSync, membershipProvider2(), batchCreator3, std::move(signedInUser), firestoreReference->batchWriteProvider,
+      legacyCountryProvider);
 }
 
 std::shared_ptr<TranslationKeyDbProvider> DIFactory::makeTranslationKeyDbProvider() const {
