@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "Tavrine/data/providers/GitIntegrationViewModel.h"
+#include "Tavrine/git/records/GitIntegrationViewModel.h"
 #include "Tavrine/ui_kit/BaseNonSpecializedAdapter.h"
 #include "Tavrine/ui_kit/ConfiguredProgressType.h"
 #include "Tavrine/ui_kit/ListAdapterServices.h"

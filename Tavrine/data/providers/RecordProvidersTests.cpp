@@ -3,10 +3,8 @@
 #include <functional>
 #include <future>
 
-#include "Tavrine/data/providers/ApiKeyProvider.h"
 #include "Tavrine/data/providers/BillingAddressProvider2.h"
 #include "Tavrine/data/providers/ExportTemplateProvider.h"
-#include "Tavrine/data/providers/GitIntegrationProvider.h"
 #include "Tavrine/data/providers/KeyMessageProvider.h"
 #include "Tavrine/data/providers/MentionProvider.h"
 #include "Tavrine/data/providers/OrderProvider.h"
@@ -67,10 +65,7 @@ std::vector<TypeFacts> allTypes() {
       facts<MentionProvider>("mention", C::unexpectedError, "projects", {"project"}, {"projectId"}),
       facts<KeyMessageProvider>("key message", C::unexpectedError, "projects", {"params"}, {"projectId", "keyId"}),
       facts<TaskProvider>("task", C::unexpectedError, "tasks", {"org", "project"}, {}, true),
-      facts<GitIntegrationProvider>("git integration", C::unexpectedError, "organizations", {"org+project"},
-                                    {"orgId"}),
       facts<OrderProvider>("order", C::unexpectedError, "orders", {"params", "org"}, {}),
-      facts<ApiKeyProvider>("api key", C::cannotDownloadApiKeys, "apiKeys", {"org"}, {}, true),
       facts<ExportTemplateProvider>("export template", C::unexpectedError, "projects", {"params"}, {"projectId"}),
       facts<BillingAddressProvider2>("billing address", C::unexpectedError, "organizations", {"org"}, {"orgId"}),
   };
@@ -208,19 +203,7 @@ TEST(RecordProviders, OrdersNarrowToThoseInProgress) {
   EXPECT_EQ(ids(orders->applyResultsModification(all, params)), (Ids{"notStarted", "inProgress"}));
 }
 
-TEST(RecordProviders, GitIntegrationsAndExportTemplatesNarrowByProjectAndAuthor) {
-  auto integrations = std::make_shared<GitIntegrationProvider>(nullptr, nullptr, nullptr, nullptr);
-  std::vector<GitIntegrationViewModel> allIntegrations = {
-      viewModel<GitIntegrationViewModel>("a", {{"projectId", "p1"}}),
-      viewModel<GitIntegrationViewModel>("b", {{"projectId", "p2"}}),
-  };
-  DbQueryParams byOrg;
-  byOrg.orgId = "o1";
-  EXPECT_EQ(ids(integrations->applyResultsModification(allIntegrations, byOrg)), (Ids{"a", "b"}));
-  DbQueryParams byProject = byOrg;
-  byProject.projectId = "p2";
-  EXPECT_EQ(ids(integrations->applyResultsModification(allIntegrations, byProject)), (Ids{"b"}));
-
+TEST(RecordProviders, ExportTemplatesNarrowByAuthor) {
   auto templates = std::make_shared<ExportTemplateProvider>(nullptr, nullptr, nullptr, nullptr);
   std::vector<ExportTemplateViewModel> allTemplates = {
       viewModel<ExportTemplateViewModel>("a", {{"createdBy", "u1"}}),
@@ -232,11 +215,6 @@ TEST(RecordProviders, GitIntegrationsAndExportTemplatesNarrowByProjectAndAuthor)
   DbQueryParams withUser = noUser;
   withUser.userId = "u2";
   EXPECT_EQ(ids(templates->applyResultsModification(allTemplates, withUser)), (Ids{"b"}));
-}
-
-TEST(RecordProviders, ApiKeysMergeOnSave) {
-  auto apiKeys = std::make_shared<ApiKeyProvider>(nullptr, nullptr, nullptr, nullptr);
-  EXPECT_TRUE(apiKeys->mergesOnSave());
 }
 
 }  // namespace

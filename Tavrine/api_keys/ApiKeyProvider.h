@@ -1,17 +1,15 @@
 #pragma once
-// The record provider of an organisation's API keys, with the least its record and view
-// model need so far: the owning subsystem completes them.
-// Threads as BaseProvider2 (its streams run on networkScheduler); it adds no state of
-// its own.
+// The record provider of an organisation's API keys (collection "apiKeys",
+// read by "orgId"): lists come with the keys in use first, each group by
+// name, case-insensitively; revoked and deleted records are kept. Every
+// write merges into the stored document; no document is ever removed.
+// Threads as BaseProvider2 (its streams run on networkScheduler); it adds no
+// state of its own.
 
+#include "Tavrine/api_keys/ApiKeyRecords.h"
 #include "Tavrine/data/providers/BaseProvider2.h"
-#include "Tavrine/data/providers/RecordViewModel.h"
-#include "Tavrine/data/providers/StoredRecord.h"
 
 namespace tavrine {
-
-using ApiKeyDbModel = StoredRecord<struct ApiKeyKind>;
-using ApiKeyViewModel = RecordViewModel<ApiKeyDbModel>;
 
 class ApiKeyProvider : public BaseProvider2<ApiKeyDbModel, ApiKeyViewModel> {
  public:
@@ -25,6 +23,8 @@ class ApiKeyProvider : public BaseProvider2<ApiKeyDbModel, ApiKeyViewModel> {
                                        const DbQueryParams& params) const override;
   platform::rx::Observable<ViewModels> convert(const DbModels& dbModels) const override;
   platform::docdb::CollectionReference collectionReference(const ApiKeyViewModel& viewModel) const override;
+
+  static ViewModels ordered(ViewModels keys);
 };
 
 // Instantiated once, in the provider's .cpp.
