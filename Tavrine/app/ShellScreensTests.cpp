@@ -12,6 +12,7 @@
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/app/SceneRouting.h"
+#include "Tavrine/app/SettingsViewController.h"
 #include "Tavrine/app/SupportArticle.h"
 #include "Tavrine/app/WebViewController.h"
 #include "platform/cloud/RemoteConfigValue.h"
@@ -127,6 +128,17 @@ TEST(HomeScreen, KillSwitchShowsTheShutDownAlert) {
   auto* alert = window.findChild<QMessageBox*>("killSwitchAlert");
   ASSERT_EQ(alert->buttons().size(), 1);
   EXPECT_EQ(alert->buttons().front()->text(), "Shut down");
+}
+
+TEST(SettingsScreen, AnEmptyPageUnderTheNameItsCreatorGives) {
+  auto settings = std::make_shared<SettingsViewController>("PreferencesPage");
+  platform::ui::Window window(settings);
+  window.resize(500, 400);
+  window.makeKeyAndVisible();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(settings->mainView);
+  EXPECT_EQ(settings->mainView->objectName(), "PreferencesPage");
+  saveScreenshot(window, "settings-screen.png");
 }
 
 }  // namespace
