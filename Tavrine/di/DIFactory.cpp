@@ -21,6 +21,7 @@
 
 #include "Tavrine/app/AppVersionStatus.h"
 #include "Tavrine/app/DebugArea.h"
+#include "Tavrine/app/Playground.h"
 #include "Tavrine/app/ExternalLinkOpener.h"
 #include "Tavrine/app/FeatureFlags.h"
 #include "Tavrine/app/HomeViewController.h"
@@ -585,6 +586,14 @@ std::shared_ptr<SideMenuViewController> DIFactory::makeSideMenuViewController(Ha
                                                      makeExternalLinkOpener());
   vc->installedVersion = makeAppBundleLoader()->shortVersion();
   return vc;
+}
+
+std::shared_ptr<PlaygroundAdapter> DIFactory::makePlaygroundAdapter() {
+  return std::make_shared<PlaygroundAdapter>(genericScheduler);
+}
+
+std::shared_ptr<PlaygroundViewController> DIFactory::makePlaygroundViewController() {
+  return std::make_shared<PlaygroundViewController>(genericScheduler, makePlaygroundAdapter());
 }
 
 }  // namespace tavrine

@@ -113,6 +113,8 @@ class BillingAddressProvider2;
 class RemoteSync;
 class SideMenuViewController;
 class DebugViewController;
+class PlaygroundAdapter;
+class PlaygroundViewController;
 class SignedInResponder;
 class TavrineLogger;
 class TextUtils;
@@ -284,6 +286,8 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<HomeViewController> makeHomeViewController();
   std::shared_ptr<SideMenuViewController> makeSideMenuViewController(HamburgerMenuPurpose purpose);
   std::shared_ptr<DebugViewController> makeDebugViewController();
+  std::shared_ptr<PlaygroundAdapter> makePlaygroundAdapter();
+  std::shared_ptr<PlaygroundViewController> makePlaygroundViewController();
 
   // Empties the caches and listeners of the providers on the older base, in
   // their fixed order; the newer providers keep their state.

@@ -1,0 +1,85 @@
+#pragma once
+// The layout playground for developers: eight kinds of item sizing, each
+// under a title row with sample items and a separator. The samples are made
+// once per opening from random filler words, random pattern avatars and a few
+// fixed paragraphs, so that items of different lengths show how each sizing
+// reacts. No menu offers it; code opens it directly.
+
+#include <QPointer>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "Tavrine/members/MemberRows.h"
+#include "Tavrine/modules/key/metadata/PlaceholderContentViewModel.h"
+#include "Tavrine/ui_kit/BaseViewController.h"
+#include "Tavrine/ui_kit/forms/PlaygroundSizes.h"
+#include "Tavrine/ui_kit/rows/RowModels.h"
+#include "platform/rx/DisposeBag.h"
+#include "platform/rx/PublishRelay.h"
+
+class QVBoxLayout;
+
+namespace tavrine {
+
+// A title row's text and a separator's id.
+struct PlaygroundTitle {
+  std::string titleText;
+  friend bool operator==(const PlaygroundTitle&, const PlaygroundTitle&) = default;
+};
+struct PlaygroundSeparator {
+  std::string id;
+  friend bool operator==(const PlaygroundSeparator&, const PlaygroundSeparator&) = default;
+};
+using PlaygroundItem =
+    std::variant<PlaygroundTitle, PlaygroundSeparator, PlaceholderContentViewModel, TextEntryViewModel, UserActionViewModel>;
+
+struct PlaygroundSnapshot {
+  std::vector<std::pair<PlaygroundSection, std::vector<PlaygroundItem>>> sections;
+};
+
+// Some filler words, picked at random.
+std::string placeholderWords(int count);
+
+class PlaygroundAdapter : public std::enable_shared_from_this<PlaygroundAdapter> {
+ public:
+  explicit PlaygroundAdapter(platform::rx::SchedulerPtr genericScheduler);
+
+  // Starts the reload stream and the one-time generation of the samples.
+  void bind();
+  PlaygroundSnapshot snapshot() const;
+
+  const platform::rx::SchedulerPtr genericScheduler;
+  std::vector<PlaceholderContentViewModel> dynamicWidthContent, fixedWidthContent, fractionalWidthContent,
+      minimumWidthContent, centeredWidthContent, multiCenteredWidthContent;
+  std::vector<TextEntryViewModel> fullWidthContent;
+  std::vector<UserActionViewModel> fixedWidthFixedHeightContent;
+  // Receives each snapshot, on the generic scheduler.
+  std::function<void(const PlaygroundSnapshot&, bool animate)> dataSource;
+  const platform::rx::PublishRelay<bool> reloadViewRelay;
+  platform::rx::DisposeBag disposeBag;
+
+ private:
+  void generateContent();
+};
+
+class PlaygroundViewController : public BaseViewController {
+  Q_OBJECT
+ public:
+  PlaygroundViewController(platform::rx::SchedulerPtr genericScheduler, std::shared_ptr<PlaygroundAdapter> adapter);
+  ~PlaygroundViewController() override;
+
+  const std::shared_ptr<PlaygroundAdapter> playgroundAdapter;
+
+ protected:
+  void loadView() override;
+  void setupViews() override;
+  void configureBindings() override;
+
+ private:
+  void apply(const PlaygroundSnapshot& snapshot);
+  QPointer<QVBoxLayout> sections_;
+};
+
+}  // namespace tavrine
