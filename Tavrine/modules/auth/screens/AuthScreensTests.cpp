@@ -1,0 +1,440 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "Tavrine/app/AppBundleLoader.h"
+#include "Tavrine/app/FeatureFlags.h"
+#include "Tavrine/app/WelcomeAdapter.h"
+#include "Tavrine/modules/auth/onboarding/OnboardingEvent.h"
+#include "Tavrine/modules/auth/screens/AuthScreenParts.h"
+#include "Tavrine/modules/auth/screens/AuthScreensTestSupport.h"
+#include "Tavrine/modules/auth/screens/FederatedSignIn.h"
+#include "Tavrine/modules/auth/screens/ResetPasswordViewController.h"
+#include "Tavrine/modules/auth/screens/SignInViewController.h"
+#include "Tavrine/modules/auth/screens/SignUpViewController.h"
+#include "Tavrine/modules/auth/screens/VerifyEmailViewController.h"
+#include "Tavrine/modules/auth/screens/VerifyPhoneViewController.h"
+#include "Tavrine/modules/auth/sign_in/NonceProvider.h"
+#include "Tavrine/modules/auth/sign_in/SignInAdapter.h"
+#include "Tavrine/modules/auth/sign_up/SignUpAdapter.h"
+#include "Tavrine/modules/auth/verification/ResetPasswordAdapter.h"
+#include "Tavrine/modules/auth/verification/VerifyEmailAdapter.h"
+#include "Tavrine/modules/auth/verification/VerifyPhoneAdapter.h"
+#include "Tavrine/app/AuxiliaryWindows.h"
+#include "Tavrine/app/SceneRouting.h"
+#include "platform/identity/IdentityError.h"
+#include "platform/ui/AlertController.h"
+#include "Tavrine/shared/TavrineError.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/rx/ops/Scheduling.h"
+#include <QComboBox>
+#include <QProgressBar>
+#include <QTabBar>
+#include "Tavrine/modules/auth/screens/WelcomeViewController.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/QtMainScheduler.h"
+#include "testsupport/QtTestSupport.h"
+
+namespace tavrine {
+namespace {
+
+using platform::cloud::RemoteConfigSourceKind;
+using platform::cloud::RemoteConfigValue;
+using test::saveScreenshot;
+using test::waitUntil;
+
+RemoteConfigValue fetched(const char* text) { return RemoteConfigValue(text, RemoteConfigSourceKind::remoteValue); }
+
+class NoVersion final : public AppBundleLoader {
+ public:
+  const ProgramBundle& bundle() const override { return bundle_; }
+  std::optional<std::string> infoValue(const std::string&) const override { return std::nullopt; }
+  std::optional<std::string> shortVersion() const override { return version; }
+  std::optional<std::string> buildVersion() const override { return std::nullopt; }
+  std::optional<std::filesystem::path> resourcePath(const std::string&, const std::string&) const override {
+    return std::nullopt;
+  }
+  std::optional<std::string> resourceText(const std::string&, const std::string&,
+                                          const std::optional<std::string>&) const override {
+    return std::nullopt;
+  }
+  std::optional<std::vector<std::uint8_t>> resourceData(const std::string&, const std::string&) const override {
+    return std::nullopt;
+  }
+  void loadVondrelashireBundle() override {}
+  std::optional<std::string> version;
+
+ private:
+  ProgramBundle bundle_;
+};
+
+// Shows a screen at the window's usual size, the way a panel holds it.
+QWidget& shown(platform::ui::ViewController& screen, QSize size = QSize(620, 560)) {
+  QWidget* v = screen.view();
+  v->resize(size);
+  v->show();
+  QTest::qWait(20);
+  return *v;
+}
+
+template <class T>
+T* child(platform::ui::ViewController& screen, const char* name) {
+  return screen.view()->findChild<T*>(QString::fromLatin1(name));
+}
+
+class AuthScreens : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    installQtMainScheduler();
+    Pacing::scale = 0.01;
+  }
+};
+
+struct WelcomeCase {
+  BuildConfig config;
+  bool appleShown;
+  bool badgeShown;
+};
+
+TEST_F(AuthScreens, WelcomeOffersEveryWayInAndReportsEachWish) {
+  for (const WelcomeCase& row : {WelcomeCase{BuildConfig::productionRelease, false, false},
+                                 WelcomeCase{BuildConfig::productionAppStore, true, false},
+                                 WelcomeCase{BuildConfig::devDebug, true, true}}) {
+    auto flags = std::make_shared<FeatureFlagProviderImpl>();
+    auto onboarding = std::make_shared<OnboardingState>();
+    auto bundle = std::make_shared<NoVersion>();
+    auto screen = std::make_shared<WelcomeViewController>(
+        nullptr, flags, bundle, onboarding,
+        std::make_shared<WelcomeAdapter>(nullptr, nullptr, nullptr, nullptr, nullptr, flags), row.config);
+    std::vector<std::string> wishes;
+    auto sub = onboarding->eventStream.asObservable().subscribe(
+        [&](const OnboardingEvent& e) { wishes.push_back(e.rawValue()); });
+    QWidget& view = shown(*screen);
+    EXPECT_EQ(screen->signInWithApple->isVisible(), row.appleShown) << int(row.config);
+    EXPECT_EQ(screen->debugIndicator->isVisible(), row.badgeShown) << int(row.config);
+    // No flag delivered yet: no guest button.
+    EXPECT_FALSE(screen->signInAnonymously->isVisible());
+    EXPECT_TRUE(screen->installedVersionLabel->text().contains(authText("not_available")));
+    flags->write(FeatureFlag::allowAnonymousLogin, fetched("true"));
+    ASSERT_TRUE(waitUntil([&] { return screen->signInAnonymously->isVisible(); }));
+    for (QPushButton* b : {screen->signInWithEmailOrPhone.data(), screen->signUpWithEmailOrPhone.data(),
+                           screen->signInAnonymously.data(), screen->signInWithGithub.data()})
+      QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(wishes, (std::vector<std::string>{"userWantsToSignIn:email", "userWantsToSignUp:email",
+                                                "userWantsToSignIn:anonymous", "userWantsToSignIn:github"}));
+    if (row.config == BuildConfig::devDebug) saveScreenshot(view, "welcome-screen.png");
+    flags->write(FeatureFlag::allowAnonymousLogin, fetched("false"));
+    EXPECT_TRUE(waitUntil([&] { return !screen->signInAnonymously->isVisible(); }));
+    sub.dispose();
+  }
+}
+
+TEST(SignInSegments, TheMethodControlFollowsTheBuildAndTheRequest) {
+  struct Row {
+    BuildConfig config;
+    SignUpMethod requested;
+    std::vector<SignUpMethod> methods;
+    int selected;
+  };
+  using M = SignUpMethod;
+  const Row rows[] = {
+      {BuildConfig::devDebug, M::email, {M::email, M::google, M::apple, M::github, M::microsoft, M::phone}, 0},
+      {BuildConfig::productionRelease, M::github, {M::email, M::google, M::github, M::microsoft}, 2},
+      // Apple is left out of the production release: the e-mail segment stands in.
+      {BuildConfig::productionRelease, M::apple, {M::email, M::google, M::github, M::microsoft}, 0},
+      {BuildConfig::devDebug, M::anonymous, {M::email, M::google, M::apple, M::github, M::microsoft, M::anonymous}, 5},
+      {BuildConfig::devDebug, M::phone, {M::email, M::google, M::apple, M::github, M::microsoft, M::phone}, 5},
+  };
+  for (const Row& row : rows) {
+    const auto s = signInSegments(row.config, row.requested);
+    std::vector<SignUpMethod> methods;
+    for (const auto& [title, m] : s.segments) methods.push_back(m);
+    EXPECT_EQ(methods, row.methods) << toRaw(row.requested);
+    EXPECT_EQ(s.selected, row.selected) << toRaw(row.requested);
+  }
+}
+
+TEST(SignInNotifications, NamesCarryMethodAndEvent) {
+  EXPECT_EQ(SignInNotification::make(SignInEvent::signInSuccess, SignUpMethod::microsoft).rawValue,
+            "io.tavrine.notification.microsoft.signInSuccess");
+  EXPECT_EQ(SignInNotification::fromRaw("io.tavrine.notification.github.closedSignInWindow").event,
+            SignInEvent::closedSignInWindow);
+  EXPECT_EQ(SignInNotification::fromRaw("something else").event, SignInEvent::signInError);
+  const auto all = SignInNotification::allCases();
+  ASSERT_EQ(all.size(), 28u);
+  EXPECT_EQ(all.front().rawValue, "io.tavrine.notification.email.signInError");
+  EXPECT_EQ(all.back().rawValue, "io.tavrine.notification.microsoft.closedSignInWindow");
+}
+
+class AccountScreens : public test::AccountServicesFixture {
+ protected:
+  std::shared_ptr<SignUpAdapter> signUpForm() {
+    return std::make_shared<SignUpAdapter>(generic, client.networkScheduler, ids, authenticator, users,
+                                           std::make_shared<PasswordValidatorImpl>());
+  }
+  std::shared_ptr<SignInAdapter> signInForm(SignUpMethod method = SignUpMethod::email) {
+    auto form = std::make_shared<SignInAdapter>(generic, client.networkScheduler, ids, authenticator, users2);
+    form->requestedSignInMethod = method;
+    return form;
+  }
+  std::shared_ptr<VerifyPhoneViewController> verifyPhoneScreen() {
+    return std::make_shared<VerifyPhoneViewController>(
+        generic,
+        std::make_shared<VerifyPhoneAdapter>(authenticator, client.networkScheduler, users, ids,
+                                             std::make_shared<PhoneNumberPresenterImpl>()),
+        onboarding, outbox);
+  }
+  std::shared_ptr<ResetPasswordViewController> resetScreen() {
+    return std::make_shared<ResetPasswordViewController>(
+        generic, std::make_shared<ResetPasswordAdapter>(authenticator, client.networkScheduler, generic), outbox);
+  }
+  std::shared_ptr<SignInViewController> signInScreen(std::shared_ptr<SignInAdapter> form,
+                                                     std::shared_ptr<FederatedCredentialFlow> flow = nullptr) {
+    return std::make_shared<SignInViewController>(
+        onboarding, generic, std::move(form), std::move(flow), std::make_shared<NonceProviderImpl>(), nullptr,
+        BuildConfig::devDebug, [this] { return verifyPhoneScreen(); }, [this] { return resetScreen(); });
+  }
+  std::shared_ptr<SignUpViewController> signUpScreen() {
+    return std::make_shared<SignUpViewController>(generic, signUpForm(), onboarding, nullptr,
+                                                  [this] { return verifyPhoneScreen(); }, nullptr);
+  }
+  // An account with a password and no session left behind.
+  void makeAccount(const std::string& email, const std::string& password) {
+    platform::identity::test::awaitResult([&](auto done) { auth->createUser(email, password, done); });
+    auth->signOut();
+    auth->waitUntilIdle();
+  }
+  // Waits, with the event loop running, for a session.
+  std::optional<UserSession> signedInSession() {
+    std::optional<UserSession> latest;
+    platform::rx::DisposeBag watch;
+    authenticator->currentUserSession().asObservable()
+        .observeOn(platform::rx::MainScheduler::instance())
+        .subscribe([&](const std::optional<UserSession>& s) { latest = s; })
+        .disposed(watch);
+    eventually([&] { return latest.has_value(); });
+    return latest;
+  }
+  template <class T>
+  static T* top(test::Shown& s) {
+    return dynamic_cast<T*>(s.nav->topViewController());
+  }
+  static platform::ui::AlertController* alertOn(platform::ui::ViewController& screen) {
+    return dynamic_cast<platform::ui::AlertController*>(screen.presentedViewController());
+  }
+};
+
+TEST_F(AccountScreens, SignUpByEmailThenTheOutboxMessageVerifiesTheAddress) {
+  auto screen = signUpScreen();
+  auto shown = test::showInStack(screen);
+  EXPECT_FALSE(screen->signUpButtonMac->isEnabled());
+  test::typeInto(screen->firstNameTextField, "Ada");
+  test::typeInto(screen->lastNameTextField, "Lovelace");
+  test::typeInto(screen->usernameTextField, "  Ada@Example.com ");
+  test::typeInto(screen->passwordTextField, "correct horse ");
+  EXPECT_EQ(screen->passwordTextField->echoMode(), QLineEdit::Password);
+  // Everything but the terms: still disabled.
+  QTest::qWait(50);
+  EXPECT_FALSE(screen->signUpButtonMac->isEnabled());
+  screen->tosAcceptanceCheckbox->click();
+  ASSERT_TRUE(test::waitUntil([&] { return screen->signUpButtonMac->isEnabled(); }));
+  EXPECT_EQ(screen->signUpAdapter->emailAddressRelay.value(), "ada@example.com");
+  EXPECT_EQ(screen->signUpAdapter->passwordRelay.value(), "correct horse");
+  test::saveScreenshot(*shown.widget, "sign-up-screen.png");
+  QTest::mouseClick(screen->signUpButtonMac, Qt::LeftButton);
+  ASSERT_TRUE(eventually([&] { return sawEvent("signInRequestSucceeded"); }));
+
+  auto session = signedInSession();
+  ASSERT_TRUE(session);
+  auto verify = std::make_shared<VerifyEmailViewController>(
+      generic, onboarding, authenticator,
+      std::make_shared<VerifyEmailAdapter>(authenticator, client.networkScheduler,
+                                           platform::rx::Observable<UserViewModel>::just(session->signedInUser),
+                                           std::make_shared<PhoneNumberPresenterImpl>(), users),
+      nullptr, nullptr, outbox);
+  verify->workflow = ViewWorkflow::accountSetup;
+  auto shownVerify = test::showInStack(verify);
+  ASSERT_TRUE(eventually([&] { return verify->screenPurposeExplanation->isVisible(); }));
+  EXPECT_TRUE(verify->screenPurposeExplanation->text().contains("ada@example.com"));
+  // The first message leaves two seconds (scaled) after loading.
+  ASSERT_TRUE(eventually([&] { return !f.outbox->messages().empty(); }));
+  test::saveScreenshot(*shownVerify.widget, "verify-email-screen.png");
+  EXPECT_FALSE(sawEvent("userVerifiedEmailAccount"));
+  QTest::mouseClick(verify->openOutboxButton, Qt::LeftButton);
+  ASSERT_TRUE(eventually([&] { return sawEvent("userVerifiedEmailAccount"); }));
+  EXPECT_FALSE(verify->shouldKeepTrying);
+}
+
+TEST_F(AccountScreens, SignInShowsWhatWentWrongThenSignsIn) {
+  makeAccount("grace@example.com", "flowmatic 59");
+  auto screen = signInScreen(signInForm());
+  auto shown = test::showInStack(screen);
+  EXPECT_TRUE(screen->emailSignInFields->isVisible());
+  EXPECT_FALSE(screen->federatedSignInFields->isVisible());
+  EXPECT_FALSE(screen->signInButtonMac->isEnabled());
+  test::typeInto(screen->usernameTextField, " grace@example.com ");
+  test::typeInto(screen->passwordTextField, "wrong one");
+  ASSERT_TRUE(test::waitUntil([&] { return screen->signInButtonMac->isEnabled(); }));
+  EXPECT_EQ(screen->signInAdapter->emailAddressRelay.value(), "grace@example.com");
+  QTest::mouseClick(screen->signInButtonMac, Qt::LeftButton);
+  ASSERT_TRUE(eventually([&] { return screen->errorLabelContainer->isVisible(); }));
+  EXPECT_FALSE(screen->errorLabelContainer->text().isEmpty());
+  EXPECT_FALSE(sawEvent("signInRequestSucceeded"));
+  test::saveScreenshot(*shown.widget, "sign-in-screen-error.png");
+  // The next edit hides the error.
+  test::typeInto(screen->passwordTextField, "flowmatic 59");
+  EXPECT_FALSE(screen->errorLabelContainer->isVisible());
+  QTest::keyClick(screen->passwordTextField, Qt::Key_Return);
+  ASSERT_TRUE(eventually([&] { return sawEvent("signInRequestSucceeded"); }));
+}
+
+TEST_F(AccountScreens, AForgottenPasswordIsResetFromTheOutboxMessage) {
+  makeAccount("ada@example.com", "first password 1");
+  auto screen = signInScreen(signInForm());
+  auto shown = test::showInStack(screen);
+  test::typeInto(screen->usernameTextField, "ada@example.com");
+  QTest::mouseClick(screen->resetPasswordButton, Qt::LeftButton);
+  auto* reset = top<ResetPasswordViewController>(shown);
+  ASSERT_TRUE(reset);
+  ASSERT_TRUE(test::waitUntil([&] { return reset->emailTextField->text() == "ada@example.com"; }));
+  ASSERT_TRUE(test::waitUntil([&] { return reset->submitButton->isEnabled(); }));
+  QTest::mouseClick(reset->submitButton, Qt::LeftButton);
+  EXPECT_FALSE(reset->emailTextField->isEnabled());
+  ASSERT_TRUE(eventually([&] { return reset->notificationContainer->isVisible(); }));
+  EXPECT_TRUE(reset->emailTextField->isEnabled());
+  QTest::mouseClick(reset->openOutboxButton, Qt::LeftButton);
+  ASSERT_TRUE(reset->newPasswordFields->isVisible());
+  test::typeInto(reset->newPasswordTextField, "second password 2");
+  test::typeInto(reset->confirmNewPasswordTextField, "second password 3");
+  QTest::mouseClick(reset->setNewPasswordButton, Qt::LeftButton);
+  EXPECT_TRUE(reset->errorMessageContainer->isVisible());
+  test::typeInto(reset->confirmNewPasswordTextField, "second password 2");
+  QTest::mouseClick(reset->setNewPasswordButton, Qt::LeftButton);
+  ASSERT_TRUE(eventually([&] { return !reset->newPasswordFields->isVisible(); }));
+  EXPECT_FALSE(reset->errorMessageContainer->isVisible()) << reset->errorMessageContainer->text().toStdString();
+  test::saveScreenshot(*shown.widget, "reset-password-screen.png");
+  auto error = platform::identity::test::awaitError(
+      [&](auto done) { auth->signIn("ada@example.com", "first password 1", done); });
+  EXPECT_TRUE(error);
+  platform::identity::test::awaitResult([&](auto done) { auth->signIn("ada@example.com", "second password 2", done); });
+}
+
+TEST_F(AccountScreens, SignUpWithAPhoneCodeFromTheOutbox) {
+  auto screen = signUpScreen();
+  auto shown = test::showInStack(screen);
+  screen->signUpMethodsSegmentedControl->setCurrentIndex(1);
+  EXPECT_FALSE(screen->usernameTextField->isVisible());
+  EXPECT_TRUE(screen->phoneNumberView->isVisible());
+  test::typeInto(screen->firstNameTextField, "Alan");
+  test::typeInto(screen->lastNameTextField, "Turing");
+  screen->phoneNumberView->setDialingCode("+44");
+  test::typeInto(screen->phoneNumberView->numberField(), "7911123456");
+  screen->tosAcceptanceCheckbox->click();
+  ASSERT_TRUE(test::waitUntil([&] { return screen->signUpButtonMac->isEnabled(); }));
+  QTest::mouseClick(screen->signUpButtonMac, Qt::LeftButton);
+  auto* verify = top<VerifyPhoneViewController>(shown);
+  ASSERT_TRUE(verify);
+  EXPECT_FALSE(verify->submitButton->isEnabled());
+  ASSERT_TRUE(eventually([&] { return verify->screenPurposeExplanation->isVisible(); }));
+  test::saveScreenshot(*shown.widget, "verify-phone-screen.png");
+  QTest::mouseClick(verify->openOutboxButton, Qt::LeftButton);
+  EXPECT_EQ(verify->verificationCodeTextField->text().toStdString(),
+            f.lastMessage(platform::identity::OutboxMessage::Kind::phoneCode, "+447911123456").code);
+  QTest::mouseClick(verify->submitButton, Qt::LeftButton);
+  ASSERT_TRUE(eventually([&] { return sawEvent("signInRequestSucceeded"); }));
+  auto session = signedInSession();
+  ASSERT_TRUE(session);
+  EXPECT_EQ(session->signedInUser.firstName, "Alan");
+  EXPECT_EQ(session->signedInUser.phoneNumber, "+44|~|7911123456");
+}
+
+// Answers only when told to.
+class HeldFlow final : public FederatedCredentialFlow {
+ public:
+  void start(SignUpMethod method, std::optional<std::string>, Done done) override {
+    started.push_back(method);
+    pending = std::move(done);
+  }
+  void cancel(SignUpMethod) override { ++cancelled; }
+  std::vector<SignUpMethod> started;
+  Done pending;
+  int cancelled = 0;
+};
+
+TEST_F(AccountScreens, FederatedButtonsSayWhenAProviderIsNotSetUp) {
+  // No settings name a client id here: the browser is never asked.
+  auto screen = signInScreen(signInForm(SignUpMethod::google), std::make_shared<BrowserCredentialFlow>(nullptr));
+  auto shown = test::showInStack(screen);
+  ASSERT_TRUE(eventually([&] { return alertOn(*screen) != nullptr; }));
+  EXPECT_TRUE(screen->signInWithGoogleButton->isVisible());  // progress is off again
+  EXPECT_FALSE(screen->signInWithGithubButton->isVisible());
+  EXPECT_FALSE(screen->signInButtonContainer->isVisible());
+  const auto message = alertOn(*screen)->message().value_or("");
+  EXPECT_NE(message.find("Google"), std::string::npos) << message;
+  EXPECT_NE(message.find("not set up"), std::string::npos) << message;
+  test::saveScreenshot(*shown.widget, "sign-in-provider-not-set-up.png");
+}
+
+TEST_F(AccountScreens, TheAuthWindowReportsItsOutcomeToTheSignInScreen) {
+  auto flow = std::make_shared<HeldFlow>();
+  QApplication::setQuitOnLastWindowClosed(false);
+  registerAuthContainerScene(generic, [flow] { return flow; });
+  auto form = signInForm(SignUpMethod::github);
+  auto screen = signInScreen(form, nullptr);
+  auto shown = test::showInStack(screen);
+  // Opened for GitHub: the window starts the flow by itself.
+  ASSERT_TRUE(eventually([&] { return !flow->started.empty(); }));
+  EXPECT_EQ(flow->started.front(), SignUpMethod::github);
+  EXPECT_FALSE(screen->signInWithGithubButton->isVisible());
+  EXPECT_TRUE(screen->federatedSignInActivity->isVisible());
+  auto* window = dynamic_cast<AuxiliaryWindow*>(platform::ui::Window::keyWindow());
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->title(), "Sign in with Github");
+  EXPECT_GE(window->minimumWidth(), 616);
+  test::saveScreenshot(*window, "auth-window.png");
+  // The user closes the window first: cancelled, nothing more.
+  window->close();
+  ASSERT_TRUE(eventually([&] { return alertOn(*screen) != nullptr; }));
+  EXPECT_TRUE(screen->signInWithGithubButton->isVisible());
+  EXPECT_EQ(flow->cancelled, 1);
+  // A second start observes the names once.
+  const auto names = screen->observedNotificationNames();
+  screen->dismiss(false);
+  QTest::qWait(20);
+  QTest::mouseClick(screen->signInWithGithubButton, Qt::LeftButton);
+  EXPECT_EQ(screen->observedNotificationNames(), names);
+  ASSERT_TRUE(eventually([&] { return flow->started.size() == 2; }));
+  // This time the provider answers without a credential.
+  flow->pending(std::nullopt, nullptr);
+  ASSERT_TRUE(eventually([&] { return alertOn(*screen) != nullptr; }));
+  EXPECT_EQ(alertOn(*screen)->message().value_or(""),
+            errorMessage(std::make_exception_ptr(TavrineError::unexpectedErrorDuringSignin())));
+  SceneRouter::unregisterAll();
+}
+
+TEST_F(AccountScreens, AGuestScreenAsksOnlyForTheTerms) {
+  auto screen = signInScreen(signInForm(SignUpMethod::anonymous));
+  auto shown = test::showInStack(screen);
+  EXPECT_TRUE(screen->tosContainer->isVisible());
+  EXPECT_FALSE(screen->emailSignInFields->isVisible());
+  EXPECT_FALSE(screen->federatedSignInFields->isVisible());
+  EXPECT_FALSE(screen->signInMethodSegmentedControl->isVisible());
+  EXPECT_EQ(screen->signInButtonMac->text(), authText("title_sign_in_anonymously"));
+  EXPECT_EQ(screen->signInAdapter->signinMethodRelay.value(), SignUpMethod::anonymous);
+  EXPECT_FALSE(screen->signInButtonMac->isEnabled());
+  screen->tosAcceptanceCheckbox->click();
+  ASSERT_TRUE(test::waitUntil([&] { return screen->signInButtonMac->isEnabled(); }));
+  test::saveScreenshot(*shown.widget, "sign-in-guest.png");
+  QTest::mouseClick(screen->signInButtonMac, Qt::LeftButton);
+  auto session = signedInSession();
+  ASSERT_TRUE(session);
+  EXPECT_TRUE(session->signedInUser.isAnonymous);
+}
+
+}  // namespace
+}  // namespace tavrine

@@ -1,0 +1,77 @@
+#pragma once
+// Between an e-mail sign-up and the rest of onboarding: has the verification
+// message sent, offers to send it again, and re-checks every 8 seconds
+// whether the address was verified; then reports userVerifiedEmailAccount.
+// On one machine the message waits in the embedded identity service's
+// outbox: the screen offers to open it and follow its link. The side menu of
+// the account set-up offers contact and sign-out. GUI thread only.
+
+#include <QPointer>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "Tavrine/ui_kit/BaseViewController.h"
+#include "Tavrine/modules/auth/provider/AuthTypes.h"
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace tavrine {
+
+class ExternalLinkOpener;
+class LocalOutbox;
+class NoticeBox;
+class SideMenuViewController;
+class VerifyEmailAdapter;
+struct OnboardingState;
+
+class VerifyEmailViewController : public BaseViewController {
+  Q_OBJECT
+ public:
+  using SideMenuFactory = std::function<std::shared_ptr<SideMenuViewController>()>;
+
+  VerifyEmailViewController(platform::rx::SchedulerPtr genericScheduler, std::shared_ptr<OnboardingState> onboardingState,
+                            std::shared_ptr<AppAuthenticator> sharedAuthenticator,
+                            std::shared_ptr<VerifyEmailAdapter> adapter,
+                            std::shared_ptr<ExternalLinkOpener> externalLinkOpener, SideMenuFactory sideMenuFactory,
+                            std::shared_ptr<LocalOutbox> outbox);
+  ~VerifyEmailViewController() override;
+
+  const std::shared_ptr<OnboardingState> onboardingState;
+  const std::shared_ptr<AppAuthenticator> sharedAuthenticator;
+  const std::shared_ptr<VerifyEmailAdapter> verifyEmailAdapter;
+  const std::shared_ptr<ExternalLinkOpener> externalLinkOpener;
+  const SideMenuFactory sideMenuFactory;
+  const std::shared_ptr<LocalOutbox> outbox;
+  std::atomic<bool> shouldKeepTrying{true};
+
+  QPointer<QLabel> screenPurposeExplanation, didNotGetVerification;
+  QPointer<NoticeBox> errorMessageContainer, resendMessageContainer;
+  QPointer<QPushButton> resendLinkButton, openOutboxButton, helpButton, menuButton;
+
+  // Follows the link of the newest verification message to this address.
+  void openOutboxMessage();
+  void didClickOnSidebarMenu(QObject* sender) override;
+  void didSelectHelp(QObject* sender) override;
+  void handleSideMenuAction(int action);
+
+ protected:
+  void loadView() override;
+  void setupViews() override;
+  void configureBindings() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+  void viewWillDismiss() override;
+
+ private:
+  void poll();
+  QPointer<QTimer> polling_;
+  platform::rx::DisposeBag signOut_;
+};
+
+// The help article on e-mail verification (setting "emailVerificationHelpUrl").
+const std::string& emailVerificationHelpUrl();
+
+}  // namespace tavrine

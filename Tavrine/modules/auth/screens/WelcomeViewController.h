@@ -1,0 +1,57 @@
+#pragma once
+// The first screen without a session: every way in. Each button only
+// reports the wish as an onboarding event; the onboarding decisions answer
+// with the sign-in or sign-up screen. Carries the kill switch and the flag
+// that offers guest sign-in. GUI thread only.
+
+#include <QPointer>
+#include <memory>
+
+#include "Tavrine/shared/BuildConfig.h"
+#include "Tavrine/ui_kit/BaseViewController.h"
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace tavrine {
+
+class AppBundleLoader;
+class FeatureFlagProvider;
+class WelcomeAdapter;
+struct OnboardingState;
+
+class WelcomeViewController : public BaseViewController {
+  Q_OBJECT
+ public:
+  WelcomeViewController(platform::rx::SchedulerPtr genericScheduler, std::shared_ptr<FeatureFlagProvider> featureFlagProvider,
+                        std::shared_ptr<AppBundleLoader> bundleLoader, std::shared_ptr<OnboardingState> onboardingState,
+                        std::shared_ptr<WelcomeAdapter> welcomeAdapter, BuildConfig buildConfig);
+
+  const std::shared_ptr<FeatureFlagProvider> featureFlagProvider;
+  const std::shared_ptr<AppBundleLoader> bundleLoader;
+  const std::shared_ptr<OnboardingState> onboardingState;
+  const std::shared_ptr<WelcomeAdapter> welcomeAdapter;
+  const BuildConfig buildConfig;
+
+  QPointer<QWidget> thirdPartySignInContainer;
+  QPointer<QPushButton> signInWithGoogle, signInWithApple, signInWithGithub, signInWithMicrosoft;
+  QPointer<QPushButton> signUpWithEmailOrPhone, signInWithEmailOrPhone, signInAnonymously, signInAnonymouslyInfo;
+  QPointer<QWidget> debugIndicator;
+  QPointer<QLabel> debugLabel, welcomeToTavrineLabel, installedVersionLabel;
+  QPointer<QWidget> signInAnonymousContainer, signInAnonymousSeparator, errorLabelContainer;
+  QPointer<QLabel> errorLabel;
+
+  // The badge text of a configuration; none for the production release builds.
+  static std::optional<QString> badgeText(BuildConfig config);
+
+  Q_INVOKABLE void showAnonymousSignInInfo();
+
+ protected:
+  void loadView() override;
+  void setupViews() override;
+  void configureBindings() override;
+  void viewWillAppear(bool animated) override;
+};
+
+}  // namespace tavrine
