@@ -176,7 +176,9 @@ void Lattiva::render() {
   }
   if (empty_) {
     empty_->setVisible(frames.empty());
-    empty_->setGeometry(rect().adjusted(0, int(cfg.emptyViewVerticalAdjustment), 0, 0));
+    const QSize hint = empty_->sizeHint().boundedTo(size());
+    const int centreY = int(emptyStateCenterY(cfg.emptyViewVerticalAdjustment, height()));
+    empty_->setGeometry((width() - hint.width()) / 2, centreY - hint.height() / 2, hint.width(), hint.height());
   }
 }
 

@@ -104,12 +104,18 @@ void PanelLayoutModel::applyConfigurationChange(const LattivaConfiguration& old)
   notify();
 }
 
+double emptyStateCenterY(double verticalAdjustment, double height) {
+  if (verticalAdjustment == 0) return height / 2;
+  return std::clamp(verticalAdjustment, -1.0, 1.0) * height / 2;
+}
+
 void PanelLayoutModel::load(double rootWidth, double rootHeight) {
   if (loaded_) return;
   rootW_ = rootWidth;
   rootH_ = rootHeight;
   for (int i = -config_.numberOfPanelsOnEachSide; i <= config_.numberOfPanelsOnEachSide; ++i) makeSlot(Panel(i));
   loaded_ = true;
+  if (attached_) attached_();
   auto pending = pending_;
   pending_.clear();
   for (auto& [panel, nav] : pending) {  // ascending index
@@ -117,7 +123,6 @@ void PanelLayoutModel::load(double rootWidth, double rootHeight) {
     navs_[panel] = nav;
     showPanel(panel);
   }
-  if (attached_) attached_();
   notify();
 }
 

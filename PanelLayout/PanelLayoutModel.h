@@ -66,6 +66,8 @@ struct Rgba {
 struct LattivaConfiguration {
   PanelOrientation orientation = PanelOrientation::horizontal;
   bool hasEmptyStateView = false;  // the renderer holds the view itself
+  // The empty state's centre is this times the layout's centre (clamped to
+  // -1 ... 1); 0 centres it.
   double emptyViewVerticalAdjustment = 0;
   std::optional<Rgba> panelDividerHoverColor;
   std::optional<Rgba> panelDividerColor;  // none: the system separator colour
@@ -84,6 +86,9 @@ struct Rect {
 
 enum class Cursor { arrow, resizeLeftRight, resizeUpDown, resizeLeft, resizeRight, resizeUp, resizeDown };
 enum class DragState { began, changed, ended, cancelled };
+
+// The vertical centre of the empty state in a layout of that height.
+double emptyStateCenterY(double verticalAdjustment, double height);
 
 class PanelLayoutModel {
  public:
@@ -109,6 +114,7 @@ class PanelLayoutModel {
   void load(double rootWidth, double rootHeight);
   bool isAttachedToWindow() const { return loaded_; }
   void setRootSize(double width, double height);
+  // Once, when loading has made the slots and before the pending shows replay.
   void onAttached(std::function<void()> f) { attached_ = std::move(f); }
   // Called after every change the renderer must show.
   void onChange(std::function<void()> f) { changed_ = std::move(f); }

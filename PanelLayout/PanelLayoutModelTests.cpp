@@ -206,5 +206,23 @@ TEST(PanelModel, FirstConfigurationIsOnlyStoredAndSingleModeHasNoDividers) {
   EXPECT_FALSE(m.preferredConstraint(Panel::inspector())->active);
 }
 
+TEST(PanelModel, AttachedBeforeThePendingShowsReplay) {
+  PanelLayoutModel model;
+  std::vector<std::string> events;
+  model.onAttached([&] {
+    events.push_back(std::string("attached ") + (model.isAttachedToWindow() ? "loaded" : "not loaded") + ", shown " +
+                     std::to_string(model.visiblePanels().size()));
+  });
+  model.show(std::make_shared<platform::ui::ViewController>(), Panel::inspector());
+  model.load(1000, 700);
+  EXPECT_EQ(events, (std::vector<std::string>{"attached loaded, shown 0"}));
+  EXPECT_TRUE(model.isPanelVisible(Panel::inspector()));
+}
+
+TEST(PanelModel, EmptyStateCentreFollowsTheClampedAdjustment) {
+  const std::pair<double, double> rows[] = {{0, 300}, {0.5, 150}, {3, 300}, {-7, -300}, {1, 300}};
+  for (const auto& [adjustment, centre] : rows) EXPECT_EQ(emptyStateCenterY(adjustment, 600), centre) << adjustment;
+}
+
 }  // namespace
 }  // namespace tavrine::panels

@@ -17,9 +17,13 @@
 #include "Tavrine/app/AppBundleLoader.h"
 #include "Tavrine/app/AppDelegate.h"
 #include "Tavrine/app/ExternalLinkOpener.h"
+#include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/app/MainAdapter.h"
 #include "Tavrine/app/SideMenuViewController.h"
 #include "Tavrine/shared/Constants.h"
+#include "Tavrine/shared/TavrineLogger.h"
+#include "Tavrine/ui_kit/BaseViewController.h"
+#include "platform/ui/NavigationController.h"
 #include "Tavrine/shared/ui/AppColors.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
@@ -29,7 +33,7 @@ namespace tavrine {
 
 namespace {
 
-using panels::Panel;
+using LayoutPanel = panels::Panel;
 
 // A plain screen with a centred text, standing in for a screen built later.
 class PlaceholderScreen : public platform::ui::ViewController {
@@ -103,13 +107,19 @@ void MainViewController::loadView() {
   config.numberOfPanelsOnEachSide = 2;
   config.autoReleaseViews = true;
   model.setConfiguration(config);
-  for (const Panel& p : {Panel::navigation(), Panel::inspector()}) {
+  for (const LayoutPanel& p : {LayoutPanel::navigation(), LayoutPanel::inspector()}) {
     model.setMinimumWidth(p, macIdiomScale(320));
     model.setMaximumWidth(p, macIdiomScale(768));
     model.setWidthFraction(p, 0.3);
   }
-  auto* launch = new QLabel(QStringLiteral("Tavrine"));
+  // The launch view until the onboarding flow places its first screen.
+  auto* launch = new QLabel(QStringLiteral("tavrine"));
+  launch->setObjectName(QStringLiteral("launchView"));
   launch->setAlignment(Qt::AlignCenter);
+  QFont title = launch->font();
+  title.setPointSizeF(macIdiomScale(36));
+  title.setWeight(QFont::DemiBold);
+  launch->setFont(title);
   layout->setEmptyStateView(launch);
   setView(layout);
 }
@@ -157,10 +167,10 @@ void MainViewController::show(const OnboardingScreen& screen) {
   };
   switch (screen.kind) {
     case K::signIn:
-      model.push(make(signInVCFactory, "Sign in"), Panel::center());
+      model.push(make(signInVCFactory, "Sign in"), LayoutPanel::center());
       break;
     case K::signUp:
-      model.push(make(signUpVCFactory, "Sign up"), Panel::center());
+      model.push(make(signUpVCFactory, "Sign up"), LayoutPanel::center());
       break;
     case K::welcome:
     case K::verifyEmail:
@@ -171,22 +181,60 @@ void MainViewController::show(const OnboardingScreen& screen) {
                                      : screen.kind == K::acceptInvitations ? pendingInvitationVCFactory
                                                                            : createOrgVCFactory;
       model.removeAllViewControllers();
-      model.show(make(factory, screen.logName().c_str()), Panel::center());
+      model.show(make(factory, screen.logName().c_str()), LayoutPanel::center());
       break;
     }
     case K::home:
       model.removeAllViewControllers();
-      model.show(makeSideMenu(), Panel::navigation());
+      model.show(makeSideMenu(), LayoutPanel::navigation());
       model.show(homeVCFactory ? homeVCFactory()
                                : std::make_shared<PlaceholderScreen>(
                                      "Home", QStringLiteral("Your projects, tasks and orders show here.")),
-                 Panel::center());
+                 LayoutPanel::center());
       break;
     case K::launch:
     case K::verifyPhone:
     case K::acceptTermsOfService:
       break;
   }
+}
+
+void MainViewController::presentOnTopMostController(std::shared_ptr<BaseViewController> screen) {
+  if (!screen) return;
+  screen->presentationStyle = ViewControllerPresentation::viaPageSheet;
+  auto navigation = std::make_shared<platform::ui::NavigationController>(screen);
+  navigation->modalPresentationStyle = platform::ui::PresentationStyle::formSheet;
+  deeplinkedViewController = screen;
+  platform::ui::ViewController* presenter = nullptr;
+  if (presentedViewController()) {
+    presenter = presentedViewController();
+    while (presenter->presentedViewController()) presenter = presenter->presentedViewController();
+    std::printf("we found the top view controller by following the presented view controllers\n");
+  } else if (view() && view()->window()) {
+    presenter = this;
+    std::printf("we found the top view controller through the main window\n");
+  }
+  std::fflush(stdout);
+  if (!presenter) {
+    std::printf("we wanted to present a view on top of the current view controller but couldn't determine the top "
+                "view controller\n");
+    std::fflush(stdout);
+    logEvent(LogEvent::topViewControllerCannotBeDetermined, nullptr, "we are trying to process a notification",
+             TAVRINE_HERE);
+    return;
+  }
+  presenter->present(navigation, true);
+}
+
+HomeViewController* MainViewController::findHomeScreen() const {
+  if (!layout_) return nullptr;
+  for (const auto& [panel, navigation] : layout_->model().viewControllers()) {
+    if (!navigation) continue;
+    for (const auto& vc : navigation->viewControllers()) {
+      if (auto* home = dynamic_cast<HomeViewController*>(vc.get())) return home;
+    }
+  }
+  return nullptr;
 }
 
 void MainViewController::showUpgradeAlert(const AppVersionViewModel& vm) {
@@ -206,7 +254,7 @@ void MainViewController::showUpgradeAlert(const AppVersionViewModel& vm) {
   box->open();
 }
 
-void MainViewController::togglePanel(const Panel& panel, const ScreenFactory& make) {
+void MainViewController::togglePanel(const LayoutPanel& panel, const ScreenFactory& make) {
   if (!layout_) return;
   auto& model = layout_->model();
   if (model.isPanelVisible(panel)) {
@@ -219,11 +267,11 @@ void MainViewController::togglePanel(const Panel& panel, const ScreenFactory& ma
 }
 
 void MainViewController::didClickOnSidebarMenu(QObject*) {
-  togglePanel(Panel::navigation(), [this] { return makeSideMenu(); });
+  togglePanel(LayoutPanel::navigation(), [this] { return makeSideMenu(); });
 }
 
 void MainViewController::didClickOnInspectorButton(QObject*) {
-  togglePanel(Panel::inspector(), [] {
+  togglePanel(LayoutPanel::inspector(), [] {
     return std::make_shared<PlaceholderScreen>("Details", QStringLiteral("Nothing selected"));
   });
 }

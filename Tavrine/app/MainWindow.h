@@ -27,6 +27,8 @@ namespace tavrine {
 
 
 class MainAdapter;
+class BaseViewController;
+class HomeViewController;
 
 // The root screen of a main window: the multi-panel layout, its launch view as the
 // empty state, the home screen in the centre and the side menu in the navigation panel.
@@ -53,6 +55,11 @@ class MainViewController : public platform::ui::ViewController {
 
   // Places a screen the onboarding flow chose.
   void show(const OnboardingScreen& screen);
+  // A deep-linked screen as a sheet over whatever this window presents last.
+  void presentOnTopMostController(std::shared_ptr<BaseViewController> screen);
+  // The home screen in one of the panels' navigation stacks; none without.
+  HomeViewController* findHomeScreen() const;
+  std::shared_ptr<BaseViewController> deeplinkedViewController;
 
   panels::Lattiva* layout() const { return layout_; }
   const std::shared_ptr<MainAdapter>& mainAdapter() const { return mainAdapter_; }

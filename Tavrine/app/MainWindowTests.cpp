@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "PanelLayout/Lattiva.h"
+#include "Tavrine/app/FeatureFlags.h"
+#include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/app/MainWindow.h"
+#include "Tavrine/ui_kit/BaseViewController.h"
+#include "platform/ui/NavigationController.h"
 #include "Tavrine/app/PluginLoader.h"
 #include "platform/rx/PublishSubject.h"
 #include "platform/rx/qt/QtMainLoop.h"
@@ -124,6 +128,9 @@ TEST(MainWindowScene, OnboardingScreensReplaceTheCentreOrArePushed) {
   auto settle = [] { QTest::qWait(20); };
   settle();
   EXPECT_TRUE(model.visiblePanels().empty());  // the launch view until the flow decides
+  auto* launch = window.findChild<QWidget*>("launchView");
+  ASSERT_TRUE(launch && launch->isVisible());
+  test::saveScreenshot(window, "main-window-launch.png");
 
   screens.onNext(OnboardingScreen::of(OnboardingScreen::Kind::home));
   settle();
@@ -143,6 +150,36 @@ TEST(MainWindowScene, OnboardingScreensReplaceTheCentreOrArePushed) {
   EXPECT_NE(model.topViewController(LayoutPanel::center()), welcome);  // pushed over the welcome screen
   EXPECT_EQ(OnboardingScreen::signIn(SignUpMethod::anonymous).logName(), "anonymousSignIn");
   EXPECT_EQ(OnboardingScreen::signUp(SignUpMethod::google).logName(), "signUp");
+}
+
+TEST(MainWindowScene, DeepLinkedScreensGoOverWhatIsPresentedLast) {
+  platform::rx::bindMainSchedulerToQt();
+  auto flags = std::make_shared<FeatureFlagProviderImpl>();
+  MainWindow::setRootFactory([&] {
+    auto vc = std::make_shared<MainViewController>();
+    vc->homeVCFactory = [flags] { return std::make_shared<HomeViewController>(nullptr, flags, nullptr); };
+    return vc;
+  });
+  MainWindow window;
+  MainWindow::setRootFactory(nullptr);
+  window.makeKeyAndVisible();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto* main = window.mainViewController();
+  ASSERT_TRUE(test::waitUntil([&] { return main->findHomeScreen() != nullptr; }));
+
+  auto first = std::make_shared<BaseViewController>("First");
+  main->presentOnTopMostController(first);
+  ASSERT_TRUE(main->presentedViewController());
+  EXPECT_EQ(first->presentationStyle, ViewControllerPresentation::viaPageSheet);
+  // A second one goes over the first sheet, not over the window.
+  auto second = std::make_shared<BaseViewController>("Second");
+  main->presentOnTopMostController(second);
+  auto* sheet = main->presentedViewController();
+  ASSERT_TRUE(sheet && sheet->presentedViewController());
+  EXPECT_EQ(main->deeplinkedViewController, second);
+  EXPECT_EQ(static_cast<platform::ui::NavigationController*>(sheet->presentedViewController())->topViewController(),
+            second.get());
+  main->dismiss(false);
 }
 
 }  // namespace
