@@ -8,6 +8,7 @@
 
 #include "Tavrine/app/AppDelegate.h"
 #include "Tavrine/app/AuxiliaryWindows.h"
+#include "Tavrine/app/DeeplinkErrorViewController.h"
 #include "Tavrine/app/FeatureFlags.h"
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/app/MainWindow.h"
@@ -128,6 +129,26 @@ TEST(HomeScreen, KillSwitchShowsTheShutDownAlert) {
   auto* alert = window.findChild<QMessageBox*>("killSwitchAlert");
   ASSERT_EQ(alert->buttons().size(), 1);
   EXPECT_EQ(alert->buttons().front()->text(), "Shut down");
+}
+
+TEST(DeeplinkErrorScreen, ShowsTheErrorOrTheGeneralText) {
+  const std::optional<DeeplinkError> cases[] = {
+      DeeplinkError{"Cannot display chat window", "The discussion of the key k1 cannot be shown.", "icon_engine_error"},
+      std::nullopt};
+  for (const auto& error : cases) {
+    auto screen = std::make_shared<DeeplinkErrorViewController>(nullptr);
+    screen->deeplinkError = error;
+    platform::ui::Window window(screen);
+    window.resize(460, 420);
+    window.makeKeyAndVisible();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(screen->titleLabel->text(), error ? "Cannot display chat window" : "Problem");
+    EXPECT_EQ(screen->bodyLabel->text(),
+              error ? "The discussion of the key k1 cannot be shown." : "The notification cannot be processed.");
+    EXPECT_EQ(screen->eventImage->property("iconName").toString(), error ? "icon_engine_error" : "icon_sad");
+    EXPECT_FALSE(screen->eventImage->pixmap().isNull());
+    if (error) saveScreenshot(window, "deeplink-error.png");
+  }
 }
 
 TEST(SettingsScreen, AnEmptyPageUnderTheNameItsCreatorGives) {

@@ -21,6 +21,7 @@
 
 #include "Tavrine/app/AppVersionStatus.h"
 #include "Tavrine/app/DebugArea.h"
+#include "Tavrine/app/DeeplinkErrorViewController.h"
 #include "Tavrine/app/Playground.h"
 #include "Tavrine/app/ExternalLinkOpener.h"
 #include "Tavrine/app/FeatureFlags.h"
@@ -586,6 +587,10 @@ std::shared_ptr<SideMenuViewController> DIFactory::makeSideMenuViewController(Ha
                                                      makeExternalLinkOpener());
   vc->installedVersion = makeAppBundleLoader()->shortVersion();
   return vc;
+}
+
+std::shared_ptr<DeeplinkErrorViewController> DIFactory::makeDeeplinkErrorViewController() {
+  return std::make_shared<DeeplinkErrorViewController>(genericScheduler);
 }
 
 std::shared_ptr<PlaygroundAdapter> DIFactory::makePlaygroundAdapter() {

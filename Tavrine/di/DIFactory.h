@@ -113,6 +113,7 @@ class BillingAddressProvider2;
 class RemoteSync;
 class SideMenuViewController;
 class DebugViewController;
+class DeeplinkErrorViewController;
 class PlaygroundAdapter;
 class PlaygroundViewController;
 class SignedInResponder;
@@ -286,6 +287,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<HomeViewController> makeHomeViewController();
   std::shared_ptr<SideMenuViewController> makeSideMenuViewController(HamburgerMenuPurpose purpose);
   std::shared_ptr<DebugViewController> makeDebugViewController();
+  std::shared_ptr<DeeplinkErrorViewController> makeDeeplinkErrorViewController();
   std::shared_ptr<PlaygroundAdapter> makePlaygroundAdapter();
   std::shared_ptr<PlaygroundViewController> makePlaygroundViewController();
 
