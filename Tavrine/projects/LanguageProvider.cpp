@@ -4,6 +4,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "Tavrine/projects/KnownLocaleIds.h"
 #include "Tavrine/shared/IcuUtf8.h"
 #include "platform/strings/Strings.h"
 
@@ -78,23 +79,30 @@ KnownLanguage LanguageProviderImpl::makeKnownLanguage(const std::string& localeI
   return l;
 }
 
+namespace {
+
+std::map<std::string, KnownLanguage> buildLanguages(bool supportedOnly) {
+  std::map<std::string, KnownLanguage> out;
+  for (std::string_view id : knownLocaleIds()) {
+    if (id == "en_US_POSIX" || id.empty()) continue;
+    const SupportedBaseLanguage base = resolveBaseLanguage(id);
+    if (supportedOnly && base == SupportedBaseLanguage::Unsupported) continue;
+    std::string localeId(id);
+    out.emplace(localeId, LanguageProviderImpl::makeKnownLanguage(localeId, base));
+  }
+  return out;
+}
+
+}  // namespace
+
+// Each built once on its first read, independently of the other.
 const std::map<std::string, KnownLanguage>& LanguageProviderImpl::allKnownLanguages() const {
-  static const std::map<std::string, KnownLanguage> table = [] {
-    std::map<std::string, KnownLanguage> out;
-    int32_t count = 0;
-    const icu::Locale* locales = icu::Locale::getAvailableLocales(count);
-    for (int32_t i = 0; i < count; ++i) {
-      std::string id = locales[i].getName();
-      if (id == "en_US_POSIX" || id.empty()) continue;
-      out.emplace(id, makeKnownLanguage(id, resolveBaseLanguage(id)));
-    }
-    return out;
-  }();
+  static const std::map<std::string, KnownLanguage> table = buildLanguages(false);
   return table;
 }
 
 const std::map<std::string, KnownLanguage>& LanguageProviderImpl::supportedLanguages() const {
-  static const std::map<std::string, KnownLanguage> table = withoutUnsupported(allKnownLanguages());
+  static const std::map<std::string, KnownLanguage> table = buildLanguages(true);
   return table;
 }
 

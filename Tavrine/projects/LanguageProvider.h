@@ -1,6 +1,6 @@
 #pragma once
-// The known languages of the process: every locale identifier the platform
-// (ICU) lists but "en_US_POSIX", each built once on first use and kept.
+// The known languages of the process: every locale identifier of the pinned
+// table (KnownLocaleIds.h), each built once on first use and kept.
 // Thread-safe; the tables never change after they are built.
 
 #include <map>

@@ -6,6 +6,7 @@
 
 #include "Tavrine/projects/LangMappingsDbModel.h"
 #include "Tavrine/projects/LangSelectionPayload.h"
+#include "Tavrine/projects/KnownLocaleIds.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/projects/PluralCategories.h"
 #include "Tavrine/projects/WizardProgress.h"
@@ -238,7 +239,17 @@ TEST_F(LanguageTest, ProviderTables) {
   EXPECT_EQ(all.at("fr_CA").baseLanguage, SBL::French);
   for (const auto& [id, language] : provider.supportedLanguages()) {
     EXPECT_NE(language.baseLanguage, SBL::Unsupported) << id;
+    EXPECT_EQ(language, all.at(id)) << id;
   }
+  // The pinned table, not the host's locale list: every id is there, whatever ICU lists.
+  EXPECT_EQ(all.size(), knownLocaleIds().size());
+  ASSERT_TRUE(all.contains("gsw_CH"));
+  EXPECT_EQ(all.at("gsw_CH").baseLanguage, SBL::Unsupported);
+  EXPECT_FALSE(provider.supportedLanguages().contains("gsw_CH"));
+  for (const char* id : {"zh_Hant_TW", "zh_Hant_HK"})
+    EXPECT_EQ(provider.supportedLanguages().at(id).baseLanguage, SBL::Chinese_Traditional) << id;
+  EXPECT_EQ(provider.supportedLanguages().at("zh_Hans_CN").baseLanguage, SBL::Chinese_Simplified);
+  EXPECT_EQ(resolveBaseLanguage("zh_SG"), SBL::Chinese);
   EXPECT_EQ(provider.languageForStoredLocaleId("pt-BR")->localeId, "pt_BR");
   EXPECT_TRUE(provider.languageForStoredLocaleId("_all_")->isAllLanguages());
   EXPECT_TRUE(provider.languageForStoredLocaleId("qq_ZZ")->isUnknown());

@@ -64,6 +64,9 @@ tavrine::TavrineCountry plist::Coding<tavrine::TavrineCountry>::decode(const Val
   c.variableName = d.decode<std::string>("variableName");
   c.localizedName = d.decode<std::string>("localizedName");
   c.addressLabels = d.decode<std::vector<std::string>>("addressLabels");
+  for (const auto& label : c.addressLabels)
+    if (!tavrine::isAddressLabelName(label))
+      throw plist::DecodingError(plist::DecodingError::Kind::dataCorrupted, "unknown address label " + label);
   c.unknownAddressFields = d.decode<bool>("unknownAddressFields");
   c.preferesAscendingAddressScope = d.decode<bool>("preferesAscendingAddressScope");
   return c;

@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "Tavrine/shared/ImportableImageTypes.h"
 #include "Tavrine/shared/UrlToUIImageConverter.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "platform/images/ImageCodecImpl.h"
@@ -90,9 +91,7 @@ ImportableImageUti ImageFileTypeIdentifierImpl::imageKind(const std::string& typ
 }
 
 const std::vector<std::string>& DropImageFile::readableTypeIdentifiers() {
-  static const std::vector<std::string> types{"image/png", "image/jpeg", "image/jp2", "image/svg+xml",
-                                              "application/pdf"};
-  return types;
+  return acceptedImageTypeIdentifiers();
 }
 
 DropImageFile DropImageFile::object(platform::images::Bytes data, std::string typeIdentifier) {
