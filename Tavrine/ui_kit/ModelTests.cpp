@@ -98,6 +98,7 @@ TEST(ValueTypes, EqualityCoversEveryField) {
 TEST(SearchMatching, TrimsSplitsAndMatchesWithoutCase) {
   EXPECT_EQ(trimSpacesAndTabs(" \tab cd\t "), "ab cd");
   EXPECT_EQ(splitIntoWords("ab cd"), (std::vector<std::string>{"ab", "cd"}));
+  EXPECT_EQ(splitIntoWords("ab  \tcd "), (std::vector<std::string>{"ab", "cd"}));
   EXPECT_TRUE(localizedCaseInsensitiveContains("Straße ABcd", "abcd"));
   EXPECT_TRUE(localizedCaseInsensitiveContains("ÉCOLE", "école"));
   EXPECT_FALSE(localizedCaseInsensitiveContains("abc", "abd"));

@@ -21,13 +21,18 @@ std::string trimSpacesAndTabs(std::string_view text) {
 }
 
 std::vector<std::string> splitIntoWords(std::string_view text) {
-  std::vector<std::string> words(1);
+  // Empty words are dropped: one would match no row at all.
+  std::vector<std::string> words;
+  std::string word;
   for (char c : text) {
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')
-      words.emplace_back();
-    else
-      words.back() += c;
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+    } else {
+      word += c;
+    }
   }
+  if (!word.empty()) words.push_back(std::move(word));
   return words;
 }
 

@@ -10,7 +10,7 @@ namespace tavrine {
 bool localizedCaseInsensitiveContains(std::string_view text, std::string_view word);
 // Trims spaces and tabs (not line breaks) from both ends.
 std::string trimSpacesAndTabs(std::string_view text);
-// Splits at every white-space or line-break character; consecutive ones give empty words.
+// Splits at white-space and line-break characters; no word is empty.
 std::vector<std::string> splitIntoWords(std::string_view text);
 
 }  // namespace tavrine
