@@ -65,6 +65,8 @@
 #include "Tavrine/modules/storage/UrlPathEncoder.h"
 #include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyDbProvider.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyProvider.h"
+#include "Tavrine/di/KeyRecordStreams.h"
 #include "Tavrine/modules/translations/keys/TranslationSorter.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/projects/ProjectViewModel.h"
@@ -408,6 +410,43 @@ const std::shared_ptr<ScreenshotProvider2>& DIFactory::screenshotProvider2() con
 }
 const std::shared_ptr<TaskProvider>& DIFactory::taskProvider() const {
   return taskProvider_.get([this] { return makeTaskProvider(); });
+}
+
+namespace {
+
+TranslationKeyProvider2::Dependencies keyProviderDependencies(const DIFactory& f) {
+  TranslationKeyProvider2::Dependencies d;
+  d.networkQueue = f.networkQueue;
+  d.networkScheduler = f.networkScheduler;
+  d.reference = referenceOf(f.firestoreReference, f.firestoreReference->projectReference);
+  d.remoteSync = f.remoteSync;
+  d.languageProvider = unownedLanguages(f.languageProvider);
+  d.foreignRecords = std::make_shared<ProviderKeyRecordStreams>(f.statusProvider2(), f.platformProvider2(),
+                                                                f.tagProvider2(), f.featureProvider2(), f.termProvider2());
+  d.translationKeyDbProvider = f.translationKeyDbProvider();
+  d.batchWriteProvider = f.firestoreReference->batchWriteProvider;
+  d.keysIoQueue = f.keysIoQueue;
+  d.keysIoScheduler = f.keysIoScheduler;
+  d.screenshotProvider = f.screenshotProvider2();
+  d.remoteFileStorage = f.makeRemoteFileStorage();
+  d.fileCacher = f.fileCacher;
+  d.logger = f.tavrineLogger;
+  return d;
+}
+
+}  // namespace
+
+std::shared_ptr<TranslationKeyProvider> DIFactory::makeTranslationKeyProvider() const {
+  return std::make_shared<TranslationKeyProvider>(keyProviderDependencies(*this));
+}
+std::shared_ptr<TranslationKeyProvider2> DIFactory::makeTranslationKeyProvider2() const {
+  return std::make_shared<TranslationKeyProvider2>(keyProviderDependencies(*this));
+}
+const std::shared_ptr<TranslationKeyProvider>& DIFactory::translationKeyProvider() const {
+  return translationKeyProvider_.get([this] { return makeTranslationKeyProvider(); });
+}
+const std::shared_ptr<TranslationKeyProvider2>& DIFactory::translationKeyProvider2() const {
+  return translationKeyProvider2_.get([this] { return makeTranslationKeyProvider2(); });
 }
 
 const std::vector<std::string>& DIFactory::signOutCleanUpOrder() {

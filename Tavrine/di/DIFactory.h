@@ -66,6 +66,8 @@ class PlatformProvider2;
 class FeatureProvider2;
 class ScreenshotProvider2;
 class TaskProvider;
+class TranslationKeyProvider;
+class TranslationKeyProvider2;
 class TokenSyncer;
 class TavrineRoles;
 class PermissionResolverImpl;
@@ -245,6 +247,10 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const std::shared_ptr<FeatureProvider2>& featureProvider2() const;
   const std::shared_ptr<ScreenshotProvider2>& screenshotProvider2() const;
   const std::shared_ptr<TaskProvider>& taskProvider() const;
+  // Both read the shared status, platform, tag, feature, term, screenshot and
+  // key-document providers; each has its own remote file storage.
+  const std::shared_ptr<TranslationKeyProvider>& translationKeyProvider() const;
+  const std::shared_ptr<TranslationKeyProvider2>& translationKeyProvider2() const;
 
   // --- builders: a new object on every call
   std::shared_ptr<MembershipProvider2> makeMembershipProvider2() const;
@@ -257,6 +263,8 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   // Also the feature-management adapter's own.
   std::shared_ptr<FeatureProvider2> makeFeatureProvider2() const;
   std::shared_ptr<TaskProvider> makeTaskProvider() const;
+  std::shared_ptr<TranslationKeyProvider> makeTranslationKeyProvider() const;
+  std::shared_ptr<TranslationKeyProvider2> makeTranslationKeyProvider2() const;
   std::shared_ptr<CountryAssociation> makeCountryAssociation() const;
   std::shared_ptr<AvatarGenerator> makeAvatarGenerator() const;
   std::shared_ptr<UrlPathEncoder> makeUrlPathEncoder() const;
@@ -321,6 +329,8 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   LazyMember<FeatureProvider2> featureProvider2_;
   LazyMember<ScreenshotProvider2> screenshotProvider2_;
   LazyMember<TaskProvider> taskProvider_;
+  LazyMember<TranslationKeyProvider> translationKeyProvider_;
+  LazyMember<TranslationKeyProvider2> translationKeyProvider2_;
 
  public:
   // For tests: whether a lazy member has been built.

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -26,6 +27,7 @@
 #include "Tavrine/modules/storage/RemoteFileStorage.h"
 #include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyDbProvider.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyProvider.h"
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/organizations/providers/OrganizationProvider2.h"
 #include "Tavrine/users/UserProvider.h"
@@ -91,6 +93,40 @@ TEST(DIFactoryCore, LazyProvidersAreBuiltOnceEvenFromTwoThreads) {
   EXPECT_EQ(f.factory->platformProvider2(), f.factory->platformProvider2());
   EXPECT_EQ(f.factory->screenshotProvider2(), f.factory->screenshotProvider2());
   EXPECT_NE(f.factory->makeFeatureProvider2(), f.factory->featureProvider2());
+}
+
+// The key providers join the records of the shared providers; a joined stream
+// that never delivered would hold every key list back.
+TEST(DIFactoryCore, KeyProvidersShareTheJoinedProvidersAndDeliverSavedKeys) {
+  FactoryFixture f;
+  EXPECT_FALSE(f.factory->isTranslationKeyDbProviderBuilt());
+  const auto& newer = f.factory->translationKeyProvider2();
+  EXPECT_TRUE(f.factory->isTranslationKeyDbProviderBuilt());
+  EXPECT_EQ(newer, f.factory->translationKeyProvider2());
+  EXPECT_NE(f.factory->makeTranslationKeyProvider2(), newer);
+  std::shared_ptr<TranslationKeyProvider2> older = f.factory->translationKeyProvider();
+  EXPECT_NE(older, newer);
+
+  auto k = TranslationKeyViewModel::makeEmpty();
+  k.id = "greeting";
+  k.projectId = "P1";
+  k.basePhrase = "Hello";
+  test::await(newer->save(k));
+  for (const auto& provider : {newer, older}) {
+    std::promise<std::vector<TranslationKeyViewModel>> first;
+    auto once = std::make_shared<std::once_flag>();
+    auto sub = provider->keysWithAttributes("P1", "O1").subscribe(
+        [&, once](const std::vector<TranslationKeyViewModel>& keys) {
+          std::call_once(*once, [&] { first.set_value(keys); });
+        });
+    auto future = first.get_future();
+    const auto ready = future.wait_for(std::chrono::seconds(10));
+    sub.dispose();
+    ASSERT_EQ(ready, std::future_status::ready);
+    auto keys = future.get();
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].basePhrase.string, "Hello");
+  }
 }
 
 TEST(DIFactoryCore, ASignOutThroughTheAuthenticatorCleansTheOlderProviders) {
