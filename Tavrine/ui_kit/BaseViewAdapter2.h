@@ -242,13 +242,17 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
     });
   }
 
+  // Whether an index path lies in the section at `sectionIndex`: its section number alone decides.
+  static bool isIndexPathInSection(IndexPath path, int sectionIndex) { return path.section == sectionIndex; }
+  static bool isIndexPathInFirstSection(IndexPath path) { return path.section == 0; }
+
   void rebuildSections(const std::vector<Section>& sections, bool animated) {
     auto target = usesCollectionView() ? dataSource : tableDataSource;
     if (!target) return;
     auto snapshot = target->snapshot();
     for (Section s : sections) {
       const int index = Traits::sectionIndex(s);
-      std::erase_if(indexPathToDataMapper, [index](const auto& kv) { return kv.first.section == index; });
+      std::erase_if(indexPathToDataMapper, [index](const auto& kv) { return isIndexPathInSection(kv.first, index); });
       if (snapshot.indexOfSection(AnyHashable(s))) snapshot.deleteSections({AnyHashable(s)});
     }
     const auto all = Traits::allCases();

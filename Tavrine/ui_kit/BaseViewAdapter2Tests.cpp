@@ -6,6 +6,7 @@
 #include "Tavrine/data/providers/StoredRecord.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/Scheduler.h"
+#include "Tavrine/ui_kit/lists/ListSections.h"
 
 using namespace tavrine;
 namespace rx = platform::rx;
@@ -329,4 +330,51 @@ TEST_F(Fixture, RowRequestsRouteByRecordTypeAlone) {
   EXPECT_EQ(edited, (std::vector<std::string>{"7", "7"}));
   EXPECT_EQ(deleted, (std::vector<std::string>{"7", "7"}));
   EXPECT_EQ(actions, (std::vector<std::string>{"7", "7"}));
+}
+
+namespace {
+
+// The orders list: four sections, items in the first and the last two.
+struct OrdersAdapter : BaseViewAdapter2<VmDb, Vm, ManageOrdersSection> {
+  using BaseViewAdapter2::BaseViewAdapter2;
+  std::map<ManageOrdersSection, std::vector<std::string>> shown{
+      {ManageOrdersSection::currentOrders, {"o1", "o2"}},
+      {ManageOrdersSection::completedOrdersTitle, {"title"}},
+      {ManageOrdersSection::completedOrders, {"o3", "o4", "o5"}}};
+  std::vector<ui::AnyHashable> items(ManageOrdersSection s) override {
+    std::vector<ui::AnyHashable> v;
+    for (const auto& id : shown[s]) v.emplace_back(id);
+    return v;
+  }
+};
+
+}  // namespace
+
+TEST_F(Fixture, SectionReloadsTouchOnlyTheirSectionsAndKeepDeclarationOrder) {
+  auto orders = std::make_shared<OrdersAdapter>(now, now, provider, settings, resolver);
+  orders->dataSource = std::make_shared<ui::DiffableDataSource>();
+  orders->bind();
+  orders->reloadDataRelay.accept(false);
+  ASSERT_EQ(orders->dataSource->snapshot().numberOfSections(), 4);  // the empty second section too
+  EXPECT_EQ(orders->indexPathToDataMapper.size(), 6u);
+
+  // A changed item in section 0 stays as mapped while only section 2 is reloaded.
+  orders->shown[ManageOrdersSection::currentOrders] = {"changed"};
+  orders->shown[ManageOrdersSection::completedOrdersTitle] = {};
+  orders->reloadSectionRelay.accept(ManageOrdersSection::completedOrdersTitle);
+  EXPECT_FALSE(orders->indexPathToDataMapper.contains({2, 0}));
+  EXPECT_EQ(*orders->indexPathToDataMapper.at({0, 1}).as<std::string>(), "o2");
+  EXPECT_EQ(orders->dataSource->snapshot().numberOfSections(), 4);
+
+  orders->shown[ManageOrdersSection::completedOrders] = {"o6"};
+  orders->reloadSectionsRelay.accept({{ManageOrdersSection::currentOrders, ManageOrdersSection::completedOrders}, false});
+  EXPECT_EQ(*orders->indexPathToDataMapper.at({0, 0}).as<std::string>(), "changed");
+  EXPECT_FALSE(orders->indexPathToDataMapper.contains({0, 1}));
+  EXPECT_FALSE(orders->indexPathToDataMapper.contains({3, 1}));
+  const auto sections = orders->dataSource->snapshot().sectionIdentifiers();
+  ASSERT_EQ(sections.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(*sections[static_cast<std::size_t>(i)].as<ManageOrdersSection>(), static_cast<ManageOrdersSection>(i));
+  EXPECT_TRUE(OrdersAdapter::isIndexPathInSection({2, 7}, 2));
+  EXPECT_FALSE(OrdersAdapter::isIndexPathInSection({4, 0}, 3));
+  EXPECT_TRUE(OrdersAdapter::isIndexPathInFirstSection({0, 3}));
 }

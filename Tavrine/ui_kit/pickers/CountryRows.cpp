@@ -47,29 +47,56 @@ QImage countryFlagImage(const std::string& alpha2Code) {
   return out;
 }
 
-CountryRow::CountryRow(QWidget* parent) : BaseTableViewCell(parent) {
-  auto* outer = new QVBoxLayout(this);
+FlagRowParts buildFlagRow(BaseTableViewCell& cell, int verticalMargin, bool withTrailingLabel) {
+  auto* outer = new QVBoxLayout(&cell);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
-  contentView = new QWidget(this);
-  auto* line = new QHBoxLayout(contentView);
-  line->setContentsMargins(scaledPoints(16), 0, scaledPoints(16), 0);
+  FlagRowParts parts{};
+  parts.contentView = new QWidget(&cell);
+  auto* line = new QHBoxLayout(parts.contentView);
+  line->setContentsMargins(scaledPoints(16), verticalMargin, scaledPoints(16), verticalMargin);
   line->setSpacing(scaledPoints(12));
-  countryFlag = new ImageView(contentView, scaledPoints(21));
-  countryFlag->setFixedSize(scaledPoints(21), scaledPoints(15));
-  countryName = new QLabel(contentView);
-  countryName->setTextFormat(Qt::RichText);
-  selectedStatus = new ImageView(contentView, scaledPoints(18));
-  selectedStatus->setImage(platform::ui::renderSymbol(
+  parts.flag = new ImageView(parts.contentView, scaledPoints(21));
+  parts.flag->setFixedSize(scaledPoints(21), scaledPoints(15));
+  parts.title = new QLabel(parts.contentView);
+  parts.title->setTextFormat(Qt::RichText);
+  line->addWidget(parts.flag);
+  line->addWidget(parts.title, 1);
+  if (withTrailingLabel) {
+    parts.trailing = new QLabel(parts.contentView);
+    parts.trailing->setTextFormat(Qt::RichText);
+    parts.trailing->setForegroundRole(QPalette::PlaceholderText);
+    line->addWidget(parts.trailing);
+  }
+  parts.checkmark = new ImageView(parts.contentView, scaledPoints(18));
+  parts.checkmark->setImage(platform::ui::renderSymbol(
       "checkmark", scaledPoints(18), QApplication::palette().color(QPalette::Highlight)));
-  line->addWidget(countryFlag);
-  line->addWidget(countryName, 1);
-  line->addWidget(selectedStatus);
-  outer->addWidget(contentView, 1);
-  cellSeparator = makeSeparatorLine(this);
-  outer->addWidget(cellSeparator);
-  setFocusPolicy(Qt::StrongFocus);
-  drawsSelection = false;
+  parts.checkmark->hide();
+  line->addWidget(parts.checkmark);
+  outer->addWidget(parts.contentView, 1);
+  parts.separator = makeSeparatorLine(&cell);
+  parts.separator->hide();
+  outer->addWidget(parts.separator);
+  cell.setFocusPolicy(Qt::StrongFocus);
+  cell.drawsSelection = false;
+  return parts;
+}
+
+void showFlagOrPlaceholder(ImageView& view, const QImage& flag) {
+  if (flag.isNull())
+    view.setImageName("icon_missing_country_rectangle");
+  else
+    view.setImage(flag);
+}
+
+CountryRow::CountryRow(QWidget* parent) : BaseTableViewCell(parent) {
+  const FlagRowParts parts = buildFlagRow(*this, 0, false);
+  contentView = parts.contentView;
+  countryFlag = parts.flag;
+  countryName = parts.title;
+  selectedStatus = parts.checkmark;
+  cellSeparator = parts.separator;
+  cellSeparator->show();
   awakeFromNib();
 }
 
@@ -80,11 +107,7 @@ void CountryRow::awakeFromNib() {
 
 void CountryRow::configure(const CountrySelectionViewModel& model,
                            std::weak_ptr<SingleCountrySelectionDelegate> newDelegate) {
-  const QImage flag = countryFlagImage(model.country.alpha2Code);
-  if (flag.isNull())
-    countryFlag->setImageName("icon_missing_country_rectangle");
-  else
-    countryFlag->setImage(flag);
+  showFlagOrPlaceholder(*countryFlag, countryFlagImage(model.country.alpha2Code));
   countryName->setText(toHtml(model.highlightedText));
   selectedStatus->setVisible(model.isSelected);
   cellSeparator->setVisible(model.shouldShowCellSeparator);

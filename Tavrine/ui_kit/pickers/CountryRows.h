@@ -25,6 +25,22 @@ namespace tavrine {
 // images first, then the flag package; a null image when neither has one.
 QImage countryFlagImage(const std::string& alpha2Code);
 
+// The widgets of a flag row, laid out in `cell`: flag, title, an optional
+// trailing label, a hidden check mark, and a hidden separator under the line.
+// The cell takes focus and draws no selection of its own.
+struct FlagRowParts {
+  QWidget* contentView;
+  ImageView* flag;
+  QLabel* title;
+  QLabel* trailing;  // null unless asked for
+  ImageView* checkmark;
+  QWidget* separator;
+};
+FlagRowParts buildFlagRow(BaseTableViewCell& cell, int verticalMargin, bool withTrailingLabel);
+
+// Shows `flag`, or the missing-flag image when it is null.
+void showFlagOrPlaceholder(ImageView& view, const QImage& flag);
+
 class CountryRow : public BaseTableViewCell, public SelectableCell, public PickerRow {
   Q_OBJECT
  public:
