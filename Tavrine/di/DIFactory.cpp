@@ -44,7 +44,7 @@
 #include "Tavrine/modules/key/metadata/StatusProvider2.h"
 #include "Tavrine/modules/key/metadata/TagProvider2.h"
 #include "Tavrine/modules/key/metadata/TermProvider2.h"
-#include "Tavrine/modules/translations/keys/ScreenshotProvider2.h"
+#include "Tavrine/screenshots/records/ScreenshotProvider2.h"
 #include "Tavrine/projects/FeatureProvider2.h"
 #include "Tavrine/projects/PlatformProvider2.h"
 #include "Tavrine/organizations/providers/OrganizationProvider2.h"

@@ -6,7 +6,7 @@ GenericProgressAdapter::GenericProgressAdapter(platform::rx::SchedulerPtr generi
                                                std::shared_ptr<void> provider,
                                                std::shared_ptr<UserSettingsProvider> settings,
                                                std::shared_ptr<PermissionResolver> resolver,
-                                               std::shared_ptr<GitIntegrationRunner> runner)
+                                               std::shared_ptr<GitRunTracking> runner)
     : genericScheduler(std::move(generic)),
       networkScheduler(std::move(network)),
       gitIntegrationProvider(std::move(provider)),
@@ -22,7 +22,7 @@ void GenericProgressAdapter::configure(std::optional<GitIntegrationViewModel> i,
 }
 
 void GenericProgressAdapter::start() {
-  std::weak_ptr<GitIntegrationRunner> runner = gitIntegrationRunner;
+  std::weak_ptr<GitRunTracking> runner = gitIntegrationRunner;
   std::weak_ptr<GenericProgressAdapter> weak = weak_from_this();
   userRequestToCancelJob.asObservable()
       .subscribe([weak, runner](bool) {
@@ -35,7 +35,7 @@ void GenericProgressAdapter::start() {
   gitIntegrationRunner->gitIntegrationProgress()
       .subscribe([relay](const ProgressPayload& p) { relay.accept(p); })
       .disposed(disposeBag);
-  gitIntegrationRunner->run(*integration, *project, *currentUser);
+  gitIntegrationRunner->runAndTrack(*integration, *project, *currentUser);
 }
 
 }  // namespace tavrine

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Tavrine/git/records/GitIntegrationViewModel.h"
+#include "Tavrine/shared/coded/ProgressMessage.h"
 #include "Tavrine/ui_kit/BaseNonSpecializedAdapter.h"
 #include "Tavrine/ui_kit/ConfiguredProgressType.h"
 #include "Tavrine/ui_kit/ListAdapterServices.h"
@@ -22,19 +23,20 @@ namespace tavrine {
 // A progress report of a long-running task.
 struct ProgressPayload {
   float currentProgress = 0;
-  std::string message;
+  ProgressMessage message = ProgressMessage::notApplicable;
   std::exception_ptr error;
 };
 
-// What the progress adapter needs of the Git integration runner.
-class GitIntegrationRunner {
+// What the progress adapter needs of the Git integration runner: a tracked
+// run reports its stages on the progress stream.
+class GitRunTracking {
  public:
-  virtual ~GitIntegrationRunner() = default;
+  virtual ~GitRunTracking() = default;
   virtual platform::rx::Observable<ProgressPayload> gitIntegrationProgress() const = 0;
-  // Checked by the runner before each step of a run.
+  // Checked by the tracked run before each of its steps.
   std::atomic<bool> didRequestToCancel{false};
-  virtual void run(const GitIntegrationViewModel& integration, const ProjectViewModel& project,
-                   const UserViewModel& user) = 0;
+  virtual void runAndTrack(const GitIntegrationViewModel& integration, const ProjectViewModel& project,
+                           const UserViewModel& user) = 0;
 };
 
 class GenericProgressAdapter : public BaseNonSpecializedAdapter,
@@ -44,13 +46,13 @@ class GenericProgressAdapter : public BaseNonSpecializedAdapter,
                          std::shared_ptr<void> gitIntegrationProvider,
                          std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                          std::shared_ptr<PermissionResolver> permissionResolver,
-                         std::shared_ptr<GitIntegrationRunner> gitIntegrationRunner);
+                         std::shared_ptr<GitRunTracking> gitIntegrationRunner);
 
   const platform::rx::SchedulerPtr genericScheduler, networkScheduler;
   const std::shared_ptr<void> gitIntegrationProvider;
   const std::shared_ptr<UserSettingsProvider> userSettingsProvider;
   const std::shared_ptr<PermissionResolver> permissionResolver;
-  const std::shared_ptr<GitIntegrationRunner> gitIntegrationRunner;
+  const std::shared_ptr<GitRunTracking> gitIntegrationRunner;
   std::optional<GitIntegrationViewModel> integration;
   std::optional<ProjectViewModel> project;
   std::optional<UserViewModel> currentUser;

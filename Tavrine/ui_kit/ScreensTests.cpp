@@ -276,11 +276,11 @@ TEST_F(Screens, PromptDeliversTheChosenActionWithItsPayload) {
 }
 
 TEST_F(Screens, ProgressAdapterRunsOnlyWithAllRecordsAndCancelsOnAnyValue) {
-  struct Runner : GitIntegrationRunner {
+  struct Runner : GitRunTracking {
     rx::PublishRelay<ProgressPayload> progress;
     int runs = 0;
     rx::Observable<ProgressPayload> gitIntegrationProgress() const override { return progress.asObservable(); }
-    void run(const GitIntegrationViewModel&, const ProjectViewModel&, const UserViewModel&) override { ++runs; }
+    void runAndTrack(const GitIntegrationViewModel&, const ProjectViewModel&, const UserViewModel&) override { ++runs; }
   };
   auto runner = std::make_shared<Runner>();
   auto adapter = std::make_shared<GenericProgressAdapter>(generic, generic, nullptr, nullptr, nullptr, runner);
@@ -301,8 +301,8 @@ TEST_F(Screens, ProgressAdapterRunsOnlyWithAllRecordsAndCancelsOnAnyValue) {
   std::vector<float> seen;
   second->progressRelay.asObservable().subscribe([&](const ProgressPayload& p) { seen.push_back(p.currentProgress); });
   second->start();
-  runner->progress.accept({0.5f, "export", nullptr});
-  runner->progress.accept({1.0f, "done", nullptr});
+  runner->progress.accept({0.5f, ProgressMessage::compressingFiles, nullptr});
+  runner->progress.accept({1.0f, ProgressMessage::done, nullptr});
   EXPECT_EQ(runner->runs, 1);
   EXPECT_EQ(seen, (std::vector<float>{0.5f, 1.0f}));
 }

@@ -50,6 +50,7 @@ struct GitIntegrationViewModel {
 
   // Empty texts, no settings, inactive, both dates now (two clock readings).
   static GitIntegrationViewModel initEmpty();
+  static GitIntegrationViewModel makeEmpty() { return initEmpty(); }
   bool isEmpty() const { return id.empty(); }
 
   GitIntegrationViewModel withExportRule(const ExportTemplateViewModel& rule) const;

@@ -11,7 +11,7 @@
 #include "Tavrine/modules/key/metadata/TagViewModel.h"
 #include "Tavrine/modules/key/metadata/TermViewModel.h"
 #include "Tavrine/modules/translations/keys/MilestoneViewModel.h"
-#include "Tavrine/modules/translations/keys/ScreenshotViewModel.h"
+#include "Tavrine/screenshots/records/ScreenshotViewModel.h"
 #include "Tavrine/projects/Feature.h"
 #include "Tavrine/projects/Platform.h"
 

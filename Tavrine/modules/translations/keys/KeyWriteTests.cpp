@@ -6,7 +6,7 @@
 #include "testsupport/AwaitSingle.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/data/coded/KeySubCollection.h"
-#include "Tavrine/modules/translations/keys/ScreenshotProvider2.h"
+#include "Tavrine/screenshots/records/ScreenshotProvider2.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/projects/testing/TestRemoteStorage.h"

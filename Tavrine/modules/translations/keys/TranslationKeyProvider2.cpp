@@ -16,7 +16,7 @@
 #include "Tavrine/modules/storage/RemoteFileStorage.h"
 #include "Tavrine/modules/translations/keys/KeyIdRules.h"
 #include "Tavrine/modules/translations/keys/OrderLockFields.h"
-#include "Tavrine/modules/translations/keys/ScreenshotProvider2.h"
+#include "Tavrine/screenshots/records/ScreenshotProvider2.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/shared/TavrineError.h"

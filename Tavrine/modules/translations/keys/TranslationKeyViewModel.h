@@ -16,7 +16,7 @@
 #include "Tavrine/shared/AttributedText.h"
 #include "Tavrine/modules/translations/keys/KeySnapshot.h"
 #include "Tavrine/modules/translations/keys/MilestoneViewModel.h"
-#include "Tavrine/modules/translations/keys/ScreenshotViewModel.h"
+#include "Tavrine/screenshots/records/ScreenshotViewModel.h"
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/projects/Feature.h"
 #include "Tavrine/projects/Platform.h"

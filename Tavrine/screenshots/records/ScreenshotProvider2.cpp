@@ -1,4 +1,4 @@
-#include "Tavrine/modules/translations/keys/ScreenshotProvider2.h"
+#include "Tavrine/screenshots/records/ScreenshotProvider2.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -10,7 +10,9 @@
 #include "Tavrine/data/providers/ProviderQueries.h"
 #include "Tavrine/modules/storage/FileCacher.h"
 #include "Tavrine/modules/storage/RemoteFileStorage.h"
+#include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/shared/TextUtils.h"
+#include "platform/fs/SafePath.h"
 #include "platform/rx/ops/Errors.h"
 
 namespace tavrine {
@@ -39,8 +41,8 @@ auto ScreenshotProvider2::queryParams(const DbQueryParams& params, const Modifie
   }
   docdb::Query screenshots = reference->nestedCollection(*params.projectId, ProjectSubCollection::translationKeys,
                                                          *params.keyId, KeySubCollection::screenshots);
-  if (modifiedAfter) return screenshots.whereField("creationDate", docdb::FilterOp::Greater, *modifiedAfter);
-  return screenshots;
+  // By the last change, so that deletions reach every installation.
+  return withModifiedAfter(screenshots, modifiedAfter);
 }
 
 auto ScreenshotProvider2::dbModel(const docdb::DocumentSnapshot& document, const DbQueryParams& params) const
@@ -48,6 +50,17 @@ auto ScreenshotProvider2::dbModel(const docdb::DocumentSnapshot& document, const
   auto data = documentDataWithIds(document, {{"projectId", params.projectId}, {"keyId", params.keyId}});
   if (!data) return std::nullopt;
   return ScreenshotDbModel::initFromDictionary(*data);
+}
+
+std::optional<std::string> ScreenshotProvider2::usablePath(const ScreenshotViewModel& s) {
+  if (isBlank(s.relativePath)) return std::nullopt;
+  const std::string folder = "projects/" + s.projectId + "/keys/" + s.keyId + "/screenshots/";
+  std::string why;
+  if (s.relativePath.rfind(folder, 0) != 0 || !platform::fs::confinePath("/", s.relativePath, &why)) {
+    logMessage("a screenshot's path lies outside its key's folder and is left alone", TAVRINE_HERE);
+    return std::nullopt;
+  }
+  return s.relativePath;
 }
 
 auto ScreenshotProvider2::convert(const DbModels& dbModels) const -> rx::Observable<ViewModels> {
@@ -65,11 +78,14 @@ auto ScreenshotProvider2::convert(const DbModels& dbModels) const -> rx::Observa
       vm.projectId = r.projectId;
       vm.keyId = r.keyId;
       vm.relativePath = r.relativePath;
-      if (self.fileCacher && !isBlank(r.relativePath)) {
-        if (auto local = self.fileCacher->constructLocalUrl(r.relativePath)) vm.fullLocalUrl = local->string();
-      }
       vm.creationDate = r.creationDate;
       vm.createdBy = r.createdBy;
+      vm.modifiedDate = r.modifiedDate;
+      vm.modifiedBy = r.modifiedBy;
+      vm.isDeleted = r.isDeleted;
+      if (self.fileCacher && usablePath(vm)) {
+        if (auto local = self.fileCacher->constructLocalUrl(r.relativePath)) vm.fullLocalUrl = local->string();
+      }
       screenshots.push_back(std::move(vm));
     }
     std::stable_sort(screenshots.begin(), screenshots.end(),
@@ -79,7 +95,8 @@ auto ScreenshotProvider2::convert(const DbModels& dbModels) const -> rx::Observa
       return rx::Disposable();
     }
     return self.remoteFileStorage
-        ->cacheFilesFailingSilently(screenshots, [](const ScreenshotViewModel& s) { return s.relativePath; })
+        ->cacheFilesFailingSilently(screenshots,
+                                    [](const ScreenshotViewModel& s) { return usablePath(s).value_or(std::string()); })
         .subscribe([observer, screenshots](bool) { observer.onNext(screenshots); });
   });
 }
@@ -106,19 +123,19 @@ rx::Single<ScreenshotViewModel> ScreenshotProvider2::uploadImageAndSave(const Sc
   std::weak_ptr<Base> weak = this->weak_from_this();
   auto storage = remoteFileStorage;
   auto files = fileCacher;
-  const auto path = viewModel.relativePath;
+  const auto path = usablePath(viewModel);
 
   auto stored = rx::Single<bool>::just(true);
   std::optional<rx::Single<FileBytes>> upload;
-  if (storage && !isBlank(path)) {
+  if (storage && path) {
     if (viewModel.screenshotForCurrentSession) {
-      upload = storage->upload(*viewModel.screenshotForCurrentSession, path, UploadFileKind::screenshot);
+      upload = storage->upload(*viewModel.screenshotForCurrentSession, *path, UploadFileKind::screenshot);
     } else if (viewModel.screenshotImageData) {
-      upload = storage->uploadData(storage->rootReference().child(path), *viewModel.screenshotImageData, "image/jpg");
+      upload = storage->uploadData(storage->rootReference().child(*path), *viewModel.screenshotImageData, "image/jpg");
     }
   }
   if (upload) {
-    stored = upload->observeOn(scheduler).retry(5).flatMap([files, path, scheduler](const FileBytes& bytes) {
+    stored = upload->observeOn(scheduler).retry(5).flatMap([files, path = *path, scheduler](const FileBytes& bytes) {
       if (!files) return rx::Single<bool>::just(true);
       return files->saveAndFailSilently(bytes, path).map([](const auto&) { return true; }).observeOn(scheduler);
     });
@@ -134,6 +151,48 @@ rx::Single<ScreenshotViewModel> ScreenshotProvider2::uploadImageAndSave(const Sc
     self->didModifyCollectionRelay.accept(true);
     return rx::Single<ScreenshotViewModel>::just(viewModel);
   });
+}
+
+rx::Single<ScreenshotViewModel> ScreenshotProvider2::deleteScreenshot(const ScreenshotViewModel& viewModel,
+                                                                      const std::string& userId) {
+  using Base = BaseProvider2<ScreenshotDbModel, ScreenshotViewModel>;
+  std::weak_ptr<Base> weak = this->weak_from_this();
+  auto storage = remoteFileStorage;
+  auto files = fileCacher;
+  auto scheduler = networkScheduler;
+  auto queue = networkQueue;
+  std::optional<docdb::CollectionReference> collection;
+  try {
+    collection = collectionReference(viewModel);
+  } catch (...) {
+    return rx::Single<ScreenshotViewModel>::error(std::current_exception());
+  }
+  const auto marked = viewModel.markedDeleted(userId).toDbModel().toDictionary();
+  auto recordGone = rx::Single<bool>::create([collection = *collection, id = viewModel.id, marked,
+                                              queue](rx::SingleObserver<bool> observer) {
+    collection.document(id).setData(marked, true, [observer, queue](const docdb::Status& status) {
+      queue->async([observer, status] {
+        if (status.ok()) {
+          observer.onSuccess(true);
+        } else {
+          observer.onError(std::make_exception_ptr(TavrineError::cannotDeleteScreenshot(status.message())));
+        }
+      });
+    });
+    return rx::Disposable();
+  });
+  const auto path = usablePath(viewModel);
+  return recordGone.observeOn(scheduler)
+      .flatMap([weak, files, path, scheduler](bool) {
+        if (auto self = weak.lock()) self->didModifyCollectionRelay.accept(true);
+        if (!files || !path) return rx::Single<bool>::just(true);
+        return files->deleteCachedFile(*path).observeOn(scheduler);
+      })
+      .flatMap([storage, path](bool) {
+        if (!storage || !path) return rx::Single<bool>::just(true);
+        return storage->deleteFile(*path).retry(5);
+      })
+      .map([viewModel](bool) { return viewModel; });
 }
 
 }  // namespace tavrine

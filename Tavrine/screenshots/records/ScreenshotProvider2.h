@@ -1,15 +1,20 @@
 #pragma once
-// The record provider of a key's screenshots, with what keys need of it: the
-// read of a key's screenshots (cache first, then those created since the
-// last sync), each image fetched into the local cache, and the save: image
-// first, then the record. Its own screens complete it.
+// The record provider of a key's screenshots (projects/{p}/translationKeys/
+// {k}/screenshots/{id}): reads cache first, then those changed since the last
+// sync, each image fetched into the local cache; saves the image first and
+// then the record; deletes by marking the record (so every installation's
+// incremental read sees it), then removes the local copy and the stored
+// image. Paths from records are used only when they are confined relative
+// paths inside the screenshot's own key folder; any other is left alone and
+// logged.
 // Threads as BaseProvider2 (its streams run on networkScheduler); what it adds is
 // fixed at construction.
 
 #include <memory>
+#include <string>
 
 #include "Tavrine/data/providers/BaseProvider2.h"
-#include "Tavrine/modules/translations/keys/ScreenshotViewModel.h"
+#include "Tavrine/screenshots/records/ScreenshotViewModel.h"
 
 namespace tavrine {
 
@@ -26,10 +31,12 @@ class ScreenshotProvider2 : public BaseProvider2<ScreenshotDbModel, ScreenshotVi
 
   DataEntityType dataEntityType() const override;
   bool mergesOnSave() const override { return false; }
-  // Needs both the project and the key id.
+  // Needs both the project and the key id; a programming error otherwise.
   OptionalQuery queryParams(const DbQueryParams& params, const ModifiedAfter& modifiedAfter) const override;
+  // The query's project and key and the document's id replace the stored ones.
   std::optional<ScreenshotDbModel> dbModel(const platform::docdb::DocumentSnapshot& document,
                                            const DbQueryParams& params) const override;
+  // Oldest first, stably; delivered once every image is in the local cache.
   platform::rx::Observable<ViewModels> convert(const DbModels& dbModels) const override;
   platform::docdb::CollectionReference collectionReference(const ScreenshotViewModel& viewModel) const override;
 
@@ -41,6 +48,15 @@ class ScreenshotProvider2 : public BaseProvider2<ScreenshotDbModel, ScreenshotVi
   platform::rx::Single<ScreenshotViewModel> uploadImageAndSave(const ScreenshotViewModel& viewModel,
                                                                platform::rx::SchedulerPtr scheduler,
                                                                const platform::docdb::CollectionReference& collection);
+  // Marks the record deleted by the user and waits for the database's
+  // answer (cannotDeleteScreenshot when it refuses, and the files stay),
+  // then removes the local copy and the stored image (five attempts; a
+  // missing image counts as removed). Succeeds with the view model given.
+  platform::rx::Single<ScreenshotViewModel> deleteScreenshot(const ScreenshotViewModel& viewModel,
+                                                             const std::string& userId);
+
+  // The path when it may be used for this screenshot's files, else none.
+  static std::optional<std::string> usablePath(const ScreenshotViewModel& viewModel);
 
   const std::shared_ptr<RemoteFileStorageImpl> remoteFileStorage;
   const std::shared_ptr<FileCacher> fileCacher;

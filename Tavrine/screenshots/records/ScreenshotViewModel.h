@@ -1,15 +1,19 @@
 #pragma once
 // A screenshot of a key: the stored record (one document in the key's
 // "screenshots" collection, pointing at an image in remote storage) and the
-// view model with the local state of its image. Plain values.
+// view model with the local state of its image; the count of a key's
+// screenshots, one delivery of them, and the image the viewer shows. A
+// screenshot is deleted by marking its record (the image file goes), so
+// that other installations' incremental reads see the deletion.
+// Plain values.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-#include <cstdint>
 
 #include "Tavrine/data/RecordHashing.h"
 #include "platform/docdb/Timestamp.h"
@@ -24,18 +28,16 @@ namespace tavrine {
 struct ScreenshotViewModel;
 
 struct ScreenshotDbModel {
-  // Removed by deleting its document, never by a flag.
-  static constexpr bool isDeleted = false;
-
   std::string id;
   std::string projectId;
   std::string keyId;
   std::string relativePath;
   platform::docdb::Timestamp creationDate;
   std::string createdBy;
-  // A screenshot is never modified: its creation stands for its last change.
+  // The creation, until the screenshot is deleted.
   platform::docdb::Timestamp modifiedDate;
   std::string modifiedBy;
+  bool isDeleted = false;
 
   // The key id is not stored: the document's place gives it.
   platform::docdb::Map toDictionary() const;
@@ -46,7 +48,6 @@ struct ScreenshotDbModel {
 
 struct ScreenshotViewModel {
   using BackingDbModel = ScreenshotDbModel;
-  static constexpr bool isDeleted = false;
 
   std::string id;
   std::string projectId;
@@ -59,12 +60,41 @@ struct ScreenshotViewModel {
   std::optional<std::vector<std::uint8_t>> screenshotImageData;
   platform::docdb::Timestamp creationDate;
   std::string createdBy;
+  platform::docdb::Timestamp modifiedDate;
+  std::string modifiedBy;
+  bool isDeleted = false;
 
   bool isEmpty() const { return id.empty() && projectId.empty() && keyId.empty(); }
+  // The stored form; the local image, bytes and URL stay behind.
   ScreenshotDbModel toDbModel() const;
-  ScreenshotViewModel markedDeleted(const std::string&) const { return *this; }
+  // Deleted now by the user; a deleted screenshot stays as it is.
+  ScreenshotViewModel markedDeleted(const std::string& userId) const;
 
   friend bool operator==(const ScreenshotViewModel&, const ScreenshotViewModel&) = default;
+};
+
+// How many screenshots a key has now.
+struct KeyAndScreenshotCount {
+  std::string keyId;
+  std::int64_t numberOfScreenshots = 0;
+  friend bool operator==(const KeyAndScreenshotCount&, const KeyAndScreenshotCount&) = default;
+};
+
+// One delivery of a key's screenshots; the first after a fresh start is the initial load.
+struct KeyAndScreenshots {
+  std::string keyId;
+  std::vector<ScreenshotViewModel> screenshots;
+  bool isInitialLoad = false;
+  friend bool operator==(const KeyAndScreenshots&, const KeyAndScreenshots&) = default;
+};
+
+// The image the viewer shows, with the on-screen view it was opened from
+// (opaque here: the screens own it). Identified by `id`.
+struct ActiveScreenshotInfo {
+  std::string id;
+  std::shared_ptr<const void> referencingView;
+  std::shared_ptr<const platform::images::RgbaImage> screenshotImage;
+  friend bool operator==(const ActiveScreenshotInfo& a, const ActiveScreenshotInfo& b) { return a.id == b.id; }
 };
 
 }  // namespace tavrine
@@ -81,6 +111,7 @@ struct std::hash<tavrine::ScreenshotViewModel> {
     tavrine::hashCombine(h, v.screenshotForCurrentSession.get());
     tavrine::hashCombine(h, v.creationDate);
     tavrine::hashCombine(h, v.createdBy);
+    tavrine::hashCombine(h, v.isDeleted);
     return h;
   }
 };

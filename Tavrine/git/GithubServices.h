@@ -1,0 +1,111 @@
+#pragma once
+// The backend's Git services: the repositories of a GitHub account, the
+// branches of a repository, and the pull request of an uploaded archive.
+// Each request carries the signed-in user's ID token as its bearer; in the
+// development configurations also the development pass phrase under
+// "Access-Control-Allow-Origin" (a setting, "gitAllowOrigin"). Operations
+// are cold: each subscription sends its own request; results arrive on the
+// network scheduler. A service keeps no state beyond what it is built with;
+// steps after the token hold it weakly and deliver nothing once it is gone.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Tavrine/git/GithubResponses.h"
+#include "Tavrine/git/records/GitIntegrationViewModel.h"
+#include "Tavrine/modules/auth/BackendCall.h"
+#include "Tavrine/projects/ProjectViewModel.h"
+#include "Tavrine/users/UserViewModel.h"
+#include "platform/rx/Single.h"
+
+namespace tavrine {
+
+class GithubRepoService {
+ public:
+  virtual ~GithubRepoService() = default;
+  // GET /api/github/v1/repos/{user|org}/{accountLogin}
+  virtual platform::rx::Single<std::vector<RepositoryResponse>> fetchRepositories(const std::string& accountLogin,
+                                                                                 GitAccountType accountType) = 0;
+};
+
+class GithubBranchService {
+ public:
+  virtual ~GithubBranchService() = default;
+  // GET /api/github/v1/branches/{repoId}
+  virtual platform::rx::Single<std::vector<BranchResponse>> fetchBranches(std::int64_t repositoryId) = 0;
+};
+
+// Holds the same dependencies and sends nothing: the backend lists no folders.
+class GithubFolderService {
+ public:
+  virtual ~GithubFolderService() = default;
+};
+
+class GithubPRService {
+ public:
+  virtual ~GithubPRService() = default;
+  // POST /api/github/v1/pull_requests/create for the archive uploaded at
+  // `zippedFilePath` (the runner's own upload path).
+  virtual platform::rx::Single<GitubCreatePRResponse> createPullRequest(const std::string& integrationId,
+                                                                        const GithubIntegrationViewModel& githubIntegration,
+                                                                        const ProjectViewModel& project,
+                                                                        const UserViewModel& user,
+                                                                        const std::string& zippedFilePath) = 0;
+};
+
+// The storage path of a run's archive: "git_integration/<yyyy-MM-dd UTC>/
+// projects/<projectId>/integration_id/<integrationId>.zip".
+std::string gitArchivePath(double date, const std::string& projectId, const std::string& integrationId);
+
+// The body of the pull-request request: the first label only, the author's
+// display name, the fixed label colour.
+GithubCreatePRRequest makeCreatePRRequest(const GithubIntegrationViewModel& githubIntegration,
+                                          const ProjectViewModel& project, const UserViewModel& user,
+                                          const std::string& zippedFilePath);
+
+class GithubServiceBase {
+ public:
+  explicit GithubServiceBase(BackendCall call) : call(std::move(call)) {}
+  const BackendCall call;
+
+  // "Accept: application/json" and, in development configurations, the pass phrase.
+  platform::http::Headers gitHeaders() const;
+};
+
+class GithubRepoServiceImpl : public GithubRepoService,
+                              public GithubServiceBase,
+                              public std::enable_shared_from_this<GithubRepoServiceImpl> {
+ public:
+  using GithubServiceBase::GithubServiceBase;
+  platform::rx::Single<std::vector<RepositoryResponse>> fetchRepositories(const std::string& accountLogin,
+                                                                         GitAccountType accountType) override;
+};
+
+class GithubBranchServiceImpl : public GithubBranchService,
+                                public GithubServiceBase,
+                                public std::enable_shared_from_this<GithubBranchServiceImpl> {
+ public:
+  using GithubServiceBase::GithubServiceBase;
+  platform::rx::Single<std::vector<BranchResponse>> fetchBranches(std::int64_t repositoryId) override;
+};
+
+class GithubFolderServiceImpl : public GithubFolderService, public GithubServiceBase {
+ public:
+  using GithubServiceBase::GithubServiceBase;
+};
+
+class GithubPRServiceImpl : public GithubPRService,
+                            public GithubServiceBase,
+                            public std::enable_shared_from_this<GithubPRServiceImpl> {
+ public:
+  using GithubServiceBase::GithubServiceBase;
+  platform::rx::Single<GitubCreatePRResponse> createPullRequest(const std::string& integrationId,
+                                                                const GithubIntegrationViewModel& githubIntegration,
+                                                                const ProjectViewModel& project,
+                                                                const UserViewModel& user,
+                                                                const std::string& zippedFilePath) override;
+};
+
+}  // namespace tavrine
