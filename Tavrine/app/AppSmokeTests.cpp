@@ -34,7 +34,10 @@ TEST(AppSmoke, ShowsMainWindowLoadsPluginAndQuits) {
   EXPECT_EQ(r.exitCode, 0) << r.output;
   EXPECT_NE(r.output.find("plug-in loaded: Vondrelashire"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("main window shown: tavrine"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("taking user to home"), std::string::npos) << r.output;
+  // The welcome screen on a first run, the home screen with a stored session.
+  EXPECT_TRUE(r.output.find("taking user to welcome") != std::string::npos ||
+              r.output.find("taking user to home") != std::string::npos)
+      << r.output;
   EXPECT_NE(r.output.find("quit cleanly"), std::string::npos) << r.output;
 }
 

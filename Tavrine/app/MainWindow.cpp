@@ -89,6 +89,11 @@ std::shared_ptr<platform::ui::ViewController> MainViewController::makeSideMenu()
         if (self && self->debugVCFactory) self->present(self->debugVCFactory());
         return;
       }
+      if (self && self->sideMenuActionHandler && action != SideMenuAction::contactUs &&
+          action != SideMenuAction::contactUsViaWebsite && action != SideMenuAction::reviewUs) {
+        self->sideMenuActionHandler(action, *self);
+        return;
+      }
       if (!opener) return;
       if (action == SideMenuAction::contactUs || action == SideMenuAction::contactUsViaWebsite)
         opener->open(contactFormUrl());
@@ -166,9 +171,13 @@ void MainViewController::show(const OnboardingScreen& screen) {
                                                                 "shell_account_screens_later")));
   };
   switch (screen.kind) {
-    case K::signIn:
-      model.push(make(signInVCFactory, "Sign in"), LayoutPanel::center());
+    case K::signIn: {
+      auto vc = make(signInVCFactory, "Sign in");
+      if (auto* target = dynamic_cast<RequestedSignInMethodTarget*>(vc.get()); target && screen.method)
+        target->setRequestedSignInMethod(*screen.method);
+      model.push(vc, LayoutPanel::center());
       break;
+    }
     case K::signUp:
       model.push(make(signUpVCFactory, "Sign up"), LayoutPanel::center());
       break;
@@ -192,9 +201,15 @@ void MainViewController::show(const OnboardingScreen& screen) {
                                      "Home", QStringLiteral("Your projects, tasks and orders show here.")),
                  LayoutPanel::center());
       break;
+    case K::acceptTermsOfService:
+      // The decision names it, so the screen shows; without one nothing changes.
+      if (tosVCFactory) {
+        model.removeAllViewControllers();
+        model.show(tosVCFactory(), LayoutPanel::center());
+      }
+      break;
     case K::launch:
     case K::verifyPhone:
-    case K::acceptTermsOfService:
       break;
   }
 }

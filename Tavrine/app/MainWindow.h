@@ -12,6 +12,7 @@
 
 #include "PanelLayout/Lattiva.h"
 #include "Tavrine/app/AppVersionStatus.h"
+#include "Tavrine/app/SideMenuActions.h"
 #include "Tavrine/modules/auth/onboarding/OnboardingScreen.h"
 #include "Tavrine/app/SceneToolbarController.h"
 #include "platform/rx/Observable.h"
@@ -30,6 +31,13 @@ class MainAdapter;
 class BaseViewController;
 class HomeViewController;
 
+// A sign-in screen told which method it is for before it loads.
+class RequestedSignInMethodTarget {
+ public:
+  virtual ~RequestedSignInMethodTarget() = default;
+  virtual void setRequestedSignInMethod(SignUpMethod method) = 0;
+};
+
 // The root screen of a main window: the multi-panel layout, its launch view as the
 // empty state, the home screen in the centre and the side menu in the navigation panel.
 class MainViewController : public platform::ui::ViewController {
@@ -46,6 +54,10 @@ class MainViewController : public platform::ui::ViewController {
   ScreenFactory welcomeVCFactory, signInVCFactory, signUpVCFactory, homeVCFactory, verifyEmailVCFactory,
       createOrgVCFactory, pendingInvitationVCFactory;
   ScreenFactory sideMenuVCFactory;
+  // The terms of service, for a user whose record has no acceptance date.
+  ScreenFactory tosVCFactory;
+  // The home side menu's entries that need the account (sign-out, profile, organisations).
+  std::function<void(SideMenuAction, MainViewController&)> sideMenuActionHandler;
   // The side menu's "Debug Area" presents what this builds.
   ScreenFactory debugVCFactory;
   // The onboarding flow's next screens, and how to tell it that the program has

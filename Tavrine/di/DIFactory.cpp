@@ -3,6 +3,8 @@
 #include "CountryDatabase/CountryProvider.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/EntityIdGenerator.h"
+#include "Tavrine/modules/auth/onboarding/OnboardingEvent.h"
+#include "Tavrine/modules/auth/screens/AuthScreenParts.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
 #include "Tavrine/modules/auth/provider/IdentitySetup.h"
@@ -207,7 +209,8 @@ DIFactory::DIFactory(Options options, std::shared_ptr<platform::rx::DispatchQueu
           std::shared_ptr<const TavrineDataReference>(firestoreReference, &firestoreReference->projectReference),
           textUtils)),
       account(accountServices(std::move(options.account))),
-      bundle(std::move(options.bundle)) {}
+      bundle(std::move(options.bundle)),
+      outboxFolder(options.identityOutbox.empty() ? defaultOutboxFolder() : options.identityOutbox) {}
 
 AccountServices DIFactory::accountServices(AccountServices given) const {
   if (!given.permissionResolver) given.permissionResolver = permissionResolver;
@@ -592,6 +595,10 @@ std::shared_ptr<MainViewController> DIFactory::makeMainViewController() {
   vc->homeVCFactory = [self] { return self->makeHomeViewController(); };
   vc->sideMenuVCFactory = [self] { return self->makeSideMenuViewController(HamburgerMenuPurpose::homeScreen); };
   vc->debugVCFactory = [self] { return self->makeDebugViewController(); };
+  vc->takeUserToThisScreen = sharedOnboardingState->takeUserToThisScreenSubject.asObservable();
+  auto onboarding = sharedOnboardingState;
+  vc->sendAppFinishedLaunching = [onboarding] { onboarding->eventStream.onNext(OnboardingEvent::appFinishedLaunching()); };
+  setAccountScreenFactories(*vc);
   return vc;
 }
 

@@ -11,6 +11,7 @@
 // the onboarding state and the permission resolver over the memberships.
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -86,6 +87,25 @@ class EntityIdGenerator;
 class PermissionResolver;
 class UserSettingsProvider;
 class WelcomeAdapter;
+class LocalOutbox;
+class FederatedCredentialFlow;
+class WelcomeViewController;
+class SignInAdapter;
+class SignInViewController;
+class SignUpAdapter;
+class SignUpViewController;
+class VerifyPhoneAdapter;
+class VerifyPhoneViewController;
+class ResetPasswordAdapter;
+class ResetPasswordViewController;
+class VerifyEmailAdapter;
+class VerifyEmailViewController;
+class PdfReaderViewController;
+class TermsOfServiceViewController;
+class UpdateUserViewController;
+struct UserActionResult;
+template <class UserActionResult>
+class UpdateUserAdapter;
 class RemoteFileStorageImpl;
 class Translatability;
 class UrlPathEncoder;
@@ -171,6 +191,8 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
     std::shared_ptr<platform::identity::IdentityService> identityService;
     ProgramBundle bundle = ProgramBundle::main();
     AccountServices account;
+    // Where the embedded identity service leaves its messages; empty: its default folder.
+    std::filesystem::path identityOutbox;
   };
 
   // The process's factory, made with default options on first use; the team
@@ -225,6 +247,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const std::shared_ptr<EntityIdGenerator> entityIdGenerator;
   const AccountServices account;
   const ProgramBundle bundle;
+  const std::filesystem::path outboxFolder;
 
   // --- lazy record providers (built on first read, kept for the process)
   const std::shared_ptr<MembershipProvider>& membershipProvider() const;
@@ -296,6 +319,30 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<SideMenuViewController> makeSideMenuViewController(HamburgerMenuPurpose purpose);
   std::shared_ptr<DebugViewController> makeDebugViewController();
   std::shared_ptr<DeeplinkErrorViewController> makeDeeplinkErrorViewController();
+
+  // --- account screens (AccountScreenBuilders.cpp)
+  // The embedded identity service's messages; none with a team server.
+  std::shared_ptr<LocalOutbox> makeLocalOutbox() const;
+  std::shared_ptr<FederatedCredentialFlow> makeFederatedCredentialFlow() const;
+  std::shared_ptr<WelcomeViewController> makeWelcomeViewController() const;
+  std::shared_ptr<SignInAdapter> makeSignInAdapter() const;
+  std::shared_ptr<SignInViewController> makeSignInViewController();
+  std::shared_ptr<SignUpAdapter> makeSignUpAdapter() const;
+  std::shared_ptr<SignUpViewController> makeSignUpViewController();
+  std::shared_ptr<VerifyPhoneAdapter> makeVerifyPhoneAdapter() const;
+  std::shared_ptr<VerifyPhoneViewController> makeVerifyPhoneViewController() const;
+  std::shared_ptr<ResetPasswordAdapter> makeResetPasswordAdapter() const;
+  std::shared_ptr<ResetPasswordViewController> makeResetPasswordViewController() const;
+  std::shared_ptr<VerifyEmailAdapter> makeVerifyEmailAdapter() const;
+  std::shared_ptr<VerifyEmailViewController> makeVerifyEmailViewController();
+  std::shared_ptr<PdfReaderViewController> makePdfReaderViewController() const;
+  std::shared_ptr<TermsOfServiceViewController> makeTermsOfServiceViewController() const;
+  std::shared_ptr<UpdateUserAdapter<UserActionResult>> makeUpdateUserAdapter() const;
+  std::shared_ptr<UpdateUserViewController> makeUpdateUserViewController() const;
+  // The main view controller's account screens, terms and side-menu account entries.
+  void setAccountScreenFactories(MainViewController& main);
+  // The federated sign-in window's scene; once, before a window asks for it.
+  void registerAccountScenes();
   std::shared_ptr<PlaygroundAdapter> makePlaygroundAdapter();
   std::shared_ptr<PlaygroundViewController> makePlaygroundViewController();
 

@@ -263,7 +263,13 @@ TEST(DIFactoryMainWindow, ShowsTheSideMenuAndTheHomeScreenFromTheFactory) {
   FactoryFixture f;
   QApplication::setQuitOnLastWindowClosed(false);
   auto factory = f.factory;
-  MainWindow::setRootFactory([factory] { return factory->makeMainViewController(); });
+  // Straight to the home screen, without the onboarding's welcome.
+  MainWindow::setRootFactory([factory] {
+    auto vc = factory->makeMainViewController();
+    vc->takeUserToThisScreen.reset();
+    vc->sendAppFinishedLaunching = nullptr;
+    return vc;
+  });
   auto* window = MainWindow::open(nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   auto* layout = window->mainViewController()->layout();

@@ -18,6 +18,7 @@
 #include "Tavrine/modules/auth/provider/AuthTypes.h"
 #include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
+#include "Tavrine/ui_kit/ListAdapterServices.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "Tavrine/users/UserProvider.h"
 #include "Tavrine/users/UserProvider2.h"
@@ -47,6 +48,33 @@ class ScreenIds : public EntityIdGenerator {
 class NoAccountDetails : public AuthenticatedUserDetailsStore {
  public:
   void saveAuthenticatedUserDetails(const std::optional<AuthenticatedUserDetails>&) override {}
+};
+
+// The profile form's scope: the given user, no organisation or project, every action allowed.
+class OwnScope : public UserSettingsProvider, public PermissionResolver {
+ public:
+  UserViewModel user;
+  platform::rx::Observable<UserViewModel> signedInUser() const override {
+    return platform::rx::Observable<UserViewModel>::just(user);
+  }
+  platform::rx::Observable<OrganizationViewModel> selectedOrganization() const override {
+    return platform::rx::Observable<OrganizationViewModel>::just({});
+  }
+  platform::rx::Observable<ProjectViewModel> selectedProject() const override {
+    return platform::rx::Observable<ProjectViewModel>::just({});
+  }
+  platform::rx::Observable<std::map<std::string, OrganizationViewModel>> organizationsById() const override {
+    return platform::rx::Observable<std::map<std::string, OrganizationViewModel>>::just({});
+  }
+  platform::rx::Observable<std::map<std::string, std::vector<ProjectViewModel>>> projectsByOrganizationId()
+      const override {
+    return platform::rx::Observable<std::map<std::string, std::vector<ProjectViewModel>>>::just({});
+  }
+  platform::rx::Observable<bool> membershipReady() const override { return platform::rx::Observable<bool>::just(true); }
+  bool canReadInProject(EntityType, const KnownLanguage&, const ProjectViewModel&) const override { return true; }
+  bool canWriteInProject(EntityType, const KnownLanguage&, const ProjectViewModel&) const override { return true; }
+  bool canReadInOrg(EntityType, const std::string&) const override { return true; }
+  bool canWriteInOrg(EntityType, const std::string&) const override { return true; }
 };
 
 class AccountServicesFixture : public ::testing::Test {

@@ -17,6 +17,10 @@
 #include "Tavrine/modules/auth/screens/ResetPasswordViewController.h"
 #include "Tavrine/modules/auth/screens/SignInViewController.h"
 #include "Tavrine/modules/auth/screens/SignUpViewController.h"
+#include "Tavrine/modules/auth/screens/TermsOfServiceViewController.h"
+#include "Tavrine/modules/auth/screens/UpdateUserViewController.h"
+#include "Tavrine/modules/auth/onboarding/TermsOfServiceAdapter.h"
+#include <QCheckBox>
 #include "Tavrine/modules/auth/screens/VerifyEmailViewController.h"
 #include "Tavrine/modules/auth/screens/VerifyPhoneViewController.h"
 #include "Tavrine/modules/auth/sign_in/NonceProvider.h"
@@ -173,6 +177,12 @@ TEST(SignInNotifications, NamesCarryMethodAndEvent) {
 
 class AccountScreens : public test::AccountServicesFixture {
  protected:
+  std::shared_ptr<ProfileAdapter> profileForm(const UserViewModel& user) {
+    auto scope = std::make_shared<test::OwnScope>();
+    scope->user = user;
+    return std::make_shared<ProfileAdapter>(generic, client.networkScheduler, scope, scope, ids, nullptr, users,
+                                            authenticator, std::make_shared<PasswordValidatorImpl>());
+  }
   std::shared_ptr<SignUpAdapter> signUpForm() {
     return std::make_shared<SignUpAdapter>(generic, client.networkScheduler, ids, authenticator, users,
                                            std::make_shared<PasswordValidatorImpl>());
@@ -434,6 +444,93 @@ TEST_F(AccountScreens, AGuestScreenAsksOnlyForTheTerms) {
   auto session = signedInSession();
   ASSERT_TRUE(session);
   EXPECT_TRUE(session->signedInUser.isAnonymous);
+}
+
+TEST_F(AccountScreens, TheTermsShowAsAPdfAndTheirAcceptanceIsRecorded) {
+  auto guest = signInForm(SignUpMethod::anonymous);
+  guest->bindForm();
+  guest->signInAnonymously();
+  auto session = signedInSession();
+  ASSERT_TRUE(session);
+  auto screen = std::make_shared<TermsOfServiceViewController>(
+      generic, std::make_shared<TermsOfServiceAdapter>(authenticator, users, onboarding, client.networkScheduler));
+  auto shown = test::showInStack(screen, QSize(620, 640));
+  EXPECT_GE(screen->documentView->pageCount(), 1);
+  EXPECT_FALSE(screen->errorLabel->isVisible());
+  EXPECT_FALSE(screen->acceptButton->isEnabled());
+  screen->tosAcceptanceCheckbox->click();
+  EXPECT_TRUE(screen->acceptButton->isEnabled());
+  test::saveScreenshot(*shown.widget, "terms-of-service-screen.png");
+  QTest::mouseClick(screen->acceptButton, Qt::LeftButton);
+  ASSERT_TRUE(eventually([&] { return sawEvent("userAcceptedTermsOfService"); }));
+  auto record = test::await(users2->fetchUser(session->firebaseUser->uid()));
+  ASSERT_TRUE(record);
+  EXPECT_TRUE(record->tosAcceptDate.has_value());
+}
+
+TEST(TermsReader, ABrokenDocumentSaysItCannotBeShown) {
+  auto reader = std::make_shared<PdfReaderViewController>(nullptr, QByteArray("%PDF-1.4 nothing here"));
+  reader->view()->resize(400, 300);
+  EXPECT_TRUE(reader->errorLabel->isVisibleTo(reader->view()));
+  EXPECT_EQ(reader->documentView->pageCount(), 0);
+}
+
+TEST_F(AccountScreens, TheProfileShowsTheSegmentsOfTheSignInMethodAndSavesNames) {
+  auto form = signUpForm();
+  form->bindForm();
+  form->firstNameRelay.accept("Ada");
+  form->lastNameRelay.accept("Lovelace");
+  form->emailAddressRelay.accept("ada@example.com");
+  form->passwordRelay.accept("correct horse");
+  form->tosAcceptanceRelay.accept(true);
+  form->signUpWithEmail();
+  auto session = signedInSession();
+  ASSERT_TRUE(session);
+  auto profile = std::make_shared<UpdateUserViewController>(generic, profileForm(session->signedInUser));
+  profile->configure(session->signedInUser);
+  bool deleted = false;
+  profile->deleteUserAccountObserver = [&](bool yes) { deleted = yes; };
+  auto shown = test::showInStack(profile);
+  ASSERT_EQ(profile->profileSegment->count(), 3);
+  EXPECT_EQ(profile->profileSegment->tabText(2), authText("title_password"));
+  ASSERT_TRUE(eventually([&] { return profile->currentEmailTextField->text() == "ada@example.com"; }));
+  EXPECT_TRUE(profile->firstNameTextField->isVisible());
+  EXPECT_FALSE(profile->newPasswordTextField->isVisible());
+  test::typeInto(profile->firstNameTextField, "Augusta");
+  ASSERT_TRUE(eventually([&] { return profile->saveButton->isEnabled(); }));
+  QTest::mouseClick(profile->saveButton, Qt::LeftButton);
+  ASSERT_TRUE(eventually([&] { return profile->notificationContainer->isVisible(); }));
+  EXPECT_EQ(profile->notificationContainer->text(), authText("first_and_last_name_change_was_success"));
+  EXPECT_FALSE(profile->deleteMyAccountButton->isVisible());
+  ASSERT_TRUE(eventually([&] { return test::await(users2->fetchUser(session->firebaseUser->uid()))->firstName == "Augusta"; }));
+  profile->profileSegment->setCurrentIndex(2);
+  EXPECT_FALSE(profile->firstNameTextField->isVisible());
+  EXPECT_TRUE(profile->newPasswordTextField->isVisible());
+  EXPECT_EQ(profile->newPasswordTextField->echoMode(), QLineEdit::Password);
+  test::saveScreenshot(*shown.widget, "profile-screen.png");
+  // Deleting asks first; cancelling changes nothing.
+  profile->confirmAccountDeletion();
+  auto* alert = alertOn(*profile);
+  ASSERT_TRUE(alert);
+  alert->tapAction(platform::strings::localized("common_cancel"));
+  EXPECT_FALSE(deleted);
+  profile->confirmAccountDeletion();
+  alertOn(*profile)->tapAction(platform::strings::localized("common_delete"));
+  EXPECT_TRUE(deleted);
+}
+
+TEST_F(AccountScreens, AGuestsProfileOnlyLinksAnEmail) {
+  UserViewModel guest;
+  guest.id = "guestRecord";
+  guest.isAnonymous = true;
+  auto profile = std::make_shared<UpdateUserViewController>(generic, profileForm(guest));
+  profile->configure(guest);
+  auto shown = test::showInStack(profile);
+  EXPECT_FALSE(profile->profileSegment->isVisible());
+  EXPECT_EQ(profile->saveButton->text(), authText("title_link_email"));
+  EXPECT_TRUE(profile->newEmailTextField->isVisible());
+  EXPECT_FALSE(profile->currentPasswordTextField->isVisible());
+  EXPECT_EQ(profile->explanation->text(), authText("how_to_link_email_account_with_anonymous_account_instructions"));
 }
 
 }  // namespace

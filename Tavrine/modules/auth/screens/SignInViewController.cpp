@@ -77,6 +77,10 @@ SignInViewController::SignInViewController(std::shared_ptr<OnboardingState> onbo
 
 SignInViewController::~SignInViewController() = default;
 
+void SignInViewController::setRequestedSignInMethod(SignUpMethod method) {
+  signInAdapter->requestedSignInMethod = method;
+}
+
 std::weak_ptr<SignInViewController> SignInViewController::weakScreen() {
   return std::static_pointer_cast<SignInViewController>(weakSelf().lock());
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Tavrine/app/MainWindow.h"
 #include "Tavrine/modules/auth/screens/FederatedSignIn.h"
 #include "Tavrine/shared/BuildConfig.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
@@ -48,7 +49,9 @@ struct SignInSegments {
 };
 SignInSegments signInSegments(BuildConfig config, SignUpMethod requested);
 
-class SignInViewController : public BaseViewController, public EnterPressedReactor {
+class SignInViewController : public BaseViewController,
+                             public EnterPressedReactor,
+                             public RequestedSignInMethodTarget {
   Q_OBJECT
  public:
   using VerifyPhoneFactory = std::function<std::shared_ptr<VerifyPhoneViewController>()>;
@@ -60,6 +63,8 @@ class SignInViewController : public BaseViewController, public EnterPressedReact
                        BuildConfig buildConfig, VerifyPhoneFactory verifyPhoneVCFactory,
                        ResetPasswordFactory resetPasswordVCFactory);
   ~SignInViewController() override;
+  // The method the screen is for; before it loads.
+  void setRequestedSignInMethod(SignUpMethod method) override;
 
   const std::shared_ptr<OnboardingState> onboardingState;
   const std::shared_ptr<SignInAdapter> signInAdapter;

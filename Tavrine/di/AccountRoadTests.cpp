@@ -1,0 +1,127 @@
+// The first run through the factory's real window: welcome, sign-up, the
+// e-mail verified from the embedded service's outbox, the next onboarding
+// screen, sign-out and signing in again.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "PanelLayout/Lattiva.h"
+#include "Tavrine/app/MainWindow.h"
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/modules/auth/onboarding/OnboardingEvent.h"
+#include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
+#include "Tavrine/modules/auth/screens/AuthScreenParts.h"
+#include "Tavrine/modules/auth/screens/SignInViewController.h"
+#include "Tavrine/modules/auth/screens/SignUpViewController.h"
+#include "Tavrine/modules/auth/screens/VerifyEmailViewController.h"
+#include "Tavrine/modules/auth/screens/WelcomeViewController.h"
+#include "platform/cloud/RemoteConfigSource.h"
+#include "platform/docdb/Database.h"
+#include "platform/docdb/EmbeddedBackend.h"
+#include "platform/identity/EmbeddedIdentityService.h"
+#include "platform/prefs/InMemoryKeychain.h"
+#include "platform/prefs/InMemoryUserDefaults.h"
+#include "platform/rx/qt/QtMainLoop.h"
+#include "testsupport/QtTestSupport.h"
+#include "testsupport/TestSupport.h"
+
+namespace tavrine {
+namespace {
+
+using test::saveScreenshot;
+
+// Identity calls and record writes on the way: up to twenty seconds.
+template <class Done>
+bool eventually(Done done) {
+  for (int i = 0; i < 2000 && !done(); ++i) QTest::qWait(10);
+  return done();
+}
+
+void typeInto(QLineEdit* field, const QString& text) {
+  field->setFocus();
+  field->clear();
+  QTest::keyClicks(field, text);
+}
+
+TEST(AccountRoad, FirstRunSignsUpVerifiesSignsOutAndSignsInAgain) {
+  platform::rx::bindMainSchedulerToQt();
+  Pacing::scale = 0.01;
+  QApplication::setQuitOnLastWindowClosed(false);
+  DIFactory::Options options;
+  const auto dir = test::makeTempDir("account-road");
+  options.db = platform::docdb::Database::open({dir / "cache", platform::docdb::EmbeddedBackend::open(dir / "backend")});
+  options.remoteConfigSource = std::make_shared<platform::cloud::InMemoryRemoteConfigSource>();
+  options.userDefaults = std::make_shared<platform::prefs::InMemoryUserDefaults>();
+  options.keychain = std::make_shared<platform::prefs::InMemoryKeychain>();
+  platform::identity::EmbeddedIdentityOptions identity;
+  identity.folder = dir / "identity";
+  identity.hashCost = platform::identity::PasswordHashCost::minimum();
+  options.identityService = std::make_shared<platform::identity::EmbeddedIdentityService>(identity);
+  options.identityOutbox = dir / "identity" / "outbox";
+  auto factory = DIFactory::make(options);
+  factory->registerAccountScenes();
+
+  MainWindow::setRootFactory([factory] { return factory->makeMainViewController(); });
+  auto* window = MainWindow::open(nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  auto& model = window->mainViewController()->layout()->model();
+  auto center = [&] { return model.topViewController(panels::Panel::center()); };
+
+  // Without a session the welcome screen shows.
+  ASSERT_TRUE(eventually([&] { return dynamic_cast<WelcomeViewController*>(center()) != nullptr; }));
+  auto* welcome = dynamic_cast<WelcomeViewController*>(center());
+  saveScreenshot(*window, "account-road-welcome.png");
+
+  QTest::mouseClick(welcome->signUpWithEmailOrPhone, Qt::LeftButton);
+  ASSERT_TRUE(eventually([&] { return dynamic_cast<SignUpViewController*>(center()) != nullptr; }));
+  auto* signUp = dynamic_cast<SignUpViewController*>(center());
+  typeInto(signUp->firstNameTextField, "Ada");
+  typeInto(signUp->lastNameTextField, "Lovelace");
+  typeInto(signUp->usernameTextField, "ada@example.com");
+  typeInto(signUp->passwordTextField, "analytical engine 1");
+  signUp->tosAcceptanceCheckbox->click();
+  ASSERT_TRUE(eventually([&] { return signUp->signUpButtonMac->isEnabled(); }));
+  saveScreenshot(*window, "account-road-sign-up.png");
+  QTest::mouseClick(signUp->signUpButtonMac, Qt::LeftButton);
+
+  // The unverified address leads to its verification, which the outbox's message completes.
+  ASSERT_TRUE(eventually([&] { return dynamic_cast<VerifyEmailViewController*>(center()) != nullptr; }));
+  auto* verify = dynamic_cast<VerifyEmailViewController*>(center());
+  ASSERT_TRUE(eventually([&] { return verify->openOutboxButton->isVisible(); }));
+  saveScreenshot(*window, "account-road-verify-email.png");
+  // The screen sends the message a moment after it opens.
+  auto outbox = factory->makeLocalOutbox();
+  ASSERT_TRUE(outbox);
+  ASSERT_TRUE(eventually(
+      [&] { return outbox->latest(platform::identity::OutboxMessage::Kind::verifyEmail, "ada@example.com").has_value(); }));
+  QTest::mouseClick(verify->openOutboxButton, Qt::LeftButton);
+  const auto createOrganization = OnboardingScreen::of(OnboardingScreen::Kind::createOrganization).logName();
+  ASSERT_TRUE(eventually([&] { return center() && center()->title() == createOrganization; }));
+  saveScreenshot(*window, "account-road-after-verification.png");
+
+  // Signing out returns to the welcome screen; the account signs in again.
+  platform::rx::DisposeBag signOut;
+  factory->sharedAuthenticator->signOut().subscribe([](bool) {}, [](std::exception_ptr) {}).disposed(signOut);
+  ASSERT_TRUE(eventually([&] { return dynamic_cast<WelcomeViewController*>(center()) != nullptr; }));
+  welcome = dynamic_cast<WelcomeViewController*>(center());
+  QTest::mouseClick(welcome->signInWithEmailOrPhone, Qt::LeftButton);
+  ASSERT_TRUE(eventually([&] { return dynamic_cast<SignInViewController*>(center()) != nullptr; }));
+  auto* signIn = dynamic_cast<SignInViewController*>(center());
+  EXPECT_TRUE(signIn->emailSignInFields->isVisible());
+  typeInto(signIn->usernameTextField, "ada@example.com");
+  typeInto(signIn->passwordTextField, "analytical engine 1");
+  ASSERT_TRUE(eventually([&] { return signIn->signInButtonMac->isEnabled(); }));
+  saveScreenshot(*window, "account-road-sign-in.png");
+  QTest::mouseClick(signIn->signInButtonMac, Qt::LeftButton);
+  ASSERT_TRUE(eventually([&] { return center() && center()->title() == createOrganization; }));
+
+  delete window;
+  MainWindow::setRootFactory(nullptr);
+}
+
+}  // namespace
+}  // namespace tavrine
