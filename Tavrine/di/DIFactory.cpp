@@ -36,7 +36,7 @@
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/data/RemoteSync.h"
 #include "Tavrine/api_keys/ApiKeyProvider.h"
-#include "Tavrine/data/providers/BillingAddressProvider2.h"
+#include "Tavrine/billing/BillingAddressProvider2.h"
 #include "Tavrine/data/providers/ExportTemplateProvider.h"
 #include "Tavrine/git/records/GitIntegrationProvider.h"
 #include "Tavrine/data/providers/KeyMessageProvider.h"

@@ -9,7 +9,7 @@
 #include "Tavrine/modules/batch_translate/rules/Translatability.h"
 #include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
 #include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
-#include "Tavrine/modules/translations/keys/MilestoneViewModel.h"
+#include "Tavrine/milestones/MilestoneViewModel.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/projects/Feature.h"
@@ -147,9 +147,17 @@ TEST_F(FilterApplicatorTest, KeyAttributeChecks) {
 }
 
 TEST_F(FilterApplicatorTest, MilestoneChecks) {
-  MilestoneViewModel m1{"m1", "One", Timestamp(100, 0), MilestoneDesignation::current};
-  MilestoneViewModel m2{"m2", "Two", Timestamp(200, 0), MilestoneDesignation::next};
-  MilestoneViewModel m3{"m3", "Three", Timestamp(300, 0), MilestoneDesignation::none};
+  auto milestone = [](std::string id, std::string name, Timestamp date, MilestoneDesignation status) {
+    MilestoneViewModel m;
+    m.id = std::move(id);
+    m.freeFormName = std::move(name);
+    m.estimatedReleaseDate = date;
+    m.releaseStatus = status;
+    return m;
+  };
+  const auto m1 = milestone("m1", "One", Timestamp(100, 0), MilestoneDesignation::current);
+  const auto m2 = milestone("m2", "Two", Timestamp(200, 0), MilestoneDesignation::next);
+  const auto m3 = milestone("m3", "Three", Timestamp(300, 0), MilestoneDesignation::none);
   milestones = {m1, m2, m3};
   auto k = key("a");
   k.milestones = {m1, m3};

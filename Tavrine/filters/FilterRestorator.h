@@ -17,7 +17,7 @@
 #include "Tavrine/filters/FilterViewModel.h"
 #include "Tavrine/modules/key/metadata/StatusViewModel.h"
 #include "Tavrine/modules/key/metadata/TagViewModel.h"
-#include "Tavrine/modules/translations/keys/MilestoneViewModel.h"
+#include "Tavrine/milestones/MilestoneViewModel.h"
 #include "Tavrine/projects/Feature.h"
 #include "Tavrine/projects/Platform.h"
 #include "Tavrine/projects/ProjectViewModel.h"

@@ -6,12 +6,24 @@
 #include <functional>
 #include <string>
 
+#include "Tavrine/shared/coded/CodedEnum.h"
 #include "platform/docdb/Timestamp.h"
 #include "platform/docdb/Value.h"
 
 namespace tavrine {
 
+// Raw values are what the stored selected project carries; the ids are fixed.
 enum class MilestoneDesignation { none, current, next };
+
+template <>
+struct CodedEnumTable<MilestoneDesignation> {
+  static constexpr unsigned traits = kAllCases | kIdentity | kCoded;
+  static constexpr std::array<CodedCase<MilestoneDesignation, int>, 3> cases{{
+      {MilestoneDesignation::none, 0, "c36e9eaf-553e-4514-8c76-5bd5e403adfd"},
+      {MilestoneDesignation::current, 1, "bcb66352-88ef-4749-bde1-b4b9b1cbeacb"},
+      {MilestoneDesignation::next, 2, "326ddb87-8766-46d4-a36e-fd009e0d8337"},
+  }};
+};
 
 // "none", "current" or "next".
 std::string designationText(MilestoneDesignation designation);

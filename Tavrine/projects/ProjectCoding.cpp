@@ -76,7 +76,7 @@ Value plist::Coding<tavrine::ActiveMilestoneViewModel>::encode(const tavrine::Ac
   KeyedEncoder e;
   e.encode("id", m.id);
   e.encode("name", m.name);
-  e.encode("designation", tavrine::designationText(m.designation));
+  e.encode("designation", static_cast<std::int64_t>(tavrine::toRaw(m.designation)));
   e.encode("creationDate", m.creationDate);
   e.encode("createdBy", m.createdBy);
   return std::move(e).finish();
@@ -84,10 +84,11 @@ Value plist::Coding<tavrine::ActiveMilestoneViewModel>::encode(const tavrine::Ac
 
 tavrine::ActiveMilestoneViewModel plist::Coding<tavrine::ActiveMilestoneViewModel>::decode(const Value& value) {
   KeyedDecoder d(value);
-  const auto designation = d.decode<std::string>("designation");
-  if (designation != "none" && designation != "current" && designation != "next")
-    throw plist::DecodingError(plist::DecodingError::Kind::dataCorrupted, "unknown designation " + designation);
-  return {d.decode<std::string>("id"), d.decode<std::string>("name"), tavrine::designationOf(designation),
+  const auto raw = d.decode<std::int64_t>("designation");
+  const auto designation = tavrine::fromRaw<tavrine::MilestoneDesignation>(static_cast<int>(raw));
+  if (!designation || raw != static_cast<int>(raw))
+    throw plist::DecodingError(plist::DecodingError::Kind::dataCorrupted, "unknown designation " + std::to_string(raw));
+  return {d.decode<std::string>("id"), d.decode<std::string>("name"), *designation,
           d.decode<platform::docdb::Timestamp>("creationDate"), d.decode<std::string>("createdBy")};
 }
 

@@ -3,7 +3,6 @@
 #include <functional>
 #include <future>
 
-#include "Tavrine/data/providers/BillingAddressProvider2.h"
 #include "Tavrine/data/providers/ExportTemplateProvider.h"
 #include "Tavrine/data/providers/KeyMessageProvider.h"
 #include "Tavrine/data/providers/MentionProvider.h"
@@ -67,7 +66,6 @@ std::vector<TypeFacts> allTypes() {
       facts<TaskProvider>("task", C::unexpectedError, "tasks", {"org", "project"}, {}, true),
       facts<OrderProvider>("order", C::unexpectedError, "orders", {"params", "org"}, {}),
       facts<ExportTemplateProvider>("export template", C::unexpectedError, "projects", {"params"}, {"projectId"}),
-      facts<BillingAddressProvider2>("billing address", C::unexpectedError, "organizations", {"org"}, {"orgId"}),
   };
 }
 

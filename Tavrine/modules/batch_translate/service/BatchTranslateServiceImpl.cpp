@@ -4,8 +4,8 @@
 
 #include "Tavrine/modules/batch_translate/payloads/BatchTranslatePayloadGenerator.h"
 #include "Tavrine/modules/batch_translate/requests/TranslationJson.h"
-#include "Tavrine/modules/batch_translate/service/BackendExchange.h"
-#include "Tavrine/modules/batch_translate/service/IdTokenProvider.h"
+#include "Tavrine/modules/batch_translate/service/BackendAnswer.h"
+#include "Tavrine/backend/IdTokenProvider.h"
 #include "Tavrine/modules/batch_translate/service/ProviderErrors.h"
 #include "Tavrine/shared/BackendCommunicationSecretGenerator.h"
 #include "platform/rx/Single.h"

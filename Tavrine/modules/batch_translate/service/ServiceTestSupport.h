@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "Tavrine/modules/batch_translate/service/IdTokenProvider.h"
+#include "Tavrine/backend/IdTokenProvider.h"
 #include "Tavrine/shared/CipherHelper.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/shared/InfoDictionary.h"

@@ -10,7 +10,7 @@
 #include "Tavrine/modules/key/metadata/StatusViewModel.h"
 #include "Tavrine/modules/key/metadata/TagViewModel.h"
 #include "Tavrine/modules/key/metadata/TermViewModel.h"
-#include "Tavrine/modules/translations/keys/MilestoneViewModel.h"
+#include "Tavrine/milestones/MilestoneViewModel.h"
 #include "Tavrine/screenshots/records/ScreenshotViewModel.h"
 #include "Tavrine/projects/Feature.h"
 #include "Tavrine/projects/Platform.h"

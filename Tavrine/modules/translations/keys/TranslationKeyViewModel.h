@@ -15,7 +15,7 @@
 #include "Tavrine/modules/key/metadata/TagViewModel.h"
 #include "Tavrine/shared/AttributedText.h"
 #include "Tavrine/modules/translations/keys/KeySnapshot.h"
-#include "Tavrine/modules/translations/keys/MilestoneViewModel.h"
+#include "Tavrine/milestones/MilestoneViewModel.h"
 #include "Tavrine/screenshots/records/ScreenshotViewModel.h"
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/projects/Feature.h"

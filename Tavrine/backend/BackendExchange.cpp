@@ -1,9 +1,5 @@
-#include "Tavrine/modules/batch_translate/service/BackendExchange.h"
+#include "Tavrine/backend/BackendExchange.h"
 
-#include <nlohmann/json.hpp>
-
-#include "Tavrine/modules/batch_translate/requests/TranslationJson.h"
-#include "Tavrine/modules/batch_translate/service/ProviderErrors.h"
 #include "Tavrine/shared/BackendErrorResponse.h"
 #include "platform/http/HttpClient.h"
 #include "platform/http/HttpError.h"
@@ -31,7 +27,7 @@ platform::rx::Single<BackendExchange> postJson(std::shared_ptr<platform::http::H
     request.url = url;
     request.headers = headers;
     request.body = body;
-    request.timeout = kMachineTranslationTimeout;
+    request.timeout = kBackendRequestTimeout;
     client->start(std::move(request), [observer, networkingQueue](std::optional<http::HttpResponse> response,
                                                                  std::exception_ptr error) {
       networkingQueue->async([observer, response = std::move(response), error] {
@@ -56,18 +52,5 @@ std::string failureText(const std::exception_ptr& error) {
     return "unknown error";
   }
 }
-
-template <class Answer>
-Answer decodeAnswer(const BackendExchange& exchange, MachineTranslationProvider provider) {
-  if (!exchange.response) throw networkError(provider, failureText(exchange.error));
-  try {
-    return nlohmann::json::parse(exchange.response->body).get<Answer>();
-  } catch (const std::exception& e) {
-    throw parsingError(provider, e.what());
-  }
-}
-
-template TranslateHttpResponse decodeAnswer(const BackendExchange&, MachineTranslationProvider);
-template BatchTranslateHttpResponse decodeAnswer(const BackendExchange&, MachineTranslationProvider);
 
 }  // namespace tavrine

@@ -1,8 +1,7 @@
 #pragma once
-// What every machine-translation request to the backend shares: the address
-// from the build configuration's endpoint group, the JSON POST with its
-// time-out and accepted statuses, and the failure text of a failed exchange.
-// Internal to the service library.
+// What every JSON request to the backend shares: the address from the build
+// configuration's endpoint group, the POST with its time-out and accepted
+// statuses (200 to 299), and the failure text of a failed exchange.
 
 #include <chrono>
 #include <exception>
@@ -12,7 +11,6 @@
 #include <string_view>
 
 #include "Tavrine/shared/BuildConfig.h"
-#include "Tavrine/shared/coded/MachineTranslationProvider.h"
 #include "platform/http/HttpRequest.h"
 #include "platform/rx/Fwd.h"
 
@@ -25,7 +23,7 @@ class DispatchQueue;
 
 namespace tavrine {
 
-inline constexpr std::chrono::seconds kMachineTranslationTimeout{30};
+inline constexpr std::chrono::seconds kBackendRequestTimeout{30};
 
 // "<host of the configuration's group><path>", or nothing when the deployment
 // settings name no host ("backendHost").
@@ -46,12 +44,5 @@ platform::rx::Single<BackendExchange> postJson(std::shared_ptr<platform::http::H
 // The message of a failed exchange: the backend's error body when it has one,
 // else the client's own description.
 std::string failureText(const std::exception_ptr& error);
-
-// The JSON body of a successful exchange decoded as Answer (a
-// TranslateHttpResponse or a BatchTranslateHttpResponse). A failed exchange
-// throws the provider's network error, a body that does not decode its
-// parsing error.
-template <class Answer>
-Answer decodeAnswer(const BackendExchange& exchange, MachineTranslationProvider provider);
 
 }  // namespace tavrine

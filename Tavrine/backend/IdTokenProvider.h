@@ -1,6 +1,6 @@
 #pragma once
-// The signed-in user's ID token, which every machine-translation request
-// carries as its bearer authorization so that the backend can tell who asks.
+// The signed-in user's ID token, which every request to the backend carries
+// as its bearer authorization so that the backend can tell who asks.
 // The sign-in subsystem implements it over the current session.
 
 #include <optional>

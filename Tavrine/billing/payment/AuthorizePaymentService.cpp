@@ -1,0 +1,111 @@
+#include "Tavrine/billing/payment/AuthorizePaymentService.h"
+
+#include <nlohmann/json.hpp>
+
+#include <limits>
+#include <stdexcept>
+
+#include "Tavrine/shared/HashCombine.h"
+#include "Tavrine/shared/TavrineError.h"
+#include "platform/rx/Single.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/rx/ops/Transform.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+using nlohmann::json;
+
+std::string AuthorizePaymentRequest::encode() const {
+  return json{{"centAmount", amountInCents}, {"currencyCode", currency}, {"stripeCustomerId", stripeCustomerId}}.dump();
+}
+
+std::optional<AuthorizePaymentRequest> AuthorizePaymentRequest::decode(std::string_view text) {
+  try {
+    const auto j = json::parse(text);
+    return AuthorizePaymentRequest{j.at("centAmount").get<std::int64_t>(), j.at("currencyCode").get<std::string>(),
+                                   j.at("stripeCustomerId").get<std::string>()};
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::string AuthorizePaymentResponse::encode() const {
+  return json{{"paymentId", paymentId}, {"clientSecret", secret}}.dump();
+}
+
+AuthorizePaymentResponse AuthorizePaymentResponse::decode(std::string_view text) {
+  const auto j = json::parse(text);
+  return {j.at("paymentId").get<std::string>(), j.at("clientSecret").get<std::string>()};
+}
+
+std::optional<std::int64_t> amountInCents(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  const auto point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  if (whole.empty() && fraction.empty()) return std::nullopt;
+  auto digits = [](std::string_view part) {
+    for (char c : part) {
+      if (c < '0' || c > '9') return false;
+    }
+    return true;
+  };
+  if (!digits(whole) || !digits(fraction) || (point != std::string_view::npos && fraction.empty())) return std::nullopt;
+  constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 100 - 1;
+  std::int64_t cents = 0;
+  for (char c : whole) {
+    cents = cents * 10 + (c - '0');
+    if (cents > kLimit) return std::nullopt;
+  }
+  cents *= 100;
+  if (fraction.size() > 0) cents += (fraction[0] - '0') * 10;
+  if (fraction.size() > 1) cents += fraction[1] - '0';
+  // Half a cent or more rounds up; nothing below a cent is dropped silently.
+  if (fraction.size() > 2 && fraction[2] >= '5') cents += 1;
+  return negative ? -cents : cents;
+}
+
+AuthorizePaymentServiceImpl::AuthorizePaymentServiceImpl(BackendPostContext backend, rx::SchedulerPtr networkScheduler)
+    : backend(std::move(backend)), networkScheduler(std::move(networkScheduler)) {}
+
+namespace {
+std::exception_ptr notAuthorized(std::string message) {
+  return std::make_exception_ptr(TavrineError::providedPaymentMethodWasNotAuthorized(std::move(message)));
+}
+}  // namespace
+
+rx::Single<AuthorizePaymentResponse> AuthorizePaymentServiceImpl::authorizePayment(std::int64_t cents,
+                                                                                   SupportedCurrency currency,
+                                                                                   const std::string& customerId) {
+  std::weak_ptr<AuthorizePaymentServiceImpl> weak = weak_from_this();
+  const AuthorizePaymentRequest request{cents, std::string(toRaw(currency)), customerId};
+  return rx::Single<AuthorizePaymentResponse>::deferred([weak, request]() -> rx::Single<AuthorizePaymentResponse> {
+           auto self = weak.lock();
+           if (!self) return rx::Single<AuthorizePaymentResponse>::never();
+           return postToBackend(self->backend, "/api/v1/authorize_payment", request.encode(), notAuthorized)
+               .map([](const BackendExchange& exchange) {
+                 if (!exchange.response) throw TavrineError::providedPaymentMethodWasNotAuthorized(failureText(exchange.error));
+                 if (exchange.response->body.empty()) throw TavrineError::paymentIntentResponseWasEmpty();
+                 try {
+                   return AuthorizePaymentResponse::decode(exchange.response->body);
+                 } catch (const std::exception& e) {
+                   throw TavrineError::paymentIntentResponseCannotBeDecoded(e.what());
+                 }
+               });
+         })
+      .subscribeOn(networkScheduler);
+}
+
+}  // namespace tavrine
+
+std::size_t std::hash<tavrine::AuthorizePaymentRequest>::operator()(const tavrine::AuthorizePaymentRequest& r) const {
+  return tavrine::hashOf(r.amountInCents, r.currency, r.stripeCustomerId);
+}
+std::size_t std::hash<tavrine::AuthorizePaymentResponse>::operator()(const tavrine::AuthorizePaymentResponse& r) const {
+  return tavrine::hashOf(r.paymentId, r.secret);
+}

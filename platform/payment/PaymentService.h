@@ -1,0 +1,110 @@
+#pragma once
+// The card-payment service as the program uses it: a customer's saved payment
+// methods, read with a short-lived customer key that the program's backend
+// issues, and the confirmation of a payment that the backend created, by its
+// client secret, with any extra authentication of the card holder.
+// `RestPaymentService` talks to the service's REST interface at a configured
+// host. Completions run on a worker thread of the HTTP client (or of the
+// authentication context); each is called exactly once. Keys and secrets are
+// never logged.
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::http {
+class HttpClient;
+}
+
+namespace platform::payment {
+
+// Hands out customer keys: the backend's key object as JSON text, or an error.
+class CustomerKeyProvider {
+ public:
+  virtual ~CustomerKeyProvider() = default;
+  using KeyCompletion = std::function<void(std::optional<std::string> keyJson, std::exception_ptr error)>;
+  virtual void createCustomerKey(const std::string& apiVersion, KeyCompletion completion) = 0;
+};
+
+struct PaymentMethodOption {
+  std::string id;
+  std::string label;  // "Visa 4242"
+  bool isReusable = false;
+  bool operator==(const PaymentMethodOption&) const = default;
+};
+
+enum class ConfirmationStatus { succeeded, canceled, failed };
+
+struct ConfirmationOutcome {
+  ConfirmationStatus status = ConfirmationStatus::failed;
+  std::optional<std::string> paymentId;
+  std::optional<std::string> error;  // the service's or the client's message
+};
+
+// Shows the card holder's authentication page and says whether they went
+// through it (false: abandoned).
+class AuthenticationContext {
+ public:
+  virtual ~AuthenticationContext() = default;
+  virtual bool authenticate(const std::string& pageUrl) = 0;
+};
+
+class PaymentService {
+ public:
+  virtual ~PaymentService() = default;
+  virtual std::string apiVersion() const = 0;
+  using MethodsCompletion = std::function<void(std::vector<PaymentMethodOption> methods, std::exception_ptr error)>;
+  // Asks the provider for a fresh key, then reads the key's customer's methods.
+  virtual void paymentMethods(std::shared_ptr<CustomerKeyProvider> keys, MethodsCompletion completion) = 0;
+  // Never fails through an error: a declined, failed or abandoned payment is an outcome.
+  virtual void confirmPayment(const std::string& clientSecret, const std::string& paymentMethodId,
+                              std::shared_ptr<AuthenticationContext> authentication,
+                              std::function<void(ConfirmationOutcome)> completion) = 0;
+};
+
+// The customer whose methods the payment screens show: a key provider over a service.
+class CustomerContext {
+ public:
+  CustomerContext(std::shared_ptr<CustomerKeyProvider> keys, std::shared_ptr<PaymentService> service)
+      : keys_(std::move(keys)), service_(std::move(service)) {}
+  void retrievePaymentMethods(PaymentService::MethodsCompletion completion) const {
+    service_->paymentMethods(keys_, std::move(completion));
+  }
+  const std::shared_ptr<CustomerKeyProvider>& keyProvider() const { return keys_; }
+
+ private:
+  std::shared_ptr<CustomerKeyProvider> keys_;
+  std::shared_ptr<PaymentService> service_;
+};
+
+struct RestPaymentSettings {
+  std::string host;            // "https://payments.example.com"
+  std::string publishableKey;  // identifies the program to the service
+  std::string apiVersion = "2024-06-01";
+};
+
+// Key objects carry "secret" and "customerId". Requests:
+//   GET  <host>/v1/customers/<customerId>/payment_methods   Bearer <key secret>
+//        -> {"data": [{"id", "label", "reusable"}]}
+//   POST <host>/v1/payments/confirm {"clientSecret", "paymentMethod"}   Bearer <publishable key>
+//   GET  <host>/v1/payments/<paymentId>   Bearer <publishable key>, after an authentication
+//        -> {"status": "succeeded" | "canceled" | "failed" | "requiresAuthentication",
+//            "paymentId", "authenticationUrl", "error"}
+class RestPaymentService : public PaymentService {
+ public:
+  RestPaymentService(RestPaymentSettings settings, std::shared_ptr<http::HttpClient> client);
+  std::string apiVersion() const override { return settings_.apiVersion; }
+  void paymentMethods(std::shared_ptr<CustomerKeyProvider> keys, MethodsCompletion completion) override;
+  void confirmPayment(const std::string& clientSecret, const std::string& paymentMethodId,
+                      std::shared_ptr<AuthenticationContext> authentication,
+                      std::function<void(ConfirmationOutcome)> completion) override;
+
+ private:
+  RestPaymentSettings settings_;
+  std::shared_ptr<http::HttpClient> client_;
+};
+
+}  // namespace platform::payment
