@@ -48,6 +48,10 @@ struct AddressViewModel {
   std::optional<std::string> postalCode;
   TavrineCountry country = TavrineCountry::unknownCountry();
 
+  static AddressViewModel makeEmpty() { return {}; }
+  // Empty exactly when the country is the Unknown Country record; the other
+  // fields do not count.
+  bool isEmpty() const { return country == TavrineCountry::unknownCountry(); }
   AddressDbModel toDbModel() const;
 
   friend bool operator==(const AddressViewModel&, const AddressViewModel&) = default;

@@ -68,6 +68,25 @@ TEST(OrganizationRecordTest, WritesTenKeysOrElevenAndConvertsTheCountry) {
   EXPECT_FALSE(OrganizationViewModel::initEmpty().toDbModel().toDictionary().contains("address"));
 }
 
+TEST(OrganizationRecordTest, AnAddressIsEmptyExactlyWithoutAKnownCountry) {
+  const auto& countries = LegacyCountryProviderImpl::shared();
+  AddressDbModel stored{"HQ", "a@b.c", "Street 1", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                        std::nullopt, std::nullopt, "_WW"};
+  const AddressViewModel worldwide = stored.toViewModel(countries);
+  EXPECT_EQ(worldwide.country, TavrineCountry::worldwide());
+  EXPECT_FALSE(worldwide.isEmpty());
+  EXPECT_EQ(worldwide.toDbModel().alpha3CountryCode, "_WW");
+  EXPECT_EQ(stored.toDictionary().size(), 4u);
+
+  stored.alpha3CountryCode = "ZZZ";  // a label and a street do not make it non-empty
+  EXPECT_TRUE(stored.toViewModel(countries).isEmpty());
+  const auto numbered = AddressDbModel::initFromDictionary({{"alpha3CountryCode", int64_t{7}}, {"label", "HQ"}});
+  EXPECT_TRUE(numbered.toViewModel(countries).isEmpty());
+  stored.alpha3CountryCode = "DEU";
+  EXPECT_FALSE(stored.toViewModel(countries).isEmpty());
+  EXPECT_TRUE(AddressViewModel::makeEmpty().isEmpty());
+}
+
 TEST(OrganizationViewModelTest, CopiesEmptinessAndHighlight) {
   const auto empty = OrganizationViewModel::initEmpty();
   EXPECT_TRUE(empty.isEmpty());

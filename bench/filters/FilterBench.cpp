@@ -3,10 +3,10 @@
 
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/filters/FilterViewModel.h"
+#include "Tavrine/milestones/MilestoneViewModel.h"
 #include "Tavrine/modules/batch_translate/rules/CountryAssociation.h"
 #include "Tavrine/modules/batch_translate/rules/Translatability.h"
 #include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
-#include "Tavrine/modules/translations/keys/MilestoneViewModel.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/projects/LanguageProvider.h"
