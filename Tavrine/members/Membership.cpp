@@ -181,9 +181,7 @@ namespace plist = platform::plist;
 using tavrine::MembershipViewModel;
 using tavrine::PermissionAwareEntity;
 
-namespace {
-
-plist::Value encodePermission(const PermissionAwareEntity& p) {
+plist::Value plist::Coding<PermissionAwareEntity>::encode(const PermissionAwareEntity& p) {
   plist::KeyedEncoder e;
   e.encode("entity", static_cast<std::int64_t>(tavrine::toRaw(p.entityType)));
   std::vector<std::int64_t> verbs;
@@ -193,7 +191,7 @@ plist::Value encodePermission(const PermissionAwareEntity& p) {
   return std::move(e).finish();
 }
 
-PermissionAwareEntity decodePermission(const plist::Value& value) {
+PermissionAwareEntity plist::Coding<PermissionAwareEntity>::decode(const plist::Value& value) {
   plist::KeyedDecoder d(value);
   PermissionAwareEntity p;
   const auto entity = d.decode<int>("entity");
@@ -211,8 +209,6 @@ PermissionAwareEntity decodePermission(const plist::Value& value) {
   return p;
 }
 
-}  // namespace
-
 plist::Value plist::Coding<MembershipViewModel>::encode(const MembershipViewModel& m) {
   KeyedEncoder e;
   e.encode("id", m.id);
@@ -223,9 +219,7 @@ plist::Value plist::Coding<MembershipViewModel>::encode(const MembershipViewMode
   std::vector<std::string> languages;
   for (const auto& language : m.languages) languages.push_back(language.localeId);
   e.encode("languages", languages);
-  Array permissions;
-  for (const auto& p : m.permissions) permissions.push_back(encodePermission(p));
-  e.encode("permissions", Value(std::move(permissions)));
+  e.encode("permissions", m.permissions);
   if (m.invitationAnswerDate) e.encode("invitationAnswerDate", tavrine::plistDate(*m.invitationAnswerDate));
   e.encode("invitationStatus", static_cast<std::int64_t>(tavrine::toRaw(m.invitationStatus)));
   e.encodeIfPresent("invitation", m.invitation);
@@ -248,7 +242,7 @@ MembershipViewModel plist::Coding<MembershipViewModel>::decode(const Value& valu
   const auto& languages = tavrine::LanguageProviderImpl::shared();
   for (const auto& localeId : d.decode<std::vector<std::string>>("languages"))
     m.languages.push_back(languages.languageForStoredLocaleId(localeId));
-  for (const auto& p : d.decode<std::vector<Value>>("permissions")) m.permissions.push_back(decodePermission(p));
+  m.permissions = d.decode<std::vector<PermissionAwareEntity>>("permissions");
   if (auto answered = d.decodeIfPresent<Date>("invitationAnswerDate")) m.invitationAnswerDate = tavrine::timestampOf(*answered);
   const auto status = d.decode<int>("invitationStatus");
   auto parsed = tavrine::fromRaw<tavrine::InvitationStatus>(status);

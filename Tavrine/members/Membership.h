@@ -95,6 +95,13 @@ struct std::hash<tavrine::MembershipViewModel> {
   std::size_t operator()(const tavrine::MembershipViewModel& membership) const { return membership.hash(); }
 };
 
+// A permission of a membership: the entity code, the verbs and the display purpose.
+template <>
+struct platform::plist::Coding<tavrine::PermissionAwareEntity> {
+  static Value encode(const tavrine::PermissionAwareEntity& permission);
+  static tavrine::PermissionAwareEntity decode(const Value& value);
+};
+
 // The copy kept in the user settings. Every key is required but
 // "invitationAnswerDate" and "invitation"; languages are kept as locale ids
 // and an unknown role id fails the whole archive.

@@ -1,5 +1,7 @@
 #include "Tavrine/organizations/OrganizationViewModel.h"
 
+#include "Tavrine/organizations/ProjectsUnderOrganization.h"
+
 #include "Tavrine/data/RecordFields.h"
 #include "Tavrine/projects/RecordFields.h"
 #include "Tavrine/shared/HashCombine.h"
@@ -151,5 +153,13 @@ std::size_t std::hash<tavrine::OrganizationViewModel>::operator()(const tavrine:
   tavrine::hashCombine(h, o.createdBy);
   tavrine::hashCombine(h, o.modifiedBy);
   tavrine::hashCombine(h, o.isDeleted);
+  return h;
+}
+
+std::size_t std::hash<tavrine::ProjectsUnderOrganization>::operator()(
+    const tavrine::ProjectsUnderOrganization& value) const {
+  std::size_t h = std::hash<tavrine::OrganizationViewModel>()(value.org);
+  tavrine::hashCombine(h, value.projects.size());
+  for (const auto& project : value.projects) tavrine::hashCombine(h, std::hash<tavrine::ProjectViewModel>()(project));
   return h;
 }

@@ -60,6 +60,7 @@ struct OrganizationViewModel {
 
   // No texts, no address, both settings on, both dates one instant.
   static OrganizationViewModel initEmpty();
+  static OrganizationViewModel makeEmpty() { return initEmpty(); }
 
   bool isEmpty() const { return id.empty(); }
   const std::string& getName() const { return name; }

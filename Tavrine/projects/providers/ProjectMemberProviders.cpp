@@ -5,6 +5,7 @@
 #include <unicode/locid.h>
 
 #include "Tavrine/data/providers/BaseProvider2Definitions.h"
+#include "Tavrine/members/ActiveMemberships.h"
 #include "Tavrine/members/MembershipProvider2.h"
 #include "Tavrine/members/invitations/InvitationSteps.h"
 #include "Tavrine/users/UserProvider.h"
@@ -31,6 +32,28 @@ std::vector<std::string> userIdsOf(const Memberships& memberships) {
     if (!m.userId.empty()) ids.insert(m.userId);
   }
   return {ids.begin(), ids.end()};
+}
+
+// Each memberships list with the signed-in user, joined with the live users
+// of its user ids; a newer pair replaces the running users subscription.
+// Once `owner` is gone the join gives nothing more.
+rx::Observable<ProjectMembers> liveJoin(const rx::Observable<Memberships>& memberships,
+                                        const rx::Observable<UserViewModel>& signedInUser,
+                                        std::weak_ptr<const void> owner, std::shared_ptr<UserProvider> users,
+                                        std::shared_ptr<const AvatarGenerator> avatars,
+                                        std::shared_ptr<const platform::images::ImageCodec> codec,
+                                        rx::SchedulerPtr scheduler) {
+  return rx::combineLatest(memberships, signedInUser)
+      .observeOn(scheduler)
+      .flatMapLatest([=](const std::tuple<Memberships, UserViewModel>& pair) {
+        if (owner.expired()) return rx::Observable<ProjectMembers>::empty();
+        const auto& [list, user] = pair;
+        // Without ids the users stream gives one empty list: an empty member list.
+        return users->observeUsers(userIdsOf(list)).observeOn(scheduler).map([owner, list, user, avatars, codec](const Users& found) {
+          if (owner.expired()) return ProjectMembers{};
+          return joinMembers(list, found, user, *avatars, *codec);
+        });
+      });
 }
 
 }  // namespace
@@ -105,22 +128,8 @@ rx::Observable<ProjectMembers> ProjectMemberProvider::observeProjectMembers(cons
   params.orgId = orgId;
   params.projectId = projectId;
   params.resultsModification = DbQueryResultsModification::allowBothAcceptedAndNotYetRespondedInvitations;
-  std::weak_ptr<ProjectMemberProvider> weak = weak_from_this();
-  auto scheduler = networkScheduler;
-  return rx::combineLatest(writes.membershipProvider->entityStream(params), signedInUser)
-      .observeOn(scheduler)
-      .flatMapLatest([weak, scheduler](const std::tuple<Memberships, UserViewModel>& pair) {
-        auto self = weak.lock();
-        if (!self) return rx::Observable<ProjectMembers>::empty();
-        const auto& [memberships, user] = pair;
-        auto avatars = self->avatarGenerator;
-        auto codec = self->imageCodec;
-        return self->userProvider->observeUsers(userIdsOf(memberships))
-            .observeOn(scheduler)
-            .map([memberships, user, avatars, codec](const Users& users) {
-              return joinMembers(memberships, users, user, *avatars, *codec);
-            });
-      });
+  return liveJoin(writes.membershipProvider->entityStream(params), signedInUser, weak_from_this(), userProvider,
+                  avatarGenerator, imageCodec, networkScheduler);
 }
 
 rx::Single<ProjectMemberViewModel> ProjectMemberProvider::save(const ProjectMemberViewModel& member) {
@@ -139,6 +148,11 @@ ProjectMemberProvider2::ProjectMemberProvider2(std::shared_ptr<rx::DispatchQueue
       writes(std::move(w)) {}
 
 DataEntityType ProjectMemberProvider2::dataEntityType() const { return DataEntityType::projectMember; }
+
+auto ProjectMemberProvider2::dbModel(const docdb::DocumentSnapshot& document, const DbQueryParams&) const
+    -> std::optional<MembershipDbModel> {
+  return membershipRecordOf(document);
+}
 
 auto ProjectMemberProvider2::convert(const DbModels&) const -> rx::Observable<ViewModels> {
   return rx::Observable<ViewModels>::just({});
@@ -192,6 +206,38 @@ rx::Observable<ProjectMembers> ProjectMemberProvider3::observeProjectMembers(
         });
       })
       .distinctUntilChanged();
+}
+
+OrgMemberProvider2::OrgMemberProvider2(std::shared_ptr<rx::DispatchQueue> networkQueue,
+                                       std::shared_ptr<rx::Scheduler> networkScheduler,
+                                       std::shared_ptr<const TavrineDataReference> reference,
+                                       std::shared_ptr<RemoteSync> remoteSync,
+                                       std::shared_ptr<MembershipProvider2> memberships,
+                                       std::shared_ptr<UserProvider> users,
+                                       std::shared_ptr<const AvatarGenerator> avatars,
+                                       std::shared_ptr<const platform::images::ImageCodec> codec,
+                                       rx::Observable<UserViewModel> user)
+    : BaseProvider2(std::move(networkQueue), std::move(networkScheduler), std::move(reference), std::move(remoteSync)),
+      membershipProvider(std::move(memberships)),
+      userProvider(std::move(users)),
+      avatarGenerator(std::move(avatars)),
+      imageCodec(std::move(codec)),
+      signedInUser(std::move(user)) {}
+
+DataEntityType OrgMemberProvider2::dataEntityType() const { return DataEntityType::orgMember; }
+
+auto OrgMemberProvider2::dbModel(const docdb::DocumentSnapshot& document, const DbQueryParams&) const
+    -> std::optional<MembershipDbModel> {
+  return membershipRecordOf(document);
+}
+
+auto OrgMemberProvider2::convert(const DbModels&) const -> rx::Observable<ViewModels> {
+  return rx::Observable<ViewModels>::just({});
+}
+
+rx::Observable<ProjectMembers> OrgMemberProvider2::orgMembers(const rx::Observable<Memberships>& memberships,
+                                                              const rx::Observable<UserViewModel>& user) {
+  return liveJoin(memberships, user, weak_from_this(), userProvider, avatarGenerator, imageCodec, networkScheduler);
 }
 
 }  // namespace tavrine

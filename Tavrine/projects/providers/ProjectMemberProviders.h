@@ -8,6 +8,9 @@
 // Three generations, as callers use them: ProjectMemberProvider lists a
 // project's members itself; ProjectMemberProvider2 only saves and removes;
 // ProjectMemberProvider3 also builds lists from streams its caller gives.
+// OrgMemberProvider2 joins an organisation's memberships its caller gives
+// with the live user records; the older OrgMemberProvider only exists for
+// the sign-out clean-up.
 // Threads: joins and steps run on the network scheduler. Create with std::make_shared.
 
 #include <memory>
@@ -101,6 +104,8 @@ class ProjectMemberProvider2 : public BaseProvider2<MembershipDbModel, ProjectMe
   using BaseProvider2::convert;
 
   DataEntityType dataEntityType() const override;
+  std::optional<MembershipDbModel> dbModel(const platform::docdb::DocumentSnapshot& document,
+                                           const DbQueryParams& params) const override;
   // Members are never read through the base: they need their users.
   platform::rx::Observable<ViewModels> convert(const DbModels& dbModels) const override;
   platform::rx::Single<ProjectMemberViewModel> save(const ProjectMemberViewModel& member) override;
@@ -127,6 +132,62 @@ class ProjectMemberProvider3 : public ProjectMemberProvider2 {
   const std::shared_ptr<UserProvider2> userProvider;
   const std::shared_ptr<const AvatarGenerator> avatarGenerator;
   const std::shared_ptr<const platform::images::ImageCodec> imageCodec;
+};
+
+// The members of an organisation, from the membership stream its callers
+// take from membershipProvider and the signed-in user stream it carries.
+class OrgMemberProvider2 : public BaseProvider2<MembershipDbModel, ProjectMemberViewModel> {
+ public:
+  OrgMemberProvider2(std::shared_ptr<platform::rx::DispatchQueue> networkQueue,
+                     std::shared_ptr<platform::rx::Scheduler> networkScheduler,
+                     std::shared_ptr<const TavrineDataReference> reference, std::shared_ptr<RemoteSync> remoteSync,
+                     std::shared_ptr<MembershipProvider2> membershipProvider,
+                     std::shared_ptr<UserProvider> userProvider,
+                     std::shared_ptr<const AvatarGenerator> avatarGenerator,
+                     std::shared_ptr<const platform::images::ImageCodec> imageCodec,
+                     platform::rx::Observable<UserViewModel> signedInUser);
+  using BaseProvider2::convert;
+
+  DataEntityType dataEntityType() const override;
+  std::optional<MembershipDbModel> dbModel(const platform::docdb::DocumentSnapshot& document,
+                                           const DbQueryParams& params) const override;
+  platform::rx::Observable<ViewModels> convert(const DbModels& dbModels) const override;
+
+  // One member per membership that has a live user record (a user with two
+  // memberships is there twice), sorted by display name; again whenever one
+  // of those users changes. A newer memberships list or user replaces the
+  // running users subscription; memberships without a user id give no
+  // member, and a list without any gives an empty list at once.
+  platform::rx::Observable<ProjectMembers> orgMembers(
+      const platform::rx::Observable<std::vector<MembershipViewModel>>& memberships,
+      const platform::rx::Observable<UserViewModel>& signedInUser);
+
+  const std::shared_ptr<MembershipProvider2> membershipProvider;
+  const std::shared_ptr<UserProvider> userProvider;
+  const std::shared_ptr<const AvatarGenerator> avatarGenerator;
+  const std::shared_ptr<const platform::images::ImageCodec> imageCodec;
+  // The user settings' signed-in user, for callers of orgMembers.
+  const platform::rx::Observable<UserViewModel> signedInUser;
+};
+
+class OrgMemberProvider : public BaseProvider<ProjectMemberViewModel> {
+ public:
+  OrgMemberProvider(std::shared_ptr<platform::rx::DispatchQueue> networkQueue,
+                    std::shared_ptr<const TavrineDataReference> reference,
+                    std::shared_ptr<MembershipProvider2> membershipProvider, std::shared_ptr<UserProvider> userProvider,
+                    std::shared_ptr<const AvatarGenerator> avatarGenerator, platform::rx::SchedulerPtr networkScheduler)
+      : BaseProvider(std::move(networkQueue)),
+        reference(std::move(reference)),
+        membershipProvider(std::move(membershipProvider)),
+        userProvider(std::move(userProvider)),
+        avatarGenerator(std::move(avatarGenerator)),
+        networkScheduler(std::move(networkScheduler)) {}
+
+  const std::shared_ptr<const TavrineDataReference> reference;
+  const std::shared_ptr<MembershipProvider2> membershipProvider;
+  const std::shared_ptr<UserProvider> userProvider;
+  const std::shared_ptr<const AvatarGenerator> avatarGenerator;
+  const platform::rx::SchedulerPtr networkScheduler;
 };
 
 extern template class BaseProvider2<MembershipDbModel, ProjectMemberViewModel>;

@@ -11,12 +11,15 @@
 #include "Tavrine/projects/providers/ProjectMemberProviders.h"
 #include "Tavrine/projects/providers/ProjectMemberViewModel.h"
 #include "Tavrine/shared/AvatarGenerator.h"
+#include "Tavrine/users/UserProvider.h"
+#include "platform/rx/BehaviorSubject.h"
 #include "platform/images/ImageCodecImpl.h"
 
 namespace tavrine {
 namespace {
 
 namespace docdb = platform::docdb;
+namespace rx = platform::rx;
 using test::Events;
 
 // A fixed square avatar: the member's picture only needs to be drawn and encoded.
@@ -130,6 +133,81 @@ TEST_F(ProjectMemberTest, RemovingAMemberMergesItsDeletedMembership) {
   const auto data = stored.get_future().get();
   EXPECT_EQ(data.at("isDeleted"), docdb::Value(true));
   EXPECT_EQ(data.at("userId"), docdb::Value("bob"));
+}
+
+TEST_F(ProjectMemberTest, TheSerialisedFormRoundTripsAndOnlyTheInvitationKeysMayBeMissing) {
+  namespace plist = platform::plist;
+  auto m = membership("m1", "bob");
+  m.languages = {LanguageProviderImpl::shared().languageForStoredLocaleId("de")};
+  m.permissions = {PermissionAwareEntity{EntityType::translationKey, {Permission::read}, {}}};
+  m.invitationAnswerDate = docdb::Timestamp(30, 0);
+  InvitationViewModel invitation;
+  invitation.firstName = "Bob";
+  invitation.creationDate = invitation.modifiedDate = docdb::Timestamp(9, 0);
+  m.invitation = invitation;
+  auto member = ProjectMemberViewModel::initFromMembership(user("bob", "Bob", "Builder"), m, avatars, "bob", codec);
+  member.associatedUser.creationDate = member.associatedUser.modifiedDate = docdb::Timestamp(7, 0);  // whole microseconds
+  EXPECT_EQ(plist::decode<ProjectMemberViewModel>(plist::encode(member)), member);
+
+  auto bare = member;
+  bare.invitation.reset();
+  bare.invitationAnswerDate.reset();
+  auto value = plist::Coding<ProjectMemberViewModel>::encode(bare);
+  EXPECT_FALSE(value.asDictionary()->find("invitation"));
+  EXPECT_EQ(plist::Coding<ProjectMemberViewModel>::decode(value), bare);
+  value.asDictionary()->erase("isSignedInUser");
+  EXPECT_THROW(plist::Coding<ProjectMemberViewModel>::decode(value), plist::DecodingError);
+}
+
+TEST_F(ProjectMemberTest, OrganisationMembersFollowTheGivenMembershipsAndTheLiveUsers) {
+  test::Backend backend;
+  auto client = backend.client("alice");
+  auto users = std::make_shared<UserProvider>(client.topLevel("users"), client.networkQueue, client.networkScheduler,
+                                              std::make_shared<UserBatchCreator>(10));
+  auto provider = std::make_shared<OrgMemberProvider2>(
+      client.networkQueue, client.networkScheduler, client.topLevel("membership"),
+      std::make_shared<test::FakeRemoteSync>(), nullptr, users,
+      std::shared_ptr<const AvatarGenerator>(std::shared_ptr<void>(), &avatars),
+      std::shared_ptr<const platform::images::ImageCodec>(std::shared_ptr<void>(), &codec),
+      rx::Observable<UserViewModel>::never());
+  auto write = [&](UserViewModel u, bool deleted = false) {
+    auto record = u.toDbModel();
+    record.isDeleted = deleted;
+    client.db->collection("users").document(u.id).setData(record.toDictionary());
+  };
+  write(user("bob", "Bob", "Adler"));
+  write(user("guest", "Zoe", "Zed"));
+  write(user("cy", "cy", "Berg"));
+  write(user("gone", "Al", ""), true);
+
+  auto owner = membership("m1", "bob");
+  owner.projectId = "";
+  owner.role = TavrineRole::owner;
+  rx::BehaviorSubject<std::vector<MembershipViewModel>> memberships(std::vector<MembershipViewModel>{
+      owner, membership("m2", "bob"), membership("m3", "guest"), membership("m4", "gone"), membership("m5", ""),
+      membership("m6", "cy")});
+  Events<ProjectMembers> members(provider->orgMembers(memberships.asObservable(),
+                                                      rx::Observable<UserViewModel>::just(user("cy", "", ""))));
+  auto names = [&](const ProjectMembers& list) {
+    std::vector<std::string> out;
+    for (const auto& m : list) out.push_back(m.id + ":" + m.displayName());
+    return out;
+  };
+  auto latestNames = [&] { return members.values().empty() ? std::vector<std::string>{} : names(members.values().back()); };
+  ASSERT_TRUE(test::eventually([&] { return latestNames().size() == 4; }));
+  EXPECT_EQ(latestNames(), (std::vector<std::string>{"m1:Bob Adler", "m2:Bob Adler", "m6:cy Berg", "m3:Guest user"}));
+  EXPECT_TRUE(members.values().back()[2].isSignedInUser);
+
+  // A user's new name re-sorts the list without a new membership list.
+  write(user("bob", "Dora", "Adler"));
+  ASSERT_TRUE(test::eventually([&] { return latestNames().front() == "m6:cy Berg"; }));
+
+  // A new list replaces the running join; one without user ids gives no member at once.
+  memberships.onNext({membership("m2", "bob")});
+  ASSERT_TRUE(test::eventually([&] { return latestNames() == std::vector<std::string>{"m2:Dora Adler"}; }));
+  memberships.onNext({membership("m5", "")});
+  ASSERT_TRUE(test::eventually([&] { return latestNames().empty() && members.values().back().empty(); }));
+  test::waitForPendingWrites(*client.db);
 }
 
 }  // namespace

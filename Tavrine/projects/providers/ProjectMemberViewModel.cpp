@@ -2,8 +2,11 @@
 
 #include "Tavrine/data/RecordFields.h"
 #include "Tavrine/data/SoftDeletion.h"
+#include "Tavrine/data/TimestampCoding.h"
+#include "Tavrine/projects/ProjectCoding.h"
 #include "Tavrine/shared/AvatarGenerator.h"
 #include "Tavrine/shared/HashCombine.h"
+#include "Tavrine/shared/coded/CodedPlist.h"
 #include "platform/images/ImageCodec.h"
 #include "platform/strings/Strings.h"
 
@@ -144,4 +147,68 @@ std::size_t std::hash<tavrine::ProjectMemberViewModel>::operator()(const tavrine
   hashCombine(h, m.modifiedBy);
   hashCombine(h, m.isDeleted);
   return h;
+}
+
+namespace plist = platform::plist;
+using tavrine::ProjectMemberViewModel;
+
+plist::Value plist::Coding<ProjectMemberViewModel>::encode(const ProjectMemberViewModel& m) {
+  KeyedEncoder e;
+  e.encode("id", m.id);
+  e.encode("userId", m.userId);
+  e.encode("projectId", m.projectId);
+  e.encode("orgId", m.orgId);
+  e.encode("isRegistered", m.isRegistered);
+  e.encode("firstName", m.firstName);
+  e.encode("lastName", m.lastName);
+  e.encode("email", m.email);
+  e.encode("phoneNumber", m.phoneNumber);
+  e.encode("isSignedInUser", m.isSignedInUser);
+  e.encode("role", m.role);
+  e.encode("languageAccess", m.languageAccess);
+  e.encode("permissions", m.permissions);
+  e.encode("avatar", Bytes(m.avatar.begin(), m.avatar.end()));
+  e.encodeIfPresent("invitationAnswerDate", m.invitationAnswerDate);
+  e.encode("invitationStatus", static_cast<std::int64_t>(tavrine::toRaw(m.invitationStatus)));
+  e.encodeIfPresent("invitation", m.invitation);
+  e.encode("associatedUser", m.associatedUser);
+  e.encode("modifiedDate", m.modifiedDate);
+  e.encode("creationDate", m.creationDate);
+  e.encode("createdBy", m.createdBy);
+  e.encode("modifiedBy", m.modifiedBy);
+  e.encode("isDeleted", m.isDeleted);
+  return std::move(e).finish();
+}
+
+ProjectMemberViewModel plist::Coding<ProjectMemberViewModel>::decode(const Value& value) {
+  KeyedDecoder d(value);
+  ProjectMemberViewModel m;
+  m.id = d.decode<std::string>("id");
+  m.userId = d.decode<std::string>("userId");
+  m.projectId = d.decode<std::string>("projectId");
+  m.orgId = d.decode<std::string>("orgId");
+  m.isRegistered = d.decode<bool>("isRegistered");
+  m.firstName = d.decode<std::string>("firstName");
+  m.lastName = d.decode<std::string>("lastName");
+  m.email = d.decode<std::string>("email");
+  m.phoneNumber = d.decode<std::string>("phoneNumber");
+  m.isSignedInUser = d.decode<bool>("isSignedInUser");
+  m.role = d.decode<tavrine::TavrineRole>("role");
+  m.languageAccess = d.decode<std::vector<tavrine::KnownLanguage>>("languageAccess");
+  m.permissions = d.decode<std::vector<tavrine::PermissionAwareEntity>>("permissions");
+  const auto avatar = d.decode<Bytes>("avatar");
+  m.avatar.assign(avatar.begin(), avatar.end());
+  m.invitationAnswerDate = d.decodeIfPresent<platform::docdb::Timestamp>("invitationAnswerDate");
+  const auto status = d.decode<int>("invitationStatus");
+  auto parsed = tavrine::fromRaw<tavrine::InvitationStatus>(status);
+  if (!parsed) throw DecodingError(DecodingError::Kind::dataCorrupted, "unknown invitation status " + std::to_string(status));
+  m.invitationStatus = *parsed;
+  m.invitation = d.decodeIfPresent<tavrine::InvitationViewModel>("invitation");
+  m.associatedUser = d.decode<tavrine::UserViewModel>("associatedUser");
+  m.modifiedDate = d.decode<platform::docdb::Timestamp>("modifiedDate");
+  m.creationDate = d.decode<platform::docdb::Timestamp>("creationDate");
+  m.createdBy = d.decode<std::string>("createdBy");
+  m.modifiedBy = d.decode<std::string>("modifiedBy");
+  m.isDeleted = d.decode<bool>("isDeleted");
+  return m;
 }

@@ -13,6 +13,7 @@
 
 #include "Tavrine/members/Membership.h"
 #include "Tavrine/users/UserViewModel.h"
+#include "platform/plist/Coding.h"
 
 namespace platform::images {
 class ImageCodec;
@@ -79,3 +80,10 @@ struct std::hash<tavrine::ProjectMemberViewModel> {
   std::size_t operator()(const tavrine::ProjectMemberViewModel& m) const;
 };
 
+// The serialised form (task assignments embed members): keys are the field
+// names; every key is required but "invitationAnswerDate" and "invitation".
+template <>
+struct platform::plist::Coding<tavrine::ProjectMemberViewModel> {
+  static Value encode(const tavrine::ProjectMemberViewModel& member);
+  static tavrine::ProjectMemberViewModel decode(const Value& value);
+};
