@@ -50,6 +50,9 @@
 #include "Tavrine/projects/FeatureProvider2.h"
 #include "Tavrine/projects/PlatformProvider2.h"
 #include "Tavrine/organizations/providers/OrganizationProvider2.h"
+#include "Tavrine/members/invitations/InvitationSteps.h"
+#include "Tavrine/projects/providers/ProjectMemberProviders.h"
+#include "Tavrine/projects/providers/ProjectProvider.h"
 #include "Tavrine/users/UserProvider.h"
 #include "Tavrine/users/UserProvider2.h"
 #include "Tavrine/ui_kit/ListAdapterServices.h"
@@ -452,6 +455,78 @@ const std::shared_ptr<TranslationKeyProvider2>& DIFactory::translationKeyProvide
   return translationKeyProvider2_.get([this] { return makeTranslationKeyProvider2(); });
 }
 
+namespace {
+platform::rx::Observable<UserViewModel> signedInUserOf(const AccountServices& account) {
+  return account.userSettingsProvider ? account.userSettingsProvider->signedInUser()
+                                      : platform::rx::Observable<UserViewModel>::never();
+}
+}  // namespace
+
+const std::shared_ptr<ProjectProvider>& DIFactory::projectProvider() const {
+  return projectProvider_.get([this] {
+    return std::make_shared<ProjectProvider>(networkQueue, referenceOf(firestoreReference, firestoreReference->projectReference),
+                                             membershipProvider2(), unownedLanguages(languageProvider),
+                                             makeRemoteFileStorage(), legacyCountryProvider, 10, fileCacher,
+                                             networkScheduler);
+  });
+}
+
+std::shared_ptr<const MemberInviter> DIFactory::makeMemberInviter() const {
+  auto memberships = membershipProvider2();
+  auto organizationName =
+      account.userSettingsProvider
+          ? account.userSettingsProvider->selectedOrganization().map([](const OrganizationViewModel& o) { return o.name; })
+          : platform::rx::Observable<std::string>::never();
+  auto pipeline = std::make_shared<const InvitationPipeline>(
+      userProvider, std::make_shared<ConvertUserToNewInvitedUserImpl>(networkScheduler, userProvider),
+      std::make_shared<ConvertInvitationToUsersMembershipsImpl>(memberships, networkScheduler),
+      std::make_shared<ConvertMembershipBackToUserMetaImpl>(),
+      std::make_shared<ConvertToUsersAllConnectionsImpl>(memberships, signedInUserOf(account), organizationName,
+                                                         networkScheduler),
+      std::make_shared<SendInvitationIfNecessaryImpl>(makeEmailService(), makeSmsService(), networkScheduler));
+  return std::make_shared<PipelineMemberInviter>(pipeline);
+}
+
+const std::shared_ptr<ProjectMemberProvider>& DIFactory::projectMemberProvider() const {
+  return projectMemberProvider_.get([this] {
+    return std::make_shared<ProjectMemberProvider>(
+        networkQueue, ProjectMemberWrites{membershipProvider2(), makeMemberInviter()}, userProvider,
+        makeAvatarGenerator(), std::make_shared<platform::images::ImageCodecImpl>(), signedInUserOf(account),
+        networkScheduler);
+  });
+}
+const std::shared_ptr<ProjectMemberProvider2>& DIFactory::projectMemberProvider2() const {
+  return projectMemberProvider2_.get([this] {
+    return std::make_shared<ProjectMemberProvider2>(
+        networkQueue, networkScheduler, referenceOf(firestoreReference, firestoreReference->membershipReference),
+        remoteSync, ProjectMemberWrites{membershipProvider2(), makeMemberInviter()});
+  });
+}
+const std::shared_ptr<ProjectMemberProvider3>& DIFactory::projectMemberProvider3() const {
+  return projectMemberProvider3_.get([this] {
+    return std::make_shared<ProjectMemberProvider3>(
+        networkQueue, networkScheduler, referenceOf(firestoreReference, firestoreReference->membershipReference),
+        remoteSync, ProjectMemberWrites{membershipProvider2(), makeMemberInviter()}, userProvider2,
+        makeAvatarGenerator(), std::make_shared<platform::images::ImageCodecImpl>());
+  });
+}
+const std::shared_ptr<OrgMemberProvider2>& DIFactory::orgMemberProvider2() const {
+  return orgMemberProvider2_.get([this] {
+    return std::make_shared<OrgMemberProvider2>(
+        networkQueue, networkScheduler, referenceOf(firestoreReference, firestoreReference->membershipReference),
+        remoteSync, membershipProvider2(), userProvider, makeAvatarGenerator(),
+        std::make_shared<platform::images::ImageCodecImpl>(), signedInUserOf(account));
+  });
+}
+const std::shared_ptr<OrgMemberProvider>& DIFactory::orgMemberProvider() const {
+  return orgMemberProvider_.get([this] {
+    return std::make_shared<OrgMemberProvider>(networkQueue,
+                                               referenceOf(firestoreReference, firestoreReference->membershipReference),
+                                               membershipProvider2(), userProvider, makeAvatarGenerator(),
+                                               networkScheduler);
+  });
+}
+
 const std::vector<std::string>& DIFactory::signOutCleanUpOrder() {
   static const std::vector<std::string> order{
       "projectMemberProvider", "orgMemberProvider",     "projectProvider",        "organizationProvider",
@@ -464,6 +539,9 @@ const std::vector<std::string>& DIFactory::signOutCleanUpOrder() {
 void DIFactory::cleanUpAfterSignOut() {
   // The older-base providers in their fixed order (signOutCleanUpOrder());
   // those of other subsystems join as they land.
+  projectMemberProvider()->signOutCleanUp();
+  orgMemberProvider()->signOutCleanUp();
+  projectProvider()->signOutCleanUp();
   membershipProvider()->signOutCleanUp();
   translationKeyDbProvider()->signOutCleanUp();
   userProvider->cleanUpAfterSignOut();

@@ -69,6 +69,13 @@ class ScreenshotProvider2;
 class TaskProvider;
 class TranslationKeyProvider;
 class TranslationKeyProvider2;
+class ProjectProvider;
+class ProjectMemberProvider;
+class ProjectMemberProvider2;
+class ProjectMemberProvider3;
+class OrgMemberProvider;
+class OrgMemberProvider2;
+class MemberInviter;
 class TokenSyncer;
 class TavrineRoles;
 class PermissionResolverImpl;
@@ -274,6 +281,16 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   // key-document providers; each has its own remote file storage.
   const std::shared_ptr<TranslationKeyProvider>& translationKeyProvider() const;
   const std::shared_ptr<TranslationKeyProvider2>& translationKeyProvider2() const;
+  // Projects and members; the older ones (ProjectProvider, ProjectMemberProvider,
+  // OrgMemberProvider) are cleaned at sign-out.
+  const std::shared_ptr<ProjectProvider>& projectProvider() const;
+  const std::shared_ptr<ProjectMemberProvider>& projectMemberProvider() const;
+  const std::shared_ptr<ProjectMemberProvider2>& projectMemberProvider2() const;
+  const std::shared_ptr<ProjectMemberProvider3>& projectMemberProvider3() const;
+  const std::shared_ptr<OrgMemberProvider2>& orgMemberProvider2() const;
+  const std::shared_ptr<OrgMemberProvider>& orgMemberProvider() const;
+  // Member saves with an open invitation go through the invitation pipeline.
+  std::shared_ptr<const MemberInviter> makeMemberInviter() const;
 
   // --- builders: a new object on every call
   std::shared_ptr<MembershipProvider2> makeMembershipProvider2() const;
@@ -378,6 +395,12 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   LazyMember<TaskProvider> taskProvider_;
   LazyMember<TranslationKeyProvider> translationKeyProvider_;
   LazyMember<TranslationKeyProvider2> translationKeyProvider2_;
+  LazyMember<ProjectProvider> projectProvider_;
+  LazyMember<ProjectMemberProvider> projectMemberProvider_;
+  LazyMember<ProjectMemberProvider2> projectMemberProvider2_;
+  LazyMember<ProjectMemberProvider3> projectMemberProvider3_;
+  LazyMember<OrgMemberProvider2> orgMemberProvider2_;
+  LazyMember<OrgMemberProvider> orgMemberProvider_;
 
  public:
   // For tests: whether a lazy member has been built.

@@ -30,6 +30,8 @@
 #include "Tavrine/modules/translations/keys/TranslationKeyProvider.h"
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/organizations/providers/OrganizationProvider2.h"
+#include "Tavrine/projects/providers/ProjectMemberProviders.h"
+#include "Tavrine/projects/providers/ProjectProvider.h"
 #include "Tavrine/users/UserProvider.h"
 #include "Tavrine/users/UserProvider2.h"
 #include "platform/cloud/RemoteConfigSource.h"
@@ -90,6 +92,8 @@ TEST(DIFactoryCore, LazyProvidersAreBuiltOnceEvenFromTwoThreads) {
   EXPECT_EQ(f.factory->membershipProvider2(), f.factory->membershipProvider2());
   EXPECT_NE(f.factory->makeMembershipProvider2(), f.factory->membershipProvider2());  // builders make new ones
   EXPECT_EQ(f.factory->tagProvider2(), f.factory->tagProvider2());
+  EXPECT_EQ(f.factory->orgMemberProvider2(), f.factory->orgMemberProvider2());
+  EXPECT_EQ(f.factory->projectMemberProvider3()->writes.membershipProvider, f.factory->membershipProvider2());
   EXPECT_EQ(f.factory->platformProvider2(), f.factory->platformProvider2());
   EXPECT_EQ(f.factory->screenshotProvider2(), f.factory->screenshotProvider2());
   EXPECT_NE(f.factory->makeFeatureProvider2(), f.factory->featureProvider2());
@@ -139,6 +143,8 @@ TEST(DIFactoryCore, ASignOutThroughTheAuthenticatorCleansTheOlderProviders) {
   EXPECT_TRUE(f.factory->isTranslationKeyDbProviderBuilt());
   EXPECT_EQ(f.factory->translationKeyDbProvider()->listenerCount(), 0u);
   EXPECT_EQ(f.factory->membershipProvider()->listenerCount(), 0u);
+  EXPECT_EQ(f.factory->projectProvider()->listenerCount(), 0u);
+  EXPECT_EQ(f.factory->orgMemberProvider()->listenerCount(), 0u);
   const auto& order = DIFactory::signOutCleanUpOrder();
   ASSERT_EQ(order.size(), 14u);
   EXPECT_EQ(order[6], "translationKeyDbProvider");

@@ -86,6 +86,23 @@ auto OrganizationProvider2::convert(const DbModels& dbModels) const -> rx::Obser
   return rx::Observable<ViewModels>::from(std::move(one));
 }
 
+rx::Single<std::optional<OrganizationViewModel>> OrganizationProvider2::convert(
+    const std::optional<OrganizationDbModel>& dbModel) const {
+  if (!dbModel) return rx::Single<std::optional<OrganizationViewModel>>::just(std::nullopt);
+  return rx::Single<std::optional<OrganizationViewModel>>::just(dbModel->toViewModel(countryProvider));
+}
+
+rx::Single<std::optional<OrganizationViewModel>> OrganizationProvider2::fetchOrganization(const std::string& id) {
+  // An id from another record names one document of the collection, nothing below it.
+  if (id.empty() || id.find('/') != std::string::npos)
+    return rx::Single<std::optional<OrganizationViewModel>>::just(std::nullopt);
+  return fetchEntity(reference->mainCollection().document(id))
+      .map([id](std::optional<OrganizationViewModel> organization) {
+        if (organization) organization->id = id;
+        return organization;
+      });
+}
+
 docdb::CollectionReference OrganizationProvider2::collectionReference(const OrganizationViewModel&) const {
   return reference->mainCollection();
 }

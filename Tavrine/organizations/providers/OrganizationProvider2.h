@@ -62,6 +62,8 @@ class OrganizationProvider2 : public BaseProvider2<OrganizationDbModel, Organiza
   std::optional<OrganizationDbModel> dbModel(const platform::docdb::DocumentSnapshot& document,
                                              const DbQueryParams& params) const override;
   platform::rx::Observable<ViewModels> convert(const DbModels& dbModels) const override;
+  platform::rx::Single<std::optional<OrganizationViewModel>> convert(
+      const std::optional<OrganizationDbModel>& dbModel) const override;
   platform::docdb::CollectionReference collectionReference(const OrganizationViewModel& viewModel) const override;
 
   // The organisations of the user's accepted memberships, by name; again
@@ -69,6 +71,9 @@ class OrganizationProvider2 : public BaseProvider2<OrganizationDbModel, Organiza
   platform::rx::Observable<ViewModels> entityStreamUserId(const std::string& userId) override;
   platform::rx::Observable<std::vector<ViewModels>> organizationsOfMemberships(
       const std::vector<MembershipViewModel>& memberships);
+  // One organisation by its document id, none when there is no such record or
+  // it is deleted; the document id wins over a stored "id".
+  platform::rx::Single<std::optional<OrganizationViewModel>> fetchOrganization(const std::string& id);
   // As OrganizationWrites; saving an existing organisation also signals a reload.
   platform::rx::Single<OrganizationViewModel> save(const OrganizationViewModel& organization) override;
 
