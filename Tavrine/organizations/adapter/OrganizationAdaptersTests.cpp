@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Tavrine/organizations/StripeCustomerIdProvider.h"
+#include "Tavrine/billing/payment/StripeCustomerIdProvider.h"
 #include "Tavrine/organizations/adapter/CreateOrgAdapter.h"
 #include "Tavrine/organizations/adapter/OrgSwitcherAdapter.h"
 #include "Tavrine/organizations/adapter/UpdateOrgAdapter.h"
@@ -88,7 +88,7 @@ struct Organizations : BaseProvider2<OrganizationDbModel, OrganizationViewModel>
 
 struct Customers : StripeCustomerIdProvider {
   explicit Customers(std::shared_ptr<std::vector<std::string>> log) : log(std::move(log)) {}
-  rx::Single<std::string> customerId(const OrganizationViewModel& o, const std::optional<AddressViewModel>&) override {
+  rx::Single<std::string> customerId(const OrganizationViewModel& o, const std::optional<BillingAddressViewModel>&) override {
     log->push_back("customer " + o.name + " " + o.stripeCustomerId);
     if (fail) return rx::Single<std::string>::error(std::make_exception_ptr(std::runtime_error("offline")));
     return rx::Single<std::string>::just(answer);

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "Tavrine/organizations/StripeCustomerIdProvider.h"
+#include "Tavrine/billing/payment/StripeCustomerIdProvider.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
