@@ -39,8 +39,6 @@
 #include "Tavrine/billing/BillingAddressProvider2.h"
 #include "Tavrine/data/providers/ExportTemplateProvider.h"
 #include "Tavrine/git/records/GitIntegrationProvider.h"
-#include "Tavrine/data/providers/KeyMessageProvider.h"
-#include "Tavrine/data/providers/MentionProvider.h"
 #include "Tavrine/data/providers/OrderProvider.h"
 #include "Tavrine/data/providers/TaskProvider.h"
 #include "Tavrine/modules/key/metadata/StatusProvider2.h"
@@ -67,6 +65,8 @@
 #include "Tavrine/modules/storage/FileManager.h"
 #include "Tavrine/modules/storage/ImageCompressor.h"
 #include "Tavrine/modules/storage/RemoteFileStorage.h"
+#include "Tavrine/discussions/KeyMessageProvider.h"
+#include "Tavrine/discussions/MentionProvider.h"
 #include "Tavrine/modules/storage/UrlPathEncoder.h"
 #include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyDbProvider.h"
@@ -321,7 +321,11 @@ const std::shared_ptr<MentionProvider>& DIFactory::mentionProvider() const {
 }
 const std::shared_ptr<KeyMessageProvider>& DIFactory::keyMessageProvider() const {
   return keyMessageProvider_.get(
-      [this] { return newerProvider<KeyMessageProvider>(*this, firestoreReference->projectReference); });
+      [this] {
+        return std::make_shared<KeyMessageProvider>(networkQueue, networkScheduler,
+                                                    referenceOf(firestoreReference, firestoreReference->projectReference),
+                                                    remoteSync, fileCacher, makeRemoteFileStorage());
+      });
 }
 const std::shared_ptr<FilterProvider2>& DIFactory::filterProvider2() const {
   return filterProvider2_.get(

@@ -4,8 +4,6 @@
 #include <future>
 
 #include "Tavrine/data/providers/ExportTemplateProvider.h"
-#include "Tavrine/data/providers/KeyMessageProvider.h"
-#include "Tavrine/data/providers/MentionProvider.h"
 #include "Tavrine/data/providers/OrderProvider.h"
 #include "Tavrine/data/providers/ProviderErrors.h"
 #include "Tavrine/data/providers/ProviderQueries.h"
@@ -61,8 +59,6 @@ TypeFacts facts(std::string name, TavrineError::Case cacheError, std::string top
 std::vector<TypeFacts> allTypes() {
   using C = TavrineError::Case;
   return {
-      facts<MentionProvider>("mention", C::unexpectedError, "projects", {"project"}, {"projectId"}),
-      facts<KeyMessageProvider>("key message", C::unexpectedError, "projects", {"params"}, {"projectId", "keyId"}),
       facts<TaskProvider>("task", C::unexpectedError, "tasks", {"org", "project"}, {}, true),
       facts<OrderProvider>("order", C::unexpectedError, "orders", {"params", "org"}, {}),
       facts<ExportTemplateProvider>("export template", C::unexpectedError, "projects", {"params"}, {"projectId"}),
@@ -134,14 +130,13 @@ TEST(RecordProviders, DecodersTakeIdsFromThePathAndNeedTheirParameters) {
     }
   }
   // Parent ids come from the query, not from the stored map.
-  auto messages = std::make_shared<KeyMessageProvider>(nullptr, nullptr, nullptr, nullptr);
-  EXPECT_EQ(messages->dbModel(document, full)->text("keyId"), "k1");
-  EXPECT_EQ(messages->dbModel(document, full)->text("projectId"), "p1");
+  auto templates = std::make_shared<ExportTemplateProvider>(nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(templates->dbModel(document, full)->text("projectId"), "p1");
   // Read lazily, a record is the one read from its decoded map: fields
   // missing or mistyped in the stored bytes take the same fallbacks.
-  const auto eager = KeyMessageDbModel::initFromDictionary(
-      *documentDataWithIds(document, {{"projectId", full.projectId}, {"keyId", full.keyId}}));
-  const auto lazy = *messages->dbModel(document, full);
+  const auto eager =
+      ExportTemplateDbModel::initFromDictionary(*documentDataWithIds(document, {{"projectId", full.projectId}}));
+  const auto lazy = *templates->dbModel(document, full);
   EXPECT_EQ(lazy.createdBy, std::string(fallbackUserId));
   EXPECT_EQ(lazy.creationDate, referenceDate());
   EXPECT_EQ(lazy.modifiedDate, Timestamp(5, 0));
@@ -160,7 +155,7 @@ TEST(RecordProviders, LazyFieldsDecodeOnceWhicheverThreadAsksFirst) {
                           [&](const platform::docdb::QuerySnapshot& s, const platform::docdb::Status&) {
                             read.set_value(s.documents.at(0));
                           });
-  const auto record = MentionDbModel::fromDocument(read.get_future().get(), Map{{"projectId", "p1"}});
+  const auto record = ExportTemplateDbModel::fromDocument(read.get_future().get(), Map{{"projectId", "p1"}});
   EXPECT_EQ(record.text("title"), "t");
   EXPECT_EQ(record.text("projectId"), "p1");
   const auto copy = record;  // copies share the fields

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Tavrine/shared/BuildConfig.h"
+#include "Tavrine/users/IdTokenSource.h"
 #include "Tavrine/users/UserViewModel.h"
 #include "platform/rx/Scheduler.h"
 #include "platform/rx/Single.h"
@@ -30,9 +31,6 @@ class DeleteUserService {
   virtual ~DeleteUserService() = default;
   virtual platform::rx::Single<bool> deleteUser(const UserViewModel& user) = 0;
 };
-
-// The signed-in user's current ID token; none when there is no session.
-using IdTokenSource = std::function<platform::rx::Single<std::optional<std::string>>()>;
 
 class DeleteUserServiceImpl : public DeleteUserService, public std::enable_shared_from_this<DeleteUserServiceImpl> {
  public:
