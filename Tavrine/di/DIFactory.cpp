@@ -40,7 +40,6 @@
 #include "Tavrine/data/providers/ExportTemplateProvider.h"
 #include "Tavrine/git/records/GitIntegrationProvider.h"
 #include "Tavrine/data/providers/OrderProvider.h"
-#include "Tavrine/data/providers/TaskProvider.h"
 #include "Tavrine/modules/key/metadata/StatusProvider2.h"
 #include "Tavrine/modules/key/metadata/TagProvider2.h"
 #include "Tavrine/modules/key/metadata/TermProvider2.h"
@@ -67,6 +66,7 @@
 #include "Tavrine/modules/storage/RemoteFileStorage.h"
 #include "Tavrine/discussions/KeyMessageProvider.h"
 #include "Tavrine/discussions/MentionProvider.h"
+#include "Tavrine/tasks/TaskProvider.h"
 #include "Tavrine/modules/storage/UrlPathEncoder.h"
 #include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyDbProvider.h"
@@ -389,7 +389,13 @@ std::shared_ptr<FeatureProvider2> DIFactory::makeFeatureProvider2() const {
                                             remoteSync, unownedCountries(legacyCountryProvider));
 }
 std::shared_ptr<TaskProvider> DIFactory::makeTaskProvider() const {
-  return newerProvider<TaskProvider>(*this, firestoreReference->taskReference);
+  // The factory builds no project-member list yet: assignees read as members who left.
+  TaskMemberSource members = [](const std::string&, const std::string&) {
+    return platform::rx::Observable<std::vector<MemberLiteViewModel>>::just({});
+  };
+  return std::make_shared<TaskProvider>(networkQueue, networkScheduler,
+                                        referenceOf(firestoreReference, firestoreReference->taskReference), remoteSync,
+                                        unownedLanguages(languageProvider), std::move(members), filterProvider2());
 }
 
 const std::shared_ptr<TagProvider2>& DIFactory::tagProvider2() const {

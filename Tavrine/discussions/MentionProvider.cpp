@@ -46,24 +46,10 @@ platform::docdb::CollectionReference MentionProvider::collectionReference(const 
 rx::Single<MentionViewModel> MentionProvider::markMentionRead(const MentionViewModel& mention, const std::string& userId,
                                                               platform::docdb::Timestamp readTime,
                                                               const platform::docdb::CollectionReference& collection) {
-  std::weak_ptr<BaseProvider2> weak = weak_from_this();
-  return rx::Single<MentionViewModel>::create([weak, mention, userId, readTime,
-                                               collection](rx::SingleObserver<MentionViewModel> observer) {
-    auto self = weak.lock();
-    if (!self) return rx::Disposable();
-    platform::docdb::Map update{{"modifiedDate", readTime},
-                                {"modifiedBy", userId},
-                                {"mentionedUsers." + userId, readTime}};
-    try {
-      collection.document(mention.id).updateData(std::move(update), logRefusedWrite);
-    } catch (...) {
-      observer.onError(std::current_exception());
-      return rx::Disposable();
-    }
-    observer.onSuccess(mention);
-    self->didModifyCollectionRelay.accept(true);
-    return rx::Disposable();
-  });
+  platform::docdb::Map update{{"modifiedDate", readTime},
+                              {"modifiedBy", userId},
+                              {"mentionedUsers." + userId, readTime}};
+  return updateFields(collection.document(mention.id), std::move(update), mention);
 }
 
 }  // namespace tavrine

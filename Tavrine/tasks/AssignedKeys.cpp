@@ -7,7 +7,7 @@ namespace tavrine {
 std::vector<TranslationKeyViewModel> keysAssignedInTask(const std::vector<TranslationKeyViewModel>& keys,
                                                         const TaskViewModel& task, const std::string& userId) {
   std::set<std::string> keyIds;
-  for (const auto& job : task.openJobsOfAssignee(userId)) keyIds.insert(job.keyId);
+  for (const auto& job : task.openJobs(userId)) keyIds.insert(job.keyId);
   std::vector<TranslationKeyViewModel> out;
   for (const auto& key : keys) {
     if (keyIds.count(key.id)) out.push_back(key);

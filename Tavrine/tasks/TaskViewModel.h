@@ -14,9 +14,13 @@
 #include "Tavrine/projects/KnownLanguage.h"
 #include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/shared/coded/PluralForm.h"
+#include "Tavrine/data/providers/OrderStatus.h"
 #include "platform/docdb/Timestamp.h"
 
 namespace tavrine {
+
+struct TaskDbModel;
+struct TaskJobDbModel;
 
 namespace task_hashing {
 inline void timestamp(std::size_t& seed, const platform::docdb::Timestamp& t) {
@@ -36,6 +40,10 @@ struct TaskJobViewModel {
   PluralForm pluralForm = PluralForm::other;
   std::string assigneeId;
   std::optional<platform::docdb::Timestamp> completionDate;  // absent while open
+
+  TaskJobDbModel toDbModel() const;
+  // key id "|~|" locale id "|~|" plural form: the one value the job covers.
+  std::string valueKey() const;
 
   std::size_t hash() const {
     std::size_t seed = 0;
@@ -63,6 +71,8 @@ struct LangAssignmentViewModel {
 };
 
 struct TaskViewModel {
+  using BackingDbModel = TaskDbModel;
+
   std::string id;
   std::string projectId;
   std::string orgId;
@@ -81,16 +91,23 @@ struct TaskViewModel {
 
   bool isEmpty() const { return id.empty(); }
 
+  // Closed when it has a closing date; else completed without open jobs (also
+  // without any job), not started while every job is open, else in progress.
+  OrderStatus status() const;
+  // The localized one-line status of the task's cell, with its date.
+  std::string statusDescription() const;
   // The user's jobs without a completion date, in job-id order; none at all
   // once the task is closed.
-  std::vector<TaskJobViewModel> openJobsOfAssignee(const std::string& userId) const {
-    std::vector<TaskJobViewModel> out;
-    if (closedDate) return out;
-    for (const auto& [jobId, job] : jobs) {
-      if (job.assigneeId == userId && !job.completionDate) out.push_back(job);
-    }
-    return out;
-  }
+  std::vector<TaskJobViewModel> openJobs(const std::string& userId) const;
+
+  TaskDbModel toDbModel() const;
+  // Deleted now by the user; an already deleted task comes back unchanged.
+  TaskViewModel markedDeleted(const std::string& userId) const;
+  // The job stored under its id (added or replaced), modified at `date` by the user.
+  TaskViewModel replacingJob(const TaskJobViewModel& job, const std::string& userId,
+                             platform::docdb::Timestamp date) const;
+  TaskViewModel closing(platform::docdb::Timestamp closedDate, const std::string& userId,
+                        platform::docdb::Timestamp modifiedDate) const;
 
   std::size_t hash() const {
     std::size_t seed = 0;

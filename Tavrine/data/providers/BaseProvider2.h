@@ -155,6 +155,10 @@ class BaseProvider2 : public std::enable_shared_from_this<BaseProvider2<DbModelT
                             const DbQueryParams& params, bool forceRefresh, const ModifiedAfter& syncStartedAt,
                             const platform::docdb::QuerySnapshot& snapshot, const platform::docdb::Status& status);
   Timestamp now() const;
+  // Writes some fields of one record (dotted paths reach into maps); succeeds
+  // with `result` once handed to the database, a refusal is logged.
+  platform::rx::Single<ViewModel> updateFields(platform::docdb::DocumentReference document,
+                                               platform::docdb::Map fields, ViewModel result);
 
  private:
   void startRead(const RecordsObserver& observer, const DbQueryParams& params, bool forceRefresh);

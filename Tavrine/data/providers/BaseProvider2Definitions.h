@@ -381,6 +381,26 @@ platform::rx::Single<V> TAVRINE_BP2_T::write(const V& viewModel, bool merge) {
       });
 }
 
+TAVRINE_BP2
+platform::rx::Single<V> TAVRINE_BP2_T::updateFields(platform::docdb::DocumentReference document,
+                                                    platform::docdb::Map fields, V result) {
+  std::weak_ptr<BaseProvider2> weak = this->weak_from_this();
+  return platform::rx::Single<V>::create(
+      [weak, document, fields = std::move(fields), result = std::move(result)](platform::rx::SingleObserver<V> observer) {
+        auto self = weak.lock();
+        if (!self) return platform::rx::Disposable();
+        try {
+          document.updateData(fields, logRefusedWrite);
+        } catch (...) {
+          observer.onError(std::current_exception());
+          return platform::rx::Disposable();
+        }
+        observer.onSuccess(result);
+        self->didModifyCollectionRelay.accept(true);
+        return platform::rx::Disposable();
+      });
+}
+
 // --- one record ---
 
 TAVRINE_BP2

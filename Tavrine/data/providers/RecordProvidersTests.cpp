@@ -7,7 +7,6 @@
 #include "Tavrine/data/providers/OrderProvider.h"
 #include "Tavrine/data/providers/ProviderErrors.h"
 #include "Tavrine/data/providers/ProviderQueries.h"
-#include "Tavrine/data/providers/TaskProvider.h"
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
 
 namespace tavrine {
@@ -59,7 +58,6 @@ TypeFacts facts(std::string name, TavrineError::Case cacheError, std::string top
 std::vector<TypeFacts> allTypes() {
   using C = TavrineError::Case;
   return {
-      facts<TaskProvider>("task", C::unexpectedError, "tasks", {"org", "project"}, {}, true),
       facts<OrderProvider>("order", C::unexpectedError, "orders", {"params", "org"}, {}),
       facts<ExportTemplateProvider>("export template", C::unexpectedError, "projects", {"params"}, {"projectId"}),
   };
