@@ -1,0 +1,121 @@
+#include "Tavrine/tasks/adapters/SaveTaskAdapter.h"
+
+#include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/ui_kit/rows/FormRows.h"
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+
+std::optional<SaveTaskSection> saveTaskSection(int rawValue) {
+  if (rawValue < 0 || rawValue > static_cast<int>(SaveTaskSection::cancelFlow)) return std::nullopt;
+  return static_cast<SaveTaskSection>(rawValue);
+}
+
+platform::ui::SectionLayout rowLayout(SaveTaskSection section) {
+  platform::ui::SectionLayout layout;
+  switch (section) {
+    case SaveTaskSection::taskName:
+      layout = platform::ui::SectionLayout::list(scaledPoints(45));
+      break;
+    case SaveTaskSection::taskNameFooter:
+      layout = platform::ui::SectionLayout::list(scaledPoints(50), true);
+      break;
+    case SaveTaskSection::saveTask:
+      layout = platform::ui::SectionLayout::list(scaledPoints(96));
+      break;
+    case SaveTaskSection::cancelFlow:
+      layout = platform::ui::SectionLayout::list(scaledPoints(150), true);
+      break;
+  }
+  layout.contentInsets = {section == SaveTaskSection::taskName ? 15 : 0, 15, 0, 15};
+  return layout;
+}
+
+std::string SaveTaskAdapter::formTaskName() const {
+  std::lock_guard lock(nameMutex_);
+  return formTaskName_;
+}
+
+platform::ui::AnyHashable SaveTaskAdapter::viewModel(platform::ui::IndexPath path) const {
+  const auto section = saveTaskSection(path.section);
+  if (!section) return {};
+  switch (*section) {
+    case SaveTaskSection::taskName: {
+      EntityNameViewModel row;
+      row.name = formTaskName();
+      row.namePlaceholder = platform::strings::localized("task_name_placeholder");
+      row.purpose = TextFieldPurpose::name;
+      row.userInteractionStatus = UserInteractionStatus::interactionEnabled;
+      return row;
+    }
+    case SaveTaskSection::taskNameFooter: {
+      FooterViewModel row;
+      row.callout = platform::strings::localized("save_task_naming_explantion");
+      row.shouldIncludeTopAndBottomPadding = true;
+      row.ignoreWidthToTakeAllAvailableSpace = false;
+      row.viewAlignment = ViewAlignment(ViewAlignment::centerHorizontally);
+      return row;
+    }
+    case SaveTaskSection::saveTask: {
+      EntitySaveViewModel row;
+      row.saveButtonText = platform::strings::localized("save_and_finish");
+      row.isSaveEnabled = validFormSubject.value();
+      row.purpose = TransactionMode::createOrUpdate;
+      return row;
+    }
+    case SaveTaskSection::cancelFlow: {
+      WizardCancelViewModel row;
+      row.cancelButtonText = platform::strings::localized("common_cancel");
+      row.cancelWarningText = platform::strings::localized("cancel_task_creation_warning");
+      row.shouldShowCellSeparator = false;
+      return row;
+    }
+  }
+  return {};
+}
+
+std::string SaveTaskAdapter::reuseIdentifier(platform::ui::IndexPath path) {
+  const auto section = saveTaskSection(path.section);
+  if (!section) return {};
+  switch (*section) {
+    case SaveTaskSection::taskName:
+      return "EntityNameCCell";
+    case SaveTaskSection::taskNameFooter:
+      return "FooterCCell";
+    case SaveTaskSection::saveTask:
+      return "EntitySaveCCell";
+    case SaveTaskSection::cancelFlow:
+      return "EntityDeleteCCell";
+  }
+  return {};
+}
+
+void SaveTaskAdapter::configureCell(platform::ui::CollectionViewCell& cell, platform::ui::IndexPath path) {
+  const auto item = viewModel(path);
+  auto self = shared_from_this();
+  if (auto* nameCell = dynamic_cast<EntityNameCCell*>(&cell)) {
+    if (const auto* row = item.as<EntityNameViewModel>()) nameCell->configure(*row, std::weak_ptr<EntityNameDelegate>(self));
+  } else if (auto* footerCell = dynamic_cast<FooterCCell*>(&cell)) {
+    if (const auto* row = item.as<FooterViewModel>()) footerCell->configure(*row);
+  } else if (auto* saveCell = dynamic_cast<EntitySaveCCell*>(&cell)) {
+    if (const auto* row = item.as<EntitySaveViewModel>())
+      saveCell->configure(*row, std::weak_ptr<EntityTransactionDelegate>(self));
+  } else if (auto* cancelCell = dynamic_cast<EntityDeleteCCell*>(&cell)) {
+    if (const auto* row = item.as<WizardCancelViewModel>())
+      cancelCell->configureForCancel(*row, std::weak_ptr<WizardInteractionDelegate>(self));
+  }
+}
+
+void SaveTaskAdapter::didChangeName(const std::string& text, TextFieldPurpose /*purpose*/) {
+  {
+    std::lock_guard lock(nameMutex_);
+    formTaskName_ = text;
+  }
+  validFormSubject.accept(!text.empty());
+}
+
+void SaveTaskAdapter::didRequestToCreateOrUpdate() { didSaveTaskWithName.accept(formTaskName()); }
+
+void SaveTaskAdapter::didRequestToCancelFlow() { cancelFlowRelay.accept(true); }
+
+}  // namespace tavrine
