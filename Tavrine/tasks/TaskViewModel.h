@@ -142,3 +142,8 @@ struct TaskViewModel {
 };
 
 }  // namespace tavrine
+
+template <>
+struct std::hash<tavrine::TaskViewModel> {
+  std::size_t operator()(const tavrine::TaskViewModel& task) const { return task.hash(); }
+};

@@ -1,0 +1,213 @@
+#include "Tavrine/tasks/adapters/ManageTasksAdapter.h"
+
+#include <algorithm>
+#include <set>
+
+#include "Tavrine/modules/email/EmailService.h"
+#include "Tavrine/shared/DateFormatting.h"
+#include "Tavrine/shared/TavrineError.h"
+#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/ui_kit/OptionRows.h"
+#include "Tavrine/ui_kit/RowViewModels.h"
+#include "platform/rx/ops/Combine.h"
+#include "platform/rx/ops/FlatMap.h"
+#include "platform/rx/ops/Time.h"
+#include "platform/rx/ops/Transform.h"
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+
+bool isCurrentTask(const TaskViewModel& task) {
+  if (task.closedDate) return false;
+  return std::any_of(task.jobs.begin(), task.jobs.end(), [](const auto& entry) { return !entry.second.completionDate; });
+}
+
+ManageTasksAdapter::ManageTasksAdapter(rx::SchedulerPtr genericScheduler, rx::SchedulerPtr networkScheduler,
+                                       std::shared_ptr<BaseProvider2<TaskDbModel, TaskViewModel>> taskProvider,
+                                       std::shared_ptr<UserSettingsProvider> userSettingsProvider,
+                                       std::shared_ptr<PermissionResolver> permissionResolver,
+                                       std::shared_ptr<const EmailService> emailService,
+                                       TaskNotificationMembers projectMembers, rx::Duration memberSettleTime)
+    : BaseViewAdapter2(std::move(genericScheduler), std::move(networkScheduler), std::move(taskProvider),
+                       std::move(userSettingsProvider), std::move(permissionResolver)),
+      emailService(std::move(emailService)),
+      projectMembers(std::move(projectMembers)),
+      memberSettleTime(memberSettleTime) {}
+
+void ManageTasksAdapter::bind() {
+  BaseViewAdapter2::bind();
+  std::weak_ptr<ManageTasksAdapter> weak = std::static_pointer_cast<ManageTasksAdapter>(shared_from_this());
+  formReadySubject.asObservable()
+      .observeOn(networkScheduler)
+      .flatMapLatest([weak](rx::Unit) {
+        auto self = weak.lock();
+        if (!self) return rx::Observable<std::vector<TaskViewModel>>::never();
+        return self->primaryQuery(false).observeOn(self->networkScheduler);
+      })
+      .observeOn(genericScheduler)
+      .subscribe([weak](const std::vector<TaskViewModel>& tasks) {
+        if (auto self = weak.lock()) self->storeTasks(tasks);
+      })
+      .disposed(disposeBag);
+}
+
+void ManageTasksAdapter::storeTasks(const std::vector<TaskViewModel>& tasks) {
+  primaryEntityList = tasks;
+  resetFilteredEntities();
+  const bool animated = !isInitialLoad;
+  isInitialLoad = false;
+  reloadDataRelay.accept(animated);
+}
+
+rx::Observable<std::vector<TaskViewModel>> ManageTasksAdapter::primaryQuery(bool forceRefresh) {
+  if (isBlank(currentProject.id) || !primaryDataProvider) return rx::Observable<std::vector<TaskViewModel>>::never();
+  DbQueryParams params;
+  params.projectId = currentProject.id;
+  params.resultsModification = DbQueryResultsModification::doNotModify;
+  return primaryDataProvider->fetchEntities(params, forceRefresh);
+}
+
+void ManageTasksAdapter::resetFilteredEntities() {
+  filteredEntityList.clear();
+  secondaryEntityList.clear();
+  for (const auto& task : primaryEntityList) (isCurrentTask(task) ? filteredEntityList : secondaryEntityList).push_back(task);
+  auto oldestFirst = [](const TaskViewModel& a, const TaskViewModel& b) { return a.creationDate < b.creationDate; };
+  std::stable_sort(filteredEntityList.begin(), filteredEntityList.end(), oldestFirst);
+  std::stable_sort(secondaryEntityList.begin(), secondaryEntityList.end(), oldestFirst);
+}
+
+std::vector<platform::ui::AnyHashable> ManageTasksAdapter::items(ManageTasksSection section) {
+  std::vector<AnyHashable> rows;
+  switch (section) {
+    case ManageTasksSection::currentTasks:
+      for (const auto& task : filteredEntityList) rows.emplace_back(task);
+      break;
+    case ManageTasksSection::createNewTask:
+      if (canUserEditEntity && !isInSearchMode && workflow_ != ViewWorkflow::filterCreation) {
+        CreateNewViewModel card;
+        card.addNewEntityTitle = platform::strings::localized("create_a_new_task_title");
+        card.addNewEntityIconName = "icon_create_new";
+        card.addNewEntityDescription = platform::strings::localized("create_a_new_task_body");
+        card.entityType = EntityType::task;
+        rows.emplace_back(card);
+      }
+      break;
+    case ManageTasksSection::completedTasksTitle:
+      if (!isInSearchMode && !secondaryEntityList.empty()) {
+        HeaderWithTitleViewModel title;
+        title.titleText = platform::strings::localized("completed_tasks");
+        title.shouldShowCellSeparator = true;
+        title.referencingSection = -1;
+        rows.emplace_back(title);
+      }
+      break;
+    case ManageTasksSection::completedTasks:
+      if (!isInSearchMode)
+        for (const auto& task : secondaryEntityList) rows.emplace_back(task);
+      break;
+  }
+  return rows;
+}
+
+std::string ManageTasksAdapter::reuseIdentifier(IndexPath path) const {
+  switch (path.section) {
+    case 0:
+    case 3:
+      return "TaskCell";
+    case 1:
+      return "CreateNewCCell";
+    case 2:
+      return "HeaderCCell";
+    default:
+      return {};
+  }
+}
+
+bool ManageTasksAdapter::entity(const TaskViewModel& task, const std::string& word) const {
+  if (localizedCaseInsensitiveContains(task.name, word)) return true;
+  return std::any_of(task.assignments.begin(), task.assignments.end(), [&word](const LangAssignmentViewModel& a) {
+    return localizedCaseInsensitiveContains(a.language.localizedNameCountryAndIdentifier, word) ||
+           localizedCaseInsensitiveContains(a.member.firstName, word) ||
+           localizedCaseInsensitiveContains(a.member.lastName, word);
+  });
+}
+
+void ManageTasksAdapter::didPerformTransaction(const TaskViewModel& task, TransactionMode mode, NavigationIntent) {
+  if (mode == TransactionMode::create) notifyAssignees(task);
+  if (mode == TransactionMode::delete_ && workflow_ == ViewWorkflow::manageEntity && runningInMac)
+    deleteEntityProcessedRelay.accept(task.id);
+}
+
+namespace {
+
+std::string nameOrUnknown(const ProjectMemberViewModel* member) {
+  return member ? member->displayName() : platform::strings::localized("common_unknown");
+}
+
+}  // namespace
+
+void ManageTasksAdapter::notifyAssignees(const TaskViewModel& task) {
+  loadingMessageRelay.accept(LoadingMessage::loading);
+  rx::Observable<std::vector<ProjectMemberViewModel>> members = rx::Observable<std::vector<ProjectMemberViewModel>>::never();
+  if (!isBlank(task.orgId) && !isBlank(task.projectId) && projectMembers) members = projectMembers(task.orgId, task.projectId);
+  std::weak_ptr<ManageTasksAdapter> weak = std::static_pointer_cast<ManageTasksAdapter>(shared_from_this());
+  const std::string orgName = currentOrg.name;
+  const std::string projectName = currentProject.name;
+  auto fail = [weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->loadingMessageRelay.accept(LoadingMessage::hide);
+    self->errorAlerts.accept(std::make_exception_ptr(TavrineError::errorWhileSendingTaskNotifications("")));
+  };
+  members.observeOn(networkScheduler)
+      .debounce(memberSettleTime, networkScheduler)
+      .take(1)
+      .flatMap([weak, task, orgName, projectName](const std::vector<ProjectMemberViewModel>& list) {
+        auto self = weak.lock();
+        if (!self || !self->emailService) return rx::Observable<bool>::empty();
+        std::set<std::string> assignees;
+        for (const auto& a : task.assignments) assignees.insert(a.member.userId);
+        const ProjectMemberViewModel* sender = nullptr;
+        for (const auto& m : list) {
+          if (m.userId == task.createdBy) {
+            sender = &m;
+            break;
+          }
+        }
+        const std::string senderName = nameOrUnknown(sender);
+        const std::string senderEmail = sender ? sender->email : platform::strings::localized("common_unknown");
+        const std::string due =
+            localizedString(double(task.dueDate.seconds()) + task.dueDate.nanoseconds() / 1e9, DateTemplate::ddMMyyyy);
+        std::vector<rx::Observable<bool>> requests;
+        std::set<std::string> sent;
+        for (const auto& m : list) {
+          if (!assignees.count(m.userId) || !sent.insert(m.userId).second) continue;
+          requests.push_back(self->emailService
+                                 ->sendTaskHasBeenAssignedToYou(m.email, m.displayName(), senderName, senderEmail,
+                                                                m.firstName, orgName, due, projectName, task.name,
+                                                                CommunicationLanguage::english)
+                                 .asObservable()
+                                 .observeOn(self->networkScheduler));
+        }
+        if (requests.empty()) return rx::Observable<bool>::just(true);
+        return rx::zip(std::move(requests)).map([](const std::vector<bool>& answers) {
+          return std::all_of(answers.begin(), answers.end(), [](bool ok) { return ok; });
+        });
+      })
+      .subscribe(
+          [weak, fail](bool allSent) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (allSent) {
+              self->loadingMessageRelay.accept(LoadingMessage::hideWithSuccess);
+            } else {
+              fail();
+            }
+          },
+          [fail](std::exception_ptr) { fail(); })
+      .disposed(disposeBag);
+}
+
+}  // namespace tavrine
