@@ -67,6 +67,7 @@
 #include "Tavrine/discussions/KeyMessageProvider.h"
 #include "Tavrine/discussions/MentionProvider.h"
 #include "Tavrine/tasks/TaskProvider.h"
+#include "Tavrine/milestones/MilestoneProvider.h"
 #include "Tavrine/modules/storage/UrlPathEncoder.h"
 #include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyDbProvider.h"
@@ -427,6 +428,18 @@ const std::shared_ptr<ScreenshotProvider2>& DIFactory::screenshotProvider2() con
 const std::shared_ptr<TaskProvider>& DIFactory::taskProvider() const {
   return taskProvider_.get([this] { return makeTaskProvider(); });
 }
+const std::shared_ptr<MilestoneProvider>& DIFactory::milestoneProvider() const {
+  return milestoneProvider_.get([this] {
+    // The relay replays only selections made in this run: start with the stored
+    // one, or key loads that join milestones would wait for a selection.
+    auto stored = userSettingsProvider->selectedProject().value_or(ProjectViewModel::makeEmpty());
+    auto selected = account.userSettingsProvider ? account.userSettingsProvider->selectedProject().startWith(stored)
+                                                 : platform::rx::Observable<ProjectViewModel>::just(stored);
+    return std::make_shared<MilestoneProvider>(networkQueue, networkScheduler,
+                                               referenceOf(firestoreReference, firestoreReference->projectReference),
+                                               remoteSync, std::move(selected));
+  });
+}
 
 namespace {
 
@@ -437,8 +450,9 @@ TranslationKeyProvider2::Dependencies keyProviderDependencies(const DIFactory& f
   d.reference = referenceOf(f.firestoreReference, f.firestoreReference->projectReference);
   d.remoteSync = f.remoteSync;
   d.languageProvider = unownedLanguages(f.languageProvider);
-  d.foreignRecords = std::make_shared<ProviderKeyRecordStreams>(f.statusProvider2(), f.platformProvider2(),
-                                                                f.tagProvider2(), f.featureProvider2(), f.termProvider2());
+  d.foreignRecords =
+      std::make_shared<ProviderKeyRecordStreams>(f.statusProvider2(), f.platformProvider2(), f.tagProvider2(),
+                                                 f.featureProvider2(), f.termProvider2(), f.milestoneProvider());
   d.translationKeyDbProvider = f.translationKeyDbProvider();
   d.batchWriteProvider = f.firestoreReference->batchWriteProvider;
   d.keysIoQueue = f.keysIoQueue;

@@ -124,6 +124,14 @@ class FileCacher;
 class FilterProvider2;
 class FirestoreReference;
 class GitIntegrationProvider;
+class GitIntegrationRunner;
+class GithubRepoService;
+class GithubBranchService;
+class GithubFolderService;
+class GithubPRService;
+class ApiKeyService;
+class MilestoneProvider;
+struct BackendCall;
 class HomeViewController;
 class KeyMessageProvider;
 class LanguageProvider;
@@ -277,6 +285,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const std::shared_ptr<FeatureProvider2>& featureProvider2() const;
   const std::shared_ptr<ScreenshotProvider2>& screenshotProvider2() const;
   const std::shared_ptr<TaskProvider>& taskProvider() const;
+  const std::shared_ptr<MilestoneProvider>& milestoneProvider() const;
   // Both read the shared status, platform, tag, feature, term, screenshot and
   // key-document providers; each has its own remote file storage.
   const std::shared_ptr<TranslationKeyProvider>& translationKeyProvider() const;
@@ -323,6 +332,17 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<AppBundleLoader> makeAppBundleLoader() const;
   std::shared_ptr<AppVersionStatus> makeAppVersionStatus() const;
   std::shared_ptr<ExternalLinkOpener> makeExternalLinkOpener() const;
+  // --- backend services (IntegrationBuilders.cpp): each call a new service
+  // over the shared HTTP client, network queue and scheduler, with the
+  // signed-in user's ID token.
+  BackendCall makeBackendCall() const;
+  std::shared_ptr<GithubRepoService> makeGithubRepoService() const;
+  std::shared_ptr<GithubBranchService> makeGithubBranchService() const;
+  std::shared_ptr<GithubFolderService> makeGithubFolderService() const;
+  std::shared_ptr<GithubPRService> makeGithubPRService() const;
+  std::shared_ptr<ApiKeyService> makeApiKeyService() const;
+  // A new runner for every progress window and for the project actions.
+  std::shared_ptr<GitIntegrationRunner> makeGitIntegrationRunner() const;
   std::shared_ptr<MainAdapter> makeMainAdapter();
   // The main adapter's onboarding inputs: the authenticator's session, the
   // memberships and organisations of a user, and the user settings.
@@ -393,6 +413,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   LazyMember<FeatureProvider2> featureProvider2_;
   LazyMember<ScreenshotProvider2> screenshotProvider2_;
   LazyMember<TaskProvider> taskProvider_;
+  LazyMember<MilestoneProvider> milestoneProvider_;
   LazyMember<TranslationKeyProvider> translationKeyProvider_;
   LazyMember<TranslationKeyProvider2> translationKeyProvider2_;
   LazyMember<ProjectProvider> projectProvider_;

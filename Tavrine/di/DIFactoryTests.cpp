@@ -21,6 +21,10 @@
 #include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
 #include "Tavrine/filters/FilterApplicator.h"
+#include "Tavrine/git/GitIntegrationRunner.h"
+#include "Tavrine/git/GithubServices.h"
+#include "Tavrine/milestones/MilestoneProvider.h"
+#include "Tavrine/modules/auth/BackendCall.h"
 #include "Tavrine/members/MembershipProvider.h"
 #include "Tavrine/members/MembershipProvider2.h"
 #include "Tavrine/modules/batch_translate/rules/Translatability.h"
@@ -240,6 +244,12 @@ TEST(DIFactoryCore, SharedServiceBuildersMakeNewObjectsOverTheSameMembers) {
   auto generator = f.factory->makeEmptyTranslationsGenerator();
   ASSERT_TRUE(generator);
   EXPECT_TRUE(generator->blankTargetValues().empty());
+
+  EXPECT_NE(f.factory->makeGitIntegrationRunner(), f.factory->makeGitIntegrationRunner());
+  EXPECT_NE(f.factory->makeGithubPRService(), f.factory->makeGithubPRService());
+  EXPECT_EQ(f.factory->milestoneProvider(), f.factory->milestoneProvider());
+  // Signed out, the backend services send nothing: no token to carry.
+  EXPECT_EQ(test::await(f.factory->makeBackendCall().idToken()), std::nullopt);
 }
 
 TEST(DIFactoryCore, RemoteConfigReachesTheFlagsButStopFlagsOnlyFromAFetch) {
