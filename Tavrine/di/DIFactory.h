@@ -125,6 +125,7 @@ class FilterProvider2;
 class FirestoreReference;
 class GitIntegrationProvider;
 class GitIntegrationRunner;
+class CreateGitIntegrationAdapter;
 class GithubRepoService;
 class GithubBranchService;
 class GithubFolderService;
@@ -343,6 +344,8 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<ApiKeyService> makeApiKeyService() const;
   // A new runner for every progress window and for the project actions.
   std::shared_ptr<GitIntegrationRunner> makeGitIntegrationRunner() const;
+  // The Git wizard's adapter, new at every opening.
+  std::shared_ptr<CreateGitIntegrationAdapter> makeCreateGitIntegrationAdapter() const;
   std::shared_ptr<MainAdapter> makeMainAdapter();
   // The main adapter's onboarding inputs: the authenticator's session, the
   // memberships and organisations of a user, and the user settings.

@@ -21,6 +21,7 @@
 #include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
 #include "Tavrine/filters/FilterApplicator.h"
+#include "Tavrine/git/CreateGitIntegrationAdapter.h"
 #include "Tavrine/git/GitIntegrationRunner.h"
 #include "Tavrine/git/GithubServices.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
@@ -247,6 +248,7 @@ TEST(DIFactoryCore, SharedServiceBuildersMakeNewObjectsOverTheSameMembers) {
 
   EXPECT_NE(f.factory->makeGitIntegrationRunner(), f.factory->makeGitIntegrationRunner());
   EXPECT_NE(f.factory->makeGithubPRService(), f.factory->makeGithubPRService());
+  EXPECT_NE(f.factory->makeCreateGitIntegrationAdapter(), f.factory->makeCreateGitIntegrationAdapter());
   EXPECT_EQ(f.factory->milestoneProvider(), f.factory->milestoneProvider());
   // Signed out, the backend services send nothing: no token to carry.
   EXPECT_EQ(test::await(f.factory->makeBackendCall().idToken()), std::nullopt);

@@ -6,6 +6,7 @@
 #include "Tavrine/data/providers/ExportTemplateProvider.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/filters/FilterApplicator.h"
+#include "Tavrine/git/CreateGitIntegrationAdapter.h"
 #include "Tavrine/git/GitIntegrationRunner.h"
 #include "Tavrine/git/GithubServices.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
@@ -86,6 +87,16 @@ std::shared_ptr<GitIntegrationRunner> DIFactory::makeGitIntegrationRunner() cons
   d.networkScheduler = networkScheduler;
   d.exportScheduler = computationScheduler;
   return std::make_shared<GitIntegrationRunner>(std::move(d));
+}
+
+std::shared_ptr<CreateGitIntegrationAdapter> DIFactory::makeCreateGitIntegrationAdapter() const {
+  auto templates = exportTemplateProvider();
+  return std::make_shared<CreateGitIntegrationAdapter>(
+      genericScheduler, networkScheduler, account.permissionResolver, account.userSettingsProvider,
+      account.entityIdGenerator, makeGithubRepoService(), makeGithubBranchService(),
+      [templates](const std::string& templateId, const std::string& projectId) {
+        return templates->fetchExportTemplate(templateId, projectId);
+      });
 }
 
 }  // namespace tavrine
