@@ -11,6 +11,7 @@
 #include "Tavrine/ui_kit/pickers/PickerTable.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
+#include "Tavrine/ui_kit/UpdateKeyPage.h"
 
 namespace tavrine {
 
@@ -20,15 +21,6 @@ class RadioButtonCCell2 : public RadioButtonCCell {
   Q_OBJECT
  public:
   using RadioButtonCCell::RadioButtonCCell;
-};
-
-// The pages of the key editor, by segment index.
-enum class UpdateKeyPage : int { basics = 0, tags = 1, advanced = 2, screenshots = 3, conversation = 4 };
-
-class UpdateKeyPageDelegate {
- public:
-  virtual ~UpdateKeyPageDelegate() = default;
-  virtual void didSelectPage(UpdateKeyPage page) = 0;
 };
 
 class TavrineSegmentedControl : public QWidget {

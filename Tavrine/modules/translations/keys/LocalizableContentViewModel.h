@@ -17,6 +17,12 @@ struct DroppedFileHandle {
   std::string dataContents;  // bytes
   std::string fullName;
   SupportedFileUti fileUti = SupportedFileUti::unsupported;
+  // The name without its last extension: "report.final.csv" gives "report.final",
+  // ".env" gives "", a name without a dot stays as it is.
+  std::string nameWithoutExtension() const {
+    const auto dot = fullName.rfind('.');
+    return dot == std::string::npos ? fullName : fullName.substr(0, dot);
+  }
   friend bool operator==(const DroppedFileHandle&, const DroppedFileHandle&) = default;
 };
 
