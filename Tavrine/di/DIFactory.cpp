@@ -37,7 +37,7 @@
 #include "Tavrine/data/RemoteSync.h"
 #include "Tavrine/api_keys/ApiKeyProvider.h"
 #include "Tavrine/billing/BillingAddressProvider2.h"
-#include "Tavrine/data/providers/ExportTemplateProvider.h"
+#include "Tavrine/modules/export/templates/ExportTemplateProvider.h"
 #include "Tavrine/git/records/GitIntegrationProvider.h"
 #include "Tavrine/data/providers/OrderProvider.h"
 #include "Tavrine/modules/key/metadata/StatusProvider2.h"
@@ -334,7 +334,11 @@ const std::shared_ptr<FilterProvider2>& DIFactory::filterProvider2() const {
 }
 const std::shared_ptr<ExportTemplateProvider>& DIFactory::exportTemplateProvider() const {
   return exportTemplateProvider_.get(
-      [this] { return newerProvider<ExportTemplateProvider>(*this, firestoreReference->projectReference); });
+      [this] {
+        return std::make_shared<ExportTemplateProvider>(networkQueue, networkScheduler,
+                                                        referenceOf(firestoreReference, firestoreReference->projectReference),
+                                                        remoteSync, languageProvider);
+      });
 }
 const std::shared_ptr<GitIntegrationProvider>& DIFactory::gitIntegrationProvider() const {
   return gitIntegrationProvider_.get(

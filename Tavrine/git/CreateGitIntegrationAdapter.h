@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/data/providers/ExportTemplateProvider.h"
+#include "Tavrine/modules/export/templates/ExportTemplateProvider.h"
 #include "Tavrine/git/GithubServices.h"
 #include "Tavrine/git/records/GitIntegrationViewModel.h"
 #include "Tavrine/ui_kit/ViewSection.h"

@@ -79,7 +79,7 @@ const GithubBranchViewModel kBranch{std::nullopt, "refs/heads/dev", "dev", "sha"
 ExportTemplateViewModel rule(std::string id, std::string marker = "") {
   ExportTemplateViewModel r;
   r.id = std::move(id);
-  r.fields = platform::docdb::Map{{"marker", marker}};
+  r.name = marker;
   return r;
 }
 

@@ -1,17 +1,16 @@
 #pragma once
-// What a run takes of an integration's export rule (an export template kept
-// as its stored map): the filter of the keys in scope, the target locale
-// ids, the file format, the export options and the delivery, read from the
-// map with the template's defaults for missing or mistyped values.
+// What a run takes of an integration's export rule (an export template):
+// the filter of the keys in scope, the target locale ids (in the order of the
+// template's language set), the file format, the export options and the delivery.
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "Tavrine/data/providers/ExportTemplateProvider.h"
 #include "Tavrine/filters/FilterViewModel.h"
 #include "Tavrine/modules/export/model/ExportFileOptions.h"
 #include "Tavrine/modules/export/model/ExportResults.h"
+#include "Tavrine/modules/export/templates/ExportTemplateViewModel.h"
 
 namespace tavrine {
 

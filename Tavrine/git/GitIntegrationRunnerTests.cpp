@@ -10,6 +10,7 @@
 #include "Tavrine/modules/export/exporter/MasterFileExporter.h"
 #include "Tavrine/modules/export/generators/ExportTestSupport.h"
 #include "Tavrine/modules/export/model/ExportFormats.h"
+#include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/projects/testing/TestRemoteStorage.h"
 #include "Tavrine/shared/BackgroundTaskRunner.h"
 #include "Tavrine/shared/TavrineError.h"
@@ -101,15 +102,13 @@ ProjectViewModel project() {
 // A JSON rule for English and German (French is left out; Italian is not the project's).
 ExportTemplateViewModel jsonRule(std::string id = "t1", bool withFilter = false) {
   platform::docdb::Map fields{
+      {"id", id},
       {"fileFormat", std::int64_t(toRaw(SupportedExportFile::json))},
       {"localeIds", platform::docdb::Array{std::string("en"), std::string("de"), std::string("it")}},
       {"exportOptions", platform::docdb::Map{{"indentation", std::int64_t(2)}}},
   };
   if (withFilter) fields["filter"] = FilterViewModel::makeEmpty().toDbModel().toDictionary();
-  ExportTemplateViewModel rule;
-  rule.id = std::move(id);
-  rule.fields = std::move(fields);
-  return rule;
+  return ExportTemplateDbModel::initFromDictionary(fields).toViewModel(LanguageProviderImpl::shared());
 }
 
 GitIntegrationViewModel integration(bool withSettings = true) {
@@ -242,7 +241,7 @@ TEST_F(GitIntegrationRunnerTest, ReferencedRuleIsReadAfreshAndADeletedOneFails) 
   auto i = integration();
   i.useExportRuleAsReference = true;
   i.exportRule = jsonRule("stale");
-  i.exportRule.fields = platform::docdb::Map{};  // the copy would export nothing
+  i.exportRule.languages.clear();  // the copy would export nothing
   storedTemplate = jsonRule("t1");
   await(runner->run(i, project(), UserViewModel{}));
   EXPECT_EQ(templateReads, 1);

@@ -3,7 +3,6 @@
 #include <functional>
 #include <future>
 
-#include "Tavrine/data/providers/ExportTemplateProvider.h"
 #include "Tavrine/data/providers/OrderProvider.h"
 #include "Tavrine/data/providers/ProviderErrors.h"
 #include "Tavrine/data/providers/ProviderQueries.h"
@@ -59,7 +58,6 @@ std::vector<TypeFacts> allTypes() {
   using C = TavrineError::Case;
   return {
       facts<OrderProvider>("order", C::unexpectedError, "orders", {"params", "org"}, {}),
-      facts<ExportTemplateProvider>("export template", C::unexpectedError, "projects", {"params"}, {"projectId"}),
   };
 }
 
@@ -127,14 +125,11 @@ TEST(RecordProviders, DecodersTakeIdsFromThePathAndNeedTheirParameters) {
       EXPECT_EQ(t.decodedId(document, missing), std::nullopt) << t.name << " without " << need;
     }
   }
-  // Parent ids come from the query, not from the stored map.
-  auto templates = std::make_shared<ExportTemplateProvider>(nullptr, nullptr, nullptr, nullptr);
-  EXPECT_EQ(templates->dbModel(document, full)->text("projectId"), "p1");
   // Read lazily, a record is the one read from its decoded map: fields
   // missing or mistyped in the stored bytes take the same fallbacks.
-  const auto eager =
-      ExportTemplateDbModel::initFromDictionary(*documentDataWithIds(document, {{"projectId", full.projectId}}));
-  const auto lazy = *templates->dbModel(document, full);
+  auto orders = std::make_shared<OrderProvider>(nullptr, nullptr, nullptr, nullptr);
+  const auto eager = OrderDbModel::initFromDictionary(*documentDataWithIds(document, {}));
+  const auto lazy = *orders->dbModel(document, full);
   EXPECT_EQ(lazy.createdBy, std::string(fallbackUserId));
   EXPECT_EQ(lazy.creationDate, referenceDate());
   EXPECT_EQ(lazy.modifiedDate, Timestamp(5, 0));
@@ -153,7 +148,7 @@ TEST(RecordProviders, LazyFieldsDecodeOnceWhicheverThreadAsksFirst) {
                           [&](const platform::docdb::QuerySnapshot& s, const platform::docdb::Status&) {
                             read.set_value(s.documents.at(0));
                           });
-  const auto record = ExportTemplateDbModel::fromDocument(read.get_future().get(), Map{{"projectId", "p1"}});
+  const auto record = OrderDbModel::fromDocument(read.get_future().get(), Map{{"projectId", "p1"}});
   EXPECT_EQ(record.text("title"), "t");
   EXPECT_EQ(record.text("projectId"), "p1");
   const auto copy = record;  // copies share the fields
@@ -192,20 +187,6 @@ TEST(RecordProviders, OrdersNarrowToThoseInProgress) {
   EXPECT_EQ(orders->applyResultsModification(all, params).size(), 5u);
   params.resultsModification = DbQueryResultsModification::allowOnlyInProgressOrders;
   EXPECT_EQ(ids(orders->applyResultsModification(all, params)), (Ids{"notStarted", "inProgress"}));
-}
-
-TEST(RecordProviders, ExportTemplatesNarrowByAuthor) {
-  auto templates = std::make_shared<ExportTemplateProvider>(nullptr, nullptr, nullptr, nullptr);
-  std::vector<ExportTemplateViewModel> allTemplates = {
-      viewModel<ExportTemplateViewModel>("a", {{"createdBy", "u1"}}),
-      viewModel<ExportTemplateViewModel>("b", {{"createdBy", "u2"}}),
-  };
-  DbQueryParams noUser;
-  noUser.projectId = "p1";
-  EXPECT_TRUE(templates->applyResultsModification(allTemplates, noUser).empty());
-  DbQueryParams withUser = noUser;
-  withUser.userId = "u2";
-  EXPECT_EQ(ids(templates->applyResultsModification(allTemplates, withUser)), (Ids{"b"}));
 }
 
 }  // namespace

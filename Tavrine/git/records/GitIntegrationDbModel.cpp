@@ -1,6 +1,7 @@
 #include "Tavrine/git/records/GitIntegrationDbModel.h"
 
 #include "Tavrine/git/records/GitIntegrationViewModel.h"
+#include "Tavrine/projects/LanguageProvider.h"
 
 namespace tavrine {
 
@@ -131,7 +132,7 @@ GitIntegrationViewModel GitIntegrationDbModel::toViewModel() const {
   v.accountName = accountName;
   v.gitAccountType = gitAccountTypeFromStored(gitAccountType);
   v.company = gitCompanyFromText(company);
-  v.exportRule = ExportTemplateViewModel{exportRule};
+  v.exportRule = exportRule.toViewModel(LanguageProviderImpl::shared());
   v.useExportRuleAsReference = useExportRuleAsReference;
   if (githubIntegration) v.githubIntegration = githubIntegration->toViewModel();
   v.isActive = isActive;

@@ -2,18 +2,14 @@
 
 #include "Tavrine/data/RecordHashing.h"
 #include "Tavrine/data/TimestampCoding.h"
+#include "Tavrine/projects/LanguageProvider.h"
 
 namespace tavrine {
 
 namespace docdb = platform::docdb;
 namespace plist = platform::plist;
 
-ExportTemplateViewModel emptyExportTemplate() {
-  ExportTemplateViewModel rule;
-  rule.creationDate = docdb::Timestamp::now();
-  rule.modifiedDate = docdb::Timestamp::now();
-  return rule;
-}
+ExportTemplateViewModel emptyExportTemplate() { return ExportTemplateViewModel::initEmpty(); }
 
 GitIntegrationViewModel GitIntegrationViewModel::initEmpty() {
   GitIntegrationViewModel v;
@@ -217,7 +213,7 @@ Value Coding<tavrine::GitIntegrationViewModel>::encode(const tavrine::GitIntegra
   e.encode("accountName", v.accountName);
   e.encode("gitAccountType", toRaw(v.gitAccountType));
   e.encode("company", toRaw(v.company));
-  e.encode("exportRule", *tavrine::toPlist(platform::docdb::Value(v.exportRule.toDictionary())));
+  e.encode("exportRule", *tavrine::toPlist(platform::docdb::Value(v.exportRule.toDbModel().toDictionary())));
   e.encode("useExportRuleAsReference", v.useExportRuleAsReference);
   e.encodeIfPresent("githubIntegration", v.githubIntegration);
   e.encode("isActive", v.isActive);
@@ -242,8 +238,8 @@ tavrine::GitIntegrationViewModel Coding<tavrine::GitIntegrationViewModel>::decod
   v.company = tavrine::caseOf<tavrine::GitCompany>(d, "company");
   const auto rule = d.decode<Value>("exportRule");
   if (!rule.asDictionary()) throwTypeMismatch("dictionary", rule);
-  v.exportRule = tavrine::ExportTemplateViewModel{
-      tavrine::ExportTemplateDbModel::initFromDictionary(tavrine::toDocdb(rule).mapValue())};
+  v.exportRule = tavrine::ExportTemplateDbModel::initFromDictionary(tavrine::toDocdb(rule).mapValue())
+                     .toViewModel(tavrine::LanguageProviderImpl::shared());
   v.useExportRuleAsReference = d.decode<bool>("useExportRuleAsReference");
   v.githubIntegration = d.decodeIfPresent<tavrine::GithubIntegrationViewModel>("githubIntegration");
   v.isActive = d.decode<bool>("isActive");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/git/records/GitIntegrationViewModel.h"
+#include "Tavrine/projects/LanguageProvider.h"
 #include "platform/plist/Coding.h"
 
 namespace tavrine {
@@ -146,7 +147,8 @@ TEST(GitRecords, RepositoryRecordsReadTypedValuesOnly) {
 TEST(GitRecords, WritingLeavesOutWhatIsNotSetAndRoundTrips) {
   auto v = sampleIntegration();
   // The export rule as its own conversions give it back.
-  v.exportRule = ExportTemplateViewModel{ExportTemplateDbModel::initFromDictionary(v.exportRule.toDictionary())};
+  v.exportRule = ExportTemplateDbModel::initFromDictionary(v.exportRule.toDbModel().toDictionary())
+                     .toViewModel(LanguageProviderImpl::shared());
   auto map = v.toDbModel().toDictionary();
   EXPECT_FALSE(map.contains("description"));
   EXPECT_EQ(map.at("company"), platform::docdb::Value("gitlab"));
