@@ -238,8 +238,10 @@ ZipFileExportResult MasterFileExporterImpl::exportZipArchivedTextFiles(const std
   if (!isConfigured()) throw TavrineError::zipFileCannotBeCreated();
   const auto location = folder / "tavrine.zip";
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) throw TavrineError::couldNotCreateZipFileAtUrl(ec.message());
+  const auto makeFolder = [&] {
+    std::filesystem::create_directories(folder, ec);
+    if (ec) throw TavrineError::couldNotCreateZipFileAtUrl(ec.message());
+  };
   // Only a file may be replaced; a folder of that name stays as it is.
   const auto replaceable = [&] {
     std::error_code e;
@@ -251,6 +253,7 @@ ZipFileExportResult MasterFileExporterImpl::exportZipArchivedTextFiles(const std
   out.fileUrl = location.string();
   out.result.fileDelivery = delivery_.fileDelivery;
   if (project_.keyType == ProjectKeyType::localizableAssets) {
+    makeFolder();
     replaceable();
     const auto temporary = assets_ ? assets_->temporaryArchivePath() : std::filesystem::path();
     std::filesystem::rename(temporary, location, ec);
@@ -266,6 +269,8 @@ ZipFileExportResult MasterFileExporterImpl::exportZipArchivedTextFiles(const std
   // Everything is generated before the folder is touched, so a failing
   // generator leaves the earlier archive as it was.
   const auto files = generateExportFiles(progress);
+  if (progress && progress->isCancelled()) throw TavrineError::jobCanceled();
+  makeFolder();
   const auto partial = folder / "tavrine.zip.partial";
   std::optional<TavrineError> failed;
   // Whatever has the temporary name (a leftover, a planted link) goes; it is never written through.
@@ -300,6 +305,7 @@ EditableTextExportResult MasterFileExporterImpl::exportEditableTextToFileSystem(
   result.fileDelivery = ExportFileDelivery::fileSystem;
   if (!isConfigured()) return result;
   const auto files = generateExportFiles(progress);
+  if (progress && progress->isCancelled()) throw TavrineError::jobCanceled();
   for (const auto& file : files) {
     std::string why;
     const auto target = fileSystemPath(file, &why);

@@ -28,21 +28,36 @@ namespace tavrine {
 class LocalizedAssetGenerator;
 class ZipArchiveWriter;
 
-class MasterFileExporterImpl {
+// What the export screens ask of an exporter; tests of the screens put a fake
+// in its place.
+class MasterFileExporter {
+ public:
+  virtual ~MasterFileExporter() = default;
+  virtual void configure(ProjectViewModel project, std::vector<TranslationKeyViewModel> inScopeKeys,
+                         std::vector<KnownLanguage> targetLanguages, SupportedExportFile format,
+                         ExportFileSpecsViewModel exportOptions, ExportFileDeliveryViewModel deliveryOptions) = 0;
+  virtual std::unique_ptr<ExportProgress> makeExportProgress() const = 0;
+  virtual ZipFileExportResult exportZipArchivedTextFiles(const std::filesystem::path& folder,
+                                                         ExportProgress* progress) const = 0;
+  virtual EditableTextExportResult exportEditableTextToFileSystem(ExportProgress* progress) const = 0;
+  virtual LocalizableContentExportResult exportLocalizableContent(ExportProgress& progress) const = 0;
+};
+
+class MasterFileExporterImpl : public MasterFileExporter {
  public:
   // `assets` exports asset projects; `parser` expands the path templates.
   explicit MasterFileExporterImpl(std::shared_ptr<LocalizedAssetGenerator> assets = nullptr,
                                   DynamicPathParserImpl parser = DynamicPathParserImpl());
-  ~MasterFileExporterImpl();
+  ~MasterFileExporterImpl() override;
 
   void configure(ProjectViewModel project, std::vector<TranslationKeyViewModel> inScopeKeys,
                  std::vector<KnownLanguage> targetLanguages, SupportedExportFile format,
-                 ExportFileSpecsViewModel exportOptions, ExportFileDeliveryViewModel deliveryOptions);
+                 ExportFileSpecsViewModel exportOptions, ExportFileDeliveryViewModel deliveryOptions) override;
   bool isConfigured() const { return !project_.id.empty(); }
 
   // Sized for the files this export generates: one unit per file generated
   // and one per file written (per document for asset projects).
-  std::unique_ptr<ExportProgress> makeExportProgress() const;
+  std::unique_ptr<ExportProgress> makeExportProgress() const override;
   std::string defaultTableName() const;
   std::set<std::string> tableNames() const;
   // Exactly the number of files generateExportFiles returns (of documents,
@@ -59,13 +74,17 @@ class MasterFileExporterImpl {
   // Writes "<folder>/tavrine.zip", replacing an earlier one. Throws a
   // TavrineError when the folder or archive cannot be made or a file cannot be
   // added (after every file was tried), ExportError when a generator fails
-  // (the earlier archive then stays as it was).
-  ZipFileExportResult exportZipArchivedTextFiles(const std::filesystem::path& folder, ExportProgress* progress) const;
+  // (the earlier archive then stays as it was), jobCanceled when the progress
+  // was cancelled while the files were generated (nothing is written then).
+  ZipFileExportResult exportZipArchivedTextFiles(const std::filesystem::path& folder,
+                                                 ExportProgress* progress) const override;
   // Writes every file at its path; a file that cannot be written is counted
-  // with issues and the others go on. Throws ExportError when a generator fails.
-  EditableTextExportResult exportEditableTextToFileSystem(ExportProgress* progress) const;
+  // with issues and the others go on. Throws ExportError when a generator
+  // fails and jobCanceled when the progress was cancelled before the first
+  // file was written: either way nothing is written.
+  EditableTextExportResult exportEditableTextToFileSystem(ExportProgress* progress) const override;
   // The documents of an asset project, through the asset generator.
-  LocalizableContentExportResult exportLocalizableContent(ExportProgress& progress) const;
+  LocalizableContentExportResult exportLocalizableContent(ExportProgress& progress) const override;
 
   static std::vector<std::string> writableTypeIdentifiersForItemProvider();
   // The archive's bytes for a drop target asking for "public.zip-archive";

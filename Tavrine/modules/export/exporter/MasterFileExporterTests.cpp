@@ -173,6 +173,18 @@ TEST(MasterFileExporter, FileSystemExportStaysBelowTheTemplatesFolder) {
   EXPECT_FALSE(std::filesystem::exists(home / "en.xml"));
 }
 
+TEST(MasterFileExporter, ACancelledExportWritesNothing) {
+  const auto home = makeTempDir();
+  const ExportFileDeliveryViewModel delivery{ExportFileDelivery::fileSystem, "~/out/{locale_id}.json", std::nullopt};
+  auto e = exporter(SupportedExportFile::json, sampleKeys(), delivery, home.string());
+  auto progress = e.makeExportProgress();
+  ASSERT_TRUE(progress->cancellable);
+  progress->cancel();
+  EXPECT_THROW(e.exportEditableTextToFileSystem(progress.get()), TavrineError);
+  EXPECT_THROW(e.exportZipArchivedTextFiles(home / "zip", progress.get()), TavrineError);
+  EXPECT_TRUE(std::filesystem::is_empty(home));
+}
+
 TEST(MasterFileExporter, FileSystemResultsPerFile) {
   const auto home = makeTempDir();
   ExportFileDeliveryViewModel delivery{ExportFileDelivery::fileSystem, "~/out/{language_tag}/{table_name}.strings", std::nullopt};

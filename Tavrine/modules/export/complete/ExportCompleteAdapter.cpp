@@ -1,0 +1,291 @@
+#include "Tavrine/modules/export/complete/ExportCompleteAdapter.h"
+
+#include <set>
+
+#include "Tavrine/filters/FilterApplicator.h"
+#include "Tavrine/modules/export/complete/ExportFileDragInteraction.h"
+#include "Tavrine/modules/export/paths/DynamicPathHelper.h"
+#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/ui_kit/ListAdapterServices.h"
+#include "platform/rx/ops/Combine.h"
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+
+namespace {
+
+// Whether `inner` is `outer` or lies below it, compared lexically.
+bool isWithin(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+  const auto a = inner.lexically_normal();
+  const auto b = outer.lexically_normal();
+  auto ai = a.begin();
+  for (auto bi = b.begin(); bi != b.end(); ++bi, ++ai) {
+    if (bi->empty()) continue;  // a trailing separator
+    if (ai == a.end() || *ai != *bi) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ExportCompleteAdapter::ExportCompleteAdapter(Dependencies dependencies) : dependencies(std::move(dependencies)) {}
+
+void ExportCompleteAdapter::setTemplate(ExportTemplateViewModel exportTemplate) {
+  std::lock_guard lock(mutex_);
+  formExportTemplate_ = std::move(exportTemplate);
+}
+
+void ExportCompleteAdapter::setKnownKeysInScope(std::vector<TranslationKeyViewModel> keys) {
+  std::lock_guard lock(mutex_);
+  inScopeKeys_ = std::move(keys);
+  inScopeKeysKnown_ = true;
+}
+
+ExportTemplateViewModel ExportCompleteAdapter::formExportTemplate() const {
+  std::lock_guard lock(mutex_);
+  return formExportTemplate_;
+}
+ProjectViewModel ExportCompleteAdapter::currentProject() const {
+  std::lock_guard lock(mutex_);
+  return currentProject_;
+}
+std::vector<TranslationKeyViewModel> ExportCompleteAdapter::inScopeKeys() const {
+  std::lock_guard lock(mutex_);
+  return inScopeKeys_;
+}
+bool ExportCompleteAdapter::inScopeKeysKnown() const {
+  std::lock_guard lock(mutex_);
+  return inScopeKeysKnown_;
+}
+std::optional<std::filesystem::path> ExportCompleteAdapter::userSelectedUrlForExportPermissions() const {
+  std::lock_guard lock(mutex_);
+  return userSelectedUrlForExportPermissions_;
+}
+
+void ExportCompleteAdapter::load() {
+  std::weak_ptr<ExportCompleteAdapter> weak = weak_from_this();
+  dependencies.userSettingsProvider->selectedProject()
+      .observeOn(dependencies.networkScheduler)
+      .filter([weak](const ProjectViewModel&) {
+        auto self = weak.lock();
+        return self && !self->formExportTemplate().id.empty();
+      })
+      .flatMapLatest([weak](const ProjectViewModel& project) {
+        auto self = weak.lock();
+        if (!self) return rx::Observable<ProjectViewModel>::never();
+        {
+          std::lock_guard lock(self->mutex_);
+          self->currentProject_ = project;
+        }
+        if (self->inScopeKeysKnown()) {
+          return rx::Observable<ProjectViewModel>::just(project).observeOn(self->dependencies.networkScheduler);
+        }
+        return self->loadKeysInScope(project);
+      })
+      .subscribe([weak](const ProjectViewModel& project) {
+        if (auto self = weak.lock()) self->startRun(project);
+      })
+      .disposed(disposeBag);
+}
+
+rx::Observable<ProjectViewModel> ExportCompleteAdapter::loadKeysInScope(const ProjectViewModel& project) {
+  loadingMessage.accept(LoadingMessage::preparingTranslations);
+  std::weak_ptr<ExportCompleteAdapter> weak = weak_from_this();
+  return rx::combineLatest(dependencies.keysWithAttributes(project.id, project.organizationId),
+                           dependencies.milestones(project.id))
+      .observeOn(dependencies.networkScheduler)
+      .map([weak, project](const std::tuple<std::vector<TranslationKeyViewModel>, std::vector<MilestoneViewModel>>& both) {
+        const auto& [keys, milestones] = both;
+        auto self = weak.lock();
+        std::vector<TranslationKeyViewModel> inScope;
+        if (self) {
+          const auto filter = self->formExportTemplate().filter;
+          if (!filter || !self->dependencies.filterApplicator) {
+            inScope = keys;
+          } else {
+            for (const auto* key : self->dependencies.filterApplicator->keysMatchingFilter(keys, *filter, milestones,
+                                                                                             project)) {
+              inScope.push_back(*key);
+            }
+          }
+          std::lock_guard lock(self->mutex_);
+          self->inScopeKeys_ = std::move(inScope);
+          self->inScopeKeysKnown_ = true;
+        }
+        return project;
+      });
+}
+
+std::vector<KnownLanguage> ExportCompleteAdapter::targetLanguages(const ProjectViewModel& project,
+                                                                  const ExportTemplateViewModel& exportTemplate) {
+  std::vector<KnownLanguage> out;
+  std::set<std::string> taken;
+  auto consider = [&](const KnownLanguage& language) {
+    if (exportTemplate.languages.contains(language) && taken.insert(language.localeId).second) out.push_back(language);
+  };
+  consider(project.baseLanguage);
+  for (const auto& language : project.additionalLanguages) consider(language);
+  return out;
+}
+
+void ExportCompleteAdapter::configureExporter(const ProjectViewModel& project) {
+  const auto t = formExportTemplate();
+  dependencies.masterFileExporter->configure(project, inScopeKeys(), targetLanguages(project, t), t.fileFormat,
+                                             t.exportOptions, t.fileDeliveryOptions);
+}
+
+void ExportCompleteAdapter::prepareDragOut(const ProjectViewModel& project) {
+  if (!inScopeKeysKnown() || !dependencies.fileDragInteraction) return;
+  const auto t = formExportTemplate();
+  dependencies.fileDragInteraction->masterFileExporter->configure(
+      project, inScopeKeys(), targetLanguages(project, t), t.fileFormat, t.exportOptions, t.fileDeliveryOptions);
+  fileDragInteractionRelay.accept(dependencies.fileDragInteraction);
+}
+
+void ExportCompleteAdapter::startRun(const ProjectViewModel& project) {
+  configureExporter(project);
+  if (project.keyType == ProjectKeyType::localizableAssets) {
+    runLocalizableAssetsExport(project);
+  } else {
+    runEditableTextExport(project);
+  }
+  loadingMessage.accept(LoadingMessage::hide);
+}
+
+std::vector<std::filesystem::path> ExportCompleteAdapter::baseFolders(const ProjectViewModel& project) const {
+  const auto t = formExportTemplate();
+  const DynamicPathHelperImpl helper;
+  const auto& delivery = t.fileDeliveryOptions;
+  std::vector<std::filesystem::path> out;
+  auto add = [&](const std::string& given, const std::string& fallback) {
+    const std::string pathTemplate = isBlank(given) ? fallback : given;
+    out.push_back(dependencies.dynamicPathParser.fixedFolderUrl(pathTemplate));
+  };
+  const auto format = project.keyType == ProjectKeyType::localizableAssets ? SupportedExportFile::variousLocalizableDocument
+                                                                            : t.fileFormat;
+  add(delivery.dynamicPath, helper.defaultPathTemplate(format, ExportFileDelivery::fileSystem));
+  if (delivery.baseDynamicPath && project.keyType == ProjectKeyType::editableText) {
+    add(*delivery.baseDynamicPath, helper.defaultBasePathTemplate(format, ExportFileDelivery::fileSystem));
+  }
+  return out;
+}
+
+bool ExportCompleteAdapter::folderGranted(const ProjectViewModel& project) {
+  if (!dependencies.grantedFolder) return true;
+  const auto granted = dependencies.grantedFolder(project.id, formExportTemplate().id);
+  for (const auto& folder : baseFolders(project)) {
+    if (!granted || !isWithin(folder, *granted)) {
+      requestAccessToBaseFolderRelay.accept(folder);
+      return false;
+    }
+  }
+  return true;
+}
+
+template <class Result>
+void ExportCompleteAdapter::trackedExport(std::function<Result(MasterFileExporter&, ExportProgress&)> run,
+                                          const rx::PublishRelay<Result>& results) {
+  std::weak_ptr<ExportCompleteAdapter> weak = weak_from_this();
+  rx::Single<int>::just(0)
+      .observeOn(dependencies.networkScheduler)
+      .flatMap([weak, run](int) {
+        auto self = weak.lock();
+        if (!self) return rx::Single<Result>::never();
+        std::shared_ptr<ExportProgress> progress = self->dependencies.masterFileExporter->makeExportProgress();
+        self->exportProcessTrackingRelay.accept(progress);
+        auto exporter = self->dependencies.masterFileExporter;
+        return rx::Single<Result>::create([exporter, progress, run](rx::SingleObserver<Result> observer) {
+                 try {
+                   observer.onSuccess(run(*exporter, *progress));
+                 } catch (...) {
+                   observer.onError(std::current_exception());
+                 }
+                 return rx::Disposable();
+               })
+            .subscribeOn(self->dependencies.computationScheduler)
+            .observeOn(self->dependencies.networkScheduler);
+      })
+      .subscribe([results](const Result& result) { results.accept(result); },
+                 [weak](std::exception_ptr error) {
+                   if (auto self = weak.lock()) self->errorAlertForLocalizableContent.accept(error);
+                 })
+      .disposed(disposeBag);
+}
+
+void ExportCompleteAdapter::runEditableTextExport(const ProjectViewModel& project) {
+  switch (formExportTemplate().fileDeliveryOptions.fileDelivery) {
+    case ExportFileDelivery::zipArchive:
+      prepareDragOut(project);
+      exportReadyRelay.accept({project.keyType, ExportFileDelivery::zipArchive});
+      break;
+    case ExportFileDelivery::fileSystem:
+      if (!folderGranted(project)) return;
+      exportReadyRelay.accept({project.keyType, ExportFileDelivery::fileSystem});
+      trackedExport<EditableTextExportResult>(
+          [](MasterFileExporter& exporter, ExportProgress& progress) {
+            return exporter.exportEditableTextToFileSystem(&progress);
+          },
+          editableTextExportResultRelay);
+      break;
+    case ExportFileDelivery::gitRepository:
+      exportReadyRelay.accept({project.keyType, ExportFileDelivery::gitRepository});
+      break;
+  }
+}
+
+void ExportCompleteAdapter::runLocalizableAssetsExport(const ProjectViewModel& project) {
+  const auto delivery = formExportTemplate().fileDeliveryOptions.fileDelivery;
+  if (delivery == ExportFileDelivery::gitRepository) return;
+  if (delivery == ExportFileDelivery::fileSystem && !folderGranted(project)) return;
+  exportReadyRelay.accept({project.keyType, delivery});
+  trackedExport<LocalizableContentExportResult>(
+      [](MasterFileExporter& exporter, ExportProgress& progress) { return exporter.exportLocalizableContent(progress); },
+      localizableContentExportResultRelay);
+}
+
+void ExportCompleteAdapter::saveZipArchive(const std::filesystem::path& folder) {
+  std::weak_ptr<ExportCompleteAdapter> weak = weak_from_this();
+  auto exporter = dependencies.masterFileExporter;
+  rx::Single<ZipFileExportResult>::create([exporter, folder](rx::SingleObserver<ZipFileExportResult> observer) {
+    try {
+      observer.onSuccess(exporter->exportZipArchivedTextFiles(folder, nullptr));
+    } catch (...) {
+      observer.onError(std::current_exception());
+    }
+    return rx::Disposable();
+  })
+      .subscribeOn(dependencies.computationScheduler)
+      .observeOn(dependencies.genericScheduler)
+      .subscribe(
+          [weak](const ZipFileExportResult&) {
+            if (auto self = weak.lock()) {
+              self->infoAlert.accept(InfoAlert{platform::strings::localized("title_complete"),
+                                               platform::strings::localized("files_exported"), std::nullopt});
+            }
+          },
+          [weak](std::exception_ptr error) {
+            if (auto self = weak.lock()) self->errorAlerts.accept(error);
+          })
+      .disposed(disposeBag);
+}
+
+void ExportCompleteAdapter::save(const std::filesystem::path& permissionGrantedUrl) {
+  ProjectViewModel project;
+  std::string templateId;
+  {
+    std::lock_guard lock(mutex_);
+    userSelectedUrlForExportPermissions_ = permissionGrantedUrl;
+    project = currentProject_;
+    templateId = formExportTemplate_.id;
+  }
+  if (dependencies.rememberGrantedFolder) dependencies.rememberGrantedFolder(project.id, templateId, permissionGrantedUrl);
+  if (project.keyType == ProjectKeyType::localizableAssets) {
+    runLocalizableAssetsExport(project);
+  } else {
+    runEditableTextExport(project);
+  }
+}
+
+}  // namespace tavrine

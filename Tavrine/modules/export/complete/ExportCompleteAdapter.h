@@ -1,0 +1,117 @@
+#pragma once
+// Runs one export template for the selected project: the keys in scope (the
+// project's keys that pass the template's filter, unless the wizard already
+// counted them), the target languages (the template's languages the project
+// has), then the delivery. A zip archive of text keys waits to be dragged out
+// or written into a picked folder; a folder delivery, and every export of an
+// asset project, runs with a cancellable progress and ends with a result; a
+// Git delivery only reports that the rule exists. A folder delivery writes
+// only into a folder this user picked for the project and template: until one
+// covers the template's fixed leading folder, the run asks for it instead.
+// Threads: runs start and report on the network scheduler; exports work on
+// the computation scheduler; relays are thread-safe; the variables are
+// guarded by a lock. Lives in a std::shared_ptr; pending steps hold it weakly.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Tavrine/milestones/MilestoneViewModel.h"
+#include "Tavrine/modules/export/exporter/MasterFileExporter.h"
+#include "Tavrine/modules/export/templates/ExportTemplateViewModel.h"
+#include "Tavrine/ui_kit/BaseNonSpecializedAdapter.h"
+#include "Tavrine/ui_kit/LoadingMessage.h"
+
+namespace tavrine {
+
+class FilterApplicator;
+class UserSettingsProvider;
+class ExportFileDragInteraction;
+
+class ExportCompleteAdapter : public BaseNonSpecializedAdapter,
+                              public std::enable_shared_from_this<ExportCompleteAdapter> {
+ public:
+  struct Dependencies {
+    // The project's keys with their attributes (project id, organisation id).
+    std::function<platform::rx::Observable<std::vector<TranslationKeyViewModel>>(const std::string&, const std::string&)>
+        keysWithAttributes;
+    std::function<platform::rx::Observable<std::vector<MilestoneViewModel>>(const std::string&)> milestones;
+    std::shared_ptr<const UserSettingsProvider> userSettingsProvider;
+    std::shared_ptr<const FilterApplicator> filterApplicator;
+    // Runs folder and asset exports and writes archives into picked folders.
+    std::shared_ptr<MasterFileExporter> masterFileExporter;
+    // Holds an exporter of its own for the drag-out.
+    std::shared_ptr<ExportFileDragInteraction> fileDragInteraction;
+    // The folder this user granted for a project's template, and remembering a new one.
+    std::function<std::optional<std::filesystem::path>(const std::string& projectId, const std::string& templateId)>
+        grantedFolder;
+    std::function<void(const std::string& projectId, const std::string& templateId, const std::filesystem::path&)>
+        rememberGrantedFolder;
+    DynamicPathParserImpl dynamicPathParser;
+    platform::rx::SchedulerPtr genericScheduler;
+    platform::rx::SchedulerPtr networkScheduler;
+    platform::rx::SchedulerPtr computationScheduler;
+  };
+
+  explicit ExportCompleteAdapter(Dependencies dependencies);
+
+  // Set before load: the export window gives the template, the wizard also its keys.
+  void setTemplate(ExportTemplateViewModel exportTemplate);
+  void setKnownKeysInScope(std::vector<TranslationKeyViewModel> keys);
+
+  ExportTemplateViewModel formExportTemplate() const;
+  ProjectViewModel currentProject() const;
+  std::vector<TranslationKeyViewModel> inScopeKeys() const;
+  bool inScopeKeysKnown() const;
+  std::optional<std::filesystem::path> userSelectedUrlForExportPermissions() const;
+
+  // Starts a run for every selected project (the screen calls it once, bound).
+  void load();
+  platform::rx::Observable<ProjectViewModel> loadKeysInScope(const ProjectViewModel& project);
+  void configureExporter(const ProjectViewModel& project);
+  void prepareDragOut(const ProjectViewModel& project);
+  void runEditableTextExport(const ProjectViewModel& project);
+  void runLocalizableAssetsExport(const ProjectViewModel& project);
+  // Writes the run's archive into the folder; success as an info alert, failure as an error alert.
+  void saveZipArchive(const std::filesystem::path& folder);
+  // Remembers the folder for the project and template and runs the delivery again.
+  void save(const std::filesystem::path& permissionGrantedUrl);
+
+  // The template's languages that the project has, base language first.
+  static std::vector<KnownLanguage> targetLanguages(const ProjectViewModel& project,
+                                                    const ExportTemplateViewModel& exportTemplate);
+  // The folders a folder delivery of the template writes below (its paths' fixed leading folders).
+  std::vector<std::filesystem::path> baseFolders(const ProjectViewModel& project) const;
+
+  const Dependencies dependencies;
+  const platform::rx::PublishRelay<std::shared_ptr<ExportFileDragInteraction>> fileDragInteractionRelay;
+  const platform::rx::PublishRelay<std::exception_ptr> errorAlertForLocalizableContent;
+  const platform::rx::PublishRelay<LoadingMessage> loadingMessage;
+  const platform::rx::PublishRelay<std::pair<ProjectKeyType, ExportFileDelivery>> exportReadyRelay;
+  const platform::rx::PublishRelay<std::filesystem::path> requestAccessToBaseFolderRelay;
+  const platform::rx::PublishRelay<std::shared_ptr<ExportProgress>> exportProcessTrackingRelay;
+  const platform::rx::PublishRelay<LocalizableContentExportResult> localizableContentExportResultRelay;
+  const platform::rx::PublishRelay<EditableTextExportResult> editableTextExportResultRelay;
+
+ private:
+  void startRun(const ProjectViewModel& project);
+  // False (after asking for the folder) while no granted folder covers the delivery's.
+  bool folderGranted(const ProjectViewModel& project);
+  template <class Result>
+  void trackedExport(std::function<Result(MasterFileExporter&, ExportProgress&)> run,
+                     const platform::rx::PublishRelay<Result>& results);
+
+  mutable std::mutex mutex_;
+  ProjectViewModel currentProject_;
+  ExportTemplateViewModel formExportTemplate_ = ExportTemplateViewModel::initEmpty();
+  std::vector<TranslationKeyViewModel> inScopeKeys_;
+  bool inScopeKeysKnown_ = false;
+  std::optional<std::filesystem::path> userSelectedUrlForExportPermissions_;
+};
+
+}  // namespace tavrine

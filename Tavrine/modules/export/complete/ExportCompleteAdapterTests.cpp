@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "Tavrine/filters/FilterApplicator.h"
+#include "Tavrine/modules/export/complete/ExportCompleteAdapter.h"
+#include "Tavrine/modules/export/complete/ExportErrorsAdapter.h"
+#include "Tavrine/modules/export/complete/ExportFileDragInteraction.h"
+#include "Tavrine/modules/export/generators/ExportTestSupport.h"
+#include "Tavrine/ui_kit/ListAdapterServices.h"
+#include "platform/rx/BehaviorRelay.h"
+#include "platform/strings/Strings.h"
+#include "testsupport/TestSupport.h"
+
+namespace tavrine {
+namespace {
+
+namespace rx = platform::rx;
+using test::exportKey;
+using test::exportLanguage;
+using Keys = std::vector<TranslationKeyViewModel>;
+
+// Records what the adapter asks; results and failures are set by the test.
+class FakeExporter : public MasterFileExporter {
+ public:
+  void configure(ProjectViewModel project, std::vector<TranslationKeyViewModel> keys, std::vector<KnownLanguage> languages,
+                 SupportedExportFile format, ExportFileSpecsViewModel, ExportFileDeliveryViewModel) override {
+    configuredProject = project.id;
+    configuredKeys.clear();
+    for (const auto& k : keys) configuredKeys.push_back(k.id);
+    configuredLanguages.clear();
+    for (const auto& l : languages) configuredLanguages.push_back(l.localeId);
+    configuredFormat = format;
+    ++configureCount;
+  }
+  std::unique_ptr<ExportProgress> makeExportProgress() const override {
+    auto p = std::make_unique<ExportProgress>();
+    p->totalUnitCount = 4;
+    return p;
+  }
+  ZipFileExportResult exportZipArchivedTextFiles(const std::filesystem::path& folder, ExportProgress*) const override {
+    if (failure) std::rethrow_exception(failure);
+    zipFolders.push_back(folder);
+    return {(folder / "tavrine.zip").string(), {}};
+  }
+  EditableTextExportResult exportEditableTextToFileSystem(ExportProgress*) const override {
+    if (failure) std::rethrow_exception(failure);
+    ++textExports;
+    return textResult;
+  }
+  LocalizableContentExportResult exportLocalizableContent(ExportProgress&) const override {
+    if (failure) std::rethrow_exception(failure);
+    ++assetExports;
+    return assetResult;
+  }
+
+  std::string configuredProject;
+  std::vector<std::string> configuredKeys, configuredLanguages;
+  SupportedExportFile configuredFormat = SupportedExportFile::unsupported;
+  int configureCount = 0;
+  std::exception_ptr failure;
+  EditableTextExportResult textResult;
+  LocalizableContentExportResult assetResult;
+  mutable std::vector<std::filesystem::path> zipFolders;
+  mutable int textExports = 0, assetExports = 0;
+};
+
+// Passes the keys whose id starts with "in".
+class PrefixFilter : public FilterApplicator {
+ public:
+  bool keyMatchesFilter(const TranslationKeyViewModel& key, const FilterViewModel&,
+                        const std::vector<MilestoneViewModel>&, const ProjectViewModel&) const override {
+    return key.id.rfind("in", 0) == 0;
+  }
+  std::vector<const TranslationKeyViewModel*> keysMatchingFilter(const std::vector<TranslationKeyViewModel>& keys,
+                                                                 const FilterViewModel& f,
+                                                                 const std::vector<MilestoneViewModel>& m,
+                                                                 const ProjectViewModel& p) const override {
+    std::vector<const TranslationKeyViewModel*> out;
+    for (const auto& k : keys) {
+      if (keyMatchesFilter(k, f, m, p)) out.push_back(&k);
+    }
+    return out;
+  }
+  std::vector<TranslationValueViewModel> valuesInScope(const TranslationKeyViewModel&, const FilterViewModel&,
+                                                       const ProjectViewModel&, bool) const override {
+    return {};
+  }
+};
+
+class FakeSettings : public UserSettingsProvider {
+ public:
+  rx::Observable<UserViewModel> signedInUser() const override { return rx::Observable<UserViewModel>::never(); }
+  rx::Observable<OrganizationViewModel> selectedOrganization() const override {
+    return rx::Observable<OrganizationViewModel>::never();
+  }
+  rx::Observable<ProjectViewModel> selectedProject() const override { return project.asObservable(); }
+  rx::Observable<std::map<std::string, OrganizationViewModel>> organizationsById() const override {
+    return rx::Observable<std::map<std::string, OrganizationViewModel>>::never();
+  }
+  rx::Observable<std::map<std::string, std::vector<ProjectViewModel>>> projectsByOrganizationId() const override {
+    return rx::Observable<std::map<std::string, std::vector<ProjectViewModel>>>::never();
+  }
+  rx::BehaviorRelay<ProjectViewModel> project{ProjectViewModel{}};
+};
+
+ProjectViewModel project(const std::string& id, ProjectKeyType keyType = ProjectKeyType::editableText) {
+  ProjectViewModel p;
+  p.id = id;
+  p.name = "Game";
+  p.keyType = keyType;
+  p.baseLanguage = exportLanguage("en");
+  p.additionalLanguages = {exportLanguage("de"), exportLanguage("fr")};
+  return p;
+}
+
+ExportTemplateViewModel exportTemplate(ExportFileDelivery delivery, std::string path = "") {
+  auto t = ExportTemplateViewModel::initEmpty();
+  t.id = "t1";
+  t.projectId = "p1";
+  t.fileFormat = SupportedExportFile::json;
+  t.languages = {exportLanguage("en"), exportLanguage("de"), exportLanguage("it")};  // no Italian in the project
+  t.fileDeliveryOptions = {delivery, std::move(path), std::nullopt};
+  return t;
+}
+
+class ExportCompleteAdapterTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<ExportCompleteAdapter> make(ExportTemplateViewModel t) {
+    ExportCompleteAdapter::Dependencies d;
+    d.keysWithAttributes = [this](const std::string&, const std::string&) {
+      ++keyReads;
+      return keys.asObservable();
+    };
+    d.milestones = [this](const std::string&) { return milestones.asObservable(); };
+    d.userSettingsProvider = settings;
+    d.filterApplicator = std::make_shared<PrefixFilter>();
+    d.masterFileExporter = exporter;
+    d.fileDragInteraction = std::make_shared<ExportFileDragInteraction>(dragExporter);
+    d.grantedFolder = [this](const std::string& p, const std::string& t) -> std::optional<std::filesystem::path> {
+      auto it = grants.find(p + "|" + t);
+      if (it == grants.end()) return std::nullopt;
+      return it->second;
+    };
+    d.rememberGrantedFolder = [this](const std::string& p, const std::string& t, const std::filesystem::path& f) {
+      grants[p + "|" + t] = f;
+    };
+    d.dynamicPathParser = DynamicPathParserImpl("/home/me");
+    d.genericScheduler = d.networkScheduler = d.computationScheduler = rx::ImmediateScheduler::instance();
+    auto a = std::make_shared<ExportCompleteAdapter>(std::move(d));
+    a->setTemplate(std::move(t));
+    a->loadingMessage.asObservable().subscribe([this](LoadingMessage m) { messages.push_back(m); }).disposed(bag);
+    a->exportReadyRelay.asObservable()
+        .subscribe([this](const std::pair<ProjectKeyType, ExportFileDelivery>& r) {
+          events.push_back("ready");
+          ready.push_back(r.second);
+        })
+        .disposed(bag);
+    a->fileDragInteractionRelay.asObservable()
+        .subscribe([this](const std::shared_ptr<ExportFileDragInteraction>&) { events.push_back("drag"); })
+        .disposed(bag);
+    a->requestAccessToBaseFolderRelay.asObservable()
+        .subscribe([this](const std::filesystem::path& f) { asked.push_back(f); })
+        .disposed(bag);
+    a->exportProcessTrackingRelay.asObservable()
+        .subscribe([this](const std::shared_ptr<ExportProgress>&) { events.push_back("progress"); })
+        .disposed(bag);
+    a->editableTextExportResultRelay.asObservable()
+        .subscribe([this](const EditableTextExportResult&) { events.push_back("text result"); })
+        .disposed(bag);
+    a->localizableContentExportResultRelay.asObservable()
+        .subscribe([this](const LocalizableContentExportResult&) { events.push_back("asset result"); })
+        .disposed(bag);
+    a->errorAlertForLocalizableContent.asObservable()
+        .subscribe([this](std::exception_ptr) { events.push_back("run error"); })
+        .disposed(bag);
+    a->infoAlert.asObservable().subscribe([this](const InfoAlert& i) { infos.push_back(i.title); }).disposed(bag);
+    a->errorAlerts.asObservable().subscribe([this](std::exception_ptr) { events.push_back("alert"); }).disposed(bag);
+    return a;
+  }
+
+  rx::DisposeBag bag;
+  std::shared_ptr<FakeSettings> settings = std::make_shared<FakeSettings>();
+  std::shared_ptr<FakeExporter> exporter = std::make_shared<FakeExporter>();
+  std::shared_ptr<FakeExporter> dragExporter = std::make_shared<FakeExporter>();
+  rx::BehaviorRelay<Keys> keys{Keys{exportKey("in.a", {}), exportKey("out.b", {}), exportKey("in.c", {})}};
+  rx::BehaviorRelay<std::vector<MilestoneViewModel>> milestones{std::vector<MilestoneViewModel>{}};
+  std::map<std::string, std::filesystem::path> grants;
+  int keyReads = 0;
+  std::vector<LoadingMessage> messages;
+  std::vector<std::string> events, infos;
+  std::vector<ExportFileDelivery> ready;
+  std::vector<std::filesystem::path> asked;
+};
+
+TEST_F(ExportCompleteAdapterTest, ZipArchiveOffersTheDragOutAndWritesIntoAPickedFolder) {
+  auto t = exportTemplate(ExportFileDelivery::zipArchive);
+  t.filter = FilterViewModel::makeEmpty();
+  auto adapter = make(t);
+  settings->project.accept(project("p1"));
+  adapter->load();
+
+  EXPECT_EQ(messages, (std::vector<LoadingMessage>{LoadingMessage::preparingTranslations, LoadingMessage::hide}));
+  EXPECT_EQ(events, (std::vector<std::string>{"drag", "ready"}));
+  // Both exporters get the filtered keys in order and the languages the project has.
+  for (const auto* e : {exporter.get(), dragExporter.get()}) {
+    EXPECT_EQ(e->configuredKeys, (std::vector<std::string>{"in.a", "in.c"}));
+    EXPECT_EQ(e->configuredLanguages, (std::vector<std::string>{"en", "de"}));
+  }
+  EXPECT_EQ(exporter->textExports, 0);  // nothing is written before a drag or a pick
+
+  adapter->saveZipArchive("/tmp/picked");
+  EXPECT_EQ(exporter->zipFolders, (std::vector<std::filesystem::path>{"/tmp/picked"}));
+  EXPECT_EQ(infos, (std::vector<std::string>{platform::strings::localized("title_complete")}));
+  exporter->failure = std::make_exception_ptr(TavrineError::zipFileCannotBeCreated());
+  adapter->saveZipArchive("/tmp/picked");
+  EXPECT_EQ(events.back(), "alert");
+
+  // New keys compute the scope again and start another run.
+  keys.accept(Keys{exportKey("in.z", {})});
+  EXPECT_EQ(exporter->configuredKeys, (std::vector<std::string>{"in.z"}));
+  EXPECT_EQ(std::count(events.begin(), events.end(), "drag"), 2);
+}
+
+TEST_F(ExportCompleteAdapterTest, AFolderDeliveryRunsOnlyIntoAGrantedFolder) {
+  auto adapter = make(exportTemplate(ExportFileDelivery::fileSystem, "~/Exports/{project_name}/{locale_id}.json"));
+  exporter->textResult.numberOfFilesWithoutIssues = 2;
+  settings->project.accept(project("p1"));
+  adapter->load();
+  ASSERT_EQ(asked, (std::vector<std::filesystem::path>{"/home/me/Exports"}));
+  EXPECT_TRUE(events.empty());
+
+  // A folder that does not hold the template's folder is asked for again.
+  adapter->save("/home/me/Elsewhere");
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_EQ(adapter->userSelectedUrlForExportPermissions(), std::filesystem::path("/home/me/Elsewhere"));
+  EXPECT_EQ(exporter->textExports, 0);
+
+  adapter->save("/home/me");
+  EXPECT_EQ(grants.at("p1|t1"), std::filesystem::path("/home/me"));
+  EXPECT_EQ(events, (std::vector<std::string>{"ready", "progress", "text result"}));
+  EXPECT_EQ(exporter->textExports, 1);
+
+  // Remembered: the next run of the template goes straight on.
+  auto again = make(exportTemplate(ExportFileDelivery::fileSystem, "~/Exports/{project_name}/{locale_id}.json"));
+  again->load();
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_EQ(exporter->textExports, 2);
+}
+
+TEST_F(ExportCompleteAdapterTest, FailuresAndCancellationsReachTheErrorArea) {
+  grants["p1|t1"] = "/";
+  exporter->failure = std::make_exception_ptr(TavrineError::jobCanceled());
+  auto adapter = make(exportTemplate(ExportFileDelivery::fileSystem, "/out/{locale_id}.json"));
+  settings->project.accept(project("p1"));
+  adapter->load();
+  EXPECT_EQ(events, (std::vector<std::string>{"ready", "progress", "run error"}));
+}
+
+TEST_F(ExportCompleteAdapterTest, DeliveriesByProjectKind) {
+  const struct {
+    ProjectKeyType keyType;
+    ExportFileDelivery delivery;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {ProjectKeyType::editableText, ExportFileDelivery::gitRepository, {"ready"}},
+      {ProjectKeyType::localizableAssets, ExportFileDelivery::gitRepository, {}},
+      {ProjectKeyType::localizableAssets, ExportFileDelivery::zipArchive, {"ready", "progress", "asset result"}},
+  };
+  for (const auto& c : cases) {
+    events.clear();
+    auto adapter = make(exportTemplate(c.delivery));
+    settings->project.accept(project("p1", c.keyType));
+    adapter->load();
+    EXPECT_EQ(events, c.expected) << toRaw(c.delivery);
+  }
+}
+
+TEST_F(ExportCompleteAdapterTest, KeysFromTheWizardAreNotCountedAgain) {
+  auto adapter = make(exportTemplate(ExportFileDelivery::zipArchive));
+  adapter->setKnownKeysInScope(Keys{exportKey("w1", {})});
+  settings->project.accept(project("p1"));
+  adapter->load();
+  EXPECT_EQ(keyReads, 0);
+  EXPECT_EQ(messages, (std::vector<LoadingMessage>{LoadingMessage::hide}));
+  EXPECT_EQ(exporter->configuredKeys, (std::vector<std::string>{"w1"}));
+
+  // Another project runs the same template with the stored keys.
+  settings->project.accept(project("p2"));
+  EXPECT_EQ(exporter->configuredProject, "p2");
+  EXPECT_EQ(exporter->configuredKeys, (std::vector<std::string>{"w1"}));
+  EXPECT_EQ(keyReads, 0);
+}
+
+TEST_F(ExportCompleteAdapterTest, WithoutATemplateNothingRuns) {
+  auto adapter = make(ExportTemplateViewModel::initEmpty());
+  settings->project.accept(project("p1"));
+  adapter->load();
+  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(exporter->configureCount, 0);
+}
+
+TEST(ExportIssuesList, RowsOfFailedFilesAndKeys) {
+  ExportErrorsAdapter issues;
+  EXPECT_TRUE(issues.rows().empty());  // text keys without a result
+
+  EditableTextExportResult text;
+  text.record({exportLanguage("de"), SupportedExportFile::json, std::nullopt, "/out/my files/de.json"},
+              SingleContentExportResult::fileEncodingFailed);
+  text.record({exportLanguage("en"), SupportedExportFile::json, std::nullopt, "/out/en.json"},
+              SingleContentExportResult::success);
+  issues.editableTextExportResult = text;
+  issues.keysWithExportResults = {KeyWithExportResults{exportKey("k", {}), {}, true}};  // not shown for text keys
+  const auto rows = issues.rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].title, platform::strings::localized("title_file_name") + ": " +
+                               exportLanguage("de").localizedNameAndIdentifier);
+  EXPECT_EQ(rows[0].lines, (std::vector<std::string>{name(SingleContentExportResult::fileEncodingFailed) +
+                                                     " @ /out/my files/de.json"}));
+
+  issues.keyType = ProjectKeyType::localizableAssets;
+  issues.keysWithExportResults = {
+      {exportKey("fine", {}), {{"en", SingleContentExportResult::success}}, false},
+      {exportKey("broken", {}),
+       {{"en", SingleContentExportResult::success}, {"de", SingleContentExportResult::fileCannotBeWritten}},
+       true},
+  };
+  const auto keyRows = issues.rows();
+  ASSERT_EQ(keyRows.size(), 1u);
+  EXPECT_EQ(keyRows[0].title, "broken");
+  EXPECT_EQ(keyRows[0].lines,
+            (std::vector<std::string>{"de: " + name(SingleContentExportResult::fileCannotBeWritten)}));
+}
+
+}  // namespace
+}  // namespace tavrine

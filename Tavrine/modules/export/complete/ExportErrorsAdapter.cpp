@@ -1,0 +1,49 @@
+#include "Tavrine/modules/export/complete/ExportErrorsAdapter.h"
+
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+
+std::vector<ExportIssueItem> ExportErrorsAdapter::sectionItems() const {
+  std::vector<ExportIssueItem> items;
+  if (keyType == ProjectKeyType::localizableAssets) {
+    for (const auto& key : keysWithExportResults) {
+      if (key.hasIssues) items.emplace_back(key);
+    }
+  } else if (editableTextExportResult) {
+    for (const auto& file : filesWithIssues(*editableTextExportResult)) items.emplace_back(file);
+  }
+  return items;
+}
+
+ExportIssueRow ExportErrorsAdapter::rowForKey(const KeyWithExportResults& key) {
+  ExportIssueRow row{key.key.id, {}};
+  for (const auto& [localeId, result] : key.exportResults) {
+    if (result != SingleContentExportResult::success) row.lines.push_back(localeId + ": " + name(result));
+  }
+  return row;
+}
+
+ExportIssueRow ExportErrorsAdapter::rowForFile(const ExportFileAndItsResult& file) {
+  // The plain path, spaces and all: the file's address is never percent-encoded here.
+  return {platform::strings::localized("title_file_name") + ": " + file.targetLanguage.localizedNameAndIdentifier,
+          {name(file.exportResult) + " @ " + file.fileUrl}};
+}
+
+std::vector<ExportIssueRow> ExportErrorsAdapter::rows() const {
+  std::vector<ExportIssueRow> out;
+  for (const auto& item : sectionItems()) {
+    out.push_back(std::visit(
+        [](const auto& value) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(value)>, KeyWithExportResults>) {
+            return rowForKey(value);
+          } else {
+            return rowForFile(value);
+          }
+        },
+        item));
+  }
+  return out;
+}
+
+}  // namespace tavrine

@@ -1,0 +1,37 @@
+#pragma once
+// The issues list of a finished export: one row per file whose export failed
+// (text projects) or per key with a document that failed (asset projects),
+// each with the message of every failed part. Read-only; the run screen fills
+// it before showing it. Qt-free; the screen renders `rows()`.
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "Tavrine/modules/export/model/ExportResults.h"
+#include "Tavrine/projects/ProjectViewModel.h"
+
+namespace tavrine {
+
+using ExportIssueItem = std::variant<KeyWithExportResults, ExportFileAndItsResult>;
+
+struct ExportIssueRow {
+  std::string title;
+  std::vector<std::string> lines;
+  friend bool operator==(const ExportIssueRow&, const ExportIssueRow&) = default;
+};
+
+class ExportErrorsAdapter {
+ public:
+  std::vector<KeyWithExportResults> keysWithExportResults;
+  std::optional<EditableTextExportResult> editableTextExportResult;
+  ProjectKeyType keyType = ProjectKeyType::editableText;
+
+  // The keys with issues in list order, or the failed files of the text result.
+  std::vector<ExportIssueItem> sectionItems() const;
+  static ExportIssueRow rowForKey(const KeyWithExportResults& key);
+  static ExportIssueRow rowForFile(const ExportFileAndItsResult& file);
+  std::vector<ExportIssueRow> rows() const;
+};
+
+}  // namespace tavrine
