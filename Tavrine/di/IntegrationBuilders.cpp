@@ -3,7 +3,7 @@
 // client, the network queue and scheduler and the identity client.
 
 #include "Tavrine/api_keys/ApiKeyService.h"
-#include "Tavrine/data/providers/ExportTemplateProvider.h"
+#include "Tavrine/modules/export/templates/ExportTemplateProvider.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/git/CreateGitIntegrationAdapter.h"
