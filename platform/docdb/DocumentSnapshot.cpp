@@ -19,6 +19,11 @@ const Map& DocumentSnapshot::data() const {
 
 Map DocumentSnapshot::dataCopy() const { return data_ ? data_->copyMap() : Map(); }
 
+FieldCursor DocumentSnapshot::storedFields() const {
+  if (!data_) return {};
+  return internal::fieldCursorOf(data_->encoded());
+}
+
 std::optional<Value> DocumentSnapshot::get(const FieldPath& field) const {
   if (!data_) return std::nullopt;
   // Read from the stored bytes while the fields are not decoded: a reader

@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "platform/docdb/FieldCursor.h"
 #include "platform/docdb/FieldPath.h"
 #include "platform/docdb/SnapshotMetadata.h"
 #include "platform/docdb/Value.h"
@@ -41,6 +42,10 @@ class DocumentSnapshot {
   // Several top-level fields, each into the `out` of its index (empty when
   // absent), in one pass over the stored bytes until the fields are decoded.
   void getFields(std::span<const std::string_view> names, std::optional<Value>* out) const;
+  // The fields one entry at a time from their stored bytes (see
+  // FieldCursor), for readers that build their own records. Throws
+  // DocdbError(DataLoss) when the bytes do not decode, as data() does.
+  FieldCursor storedFields() const;
   const SnapshotMetadata& metadata() const { return metadata_; }
 
  private:

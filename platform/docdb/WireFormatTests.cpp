@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/docdb/DocdbError.h"
+#include "platform/docdb/FieldCursor.h"
 #include "platform/docdb/FieldValue.h"
 #include "platform/docdb/internal/Codec.h"
 #include "platform/docdb/internal/WireFormat.h"
@@ -18,6 +20,30 @@ std::string protobufBytes(const Map& m) {
   wire::MapValue message;
   encodeMap(m, &message);
   return message.SerializeAsString();
+}
+
+// The map a reader rebuilds entry by entry through a cursor, keeping the
+// first entry of a name as decoding does; nested maps through their cursors.
+Map mapThroughCursor(FieldCursor cursor) {
+  Map out;
+  while (cursor.next()) {
+    std::string name(cursor.name());
+    if (out.count(name)) continue;
+    if (auto inner = cursor.map()) {
+      out.emplace(name, mapThroughCursor(*inner));
+      continue;
+    }
+    const Value value = cursor.value();
+    EXPECT_EQ(cursor.type(), value.type()) << name;
+    // A typed read gives the value exactly when it is of that type.
+    auto same = [](const auto& read, const auto* expected) { return expected ? read == *expected : !read; };
+    EXPECT_TRUE(same(cursor.text(), value.ifString())) << name;
+    EXPECT_TRUE(same(cursor.boolean(), value.ifBoolean())) << name;
+    EXPECT_TRUE(same(cursor.integer(), value.ifInteger())) << name;
+    EXPECT_TRUE(same(cursor.timestamp(), value.ifTimestamp())) << name;
+    out.emplace(name, value);
+  }
+  return out;
 }
 
 TEST(WireFormatTest, EncodesAsProtobufDoesAndDecodesBack) {
@@ -44,6 +70,7 @@ TEST(WireFormatTest, EncodesAsProtobufDoesAndDecodesBack) {
     Map back;
     ASSERT_TRUE(decodeFields(bytes, back)) << name;
     EXPECT_EQ(back, m) << name;
+    EXPECT_EQ(mapThroughCursor(fieldCursorOf(bytes)), m) << name;
     bool plain = true;
     EXPECT_TRUE(checkEncodedMap(bytes, &plain)) << name;
     EXPECT_EQ(plain, std::string(name) != "sentinels") << name;
@@ -94,6 +121,7 @@ TEST(WireFormatTest, MalformedOrInvalidBytesAreRefused) {
     if (n == "text not UTF-8" || n == "name not UTF-8") continue;
     Map out;
     EXPECT_FALSE(decodeFields(bytes, out)) << name;
+    EXPECT_THROW(fieldCursorOf(bytes), DocdbError) << name;
   }
   // Nesting is limited, as protobuf limits it.
   Map deep{{"leaf", 1}};
@@ -103,9 +131,36 @@ TEST(WireFormatTest, MalformedOrInvalidBytesAreRefused) {
   EXPECT_FALSE(checkEncodedMap(deepBytes, &deepPlain));
   Map deepOut;
   EXPECT_FALSE(decodeFields(deepBytes, deepOut));
+  EXPECT_THROW(fieldCursorOf(deepBytes), DocdbError);
   // Unknown fields are skipped, as protobuf does.
   bool plain;
   EXPECT_TRUE(checkEncodedMap(good + std::string("\x10\x01", 2), &plain));
+}
+
+// Bytes laid out otherwise than the encoder writes them read through a cursor
+// as they decode: a repeated name keeps its first entry, a value with two
+// kinds its last, unknown fields are skipped.
+TEST(WireFormatTest, CursorReadsOddLayoutsAsDecodingDoes) {
+  auto entry = [](const std::string& key, wire::Value v) {
+    wire::MapEntry e;
+    e.set_key(key);
+    *e.mutable_value() = std::move(v);
+    return "\x0a" + std::string(1, char(e.ByteSizeLong())) + e.SerializeAsString();
+  };
+  wire::Value one, two, text;
+  one.set_integer_value(1);
+  two.set_integer_value(2);
+  text.set_string_value("last");
+  const std::string twoKinds = one.SerializeAsString() + text.SerializeAsString();
+  wire::Value both;
+  ASSERT_TRUE(both.ParseFromString(twoKinds));
+  const std::string bytes = entry("b", one) + entry("a", two) + entry("b", text) + std::string("\x10\x01", 2) +
+                            "\x0a" + std::string(1, char(5 + twoKinds.size())) + "\x0a\x01" "c\x12" +
+                            std::string(1, char(twoKinds.size())) + twoKinds;
+  Map decoded;
+  ASSERT_TRUE(decodeFields(bytes, decoded));
+  EXPECT_EQ(decoded, (Map{{"a", 2}, {"b", 1}, {"c", "last"}}));
+  EXPECT_EQ(mapThroughCursor(fieldCursorOf(bytes)), decoded);
 }
 
 TEST(WireFormatTest, Utf8Validation) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/docdb/DocdbError.h"
+#include "platform/docdb/FieldCursor.h"
 #include "platform/docdb/FieldValue.h"
 #include "platform/docdb/internal/Codec.h"
 #include "platform/docdb/internal/Write.h"
@@ -880,3 +881,131 @@ bool isValidUtf8(std::string_view text) {
 }
 
 }  // namespace platform::docdb::internal
+
+namespace platform::docdb::internal {
+
+FieldCursor fieldCursorOf(std::string_view bytes) {
+  // Checked whole once, so that a fault anywhere fails the read as decoding
+  // would, also in entries the reader skips. Bytes as the encoder writes
+  // them pass the fast check; the walker decides on any others.
+  FastCheck fast;
+  auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  if (!fast.map(p, p + bytes.size(), 1)) {
+    Walker w{false};
+    if (!w.map(bytes, nullptr)) throw DocdbError(ErrorCode::DataLoss, "unreadable stored document");
+  }
+  return FieldCursor(bytes);
+}
+
+}  // namespace platform::docdb::internal
+
+// FieldCursor reads what the walker above decodes, the same way: in an entry
+// the last name and value stand, in a value the last field of a known kind.
+namespace platform::docdb {
+
+namespace {
+
+[[noreturn]] void unreadable() { throw DocdbError(ErrorCode::DataLoss, "unreadable stored document"); }
+
+std::string_view rest(const internal::Reader& r) {
+  return {reinterpret_cast<const char*>(r.p), size_t(r.end - r.p)};
+}
+
+}  // namespace
+
+bool FieldCursor::next() {
+  using namespace internal;
+  Reader r(rest_);
+  while (!r.done()) {
+    uint32_t f, t;
+    if (!r.tag(f, t)) unreadable();
+    if (f != 1 || t != kLength) {
+      if (!r.skip(t)) unreadable();
+      continue;
+    }
+    std::string_view entry;
+    if (!r.bytes(entry)) unreadable();
+    rest_ = rest(r);
+    Reader e(entry);
+    bool hasValue = false;
+    while (!e.done()) {
+      uint32_t ef, et;
+      if (!e.tag(ef, et)) unreadable();
+      if (ef == 1 && et == kLength) {
+        if (!e.bytes(name_)) unreadable();
+      } else if (ef == 2 && et == kLength) {
+        if (!e.bytes(message_)) unreadable();
+        hasValue = true;
+      } else if (!e.skip(et)) {
+        unreadable();
+      }
+    }
+    if (!hasValue) unreadable();
+    bool any = false;
+    Reader v(message_);
+    while (!v.done()) {
+      uint32_t vf, vt;
+      if (!v.tag(vf, vt)) unreadable();
+      const bool scalar = vf == kNull || vf == kBool || vf == kInteger;
+      if (scalar && vt == kVarint) {
+        if (!v.varint(scalar_)) unreadable();
+        type_ = vf == kNull ? Value::Type::Null : vf == kBool ? Value::Type::Boolean : Value::Type::Integer;
+      } else if (vf == kDouble && vt == kFixed64) {
+        if (!v.fixed64(scalar_)) unreadable();
+        type_ = Value::Type::Double;
+      } else if (vf >= kTimestamp && vf <= kSentinel && vt == kLength) {
+        if (!v.bytes(payload_)) unreadable();
+        type_ = vf == kSentinel ? value().type() : Value::Type(vf - kTimestamp + unsigned(Value::Type::Timestamp));
+      } else {
+        if (!v.skip(vt)) unreadable();
+        continue;
+      }
+      any = true;
+    }
+    if (!any) unreadable();
+    return true;
+  }
+  rest_ = {};
+  return false;
+}
+
+std::optional<std::string_view> FieldCursor::text() const {
+  if (type_ != Value::Type::String) return std::nullopt;
+  return payload_;
+}
+
+std::optional<bool> FieldCursor::boolean() const {
+  if (type_ != Value::Type::Boolean) return std::nullopt;
+  return scalar_ != 0;
+}
+
+std::optional<int64_t> FieldCursor::integer() const {
+  if (type_ != Value::Type::Integer) return std::nullopt;
+  return int64_t(scalar_);
+}
+
+std::optional<Timestamp> FieldCursor::timestamp() const {
+  if (type_ != Value::Type::Timestamp) return std::nullopt;
+  Value v;
+  internal::Walker w{false};
+  if (!w.timestamp(payload_, &v)) unreadable();
+  return v.timestampValue();
+}
+
+std::optional<FieldCursor> FieldCursor::map() const {
+  if (type_ != Value::Type::Map) return std::nullopt;
+  return FieldCursor(payload_);
+}
+
+Value FieldCursor::value() const {
+  Value v;
+  internal::Walker w{false};
+  try {
+    if (!w.value(message_, &v)) unreadable();
+  } catch (const DocdbError&) {
+    unreadable();  // a value its type refuses (a path, a range)
+  }
+  return v;
+}
+
+}  // namespace platform::docdb

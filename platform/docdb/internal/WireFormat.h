@@ -13,6 +13,10 @@
 
 #include "platform/docdb/Value.h"
 
+namespace platform::docdb {
+class FieldCursor;
+}
+
 namespace platform::docdb::internal {
 
 // The serialised wire::MapValue of `fields`.
@@ -30,6 +34,11 @@ bool decodeFields(std::string_view bytes, Map& out);
 bool checkEncodedMap(std::string_view bytes, bool* plain);
 
 bool isValidUtf8(std::string_view text);
+
+// A cursor over the entries of a serialised wire::MapValue, checked whole
+// first without building anything: throws DocdbError(DataLoss) when the
+// bytes would not decode.
+FieldCursor fieldCursorOf(std::string_view bytes);
 
 // The value at a field path in a serialised wire::MapValue, decoding only
 // that value: 1 found (into `out`), 0 absent, -1 the bytes are malformed.

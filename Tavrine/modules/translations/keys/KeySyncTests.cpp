@@ -160,6 +160,50 @@ TEST_F(KeySyncTest, LoadsCacheGroupsAndTheServerDelta) {
   EXPECT_TRUE(remoteSync->lastTranslationKeysSyncDate("P1"));
 }
 
+// A load builds keys straight from the stored bytes: each must be the key the
+// record reader makes of the decoded document, mistyped and odd fields
+// included, from the cache and from the server delta alike.
+TEST_F(KeySyncTest, LoadedKeysAreTheRecordsOfTheirDecodedDocuments) {
+  StatusViewModel done;
+  done.id = "S1";
+  done.name = "Done";
+  foreign->statusSubject.onNext({done});
+  const docdb::Timestamp when(1700000000, 5);
+  docdb::Map values{
+      {"fr|~|one", docdb::Map{{"phrase", "un"}, {"localeId", "fr"}, {"pluralForm", "one"}, {"statusId", "S1"},
+                              {"issues", docdb::Array{1, 2}}, {"providedBy", 2}, {"modifiedDate", when},
+                              {"createdBy", "u1"}, {"isBase", true}, {"associatedTaskId", "T"}}},
+      {"de|~|other", docdb::Map{{"phrase", 7}, {"localeId", 3}, {"issues", docdb::Array{1, "x"}}, {"statusId", "none"},
+                                {"creationDate", "yesterday"}, {"isDeleted", "yes"}, {"unknown", docdb::Map{}}}},
+      {"it|~|other", docdb::Map{{"localizableContent", docdb::Map{{"relativePath", "f/a.png"}, {"fileName", "a.png"}}},
+                                {"associatedConfirmationCode", "C"}}},
+      {"xx|~|other", "not a map"},
+  };
+  docdb::Map stored{{"basePhrase", "Base"}, {"bucket", 2}, {"modifiedDate", docdb::Timestamp::now()},
+                    {"platforms", docdb::Array{"a", 3, "a"}}, {"customAttributes", docdb::Map{{"x", "1"}, {"y", 2}}},
+                    {"charLimit", "40"}, {"id", "other"}, {"translations", values}};
+  ref->projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", "k/1").setData(stored);
+
+  KeyConversionContext context;
+  context.languageProvider = &LanguageProviderImpl::shared();
+  context.statuses = {{"S1", done}};
+  auto record = TranslationKeyDbModel::initFromDictionary(stored);
+  record.id = "k/1";
+  record.projectId = "P1";
+  const auto expected = record.toViewModel(context);
+  ASSERT_EQ(expected.translationValues.size(), 3u);
+
+  backend->setOffline(true);
+  auto cached = firstEmission();
+  ASSERT_EQ(cached.size(), 1u);
+  EXPECT_EQ(cached[0], expected);
+  backend->setOffline(false);
+  remoteSync->dates.clear();
+  auto delta = firstEmission();
+  ASSERT_EQ(delta.size(), 1u);
+  EXPECT_EQ(delta[0], expected);
+}
+
 TEST_F(KeySyncTest, FailedDeltaKeepsCachedKeysAndTheOldDate) {
   put("k1", 1);
   backend->setOffline(true);

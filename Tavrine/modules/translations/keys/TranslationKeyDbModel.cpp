@@ -8,6 +8,7 @@
 #include "Tavrine/data/RecordHashing.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/TextUtils.h"
+#include "platform/docdb/FieldCursor.h"
 
 namespace tavrine {
 
@@ -151,6 +152,13 @@ TranslationKeyDbModel TranslationKeyDbModel::initFromDictionary(docdb::Map&& map
 
 namespace {
 
+std::optional<StatusViewModel> statusOf(const TranslationValueDbModel& value, const KeyConversionContext& context) {
+  if (value.statusId) {
+    if (auto it = context.statuses.find(*value.statusId); it != context.statuses.end()) return it->second;
+  }
+  return std::nullopt;
+}
+
 template <class Record>
 TranslationKeyViewModel keyViewModel(Record&& record, const KeyConversionContext& context) {
   constexpr bool owned = !std::is_lvalue_reference_v<Record>;
@@ -163,10 +171,7 @@ TranslationKeyViewModel keyViewModel(Record&& record, const KeyConversionContext
   vm.description = AttributedText(std::forward<Record>(record).description);
   auto hint = vm.translationValues.end();
   for (auto& [valueId, value] : record.translations) {
-    std::optional<StatusViewModel> status;
-    if (value.statusId) {
-      if (auto it = context.statuses.find(*value.statusId); it != context.statuses.end()) status = it->second;
-    }
+    const auto status = statusOf(value, context);
     // Both maps have the same order: each value goes in at the end.
     if constexpr (owned) {
       hint = vm.translationValues.emplace_hint(
@@ -204,6 +209,26 @@ TranslationKeyViewModel keyViewModel(Record&& record, const KeyConversionContext
 }
 
 }  // namespace
+
+TranslationKeyViewModel TranslationKeyDbModel::viewModelFromStored(docdb::Map&& fields, const docdb::FieldCursor* values,
+                                                                 const KeyConversionContext& context) {
+  auto vm = keyViewModel(keyRecordWithoutValues(fields), context);
+  if (!values) return vm;
+  docdb::FieldCursor entries = *values;
+  while (entries.next()) {
+    auto value = entries.map();
+    if (!value) continue;
+    // The first entry of an id stands, as in a decoded map.
+    std::string id(entries.name());
+    auto at = vm.translationValues.lower_bound(id);
+    if (at != vm.translationValues.end() && at->first == id) continue;
+    auto record = TranslationValueDbModel::initFromStored(*value);
+    const auto status = statusOf(record, context);
+    vm.translationValues.emplace_hint(
+        at, std::move(id), std::move(record).toViewModel(*context.languageProvider, context.fileCacher, status));
+  }
+  return vm;
+}
 
 TranslationKeyViewModel TranslationKeyDbModel::toViewModel(const KeyConversionContext& context) const& {
   return keyViewModel(*this, context);

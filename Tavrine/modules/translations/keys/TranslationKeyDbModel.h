@@ -54,6 +54,12 @@ struct TranslationKeyDbModel {
   // The same, taking the texts out of the map.
   static TranslationKeyDbModel initFromDictionary(platform::docdb::Map&& map);
 
+  // A key read from its stored document without the maps decoding builds:
+  // `fields` holds the key's fields but "translations", whose entries
+  // `values` reads. The same key as initFromDictionary(map).toViewModel().
+  static TranslationKeyViewModel viewModelFromStored(platform::docdb::Map&& fields,
+                                                     const platform::docdb::FieldCursor* values,
+                                                     const KeyConversionContext& context);
   TranslationKeyViewModel toViewModel(const KeyConversionContext& context) const&;
   // The same, taking the texts and values out of this record.
   TranslationKeyViewModel toViewModel(const KeyConversionContext& context) &&;

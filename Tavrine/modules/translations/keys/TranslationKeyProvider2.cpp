@@ -58,26 +58,52 @@ std::map<std::string, T> byId(const std::vector<T>& records) {
   return out;
 }
 
+// A stored key as a load reads it: the key's own fields decoded, its values
+// (the largest part of a key) left in the stored bytes, to be built from them.
+struct StoredKey {
+  docdb::Map fields;
+  std::optional<docdb::FieldCursor> values;
+};
+StoredKey storedKeyOf(const docdb::DocumentSnapshot& document) {
+  StoredKey key;
+  bool seenValues = false;
+  auto fields = document.storedFields();
+  while (fields.next()) {
+    // The first entry of a name stands, as in a decoded map.
+    if (fields.name() == "translations") {
+      if (!seenValues) key.values = fields.map();
+      seenValues = true;
+    } else {
+      std::string name(fields.name());
+      auto at = key.fields.lower_bound(name);
+      if (at == key.fields.end() || at->first != name) key.fields.emplace_hint(at, std::move(name), fields.value());
+    }
+  }
+  return key;
+}
+
 // One document to one key: the data with the load's project id and the
 // document id over what it holds. A deleted key of a cache read gives none.
-// `data` is the document's fields, decoded for this call alone: the texts
-// move from it into the key, and nothing decoded stays in the snapshot.
-std::optional<TranslationKeyViewModel> keyViewModel(const docdb::DocumentSnapshot& document, docdb::Map&& data,
+std::optional<TranslationKeyViewModel> keyViewModel(const docdb::DocumentSnapshot& document, StoredKey&& stored,
                                                     const std::string& projectId, bool fromCache,
                                                     const KeyConversionContext& foreign) {
   if (fromCache) {
-    auto deleted = data.find("isDeleted");
-    if (deleted != data.end() && deleted->second.ifBoolean() && *deleted->second.ifBoolean()) return std::nullopt;
+    auto deleted = stored.fields.find("isDeleted");
+    if (deleted != stored.fields.end() && deleted->second.ifBoolean() && *deleted->second.ifBoolean()) {
+      return std::nullopt;
+    }
   }
-  auto record = TranslationKeyDbModel::initFromDictionary(std::move(data));
-  record.projectId = projectId;
-  record.id = document.documentID();
-  return std::move(record).toViewModel(foreign);
+  auto key = TranslationKeyDbModel::viewModelFromStored(std::move(stored.fields),
+                                                        stored.values ? &*stored.values : nullptr, foreign);
+  key.projectId = projectId;
+  key.id = document.documentID();
+  key.key = AttributedText(key.id);
+  return key;
 }
 std::optional<TranslationKeyViewModel> keyViewModel(const docdb::DocumentSnapshot& document,
                                                     const std::string& projectId, bool fromCache,
                                                     const KeyConversionContext& foreign) {
-  return keyViewModel(document, document.dataCopy(), projectId, fromCache, foreign);
+  return keyViewModel(document, storedKeyOf(document), projectId, fromCache, foreign);
 }
 
 // Documents to keys in snapshot order.
@@ -113,7 +139,9 @@ struct CachedGroupsRead {
     double bucket;
     TranslationKeyViewModel key;
   };
-  std::shared_ptr<const docdb::QuerySnapshot> snapshot;
+  // The snapshot's documents alone (its changes hold them too), each dropped
+  // once converted: a load holds either a document or its key.
+  std::vector<docdb::DocumentSnapshot> documents;
   std::string projectId;
   std::shared_ptr<const KeyConversionContext> foreign;
   int groupCount = 4;
@@ -124,21 +152,21 @@ struct CachedGroupsRead {
   std::exception_ptr error;
 
   void convertSlice(std::size_t slice, std::size_t sliceCount) {
-    const auto& documents = snapshot->documents;
     const std::size_t from = documents.size() * slice / sliceCount;
     const std::size_t to = documents.size() * (slice + 1) / sliceCount;
     auto& out = slices[slice];
     out.resize(static_cast<std::size_t>(groupCount));
     try {
       for (std::size_t i = from; i < to; ++i) {
-        auto data = documents[i].dataCopy();
-        const auto bucket = bucketNumber(data);
-        if (!bucket) continue;
-        const int group = groupOf(*bucket);
-        if (group < 0) continue;
-        if (auto key = keyViewModel(documents[i], std::move(data), projectId, true, *foreign)) {
-          out[static_cast<std::size_t>(group)].push_back({*bucket, std::move(*key)});
+        auto stored = storedKeyOf(documents[i]);
+        const auto bucket = bucketNumber(stored.fields);
+        const int group = bucket ? groupOf(*bucket) : -1;
+        if (group >= 0) {
+          if (auto key = keyViewModel(documents[i], std::move(stored), projectId, true, *foreign)) {
+            out[static_cast<std::size_t>(group)].push_back({*bucket, std::move(*key)});
+          }
         }
+        documents[i] = docdb::DocumentSnapshot();
       }
     } catch (...) {
       std::lock_guard lock(errorMutex);
@@ -155,20 +183,21 @@ struct CachedGroupsRead {
 
   std::vector<Keys> groups() {
     std::vector<Keys> out(static_cast<std::size_t>(groupCount));
+    std::vector<Entry*> entries;
     for (int g = 0; g < groupCount; ++g) {
-      std::vector<Entry> entries;
+      entries.clear();
       for (auto& slice : slices) {
-        auto& part = slice[static_cast<std::size_t>(g)];
-        std::move(part.begin(), part.end(), std::back_inserter(entries));
+        for (auto& e : slice[static_cast<std::size_t>(g)]) entries.push_back(&e);
       }
       // The snapshot is in document-id order, so a stable sort gives the
-      // id order among equal buckets.
+      // id order among equal buckets. Sorted by pointer: each key moves once.
       std::stable_sort(entries.begin(), entries.end(),
-                       [](const Entry& a, const Entry& b) { return a.bucket < b.bucket; });
+                       [](const Entry* a, const Entry* b) { return a->bucket < b->bucket; });
       auto& keys = out[static_cast<std::size_t>(g)];
       keys.reserve(entries.size());
-      for (auto& e : entries) keys.push_back(std::move(e.key));
+      for (auto* e : entries) keys.push_back(std::move(e->key));
     }
+    slices.clear();
     return out;
   }
 };
@@ -314,7 +343,7 @@ rx::Single<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::readCach
                 return;
               }
               auto read = std::make_shared<CachedGroupsRead>();
-              read->snapshot = std::make_shared<const docdb::QuerySnapshot>(snapshot);
+              read->documents = snapshot.documents;
               read->projectId = projectId;
               read->foreign = foreign;
               read->groupCount = groupCount;

@@ -7,6 +7,7 @@
 #include "Tavrine/data/RecordHashing.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/TextUtils.h"
+#include "platform/docdb/FieldCursor.h"
 
 namespace tavrine {
 
@@ -44,69 +45,148 @@ docdb::Map TranslationValueDbModel::toImportDictionary() const {
 
 namespace {
 
-// One pass over the entries instead of a look-up per field (a project load
-// reads hundreds of thousands of values). From an owned map the texts are
-// moved out: `Owned` says the map is the caller's to take apart.
+// The entries of a decoded map, the texts moved out of it when `Owned` (the
+// map is the caller's to take apart).
 template <bool Owned>
-TranslationValueDbModel valueRecordOf(std::conditional_t<Owned, docdb::Map&, const docdb::Map&> map) {
-  using namespace std::string_view_literals;
-  auto take = [](const std::string& text) -> std::string {
+class MapEntries {
+ public:
+  using Map = std::conditional_t<Owned, docdb::Map, const docdb::Map>;
+  explicit MapEntries(Map& map) : it_(map.begin()), end_(map.end()) {}
+  bool next() {
+    if (started_ && it_ != end_) ++it_;
+    started_ = true;
+    return it_ != end_;
+  }
+  std::string_view name() const { return it_->first; }
+  bool takeText(std::string& into) const {
+    const std::string* text = it_->second.ifString();
+    if (!text) return false;
     if constexpr (Owned) {
-      return std::move(const_cast<std::string&>(text));  // the map is the caller's own
+      into = std::move(const_cast<std::string&>(*text));
     } else {
-      return text;
+      into = *text;
     }
-  };
+    return true;
+  }
+  std::optional<bool> boolean() const { return optional(it_->second.ifBoolean()); }
+  std::optional<std::int64_t> integer() const { return optional(it_->second.ifInteger()); }
+  std::optional<docdb::Timestamp> timestamp() const { return optional(it_->second.ifTimestamp()); }
+  const docdb::Value& value() const { return it_->second; }
+
+ private:
+  template <class T>
+  static std::optional<T> optional(const T* p) {
+    return p ? std::optional<T>(*p) : std::nullopt;
+  }
+  decltype(std::declval<Map&>().begin()) it_, end_;
+  bool started_ = false;
+};
+
+// The entries of a stored value, read from the document's bytes.
+class StoredEntries {
+ public:
+  explicit StoredEntries(docdb::FieldCursor cursor) : cursor_(cursor) {}
+  bool next() { return cursor_.next(); }
+  std::string_view name() const { return cursor_.name(); }
+  bool takeText(std::string& into) const {
+    auto text = cursor_.text();
+    if (!text) return false;
+    into.assign(*text);
+    return true;
+  }
+  std::optional<bool> boolean() const { return cursor_.boolean(); }
+  std::optional<std::int64_t> integer() const { return cursor_.integer(); }
+  std::optional<docdb::Timestamp> timestamp() const { return cursor_.timestamp(); }
+  docdb::Value value() const { return cursor_.value(); }
+
+ private:
+  docdb::FieldCursor cursor_;
+};
+
+// The number of a stored value's field by its name, -1 for none: 0 isBase,
+// 1 localeId, 2 pluralForm, 3 phrase, 4 providedBy, 5 issues, 6 statusId,
+// 7 associatedConfirmationCode, 8 associatedTaskId, 9 localizableContent,
+// 10 creationDate, 11 modifiedDate, 12 createdBy, 13 modifiedBy, 14 isDeleted.
+int valueFieldOf(std::string_view name) {
+  auto is = [&](std::string_view s, int field) { return name == s ? field : -1; };
+  switch (name.size()) {
+    case 6: return name[0] == 'i' ? (name[2] == 'B' ? is("isBase", 0) : is("issues", 5)) : is("phrase", 3);
+    case 8: return name[0] == 'l' ? is("localeId", 1) : is("statusId", 6);
+    case 9: return name[0] == 'c' ? is("createdBy", 12) : is("isDeleted", 14);
+    case 10: return name[0] == 'm' ? is("modifiedBy", 13) : name[1] == 'l' ? is("pluralForm", 2) : is("providedBy", 4);
+    case 12: return name[0] == 'c' ? is("creationDate", 10) : is("modifiedDate", 11);
+    case 16: return is("associatedTaskId", 8);
+    case 18: return is("localizableContent", 9);
+    case 26: return is("associatedConfirmationCode", 7);
+    default: return -1;
+  }
+}
+
+// One pass over the entries instead of a look-up per field (a project load
+// reads hundreds of thousands of values). The first entry of a name stands,
+// as in a decoded map.
+template <class Entries>
+TranslationValueDbModel valueRecordOf(Entries entries) {
   TranslationValueDbModel v;
   v.localeId = "en";
   v.createdBy = v.modifiedBy = std::string(fallbackUserId);
   v.creationDate = v.modifiedDate = referenceDate();
-  for (const auto& [name, value] : map) {
-    const std::string_view key = name;
-    const std::string* text = value.ifString();
-    if (key == "isBase"sv) {
-      if (const auto* b = value.ifBoolean()) v.isBase = *b;
-    } else if (key == "localeId"sv) {
-      if (text) v.localeId = take(*text);
-    } else if (key == "pluralForm"sv) {
-      if (text) v.pluralForm = take(*text);
-    } else if (key == "phrase"sv) {
-      if (text) v.phrase = take(*text);
-    } else if (key == "providedBy"sv) {
-      if (const auto* i = value.ifInteger()) v.providedBy = *i;
-    } else if (key == "issues"sv) {
-      // An array with any element that is no integer reads as no issues.
-      if (const auto* elements = value.ifArray()) {
-        std::vector<std::int64_t> numbers;
-        bool allIntegers = true;
-        for (const auto& element : *elements) {
-          if (const auto* i = element.ifInteger()) {
-            numbers.push_back(*i);
-          } else {
-            allIntegers = false;
-            break;
+  unsigned seen = 0;
+  auto optionalText = [&](std::optional<std::string>& into) {
+    std::string text;
+    if (entries.takeText(text)) into = std::move(text);
+  };
+  while (entries.next()) {
+    const int field = valueFieldOf(entries.name());
+    if (field < 0 || (seen & (1u << field))) continue;
+    seen |= 1u << field;
+    switch (field) {
+      case 0:
+        if (auto b = entries.boolean()) v.isBase = *b;
+        break;
+      case 1: entries.takeText(v.localeId); break;
+      case 2: entries.takeText(v.pluralForm); break;
+      case 3: entries.takeText(v.phrase); break;
+      case 4:
+        if (auto i = entries.integer()) v.providedBy = *i;
+        break;
+      case 5: {
+        // An array with any element that is no integer reads as no issues.
+        const auto& value = entries.value();
+        if (const auto* elements = value.ifArray()) {
+          std::vector<std::int64_t> numbers;
+          bool allIntegers = true;
+          for (const auto& element : *elements) {
+            if (const auto* i = element.ifInteger()) {
+              numbers.push_back(*i);
+            } else {
+              allIntegers = false;
+              break;
+            }
           }
+          if (allIntegers) v.issues = std::move(numbers);
         }
-        if (allIntegers) v.issues = std::move(numbers);
+        break;
       }
-    } else if (key == "statusId"sv) {
-      if (text) v.statusId = take(*text);
-    } else if (key == "associatedConfirmationCode"sv) {
-      if (text) v.associatedConfirmationCode = take(*text);
-    } else if (key == "associatedTaskId"sv) {
-      if (text) v.associatedTaskId = take(*text);
-    } else if (key == "localizableContent"sv) {
-      if (const auto* content = value.ifMap()) v.localizableContent = LocalizableContentDbModel::initFromDictionary(*content);
-    } else if (key == "creationDate"sv) {
-      if (const auto* t = value.ifTimestamp()) v.creationDate = *t;
-    } else if (key == "modifiedDate"sv) {
-      if (const auto* t = value.ifTimestamp()) v.modifiedDate = *t;
-    } else if (key == "createdBy"sv) {
-      if (text) v.createdBy = take(*text);
-    } else if (key == "modifiedBy"sv) {
-      if (text) v.modifiedBy = take(*text);
-    } else if (key == "isDeleted"sv) {
-      if (const auto* b = value.ifBoolean()) v.isDeleted = *b;
+      case 6: optionalText(v.statusId); break;
+      case 7: optionalText(v.associatedConfirmationCode); break;
+      case 8: optionalText(v.associatedTaskId); break;
+      case 9: {
+        const auto& value = entries.value();
+        if (const auto* content = value.ifMap()) v.localizableContent = LocalizableContentDbModel::initFromDictionary(*content);
+        break;
+      }
+      case 10:
+        if (auto t = entries.timestamp()) v.creationDate = *t;
+        break;
+      case 11:
+        if (auto t = entries.timestamp()) v.modifiedDate = *t;
+        break;
+      case 12: entries.takeText(v.createdBy); break;
+      case 13: entries.takeText(v.modifiedBy); break;
+      case 14:
+        if (auto b = entries.boolean()) v.isDeleted = *b;
+        break;
     }
   }
   return v;
@@ -114,9 +194,17 @@ TranslationValueDbModel valueRecordOf(std::conditional_t<Owned, docdb::Map&, con
 
 }  // namespace
 
-TranslationValueDbModel TranslationValueDbModel::initFromDictionary(const docdb::Map& map) { return valueRecordOf<false>(map); }
+TranslationValueDbModel TranslationValueDbModel::initFromDictionary(const docdb::Map& map) {
+  return valueRecordOf(MapEntries<false>(map));
+}
 
-TranslationValueDbModel TranslationValueDbModel::initFromDictionary(docdb::Map&& map) { return valueRecordOf<true>(map); }
+TranslationValueDbModel TranslationValueDbModel::initFromDictionary(docdb::Map&& map) {
+  return valueRecordOf(MapEntries<true>(map));
+}
+
+TranslationValueDbModel TranslationValueDbModel::initFromStored(docdb::FieldCursor fields) {
+  return valueRecordOf(StoredEntries(fields));
+}
 
 namespace {
 

@@ -14,6 +14,10 @@
 #include "platform/docdb/Timestamp.h"
 #include "platform/docdb/Value.h"
 
+namespace platform::docdb {
+class FieldCursor;
+}
+
 namespace tavrine {
 
 class LanguageProvider;
@@ -47,6 +51,8 @@ struct TranslationValueDbModel {
   static TranslationValueDbModel initFromDictionary(const platform::docdb::Map& map);
   // The same, moving the texts out of the map.
   static TranslationValueDbModel initFromDictionary(platform::docdb::Map&& map);
+  // The same, read from the value's entries in its stored document.
+  static TranslationValueDbModel initFromStored(platform::docdb::FieldCursor fields);
 
   // `status` is the status whose id is statusId, or none.
   TranslationValueViewModel toViewModel(const LanguageProvider& languages, const FileCacher* files,
