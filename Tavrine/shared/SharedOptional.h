@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "Tavrine/shared/HashCombine.h"
@@ -17,7 +18,12 @@ class SharedOptional {
  public:
   SharedOptional() = default;
   SharedOptional(std::nullopt_t) {}  // NOLINT: as std::optional
-  SharedOptional(T value) : value_(std::make_shared<const T>(std::move(value))) {}  // NOLINT
+  // From anything a T is made of, as std::optional takes it ("" for a text).
+  template <class U = T>
+    requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::remove_cvref_t<U>, SharedOptional> &&
+             !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> &&
+             !std::is_same_v<std::remove_cvref_t<U>, std::optional<T>>)
+  SharedOptional(U&& value) : value_(std::make_shared<const T>(std::forward<U>(value))) {}  // NOLINT
   SharedOptional(const std::optional<T>& value)  // NOLINT
       : value_(value ? std::make_shared<const T>(*value) : nullptr) {}
   SharedOptional(std::optional<T>&& value)  // NOLINT

@@ -232,12 +232,9 @@ TranslationValueViewModel valueViewModel(Record&& r, const LanguageProvider& lan
   auto language = languages.languageForStoredLocaleId(r.localeId);
   const auto pluralForm = fromRaw<PluralForm>(r.pluralForm).value_or(PluralForm::other);
   return TranslationValueViewModel{
-      .isBaseValue = r.isBase,
       .localeId = std::forward<Record>(r).localeId,
       .language = std::move(language),
-      .pluralForm = pluralForm,
       .phrase = AttributedText(std::forward<Record>(r).phrase),
-      .providedBy = fromRaw<TranslationProvidedBy>(r.providedBy).value_or(TranslationProvidedBy::human),
       .issues = std::move(issues),
       .translationStatus = status,
       .associatedConfirmationCode = std::forward<Record>(r).associatedConfirmationCode,
@@ -247,8 +244,12 @@ TranslationValueViewModel valueViewModel(Record&& r, const LanguageProvider& lan
       .modifiedDate = r.modifiedDate,
       .createdBy = std::forward<Record>(r).createdBy,
       .modifiedBy = std::forward<Record>(r).modifiedBy,
+      .pluralForm = pluralForm,
+      .providedBy = fromRaw<TranslationProvidedBy>(r.providedBy).value_or(TranslationProvidedBy::human),
+      .isBaseValue = r.isBase,
       .isDeleted = r.isDeleted,
   };
+
 }
 
 }  // namespace

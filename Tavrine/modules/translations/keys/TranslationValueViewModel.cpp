@@ -79,8 +79,8 @@ TranslationValueDbModel TranslationValueViewModel::toDbModel() const {
   db.providedBy = toRaw(providedBy);
   for (auto issue : issues) db.issues.push_back(toRaw(issue));
   if (translationStatus) db.statusId = translationStatus->id;
-  db.associatedConfirmationCode = associatedConfirmationCode;
-  db.associatedTaskId = associatedTaskId;
+  db.associatedConfirmationCode = associatedConfirmationCode.toOptional();
+  db.associatedTaskId = associatedTaskId.toOptional();
   if (localizableContent) {
     db.localizableContent =
         LocalizableContentDbModel{localizableContent->relativePath, localizableContent->fileName, toRaw(localizableContent->uti)};

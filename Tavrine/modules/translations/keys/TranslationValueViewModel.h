@@ -24,22 +24,23 @@ namespace tavrine {
 struct TranslationValueDbModel;
 
 struct TranslationValueViewModel {
-  bool isBaseValue = true;
+  // Ordered to leave no padding: a project holds hundreds of thousands.
   std::string localeId;
   LanguageRef language;  // shared: values are many, languages few
-  PluralForm pluralForm = PluralForm::other;
   AttributedText phrase;
-  TranslationProvidedBy providedBy = TranslationProvidedBy::human;
   std::vector<TranslationIssue> issues;
-  // Kept apart and shared: a project holds hundreds of thousands of values, most without either.
+  // Kept apart and shared: most values have none of these.
   SharedOptional<StatusViewModel> translationStatus;
-  std::optional<std::string> associatedConfirmationCode;
-  std::optional<std::string> associatedTaskId;
+  SharedOptional<std::string> associatedConfirmationCode;
+  SharedOptional<std::string> associatedTaskId;
   SharedOptional<LocalizableContentViewModel> localizableContent;
   platform::docdb::Timestamp creationDate;
   platform::docdb::Timestamp modifiedDate;
   std::string createdBy;
   std::string modifiedBy;
+  PluralForm pluralForm = PluralForm::other;
+  TranslationProvidedBy providedBy = TranslationProvidedBy::human;
+  bool isBaseValue = true;
   bool isDeleted = false;
 
   // The blank value the create-key form starts with: both dates now.
