@@ -189,8 +189,15 @@ void MainViewController::show(const OnboardingScreen& screen) {
                                      : screen.kind == K::verifyEmail     ? verifyEmailVCFactory
                                      : screen.kind == K::acceptInvitations ? pendingInvitationVCFactory
                                                                            : createOrgVCFactory;
+      auto vc = make(factory, screen.logName().c_str());
+      // The first organisation is created in the centre, in account set-up.
+      if (auto* form = dynamic_cast<BaseViewController*>(vc.get()); form && screen.kind == K::createOrganization) {
+        form->presentationStyle = ViewControllerPresentation::viaNavigationStack;
+        form->workflow = ViewWorkflow::accountSetup;
+        form->applyWorkflowToAdapters();
+      }
       model.removeAllViewControllers();
-      model.show(make(factory, screen.logName().c_str()), LayoutPanel::center());
+      model.show(vc, LayoutPanel::center());
       break;
     }
     case K::home:

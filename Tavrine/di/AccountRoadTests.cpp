@@ -1,6 +1,6 @@
 // The first run through the factory's real window: welcome, sign-up, the
-// e-mail verified from the embedded service's outbox, the next onboarding
-// screen, sign-out and signing in again.
+// e-mail verified from the embedded service's outbox, the first organisation
+// created and home, sign-out and signing in again straight to home.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "PanelLayout/Lattiva.h"
+#include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/app/MainWindow.h"
+#include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/modules/auth/onboarding/OnboardingEvent.h"
 #include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
@@ -19,6 +21,10 @@
 #include "Tavrine/modules/auth/screens/SignUpViewController.h"
 #include "Tavrine/modules/auth/screens/VerifyEmailViewController.h"
 #include "Tavrine/modules/auth/screens/WelcomeViewController.h"
+#include "Tavrine/organizations/screens/CreateOrgViewController.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/rows/FormRows.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/cloud/RemoteConfigSource.h"
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
@@ -99,9 +105,27 @@ TEST(AccountRoad, FirstRunSignsUpVerifiesSignsOutAndSignsInAgain) {
   ASSERT_TRUE(eventually(
       [&] { return outbox->latest(platform::identity::OutboxMessage::Kind::verifyEmail, "ada@example.com").has_value(); }));
   QTest::mouseClick(verify->openOutboxButton, Qt::LeftButton);
-  const auto createOrganization = OnboardingScreen::of(OnboardingScreen::Kind::createOrganization).logName();
-  ASSERT_TRUE(eventually([&] { return center() && center()->title() == createOrganization; }));
-  saveScreenshot(*window, "account-road-after-verification.png");
+
+  // Without an organisation the first one is named and saved; home follows.
+  ASSERT_TRUE(eventually([&] { return dynamic_cast<CreateOrgViewController*>(center()) != nullptr; }));
+  auto* createOrg = dynamic_cast<CreateOrgViewController*>(center());
+  EXPECT_EQ(createOrg->workflow, ViewWorkflow::accountSetup);
+  auto nameField = [&]() -> QLineEdit* {
+    auto* cell = dynamic_cast<EntityNameCCell*>(createOrg->mainCollectionView->cellForItem(
+        {static_cast<int>(CreateOrgSection::orgNameTextField), 0}));
+    return cell ? cell->entityName->field.data() : nullptr;
+  };
+  ASSERT_TRUE(eventually([&] { return nameField() != nullptr; }));
+  typeInto(nameField(), "Analytical Engines");
+  QPushButton* saveOrg = createOrg->macStyleBottomBar->primaryButton;
+  ASSERT_TRUE(eventually([&] { return saveOrg->isEnabled(); }));
+  saveScreenshot(*window, "account-road-create-organization.png");
+  QTest::mouseClick(saveOrg, Qt::LeftButton);
+  ASSERT_TRUE(eventually([&] { return dynamic_cast<HomeViewController*>(center()) != nullptr; }));
+  const auto selected = factory->userSettingsProvider->selectedOrganization();
+  ASSERT_TRUE(selected.has_value());
+  EXPECT_EQ(selected->name, "Analytical Engines");
+  saveScreenshot(*window, "account-road-home.png");
 
   // Signing out returns to the welcome screen; the account signs in again.
   platform::rx::DisposeBag signOut;
@@ -117,7 +141,8 @@ TEST(AccountRoad, FirstRunSignsUpVerifiesSignsOutAndSignsInAgain) {
   ASSERT_TRUE(eventually([&] { return signIn->signInButtonMac->isEnabled(); }));
   saveScreenshot(*window, "account-road-sign-in.png");
   QTest::mouseClick(signIn->signInButtonMac, Qt::LeftButton);
-  ASSERT_TRUE(eventually([&] { return center() && center()->title() == createOrganization; }));
+  // The organisation is the account's now: home again, without the form.
+  ASSERT_TRUE(eventually([&] { return dynamic_cast<HomeViewController*>(center()) != nullptr; }));
 
   delete window;
   MainWindow::setRootFactory(nullptr);

@@ -705,6 +705,7 @@ std::shared_ptr<MainViewController> DIFactory::makeMainViewController() {
   auto onboarding = sharedOnboardingState;
   vc->sendAppFinishedLaunching = [onboarding] { onboarding->eventStream.onNext(OnboardingEvent::appFinishedLaunching()); };
   setAccountScreenFactories(*vc);
+  setOrganizationScreenFactories(*vc);
   return vc;
 }
 

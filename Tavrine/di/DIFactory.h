@@ -110,6 +110,10 @@ class VerifyEmailViewController;
 class PdfReaderViewController;
 class TermsOfServiceViewController;
 class UpdateUserViewController;
+class CreateOrgAdapter;
+class CreateOrgViewController;
+class IdTokenProvider;
+class StripeCustomerIdProvider;
 struct UserActionResult;
 template <class UserActionResult>
 class UpdateUserAdapter;
@@ -383,6 +387,15 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   void setAccountScreenFactories(MainViewController& main);
   // The federated sign-in window's scene; once, before a window asks for it.
   void registerAccountScenes();
+  // --- organisation screens (OrganizationScreenBuilders.cpp)
+  // The current session's ID token for the backend's requests.
+  std::shared_ptr<const IdTokenProvider> makeIdTokenProvider() const;
+  std::shared_ptr<StripeCustomerIdProvider> makeStripeCustomerIdProvider() const;
+  std::shared_ptr<CreateOrgAdapter> makeCreateOrgAdapter() const;
+  std::shared_ptr<CreateOrgViewController> makeCreateOrgViewController(
+      std::function<std::shared_ptr<SideMenuViewController>()> sideMenu);
+  // The main view controller's create-organisation screen of onboarding.
+  void setOrganizationScreenFactories(MainViewController& main);
   std::shared_ptr<PlaygroundAdapter> makePlaygroundAdapter();
   std::shared_ptr<PlaygroundViewController> makePlaygroundViewController();
 
