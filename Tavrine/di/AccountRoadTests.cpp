@@ -22,6 +22,9 @@
 #include "Tavrine/modules/auth/screens/VerifyEmailViewController.h"
 #include "Tavrine/modules/auth/screens/WelcomeViewController.h"
 #include "Tavrine/organizations/screens/CreateOrgViewController.h"
+#include "Tavrine/organizations/screens/OrgActionsViewController.h"
+#include "Tavrine/organizations/screens/OrgSwitcherViewController.h"
+#include "platform/ui/NavigationController.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/ui/CollectionView.h"
@@ -126,6 +129,25 @@ TEST(AccountRoad, FirstRunSignsUpVerifiesSignsOutAndSignsInAgain) {
   ASSERT_TRUE(selected.has_value());
   EXPECT_EQ(selected->name, "Analytical Engines");
   saveScreenshot(*window, "account-road-home.png");
+
+  // From the side menu: the switcher lists the new organisation; its actions open in the centre.
+  auto* main = window->mainViewController();
+  main->sideMenuActionHandler(SideMenuAction::orgSwitcher, *main);
+  OrgSwitcherViewController* switcher = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    auto* sheet = dynamic_cast<platform::ui::NavigationController*>(main->presentedViewController());
+    switcher = sheet ? dynamic_cast<OrgSwitcherViewController*>(sheet->topViewController()) : nullptr;
+    return switcher && switcher->mainView->numberOfItems(0) == 1;
+  }));
+  saveScreenshot(*window, "account-road-org-switcher.png");
+  QTest::mouseClick(switcher->macStyleBottomBar->cancelButton, Qt::LeftButton);
+  ASSERT_TRUE(eventually([&] { return main->presentedViewController() == nullptr; }));
+  main->sideMenuActionHandler(SideMenuAction::orgDetails, *main);
+  ASSERT_TRUE(eventually([&] {
+    auto* actions = dynamic_cast<OrgActionsViewController*>(center());
+    return actions && actions->title() == "Analytical Engines";
+  }));
+  saveScreenshot(*window, "account-road-org-actions.png");
 
   // Signing out returns to the welcome screen; the account signs in again.
   platform::rx::DisposeBag signOut;

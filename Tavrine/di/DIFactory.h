@@ -112,6 +112,10 @@ class TermsOfServiceViewController;
 class UpdateUserViewController;
 class CreateOrgAdapter;
 class CreateOrgViewController;
+class OrgActionsViewController;
+class OrgSwitcherAdapter;
+class OrgSwitcherViewController;
+class UpdateOrgAdapter;
 class IdTokenProvider;
 class StripeCustomerIdProvider;
 struct UserActionResult;
@@ -394,7 +398,12 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<CreateOrgAdapter> makeCreateOrgAdapter() const;
   std::shared_ptr<CreateOrgViewController> makeCreateOrgViewController(
       std::function<std::shared_ptr<SideMenuViewController>()> sideMenu);
-  // The main view controller's create-organisation screen of onboarding.
+  std::shared_ptr<OrgSwitcherAdapter> makeOrgSwitcherAdapter() const;
+  std::shared_ptr<OrgSwitcherViewController> makeOrgSwitcherViewController();
+  std::shared_ptr<UpdateOrgAdapter> makeUpdateOrgAdapter() const;
+  std::shared_ptr<OrgActionsViewController> makeOrgActionsViewController();
+  // The main view controller's create-organisation screen of onboarding, and
+  // the side menu's organisation switcher and organisation actions.
   void setOrganizationScreenFactories(MainViewController& main);
   std::shared_ptr<PlaygroundAdapter> makePlaygroundAdapter();
   std::shared_ptr<PlaygroundViewController> makePlaygroundViewController();

@@ -8,6 +8,11 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "Tavrine/organizations/adapter/CreateOrgAdapter.h"
+#include "Tavrine/organizations/adapter/UpdateOrgAdapter.h"
+#include "Tavrine/organizations/screens/OrgActionsViewController.h"
+#include "Tavrine/organizations/screens/OrgSwitcherViewController.h"
+#include "Tavrine/organizations/screens/UpdateOrgViewController.h"
 #include "PanelLayout/Lattiva.h"
 #include "Tavrine/app/DebugArea.h"
 #include "Tavrine/app/FeatureFlags.h"
@@ -234,6 +239,24 @@ TEST(DIFactoryCore, ScreensAreNewEachTimeOverTheSharedServices) {
   EXPECT_NE(main->homeVCFactory(), main->homeVCFactory());
   main.reset();
   EXPECT_EQ(f.factory.use_count(), before);
+}
+
+TEST(DIFactoryCore, OrganisationScreensAreNewOverTheOneOrganisationProvider) {
+  FactoryFixture f;
+  auto create1 = f.factory->makeCreateOrgAdapter(), create2 = f.factory->makeCreateOrgAdapter();
+  EXPECT_NE(create1, create2);
+  EXPECT_EQ(create1->organizationProvider, create2->organizationProvider);
+  EXPECT_NE(create1->stripeCustomerIdProvider, create2->stripeCustomerIdProvider);
+  auto settings = f.factory->makeUpdateOrgAdapter();
+  EXPECT_EQ(settings->orgProvider, create1->organizationProvider);
+  EXPECT_TRUE(settings->formTagsHaveColors() && settings->formAutomaticallyAddCountries());
+  EXPECT_NE(f.factory->makeOrgSwitcherViewController(), f.factory->makeOrgSwitcherViewController());
+  auto actions = f.factory->makeOrgActionsViewController();
+  EXPECT_TRUE(actions->updateOrgVCFactory);
+  EXPECT_NE(actions->updateOrgVCFactory(), actions->updateOrgVCFactory());
+  auto main = f.factory->makeMainViewController();
+  ASSERT_TRUE(main->createOrgVCFactory);
+  EXPECT_NE(main->createOrgVCFactory(), main->createOrgVCFactory());
 }
 
 TEST(DIFactoryCore, SharedServiceBuildersMakeNewObjectsOverTheSameMembers) {

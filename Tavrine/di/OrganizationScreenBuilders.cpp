@@ -9,10 +9,20 @@
 #include "Tavrine/billing/payment/StripeCustomerIdProvider.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
+#include "PanelLayout/Lattiva.h"
 #include "Tavrine/modules/auth/BackendCall.h"
 #include "Tavrine/organizations/adapter/CreateOrgAdapter.h"
+#include "Tavrine/organizations/adapter/OrgActionsAdapter.h"
+#include "Tavrine/organizations/adapter/OrgSwitcherAdapter.h"
+#include "Tavrine/organizations/adapter/UpdateOrgAdapter.h"
 #include "Tavrine/organizations/providers/OrganizationProvider2.h"
 #include "Tavrine/organizations/screens/CreateOrgViewController.h"
+#include "Tavrine/organizations/screens/OrgActionsViewController.h"
+#include "Tavrine/organizations/screens/OrgSwitcherViewController.h"
+#include "Tavrine/organizations/screens/UpdateOrgViewController.h"
+#include "Tavrine/shared/TavrineLogger.h"
+#include "Tavrine/shared/ui/TextHighlighter.h"
+#include "platform/ui/NavigationController.h"
 #include "Tavrine/users/PhoneNumberPresenter.h"
 
 namespace tavrine {
@@ -55,6 +65,51 @@ std::shared_ptr<CreateOrgViewController> DIFactory::makeCreateOrgViewController(
                                                    makeExternalLinkOpener(), std::move(sideMenu));
 }
 
+std::shared_ptr<OrgSwitcherAdapter> DIFactory::makeOrgSwitcherAdapter() const {
+  auto settings = userSettingsProvider;
+  OrganizationSelectionStore store{
+      [settings](const OrganizationViewModel& org) { settings->saveSelectedOrganization(org); },
+      [settings](const std::vector<OrganizationViewModel>& all) { settings->saveAllOrganizations(all); }};
+  return std::make_shared<OrgSwitcherAdapter>(genericScheduler, networkScheduler, organizationProvider2(),
+                                              account.userSettingsProvider, account.permissionResolver,
+                                              std::move(store), std::make_shared<TextHighlighterImpl>(),
+                                              std::make_shared<PhoneNumberPresenterImpl>());
+}
+
+std::shared_ptr<OrgSwitcherViewController> DIFactory::makeOrgSwitcherViewController() {
+  auto self = shared_from_this();
+  auto adapter = makeOrgSwitcherAdapter();
+  // The row of the organisation selected now shows as selected.
+  if (auto selected = userSettingsProvider->selectedOrganization()) adapter->previouslySelectedEntityIds = {selected->id};
+  return std::make_shared<OrgSwitcherViewController>(adapter, genericScheduler, [self] {
+    return self->makeCreateOrgViewController(
+        [self] { return self->makeSideMenuViewController(HamburgerMenuPurpose::accountSetup); });
+  });
+}
+
+std::shared_ptr<UpdateOrgAdapter> DIFactory::makeUpdateOrgAdapter() const {
+  auto settings = userSettingsProvider;
+  return std::make_shared<UpdateOrgAdapter>(
+      genericScheduler, networkScheduler, account.permissionResolver, account.userSettingsProvider, entityIdGenerator,
+      organizationProvider2(), makeStripeCustomerIdProvider(), tavrineLogger,
+      [settings](const OrganizationViewModel& org) { settings->saveSelectedOrganization(org); },
+      BuildConfig::current().isDebug());
+}
+
+std::shared_ptr<OrgActionsViewController> DIFactory::makeOrgActionsViewController() {
+  auto self = shared_from_this();
+  auto settings = userSettingsProvider;
+  auto adapter = std::make_shared<OrgActionsAdapter>(
+      genericScheduler, settings->observableSelectedOrganization.asObservable(),
+      [settings](const OrganizationViewModel& org) { settings->saveSelectedOrganization(org); }, networkScheduler,
+      organizationProvider2());
+  // The API-key and billing-address lists have no screens yet: their tiles open nothing.
+  return std::make_shared<OrgActionsViewController>(
+      genericScheduler, adapter, nullptr, nullptr,
+      [self] { return std::make_shared<UpdateOrgViewController>(self->genericScheduler, self->makeUpdateOrgAdapter()); },
+      nullptr);
+}
+
 void DIFactory::setOrganizationScreenFactories(MainViewController& main) {
   std::weak_ptr<DIFactory> weak = shared_from_this();
   auto sideMenu = [weak]() -> std::shared_ptr<SideMenuViewController> {
@@ -63,6 +118,22 @@ void DIFactory::setOrganizationScreenFactories(MainViewController& main) {
   };
   auto self = shared_from_this();
   main.createOrgVCFactory = [self, sideMenu] { return self->makeCreateOrgViewController(sideMenu); };
+  // The side menu switches organisations in a sheet and opens the selected one's actions.
+  auto accountEntries = main.sideMenuActionHandler;
+  main.sideMenuActionHandler = [self, accountEntries](SideMenuAction action, MainViewController& screen) {
+    if (action == SideMenuAction::orgSwitcher) {
+      auto switcher = self->makeOrgSwitcherViewController();
+      switcher->presentationStyle = ViewControllerPresentation::viaPageSheet;
+      switcher->orgSelectionObserver = [](const OrganizationViewModel&) {};  // the adapter has selected it
+      auto sheet = std::make_shared<platform::ui::NavigationController>(switcher);
+      sheet->modalPresentationStyle = platform::ui::PresentationStyle::formSheet;
+      screen.present(sheet, true);
+    } else if (action == SideMenuAction::orgDetails) {
+      if (auto* layout = screen.layout()) layout->model().push(self->makeOrgActionsViewController(), panels::Panel::center());
+    } else if (accountEntries) {
+      accountEntries(action, screen);
+    }
+  };
 }
 
 }  // namespace tavrine

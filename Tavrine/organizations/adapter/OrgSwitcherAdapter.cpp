@@ -63,13 +63,14 @@ void OrgSwitcherAdapter::bind() {
   BaseViewAdapter2::bind();
   using Pair = std::tuple<UserViewModel, std::vector<OrganizationViewModel>>;
   std::weak_ptr<OrgSwitcherAdapter> weak = std::static_pointer_cast<OrgSwitcherAdapter>(shared_from_this());
-  formReadySubject.asObservable()
+  // The list needs the signed-in user only: a user without a selected
+  // project (a new account has none) never makes the base ready.
+  userSettingsProvider->signedInUser()
       .take(1)
       .observeOn(networkScheduler)
-      .flatMapLatest([weak](rx::Unit) -> rx::Observable<Pair> {
+      .flatMapLatest([weak](const UserViewModel& user) -> rx::Observable<Pair> {
         auto self = weak.lock();
         if (!self) return rx::Observable<Pair>::empty();
-        const UserViewModel user = self->signedInUser;
         self->signedInUserNameRelay.accept(user.contactLabel(*self->phoneNumberPresenter));
         return self->primaryDataProvider->entityStreamUserId(user.id)
             .observeOn(self->networkScheduler)

@@ -6,7 +6,7 @@
 // theirs); the user's contact label for the footnote; and the chosen
 // organisation, stored as the selected one and published on didSelectOrg.
 //
-// Loading starts with the first ready signal of the form base. The full
+// Loading starts with the first signed-in user of the settings. The full
 // list, the visible list and the search mode live on genericScheduler: list
 // deliveries, search texts and row selections are all handled there.
 // Create with std::make_shared.

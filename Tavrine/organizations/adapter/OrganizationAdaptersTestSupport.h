@@ -46,7 +46,10 @@ struct Settings : UserSettingsProvider {
   rx::BehaviorRelay<ProjectViewModel> project{ProjectViewModel{}};
   rx::Observable<UserViewModel> signedInUser() const override { return signedIn.asObservable(); }
   rx::Observable<OrganizationViewModel> selectedOrganization() const override { return org.asObservable(); }
-  rx::Observable<ProjectViewModel> selectedProject() const override { return project.asObservable(); }
+  bool hasSelectedProject = true;  // a new account has none
+  rx::Observable<ProjectViewModel> selectedProject() const override {
+    return hasSelectedProject ? project.asObservable() : rx::Observable<ProjectViewModel>::never();
+  }
   rx::Observable<std::map<std::string, OrganizationViewModel>> organizationsById() const override {
     return rx::Observable<std::map<std::string, OrganizationViewModel>>::never();
   }

@@ -53,8 +53,8 @@ struct SwitcherTest : Fixture {
 TEST_F(SwitcherTest, LoadsTheUsersOrganisationsOnceAndOffersCreationOnlyWithoutAnOwnOne) {
   Recorded<bool> canAdd(adapter->canUserAddAnotherOrg.asObservable());
   organizations->ofUser.onNext({organization("o1", "Acme"), organization("o2", "Beta", "u1")});
+  settings->hasSelectedProject = false;  // the list does not wait for one
   adapter->bind();
-  adapter->formReadySubject.onNext(rx::Unit{});  // a second ready signal starts nothing
   EXPECT_EQ(organizations->askedFor, std::vector<std::string>{"u1"});
   EXPECT_EQ(adapter->signedInUserNameRelay.value(), "ann@example.com");
   EXPECT_EQ(names(adapter->filteredEntityList), (std::vector<std::string>{"Acme", "Beta"}));
