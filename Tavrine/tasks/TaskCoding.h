@@ -103,7 +103,7 @@ inline TaskViewModel taskFromJson(const json& j) {
     task.appliedFilterViewModel = std::move(filter);
   }
   for (const auto& a : requiredArray(j, "assignments")) {
-    task.assignments.push_back({language(requiredAs<std::string>(a, "language")), memberFromJson(required(a, "member"))});
+    task.assignments.push_back({language(requiredAs<std::string>(a, "language")), memberFromJson(required(a, "member")), {}});
   }
   task.dueDate = requiredDate(j, "dueDate");
   if (j.contains("closedDate")) task.closedDate = requiredDate(j, "closedDate");

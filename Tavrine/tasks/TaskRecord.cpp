@@ -12,10 +12,6 @@ namespace tavrine {
 using platform::docdb::Map;
 using platform::docdb::Value;
 
-LangAssignmentDbModel LangAssignmentDbModel::initFromDictionary(const Map& map) {
-  return {record::text(map, "localeId", KnownLanguage::makeUnknown().localeId), record::text(map, "userId")};
-}
-
 Map TaskJobDbModel::toDictionary() const {
   return Map{{"id", id},
              {"keyId", keyId},
@@ -78,7 +74,7 @@ Map TaskDbModel::toDictionary() const {
   Map jobMaps;
   for (const auto& [jobId, job] : jobs) jobMaps[jobId] = job.toDictionary();
   platform::docdb::Array assignmentMaps;
-  for (const auto& a : assignments) assignmentMaps.push_back(Map{{"localeId", a.localeId}, {"userId", a.userId}});
+  for (const auto& a : assignments) assignmentMaps.push_back(a.toDictionary());
   platform::docdb::Array assignees(allAssigneeIds.begin(), allAssigneeIds.end());
   Map map{{"id", id},
           {"name", name},
@@ -121,15 +117,6 @@ TaskDbModel TaskDbModel::initFromDictionary(const Map& map) {
               record::flag(map, "isDeleted"));
 }
 
-MemberLiteViewModel notAvailableMember(const std::string& userId) {
-  MemberLiteViewModel m;
-  m.userId = userId;
-  m.firstName = platform::strings::localized("not_available");
-  m.lastName = platform::strings::localized("not_available");
-  m.isExMember = true;
-  return m;
-}
-
 TaskViewModel TaskDbModel::toViewModel(const LanguageProvider& languages, const std::vector<MemberLiteViewModel>& members,
                                        const std::optional<FilterViewModel>& filter) const {
   TaskViewModel t;
@@ -138,16 +125,7 @@ TaskViewModel TaskDbModel::toViewModel(const LanguageProvider& languages, const 
   t.orgId = orgId;
   t.name = name;
   t.appliedFilterViewModel = filter;
-  for (const auto& a : assignments) {
-    LangAssignmentViewModel assignment{*languages.languageForStoredLocaleId(a.localeId), notAvailableMember(a.userId)};
-    for (const auto& m : members) {
-      if (m.userId == a.userId) {
-        assignment.member = m;
-        break;
-      }
-    }
-    t.assignments.push_back(std::move(assignment));
-  }
+  for (const auto& a : assignments) t.assignments.push_back(LangAssignmentViewModel::initFromRecord(a, languages, members));
   t.dueDate = dueDate;
   t.closedDate = closedDate;
   std::map<std::string, std::pair<int, int>> counts;  // locale id -> (done, all)

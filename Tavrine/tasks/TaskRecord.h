@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/members/MemberLiteViewModel.h"
+#include "Tavrine/tasks/LangAssignment.h"
 #include "platform/docdb/Timestamp.h"
 #include "platform/docdb/Value.h"
 
@@ -22,13 +22,6 @@ class LanguageProvider;
 struct FilterViewModel;
 struct TaskJobViewModel;
 struct TaskViewModel;
-
-struct LangAssignmentDbModel {
-  std::string localeId;
-  std::string userId;
-  static LangAssignmentDbModel initFromDictionary(const platform::docdb::Map& map);
-  friend bool operator==(const LangAssignmentDbModel&, const LangAssignmentDbModel&) = default;
-};
 
 struct TaskJobDbModel {
   std::string id;
@@ -77,8 +70,5 @@ struct TaskDbModel {
                             const std::optional<FilterViewModel>& filter) const;
   friend bool operator==(const TaskDbModel&, const TaskDbModel&) = default;
 };
-
-// The member a record names but the project no longer has.
-MemberLiteViewModel notAvailableMember(const std::string& userId);
 
 }  // namespace tavrine

@@ -80,7 +80,7 @@ TEST(FilterPayloads, CarryAnOptionalTask) {
   EXPECT_EQ(toJson(payload).dump(), R"({"isEphemeral":false})");
   auto task = taskWithJobs();
   task.appliedFilterViewModel = FilterViewModel::makeEmpty();
-  task.assignments = {{LanguageProviderImpl::shared().languageForStoredLocaleId("fr"), member("u1", "Ann")}};
+  task.assignments = {{LanguageProviderImpl::shared().languageForStoredLocaleId("fr"), member("u1", "Ann"), {}}};
   task.currentProgressDictionary = {{"fr", 0.25f}};
   payload.task = task;
   FilterPayload decoded;

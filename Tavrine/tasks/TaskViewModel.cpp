@@ -1,6 +1,7 @@
 #include "Tavrine/tasks/TaskViewModel.h"
 
 #include "Tavrine/shared/DateFormatting.h"
+#include "Tavrine/tasks/TaskAssignees.h"
 #include "Tavrine/tasks/TaskRecord.h"
 #include "platform/strings/Strings.h"
 
@@ -44,17 +45,13 @@ std::string TaskViewModel::statusDescription() const {
 }
 
 std::vector<TaskJobViewModel> TaskViewModel::openJobs(const std::string& userId) const {
-  std::vector<TaskJobViewModel> out;
-  if (closedDate) return out;
-  for (const auto& [jobId, job] : jobs) {
-    if (job.assigneeId == userId && !job.completionDate) out.push_back(job);
-  }
-  return out;
+  if (closedDate) return {};
+  return incompleteJobsOfAssignee(jobs, userId);
 }
 
 TaskDbModel TaskViewModel::toDbModel() const {
   std::vector<LangAssignmentDbModel> stored;
-  for (const auto& a : assignments) stored.push_back({a.language.localeId, a.member.userId});
+  for (const auto& a : assignments) stored.push_back(a.toDbModel());
   std::map<std::string, TaskJobDbModel> storedJobs;
   for (const auto& [jobId, job] : jobs) storedJobs[jobId] = job.toDbModel();
   return TaskDbModel::make(id, projectId, orgId, name,

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Tavrine/filters/FilterViewModel.h"
-#include "Tavrine/members/MemberLiteViewModel.h"
+#include "Tavrine/tasks/LangAssignment.h"
 #include "Tavrine/projects/KnownLanguage.h"
 #include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/shared/coded/PluralForm.h"
@@ -56,18 +56,6 @@ struct TaskJobViewModel {
     return seed;
   }
   friend bool operator==(const TaskJobViewModel&, const TaskJobViewModel&) = default;
-};
-
-struct LangAssignmentViewModel {
-  KnownLanguage language = KnownLanguage::makeUnknown();
-  MemberLiteViewModel member;
-  std::size_t hash() const {
-    std::size_t seed = 0;
-    hashCombine(seed, language);
-    hashMix(seed, member.hash());
-    return seed;
-  }
-  friend bool operator==(const LangAssignmentViewModel&, const LangAssignmentViewModel&) = default;
 };
 
 struct TaskViewModel {
