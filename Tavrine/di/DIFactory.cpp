@@ -39,7 +39,7 @@
 #include "Tavrine/billing/BillingAddressProvider2.h"
 #include "Tavrine/modules/export/templates/ExportTemplateProvider.h"
 #include "Tavrine/git/records/GitIntegrationProvider.h"
-#include "Tavrine/data/providers/OrderProvider.h"
+#include "Tavrine/orders/OrderProvider.h"
 #include "Tavrine/modules/key/metadata/StatusProvider2.h"
 #include "Tavrine/modules/key/metadata/TagProvider2.h"
 #include "Tavrine/modules/key/metadata/TermProvider2.h"
@@ -345,7 +345,12 @@ const std::shared_ptr<GitIntegrationProvider>& DIFactory::gitIntegrationProvider
       [this] { return newerProvider<GitIntegrationProvider>(*this, firestoreReference->organizationReference); });
 }
 const std::shared_ptr<OrderProvider>& DIFactory::orderProvider() const {
-  return orderProvider_.get([this] { return newerProvider<OrderProvider>(*this, firestoreReference->orderReference); });
+  return orderProvider_.get([this] {
+    return std::make_shared<OrderProvider>(networkQueue, networkScheduler,
+                                           referenceOf(firestoreReference, firestoreReference->orderReference), remoteSync,
+                                           languageProvider, std::make_shared<CurrencyFormatterImpl>(),
+                                           legacyCountryProvider);
+  });
 }
 const std::shared_ptr<ApiKeyProvider>& DIFactory::apiKeyProvider() const {
   return apiKeyProvider_.get(

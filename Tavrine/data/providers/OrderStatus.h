@@ -1,6 +1,8 @@
 #pragma once
-// The state of a human-translation order, as far as the order provider reads
-// it. Coded names in the form of CodedEnum.h; the orders subsystem owns it.
+// The state of a human-translation order (tasks reuse it). Stored by number:
+// 39, 13, 25, 78, 8; each case also has a fixed 20-character list id.
+
+#include <cstdint>
 
 #include "Tavrine/shared/coded/CodedEnum.h"
 
@@ -16,13 +18,13 @@ enum class OrderStatus {
 
 template <>
 struct CodedEnumTable<OrderStatus> {
-  static constexpr unsigned traits = kAllCases;
-  static constexpr std::array<CodedCase<OrderStatus, std::string_view>, 5> cases{{
-      {OrderStatus::completed, "completed"},
-      {OrderStatus::notStarted, "notStarted"},
-      {OrderStatus::inProgress, "inProgress"},
-      {OrderStatus::closed, "closed"},
-      {OrderStatus::caseOpened, "caseOpened"},
+  static constexpr unsigned traits = kAllCases | kCoded;
+  static constexpr std::array<CodedCase<OrderStatus, std::int64_t>, 5> cases{{
+      {OrderStatus::completed, 39, "zo2vgAJcT3C4AWYhOt8O"},
+      {OrderStatus::notStarted, 13, "gZlZVrfVlHwDjfgaaxQJ"},
+      {OrderStatus::inProgress, 25, "lGIaHPejxFp8CKMM5uip"},
+      {OrderStatus::closed, 78, "Spx057571UkjFIjjmcA9"},
+      {OrderStatus::caseOpened, 8, "zW56fK0B9wInHSbxFvpx"},
   }};
 };
 

@@ -153,19 +153,13 @@ TEST_F(KeyWriteTest, DeletionRemovesScreenshotFilesAndKeepsGoingWhenTheyCannotBe
 TEST_F(KeyWriteTest, OrderLockMarksTheJobsValuesWithTheConfirmationCode) {
   ref->projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", "k1")
       .setData({{"translations", docdb::Map{{"de|~|one", docdb::Map{{"phrase", "Eins"}, {"statusId", "st"}}}}}});
-  auto job = [](const char* key, const char* locale, const char* form) {
-    return docdb::Value(docdb::Map{{"keyId", key}, {"localeId", locale}, {"pluralForm", form}});
-  };
-  OrderViewModel order;
+  OrderKeyLock order;
   order.createdBy = "buyer";
-  order.fields = {
-      {"projectId", "P1"},
-      {"confirmationCode", "ORD-1"},
-      {"keySnapshots", docdb::Array{docdb::Map{{"id", "k1"}, {"secondaryId", "S1"}}, docdb::Map{{"id", "k2"}}}},
-      {"translationsByLanguage",
-       docdb::Map{{"de", docdb::Map{{"jobInfos", docdb::Map{{"j1", job("k1", "de", "one")}, {"j2", job("k1", "de", "other")}}}}},
-                  {"fr", docdb::Map{{"jobInfos", docdb::Map{{"j3", job("k1", "fr", "other")}}}}}}},
-  };
+  order.projectId = "P1";
+  order.confirmationCode = "ORD-1";
+  order.keySnapshots = {KeySnapshot::fromDictionary({{"id", "k1"}, {"secondaryId", "S1"}}),
+                        KeySnapshot::fromDictionary({{"id", "k2"}})};
+  order.jobs = {{"k1", "de", PluralForm::one}, {"k1", "de", PluralForm::other}, {"k1", "fr", PluralForm::other}};
   EXPECT_TRUE(await(provider->lockKeys(order)));
 
   auto k1 = storedKey("k1");

@@ -2,6 +2,8 @@
 
 #include "Tavrine/data/RecordFields.h"
 #include "Tavrine/projects/RecordFields.h"
+#include "Tavrine/shared/HashCombine.h"
+#include "Tavrine/shared/TextUtils.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
@@ -31,38 +33,29 @@ KeySnapshot KeySnapshot::fromDictionary(const platform::docdb::Map& dictionary) 
   return s;
 }
 
-std::vector<KeySnapshot> orderKeySnapshots(const OrderViewModel& order) {
-  std::vector<KeySnapshot> out;
-  const auto* list = fields::find(order.fields, "keySnapshots");
-  if (!list || !list->ifArray()) return out;
-  for (const auto& element : *list->ifArray()) {
-    const auto* map = element.ifMap();
-    if (!map) continue;
-    out.push_back(KeySnapshot::fromDictionary(*map));
-  }
-  return out;
+platform::docdb::Map KeySnapshot::toDictionary() const {
+  platform::docdb::Map map{{"id", id},
+                           {"key", key},
+                           {"secondaryId", isBlank(secondaryId) ? randomDocumentId() : secondaryId},
+                           {"basePhrase", basePhrase},
+                           {"description", description},
+                           {"isPlural", isPlural},
+                           {"charLimit", charLimit}};
+  if (basePhraseOther) map["basePhraseOther"] = *basePhraseOther;
+  return map;
 }
 
-std::map<std::string, LangOrderViewModel> orderTranslationsByLanguage(const OrderViewModel& order) {
-  std::map<std::string, LangOrderViewModel> out;
-  const auto* languages = fields::map(order.fields, "translationsByLanguage");
-  if (!languages) return out;
-  for (const auto& [language, entry] : *languages) {
-    const auto* languageOrder = entry.ifMap();
-    if (!languageOrder) continue;
-    LangOrderViewModel lang;
-    if (const auto* jobs = fields::map(*languageOrder, "jobInfos")) {
-      for (const auto& [jobId, job] : *jobs) {
-        const auto* m = job.ifMap();
-        if (!m) continue;
-        lang.jobInfos.emplace(jobId, TranslationJobInfoViewModel{
-                                         record::text(*m, "keyId"), record::text(*m, "localeId"),
-                                         fromRaw<PluralForm>(record::text(*m, "pluralForm")).value_or(PluralForm::other)});
-      }
-    }
-    out.emplace(language, std::move(lang));
-  }
-  return out;
+std::size_t KeySnapshot::hash() const {
+  std::size_t seed = 0;
+  hashCombine(seed, id);
+  hashCombine(seed, key);
+  hashCombine(seed, secondaryId);
+  hashCombine(seed, basePhrase);
+  hashCombine(seed, basePhraseOther);
+  hashCombine(seed, description);
+  hashCombine(seed, isPlural);
+  hashCombine(seed, charLimit);
+  return seed;
 }
 
 }  // namespace tavrine

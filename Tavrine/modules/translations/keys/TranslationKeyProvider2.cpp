@@ -660,15 +660,15 @@ rx::Single<TranslationKeyViewModel> TranslationKeyProvider2::update(const Transl
       });
 }
 
-rx::Single<bool> TranslationKeyProvider2::lockKeys(const OrderViewModel& order) {
-  const auto projectId = order.text("projectId");
-  const auto confirmationCode = order.text("confirmationCode");
+rx::Single<bool> TranslationKeyProvider2::lockKeys(const OrderKeyLock& order) {
+  const auto projectId = order.projectId;
+  const auto confirmationCode = order.confirmationCode;
   const auto createdBy = order.createdBy;
-  const auto snapshots = orderKeySnapshots(order);
-  const auto languages = orderTranslationsByLanguage(order);
+  const auto snapshots = order.keySnapshots;
+  const auto jobs = order.jobs;
   std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
   return rx::Single<bool>::create([weak, projectId, confirmationCode, createdBy, snapshots,
-                                   languages](rx::SingleObserver<bool> observer) {
+                                   jobs](rx::SingleObserver<bool> observer) {
     auto self = weak.lock();
     if (!self) return rx::Disposable();  // stays silent
     try {
@@ -679,15 +679,13 @@ rx::Single<bool> TranslationKeyProvider2::lockKeys(const OrderViewModel& order) 
         if (unstorableKeyNameReason(snapshot.id)) continue;
         const auto now = docdb::Timestamp::now();
         docdb::Map translations;
-        for (const auto& [language, languageOrder] : languages) {
-          for (const auto& [jobId, job] : languageOrder.jobInfos) {
-            if (job.keyId != snapshot.id) continue;
-            const std::string form(toRaw(job.pluralForm));
-            translations[translationValueId(job.localeId, form)] = docdb::Map{
-                {"localeId", job.localeId},     {"pluralForm", form}, {"associatedConfirmationCode", confirmationCode},
-                {"creationDate", now},          {"modifiedDate", now}, {"createdBy", createdBy},
-                {"modifiedBy", createdBy}};
-          }
+        for (const auto& job : jobs) {
+          if (job.keyId != snapshot.id) continue;
+          const std::string form(toRaw(job.pluralForm));
+          translations[translationValueId(job.localeId, form)] = docdb::Map{
+              {"localeId", job.localeId},     {"pluralForm", form}, {"associatedConfirmationCode", confirmationCode},
+              {"creationDate", now},          {"modifiedDate", now}, {"createdBy", createdBy},
+              {"modifiedBy", createdBy}};
         }
         batch.setData(keys.document(snapshot.id),
                       {{"translations", std::move(translations)},

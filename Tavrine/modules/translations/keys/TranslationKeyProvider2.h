@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/data/providers/OrderRecords.h"
+#include "Tavrine/modules/translations/keys/OrderLockFields.h"
 #include "Tavrine/modules/key/metadata/TermViewModel.h"
 #include "Tavrine/modules/translations/keys/KeyConversionContext.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
@@ -136,7 +136,7 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   platform::rx::Single<TranslationKeyViewModel> _deleteScreenshotsIfNecessary(const TranslationKeyViewModel& originalKey);
   // Marks the values the order's jobs ask for with its confirmation code, in
   // one batch; true once committed, else translationKeysAreNotLocked.
-  platform::rx::Single<bool> lockKeys(const OrderViewModel& order);
+  platform::rx::Single<bool> lockKeys(const OrderKeyLock& order);
   // Merge writes in batches of 500; keys whose names cannot be document ids
   // are skipped with the reason, never failing the batch. With `replace`
   // each document is written whole, so nothing of an earlier key of the same
