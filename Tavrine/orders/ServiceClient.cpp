@@ -1,0 +1,483 @@
+#include "Tavrine/orders/ServiceClient.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <span>
+
+#include "Tavrine/modules/batch_translate/rules/Translatability.h"
+#include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
+#include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/shared/Constants.h"
+#include "Tavrine/shared/TavrineError.h"
+#include "Tavrine/shared/TavrineLogger.h"
+#include "Tavrine/shared/TextUtils.h"
+#include "platform/crypto/Crypto.h"
+#include "platform/http/HttpClient.h"
+#include "platform/rx/DispatchQueue.h"
+#include "platform/rx/RxError.h"
+#include "platform/rx/Single.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+namespace http = platform::http;
+
+namespace {
+
+constexpr std::string_view kQuotePath = "/v2/translate/service/quote";
+constexpr std::string_view kJobsPath = "/v2/translate/jobs";
+constexpr std::string_view kSubmissionFile = "modules/gengo/order/GengoTranslationService";
+
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::int64_t secondsNow(const std::function<std::int64_t()>& clock) {
+  if (clock) return clock();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// The client's own description (an HTTP error's what() is its localized description).
+std::string describe(const std::exception_ptr& error) { return rx::errorMessage(error); }
+
+std::exception_ptr failure(TavrineError error) { return std::make_exception_ptr(std::move(error)); }
+
+bool looksLikeWebPage(const http::HttpResponse& response) {
+  const auto type = response.header("Content-Type");
+  if (type && type->find("html") != std::string::npos) return true;
+  const auto body = trimmingWhiteSpaceAndNewlines(response.body);
+  return !body.empty() && body.front() == '<';
+}
+
+std::string errorMessageAndCode(const GengoErrorInfo& error) {
+  return platform::strings::localizedFormat("error_message_and_code", {error.message, error.code});
+}
+
+// The service code in a stored mapping entry "code|~|grade".
+std::optional<std::string> mappedCode(const ServiceProviderLanguageMappings& mappings, const std::string& localeId) {
+  auto it = mappings.gengoMappings.find(localeId);
+  if (it == mappings.gengoMappings.end()) return std::nullopt;
+  const auto cut = it->second.find(compositeIdSeparator);
+  std::string code = it->second.substr(0, cut);
+  if (!isGengoLanguageCode(code)) return std::nullopt;
+  return code;
+}
+
+std::string languageList(const std::vector<KnownLanguage>& languages) {
+  std::string out;
+  for (const auto& l : languages) out += (out.empty() ? "" : ", ") + l.localeId;
+  return out.empty() ? "none" : out;
+}
+
+http::HttpRequest signedRequest(const std::string& url, const ServiceCredentials& credentials, const std::string& data,
+                                std::int64_t seconds) {
+  const std::string ts = std::to_string(seconds);
+  http::HttpRequest request;
+  request.method = http::Method::post;
+  request.url = url;
+  request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"Accept", "application/json"}};
+  request.body = formBody({{"api_key", credentials.publicKey},
+                           {"api_sig", requestSignature(ts, credentials.privateKey)},
+                           {"data", data},
+                           {"ts", ts}});
+  request.timeout = std::chrono::seconds(30);
+  return request;
+}
+
+}  // namespace
+
+std::optional<ServiceCredentials> serviceCredentials(BuildConfig keys) {
+  auto publicKey = keys.setting("humanTranslationPublicKey");
+  auto privateKey = keys.setting("humanTranslationPrivateKey");
+  if (!publicKey || !privateKey || publicKey->empty() || privateKey->empty()) return std::nullopt;
+  return ServiceCredentials{*publicKey, *privateKey};
+}
+
+std::optional<std::string> serviceBaseUrl(BuildConfig config) {
+  auto host = config.setting("humanTranslationHost");
+  if (!host || host->empty()) return std::nullopt;
+  while (!host->empty() && host->back() == '/') host->pop_back();
+  return host;
+}
+
+std::string requestSignature(const std::string& timestamp, const std::string& privateKey) {
+  try {
+    const auto digest = platform::crypto::hmacSha1(bytesOf(privateKey), bytesOf(timestamp));
+    if (digest.size() != 20) return "n/a";
+    return platform::crypto::toHex(digest);
+  } catch (const std::exception&) {
+    return "n/a";
+  }
+}
+
+std::string formBody(const std::vector<std::pair<std::string, std::string>>& fields) {
+  auto encode = [](const std::string& text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+      if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+        out.push_back(char(c));
+      } else {
+        out += '%';
+        out += hex[c >> 4];
+        out += hex[c & 15];
+      }
+    }
+    return out;
+  };
+  std::string body;
+  for (const auto& [name, value] : fields) body += (body.empty() ? "" : "&") + encode(name) + "=" + encode(value);
+  return body;
+}
+
+GengoQuoteServiceImpl::GengoQuoteServiceImpl(ServiceClientDependencies dependencies,
+                                             std::shared_ptr<GengoTranslationFeasibility> feasibility,
+                                             std::shared_ptr<const Translatability> translatability,
+                                             std::shared_ptr<const MergeEmptyTranslations> mergeEmptyTranslations,
+                                             std::shared_ptr<const CurrencyFormatter> currencyFormatter)
+    : d_(std::move(dependencies)),
+      feasibility_(std::move(feasibility)),
+      translatability_(std::move(translatability)),
+      mergeEmptyTranslations_(std::move(mergeEmptyTranslations)),
+      currencyFormatter_(std::move(currencyFormatter)) {}
+
+rx::Single<GengoQuoteResult> GengoQuoteServiceImpl::getQuote(const std::string& orderId, const ProjectViewModel& project,
+                                                             const std::vector<TranslationKeyViewModel>& translationKeys,
+                                                             const std::vector<KnownLanguage>& requestedTranslations,
+                                                             const std::vector<OrderAddon>& addons) {
+  std::weak_ptr<GengoQuoteServiceImpl> weak = weak_from_this();
+  auto single = rx::Single<GengoQuoteResult>::create([weak, orderId, project, translationKeys, requestedTranslations,
+                                                      addons](rx::SingleObserver<GengoQuoteResult> observer) {
+    auto self = weak.lock();
+    if (!self) return rx::Disposable();
+    const auto mappings = self->feasibility_->languageMappings(project.baseLanguage, requestedTranslations);
+    const auto recorded = ServiceProviderLanguageMappings::make(mappings.gengoMappings, mappings.version);
+    auto base = mappings.gengoMappings.find(project.baseLanguage);
+    if (base == mappings.gengoMappings.end()) {
+      GengoQuoteResult result;
+      result.excludedLanguages = requestedTranslations;
+      result.languageMappings = recorded;
+      observer.onSuccess(result);
+      return rx::Disposable();
+    }
+    const auto tier = addons.empty() ? GengoTranslationQuality::standard : GengoTranslationQuality::pro;
+    const QuotePlanningTools tools{*self->translatability_, *self->mergeEmptyTranslations_, self->jobIdParser_,
+                                   self->textConverter_};
+    auto plan = std::make_shared<const QuoteJobPlan>(planQuoteJobs(orderId, project.organizationId, project,
+                                                                   base->second.gengoCode, tier, requestedTranslations,
+                                                                   mappings.gengoMappings, translationKeys, tools));
+    if (plan->jobs.empty()) {
+      observer.onError(failure(TavrineError::noKeysEligibleForQuote()));
+      return rx::Disposable();
+    }
+    GengoQuoteJobCollection collection;
+    for (const auto& job : plan->jobs) collection.jobs.emplace(job.id, job);
+    std::string data;
+    try {
+      data = encodeJson(collection);
+    } catch (const InvalidUtf8Error&) {
+      observer.onError(failure(TavrineError::quoteDataCannotBeConvertedToString()));
+      return rx::Disposable();
+    } catch (const std::exception& e) {
+      observer.onError(failure(TavrineError::quoteDataCannotBeEncoded(e.what())));
+      return rx::Disposable();
+    }
+    const auto credentials = serviceCredentials(self->d_.buildConfig);
+    const auto baseUrl = serviceBaseUrl(self->d_.currentConfig());
+    if (!credentials || !baseUrl) {
+      observer.onError(failure(
+          TavrineError::httpFailureWhileGettingQuote("The human-translation service is not set up for this build.")));
+      return rx::Disposable();
+    }
+    auto request = signedRequest(*baseUrl + std::string(kQuotePath), *credentials, data, secondsNow(self->d_.clock));
+    // Every status reaches the handler: the service explains most failures in its envelope.
+    request.minStatus = 0;
+    request.maxStatus = 999;
+    auto queue = self->d_.networkingQueue;
+    auto formatter = self->currencyFormatter_;
+    self->d_.httpClient->start(std::move(request), [observer, queue, plan, requestedTranslations, recorded, formatter](
+                                                       std::optional<http::HttpResponse> response, std::exception_ptr error) {
+      queue->async([observer, response = std::move(response), error, plan, requestedTranslations, recorded, formatter] {
+        if (error || !response) {
+          observer.onError(failure(TavrineError::httpFailureWhileGettingQuote(error ? describe(error) : "no reply")));
+          return;
+        }
+        if (response->status >= 500) {
+          observer.onError(failure(TavrineError::httpFailureWhileGettingQuote(
+              "The service answered with status " + std::to_string(response->status) + ".")));
+          return;
+        }
+        if (response->body.empty()) {
+          observer.onError(failure(TavrineError::httpQuotePayloadIsEmpty()));
+          return;
+        }
+        if (looksLikeWebPage(*response)) {
+          observer.onError(failure(TavrineError::httpFailureWhileGettingQuote(
+              "The service answered with a web page instead of a quote (status " + std::to_string(response->status) +
+              ").")));
+          return;
+        }
+        GengoQuoteResponseStatus envelope;
+        try {
+          envelope = decodeQuoteResponseStatus(response->body);
+        } catch (const std::exception& e) {
+          observer.onError(failure(TavrineError::quoteResponseCannotBeDecoded(e.what())));
+          return;
+        }
+        if (envelope.errorInfo) {
+          observer.onError(failure(TavrineError::quoteResponseContainsError(errorMessageAndCode(*envelope.errorInfo))));
+          return;
+        }
+        if (!envelope.response) {
+          observer.onError(failure(TavrineError::quoteResponseIsEmpty()));
+          return;
+        }
+        GengoJobIdParserImpl parser;
+        observer.onSuccess(assembleQuoteResult(envelope.response->jobs, *plan, requestedTranslations, envelope, recorded,
+                                               parser, *formatter));
+      });
+    });
+    return rx::Disposable();
+  });
+  return d_.networkScheduler ? single.subscribeOn(d_.networkScheduler) : single;
+}
+
+CallBackUrlGeneratorImpl::CallBackUrlGeneratorImpl(std::function<std::string()> backendBase)
+    : backendBase_(std::move(backendBase)) {}
+
+std::string CallBackUrlGeneratorImpl::callbackUrl(const std::string& jobId) const {
+  auto escape = [](const std::string& value) {
+    std::string out;
+    for (char c : value) {
+      switch (c) {
+        case ':': out += "%3A"; break;
+        case '/': out += "%2F"; break;
+        case '?': out += "%3F"; break;
+        case '#': out += "%23"; break;
+        case '[': out += "%5B"; break;
+        case ']': out += "%5D"; break;
+        case '@': out += "%40"; break;
+        case '!': out += "%21"; break;
+        case '$': out += "%24"; break;
+        case '&': out += "%26"; break;
+        case '\'': out += "%27"; break;
+        case '(': out += "%28"; break;
+        case ')': out += "%29"; break;
+        case '*': out += "%2A"; break;
+        case '+': out += "%2B"; break;
+        case ',': out += "%2C"; break;
+        case ';': out += "%3B"; break;
+        case '=': out += "%3D"; break;
+        case '%': out += "%25"; break;
+        case ' ': out += "%20"; break;
+        default: out.push_back(c);
+      }
+    }
+    return out;
+  };
+  // Every id comes from the parser's own maker; a shorter one keeps what it has.
+  const auto parts = parser_.parseJobId(jobId).value_or(GengoJobIdParts{});
+  return (backendBase_ ? backendBase_() : std::string()) + "/api/translation_job_callback/v1/gengo?orgId=" +
+         escape(parts.orgId) + "&projectId=" + escape(parts.projectId) + "&orderId=" + escape(parts.orderId) +
+         "&keyId=" + escape(parts.keyId) + "&jobId=" + escape(parts.jobId) + "&localeId=" + escape(parts.localeId) +
+         "&pluralForm=" + std::string(toRaw(parts.pluralForm));
+}
+
+std::string jobSlug(const std::string& keyName, const std::string& suffix) {
+  auto characters = [](const std::string& text) {
+    std::vector<std::string> out;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) {
+      for (char c : text) out.emplace_back(1, c);
+      return out;
+    }
+    it->setText(u);
+    for (int32_t start = it->first(), end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
+      std::string piece;
+      u.tempSubStringBetween(start, end).toUTF8String(piece);
+      out.push_back(std::move(piece));
+    }
+    return out;
+  };
+  const auto suffixLength = characters(suffix).size();
+  const auto name = characters(keyName);
+  const std::size_t keep = suffixLength >= 16 ? 0 : std::min(name.size(), 16 - suffixLength);
+  std::string slug;
+  for (std::size_t i = 0; i < keep; ++i) slug += name[i];
+  return slug + " " + suffix;
+}
+
+std::string submissionIdempotencyKey(const std::string& orderId) {
+  return platform::crypto::toHex(platform::crypto::sha256(bytesOf("tavrine-order-submission:" + orderId)));
+}
+
+GengoTranslationServiceImpl::GengoTranslationServiceImpl(ServiceClientDependencies dependencies,
+                                                         std::shared_ptr<const CommentGenerator> comments,
+                                                         std::shared_ptr<const CallBackUrlGenerator> callbacks,
+                                                         const LanguageProvider& languages,
+                                                         std::shared_ptr<const TavrineLogger> logger)
+    : d_(std::move(dependencies)),
+      comments_(std::move(comments)),
+      callbacks_(std::move(callbacks)),
+      languages_(languages),
+      logger_(std::move(logger)) {}
+
+std::string GengoTranslationServiceImpl::orderComment(const OrderViewModel& order) const {
+  std::string comment = isBlank(order.brief) ? std::string() : order.brief + "\n";
+  comment += "If a translation request is not clear and you have any questions, we are unable to respond to your "
+             "queries or comments at this time.";
+  const bool plural = std::any_of(order.keySnapshots.begin(), order.keySnapshots.end(),
+                                  [](const KeySnapshot& s) { return s.isPlural; });
+  if (plural) comment += "\n" + comments_->groupedJobsComment();
+  return comment;
+}
+
+std::vector<GengoTranslationJob> GengoTranslationServiceImpl::convertOrderToTranslationJobs(
+    const OrderViewModel& order, const KnownLanguage& baseProjectLanguage, std::vector<KnownLanguage>* leftOut) const {
+  const std::string tier(toRaw(order.addons.empty() ? GengoTranslationQuality::standard : GengoTranslationQuality::pro));
+  std::vector<GengoTranslationJob> jobs;
+  std::int64_t position = 0;
+  const auto source = mappedCode(order.languageMappings, baseProjectLanguage.localeId);
+  for (const auto& [localeKey, part] : order.translationsByLanguage) {
+    const auto target = mappedCode(order.languageMappings, part.language.localeId);
+    if (!source || !target) {
+      const std::string context = "gengo translation service is converting order to a gengo job";
+      if (logger_) {
+        logger_->logEvent(LogEvent::gengoLanguageMappingsAreInComplete, nullptr, context, kSubmissionFile,
+                          "convertOrderToTranslationJobs(order:baseProjectLanguage:)", 247);
+      } else {
+        logEvent(LogEvent::gengoLanguageMappingsAreInComplete, nullptr, context, kSubmissionFile,
+                 "convertOrderToTranslationJobs(order:baseProjectLanguage:)", 247);
+      }
+      if (leftOut) leftOut->push_back(part.language);
+      continue;
+    }
+    if (part.cloneFrom) continue;  // receives a copy of another language's translations
+    for (const auto& [jobKey, info] : part.jobInfos) {
+      const std::string customData = jobIdParser_.makeJobId(
+          {order.orgId, order.projectId, order.id, info.keyId, jobKey, part.language.localeId, info.pluralForm});
+      auto snapshot = std::find_if(order.keySnapshots.begin(), order.keySnapshots.end(),
+                                   [&](const KeySnapshot& s) { return s.id == info.keyId; });
+      if (snapshot == order.keySnapshots.end()) continue;
+      GengoTranslationJob job;
+      job.id = customData;
+      job.callbackUrl = callbacks_->callbackUrl(customData);
+      job.position = ++position;
+      const bool plural = snapshot->isPlural;
+      const std::string& phrase = plural && snapshot->basePhraseOther && !isBlank(*snapshot->basePhraseOther)
+                                      ? *snapshot->basePhraseOther
+                                      : snapshot->basePhrase;
+      job.basePhrase = textConverter_.jobBody(phrase);
+      std::string comment = isBlank(snapshot->description) ? std::string() : snapshot->description;
+      if (plural) {
+        const KnownLanguage target = *languages_.languageForStoredLocaleId(info.localeId);
+        if (!isBlank(comment)) comment += "\n";
+        comment += comments_->pluralBundleComment(info.pluralForm, target.baseLanguage);
+      }
+      job.commentToTranslator = std::move(comment);
+      std::string suffix = part.language.localeId;
+      if (plural) suffix += "-" + std::string(toRaw(info.pluralForm));
+      job.jobTitle = jobSlug(snapshot->key, suffix);
+      job.sourceLangCode = *source;
+      job.targetLangCode = *target;
+      job.tier = tier;
+      if (snapshot->charLimit > 0) job.maxNumberOfChars = snapshot->charLimit;
+      jobs.push_back(std::move(job));
+    }
+  }
+  return jobs;
+}
+
+rx::Single<GengoSubmission> GengoTranslationServiceImpl::submitJobs(const OrderViewModel& order,
+                                                                    const KnownLanguage& baseProjectLanguage) {
+  std::weak_ptr<GengoTranslationServiceImpl> weak = weak_from_this();
+  return rx::Single<GengoSubmission>::create([weak, order, baseProjectLanguage](rx::SingleObserver<GengoSubmission> observer) {
+    auto self = weak.lock();
+    if (!self) return rx::Disposable();
+    std::vector<KnownLanguage> leftOut;
+    const auto jobs = self->convertOrderToTranslationJobs(order, baseProjectLanguage, &leftOut);
+    if (jobs.empty()) {
+      // Sending nothing would still be billed as an order; it is no submission.
+      observer.onError(failure(TavrineError::unableToSubmitTranslationOrder(
+          "No translation job could be made from the order. Languages left out: " + languageList(leftOut) + ".")));
+      return rx::Disposable();
+    }
+    GengoTranslationJobCollection collection;
+    for (const auto& job : jobs) collection.jobs.emplace(job.id, job);
+    collection.comment = self->orderComment(order);
+    std::string data;
+    try {
+      data = encodeJson(collection);
+    } catch (const InvalidUtf8Error&) {
+      observer.onError(failure(TavrineError::orderDataCannotBeConvertedToString()));
+      return rx::Disposable();
+    } catch (const std::exception& e) {
+      observer.onError(failure(TavrineError::orderDataCannotBeEncoded(e.what())));
+      return rx::Disposable();
+    }
+    const auto credentials = serviceCredentials(self->d_.buildConfig);
+    const auto baseUrl = serviceBaseUrl(self->d_.currentConfig());
+    if (!credentials || !baseUrl) {
+      observer.onError(failure(
+          TavrineError::httpFailureWhileSubmittingOrder("The human-translation service is not set up for this build.")));
+      return rx::Disposable();
+    }
+    auto request = signedRequest(*baseUrl + std::string(kJobsPath), *credentials, data, secondsNow(self->d_.clock));
+    request.headers.emplace_back("Idempotency-Key", submissionIdempotencyKey(order.id));
+    auto queue = self->d_.networkingQueue;
+    self->d_.httpClient->start(std::move(request), [observer, queue, order, leftOut](std::optional<http::HttpResponse> response,
+                                                                                      std::exception_ptr error) {
+      queue->async([observer, response = std::move(response), error, order, leftOut] {
+        if (error || !response) {
+          observer.onError(failure(TavrineError::httpFailureWhileSubmittingOrder(error ? describe(error) : "no reply")));
+          return;
+        }
+        if (response->body.empty()) {
+          observer.onError(failure(TavrineError::httpOrderPayloadIsEmpty()));
+          return;
+        }
+        GengoTranslationResponseWStatus envelope;
+        try {
+          envelope = decodeTranslationResponseWStatus(response->body);
+        } catch (const std::exception& e) {
+          observer.onError(failure(TavrineError::orderResponseCannotBeDecoded(e.what())));
+          return;
+        }
+        if (envelope.errorInfo) {
+          if (envelope.errorInfo->code == 2700) {
+            observer.onError(failure(TavrineError::notEnoughCreditsWithGengo()));
+          } else {
+            observer.onError(failure(TavrineError::orderResponseContainsError(errorMessageAndCode(*envelope.errorInfo))));
+          }
+          return;
+        }
+        if (!envelope.response) {
+          observer.onError(failure(TavrineError::orderResponseIsEmpty()));
+          return;
+        }
+        if (envelope.response->jobCount <= 0) {
+          observer.onError(failure(TavrineError::unableToSubmitTranslationOrder(
+              "The service accepted no job of the order. Languages left out: " + languageList(leftOut) + ".")));
+          return;
+        }
+        const Decimal cost = Decimal::parseOrZero(envelope.response->price);
+        std::string code = envelope.response->currency;
+        std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        const auto currency = fromRaw<SupportedCurrency>(code).value_or(SupportedCurrency::USD);
+        observer.onSuccess(GengoSubmission{
+            order.withServiceProviderOrder(std::to_string(envelope.response->orderId), cost, currency, cost), leftOut});
+      });
+    });
+    return rx::Disposable();
+  });
+}
+
+}  // namespace tavrine
