@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/modules/import/adapters/UserSettingsImportSession.h"
+#include "Tavrine/modules/import/adapters/ImportSettingsStub.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/DisposeBag.h"
 
@@ -9,22 +10,7 @@ namespace {
 
 namespace rx = platform::rx;
 
-class Settings : public UserSettingsProvider {
- public:
-  rx::BehaviorRelay<ProjectViewModel> project{ProjectViewModel{}};
-  rx::BehaviorRelay<UserViewModel> user{UserViewModel{}};
-  rx::Observable<UserViewModel> signedInUser() const override { return user.asObservable(); }
-  rx::Observable<OrganizationViewModel> selectedOrganization() const override {
-    return rx::Observable<OrganizationViewModel>::never();
-  }
-  rx::Observable<ProjectViewModel> selectedProject() const override { return project.asObservable(); }
-  rx::Observable<std::map<std::string, OrganizationViewModel>> organizationsById() const override {
-    return rx::Observable<std::map<std::string, OrganizationViewModel>>::never();
-  }
-  rx::Observable<std::map<std::string, std::vector<ProjectViewModel>>> projectsByOrganizationId() const override {
-    return rx::Observable<std::map<std::string, std::vector<ProjectViewModel>>>::never();
-  }
-};
+using Settings = test::ImportSettingsStub;
 
 TEST(UserSettingsImportSession, FollowsProjectAndUser) {
   auto settings = std::make_shared<Settings>();

@@ -21,6 +21,15 @@ struct ImportFileViewModel {
   ImportFileStatus status;
   int importOrder = 0;
 
+  // The file an options form holds before it is given one.
+  static ImportFileViewModel empty() {
+    ImportFileViewModel file;
+    file.fileSpecs.placeHolderPattern = SupportedPlaceholderPattern::printfStyle;
+    file.importOrder = -1;
+    return file;
+  }
+  bool isEmpty() const { return *this == empty(); }
+
   friend bool operator==(const ImportFileViewModel&, const ImportFileViewModel&) = default;
 };
 

@@ -1,0 +1,169 @@
+#pragma once
+// The import screen's logic: the files to import, each with its format,
+// language and options, the chosen merge strategy and the validity of the
+// form; the rows of the screen's list; and the run of the import through the
+// master importer, cancellable until it starts writing. Nothing is written
+// to the project before startImport.
+//
+// State lives on the generic scheduler (serial): every input relay is
+// handled there, and each change publishes a new `snapshotRelay` for the
+// screen. The screen calls the operations from the GUI thread; they hop to
+// the generic scheduler. Create with std::make_shared, then bind().
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "Tavrine/modules/import/adapters/DroppedItemsReader.h"
+#include "Tavrine/modules/import/adapters/ImportWriteGate.h"
+#include "Tavrine/modules/import/importers/MasterFileImporter.h"
+#include "Tavrine/modules/import/model/ImportFileConstruction.h"
+#include "Tavrine/projects/LangSelectionPayload.h"
+#include "Tavrine/ui_kit/BaseNonSpecializedAdapter.h"
+#include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"
+#include "Tavrine/ui_kit/LoadingMessage.h"
+#include "Tavrine/ui_kit/OptionRows.h"
+#include "Tavrine/ui_kit/lists/ListSections.h"
+#include "Tavrine/ui_kit/ValidForm.h"
+#include "platform/rx/BehaviorRelay.h"
+#include "platform/rx/PublishRelay.h"
+#include "platform/rx/PublishSubject.h"
+#include "platform/rx/Scheduler.h"
+
+namespace tavrine {
+
+// The strategy's fixed option id, and its name and description keys.
+std::string_view strategyId(KeyMergingStrategy strategy);
+std::optional<KeyMergingStrategy> strategyOfId(std::string_view id);
+IdentifiableOptionWithName strategyOption(KeyMergingStrategy strategy);
+const std::vector<KeyMergingStrategy>& allStrategies();
+
+
+// The request to choose a file's language.
+struct ImportFileLangSelection {
+  LanguageSelectionPurpose purpose = LanguageSelectionPurpose::fileImport;
+  ImportFileViewModel requestingViewModel;
+  std::unordered_set<KnownLanguage> alreadyClaimedLangs;
+  bool shouldExcludeClaimedLangs = true;
+};
+
+struct ImportTitleRow {
+  friend bool operator==(const ImportTitleRow&, const ImportTitleRow&) = default;
+};
+struct ImportCalloutRow {
+  std::string callout;
+  friend bool operator==(const ImportCalloutRow&, const ImportCalloutRow&) = default;
+};
+struct ImportDropAreaRow {
+  std::string dragAndDropAreaText;
+  std::string browseFilesText;
+  bool shouldShowBrowseFileButton = true;
+  friend bool operator==(const ImportDropAreaRow&, const ImportDropAreaRow&) = default;
+};
+using ImportRow = std::variant<ImportTitleRow, ImportCalloutRow, ImportFileViewModel, ImportReadError,
+                               ImportDropAreaRow, HeaderWithTitleViewModel, SelectableOptionViewModel>;
+
+struct ImportListSnapshot {
+  std::vector<std::pair<ImportSection, std::vector<ImportRow>>> sections;
+  bool animated = false;
+  const std::vector<ImportRow>* rows(ImportSection section) const;
+};
+
+// Where a running import is: reading files (cancellable) or writing keys.
+enum class ImportPhase { idle, reading, writing };
+
+// What a finished import hands the results screen.
+struct FinishedImport {
+  std::vector<ImportFileViewModel> files;  // by import order
+  std::vector<ImportReadError> unreadable;
+};
+
+class ImportAdapter : public BaseNonSpecializedAdapter, public std::enable_shared_from_this<ImportAdapter> {
+ public:
+  struct Services {
+    std::shared_ptr<const FileTypeAnalyzer> fileTypeCalculator;
+    std::shared_ptr<MasterFileImporter> masterFileImporter;
+    std::shared_ptr<const FileLanguageAnalyzer> fileLanguageAnalyzer;
+    std::shared_ptr<const FileVersionAnalyzer> fileVersionAnalyzer;
+    std::shared_ptr<const LineEndingAnalyzer> lineEndingAnalyzer;
+    std::shared_ptr<const DroppedItemsReader> droppedItemsReader;
+    std::shared_ptr<ImportWriteGate> writeGate;
+    platform::rx::SchedulerPtr genericScheduler;
+    platform::rx::SchedulerPtr computationScheduler;  // reads dropped items
+    bool canUserEditEntity = true;
+  };
+
+  explicit ImportAdapter(Services services);
+
+  // Streams the screen follows.
+  const platform::rx::PublishRelay<bool> didIndicateToBrowseForFile;
+  const platform::rx::PublishRelay<ImportFileLangSelection> didRequestSelectLanguage;
+  const platform::rx::PublishRelay<ImportFileViewModel> didRequestSelectFileType;
+  const platform::rx::PublishRelay<ImportFileViewModel> displayImportOptionsRelay;
+  const platform::rx::PublishRelay<FinishedImport> importProcessingFinished;
+  const platform::rx::PublishSubject<std::vector<TranslationKeyViewModel>> keyStatisticsSubject;
+  const platform::rx::BehaviorRelay<ValidForm> validFormRelay{ValidForm{}};
+  const platform::rx::PublishRelay<LoadingMessage> loadingMessageRelay;
+  const platform::rx::BehaviorRelay<ImportPhase> importPhaseRelay{ImportPhase::idle};
+  const platform::rx::BehaviorRelay<ImportListSnapshot> snapshotRelay{ImportListSnapshot{}};
+  // Picked files of no import type were left out (the screen says so once).
+  const platform::rx::PublishRelay<int> refusedPicksRelay;
+
+  // Streams the child screens and the rows feed.
+  const platform::rx::PublishSubject<LangSelectionPayload> languageSelectionSubject;
+  const platform::rx::PublishSubject<ImportFileViewModel> fileTypeSelectionSubject;
+  const platform::rx::PublishSubject<ImportFileViewModel> importOptionsSelectionSubject;
+  const platform::rx::PublishRelay<std::vector<DroppedFileHandle>> processDroppedFilesRelay;
+  const platform::rx::PublishRelay<ImportFileViewModel> removeFileRelay;
+  const platform::rx::PublishRelay<std::pair<IdentifiableOptionWithName, bool>> identifiableOptionRelay;
+
+  void bind();
+
+  // From the screen (GUI thread).
+  void receiveDroppedItems(std::vector<DroppedItem> items);
+  void receivePickedItems(std::vector<DroppedItem> items);
+  void requestFileBrowsing() { didIndicateToBrowseForFile.accept(true); }
+  void didRequestLanguageSelection(const ImportFileViewModel& file);
+  void didRequestFileTypeSelection(const ImportFileViewModel& file) { didRequestSelectFileType.accept(file); }
+  void didRequestToRemove(const ImportFileViewModel& file) { removeFileRelay.accept(file); }
+  void didRequestImportOptions(const ImportFileViewModel& file);
+  void didSelectOption(const IdentifiableOptionWithName& option) { identifiableOptionRelay.accept({option, true}); }
+  void didTapInfo(const HeaderWithTitleViewModel& header);
+  void startImport();
+  // Stops a reading import; false once it writes (it then runs to its end).
+  void cancelImport();
+
+  // State, read on the generic scheduler (tests read it after the scheduler ran).
+  const std::vector<ImportFileViewModel>& importFileList() const { return importFileList_; }
+  const std::vector<ImportReadError>& unreadableFiles() const { return unreadable_; }
+  KeyMergingStrategy formSelectedMergingStrategy() const { return strategy_; }
+  std::vector<ImportRow> items(ImportSection section) const;
+
+ private:
+  void onGeneric(std::function<void(ImportAdapter&)> work);
+  void addDroppedFiles(const std::vector<DroppedFileHandle>& files);
+  void addReading(const DroppedItemsReading& reading);
+  void removeFile(const ImportFileViewModel& file);
+  void applyLanguageSelection(const LangSelectionPayload& payload);
+  int replaceFile(const ImportFileViewModel& file);
+  void validateForm();
+  void selectMergingStrategy(const IdentifiableOptionWithName& option);
+  void runImport();
+  void finishImport(const ImportOutcome& outcome);
+  void failImport(std::exception_ptr error);
+  void resetAfterImport();
+  void reload(bool animated);
+
+  Services s_;
+  std::vector<ImportFileViewModel> importFileList_;
+  std::vector<ImportReadError> unreadable_;
+  KeyMergingStrategy strategy_ = KeyMergingStrategy::mergeWithExistingKeys;
+  bool importing_ = false;
+  platform::rx::Disposable importSubscription_;
+};
+
+}  // namespace tavrine

@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Tavrine/modules/import/adapters/FileTypeSelectionAdapter.h"
+#include "Tavrine/modules/import/adapters/ImportAdapter.h"
+#include "Tavrine/modules/import/adapters/ImportResultsAdapter.h"
+#include "Tavrine/modules/import/model/ImportFormats.h"
+#include "platform/rx/DisposeBag.h"
+#include "platform/rx/PublishSubject.h"
+#include "platform/strings/Strings.h"
+#include "testsupport/TestSupport.h"
+
+namespace tavrine {
+namespace {
+
+namespace rx = platform::rx;
+namespace fs = std::filesystem;
+using U = SupportedFileUti;
+using F = SupportedImportFile;
+
+class NoLanguage : public FileLanguageAnalyzer {
+ public:
+  KnownLanguage determineLanguage(SupportedImportFile, std::string_view) const override {
+    return KnownLanguage::makeUnknown();
+  }
+  KnownLanguage language(std::string_view) const override { return KnownLanguage::makeUnknown(); }
+};
+
+// Answers each import with what the test put in `next`, and keeps what it was given.
+class FakeImporter : public MasterFileImporter {
+ public:
+  std::optional<rx::Observable<ImportOutcome>> next;
+  std::vector<ImportFileViewModel> given;
+  std::optional<KeyMergingStrategy> strategy;
+  std::optional<rx::Observable<ImportOutcome>> importFiles(const std::vector<ImportFileViewModel>& files,
+                                                           KeyMergingStrategy s) override {
+    given = files;
+    strategy = s;
+    return next;
+  }
+};
+
+KnownLanguage german() {
+  KnownLanguage l = KnownLanguage::makeUnknown();
+  l.localeId = "de";
+  l.localizedNameAndIdentifier = "German (de)";
+  return l;
+}
+
+struct ImportAdapterTest : ::testing::Test {
+  std::shared_ptr<FakeImporter> importer = std::make_shared<FakeImporter>();
+  std::shared_ptr<ImportWriteGate> gate = std::make_shared<ImportWriteGate>();
+  std::shared_ptr<ImportAdapter> adapter;
+  rx::DisposeBag bag;
+  std::vector<LoadingMessage> messages;
+  std::vector<FinishedImport> finished;
+  std::vector<std::vector<TranslationKeyViewModel>> keys;
+  int errors = 0;
+
+  void SetUp() override {
+    ImportAdapter::Services s;
+    s.fileTypeCalculator = std::make_shared<FileTypeAnalyzerImpl>();
+    s.masterFileImporter = importer;
+    s.fileLanguageAnalyzer = std::make_shared<NoLanguage>();
+    s.fileVersionAnalyzer = std::make_shared<FileVersionAnalyzerImpl>();
+    s.lineEndingAnalyzer = std::make_shared<LineEndingAnalyzerImpl>();
+    s.droppedItemsReader =
+        std::make_shared<DroppedItemsReader>(std::make_shared<ImportFileTypeIdentifierImpl>(), nullptr);
+    s.writeGate = gate;
+    s.genericScheduler = rx::ImmediateScheduler::instance();
+    s.computationScheduler = rx::ImmediateScheduler::instance();
+    adapter = std::make_shared<ImportAdapter>(std::move(s));
+    adapter->bind();
+    adapter->loadingMessageRelay.asObservable().subscribe([this](LoadingMessage m) { messages.push_back(m); }).disposed(bag);
+    adapter->importProcessingFinished.asObservable().subscribe([this](const FinishedImport& f) { finished.push_back(f); }).disposed(bag);
+    adapter->keyStatisticsSubject.asObservable().subscribe([this](const auto& k) { keys.push_back(k); }).disposed(bag);
+    adapter->errorAlerts.asObservable().subscribe([this](std::exception_ptr) { ++errors; }).disposed(bag);
+  }
+  void drop(std::vector<DroppedFileHandle> files) { adapter->processDroppedFilesRelay.accept(files); }
+  std::vector<int> orders() const {
+    std::vector<int> out;
+    for (const auto& f : adapter->importFileList()) out.push_back(f.importOrder);
+    return out;
+  }
+  void giveLanguage(const std::string& id, std::vector<KnownLanguage> languages) {
+    adapter->languageSelectionSubject.onNext({languages, LanguageSelectionPurpose::fileImport, id});
+  }
+  bool valid() const { return adapter->validFormRelay.value().isFormValid; }
+};
+
+const DroppedFileHandle kStrings{"\"a\" = \"A\";\n", "Localizable.strings", U::appleStrings};
+const DroppedFileHandle kPng{"\x89PNG", "picture.png", U::png};
+
+TEST_F(ImportAdapterTest, ListsDroppedFilesAndKeepsTheirOrder) {
+  const auto first = adapter->snapshotRelay.value();
+  ASSERT_TRUE(first.rows(ImportSection::fileNameAndLanguageTitle));
+  EXPECT_TRUE(first.rows(ImportSection::fileNameAndLanguageTitle)->empty());
+  EXPECT_EQ(adapter->snapshotRelay.value().rows(ImportSection::getStartedCallout)->size(), 1u);
+  EXPECT_FALSE(valid());
+
+  drop({kStrings, kPng, kStrings});
+  EXPECT_EQ(orders(), (std::vector<int>{0, 1, 2}));
+  EXPECT_NE(adapter->importFileList()[0].id, adapter->importFileList()[2].id);
+  EXPECT_EQ(adapter->importFileList()[1].supportedImportFile, F::unsupported);
+  EXPECT_EQ(adapter->snapshotRelay.value().rows(ImportSection::filesToImport)->size(), 3u);
+  EXPECT_TRUE(adapter->snapshotRelay.value().rows(ImportSection::getStartedCallout)->empty());
+
+  const auto third = adapter->importFileList()[2].id;
+  adapter->didRequestToRemove(adapter->importFileList()[1]);
+  EXPECT_EQ(orders(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(adapter->importFileList()[1].id, third);
+  drop({});
+  EXPECT_EQ(adapter->importFileList().size(), 2u);
+}
+
+TEST_F(ImportAdapterTest, FormIsValidWhenEveryFileHasALanguage) {
+  drop({kStrings, kStrings});
+  const auto a = adapter->importFileList()[0].id, b = adapter->importFileList()[1].id;
+  EXPECT_FALSE(valid());
+  giveLanguage(a, {german(), KnownLanguage::makeAllLanguages()});
+  EXPECT_EQ(adapter->importFileList()[0].selectedLanguage, german());
+  EXPECT_FALSE(valid());
+  // Another purpose, an unknown requester or no languages change nothing.
+  adapter->languageSelectionSubject.onNext({{german()}, LanguageSelectionPurpose::baseLanguage, b});
+  giveLanguage("gone", {german()});
+  giveLanguage(b, {});
+  EXPECT_FALSE(valid());
+  giveLanguage(b, {german()});
+  EXPECT_TRUE(valid());
+  drop({kStrings});
+  EXPECT_FALSE(valid());
+  // A string catalog names its own languages.
+  adapter->didRequestToRemove(adapter->importFileList()[2]);
+  drop({{R"({"sourceLanguage":"xx","strings":{}})", "Localizable.xcstrings", U::xcodeStringCatalog}});
+  EXPECT_TRUE(valid());
+}
+
+TEST_F(ImportAdapterTest, FormatChoiceAndOptionsRequest) {
+  drop({kPng});
+  auto file = adapter->importFileList()[0];
+  std::vector<ImportFileViewModel> shown;
+  adapter->displayImportOptionsRelay.asObservable().subscribe([&](const auto& f) { shown.push_back(f); }).disposed(bag);
+  adapter->didRequestImportOptions(file);
+  EXPECT_TRUE(shown.empty());
+
+  FileTypeSelectionAdapter types;
+  types.registeredImportFile = file;
+  EXPECT_FALSE(types.preselectedRow());
+  types.fileTypeSelectionRelay.asObservable().subscribe([&](const auto& f) { adapter->fileTypeSelectionSubject.onNext(f); }).disposed(bag);
+  types.selectFileType(0);  // csv comes first by description
+  EXPECT_EQ(adapter->importFileList()[0].supportedImportFile, F::csv);
+  EXPECT_EQ(adapter->importFileList()[0].fileSpecs, defaultFileSpecs(F::csv));
+  adapter->didRequestImportOptions(adapter->importFileList()[0]);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].id, file.id);
+
+  auto changed = shown[0];
+  changed.fileSpecs.delimiterOption = DelimiterOption::hasDelimiter(";");
+  adapter->importOptionsSelectionSubject.onNext(changed);
+  EXPECT_EQ(adapter->importFileList()[0].fileSpecs.delimiterOption.text(), ";");
+}
+
+TEST(FileTypeSelectionAdapter, ListsByDescription) {
+  FileTypeSelectionAdapter a;
+  ASSERT_EQ(a.availableFileTypes.size(), 10u);
+  EXPECT_EQ(a.availableFileTypes,
+            (std::vector<F>{F::csv, F::excel, F::json, F::appleStrings, F::appleStringsDict, F::poFile,
+                            F::resourcesFile, F::xcodeStringCatalog, F::androidXmlStrings, F::xliff}));
+  int sent = 0;
+  rx::DisposeBag bag;
+  a.fileTypeSelectionRelay.asObservable().subscribe([&](const auto&) { ++sent; }).disposed(bag);
+  a.selectFileType(2);
+  EXPECT_EQ(sent, 0);
+  ImportFileViewModel json;
+  json.supportedImportFile = F::json;
+  a.registeredImportFile = json;
+  EXPECT_EQ(a.preselectedRow(), 2);
+  a.selectFileType(10);
+  EXPECT_EQ(sent, 0);
+}
+
+TEST_F(ImportAdapterTest, StrategyChoice) {
+  adapter->didSelectOption(strategyOption(KeyMergingStrategy::removeExistingKeys));
+  EXPECT_EQ(adapter->formSelectedMergingStrategy(), KeyMergingStrategy::removeExistingKeys);
+  const auto& rows = *adapter->snapshotRelay.value().rows(ImportSection::keyImportingStrategy);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_TRUE(std::get<SelectableOptionViewModel>(rows[1]).isSelected);
+  EXPECT_FALSE(std::get<SelectableOptionViewModel>(rows[0]).isSelected);
+  adapter->didSelectOption({"not a strategy", "", ""});
+  EXPECT_EQ(adapter->formSelectedMergingStrategy(), KeyMergingStrategy::removeExistingKeys);
+}
+
+TEST_F(ImportAdapterTest, SuccessfulImportReportsInImportOrderAndEmpties) {
+  drop({kStrings, kStrings});
+  for (const auto& f : adapter->importFileList()) giveLanguage(f.id, {german()});
+  adapter->didSelectOption(strategyOption(KeyMergingStrategy::updateExistingKeysOnly));
+  ImportOutcome outcome;
+  outcome.importedFiles = {adapter->importFileList()[1], adapter->importFileList()[0]};
+  outcome.importedFiles[0].status = ImportFileStatus::fullyImported(2);
+  outcome.statistics.allKeysAfterImport.resize(3);
+  importer->next = rx::Observable<ImportOutcome>::just(outcome);
+  adapter->startImport();
+
+  EXPECT_EQ(importer->strategy, KeyMergingStrategy::updateExistingKeysOnly);
+  EXPECT_EQ(importer->given.size(), 2u);
+  ASSERT_EQ(finished.size(), 1u);
+  EXPECT_EQ(finished[0].files[0].importOrder, 0);
+  EXPECT_EQ(finished[0].files[1].status, ImportFileStatus::fullyImported(2));
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].size(), 3u);
+  EXPECT_TRUE(adapter->importFileList().empty());
+  EXPECT_EQ(adapter->formSelectedMergingStrategy(), KeyMergingStrategy::mergeWithExistingKeys);
+  EXPECT_EQ(messages, (std::vector<LoadingMessage>{LoadingMessage::importing, LoadingMessage::hideWithSuccess}));
+}
+
+TEST_F(ImportAdapterTest, FailedOrEmptyImportKeepsTheList) {
+  drop({kStrings});
+  adapter->didSelectOption(strategyOption(KeyMergingStrategy::removeExistingKeys));
+  adapter->startImport();  // the importer has nothing to import
+  importer->next = rx::Observable<ImportOutcome>::error(std::make_exception_ptr(std::runtime_error("write failed")));
+  adapter->startImport();
+  EXPECT_EQ(messages, (std::vector<LoadingMessage>{LoadingMessage::importing, LoadingMessage::hide,
+                                                   LoadingMessage::importing, LoadingMessage::hideWithFailure}));
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(adapter->importFileList().size(), 1u);
+  EXPECT_EQ(adapter->formSelectedMergingStrategy(), KeyMergingStrategy::removeExistingKeys);
+  EXPECT_TRUE(finished.empty());
+}
+
+// A key store that records writes; the gate stands in front of it.
+class RecordingStore : public ImportKeyStore {
+ public:
+  int writes = 0;
+  rx::Observable<std::vector<TranslationKeyViewModel>> keysWithAttributes(const std::string&, const std::string&) override {
+    return rx::Observable<std::vector<TranslationKeyViewModel>>::just({});
+  }
+  rx::Single<TranslationKeyViewModel> deleteKey(const TranslationKeyViewModel& key) override {
+    ++writes;
+    return rx::Single<TranslationKeyViewModel>::just(key);
+  }
+  rx::Single<BatchImportResult> batchImport(const std::vector<TranslationKeyViewModel>&, bool) override {
+    ++writes;
+    return rx::Single<BatchImportResult>::just({});
+  }
+};
+
+TEST_F(ImportAdapterTest, CancelStopsAReadingImportBeforeAnyWrite) {
+  auto store = std::make_shared<RecordingStore>();
+  GatedImportKeyStore gated(store, gate);
+  drop({kStrings});
+  rx::PublishSubject<ImportOutcome> pending;
+  importer->next = pending.asObservable();
+  std::vector<ImportPhase> phases;
+  adapter->importPhaseRelay.asObservable().subscribe([&](ImportPhase p) { phases.push_back(p); }).disposed(bag);
+  adapter->startImport();
+  adapter->cancelImport();
+  // A write the importer would start now is refused.
+  bool refused = false;
+  gated.batchImport({}, false).subscribe([](const BatchImportResult&) {}, [&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const ImportCancelled&) {
+      refused = true;
+    }
+  });
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(store->writes, 0);
+  pending.onNext({});
+  EXPECT_TRUE(finished.empty());
+  EXPECT_EQ(adapter->importFileList().size(), 1u);
+  EXPECT_EQ(phases, (std::vector<ImportPhase>{ImportPhase::idle, ImportPhase::reading, ImportPhase::idle}));
+  EXPECT_EQ(messages.back(), LoadingMessage::hide);
+
+  // Once writing began, a cancel is refused and the import runs to its end.
+  rx::PublishSubject<ImportOutcome> second;
+  importer->next = second.asObservable();
+  adapter->startImport();
+  gated.batchImport({}, false).subscribe([](const BatchImportResult&) {});
+  EXPECT_EQ(store->writes, 1);
+  EXPECT_EQ(phases.back(), ImportPhase::writing);
+  adapter->cancelImport();
+  second.onNext({});
+  EXPECT_EQ(finished.size(), 1u);
+}
+
+struct TempFolder {
+  fs::path path = fs::temp_directory_path() / ("import-reader-" + std::to_string(::getpid()));
+  TempFolder() { fs::create_directories(path); }
+  ~TempFolder() { fs::remove_all(path); }
+  void write(const fs::path& relative, const std::string& text) const {
+    fs::create_directories((path / relative).parent_path());
+    std::ofstream(path / relative) << text;
+  }
+};
+
+TEST(DroppedItemsReader, WalksFoldersWithoutFollowingLinks) {
+  TempFolder root;
+  root.write("drop/en.lproj/Localizable.strings", "\"a\" = \"b\";");
+  root.write("drop/values/strings.xml", "<resources><string name=\"a\">b</string></resources>");
+  root.write("drop/notes.png", "png");
+  root.write("drop/README.md", "# notes");  // text to the desktop, no import type by its name
+  root.write("outside/secret.po", "msgid \"a\"\nmsgstr \"b\"\n");
+  fs::create_symlink(root.path / "outside", root.path / "drop/link");
+  fs::create_symlink(root.path / "outside/secret.po", root.path / "drop/secret.po");
+  ASSERT_EQ(::mkfifo((root.path / "drop/pipe.po").c_str(), 0600), 0);
+  const DroppedItemsReader reader(std::make_shared<ImportFileTypeIdentifierImpl>(), [](const std::string& path) {
+    return path.ends_with(".md") ? std::optional<std::string>("public.plain-text") : std::nullopt;
+  });
+
+  const auto reading = reader.readDropped({{(root.path / "drop").string(), "drop"},
+                                           {(root.path / "missing.po").string(), "missing.po"},
+                                           {(root.path / "drop/pipe.po").string(), "pipe.po"}});
+  std::vector<std::string> names;
+  for (const auto& f : reading.files) names.push_back(f.fullName);
+  EXPECT_EQ(names, (std::vector<std::string>{"drop/en.lproj/Localizable.strings", "drop/values/strings.xml"}));
+  EXPECT_EQ(reading.files[0].fileUti, U::appleStrings);
+  EXPECT_EQ(reading.files[1].fileUti, U::xml);
+  // The links and the other entries are told once per folder; a missing file
+  // and a pipe dropped as such are error rows of their own (and nothing waits).
+  std::vector<std::string> errors;
+  for (const auto& e : reading.errors) errors.push_back(e.name);
+  EXPECT_EQ(errors, (std::vector<std::string>{"drop", "drop", "missing.po", "pipe.po"}));
+  EXPECT_NE(reading.errors[0].message.find('2'), std::string::npos);
+  EXPECT_NE(reading.errors[1].message.find('3'), std::string::npos);  // the pipe, the image, the README
+
+  const auto picked = reader.readPicked({{(root.path / "drop/notes.png").string(), "notes.png"},
+                                         {(root.path / "outside/secret.po").string(), "secret.po"}});
+  EXPECT_EQ(picked.refusedPicks, 1);
+  ASSERT_EQ(picked.files.size(), 1u);
+  EXPECT_EQ(picked.files[0].fileUti, U::portableObject);
+}
+
+TEST(ImportResultsAdapter, OutcomesAndExplanations) {
+  ImportFileViewModel file;
+  file.status = ImportFileStatus::partiallyImported(12, 3);
+  const auto partial = resultText(file);
+  EXPECT_NE(partial.outcome.find("12"), std::string::npos);
+  EXPECT_NE(partial.outcome.find(" | "), std::string::npos);
+  EXPECT_TRUE(partial.showsInfoButton);
+  file.status = ImportFileStatus::rejected(ImportFailReason::notAssociatedWithALanguage);
+  EXPECT_EQ(resultText(file).statusIconName, "icon_rejected");
+  file.status = ImportFileStatus::fullyImported(4);
+  EXPECT_FALSE(resultText(file).showsInfoButton);
+
+  ImportResultsAdapter a;
+  EXPECT_TRUE(a.items(ImportResultsSection::fileNameAndLanguageTitle).empty());
+  a.importFileList = {{file}, {{"x.po", "cannot"}}};
+  EXPECT_EQ(a.items(ImportResultsSection::fileNameAndLanguageTitle).size(), 1u);
+  EXPECT_EQ(a.items(ImportResultsSection::importedFiles).size(), 2u);
+  std::vector<InfoAlert> alerts;
+  rx::DisposeBag bag;
+  a.infoAlert.asObservable().subscribe([&](const InfoAlert& i) { alerts.push_back(i); }).disposed(bag);
+  a.didRequestInfo(file);
+  file.status = ImportFileStatus::rejected(ImportFailReason::versionMismatch);
+  a.didRequestInfo(file);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].message, platform::strings::localized("file_versions_do_not_match"));
+}
+
+}  // namespace
+}  // namespace tavrine

@@ -1,0 +1,49 @@
+#include "Tavrine/modules/import/adapters/ImportResultsAdapter.h"
+
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+
+using platform::strings::localized;
+using platform::strings::localizedFormat;
+using Kind = ImportFileStatus::Kind;
+
+ImportResultText resultText(const ImportFileViewModel& file) {
+  const auto& s = file.status;
+  switch (s.kind) {
+    case Kind::fullyImported:
+      return {localizedFormat("number_of_imported_keys", {s.keys}), false, "icon_cell_checked"};
+    case Kind::partiallyImported:
+      return {localizedFormat("number_of_imported_keys", {s.keys}) + " | " +
+                  localizedFormat("number_of_rejected_keys", {s.notImported}),
+              true, "icon_cell_checked"};
+    case Kind::rejected:
+      return {localized(localizationKey(s.reason)), true, "icon_rejected"};
+    case Kind::notYetImported: break;
+  }
+  return {"", false, "icon_cell_checked"};
+}
+
+std::vector<ImportResultRow> ImportResultsAdapter::items(ImportResultsSection section) const {
+  std::vector<ImportResultRow> rows;
+  const bool any = !importFileList.files.empty() || !importFileList.unreadable.empty();
+  if (section == ImportResultsSection::fileNameAndLanguageTitle) {
+    if (any) rows.push_back(ImportTitleRow{});
+    return rows;
+  }
+  rows.assign(importFileList.files.begin(), importFileList.files.end());
+  rows.insert(rows.end(), importFileList.unreadable.begin(), importFileList.unreadable.end());
+  return rows;
+}
+
+void ImportResultsAdapter::didRequestInfo(const ImportFileViewModel& file) {
+  if (file.status.kind == Kind::partiallyImported) {
+    std::string message = localized("import_file_partially_imported_explanation");
+    for (const auto& line : file.status.skippedEntries) message += "\n" + line;
+    infoAlert.accept({localized("title_results"), message, std::nullopt});
+  } else if (file.status.kind == Kind::rejected) {
+    infoAlert.accept({localized("title_results"), localized(localizationKey(file.status.reason)), std::nullopt});
+  }
+}
+
+}  // namespace tavrine

@@ -1,0 +1,35 @@
+#pragma once
+// The import results: one row per imported file with its outcome, and rows
+// for the dropped items that could not be read; the information button
+// explains partial imports and rejections.
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "Tavrine/modules/import/adapters/ImportAdapter.h"
+
+namespace tavrine {
+
+enum class ImportResultsSection { fileNameAndLanguageTitle = 0, importedFiles = 1 };
+
+// What a result row shows of its file.
+struct ImportResultText {
+  std::string outcome;
+  bool showsInfoButton = false;
+  std::string statusIconName;  // "icon_cell_checked" or "icon_rejected"
+};
+ImportResultText resultText(const ImportFileViewModel& file);
+
+using ImportResultRow = std::variant<ImportTitleRow, ImportFileViewModel, ImportReadError>;
+
+class ImportResultsAdapter : public BaseNonSpecializedAdapter {
+ public:
+  FinishedImport importFileList;
+
+  std::vector<ImportResultRow> items(ImportResultsSection section) const;
+  // Sends an explanation for partial and rejected files; nothing otherwise.
+  void didRequestInfo(const ImportFileViewModel& file);
+};
+
+}  // namespace tavrine

@@ -1,0 +1,68 @@
+#include "Tavrine/modules/import/adapters/ImportWriteGate.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+
+void ImportWriteGate::reset() {
+  std::lock_guard lock(mutex_);
+  cancelled_ = writing_ = false;
+}
+
+bool ImportWriteGate::beginWriting() {
+  std::function<void()> observer;
+  {
+    std::lock_guard lock(mutex_);
+    if (cancelled_) return false;
+    if (writing_) return true;
+    writing_ = true;
+    observer = observer_;
+  }
+  if (observer) observer();
+  return true;
+}
+
+bool ImportWriteGate::cancel() {
+  std::lock_guard lock(mutex_);
+  if (writing_) return false;
+  cancelled_ = true;
+  return true;
+}
+
+bool ImportWriteGate::isWriting() const {
+  std::lock_guard lock(mutex_);
+  return writing_;
+}
+
+void ImportWriteGate::setWritingObserver(std::function<void()> observer) {
+  std::lock_guard lock(mutex_);
+  observer_ = std::move(observer);
+}
+
+rx::Observable<std::vector<TranslationKeyViewModel>> GatedImportKeyStore::keysWithAttributes(
+    const std::string& projectId, const std::string& organizationId) {
+  return store_->keysWithAttributes(projectId, organizationId);
+}
+
+rx::Single<TranslationKeyViewModel> GatedImportKeyStore::deleteKey(const TranslationKeyViewModel& key) {
+  auto store = store_;
+  auto gate = gate_;
+  return rx::Single<TranslationKeyViewModel>::deferred([store, gate, key] {
+    if (!gate->beginWriting())
+      return rx::Single<TranslationKeyViewModel>::error(std::make_exception_ptr(ImportCancelled()));
+    return store->deleteKey(key);
+  });
+}
+
+rx::Single<BatchImportResult> GatedImportKeyStore::batchImport(const std::vector<TranslationKeyViewModel>& keys,
+                                                               bool replace) {
+  auto store = store_;
+  auto gate = gate_;
+  return rx::Single<BatchImportResult>::deferred([store, gate, keys, replace] {
+    if (!gate->beginWriting())
+      return rx::Single<BatchImportResult>::error(std::make_exception_ptr(ImportCancelled()));
+    return store->batchImport(keys, replace);
+  });
+}
+
+}  // namespace tavrine

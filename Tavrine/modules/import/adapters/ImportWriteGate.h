@@ -1,0 +1,56 @@
+#pragma once
+// Lets an import be cancelled until it starts writing. The key store the
+// master importer writes through asks the gate before its first write; once
+// writing began a cancel is refused, so a cancelled import never leaves the
+// project half written. Thread-safe.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+#include "Tavrine/modules/import/importers/MasterFileImporter.h"
+
+namespace tavrine {
+
+// The error of a write refused because the import was cancelled.
+class ImportCancelled : public std::runtime_error {
+ public:
+  ImportCancelled() : std::runtime_error("the import was cancelled") {}
+};
+
+class ImportWriteGate {
+ public:
+  // For the next import: open, not writing.
+  void reset();
+  // False when the import was cancelled; otherwise writing has begun.
+  bool beginWriting();
+  // False when writing has already begun.
+  bool cancel();
+  bool isWriting() const;
+  // Told once per import, on the writer's thread, when writing begins.
+  void setWritingObserver(std::function<void()> observer);
+
+ private:
+  mutable std::mutex mutex_;
+  bool cancelled_ = false, writing_ = false;
+  std::function<void()> observer_;
+};
+
+// A key store whose writes wait for the gate.
+class GatedImportKeyStore : public ImportKeyStore {
+ public:
+  GatedImportKeyStore(std::shared_ptr<ImportKeyStore> store, std::shared_ptr<ImportWriteGate> gate)
+      : store_(std::move(store)), gate_(std::move(gate)) {}
+  platform::rx::Observable<std::vector<TranslationKeyViewModel>> keysWithAttributes(
+      const std::string& projectId, const std::string& organizationId) override;
+  platform::rx::Single<TranslationKeyViewModel> deleteKey(const TranslationKeyViewModel& key) override;
+  platform::rx::Single<BatchImportResult> batchImport(const std::vector<TranslationKeyViewModel>& keys,
+                                                      bool replace) override;
+
+ private:
+  std::shared_ptr<ImportKeyStore> store_;
+  std::shared_ptr<ImportWriteGate> gate_;
+};
+
+}  // namespace tavrine
