@@ -171,6 +171,16 @@ class UserProvider2;
 struct UserViewModel;
 template <class InputElement, class OutputElement>
 class ArrayOfArraysCreator;
+class FileLanguageAnalyzer;
+class FileTypeSelectionViewController;
+class ImportAdapter;
+class ImportOptionsAdapter;
+class ImportOptionsViewController;
+class ImportResultsAdapter;
+class ImportResultsViewController;
+class ImportViewController;
+class ImportWriteGate;
+class MasterFileImporter;
 
 // One built-once slot; reading it from several threads builds it once.
 template <class T>
@@ -405,6 +415,17 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   // The main view controller's create-organisation screen of onboarding, and
   // the side menu's organisation switcher and organisation actions.
   void setOrganizationScreenFactories(MainViewController& main);
+  // --- import screens (ImportScreenBuilders.cpp)
+  std::shared_ptr<ImportViewController> makeImportViewController();
+  std::shared_ptr<ImportAdapter> makeImportAdapter() const;
+  std::shared_ptr<ImportResultsViewController> makeImportResultsViewController() const;
+  std::shared_ptr<ImportResultsAdapter> makeImportResultsAdapter() const;
+  std::shared_ptr<FileTypeSelectionViewController> makeFileTypeSelectionViewController() const;
+  std::shared_ptr<ImportOptionsViewController> makeImportOptionsViewController() const;
+  std::shared_ptr<ImportOptionsAdapter> makeImportOptionsAdapter() const;
+  // Its eight importers are new; its writes wait for the gate when one is given.
+  std::shared_ptr<MasterFileImporter> makeMasterFileImporter(std::shared_ptr<ImportWriteGate> gate = nullptr) const;
+  std::shared_ptr<FileLanguageAnalyzer> makeFileLanguageAnalyzer() const;
   std::shared_ptr<PlaygroundAdapter> makePlaygroundAdapter();
   std::shared_ptr<PlaygroundViewController> makePlaygroundViewController();
 

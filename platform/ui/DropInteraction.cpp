@@ -14,10 +14,13 @@ namespace platform::ui {
 namespace {
 bool isImageFile(const QString& path) { return !QImageReader::imageFormat(path).isEmpty(); }
 
-std::vector<QString> localFiles(const QMimeData& data) {
+std::vector<QString> localFiles(const QMimeData& data, bool folders) {
   std::vector<QString> files;
-  for (const QUrl& url : data.urls())
-    if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile()) files.push_back(url.toLocalFile());
+  for (const QUrl& url : data.urls()) {
+    if (!url.isLocalFile()) continue;
+    const QFileInfo info(url.toLocalFile());
+    if (info.isFile() || (folders && info.isDir())) files.push_back(url.toLocalFile());
+  }
   return files;
 }
 }  // namespace
@@ -29,14 +32,14 @@ DropInteraction::DropInteraction(QWidget* widget) : QObject(widget) {
 
 bool DropInteraction::canHandle(const QMimeData& data) const {
   if (acceptsImages && data.hasImage()) return true;
-  auto files = localFiles(data);
+  auto files = localFiles(data, acceptsFolders);
   if (files.empty()) return false;
   if (acceptsFiles) return true;
   return acceptsImages && std::any_of(files.begin(), files.end(), isImageFile);
 }
 
 void DropInteraction::performDrop(const QMimeData& data) {
-  auto files = localFiles(data);
+  auto files = localFiles(data, acceptsFolders);
   if (acceptsImages && imageDropped) {
     if (data.hasImage() && files.empty()) {
       imageDropped(qvariant_cast<QImage>(data.imageData()), "image.png");

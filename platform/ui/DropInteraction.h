@@ -14,7 +14,7 @@ class QWidget;
 namespace platform::ui {
 
 struct DroppedFile {
-  std::string path;  // a local file
+  std::string path;  // a local file (or folder, where folders are taken)
   std::string name;  // its file name
 };
 
@@ -26,6 +26,8 @@ class DropInteraction : public QObject {
   // Which drops are taken: image files or image data, any local files, or both.
   bool acceptsImages = true;
   bool acceptsFiles = true;
+  // Whether local folders count as dropped files (off: folders are refused).
+  bool acceptsFolders = false;
   std::function<void()> dragEntered, dragExited, dragEnded;
   std::function<void(const QImage&, const std::string& suggestedName)> imageDropped;
   std::function<void(const std::vector<DroppedFile>&)> filesDropped;

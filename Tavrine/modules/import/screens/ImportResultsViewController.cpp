@@ -1,0 +1,75 @@
+#include "Tavrine/modules/import/screens/ImportResultsViewController.h"
+
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "Tavrine/modules/import/screens/ImportRows.h"
+#include "Tavrine/shared/ui/AppColors.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+
+ImportResultsViewController::ImportResultsViewController(rx::SchedulerPtr genericScheduler,
+                                                         std::shared_ptr<ImportResultsAdapter> adapter)
+    : BaseViewController(std::move(genericScheduler), "GenericCollectionVC"), importResultsAdapter(std::move(adapter)) {
+  nonSpecializedAdapter = importResultsAdapter;
+}
+
+void ImportResultsViewController::loadView() {
+  auto v = makeScrollingScreenView(0);
+  scrollArea = v.scrollArea;
+  rows = v.content;
+  addBottomBar(v);
+  macStyleBottomBar = v.bottomBar;
+  hasBottomBarHeightOutlet = true;
+  setView(v.root);
+}
+
+void ImportResultsViewController::setupViews() {
+  setTitle(platform::strings::localized("title_results"));
+  addCloseButton(true, true, true);
+  macStyleBottomBar->primaryButton->hide();
+  auto* list = static_cast<QVBoxLayout*>(rows->layout());
+  const auto& adapter = *importResultsAdapter;
+  if (!adapter.items(ImportResultsSection::fileNameAndLanguageTitle).empty())
+    list->addWidget(new ImportFilesTitleCell(true, rows));
+  std::weak_ptr<ImportResultsAdapter> weak = importResultsAdapter;
+  int order = static_cast<int>(adapter.importFileList.files.size());
+  for (const auto& row : adapter.items(ImportResultsSection::importedFiles)) {
+    auto* cell = new ImportResultCell(rows);
+    if (const auto* file = std::get_if<ImportFileViewModel>(&row)) {
+      cell->configure(*file);
+      cell->didRequestInfo = [weak](const ImportFileViewModel& f) {
+        if (auto a = weak.lock()) a->didRequestInfo(f);
+      };
+    } else if (const auto* error = std::get_if<ImportReadError>(&row)) {
+      cell->configure(*error, order++);
+    }
+    list->addWidget(cell);
+  }
+  list->addStretch(1);
+}
+
+void ImportResultsViewController::configureBindings() {
+  std::weak_ptr<BaseViewController> weakBase = std::static_pointer_cast<BaseViewController>(shared_from_this());
+  importResultsAdapter->infoAlert.asObservable()
+      .observeOn(rx::MainScheduler::instance())
+      .subscribe([weakBase](const InfoAlert& alert) {
+        if (auto me = weakBase.lock()) showInfoAlert(*me, alert);
+      })
+      .disposed(disposeBag);
+}
+
+void ImportResultsViewController::viewWillDismiss() {
+  BaseViewController::viewWillDismiss();
+  importResultsAdapter->disposeBag = rx::DisposeBag();
+}
+
+}  // namespace tavrine

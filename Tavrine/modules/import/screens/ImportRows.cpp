@@ -1,0 +1,277 @@
+#include "Tavrine/modules/import/screens/ImportRows.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "Tavrine/modules/import/adapters/ImportResultsAdapter.h"
+#include "Tavrine/modules/import/model/ImportFormats.h"
+#include "Tavrine/shared/ui/AppColors.h"
+#include "Tavrine/ui_kit/ImageAssets.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/SymbolImage.h"
+
+namespace tavrine {
+namespace {
+
+QString l(const char* key) { return QString::fromStdString(platform::strings::localized(key)); }
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+// Consecutive rows alternate: pale blue for even import orders.
+void paintCard(QFrame& card, int importOrder) {
+  card.setAutoFillBackground(true);
+  QPalette p = card.palette();
+  const QColor pale = namedColor(QStringLiteral("color_pale_blue")).value_or(p.color(QPalette::AlternateBase));
+  p.setColor(QPalette::Window, importOrder % 2 == 0 ? pale : p.color(QPalette::Base));
+  p.setColor(QPalette::WindowText, QColor(0x1c, 0x1c, 0x1e));
+  card.setPalette(p);
+}
+
+void setLanguageText(QWidget& label, const std::optional<KnownLanguage>& language) {
+  QPalette p = label.palette();
+  if (!language) {
+    label.setProperty("text", l("common_select"));
+    p.setColor(QPalette::ButtonText, primaryBlue());
+    p.setColor(QPalette::WindowText, primaryBlue());
+  } else {
+    label.setProperty("text", q(language->localizedNameAndIdentifier));
+  }
+  label.setPalette(p);
+}
+
+}  // namespace
+
+ScrollingScreenView makeScrollingScreenView(int horizontalRowMargin) {
+  ScrollingScreenView v;
+  v.root = new QWidget;
+  v.column = new QVBoxLayout(v.root);
+  v.column->setContentsMargins(0, 0, 0, 0);
+  v.column->setSpacing(0);
+  v.scrollArea = new QScrollArea(v.root);
+  v.scrollArea->setWidgetResizable(true);
+  v.scrollArea->setFrameShape(QFrame::NoFrame);
+  v.content = new QWidget;
+  v.rows = new QVBoxLayout(v.content);
+  v.rows->setContentsMargins(horizontalRowMargin, 0, horizontalRowMargin, int(macIdiomScale(150)));
+  v.rows->setSpacing(0);
+  v.scrollArea->setWidget(v.content);
+  v.column->addWidget(v.scrollArea, 1);
+  return v;
+}
+
+void addBottomBar(ScrollingScreenView& view) {
+  view.bottomBar = new MacStyleBottomBar(view.root);
+  view.column->addWidget(view.bottomBar);
+}
+
+void clearRows(QLayout& layout) {
+  while (QLayoutItem* item = layout.takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
+    delete item;
+  }
+}
+
+int importRowHeight() { return int(macIdiomScale(45)); }
+int importResultRowHeight() { return int(macIdiomScale(90)); }
+
+ImportFilesTitleCell::ImportFilesTitleCell(bool forResults, QWidget* parent) : QFrame(parent) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(15, 0, 15, 0);
+  fileNameTitle = new QLabel(l("title_filename_and_type"), this);
+  languageTitle = new QLabel(l("title_language"), this);
+  thirdTitle = new QLabel(forResults ? l("title_status") : l("title_import_options"), this);
+  for (QLabel* label : {fileNameTitle.data(), languageTitle.data(), thirdTitle.data()}) {
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+  }
+  row->addWidget(fileNameTitle, 3);
+  row->addWidget(languageTitle, 2);
+  row->addWidget(thirdTitle, 2);
+  if (!forResults) row->addSpacing(int(macIdiomScale(30)));  // over the rows' remove buttons
+  setFixedHeight(importRowHeight());
+}
+
+ImportFileCell::ImportFileCell(QWidget* parent) : QFrame(parent) {
+  setObjectName(QStringLiteral("importFileCell"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(15, 2, 8, 2);
+  fileTypeInfoContainer = new QPushButton(this);
+  fileTypeInfoContainer->setFlat(true);
+  fileTypeInfoContainer->setToolTip(l("title_file_type"));
+  auto* typeRow = new QHBoxLayout(fileTypeInfoContainer);
+  typeRow->setContentsMargins(4, 0, 4, 0);
+  associatedPlatformForFileType = new QLabel(fileTypeInfoContainer);
+  auto* names = new QVBoxLayout;
+  names->setSpacing(0);
+  fileName = new QLabel(fileTypeInfoContainer);
+  fileType = new QLabel(fileTypeInfoContainer);
+  QFont small = fileType->font();
+  small.setPointSizeF(small.pointSizeF() * 0.85);
+  fileType->setFont(small);
+  names->addWidget(fileName);
+  names->addWidget(fileType);
+  typeRow->addWidget(associatedPlatformForFileType);
+  typeRow->addLayout(names, 1);
+  languageSelectionButton = new QPushButton(this);
+  languageSelectionButton->setFlat(true);
+  importOptionsButton = new QPushButton(this);
+  removeFileButton = new QToolButton(this);
+  removeFileButton->setIcon(platform::ui::symbolIcon("xmark.circle.fill"));
+  removeFileButton->setToolTip(l("common_delete"));
+  removeFileButton->setAutoRaise(true);
+  // The columns keep the title row's proportions whatever the names' lengths.
+  for (QWidget* w : {static_cast<QWidget*>(fileTypeInfoContainer.data()), static_cast<QWidget*>(languageSelectionButton.data()),
+                     static_cast<QWidget*>(importOptionsButton.data())})
+    w->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  fileName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  row->addWidget(fileTypeInfoContainer, 3);
+  row->addWidget(languageSelectionButton, 2);
+  row->addWidget(importOptionsButton, 2);
+  row->addWidget(removeFileButton);
+  connect(fileTypeInfoContainer, &QPushButton::clicked, this, [this] { didClickOnFileTypeSelection(); });
+  connect(languageSelectionButton, &QPushButton::clicked, this, [this] { didClickOnLanguageSelection(); });
+  connect(importOptionsButton, &QPushButton::clicked, this, [this] { didClickToConfigureOptions(); });
+  connect(removeFileButton, &QToolButton::clicked, this, [this] { didClickToRemoveFile(); });
+  setMinimumHeight(importRowHeight());
+}
+
+void ImportFileCell::configure(const ImportFileViewModel& file, FileLanguageDelegate* d) {
+  const int iconSize = int(macIdiomScale(22));
+  fileName->setText(q(file.fileName));
+  fileName->setToolTip(q(file.fileName));
+  fileType->setText(q(name(file.supportedImportFile)));
+  associatedPlatformForFileType->setPixmap(assetImage(std::string(iconName(file.supportedImportFile)), iconSize));
+  if (file.supportedImportFile == SupportedImportFile::xcodeStringCatalog) {
+    // A string catalog holds every language in one file.
+    languageSelectionButton->setText(l("to_be_determined"));
+    languageSelectionButton->setEnabled(false);
+  } else {
+    setLanguageText(*languageSelectionButton, file.selectedLanguage);
+    languageSelectionButton->setEnabled(true);
+  }
+  importOptionsButton->setText(q(importOptionsButtonTitle(file)));
+  importOptionsButton->setEnabled(file.supportedImportFile != SupportedImportFile::unsupported);
+  paintCard(*this, file.importOrder);
+  importedFileViewModel = file;
+  delegate = d;
+}
+
+void ImportFileCell::didClickOnLanguageSelection() {
+  if (importedFileViewModel && delegate) delegate->didRequestLanguageSelection(*importedFileViewModel);
+}
+void ImportFileCell::didClickOnFileTypeSelection() {
+  if (importedFileViewModel && delegate) delegate->didRequestFileTypeSelection(*importedFileViewModel, fileTypeInfoContainer);
+}
+void ImportFileCell::didClickToRemoveFile() {
+  if (importedFileViewModel && delegate) delegate->didRequestToRemove(*importedFileViewModel);
+}
+void ImportFileCell::didClickToConfigureOptions() {
+  if (importedFileViewModel && delegate) delegate->didRequestImportOptions(*importedFileViewModel);
+}
+
+void ImportFileCell::contextMenuEvent(QContextMenuEvent* event) {
+  if (!importedFileViewModel) return;
+  QMenu menu(this);
+  menu.addAction(l("title_file_type"), this, [this] { didClickOnFileTypeSelection(); });
+  if (importedFileViewModel->supportedImportFile != SupportedImportFile::xcodeStringCatalog)
+    menu.addAction(l("select_single_language"), this, [this] { didClickOnLanguageSelection(); });
+  menu.addAction(l("title_import_options"), this, [this] { didClickToConfigureOptions(); });
+  menu.addAction(l("common_delete"), this, [this] { didClickToRemoveFile(); });
+  menu.exec(event->globalPos());
+}
+
+ImportReadErrorCell::ImportReadErrorCell(const ImportReadError& error, QWidget* parent) : QFrame(parent) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(15, 2, 15, 2);
+  auto* icon = new QLabel(this);
+  icon->setPixmap(platform::ui::symbolIcon("exclamationmark.triangle").pixmap(int(macIdiomScale(22))));
+  fileName = new QLabel(q(error.name), this);
+  message = new QLabel(q(error.message), this);
+  message->setWordWrap(true);
+  QPalette p = message->palette();
+  p.setColor(QPalette::WindowText, namedColor(QStringLiteral("color_error")).value_or(Qt::darkRed));
+  message->setPalette(p);
+  row->addWidget(icon);
+  row->addWidget(fileName, 2);
+  row->addWidget(message, 4);
+  setMinimumHeight(importRowHeight());
+}
+
+ImportResultCell::ImportResultCell(QWidget* parent) : QFrame(parent) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(15, 4, 8, 4);
+  associatedPlatformForFileType = new QLabel(this);
+  auto* names = new QVBoxLayout;
+  fileName = new QLabel(this);
+  fileType = new QLabel(this);
+  names->addWidget(fileName);
+  names->addWidget(fileType);
+  languageSelection = new QLabel(this);
+  importStatus = new QLabel(this);
+  importResult = new QLabel(this);
+  importResult->setWordWrap(true);
+  infoButton = new QToolButton(this);
+  infoButton->setIcon(platform::ui::symbolIcon("info.circle"));
+  infoButton->setAutoRaise(true);
+  infoButton->hide();
+  // The columns keep the title row's proportions whatever their texts' lengths.
+  for (QLabel* label : {fileName.data(), fileType.data(), languageSelection.data(), importResult.data()})
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  names->setSpacing(2);
+  names->addStretch(1);
+  names->insertStretch(0, 1);
+  auto* status = new QHBoxLayout;
+  status->addWidget(importStatus);
+  status->addWidget(importResult, 1);
+  status->addWidget(infoButton);
+  row->addWidget(associatedPlatformForFileType);
+  row->addLayout(names, 3);
+  row->addWidget(languageSelection, 2);
+  row->addLayout(status, 2);
+  connect(infoButton, &QToolButton::clicked, this, [this] {
+    if (importedFileViewModel && didRequestInfo) didRequestInfo(*importedFileViewModel);
+  });
+  setMinimumHeight(importResultRowHeight());
+}
+
+void ImportResultCell::configure(const ImportFileViewModel& file) {
+  const int iconSize = int(macIdiomScale(22));
+  fileName->setText(q(file.fileName));
+  fileType->setText(q(name(file.supportedImportFile)));
+  associatedPlatformForFileType->setPixmap(assetImage(std::string(iconName(file.supportedImportFile)), iconSize));
+  setLanguageText(*languageSelection, file.selectedLanguage);
+  const auto text = resultText(file);
+  importResult->setText(q(text.outcome));
+  infoButton->setVisible(text.showsInfoButton);
+  importStatus->setPixmap(platform::ui::symbolIcon(text.statusIconName == "icon_rejected" ? "xmark.circle.fill"
+                                                                                           : "checkmark.circle.fill")
+                              .pixmap(iconSize));
+  importStatus->setProperty("iconName", q(text.statusIconName));
+  paintCard(*this, file.importOrder);
+  importedFileViewModel = file;
+}
+
+void ImportResultCell::configure(const ImportReadError& error, int order) {
+  fileName->setText(q(error.name));
+  fileType->clear();
+  languageSelection->clear();
+  importResult->setText(q(error.message));
+  infoButton->hide();
+  importStatus->setPixmap(platform::ui::symbolIcon("xmark.circle.fill").pixmap(int(macIdiomScale(22))));
+  importStatus->setProperty("iconName", QStringLiteral("icon_rejected"));
+  paintCard(*this, order);
+  importedFileViewModel.reset();
+}
+
+}  // namespace tavrine

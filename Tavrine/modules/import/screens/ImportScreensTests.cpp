@@ -1,0 +1,345 @@
+// The import screen driven as a user would: corpus files and a folder dropped
+// from the file manager, a language chosen in the picker, a format chosen,
+// the import run through the real importers into an in-memory key store,
+// and the results shown.
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QListWidget>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "Tavrine/modules/import/adapters/UserSettingsImportSession.h"
+#include "Tavrine/modules/import/adapters/ImportSettingsStub.h"
+#include "Tavrine/modules/import/screens/FileContentType.h"
+#include "Tavrine/modules/import/screens/FileTypeSelectionViewController.h"
+#include "Tavrine/modules/import/screens/ImportOptionsViewController.h"
+#include "Tavrine/modules/import/screens/ImportResultsViewController.h"
+#include "Tavrine/modules/import/screens/ImportViewController.h"
+#include "Tavrine/shared/ui/TextHighlighter.h"
+#include "Tavrine/ui_kit/DragAndDropCell.h"
+#include "Tavrine/ui_kit/ImageAssets.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/QtMainScheduler.h"
+#include "Tavrine/ui_kit/pickers/LanguageSelectionViewController.h"
+#include "platform/rx/BehaviorRelay.h"
+#include "platform/rx/ConcurrentScheduler.h"
+#include "platform/rx/DispatchQueue.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "testsupport/QtTestSupport.h"
+#include "testsupport/TestSupport.h"
+
+namespace tavrine {
+namespace {
+
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+namespace fs = std::filesystem;
+
+const KnownLanguage& lang(const char* id) { return LanguageProviderImpl::shared().allKnownLanguages().at(id); }
+
+fs::path corpus() { return test::corpusDir().value_or(fs::path()); }
+
+using Settings = test::ImportSettingsStub;
+
+// The project's keys in memory; every write is kept.
+class MemoryStore : public ImportKeyStore {
+ public:
+  std::mutex mutex;
+  std::vector<TranslationKeyViewModel> written;
+  rx::Observable<std::vector<TranslationKeyViewModel>> keysWithAttributes(const std::string&, const std::string&) override {
+    return rx::Observable<std::vector<TranslationKeyViewModel>>::just({});
+  }
+  rx::Single<TranslationKeyViewModel> deleteKey(const TranslationKeyViewModel& key) override {
+    return rx::Single<TranslationKeyViewModel>::just(key);
+  }
+  rx::Single<BatchImportResult> batchImport(const std::vector<TranslationKeyViewModel>& keys, bool) override {
+    std::lock_guard lock(mutex);
+    written.insert(written.end(), keys.begin(), keys.end());
+    return rx::Single<BatchImportResult>::just({keys, {}});
+  }
+};
+
+// The rows of the files section; none before the first file.
+std::vector<ImportRow> fileSectionRows(const ImportAdapter& adapter) {
+  const auto snapshot = adapter.snapshotRelay.value();
+  const auto* rows = snapshot.rows(ImportSection::filesToImport);
+  return rows ? *rows : std::vector<ImportRow>{};
+}
+
+void dropUrls(QWidget* target, const std::vector<fs::path>& paths) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const auto& p : paths) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p.string())));
+  data.setUrls(urls);
+  const QPoint at = target->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+}
+
+struct ImportScreens : ::testing::Test {
+  static void SetUpTestSuite() {
+    installQtMainScheduler();
+    registerUiKitColors();
+  }
+  std::shared_ptr<Settings> settings = std::make_shared<Settings>();
+  std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
+  rx::SchedulerPtr generic =
+      rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("io.tavrine.scheduler.generic"));
+  rx::SchedulerPtr computation =
+      rx::ConcurrentScheduler::make(rx::DispatchQueue::concurrent("io.tavrine.queue.computation"));
+
+  void SetUp() override {
+    ProjectViewModel project;
+    project.id = "project";
+    project.organizationId = "org";
+    project.baseLanguage = lang("en");
+    project.additionalLanguages = {lang("fr")};
+    settings->project.accept(project);
+    UserViewModel user;
+    user.id = "user";
+    settings->user.accept(user);
+  }
+
+  std::shared_ptr<ImportViewController> makeScreen() {
+    auto gate = std::make_shared<ImportWriteGate>();
+    ImportAdapter::Services s;
+    s.writeGate = gate;
+    s.fileTypeCalculator = std::make_shared<FileTypeAnalyzerImpl>();
+    s.masterFileImporter = std::make_shared<MasterFileImporterImpl>(MasterFileImporterImpl::withStandardImporters(
+        generic, generic, computation, std::make_shared<UserSettingsImportSession>(settings),
+        std::make_shared<GatedImportKeyStore>(store, gate)));
+    s.fileLanguageAnalyzer =
+        std::make_shared<FileLanguageAnalyzerImpl>(LanguageProviderImpl::shared(), std::make_shared<FileVersionAnalyzerImpl>());
+    s.fileVersionAnalyzer = std::make_shared<FileVersionAnalyzerImpl>();
+    s.lineEndingAnalyzer = std::make_shared<LineEndingAnalyzerImpl>();
+    s.droppedItemsReader =
+        std::make_shared<DroppedItemsReader>(std::make_shared<ImportFileTypeIdentifierImpl>(), fileContentType);
+    s.genericScheduler = generic;
+    s.computationScheduler = computation;
+    ImportViewController::Factories f;
+    auto settingsRef = settings;
+    auto genericRef = generic;
+    f.langSelectionVCFactory = [settingsRef, genericRef] {
+      std::shared_ptr<const LanguageProvider> languages(&LanguageProviderImpl::shared(), [](const LanguageProvider*) {});
+      auto adapter = std::make_shared<LanguageSelectionAdapter>(languages, std::make_shared<TextHighlighterImpl>(),
+                                                                genericRef, settingsRef, rx::MainScheduler::instance());
+      return std::make_shared<LanguageSelectionViewController>(adapter, genericRef);
+    };
+    f.fileTypeSelectionVCFactory = [genericRef] {
+      return std::make_shared<FileTypeSelectionViewController>(genericRef, std::make_shared<FileTypeSelectionAdapter>());
+    };
+    f.importResultsVCFactory = [genericRef] {
+      return std::make_shared<ImportResultsViewController>(genericRef, std::make_shared<ImportResultsAdapter>());
+    };
+    f.importOptionsVCFactory = [genericRef] {
+      return std::make_shared<ImportOptionsViewController>(
+          genericRef, std::make_shared<ImportOptionsAdapter>(std::make_shared<ImportFileSpecsCalculatorImpl>()));
+    };
+    return std::make_shared<ImportViewController>(generic, std::make_shared<ImportAdapter>(std::move(s)), std::move(f));
+  }
+
+  std::vector<ImportFileCell*> fileRows(ImportViewController& screen) {
+    auto rows = screen.topRows->findChildren<ImportFileCell*>();
+    std::vector<ImportFileCell*> out;
+    for (auto* r : rows)
+      if (!r->property("gone").toBool()) out.push_back(r);
+    return out;
+  }
+};
+
+TEST_F(ImportScreens, DropChooseImportAndSeeResults) {
+  auto screen = makeScreen();
+  std::vector<std::vector<TranslationKeyViewModel>> keysAfter;
+  screen->didFinishUpdatingTranslationKeysObserver = [&](const auto& keys) { keysAfter.push_back(keys); };
+  auto host = std::make_shared<ui::ViewController>();
+  ui::Window window(host);
+  window.resize(900, 760);
+  window.makeKeyAndVisible();
+  host->present(std::make_shared<ui::NavigationController>(screen), false);
+  ASSERT_TRUE(test::waitUntil([&] { return screen->isViewLoaded() && screen->view()->isVisible(); }));
+  auto& adapter = *screen->importAdapter;
+  EXPECT_FALSE(screen->macStyleBottomBar->primaryButton->isEnabled());
+  test::saveScreenshot(*screen->view()->window(), "import-empty.png");
+
+  // A PO file, an Android strings file and a string catalog from the file manager.
+  if (!test::corpusDir()) GTEST_SKIP() << "no corpus on this machine";
+  const auto po = corpus() / "po/symfony/resources.po";
+  const auto android = corpus() / "android/platform_packages_apps_calculator/values-fr-strings.xml";
+  const auto catalog = corpus() / "xcstrings/NetNewsWire/Localizable.xcstrings";
+  dropUrls(screen->dropCell->dragAndDropArea, {po, android, catalog});
+  ASSERT_TRUE(test::waitUntil([&] { return fileSectionRows(adapter).size() == 3; }));
+  ASSERT_TRUE(test::waitUntil([&] { return screen->topRows->findChildren<ImportFileCell*>().size() >= 3; }));
+  QTest::qWait(50);
+  const auto files = fileSectionRows(adapter);
+  const auto& poFile = std::get<ImportFileViewModel>(files[0]);
+  const auto& androidFile = std::get<ImportFileViewModel>(files[1]);
+  const auto& catalogFile = std::get<ImportFileViewModel>(files[2]);
+  EXPECT_EQ(poFile.supportedImportFile, SupportedImportFile::poFile);
+  ASSERT_TRUE(poFile.selectedLanguage);
+  EXPECT_EQ(poFile.selectedLanguage->localeId, "en");
+  // Only a file named strings.xml is taken for an Android one.
+  EXPECT_EQ(androidFile.supportedImportFile, SupportedImportFile::unsupported);
+  EXPECT_FALSE(androidFile.selectedLanguage);
+  EXPECT_EQ(catalogFile.supportedImportFile, SupportedImportFile::xcodeStringCatalog);
+  EXPECT_FALSE(screen->macStyleBottomBar->primaryButton->isEnabled());
+  test::saveScreenshot(*screen->view()->window(), "import-dropped.png");
+
+  const auto rowOf = [&](const std::string& id) -> ImportFileCell* {
+    for (auto* row : screen->topRows->findChildren<ImportFileCell*>())
+      if (row->importedFileViewModel && row->importedFileViewModel->id == id) return row;
+    return nullptr;
+  };
+  // The format popover lists the ten formats, the PO file's own ticked.
+  ASSERT_TRUE(rowOf(poFile.id));
+  QTest::mouseClick(rowOf(poFile.id)->fileTypeInfoContainer, Qt::LeftButton);
+  FileTypeSelectionViewController* types = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    types = dynamic_cast<FileTypeSelectionViewController*>(screen->presentedViewController());
+    return types && types->isViewLoaded();
+  }));
+  EXPECT_EQ(types->mainView->count(), 10);
+  EXPECT_EQ(types->mainView->currentRow(), 5);  // PO file (.po)
+  test::saveScreenshot(*types->view()->window(), "import-file-type.png");
+  types->closeView(nullptr);
+  ASSERT_TRUE(test::waitUntil([&] { return screen->presentedViewController() == nullptr; }));
+
+  // The Android file gets its format from the popover ...
+  QTest::qWait(50);
+  ASSERT_TRUE(rowOf(androidFile.id));
+  QTest::mouseClick(rowOf(androidFile.id)->fileTypeInfoContainer, Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] {
+    types = dynamic_cast<FileTypeSelectionViewController*>(screen->presentedViewController());
+    return types && types->isViewLoaded();
+  }));
+  EXPECT_EQ(types->mainView->currentRow(), -1);
+  const auto& order = types->fileTypeSelectionAdapter->availableFileTypes;
+  const auto androidRowIndex =
+      int(std::find(order.begin(), order.end(), SupportedImportFile::androidXmlStrings) - order.begin());
+  auto* item = types->mainView->item(androidRowIndex);
+  QTest::mouseClick(types->mainView->viewport(), Qt::LeftButton, {}, types->mainView->visualItemRect(item).center());
+  ASSERT_TRUE(test::waitUntil([&] { return screen->presentedViewController() == nullptr; }));
+  ASSERT_TRUE(test::waitUntil([&] {
+    const auto now = fileSectionRows(adapter);
+    return std::get<ImportFileViewModel>(now[1]).supportedImportFile == SupportedImportFile::androidXmlStrings;
+  }));
+
+  // ... and its language through the picker.
+  QTest::qWait(50);
+  ASSERT_TRUE(rowOf(androidFile.id));
+  QTest::mouseClick(rowOf(androidFile.id)->languageSelectionButton, Qt::LeftButton);
+  LanguageSelectionViewController* picker = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    auto* nav = dynamic_cast<ui::NavigationController*>(screen->presentedViewController());
+    picker = nav ? dynamic_cast<LanguageSelectionViewController*>(nav->topViewController()) : nullptr;
+    return picker && picker->languageSelectionAdapter->numberOfRows() > 0;
+  }));
+  test::saveScreenshot(*picker->view()->window(), "import-language-picker.png");
+  picker->languageSelectionAdapter->didSelectLanguage(lang("fr"));
+  ASSERT_TRUE(test::waitUntil([&] { return screen->macStyleBottomBar->primaryButton->isEnabled(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return screen->presentedViewController() == nullptr; }));
+  test::saveScreenshot(*screen->view()->window(), "import-ready.png");
+
+  // A merge strategy, then the import.
+  QRadioButton* replace = nullptr;
+  for (auto* radio : screen->bottomRows->findChildren<QRadioButton*>())
+    if (radio->text().toStdString() == strategyOption(KeyMergingStrategy::removeExistingKeys).name) replace = radio;
+  ASSERT_TRUE(replace);
+  QTest::mouseClick(replace, Qt::LeftButton, {}, QPoint(8, replace->height() / 2));
+  ASSERT_TRUE(test::waitUntil([&] { return adapter.formSelectedMergingStrategy() == KeyMergingStrategy::removeExistingKeys; }));
+  QTest::mouseClick(screen->macStyleBottomBar->primaryButton, Qt::LeftButton);
+  ImportResultsViewController* results = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    auto* nav = dynamic_cast<ui::NavigationController*>(screen->presentedViewController());
+    results = nav ? dynamic_cast<ImportResultsViewController*>(nav->topViewController()) : nullptr;
+    return results != nullptr;
+  }));
+  const auto& outcome = results->importResultsAdapter->importFileList.files;
+  ASSERT_EQ(outcome.size(), 3u);
+  for (const auto& file : outcome) {
+    EXPECT_NE(file.status.kind, ImportFileStatus::Kind::rejected) << file.fileName;
+    EXPECT_NE(file.status.kind, ImportFileStatus::Kind::notYetImported) << file.fileName;
+  }
+  EXPECT_EQ(outcome[1].fileName, "values-fr-strings.xml");
+  EXPECT_EQ(outcome[1].status.keys, 30);
+  ASSERT_EQ(keysAfter.size(), 1u);
+  {
+    std::lock_guard lock(store->mutex);
+    EXPECT_GT(store->written.size(), 30u);
+    EXPECT_EQ(keysAfter[0].size(), store->written.size());
+  }
+  EXPECT_TRUE(test::waitUntil([&] { return adapter.importFileList().empty(); }));
+  EXPECT_EQ(results->rows->findChildren<ImportResultCell*>().size(), 3);
+  test::saveScreenshot(*results->view()->window(), "import-results.png");
+  results->closeView(nullptr);
+  ASSERT_TRUE(test::waitUntil([&] { return screen->presentedViewController() == nullptr; }));
+}
+
+TEST_F(ImportScreens, FolderDropListsItsFilesAndUnreadableItems) {
+  const auto dir = test::makeTempDir("import-folder");
+  const auto folder = dir / "Resources";
+  fs::create_directories(folder / "en.lproj");
+  if (!test::corpusDir()) GTEST_SKIP() << "no corpus on this machine";
+  fs::copy_file(corpus() / "po/symfony/plurals.po", folder / "plurals.po");
+  { std::ofstream(folder / "en.lproj/Localizable.strings") << "\"hello\" = \"Hello\";\n"; }
+  { std::ofstream(folder / "readme.md") << "notes"; }
+  fs::create_symlink("/etc", folder / "system");
+  auto screen = makeScreen();
+  auto host = std::make_shared<ui::ViewController>();
+  ui::Window window(host);
+  window.resize(900, 700);
+  window.makeKeyAndVisible();
+  host->present(std::make_shared<ui::NavigationController>(screen), false);
+  ASSERT_TRUE(test::waitUntil([&] { return screen->isViewLoaded() && screen->view()->isVisible(); }));
+  dropUrls(screen->dropCell->dragAndDropArea, {folder});
+  auto& adapter = *screen->importAdapter;
+  ASSERT_TRUE(test::waitUntil([&] { return fileSectionRows(adapter).size() == 4; }));
+  ASSERT_TRUE(test::waitUntil([&] { return screen->topRows->findChildren<ImportReadErrorCell*>().size() == 2; }));
+  const auto rows = fileSectionRows(adapter);
+  // A folder's own files before those of its subfolders, each in name order.
+  EXPECT_EQ(std::get<ImportFileViewModel>(rows[0]).fileName, "Resources/plurals.po");
+  EXPECT_EQ(std::get<ImportFileViewModel>(rows[1]).fileName, "Resources/en.lproj/Localizable.strings");
+  EXPECT_TRUE(std::holds_alternative<ImportReadError>(rows[2]));
+  QTest::qWait(50);
+  test::saveScreenshot(*screen->view()->window(), "import-folder.png");
+
+  // The options of the PO file: its collapse modes and line endings.
+  screen->didRequestImportOptions(std::get<ImportFileViewModel>(rows[0]));
+  ImportOptionsViewController* options = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    auto* nav = dynamic_cast<ui::NavigationController*>(screen->presentedViewController());
+    options = nav ? dynamic_cast<ImportOptionsViewController*>(nav->topViewController()) : nullptr;
+    return options && !options->form->findChildren<QRadioButton*>().empty();
+  }));
+  QTest::qWait(50);
+  test::saveScreenshot(*options->view()->window(), "import-options.png");
+  QRadioButton* windows = nullptr;
+  for (auto* radio : options->form->findChildren<QRadioButton*>())
+    if (radio->text().toStdString() == name(NewLine::windowsStyle)) windows = radio;
+  ASSERT_TRUE(windows);
+  QTest::mouseClick(windows, Qt::LeftButton, {}, QPoint(8, windows->height() / 2));
+  ASSERT_TRUE(options->macStyleBottomBar->primaryButton->isEnabled());
+  QTest::mouseClick(options->macStyleBottomBar->primaryButton, Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] {
+    const auto list = fileSectionRows(adapter);
+    return std::get<ImportFileViewModel>(list[0]).fileSpecs.newLine == NewLine::windowsStyle;
+  }));
+}
+
+}  // namespace
+}  // namespace tavrine

@@ -1,0 +1,334 @@
+#include "Tavrine/modules/import/screens/ImportViewController.h"
+
+#include <QButtonGroup>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "Tavrine/app/ExternalLinkOpener.h"
+#include "Tavrine/app/SupportArticle.h"
+#include "Tavrine/modules/import/model/ImportFormats.h"
+#include "Tavrine/modules/import/screens/FileTypeSelectionViewController.h"
+#include "Tavrine/modules/import/screens/ImportResultsViewController.h"
+#include "Tavrine/modules/import/screens/ImportOptionsViewController.h"
+#include "Tavrine/shared/ui/AppColors.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/DragAndDropCell.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/pickers/LanguageSelectionViewController.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/DropInteraction.h"
+#include "platform/ui/NavigationController.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+using platform::strings::localized;
+
+namespace {
+
+QString l(const char* key) { return QString::fromStdString(localized(key)); }
+
+// Hands the drop area's files and browse requests to the screen.
+class DropReceiver : public ImportFileReceivingDelegate {
+ public:
+  rx::PublishRelay<std::vector<ui::DroppedFile>> files;
+  rx::PublishRelay<bool> browse;
+  const rx::PublishRelay<std::vector<ui::DroppedFile>>& processDroppedFilesRelay() const override { return files; }
+  const rx::PublishRelay<bool>& didIndicateToBrowseForFile() const override { return browse; }
+};
+
+std::vector<DroppedItem> itemsOf(const std::vector<ui::DroppedFile>& files) {
+  std::vector<DroppedItem> items;
+  for (const auto& f : files) items.push_back({f.path, f.name});
+  return items;
+}
+
+}  // namespace
+
+ImportViewController::ImportViewController(rx::SchedulerPtr genericScheduler, std::shared_ptr<ImportAdapter> adapter,
+                                           Factories f)
+    : BaseViewController(std::move(genericScheduler), "GenericCollectionVC"),
+      importAdapter(std::move(adapter)),
+      factories(std::move(f)),
+      dropReceiver_(std::make_shared<DropReceiver>()) {
+  documentPicker = [](QWidget* parent) {
+    std::vector<std::string> out;
+    const QStringList picked = QFileDialog::getOpenFileNames(
+        parent, l("title_import_files"), QString(),
+        QStringLiteral("Localisation files (*.strings *.stringsdict *.xcstrings *.xml *.json *.csv *.xlsx *.xliff *.xlf "
+                       "*.resw *.resx *.po *.pot *.txt *.plist);;All files (*)"));
+    for (const QString& p : picked) out.push_back(p.toStdString());
+    return out;
+  };
+}
+
+ImportViewController::~ImportViewController() = default;
+
+void ImportViewController::loadView() {
+  auto v = makeScrollingScreenView(0);
+  scrollArea = v.scrollArea;
+  QWidget* content = v.content;
+  QVBoxLayout* rows = v.rows;
+  QWidget* root = v.root;
+  QVBoxLayout* column = v.column;
+  topRows = new QWidget(content);
+  (new QVBoxLayout(topRows))->setContentsMargins(15, 0, 15, 0);
+  topRows->layout()->setSpacing(0);
+  dropCell = new DragAndDropCell;
+  dropCell->setParent(content);
+  dropCell->buildLayout();
+  dropCell->awakeFromNib();
+  dropCell->setFixedSize(int(macIdiomScale(750)), int(macIdiomScale(240)));
+  bottomRows = new QWidget(content);
+  (new QVBoxLayout(bottomRows))->setContentsMargins(15, 0, 15, 0);
+  rows->addWidget(topRows);
+  rows->addSpacing(15);
+  rows->addWidget(dropCell, 0, Qt::AlignHCenter);
+  rows->addSpacing(15);
+  rows->addWidget(bottomRows);
+  rows->addStretch(1);
+
+  progressPanel = new QWidget(root);
+  auto* progressRow = new QHBoxLayout(progressPanel);
+  progressLabel = new QLabel(progressPanel);
+  progressBar = new QProgressBar(progressPanel);
+  progressBar->setRange(0, 0);  // the importer reports no fraction, only its phase
+  progressBar->setTextVisible(false);
+  cancelImportButton = new QPushButton(l("common_cancel"), progressPanel);
+  progressRow->addWidget(progressLabel);
+  progressRow->addWidget(progressBar, 1);
+  progressRow->addWidget(cancelImportButton);
+  progressPanel->hide();
+  column->addWidget(progressPanel);
+
+  addBottomBar(v);
+  macStyleBottomBar = v.bottomBar;
+  hasBottomBarHeightOutlet = true;
+  setView(root);
+}
+
+void ImportViewController::setupViews() {
+  showsItsTitleInMacToolbar = true;
+  setTitle(localized("title_import_files"));
+  dropCell->configure(DragAndDropViewModel::make(localized("drag_area_description"), true), dropReceiver_);
+  // Folders are walked by the adapter; images are not taken here.
+  dropCell->dropInteraction()->acceptsFolders = true;
+  addHelpButton();
+  addCloseButton(true, true, true);
+  QPushButton* primary = macStyleBottomBar->primaryButton;
+  primary->setText(l("title_import"));
+  primary->setEnabled(false);
+  primary->show();
+  connect(primary, &QPushButton::clicked, this, [this] { didSelectDone(); });
+  connect(cancelImportButton, &QPushButton::clicked, this, [this] { importAdapter->cancelImport(); });
+}
+
+void ImportViewController::configureBindings() {
+  std::weak_ptr<BaseViewController> weakBase = std::static_pointer_cast<BaseViewController>(shared_from_this());
+  auto self = [weakBase]() { return std::static_pointer_cast<ImportViewController>(weakBase.lock()); };
+  const auto main = rx::MainScheduler::instance();
+  auto& a = *importAdapter;
+  a.snapshotRelay.asObservable().observeOn(main).subscribe([self](const ImportListSnapshot& s) {
+    if (auto me = self()) me->render(s);
+  }).disposed(disposeBag);
+  a.validFormRelay.asObservable().observeOn(main).subscribe([self](const ValidForm& f) {
+    if (auto me = self()) me->macStyleBottomBar->primaryButton->setEnabled(f.isFormValid);
+  }).disposed(disposeBag);
+  a.importPhaseRelay.asObservable().observeOn(main).subscribe([self](ImportPhase p) {
+    if (auto me = self()) me->showPhase(p);
+  }).disposed(disposeBag);
+  a.didRequestSelectLanguage.asObservable().observeOn(main).subscribe([self](const ImportFileLangSelection& r) {
+    if (auto me = self()) me->presentLanguageSelection(r);
+  }).disposed(disposeBag);
+  a.displayImportOptionsRelay.asObservable().observeOn(main).subscribe([self](const ImportFileViewModel& f) {
+    if (auto me = self()) me->presentImportOptions(f);
+  }).disposed(disposeBag);
+  a.didIndicateToBrowseForFile.asObservable().observeOn(main).subscribe([self](bool) {
+    if (auto me = self()) me->presentDocumentPicker();
+  }).disposed(disposeBag);
+  a.importProcessingFinished.asObservable().observeOn(main).subscribe([self](const FinishedImport& f) {
+    if (auto me = self()) me->presentImportResults(f);
+  }).disposed(disposeBag);
+  a.infoAlert.asObservable().observeOn(main).subscribe([self](const InfoAlert& alert) {
+    if (auto me = self()) showInfoAlert(*me, alert);
+  }).disposed(disposeBag);
+  a.errorAlerts.asObservable().observeOn(main).subscribe([self](std::exception_ptr e) {
+    if (auto me = self()) showErrorAlert(*me, e);
+  }).disposed(disposeBag);
+  a.refusedPicksRelay.asObservable().observeOn(main).subscribe([self](int count) {
+    if (auto me = self())
+      showAlert(*me, localized("common_error"), platform::strings::localizedFormat("import_unsupported_picks", {count}));
+  }).disposed(disposeBag);
+  if (didFinishUpdatingTranslationKeysObserver) {
+    a.keyStatisticsSubject.asObservable().subscribe(didFinishUpdatingTranslationKeysObserver).disposed(disposeBag);
+  }
+  auto* receiver = static_cast<DropReceiver*>(dropReceiver_.get());
+  std::weak_ptr<ImportAdapter> weakAdapter = importAdapter;
+  receiver->files.asObservable().subscribe([weakAdapter](const std::vector<ui::DroppedFile>& files) {
+    if (auto adapter = weakAdapter.lock()) adapter->receiveDroppedItems(itemsOf(files));
+  }).disposed(disposeBag);
+  receiver->browse.asObservable().subscribe([weakAdapter](bool) {
+    if (auto adapter = weakAdapter.lock()) adapter->requestFileBrowsing();
+  }).disposed(disposeBag);
+  a.bind();
+}
+
+void ImportViewController::render(const ImportListSnapshot& snapshot) {
+  clearRows(*topRows->layout());
+  clearRows(*bottomRows->layout());
+  auto* top = static_cast<QVBoxLayout*>(topRows->layout());
+  auto* bottom = static_cast<QVBoxLayout*>(bottomRows->layout());
+  for (const auto& [section, rows] : snapshot.sections) {
+    for (const auto& row : rows) {
+      if (std::holds_alternative<ImportTitleRow>(row)) {
+        top->addWidget(new ImportFilesTitleCell(false, topRows));
+      } else if (const auto* callout = std::get_if<ImportCalloutRow>(&row)) {
+        auto* label = new QLabel(QString::fromStdString(callout->callout));
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignCenter);
+        label->setMinimumHeight(int(macIdiomScale(50)));
+        (section == ImportSection::getStartedCallout ? top : bottom)->addWidget(label);
+      } else if (const auto* file = std::get_if<ImportFileViewModel>(&row)) {
+        auto* cell = new ImportFileCell(topRows);
+        cell->configure(*file, this);
+        top->addWidget(cell);
+      } else if (const auto* error = std::get_if<ImportReadError>(&row)) {
+        top->addWidget(new ImportReadErrorCell(*error, topRows));
+      } else if (const auto* header = std::get_if<HeaderWithTitleViewModel>(&row)) {
+        auto* label = new QLabel(QString::fromStdString(header->titleText), bottomRows);
+        QFont f = label->font();
+        f.setBold(true);
+        label->setFont(f);
+        label->setFixedHeight(importRowHeight());
+        bottom->addWidget(label);
+      } else if (const auto* option = std::get_if<SelectableOptionViewModel>(&row)) {
+        auto* radio = new QRadioButton(QString::fromStdString(option->option.name), bottomRows);
+        radio->setChecked(option->isSelected);
+        radio->setFixedHeight(importRowHeight());
+        const auto chosen = option->option;
+        std::weak_ptr<ImportAdapter> weak = importAdapter;
+        connect(radio, &QRadioButton::toggled, radio, [weak, chosen](bool on) {
+          if (auto adapter = weak.lock(); adapter && on) adapter->didSelectOption(chosen);
+        });
+        bottom->addWidget(radio);
+      }
+    }
+  }
+}
+
+void ImportViewController::showPhase(ImportPhase phase) {
+  progressPanel->setVisible(phase != ImportPhase::idle);
+  progressLabel->setText(phase == ImportPhase::writing ? l("import_progress_writing") : l("import_progress_reading"));
+  cancelImportButton->setEnabled(phase == ImportPhase::reading);
+  cancelImportButton->setToolTip(phase == ImportPhase::writing ? l("import_cancel_too_late") : QString());
+  macStyleBottomBar->primaryButton->setEnabled(phase == ImportPhase::idle && importAdapter->validFormRelay.value().isFormValid);
+  dropCell->setEnabled(phase == ImportPhase::idle);
+  topRows->setEnabled(phase == ImportPhase::idle);
+  bottomRows->setEnabled(phase == ImportPhase::idle);
+}
+
+void ImportViewController::didSelectDone() { importAdapter->startImport(); }
+
+void ImportViewController::didSelectHelp(QObject*) {
+  if (externalLinkOpener) externalLinkOpener->open(SupportArticle::supportedFileTypes());
+}
+
+void ImportViewController::viewWillDismiss() {
+  BaseViewController::viewWillDismiss();
+  importAdapter->cancelImport();
+  importAdapter->disposeBag = rx::DisposeBag();
+}
+
+void ImportViewController::didRequestLanguageSelection(const ImportFileViewModel& file) {
+  importAdapter->didRequestLanguageSelection(file);
+}
+void ImportViewController::didRequestFileTypeSelection(const ImportFileViewModel& file, QWidget* anchor) {
+  presentFileTypeSelection(file, anchor);
+}
+void ImportViewController::didRequestToRemove(const ImportFileViewModel& file) { importAdapter->didRequestToRemove(file); }
+void ImportViewController::didRequestImportOptions(const ImportFileViewModel& file) {
+  importAdapter->didRequestImportOptions(file);
+}
+
+void ImportViewController::presentLanguageSelection(const ImportFileLangSelection& request) {
+  if (!factories.langSelectionVCFactory) return;
+  auto picker = factories.langSelectionVCFactory();
+  std::weak_ptr<ImportAdapter> weak = importAdapter;
+  picker->languageSelectionObserver = [weak](const LangSelectionPayload& payload) {
+    if (auto adapter = weak.lock()) adapter->languageSelectionSubject.onNext(payload);
+  };
+  picker->presentationStyle = ViewControllerPresentation::viaPageSheet;
+  picker->languageSelectionPurpose = request.purpose;
+  const auto& file = request.requestingViewModel;
+  picker->languageSelectionAdapter->setInitialSelection(
+      request.purpose, request.alreadyClaimedLangs, request.shouldExcludeClaimedLangs,
+      LanguagePickerRequester{file.id, file.fileName, file.selectedLanguage, true});
+  auto nav = std::make_shared<ui::NavigationController>(picker);
+  nav->modalPresentationStyle = ui::PresentationStyle::formSheet;
+  present(nav, true);
+}
+
+void ImportViewController::presentFileTypeSelection(const ImportFileViewModel& file, QWidget* anchor) {
+  if (!factories.fileTypeSelectionVCFactory) return;
+  auto screen = factories.fileTypeSelectionVCFactory();
+  std::weak_ptr<ImportAdapter> weak = importAdapter;
+  screen->fileTypeSelectionObserver = [weak](const ImportFileViewModel& chosen) {
+    if (auto adapter = weak.lock()) adapter->fileTypeSelectionSubject.onNext(chosen);
+  };
+  screen->fileTypeSelectionAdapter->registeredImportFile = file;
+  screen->presentationStyle = ViewControllerPresentation::asPopoverWithoutNavBar;
+  screen->modalPresentationStyle = ui::PresentationStyle::popover;
+  screen->popoverSourceView = anchor ? anchor : view();
+  screen->popoverSourceRect = anchor ? anchor->rect() : QRect();
+  const int rows = static_cast<int>(importableFormats().size());
+  screen->preferredContentSize = QSize(int(macIdiomScale(375)), int(macIdiomScale(45)) * rows + 2);
+  present(screen, true);
+}
+
+void ImportViewController::presentImportOptions(const ImportFileViewModel& file) {
+  if (!factories.importOptionsVCFactory) return;
+  auto screen = factories.importOptionsVCFactory();
+  std::weak_ptr<ImportAdapter> weak = importAdapter;
+  screen->importOptionSelectionObserver = [weak](const ImportFileViewModel& changed) {
+    if (auto adapter = weak.lock()) adapter->importOptionsSelectionSubject.onNext(changed);
+  };
+  screen->presentationStyle = ViewControllerPresentation::viaPageSheet;
+  screen->importOptionAdapter->setImportFile(file);
+  auto nav = std::make_shared<ui::NavigationController>(screen);
+  nav->modalPresentationStyle = ui::PresentationStyle::pageSheet;
+  nav->preferredContentSize = QSize(int(macIdiomScale(768)), int(macIdiomScale(576)));
+  present(nav, true);
+}
+
+void ImportViewController::presentImportResults(const FinishedImport& finished) {
+  if (!factories.importResultsVCFactory) return;
+  auto screen = factories.importResultsVCFactory();
+  screen->importResultsAdapter->importFileList = finished;
+  screen->presentationStyle = ViewControllerPresentation::viaModal;
+  auto nav = std::make_shared<ui::NavigationController>(screen);
+  nav->modalPresentationStyle = ui::PresentationStyle::formSheet;
+  nav->preferredContentSize = QSize(int(macIdiomScale(768)), int(macIdiomScale(576)));
+  present(nav, true);
+}
+
+void ImportViewController::presentDocumentPicker() {
+  if (!documentPicker) return;
+  handlePickedDocuments(documentPicker(view()));
+}
+
+void ImportViewController::handlePickedDocuments(const std::vector<std::string>& paths) {
+  std::vector<DroppedItem> items;
+  for (const auto& p : paths) items.push_back({p, QFileInfo(QString::fromStdString(p)).fileName().toStdString()});
+  importAdapter->receivePickedItems(std::move(items));
+}
+
+}  // namespace tavrine
