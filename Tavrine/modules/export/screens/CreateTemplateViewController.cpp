@@ -1,0 +1,492 @@
+#include "Tavrine/modules/export/screens/CreateTemplateViewController.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Tavrine/modules/export/screens/ExportCompleteViewController.h"
+#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/ui/AppColors.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+
+using platform::strings::localized;
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+int scaled(double points) { return int(macIdiomScale(points)); }
+
+const std::vector<SupportedExportFile> kTextFormats = {
+    SupportedExportFile::appleStrings, SupportedExportFile::xcodeStringCatalog, SupportedExportFile::json,
+    SupportedExportFile::csv,          SupportedExportFile::unrealEnginePo,     SupportedExportFile::androidXml,
+    SupportedExportFile::visualStudioResources, SupportedExportFile::unityXliff,
+};
+
+QLabel* groupTitle(const std::string& text, QWidget* parent) {
+  auto* l = new QLabel(q(text), parent);
+  QFont f = l->font();
+  f.setBold(true);
+  l->setFont(f);
+  l->setContentsMargins(0, scaled(10), 0, 0);
+  return l;
+}
+
+QLabel* note(const std::string& text, QWidget* parent) {
+  auto* l = new QLabel(q(text), parent);
+  l->setWordWrap(true);
+  l->setStyleSheet("color: #6b6b6b;");
+  return l;
+}
+
+}  // namespace
+
+CreateTemplateViewController::CreateTemplateViewController(
+    std::shared_ptr<CreateTemplateAdapter> adapter,
+    std::function<std::shared_ptr<ExportCompleteViewController>()> runFactory, platform::rx::SchedulerPtr generic)
+    : BaseViewController(std::move(generic), "GenericCreateTableVC"),
+      createTemplateAdapter(std::move(adapter)),
+      exportCompleteVCFactory(std::move(runFactory)) {}
+
+void CreateTemplateViewController::loadView() {
+  auto* root = new QWidget;
+  auto* layout = new QHBoxLayout(root);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* side = new QWidget(root);
+  side->setObjectName("wizardSteps");
+  side->setFixedWidth(scaled(260));
+  side->setStyleSheet("#wizardSteps { background: #f4f5f7; border-right: 1px solid #dddddd; }");
+  auto* sideLayout = new QVBoxLayout(side);
+  sideLayout->setContentsMargins(scaled(14), scaled(16), scaled(14), scaled(16));
+  views.stepList = new QVBoxLayout;
+  views.stepList->setSpacing(0);
+  sideLayout->addLayout(views.stepList);
+  sideLayout->addStretch();
+  views.scopeNotice = note("", side);
+  sideLayout->addWidget(views.scopeNotice);
+  auto* area = new QWidget(root);
+  views.stepArea = new QVBoxLayout(area);
+  views.stepArea->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(side);
+  layout->addWidget(area, 1);
+  setView(root);
+}
+
+void CreateTemplateViewController::setupViews() {
+  showsItsTitleInMacToolbar = true;
+  std::string title;
+  if (viewPurpose == ViewPurpose::create) title = localized("create_template");
+  if (viewPurpose == ViewPurpose::update) title = localized("edit_template");
+  setTitle(title);
+  // A plain title: a title view would not survive a screen pushed over this one.
+  addCloseButton(false, true, false);
+  views.scopeNotice->setText(
+      q(platform::strings::localizedFormat("selected_number_of_keys_for_task", {std::string()})));
+}
+
+void CreateTemplateViewController::configureBindings() {
+  BaseViewController::configureBindings();
+  std::weak_ptr<CreateTemplateViewController> weak =
+      std::static_pointer_cast<CreateTemplateViewController>(weak_from_this().lock());
+  auto main = platform::rx::MainScheduler::instance();
+  auto& a = *createTemplateAdapter;
+  a.displayWizardStepScreenRelay.asObservable()
+      .observeOn(main)
+      .subscribe([weak](WizardStep step) {
+        if (auto self = weak.lock()) self->showStepScreen(step);
+      })
+      .disposed(disposeBag);
+  a.saveTemplate.asObservable()
+      .observeOn(main)
+      .subscribe([weak](const EntityPayload& p) {
+        auto self = weak.lock();
+        if (self && self->entityModificationObserver) self->entityModificationObserver(p);
+      })
+      .disposed(disposeBag);
+  a.numberOfKeysInScopeTitle.asObservable()
+      .observeOn(main)
+      .subscribe([weak](const std::string& text) {
+        auto self = weak.lock();
+        if (self && self->views.scopeNotice) self->views.scopeNotice->setText(q(text));
+      })
+      .disposed(disposeBag);
+  a.reloadViewRelay.asObservable()
+      .observeOn(main)
+      .subscribe([weak](bool) {
+        if (auto self = weak.lock()) self->reloadStepList();
+      })
+      .disposed(disposeBag);
+  a.bind();
+}
+
+void CreateTemplateViewController::viewWillDismiss() {
+  if (viewWillDismissObserver) viewWillDismissObserver(shared_from_this());
+  if (exportCompleteScreen) exportCompleteScreen->disposeBag = platform::rx::DisposeBag();
+  createTemplateAdapter->disposeBag = platform::rx::DisposeBag();
+}
+
+void CreateTemplateViewController::reloadStepList() {
+  if (!views.stepList) return;
+  while (auto* item = views.stepList->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+  for (const auto& s : createTemplateAdapter->items()) {
+    auto* row = new QLabel(QString(s.completed ? "✓  " : "○  ") + q(name(s.step)));
+    row->setObjectName("wizardStepRow");
+    row->setMinimumHeight(scaled(55));
+    row->setProperty("completed", s.completed);
+    row->setProperty("highlighted", s.highlighted);
+    row->setStyleSheet(s.highlighted ? "#wizardStepRow { background: #dfe8fb; border-radius: 6px; padding-left: 8px;"
+                                       " font-weight: 600; }"
+                                     : "#wizardStepRow { padding-left: 8px; }");
+    views.stepList->addWidget(row);
+  }
+}
+
+void CreateTemplateViewController::report(EntityPayload payload) {
+  createTemplateAdapter->handleStepPayload(payload);
+}
+
+QWidget* CreateTemplateViewController::page(WizardStep step, QWidget* content,
+                                            const std::function<EntityPayload(NavigationIntent)>& payload) {
+  auto* p = new QWidget;
+  auto* layout = new QVBoxLayout(p);
+  const int margin = scaled(20);
+  layout->setContentsMargins(margin, margin, margin, margin);
+  auto* title = groupTitle(name(step), p);
+  QFont f = title->font();
+  f.setPointSizeF(f.pointSizeF() * 1.3);
+  title->setFont(f);
+  layout->addWidget(title);
+  auto* scroll = new QScrollArea(p);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidget(content);
+  layout->addWidget(scroll, 1);
+  auto* buttons = new QHBoxLayout;
+  views.backButton = new QPushButton(q(localized("go_back")), p);
+  views.nextButton = new QPushButton(q(localized(step == WizardStep::wizardComplete ? "common_done" : "common_next")), p);
+  views.nextButton->setDefault(true);
+  buttons->addWidget(views.backButton);
+  buttons->addStretch();
+  buttons->addWidget(views.nextButton);
+  layout->addLayout(buttons);
+  const auto steps = createTemplateAdapter->items();
+  views.backButton->setVisible(!steps.empty() && steps.front().step != step);
+  std::weak_ptr<CreateTemplateViewController> weak =
+      std::static_pointer_cast<CreateTemplateViewController>(weak_from_this().lock());
+  connect(views.backButton, &QPushButton::clicked, p, [weak, payload] {
+    if (auto self = weak.lock()) self->report(payload(NavigationIntent::goBack));
+  });
+  connect(views.nextButton, &QPushButton::clicked, p, [weak, payload] {
+    if (auto self = weak.lock()) self->report(payload(NavigationIntent::goForward));
+  });
+  return p;
+}
+
+void CreateTemplateViewController::showStepScreen(WizardStep step) {
+  if (step == WizardStep::endWizard) {
+    viewWillDismiss();
+    dismissOrPop();
+    return;
+  }
+  QWidget* next = nullptr;
+  switch (step) {
+    case WizardStep::chooseFileFormat: next = makeFormatPage(); break;
+    case WizardStep::selectScope: next = makeScopePage(); break;
+    case WizardStep::selectLanguage: next = makeLanguagesPage(); break;
+    case WizardStep::exportOptions: next = makeOptionsPage(); break;
+    case WizardStep::fileDeliveryOptions: next = makeDeliveryPage(); break;
+    case WizardStep::nameTemplate: next = makeNamePage(); break;
+    case WizardStep::wizardComplete: next = makeRunPage(); break;
+    default: return;
+  }
+  if (views.stepPage) views.stepPage->deleteLater();
+  if (exportCompleteScreen && step != WizardStep::wizardComplete) {
+    exportCompleteScreen->removeFromParent();
+    exportCompleteScreen.reset();
+  }
+  views.stepPage = next;
+  views.stepArea->addWidget(next);
+  shownStep = step;
+}
+
+QWidget* CreateTemplateViewController::makeFormatPage() {
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  auto* group = new QButtonGroup(content);
+  const auto selected = createTemplateAdapter->selectedFileFormat();
+  for (std::size_t i = 0; i < kTextFormats.size(); ++i) {
+    auto* radio = new QRadioButton(q(exportFormatName(kTextFormats[i])), content);
+    radio->setChecked(kTextFormats[i] == selected);
+    group->addButton(radio, int(i));
+    layout->addWidget(radio);
+  }
+  layout->addStretch();
+  return page(WizardStep::chooseFileFormat, content, [group](NavigationIntent intent) {
+    const int id = group->checkedId();
+    std::vector<platform::ui::AnyHashable> data;
+    if (intent == NavigationIntent::goForward && id >= 0) data.emplace_back(kTextFormats[std::size_t(id)]);
+    return stepPayload(WizardStep::chooseFileFormat, intent, std::move(data));
+  });
+}
+
+QWidget* CreateTemplateViewController::makeScopePage() {
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  auto* group = new QButtonGroup(content);
+  auto filters = std::make_shared<std::vector<FilterViewModel>>(savedFilters ? savedFilters() : std::vector<FilterViewModel>{});
+  const auto current = createTemplateAdapter->selectedFilter();
+  auto* all = new QRadioButton(q(localized("all_keys")), content);
+  all->setChecked(!current);
+  group->addButton(all, -2);
+  layout->addWidget(all);
+  for (std::size_t i = 0; i < filters->size(); ++i) {
+    auto* radio = new QRadioButton(q((*filters)[i].name), content);
+    radio->setChecked(current && current->id == (*filters)[i].id);
+    group->addButton(radio, int(i));
+    layout->addWidget(radio);
+  }
+  layout->addStretch();
+  std::weak_ptr<CreateTemplateViewController> weak =
+      std::static_pointer_cast<CreateTemplateViewController>(weak_from_this().lock());
+  return page(WizardStep::selectScope, content, [group, filters, weak](NavigationIntent intent) {
+    if (intent == NavigationIntent::goForward) {
+      // The choice first, then the move on.
+      const int id = group->checkedId();
+      std::vector<platform::ui::AnyHashable> data;
+      if (id >= 0) data.emplace_back((*filters)[std::size_t(id)]);
+      if (auto self = weak.lock()) self->report(stepPayload(WizardStep::selectScope, NavigationIntent::notApplicable, data));
+    }
+    return stepPayload(WizardStep::selectScope, intent);
+  });
+}
+
+QWidget* CreateTemplateViewController::makeLanguagesPage() {
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  const auto& project = createTemplateAdapter->currentProject();
+  auto languages = std::make_shared<std::vector<KnownLanguage>>();
+  if (!project.baseLanguage.localeId.empty()) languages->push_back(project.baseLanguage);
+  for (const auto& l : project.additionalLanguages) languages->push_back(l);
+  const auto chosen = createTemplateAdapter->selectedLanguages();
+  auto boxes = std::make_shared<std::vector<QPointer<QCheckBox>>>();
+  for (const auto& l : *languages) {
+    auto* box = new QCheckBox(q(l.localizedNameAndIdentifier), content);
+    box->setChecked(std::find(chosen.begin(), chosen.end(), l) != chosen.end());
+    boxes->push_back(box);
+    layout->addWidget(box);
+  }
+  layout->addStretch();
+  return page(WizardStep::selectLanguage, content, [languages, boxes](NavigationIntent intent) {
+    std::vector<platform::ui::AnyHashable> data;
+    for (std::size_t i = 0; i < boxes->size(); ++i) {
+      if ((*boxes)[i] && (*boxes)[i]->isChecked()) data.emplace_back((*languages)[i]);
+    }
+    return stepPayload(WizardStep::selectLanguage, intent, std::move(data));
+  });
+}
+
+QWidget* CreateTemplateViewController::makeOptionsPage() {
+  if (!exportOptionsAdapter || shownStep != WizardStep::exportOptions) {
+    exportOptionsAdapter = std::make_shared<ExportOptionsAdapter>(createTemplateAdapter->currentProject());
+    exportOptionsAdapter->configure(createTemplateAdapter->selectedFileFormat(),
+                                    createTemplateAdapter->selectedExportOptions(),
+                                    createTemplateAdapter->transactionMode());
+  }
+  auto adapter = exportOptionsAdapter;
+  std::weak_ptr<CreateTemplateViewController> weak =
+      std::static_pointer_cast<CreateTemplateViewController>(weak_from_this().lock());
+  auto rebuild = [weak] {
+    QTimer::singleShot(0, [weak] {
+      if (auto self = weak.lock()) self->showStepScreen(WizardStep::exportOptions);
+    });
+  };
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  for (const auto& g : adapter->groups()) {
+    layout->addWidget(groupTitle(g.title, content));
+    if (g.kind == ExportOptionGroup::Kind::text) {
+      auto* field = new QLineEdit(q(g.text), content);
+      if (g.maxNumberOfChars > 0) field->setMaxLength(g.maxNumberOfChars);
+      const int id = g.textIdentifier;
+      connect(field, &QLineEdit::textEdited, content,
+              [adapter, id](const QString& t) { adapter->didChangeText(id, t.toStdString()); });
+      layout->addWidget(field);
+    } else if (g.kind == ExportOptionGroup::Kind::checkmark) {
+      auto* box = new QCheckBox(g.choices.empty() ? QString() : q(g.choices.front()), content);
+      box->setChecked(g.selectedChoice == 0);
+      const auto section = g.section;
+      connect(box, &QCheckBox::clicked, content, [adapter, section] { adapter->didSelectOption(section, 0); });
+      layout->addWidget(box);
+    } else {
+      auto* row = new QWidget(content);
+      auto* rowLayout = new QHBoxLayout(row);
+      rowLayout->setContentsMargins(0, 0, 0, 0);
+      for (std::size_t i = 0; i < g.choices.size(); ++i) {
+        auto* radio = new QRadioButton(q(g.choices[i]), row);
+        radio->setChecked(int(i) == g.selectedChoice);
+        radio->setAutoExclusive(true);
+        const auto section = g.section;
+        const int choice = int(i);
+        const int was = g.selectedChoice;
+        connect(radio, &QRadioButton::clicked, content, [adapter, section, choice, was, rebuild] {
+          if (choice == was) return;  // the choice already made
+          adapter->didSelectOption(section, choice);
+          rebuild();
+        });
+        rowLayout->addWidget(radio);
+      }
+      rowLayout->addStretch();
+      layout->addWidget(row);
+    }
+    if (!g.description.empty()) layout->addWidget(note(g.description, content));
+  }
+  layout->addStretch();
+  return page(WizardStep::exportOptions, content,
+              [adapter](NavigationIntent intent) { return adapter->makePayload(intent, WizardStep::exportOptions); });
+}
+
+QWidget* CreateTemplateViewController::makeDeliveryPage() {
+  if (!exportFileDeliveryAdapter || shownStep != WizardStep::fileDeliveryOptions) {
+    exportFileDeliveryAdapter = std::make_shared<ExportFileDeliveryAdapter>(createTemplateAdapter->currentProject());
+    exportFileDeliveryAdapter->configure(createTemplateAdapter->selectedFileFormat(),
+                                         createTemplateAdapter->selectedFileDelivery(),
+                                         createTemplateAdapter->transactionMode());
+  }
+  auto adapter = exportFileDeliveryAdapter;
+  std::weak_ptr<CreateTemplateViewController> weak =
+      std::static_pointer_cast<CreateTemplateViewController>(weak_from_this().lock());
+  auto rebuild = [weak] {
+    QTimer::singleShot(0, [weak] {
+      if (auto self = weak.lock()) self->showStepScreen(WizardStep::fileDeliveryOptions);
+    });
+  };
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  auto* choices = new QHBoxLayout;
+  for (const auto d : deliveriesInDisplayOrder()) {
+    auto* radio = new QRadioButton(q(deliveryName(d)), content);
+    radio->setChecked(d == adapter->selectedDelivery());
+    connect(radio, &QRadioButton::clicked, content, [adapter, d, rebuild] {
+      if (adapter->selectedDelivery() == d) return;
+      adapter->didSelectDelivery(d);
+      rebuild();
+    });
+    choices->addWidget(radio);
+  }
+  choices->addStretch();
+  layout->addLayout(choices);
+  layout->addWidget(note(deliveryDescription(adapter->selectedDelivery()), content));
+  layout->addWidget(groupTitle(adapter->pathTitle(), content));
+  auto* path = new QLineEdit(q(adapter->path()), content);
+  path->setObjectName("dynamicPath");
+  layout->addWidget(path);
+  if (adapter->takeExampleToolTip()) path->setToolTip(q(localized("we_provided_an_example_dynamic_path")));
+  QLabel* baseTitle = nullptr;
+  QLineEdit* base = nullptr;
+  if (adapter->baseDynamicPathApplicable()) {
+    const auto description = adapter->pathDescription();
+    if (!description.text.empty()) layout->addWidget(note(description.text, content));
+    auto* sw = new QCheckBox(q(localized("title_different_path_for_base_language")), content);
+    sw->setChecked(adapter->usesDifferentPathForBaseLanguage());
+    layout->addWidget(sw);
+    baseTitle = groupTitle(localized("title_base_language_path"), content);
+    base = new QLineEdit(q(adapter->basePath()), content);
+    base->setObjectName("baseDynamicPath");
+    layout->addWidget(baseTitle);
+    layout->addWidget(base);
+    baseTitle->setVisible(sw->isChecked());
+    base->setVisible(sw->isChecked());
+    connect(sw, &QCheckBox::toggled, content, [this, adapter, baseTitle, base](bool on) {
+      adapter->didToggleBaseLanguageSwitch(on);
+      baseTitle->setVisible(on);
+      base->setVisible(on);
+      if (views.nextButton) views.nextButton->setEnabled(adapter->isValid());
+    });
+    connect(base, &QLineEdit::textEdited, content, [this, adapter](const QString& t) {
+      adapter->didChangePath(true, t.toStdString());
+      if (views.nextButton) views.nextButton->setEnabled(adapter->isValid());
+    });
+  }
+  connect(path, &QLineEdit::textEdited, content, [this, adapter](const QString& t) {
+    adapter->didChangePath(false, t.toStdString());
+    if (views.nextButton) views.nextButton->setEnabled(adapter->isValid());
+  });
+  layout->addStretch();
+  auto* p = page(WizardStep::fileDeliveryOptions, content, [adapter](NavigationIntent intent) {
+    return adapter->makePayload(intent, WizardStep::fileDeliveryOptions);
+  });
+  views.nextButton->setEnabled(adapter->isValid());
+  return p;
+}
+
+QWidget* CreateTemplateViewController::makeNamePage() {
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  layout->addWidget(groupTitle(localized("template_name"), content));
+  auto* field = new QLineEdit(q(createTemplateAdapter->selectedTemplateName()), content);
+  field->setObjectName("templateName");
+  layout->addWidget(field);
+  layout->addStretch();
+  auto* p = page(WizardStep::nameTemplate, content, [field](NavigationIntent intent) {
+    return stepPayload(WizardStep::nameTemplate, intent, {platform::ui::AnyHashable(field->text().toStdString())});
+  });
+  views.nextButton->setText(q(localized("common_save")));
+  views.nextButton->setEnabled(isNotBlank(field->text().toStdString()));
+  connect(field, &QLineEdit::textChanged, p, [this](const QString& t) {
+    if (views.nextButton) views.nextButton->setEnabled(isNotBlank(t.toStdString()));
+  });
+  return p;
+}
+
+QWidget* CreateTemplateViewController::makeRunPage() {
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(0, 0, 0, 0);
+  if (exportCompleteScreen) exportCompleteScreen->removeFromParent();
+  exportCompleteScreen = exportCompleteVCFactory ? exportCompleteVCFactory() : nullptr;
+  if (exportCompleteScreen) {
+    const auto built = createTemplateAdapter->buildTemplate(false);
+    if (!built.id.empty()) exportCompleteScreen->configure(built, createTemplateAdapter->inScopeKeys());
+    exportCompleteScreen->workflow = ViewWorkflow::exportTemplateCreation;
+    exportCompleteScreen->applyWorkflowToAdapters();
+    std::weak_ptr<CreateTemplateViewController> weak =
+        std::static_pointer_cast<CreateTemplateViewController>(weak_from_this().lock());
+    exportCompleteScreen->exportCompleteObserver = [weak](const EntityPayload& p) {
+      if (auto self = weak.lock()) self->report(p);
+    };
+    addChild(exportCompleteScreen);
+    layout->addWidget(exportCompleteScreen->view());
+  }
+  std::weak_ptr<ExportCompleteViewController> run = exportCompleteScreen;
+  // The run screen reports itself: done goes on, back steps back.
+  auto* p = page(WizardStep::wizardComplete, content, [run](NavigationIntent intent) {
+    return stepPayload(WizardStep::wizardComplete, intent);
+  });
+  if (exportCompleteScreen) {
+    views.nextButton->disconnect();
+    views.backButton->disconnect();
+    connect(views.nextButton, &QPushButton::clicked, p, [run] {
+      if (auto r = run.lock()) r->didSelectDone();
+    });
+    connect(views.backButton, &QPushButton::clicked, p, [run] {
+      if (auto r = run.lock()) r->didSelectBack();
+    });
+  }
+  return p;
+}
+
+}  // namespace tavrine

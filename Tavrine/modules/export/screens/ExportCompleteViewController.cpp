@@ -1,0 +1,445 @@
+#include "Tavrine/modules/export/screens/ExportCompleteViewController.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "Tavrine/modules/export/complete/ExportFileDragInteraction.h"
+#include "Tavrine/modules/export/screens/ExportErrorsViewController.h"
+#include "Tavrine/modules/export/wizard/CreateTemplateAdapter.h"
+#include "Tavrine/shared/TavrineError.h"
+#include "Tavrine/shared/ui/AppColors.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/controls/StyledButtons.h"
+#include "Tavrine/ui_kit/controls/StyledViews.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/NavigationController.h"
+
+namespace tavrine {
+
+using platform::strings::localized;
+using platform::strings::localizedFormat;
+
+namespace {
+QString q(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+// ---- the drag area
+
+ExportDragArea::ExportDragArea(QWidget* parent) : QLabel(parent) {
+  setAlignment(Qt::AlignCenter);
+  setObjectName("exportDragArea");
+  const int side = int(macIdiomScale(150));
+  setFixedSize(side, side);
+  setText(QStringLiteral("ZIP\n\ntavrine.zip"));
+  setStyleSheet("#exportDragArea { border: 2px dashed #9a9a9a; border-radius: 10px; font-weight: 600; color: #555; }");
+  setCursor(Qt::OpenHandCursor);
+}
+
+QMimeData* ExportDragArea::makeMimeData() const {
+  if (!interaction) return nullptr;
+  try {
+    const auto archive = interaction->archiveForDrag();
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(QString::fromStdString(archive.string()))});
+    return data;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void ExportDragArea::mousePressEvent(QMouseEvent* event) {
+  pressed_ = event->button() == Qt::LeftButton;
+  pressedAt_ = event->position().toPoint();
+}
+
+void ExportDragArea::mouseMoveEvent(QMouseEvent* event) {
+  if (!pressed_ || !(event->buttons() & Qt::LeftButton)) return;
+  if ((event->position().toPoint() - pressedAt_).manhattanLength() < QApplication::startDragDistance()) return;
+  pressed_ = false;
+  QMimeData* data = makeMimeData();
+  if (!data) return;
+  auto* drag = new QDrag(this);
+  drag->setMimeData(data);
+  drag->setPixmap(grab());
+  drag->exec(Qt::CopyAction);
+}
+
+// ---- the screen
+
+ExportCompleteViewController::ExportCompleteViewController(
+    std::shared_ptr<ExportCompleteAdapter> adapter,
+    std::function<std::shared_ptr<ExportErrorsViewController>()> errorsFactory, platform::rx::SchedulerPtr generic)
+    : BaseViewController(std::move(generic), "ExportCompleteViewController"),
+      exportCompleteAdapter(std::move(adapter)),
+      exportErrorsVcFactory(std::move(errorsFactory)) {
+  nonSpecializedAdapter = exportCompleteAdapter;
+  folderPicker = [](QWidget* parent) -> std::optional<std::filesystem::path> {
+    const QString folder = QFileDialog::getExistingDirectory(parent, QString(), QString(), QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty()) return std::nullopt;
+    return std::filesystem::path(folder.toStdString());
+  };
+}
+
+ExportCompleteViewController::~ExportCompleteViewController() = default;
+
+void ExportCompleteViewController::configure(const ExportTemplateViewModel& t, std::vector<TranslationKeyViewModel> keys) {
+  exportCompleteAdapter->setTemplate(t);
+  exportCompleteAdapter->setKnownKeysInScope(std::move(keys));
+}
+
+void ExportCompleteViewController::loadView() {
+  auto* root = new QWidget;
+  auto* layout = new QVBoxLayout(root);
+  const int margin = int(macIdiomScale(24));
+  layout->setContentsMargins(margin, margin, margin, margin);
+  layout->setSpacing(int(macIdiomScale(12)));
+  auto label = [&](bool bold) {
+    auto* l = new TavrineLabel(root);
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    if (bold) {
+      QFont f = l->font();
+      f.setPointSizeF(f.pointSizeF() * 1.4);
+      f.setBold(true);
+      l->setFont(f);
+    }
+    return l;
+  };
+  views.viewTitleLabel = label(true);
+  views.instructionsLabel = label(false);
+  views.instructionsLabel->setTextFormat(Qt::RichText);
+  views.dragAndDropView = new ExportDragArea(root);
+  views.browseButtonMac = new TavrineButton2(root, int(PrebuiltButtonStyle::prominent));
+  views.progressBar = new QProgressBar(root);
+  views.progressBar->setRange(0, 1000);
+  views.progressBar->setTextVisible(false);
+  views.stopButtonMac = new TavrineButton2(root, int(PrebuiltButtonStyle::destructive));
+  views.successfullyExportedKeysLabel = label(false);
+  views.keysWithErrorsContainer = new QWidget(root);
+  auto* errorsRow = new QHBoxLayout(views.keysWithErrorsContainer);
+  errorsRow->setContentsMargins(0, 0, 0, 0);
+  views.keysWithErrorsLabel = new QPushButton(views.keysWithErrorsContainer);
+  views.keysWithErrorsLabel->setFlat(true);
+  views.keysWithErrorsLabel->setCursor(Qt::PointingHandCursor);
+  views.keysWithErrorsLabel->setStyleSheet("QPushButton { color: #c0392b; text-decoration: underline; border: none; }");
+  errorsRow->addStretch();
+  errorsRow->addWidget(views.keysWithErrorsLabel);
+  errorsRow->addStretch();
+  views.errorContainer = new TavrineView(root);
+  views.errorContainer->setBackgroundColor(QColor(0xfd, 0xec, 0xea));
+  auto* errorLayout = new QVBoxLayout(views.errorContainer);
+  views.errorLabel = label(false);
+  views.errorLabel->setParent(views.errorContainer);
+  errorLayout->addWidget(views.errorLabel);
+
+  layout->addStretch();
+  layout->addWidget(views.viewTitleLabel);
+  layout->addWidget(views.instructionsLabel);
+  layout->addWidget(views.dragAndDropView, 0, Qt::AlignHCenter);
+  layout->addWidget(views.progressBar);
+  layout->addWidget(views.stopButtonMac, 0, Qt::AlignHCenter);
+  layout->addWidget(views.successfullyExportedKeysLabel);
+  layout->addWidget(views.keysWithErrorsContainer);
+  layout->addWidget(views.browseButtonMac, 0, Qt::AlignHCenter);
+  layout->addWidget(views.errorContainer);
+  layout->addStretch();
+  setView(root);
+
+  connect(views.browseButtonMac, &QPushButton::clicked, this,
+          [this] { presentFolderPicker(views.browseButtonMac->property("tag").toInt()); });
+  connect(views.stopButtonMac, &QPushButton::clicked, this, [this] { stopExport(); });
+  connect(views.keysWithErrorsLabel, &QPushButton::clicked, this, [this] { openKeysWithIssues(); });
+}
+
+void ExportCompleteViewController::hideAllViews() {
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           views.viewTitleLabel, views.instructionsLabel, views.dragAndDropView, views.browseButtonMac,
+           views.stopButtonMac, views.progressBar, views.successfullyExportedKeysLabel, views.keysWithErrorsLabel,
+           views.keysWithErrorsContainer, views.errorContainer}) {
+    if (w) w->hide();
+  }
+}
+
+void ExportCompleteViewController::setUpNavigationBar() {
+  std::string title;
+  if (workflow == ViewWorkflow::exportFiles) {
+    addCloseButton(false, true, false);
+    title = localized("export_files");
+  } else if (workflow == ViewWorkflow::exportTemplateCreation) {
+    navigationItem().setHidesBackButton(true);
+    addPrimaryActionButton(false, PrimaryActionType::done, false, true);
+    title = localized("title_complete");
+  }
+  // A plain title: a title view would not survive a screen pushed over this one.
+  setTitle(title);
+}
+
+void ExportCompleteViewController::setupViews() {
+  hideAllViews();
+  setUpNavigationBar();
+  views.browseButtonMac->hide();
+}
+
+void ExportCompleteViewController::configureBindings() {
+  auto adapter = exportCompleteAdapter;
+  std::weak_ptr<ExportCompleteViewController> weak =
+      std::static_pointer_cast<ExportCompleteViewController>(weak_from_this().lock());
+  auto main = platform::rx::MainScheduler::instance();
+  auto on = [weak](auto f) {
+    return [weak, f](const auto& value) {
+      if (auto self = weak.lock()) f(*self, value);
+    };
+  };
+  adapter->fileDragInteractionRelay.asObservable()
+      .observeOn(main)
+      .subscribe(on([](ExportCompleteViewController& s, const std::shared_ptr<ExportFileDragInteraction>& i) {
+        s.views.dragAndDropView->interaction = i;
+      }))
+      .disposed(disposeBag);
+  adapter->infoAlert.asObservable()
+      .observeOn(main)
+      .subscribe(on([](ExportCompleteViewController& s, const InfoAlert& a) { showInfoAlert(s, a); }))
+      .disposed(disposeBag);
+  adapter->exportReadyRelay.asObservable()
+      .observeOn(main)
+      .subscribe(on([](ExportCompleteViewController& s, const std::pair<ProjectKeyType, ExportFileDelivery>& r) {
+        s.showExportReadyState(r.first, r.second);
+      }))
+      .disposed(disposeBag);
+  adapter->requestAccessToBaseFolderRelay.asObservable()
+      .observeOn(main)
+      .subscribe(on([](ExportCompleteViewController& s, const std::filesystem::path& folder) {
+        s.showPermissionNeededState(folder);
+      }))
+      .disposed(disposeBag);
+  adapter->exportProcessTrackingRelay.asObservable()
+      .observeOn(main)
+      .subscribe(on([](ExportCompleteViewController& s, const std::shared_ptr<ExportProgress>& p) {
+        s.observeProgress(p);
+      }))
+      .disposed(disposeBag);
+  // The results show one second after they arrive, once the bar has caught up.
+  adapter->localizableContentExportResultRelay.asObservable()
+      .observeOn(main)
+      .subscribe([weak](const LocalizableContentExportResult& r) {
+        QTimer::singleShot(1000, [weak, r] {
+          if (auto self = weak.lock()) self->showLocalizableContentResult(r);
+        });
+      })
+      .disposed(disposeBag);
+  adapter->editableTextExportResultRelay.asObservable()
+      .observeOn(main)
+      .subscribe([weak](const EditableTextExportResult& r) {
+        QTimer::singleShot(1000, [weak, r] {
+          if (auto self = weak.lock()) self->showEditableTextResult(r);
+        });
+      })
+      .disposed(disposeBag);
+  adapter->errorAlertForLocalizableContent.asObservable()
+      .observeOn(main)
+      .subscribe(on([](ExportCompleteViewController& s, const std::exception_ptr& e) { s.showRunError(e); }))
+      .disposed(disposeBag);
+  adapter->loadingMessage.asObservable()
+      .observeOn(main)
+      .subscribe(on([](ExportCompleteViewController& s, const LoadingMessage& m) { s.showLoadingMessage(m); }))
+      .disposed(disposeBag);
+  adapter->errorAlerts.asObservable()
+      .observeOn(main)
+      .subscribe(on([](ExportCompleteViewController& s, const std::exception_ptr& e) { showErrorAlert(s, e); }))
+      .disposed(disposeBag);
+  adapter->load();
+}
+
+void ExportCompleteViewController::showExportReadyState(ProjectKeyType keyType, ExportFileDelivery delivery) {
+  hideAllViews();
+  if (keyType == ProjectKeyType::localizableAssets || delivery == ExportFileDelivery::fileSystem) {
+    views.instructionsLabel->setText(q(localized("localizable_content_start_exporting_description")));
+    views.stopButtonMac->setText(q(localized("title_stop")));
+    views.stopButtonMac->show();
+    views.progressBar->setValue(0);
+    views.progressBar->show();
+    views.instructionsLabel->show();
+  } else if (delivery == ExportFileDelivery::zipArchive) {
+    views.viewTitleLabel->setText(q(localized("your_files_are_ready")));
+    views.instructionsLabel->setText(q(localized("drag_and_drop_notice")));
+    views.browseButtonMac->setText(q(localized("common_browse_files")));
+    views.browseButtonMac->setEnabled(true);
+    views.browseButtonMac->setProperty("tag", kFilesReadyTag);
+    views.browseButtonMac->show();
+    views.viewTitleLabel->show();
+    views.instructionsLabel->show();
+    views.dragAndDropView->show();
+  } else {
+    views.viewTitleLabel->setText(q(localized("git_repo_export_rules_are_created")));
+    views.instructionsLabel->setText(q(localized("git_repository_export_rule_explanation")));
+    views.viewTitleLabel->show();
+    views.instructionsLabel->show();
+  }
+}
+
+void ExportCompleteViewController::showPermissionNeededState(const std::filesystem::path& baseFolder) {
+  hideAllViews();
+  views.viewTitleLabel->setText(q(localized("title_permissions_needed")));
+  const auto base = baseFolder.string();
+  const auto granted = exportCompleteAdapter->userSelectedUrlForExportPermissions();
+  const std::string message =
+      granted ? localizedFormat("permission_needed_to_base_folder_but_you_provided_access_to_another_folder",
+                                {granted->string(), base})
+              : localizedFormat("permission_needed_to_base_folder", {base});
+  // The base folder's first occurrence in bold dark grey.
+  QString html = q(message).toHtmlEscaped();
+  const QString path = q(base).toHtmlEscaped();
+  const int at = path.isEmpty() ? -1 : html.indexOf(path, 0, Qt::CaseInsensitive);
+  if (at >= 0) {
+    html.replace(at, path.size(), "<b style=\"color:#4a4a4a\">" + html.mid(at, path.size()) + "</b>");
+  }
+  views.instructionsLabel->setText(html);
+  views.browseButtonMac->setText(q(localized("common_browse_files")));
+  views.browseButtonMac->setProperty("tag", kPermissionTag);
+  views.browseButtonMac->setEnabled(true);
+  views.browseButtonMac->show();
+  views.viewTitleLabel->show();
+  views.instructionsLabel->show();
+}
+
+void ExportCompleteViewController::showZipFolderPrompt(ExportFileDelivery delivery) {
+  if (delivery != ExportFileDelivery::zipArchive) return;
+  views.instructionsLabel->setText(q(localized("zip_file_select_folder_instructions")));
+  views.instructionsLabel->show();
+  views.browseButtonMac->setText(q(localized("title_select_folder")));
+  views.browseButtonMac->setEnabled(true);
+  views.browseButtonMac->setProperty("tag", kResultTag);
+  views.browseButtonMac->show();
+}
+
+void ExportCompleteViewController::showEditableTextResult(const EditableTextExportResult& r) {
+  if (r.numberOfFilesWithIssues != 0) {
+    views.viewTitleLabel->setText(q(localized("title_finished_with_issues")));
+    views.successfullyExportedKeysLabel->setText(
+        q(localizedFormat("number_of_exported_files", {r.numberOfFilesWithoutIssues})));
+    views.keysWithErrorsLabel->setText(q(localizedFormat("files_with_issues", {r.numberOfFilesWithIssues})));
+    editableTextExportResult = r;
+    views.keysWithErrorsLabel->show();
+    views.keysWithErrorsContainer->show();
+  } else {
+    views.viewTitleLabel->setText(q(localized("title_success")));
+    views.successfullyExportedKeysLabel->setText(q(localized("all_the_files_have_been_successfully_exported")));
+  }
+  views.viewTitleLabel->show();
+  views.successfullyExportedKeysLabel->show();
+  views.stopButtonMac->hide();
+  views.instructionsLabel->hide();
+  showZipFolderPrompt(r.fileDelivery);
+}
+
+void ExportCompleteViewController::showLocalizableContentResult(const LocalizableContentExportResult& r) {
+  if (std::size_t(r.numberOfKeysWithoutIssues) == r.keysWithExportResults.size()) {
+    views.viewTitleLabel->setText(q(localized("title_success")));
+    views.successfullyExportedKeysLabel->setText(q(localized("all_the_keys_have_been_successfully_exported")));
+  } else {
+    views.viewTitleLabel->setText(q(localized("title_finished_with_issues")));
+    views.successfullyExportedKeysLabel->setText(
+        q(localizedFormat("number_of_successfully_exported_keys", {r.numberOfKeysWithoutIssues})));
+    views.keysWithErrorsLabel->setText(q(localizedFormat("keys_with_issues", {r.numberOfKeysWithIssues})));
+    localizableContentExportResult = r;
+    views.keysWithErrorsLabel->show();
+    views.keysWithErrorsContainer->show();
+  }
+  views.viewTitleLabel->show();
+  views.successfullyExportedKeysLabel->show();
+  views.stopButtonMac->hide();
+  views.progressBar->hide();
+  views.instructionsLabel->hide();
+  observeProgress(nullptr);
+  showZipFolderPrompt(r.fileDelivery);
+}
+
+void ExportCompleteViewController::showRunError(const std::exception_ptr& error) {
+  views.stopButtonMac->hide();
+  views.errorLabel->setText(q(localizedDescription(error)));
+  views.errorContainer->show();
+}
+
+void ExportCompleteViewController::observeProgress(std::shared_ptr<ExportProgress> progress) {
+  observedProgress_ = std::move(progress);
+  if (!observedProgress_) {
+    if (progressTimer_) progressTimer_->stop();
+    return;
+  }
+  if (!progressTimer_) {
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(100);
+    connect(progressTimer_, &QTimer::timeout, this, [this] {
+      if (!observedProgress_ || !views.progressBar) return;
+      const auto total = observedProgress_->totalUnitCount.load();
+      const auto done = observedProgress_->completedUnitCount.load();
+      views.progressBar->setValue(total > 0 ? int(std::min<std::int64_t>(1000, done * 1000 / total)) : 0);
+    });
+  }
+  progressTimer_->start();
+}
+
+void ExportCompleteViewController::stopExport() {
+  if (observedProgress_) observedProgress_->cancel();
+  views.stopButtonMac->hide();
+  views.errorLabel->setText(q(localized("title_canceling")));
+  views.errorContainer->show();
+}
+
+void ExportCompleteViewController::presentFolderPicker(int tag) {
+  if (!folderPicker) return;
+  handlePickedFolder(tag, folderPicker(view()));
+}
+
+void ExportCompleteViewController::handlePickedFolder(int tag, const std::optional<std::filesystem::path>& folder) {
+  if (!folder) {
+    showAlert(*this, localized("common_error"),
+              localizedDescription(std::make_exception_ptr(TavrineError::couldNotRetrieveUrlFromDocumentPicker())),
+              localized("common_ok"));
+    return;
+  }
+  if (tag == kPermissionTag) {
+    exportCompleteAdapter->save(*folder);
+  } else {
+    exportCompleteAdapter->saveZipArchive(*folder);
+  }
+}
+
+void ExportCompleteViewController::openKeysWithIssues() {
+  if (!exportErrorsVcFactory || !navigationController()) return;
+  auto errors = exportErrorsVcFactory();
+  if (!errors) return;
+  errors->presentationStyle = ViewControllerPresentation::viaNavigationStack;
+  if (localizableContentExportResult) {
+    errors->exportErrorsAdapter->keysWithExportResults = localizableContentExportResult->keysWithExportResults;
+    errors->exportErrorsAdapter->keyType = ProjectKeyType::localizableAssets;
+  } else if (editableTextExportResult) {
+    errors->exportErrorsAdapter->editableTextExportResult = editableTextExportResult;
+    errors->exportErrorsAdapter->keyType = ProjectKeyType::editableText;
+  }
+  navigationController()->pushViewController(errors, true);
+}
+
+void ExportCompleteViewController::notifyCompletion(NavigationIntent intent) {
+  if (!exportCompleteObserver) return;
+  exportCompleteObserver(stepPayload(WizardStep::wizardComplete, intent, {}, EntityType::exportTemplate));
+}
+
+void ExportCompleteViewController::didSelectDone() { notifyCompletion(NavigationIntent::goForward); }
+void ExportCompleteViewController::didSelectBack() { notifyCompletion(NavigationIntent::goBack); }
+
+void ExportCompleteViewController::closeView(QObject*) {
+  if (workflow == ViewWorkflow::exportFiles) closeWindowScene();
+}
+
+}  // namespace tavrine

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+
+#include "Tavrine/modules/export/complete/ExportFileDragInteraction.h"
+#include "Tavrine/modules/export/complete/ExportRunTestSupport.h"
+#include "Tavrine/modules/export/screens/ExportCompleteViewController.h"
+#include "Tavrine/modules/export/screens/ExportErrorsViewController.h"
+#include "Tavrine/modules/export/screens/ExportFilesWindow.h"
+#include "Tavrine/ui_kit/ImageAssets.h"
+#include "Tavrine/ui_kit/QtMainScheduler.h"
+#include "Tavrine/ui_kit/controls/StyledButtons.h"
+#include "Tavrine/ui_kit/controls/StyledViews.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "testsupport/QtTestSupport.h"
+#include "testsupport/TestSupport.h"
+
+namespace tavrine {
+namespace {
+
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+using exporttest::exportTemplate;
+using exporttest::FakeExporter;
+using exporttest::FakeSettings;
+using exporttest::PrefixFilter;
+using exporttest::project;
+using platform::strings::localized;
+using Keys = std::vector<TranslationKeyViewModel>;
+
+QString text(const QLabel* label) { return label ? label->text() : QString(); }
+QString l10n(const char* key) { return QString::fromStdString(localized(key)); }
+
+struct RunScreen : ::testing::Test {
+  static void SetUpTestSuite() {
+    installQtMainScheduler();
+    registerUiKitColors();
+  }
+
+  std::shared_ptr<ExportCompleteAdapter> adapter(ExportTemplateViewModel t) {
+    ExportCompleteAdapter::Dependencies d;
+    d.keysWithAttributes = [this](const std::string&, const std::string&) { return keys.asObservable(); };
+    d.milestones = [](const std::string&) { return rx::Observable<std::vector<MilestoneViewModel>>::just({}); };
+    d.userSettingsProvider = settings;
+    d.filterApplicator = std::make_shared<PrefixFilter>();
+    d.masterFileExporter = exporter;
+    d.fileDragInteraction = std::make_shared<ExportFileDragInteraction>(dragExporter, scratch / "drags");
+    d.grantedFolder = [this](const std::string&, const std::string&) { return granted; };
+    d.rememberGrantedFolder = [this](const std::string&, const std::string&, const std::filesystem::path& f) {
+      granted = f;
+    };
+    d.dynamicPathParser = DynamicPathParserImpl(scratch.string());
+    d.genericScheduler = d.networkScheduler = d.computationScheduler = rx::ImmediateScheduler::instance();
+    auto a = std::make_shared<ExportCompleteAdapter>(std::move(d));
+    a->setTemplate(std::move(t));
+    return a;
+  }
+
+  std::shared_ptr<ExportCompleteViewController> show(ExportTemplateViewModel t, ViewWorkflow workflow) {
+    auto screen = std::make_shared<ExportCompleteViewController>(
+        adapter(std::move(t)),
+        [] {
+          return std::make_shared<ExportErrorsViewController>(std::make_shared<ExportErrorsAdapter>(),
+                                                              rx::ImmediateScheduler::instance());
+        },
+        rx::ImmediateScheduler::instance());
+    screen->workflow = workflow;
+    nav = std::make_shared<ui::NavigationController>(screen);
+    window = std::make_unique<ui::Window>(nav);
+    window->resize(462, 420);
+    window->makeKeyAndVisible();
+    return screen;
+  }
+
+  ui::AlertController* presentedAlert(ExportCompleteViewController& screen) {
+    for (ui::ViewController* c : {static_cast<ui::ViewController*>(&screen), static_cast<ui::ViewController*>(nav.get())}) {
+      if (auto* alert = dynamic_cast<ui::AlertController*>(c->presentedViewController())) return alert;
+    }
+    return nullptr;
+  }
+
+  std::filesystem::path scratch = test::makeTempDir("export-run");
+  std::shared_ptr<FakeSettings> settings = std::make_shared<FakeSettings>();
+  std::shared_ptr<FakeExporter> exporter = std::make_shared<FakeExporter>();
+  std::shared_ptr<FakeExporter> dragExporter = std::make_shared<FakeExporter>();
+  rx::BehaviorRelay<Keys> keys{Keys{test::exportKey("in.a", {}), test::exportKey("in.b", {})}};
+  std::optional<std::filesystem::path> granted;
+  std::shared_ptr<ui::NavigationController> nav;
+  std::unique_ptr<ui::Window> window;
+};
+
+TEST_F(RunScreen, AZipArchiveIsReadyToDragOutOrToSaveIntoAPickedFolder) {
+  dragExporter->writesArchive = true;
+  settings->project.accept(project("p1"));
+  auto screen = show(exportTemplate(ExportFileDelivery::zipArchive), ViewWorkflow::exportFiles);
+  auto& v = screen->views;
+  ASSERT_TRUE(test::waitUntil([&] { return v.viewTitleLabel->isVisible(); }));
+  EXPECT_EQ(text(v.viewTitleLabel), l10n("your_files_are_ready"));
+  EXPECT_TRUE(v.dragAndDropView->isVisible());
+  EXPECT_FALSE(v.progressBar->isVisible());
+  EXPECT_EQ(v.browseButtonMac->property("tag").toInt(), ExportCompleteViewController::kFilesReadyTag);
+  EXPECT_EQ(screen->title(), localized("export_files"));
+  QTest::qWait(400);  // past the push animation
+  test::saveScreenshot(*window, "export-run-ready.png");
+
+  // The drag hands out the archive written for it, as a local file.
+  ASSERT_TRUE(test::waitUntil([&] { return v.dragAndDropView->interaction != nullptr; }));
+  std::unique_ptr<QMimeData> data(v.dragAndDropView->makeMimeData());
+  ASSERT_TRUE(data);
+  ASSERT_EQ(data->urls().size(), 1);
+  const QUrl url = data->urls().front();
+  EXPECT_TRUE(url.isLocalFile());
+  EXPECT_EQ(url.fileName(), "tavrine.zip");
+  EXPECT_TRUE(std::filesystem::exists(url.toLocalFile().toStdString()));
+
+  // No folder: the error alert, nothing written.
+  screen->handlePickedFolder(ExportCompleteViewController::kFilesReadyTag, std::nullopt);
+  auto* alert = presentedAlert(*screen);
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->alertTitle(), localized("common_error"));
+  EXPECT_TRUE(exporter->zipFolders.empty());
+  alert->dismiss(false);
+  ASSERT_TRUE(test::waitUntil([&] { return !presentedAlert(*screen); }));
+  screen->folderPicker = [this](QWidget*) { return std::optional(scratch / "picked"); };
+  v.browseButtonMac->click();
+  EXPECT_EQ(exporter->zipFolders, std::vector<std::filesystem::path>{scratch / "picked"});
+}
+
+TEST_F(RunScreen, AFolderDeliveryAsksForItsFolderThenShowsTheResultWithItsIssues) {
+  settings->project.accept(project("p1"));
+  exporter->textResult.record({test::exportLanguage("de"), SupportedExportFile::json, std::nullopt, "out/de.json"},
+                              SingleContentExportResult::fileCannotBeWritten);
+  exporter->textResult.record({test::exportLanguage("en"), SupportedExportFile::json, std::nullopt, "out/en.json"},
+                              SingleContentExportResult::success);
+  exporter->textResult.fileDelivery = ExportFileDelivery::fileSystem;
+  auto screen = show(exportTemplate(ExportFileDelivery::fileSystem, (scratch / "out/{locale_id}.json").string()),
+                     ViewWorkflow::exportFiles);
+  auto& v = screen->views;
+  ASSERT_TRUE(test::waitUntil([&] { return v.browseButtonMac->isVisible(); }));
+  EXPECT_EQ(text(v.viewTitleLabel), l10n("title_permissions_needed"));
+  EXPECT_EQ(v.browseButtonMac->property("tag").toInt(), ExportCompleteViewController::kPermissionTag);
+  EXPECT_EQ(exporter->textExports, 0);
+
+  screen->handlePickedFolder(ExportCompleteViewController::kPermissionTag, scratch);
+  EXPECT_EQ(granted, scratch);
+  ASSERT_TRUE(test::waitUntil([&] { return v.stopButtonMac->isVisible(); }));
+  EXPECT_TRUE(v.progressBar->isVisible());
+  // Stop before the result shows: the result still replaces the counts, the cancelling note stays.
+  screen->stopExport();
+  EXPECT_FALSE(v.stopButtonMac->isVisible());
+  EXPECT_EQ(text(v.errorLabel), l10n("title_canceling"));
+  ASSERT_TRUE(test::waitUntil([&] { return v.keysWithErrorsContainer->isVisible(); }));
+  EXPECT_EQ(text(v.viewTitleLabel), l10n("title_finished_with_issues"));
+  EXPECT_TRUE(v.progressBar->isVisible());
+  EXPECT_TRUE(v.errorContainer->isVisible());
+  EXPECT_FALSE(v.browseButtonMac->isVisible());  // a folder delivery offers no folder afterwards
+  QTest::qWait(400);  // past the push animation
+  test::saveScreenshot(*window, "export-run-issues.png");
+
+  v.keysWithErrorsLabel->click();
+  auto* issues = dynamic_cast<ExportErrorsViewController*>(nav->topViewController());
+  ASSERT_TRUE(issues);
+  EXPECT_EQ(issues->exportErrorsAdapter->rows().size(), 1u);
+  ASSERT_TRUE(test::waitUntil([&] { return issues->view()->isVisible(); }));
+  QTest::qWait(400);  // past the push animation
+  test::saveScreenshot(*window, "export-issues-list.png");
+  nav->popViewController(false);
+  EXPECT_TRUE(test::waitUntil([&] { return screen->view()->isVisible(); }));
+}
+
+TEST_F(RunScreen, TheWizardsLastPageReportsDoneAndBackAndItsCloseDoesNothing) {
+  settings->project.accept(project("p1", ProjectKeyType::localizableAssets));
+  auto t = exportTemplate(ExportFileDelivery::gitRepository);
+  t.fileFormat = SupportedExportFile::variousLocalizableDocument;
+  auto screen = show(t, ViewWorkflow::exportTemplateCreation);
+  std::vector<EntityPayload> reports;
+  screen->exportCompleteObserver = [&](const EntityPayload& p) { reports.push_back(p); };
+  screen->didSelectDone();
+  screen->didSelectBack();
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].navigationIntent, NavigationIntent::goForward);
+  EXPECT_EQ(reports[1].navigationIntent, NavigationIntent::goBack);
+  EXPECT_EQ(reports[0].wizardStep, WizardStep::wizardComplete);
+  EXPECT_TRUE(reports[0].data.empty());
+  EXPECT_EQ(screen->title(), localized("title_complete"));
+  screen->closeView(nullptr);
+  EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(RunScreen, TheExportWindowRunsTheTemplateOfItsActivityAndClosesWithoutOne) {
+  settings->project.accept(project("p1"));
+  std::shared_ptr<ExportCompleteViewController> made;
+  auto factory = [&] {
+    made = std::make_shared<ExportCompleteViewController>(adapter(ExportTemplateViewModel::initEmpty()), nullptr,
+                                                          rx::ImmediateScheduler::instance());
+    return made;
+  };
+  auto t = exportTemplate(ExportFileDelivery::zipArchive);
+  t.name = "Web";
+  const auto activity = exportFilesActivity(t);
+  EXPECT_EQ(activity.activityType, "exportFiles");
+  QPointer<AuxiliaryWindow> opened = openExportFilesWindow(activity, factory);
+  ASSERT_TRUE(opened && made);
+  EXPECT_EQ(opened->minimumSize(), QSize(462, 366));
+  EXPECT_EQ(opened->maximumSize(), QSize(462, 501));
+  EXPECT_FALSE(opened->toolbar());
+  EXPECT_EQ(opened->windowTitle(), l10n("title_export"));
+  EXPECT_EQ(made->exportCompleteAdapter->formExportTemplate().name, "Web");
+  // The run counted the keys in scope itself.
+  EXPECT_EQ(made->exportCompleteAdapter->inScopeKeys().size(), keys.value().size());
+  EXPECT_EQ(made->workflow, ViewWorkflow::exportFiles);
+  ASSERT_TRUE(test::waitUntil([&] { return made->views.dragAndDropView->isVisible(); }));
+  QTest::qWait(400);  // past the push animation
+  test::saveScreenshot(*opened, "export-window.png");
+  made->closeView(nullptr);
+  EXPECT_TRUE(test::waitUntil([&] { return opened.isNull() || !opened->isVisible(); }));
+
+  for (const auto& broken : {UserActivity{"exportFiles", {}},
+                             UserActivity{"exportFiles", {{"exportTemplateToUse", std::string("{}")}}},
+                             UserActivity{"exportFiles", {{"exportTemplateToUse", std::vector<std::uint8_t>{'{', '}'}}}}}) {
+    QPointer<AuxiliaryWindow> closing = openExportFilesWindow(broken, factory);
+    EXPECT_FALSE(exportTemplateFromActivity(broken));
+    EXPECT_TRUE(test::waitUntil([&] { return closing.isNull() || !closing->isVisible(); }));
+  }
+}
+
+}  // namespace
+}  // namespace tavrine

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "Tavrine/modules/export/complete/ExportFileDragInteraction.h"
+#include "Tavrine/modules/export/complete/ExportRunTestSupport.h"
+#include "Tavrine/modules/export/screens/CreateTemplateViewController.h"
+#include "Tavrine/modules/export/screens/ExportCompleteViewController.h"
+#include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
+#include "Tavrine/ui_kit/ImageAssets.h"
+#include "Tavrine/ui_kit/QtMainScheduler.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "testsupport/QtTestSupport.h"
+#include "testsupport/TestSupport.h"
+
+namespace tavrine {
+namespace {
+
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+using exporttest::FakeExporter;
+using exporttest::FakeSettings;
+using exporttest::PrefixFilter;
+using platform::strings::localized;
+using Templates = std::vector<ExportTemplateViewModel>;
+
+UserViewModel member() {
+  UserViewModel u;
+  u.id = "u1";
+  return u;
+}
+
+QString l10n(const char* key) { return QString::fromStdString(localized(key)); }
+
+ExportTemplateViewModel stored(const std::string& id, const std::string& name, ExportFileDelivery delivery) {
+  auto t = ExportTemplateViewModel::initEmpty();
+  t.id = id;
+  t.projectId = "p1";
+  t.name = name;
+  t.createdBy = "u1";
+  t.fileFormat = SupportedExportFile::json;
+  t.languages = {test::exportLanguage("en")};
+  t.fileDeliveryOptions = {delivery, "{locale_id}.json", std::nullopt};
+  return t;
+}
+
+template <class W>
+W* byText(QWidget* root, const QString& text) {
+  for (auto* w : root->findChildren<W*>()) {
+    if (w->text() == text) return w;
+  }
+  return nullptr;
+}
+
+struct TemplateScreens : ::testing::Test {
+  static void SetUpTestSuite() {
+    installQtMainScheduler();
+    registerUiKitColors();
+  }
+
+  ProjectViewModel textProject() const {
+    auto p = exporttest::project("p1");
+    p.organizationId = "o1";
+    return p;
+  }
+
+  std::shared_ptr<ExportCompleteViewController> runScreen() {
+    ExportCompleteAdapter::Dependencies d;
+    d.keysWithAttributes = [](const std::string&, const std::string&) {
+      return rx::Observable<std::vector<TranslationKeyViewModel>>::just({test::exportKey("in.a", {})});
+    };
+    d.milestones = [](const std::string&) { return rx::Observable<std::vector<MilestoneViewModel>>::just({}); };
+    d.userSettingsProvider = settings;
+    d.filterApplicator = std::make_shared<PrefixFilter>();
+    d.masterFileExporter = exporter;
+    d.fileDragInteraction = std::make_shared<ExportFileDragInteraction>(exporter, scratch);
+    d.grantedFolder = [](const std::string&, const std::string&) { return std::optional<std::filesystem::path>(); };
+    d.rememberGrantedFolder = [](const std::string&, const std::string&, const std::filesystem::path&) {};
+    d.dynamicPathParser = DynamicPathParserImpl(scratch.string());
+    d.genericScheduler = d.networkScheduler = d.computationScheduler = rx::ImmediateScheduler::instance();
+    return std::make_shared<ExportCompleteViewController>(std::make_shared<ExportCompleteAdapter>(std::move(d)),
+                                                          nullptr, rx::ImmediateScheduler::instance());
+  }
+
+  std::shared_ptr<CreateTemplateViewController> wizard() {
+    CreateTemplateAdapter::Dependencies d;
+    d.keysWithAttributes = [](const std::string&, const std::string&) {
+      return rx::Observable<std::vector<TranslationKeyViewModel>>::just({test::exportKey("in.a", {})});
+    };
+    d.milestones = [](const std::string&) { return rx::Observable<std::vector<MilestoneViewModel>>::just({}); };
+    d.newDocumentId = [] { return std::string("new-template-id"); };
+    d.genericScheduler = d.networkScheduler = d.computationScheduler = rx::ImmediateScheduler::instance();
+    auto adapter = std::make_shared<CreateTemplateAdapter>(std::move(d), textProject(), member());
+    return std::make_shared<CreateTemplateViewController>(adapter, [this] { return runScreen(); },
+                                                          rx::ImmediateScheduler::instance());
+  }
+
+  std::shared_ptr<ExportTemplatesViewController> show(ViewWorkflow workflow) {
+    ExportTemplatesAdapter::Dependencies d;
+    d.entityStream = [this](const DbQueryParams&) { return stream.asObservable(); };
+    d.save = [this](const ExportTemplateViewModel& t) {
+      saves.push_back(t);
+      return rx::Single<ExportTemplateViewModel>::just(t);
+    };
+    d.update = [](const ExportTemplateViewModel& t) { return rx::Single<ExportTemplateViewModel>::just(t); };
+    d.genericScheduler = d.networkScheduler = rx::ImmediateScheduler::instance();
+    auto adapter = std::make_shared<ExportTemplatesAdapter>(std::move(d), textProject(), member());
+    auto list = std::make_shared<ExportTemplatesViewController>(adapter, [this] { return wizard(); },
+                                                                rx::ImmediateScheduler::instance());
+    list->workflow = workflow;
+    list->openExportWindow = [this](const ExportTemplateViewModel& t) { windowsOpened.push_back(t.id); };
+    nav = std::make_shared<ui::NavigationController>(list);
+    window = std::make_unique<ui::Window>(nav);
+    window->resize(900, 600);
+    window->makeKeyAndVisible();
+    return list;
+  }
+
+  std::filesystem::path scratch = test::makeTempDir("export-templates");
+  std::shared_ptr<FakeSettings> settings = std::make_shared<FakeSettings>();
+  std::shared_ptr<FakeExporter> exporter = std::make_shared<FakeExporter>();
+  rx::BehaviorRelay<Templates> stream{Templates{stored("t1", "Web", ExportFileDelivery::zipArchive),
+                                                stored("t2", "Repository", ExportFileDelivery::gitRepository)}};
+  Templates saves;
+  std::vector<std::string> windowsOpened;
+  std::shared_ptr<ui::NavigationController> nav;
+  std::unique_ptr<ui::Window> window;
+};
+
+TEST_F(TemplateScreens, CardsShowTheirDeliveryActionsAndRunOnlyFolderAndZipTemplates) {
+  auto list = show(ViewWorkflow::manageEntity);
+  ASSERT_TRUE(test::waitUntil([&] { return list->cards.size() == 2 && list->cards[0]->isVisible(); }));
+  auto& zip = *list->cards[0];
+  auto& git = *list->cards[1];
+  EXPECT_TRUE(zip.exportButton->isVisible());
+  EXPECT_FALSE(zip.infoButton->isVisible());
+  EXPECT_FALSE(git.exportButton->isVisible());
+  EXPECT_TRUE(git.infoButton->isVisible());
+  EXPECT_TRUE(list->createNewCard && list->separator && list->exportOnceCard);
+  QTest::qWait(400);  // past the push animation
+  test::saveScreenshot(*window, "export-templates-list.png");
+
+  std::unique_ptr<QMenu> zipMenu(zip.contextMenu()), gitMenu(git.contextMenu());
+  EXPECT_EQ(zipMenu->actions().size(), 3);
+  EXPECT_EQ(gitMenu->actions().size(), 2);
+  git.interactionEnabled = false;
+  std::unique_ptr<QMenu> inspect(git.contextMenu());
+  ASSERT_EQ(inspect->actions().size(), 1);
+  EXPECT_EQ(inspect->actions()[0]->text(), l10n("common_inspect"));
+
+  zip.exportButton->click();
+  list->exportTemplate(*git.viewModel);  // a Git template never runs here
+  EXPECT_EQ(windowsOpened, std::vector<std::string>{"t1"});
+}
+
+TEST_F(TemplateScreens, TheWizardBuildsNamesAndSavesANewTemplateThenRunsIt) {
+  auto list = show(ViewWorkflow::manageEntity);
+  ASSERT_TRUE(test::waitUntil([&] { return list->createNewCard && list->createNewCard->isVisible(); }));
+  static_cast<QPushButton*>(list->createNewCard.data())->click();
+  auto* wizard = dynamic_cast<CreateTemplateViewController*>(nav->topViewController());
+  ASSERT_TRUE(wizard);
+  auto& v = wizard->views;
+  auto next = [&](WizardStep expected) {
+    v.nextButton->click();
+    return test::waitUntil([&] { return wizard->shownStep == expected && v.stepPage && v.stepPage->isVisible(); });
+  };
+  ASSERT_TRUE(test::waitUntil([&] { return wizard->shownStep == WizardStep::chooseFileFormat; }));
+  auto* json = byText<QRadioButton>(v.stepPage, QString::fromStdString(exportFormatName(SupportedExportFile::json)));
+  ASSERT_TRUE(json);
+  json->click();
+  ASSERT_TRUE(next(WizardStep::selectScope));
+  ASSERT_TRUE(next(WizardStep::selectLanguage));
+  auto boxes = v.stepPage->findChildren<QCheckBox*>();
+  ASSERT_EQ(boxes.size(), 3);  // the base language and two more
+  boxes[1]->click();
+  ASSERT_TRUE(next(WizardStep::fileDeliveryOptions));
+  EXPECT_TRUE(v.nextButton->isEnabled());
+  auto* path = v.stepPage->findChild<QLineEdit*>("dynamicPath");
+  ASSERT_TRUE(path);
+  QTest::keyClicks(path, "   ");
+  path->selectAll();
+  QTest::keyClicks(path, "  ");
+  EXPECT_FALSE(v.nextButton->isEnabled());  // blanks only
+  path->selectAll();
+  QTest::keyClicks(path, " out/{locale_id}.json ");
+  EXPECT_TRUE(v.nextButton->isEnabled());
+  QTest::qWait(400);  // past the push animation
+  test::saveScreenshot(*window, "export-wizard-delivery.png");
+  ASSERT_TRUE(next(WizardStep::exportOptions));
+  QTest::qWait(400);  // past the push animation
+  test::saveScreenshot(*window, "export-wizard-options.png");
+  ASSERT_TRUE(next(WizardStep::nameTemplate));
+  EXPECT_FALSE(v.nextButton->isEnabled());
+  QTest::keyClicks(v.stepPage->findChild<QLineEdit*>("templateName"), "Web");
+  ASSERT_TRUE(next(WizardStep::wizardComplete));
+
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_EQ(saves[0].id, "new-template-id");
+  EXPECT_EQ(saves[0].name, "Web");
+  EXPECT_EQ(saves[0].fileFormat, SupportedExportFile::json);
+  EXPECT_EQ(saves[0].languages.size(), 1u);
+  EXPECT_EQ(saves[0].fileDeliveryOptions.dynamicPath, "out/{locale_id}.json");
+  ASSERT_TRUE(wizard->exportCompleteScreen);
+  EXPECT_EQ(wizard->exportCompleteScreen->exportCompleteAdapter->formExportTemplate().id, "new-template-id");
+  EXPECT_TRUE(wizard->exportCompleteScreen->exportCompleteAdapter->inScopeKeysKnown());
+  const auto steps = wizard->createTemplateAdapter->items();
+  EXPECT_TRUE(std::all_of(steps.begin(), steps.end() - 1, [](const WizardStepAndState& s) { return s.completed; }));
+  QTest::qWait(400);  // past the push animation
+  test::saveScreenshot(*window, "export-wizard-run.png");
+
+  // Done at the run ends the wizard.
+  v.nextButton->click();
+  EXPECT_TRUE(test::waitUntil([&] { return nav->topViewController() == list.get(); }));
+}
+
+TEST_F(TemplateScreens, TheGitSetUpPicksOneTemplateAndCloses) {
+  auto host = std::make_shared<ui::ViewController>();
+  auto list = show(ViewWorkflow::integrationCreation);
+  std::vector<std::string> picked;
+  list->exportRuleSelectionObserver = [&](const ExportTemplateViewModel& t) { picked.push_back(t.id); };
+  ASSERT_TRUE(test::waitUntil([&] { return list->cards.size() == 2 && list->cards[1]->isVisible(); }));
+  EXPECT_FALSE(list->separator);
+  EXPECT_FALSE(list->exportOnceCard);
+  QTest::mouseClick(list->cards[1], Qt::LeftButton);
+  EXPECT_TRUE(list->cards[1]->multiPurposeButton->property("selected").toBool());
+  EXPECT_TRUE(picked.empty());
+  ASSERT_TRUE(test::waitUntil([&] { return !picked.empty(); }));
+  EXPECT_EQ(picked, std::vector<std::string>{"t2"});
+}
+
+}  // namespace
+}  // namespace tavrine

@@ -1,0 +1,409 @@
+#include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
+
+#include <QContextMenuEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "Tavrine/app/SceneRouting.h"
+#include "Tavrine/modules/export/screens/CreateTemplateViewController.h"
+#include "Tavrine/modules/export/screens/ExportFilesWindow.h"
+#include "Tavrine/shared/ui/AppColors.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/ImageAssets.h"
+#include "Tavrine/ui_kit/controls/StyledViews.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/NavigationController.h"
+
+namespace tavrine {
+
+using platform::strings::localized;
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+int scaled(double points) { return int(macIdiomScale(points)); }
+
+void setIcon(QLabel* label, std::string_view name, int size) {
+  const std::string asset(name);
+  if (hasAssetImage(asset)) {
+    label->setPixmap(assetImage(asset, size));
+  } else {
+    label->clear();
+  }
+  label->setFixedSize(size, size);
+}
+
+}  // namespace
+
+// ---- the card
+
+ExportTemplateCell::ExportTemplateCell(QWidget* parent) : QWidget(parent) {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  cardBackground = new TavrineView(this);
+  cardBackground->setObjectName("exportTemplateCard");
+  cardBackground->setCornerRadius(8);
+  cardBackground->setBackgroundColor(QColor(0xf2, 0xf4, 0xf7));
+  cardBackground->applyStyle();
+  outer->addWidget(cardBackground);
+  auto* layout = new QVBoxLayout(cardBackground);
+  layout->setContentsMargins(scaled(14), scaled(12), scaled(14), scaled(12));
+  layout->setSpacing(scaled(8));
+
+  auto* top = new QHBoxLayout;
+  templateNameLabel = new QLabel(cardBackground);
+  QFont bold = templateNameLabel->font();
+  bold.setBold(true);
+  bold.setPointSizeF(bold.pointSizeF() * 1.15);
+  templateNameLabel->setFont(bold);
+  templateNameLabel->setWordWrap(true);
+  multiPurposeButton = new QLabel(cardBackground);
+  top->addWidget(templateNameLabel, 1);
+  top->addWidget(multiPurposeButton, 0, Qt::AlignTop);
+  layout->addLayout(top);
+
+  auto* primary = new QHBoxLayout;
+  primarySectionIcon = new QLabel(cardBackground);
+  primarySectionLabel = new QLabel(cardBackground);
+  primary->addWidget(primarySectionIcon);
+  primary->addWidget(primarySectionLabel, 1);
+  layout->addLayout(primary);
+
+  secondarySectionContainer = new QWidget(cardBackground);
+  auto* secondary = new QHBoxLayout(secondarySectionContainer);
+  secondary->setContentsMargins(0, 0, 0, 0);
+  secondarySectionLabel = new QLabel(secondarySectionContainer);
+  secondarySectionLabel->setStyleSheet("color: #6b6b6b;");
+  secondary->addWidget(secondarySectionLabel, 1);
+  layout->addWidget(secondarySectionContainer);
+
+  auto* actions = new QHBoxLayout;
+  actions->addStretch();
+  exportButton = new QPushButton(q(localized("title_export")), cardBackground);
+  infoButton = new QToolButton(cardBackground);
+  infoButton->setText("i");
+  infoButton->setToolTip(q(localized("title_operation_not_allowed")));
+  actions->addWidget(exportButton);
+  actions->addWidget(infoButton);
+  layout->addLayout(actions);
+  exportButton->hide();
+  infoButton->hide();
+
+  connect(exportButton, &QPushButton::clicked, this, [this] { send(onExport); });
+  connect(infoButton, &QToolButton::clicked, this, [this] { send(onInfo); });
+  setMinimumWidth(scaled(240));
+}
+
+void ExportTemplateCell::send(const std::function<void(const ExportTemplateViewModel&)>& to) {
+  if (viewModel && to) to(*viewModel);
+}
+
+void ExportTemplateCell::configure(const ExportTemplateViewModel& t, ViewWorkflow w, bool selected,
+                                   bool interaction) {
+  templateNameLabel->setText(q(t.name));
+  const auto delivery = t.fileDeliveryOptions.fileDelivery;
+  const int icon = scaled(20);
+  if (t.fileFormat == SupportedExportFile::variousLocalizableDocument) {
+    primarySectionLabel->setText(q(deliveryName(delivery)));
+    setIcon(primarySectionIcon, deliveryIconName(delivery), icon);
+    secondarySectionContainer->hide();
+  } else {
+    primarySectionLabel->setText(q(exportFormatName(t.fileFormat)));
+    setIcon(primarySectionIcon, exportFormatIconName(t.fileFormat), icon);
+    secondarySectionLabel->setText(q(deliveryName(delivery)));
+    secondarySectionContainer->show();
+  }
+  if (w == ViewWorkflow::integrationCreation) {
+    setSelected(selected);
+  } else if (w == ViewWorkflow::createLinkedEntity) {
+    setIcon(multiPurposeButton, "icon_delete_reversed", icon);
+  } else if (w == ViewWorkflow::manageEntity) {
+    multiPurposeButton->clear();
+    const bool git = delivery == ExportFileDelivery::gitRepository;
+    exportButton->setVisible(!git);
+    infoButton->setVisible(git);
+  }
+  viewModel = t;
+  workflow = w;
+  interactionEnabled = interaction;
+}
+
+void ExportTemplateCell::setSelected(bool selected) {
+  setIcon(multiPurposeButton, selected ? "icon_selected_circle" : "icon_not_selected_circle", scaled(20));
+  multiPurposeButton->setProperty("selected", selected);
+}
+
+QMenu* ExportTemplateCell::contextMenu() {
+  auto* menu = new QMenu(this);
+  menu->setObjectName("standard edit or delete menu");
+  if (!interactionEnabled) {
+    menu->addAction(q(localized("common_inspect")), this, [this] { send(onEdit); });
+    return menu;
+  }
+  menu->addAction(q(localized("common_edit")), this, [this] { send(onEdit); });
+  menu->addAction(q(localized("common_delete")), this, [this] { send(onDelete); });
+  if (viewModel && viewModel->fileDeliveryOptions.fileDelivery != ExportFileDelivery::gitRepository) {
+    menu->addAction(q(localized("export_files")), this, [this] { send(onExport); });
+  }
+  return menu;
+}
+
+void ExportTemplateCell::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) send(onSelect);
+}
+
+void ExportTemplateCell::contextMenuEvent(QContextMenuEvent* event) {
+  if (workflow != ViewWorkflow::manageEntity) return;
+  QMenu* menu = contextMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+}
+
+// ---- the list
+
+ExportTemplatesViewController::ExportTemplatesViewController(
+    std::shared_ptr<ExportTemplatesAdapter> adapter,
+    std::function<std::shared_ptr<CreateTemplateViewController>()> wizardFactory, platform::rx::SchedulerPtr generic)
+    : BaseViewController(std::move(generic), "GenericCollectionVC"),
+      manageTemplatesAdapter(std::move(adapter)),
+      createTemplateVCFactory(std::move(wizardFactory)) {
+  openExportWindow = [](const ExportTemplateViewModel& t) {
+    SceneRouter::requestSceneSessionActivation(exportFilesActivity(t));
+  };
+}
+
+void ExportTemplatesViewController::loadView() {
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  const int inset = scaled(15);
+  layout->setContentsMargins(inset, inset, inset, scaled(150));
+  layout->setSpacing(inset);
+  cardsLayout = new QGridLayout;
+  cardsLayout->setSpacing(10);
+  layout->addLayout(cardsLayout);
+  layout->addStretch();
+  scroll->setWidget(content);
+  setView(scroll);
+}
+
+QWidget* ExportTemplatesViewController::makeCreateNewCard(const CreateNewViewModel& model) {
+  auto* card = new QPushButton;
+  card->setObjectName("createNewCard");
+  card->setCursor(Qt::PointingHandCursor);
+  card->setMinimumHeight(scaled(110));
+  card->setStyleSheet(
+      "#createNewCard { border: 1px dashed #a0a0a0; border-radius: 8px; background: transparent; text-align: left;"
+      " padding: 12px; }");
+  card->setText(q(model.addNewEntityTitle) + "\n" + q(model.addNewEntityDescription));
+  if (hasAssetImage(model.addNewEntityIconName)) {
+    card->setIcon(QIcon(assetImage(model.addNewEntityIconName, scaled(32))));
+    card->setIconSize(QSize(scaled(32), scaled(32)));
+  }
+  const bool ephemeral = model.isEphemeral;
+  std::weak_ptr<ExportTemplatesViewController> weak =
+      std::static_pointer_cast<ExportTemplatesViewController>(weak_from_this().lock());
+  connect(card, &QPushButton::clicked, card, [weak, ephemeral] {
+    if (auto self = weak.lock()) self->openTemplateWizard(std::nullopt, ephemeral);
+  });
+  return card;
+}
+
+void ExportTemplatesViewController::reloadCards() {
+  if (!cardsLayout) return;
+  while (auto* item = cardsLayout->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+  cards.clear();
+  createNewCard = separator = exportOnceCard = nullptr;
+  auto& adapter = *manageTemplatesAdapter;
+  using X = ExportTemplatesSection;
+  const int columns = 3;
+  int row = 0, column = 0;
+  std::weak_ptr<ExportTemplatesViewController> weak =
+      std::static_pointer_cast<ExportTemplatesViewController>(weak_from_this().lock());
+  auto call = [weak](auto f) {
+    return [weak, f](const ExportTemplateViewModel& t) {
+      if (auto self = weak.lock()) f(*self, t);
+    };
+  };
+  for (const auto& item : adapter.sectionItems(X::currentExportTemplates)) {
+    auto* cell = new ExportTemplateCell;
+    const auto& t = *item.exportTemplate;
+    cell->configure(t, adapter.workflow, adapter.activeItemIds.count(t.id) > 0, true);
+    cell->onEdit = call([](ExportTemplatesViewController& s, const auto& t) { s.openTemplateWizard(t, false); });
+    cell->onExport = call([](ExportTemplatesViewController& s, const auto& t) { s.exportTemplate(t); });
+    cell->onDelete = call([](ExportTemplatesViewController& s, const auto& t) { s.confirmTemplateRemoval(t); });
+    cell->onSelect = call([](ExportTemplatesViewController& s, const auto& t) { s.didClickOnCard(t); });
+    cell->onInfo = call([](ExportTemplatesViewController& s, const auto&) {
+      s.manageTemplatesAdapter->reportGitDeliveryNotAllowed();
+    });
+    cards.push_back(cell);
+    cardsLayout->addWidget(cell, row, column);
+    if (++column == columns) {
+      column = 0;
+      ++row;
+    }
+  }
+  if (column != 0) ++row;
+  for (const auto& item : adapter.sectionItems(X::createNewExportTemplate)) {
+    createNewCard = makeCreateNewCard(*item.createNew);
+    cardsLayout->addWidget(createNewCard, row++, 0, 1, columns);
+  }
+  if (!adapter.sectionItems(X::separatorLine).empty()) {
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setMaximumWidth(375);
+    line->setStyleSheet("color: #d0d0d0;");
+    separator = line;
+    cardsLayout->addWidget(line, row++, 0, 1, columns, Qt::AlignHCenter);
+  }
+  for (const auto& item : adapter.sectionItems(X::exportOnce)) {
+    exportOnceCard = makeCreateNewCard(*item.createNew);
+    cardsLayout->addWidget(exportOnceCard, row++, 0, 1, columns);
+  }
+}
+
+void ExportTemplatesViewController::configureTitleAndButtons() {
+  const auto title = localized("manage_exports_action");
+  setTitle(title);
+  // A plain title: a title view would not survive a screen pushed over this one.
+  switch (workflow) {
+    case ViewWorkflow::manageEntity:
+      addCloseButton(false, true, false);
+      addSyncButton();
+      addAddNewButton(true, false);
+      break;
+    case ViewWorkflow::integrationCreation:
+      addPrimaryActionButton(true, PrimaryActionType::done, false, true);
+      if (presentationStyle != ViewControllerPresentation::viaNavigationStack) {
+        navigationItem().setHidesBackButton(true);
+      } else {
+        addCloseButton(false, true, false);
+      }
+      addAddNewButton(true, false);
+      break;
+    case ViewWorkflow::filterCreation:
+      addPrimaryActionButton(false, PrimaryActionType::apply, false, true);
+      if (presentationStyle != ViewControllerPresentation::viaNavigationStack) {
+        navigationItem().setHidesBackButton(true);
+      } else {
+        addCloseButton(false, true, false);
+      }
+      break;
+    default:
+      addAddNewButton(true, false);
+  }
+}
+
+void ExportTemplatesViewController::setupViews() {
+  manageTemplatesAdapter->workflow = workflow;
+  showsItsTitleInMacToolbar = true;
+  configureTitleAndButtons();
+  reloadCards();
+}
+
+void ExportTemplatesViewController::configureBindings() {
+  BaseViewController::configureBindings();
+  std::weak_ptr<ExportTemplatesViewController> weak =
+      std::static_pointer_cast<ExportTemplatesViewController>(weak_from_this().lock());
+  auto main = platform::rx::MainScheduler::instance();
+  manageTemplatesAdapter->reloadDataRelay.asObservable()
+      .observeOn(main)
+      .subscribe([weak](bool) {
+        if (auto self = weak.lock()) self->reloadCards();
+      })
+      .disposed(disposeBag);
+  manageTemplatesAdapter->infoAlert.asObservable()
+      .observeOn(main)
+      .subscribe([weak](const InfoAlert& alert) {
+        if (auto self = weak.lock()) showInfoAlert(*self, alert);
+      })
+      .disposed(disposeBag);
+  // A failed write is shown; the list changes only when the stream delivers again.
+  manageTemplatesAdapter->errorAlerts.asObservable()
+      .observeOn(main)
+      .subscribe([weak](const std::string& message) {
+        if (auto self = weak.lock()) showAlert(*self, localized("common_error"), message);
+      })
+      .disposed(disposeBag);
+  manageTemplatesAdapter->loadTemplates();
+}
+
+void ExportTemplatesViewController::viewWillDismiss() {
+  if (viewWillDismissObserver) viewWillDismissObserver(shared_from_this());
+  manageTemplatesAdapter->disposeBag = platform::rx::DisposeBag();
+}
+
+void ExportTemplatesViewController::didRequestToAddNewEntity(QObject*) { openTemplateWizard(std::nullopt, false); }
+void ExportTemplatesViewController::didSelectSync(QObject*) { manageTemplatesAdapter->resynchronise(); }
+
+void ExportTemplatesViewController::didClickOnCard(const ExportTemplateViewModel& t) {
+  if (workflow != ViewWorkflow::integrationCreation) {
+    openTemplateWizard(t, false);
+    return;
+  }
+  manageTemplatesAdapter->activeItemIds = {t.id};
+  for (auto& cell : cards) {
+    if (cell && cell->viewModel) cell->setSelected(cell->viewModel->id == t.id);
+  }
+  std::weak_ptr<ExportTemplatesViewController> weak =
+      std::static_pointer_cast<ExportTemplatesViewController>(weak_from_this().lock());
+  QTimer::singleShot(300, [weak, t] {
+    auto self = weak.lock();
+    if (!self) return;
+    self->viewWillDismiss();
+    self->dismissOrPop();
+    if (self->exportRuleSelectionObserver) self->exportRuleSelectionObserver(t);
+  });
+}
+
+void ExportTemplatesViewController::openTemplateWizard(const std::optional<ExportTemplateViewModel>& t, bool ephemeral) {
+  if (!createTemplateVCFactory) return;
+  auto wizard = createTemplateVCFactory();
+  if (!wizard) return;
+  wizard->workflow = workflow;
+  wizard->applyWorkflowToAdapters();
+  std::weak_ptr<ExportTemplatesAdapter> adapter = manageTemplatesAdapter;
+  wizard->entityModificationObserver = [adapter](const EntityPayload& payload) {
+    if (auto a = adapter.lock()) a->handleEntityModification(payload);
+  };
+  wizard->createTemplateAdapter->configure(
+      ExportTemplatesAdapter::wizardSteps(manageTemplatesAdapter->currentProject.keyType, ephemeral), t, ephemeral);
+  wizard->viewPurpose = t ? ViewPurpose::update : ViewPurpose::create;
+  wizard->presentationStyle = ViewControllerPresentation::viaNavigationStack;
+  if (auto* nav = navigationController()) {
+    nav->pushViewController(wizard, true);
+  } else {
+    present(std::make_shared<platform::ui::NavigationController>(wizard), true);
+  }
+}
+
+void ExportTemplatesViewController::exportTemplate(const ExportTemplateViewModel& t) {
+  if (!ExportTemplatesAdapter::runsHere(t) || !openExportWindow) return;
+  openExportWindow(t);
+}
+
+void ExportTemplatesViewController::confirmTemplateRemoval(const ExportTemplateViewModel& t) {
+  const auto message = platform::strings::localizedFormat("confirm_delete_entity_description",
+                                                          {localized("common_export_template")});
+  std::weak_ptr<ExportTemplatesAdapter> adapter = manageTemplatesAdapter;
+  showDeleteConfirmation(*this, message, [adapter, t](const platform::ui::AlertAction&) {
+    if (auto a = adapter.lock()) a->deleteTemplate(t);
+  });
+}
+
+}  // namespace tavrine
