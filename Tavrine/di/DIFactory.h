@@ -134,6 +134,13 @@ class FirestoreReference;
 class GitIntegrationProvider;
 class GitIntegrationRunner;
 class CreateGitIntegrationAdapter;
+class CreateTemplateAdapter;
+class CreateTemplateViewController;
+class ExportCompleteAdapter;
+class ExportCompleteViewController;
+class ExportErrorsViewController;
+class ExportTemplatesViewController;
+class MasterFileExporterImpl;
 class GithubRepoService;
 class GithubBranchService;
 class GithubFolderService;
@@ -364,6 +371,20 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<GitIntegrationRunner> makeGitIntegrationRunner() const;
   // The Git wizard's adapter, new at every opening.
   std::shared_ptr<CreateGitIntegrationAdapter> makeCreateGitIntegrationAdapter() const;
+  // The export screens, new at every call: the templates list of a project for
+  // its member, the template wizard, the run screen with its issues list.
+  std::shared_ptr<MasterFileExporterImpl> makeMasterFileExporter() const;
+  std::shared_ptr<ExportCompleteAdapter> makeExportCompleteAdapter() const;
+  std::shared_ptr<ExportCompleteViewController> makeExportCompleteViewController() const;
+  std::shared_ptr<ExportErrorsViewController> makeExportErrorsViewController() const;
+  std::shared_ptr<CreateTemplateAdapter> makeCreateTemplateAdapter(const ProjectViewModel& project,
+                                                                   const UserViewModel& user) const;
+  std::shared_ptr<CreateTemplateViewController> makeCreateTemplateViewController(const ProjectViewModel& project,
+                                                                                 const UserViewModel& user) const;
+  std::shared_ptr<ExportTemplatesViewController> makeExportTemplatesViewController(const ProjectViewModel& project,
+                                                                                   const UserViewModel& user) const;
+  // The export window of "exportFiles" activities.
+  void registerExportScenes();
   std::shared_ptr<MainAdapter> makeMainAdapter();
   // The main adapter's onboarding inputs: the authenticator's session, the
   // memberships and organisations of a user, and the user settings.

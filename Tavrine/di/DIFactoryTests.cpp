@@ -27,6 +27,9 @@
 #include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/git/CreateGitIntegrationAdapter.h"
+#include "Tavrine/modules/export/screens/CreateTemplateViewController.h"
+#include "Tavrine/modules/export/screens/ExportCompleteViewController.h"
+#include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
 #include "Tavrine/git/GitIntegrationRunner.h"
 #include "Tavrine/git/GithubServices.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
@@ -272,6 +275,19 @@ TEST(DIFactoryCore, SharedServiceBuildersMakeNewObjectsOverTheSameMembers) {
   EXPECT_NE(f.factory->makeGitIntegrationRunner(), f.factory->makeGitIntegrationRunner());
   EXPECT_NE(f.factory->makeGithubPRService(), f.factory->makeGithubPRService());
   EXPECT_NE(f.factory->makeCreateGitIntegrationAdapter(), f.factory->makeCreateGitIntegrationAdapter());
+  EXPECT_NE(f.factory->makeExportCompleteViewController(), f.factory->makeExportCompleteViewController());
+  {
+    ProjectViewModel project;
+    project.id = "p1";
+    UserViewModel member;
+    member.id = "u1";
+    auto list = f.factory->makeExportTemplatesViewController(project, member);
+    EXPECT_EQ(list->manageTemplatesAdapter->currentProject.id, "p1");
+    auto wizard = list->createTemplateVCFactory();
+    ASSERT_TRUE(wizard);
+    EXPECT_EQ(wizard->createTemplateAdapter->currentProject().id, "p1");
+    EXPECT_TRUE(wizard->exportCompleteVCFactory());
+  }
   EXPECT_EQ(f.factory->milestoneProvider(), f.factory->milestoneProvider());
   // Signed out, the backend services send nothing: no token to carry.
   EXPECT_EQ(test::await(f.factory->makeBackendCall().idToken()), std::nullopt);

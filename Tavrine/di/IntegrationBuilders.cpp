@@ -78,7 +78,11 @@ std::shared_ptr<GitIntegrationRunner> DIFactory::makeGitIntegrationRunner() cons
   d.readExportTemplate = [templates](const std::string& templateId, const std::string& projectId) {
     return templates->fetchExportTemplate(templateId, projectId);
   };
-  d.makeExporter = [] { return std::make_shared<MasterFileExporterImpl>(); };
+  std::weak_ptr<const DIFactory> weak = shared_from_this();
+  d.makeExporter = [weak] {
+    auto self = weak.lock();
+    return self ? self->makeMasterFileExporter() : std::make_shared<MasterFileExporterImpl>();
+  };
   d.filterApplicator = makeFilterApplicator();
   d.fileCacher = fileCacher;
   d.remoteFileStorage = makeRemoteFileStorage();

@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
   tavrine::AppDelegate::didFinishLaunching();
   auto factory = tavrine::DIFactory::shared();
   factory->registerAccountScenes();
+  factory->registerExportScenes();
   tavrine::MainWindow::setRootFactory([factory] { return factory->makeMainViewController(); });
   tavrine::SceneRouter::registerScene("ExternalLinks Scene", [factory](const tavrine::UserActivity& activity) {
     tavrine::openExternalLinksWindow(activity, factory->genericScheduler);

@@ -1,0 +1,166 @@
+// The factory's export screens: the templates list, the template wizard,
+// the export run with its issues list and drag-out, and the export window
+// for the "Export Files Scene". Every call builds new screens and adapters
+// over the shared providers and schedulers.
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include "Tavrine/app/SceneRouting.h"
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/filters/FilterApplicator.h"
+#include "Tavrine/milestones/MilestoneProvider.h"
+#include "Tavrine/modules/export/complete/ExportFileDragInteraction.h"
+#include "Tavrine/modules/export/exporter/MasterFileExporter.h"
+#include "Tavrine/modules/export/screens/CreateTemplateViewController.h"
+#include "Tavrine/modules/export/screens/ExportCompleteViewController.h"
+#include "Tavrine/modules/export/screens/ExportErrorsViewController.h"
+#include "Tavrine/modules/export/screens/ExportFilesWindow.h"
+#include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
+#include "Tavrine/modules/export/templates/ExportTemplateProvider.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
+#include "Tavrine/ui_kit/forms/FormDelegates.h"
+
+namespace tavrine {
+
+namespace {
+
+// The folders the user picked for folder deliveries, by project and template, for the session.
+class GrantedFolders {
+ public:
+  std::optional<std::filesystem::path> find(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    auto it = folders_.find(key);
+    if (it == folders_.end()) return std::nullopt;
+    return it->second;
+  }
+  void remember(const std::string& key, const std::filesystem::path& folder) {
+    std::lock_guard lock(mutex_);
+    folders_[key] = folder;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::filesystem::path> folders_;
+};
+
+GrantedFolders& grantedFolders() {
+  static GrantedFolders folders;
+  return folders;
+}
+
+std::string homeFolder() {
+  const char* home = std::getenv("HOME");
+  return home ? home : "";
+}
+
+}  // namespace
+
+std::shared_ptr<MasterFileExporterImpl> DIFactory::makeMasterFileExporter() const {
+  return std::make_shared<MasterFileExporterImpl>();
+}
+
+std::shared_ptr<ExportCompleteAdapter> DIFactory::makeExportCompleteAdapter() const {
+  ExportCompleteAdapter::Dependencies d;
+  auto keys = translationKeyProvider2();
+  d.keysWithAttributes = [keys](const std::string& projectId, const std::string& organizationId) {
+    return keys->keysWithAttributes(projectId, organizationId);
+  };
+  auto milestones = milestoneProvider();
+  d.milestones = [milestones](const std::string& projectId) { return milestones->entityStreamProjectId(projectId); };
+  d.userSettingsProvider = account.userSettingsProvider;
+  d.filterApplicator = makeFilterApplicator();
+  d.masterFileExporter = makeMasterFileExporter();
+  d.fileDragInteraction = std::make_shared<ExportFileDragInteraction>(makeMasterFileExporter());
+  d.grantedFolder = [](const std::string& projectId, const std::string& templateId) {
+    return grantedFolders().find(projectId + "/" + templateId);
+  };
+  d.rememberGrantedFolder = [](const std::string& projectId, const std::string& templateId,
+                               const std::filesystem::path& folder) {
+    grantedFolders().remember(projectId + "/" + templateId, folder);
+  };
+  d.dynamicPathParser = DynamicPathParserImpl(homeFolder());
+  d.genericScheduler = genericScheduler;
+  d.networkScheduler = networkScheduler;
+  d.computationScheduler = computationScheduler;
+  return std::make_shared<ExportCompleteAdapter>(std::move(d));
+}
+
+std::shared_ptr<ExportErrorsViewController> DIFactory::makeExportErrorsViewController() const {
+  return std::make_shared<ExportErrorsViewController>(std::make_shared<ExportErrorsAdapter>(), genericScheduler);
+}
+
+std::shared_ptr<ExportCompleteViewController> DIFactory::makeExportCompleteViewController() const {
+  std::weak_ptr<const DIFactory> weak = shared_from_this();
+  return std::make_shared<ExportCompleteViewController>(
+      makeExportCompleteAdapter(),
+      [weak]() -> std::shared_ptr<ExportErrorsViewController> {
+        auto self = weak.lock();
+        return self ? self->makeExportErrorsViewController() : nullptr;
+      },
+      genericScheduler);
+}
+
+std::shared_ptr<CreateTemplateAdapter> DIFactory::makeCreateTemplateAdapter(const ProjectViewModel& project,
+                                                                           const UserViewModel& user) const {
+  CreateTemplateAdapter::Dependencies d;
+  auto keys = translationKeyProvider2();
+  d.keysWithAttributes = [keys](const std::string& projectId, const std::string& organizationId) {
+    return keys->keysWithAttributes(projectId, organizationId);
+  };
+  auto milestones = milestoneProvider();
+  d.milestones = [milestones](const std::string& projectId) { return milestones->entityStreamProjectId(projectId); };
+  d.filterApplicator = makeFilterApplicator();
+  auto ids = entityIdGenerator;
+  d.newDocumentId = [ids] { return ids->newDocumentId(); };
+  d.genericScheduler = genericScheduler;
+  d.networkScheduler = networkScheduler;
+  d.computationScheduler = computationScheduler;
+  return std::make_shared<CreateTemplateAdapter>(std::move(d), project, user);
+}
+
+std::shared_ptr<CreateTemplateViewController> DIFactory::makeCreateTemplateViewController(
+    const ProjectViewModel& project, const UserViewModel& user) const {
+  std::weak_ptr<const DIFactory> weak = shared_from_this();
+  return std::make_shared<CreateTemplateViewController>(
+      makeCreateTemplateAdapter(project, user),
+      [weak]() -> std::shared_ptr<ExportCompleteViewController> {
+        auto self = weak.lock();
+        return self ? self->makeExportCompleteViewController() : nullptr;
+      },
+      genericScheduler);
+}
+
+std::shared_ptr<ExportTemplatesViewController> DIFactory::makeExportTemplatesViewController(
+    const ProjectViewModel& project, const UserViewModel& user) const {
+  ExportTemplatesAdapter::Dependencies d;
+  auto templates = exportTemplateProvider();
+  d.entityStream = [templates](const DbQueryParams& params) { return templates->entityStream(params); };
+  d.fetchEntities = [templates](const DbQueryParams& params) { return templates->fetchEntities(params, true); };
+  d.save = [templates](const ExportTemplateViewModel& t) { return templates->save(t); };
+  d.update = [templates](const ExportTemplateViewModel& t) { return templates->update(t); };
+  d.genericScheduler = genericScheduler;
+  d.networkScheduler = networkScheduler;
+  std::weak_ptr<const DIFactory> weak = shared_from_this();
+  return std::make_shared<ExportTemplatesViewController>(
+      std::make_shared<ExportTemplatesAdapter>(std::move(d), project, user),
+      [weak, project, user]() -> std::shared_ptr<CreateTemplateViewController> {
+        auto self = weak.lock();
+        return self ? self->makeCreateTemplateViewController(project, user) : nullptr;
+      },
+      genericScheduler);
+}
+
+void DIFactory::registerExportScenes() {
+  std::weak_ptr<const DIFactory> weak = shared_from_this();
+  SceneRouter::registerScene(sceneConfigurationName(SceneActivityType::exportFiles),
+                             [weak](const UserActivity& activity) {
+                               openExportFilesWindow(activity, [weak]() -> std::shared_ptr<ExportCompleteViewController> {
+                                 auto self = weak.lock();
+                                 return self ? self->makeExportCompleteViewController() : nullptr;
+                               });
+                             });
+}
+
+}  // namespace tavrine
