@@ -1,0 +1,126 @@
+#include "Tavrine/modules/translations/keytext/LocaleTextMatching.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/stsearch.h>
+#include <unicode/tblcoll.h>
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "Tavrine/shared/IcuUtf8.h"
+
+namespace tavrine {
+
+namespace {
+
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// `lowerWord` is already lower case.
+std::size_t findAsciiInsensitive(std::string_view text, std::string_view lowerWord) {
+  if (lowerWord.size() > text.size()) return std::string_view::npos;
+  const char first = lowerWord.front();
+  const char firstUpper = (first >= 'a' && first <= 'z') ? static_cast<char>(first - 32) : first;
+  for (std::size_t i = 0; i + lowerWord.size() <= text.size(); ++i) {
+    const char c = text[i];
+    if (c != first && c != firstUpper) continue;
+    std::size_t j = 1;
+    while (j < lowerWord.size() && lowerAscii(text[i + j]) == lowerWord[j]) ++j;
+    if (j == lowerWord.size()) return i;
+  }
+  return std::string_view::npos;
+}
+
+bool turkicLocale() {
+  const std::string_view language = icu::Locale::getDefault().getLanguage();
+  return language == "tr" || language == "az";
+}
+
+uint32_t foldOptions() { return turkicLocale() ? U_FOLD_CASE_EXCLUDE_SPECIAL_I : U_FOLD_CASE_DEFAULT; }
+
+// Non-ASCII characters whose case folding yields ASCII letters (ß, ẞ, ſ, the
+// Kelvin sign, the capital I with dot and the Latin ligatures): a text holding
+// one cannot be tested byte by byte for an ASCII word.
+bool holdsFoldingToAscii(std::string_view text) {
+  static constexpr std::string_view marks[] = {"\xC3\x9F", "\xE1\xBA\x9E", "\xC5\xBF", "\xE2\x84\xAA",
+                                               "\xC4\xB0", "\xEF\xAC"};
+  for (auto mark : marks) {
+    if (text.find(mark) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+struct SearchWord::Folded {
+  icu::UnicodeString word;
+  uint32_t options = U_FOLD_CASE_DEFAULT;
+};
+
+SearchWord::SearchWord(std::string_view word) : word_(word), folded_(std::make_unique<Folded>()) {
+  folded_->options = foldOptions();
+  folded_->word = fromUtf8(word);
+  folded_->word.foldCase(folded_->options);
+  // I and i fold apart in Turkish, so only the full fold is right there.
+  if (!word.empty() && isAscii(word) && folded_->options == U_FOLD_CASE_DEFAULT) {
+    asciiLower_.resize(word.size());
+    std::transform(word.begin(), word.end(), asciiLower_.begin(), lowerAscii);
+  }
+}
+
+SearchWord::~SearchWord() = default;
+SearchWord::SearchWord(SearchWord&&) noexcept = default;
+SearchWord& SearchWord::operator=(SearchWord&&) noexcept = default;
+
+bool SearchWord::isContainedIn(std::string_view text) const {
+  if (word_.empty()) return true;
+  if (!asciiLower_.empty() && (isAscii(text) || !holdsFoldingToAscii(text)))
+    return findAsciiInsensitive(text, asciiLower_) != std::string_view::npos;
+  icu::UnicodeString folded = fromUtf8(text);
+  folded.foldCase(folded_->options);
+  return folded.indexOf(folded_->word) >= 0;
+}
+
+std::optional<TextRange> firstLooseMatch(std::string_view text, std::string_view word) {
+  if (word.empty() || text.empty()) return std::nullopt;
+  if (isAscii(text) && isAscii(word)) {
+    std::string lower(word);
+    std::transform(lower.begin(), lower.end(), lower.begin(), lowerAscii);
+    const std::size_t at = findAsciiInsensitive(text, lower);
+    if (at == std::string_view::npos) return std::nullopt;
+    return TextRange{at, at + word.size()};
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  // One collator per thread: searches run on the adapter's schedulers.
+  thread_local std::unique_ptr<icu::Collator> collator;
+  thread_local std::string collatorLocale;
+  const icu::Locale& current = icu::Locale::getDefault();
+  if (!collator || collatorLocale != current.getName()) {
+    // The POSIX locale orders capitals apart from small letters; search by the root rules then.
+    const bool posix = std::string_view(current.getName()).starts_with("en_US_POSIX");
+    collator.reset(icu::Collator::createInstance(posix ? icu::Locale::getRoot() : current, status));
+    if (U_FAILURE(status) || !collator) {
+      collator.reset();
+      return std::nullopt;
+    }
+    collator->setStrength(icu::Collator::PRIMARY);
+    collatorLocale = current.getName();
+  }
+  const icu::UnicodeString pattern = fromUtf8(word), target = fromUtf8(text);
+  icu::StringSearch search(pattern, target, static_cast<icu::RuleBasedCollator*>(collator.get()), nullptr, status);
+  if (U_FAILURE(status)) return std::nullopt;
+  const int32_t start = search.first(status);
+  if (U_FAILURE(status) || start == USEARCH_DONE) return std::nullopt;
+  const int32_t length = search.getMatchedLength();
+  std::string before, matched;
+  icu::UnicodeString(target, 0, start).toUTF8String(before);
+  icu::UnicodeString(target, start, length).toUTF8String(matched);
+  return TextRange{before.size(), before.size() + matched.size()};
+}
+
+}  // namespace tavrine
