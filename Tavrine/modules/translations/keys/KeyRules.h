@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/shared/coded/UserInteractionStatus.h"
 
 namespace tavrine {
@@ -72,3 +73,17 @@ class TranslationKeyVerifierImpl : public TranslationKeyVerifier {
 std::size_t graphemeCount(std::string_view text);
 
 }  // namespace tavrine
+
+template <>
+struct std::hash<tavrine::CustomAttributesViewModel> {
+  std::size_t operator()(const tavrine::CustomAttributesViewModel& row) const {
+    std::size_t h = 0;
+    tavrine::hashCombine(h, row.id);
+    tavrine::hashCombine(h, row.key);
+    tavrine::hashCombine(h, row.value);
+    tavrine::hashMix(h, static_cast<std::size_t>(row.userInteractionStatus));
+    tavrine::hashCombine(h, row.isRequired);
+    tavrine::hashCombine(h, row.displayOnlyKeyField);
+    return h;
+  }
+};

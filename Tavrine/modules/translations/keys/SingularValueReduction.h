@@ -15,6 +15,7 @@ namespace tavrine {
 struct TranslationAndItsState {
   TranslationValueViewModel translation;
   UiState state;
+  friend bool operator==(const TranslationAndItsState&, const TranslationAndItsState&) = default;
 };
 
 struct SingularValues {
@@ -25,3 +26,12 @@ struct SingularValues {
 SingularValues reduceToSingularValues(const std::vector<TranslationAndItsState>& entries);
 
 }  // namespace tavrine
+
+template <>
+struct std::hash<tavrine::TranslationAndItsState> {
+  std::size_t operator()(const tavrine::TranslationAndItsState& item) const {
+    std::size_t h = std::hash<tavrine::TranslationValueViewModel>()(item.translation);
+    tavrine::hashCombine(h, item.state);
+    return h;
+  }
+};

@@ -1,0 +1,106 @@
+#pragma once
+// What the key editor's cells report to their adapter. Qt-free: a view the
+// report points at travels as an opaque QWidget pointer that only screens
+// dereference. Cells hold their delegate weakly and call it on the main thread.
+
+#include <optional>
+#include <string>
+
+#include "Tavrine/modules/keyeditor/KeyEditorRows.h"
+#include "Tavrine/modules/translations/keys/KeyRules.h"
+#include "Tavrine/modules/translations/keys/LocalizableContentViewModel.h"
+#include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
+#include "Tavrine/shared/UiState.h"
+#include "Tavrine/shared/coded/MachineTranslationProvider.h"
+
+class QWidget;
+
+namespace tavrine {
+
+// A link rectangle in the reporting view's coordinates.
+struct ViewRect {
+  double x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const ViewRect&, const ViewRect&) = default;
+};
+
+class TranslationValueChangedDelegate {
+ public:
+  virtual ~TranslationValueChangedDelegate() = default;
+  // Every change of the text; `needsLayout` when the text view's height changed.
+  virtual void didChangeTranslation(const std::string& keyId, const TranslationValueViewModel& value,
+                                    const UiState& state, const std::optional<std::string>& newText,
+                                    bool needsLayout) = 0;
+  virtual void didTapTermLink(const std::string& keyId, const TranslationValueViewModel& value, const UiState& state,
+                              const std::string& termId, ViewRect rect, QWidget* textView) = 0;
+  virtual void didRequestToCompleteTaskJob(const std::string& keyId, const TranslationValueViewModel& value,
+                                           const UiState& state, const std::string& currentText) = 0;
+  virtual void didTapLockedTranslation(const std::string& keyId, QWidget* sourceView,
+                                       const TranslationValueViewModel& value, const UiState& state) = 0;
+  virtual void didBeginEditingTranslation(const std::string& keyId, const TranslationValueViewModel& value,
+                                          const UiState& state) = 0;
+  virtual void didFinishEditingTranslation(const std::string& keyId, const TranslationValueViewModel& value,
+                                           const UiState& state) = 0;
+};
+
+class TranslationStatusChangedDelegate {
+ public:
+  virtual ~TranslationStatusChangedDelegate() = default;
+  virtual void didRequestToChangeTranslationStatus(const std::string& keyId, const TranslationValueViewModel& value,
+                                                   QWidget* sourceView) = 0;
+};
+
+class TranslationDescriptionChangedDelegate {
+ public:
+  virtual ~TranslationDescriptionChangedDelegate() = default;
+  virtual void didChangeDescription(const TranslationDescriptionViewModel& viewModel, const std::string& newText,
+                                    bool needsLayout) = 0;
+  virtual void didFinishEditingDescription(const TranslationDescriptionViewModel& viewModel) = 0;
+};
+
+// The five requests of an asset row.
+class LocalizableContentReceivingDelegate {
+ public:
+  virtual ~LocalizableContentReceivingDelegate() = default;
+  virtual void didRequestToBrowseForFile(const std::string& localeId) = 0;
+  // A dropped or picked file for the row of `localeId`; `reload` redraws its section.
+  virtual void didReceiveFile(const DroppedFileHandle& file, const std::string& localeId, bool reload) = 0;
+  virtual void didRequestToDownloadFile(const DroppedFileHandle& file) = 0;
+  virtual void didRequestToOpenFile(const LocalizableContentViewModel& content) = 0;
+  virtual void didRequestToRemoveFile(const std::string& localeId, const std::optional<DroppedFileHandle>& file,
+                                      const std::optional<LocalizableContentViewModel>& content) = 0;
+};
+
+class CustomAttributesDelegate {
+ public:
+  virtual ~CustomAttributesDelegate() = default;
+  virtual void didChangeCustomAttribute(const CustomAttributesViewModel& row) = 0;
+  virtual void didRequestToRemoveCustomAttribute(const CustomAttributesViewModel& row) = 0;
+  virtual void didRequestRequiredAttributeTooltip(QWidget* view) = 0;
+};
+
+class CharacterLimitDelegate {
+ public:
+  virtual ~CharacterLimitDelegate() = default;
+  // The field's text when editing ended ("" when none).
+  virtual void didChangeCharacterLimit(const std::string& text) = 0;
+  virtual void didChangeAbbreviation(bool canAbbreviate) = 0;
+  // A tap while the row is locked, with the row's status.
+  virtual void didClickWhileBlocked(UserInteractionStatus status) = 0;
+};
+
+class PluralSettingDelegate {
+ public:
+  virtual ~PluralSettingDelegate() = default;
+  virtual void didChangePluralSetting(bool isOn) = 0;
+  virtual void didClickWhileBlocked(UserInteractionStatus status) = 0;
+};
+
+class AutoTranslateDelegate {
+ public:
+  virtual ~AutoTranslateDelegate() = default;
+  virtual void didSelectMachineTranslationProvider(MachineTranslationProvider provider) = 0;
+  virtual void didClickOnTranslate() = 0;
+  virtual void didClickOnAutoTranslateInfo() = 0;
+};
+
+}  // namespace tavrine

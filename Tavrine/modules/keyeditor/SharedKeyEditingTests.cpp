@@ -1,0 +1,166 @@
+// Two members edit one key at the same time, each in an editor of their own
+// on a machine of their own, on one backend: neither edit is lost.
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "Tavrine/data/FirestoreReference.h"
+#include "Tavrine/modules/keyeditor/KeyEditMerge.h"
+#include "Tavrine/modules/keyeditor/KeyEditorTestSupport.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
+#include "platform/docdb/Database.h"
+#include "platform/docdb/EmbeddedBackend.h"
+#include "platform/rx/ConcurrentScheduler.h"
+#include "platform/rx/DispatchQueue.h"
+#include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "testsupport/AwaitSingle.h"
+#include "testsupport/TestSupport.h"
+
+namespace tavrine::keyeditor_test::shared {
+namespace {
+
+namespace docdb = platform::docdb;
+
+// One member's machine: a database client with its own cache and a key provider over it.
+struct Machine {
+  std::shared_ptr<docdb::Database> db;
+  std::shared_ptr<FirestoreReference> ref;
+  std::shared_ptr<TranslationKeyProvider2> keys;
+
+  Machine(const std::filesystem::path& cache, std::shared_ptr<docdb::EmbeddedBackend> backend) {
+    db = docdb::Database::open({cache, std::move(backend)});
+    ref = std::make_shared<FirestoreReference>(db);
+    auto network = rx::DispatchQueue::serial("io.tavrine.queue.network");
+    auto keysIo = rx::DispatchQueue::concurrent("io.tavrine.queue.keys_io", 2);
+    TranslationKeyProvider2::Dependencies d;
+    d.networkQueue = network;
+    d.networkScheduler = rx::SerialDispatchQueueScheduler::make(network);
+    d.reference = std::shared_ptr<const TavrineDataReference>(ref, &ref->projectReference);
+    d.languageProvider = std::shared_ptr<const LanguageProvider>(&LanguageProviderImpl::shared(), [](auto*) {});
+    d.batchWriteProvider = ref->batchWriteProvider;
+    d.keysIoQueue = keysIo;
+    d.keysIoScheduler = rx::ConcurrentScheduler::make(keysIo);
+    d.logger = std::make_shared<TavrineLogger>(std::make_shared<platform::cloud::CrashReporterRecorder>());
+    keys = std::make_shared<TranslationKeyProvider2>(d);
+  }
+
+  // Saves, and waits until the server has the write.
+  void save(const TranslationKeyViewModel& key) {
+    test::await(keys->save(key));
+    std::promise<void> done;
+    db->waitForPendingWrites([&](const docdb::Status&) { done.set_value(); });
+    ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  }
+
+  // The key as the server holds it now, as the key list would hand it to the editor.
+  TranslationKeyViewModel serverKey(const std::string& id) {
+    std::promise<docdb::Map> done;
+    ref->projectReference.subDocument(ProjectSubCollection::translationKeys, "p1", id)
+        .getDocument(docdb::Source::Server, [&](const docdb::DocumentSnapshot& s, const docdb::Status&) {
+          done.set_value(s.exists() ? s.data() : docdb::Map{});
+        });
+    KeyConversionContext context;
+    context.languageProvider = &LanguageProviderImpl::shared();
+    return TranslationKeyDbModel::initFromDictionary(done.get_future().get()).toViewModel(context);
+  }
+};
+
+struct SharedKeyTest : KeyEditorFixture {
+  std::filesystem::path dir = tavrine::test::makeTempDir("shared-key");
+  std::shared_ptr<docdb::EmbeddedBackend> backend = docdb::EmbeddedBackend::open(dir / "backend");
+
+  struct Editor {
+    std::shared_ptr<UpdateTranslationKeyAdapter> adapter;
+    std::vector<TranslationKeyViewModel> reported;
+  };
+  std::unique_ptr<Editor> openEditor(const TranslationKeyViewModel& key) {
+    auto editor = std::make_unique<Editor>();
+    editor->adapter = std::make_shared<UpdateTranslationKeyAdapter>(services());
+    editor->adapter->setWorkflow(ViewWorkflow::createEntity);
+    editor->adapter->entityModificationSubject.asObservable().subscribe(
+        [e = editor.get()](const EntityPayload& p) { e->reported.push_back(*p.first<TranslationKeyViewModel>()); });
+    editor->adapter->setDataSource(std::make_shared<platform::ui::DiffableDataSource>());
+    editor->adapter->configureBindings();
+    editor->adapter->replayableDataRegisterRelay.onNext(LastSelectedKey{key, false});
+    run();
+    return editor;
+  }
+  void type(UpdateTranslationKeyAdapter& adapter, const std::string& id, const std::string& text) {
+    TranslationValueViewModel value;
+    for (const auto& v : adapter.formFields().formAddtnlTranslations)
+      if (v.id() == id) value = v;
+    const auto state = adapter.translationAndItsState(value).state;
+    adapter.didBeginEditingTranslation("greeting", value, state);
+    adapter.didChangeTranslation("greeting", value, state, text, false);
+    run();
+  }
+  static std::string text(const TranslationKeyViewModel& key, const char* language) {
+    for (const auto& [id, v] : key.translationValues)
+      if (v.localeId == language) return v.phrase.string;
+    return "<none>";
+  }
+};
+
+TEST_F(SharedKeyTest, BothMembersEditsSurvive) {
+  Machine anna(dir / "anna", backend), ben(dir / "ben", backend);
+  anna.save(greetingKey());
+  const auto stored = ben.serverKey("greeting");
+  ASSERT_EQ(text(stored, "fr"), "Bonjour");
+
+  auto annasEditor = openEditor(stored);
+  auto bensEditor = openEditor(stored);
+  type(*annasEditor->adapter, "fr|~|one", "Salut");
+  type(*bensEditor->adapter, "de|~|one", "Servus");
+
+  // Anna leaves first; her editor reports, her machine saves.
+  ASSERT_TRUE(annasEditor->adapter->emitChangesIfModified(true));
+  anna.save(annasEditor->reported.at(0));
+
+  // Ben's key list brings him Anna's version while his form holds his edit.
+  bensEditor->adapter->replayableDataRegisterRelay.onNext(LastSelectedKey{ben.serverKey("greeting"), false});
+  run();
+  ASSERT_EQ(bensEditor->reported.size(), 1u) << "his edit is reported on top of hers at once";
+  ben.save(bensEditor->reported.at(0));
+  EXPECT_EQ(text(bensEditor->adapter->buildKey(false), "fr"), "Salut") << "his form shows her edit";
+  EXPECT_FALSE(bensEditor->adapter->emitChangesIfModified(true)) << "nothing left to report";
+
+  const auto final = anna.serverKey("greeting");
+  EXPECT_EQ(text(final, "fr"), "Salut");
+  EXPECT_EQ(text(final, "de"), "Servus");
+  EXPECT_EQ(text(final, "en"), "Hello");
+}
+
+TEST_F(SharedKeyTest, ARejectedSaveIsReportedAgain) {
+  auto editor = openEditor(greetingKey());
+  type(*editor->adapter, "fr|~|one", "Salut");
+  ASSERT_TRUE(editor->adapter->emitChangesIfModified(false));
+  EXPECT_FALSE(editor->adapter->emitChangesIfModified(false));
+  editor->adapter->didFailToSave(editor->reported.at(0));
+  ASSERT_TRUE(editor->adapter->emitChangesIfModified(true)) << "the edit was not lost";
+  EXPECT_EQ(text(editor->reported.at(1), "fr"), "Salut");
+}
+
+// The merge on its own: the member's changes over the newer version, nothing else.
+TEST(KeyEditMerge, TheMembersChangesWinAndTheRestIsNewer) {
+  const auto loaded = greetingKey();
+  auto edited = loaded;
+  edited.translationValues.at("fr|~|one").phrase = AttributedText("Salut");
+  edited.translationValues.erase("de|~|one");
+  edited.description = AttributedText("Shown on start");
+  auto newer = loaded;
+  newer.translationValues.at("en|~|one").phrase = AttributedText("Hello!");
+  newer.translationValues.at("de|~|one").phrase = AttributedText("Servus");
+  newer.charLimit = 20;
+  newer.translationValues.at("fr|~|one").phrase = AttributedText("Coucou");
+
+  const auto merged = mergeKeyEdits(loaded, edited, newer);
+  EXPECT_EQ(merged.translationValues.at("fr|~|one").phrase.string, "Salut") << "the member's own edit wins";
+  EXPECT_FALSE(merged.translationValues.count("de|~|one")) << "a value the member removed stays removed";
+  EXPECT_EQ(merged.translationValues.at("en|~|one").phrase.string, "Hello!");
+  EXPECT_EQ(merged.charLimit, 20);
+  EXPECT_EQ(merged.description.string, "Shown on start");
+  EXPECT_EQ(mergeKeyEdits(loaded, loaded, newer), newer) << "no edits: the newer version as it is";
+}
+
+}  // namespace
+}  // namespace tavrine::keyeditor_test::shared

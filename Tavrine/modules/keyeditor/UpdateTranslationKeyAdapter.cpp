@@ -1,0 +1,379 @@
+#include "Tavrine/modules/keyeditor/UpdateTranslationKeyAdapter.h"
+
+#include <algorithm>
+
+#include "Tavrine/modules/keyeditor/KeyEditMerge.h"
+#include "Tavrine/modules/batch_translate/rules/Translatability.h"
+#include "Tavrine/modules/translations/keys/FunctionalComparers.h"
+#include "Tavrine/modules/translations/keys/KeyRules.h"
+#include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
+#include "Tavrine/modules/translations/keys/TranslationStateGenerator.h"
+#include "Tavrine/modules/translations/keytext/TranslationValueHighlighter.h"
+#include "Tavrine/projects/PluralCategories.h"
+#include "Tavrine/shared/TavrineLogger.h"
+#include "Tavrine/shared/TextCompare.h"
+#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/ui_kit/forms/FormDelegates.h"
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+
+using platform::docdb::Timestamp;
+
+UpdateTranslationKeyAdapter::UpdateTranslationKeyAdapter(Services services) : services(std::move(services)) {
+  state_.form.projectSettings = ProjectViewModel::makeEmpty();
+  state_.form.formTranslationCreationDate = Timestamp::now();
+  state_.statusUiState = UiState{false, ViewWorkflow::manageEntity, UserInteractionStatus::interactionEnabled,
+                                 std::nullopt, true};
+  setWorkflow(ViewWorkflow::manageEntity);
+}
+
+UpdateTranslationKeyAdapter::~UpdateTranslationKeyAdapter() = default;
+
+// ---- copies
+
+KeyFormFields UpdateTranslationKeyAdapter::formFields() const { Lock l(mutex_); return state_.form; }
+UpdateTranslationKeyAdapter::StateMap UpdateTranslationKeyAdapter::formBaseTranslationStates() const { Lock l(mutex_); return state_.baseStates; }
+UpdateTranslationKeyAdapter::StateMap UpdateTranslationKeyAdapter::formAddtnlTranslationStates() const { Lock l(mutex_); return state_.addtnlStates; }
+std::vector<TermViewModel> UpdateTranslationKeyAdapter::formSavedTerms() const { Lock l(mutex_); return state_.savedTerms; }
+std::vector<StatusViewModel> UpdateTranslationKeyAdapter::formStatuses() const { Lock l(mutex_); return state_.statuses; }
+std::optional<TranslationKeyViewModel> UpdateTranslationKeyAdapter::keyBeforeModifications() const { Lock l(mutex_); return state_.keyBeforeModifications; }
+std::optional<TranslationValueViewModel> UpdateTranslationKeyAdapter::activeTranslation() const { Lock l(mutex_); return state_.activeTranslation; }
+ProjectViewModel UpdateTranslationKeyAdapter::projectSettings() const { Lock l(mutex_); return state_.form.projectSettings; }
+UserViewModel UpdateTranslationKeyAdapter::signedInUser() const { Lock l(mutex_); return state_.signedInUser; }
+UpdateKeyPage UpdateTranslationKeyAdapter::formKeySegment() const { Lock l(mutex_); return state_.keySegment; }
+MachineTranslationProvider UpdateTranslationKeyAdapter::formSelectedMachineTranslationProvider() const { Lock l(mutex_); return state_.selectedProvider; }
+UserInteractionStatus UpdateTranslationKeyAdapter::keyInteractionStatus() const { Lock l(mutex_); return state_.keyInteractionStatus; }
+UserInteractionStatus UpdateTranslationKeyAdapter::tagInteractionStatus() const { Lock l(mutex_); return state_.tagInteractionStatus; }
+UserInteractionStatus UpdateTranslationKeyAdapter::statusInteractionStatus() const { Lock l(mutex_); return state_.statusInteractionStatus; }
+UserInteractionStatus UpdateTranslationKeyAdapter::keyLockedStatus() const { Lock l(mutex_); return state_.keyLockedStatus; }
+std::map<platform::ui::IndexPath, platform::ui::AnyHashable> UpdateTranslationKeyAdapter::indexPathToDataMapper() const {
+  Lock l(mutex_);
+  return state_.indexPathToDataMapper;
+}
+std::set<std::string> UpdateTranslationKeyAdapter::dropTargetIds() const { Lock l(mutex_); return state_.dropTargets; }
+
+void UpdateTranslationKeyAdapter::setFormHasScreenshots(bool hasScreenshots) {
+  Lock l(mutex_);
+  state_.form.formHasScreenshots = hasScreenshots;
+  emitChangesIfModified(false);
+}
+
+void UpdateTranslationKeyAdapter::setContext(const ProjectViewModel& project, const OrganizationViewModel& org,
+                                             const UserViewModel& user) {
+  Lock l(mutex_);
+  state_.form.projectSettings = project;
+  state_.currentOrg = org;
+  state_.signedInUser = user;
+  state_.form.signedInUserId = user.id;
+}
+
+void UpdateTranslationKeyAdapter::setInteractionStatuses(UserInteractionStatus key, UserInteractionStatus tag,
+                                                         UserInteractionStatus status) {
+  Lock l(mutex_);
+  state_.keyInteractionStatus = key;
+  state_.tagInteractionStatus = tag;
+  state_.statusInteractionStatus = status;
+}
+
+// ---- logging
+
+void UpdateTranslationKeyAdapter::logOutOfSync(const char* context) const {
+  if (services.tavrineLogger)
+    services.tavrineLogger->logEvent(LogEvent::translationKeyFormGotOutOfSync, nullptr, context, TAVRINE_HERE);
+}
+
+void UpdateTranslationKeyAdapter::log(const char* message) const {
+  if (services.tavrineLogger) services.tavrineLogger->log(message, TAVRINE_HERE);
+}
+
+// ---- states of values
+
+UiState UpdateTranslationKeyAdapter::fallbackState(const TranslationValueViewModel& value) const {
+  const auto status = services.translationStateGenerator->interactionStatus(value, {}, state_.form.projectSettings,
+                                                                           workflow());
+  return UiState{false, ViewWorkflow::createLinkedEntity, status, std::nullopt, true};
+}
+
+UiState UpdateTranslationKeyAdapter::freshAdditionalState(const TranslationValueViewModel& value,
+                                                          const std::set<std::string>& translatable,
+                                                          const std::optional<UiState>& previous) const {
+  UiState state = previous.value_or(UiState{false, workflow(), UserInteractionStatus::interactionEnabled,
+                                            std::nullopt, false});
+  state.workflow = workflow();
+  state.userInteractionStatus =
+      services.translationStateGenerator->interactionStatus(value, translatable, state_.form.projectSettings, workflow());
+  return state;
+}
+
+std::set<std::string> UpdateTranslationKeyAdapter::translatableLocaleIds(
+    const std::vector<FeatureViewModel>& features) const {
+  std::set<std::string> ids;
+  for (const auto& language : services.translatability->translatableLanguages(features, state_.form.projectSettings, true))
+    ids.insert(language.localeId);
+  return ids;
+}
+
+NotificationContext UpdateTranslationKeyAdapter::notificationContext(const std::string& keyId, bool editing) const {
+  return NotificationContext{keyId,         state_.form.formBaseTranslations, state_.savedTerms,
+                             state_.signedInUser.id, editing, state_.form.formCharacterLimit};
+}
+
+TranslationAndItsState UpdateTranslationKeyAdapter::translationAndItsState(const TranslationValueViewModel& value) const {
+  Lock l(mutex_);
+  const bool base = value.language == state_.form.projectSettings.baseLanguage;
+  const StateMap& map = base ? state_.baseStates : state_.addtnlStates;
+  if (auto it = map.find(value.id()); it != map.end()) return {value, it->second};
+  log("We are merging translations with their states but one of the translations didn't have any associated state - "
+      "using default state instead.");
+  return {value, fallbackState(value)};
+}
+
+std::vector<TranslationAndItsState> UpdateTranslationKeyAdapter::translationsAndTheirState(
+    const std::vector<TranslationValueViewModel>& values) const {
+  Lock l(mutex_);
+  std::vector<TranslationAndItsState> result;
+  if (values.empty()) return result;
+  // The map follows the first value, so a mixed list finds no state for the others.
+  const bool base = values.front().language == state_.form.projectSettings.baseLanguage;
+  const StateMap& map = base ? state_.baseStates : state_.addtnlStates;
+  result.reserve(values.size());
+  for (const auto& value : values) {
+    if (auto it = map.find(value.id()); it != map.end()) {
+      result.push_back({value, it->second});
+    } else {
+      log("We are merging translations with their states but one of the translations didn't have any associated state.");
+      result.push_back({value, fallbackState(value)});
+    }
+  }
+  return result;
+}
+
+// ---- loading and resetting
+
+std::vector<TranslationValueViewModel> UpdateTranslationKeyAdapter::rehighlightValues(
+    const std::vector<TranslationValueViewModel>& values) const {
+  Lock l(mutex_);
+  std::vector<TranslationValueViewModel> result;
+  result.reserve(values.size());
+  for (const auto& value : values) {
+    auto copy = value;
+    copy.phrase = services.translationValueHighlighter->highlightTerms(value.phrase.string, value.isBaseValue,
+                                                                       value.language.get(), state_.savedTerms);
+    result.push_back(std::move(copy));
+  }
+  return result;
+}
+
+void UpdateTranslationKeyAdapter::resetForm() {
+  Lock l(mutex_);
+  KeyFormFields& f = state_.form;
+  f.formTranslationKeyName = TranslationKeyIdViewModel("", true, ProjectKeyType::editableText);
+  f.formTranslationCreationDate = Timestamp::now();
+  f.formTranslationCreatedBy.clear();
+  f.formSecondaryIdentifier.clear();
+  f.formDescription = AttributedText();
+  f.formIsPlural = false;
+  state_.canAbbreviate = false;
+  f.formHasScreenshots = false;
+  f.formCharacterLimit = 0;
+  f.formKeyBucket = 0;
+  f.formPlatforms.clear();
+  f.formTags.clear();
+  f.formFeatures.clear();
+  f.formMilestones.clear();
+  f.formCustomAttributes.clear();
+
+  const std::string documentId = services.entityIdGenerator->newDocumentId();
+
+  f.formBaseTranslations = services.mergeEmptyTranslations->mergeEmptyTranslations({}, false);
+  state_.baseStates =
+      services.translationStateGenerator->generateStates(f.formBaseTranslations, f.projectSettings, workflow());
+
+  const auto translatable = translatableLocaleIds({});
+  f.formAddtnlTranslations = services.mergeEmptyTranslations->mergeEmptyTranslationsInScope({}, false, f.projectSettings);
+  state_.addtnlStates.clear();
+  for (const auto& value : f.formAddtnlTranslations)
+    state_.addtnlStates[value.id()] = freshAdditionalState(value, translatable, std::nullopt);
+
+  f.formCapitalizationOption = CapitalizationOption::original;
+  reevaluateKeyLockStatusRelay.accept(true);
+  f.formTranslationKeyId = documentId;
+}
+
+void UpdateTranslationKeyAdapter::populateForm(const std::optional<TranslationKeyViewModel>& key, bool scrollToTop) {
+  Lock l(mutex_);
+  KeyFormFields& f = state_.form;
+  if (!key) {
+    resetForm();
+    f.mode = TransactionMode::create;
+  } else {
+    state_.keyBeforeModifications = key;
+    f.formTranslationKeyName = TranslationKeyIdViewModel(key->id, false, f.projectSettings.keyType);
+    f.formTranslationCreationDate = key->creationDate;
+    f.formTranslationCreatedBy = key->createdBy;
+    f.formIsPlural = key->isPlural;
+    f.formDescription = key->description;
+    f.formPlatforms = key->platforms;
+    f.formTags = key->tags;
+    f.formCharacterLimit = key->charLimit;
+    f.formFeatures = key->features;
+    f.formMilestones = key->milestones;
+    f.formKeyBucket = key->bucket;
+
+    std::vector<TranslationValueViewModel> values;
+    values.reserve(key->translationValues.size());
+    for (const auto& [id, value] : key->translationValues) values.push_back(value);
+
+    f.formBaseTranslations = rehighlightValues(services.mergeEmptyTranslations->mergeEmptyTranslations(values, key->isPlural));
+    const StateMap generated =
+        services.translationStateGenerator->generateStates(f.formBaseTranslations, f.projectSettings, workflow());
+    // The notices need the base values and the limit of the key being loaded.
+    state_.baseStates.clear();
+    const NotificationContext context = notificationContext(key->id, false);
+    for (const auto& value : f.formBaseTranslations) {
+      auto it = generated.find(value.id());
+      const UiState start = it != generated.end() ? it->second : fallbackState(value);
+      state_.baseStates[value.id()] = services.realtimeNotification->refreshNotification({value, start}, context).first;
+    }
+
+    const auto translatable = translatableLocaleIds(f.formFeatures);
+    f.formAddtnlTranslations =
+        rehighlightValues(services.mergeEmptyTranslations->mergeEmptyTranslationsInScope(values, key->isPlural, f.projectSettings));
+    state_.addtnlStates.clear();
+    for (const auto& value : f.formAddtnlTranslations) {
+      const UiState start = freshAdditionalState(value, translatable, std::nullopt);
+      state_.addtnlStates[value.id()] = services.realtimeNotification->refreshNotification({value, start}, context).first;
+    }
+
+    f.formCapitalizationOption = key->capitalizationPreference;
+    state_.translatabilityExplanation = FooterViewModel{};
+    state_.translatabilityExplanation.callout = services.translatability->explanationFooter(
+        f.formFeatures, services.translatability->translatableLanguages(f.formFeatures, f.projectSettings, true),
+        f.projectSettings);
+    f.formCustomAttributes = services.customAttributeConverter->addMissingRequiredAttributes(
+        key->customAttributes, state_.keyInteractionStatus, f.projectSettings);
+    f.formHasScreenshots = key->hasScreenshots;
+    f.formTranslationKeyId = key->id;
+    f.formSecondaryIdentifier = key->secondaryId;
+    f.mode = TransactionMode::update;
+  }
+  validateForm();
+  if (scrollToTop) scrollToTopRelay.accept(true);
+}
+
+void UpdateTranslationKeyAdapter::reevaluateTranslatability() {
+  Lock l(mutex_);
+  KeyFormFields& f = state_.form;
+  const auto languages = services.translatability->translatableLanguages(f.formFeatures, f.projectSettings, true);
+  std::set<std::string> translatable;
+  for (const auto& language : languages) translatable.insert(language.localeId);
+  StateMap states;
+  for (const auto& value : f.formAddtnlTranslations) {
+    std::optional<UiState> previous;
+    if (auto it = state_.addtnlStates.find(value.id()); it != state_.addtnlStates.end()) previous = it->second;
+    states[value.id()] = freshAdditionalState(value, translatable, previous);
+  }
+  state_.addtnlStates = std::move(states);
+  reevaluateKeyLockStatusRelay.accept(true);
+  state_.translatabilityExplanation = FooterViewModel{};
+  state_.translatabilityExplanation.callout =
+      services.translatability->explanationFooter(f.formFeatures, languages, f.projectSettings);
+}
+
+void UpdateTranslationKeyAdapter::setStatuses(const std::vector<StatusViewModel>& statuses) {
+  Lock l(mutex_);
+  state_.statusUiState = UiState{false, ViewWorkflow::selectEntity, state_.keyInteractionStatus, std::nullopt, true};
+  auto sorted = statuses;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const StatusViewModel& a, const StatusViewModel& b) {
+    return compareCaseInsensitive(a.name, b.name) < 0;
+  });
+  state_.statuses = std::move(sorted);
+}
+
+void UpdateTranslationKeyAdapter::validateForm() {
+  bool valid = false;
+  {
+    Lock l(mutex_);
+    const KeyFormFields& f = state_.form;
+    const auto leading = std::find_if(f.formBaseTranslations.begin(), f.formBaseTranslations.end(), [](const auto& v) {
+      return v.pluralForm == leadingPluralForm(v.language.get());
+    });
+    if (leading != f.formBaseTranslations.end() && leading->phrase.string.empty()) {
+      valid = false;
+    } else {
+      valid = !f.formTranslationKeyName.keyId.empty();
+    }
+  }
+  validFormRelay.accept(valid);
+}
+
+TranslationKeyViewModel UpdateTranslationKeyAdapter::buildKey(bool isDeleted) const {
+  Lock l(mutex_);
+  return tavrine::buildKey(state_.form, isDeleted, Timestamp::now());
+}
+
+std::string UpdateTranslationKeyAdapter::basePhraseText() const {
+  Lock l(mutex_);
+  return tavrine::basePhraseText(state_.form);
+}
+
+// ---- change emission
+
+bool UpdateTranslationKeyAdapter::rebaseEditsOnto(const LastSelectedKey& selected) {
+  Lock l(mutex_);
+  if (selected.shouldResetForm || !selected.translationKey || !state_.keyBeforeModifications) return false;
+  if (selected.translationKey->id != state_.keyBeforeModifications->id) return false;
+  if (workflow() == ViewWorkflow::displayOnlyFilteredItems) return false;
+  const auto baseline = state_.keyBeforeModifications->toDbModel();
+  if (!services.keyComparer->hasChanged(baseline, selected.translationKey->toDbModel())) return false;
+  const TranslationKeyViewModel edited = buildKey(false);
+  if (!services.keyComparer->hasChanged(baseline, edited.toDbModel())) return false;
+  // A newer version of the open key, saved elsewhere, while the form holds edits: the form becomes
+  // the newer version with these edits on top, and the edits are reported against it.
+  const TranslationKeyViewModel merged = mergeKeyEdits(*state_.keyBeforeModifications, edited, *selected.translationKey);
+  populateForm(merged, false);
+  state_.keyBeforeModifications = selected.translationKey;
+  emitChangesIfModified(false);
+  return true;
+}
+
+void UpdateTranslationKeyAdapter::didFailToSave(const TranslationKeyViewModel& reported) {
+  Lock l(mutex_);
+  if (!state_.keyBeforeModifications || state_.keyBeforeModifications->id != reported.id) return;
+  // Still the last reported version: the edits count as unsaved again, so the next check reports them.
+  if (!services.keyComparer->hasChanged(state_.keyBeforeModifications->toDbModel(), reported.toDbModel()))
+    state_.keyBeforeModifications = state_.baselineOfLastReport;
+}
+
+bool UpdateTranslationKeyAdapter::emitChangesIfModified(bool leaving) {
+  Lock l(mutex_);
+  if (workflow() == ViewWorkflow::displayOnlyFilteredItems) return false;
+  if (!state_.keyBeforeModifications) return false;
+  const TranslationKeyViewModel edited = buildKey(false);
+  if (!services.keyComparer->hasChanged(state_.keyBeforeModifications->toDbModel(), edited.toDbModel())) return false;
+  EntityPayload payload;
+  payload.data = {AnyHashable(edited)};
+  payload.entityType = EntityType::translationKey;
+  payload.filteringMethod = FilteringMethod::none;
+  payload.wizardStep = WizardStep::notAStep;
+  payload.navigationIntent = leaving ? NavigationIntent::goBack : NavigationIntent::notApplicable;
+  payload.transactionMode = TransactionMode::createOrUpdate;
+  payload.isEphemeralEntity = false;
+  state_.baselineOfLastReport = state_.keyBeforeModifications;
+  state_.keyBeforeModifications = edited;
+  entityModificationSubject.onNext(payload);
+  return true;
+}
+
+// ---- on the generic scheduler
+
+void UpdateTranslationKeyAdapter::onGeneric(std::function<void(UpdateTranslationKeyAdapter&)> work) {
+  std::weak_ptr<UpdateTranslationKeyAdapter> weak = weak_from_this();
+  services.genericScheduler->schedule([weak, work = std::move(work)] {
+    if (auto self = weak.lock()) work(*self);
+  });
+}
+
+}  // namespace tavrine
