@@ -24,6 +24,8 @@ class UnreadMentionDetector {
   virtual void detectUnreadMentions(const std::vector<MentionViewModel>& mentions, const std::string& userId) = 0;
   virtual void didReadMentions(const std::vector<MentionViewModel>& updatedMentions, const std::string& keyId) = 0;
   virtual platform::rx::Disposable markMentionsAsRead(const std::string& keyId, const std::string& userId) = 0;
+  // The user's unread mentions by key id.
+  virtual const std::map<std::string, std::vector<MentionViewModel>>& unreadMentionsByKey() const = 0;
 };
 
 class UnreadMentionDetectorImpl : public UnreadMentionDetector,
@@ -39,6 +41,9 @@ class UnreadMentionDetectorImpl : public UnreadMentionDetector,
   // Writes one read time into each unread mention of the key; an empty
   // handle (nothing written) when the key has none.
   platform::rx::Disposable markMentionsAsRead(const std::string& keyId, const std::string& userId) override;
+  const std::map<std::string, std::vector<MentionViewModel>>& unreadMentionsByKey() const override {
+    return unreadMentionsPerKey;
+  }
 
   const std::shared_ptr<MentionProvider> mentionProvider;
   const platform::rx::SchedulerPtr networkScheduler;

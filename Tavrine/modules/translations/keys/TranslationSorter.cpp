@@ -9,27 +9,25 @@
 
 namespace tavrine {
 
-std::vector<TranslationKeyViewModel> TranslationKeySorterImpl::sortKeys(std::vector<TranslationKeyViewModel> keys,
-                                                                        SortAndOrder sortAndOrder) const {
+bool keyPrecedes(const TranslationKeyViewModel& a, const TranslationKeyViewModel& b, SortAndOrder sortAndOrder) {
   const bool ascending = sortAndOrder.order == OrderOption::ascending;
   switch (sortAndOrder.sort) {
-    case SortOption::alphabetically:
-      std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
-        int c = compareCaseInsensitive(a.id, b.id);
-        return ascending ? c < 0 : c > 0;
-      });
-      break;
+    case SortOption::alphabetically: {
+      const int c = compareCaseInsensitive(a.id, b.id);
+      return ascending ? c < 0 : c > 0;
+    }
     case SortOption::creationDate:
-      std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
-        return ascending ? a.creationDate < b.creationDate : a.creationDate > b.creationDate;
-      });
-      break;
+      return ascending ? a.creationDate < b.creationDate : a.creationDate > b.creationDate;
     case SortOption::modifiedDate:
-      std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
-        return ascending ? a.modifiedDate < b.modifiedDate : a.modifiedDate > b.modifiedDate;
-      });
-      break;
+      return ascending ? a.modifiedDate < b.modifiedDate : a.modifiedDate > b.modifiedDate;
   }
+  return false;
+}
+
+std::vector<TranslationKeyViewModel> TranslationKeySorterImpl::sortKeys(std::vector<TranslationKeyViewModel> keys,
+                                                                        SortAndOrder sortAndOrder) const {
+  std::stable_sort(keys.begin(), keys.end(),
+                   [&](const auto& a, const auto& b) { return keyPrecedes(a, b, sortAndOrder); });
   return keys;
 }
 

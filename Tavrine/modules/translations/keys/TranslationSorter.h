@@ -12,6 +12,9 @@ namespace tavrine {
 struct TranslationKeyViewModel;
 struct TranslationValueViewModel;
 
+// Whether `a` comes before `b` in the key list's order (ids ignoring case, or a date).
+bool keyPrecedes(const TranslationKeyViewModel& a, const TranslationKeyViewModel& b, SortAndOrder sortAndOrder);
+
 class TranslationKeySorter {
  public:
   virtual ~TranslationKeySorter() = default;

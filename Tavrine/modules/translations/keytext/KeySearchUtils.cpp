@@ -52,11 +52,16 @@ std::optional<TranslationKeyViewModel> KeySearchUtilsImpl::matchingKey(const std
   return matchingKey(prepared, key);
 }
 
+bool KeySearchUtilsImpl::matches(const std::vector<SearchWord>& words, const TranslationKeyViewModel& key) const {
+  for (const auto& word : words) {
+    if (!keyContains(key, word)) return false;
+  }
+  return true;
+}
+
 std::optional<TranslationKeyViewModel> KeySearchUtilsImpl::matchingKey(const std::vector<SearchWord>& words,
                                                                        const TranslationKeyViewModel& key) const {
-  for (const auto& word : words) {
-    if (!keyContains(key, word)) return std::nullopt;
-  }
+  if (!matches(words, key)) return std::nullopt;
   return key.withHighlightedTexts(highlightSearchWords(key.key.string, words),
                                   highlightSearchWords(key.basePhrase.string, words));
 }

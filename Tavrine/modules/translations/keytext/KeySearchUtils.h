@@ -22,6 +22,8 @@ class KeySearchUtils {
   // The same with words prepared once for a pass over many keys.
   virtual std::optional<TranslationKeyViewModel> matchingKey(const std::vector<SearchWord>& words,
                                                              const TranslationKeyViewModel& key) const = 0;
+  // The test alone, without the highlighted copy.
+  virtual bool matches(const std::vector<SearchWord>& words, const TranslationKeyViewModel& key) const = 0;
 };
 
 class KeySearchUtilsImpl : public KeySearchUtils {
@@ -30,6 +32,7 @@ class KeySearchUtilsImpl : public KeySearchUtils {
                                                      const TranslationKeyViewModel& key) const override;
   std::optional<TranslationKeyViewModel> matchingKey(const std::vector<SearchWord>& words,
                                                      const TranslationKeyViewModel& key) const override;
+  bool matches(const std::vector<SearchWord>& words, const TranslationKeyViewModel& key) const override;
 };
 
 // The search mark over the first loose occurrence of each word: the named

@@ -1,6 +1,8 @@
 #include "Tavrine/modules/translations/keytext/LocaleTextMatching.h"
 
+#include <unicode/brkiter.h>
 #include <unicode/coll.h>
+#include <unicode/utf8.h>
 #include <unicode/locid.h>
 #include <unicode/stsearch.h>
 #include <unicode/tblcoll.h>
@@ -84,6 +86,37 @@ bool SearchWord::isContainedIn(std::string_view text) const {
   icu::UnicodeString folded = fromUtf8(text);
   folded.foldCase(folded_->options);
   return folded.indexOf(folded_->word) >= 0;
+}
+
+std::vector<std::string> splitAtWhitespaceAndNewlines(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t start = 0, at = 0;
+  auto flush = [&](std::size_t end) {
+    if (end > start) words.emplace_back(text.substr(start, end - start));
+  };
+  while (at < text.size()) {
+    UChar32 c;
+    std::size_t next = at;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), next, text.size(), c);
+    if (c >= 0 && (u_isUWhiteSpace(c) || c == 0x85 || (c >= 0x0A && c <= 0x0D))) {
+      flush(at);
+      start = next;
+    }
+    at = next;
+  }
+  flush(text.size());
+  return words;
+}
+
+bool hasMoreThanOneCharacter(std::string_view text) {
+  if (text.size() < 2) return false;
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> chars(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status)) return true;
+  const icu::UnicodeString u = fromUtf8(text);
+  chars->setText(u);
+  chars->first();
+  return chars->next() != icu::BreakIterator::DONE && chars->next() != icu::BreakIterator::DONE;
 }
 
 std::optional<TextRange> firstLooseMatch(std::string_view text, std::string_view word) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Tavrine/modules/translations/detection/TextRange.h"
 
@@ -32,6 +33,11 @@ class SearchWord {
   std::string asciiLower_;  // empty unless the byte path applies
   std::unique_ptr<Folded> folded_;
 };
+
+// The pieces of `text` between white space and line breaks (Unicode's), none empty.
+std::vector<std::string> splitAtWhitespaceAndNewlines(std::string_view text);
+// Whether `text` holds two or more user-perceived characters.
+bool hasMoreThanOneCharacter(std::string_view text);
 
 // The first occurrence of `word` in `text` ignoring case and diacritics, as
 // UTF-8 byte offsets; nothing when it does not occur or either is empty.

@@ -1,0 +1,683 @@
+#include "Tavrine/modules/keylist/ManageKeysAdapter.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "Tavrine/discussions/UnreadMentionDetector.h"
+#include "Tavrine/filters/FilterApplicator.h"
+#include "Tavrine/modules/translations/keys/TranslationSorter.h"
+#include "Tavrine/shared/TavrineLogger.h"
+#include "Tavrine/tasks/AssignedKeys.h"
+#include "Tavrine/shared/TextUtils.h"
+#include "platform/rx/ops/Combine.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/rx/ops/Transform.h"
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+
+namespace {
+
+constexpr std::string_view kSourceFile = "modules/translations/manage/adapter/ManageKeysAdapter";
+
+bool hasPendingFiles(const TranslationKeyViewModel& key) {
+  for (const auto& [id, value] : key.translationValues) {
+    if (value.localizableContent && value.localizableContent->tempFileReference) return true;
+  }
+  return !key.screenshots.empty();
+}
+
+bool isLocked(const TranslationKeyViewModel& key) {
+  for (const auto& [id, value] : key.translationValues) {
+    if (value.associatedConfirmationCode || value.associatedTaskId) return true;
+  }
+  return false;
+}
+
+bool isNewlyCreated(const TranslationKeyViewModel& key) { return key.modifiedDate == key.creationDate; }
+
+void sortRefs(std::vector<KeyRef>& keys, SortAndOrder sorting) {
+  std::stable_sort(keys.begin(), keys.end(),
+                   [sorting](const KeyRef& a, const KeyRef& b) { return keyPrecedes(*a, *b, sorting); });
+}
+
+// Replaces the first entry with the key's id; false when there is none.
+bool replaceById(std::vector<KeyRef>& keys, const KeyRef& key) {
+  auto it = std::find_if(keys.begin(), keys.end(), [&](const KeyRef& k) { return k->id == key->id; });
+  if (it == keys.end()) return false;
+  *it = key;
+  return true;
+}
+
+EntityPayload payloadOf(std::vector<platform::ui::AnyHashable> data, EntityType type, TransactionMode mode) {
+  EntityPayload payload;
+  payload.data = std::move(data);
+  payload.entityType = type;
+  payload.transactionMode = mode;
+  return payload;
+}
+
+}  // namespace
+
+UpdateSingleKeyPayload2 keyRowPayload(const ManageKeysSnapshot& snapshot, int item) {
+  UpdateSingleKeyPayload2 payload;
+  const auto& key = snapshot.keys.at(static_cast<std::size_t>(item));
+  payload.key = snapshot.searchWords ? key->withHighlightedTexts(highlightSearchWords(key->key.string, *snapshot.searchWords),
+                                                                  highlightSearchWords(key->basePhrase.string,
+                                                                                       *snapshot.searchWords))
+                                     : *key;
+  payload.uiState.selected = snapshot.activeKeyId == key->id;
+  payload.uiState.workflow = snapshot.workflow;
+  payload.uiState.userInteractionStatus = snapshot.interactionStatus;
+  payload.uiState.displayTagColor = snapshot.displayTagColor;
+  payload.indexPath = {0, item};
+  payload.hasNotifications = snapshot.keysWithUnreadMentions.count(key->id) != 0;
+  return payload;
+}
+
+ManageKeysAdapter::ManageKeysAdapter(Dependencies dependencies) : services(std::move(dependencies)) {}
+
+template <typename F>
+void ManageKeysAdapter::onGeneric(F f) {
+  std::weak_ptr<ManageKeysAdapter> weak = weak_from_this();
+  services.genericScheduler->schedule([weak, f = std::move(f)]() mutable {
+    if (auto self = weak.lock()) f(*self);
+  });
+}
+
+// --- bindings -------------------------------------------------------------
+
+void ManageKeysAdapter::configureBindings() {
+  std::weak_ptr<ManageKeysAdapter> weak = weak_from_this();
+  auto generic = services.genericScheduler;
+  auto network = services.networkScheduler;
+
+  reloadDataRelay.asObservable().observeOn(generic).subscribe([weak](bool animated) {
+    if (auto self = weak.lock()) self->applySnapshot(animated);
+  }).disposed(disposeBag);
+  completeTaskSubject.asObservable().observeOn(generic).subscribe([weak](const TaskJobViewModel& job) {
+    if (auto self = weak.lock()) self->didCompleteTaskJob(job);
+  }).disposed(disposeBag);
+  userPermissionsRelay.asObservable().observeOn(generic).subscribe([weak](const PermissionAwareEntity& p) {
+    if (auto self = weak.lock()) self->userPermissions = p;
+  }).disposed(disposeBag);
+  didReadMentionedMessagesSubject.asObservable().observeOn(generic).subscribe([weak](const KeyIdAndUnreadMention& m) {
+    if (auto self = weak.lock()) self->markMentionsRead(m.keyId);
+  }).disposed(disposeBag);
+
+  // Start-up: sort preference, milestones, then keys for every pair of mentions and tasks.
+  const bool loads = workflow == ViewWorkflow::manageEntity ||
+                     workflow == ViewWorkflow::displayOnlyFilteredItemsInSeparateScene;
+  if (loads) {
+    formReadySubject.asObservable().take(1).observeOn(network).subscribe([weak](bool) {
+      auto self = weak.lock();
+      if (!self) return;
+      self->services.records->sortingPreference().take(1).observeOn(self->services.networkScheduler)
+          .subscribe([weak](const SortAndOrder& sorting) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->displayLoadingSpinner.accept(true);
+            self->onGeneric([sorting](ManageKeysAdapter& s) { s.currentlySelectedSorting = sorting; });
+            const std::string projectId = self->currentProject.id;
+            if (isBlank(projectId)) return;
+            self->services.records->milestones(projectId).take(1).observeOn(self->services.networkScheduler)
+                .subscribe([weak, projectId](const std::vector<MilestoneViewModel>& milestones) {
+                  auto self = weak.lock();
+                  if (!self) return;
+                  self->onGeneric([milestones](ManageKeysAdapter& s) {
+                    s.allMilestonesInProject = milestones;
+                    s.isReadyForFiltering.accept(true);
+                  });
+                  rx::combineLatest(self->services.records->mentions(projectId, false),
+                                    self->services.records->tasks(projectId))
+                      .observeOn(self->services.genericScheduler)
+                      .subscribe([weak](const std::tuple<std::vector<MentionViewModel>, std::vector<TaskViewModel>>& pair) {
+                        auto self = weak.lock();
+                        if (!self) return;
+                        self->allTasksInProject = std::get<1>(pair);
+                        self->services.unreadMentionDetector->detectUnreadMentions(std::get<0>(pair),
+                                                                                    self->signedInUser.id);
+                        self->loadKeys();
+                      })
+                      .disposed(self->disposeBag);
+                })
+                .disposed(self->disposeBag);
+          })
+          .disposed(self->disposeBag);
+    }).disposed(disposeBag);
+  } else {
+    formReadySubject.asObservable().take(1).observeOn(generic).subscribe([weak](bool) {
+      if (auto self = weak.lock()) self->applySnapshot(false);
+    }).disposed(disposeBag);
+  }
+
+  showCallToActionViewIfNecessaryRelay.asObservable().observeOn(generic).subscribe([weak](const EntityPayload& payload) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->latestNewKeyPayload_ = payload;
+    if (const auto* key = payload.first<TranslationKeyViewModel>(); key && hasPendingFiles(*key))
+      self->goToCallToActionView.accept(CallToAction::waitWhileWeAreCreatingKey);
+  }).disposed(disposeBag);
+
+  // A filter is applied only once the milestones are known.
+  rx::combineLatest(isReadyForFiltering.asObservable(), selectedFilterSubject.asObservable())
+      .observeOn(generic)
+      .subscribe([weak](const std::tuple<bool, EntityPayload>& pair) {
+        auto self = weak.lock();
+        if (!self) return;
+        const auto& payload = std::get<1>(pair);
+        const FilterViewModel* chosen = payload.first<FilterViewModel>();
+        const auto& applied = self->currentlyAppliedFilterRelay.value();
+        const FilterViewModel* current = applied && applied->filter ? &*applied->filter : nullptr;
+        if ((!chosen && !current) || (chosen && current && *chosen == *current)) return;
+        if (!chosen) {
+          self->clearFilter();
+          self->applySnapshot(true);
+          return;
+        }
+        // The pass runs on the computation scheduler over the list as it is now.
+        auto keys = self->primaryEntityList;
+        auto filter = *chosen;
+        const bool ephemeral = payload.isEphemeralEntity;
+        auto milestones = self->allMilestonesInProject;
+        auto project = self->currentProject;
+        auto applicator = self->services.filterApplicator;
+        self->services.computationScheduler->schedule([weak, keys = std::move(keys), filter, ephemeral, milestones,
+                                                       project, applicator]() {
+          std::vector<KeyRef> result;
+          for (const auto& key : keys)
+            if (applicator->keyMatchesFilter(*key, filter, milestones, project)) result.push_back(key);
+          if (auto self = weak.lock())
+            self->onGeneric([filter, ephemeral, result = std::move(result)](ManageKeysAdapter& s) mutable {
+              s.applyFilterResult(filter, ephemeral, std::move(result));
+              s.applySnapshot(true);
+            });
+        });
+      })
+      .disposed(disposeBag);
+
+  didSelectOneItemRelay.asObservable().observeOn(generic).subscribe([weak](int item) {
+    auto self = weak.lock();
+    if (!self || item < 0 || static_cast<std::size_t>(item) >= self->filteredEntityList.size()) return;
+    self->didIndicateToSelectEntity.accept(*self->filteredEntityList[static_cast<std::size_t>(item)]);
+  }).disposed(disposeBag);
+
+  // Later sort choices re-sort both lists.
+  services.records->sortingPreference().skip(1).observeOn(generic).subscribe([weak](const SortAndOrder& sorting) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->currentlySelectedSorting = sorting;
+    self->sortLists();
+    self->applySnapshot(true);
+  }).disposed(disposeBag);
+
+  // A newly stored key opens in the editor, once its creation was announced.
+  didFinishUploadingNewKey.asObservable().observeOn(generic).subscribe([weak](const TranslationKeyViewModel& key) {
+    auto self = weak.lock();
+    if (!self || !self->latestNewKeyPayload_ || self->latestNewKeyPayload_->data.empty()) return;
+    auto it = std::find_if(self->primaryEntityList.begin(), self->primaryEntityList.end(),
+                           [&](const KeyRef& k) { return k->id == key.id; });
+    if (it == self->primaryEntityList.end()) return;
+    self->selectUploadedKey(*it);
+    self->didIndicateToCreateOrEditEntity.accept(**it);
+    self->latestNewKeyPayload_ = payloadOf({}, EntityType::translationKey, TransactionMode::createOrUpdate);
+  }).disposed(disposeBag);
+}
+
+// --- loading ----------------------------------------------------------------
+
+void ManageKeysAdapter::loadKeys() {
+  std::weak_ptr<ManageKeysAdapter> weak = weak_from_this();
+  // A later pair of mentions and tasks replaces the key subscription of the earlier one.
+  keysSubscription_.dispose();
+  keysSubscription_ = services.records->keysWithAttributes(currentProject.id, currentOrg.id)
+                          .observeOn(services.genericScheduler)
+                          .subscribe(
+                              [weak](const std::vector<TranslationKeyViewModel>& keys) {
+                                if (auto self = weak.lock()) self->applyLoadedKeys(keys);
+                              },
+                              [weak](std::exception_ptr error) {
+                                if (auto self = weak.lock()) self->errorAlerts.accept(error);
+                              });
+  keysSubscription_.disposed(disposeBag);
+}
+
+void ManageKeysAdapter::applyLoadedKeys(std::vector<TranslationKeyViewModel> keys) {
+  std::vector<KeyRef> refs;
+  refs.reserve(keys.size());
+  if (formAssociatedTask) {
+    showWhereAreMyKeysToolBar.accept(true);
+    for (auto& key : keysAssignedInTask(keys, *formAssociatedTask, signedInUser.id))
+      refs.push_back(std::make_shared<const TranslationKeyViewModel>(std::move(key)));
+  } else {
+    for (auto& key : keys) refs.push_back(std::make_shared<const TranslationKeyViewModel>(std::move(key)));
+  }
+  sortRefs(refs, currentlySelectedSorting);
+  primaryEntityList = std::move(refs);
+  filteredEntityList = isInSearchMode ? searchResult(primaryEntityList) : primaryEntityList;
+  areKeysLoadedIntoView = true;
+  if (isInitialLoad) {
+    isInitialLoad = false;
+    displayLoadingSpinner.accept(false);
+    applySnapshot(false);
+  } else {
+    applySnapshot(true);
+  }
+}
+
+// --- filtering and sorting --------------------------------------------------
+
+void ManageKeysAdapter::applyFilterResult(const FilterViewModel& filter, bool isEphemeral, std::vector<KeyRef> result) {
+  filteredEntityList = std::move(result);
+  FilterPayload payload;
+  payload.filter = filter;
+  payload.isEphemeral = isEphemeral;
+  currentlyAppliedFilterRelay.accept(payload);
+  verifyActiveKey(true);
+}
+
+void ManageKeysAdapter::clearFilter() {
+  filteredEntityList = primaryEntityList;
+  currentlyAppliedFilterRelay.accept(std::nullopt);
+  verifyActiveKey(false);
+}
+
+void ManageKeysAdapter::verifyActiveKey(bool filterApplied) {
+  const auto active = activeKeyId();
+  if (!active) {
+    goToCallToActionView.accept(CallToAction::translationKeySelectionRequired);
+    return;
+  }
+  const auto index = displayedIndex(*active);
+  if (filterApplied) {
+    if (index) return;
+    goToCallToActionView.accept(CallToAction::activeKeyNoLongerInFilteringScope);
+    activeItemIds->remove(*active);
+  } else if (index) {
+    didIndicateToSelectEntity.accept(*filteredEntityList[static_cast<std::size_t>(*index)]);
+  } else {
+    goToCallToActionView.accept(CallToAction::translationKeySelectionRequired);
+    activeItemIds->remove(*active);
+  }
+}
+
+void ManageKeysAdapter::sortLists() {
+  sortRefs(primaryEntityList, currentlySelectedSorting);
+  sortRefs(filteredEntityList, currentlySelectedSorting);
+}
+
+// --- search -----------------------------------------------------------------
+
+std::vector<std::string> ManageKeysAdapter::searchWords() const {
+  std::vector<std::string> words;
+  for (auto& word : splitAtWhitespaceAndNewlines(savedSearchQuery))
+    if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(std::move(word));
+  return words;
+}
+
+std::vector<KeyRef> ManageKeysAdapter::searchResult(const std::vector<KeyRef>& keys) const {
+  std::vector<KeyRef> out;
+  if (!preparedWords_) return out;
+  for (const auto& key : keys)
+    if (services.keySearchUtils->matches(*preparedWords_, *key)) out.push_back(key);
+  return out;
+}
+
+void ManageKeysAdapter::apply(const std::string& searchQuery) {
+  if (searchQuery.empty() && !isInSearchMode) {
+    savedSearchQuery.clear();
+    return;
+  }
+  const std::string trimmed(trimmingWhiteSpaceAndNewlines(searchQuery));
+  if (hasMoreThanOneCharacter(trimmed)) {
+    isInSearchMode = true;
+    savedSearchQuery = trimmed;
+    auto prepared = std::make_shared<std::vector<SearchWord>>();
+    for (const auto& word : searchWords()) prepared->emplace_back(word);
+    preparedWords_ = std::move(prepared);
+    filteredEntityList = searchResult(primaryEntityList);
+  } else {
+    isInSearchMode = false;
+    savedSearchQuery.clear();
+    preparedWords_.reset();
+    filteredEntityList = primaryEntityList;
+  }
+  applySnapshot(true);
+}
+
+// --- rows -------------------------------------------------------------------
+
+std::size_t ManageKeysAdapter::numberOfItems(ManageKeysSection section) const {
+  return section == ManageKeysSection::allKeys ? filteredEntityList.size() : (emptyResult() ? 1 : 0);
+}
+
+bool ManageKeysAdapter::hasWritePermission() const {
+  const auto& p = userPermissions.permissions;
+  return std::find(p.begin(), p.end(), Permission::write) != p.end();
+}
+
+std::string ManageKeysAdapter::zeroKeysText() const {
+  return platform::strings::localized(currentProject.keyType == ProjectKeyType::localizableAssets
+                                          ? "zero_localizable_assets_in_this_project"
+                                          : "zero_keys_in_this_project");
+}
+
+std::optional<EmptyResultViewModel> ManageKeysAdapter::emptyResult() const {
+  if (!filteredEntityList.empty()) return std::nullopt;
+  EmptyResultViewModel row;
+  row.iconName = "icon_wave";
+  const bool filtered = currentlyAppliedFilterRelay.value() && currentlyAppliedFilterRelay.value()->filter;
+  if (isInSearchMode) {
+    row.resultText = platform::strings::localized("text_search_results_in_zero_keys");
+  } else if (filtered) {
+    row.resultText = platform::strings::localized("filter_results_in_zero_keys");
+  } else if (!primaryEntityList.empty()) {
+    return std::nullopt;
+  } else if (workflow == ViewWorkflow::displayOnlyFilteredItems ||
+             workflow == ViewWorkflow::displayOnlyFilteredItemsInSeparateScene) {
+    row.resultText = platform::strings::localized("filter_results_in_zero_keys");
+  } else if (workflow == ViewWorkflow::manageEntity) {
+    if (formAssociatedTask) return std::nullopt;
+    row.resultText = zeroKeysText();
+    if (hasWritePermission())
+      row.emptyResultAction = currentProject.keyType == ProjectKeyType::localizableAssets
+                                  ? EmptyResultAction::addNewLocalizableAsset
+                                  : EmptyResultAction::addNewKey;
+  } else {
+    row.resultText = zeroKeysText();
+  }
+  return row;
+}
+
+void ManageKeysAdapter::didTapEmptyResultAction() {
+  const auto row = emptyResult();
+  if (row && row->emptyResultAction && hasWritePermission()) didIndicateToAddNewKey.accept(true);
+}
+
+std::optional<std::string> ManageKeysAdapter::activeKeyId() const {
+  if (activeItemIds->backingDataStore.empty()) return std::nullopt;
+  return *activeItemIds->backingDataStore.begin();
+}
+
+std::optional<int> ManageKeysAdapter::displayedIndex(const std::string& id) const {
+  for (std::size_t i = 0; i < filteredEntityList.size(); ++i)
+    if (filteredEntityList[i]->id == id) return static_cast<int>(i);
+  return std::nullopt;
+}
+
+UiState ManageKeysAdapter::rowState(const std::string& keyId) const {
+  UiState state;
+  state.selected = activeItemIds->contains(keyId);
+  state.workflow = workflow;
+  state.userInteractionStatus = interactionStatus;
+  state.displayTagColor = true;
+  return state;
+}
+
+ManageKeysSnapshot ManageKeysAdapter::makeSnapshot(bool animated) const {
+  ManageKeysSnapshot snapshot;
+  snapshot.keys = filteredEntityList;
+  snapshot.emptyResult = emptyResult();
+  snapshot.animated = animated;
+  snapshot.rowsToSelect = indexPathsToRestoreSelections;
+  snapshot.scrollToSelection = shouldScrollToItemAfterSelectionsRestored;
+  snapshot.activeKeyId = activeKeyId();
+  for (const auto& [keyId, mentions] : services.unreadMentionDetector->unreadMentionsByKey())
+    if (!mentions.empty()) snapshot.keysWithUnreadMentions.insert(keyId);
+  snapshot.searchWords = isInSearchMode ? preparedWords_ : nullptr;
+  snapshot.workflow = workflow;
+  snapshot.interactionStatus = interactionStatus;
+  snapshot.displayTagColor = currentOrg.tagsHaveColors;
+  return snapshot;
+}
+
+void ManageKeysAdapter::applySnapshot(bool animated) {
+  if (indexPathsToRestoreSelections.empty()) {
+    if (const auto active = activeKeyId())
+      if (const auto index = displayedIndex(*active)) {
+        indexPathsToRestoreSelections.push_back(*index);
+        shouldScrollToItemAfterSelectionsRestored = true;
+        areSelectionsRestored = false;
+      }
+  }
+  snapshotRelay.accept(makeSnapshot(animated));
+  // The screen reselects the marked rows from the snapshot.
+  indexPathsToRestoreSelections.clear();
+  areSelectionsRestored = true;
+}
+
+void ManageKeysAdapter::didSelectScopeToActiveKey() {
+  onGeneric([](ManageKeysAdapter& s) {
+    const auto active = s.activeKeyId();
+    if (!active) return;
+    const auto index = s.displayedIndex(*active);
+    if (!index) return;
+    CellSelection selection;
+    selection.indexPath = platform::ui::IndexPath{0, *index};
+    selection.selected = true;
+    selection.selectionStyle = SelectionStyle::programmatic;
+    selection.shouldScrollToSelection = true;
+    s.selectionSubject.accept(selection);
+  });
+}
+
+// --- saving, inserting, deleting -------------------------------------------
+
+void ManageKeysAdapter::save(const TranslationKeyViewModel& key, NavigationIntent navigationIntent) {
+  isDirty = true;
+  if (hasPendingFiles(key)) loadingMessageRelay.accept(LoadingMessage::loading);
+  std::weak_ptr<ManageKeysAdapter> weak = weak_from_this();
+  services.records->saveKey(key)
+      .observeOn(services.genericScheduler)
+      .subscribe(
+          [weak, navigationIntent](const TranslationKeyViewModel& stored) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->didSaveKey(stored);
+            self->loadingMessageRelay.accept(LoadingMessage::hide);
+            if (isNewlyCreated(stored)) self->didFinishUploadingNewKey.accept(stored);
+            if (navigationIntent == NavigationIntent::goBack) self->canSafelyDismissViewController.accept(true);
+          },
+          [weak, navigationIntent](std::exception_ptr error) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->loadingMessageRelay.accept(LoadingMessage::hide);
+            self->errorAlerts.accept(error);
+            if (navigationIntent == NavigationIntent::goBack) self->canSafelyDismissViewController.accept(false);
+          })
+      .disposed(disposeBag);
+}
+
+void ManageKeysAdapter::didSaveKey(const TranslationKeyViewModel& key) {
+  auto ref = std::make_shared<const TranslationKeyViewModel>(key);
+  if (isNewlyCreated(key)) {
+    insertNewKey(ref);
+    applySnapshot(true);
+    return;
+  }
+  if (updateKey(ref)) {
+    applySnapshot(true);
+    return;
+  }
+  if (const auto index = displayedIndex(key.id)) {
+    UpdateSingleKeyPayload2 payload;
+    payload.key = *filteredEntityList[static_cast<std::size_t>(*index)];
+    payload.uiState = rowState(key.id);
+    payload.indexPath = {0, *index};
+    payload.hasNotifications = !unreadMentions(key.id).empty();
+    updateSingleCellRelay.accept(payload);
+  }
+}
+
+void ManageKeysAdapter::insertNewKey(KeyRef key) {
+  if (const auto active = activeKeyId())
+    if (const auto index = displayedIndex(*active)) didDeselectOneItemRelay.accept(*index);
+  if (replaceById(primaryEntityList, key)) {
+    if (services.logger)
+      services.logger->logEvent(LogEvent::primaryKeyViolation, nullptr,
+                                "primary key is violated while creating a new translation key", kSourceFile,
+                                "insertNewKeyToBackingDataSource(_:)", 543);
+  } else {
+    primaryEntityList.push_back(key);
+  }
+  sortRefs(primaryEntityList, currentlySelectedSorting);
+  // After an insertion every key is shown, whatever narrowed the list.
+  filteredEntityList = primaryEntityList;
+}
+
+bool ManageKeysAdapter::updateKey(KeyRef key) {
+  replaceById(primaryEntityList, key);
+  const auto& applied = currentlyAppliedFilterRelay.value();
+  bool belongs = true;
+  if (isInSearchMode) {
+    belongs = preparedWords_ && services.keySearchUtils->matches(*preparedWords_, *key);
+  } else if (applied && applied->filter) {
+    belongs = services.filterApplicator->keyMatchesFilter(*key, *applied->filter, allMilestonesInProject, currentProject);
+  }
+  bool removed = false;
+  if (belongs) {
+    replaceById(filteredEntityList, key);
+  } else {
+    filteredEntityList.erase(std::remove_if(filteredEntityList.begin(), filteredEntityList.end(),
+                                            [&](const KeyRef& k) { return k->id == key->id; }),
+                             filteredEntityList.end());
+    if (activeKeyId() == key->id) {
+      goToCallToActionView.accept(CallToAction::activeKeyNoLongerInFilteringScope);
+      activeItemIds->remove(key->id);
+    }
+    removed = true;
+  }
+  if (currentlySelectedSorting.sort == SortOption::modifiedDate) sortLists();
+  return removed;
+}
+
+void ManageKeysAdapter::removeKey(const std::string& id) {
+  for (auto* list : {&primaryEntityList, &filteredEntityList}) {
+    auto it = std::find_if(list->begin(), list->end(), [&](const KeyRef& k) { return k->id == id; });
+    if (it != list->end()) list->erase(it);
+  }
+}
+
+void ManageKeysAdapter::deleteKey(const TranslationKeyViewModel& key) {
+  if (activeKeyId() == key.id) goToCallToActionView.accept(CallToAction::translationKeySelectionRequired);
+  isDirty = true;
+  loadingMessageRelay.accept(LoadingMessage::loading);
+  std::weak_ptr<ManageKeysAdapter> weak = weak_from_this();
+  const std::string id = key.id;
+  services.records->deleteKey(key)
+      .subscribeOn(services.networkScheduler)
+      .observeOn(services.genericScheduler)
+      .subscribe(
+          [weak, id](const TranslationKeyViewModel&) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->removeKey(id);
+            self->applySnapshot(true);
+            self->loadingMessageRelay.accept(LoadingMessage::hide);
+          },
+          [weak](std::exception_ptr error) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->loadingMessageRelay.accept(LoadingMessage::hide);
+            self->errorAlerts.accept(error);
+          })
+      .disposed(disposeBag);
+}
+
+void ManageKeysAdapter::didRequestToDeleteKey(const TranslationKeyViewModel& key) {
+  if (isLocked(key)) {
+    infoAlert.accept(InfoAlert{platform::strings::localized("key_settings_are_locked"),
+                               platform::strings::localized("selected_key_has_pending_order_or_task"), std::nullopt});
+    return;
+  }
+  didIndicateToDeleteKey.accept(payloadOf({key}, EntityType::translationKey, TransactionMode::delete_));
+}
+
+void ManageKeysAdapter::selectUploadedKey(const KeyRef& key) {
+  indexPathsToRestoreSelections.clear();
+  if (const auto active = activeKeyId())
+    if (const auto index = displayedIndex(*active)) didDeselectOneItemRelay.accept(*index);
+  if (const auto index = displayedIndex(key->id)) {
+    indexPathsToRestoreSelections.push_back(*index);
+    shouldScrollToItemAfterSelectionsRestored = true;
+  }
+  areSelectionsRestored = false;
+  activeItemIds->add(key->id);
+}
+
+// --- mentions and task jobs -------------------------------------------------
+
+std::vector<MentionViewModel> ManageKeysAdapter::unreadMentions(const std::string& keyId) const {
+  const auto& all = services.unreadMentionDetector->unreadMentionsByKey();
+  auto it = all.find(keyId);
+  return it == all.end() ? std::vector<MentionViewModel>{} : it->second;
+}
+
+void ManageKeysAdapter::markMentionsRead(const std::string& keyId) {
+  auto key = std::find_if(primaryEntityList.begin(), primaryEntityList.end(),
+                          [&](const KeyRef& k) { return k->id == keyId; });
+  if (key == primaryEntityList.end()) return;
+  const auto index = displayedIndex(keyId);
+  if (!index) return;
+  if (unreadMentions(keyId).empty()) return;
+  UpdateSingleKeyPayload2 payload;
+  payload.key = **key;
+  payload.uiState = rowState(keyId);
+  payload.indexPath = {0, *index};
+  payload.hasNotifications = false;
+  updateSingleCellRelay.accept(payload);
+  services.unreadMentionDetector->markMentionsAsRead(keyId, signedInUser.id).disposed(disposeBag);
+}
+
+void ManageKeysAdapter::resyncAllMentions() {
+  if (isBlank(currentProject.id)) return;
+  std::weak_ptr<ManageKeysAdapter> weak = weak_from_this();
+  services.records->mentions(currentProject.id, true)
+      .subscribeOn(services.networkScheduler)
+      .observeOn(services.genericScheduler)
+      .subscribe([weak](const std::vector<MentionViewModel>& mentions) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->services.unreadMentionDetector->detectUnreadMentions(mentions, self->signedInUser.id);
+        self->applySnapshot(true);
+      })
+      .disposed(disposeBag);
+}
+
+void ManageKeysAdapter::didMentionUser(const std::vector<std::any>& userInfo) {
+  std::vector<rx::Single<MentionResponse>> relays;
+  for (const auto& value : userInfo) {
+    if (const auto* request = std::any_cast<MentionRequest>(&value)) {
+      relays.push_back(services.records->notifyMentionedUser(*request));
+    } else if (services.logger) {
+      services.logger->logEvent(LogEvent::mentionRequestPayloadCannotBeConverted, nullptr,
+                                "trying to convert payload from NSNotification to MentionRequest but it failed.",
+                                kSourceFile, "didMentionUser(notification:)", 1070);
+    }
+  }
+  if (relays.empty()) return;
+  rx::zip(std::move(relays))
+      .subscribeOn(services.networkScheduler)
+      .subscribe([](const std::vector<MentionResponse>&) { std::cout << "all the mention requests have been relayed\n"; },
+                 [](std::exception_ptr) { std::cout << "encountered an error while relaying the mention requests\n"; })
+      .disposed(disposeBag);
+}
+
+void ManageKeysAdapter::didCompleteTaskJob(const TaskJobViewModel& job) {
+  if (!formAssociatedTask) return;
+  auto tracked = services.records->trackedTask(formAssociatedTask->id);
+  if (!tracked) return;
+  formAssociatedTask = *tracked;
+  for (const auto& open : tracked->openJobs(signedInUser.id))
+    if (open.keyId == job.keyId) return;
+  const bool displayed = displayedIndex(job.keyId).has_value();
+  removeKey(job.keyId);
+  if (!displayed) return;
+  applySnapshot(true);
+  goToCallToActionView.accept(primaryEntityList.empty() ? CallToAction::completedAllJobsWithinTheTask
+                                                        : CallToAction::selectAnotherKeyToCompleteTask);
+}
+
+}  // namespace tavrine

@@ -1,0 +1,400 @@
+#include <gtest/gtest.h>
+
+#include "Tavrine/discussions/UnreadMentionDetector.h"
+#include "Tavrine/filters/FilterApplicator.h"
+#include "Tavrine/modules/keylist/ManageKeysAdapter.h"
+#include "platform/rx/BehaviorSubject.h"
+#include "platform/rx/Scheduler.h"
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+namespace {
+
+namespace rx = platform::rx;
+using platform::docdb::Timestamp;
+
+TranslationKeyViewModel makeKey(const std::string& id, const std::string& text = "", std::int64_t modified = 10) {
+  TranslationKeyViewModel key;
+  key.id = id;
+  key.key = AttributedText(id);
+  key.basePhrase = AttributedText(text);
+  TranslationValueViewModel value;
+  value.localeId = "en";
+  value.phrase = AttributedText(text);
+  key.translationValues["en|~|other"] = value;
+  key.creationDate = Timestamp{1, 0};
+  key.modifiedDate = Timestamp{modified, 0};
+  return key;
+}
+
+class FakeRecords : public ManageKeysRecords {
+ public:
+  rx::PublishSubject<std::vector<TranslationKeyViewModel>> keys;
+  rx::BehaviorSubject<std::vector<MilestoneViewModel>> milestoneList{{}};
+  rx::BehaviorSubject<std::vector<MentionViewModel>> mentionList{{}};
+  rx::BehaviorSubject<std::vector<TaskViewModel>> taskList{{}};
+  rx::BehaviorSubject<SortAndOrder> sorting{SortAndOrder{}};
+  std::optional<std::exception_ptr> saveError;
+  std::optional<TranslationKeyViewModel> savedAs;  // what the store answers; the key itself when empty
+  std::vector<TranslationKeyViewModel> saved, deleted;
+  std::optional<TaskViewModel> tracked;
+  std::vector<MentionRequest> relayed;
+  int mentionLoads = 0;
+
+  rx::Observable<std::vector<TranslationKeyViewModel>> keysWithAttributes(const std::string&, const std::string&) override {
+    return keys.asObservable();
+  }
+  rx::Single<TranslationKeyViewModel> saveKey(const TranslationKeyViewModel& key) override {
+    saved.push_back(key);
+    if (saveError) return rx::Single<TranslationKeyViewModel>::error(*saveError);
+    return rx::Single<TranslationKeyViewModel>::just(savedAs.value_or(key));
+  }
+  rx::Single<TranslationKeyViewModel> deleteKey(const TranslationKeyViewModel& key) override {
+    deleted.push_back(key);
+    return rx::Single<TranslationKeyViewModel>::just(key);
+  }
+  rx::Observable<std::vector<MilestoneViewModel>> milestones(const std::string&) override {
+    return milestoneList.asObservable();
+  }
+  rx::Observable<std::vector<MentionViewModel>> mentions(const std::string&, bool) override {
+    ++mentionLoads;
+    return mentionList.asObservable();
+  }
+  rx::Observable<std::vector<TaskViewModel>> tasks(const std::string&) override { return taskList.asObservable(); }
+  rx::Observable<SortAndOrder> sortingPreference() override { return sorting.asObservable(); }
+  std::optional<TaskViewModel> trackedTask(const std::string&) override { return tracked; }
+  rx::Single<MentionResponse> notifyMentionedUser(const MentionRequest& request) override {
+    relayed.push_back(request);
+    return rx::Single<MentionResponse>::just(MentionResponse{});
+  }
+};
+
+// Keys pass a filter when their id contains the filter's name.
+class NameFilter : public FilterApplicator {
+ public:
+  bool keyMatchesFilter(const TranslationKeyViewModel& key, const FilterViewModel& filter,
+                        const std::vector<MilestoneViewModel>&, const ProjectViewModel&) const override {
+    return key.id.find(filter.name) != std::string::npos;
+  }
+  std::vector<const TranslationKeyViewModel*> keysMatchingFilter(const std::vector<TranslationKeyViewModel>&,
+                                                                 const FilterViewModel&,
+                                                                 const std::vector<MilestoneViewModel>&,
+                                                                 const ProjectViewModel&) const override {
+    return {};
+  }
+  std::vector<TranslationValueViewModel> valuesInScope(const TranslationKeyViewModel&, const FilterViewModel&,
+                                                       const ProjectViewModel&, bool) const override {
+    return {};
+  }
+};
+
+class FakeDetector : public UnreadMentionDetector {
+ public:
+  std::map<std::string, std::vector<MentionViewModel>> unread;
+  std::vector<std::string> markedRead;
+  void detectUnreadMentions(const std::vector<MentionViewModel>& mentions, const std::string&) override {
+    unread.clear();
+    for (const auto& m : mentions) unread[m.keyId].push_back(m);
+  }
+  void didReadMentions(const std::vector<MentionViewModel>&, const std::string& keyId) override { unread.erase(keyId); }
+  rx::Disposable markMentionsAsRead(const std::string& keyId, const std::string&) override {
+    markedRead.push_back(keyId);
+    unread.erase(keyId);
+    return rx::Disposable::create();
+  }
+  const std::map<std::string, std::vector<MentionViewModel>>& unreadMentionsByKey() const override { return unread; }
+};
+
+struct Fixture : ::testing::Test {
+  std::shared_ptr<FakeRecords> records = std::make_shared<FakeRecords>();
+  std::shared_ptr<FakeDetector> detector = std::make_shared<FakeDetector>();
+  std::shared_ptr<ManageKeysAdapter> adapter;
+  rx::DisposeBag bag;
+  std::vector<ManageKeysSnapshot> snapshots;
+  std::vector<CallToAction> notices;
+  std::vector<UpdateSingleKeyPayload2> rowUpdates;
+  std::vector<TranslationKeyViewModel> selected, opened;
+  std::vector<LoadingMessage> loading;
+  std::vector<bool> dismissals;
+
+  void SetUp() override {
+    auto now = rx::ImmediateScheduler::instance();
+    adapter = std::make_shared<ManageKeysAdapter>(ManageKeysAdapter::Dependencies{
+        now, now, now, records, std::make_shared<NameFilter>(), std::make_shared<KeySearchUtilsImpl>(), detector,
+        nullptr});
+    adapter->currentProject.id = "p1";
+    adapter->signedInUser.id = "me";
+    adapter->snapshotRelay.asObservable().subscribe([this](const ManageKeysSnapshot& s) { snapshots.push_back(s); }).disposed(bag);
+    adapter->goToCallToActionView.asObservable().subscribe([this](CallToAction c) { notices.push_back(c); }).disposed(bag);
+    adapter->updateSingleCellRelay.asObservable().subscribe([this](const UpdateSingleKeyPayload2& p) { rowUpdates.push_back(p); }).disposed(bag);
+    adapter->didIndicateToSelectEntity.asObservable().subscribe([this](const TranslationKeyViewModel& k) { selected.push_back(k); }).disposed(bag);
+    adapter->didIndicateToCreateOrEditEntity.asObservable().subscribe([this](const TranslationKeyViewModel& k) { opened.push_back(k); }).disposed(bag);
+    adapter->loadingMessageRelay.asObservable().subscribe([this](LoadingMessage m) { loading.push_back(m); }).disposed(bag);
+    adapter->canSafelyDismissViewController.asObservable().subscribe([this](bool b) { dismissals.push_back(b); }).disposed(bag);
+  }
+
+  void start(std::vector<TranslationKeyViewModel> keys) {
+    adapter->configureBindings();
+    adapter->formReadySubject.onNext(true);
+    records->keys.onNext(std::move(keys));
+  }
+
+  std::vector<std::string> shownIds() const {
+    std::vector<std::string> ids;
+    for (const auto& k : adapter->filteredEntityList) ids.push_back(k->id);
+    return ids;
+  }
+
+  void chooseFilter(const std::string& name) {
+    FilterViewModel filter;
+    filter.id = name;
+    filter.name = name;
+    EntityPayload payload;
+    payload.data = {filter};
+    payload.entityType = EntityType::filter;
+    adapter->selectedFilterSubject.onNext(payload);
+  }
+  void clearFilter() {
+    EntityPayload payload;
+    payload.entityType = EntityType::filter;
+    adapter->selectedFilterSubject.onNext(payload);
+  }
+};
+
+TEST_F(Fixture, LoadsSortedKeysOnceStartedAndReloadsLaterArraysAnimated) {
+  records->sorting.onNext(SortAndOrder{SortOption::alphabetically, OrderOption::descending});
+  start({makeKey("apple"), makeKey("Cherry"), makeKey("banana")});
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"Cherry", "banana", "apple"}));
+  ASSERT_EQ(snapshots.size(), 1u);
+  EXPECT_FALSE(snapshots[0].animated);
+  EXPECT_TRUE(adapter->areKeysLoadedIntoView);
+  records->keys.onNext({makeKey("date")});
+  EXPECT_TRUE(snapshots.back().animated);
+  // A later sort choice re-sorts both lists.
+  records->sorting.onNext(SortAndOrder{});
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"date"}));
+}
+
+TEST_F(Fixture, BlankProjectLoadsNothing) {
+  adapter->currentProject.id = "  ";
+  start({makeKey("a")});
+  EXPECT_TRUE(adapter->primaryEntityList.empty());
+  EXPECT_TRUE(snapshots.empty());
+}
+
+TEST_F(Fixture, SearchNeedsTwoCharactersAndLooksThroughAllKeys) {
+  start({makeKey("greeting", "Hello"), makeKey("farewell", "Goodbye"), makeKey("help", "Hilfe")});
+  struct Row {
+    std::string query;
+    std::vector<std::string> shown;
+    bool searching;
+  };
+  const Row rows[] = {
+      {"he", {"greeting", "help"}, true},
+      {"  h  ", {"farewell", "greeting", "help"}, false},  // one character after trimming
+      {"hel hel", {"greeting", "help"}, true},             // repeated words count once
+      {"   ", {"farewell", "greeting", "help"}, false},
+      {"zzz", {}, true},
+  };
+  for (const auto& row : rows) {
+    adapter->apply(row.query);
+    EXPECT_EQ(shownIds(), row.shown) << row.query;
+    EXPECT_EQ(adapter->isInSearchMode, row.searching) << row.query;
+  }
+  ASSERT_TRUE(adapter->emptyResult());
+  EXPECT_EQ(adapter->emptyResult()->resultText, platform::strings::localized("text_search_results_in_zero_keys"));
+
+  // With a filter applied the search still looks through every key; clearing it shows all keys.
+  chooseFilter("re");
+  adapter->apply("hilfe");
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"help"}));
+  const auto before = snapshots.size();
+  adapter->apply("");
+  EXPECT_EQ(shownIds().size(), 3u);
+  EXPECT_TRUE(adapter->currentlyAppliedFilterRelay.value().has_value());
+  adapter->apply("");  // empty outside search mode: no reload
+  EXPECT_EQ(snapshots.size(), before + 1);
+}
+
+TEST_F(Fixture, SearchMarksAreMadeForTheRowsOnScreen) {
+  start({makeKey("greeting", "Hello there")});
+  adapter->apply("THERE");
+  const auto row = keyRowPayload(snapshots.back(), 0);
+  ASSERT_EQ(row.key.basePhrase.runs.size(), 2u);
+  EXPECT_EQ(row.key.basePhrase.runs[0].start, 6u);
+  EXPECT_TRUE(adapter->filteredEntityList[0]->basePhrase.runs.empty());  // the stored key stays plain
+}
+
+TEST_F(Fixture, FilterWaitsForMilestonesAndKeepsOrDropsTheActiveKey) {
+  records->milestoneList = rx::BehaviorSubject<std::vector<MilestoneViewModel>>({});
+  start({makeKey("menu.open"), makeKey("menu.close"), makeKey("title")});
+  adapter->activeItemIds->add("title");
+  chooseFilter("menu");
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"menu.close", "menu.open"}));
+  EXPECT_EQ(notices.back(), CallToAction::activeKeyNoLongerInFilteringScope);
+  EXPECT_FALSE(adapter->activeItemIds->contains("title"));
+  ASSERT_TRUE(adapter->currentlyAppliedFilterRelay.value());
+
+  // The same filter again does nothing.
+  const auto before = snapshots.size();
+  chooseFilter("menu");
+  EXPECT_EQ(snapshots.size(), before);
+
+  adapter->activeItemIds->add("menu.open");
+  clearFilter();
+  EXPECT_EQ(shownIds().size(), 3u);
+  ASSERT_FALSE(selected.empty());
+  EXPECT_EQ(selected.back().id, "menu.open");  // selected again
+}
+
+TEST_F(Fixture, EmptyRowsByWorkflowPermissionAndTask) {
+  start({});
+  ASSERT_TRUE(adapter->emptyResult());
+  EXPECT_FALSE(adapter->emptyResult()->emptyResultAction);  // no write permission
+  adapter->userPermissions.permissions = {Permission::write};
+  EXPECT_EQ(adapter->emptyResult()->emptyResultAction, EmptyResultAction::addNewKey);
+  EXPECT_EQ(adapter->emptyResult()->resultText, platform::strings::localized("zero_keys_in_this_project"));
+  adapter->currentProject.keyType = ProjectKeyType::localizableAssets;
+  EXPECT_EQ(adapter->emptyResult()->emptyResultAction, EmptyResultAction::addNewLocalizableAsset);
+  adapter->formAssociatedTask = TaskViewModel{};
+  EXPECT_FALSE(adapter->emptyResult());
+}
+
+TEST_F(Fixture, SavingAChangedKeyRefreshesItsRowOrDropsItFromTheFilter) {
+  start({makeKey("menu.open", "Open"), makeKey("menu.close", "Close")});
+  chooseFilter("menu");
+  adapter->activeItemIds->add("menu.open");
+
+  auto changed = makeKey("menu.open", "Open now", 20);
+  adapter->save(changed, NavigationIntent::goBack);
+  ASSERT_EQ(rowUpdates.size(), 1u);
+  EXPECT_EQ(rowUpdates[0].indexPath.item, 1);
+  EXPECT_TRUE(rowUpdates[0].uiState.selected);
+  EXPECT_EQ(adapter->primaryEntityList[1]->basePhrase.string, "Open now");
+  EXPECT_EQ(dismissals, (std::vector<bool>{true}));
+  EXPECT_EQ(loading.back(), LoadingMessage::hide);
+  EXPECT_TRUE(adapter->isDirty);
+
+  // Under a filter it no longer passes, it leaves the list and is no longer active.
+  FilterPayload narrower;
+  narrower.filter = FilterViewModel{};
+  narrower.filter->name = "close";
+  adapter->currentlyAppliedFilterRelay.accept(narrower);
+  adapter->save(makeKey("menu.open", "x", 30), NavigationIntent::goForward);
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"menu.close"}));
+  EXPECT_EQ(notices.back(), CallToAction::activeKeyNoLongerInFilteringScope);
+  EXPECT_EQ(dismissals.size(), 1u);  // goForward tells the screen nothing
+
+  records->saveError = std::make_exception_ptr(std::runtime_error("offline"));
+  adapter->save(makeKey("menu.close", "y", 40), NavigationIntent::goBack);
+  EXPECT_EQ(dismissals.back(), false);
+}
+
+TEST_F(Fixture, NewKeyShowsAllKeysReplacesADuplicateAndOpensOnceStored) {
+  start({makeKey("b"), makeKey("c")});
+  adapter->apply("cc");
+  auto fresh = makeKey("a", "", 1);  // modified == created: new
+  fresh.screenshots.push_back(ScreenshotViewModel{});
+  EntityPayload announce;
+  announce.data = {fresh};
+  adapter->showCallToActionViewIfNecessaryRelay.onNext(announce);
+  EXPECT_EQ(notices.back(), CallToAction::waitWhileWeAreCreatingKey);
+  fresh.screenshots.clear();
+  adapter->save(fresh, NavigationIntent::notApplicable);
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(adapter->savedSearchQuery, "cc");  // the search text stays
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].id, "a");
+  EXPECT_TRUE(adapter->activeItemIds->contains("a"));
+
+  // Stored again with the same id: replaced in place, never twice; no second opening without a new announcement.
+  adapter->save(makeKey("b", "again", 1), NavigationIntent::notApplicable);
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(adapter->primaryEntityList[1]->basePhrase.string, "again");
+  EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(Fixture, DeletingAndLockedKeys) {
+  start({makeKey("a"), makeKey("b")});
+  adapter->activeItemIds->add("a");
+  adapter->deleteKey(makeKey("a"));
+  EXPECT_EQ(notices.front(), CallToAction::translationKeySelectionRequired);
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"b"}));
+
+  std::vector<EntityPayload> requests;
+  std::vector<InfoAlert> alerts;
+  adapter->didIndicateToDeleteKey.asObservable().subscribe([&](const EntityPayload& p) { requests.push_back(p); }).disposed(bag);
+  adapter->infoAlert.asObservable().subscribe([&](const InfoAlert& a) { alerts.push_back(a); }).disposed(bag);
+  auto locked = makeKey("b");
+  locked.translationValues.begin()->second.associatedTaskId = std::string("task");
+  adapter->didRequestToDeleteKey(locked);
+  EXPECT_TRUE(requests.empty());
+  ASSERT_EQ(alerts.size(), 1u);
+  adapter->didRequestToDeleteKey(makeKey("b"));
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].transactionMode, TransactionMode::delete_);
+}
+
+TEST_F(Fixture, MentionsReadOnlyForDisplayedKeysAndRelaysRequests) {
+  MentionViewModel mention;
+  mention.id = "m1";
+  mention.keyId = "a";
+  records->mentionList.onNext({mention});
+  start({makeKey("a"), makeKey("b")});
+  EXPECT_EQ(snapshots.back().keysWithUnreadMentions, (std::set<std::string>{"a"}));
+  EXPECT_TRUE(keyRowPayload(snapshots.back(), 0).hasNotifications);
+
+  adapter->markMentionsRead("b");  // nothing unread
+  EXPECT_TRUE(detector->markedRead.empty());
+  adapter->apply("bb");            // a is filtered out
+  adapter->markMentionsRead("a");
+  EXPECT_TRUE(detector->markedRead.empty());
+  adapter->apply("");
+  adapter->markMentionsRead("a");
+  EXPECT_EQ(detector->markedRead, (std::vector<std::string>{"a"}));
+  ASSERT_FALSE(rowUpdates.empty());
+  EXPECT_FALSE(rowUpdates.back().hasNotifications);
+
+  MentionRequest first, second;
+  first.mentionId = "1";
+  second.mentionId = "2";
+  adapter->didMentionUser({std::any(first), std::any(42), std::any(second)});
+  EXPECT_EQ(records->relayed.size(), 2u);
+}
+
+TEST_F(Fixture, CompletingTheLastJobOfAKeyTakesItOffATaskList) {
+  TaskViewModel task;
+  task.id = "t";
+  auto job = [](const std::string& id, const std::string& key, bool done) {
+    TaskJobViewModel j;
+    j.id = id;
+    j.keyId = key;
+    j.assigneeId = "me";
+    if (done) j.completionDate = Timestamp{5, 0};
+    return j;
+  };
+  task.jobs = {{"1", job("1", "a", false)}, {"2", job("2", "a", false)}, {"3", job("3", "b", false)}};
+  adapter->formAssociatedTask = task;
+  start({makeKey("a"), makeKey("b"), makeKey("c")});
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"a", "b"}));
+
+  task.jobs["1"] = job("1", "a", true);
+  records->tracked = task;
+  adapter->didCompleteTaskJob(job("1", "a", true));
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"a", "b"}));  // another job on a is open
+
+  task.jobs["2"] = job("2", "a", true);
+  records->tracked = task;
+  adapter->didCompleteTaskJob(job("2", "a", true));
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"b"}));
+  EXPECT_EQ(notices.back(), CallToAction::selectAnotherKeyToCompleteTask);
+
+  task.closedDate = Timestamp{9, 0};  // closed meanwhile: no job counts as open
+  records->tracked = task;
+  adapter->didCompleteTaskJob(job("3", "b", false));
+  EXPECT_TRUE(shownIds().empty());
+  EXPECT_EQ(notices.back(), CallToAction::completedAllJobsWithinTheTask);
+}
+
+}  // namespace
+}  // namespace tavrine
