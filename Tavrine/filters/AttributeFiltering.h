@@ -118,3 +118,13 @@ struct TranslationModifiedFiltering {
 };
 
 }  // namespace tavrine
+
+template <>
+struct std::hash<tavrine::BaseValueAttributesFiltering> {
+  std::size_t operator()(const tavrine::BaseValueAttributesFiltering& f) const { return f.hash(); }
+};
+
+template <>
+struct std::hash<tavrine::TranslationAttributesFiltering> {
+  std::size_t operator()(const tavrine::TranslationAttributesFiltering& f) const { return f.hash(); }
+};
