@@ -201,7 +201,9 @@ void ManageKeysAdapter::configureBindings() {
   didSelectOneItemRelay.asObservable().observeOn(generic).subscribe([weak](int item) {
     auto self = weak.lock();
     if (!self || item < 0 || static_cast<std::size_t>(item) >= self->filteredEntityList.size()) return;
-    self->didIndicateToSelectEntity.accept(*self->filteredEntityList[static_cast<std::size_t>(item)]);
+    const auto& key = self->filteredEntityList[static_cast<std::size_t>(item)];
+    self->activeItemIds->add(key->id);
+    self->didIndicateToSelectEntity.accept(*key);
   }).disposed(disposeBag);
 
   // Later sort choices re-sort both lists.

@@ -1,0 +1,193 @@
+#include "Tavrine/modules/keylist/screens/KeyCell.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPixmap>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "Tavrine/modules/keylist/screens/StyledAttributedText.h"
+#include "Tavrine/shared/ui/AppColors.h"
+#include "Tavrine/shared/ui/ScaledPoints.h"
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+
+namespace {
+
+QString localizedText(const char* key) { return QString::fromStdString(platform::strings::localized(key)); }
+
+template <typename T>
+std::vector<T> sortedByName(std::vector<T> list) {
+  std::stable_sort(list.begin(), list.end(), [](const T& a, const T& b) {
+    return QString::fromStdString(a.name).compare(QString::fromStdString(b.name), Qt::CaseInsensitive) < 0;
+  });
+  return list;
+}
+
+}  // namespace
+
+KeyCell::KeyCell(QWidget* parent) : BaseCollectionViewCell(parent) {}
+
+void KeyCell::buildLayout() {
+  auto* outer = new QHBoxLayout(this);
+  outer->setContentsMargins(scaledPoints(15), scaledPoints(10), scaledPoints(15), scaledPoints(10));
+  clickableAreaContainer = new QWidget(this);
+  auto* column = new QVBoxLayout(clickableAreaContainer);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* top = new QHBoxLayout;
+  notification0 = new QLabel(clickableAreaContainer);
+  notification0->setFixedSize(10, 10);
+  translationKey = new QLabel(clickableAreaContainer);
+  translationKey->setTextFormat(Qt::RichText);
+  QFont bold = translationKey->font();
+  bold.setBold(true);
+  translationKey->setFont(bold);
+  top->addWidget(notification0);
+  top->addWidget(translationKey, 1);
+  for (auto& icon : platformIcons) {
+    icon = new QLabel(clickableAreaContainer);
+    icon->setFixedSize(18, 18);
+    icon->setScaledContents(true);
+    top->addWidget(icon);
+  }
+  platformMore = new QLabel(clickableAreaContainer);
+  top->addWidget(platformMore);
+  column->addLayout(top);
+  translationValue = new QLabel(clickableAreaContainer);
+  translationValue->setTextFormat(Qt::RichText);
+  translationValue->setWordWrap(true);
+  translationValue->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  column->addWidget(translationValue);
+  tagsContainer = new QWidget(clickableAreaContainer);
+  tagsLayout = new QHBoxLayout(tagsContainer);
+  tagsLayout->setContentsMargins(0, 0, 0, 0);
+  tagsLayout->setSpacing(6);
+  tagsLayout->addStretch(1);
+  column->addWidget(tagsContainer);
+  column->addStretch(1);
+  outer->addWidget(clickableAreaContainer, 1);
+  deleteButton = new QToolButton(this);
+  deleteButton->setText(localizedText("common_delete"));
+  deleteButton->setAutoRaise(true);
+  connect(deleteButton, &QToolButton::clicked, this, [this] { didClickOnDeleteKey(); });
+  outer->addWidget(deleteButton, 0, Qt::AlignTop);
+  setAutoFillBackground(true);
+}
+
+void KeyCell::awakeFromNib() {
+  BaseCollectionViewCell::awakeFromNib();
+  resetContent();
+  notificationStackTopMargin = -15;
+}
+
+void KeyCell::prepareForReuse() { resetContent(); }
+
+void KeyCell::resetContent() {
+  if (!translationKey) return;
+  translationKey->clear();
+  translationValue->clear();
+  for (auto& icon : platformIcons) {
+    icon->clear();
+    icon->hide();
+  }
+  platformMore->clear();
+  notification0->clear();
+  notification0->hide();
+  setBackground(false);
+  viewModel.reset();
+  onSelect = nullptr;
+  onDelete = nullptr;
+  sortedTags.clear();
+}
+
+void KeyCell::setBackground(bool selected) {
+  QPalette p = palette();
+  const QColor pale = namedColor("color_pale_blue").value_or(QColor(220, 234, 255));
+  p.setColor(QPalette::Window, selected ? pale : QPalette().color(QPalette::Base));
+  setPalette(p);
+}
+
+void KeyCell::configure(const UpdateSingleKeyPayload2& payload) {
+  if (payload.hasNotifications) {
+    notificationStackTopMargin = 5;
+    QPixmap dot(10, 10);
+    dot.fill(Qt::transparent);
+    notification0->setStyleSheet("background-color:#ff3b30;border-radius:5px;");
+    notification0->show();
+  } else {
+    notificationStackTopMargin = 0;
+    notification0->setStyleSheet({});
+    notification0->hide();
+  }
+  translationKey->setText(attributedTextHtml(payload.key.key));
+  translationValue->setText(attributedTextHtml(payload.key.basePhrase));
+  const auto platforms = sortedByName(payload.key.platforms);
+  for (std::size_t i = 0; i < platformIcons.size(); ++i) {
+    auto& icon = platformIcons[i];
+    icon->clear();
+    if (i < platforms.size() && platforms[i].iconFullLocalUrl) {
+      QPixmap pixmap(QString::fromStdString(*platforms[i].iconFullLocalUrl));
+      if (!pixmap.isNull()) icon->setPixmap(pixmap);
+    }
+    icon->setVisible(i < platforms.size());
+    if (i < platforms.size()) icon->setToolTip(QString::fromStdString(platforms[i].name));
+  }
+  if (platforms.size() < 6)
+    platformMore->clear();
+  else
+    platformMore->setText(QString::fromStdString(
+        platform::strings::localizedFormat("plus_n_more", {static_cast<int>(platforms.size()) - 5})));
+  sortedTags = sortedByName(payload.key.tags);
+  setBackground(payload.uiState.selected);
+  deleteButton->setVisible(payload.uiState.workflow == ViewWorkflow::manageEntity &&
+                           payload.uiState.userInteractionStatus == UserInteractionStatus::interactionEnabled);
+  viewModel = payload.key;
+  applyTags();
+}
+
+void KeyCell::applyTags() {
+  while (tagsLayout->count() > 1) {
+    auto* item = tagsLayout->takeAt(0);
+    delete item->widget();
+    delete item;
+  }
+  for (std::size_t i = 0; i < sortedTags.size(); ++i) {
+    auto* chip = new QLabel(QString::fromStdString(sortedTags[i].name), tagsContainer);
+    chip->setStyleSheet(uiState.displayTagColor ? "border:1px solid palette(mid);border-radius:8px;padding:1px 8px;"
+                                                : "background:palette(midlight);border-radius:8px;padding:1px 8px;");
+    tagsLayout->insertWidget(static_cast<int>(i), chip);
+  }
+}
+
+void KeyCell::requestSelection() {
+  if (viewModel && onSelect) onSelect(*viewModel);
+}
+
+void KeyCell::requestDeletion() {
+  if (viewModel && onDelete) onDelete(*viewModel);
+}
+
+void KeyCell::didClickOnDeleteKey() { requestDeletion(); }
+
+void KeyCell::markSelected() { setBackground(true); }
+
+void KeyCell::deselectCell() { setBackground(false); }
+
+std::vector<QString> KeyCell::contextMenuTitles() const {
+  if (uiState.userInteractionStatus != UserInteractionStatus::interactionEnabled) return {};
+  return {localizedText("common_delete")};
+}
+
+void KeyCell::contextMenuEvent(QContextMenuEvent* event) {
+  if (!clickableAreaContainer || !clickableAreaContainer->geometry().contains(event->pos())) return;
+  QMenu menu(this);
+  for (const auto& title : contextMenuTitles()) menu.addAction(title, this, [this] { didClickOnDeleteKey(); });
+  if (!menu.isEmpty()) menu.exec(event->globalPos());
+  event->accept();
+}
+
+}  // namespace tavrine

@@ -1,0 +1,147 @@
+#include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "Tavrine/modules/keylist/screens/KeyCell.h"
+#include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/ui_kit/rows/ResultViews.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/DiffableSnapshot.h"
+#include "platform/ui/SearchBar.h"
+
+namespace tavrine {
+
+namespace ui = platform::ui;
+
+namespace {
+
+constexpr const char* kKeyCell = "KeyCell";
+constexpr const char* kEmptyResultCell = "EmptyResultCCell";
+// The empty row's item; key ids are never this.
+const std::string kEmptyItem = "\x01no keys";
+
+}  // namespace
+
+ManageKeysViewController::ManageKeysViewController(std::shared_ptr<ManageKeysAdapter> adapter,
+                                                   platform::rx::SchedulerPtr mainScheduler, QWidget* parent)
+    : QWidget(parent), manageKeysAdapter(std::move(adapter)), mainScheduler_(std::move(mainScheduler)) {}
+
+ManageKeysViewController::~ManageKeysViewController() = default;
+
+void ManageKeysViewController::onGeneric(std::function<void(ManageKeysAdapter&)> work) {
+  std::weak_ptr<ManageKeysAdapter> weak = manageKeysAdapter;
+  manageKeysAdapter->services.genericScheduler->schedule([weak, work = std::move(work)] {
+    if (auto adapter = weak.lock()) work(*adapter);
+  });
+}
+
+void ManageKeysViewController::viewDidLoad() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  searchBar = new ui::SearchBar(this);
+  searchBar->setPlaceholder(platform::strings::localized("title_search"));
+  searchBar->setDebounceMs(250);
+  searchBar->setVisible(manageKeysAdapter->workflow != ViewWorkflow::displayOnlyFilteredItems);
+  layout->addWidget(searchBar);
+  whereAreMyKeysContainer = new QLabel(QString::fromStdString(platform::strings::localized("where_are_the_keys_title")), this);
+  whereAreMyKeysContainer->hide();
+  layout->addWidget(whereAreMyKeysContainer);
+  mainView = new ui::CollectionView(this);
+  layout->addWidget(mainView, 1);
+
+  mainView->registerCell(kKeyCell, [] { return loadCellFromNib<KeyCell>(); });
+  mainView->registerCell(kEmptyResultCell, [] { return loadCellFromNib<EmptyResultCCell>(); });
+  mainView->setLayoutProvider([](int section, const ui::AnyHashable&) {
+    if (section == 0) return ui::SectionLayout::list(scaledPoints(240));
+    auto layout = ui::SectionLayout::list(scaledPoints(210), true);
+    layout.contentInsets = {0, 15, 0, 15};
+    return layout;
+  });
+  mainView->allowsSelection = manageKeysAdapter->workflow == ViewWorkflow::manageEntity;
+  mainView->allowsMultipleSelection = false;
+  QPointer<ManageKeysViewController> self(this);
+  mainView->setCellProvider([self](ui::CollectionView& view, ui::IndexPath path, const ui::AnyHashable&) {
+    if (path.section == 1) {
+      auto* cell = static_cast<EmptyResultCCell*>(view.dequeueReusableCell(kEmptyResultCell, path));
+      if (self && self->snapshot_.emptyResult) cell->configure(*self->snapshot_.emptyResult);
+      return static_cast<ui::CollectionViewCell*>(cell);
+    }
+    auto* cell = static_cast<KeyCell*>(view.dequeueReusableCell(kKeyCell, path));
+    if (!self) return static_cast<ui::CollectionViewCell*>(cell);
+    const auto payload = keyRowPayload(self->snapshot_, path.item);
+    cell->uiState = payload.uiState;
+    cell->configure(payload);
+    cell->onDelete = [self](const TranslationKeyViewModel& key) {
+      if (self) self->onGeneric([key](ManageKeysAdapter& a) { a.didRequestToDeleteKey(key); });
+    };
+    return static_cast<ui::CollectionViewCell*>(cell);
+  });
+  mainView->didSelectItem = [self](ui::IndexPath path) {
+    if (self && path.section == 0) self->onGeneric([item = path.item](ManageKeysAdapter& a) { a.didSelectOneItemRelay.accept(item); });
+  };
+  searchBar->debouncedTextDidChange = [self](const std::string& text) {
+    if (self) self->onGeneric([text](ManageKeysAdapter& a) { a.apply(text); });
+  };
+  searchBar->cancelButtonClicked = [self] {
+    if (self) self->onGeneric([](ManageKeysAdapter& a) { a.apply(""); });
+  };
+
+  auto& adapter = *manageKeysAdapter;
+  adapter.snapshotRelay.asObservable().observeOn(mainScheduler_).subscribe([self](const ManageKeysSnapshot& s) {
+    if (self) self->applySnapshot(s);
+  }).disposed(disposeBag_);
+  adapter.updateSingleCellRelay.asObservable().observeOn(mainScheduler_).subscribe([self](const UpdateSingleKeyPayload2& p) {
+    if (!self) return;
+    // Only a visible row is touched; the snapshot keeps the stored key for later redraws.
+    if (auto* cell = dynamic_cast<KeyCell*>(self->mainView->cellForItem({0, p.indexPath.item}))) cell->configure(p);
+  }).disposed(disposeBag_);
+  adapter.didIndicateToSelectEntity.asObservable().observeOn(mainScheduler_).subscribe([self](const TranslationKeyViewModel& key) {
+    if (self && self->showKeyInEditor) self->showKeyInEditor(key);
+  }).disposed(disposeBag_);
+  adapter.didIndicateToCreateOrEditEntity.asObservable().observeOn(mainScheduler_).subscribe([self](const TranslationKeyViewModel& key) {
+    if (self && self->showKeyInEditor) self->showKeyInEditor(key);
+  }).disposed(disposeBag_);
+  adapter.showWhereAreMyKeysToolBar.asObservable().observeOn(mainScheduler_).subscribe([self](bool show) {
+    if (self) self->whereAreMyKeysContainer->setVisible(show);
+  }).disposed(disposeBag_);
+  adapter.selectionSubject.asObservable().observeOn(mainScheduler_).subscribe([self](const CellSelection& selection) {
+    if (!self) return;
+    const ui::IndexPath path{selection.indexPath.section, selection.indexPath.item};
+    if (selection.selected)
+      self->mainView->selectItem(path, selection.shouldScrollToSelection, ui::CollectionView::ScrollPosition::top);
+    else
+      self->mainView->deselectItem(path);
+  }).disposed(disposeBag_);
+
+  onGeneric([](ManageKeysAdapter& a) {
+    a.configureBindings();
+    a.formReadySubject.onNext(true);
+  });
+}
+
+void ManageKeysViewController::applySnapshot(const ManageKeysSnapshot& snapshot) {
+  snapshot_ = snapshot;
+  auto built = std::make_shared<ui::DiffableSnapshot>();
+  built->appendSections({ui::AnyHashable(0), ui::AnyHashable(1)});
+  std::vector<ui::AnyHashable> items;
+  items.reserve(snapshot.keys.size());
+  for (const auto& key : snapshot.keys) items.emplace_back(key->id);
+  built->appendItems(items, ui::AnyHashable(0));
+  if (snapshot.emptyResult) built->appendItems({ui::AnyHashable(kEmptyItem)}, ui::AnyHashable(1));
+  // Rows whose key changed are drawn again.
+  built->reloadItems(items);
+  mainView->applySnapshot(built);
+  for (int row : snapshot.rowsToSelect)
+    mainView->selectItem({0, row}, snapshot.scrollToSelection, ui::CollectionView::ScrollPosition::top);
+}
+
+void ManageKeysViewController::viewWillDismiss() {
+  disposeBag_ = platform::rx::DisposeBag();
+  onGeneric([](ManageKeysAdapter& a) { a.disposeBag = platform::rx::DisposeBag(); });
+}
+
+}  // namespace tavrine

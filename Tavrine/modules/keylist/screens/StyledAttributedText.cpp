@@ -1,0 +1,83 @@
+#include "Tavrine/modules/keylist/screens/StyledAttributedText.h"
+
+#include <QColor>
+#include <map>
+#include <vector>
+
+#include "Tavrine/shared/ui/AppColors.h"
+#include "platform/ui/ColorAssets.h"
+
+namespace tavrine {
+
+namespace {
+
+// "name" or "name@alpha"; the system names of the fallbacks are the platform's.
+std::optional<QColor> resolve(const std::string& spec) {
+  const auto at = spec.find('@');
+  const QString name = QString::fromStdString(spec.substr(0, at));
+  std::optional<QColor> color = namedColor(name);
+  if (!color && name == "color_search_text_background") color = searchTextBackground();
+  if (!color) {
+    if (name == "systemBlue") color = QColor::fromRgb(platform::ui::kSystemBlue);
+    else if (name == "systemPurple") color = QColor(175, 82, 222);
+    else if (name == "systemGreen") color = QColor(52, 199, 89);
+  }
+  if (color && at != std::string::npos) color->setAlphaF(std::stof(spec.substr(at + 1)));
+  return color;
+}
+
+std::optional<QColor> backgroundOf(const AttributeRun& run, const std::vector<AttributeRun>& runs) {
+  if (auto color = resolve(run.value)) return color;
+  for (const auto& other : runs) {
+    if (other.name != "backgroundColorFallback" || other.start != run.start || other.length != run.length) continue;
+    std::string chain = other.value;
+    std::size_t from = 0;
+    while (from <= chain.size()) {
+      const auto bar = chain.find('|', from);
+      if (auto color = resolve(chain.substr(from, bar - from))) return color;
+      if (bar == std::string::npos) break;
+      from = bar + 1;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+QString attributedTextHtml(const AttributedText& text) {
+  // Per byte boundary: what starts and ends there. Runs apply in order, so a later run wins an overlap.
+  std::vector<std::size_t> cuts{0, text.string.size()};
+  for (const auto& run : text.runs) {
+    cuts.push_back(std::min(run.start, text.string.size()));
+    cuts.push_back(std::min(run.start + run.length, text.string.size()));
+  }
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  QString html;
+  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+    const std::size_t from = cuts[i], to = cuts[i + 1];
+    std::optional<QColor> background;
+    std::optional<std::string> link;
+    bool bold = false;
+    for (const auto& run : text.runs) {
+      if (run.start > from || run.start + run.length < to) continue;
+      if (run.name == "backgroundColor") background = backgroundOf(run, text.runs);
+      else if (run.name == "link") link = run.value;
+      else if (run.name == "strokeWidth") bold = true;
+    }
+    QString piece = QString::fromUtf8(text.string.data() + from, static_cast<qsizetype>(to - from)).toHtmlEscaped();
+    if (bold) piece = "<b>" + piece + "</b>";
+    if (background)
+      piece = QString("<span style=\"background-color:rgba(%1,%2,%3,%4)\">%5</span>")
+                  .arg(background->red())
+                  .arg(background->green())
+                  .arg(background->blue())
+                  .arg(background->alpha())
+                  .arg(piece);
+    if (link) piece = QString("<a href=\"%1\">%2</a>").arg(QString::fromStdString(*link).toHtmlEscaped(), piece);
+    html += piece;
+  }
+  return html;
+}
+
+}  // namespace tavrine
