@@ -44,6 +44,7 @@
 #include "Tavrine/ui_kit/EntityPayload.h"
 #include "Tavrine/ui_kit/InfoAlert.h"
 #include "Tavrine/ui_kit/LoadingMessage.h"
+#include "Tavrine/ui_kit/lists/ListSections.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "Tavrine/users/UserViewModel.h"
 #include "platform/rx/BehaviorRelay.h"
@@ -61,8 +62,6 @@ class TavrineLogger;
 class UnreadMentionDetector;
 
 using KeyRef = std::shared_ptr<const TranslationKeyViewModel>;
-
-enum class ManageKeysSection : int { allKeys = 0, noKeysResult = 1 };
 
 // The records the key list reads and writes besides its own state.
 class ManageKeysRecords {
