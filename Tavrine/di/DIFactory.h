@@ -126,6 +126,10 @@ class Translatability;
 class UrlPathEncoder;
 struct ProjectViewModel;
 class ExportTemplateProvider;
+class ManageKeysAdapter;
+class ManageKeysViewController;
+class MentionService;
+class TaskStatusTrackerImpl;
 class ExternalLinkOpener;
 class FeatureFlagProvider;
 class FileCacher;
@@ -312,6 +316,8 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const std::shared_ptr<ScreenshotProvider2>& screenshotProvider2() const;
   const std::shared_ptr<TaskProvider>& taskProvider() const;
   const std::shared_ptr<MilestoneProvider>& milestoneProvider() const;
+  // Task and job of every value of the tracked project (key list, key editor).
+  const std::shared_ptr<TaskStatusTrackerImpl>& taskStatusTracker() const;
   // Both read the shared status, platform, tag, feature, term, screenshot and
   // key-document providers; each has its own remote file storage.
   const std::shared_ptr<TranslationKeyProvider>& translationKeyProvider() const;
@@ -385,6 +391,10 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
                                                                                    const UserViewModel& user) const;
   // The export window of "exportFiles" activities.
   void registerExportScenes();
+  // --- the key list (KeyListBuilders.cpp)
+  std::shared_ptr<MentionService> makeMentionService() const;
+  std::shared_ptr<ManageKeysAdapter> makeManageKeysAdapter() const;
+  std::shared_ptr<ManageKeysViewController> makeManageKeysViewController() const;
   std::shared_ptr<MainAdapter> makeMainAdapter();
   // The main adapter's onboarding inputs: the authenticator's session, the
   // memberships and organisations of a user, and the user settings.
@@ -481,6 +491,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   LazyMember<ScreenshotProvider2> screenshotProvider2_;
   LazyMember<TaskProvider> taskProvider_;
   LazyMember<MilestoneProvider> milestoneProvider_;
+  LazyMember<TaskStatusTrackerImpl> taskStatusTracker_;
   LazyMember<TranslationKeyProvider> translationKeyProvider_;
   LazyMember<TranslationKeyProvider2> translationKeyProvider2_;
   LazyMember<ProjectProvider> projectProvider_;

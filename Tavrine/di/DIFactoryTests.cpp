@@ -25,6 +25,9 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
+#include "Tavrine/modules/keylist/ManageKeysAdapter.h"
+#include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+#include "Tavrine/tasks/TaskStatusTracker.h"
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/git/CreateGitIntegrationAdapter.h"
 #include "Tavrine/modules/export/screens/CreateTemplateViewController.h"
@@ -260,6 +263,34 @@ TEST(DIFactoryCore, OrganisationScreensAreNewOverTheOneOrganisationProvider) {
   auto main = f.factory->makeMainViewController();
   ASSERT_TRUE(main->createOrgVCFactory);
   EXPECT_NE(main->createOrgVCFactory(), main->createOrgVCFactory());
+}
+
+TEST(DIFactoryCore, TheKeyListShowsTheStoredKeysOverTheSharedProviders) {
+  FactoryFixture f;
+  auto k = TranslationKeyViewModel::makeEmpty();
+  k.id = "greeting";
+  k.projectId = "P1";
+  k.basePhrase = "Hello";
+  test::await(f.factory->translationKeyProvider2()->save(k));
+
+  auto one = f.factory->makeManageKeysAdapter(), two = f.factory->makeManageKeysAdapter();
+  EXPECT_NE(one, two);
+  EXPECT_NE(one->services.records, two->services.records);
+  EXPECT_NE(one->services.unreadMentionDetector, two->services.unreadMentionDetector);
+  EXPECT_EQ(f.factory->taskStatusTracker(), f.factory->taskStatusTracker());
+  EXPECT_EQ(f.factory->taskStatusTracker()->taskProvider, f.factory->taskProvider());
+
+  platform::rx::bindMainSchedulerToQt();
+  auto screen = f.factory->makeManageKeysViewController();
+  screen->manageKeysAdapter->currentProject.id = "P1";
+  screen->manageKeysAdapter->currentOrg.id = "O1";
+  screen->resize(480, 320);
+  screen->viewDidLoad();
+  screen->show();
+  ASSERT_TRUE(waitUntil([&] { return screen->currentSnapshot().keys.size() == 1; }));
+  EXPECT_EQ(screen->currentSnapshot().keys[0]->basePhrase.string, "Hello");
+  saveScreenshot(*screen, "factory-key-list.png");
+  screen->viewWillDismiss();
 }
 
 TEST(DIFactoryCore, SharedServiceBuildersMakeNewObjectsOverTheSameMembers) {

@@ -28,6 +28,13 @@ rx::Observable<bool> TaskStatusTrackerImpl::trackTasks(const std::string& projec
   });
 }
 
+std::optional<TaskViewModel> TaskStatusTrackerImpl::trackedTask(const std::string& taskId) const {
+  std::lock_guard lock(mutex_);
+  auto found = taskIdsToTasks_.find(taskId);
+  if (found == taskIdsToTasks_.end()) return std::nullopt;
+  return found->second;
+}
+
 void TaskStatusTrackerImpl::rebuild(const std::vector<TaskViewModel>& tasks) {
   std::lock_guard lock(mutex_);
   taskIdsToTasks_.clear();

@@ -43,6 +43,9 @@ class TaskStatusTrackerImpl : public TaskStatusTracker, public std::enable_share
   bool isPartOfPendingTask(const std::string& keyId, const TranslationValueViewModel& value,
                            const std::string& userId) const override;
 
+  // The task of that id as the last rebuild holds it.
+  std::optional<TaskViewModel> trackedTask(const std::string& taskId) const;
+
   // The tables, for tests and for callers that want a snapshot.
   std::size_t trackedTaskCount() const;
   std::size_t cachedAnswerCount() const;

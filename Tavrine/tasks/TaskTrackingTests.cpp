@@ -125,6 +125,9 @@ TEST_F(TaskTracking, CompletingAJobUpdatesThreeFieldsOnlyAndTheOtherClientSeesIt
   ASSERT_TRUE(completed->completionDate);
   EXPECT_FALSE(a.tracker->isPartOfPendingJob("k1", value("fr"), user("u1")));
   EXPECT_FALSE(test::await(a.tracker->completeJob("k1", value("fr"), user("u1"))));  // twice: nothing
+  ASSERT_TRUE(test::eventually([&] { return a.tracker->trackedTask("t1")->jobs.at("j1").completionDate.has_value(); }));
+  EXPECT_FALSE(a.tracker->trackedTask("t1")->jobs.at("j2").completionDate);
+  EXPECT_FALSE(a.tracker->trackedTask("t9"));
   test::waitForPendingWrites(*a.client.db);
 
   std::promise<Map> read;

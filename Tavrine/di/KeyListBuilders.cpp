@@ -1,0 +1,118 @@
+// The factory's key list: its adapter over the shared key, milestone,
+// mention and task providers, the mention service, and the screen.
+
+#include <memory>
+
+#include "Tavrine/data/DbQueryParams.h"
+#include "Tavrine/di/AppUserSettings.h"
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/discussions/MentionProvider.h"
+#include "Tavrine/discussions/MentionService.h"
+#include "Tavrine/discussions/UnreadMentionDetector.h"
+#include "Tavrine/filters/FilterApplicator.h"
+#include "Tavrine/milestones/MilestoneProvider.h"
+#include "Tavrine/modules/auth/BackendCall.h"
+#include "Tavrine/modules/keylist/ManageKeysAdapter.h"
+#include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
+#include "Tavrine/modules/translations/keytext/KeySearchUtils.h"
+#include "Tavrine/tasks/TaskProvider.h"
+#include "Tavrine/tasks/TaskStatusTracker.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/rx/ops/Transform.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+
+namespace {
+
+DbQueryParams projectQuery(const std::string& projectId) {
+  DbQueryParams params;
+  params.projectId = projectId;
+  return params;
+}
+
+// What the key list reads and writes, over the factory's shared providers.
+class ProviderKeyListRecords final : public ManageKeysRecords {
+ public:
+  ProviderKeyListRecords(const DIFactory& factory, std::shared_ptr<MentionService> mentionService)
+      : keys_(factory.translationKeyProvider2()),
+        milestones_(factory.milestoneProvider()),
+        mentions_(factory.mentionProvider()),
+        tasks_(factory.taskProvider()),
+        tracker_(factory.taskStatusTracker()),
+        settings_(factory.userSettingsProvider),
+        mentionService_(std::move(mentionService)) {}
+
+  rx::Observable<std::vector<TranslationKeyViewModel>> keysWithAttributes(const std::string& projectId,
+                                                                          const std::string& organizationId) override {
+    return keys_->keysWithAttributes(projectId, organizationId);
+  }
+  rx::Single<TranslationKeyViewModel> saveKey(const TranslationKeyViewModel& key) override { return keys_->save(key); }
+  // The provider's update is the soft delete.
+  rx::Single<TranslationKeyViewModel> deleteKey(const TranslationKeyViewModel& key) override {
+    return keys_->update(key);
+  }
+  rx::Observable<std::vector<MilestoneViewModel>> milestones(const std::string& projectId) override {
+    return milestones_->fetchEntities(projectQuery(projectId), false);
+  }
+  rx::Observable<std::vector<MentionViewModel>> mentions(const std::string& projectId, bool forceRefresh) override {
+    return mentions_->fetchEntities(projectQuery(projectId), forceRefresh);
+  }
+  rx::Observable<std::vector<TaskViewModel>> tasks(const std::string& projectId) override {
+    return tasks_->fetchEntities(projectQuery(projectId), false);
+  }
+  // The stream tells only of choices saved from now on: the stored one (or
+  // the default) comes first.
+  rx::Observable<SortAndOrder> sortingPreference() override {
+    return settings_->observableSortingPreference.asObservable()
+        .startWith(settings_->sortAndOrder().value_or(AppSettingsTypes::defaultSortAndOrder()))
+        .distinctUntilChanged();
+  }
+  std::optional<TaskViewModel> trackedTask(const std::string& taskId) override { return tracker_->trackedTask(taskId); }
+  rx::Single<MentionResponse> notifyMentionedUser(const MentionRequest& request) override {
+    return mentionService_->notifyMentionedUser(request);
+  }
+
+ private:
+  const std::shared_ptr<TranslationKeyProvider2> keys_;
+  const std::shared_ptr<MilestoneProvider> milestones_;
+  const std::shared_ptr<MentionProvider> mentions_;
+  const std::shared_ptr<TaskProvider> tasks_;
+  const std::shared_ptr<TaskStatusTrackerImpl> tracker_;
+  const std::shared_ptr<AppUserSettingsProvider> settings_;
+  const std::shared_ptr<MentionService> mentionService_;
+};
+
+}  // namespace
+
+const std::shared_ptr<TaskStatusTrackerImpl>& DIFactory::taskStatusTracker() const {
+  return taskStatusTracker_.get([this] { return std::make_shared<TaskStatusTrackerImpl>(taskProvider(), genericScheduler); });
+}
+
+std::shared_ptr<MentionService> DIFactory::makeMentionService() const {
+  return std::make_shared<MentionServiceImpl>(networkQueue, networkScheduler, httpClient, makeBackendCall().idToken,
+                                              tavrineLogger);
+}
+
+std::shared_ptr<ManageKeysAdapter> DIFactory::makeManageKeysAdapter() const {
+  ManageKeysAdapter::Dependencies d;
+  d.genericScheduler = genericScheduler;
+  d.networkScheduler = networkScheduler;
+  d.computationScheduler = computationScheduler;
+  d.records = std::make_shared<ProviderKeyListRecords>(*this, makeMentionService());
+  d.filterApplicator = makeFilterApplicator();
+  d.keySearchUtils = std::make_shared<KeySearchUtilsImpl>();
+  // The adapter reads and changes the detector's tables on the generic
+  // scheduler only, so the detector's work is kept there too.
+  d.unreadMentionDetector = std::make_shared<UnreadMentionDetectorImpl>(mentionProvider(), genericScheduler);
+  d.logger = tavrineLogger;
+  return std::make_shared<ManageKeysAdapter>(std::move(d));
+}
+
+std::shared_ptr<ManageKeysViewController> DIFactory::makeManageKeysViewController() const {
+  return std::make_shared<ManageKeysViewController>(makeManageKeysAdapter(), rx::MainScheduler::instance());
+}
+
+}  // namespace tavrine
