@@ -1,0 +1,151 @@
+// The key list of 20,000 keys with 27 languages, offscreen: the loaded keys
+// to the first painted screen of rows, one search keystroke to the repaint,
+// and the heap the list holds for the keys.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
+#include <memory>
+#include <string>
+
+#include "Tavrine/modules/keylist/KeyListTestSupport.h"
+#include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+#include "Tavrine/modules/translations/keytext/KeySearchUtils.h"
+#include "Tavrine/ui_kit/QtMainScheduler.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/rx/Scheduler.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/SearchBar.h"
+
+using namespace tavrine;
+using namespace tavrine::keylist_test;
+
+namespace {
+
+constexpr int kKeys = 20000;
+constexpr int kLanguages = 27;
+
+long heapKiB() { return static_cast<long>(mallinfo2().uordblks / 1024); }
+
+const std::vector<TranslationKeyViewModel>& projectKeys() {
+  static const auto keys = [] {
+    std::vector<TranslationKeyViewModel> keys;
+    keys.reserve(kKeys);
+    for (int i = 0; i < kKeys; ++i) {
+      char id[40];
+      std::snprintf(id, sizeof id, "screen.%05d.title", i);
+      auto key = makeKey(id, "Welcome back, [%s]! You have " + std::to_string(i) + " new messages");
+      for (int l = 1; l < kLanguages; ++l) {
+        TranslationValueViewModel value;
+        value.localeId = "l" + std::to_string(l);
+        value.phrase = AttributedText("Bienvenue [%s], vous avez " + std::to_string(i) + " nouveaux messages " +
+                                      std::to_string(l));
+        key.translationValues[value.localeId + "|~|other"] = value;
+      }
+      PlatformViewModel platform;
+      platform.name = i % 2 ? "iOS" : "Android";
+      key.platforms = {platform};
+      keys.push_back(std::move(key));
+    }
+    return keys;
+  }();
+  return keys;
+}
+
+struct KeyList {
+  std::shared_ptr<FakeRecords> records = std::make_shared<FakeRecords>();
+  std::shared_ptr<ManageKeysAdapter> adapter;
+  std::unique_ptr<ManageKeysViewController> screen;
+
+  KeyList() {
+    auto now = platform::rx::ImmediateScheduler::instance();
+    adapter = std::make_shared<ManageKeysAdapter>(ManageKeysAdapter::Dependencies{
+        now, now, now, records, std::make_shared<NameFilter>(), std::make_shared<KeySearchUtilsImpl>(),
+        std::make_shared<FakeDetector>(), nullptr});
+    adapter->currentProject.id = "p1";
+    screen = std::make_unique<ManageKeysViewController>(adapter, platform::rx::MainScheduler::instance());
+    screen->resize(720, 900);
+    screen->viewDidLoad();
+    screen->show();
+    QApplication::processEvents();
+  }
+  int rows() const { return screen->mainView->numberOfItems(0); }
+  void waitFor(int count) const {
+    while (rows() != count) QApplication::processEvents();
+  }
+  void paint() const { screen->mainView->viewport()->repaint(); }
+};
+
+// The provider's keys handed to the list, sorted, put into rows and painted.
+void BM_LoadedKeysToFirstPaint(benchmark::State& state) {
+  const auto& keys = projectKeys();
+  for (auto _ : state) {
+    state.PauseTiming();
+    KeyList list;
+    state.ResumeTiming();
+    list.records->keys.onNext(keys);
+    list.waitFor(kKeys);
+    list.paint();
+    state.PauseTiming();
+    list.screen.reset();
+    list.adapter.reset();
+    state.ResumeTiming();
+  }
+  state.counters["keys"] = kKeys;
+}
+BENCHMARK(BM_LoadedKeysToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(7);
+
+// One key typed into the search field (the typing pause shortened to 1 ms)
+// until the matching rows are painted: "screen.0004" to "screen.00042".
+void BM_SearchKeystrokeToRepaint(benchmark::State& state) {
+  KeyList list;
+  list.records->keys.onNext(projectKeys());
+  list.waitFor(kKeys);
+  list.screen->searchBar->setDebounceMs(1);
+  QLineEdit* field = list.screen->searchBar->field();
+  field->setFocus();
+  for (auto _ : state) {
+    state.PauseTiming();
+    field->clear();
+    QTest::keyClicks(field, "screen.0004");
+    list.waitFor(10);
+    list.paint();
+    state.ResumeTiming();
+    QTest::keyClick(field, '2');
+    list.waitFor(1);
+    list.paint();
+  }
+}
+BENCHMARK(BM_SearchKeystrokeToRepaint)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// The heap the list adds for the project's keys: the adapter's lists and the
+// rows on screen, beyond the keys as the provider hands them over.
+void BM_HeapOfTheKeyList(benchmark::State& state) {
+  const auto& keys = projectKeys();
+  for (auto _ : state) {
+    KeyList list;
+    const long before = heapKiB();
+    list.records->keys.onNext(keys);
+    list.waitFor(kKeys);
+    list.paint();
+    state.counters["heap_KiB_added"] = static_cast<double>(heapKiB() - before);
+    state.counters["cells"] = list.screen->mainView->realizedCellCount();
+  }
+}
+BENCHMARK(BM_HeapOfTheKeyList)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  installQtMainScheduler();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
