@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "Tavrine/filters/FilterScopeSelection.h"
 #include "Tavrine/filters/AttributeFiltering.h"
 #include "Tavrine/filters/FilterTechnique.h"
 #include "Tavrine/members/MemberRows.h"
@@ -67,17 +68,6 @@ struct MembersAndStatuses {
   std::vector<MemberLiteViewModel> members;
   std::vector<StatusViewModel> statuses;
   friend bool operator==(const MembersAndStatuses&, const MembersAndStatuses&) = default;
-};
-
-// A method row: the method, whether it is the chosen one, and the sentence subject it describes.
-struct FilterScopeSelectionViewModel {
-  FilteringMethod filteringMethod = FilteringMethod::none;
-  bool isSelected = false;
-  bool shouldShowCellSeparator = false;
-  bool allowsSelection = true;
-  ApplyFilteringOn applyFilteringOn = ApplyFilteringOn::translationValue;
-  std::string filteringSubjectDescriber;
-  friend bool operator==(const FilterScopeSelectionViewModel&, const FilterScopeSelectionViewModel&) = default;
 };
 
 enum class SelectionModifier { none, command, shift };
