@@ -25,6 +25,7 @@ struct DragAndDropViewModel {
   bool shouldShowBrowseFileButton = true;
   // The browse text is the localized "common_browse_files".
   static DragAndDropViewModel make(std::string dropText, bool showBrowseButton);
+  bool operator==(const DragAndDropViewModel&) const = default;
 };
 
 class ImportFileReceivingDelegate {
@@ -66,3 +67,10 @@ class DragAndDropCell : public BaseCollectionViewCell, public DropFileInteractio
 };
 
 }  // namespace tavrine
+
+template <>
+struct std::hash<tavrine::DragAndDropViewModel> {
+  std::size_t operator()(const tavrine::DragAndDropViewModel& m) const {
+    return std::hash<std::string>()(m.dragAndDropAreaText) ^ (m.shouldShowBrowseFileButton ? 1u : 0u);
+  }
+};

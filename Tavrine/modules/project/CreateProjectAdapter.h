@@ -1,0 +1,212 @@
+#pragma once
+// The form of the project screen: creating a project, the first project of
+// onboarding, and showing or editing an existing one. It holds the values of
+// the form, the rows of its 19 sections, validates, reacts to the cells and
+// the pickers, and reports the built project on its relays; it never writes
+// the database (the screen that opened the form does).
+//
+// Threads: the cells call in on the GUI thread, the pickers' results and the
+// loaded project arrive on the generic scheduler, the mode decision on the
+// network scheduler. The form values sit behind one lock of their own, so no
+// two of those contexts change them at once. Create with std::make_shared.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <QImage>
+
+#include "CountryDatabase/Country.h"
+#include "Tavrine/modules/project/ProjectFormRows.h"
+#include "Tavrine/projects/LangSelectionPayload.h"
+#include "Tavrine/projects/ProjectViewModel.h"
+#include "Tavrine/ui_kit/EntityInteractionDelegate2.h"
+#include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"
+#include "Tavrine/ui_kit/ImageDrop.h"
+#include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "Tavrine/ui_kit/forms/FormSections.h"
+#include "Tavrine/ui_kit/pickers/CountrySelection.h"
+#include "Tavrine/ui_kit/rows/EntityRows.h"
+#include "Tavrine/ui_kit/rows/RowModels.h"
+#include "platform/rx/PublishRelay.h"
+#include "platform/rx/PublishSubject.h"
+
+namespace tavrine {
+
+class FileCacher;
+class ProjectProvider;
+class TavrineAnalytics;
+class TextUtils;
+class UrlPathEncoder;
+class UrlToUIImageConverter;
+
+class CreateProjectAdapter : public BaseCreateEntityAdapter<ProjectViewModel, CreateProjectSection>,
+                             public HeaderInfoDelegate,
+                             public AddAnotherDelegate,
+                             public RequiredAttributesDelegate,
+                             public EntityNameDelegate,
+                             public TextAreaDelegate,
+                             public DropdownMenuDelegate,
+                             public EntityImageReceivingDelegate,
+                             public ImageFileReceivingDelegate,
+                             public EntityInteractionDelegate2,
+                             public MultiChoiceDelegate,
+                             public FooterInteractionDelegate {
+ public:
+  // The address of the required-attributes help article.
+  static constexpr const char* requiredAttributesArticle = "https://support.tavrine.io/help/required-attributes";
+
+  struct Services {
+    std::shared_ptr<ImageDropInteraction> imageDropInteraction;
+    std::shared_ptr<const UrlToUIImageConverter> urlToUIImageConverter;
+    // Observes the project being edited.
+    std::function<platform::rx::Observable<std::optional<ProjectViewModel>>(const std::string&)> observeProject;
+    std::shared_ptr<const ImageFileTypeIdentifier> fileTypeIdentifier;
+    std::shared_ptr<const TextUtils> textUtils;
+    std::shared_ptr<FileCacher> fileCacher;
+    std::shared_ptr<const UrlPathEncoder> urlPathEncoder;
+    // Opens a footer's link; none: links are not opened.
+    std::function<void(const std::string&)> openLink;
+    const LegacyCountryProvider* legacyCountryProvider = nullptr;
+    std::shared_ptr<const TavrineAnalytics> tavrineAnalytics;
+    // The console; tests read it.
+    std::function<void(const std::string&)> console;
+  };
+
+  CreateProjectAdapter(platform::rx::SchedulerPtr genericScheduler, platform::rx::SchedulerPtr networkScheduler,
+                       std::shared_ptr<PermissionResolver> permissionResolver,
+                       std::shared_ptr<UserSettingsProvider> userSettingsProvider,
+                       std::shared_ptr<EntityIdGenerator> entityIdGenerator, Services services);
+
+  const Services services;
+
+  // Outputs for the screen.
+  const platform::rx::PublishRelay<std::string> didChangeProjectNameRelay;
+  const platform::rx::PublishRelay<LanguageSelectionPurpose> didRequestToAddAnotherLanguage;
+  const platform::rx::PublishRelay<CountrySelectionConfig> didRequestToAddCountry;
+  const platform::rx::PublishRelay<std::tuple<KnownLanguage, LanguageSelectionPurpose>> askToRemoveLanguage;
+  const platform::rx::PublishRelay<TavrineCountry> askToRemoveCountry;
+  const platform::rx::PublishRelay<CustomAttributesViewModel> askToRemoveRequiredAttribute;
+  const platform::rx::PublishRelay<bool> showDocumentPicker;
+  const platform::rx::PublishRelay<bool> requestNewLayout;
+  const platform::rx::PublishRelay<platform::rx::Unit> didRequestToDismissViewRelay;
+  const platform::rx::PublishRelay<platform::rx::Unit> shouldGoToInviteMembersRelay;
+  const platform::rx::PublishRelay<std::string> navBarTitleRelay;
+  // Inputs from the pickers.
+  const platform::rx::PublishSubject<LangSelectionPayload> newlyAddedLanguages;
+  const platform::rx::PublishSubject<std::vector<TavrineCountry>> replaceCountriesSubject;
+  const platform::rx::PublishSubject<std::vector<std::shared_ptr<const countries::Country>>> addNewCountriesSubject;
+
+  // ---- the form values (locked)
+  std::string formProjectName() const;
+  void setFormProjectName(std::string v);
+  std::string formProjectDescription() const;
+  std::string formProjectBrief() const;
+  std::optional<std::filesystem::path> formIconLocalUrl() const;
+  KnownLanguage formBaseLanguage() const;
+  void setFormBaseLanguage(KnownLanguage v);
+  std::optional<QImage> formProjectIcon() const;
+  std::vector<KnownLanguage> formProjectLanguages() const;
+  void setFormProjectLanguages(std::vector<KnownLanguage> v);
+  std::vector<TavrineCountry> formProjectCountries() const;
+  void setFormProjectCountries(std::vector<TavrineCountry> v);
+  ProjectKeyType formProjectKeyType() const;
+  bool didUserUpdateIcon() const;
+  std::optional<std::string> formOriginalIconRelativePath() const;
+  std::vector<CustomAttributesViewModel> formRequiredAttributes() const;
+
+  // ---- the form framework
+  EntityType entityType() const override { return EntityType::project; }
+  std::optional<IndexPath> saveRowIndexPath() const override {
+    return IndexPath{static_cast<int>(CreateProjectSection::saveProject), 0};
+  }
+  void bindForm() override;
+  std::vector<AnyHashable> items(CreateProjectSection section) override;
+  std::string reuseIdentifier(IndexPath path) const override;
+  void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) override;
+  void validateForm() override;
+  void saveEntity() override { submitProject(); }
+  void deleteEntity() override { requestProjectDeletion(); }
+
+  // The screen hands over the project it opens on: the form edits it.
+  void loadProjectForEditing(const ProjectViewModel& project);
+  void updateNavBarTitle(TransactionMode mode);
+
+  // ---- editing
+  void applyLanguageSelection(const std::vector<KnownLanguage>& languages, LanguageSelectionPurpose purpose);
+  void addCountriesForLanguages(const std::vector<KnownLanguage>& languages);
+  void addCountries(const std::vector<TavrineCountry>& countries);
+  void removeLanguage(const KnownLanguage& language);
+  void removeCountry(const TavrineCountry& country);
+  void removeRequiredAttribute(const CustomAttributesViewModel& attribute);
+  // The typed confirmation of a new base language; `placeholder` is what the
+  // user was asked to type.
+  void confirmBaseLanguageChange(const KnownLanguage& language, const std::string& placeholder,
+                                 const std::string& typed);
+  // The country module's picker chose these.
+  void didPickCountries(const std::vector<std::shared_ptr<const countries::Country>>& picked);
+  // The document picker chose these files; only the first counts.
+  void didPickDocuments(const std::vector<std::filesystem::path>& files);
+
+  // ---- saving
+  ProjectViewModel buildProject(bool isDeleted);
+  void submitProject();
+  void requestProjectDeletion();
+
+  // ---- the cells' delegates
+  void didTapOnHeaderInfo(const HeaderWithTitleViewModel& viewModel) override;
+  void didTapOnSectionButton(int) override {}
+  void didRequestToAddAnother(EntityType type, const std::optional<IndexPath>& requester, QWidget* source) override;
+  void didChangeCustomAttribute(const CustomAttributesViewModel& attribute) override;
+  void didRequestToRemoveCustomAttribute(const CustomAttributesViewModel& attribute) override;
+  void didChangeName(const std::string& text, TextFieldPurpose purpose) override;
+  void didChangeText(const std::string& text, bool heightChanged) override;
+  void didTapOnDropdown(DropdownIntent intent) override;
+  void didClearDropdown() override;
+  void didRequestToBrowseImage() override { showDocumentPicker.accept(true); }
+  void didReceiveImage(const QImage& image, const std::string& fileName) override;
+  void didReceiveImageFile(const QImage& image) override;
+  void didRequestToRemoveEntity(const AnyHashable& entity, EntityType type) override;
+  void didSelectChoice(int index, const AnyHashable& identifier) override;
+  void didTapOnInfo(int index, const AnyHashable& identifier) override;
+  void didTapOnCallout(const FooterViewModel& viewModel) override;
+
+  // The country of a code in the built-in table: Worldwide for its own code,
+  // Unknown Country for any code the table lacks.
+  TavrineCountry countryForCode(const std::string& alpha2Code) const;
+
+ private:
+  void applyMode(const ProjectViewModel& selected);
+  void load(const ProjectViewModel& project);
+  void takeIcon(const QImage& image);
+  void log(const std::string& line) const;
+  std::shared_ptr<CreateProjectAdapter> self();
+
+  struct Fields {
+    std::string name, description, brief;
+    std::optional<std::filesystem::path> iconLocalUrl;
+    KnownLanguage baseLanguage = KnownLanguage::makeUnknown();
+    std::optional<QImage> icon;
+    std::string iconRelativePath;
+    std::vector<KnownLanguage> languages;
+    std::vector<TavrineCountry> countries;
+    ProjectKeyType keyType = ProjectKeyType::editableText;
+    bool didUserUpdateIcon = false;
+    std::optional<std::string> originalIconRelativePath;
+    std::vector<CustomAttributesViewModel> requiredAttributes;
+  };
+  template <typename F>
+  auto withFields(F f) const {
+    std::lock_guard lock(fieldsMutex_);
+    return f(fields_);
+  }
+  mutable std::mutex fieldsMutex_;
+  mutable Fields fields_;
+};
+
+}  // namespace tavrine
