@@ -31,11 +31,12 @@ class BaseTableViewCell : public BaseCollectionViewCell {
   using BaseCollectionViewCell::BaseCollectionViewCell;
 };
 
-// A cell class built from its layout function, as loading it from its nib would.
+// A cell class built from its layout function, as loading it from its nib would
+// (a cell that builds its layout in its constructor has no such function).
 template <typename Cell>
 Cell* loadCellFromNib() {
   auto* cell = new Cell;
-  cell->buildLayout();
+  if constexpr (requires { cell->buildLayout(); }) cell->buildLayout();
   cell->awakeFromNib();
   return cell;
 }

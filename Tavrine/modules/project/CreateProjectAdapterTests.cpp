@@ -27,10 +27,23 @@ using Section = CreateProjectSection;
 KnownLanguage lang(const std::string& localeId, SupportedBaseLanguage base) {
   return LanguageProviderImpl::makeKnownLanguage(localeId, base);
 }
-const KnownLanguage english = lang("en", SupportedBaseLanguage::English);
-const KnownLanguage german = lang("de_DE", SupportedBaseLanguage::German);
-const KnownLanguage french = lang("fr_FR", SupportedBaseLanguage::French);
-const KnownLanguage austrian = lang("de_AT", SupportedBaseLanguage::German);
+// Built on first use: the language names come from the string table.
+const KnownLanguage& english() {
+  static const KnownLanguage l = lang("en", SupportedBaseLanguage::English);
+  return l;
+}
+const KnownLanguage& german() {
+  static const KnownLanguage l = lang("de_DE", SupportedBaseLanguage::German);
+  return l;
+}
+const KnownLanguage& french() {
+  static const KnownLanguage l = lang("fr_FR", SupportedBaseLanguage::French);
+  return l;
+}
+const KnownLanguage& austrian() {
+  static const KnownLanguage l = lang("de_AT", SupportedBaseLanguage::German);
+  return l;
+}
 
 const TavrineCountry& country(const std::string& alpha2) {
   return LegacyCountryProviderImpl::shared().countryByAlpha2(alpha2);
@@ -101,8 +114,8 @@ ProjectViewModel storedProject() {
   p.id = "p1";
   p.name = "Atlas";
   p.organizationId = "o1";
-  p.baseLanguage = english;
-  p.additionalLanguages = {german, french, austrian};
+  p.baseLanguage = english();
+  p.additionalLanguages = {german(), french(), austrian()};
   p.softwareAvailability = {country("FR"), country("AT"), country("DE")};
   p.requiredAttributes = {"gamma", "Beta", "alpha"};
   p.iconRelativePath = "projects/p1/project_icon_old.png";
@@ -165,9 +178,9 @@ TEST_F(CreateProjectAdapterTest, NewFormIsValidOnlyWithNameBaseLanguageAndOneMor
 
   adapter->didChangeName("  ", TextFieldPurpose::name);  // blanks count as a name
   EXPECT_FALSE(saveEnabled());
-  adapter->applyLanguageSelection({english}, LanguageSelectionPurpose::baseLanguage);
+  adapter->applyLanguageSelection({english()}, LanguageSelectionPurpose::baseLanguage);
   EXPECT_FALSE(saveEnabled());
-  adapter->applyLanguageSelection({german}, LanguageSelectionPurpose::projectLanguages);
+  adapter->applyLanguageSelection({german()}, LanguageSelectionPurpose::projectLanguages);
   EXPECT_TRUE(saveEnabled());
   auto rows = adapter->items(Section::languages);
   ASSERT_EQ(rows.size(), 2u);
@@ -218,18 +231,18 @@ TEST_F(CreateProjectAdapterTest, ReadOnlyUserInspects) {
 
 TEST_F(CreateProjectAdapterTest, LanguagesAreAddedOnceAndTheBaseLanguageNeverBecomesATarget) {
   auto adapter = makeAdapter();
-  adapter->applyLanguageSelection({english}, LanguageSelectionPurpose::baseLanguage);
-  adapter->applyLanguageSelection({german}, LanguageSelectionPurpose::projectLanguages);
-  adapter->applyLanguageSelection({french, german, english}, LanguageSelectionPurpose::projectLanguages);
+  adapter->applyLanguageSelection({english()}, LanguageSelectionPurpose::baseLanguage);
+  adapter->applyLanguageSelection({german()}, LanguageSelectionPurpose::projectLanguages);
+  adapter->applyLanguageSelection({french(), german(), english()}, LanguageSelectionPurpose::projectLanguages);
   std::vector<std::string> locales;
   for (const auto& l : adapter->formProjectLanguages()) locales.push_back(l.localeId);
   EXPECT_EQ(locales, (std::vector<std::string>{"de_DE", "fr_FR"}));
   // While creating, a second base language replaces the first at once.
-  adapter->applyLanguageSelection({french}, LanguageSelectionPurpose::baseLanguage);
-  EXPECT_EQ(adapter->formBaseLanguage(), french);
+  adapter->applyLanguageSelection({french()}, LanguageSelectionPurpose::baseLanguage);
+  EXPECT_EQ(adapter->formBaseLanguage(), french());
   // An empty choice changes nothing.
   adapter->applyLanguageSelection({}, LanguageSelectionPurpose::baseLanguage);
-  EXPECT_EQ(adapter->formBaseLanguage(), french);
+  EXPECT_EQ(adapter->formBaseLanguage(), french());
 }
 
 TEST_F(CreateProjectAdapterTest, ReplacingTheBaseLanguageOfAStoredProjectNeedsTheTypedName) {
@@ -237,20 +250,20 @@ TEST_F(CreateProjectAdapterTest, ReplacingTheBaseLanguageOfAStoredProjectNeedsTh
   auto adapter = makeAdapter();
   Recorded<std::tuple<KnownLanguage, LanguageSelectionPurpose>> asked(adapter->askToRemoveLanguage.asObservable());
   Recorded<InfoAlert> alerts(adapter->infoAlert.asObservable());
-  adapter->applyLanguageSelection({french}, LanguageSelectionPurpose::baseLanguage);
+  adapter->applyLanguageSelection({french()}, LanguageSelectionPurpose::baseLanguage);
   ASSERT_EQ(asked.values.size(), 1u);
-  EXPECT_EQ(std::get<0>(asked.values[0]), french);
-  EXPECT_EQ(adapter->formBaseLanguage(), english);
+  EXPECT_EQ(std::get<0>(asked.values[0]), french());
+  EXPECT_EQ(adapter->formBaseLanguage(), english());
 
-  adapter->confirmBaseLanguageChange(french, "Atlas", "");  // nothing typed: nothing happens
+  adapter->confirmBaseLanguageChange(french(), "Atlas", "");  // nothing typed: nothing happens
   EXPECT_TRUE(alerts.values.empty());
-  adapter->confirmBaseLanguageChange(french, "Atlas", "atlas");
+  adapter->confirmBaseLanguageChange(french(), "Atlas", "atlas");
   ASSERT_EQ(alerts.values.size(), 1u);
   EXPECT_EQ(alerts.values[0].title, localized("title_information"));
   EXPECT_EQ(alerts.values[0].message, localizedFormat("verification_did_not_match_pattern", {"atlas", "Atlas"}));
-  EXPECT_EQ(adapter->formBaseLanguage(), english);
-  adapter->confirmBaseLanguageChange(french, "Atlas", "Atlas");
-  EXPECT_EQ(adapter->formBaseLanguage(), french);
+  EXPECT_EQ(adapter->formBaseLanguage(), english());
+  adapter->confirmBaseLanguageChange(french(), "Atlas", "Atlas");
+  EXPECT_EQ(adapter->formBaseLanguage(), french());
 }
 
 TEST_F(CreateProjectAdapterTest, LanguagesBringTheirCountriesWhenTheOrganisationAsks) {
@@ -260,10 +273,10 @@ TEST_F(CreateProjectAdapterTest, LanguagesBringTheirCountriesWhenTheOrganisation
   settings->org.accept(org);
   auto adapter = makeAdapter();
   adapter->setFormProjectCountries({country("FR")});
-  KnownLanguage nowhere = french;  // a region the built-in table lacks
+  KnownLanguage nowhere = french();  // a region the built-in table lacks
   nowhere.id = nowhere.localeId = "fr_XZ";
   nowhere.countryCode = "XZ";
-  adapter->applyLanguageSelection({french, german, nowhere}, LanguageSelectionPurpose::projectLanguages);
+  adapter->applyLanguageSelection({french(), german(), nowhere}, LanguageSelectionPurpose::projectLanguages);
   std::vector<std::string> codes;
   for (const auto& c : adapter->formProjectCountries()) codes.push_back(c.alpha2Code);
   // France was there; Germany is appended at the end, unsorted; XZ is no country.
@@ -280,7 +293,7 @@ TEST_F(CreateProjectAdapterTest, RemovingAskesOnlyForWhatIsStored) {
   adapter->didRequestToRemoveEntity(platform::ui::AnyHashable(italian), EntityType::language);
   EXPECT_TRUE(askedLanguage.values.empty());
   EXPECT_EQ(adapter->formProjectLanguages().size(), 3u);
-  adapter->didRequestToRemoveEntity(platform::ui::AnyHashable(german), EntityType::language);
+  adapter->didRequestToRemoveEntity(platform::ui::AnyHashable(german()), EntityType::language);
   EXPECT_EQ(askedLanguage.values.size(), 1u);
   EXPECT_EQ(adapter->formProjectLanguages().size(), 3u);
   adapter->didRequestToRemoveEntity(platform::ui::AnyHashable(country("AT")), EntityType::country);
@@ -323,7 +336,7 @@ TEST_F(CreateProjectAdapterTest, APickedTextFileIsNoIcon) {
 TEST_F(CreateProjectAdapterTest, NewProjectRecord) {
   auto adapter = makeAdapter();
   adapter->didChangeName("Atlas", TextFieldPurpose::name);
-  adapter->applyLanguageSelection({english}, LanguageSelectionPurpose::baseLanguage);
+  adapter->applyLanguageSelection({english()}, LanguageSelectionPurpose::baseLanguage);
   adapter->setFormProjectCountries({country("FR"), country("FR")});
   adapter->didRequestToAddAnother(EntityType::customAttribute, std::nullopt, nullptr);
   auto blank = adapter->formRequiredAttributes()[0];

@@ -1,0 +1,237 @@
+// The project screens in a window: the new-project form, typing a name, the
+// save button following the form's validity, saving and closing, an existing
+// project shown for editing, and the actions menu opening the screens of its cards.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "Tavrine/modules/project/CreateProjectAdapter.h"
+#include "Tavrine/modules/project/screens/CreateProjectViewController.h"
+#include "Tavrine/modules/project/screens/ProjectActionViewController.h"
+#include "Tavrine/modules/storage/UrlPathEncoder.h"
+#include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/UrlToUIImageConverter.h"
+#include "Tavrine/ui_kit/ImageAssets.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/QtMainScheduler.h"
+#include "platform/rx/BehaviorRelay.h"
+#include "platform/rx/BehaviorSubject.h"
+#include "platform/rx/DispatchQueue.h"
+#include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "testsupport/QtTestSupport.h"
+
+namespace tavrine {
+namespace {
+namespace screens {
+
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+using Section = CreateProjectSection;
+
+KnownLanguage lang(const std::string& localeId, SupportedBaseLanguage base) {
+  return LanguageProviderImpl::makeKnownLanguage(localeId, base);
+}
+
+struct ScreenSettings : UserSettingsProvider {
+  rx::BehaviorRelay<ProjectViewModel> project{ProjectViewModel::makeEmpty()};
+  rx::Observable<UserViewModel> signedInUser() const override {
+    UserViewModel u;
+    u.id = "u1";
+    return rx::Observable<UserViewModel>::just(u);
+  }
+  rx::Observable<OrganizationViewModel> selectedOrganization() const override {
+    auto o = OrganizationViewModel::initEmpty();
+    o.id = "o1";
+    o.automaticallyAddCountries = false;
+    return rx::Observable<OrganizationViewModel>::just(o);
+  }
+  rx::Observable<ProjectViewModel> selectedProject() const override { return project.asObservable(); }
+  rx::Observable<std::map<std::string, OrganizationViewModel>> organizationsById() const override {
+    return rx::Observable<std::map<std::string, OrganizationViewModel>>::never();
+  }
+  rx::Observable<std::map<std::string, std::vector<ProjectViewModel>>> projectsByOrganizationId() const override {
+    return rx::Observable<std::map<std::string, std::vector<ProjectViewModel>>>::never();
+  }
+};
+
+struct Writer : PermissionResolver {
+  rx::Observable<bool> membershipReady() const override { return rx::Observable<bool>::just(true); }
+  bool canReadInProject(EntityType, const KnownLanguage&, const ProjectViewModel&) const override { return true; }
+  bool canWriteInProject(EntityType, const KnownLanguage&, const ProjectViewModel&) const override { return true; }
+  bool canReadInOrg(EntityType, const std::string&) const override { return true; }
+  bool canWriteInOrg(EntityType, const std::string&) const override { return true; }
+};
+
+struct FixedIds : EntityIdGenerator {
+  std::string newDocumentId() override { return "NEWPROJECT0000000001"; }
+};
+
+struct NoImages : UrlToUIImageConverter {
+  std::optional<platform::images::RgbaImage> convert(const std::filesystem::path&, ImportableImageUti) const override {
+    return std::nullopt;
+  }
+};
+
+class CreateProjectScreenTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    installQtMainScheduler();
+    registerUiKitColors();
+  }
+
+  std::shared_ptr<CreateProjectViewController> makeForm() {
+    CreateProjectAdapter::Services s;
+    s.urlToUIImageConverter = std::make_shared<NoImages>();
+    s.observeProject = [this](const std::string&) { return stored.asObservable(); };
+    s.textUtils = std::make_shared<TextUtilsImpl>();
+    s.urlPathEncoder = std::make_shared<UrlPathEncoderImpl>(s.textUtils);
+    s.legacyCountryProvider = &LegacyCountryProviderImpl::shared();
+    adapter = std::make_shared<CreateProjectAdapter>(generic, generic, std::make_shared<Writer>(), settings,
+                                                     std::make_shared<FixedIds>(), s);
+    return std::make_shared<CreateProjectViewController>(generic, adapter, nullptr, nullptr, nullptr, nullptr);
+  }
+  void show(std::shared_ptr<BaseViewController> root) {
+    nav = std::make_shared<ui::NavigationController>(root);
+    window = std::make_unique<ui::Window>(nav);
+    window->resize(760, 900);
+    window->makeKeyAndVisible();
+  }
+  std::shared_ptr<CreateProjectViewController> open() {
+    auto screen = makeForm();
+    screen->workflow = ViewWorkflow::createEntity;
+    screen->applyWorkflowToAdapters();
+    screen->entityModificationObserver = [this](const EntityPayload& p) {
+      std::lock_guard lock(m);
+      payloads.push_back(p);
+    };
+    show(screen);
+    return screen;
+  }
+  size_t payloadCount() {
+    std::lock_guard lock(m);
+    return payloads.size();
+  }
+
+  rx::SchedulerPtr generic =
+      rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("io.tavrine.scheduler.generic"));
+  std::shared_ptr<ScreenSettings> settings = std::make_shared<ScreenSettings>();
+  rx::BehaviorSubject<std::optional<ProjectViewModel>> stored{std::nullopt};
+  std::shared_ptr<CreateProjectAdapter> adapter;
+  std::shared_ptr<ui::NavigationController> nav;
+  std::unique_ptr<ui::Window> window;
+  std::mutex m;
+  std::vector<EntityPayload> payloads;
+};
+
+TEST_F(CreateProjectScreenTest, NewProjectIsTypedCompletedAndSaved) {
+  auto screen = open();
+  ui::CollectionView* list = screen->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil([&] { return list->numberOfSections() == 19 && list->numberOfItems(1) == 3; }));
+  QPushButton* save = screen->macStyleBottomBar->primaryButton;
+  ASSERT_TRUE(save);
+  EXPECT_FALSE(save->isEnabled());
+  // No save or delete rows on the desktop: the bottom bar has the buttons.
+  EXPECT_EQ(list->numberOfItems(static_cast<int>(Section::saveProject)), 0);
+  EXPECT_EQ(list->numberOfItems(static_cast<int>(Section::deleteProject)), 0);
+
+  auto* nameCell = list->cellForItem({1, 0});
+  ASSERT_TRUE(nameCell);
+  auto* field = nameCell->findChild<QLineEdit*>();
+  ASSERT_TRUE(field);
+  field->setFocus();
+  QTest::keyClicks(field, "Atlas");
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->formProjectName() == "Atlas"; }));
+
+  adapter->newlyAddedLanguages.onNext({{lang("en", SupportedBaseLanguage::English)}, LanguageSelectionPurpose::baseLanguage, std::nullopt});
+  adapter->newlyAddedLanguages.onNext(
+      {{lang("de_DE", SupportedBaseLanguage::German), lang("fr_FR", SupportedBaseLanguage::French)},
+       LanguageSelectionPurpose::projectLanguages, std::nullopt});
+  ASSERT_TRUE(test::waitUntil([&] { return save->isEnabled(); }));
+  const int languages = static_cast<int>(Section::languages);
+  ASSERT_TRUE(test::waitUntil([&] { return list->numberOfItems(languages) == 3; }));  // two and the add card
+  test::saveScreenshot(*window, "project-create.png");
+
+  QTest::mouseClick(save, Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return payloadCount() == 1; }));
+  std::lock_guard lock(m);
+  const auto* project = payloads[0].data.front().as<ProjectViewModel>();
+  ASSERT_TRUE(project);
+  EXPECT_EQ(project->name, "Atlas");
+  EXPECT_EQ(project->additionalLanguages.size(), 2u);
+  EXPECT_EQ(payloads[0].transactionMode, TransactionMode::createOrUpdate);
+}
+
+TEST_F(CreateProjectScreenTest, ExistingProjectOpensForEditing) {
+  auto p = ProjectViewModel::makeEmpty();
+  p.id = "p1";
+  p.name = "Borealis";
+  p.organizationId = "o1";
+  p.baseLanguage = lang("en", SupportedBaseLanguage::English);
+  p.additionalLanguages = {lang("ja", SupportedBaseLanguage::Japanese)};
+  p.softwareAvailability = {LegacyCountryProviderImpl::shared().countryByAlpha2("JP")};
+  p.requiredAttributes = {"screen"};
+  settings->project.accept(p);
+  stored.onNext(p);
+  auto screen = open();
+  screen->setProjectToEdit(p);
+  ui::CollectionView* list = screen->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->formProjectName() == "Borealis"; }));
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return list->numberOfItems(static_cast<int>(Section::requiredAttributes)) == 1; }));
+  EXPECT_TRUE(test::waitUntil([&] { return screen->macStyleBottomBar->primaryButton->isEnabled(); }));
+  EXPECT_TRUE(test::waitUntil([&] { return screen->macStyleBottomBar->deleteButton->isVisible(); }));
+  test::saveScreenshot(*window, "project-edit.png");
+}
+
+TEST_F(CreateProjectScreenTest, ActionsMenuOpensTheScreensOfItsCards) {
+  auto p = ProjectViewModel::makeEmpty();
+  p.id = "p1";
+  p.name = "Borealis";
+  p.organizationId = "o1";
+  p.baseLanguage = lang("en", SupportedBaseLanguage::English);
+  settings->project.accept(p);
+  stored.onNext(p);
+  auto actions = std::make_shared<ProjectActionAdapter>(generic, std::make_shared<Writer>(), settings, generic, generic,
+                                                        ProjectActionAdapter::Services{});
+  ProjectActionViewController::Factories made;
+  std::vector<std::shared_ptr<BaseViewController>> opened;
+  auto screenFor = [&opened] {
+    auto s = std::make_shared<BaseViewController>(rx::ImmediateScheduler::instance(), "Child");
+    opened.push_back(s);
+    return s;
+  };
+  made.screens[FrequentAction::manageTags] = screenFor;
+  made.screens[ProjectSettingAction::playground] = screenFor;
+  made.projectSettings = [this] { return makeForm(); };
+  auto menu = std::make_shared<ProjectActionViewController>(generic, actions, made);
+  show(menu);
+  ui::CollectionView* list = menu->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil([&] { return list->numberOfSections() == 5 && list->numberOfItems(0) == 8; }));
+  ASSERT_TRUE(test::waitUntil([&] { return menu->title() == "Borealis"; }));
+  test::saveScreenshot(*window, "project-actions.png");
+
+  // The second frequent card is the tags one: a managing screen is pushed.
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rectForItem({0, 1}).center());
+  ASSERT_TRUE(test::waitUntil([&] { return nav->viewControllers().size() == 2; }));
+  EXPECT_EQ(opened.at(0)->workflow, ViewWorkflow::manageEntity);
+  nav->popViewController(false);
+
+  // The settings card opens the project form on the current project.
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rectForItem({2, 0}).center());
+  ASSERT_TRUE(test::waitUntil([&] { return nav->viewControllers().size() == 2; }));
+  auto form = std::dynamic_pointer_cast<CreateProjectViewController>(nav->viewControllers().back());
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->workflow, ViewWorkflow::createEntity);
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->formProjectName() == "Borealis"; }));
+  EXPECT_EQ(adapter->transactionMode(), TransactionMode::update);
+}
+
+}  // namespace screens
+}  // namespace
+}  // namespace tavrine

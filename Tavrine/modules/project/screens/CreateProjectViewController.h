@@ -1,0 +1,83 @@
+#pragma once
+// The screen on which a project is created, edited or deleted: a thin layer over
+// CreateProjectAdapter. It lays the form out one section per CreateProjectSection,
+// turns the adapter's requests into pickers, confirmations and navigation, and
+// hands the finished project to whoever opened it. GUI thread only.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <exception>
+#include <variant>
+
+#include "Tavrine/projects/LangSelectionPayload.h"
+#include "Tavrine/projects/ProjectViewModel.h"
+#include "Tavrine/ui_kit/EntityPayload.h"
+#include "Tavrine/ui_kit/forms/FormSections.h"
+#include "Tavrine/ui_kit/GenericScreens.h"
+#include "Tavrine/ui_kit/pickers/CountrySelection.h"
+#include "platform/rx/PublishSubject.h"
+
+namespace platform::ui {
+struct SectionLayout;
+}
+
+namespace tavrine {
+
+class CreateProjectAdapter;
+class CountrySelectionViewController;
+class LanguageSelectionViewController;
+struct KnownLanguage;
+
+// What the opener reports after storing a new project.
+using ProjectSaveResult = std::variant<ProjectViewModel, std::exception_ptr>;
+
+class CreateProjectViewController : public GenericCreateCollectionVC {
+  Q_OBJECT
+ public:
+  using LanguagePickerFactory = std::function<std::shared_ptr<LanguageSelectionViewController>(LanguageSelectionPurpose)>;
+  using CountryPickerFactory = std::function<std::shared_ptr<CountrySelectionViewController>(const CountrySelectionConfig&)>;
+  using MembersFactory = std::function<std::shared_ptr<BaseViewController>()>;
+
+  CreateProjectViewController(platform::rx::SchedulerPtr genericScheduler,
+                              std::shared_ptr<CreateProjectAdapter> createProjectAdapter,
+                              std::function<void(const ProjectViewModel&)> saveSelectedProject,
+                              LanguagePickerFactory langSelectionVCFactory,
+                              CountryPickerFactory countrySelectionVCFactory, MembersFactory manageMembersVCFactory);
+
+  const std::shared_ptr<CreateProjectAdapter> createProjectAdapter;
+  const std::function<void(const ProjectViewModel&)> saveSelectedProject;
+  const LanguagePickerFactory langSelectionVCFactory;
+  const CountryPickerFactory countrySelectionVCFactory;
+  const MembersFactory manageMembersVCFactory;
+  // Set by the opener before the view loads.
+  std::function<void(const EntityPayload&)> entityModificationObserver;
+  std::function<void(const std::string&)> projectNameChangedObserver;
+  // The opener reports here that the new project was stored.
+  const platform::rx::PublishSubject<ProjectSaveResult> didFinishSavingNewlyCreatedProjectToDbSubject;
+
+  void setProjectToEdit(const ProjectViewModel& project);
+  void presentLanguageSelection(LanguageSelectionPurpose purpose);
+  void presentCountrySelection(const CountrySelectionConfig& config);
+  void showProjectMembers();
+  void confirmLanguageRemoval(const KnownLanguage& language);
+  void confirmBaseLanguageChange(const KnownLanguage& language);
+  // The layout of a section at a width (sizes scaled for the desktop).
+  static platform::ui::SectionLayout sectionLayout(CreateProjectSection section, int width);
+
+  void setupViews() override;
+  void configureBindings() override;
+  void viewWillDismiss() override;
+  void didSelectDone() override;
+
+ protected:
+  void viewWillAppear(bool animated) override;
+
+ private:
+  void configureCollectionView();
+  void configureToolbarItems();
+  void confirmDeletion(const EntityPayload& payload);
+};
+
+}  // namespace tavrine

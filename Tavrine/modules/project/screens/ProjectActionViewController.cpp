@@ -1,0 +1,188 @@
+#include "Tavrine/modules/project/screens/ProjectActionViewController.h"
+
+#include <QPointer>
+#include <algorithm>
+
+#include "Tavrine/modules/project/screens/CreateProjectViewController.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/BaseCells.h"
+#include "Tavrine/ui_kit/CallToActionViewController.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/PanelHosting.h"
+#include "Tavrine/ui_kit/ToolbarController.h"
+#include "Tavrine/ui_kit/rows/FormRows.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/NavigationController.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+
+ProjectActionViewController::ProjectActionViewController(rx::SchedulerPtr genericScheduler,
+                                                         std::shared_ptr<ProjectActionAdapter> adapter,
+                                                         Factories made)
+    : GenericCollectionVC(std::move(genericScheduler)),
+      projectActionAdapter(std::move(adapter)),
+      factories(std::move(made)) {}
+
+ui::SectionLayout ProjectActionViewController::sectionLayout(ProjectActionGroup group, int width) {
+  if (group == ProjectActionGroup::separator0 || group == ProjectActionGroup::separator1)
+    return ui::SectionLayout::list(30);
+  auto l = ui::SectionLayout::columns(std::max(1, (width - 30) / 240), 56, 10);
+  l.contentInsets = {group == ProjectActionGroup::frequentActions ? 15 : 0, 15, 0, 15};
+  return l;
+}
+
+void ProjectActionViewController::setupViews() {
+  showsItsTitleInMacToolbar = true;
+  addCloseButton(true, true, false);
+  if (macStyleBottomBar) macStyleBottomBar->hide();
+  setupCollectionView();
+  if (allOrNoneSelector) allOrNoneSelector->hide();
+  if (twoChoiceRadioButtonSelector) twoChoiceRadioButtonSelector->hide();
+}
+
+void ProjectActionViewController::setupCollectionView() {
+  ui::CollectionView* list = mainCollectionView;
+  list->registerCell(ProjectActionAdapter::reuseIdentifier(0), [] { return loadCellFromNib<ActionCell>(); });
+  list->registerCell(ProjectActionAdapter::reuseIdentifier(1), [] { return loadCellFromNib<SeparatorCCell>(); });
+  std::weak_ptr<ProjectActionAdapter> weak = projectActionAdapter;
+  list->setCellProvider([weak](ui::CollectionView& view, ui::IndexPath path,
+                               const ui::AnyHashable& item) -> ui::CollectionViewCell* {
+    auto adapter = weak.lock();
+    if (!adapter) return nullptr;
+    auto* cell = view.dequeueReusableCell(ProjectActionAdapter::reuseIdentifier(path.section), path);
+    adapter->configureCell(*cell, item);
+    return cell;
+  });
+  QPointer<ui::CollectionView> guard(list);
+  list->setLayoutProvider([guard](int section, const ui::AnyHashable&) {
+    return sectionLayout(static_cast<ProjectActionGroup>(section), guard ? guard->viewport()->width() : 600);
+  });
+  list->shouldSelectItem = [](ui::IndexPath) { return true; };
+  list->didSelectItem = [weak](ui::IndexPath path) {
+    if (auto adapter = weak.lock()) adapter->didSelectItem(path);
+  };
+  if (!projectActionAdapter->dataSource()) projectActionAdapter->setDataSource(std::make_shared<ui::DiffableDataSource>());
+  list->setDataSource(projectActionAdapter->dataSource());
+}
+
+void ProjectActionViewController::viewWillAppear(bool animated) {
+  GenericCollectionVC::viewWillAppear(animated);
+  configureToolbar();
+}
+
+void ProjectActionViewController::configureToolbar() {
+  if (auto* nav = navigationController()) {
+    nav->setNavigationBarHidden(true, false);
+    nav->setToolbarHidden(true, false);
+  }
+  auto* toolbar = sceneToolbarController();
+  if (!toolbar) return;
+  toolbar->removeAllItems();
+  toolbar->insertItem(MacToolbarItem::goBack, std::nullopt, *this);
+  toolbar->setItemEnabled(MacToolbarItem::goBack, true, *this);
+}
+
+void ProjectActionViewController::configureBindings() {
+  auto weak = std::weak_ptr<ProjectActionViewController>(
+      std::static_pointer_cast<ProjectActionViewController>(weakSelf().lock()));
+  auto main = rx::MainScheduler::instance();
+  auto on = [&](const auto& source, auto handler) {
+    source.asObservable()
+        .observeOn(main)
+        .subscribe([weak, handler](const auto& value) {
+          if (auto self = weak.lock()) handler(*self, value);
+        })
+        .disposed(disposeBag);
+  };
+  auto& adapter = *projectActionAdapter;
+  on(connectedViewDismissedSubject, [](ProjectActionViewController& self, const ScreenRef&) { self.configureToolbar(); });
+  on(adapter.errorAlerts, [](ProjectActionViewController& self, const std::exception_ptr& e) { showErrorAlert(self, e); });
+  on(adapter.loadingIndicator, [](ProjectActionViewController& self, LoadingMessage m) { self.showLoadingMessage(m); });
+  on(adapter.projectNameSubject, [](ProjectActionViewController& self, const std::string& name) {
+    if (!name.empty()) self.setTitle(name);
+  });
+  on(adapter.autoDismissViewRelay, [](ProjectActionViewController& self, rx::Unit) { self.closeView(&self); });
+  on(adapter.pendingDestinationRelay, [](ProjectActionViewController& self, const ProjectActionDestination& d) {
+    self.openTranslations(d.openTranslationsForTask);
+  });
+  on(adapter.actionRelay,
+     [](ProjectActionViewController& self, const ActionWithDescription& action) { self.handleAction(action); });
+  adapter.configureBindings();
+}
+
+void ProjectActionViewController::push(std::shared_ptr<BaseViewController> screen, bool manage) {
+  if (!screen) return;
+  if (manage) {
+    screen->workflow = ViewWorkflow::manageEntity;
+    screen->applyWorkflowToAdapters();
+  }
+  if (auto* nav = navigationController()) nav->pushViewController(screen, true);
+}
+
+void ProjectActionViewController::handleAction(const ActionWithDescription& action) {
+  if (const auto* frequent = std::get_if<FrequentAction>(&action)) {
+    if (*frequent == FrequentAction::manageTranslations || *frequent == FrequentAction::manageLocalizableContent) {
+      openTranslations(std::nullopt);
+      return;
+    }
+  }
+  if (const auto* setting = std::get_if<ProjectSettingAction>(&action)) {
+    if (*setting == ProjectSettingAction::manageProjectViewModel) {
+      if (!factories.projectSettings) return;
+      auto screen = factories.projectSettings();
+      if (!screen) return;
+      std::weak_ptr<ProjectActionAdapter> weak = projectActionAdapter;
+      screen->entityModificationObserver = [weak](const EntityPayload& payload) {
+        if (auto a = weak.lock()) a->entityModificationSubject.onNext(payload);
+      };
+      screen->projectNameChangedObserver = [weak](const std::string& name) {
+        if (auto a = weak.lock()) a->projectNameSubject.onNext(name);
+      };
+      screen->workflow = ViewWorkflow::createEntity;
+      screen->applyWorkflowToAdapters();
+      screen->setProjectToEdit(projectActionAdapter->currentProject());
+      if (auto* nav = navigationController()) nav->pushViewController(screen, true);
+      return;
+    }
+  }
+  auto it = factories.screens.find(action);
+  if (it == factories.screens.end() || !it->second) return;
+  const bool playground = action == ActionWithDescription(ProjectSettingAction::playground);
+  push(it->second(), !playground);
+}
+
+void ProjectActionViewController::openTranslations(const std::optional<TaskViewModel>& task) {
+  if (!factories.keys) return;
+  auto keys = factories.keys(task);
+  if (!keys) return;
+  auto weak = std::weak_ptr<ProjectActionViewController>(
+      std::static_pointer_cast<ProjectActionViewController>(weakSelf().lock()));
+  keys->viewWillDismissObserver = [weak](ScreenRef screen) {
+    if (auto self = weak.lock()) self->connectedViewDismissedSubject.onNext(screen);
+  };
+  keys->presentationStyle = ViewControllerPresentation::asSplitViewMaster;
+  keys->workflow = ViewWorkflow::manageEntity;
+  keys->applyWorkflowToAdapters();
+  PanelHosting& host = hostingLayout();
+  host.show(keys, Panel::navigation(), true);
+  auto prompt = std::make_shared<CallToActionViewController>();
+  prompt->presentationStyle = ViewControllerPresentation::asSplitViewDetail;
+  prompt->actionType = task ? CallToAction::completeTask : CallToAction::translationKeySelectionRequired;
+  if (auto* center = host.navigationController(Panel::center()))
+    center->pushViewController(prompt, true);
+  else
+    host.show(prompt, Panel::center(), true);
+}
+
+void ProjectActionViewController::viewWillDismiss() {
+  GenericCollectionVC::viewWillDismiss();
+  projectActionAdapter->setDataSource(nullptr);
+  projectActionAdapter->disposeBag = rx::DisposeBag();
+}
+
+}  // namespace tavrine
