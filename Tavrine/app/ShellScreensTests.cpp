@@ -16,6 +16,12 @@
 #include "Tavrine/app/SettingsViewController.h"
 #include "Tavrine/app/SupportArticle.h"
 #include "Tavrine/app/WebViewController.h"
+#include "Tavrine/modules/home/HomeAdapter.h"
+#include "platform/rx/BehaviorRelay.h"
+#include "platform/rx/DispatchQueue.h"
+#include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "platform/ui/CollectionView.h"
+#include <QPushButton>
 #include "platform/cloud/RemoteConfigValue.h"
 #include "platform/rx/qt/QtMainLoop.h"
 #include "testsupport/QtTestSupport.h"
@@ -23,6 +29,7 @@
 namespace tavrine {
 namespace {
 
+namespace rx_alias = platform::rx;
 using test::saveScreenshot;
 using test::waitUntil;
 
@@ -129,6 +136,87 @@ TEST(HomeScreen, KillSwitchShowsTheShutDownAlert) {
   auto* alert = window.findChild<QMessageBox*>("killSwitchAlert");
   ASSERT_EQ(alert->buttons().size(), 1);
   EXPECT_EQ(alert->buttons().front()->text(), "Shut down");
+}
+
+struct HomeSettings : UserSettingsProvider {
+  rx_alias::Observable<UserViewModel> signedInUser() const override {
+    auto u = UserViewModel::initEmpty();
+    u.id = "u1";
+    return rx_alias::Observable<UserViewModel>::just(u);
+  }
+  rx_alias::Observable<OrganizationViewModel> selectedOrganization() const override {
+    auto o = OrganizationViewModel::initEmpty();
+    o.id = "o1";
+    return rx_alias::Observable<OrganizationViewModel>::just(o);
+  }
+  rx_alias::Observable<ProjectViewModel> selectedProject() const override {
+    return rx_alias::Observable<ProjectViewModel>::never();
+  }
+  rx_alias::Observable<std::map<std::string, OrganizationViewModel>> organizationsById() const override {
+    return rx_alias::Observable<std::map<std::string, OrganizationViewModel>>::never();
+  }
+  rx_alias::Observable<std::map<std::string, std::vector<ProjectViewModel>>> projectsByOrganizationId() const override {
+    return rx_alias::Observable<std::map<std::string, std::vector<ProjectViewModel>>>::never();
+  }
+};
+
+struct HomeResolver : PermissionResolver {
+  rx_alias::Observable<bool> membershipReady() const override { return rx_alias::Observable<bool>::just(true); }
+  bool canReadInProject(EntityType, const KnownLanguage&, const ProjectViewModel&) const override { return true; }
+  bool canWriteInProject(EntityType, const KnownLanguage&, const ProjectViewModel&) const override { return true; }
+  bool canReadInOrg(EntityType, const std::string&) const override { return true; }
+  bool canWriteInOrg(EntityType, const std::string&) const override { return true; }
+};
+
+TEST(HomeScreen, ProjectCardsOpenTheirActionsAndTheButtonOpensTheForm) {
+  platform::rx::bindMainSchedulerToQt();
+  auto queue = rx_alias::SerialDispatchQueueScheduler::make(rx_alias::DispatchQueue::serial("io.tavrine.scheduler.generic"));
+  rx_alias::BehaviorRelay<std::vector<ProjectViewModel>> projects{{}};
+  HomeAdapter::Services services;
+  services.observeProjects = [&projects](const std::string&, const std::string&) { return projects.asObservable(); };
+  auto home = std::make_shared<HomeViewController>(nullptr, nullptr, nullptr);
+  home->homeAdapter = std::make_shared<HomeAdapter>(queue, queue, std::make_shared<HomeSettings>(),
+                                                    std::make_shared<HomeResolver>(), services);
+  int forms = 0;
+  std::vector<std::string> opened;
+  home->createProjectVCFactory = [&forms] {
+    ++forms;
+    return std::shared_ptr<platform::ui::ViewController>();
+  };
+  home->projectActionVCFactory = [&opened](const ProjectViewModel& p) {
+    opened.push_back(p.id);
+    return std::shared_ptr<platform::ui::ViewController>();
+  };
+  platform::ui::Window window(home);
+  window.resize(900, 640);
+  window.makeKeyAndVisible();
+  auto* list = window.findChild<platform::ui::CollectionView*>("homeList");
+  ASSERT_TRUE(list);
+  const int none = static_cast<int>(HomeSection::noProjectsAvailable);
+  ASSERT_TRUE(waitUntil([&] { return list->numberOfSections() == 8 && list->numberOfItems(none) == 1; }));
+  saveScreenshot(window, "home-no-projects.png");
+
+  auto atlas = ProjectViewModel::makeEmpty();
+  atlas.id = "p1";
+  atlas.name = "Atlas";
+  atlas.description = "The travel guide";
+  atlas.keysCount = 120;
+  atlas.blankCount = 7;
+  auto borealis = atlas;
+  borealis.id = "p2";
+  borealis.name = "Borealis";
+  borealis.description = "Weather for the north";
+  projects.accept({atlas, borealis});
+  const int cards = static_cast<int>(HomeSection::projects);
+  ASSERT_TRUE(waitUntil([&] { return list->numberOfItems(cards) == 2; }));
+  QTest::qWait(50);
+  saveScreenshot(window, "home-projects.png");
+
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rectForItem({cards, 1}).center());
+  ASSERT_TRUE(waitUntil([&] { return opened.size() == 1; }));
+  EXPECT_EQ(opened[0], "p2");
+  QTest::mouseClick(window.findChild<QPushButton*>("addNewProjectButton"), Qt::LeftButton);
+  EXPECT_EQ(forms, 1);
 }
 
 TEST(DeeplinkErrorScreen, ShowsTheErrorOrTheGeneralText) {

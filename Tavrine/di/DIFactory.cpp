@@ -735,7 +735,9 @@ std::shared_ptr<DebugViewController> DIFactory::makeDebugViewController() {
 }
 
 std::shared_ptr<HomeViewController> DIFactory::makeHomeViewController() {
-  return std::make_shared<HomeViewController>(genericScheduler, featureFlagProvider, makeExternalLinkOpener());
+  auto vc = std::make_shared<HomeViewController>(genericScheduler, featureFlagProvider, makeExternalLinkOpener());
+  setProjectScreenFactories(*vc);
+  return vc;
 }
 
 std::shared_ptr<SideMenuViewController> DIFactory::makeSideMenuViewController(HamburgerMenuPurpose purpose) {

@@ -153,6 +153,15 @@ class ApiKeyService;
 class MilestoneProvider;
 struct BackendCall;
 class HomeViewController;
+class CreateProjectAdapter;
+class CreateProjectViewController;
+class LanguageSelectionViewController;
+class CountrySelectionViewController;
+class ProjectActionAdapter;
+class ProjectActionViewController;
+class HomeAdapter;
+struct CountrySelectionConfig;
+enum class LanguageSelectionPurpose;
 class KeyMessageProvider;
 class LanguageProvider;
 class LegacyCountryProvider;
@@ -459,6 +468,16 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<FileLanguageAnalyzer> makeFileLanguageAnalyzer() const;
   std::shared_ptr<PlaygroundAdapter> makePlaygroundAdapter();
   std::shared_ptr<PlaygroundViewController> makePlaygroundViewController();
+  // The project form, the actions menu and their pickers.
+  std::shared_ptr<CreateProjectAdapter> makeCreateProjectAdapter();
+  std::shared_ptr<CreateProjectViewController> makeCreateProjectViewController();
+  std::shared_ptr<LanguageSelectionViewController> makeLanguageSelectionViewController(LanguageSelectionPurpose purpose);
+  std::shared_ptr<CountrySelectionViewController> makeCountrySelectionViewController(const CountrySelectionConfig& config);
+  std::shared_ptr<ProjectActionAdapter> makeProjectActionAdapter();
+  std::shared_ptr<ProjectActionViewController> makeProjectActionViewController();
+  std::shared_ptr<HomeAdapter> makeHomeAdapter();
+  // The home screen's adapter and the project screens its cards open.
+  void setProjectScreenFactories(HomeViewController& home);
 
   // Empties the caches and listeners of the providers on the older base, in
   // their fixed order; the newer providers keep their state.

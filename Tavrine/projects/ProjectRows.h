@@ -5,6 +5,7 @@
 // Compared as a whole by diffable lists.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -35,8 +36,34 @@ struct CreateProjectViewModel {
   friend bool operator==(const CreateProjectViewModel&, const CreateProjectViewModel&) = default;
 };
 
+// The home screen's card of one project: the project, the count of its blank
+// translations, and its current and next milestones (empty ids and names when
+// it has none).
+struct ProjectOverviewViewModel {
+  ProjectViewModel project;
+  std::int64_t unverifiedTranslationCount = 0;
+  std::string currentMilestoneId, currentMilestoneName, nextMilestoneId, nextMilestoneName;
+
+  // The card of a project: the first milestone of each designation in list
+  // order, the blank count as the unverified translations.
+  static ProjectOverviewViewModel of(const ProjectViewModel& project);
+  const std::string& id() const { return project.id; }
+  std::string baseLanguageText() const;
+  std::string availableCountriesText() const;
+  std::string currentMilestoneText() const;
+  std::string nextMilestoneText() const;
+  friend bool operator==(const ProjectOverviewViewModel&, const ProjectOverviewViewModel&) = default;
+};
+
 }  // namespace tavrine
 
+template <>
+struct std::hash<tavrine::ProjectOverviewViewModel> {
+  std::size_t operator()(const tavrine::ProjectOverviewViewModel& r) const {
+    return tavrine::hashOf(r.project, r.unverifiedTranslationCount, r.currentMilestoneId, r.currentMilestoneName,
+                           r.nextMilestoneId, r.nextMilestoneName);
+  }
+};
 template <>
 struct std::hash<tavrine::ProjectSelectionViewModel> {
   std::size_t operator()(const tavrine::ProjectSelectionViewModel& r) const {

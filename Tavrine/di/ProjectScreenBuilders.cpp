@@ -1,0 +1,182 @@
+// The factory's project screens: the project form, the actions menu and the
+// language and country pickers they open. Every call builds a new screen and
+// adapter; the navigation closures hold the factory and build again each time.
+
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/git/GitIntegrationRunner.h"
+#include "Tavrine/git/records/GitIntegrationProvider.h"
+#include "Tavrine/modules/project/CreateProjectAdapter.h"
+#include "Tavrine/modules/project/ProjectActionAdapter.h"
+#include "Tavrine/modules/project/screens/CreateProjectViewController.h"
+#include "Tavrine/modules/project/screens/ProjectActionViewController.h"
+#include "Tavrine/modules/storage/FileCacher.h"
+#include "Tavrine/modules/storage/UrlPathEncoder.h"
+#include "Tavrine/modules/batch_translate/rules/Translatability.h"
+#include "Tavrine/app/ExternalLinkOpener.h"
+#include "Tavrine/app/HomeViewController.h"
+#include "Tavrine/modules/home/HomeAdapter.h"
+#include "Tavrine/app/Playground.h"
+#include "Tavrine/di/AppUserSettings.h"
+#include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/projects/providers/ProjectProvider.h"
+#include "Tavrine/projects/statistics/KeyStatistics.h"
+#include "Tavrine/shared/TavrineAnalytics.h"
+#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/UrlToUIImageConverter.h"
+#include "Tavrine/shared/ui/TextHighlighter.h"
+#include "Tavrine/ui_kit/ImageDrop.h"
+#include "Tavrine/ui_kit/pickers/CountrySelectionViewController.h"
+#include "Tavrine/ui_kit/pickers/LanguageSelectionViewController.h"
+#include "platform/images/ImageCodecImpl.h"
+#include "platform/rx/MainScheduler.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+
+namespace {
+
+// The factory's long-lived tables, shared without ownership.
+template <class T>
+std::shared_ptr<const T> unowned(const T& table) {
+  return std::shared_ptr<const T>(std::shared_ptr<const T>(), &table);
+}
+
+}  // namespace
+
+std::shared_ptr<CreateProjectAdapter> DIFactory::makeCreateProjectAdapter() {
+  auto codec = std::make_shared<platform::images::ImageCodecImpl>();
+  CreateProjectAdapter::Services s;
+  s.imageDropInteraction = std::make_shared<ImageDropInteraction>(std::make_shared<PdfToUIImageConverterImpl>(codec),
+                                                                  std::make_shared<ImageFileTypeIdentifierImpl>());
+  s.urlToUIImageConverter =
+      std::make_shared<UrlToUIImageConverterImpl>(std::make_shared<PdfToUIImageConverterImpl>(codec), codec);
+  auto projects = projectProvider();
+  s.observeProject = [projects](const std::string& id) { return projects->observeProject(id); };
+  s.fileTypeIdentifier = std::make_shared<ImageFileTypeIdentifierImpl>();
+  s.textUtils = textUtils;
+  s.fileCacher = fileCacher;
+  s.urlPathEncoder = makeUrlPathEncoder();
+  auto opener = makeExternalLinkOpener();
+  s.openLink = [opener](const std::string& url) { opener->open(url); };
+  s.legacyCountryProvider = &legacyCountryProvider;
+  s.tavrineAnalytics = std::make_shared<TavrineAnalyticsImpl>();
+  return std::make_shared<CreateProjectAdapter>(genericScheduler, networkScheduler, account.permissionResolver,
+                                                account.userSettingsProvider, account.entityIdGenerator, s);
+}
+
+std::shared_ptr<CreateProjectViewController> DIFactory::makeCreateProjectViewController() {
+  auto self = shared_from_this();
+  auto settings = userSettingsProvider;
+  return std::make_shared<CreateProjectViewController>(
+      genericScheduler, makeCreateProjectAdapter(),
+      [settings](const ProjectViewModel& project) { settings->saveSelectedProject(project); },
+      [self](LanguageSelectionPurpose purpose) { return self->makeLanguageSelectionViewController(purpose); },
+      [self](const CountrySelectionConfig& config) { return self->makeCountrySelectionViewController(config); },
+      nullptr);
+}
+
+std::shared_ptr<LanguageSelectionViewController> DIFactory::makeLanguageSelectionViewController(
+    LanguageSelectionPurpose purpose) {
+  auto adapter = std::make_shared<LanguageSelectionAdapter>(unowned(languageProvider),
+                                                            std::make_shared<TextHighlighterImpl>(), genericScheduler,
+                                                            account.userSettingsProvider, rx::MainScheduler::instance());
+  auto vc = std::make_shared<LanguageSelectionViewController>(adapter, genericScheduler);
+  vc->languageSelectionPurpose = purpose;
+  return vc;
+}
+
+std::shared_ptr<CountrySelectionViewController> DIFactory::makeCountrySelectionViewController(
+    const CountrySelectionConfig& config) {
+  auto adapter = std::make_shared<CountrySelectionAdapter>(unowned(legacyCountryProvider),
+                                                           std::make_shared<TextHighlighterImpl>(), genericScheduler,
+                                                           rx::MainScheduler::instance());
+  adapter->countrySelectionConfig = config;
+  return std::make_shared<CountrySelectionViewController>(adapter, genericScheduler);
+}
+
+std::shared_ptr<ProjectActionAdapter> DIFactory::makeProjectActionAdapter() {
+  ProjectActionAdapter::Services s;
+  s.projectProvider = projectProvider();
+  s.keyStatisticsCalculator = std::make_shared<KeyStatisticsCalculatorImpl>(makeTranslatability(), keysIoScheduler);
+  auto integrations = gitIntegrationProvider();
+  s.fetchIntegrations = [integrations](const DbQueryParams& params) {
+    return integrations->fetchEntities(params, false);
+  };
+  auto runner = makeGitIntegrationRunner();
+  s.runIntegration = [runner](const GitIntegrationViewModel& integration, const ProjectViewModel& project,
+                              const UserViewModel& user) { return runner->run(integration, project, user); };
+  auto settings = userSettingsProvider;
+  s.saveSelectedProject = [settings](const ProjectViewModel& project) { settings->saveSelectedProject(project); };
+  s.tavrineLogger = tavrineLogger;
+  s.tavrineAnalytics = std::make_shared<TavrineAnalyticsImpl>();
+  return std::make_shared<ProjectActionAdapter>(genericScheduler, account.permissionResolver, account.userSettingsProvider,
+                                                networkScheduler, computationScheduler, s);
+}
+
+std::shared_ptr<ProjectActionViewController> DIFactory::makeProjectActionViewController() {
+  auto self = shared_from_this();
+  ProjectActionViewController::Factories made;
+  made.projectSettings = [self] { return self->makeCreateProjectViewController(); };
+  made.screens[ProjectSettingAction::playground] = [self] { return self->makePlaygroundViewController(); };
+  return std::make_shared<ProjectActionViewController>(genericScheduler, makeProjectActionAdapter(), made);
+}
+
+std::shared_ptr<HomeAdapter> DIFactory::makeHomeAdapter() {
+  HomeAdapter::Services s;
+  auto projects = projectProvider();
+  s.observeProjects = [projects](const std::string& userId, const std::string& orgId) {
+    return projects->observeProjects(userId, orgId);
+  };
+  s.saveProject = [projects](const ProjectViewModel& project) { return projects->save(project); };
+  s.deleteProject = [projects](const ProjectViewModel& project) { return projects->deleteRecord(project); };
+  auto settings = userSettingsProvider;
+  s.saveAllProjectsUnder = [settings](const std::string& orgId, const std::vector<ProjectViewModel>& list) {
+    settings->saveAllProjectsUnder(orgId, list);
+  };
+  auto logger = tavrineLogger;
+  s.logError = [logger](const std::exception_ptr& error, const std::string& message) {
+    if (logger) logger->logError(message, error, "modules/home/HomeAdapter", "configureBindings()", 0);
+  };
+  return std::make_shared<HomeAdapter>(genericScheduler, networkScheduler, account.userSettingsProvider,
+                                       account.permissionResolver, s);
+}
+
+// The home screen's cards open the project form and the actions of a project;
+// the form's projects are written by the home adapter, which reports the save.
+void DIFactory::setProjectScreenFactories(HomeViewController& home) {
+  auto adapter = makeHomeAdapter();
+  home.homeAdapter = adapter;
+  auto self = shared_from_this();
+  std::weak_ptr<HomeAdapter> weak = adapter;
+  home.createProjectVCFactory = [self, weak]() -> std::shared_ptr<platform::ui::ViewController> {
+    auto form = self->makeCreateProjectViewController();
+    form->workflow = ViewWorkflow::createEntity;
+    form->applyWorkflowToAdapters();
+    auto home = weak.lock();
+    if (!home) return form;
+    form->entityModificationObserver = [weak](const EntityPayload& payload) {
+      if (auto a = weak.lock()) a->entityModificationSubject.onNext(payload);
+    };
+    std::weak_ptr<CreateProjectViewController> screen = form;
+    home->didFinishCreatingNewProject.asObservable()
+        .subscribe([screen](const ProjectWriteResult& result) {
+          auto s = screen.lock();
+          if (!s) return;
+          if (const auto* p = std::get_if<ProjectViewModel>(&result))
+            s->didFinishSavingNewlyCreatedProjectToDbSubject.onNext(*p);
+          else
+            s->didFinishSavingNewlyCreatedProjectToDbSubject.onNext(std::get<std::exception_ptr>(result));
+        })
+        .disposed(form->disposeBag);
+    return form;
+  };
+  auto settings = userSettingsProvider;
+  home.projectActionVCFactory = [self, settings](const ProjectViewModel& project)
+      -> std::shared_ptr<platform::ui::ViewController> {
+    settings->saveSelectedProject(project);
+    return self->makeProjectActionViewController();
+  };
+}
+
+}  // namespace tavrine

@@ -1,0 +1,46 @@
+#pragma once
+// The home screen's cards: a project's overview (icon, name, description, key
+// and unverified-translation counts, base language, countries, milestones)
+// and the card shown when the organisation has no project. GUI thread only.
+
+#include <QPointer>
+
+#include "Tavrine/projects/ProjectRows.h"
+#include "Tavrine/ui_kit/BaseCells.h"
+
+class QLabel;
+
+namespace tavrine {
+
+class ImageView;
+class TavrineLabel;
+class TavrineView;
+
+class ProjectOverviewCell : public BaseCollectionViewCell {
+  Q_OBJECT
+ public:
+  explicit ProjectOverviewCell(QWidget* parent = nullptr);
+
+  QPointer<TavrineLabel> projectName, projectDescription;
+  QPointer<ImageView> projectLogo;
+  QPointer<TavrineView> cardBackground;
+  QPointer<TavrineLabel> numberOfKeysInProject, unverifiedTranslations, baseLanguageSummary, softwareAvailability,
+      currentMilestone, nextMilestone;
+
+  void configure(const ProjectOverviewViewModel& model);
+  void prepareForReuse() override;
+};
+
+class CreateProjectCell : public BaseCollectionViewCell {
+  Q_OBJECT
+ public:
+  explicit CreateProjectCell(QWidget* parent = nullptr);
+
+  QPointer<ImageView> createNewProjectImage;
+  QPointer<TavrineLabel> createNewProjectLabel, letsGoLabel;
+  QPointer<TavrineView> cardBackground;
+
+  void configure(const CreateProjectViewModel& model);
+};
+
+}  // namespace tavrine
