@@ -23,15 +23,3 @@ class RequiredAttributesDelegate {
 
 }  // namespace tavrine
 
-template <>
-struct std::hash<tavrine::CustomAttributesViewModel> {
-  std::size_t operator()(const tavrine::CustomAttributesViewModel& a) const {
-    std::size_t h = 0;
-    tavrine::hashCombine(h, a.id);
-    tavrine::hashCombine(h, a.key);
-    tavrine::hashCombine(h, a.value);
-    tavrine::hashMix(h, static_cast<std::size_t>(a.userInteractionStatus));
-    tavrine::hashMix(h, (a.isRequired ? 1u : 0u) | (a.displayOnlyKeyField ? 2u : 0u));
-    return h;
-  }
-};
