@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/modules/import/model/ImportFileSpecsAvailability.h"
+#include "Tavrine/modules/import/model/ImportOptionAvailability.h"
 #include "Tavrine/modules/import/model/ImportFileViewModel.h"
 #include "Tavrine/ui_kit/BaseNonSpecializedAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"

@@ -3,7 +3,7 @@
 #include "Tavrine/modules/import/analysis/FileTypeIdentifier.h"
 #include "Tavrine/modules/import/model/FileTypeCatalog.h"
 #include "Tavrine/modules/import/model/ImportFileConstruction.h"
-#include "Tavrine/modules/import/model/ImportFileSpecsAvailability.h"
+#include "Tavrine/modules/import/model/ImportOptionAvailability.h"
 #include "Tavrine/modules/import/model/ImportFormats.h"
 
 namespace tavrine {

@@ -1,4 +1,4 @@
-#include "Tavrine/modules/import/model/ImportFileSpecsAvailability.h"
+#include "Tavrine/modules/import/model/ImportOptionAvailability.h"
 
 namespace tavrine {
 
