@@ -299,10 +299,13 @@ TEST(RobustnessTest, BatchesSentAgainAfterARestartAreNotAppliedTwice) {
   }
   std::filesystem::remove_all(root / "cache");
   std::filesystem::rename(root / "pending", root / "cache");
+  // Offline while counting: otherwise the writer may send and settle them first.
+  backend->setOffline(true);
   auto db = Database::open({root / "cache", backend});
   std::vector<Status> refused;
   db->setWriteRejectionHandler([&](const Status& s) { refused.push_back(s); });
   EXPECT_EQ(db->pendingWriteCount(), 3u);
+  backend->setOffline(false);
   waitForPendingWrites(*db);
   EXPECT_TRUE(refused.empty()) << refused[0].toString();
   for (Source source : {Source::Server, Source::Cache}) {
