@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 #include "Tavrine/modules/keylist/screens/StyledAttributedText.h"
 #include "Tavrine/shared/ui/AppColors.h"
@@ -28,7 +29,21 @@ std::vector<T> sortedByName(std::vector<T> list) {
   return list;
 }
 
+std::unique_ptr<QLabel> makeTagChip(const QString& name, bool tagColors, QWidget* parent) {
+  auto chip = std::make_unique<QLabel>(name, parent);
+  chip->setStyleSheet(tagColors ? "border:1px solid palette(mid);border-radius:8px;padding:1px 8px;"
+                                : "background:palette(midlight);border-radius:8px;padding:1px 8px;");
+  chip->ensurePolished();
+  return chip;
+}
+
 }  // namespace
+
+int KeyCell::rowHeight() {
+  std::unique_ptr<KeyCell> sample(loadCellFromNib<KeyCell>());
+  sample->translationKey->setText(QStringLiteral("Ag"));
+  return sample->sizeHint().height();
+}
 
 KeyCell::KeyCell(QWidget* parent) : BaseCollectionViewCell(parent) {}
 
@@ -61,12 +76,16 @@ void KeyCell::buildLayout() {
   translationValue->setTextFormat(Qt::RichText);
   translationValue->setWordWrap(true);
   translationValue->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // Every row has the same height (the list is virtualised): the phrase gets two lines, a longer one is cut
+  // at a line boundary, and the tag line keeps its height when the key has no tags.
+  translationValue->setFixedHeight(kPhraseLines * translationValue->fontMetrics().lineSpacing());
   column->addWidget(translationValue);
   tagsContainer = new QWidget(clickableAreaContainer);
   tagsLayout = new QHBoxLayout(tagsContainer);
   tagsLayout->setContentsMargins(0, 0, 0, 0);
   tagsLayout->setSpacing(6);
   tagsLayout->addStretch(1);
+  tagsContainer->setFixedHeight(makeTagChip(QStringLiteral("Ag"), false, nullptr)->sizeHint().height());
   column->addWidget(tagsContainer);
   column->addStretch(1);
   outer->addWidget(clickableAreaContainer, 1);
@@ -156,10 +175,8 @@ void KeyCell::applyTags() {
     delete item;
   }
   for (std::size_t i = 0; i < sortedTags.size(); ++i) {
-    auto* chip = new QLabel(QString::fromStdString(sortedTags[i].name), tagsContainer);
-    chip->setStyleSheet(uiState.displayTagColor ? "border:1px solid palette(mid);border-radius:8px;padding:1px 8px;"
-                                                : "background:palette(midlight);border-radius:8px;padding:1px 8px;");
-    tagsLayout->insertWidget(static_cast<int>(i), chip);
+    auto chip = makeTagChip(QString::fromStdString(sortedTags[i].name), uiState.displayTagColor, tagsContainer);
+    tagsLayout->insertWidget(static_cast<int>(i), chip.release());
   }
 }
 

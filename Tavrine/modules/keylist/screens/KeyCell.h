@@ -44,6 +44,10 @@ class KeyCell : public BaseCollectionViewCell, public SelectableCell {
   std::function<void(const TranslationKeyViewModel&)> onSelect;
   std::function<void(const TranslationKeyViewModel&)> onDelete;
 
+  static constexpr int kPhraseLines = 2;
+  // The height every row of the list gets: margins, the name line, two phrase lines and the tag line.
+  static int rowHeight();
+
   void buildLayout();
   void awakeFromNib() override;
   void prepareForReuse() override;

@@ -29,7 +29,10 @@ std::vector<TranslationKeyViewModel> manyKeys(int count) {
   for (int i = 0; i < count; ++i) {
     char id[32];
     std::snprintf(id, sizeof id, "screen.%05d.title", i);
-    auto key = makeKey(id, "Welcome back, [%s]! You have " + std::to_string(i) + " new messages");
+    std::string phrase = "Welcome back, [%s]! You have " + std::to_string(i) + " new messages";
+    if (i % 4 == 2)  // longer than two lines: cut at a line boundary
+      for (int n = 0; n < 4; ++n) phrase += ". Messages older than thirty days are moved to the archive folder";
+    auto key = makeKey(id, phrase);
     if (i % 3 == 0) {
       TagViewModel tag;
       tag.name = i % 2 ? "Onboarding" : "Release 2.1";
@@ -75,6 +78,10 @@ TEST_F(ScreenFixture, ShowsTwentyThousandKeysSearchesAndSelects) {
   ASSERT_TRUE(first);
   EXPECT_TRUE(first->translationKey->text().contains("screen.00000.title"));
   EXPECT_TRUE(first->deleteButton->isVisibleTo(first));
+  // The row is as tall as its content: the tag line ends near its bottom, nothing is cut.
+  const int tagsBottom = first->tagsContainer->mapTo(first, QPoint(0, first->tagsContainer->height())).y();
+  EXPECT_LE(tagsBottom, first->height());
+  EXPECT_GT(tagsBottom, first->height() - first->fontMetrics().lineSpacing());
   test::saveScreenshot(*screen, "key-list-20000.png");
 
   screen->mainView->selectItem({0, 1});

@@ -55,8 +55,11 @@ void ManageKeysViewController::viewDidLoad() {
 
   mainView->registerCell(kKeyCell, [] { return loadCellFromNib<KeyCell>(); });
   mainView->registerCell(kEmptyResultCell, [] { return loadCellFromNib<EmptyResultCCell>(); });
-  mainView->setLayoutProvider([](int section, const ui::AnyHashable&) {
-    if (section == 0) return ui::SectionLayout::list(scaledPoints(240));
+  // The rows are as tall as the key cell's content in the desktop's fonts, not the tablet layout's 240 points,
+  // which left two thirds of every row empty.
+  const int keyRowHeight = KeyCell::rowHeight();
+  mainView->setLayoutProvider([keyRowHeight](int section, const ui::AnyHashable&) {
+    if (section == 0) return ui::SectionLayout::list(keyRowHeight);
     auto layout = ui::SectionLayout::list(scaledPoints(210), true);
     layout.contentInsets = {0, 15, 0, 15};
     return layout;
