@@ -24,6 +24,11 @@ const std::map<std::string, std::string>& assetSymbols() {
       {"icon_fire", "exclamationmark.triangle"},
       {"icon_moon", "magnifyingglass"},
       {"icon_uranus", "ellipsis"},
+      {"icon_page_basics", "pencil"},
+      {"icon_page_tags", "tag"},
+      {"icon_page_advanced", "slider.horizontal.3"},
+      {"icon_page_screenshots", "photo"},
+      {"icon_page_discuss", "bubble.left"},
   };
   return m;
 }

@@ -131,6 +131,24 @@ const std::map<std::string, Drawing>& table() {
          p.drawPolyline(QPolygonF({{8, 7}, {12, 3}, {16, 7}}));
        }},
       {"pencil", [](QPainter& p) { p.drawPolygon(QPolygonF({{4, 20}, {5, 15}, {16, 4}, {20, 8}, {9, 19}})); }},
+      {"tag",
+       [](QPainter& p) {
+         p.drawPolygon(QPolygonF({{3, 4}, {12, 4}, {21, 13}, {13, 21}, {3, 11}}));
+         p.drawEllipse(QPointF(8, 9), 1.5, 1.5);
+       }},
+      {"slider.horizontal.3",
+       [](QPainter& p) {
+         for (int y : {6, 12, 18}) p.drawLine(3, y, 21, y);
+         p.setBrush(p.pen().color());
+         p.drawEllipse(QPointF(8, 6), 2, 2);
+         p.drawEllipse(QPointF(16, 12), 2, 2);
+         p.drawEllipse(QPointF(10, 18), 2, 2);
+       }},
+      {"bubble.left",
+       [](QPainter& p) {
+         p.drawRoundedRect(QRectF(3, 4, 18, 13), 4, 4);
+         p.drawPolyline(QPolygonF({{7, 17}, {6, 21}, {11, 17}}));
+       }},
   };
   return t;
 }
