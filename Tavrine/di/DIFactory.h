@@ -201,6 +201,15 @@ class ImportResultsViewController;
 class ImportViewController;
 class ImportWriteGate;
 class MasterFileImporter;
+class BatchResultViewController;
+class BatchTranslateAdapter;
+class BatchTranslateService;
+class BatchTranslateViewController;
+class ChainedBatchJobCreator;
+class GenericProgressViewController;
+class ProgressAdapter;
+class ProgressViewController;
+class TranslationValueWriter;
 
 // One built-once slot; reading it from several threads builds it once.
 template <class T>
@@ -478,6 +487,18 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<HomeAdapter> makeHomeAdapter();
   // The home screen's adapter and the project screens its cards open.
   void setProjectScreenFactories(HomeViewController& home);
+  // --- machine translation (BatchTranslateBuilders.cpp)
+  std::shared_ptr<BatchTranslateViewController> makeBatchTranslateViewController() const;
+  std::shared_ptr<BatchTranslateAdapter> makeBatchTranslateAdapter() const;
+  std::shared_ptr<ProgressViewController> makeProgressViewController() const;
+  std::shared_ptr<ProgressAdapter> makeProgressAdapter() const;
+  std::shared_ptr<BatchResultViewController> makeBatchResultViewController() const;
+  std::shared_ptr<ChainedBatchJobCreator> makeChainedBatchJobCreator() const;
+  // Its blank candidate values are made for the project and user selected when it is built.
+  std::shared_ptr<BatchTranslateService> makeBatchTranslateService() const;
+  std::shared_ptr<TranslationValueWriter> makeTranslationValueWriter() const;
+  // The progress window's screen of a Git integration run.
+  std::shared_ptr<GenericProgressViewController> makeGenericProgressViewController() const;
 
   // Empties the caches and listeners of the providers on the older base, in
   // their fixed order; the newer providers keep their state.

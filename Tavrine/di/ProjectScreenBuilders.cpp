@@ -12,6 +12,7 @@
 #include "Tavrine/modules/storage/FileCacher.h"
 #include "Tavrine/modules/storage/UrlPathEncoder.h"
 #include "Tavrine/modules/batch_translate/rules/Translatability.h"
+#include "Tavrine/modules/batch_translate/screens/BatchTranslateViewController.h"
 #include "Tavrine/app/ExternalLinkOpener.h"
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/modules/home/HomeAdapter.h"
@@ -119,7 +120,17 @@ std::shared_ptr<ProjectActionViewController> DIFactory::makeProjectActionViewCon
   ProjectActionViewController::Factories made;
   made.projectSettings = [self] { return self->makeCreateProjectViewController(); };
   made.screens[ProjectSettingAction::playground] = [self] { return self->makePlaygroundViewController(); };
-  return std::make_shared<ProjectActionViewController>(genericScheduler, makeProjectActionAdapter(), made);
+  auto adapter = makeProjectActionAdapter();
+  // The keys after a batch job update the menu's key counts.
+  std::weak_ptr<ProjectActionAdapter> menu = adapter;
+  made.screens[ProjectSettingAction::batchTranslate] = [self, menu] {
+    auto screen = self->makeBatchTranslateViewController();
+    screen->didFinishUpdatingTranslationKeysObserver = [menu](const std::vector<TranslationKeyViewModel>& keys) {
+      if (auto a = menu.lock()) a->keysSnapshotSubject.onNext(keys);
+    };
+    return screen;
+  };
+  return std::make_shared<ProjectActionViewController>(genericScheduler, adapter, made);
 }
 
 std::shared_ptr<HomeAdapter> DIFactory::makeHomeAdapter() {

@@ -1,0 +1,83 @@
+// The factory's machine-translation builders: new screens, adapters and job
+// services on every call, the screens' navigation closures, and the project
+// actions' batch translate card, whose keys after a job reach the menu.
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/modules/batch_translate/jobs/ChainedBatchJobCreator.h"
+#include "Tavrine/modules/batch_translate/screens/BatchResultViewController.h"
+#include "Tavrine/modules/batch_translate/screens/BatchTranslateViewController.h"
+#include "Tavrine/modules/batch_translate/screens/GenericProgressViewController.h"
+#include "Tavrine/modules/batch_translate/screens/ProgressViewController.h"
+#include "Tavrine/modules/project/screens/ProjectActionViewController.h"
+#include "platform/cloud/RemoteConfigSource.h"
+#include "platform/docdb/Database.h"
+#include "platform/docdb/EmbeddedBackend.h"
+#include "platform/identity/EmbeddedIdentityService.h"
+#include "platform/prefs/InMemoryKeychain.h"
+#include "platform/prefs/InMemoryUserDefaults.h"
+#include "platform/rx/qt/QtMainLoop.h"
+#include "testsupport/TestSupport.h"
+
+namespace tavrine {
+namespace batch_builders {
+
+std::shared_ptr<DIFactory> makeFactory() {
+  const auto dir = test::makeTempDir("batch-builders");
+  DIFactory::Options options;
+  options.db = platform::docdb::Database::open({dir / "cache", platform::docdb::EmbeddedBackend::open(dir / "backend")});
+  options.remoteConfigSource = std::make_shared<platform::cloud::InMemoryRemoteConfigSource>();
+  options.userDefaults = std::make_shared<platform::prefs::InMemoryUserDefaults>();
+  options.keychain = std::make_shared<platform::prefs::InMemoryKeychain>();
+  platform::identity::EmbeddedIdentityOptions identity;
+  identity.folder = dir / "identity";
+  identity.hashCost = platform::identity::PasswordHashCost::minimum();
+  options.identityService = std::make_shared<platform::identity::EmbeddedIdentityService>(identity);
+  return DIFactory::make(options);
+}
+
+TEST(BatchTranslateBuilders, EachCallBuildsNewScreensAndJobServices) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = makeFactory();
+  auto one = factory->makeBatchTranslateViewController(), two = factory->makeBatchTranslateViewController();
+  EXPECT_NE(one->batchTranslateAdapter, two->batchTranslateAdapter);
+  EXPECT_EQ(one->manageEntityAdapter, one->batchTranslateAdapter);
+  EXPECT_NE(one->batchTranslateAdapter->batchStatisticsCalculator, two->batchTranslateAdapter->batchStatisticsCalculator);
+  EXPECT_FALSE(one->didFinishUpdatingTranslationKeysObserver);
+
+  auto progress = one->progressVCFactory(), again = one->progressVCFactory();
+  ASSERT_TRUE(progress && again);
+  EXPECT_NE(progress->progressAdapter, again->progressAdapter);
+  EXPECT_NE(progress->progressAdapter->chainedBatchJobCreator, again->progressAdapter->chainedBatchJobCreator);
+  EXPECT_EQ(progress->progressAdapter->chainedBatchJobCreator->delayBetweenBatches(), 300);
+  auto results = progress->batchResultsVCFactory();
+  ASSERT_TRUE(results);
+  EXPECT_FALSE(results->bulkTranslateResults);
+  ASSERT_TRUE(results->failedKeysVCFactory);
+  EXPECT_TRUE(results->failedKeysVCFactory({}));
+
+  auto git = factory->makeGenericProgressViewController();
+  EXPECT_EQ(git->nonSpecializedAdapter, git->genericProgressAdapter);
+  EXPECT_TRUE(git->genericProgressAdapter->gitIntegrationRunner);
+}
+
+TEST(BatchTranslateBuilders, TheProjectActionsCardOpensTheScreenAndHearsItsKeys) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = makeFactory();
+  auto menu = factory->makeProjectActionViewController();
+  auto it = menu->factories.screens.find(ProjectSettingAction::batchTranslate);
+  ASSERT_NE(it, menu->factories.screens.end());
+  auto screen = std::dynamic_pointer_cast<BatchTranslateViewController>(it->second());
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(screen->didFinishUpdatingTranslationKeysObserver);
+  std::vector<std::size_t> heard;
+  menu->projectActionAdapter->keysSnapshotSubject.asObservable().subscribe(
+      [&](const std::vector<TranslationKeyViewModel>& keys) { heard.push_back(keys.size()); });
+  screen->didFinishUpdatingTranslationKeysObserver(std::vector<TranslationKeyViewModel>(2));
+  EXPECT_EQ(heard, (std::vector<std::size_t>{2}));
+}
+
+}  // namespace batch_builders
+}  // namespace tavrine

@@ -1,0 +1,413 @@
+// The batch machine-translation screens in a window: setting up a job and
+// running it from the screen against a local fake backend down to the stored
+// values, cancelling it, a failing job, the results screen's blocks, and the
+// progress window of a Git integration run.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLayout>
+#include <QProgressBar>
+#include <QPushButton>
+#include <condition_variable>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "Tavrine/modules/batch_translate/adapters/tests/AdapterServices.h"
+#include "Tavrine/modules/batch_translate/adapters/tests/KeyStoreFixture.h"
+#include "Tavrine/modules/batch_translate/jobs/ChainedBatchJobCreator.h"
+#include "Tavrine/modules/batch_translate/payloads/MtTestFixture.h"
+#include "Tavrine/modules/batch_translate/providers/LanguageConverters.h"
+#include "Tavrine/modules/batch_translate/requests/TranslationJson.h"
+#include "Tavrine/modules/batch_translate/screens/BatchResultViewController.h"
+#include "Tavrine/modules/batch_translate/screens/BatchTranslateViewController.h"
+#include "Tavrine/modules/batch_translate/screens/GenericProgressViewController.h"
+#include "Tavrine/modules/batch_translate/screens/ProgressViewController.h"
+#include "Tavrine/modules/batch_translate/service/BatchTranslateServiceImpl.h"
+#include "Tavrine/modules/batch_translate/service/ServiceTestSupport.h"
+#include "Tavrine/modules/batch_translate/statistics/BatchStatistics.h"
+#include "Tavrine/shared/DateFormatting.h"
+#include "Tavrine/ui_kit/ImageAssets.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/QtMainScheduler.h"
+#include "Tavrine/ui_kit/controls/StyledButtons.h"
+#include "Tavrine/ui_kit/GenericScreens.h"
+#include "platform/http/HttpClientImpl.h"
+#include "platform/rx/ConcurrentScheduler.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "testsupport/QtTestSupport.h"
+
+namespace tavrine {
+namespace {
+namespace screens {
+
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+using nlohmann::json;
+using platform::strings::localized;
+using Section = BatchTranslateSection;
+constexpr const char* kPath = "/api/batch_translate/v1";
+
+class Percent : public PercentFormatter {
+ public:
+  std::string format(double value) const override { return std::to_string(std::lround(value * 100)) + " %"; }
+};
+
+class FixedKeys : public ProjectKeysSource {
+ public:
+  std::vector<TranslationKeyViewModel> keys;
+  rx::Observable<std::vector<TranslationKeyViewModel>> keysWithAttributes(const std::string&, const std::string&) override {
+    return rx::Observable<std::vector<TranslationKeyViewModel>>::just(keys);
+  }
+};
+
+// Holds every batch request until the test opens the gate.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = false;
+  int waiting = 0;
+  void pass() {
+    std::unique_lock lock(mutex);
+    ++waiting;
+    changed.notify_all();
+    changed.wait(lock, [&] { return open; });
+  }
+  void release() {
+    std::lock_guard lock(mutex);
+    open = true;
+    changed.notify_all();
+  }
+  bool hasWaiter() {
+    std::lock_guard lock(mutex);
+    return waiting > 0;
+  }
+};
+
+// Every target translated as "<language code>:<key>".
+json answer(const BatchTranslateHttpRequest& body) {
+  json translations = json::array();
+  for (const auto& entry : body.requests) {
+    json targets = json::array();
+    for (const auto& t : entry.translationTargets)
+      targets.push_back({{"id", t.id}, {"languageCode", t.languageCode}, {"translatedText", t.languageCode + ":" + entry.key}});
+    translations.push_back({{"key", entry.key}, {"sourceText", entry.sourceText},
+                            {"sourceLanguageCode", entry.sourceLanguageCode}, {"translatedTargets", targets}});
+  }
+  return {{"translations", translations}, {"failures", json::array()}};
+}
+
+class BatchScreensTest : public test::KeyStoreFixture {
+ protected:
+  static void SetUpTestSuite() {
+    installQtMainScheduler();
+    registerUiKitColors();
+  }
+
+  void SetUp() override {
+    KeyStoreFixture::SetUp();
+    project.id = "P";
+    auto queue = rx::DispatchQueue::serial("io.tavrine.queue.network.service");
+    service = std::make_shared<BatchTranslateServiceImpl>(
+        queue, rx::SerialDispatchQueueScheduler::make(queue), std::make_shared<platform::http::HttpClientImpl>(),
+        std::make_shared<mt_testing::FixedIdToken>(),
+        BatchTranslateServiceImpl::Parsers{std::make_shared<GoogleTranslateResponseParserImpl>(),
+                                           std::make_shared<DeeplTranslateResponseParserImpl>(),
+                                           std::make_shared<ChatGptTranslateResponseParserImpl>()},
+        mt_testing::payloadGenerator(project));
+    for (int i = 0; i < 3; ++i) {
+      auto k = mt_testing::key("k" + std::to_string(i), "Hello " + std::to_string(i));
+      k.key = AttributedText("greeting_" + std::to_string(i));
+      k.projectId = project.id;
+      k.bucket = i;
+      store(k);
+      keys->keys.push_back(k);
+    }
+  }
+  void TearDown() override {
+    gate.release();
+    window.reset();
+    nav.reset();
+  }
+
+  void answerThroughGate() {
+    server.onRequest("POST", kPath, [this](const platform::http::test::RecordedRequest& request) {
+      gate.pass();
+      auto body = json::parse(request.body).get<BatchTranslateHttpRequest>();
+      return platform::http::test::CannedResponse{200, answer(body).dump()};
+    });
+  }
+
+  std::shared_ptr<ProgressViewController> makeProgressScreen() {
+    creator = std::make_shared<ChainedBatchJobCreatorImpl>(service, networkScheduler, std::make_shared<Percent>());
+    creator->setDelayBetweenBatches(10);
+    auto adapter = std::make_shared<ProgressAdapter>(generic, networkScheduler, settings, permissions, creator, writer,
+                                                     std::make_shared<Percent>());
+    auto scheduler = generic;
+    return std::make_shared<ProgressViewController>(generic, adapter, [scheduler] {
+      return std::make_shared<BatchResultViewController>(
+          scheduler, [scheduler](const std::vector<TranslationKeyViewModel>& failed) {
+            return makeFailedKeysScreen(scheduler, failed);
+          });
+    });
+  }
+
+  std::shared_ptr<BatchTranslateViewController> makeBatchScreen() {
+    auto adapter = std::make_shared<BatchTranslateAdapter>(
+        generic, networkScheduler, settings, permissions, std::make_shared<GoogleLanguageConverterImpl>(),
+        std::make_shared<DeeplLanguageConverterImpl>(), std::make_shared<ChatGptLanguageConverterImpl>(), keys,
+        std::make_shared<BatchStatisticsCalculatorImpl>(std::make_shared<mt_testing::FixedTranslatability>(),
+                                                        rx::ConcurrentScheduler::make(keysIo)),
+        writer);
+    auto screen = std::make_shared<BatchTranslateViewController>(
+        generic, adapter, [this] { return progress = makeProgressScreen(); }, nullptr,
+        BuildConfig(BuildConfig::devDebug));
+    screen->workflow = ViewWorkflow::manageEntity;
+    screen->applyWorkflowToAdapters();
+    screen->didFinishUpdatingTranslationKeysObserver = [this](const std::vector<TranslationKeyViewModel>& after) {
+      keysAfterJob = after;
+    };
+    return screen;
+  }
+
+  void show(std::shared_ptr<ui::ViewController> root, QSize size = {900, 720}) {
+    nav = std::make_shared<ui::NavigationController>(root);
+    window = std::make_unique<ui::Window>(nav);
+    window->resize(size);
+    window->makeKeyAndVisible();
+  }
+
+  std::shared_ptr<BatchTranslateViewController> openBatchScreen() {
+    auto screen = makeBatchScreen();
+    show(screen);
+    EXPECT_TRUE(test::waitUntil([&] { return screen->macStyleBottomBar->primaryButton->isEnabled(); }));
+    return screen;
+  }
+
+  BatchResultViewController* resultsOnTop() const {
+    return nav ? dynamic_cast<BatchResultViewController*>(nav->topViewController()) : nullptr;
+  }
+
+  platform::http::test::FakeServer server;
+  mt_testing::DevelopmentBackend backendSettings{server};
+  ProjectViewModel project = mt_testing::project();
+  std::shared_ptr<test::FixedSettings> settings = std::make_shared<test::FixedSettings>(project);
+  std::shared_ptr<test::FixedPermissions> permissions = std::make_shared<test::FixedPermissions>();
+  rx::SchedulerPtr generic = rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("io.tavrine.scheduler.generic"));
+  std::shared_ptr<rx::DispatchQueue> keysIo = rx::DispatchQueue::concurrent("io.tavrine.queue.keys_io");
+  std::shared_ptr<FixedKeys> keys = std::make_shared<FixedKeys>();
+  std::shared_ptr<BatchTranslateServiceImpl> service;
+  std::shared_ptr<ChainedBatchJobCreatorImpl> creator;
+  std::shared_ptr<ProgressViewController> progress;
+  std::optional<std::vector<TranslationKeyViewModel>> keysAfterJob;
+  Gate gate;
+  std::shared_ptr<ui::NavigationController> nav;
+  std::unique_ptr<ui::Window> window;
+};
+
+TEST_F(BatchScreensTest, StartsAJobFromTheScreenAndStoresTheTranslations) {
+  answerThroughGate();
+  auto screen = openBatchScreen();
+  ui::CollectionView& list = *screen->mainCollectionView;
+  // Both target languages offered and preselected, the three providers, the debug-only erase button.
+  EXPECT_EQ(list.numberOfItems(static_cast<int>(Section::projectLanguages)), 2);
+  EXPECT_EQ(list.numberOfItems(static_cast<int>(Section::translationProvider)), 3);
+  EXPECT_EQ(list.numberOfItems(static_cast<int>(Section::startTranslateButton)), 0);
+  EXPECT_TRUE(screen->macStyleBottomBar->deleteButton->isVisible());
+  EXPECT_EQ(screen->macStyleBottomBar->primaryButton->text().toStdString(), localized("title_start"));
+  test::saveScreenshot(*window, "batch-translate.png");
+
+  screen->macStyleBottomBar->primaryButton->click();
+  ASSERT_TRUE(test::waitUntil([&] { return progress && gate.hasWaiter(); }));
+  EXPECT_EQ(nav->topViewController(), progress.get());
+  EXPECT_EQ(progress->titleLabel->text().toStdString(), localized("progress_translating"));
+  // The first report reaches the bar through the main thread's queue.
+  EXPECT_TRUE(test::waitUntil([&] { return progress->progressView->value() > 0; }));
+  QTest::qWait(500);  // the push's animation
+  test::saveScreenshot(*window, "batch-progress.png");
+  gate.release();
+
+  ASSERT_TRUE(test::waitUntil([&] { return resultsOnTop() != nullptr; }));
+  for (int i = 0; i < 3; ++i) {
+    const std::string id = "k" + std::to_string(i);
+    EXPECT_EQ(phrase(id, "fr|~|one"), "fr:" + id);
+    EXPECT_EQ(phrase(id, "de|~|one"), "de:" + id);
+  }
+  ASSERT_TRUE(keysAfterJob);
+  EXPECT_EQ(keysAfterJob->size(), 3u);
+  EXPECT_EQ(progress->progressView->value(), progress->progressView->maximum());
+  auto* results = resultsOnTop();
+  EXPECT_TRUE(results->numberOfTranslationsPerformedLabel->text().contains("6"));
+  EXPECT_FALSE(results->numberOfFailuresContainer->isVisible());
+  QTest::qWait(500);
+  test::saveScreenshot(*window, "batch-results.png");
+}
+
+TEST_F(BatchScreensTest, CancellingClosesTheProgressAndWritesNothing) {
+  answerThroughGate();
+  auto screen = openBatchScreen();
+  screen->macStyleBottomBar->primaryButton->click();
+  ASSERT_TRUE(test::waitUntil([&] { return progress && gate.hasWaiter(); }));
+  QPushButton* cancel = progress->macStyleBottomBar->cancelButton;
+  EXPECT_EQ(cancel->text().toStdString(), localized("common_cancel"));
+  cancel->click();
+  EXPECT_TRUE(creator->batchProgress()->isCancelled());
+  EXPECT_TRUE(test::waitUntil([&] { return nav->topViewController() == screen.get(); }));
+  gate.release();
+  QTest::qWait(300);
+  EXPECT_EQ(nav->topViewController(), screen.get());
+  EXPECT_FALSE(keysAfterJob);
+  EXPECT_EQ(phrase("k0", "fr|~|one"), "<no value>");
+}
+
+TEST_F(BatchScreensTest, AFailedJobShowsItsErrorAndAWayBack) {
+  server.on("POST", kPath, {500, "<html>down</html>", "text/html"});
+  auto screen = openBatchScreen();
+  screen->macStyleBottomBar->primaryButton->click();
+  ASSERT_TRUE(test::waitUntil([&] { return progress && progress->errorContainer->isVisible(); }));
+  EXPECT_FALSE(progress->errorLabel->text().isEmpty());
+  QPushButton* back = progress->macStyleBottomBar->cancelButton;
+  EXPECT_EQ(back->text().toStdString(), localized("go_back"));
+  EXPECT_TRUE(back->isEnabled());
+  QTest::qWait(500);
+  test::saveScreenshot(*window, "batch-progress-error.png");
+  back->click();
+  EXPECT_TRUE(test::waitUntil([&] { return nav->topViewController() == screen.get(); }));
+  EXPECT_FALSE(keysAfterJob);
+}
+
+TEST_F(BatchScreensTest, EraseAsksFirstAndCancelLeavesTheValues) {
+  auto k = keys->keys[0];
+  k.translationValues["fr|~|one"] = mt_testing::value("fr", PluralForm::one, "Bonjour");
+  store(k);
+  keys->keys[0] = k;
+  auto screen = openBatchScreen();
+  screen->macStyleBottomBar->deleteButton->click();
+  ui::AlertController* alert = nullptr;
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return (alert = dynamic_cast<ui::AlertController*>(screen->presentedViewController())) != nullptr; }));
+  EXPECT_EQ(alert->message(), localized("you_are_about_to_delete_translations"));
+  alert->tapAction(localized("common_cancel"));
+  QTest::qWait(200);
+  EXPECT_EQ(phrase("k0", "fr|~|one"), "Bonjour");
+}
+
+BatchTranslateResults sampleResults(int failures, std::map<MachineTranslationEligibility, std::int64_t> skipped) {
+  BatchTranslateResults r;
+  r.numberOfTranslationsPerformed = 7;
+  r.translationProvider = MachineTranslationProvider::deepl;
+  r.inScopeLanguages = {mt_testing::lang("fr"), mt_testing::lang("de")};
+  for (int i = 0; i < failures; ++i) {
+    FailedTranslateResponse f;
+    f.key = mt_testing::key("f" + std::to_string(i));
+    f.key.key = AttributedText("failed_key_" + std::to_string(i));
+    r.allFailedKeys.push_back(f);
+  }
+  r.skippedTranslations = std::move(skipped);
+  for (int i = 0; i < 5; ++i) r.keysSnapshotAfterTheJob.push_back(mt_testing::key("s" + std::to_string(i)));
+  r.keysThatAreConsideredForTranslations = {r.keysSnapshotAfterTheJob[0]};
+  return r;
+}
+
+TEST_F(BatchScreensTest, ResultsShowFailuresAndSkippedPhrasesByReason) {
+  using E = MachineTranslationEligibility;
+  auto host = std::make_shared<ui::ViewController>();
+  show(host);
+  struct Case {
+    int failures;
+    std::map<E, std::int64_t> skipped;
+    bool failuresShown, skippedShown;
+    int reasonRows;
+    const char* screenshot;
+  };
+  const std::vector<Case> cases{
+      {3, {{E::pendingTask, 2}, {E::phraseNotEmpty, 4}, {E::excludedFromTranslationJob, 9}}, true, true, 2,
+       "batch-results-failures.png"},
+      {0, {}, false, false, 0, nullptr},
+      {0, {{E::excludedFromTranslationJob, 1}}, false, true, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failures);
+    auto results = std::make_shared<BatchResultViewController>(
+        generic, [this](const std::vector<TranslationKeyViewModel>& failed) { return makeFailedKeysScreen(generic, failed); });
+    results->bulkTranslateResults = sampleResults(c.failures, c.skipped);
+    nav->pushViewController(results, false);
+    ASSERT_TRUE(test::waitUntil([&] { return results->isViewLoaded() && results->view()->isVisible(); }));
+    EXPECT_EQ(results->numberOfFailuresContainer->isVisible(), c.failuresShown);
+    EXPECT_EQ(results->skippedPhrasesStackView->isVisible(), c.skippedShown);
+    EXPECT_EQ(results->skippedPhrasesSeparator->isVisible(), c.skippedShown);
+    EXPECT_EQ(results->machineEligibilityCasesStackView->layout()->count(), c.reasonRows);
+    // Keys of the snapshot after the job, not only those written to.
+    EXPECT_TRUE(results->numberOfTranslatedKeysLabel->text().contains("5"));
+    EXPECT_EQ(results->inScopeLanguagesStackView->layout()->count(), 2);
+    EXPECT_TRUE(results->translationProviderLabel->text().endsWith("DeepL"));
+    if (c.screenshot) test::saveScreenshot(*window, c.screenshot);
+    if (c.failuresShown) {
+      EXPECT_TRUE(results->numberOfFailuresLabel->text().contains("3"));
+      results->numberOfFailuresDetailButton->click();
+      auto* sheet = dynamic_cast<ui::NavigationController*>(results->presentedViewController());
+      ASSERT_TRUE(sheet);
+      auto* list = dynamic_cast<FreeFormTextViewController*>(sheet->topViewController());
+      ASSERT_TRUE(list);
+      EXPECT_EQ(list->textToDisplay, "failed_key_0\nfailed_key_1\nfailed_key_2\n");
+      sheet->dismiss(false);
+      // The info button of the second row explains its own reason.
+      results->showEligibilityInfo(static_cast<int>(E::pendingTask));
+      auto* alert = dynamic_cast<ui::AlertController*>(results->presentedViewController());
+      ASSERT_TRUE(alert);
+      EXPECT_EQ(alert->alertTitle(), name(E::pendingTask));
+      EXPECT_EQ(alert->actions().size(), 1u);
+      alert->tapAction(localized("common_ok"));
+      results->showEligibilityInfo(10);
+      EXPECT_EQ(results->presentedViewController(), nullptr);
+    }
+    nav->popViewController(false);
+  }
+}
+
+struct FakeRun : GitRunTracking {
+  rx::PublishRelay<ProgressPayload> progress;
+  int runs = 0;
+  rx::Observable<ProgressPayload> gitIntegrationProgress() const override { return progress.asObservable(); }
+  void runAndTrack(const GitIntegrationViewModel&, const ProjectViewModel&, const UserViewModel&) override { ++runs; }
+};
+
+TEST_F(BatchScreensTest, GitRunWindowFollowsStagesAndCancels) {
+  auto run = std::make_shared<FakeRun>();
+  auto adapter = std::make_shared<GenericProgressAdapter>(generic, generic, nullptr, nullptr, nullptr, run);
+  GitIntegrationViewModel integration;
+  integration.id = "g";
+  UserViewModel user;
+  user.id = "u";
+  adapter->configure(integration, project, user);
+  auto screen = std::make_shared<GenericProgressViewController>(generic, adapter, nullptr);
+  show(screen, {420, 260});
+  ASSERT_TRUE(test::waitUntil([&] { return run->runs == 1; }));
+  EXPECT_EQ(screen->progressDescription->text().toStdString(), localized("task_starting"));
+
+  run->progress.accept({0.5f, ProgressMessage::compressingFiles, nullptr});
+  ASSERT_TRUE(test::waitUntil([&] { return screen->progressView->value() == 500; }));
+  EXPECT_EQ(screen->progressDescription->text().toStdString(), localized("progress_compressing_files"));
+  test::saveScreenshot(*window, "git-run-progress.png");
+
+  // Any failure but a cancellation is shown and leaves text and bar as they were.
+  run->progress.accept({0.0f, ProgressMessage::notApplicable, std::make_exception_ptr(std::runtime_error("no network"))});
+  ASSERT_TRUE(test::waitUntil([&] { return screen->presentedViewController() != nullptr; }));
+  EXPECT_EQ(screen->progressView->value(), 500);
+  screen->presentedViewController()->dismiss(false);
+
+  screen->macStyleBottomBar->cancelButton->click();
+  EXPECT_TRUE(run->didRequestToCancel);
+  run->progress.accept({1.0f, ProgressMessage::done, nullptr});
+  ASSERT_TRUE(test::waitUntil([&] { return screen->progressView->value() == 1000; }));
+  EXPECT_EQ(screen->progressDescription->text().toStdString(), localized("common_done"));
+  EXPECT_EQ(run->runs, 1);
+}
+
+}  // namespace screens
+}  // namespace
+}  // namespace tavrine

@@ -1,0 +1,181 @@
+#include "Tavrine/modules/batch_translate/screens/GenericProgressViewController.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "Tavrine/app/AppBundleLoader.h"
+#include "Tavrine/shared/TavrineError.h"
+#include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/ImageAssets.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/strings/Strings.h"
+#include "vondrelashire/VondrelashireApi.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+using platform::strings::localized;
+
+std::string progressText(ProgressMessage message) {
+  switch (message) {
+    case ProgressMessage::downloadingExportRule: return localized("progress_downloading_export_rule");
+    case ProgressMessage::downloadingKeys: return localized("progress_downloading_keys");
+    case ProgressMessage::compressingFiles: return localized("progress_compressing_files");
+    case ProgressMessage::uploadingFiles: return localized("progress_uploading_files");
+    case ProgressMessage::creatingPullRequest: return localized("progress_creating_pull_request");
+    case ProgressMessage::done: return localized("common_done");
+    case ProgressMessage::notApplicable: return localized("not_applicable");
+  }
+  return localized("not_applicable");
+}
+
+GenericProgressViewController::GenericProgressViewController(rx::SchedulerPtr genericScheduler,
+                                                             std::shared_ptr<GenericProgressAdapter> adapter,
+                                                             std::shared_ptr<AppBundleLoader> loader)
+    : BaseViewController(std::move(genericScheduler), "GenericProgressViewController"),
+      bundleLoader(std::move(loader)),
+      genericProgressAdapter(std::move(adapter)) {
+  nonSpecializedAdapter = genericProgressAdapter;
+}
+
+void GenericProgressViewController::loadView() {
+  auto* root = new QWidget;
+  auto* outer = new QVBoxLayout(root);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  auto* content = new QWidget(root);
+  auto* column = new QVBoxLayout(content);
+  const int margin = scaledPoints(30);
+  column->setContentsMargins(margin, margin, margin, margin);
+  column->setSpacing(scaledPoints(12));
+  titleImage = new QLabel(content);
+  titleImage->setAlignment(Qt::AlignCenter);
+  column->addWidget(titleImage);
+  titleLabel = new QLabel(content);
+  titleLabel->setAlignment(Qt::AlignCenter);
+  titleLabel->setWordWrap(true);
+  QFont bold = titleLabel->font();
+  bold.setBold(true);
+  titleLabel->setFont(bold);
+  column->addWidget(titleLabel);
+  progressDescription = new QLabel(content);
+  progressDescription->setAlignment(Qt::AlignCenter);
+  progressDescription->setWordWrap(true);
+  column->addWidget(progressDescription);
+  progressView = new QProgressBar(content);
+  progressView->setRange(0, 1000);
+  progressView->setTextVisible(false);
+  column->addWidget(progressView);
+  cancelButton = new QPushButton(content);
+  column->addWidget(cancelButton, 0, Qt::AlignHCenter);
+  errorContainer = new QWidget(content);
+  auto* errorColumn = new QVBoxLayout(errorContainer);
+  errorLabel = new QLabel(errorContainer);
+  errorColumn->addWidget(errorLabel);
+  column->addWidget(errorContainer);
+  column->addStretch(1);
+  outer->addWidget(content, 1);
+  macStyleBottomBar = new MacStyleBottomBar(root);
+  outer->addWidget(macStyleBottomBar);
+  setView(root);
+}
+
+void GenericProgressViewController::setupViews() {
+  progressView->setValue(0);
+  titleImage->setPixmap(assetImage("icon_action_github", scaledPoints(60)));
+  titleLabel->setText(QString::fromStdString(localized("title_running_git_integration_task")));
+  progressDescription->setText(QString::fromStdString(localized("task_starting")));
+  QPointer<GenericProgressViewController> self(this);
+  auto cancel = [self] {
+    if (self) self->didClickCancel(nullptr);
+  };
+  const QString cancelText = QString::fromStdString(localized("common_cancel"));
+  if (runningInMac) {
+    cancelButton->hide();
+    macStyleBottomBar->showsSeparator = false;
+    if (macStyleBottomBar->separatorLine) macStyleBottomBar->separatorLine->hide();
+    macStyleBottomBar->primaryButton->hide();
+    macStyleBottomBar->deleteButton->hide();
+    macStyleBottomBar->trailingInfoButton->hide();
+    QPushButton* button = macStyleBottomBar->cancelButton;
+    button->setText(cancelText);
+    button->setEnabled(true);
+    button->show();
+    QObject::connect(button, &QPushButton::clicked, this, cancel);
+    macStyleBottomBar->show();
+  } else {
+    macStyleBottomBar->hide();
+    cancelButton->show();
+    cancelButton->setText(cancelText);
+    QObject::connect(cancelButton.data(), &QPushButton::clicked, this, cancel);
+  }
+  errorContainer->hide();
+}
+
+void GenericProgressViewController::viewDidAppear(bool animated) {
+  BaseViewController::viewDidAppear(animated);
+  if (didViewControllerAppear) return;
+  didViewControllerAppear = true;
+  genericProgressAdapter->start();
+  if (bundleLoader) bundleLoader->loadVondrelashireBundle();
+  const auto* plugin = AppBundleLoaderImpl::loadedPlugin();
+  QWidget* window = isViewLoaded() ? view()->window() : nullptr;
+  if (plugin && plugin->hideFullScreenAndMinimizeButtons && window && window->isWindow())
+    plugin->hideFullScreenAndMinimizeButtons(window);
+}
+
+void GenericProgressViewController::configureBindings() {
+  BaseViewController::configureBindings();
+  auto weak = std::weak_ptr<GenericProgressViewController>(
+      std::static_pointer_cast<GenericProgressViewController>(weakSelf().lock()));
+  genericProgressAdapter->progressRelay.asObservable()
+      .observeOn(rx::MainScheduler::instance())
+      .subscribe([weak](const ProgressPayload& payload) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->update(payload);
+        if (payload.message != ProgressMessage::done) return;
+        QPointer<GenericProgressViewController> guard(self.get());
+        QTimer::singleShot(closeDelayMs, guard.data(), [guard] {
+          if (guard) guard->closeWindowScene();
+        });
+      })
+      .disposed(disposeBag);
+}
+
+void GenericProgressViewController::update(const ProgressPayload& payload) {
+  if (!payload.error) {
+    progressDescription->setText(QString::fromStdString(progressText(payload.message)));
+    progressDescription->show();
+    progressView->setValue(static_cast<int>(std::lround(std::clamp(payload.currentProgress, 0.0f, 1.0f) * 1000)));
+    errorContainer->hide();
+    return;
+  }
+  bool canceled = false;
+  try {
+    std::rethrow_exception(payload.error);
+  } catch (const TavrineError& e) {
+    canceled = e.errorCase() == TavrineError::Case::jobCanceled;
+  } catch (...) {
+  }
+  if (!canceled) {
+    showErrorAlert(*this, payload.error);
+    return;
+  }
+  if (runningInMac)
+    closeWindowScene();
+  else
+    closeView(this);
+}
+
+void GenericProgressViewController::didClickCancel(QObject*) { genericProgressAdapter->userRequestToCancelJob.accept(true); }
+
+}  // namespace tavrine
