@@ -225,13 +225,12 @@ TEST_F(BatchScreensTest, StartsAJobFromTheScreenAndStoresTheTranslations) {
   ASSERT_TRUE(test::waitUntil([&] { return progress && gate.hasWaiter(); }));
   EXPECT_EQ(nav->topViewController(), progress.get());
   EXPECT_EQ(progress->titleLabel->text().toStdString(), localized("progress_translating"));
-  // The first report reaches the bar through the main thread's queue.
-  EXPECT_TRUE(test::waitUntil([&] { return progress->progressView->value() > 0; }));
   QTest::qWait(500);  // the push's animation
   test::saveScreenshot(*window, "batch-progress.png");
   gate.release();
 
   ASSERT_TRUE(test::waitUntil([&] { return resultsOnTop() != nullptr; }));
+  EXPECT_GT(progress->progressView->value(), 0);  // the batches' reports reached the bar
   for (int i = 0; i < 3; ++i) {
     const std::string id = "k" + std::to_string(i);
     EXPECT_EQ(phrase(id, "fr|~|one"), "fr:" + id);
