@@ -36,4 +36,15 @@ std::vector<std::string> splitIntoWords(std::string_view text) {
   return words;
 }
 
+std::vector<std::string> splitAtSingleSpaces(std::string_view text) {
+  std::vector<std::string> words(1);
+  for (char c : text) {
+    if (c == ' ')
+      words.emplace_back();
+    else
+      words.back().push_back(c);
+  }
+  return words;
+}
+
 }  // namespace tavrine

@@ -12,5 +12,7 @@ bool localizedCaseInsensitiveContains(std::string_view text, std::string_view wo
 std::string trimSpacesAndTabs(std::string_view text);
 // Splits at white-space and line-break characters; no word is empty.
 std::vector<std::string> splitIntoWords(std::string_view text);
+// Splits at every single space: two spaces in a row give an empty word.
+std::vector<std::string> splitAtSingleSpaces(std::string_view text);
 
 }  // namespace tavrine

@@ -7,6 +7,7 @@
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
 #include "Tavrine/members/MembershipProvider2.h"
 #include "Tavrine/members/TavrineRoles.h"
+#include "Tavrine/members/adapter/MemberAdaptersTestSupport.h"
 #include "Tavrine/members/adapter/PendingInvitationAdapter.h"
 #include "Tavrine/organizations/providers/OrganizationProvider2.h"
 #include "Tavrine/projects/LanguageProvider.h"
@@ -23,28 +24,7 @@ namespace docdb = platform::docdb;
 namespace rx = platform::rx;
 using test::Events;
 
-struct Settings : UserSettingsProvider {
-  rx::BehaviorRelay<UserViewModel> user{UserViewModel::initEmpty()};
-  rx::ReplaySubject<OrganizationViewModel> org{1};
-  rx::Observable<UserViewModel> signedInUser() const override { return user.asObservable(); }
-  rx::Observable<OrganizationViewModel> selectedOrganization() const override { return org.asObservable(); }
-  rx::Observable<ProjectViewModel> selectedProject() const override { return rx::Observable<ProjectViewModel>::never(); }
-  rx::Observable<std::map<std::string, OrganizationViewModel>> organizationsById() const override {
-    return rx::Observable<std::map<std::string, OrganizationViewModel>>::never();
-  }
-  rx::Observable<std::map<std::string, std::vector<ProjectViewModel>>> projectsByOrganizationId() const override {
-    return rx::Observable<std::map<std::string, std::vector<ProjectViewModel>>>::never();
-  }
-};
-
-struct Resolver : PermissionResolver {
-  rx::ReplaySubject<bool> ready{1};
-  rx::Observable<bool> membershipReady() const override { return ready.asObservable(); }
-  bool canReadInProject(EntityType, const KnownLanguage&, const ProjectViewModel&) const override { return true; }
-  bool canWriteInProject(EntityType, const KnownLanguage&, const ProjectViewModel&) const override { return true; }
-  bool canReadInOrg(EntityType, const std::string&) const override { return true; }
-  bool canWriteInOrg(EntityType, const std::string&) const override { return true; }
-};
+using namespace membertest;
 
 class PendingInvitationTest : public ::testing::Test {
  protected:

@@ -16,36 +16,6 @@ namespace tavrine {
 
 namespace rx = platform::rx;
 
-namespace {
-
-// The marked ranges of a highlighted text, as runs over the UTF-8 bytes.
-AttributedText toAttributedText(const StyledText& styled) {
-  AttributedText out(styled.string.toStdString());
-  for (const auto& range : styled.ranges) {
-    AttributeRun run;
-    run.start = static_cast<std::size_t>(styled.string.left(range.start).toUtf8().size());
-    run.length = static_cast<std::size_t>(styled.string.mid(range.start, range.length).toUtf8().size());
-    run.name = "backgroundColor";
-    run.value = range.format.background().color().name(QColor::HexArgb).toStdString();
-    out.runs.push_back(std::move(run));
-  }
-  return out;
-}
-
-// Words separated by single spaces: two spaces in a row give an empty word.
-std::vector<std::string> splitAtSpaces(const std::string& text) {
-  std::vector<std::string> words(1);
-  for (char c : text) {
-    if (c == ' ')
-      words.emplace_back();
-    else
-      words.back().push_back(c);
-  }
-  return words;
-}
-
-}  // namespace
-
 OrgSwitcherAdapter::OrgSwitcherAdapter(
     rx::SchedulerPtr genericScheduler, rx::SchedulerPtr networkScheduler,
     std::shared_ptr<BaseProvider2<OrganizationDbModel, OrganizationViewModel>> organizationProvider,
@@ -129,7 +99,7 @@ std::string OrgSwitcherAdapter::displayedName(const OrganizationViewModel& organ
 }
 
 std::vector<OrganizationViewModel> OrgSwitcherAdapter::searchResults(const std::string& query) const {
-  const auto terms = splitAtSpaces(trimSpacesAndTabs(query));
+  const auto terms = splitAtSingleSpaces(trimSpacesAndTabs(query));
   QStringList qterms;
   for (const auto& term : terms)
     if (!term.empty()) qterms.append(QString::fromStdString(term));

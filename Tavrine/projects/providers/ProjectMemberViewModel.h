@@ -57,6 +57,7 @@ struct ProjectMemberViewModel {
                                                    const platform::images::ImageCodec& codec);
   // The blank member of the member form.
   static ProjectMemberViewModel initEmpty();
+  static ProjectMemberViewModel makeEmpty() { return initEmpty(); }
   // A member a record names but the project no longer has; every date one reading of the clock.
   static ProjectMemberViewModel makeNotAvailable();
 

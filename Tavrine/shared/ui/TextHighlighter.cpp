@@ -72,4 +72,17 @@ StyledText TextHighlighterImpl::highlightWholeText(const QString& text, const st
   return out;
 }
 
+AttributedText toAttributedText(const StyledText& styled) {
+  AttributedText out(styled.string.toStdString());
+  for (const auto& range : styled.ranges) {
+    AttributeRun run;
+    run.start = static_cast<std::size_t>(styled.string.left(range.start).toUtf8().size());
+    run.length = static_cast<std::size_t>(styled.string.mid(range.start, range.length).toUtf8().size());
+    run.name = "backgroundColor";
+    run.value = range.format.background().color().name(QColor::HexArgb).toStdString();
+    out.runs.push_back(std::move(run));
+  }
+  return out;
+}
+
 }  // namespace tavrine

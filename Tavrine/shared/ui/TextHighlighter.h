@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "Tavrine/shared/AttributedText.h"
 #include "Tavrine/shared/ui/StyledText.h"
 
 namespace tavrine {
@@ -24,5 +25,8 @@ class TextHighlighterImpl : public TextHighlighter {
   // Without a colour: the primary blue at 10 % opacity.
   StyledText highlightWholeText(const QString& text, const std::optional<QColor>& color) const override;
 };
+
+// The marked ranges of a highlighted text as "backgroundColor" runs over its UTF-8 bytes.
+AttributedText toAttributedText(const StyledText& highlighted);
 
 }  // namespace tavrine

@@ -110,3 +110,14 @@ class LanguageSelectionAdapter : public BaseNonSpecializedAdapter,
 };
 
 }  // namespace tavrine
+
+// Rows of forms are boxed by hash: the language and the flags (the text follows the language).
+template <>
+struct std::hash<tavrine::LanguageSelectionViewModel> {
+  std::size_t operator()(const tavrine::LanguageSelectionViewModel& row) const {
+    std::size_t seed = std::hash<tavrine::KnownLanguage>()(row.language);
+    seed = seed * 31 + (row.isSelected ? 1 : 0);
+    seed = seed * 31 + (row.shouldShowCellSeparator ? 1 : 0);
+    return seed * 31 + (row.allowsSelection ? 1 : 0);
+  }
+};
