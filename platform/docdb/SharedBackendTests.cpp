@@ -1,6 +1,9 @@
 // Several clients on one backend: two members of one project.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/docdb/tests/DocdbTestSupport.h"
 
 using namespace platform::docdb;
@@ -58,6 +61,61 @@ TEST(SharedBackendTest, AfterAnOutageListenersCatchUpAndQueuedWritesArrive) {
   });
   EXPECT_EQ(ids(synced), (std::vector<std::string>{"th1", "th2"}));
   reg.remove();
+}
+
+// A server query that no longer returns a cached document only guesses that
+// it is gone: the document may merely have stopped matching. The server's
+// next answer about it must count, whatever versions the guess was given.
+TEST(SharedBackendTest, ADocumentThatLeftAQueryIsReadAgainFromTheServer) {
+  Env env;
+  const Value waiting(int64_t(42));
+  {
+    auto alice = env.client("alice");
+    ASSERT_TRUE(waitFor([&](Completion c) { alice->document("invites/i1").setData({{"status", waiting}}, c); }).ok());
+  }
+  auto bob = env.client("bob");
+  ASSERT_TRUE(waitFor([&](Completion c) {
+                bob->document("invites/i1").setData({{"status", Value(int64_t(80))}}, true, c);
+              }).ok());
+  // A later commit, so the backend reads past the invitation's version.
+  ASSERT_TRUE(waitFor([&](Completion c) { bob->document("other/o1").setData({{"n", Value(int64_t(1))}}, c); }).ok());
+  // Opened again, alice's cache still holds the invitation as waiting.
+  auto alice = env.client("alice");
+  auto waitingInvites = alice->collection("invites").whereField("status", FilterOp::Equal, waiting);
+  EXPECT_EQ(getDocs(waitingInvites, Source::Server).count(), 0u);
+  EXPECT_EQ(getDocs(waitingInvites, Source::Cache).count(), 0u);
+  auto read = getDoc(alice->document("invites/i1"), Source::Server);
+  ASSERT_TRUE(read.exists());
+  EXPECT_EQ(read.data().at("status"), Value(int64_t(80)));
+  EXPECT_TRUE(getDoc(alice->document("invites/i1"), Source::Cache).exists());
+  EXPECT_EQ(getDocs(alice->collection("invites"), Source::Server).count(), 1u);
+}
+
+// A client's own write that takes a document out of a query may be applied
+// at the backend before a server query runs and acknowledged after it: the
+// acknowledged document must stay in the cache.
+TEST(SharedBackendTest, AnOwnWriteThatTakesADocumentOutOfAQueryIsKept) {
+  Env env;
+  auto alice = env.client("alice");
+  const Value waiting(int64_t(42));
+  auto waitingInvites = alice->collection("invites").whereField("status", FilterOp::Equal, waiting);
+  std::atomic<bool> stop{false};
+  std::thread reader([&] {
+    while (!stop) getDocs(waitingInvites, Source::Server);
+  });
+  int lost = 0;
+  for (int i = 0; i < 200; ++i) {
+    auto doc = alice->document("invites/i" + std::to_string(i));
+    ASSERT_TRUE(waitFor([&](Completion c) { doc.setData({{"status", waiting}}, c); }).ok());
+    doc.setData({{"status", Value(int64_t(80))}}, true);
+    // A commit right after it, so a query may read past the invitation's version.
+    alice->document("other/o1").setData({{"n", Value(int64_t(i))}});
+    waitForPendingWrites(*alice);
+    if (!getDoc(doc, Source::Cache).exists()) ++lost;
+  }
+  stop = true;
+  reader.join();
+  EXPECT_EQ(lost, 0);
 }
 
 }  // namespace

@@ -1266,15 +1266,23 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
   if (plan) {
     const auto& resp = *static_cast<const wire::QueryResponse*>(response);
     std::set<std::string, std::less<>> seen;
+    // The answer holds as of the read, so it replaces whatever the cache
+    // guessed before it (a document taken for gone below).
     for (auto& d : resp.documents()) {
       ResourcePath path = decodePath(d.path());
       std::string fields;
-      putRemote(b, path, &d, d.version(), &fields);
+      putRemote(b, path, &d, std::max(d.version(), resp.read_version()), &fields);
       seen.insert(DocumentStore::documentKey(path));
       if (decoded) decoded->push_back(lazyDocument(d, std::move(fields)));
     }
     if (plan->limit == 0 && !plan->start && !plan->end) {
       std::string prefix = DocumentStore::collectionPrefix(plan->collection);
+      // A document with a pending write may have left the results by that
+      // write, applied at the backend and not yet acknowledged: its
+      // acknowledgement settles it, and a guess here would outrank it.
+      for (auto& batch : pending_)
+        for (auto& w : *batch.writes)
+          if (w.path.parent() == plan->collection) seen.insert(DocumentStore::documentKey(w.path));
       std::shared_ptr<const Kept> pin;
       cache_->scan(prefix, [&](std::string_view key, std::string_view v) {
         if (seen.count(key)) return;
@@ -1303,7 +1311,7 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
     const auto& resp = *static_cast<const wire::GetResponse*>(response);
     const auto& r = resp.result();
     if (r.exists()) {
-      putRemote(b, *docPath, &r.document(), r.document().version());
+      putRemote(b, *docPath, &r.document(), std::max(r.document().version(), resp.read_version()));
       if (decoded) decoded->push_back(decodeDocument(r.document()));
     } else {
       putRemote(b, *docPath, nullptr, resp.read_version());
