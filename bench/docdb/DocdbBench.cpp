@@ -204,6 +204,22 @@ void BM_DocdbCacheQueryTenth(benchmark::State& state) {
 }
 BENCHMARK(BM_DocdbCacheQueryTenth)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The same query as the first of a process, which passes the whole
+// collection and keeps the filtered field's values for the queries after it.
+void BM_DocdbCacheQueryTenthFirst(benchmark::State& state) {
+  Fixture f("cache-query-tenth-first");
+  f.writeAll();
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.reopen();
+    auto q = f.db->collection("projects/p1/translationKeys").whereField("bucket", FilterOp::Less, 4);
+    state.ResumeTiming();
+    if (f.query(q, Source::Cache) != size_t(kDocs / 10)) state.SkipWithError("wrong count");
+  }
+  state.SetItemsProcessed(state.iterations() * kDocs / 10);
+}
+BENCHMARK(BM_DocdbCacheQueryTenthFirst)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 void BM_DocdbCacheQueryTenIds(benchmark::State& state) {
   Fixture f("cache-query-ids");
   f.writeAll();

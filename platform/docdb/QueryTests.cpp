@@ -80,8 +80,51 @@ TEST_F(QueryTest, FiltersOrdersLimitsAndCursors) {
   for (auto& r : rows) {
     Query q = r.make(coll);
     EXPECT_EQ(ids(getDocs(q, Source::Cache)), r.expected) << "cache: " << r.name;
+    // The first cache query built an index of the filtered field; this one reads through it.
+    EXPECT_EQ(ids(getDocs(q, Source::Cache)), r.expected) << "cache, again: " << r.name;
     EXPECT_EQ(ids(getDocs(q, Source::Server)), r.expected) << "server: " << r.name;
   }
+}
+
+TEST_F(QueryTest, CacheQueriesAfterTheFirstSeeEveryLaterWrite) {
+  using V = std::vector<std::string>;
+  auto q = coll.whereField("n", FilterOp::Less, 2.5);
+  auto tagged = coll.whereField("org", FilterOp::In, Array{"o1", "o3"});
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(ids(getDocs(q)), (V{"a", "c", "e"}));
+    ASSERT_EQ(ids(getDocs(tagged)), (V{"a", "b"}));
+  }
+  // Another member's writes reach this cache through a listener.
+  Recorder<QuerySnapshot> seen;
+  auto listener = coll.addSnapshotListener(seen.callback());
+  auto other = env.client("other");
+  ASSERT_TRUE(waitFor([&](Completion c) {
+    auto b = other->batch();
+    b.setData(other->collection("projects/p1/tasks").document("b"), {{"n", 1}, {"org", "o2"}});
+    b.setData(other->collection("projects/p1/tasks").document("g"), {{"n", 0.5}, {"org", "o3"}});
+    b.commit(c);
+  }).ok());
+  seen.waitUntil([](const QuerySnapshot& s) { return s.count() == 6; });
+  listener.remove();
+  EXPECT_EQ(ids(getDocs(q)), (V{"g", "a", "b", "c", "e"}));
+  EXPECT_EQ(ids(getDocs(tagged)), (V{"a", "g"}));
+  // Own writes: acknowledged, then still pending.
+  ASSERT_TRUE(waitFor([&](Completion c) { coll.document("a").updateData({{"n", 9}, {"org", "o9"}}, c); }).ok());
+  EXPECT_EQ(ids(getDocs(q)), (V{"g", "b", "c", "e"}));
+  EXPECT_EQ(ids(getDocs(tagged)), (V{"g"}));
+  env.backend->setDelayAcknowledgements(true);
+  // Updates of documents whose cached values the filters pass over.
+  coll.document("d").updateData({{"n", 0}});
+  coll.document("b").updateData({{"org", "o1"}});
+  coll.document("g").deleteDocument();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(ids(getDocs(q)), (V{"d", "b", "c", "e"}));
+    EXPECT_EQ(ids(getDocs(tagged)), (V{"b"}));
+  }
+  env.backend->setDelayAcknowledgements(false);
+  waitForPendingWrites(*db);
+  EXPECT_EQ(ids(getDocs(q)), (V{"d", "b", "c", "e"}));
+  EXPECT_EQ(ids(getDocs(tagged)), (V{"b"}));
 }
 
 TEST_F(QueryTest, QueriesTheDatabaseCannotRunAreRefused) {

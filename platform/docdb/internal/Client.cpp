@@ -502,6 +502,10 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
   };
   std::vector<Candidate> found;
   std::vector<size_t> pointers;
+  // A filter an index answers: the index is built by the first scan and
+  // used until the collection is written again.
+  const FilterTerm* indexed = CacheIndex::indexableFilter(plan);
+  std::optional<CacheIndex::Builder> building;
   auto visit = [&](std::string_view key, std::string_view v) {
     if (bad) return;
     bool exists;
@@ -512,6 +516,8 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
       return;
     }
     if (!exists) return;
+    // Fields in a kept record are indexed once they are read below.
+    if (building && !blob) building->add(key.substr(prefix.size()), fields);
     bool test = filtered && !changed.count(key);
     if (!blob && test && !plan.mayMatchEncoded(fields)) return;
     Candidate& c = found.emplace_back();
@@ -540,7 +546,30 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
     for (auto& key : keys)
       if (cache_->get(key, &v)) visit(key, v);
   } else {
-    cache_->scan(prefix, visit);
+    uint64_t generation = cache_->generation(prefix);
+    std::vector<std::string> hits;
+    bool done = false;
+    if (indexed && index_.candidates(prefix, *indexed, generation, &hits)) {
+      // Documents that pending writes change are tested after them, whatever the index says.
+      for (auto& key : changed) hits.push_back(key.substr(prefix.size()));
+      std::sort(hits.begin(), hits.end());
+      hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+      std::vector<std::string> keys;
+      keys.reserve(hits.size());
+      for (auto& id : hits) keys.push_back(prefix + id);
+      cache_->getSorted(keys, visit);
+      // A write that ran meanwhile may have moved documents into the range.
+      done = cache_->generation(prefix) == generation;
+      if (!done) {
+        found.clear();
+        pointers.clear();
+        bad = false;
+      }
+    }
+    if (!done) {
+      if (indexed) building.emplace(prefix, indexed->field, generation);
+      cache_->scan(prefix, visit);
+    }
   }
   // Record by record, each read front to back.
   std::sort(pointers.begin(), pointers.end(), [&](size_t a, size_t b) {
@@ -554,8 +583,10 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
       bad = true;
       break;
     }
+    if (building) building->add(c.id, fields);
     if (!c.test || plan.mayMatchEncoded(fields)) c.data = DocumentData::fromEncoded(std::string(fields));
   }
+  if (building && !bad && cache_->generation(prefix) == building->generation()) index_.store(std::move(*building));
   if (bad) throw DocdbError(ErrorCode::DataLoss, "unreadable document in the cache at " + folder_.string());
   std::vector<Document> docs;
   docs.reserve(found.size());

@@ -17,6 +17,7 @@
 #include "platform/docdb/DocumentReference.h"
 #include "platform/docdb/Query.h"
 #include "platform/docdb/Settings.h"
+#include "platform/docdb/internal/CacheIndex.h"
 #include "platform/docdb/internal/QueryPlan.h"
 #include "platform/docdb/internal/SerialQueue.h"
 #include "platform/docdb/internal/Write.h"
@@ -182,6 +183,7 @@ class Client : public std::enable_shared_from_this<Client> {
   std::mutex mu_;
   std::condition_variable cv_;
   std::unique_ptr<DocumentStore> cache_;
+  CacheIndex index_;  // of cached collections by filtered fields
   std::deque<PendingBatch> pending_;
   int64_t nextBatchId_ = 1;
   int storing_ = 0;  // commits storing their record right now

@@ -146,9 +146,59 @@ void DocumentStore::scan(const std::string& prefix,
   if (!it->status().ok()) fail(folder_, it->status(), "cannot read the document store at");
 }
 
+void DocumentStore::getSorted(const std::vector<std::string>& keys,
+                              const std::function<void(std::string_view, std::string_view)>& visit) const {
+  leveldb::ReadOptions ro;
+  ro.verify_checksums = true;
+  std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(ro));
+  bool positioned = false;
+  for (auto& key : keys) {
+    // A few steps forward cost less than a seek, which repositions every level.
+    int steps = 0;
+    if (positioned)
+      while (it->Valid() && it->key().compare(key) < 0 && steps++ < 16) it->Next();
+    if (!positioned || !it->Valid() || it->key().compare(key) < 0) {
+      it->Seek(key);
+      positioned = true;
+    }
+    if (!it->Valid()) break;
+    if (it->key() == leveldb::Slice(key)) {
+      leveldb::Slice v = it->value();
+      visit(key, std::string_view(v.data(), v.size()));
+    }
+  }
+  if (!it->status().ok()) fail(folder_, it->status(), "cannot read the document store at");
+}
+
+static size_t generationSlot(std::string_view prefix) { return std::hash<std::string_view>{}(prefix) % 64; }
+
+uint64_t DocumentStore::generation(std::string_view prefix) const {
+  return generations_[generationSlot(prefix)].load(std::memory_order_acquire);
+}
+
 void DocumentStore::write(leveldb::WriteBatch& batch) {
   if (failed_) throw DocdbError(writeFailure());
+  // The collections the batch touches, by the slots of their counters.
+  struct Touched : leveldb::WriteBatch::Handler {
+    uint64_t slots = 0;
+    void Put(const leveldb::Slice& key, const leveldb::Slice&) override { note(key); }
+    void Delete(const leveldb::Slice& key) override { note(key); }
+    void note(const leveldb::Slice& key) {
+      std::string_view k(key.data(), key.size());
+      size_t slash = k.rfind('/');
+      if (k.empty() || k[0] != 'd' || slash == std::string_view::npos) return;
+      slots |= uint64_t(1) << generationSlot(k.substr(0, slash + 1));
+    }
+  } touched;
+  static_assert(kGenerationSlots == 64, "one bit of `slots` per counter");
+  if (!batch.Iterate(&touched).ok()) touched.slots = ~uint64_t(0);
+  auto bump = [&] {
+    for (size_t i = 0; i < kGenerationSlots; ++i)
+      if (touched.slots & (uint64_t(1) << i)) generations_[i].fetch_add(1, std::memory_order_acq_rel);
+  };
+  bump();
   leveldb::Status s = db_->Write(leveldb::WriteOptions(), &batch);
+  bump();
   if (s.ok()) return;
   Status failure =
       isDiskFull(s)

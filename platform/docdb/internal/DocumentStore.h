@@ -7,7 +7,9 @@
 // store takes no more writes until it is opened again: leveldb would append
 // after a torn record, and its checks then refuse the log at the next open.
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -47,9 +49,19 @@ class DocumentStore {
   bool get(const std::string& key, std::string* value) const;
   // Calls `visit` for each key with the prefix, in key order; throws on a read error.
   void scan(const std::string& prefix, const std::function<void(std::string_view key, std::string_view value)>& visit) const;
+  // Calls `visit` for each of `keys` (in key order) that is stored, in one
+  // pass, so neighbouring keys are read from the blocks they share; throws
+  // on a read error.
+  void getSorted(const std::vector<std::string>& keys,
+                 const std::function<void(std::string_view key, std::string_view value)>& visit) const;
   // Throws DocdbError on failure: ResourceExhausted when the disk is full.
   // After one failure every later write throws the same without trying.
   void write(leveldb::WriteBatch& batch);
+  // Counts the writes to the collection whose document keys start with
+  // `prefix` (collectionPrefix): it moves before and after each one, so a
+  // reader that sees one count before and after its work saw no write there.
+  // Collections share counters, so another's write may move it too.
+  uint64_t generation(std::string_view prefix) const;
   // The first write failure, or ok.
   Status writeFailure() const;
   const std::filesystem::path& folder() const { return folder_; }
@@ -63,6 +75,8 @@ class DocumentStore {
   std::unique_ptr<const leveldb::FilterPolicy> filter_;
   std::unique_ptr<leveldb::DB> db_;
   std::atomic<bool> failed_{false};
+  static constexpr size_t kGenerationSlots = 64;
+  std::array<std::atomic<uint64_t>, kGenerationSlots> generations_{};
   mutable std::mutex failureMu_;
   Status failure_;
 };

@@ -1,0 +1,92 @@
+#include "platform/docdb/internal/CacheIndex.h"
+
+#include <algorithm>
+
+#include "platform/docdb/internal/WireFormat.h"
+
+namespace platform::docdb::internal {
+
+const FilterTerm* CacheIndex::indexableFilter(const QueryPlan& plan) {
+  for (auto& f : plan.filters) {
+    if (f.field.isDocumentId()) continue;
+    switch (f.op) {
+      case FilterOp::Equal:
+      case FilterOp::In:
+      case FilterOp::Less:
+      case FilterOp::LessEqual:
+      case FilterOp::Greater:
+      case FilterOp::GreaterEqual: return &f;
+      default: break;
+    }
+  }
+  return nullptr;
+}
+
+void CacheIndex::Builder::add(std::string_view id, std::string_view fields) {
+  Value v;
+  int found = findEncodedField(fields, field_.names(), &v);
+  // Without the field no such filter matches; unreadable bytes are left to decoding.
+  if (found > 0)
+    entries_.emplace_back(std::move(v), std::string(id));
+  else if (found < 0)
+    addUnknown(id);
+}
+
+namespace {
+using Entry = std::pair<Value, std::string>;
+bool entryBelow(const Entry& e, const Value& v) { return compareValues(e.first, v) < 0; }
+bool valueBelow(const Value& v, const Entry& e) { return compareValues(v, e.first) < 0; }
+}  // namespace
+
+bool CacheIndex::candidates(const std::string& prefix, const FilterTerm& filter, uint64_t generation,
+                            std::vector<std::string>* ids) {
+  auto it = std::find_if(indexes_.begin(), indexes_.end(),
+                         [&](const Index& x) { return x.prefix == prefix && x.field == filter.field; });
+  if (it == indexes_.end() || it->generation != generation) return false;
+  it->lastUse = ++uses_;
+  const auto& e = it->entries;
+  auto lower = [&](const Value& v) { return std::lower_bound(e.begin(), e.end(), v, entryBelow); };
+  auto upper = [&](const Value& v) { return std::upper_bound(e.begin(), e.end(), v, valueBelow); };
+  // The ranges hold every value the filter may match and may hold more: the
+  // query tests each candidate as before.
+  auto take = [&](auto from, auto to) {
+    for (; from != to; ++from) ids->push_back(from->second);
+  };
+  switch (filter.op) {
+    case FilterOp::Equal: take(lower(filter.value), upper(filter.value)); break;
+    case FilterOp::In:
+      for (auto& v : filter.value.arrayValue()) take(lower(v), upper(v));
+      break;
+    case FilterOp::Less: take(e.begin(), lower(filter.value)); break;
+    case FilterOp::LessEqual: take(e.begin(), upper(filter.value)); break;
+    case FilterOp::Greater: take(upper(filter.value), e.end()); break;
+    case FilterOp::GreaterEqual: take(lower(filter.value), e.end()); break;
+    default: return false;
+  }
+  ids->insert(ids->end(), it->unknown.begin(), it->unknown.end());
+  std::sort(ids->begin(), ids->end());
+  ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
+  return true;
+}
+
+void CacheIndex::store(Builder&& built) {
+  std::stable_sort(built.entries_.begin(), built.entries_.end(),
+                   [](const Entry& a, const Entry& b) { return compareValues(a.first, b.first) < 0; });
+  auto it = std::find_if(indexes_.begin(), indexes_.end(),
+                         [&](const Index& x) { return x.prefix == built.prefix_ && x.field == built.field_; });
+  if (it == indexes_.end()) {
+    if (indexes_.size() >= kMaxIndexes)
+      it = std::min_element(indexes_.begin(), indexes_.end(),
+                            [](const Index& a, const Index& b) { return a.lastUse < b.lastUse; });
+    else
+      it = indexes_.emplace(indexes_.end());
+  }
+  it->prefix = std::move(built.prefix_);
+  it->field = std::move(built.field_);
+  it->generation = built.generation_;
+  it->lastUse = ++uses_;
+  it->entries = std::move(built.entries_);
+  it->unknown = std::move(built.unknown_);
+}
+
+}  // namespace platform::docdb::internal
