@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -20,6 +21,9 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
+#include "platform/rx/ops/Time.h"
+#include "Tavrine/app/ExternalLinkOpener.h"
+#include "Tavrine/shared/Constants.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
@@ -96,7 +100,22 @@ void HomeViewController::loadDashboard() {
   heading->setFont(font);
   auto* add = new QPushButton(text("create_a_new_project_title"), root);
   add->setObjectName(QStringLiteral("addNewProjectButton"));
+  addNewProjectButton_ = add;
   bar->addWidget(heading, 1);
+  if (buildBadge) {
+    auto* badge = new QLabel(QString::fromStdString(*buildBadge), root);
+    badge->setObjectName(QStringLiteral("debugIndicator"));
+    badge->setForegroundRole(QPalette::PlaceholderText);
+    bar->addWidget(badge);
+  }
+  auto* busy = new QProgressBar(root);
+  busy->setObjectName(QStringLiteral("homeSpinner"));
+  busy->setRange(0, 0);  // no end known: the busy form
+  busy->setMaximumWidth(120);
+  busy->setTextVisible(false);
+  busy->hide();
+  spinner_ = busy;
+  bar->addWidget(busy);
   bar->addWidget(add);
   lay->addLayout(bar);
   auto* list = new ui::CollectionView(root);
@@ -106,11 +125,17 @@ void HomeViewController::loadDashboard() {
   list->registerCell("ProjectOverviewCell", [] { return loadCellFromNib<ProjectOverviewCell>(); });
   list->registerCell("JumboHeaderCCell", [] { return loadCellFromNib<JumboHeaderCCell>(); });
   list->registerCell("SeparatorCCell", [] { return loadCellFromNib<SeparatorCCell>(); });
+  list->registerCell("TaskOverviewCell", [] { return loadCellFromNib<TaskOverviewCell>(); });
+  list->registerCell("OrderOverviewCell", [] { return loadCellFromNib<OrderOverviewCell>(); });
   list->setCellProvider([](ui::CollectionView& view, ui::IndexPath path,
                            const ui::AnyHashable& item) -> ui::CollectionViewCell* {
     auto* cell = view.dequeueReusableCell(HomeAdapter::reuseIdentifier(static_cast<HomeSection>(path.section)), path);
     if (auto* c = dynamic_cast<ProjectOverviewCell*>(cell)) {
       if (const auto* m = item.as<ProjectOverviewViewModel>()) c->configure(*m);
+    } else if (auto* c = dynamic_cast<TaskOverviewCell*>(cell)) {
+      if (const auto* m = item.as<TaskOverviewViewModel>()) c->configure(*m);
+    } else if (auto* c = dynamic_cast<OrderOverviewCell*>(cell)) {
+      if (const auto* m = item.as<OrderOverviewViewModel>()) c->configure(*m);
     } else if (auto* c = dynamic_cast<CreateProjectCell*>(cell)) {
       if (const auto* m = item.as<CreateProjectViewModel>()) c->configure(*m);
     } else if (auto* c = dynamic_cast<JumboHeaderCCell*>(cell)) {
@@ -155,8 +180,101 @@ void HomeViewController::openCreateProject() {
   if (createProjectVCFactory) show(createProjectVCFactory());
 }
 
-void HomeViewController::openProjectActions(const ProjectViewModel& project) {
-  if (projectActionVCFactory) show(projectActionVCFactory(project));
+void HomeViewController::openProjectActions(const ProjectViewModel& project, const std::optional<TaskViewModel>& task) {
+  if (projectActionVCFactory) show(projectActionVCFactory(project, task));
+}
+
+bool HomeViewController::isAddNewProjectEnabled() const {
+  return addNewProjectButton_ && addNewProjectButton_->isEnabled();
+}
+
+void HomeViewController::showSpinner(bool shown) {
+  if (spinner_) spinner_->setVisible(shown);
+  if (auto* v = view()) v->setCursor(shown ? Qt::BusyCursor : Qt::ArrowCursor);
+}
+
+void HomeViewController::presentSheet(std::shared_ptr<platform::ui::ViewController> screen, int side) {
+  if (!screen) return;
+  auto navigation = std::make_shared<platform::ui::NavigationController>(screen);
+  navigation->modalPresentationStyle = platform::ui::PresentationStyle::formSheet;
+  if (side > 0) navigation->preferredContentSize = QSize(side, side);
+  present(navigation, true);
+}
+
+void HomeViewController::didChooseSideMenuAction(SideMenuAction action) {
+  QPointer<QWidget> view = this->view();
+  // After the menu's own click has finished.
+  platform::rx::Observable<int>::just(0)
+      .delay(std::chrono::milliseconds(200), platform::rx::MainScheduler::instance())
+      .subscribe([this, view, action](int) {
+        if (view) handleSideMenuAction(action);
+      })
+      .disposed(disposeBag_);
+}
+
+void HomeViewController::handleSideMenuAction(SideMenuAction action) {
+  switch (action) {
+    case SideMenuAction::orgSwitcher: {
+      if (!orgSelectionVCFactory) return;
+      std::weak_ptr<HomeAdapter> weak = homeAdapter;
+      const std::string selected = homeAdapter ? homeAdapter->selectedOrg().id : std::string();
+      presentSheet(orgSelectionVCFactory(selected,
+                                         [weak](const OrganizationViewModel& org) {
+                                           if (auto adapter = weak.lock()) adapter->switchOrgSubject.onNext(org);
+                                         }),
+                   462);
+      break;
+    }
+    case SideMenuAction::orgDetails:
+      if (orgActionVCFactory) show(orgActionVCFactory());
+      break;
+    case SideMenuAction::myProfile: {
+      if (!updateUserVCFactory || !homeAdapter) return;
+      std::weak_ptr<HomeAdapter> weak = homeAdapter;
+      presentSheet(updateUserVCFactory(homeAdapter->signedInUser(),
+                                       [weak] {
+                                         if (auto adapter = weak.lock()) adapter->deleteAccountSubject.onNext(true);
+                                       }),
+                   0);
+      break;
+    }
+    case SideMenuAction::contactUs:
+      if (externalLinkOpener) externalLinkOpener->open(contactFormUrl());
+      break;
+    case SideMenuAction::reviewUs:
+      if (externalLinkOpener) externalLinkOpener->open(reviewPageUrl());
+      break;
+    case SideMenuAction::signOut:
+      confirmSignOut();
+      break;
+    case SideMenuAction::debugArea:
+      if (debugVCFactory) presentSheet(debugVCFactory(), 0);
+      break;
+    case SideMenuAction::addNewProject:
+      if (hideNavigationPanel) hideNavigationPanel();
+      openCreateProject();
+      break;
+    case SideMenuAction::separator1:
+    case SideMenuAction::contactUsViaWebsite:
+      break;
+  }
+}
+
+void HomeViewController::confirmSignOut() {
+  const bool anonymous = homeAdapter && homeAdapter->signedInUser().isAnonymous;
+  auto* box = new QMessageBox(QMessageBox::Question, text("confirm_log_out_request"),
+                              anonymous ? text("signing_out_anonymous_user_warning") : QString(), QMessageBox::NoButton,
+                              view() ? view()->window() : nullptr);
+  box->setObjectName(QStringLiteral("signOutConfirmation"));
+  box->addButton(text("common_cancel"), QMessageBox::RejectRole);
+  auto* signOut = box->addButton(text("sign_out"), QMessageBox::DestructiveRole);
+  signOut->setObjectName(QStringLiteral("signOutButton"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  std::weak_ptr<HomeAdapter> weak = homeAdapter;
+  QObject::connect(signOut, &QPushButton::clicked, box, [weak] {
+    if (auto adapter = weak.lock()) adapter->signOut(false);
+  });
+  box->open();
 }
 
 void HomeViewController::viewDidLoad() {
@@ -164,6 +282,7 @@ void HomeViewController::viewDidLoad() {
     QPointer<QWidget> view = this->view();
     auto main = platform::rx::MainScheduler::instance();
     homeAdapter->createNewProjectRelay.asObservable()
+        .delay(std::chrono::milliseconds(400), main)
         .observeOn(main)
         .subscribe([this, view](bool) {
           if (view) openCreateProject();
@@ -171,8 +290,24 @@ void HomeViewController::viewDidLoad() {
         .disposed(disposeBag_);
     homeAdapter->selectedProjectRelay.asObservable()
         .observeOn(main)
-        .subscribe([this, view](const ProjectViewModel& project) {
-          if (view) openProjectActions(project);
+        .subscribe([this, view](const HomeProjectSelection& chosen) {
+          if (!view) return;
+          if (saveSelectedProject) saveSelectedProject(chosen.project);
+          openProjectActions(chosen.project, chosen.openTranslationsForTask);
+        })
+        .disposed(disposeBag_);
+    homeAdapter->loadingSpinner.asObservable()
+        .observeOn(main)
+        .subscribe([this, view](bool shown) {
+          if (view) showSpinner(shown);
+        })
+        .disposed(disposeBag_);
+    homeAdapter->userPermissionsRelay.asObservable()
+        .observeOn(main)
+        .subscribe([this, view](const PermissionAwareEntity& entity) {
+          if (!view || !addNewProjectButton_) return;
+          const auto& p = entity.permissions;
+          addNewProjectButton_->setEnabled(std::find(p.begin(), p.end(), Permission::write) != p.end());
         })
         .disposed(disposeBag_);
     homeAdapter->errorAlert.asObservable()
@@ -191,6 +326,12 @@ void HomeViewController::viewDidLoad() {
         if (on && view) presentKillSwitchAlert();
       })
       .disposed(disposeBag_);
+}
+
+// Each appearance clears the selected project.
+void HomeViewController::viewWillAppear(bool animated) {
+  platform::ui::ViewController::viewWillAppear(animated);
+  if (homeAdapter) homeAdapter->willDisplayHomeView.onNext(true);
 }
 
 void HomeViewController::presentKillSwitchAlert() {

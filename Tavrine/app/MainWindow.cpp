@@ -85,6 +85,13 @@ std::shared_ptr<platform::ui::ViewController> MainViewController::makeSideMenu()
     QPointer<MainViewController> self(this);
     // The home screen's menu: the entries that need no signed-in account act here.
     menu->onAction = [opener, self](SideMenuAction action) {
+      // The home screen built with its adapter carries the entries out itself; the
+      // debug area stays over the whole window.
+      auto* home = self && action != SideMenuAction::debugArea ? self->findHomeScreen() : nullptr;
+      if (home && home->homeAdapter) {
+        home->didChooseSideMenuAction(action);
+        return;
+      }
       if (action == SideMenuAction::debugArea) {
         if (self && self->debugVCFactory) self->present(self->debugVCFactory());
         return;

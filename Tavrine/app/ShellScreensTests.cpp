@@ -1,10 +1,12 @@
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <gtest/gtest.h>
+#include <mutex>
 
 #include "Tavrine/app/AppDelegate.h"
 #include "Tavrine/app/AuxiliaryWindows.h"
@@ -183,8 +185,8 @@ TEST(HomeScreen, ProjectCardsOpenTheirActionsAndTheButtonOpensTheForm) {
     ++forms;
     return std::shared_ptr<platform::ui::ViewController>();
   };
-  home->projectActionVCFactory = [&opened](const ProjectViewModel& p) {
-    opened.push_back(p.id);
+  home->projectActionVCFactory = [&opened](const ProjectViewModel& p, const std::optional<TaskViewModel>& task) {
+    opened.push_back(p.id + (task ? " " + task->id : std::string()));
     return std::shared_ptr<platform::ui::ViewController>();
   };
   platform::ui::Window window(home);
@@ -217,6 +219,116 @@ TEST(HomeScreen, ProjectCardsOpenTheirActionsAndTheButtonOpensTheForm) {
   EXPECT_EQ(opened[0], "p2");
   QTest::mouseClick(window.findChild<QPushButton*>("addNewProjectButton"), Qt::LeftButton);
   EXPECT_EQ(forms, 1);
+}
+
+struct ReadOnlyResolver : HomeResolver {
+  bool canWriteInOrg(EntityType, const std::string&) const override { return false; }
+};
+
+TEST(HomeScreen, TaskAndOrderCardsTheSideMenusEntriesAndTheSignOutConfirmation) {
+  platform::rx::bindMainSchedulerToQt();
+  auto queue = rx_alias::SerialDispatchQueueScheduler::make(rx_alias::DispatchQueue::serial("io.tavrine.scheduler.generic"));
+  auto atlas = ProjectViewModel::makeEmpty();
+  atlas.id = "p1";
+  atlas.name = "Atlas";
+  atlas.description = "The travel guide";
+  TaskViewModel task;
+  task.id = "t1";
+  task.name = "Spring release";
+  task.projectId = "p1";
+  task.dueDate = platform::docdb::Timestamp(1'800'000'000, 0);
+  for (const char* id : {"j1", "j2"}) {
+    TaskJobViewModel job;
+    job.id = id;
+    job.assigneeId = "u1";
+    task.jobs[id] = job;
+  }
+  OrderViewModel order;
+  order.id = "r1";
+  order.projectId = "p1";
+  order.keyCount = 40;
+  order.eta = platform::docdb::Timestamp(1'800'500'000, 0);
+  std::vector<std::string> done;
+  std::mutex doneMutex;
+  auto note = [&](const std::string& what) {
+    std::lock_guard lock(doneMutex);
+    done.push_back(what);
+  };
+  auto noted = [&] {
+    std::lock_guard lock(doneMutex);
+    return done;
+  };
+  HomeAdapter::Services services;
+  services.observeProjects = [atlas](const std::string&, const std::string&) {
+    return rx_alias::Observable<std::vector<ProjectViewModel>>::just({atlas});
+  };
+  services.tasksOfOrganization = [task](const std::string&) {
+    return rx_alias::Observable<std::vector<TaskViewModel>>::just({task});
+  };
+  services.ordersOfOrganization = [order](const std::string&) {
+    return rx_alias::Observable<std::vector<OrderViewModel>>::just({order});
+  };
+  services.saveSelectedOrganization = [&](const OrganizationViewModel& o) { note("org " + o.id); };
+  services.signOutDelayMs = 0;
+  services.signOut = [&] {
+    note("signed out");
+    return rx_alias::Single<bool>::just(true);
+  };
+  auto home = std::make_shared<HomeViewController>(nullptr, nullptr, nullptr);
+  home->homeAdapter = std::make_shared<HomeAdapter>(queue, queue, std::make_shared<HomeSettings>(),
+                                                    std::make_shared<ReadOnlyResolver>(), services);
+  home->buildBadge = "Dev - Debug";
+  std::vector<std::string> opened;
+  home->projectActionVCFactory = [&opened](const ProjectViewModel& p, const std::optional<TaskViewModel>& t) {
+    opened.push_back(p.id + (t ? " " + t->id : std::string()));
+    return std::shared_ptr<platform::ui::ViewController>();
+  };
+  std::string switcherShowing;
+  home->orgSelectionVCFactory = [&switcherShowing](const std::string& selected,
+                                                   std::function<void(const OrganizationViewModel&)> chosen) {
+    switcherShowing = selected;
+    auto other = OrganizationViewModel::initEmpty();
+    other.id = "o2";
+    chosen(other);
+    return std::shared_ptr<platform::ui::ViewController>();
+  };
+  platform::ui::Window window(home);
+  window.resize(1000, 760);
+  window.makeKeyAndVisible();
+  auto* list = window.findChild<platform::ui::CollectionView*>("homeList");
+  ASSERT_TRUE(list);
+  const int tasks = static_cast<int>(HomeSection::tasks), orders = static_cast<int>(HomeSection::orders);
+  ASSERT_TRUE(waitUntil([&] { return list->numberOfItems(tasks) == 1 && list->numberOfItems(orders) == 1; }));
+  QTest::qWait(50);
+  saveScreenshot(window, "home-dashboard.png");
+  ASSERT_TRUE(window.findChild<QLabel*>("debugIndicator"));
+  EXPECT_EQ(window.findChild<QLabel*>("debugIndicator")->text(), "Dev - Debug");
+  // Without the right to write projects, no new project from the button.
+  EXPECT_FALSE(home->isAddNewProjectEnabled());
+
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rectForItem({tasks, 0}).center());
+  ASSERT_TRUE(waitUntil([&] { return opened.size() == 1; }));
+  EXPECT_EQ(opened[0], "p1 t1");
+
+  home->didChooseSideMenuAction(SideMenuAction::orgSwitcher);
+  EXPECT_TRUE(switcherShowing.empty());  // not before 200 ms
+  ASSERT_TRUE(waitUntil([&] { return noted() == std::vector<std::string>{"org o2"}; }));
+  EXPECT_EQ(switcherShowing, "o1");
+
+  home->didChooseSideMenuAction(SideMenuAction::signOut);
+  ASSERT_TRUE(waitUntil([&] { return bool(window.findChild<QMessageBox*>("signOutConfirmation")); }));
+  auto* confirm = window.findChild<QMessageBox*>("signOutConfirmation");
+  EXPECT_TRUE(confirm->text().isEmpty() || confirm->informativeText().isEmpty());
+  saveScreenshot(window, "home-sign-out.png");
+  for (auto* button : confirm->buttons())
+    if (confirm->buttonRole(button) == QMessageBox::RejectRole) QTest::mouseClick(button, Qt::LeftButton);
+  QTest::qWait(50);
+  EXPECT_EQ(noted().size(), 1u);  // cancelled: still signed in
+  home->confirmSignOut();
+  ASSERT_TRUE(waitUntil([&] { return bool(window.findChild<QPushButton*>("signOutButton")); }));
+  QTest::mouseClick(window.findChild<QPushButton*>("signOutButton"), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return noted().size() == 2; }));
+  EXPECT_EQ(noted()[1], "signed out");
 }
 
 TEST(DeeplinkErrorScreen, ShowsTheErrorOrTheGeneralText) {

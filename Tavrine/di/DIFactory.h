@@ -487,6 +487,8 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<HomeAdapter> makeHomeAdapter();
   // The home screen's adapter and the project screens its cards open.
   void setProjectScreenFactories(HomeViewController& home);
+  // The screens the home screen's side-menu entries open.
+  void setHomeSideMenuFactories(HomeViewController& home);
   // --- machine translation (BatchTranslateBuilders.cpp)
   std::shared_ptr<BatchTranslateViewController> makeBatchTranslateViewController() const;
   std::shared_ptr<BatchTranslateAdapter> makeBatchTranslateAdapter() const;

@@ -3,7 +3,10 @@
 // actions grid, each a new screen with a new adapter over the shared
 // organisation provider, and the payment-customer service they call.
 
+#include "Tavrine/app/DebugArea.h"
+#include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/app/MainWindow.h"
+#include "Tavrine/modules/auth/screens/UpdateUserViewController.h"
 #include "Tavrine/app/SideMenuViewController.h"
 #include "Tavrine/backend/IdTokenProvider.h"
 #include "Tavrine/billing/payment/StripeCustomerIdProvider.h"
@@ -134,6 +137,49 @@ void DIFactory::setOrganizationScreenFactories(MainViewController& main) {
       accountEntries(action, screen);
     }
   };
+}
+
+void DIFactory::setHomeSideMenuFactories(HomeViewController& home) {
+  std::weak_ptr<DIFactory> weak = shared_from_this();
+  using ScreenRef = HomeViewController::ScreenRef;
+  home.orgSelectionVCFactory = [weak](const std::string& selectedOrgId,
+                                      std::function<void(const OrganizationViewModel&)> chosen) -> ScreenRef {
+    auto self = weak.lock();
+    if (!self) return nullptr;
+    auto switcher = self->makeOrgSwitcherViewController();
+    if (!selectedOrgId.empty()) {
+      switcher->orgSelectionAdapter->previouslySelectedEntityIds = {selectedOrgId};
+      switcher->orgSelectionAdapter->filteringMethodRelay.accept(FilteringMethod::none);
+    }
+    switcher->presentationStyle = ViewControllerPresentation::viaPageSheet;
+    switcher->orgSelectionObserver = std::move(chosen);
+    return switcher;
+  };
+  home.orgActionVCFactory = [weak]() -> ScreenRef {
+    auto self = weak.lock();
+    return self ? self->makeOrgActionsViewController() : nullptr;
+  };
+  home.updateUserVCFactory = [weak](const UserViewModel& user, std::function<void()> deleteAccount) -> ScreenRef {
+    auto self = weak.lock();
+    if (!self) return nullptr;
+    auto profile = self->makeUpdateUserViewController();
+    profile->configure(user);
+    profile->presentationStyle = ViewControllerPresentation::viaPageSheet;
+    profile->deleteUserAccountObserver = [deleteAccount](bool) {
+      if (deleteAccount) deleteAccount();
+    };
+    return profile;
+  };
+  home.debugVCFactory = [weak]() -> ScreenRef {
+    auto self = weak.lock();
+    if (!self) return nullptr;
+    auto debug = self->makeDebugViewController();
+    debug->presentationStyle = ViewControllerPresentation::viaPageSheet;
+    return debug;
+  };
+  const BuildConfig config = BuildConfig::current();
+  if (config != BuildConfig::productionRelease && config != BuildConfig::productionAppStore)
+    home.buildBadge = std::string(config.displayName());
 }
 
 }  // namespace tavrine

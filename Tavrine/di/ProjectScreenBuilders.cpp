@@ -16,6 +16,11 @@
 #include "Tavrine/app/ExternalLinkOpener.h"
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/modules/home/HomeAdapter.h"
+#include "Tavrine/modules/notification/TokenSyncer.h"
+#include "Tavrine/modules/auth/provider/Authenticator.h"
+#include "Tavrine/orders/OrderProvider.h"
+#include "Tavrine/tasks/TaskProvider.h"
+#include "platform/rx/ops/Transform.h"
 #include "Tavrine/app/Playground.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/projects/LanguageProvider.h"
@@ -145,6 +150,28 @@ std::shared_ptr<HomeAdapter> DIFactory::makeHomeAdapter() {
   s.saveAllProjectsUnder = [settings](const std::string& orgId, const std::vector<ProjectViewModel>& list) {
     settings->saveAllProjectsUnder(orgId, list);
   };
+  s.saveSelectedOrganization = [settings](const OrganizationViewModel& org) { settings->saveSelectedOrganization(org); };
+  s.saveSelectedProject = [settings](const ProjectViewModel& project) { settings->saveSelectedProject(project); };
+  s.permissionsChanged = [settings] { return settings->observableDidPermissionsChangeRelay.asObservable(); };
+  auto tasks = taskProvider();
+  s.tasksOfOrganization = [tasks](const std::string& orgId) {
+    DbQueryParams params;
+    params.orgId = orgId;
+    return tasks->entityStream(params);
+  };
+  auto orders = orderProvider();
+  s.ordersOfOrganization = [orders](const std::string& orgId) {
+    DbQueryParams params;
+    params.orgId = orgId;
+    params.resultsModification = DbQueryResultsModification::allowOnlyInProgressOrders;
+    return orders->entityStream(params);
+  };
+  auto tokens = makeTokenSyncer();
+  s.syncTokens = [tokens] {
+    return tokens->syncTokens().map([](const NotificationTokenViewModel&) { return true; });
+  };
+  auto authenticator = sharedAuthenticator;
+  s.signOut = [authenticator] { return authenticator->signOut(); };
   auto logger = tavrineLogger;
   s.logError = [logger](const std::exception_ptr& error, const std::string& message) {
     if (logger) logger->logError(message, error, "modules/home/HomeAdapter", "configureBindings()", 0);
@@ -183,11 +210,15 @@ void DIFactory::setProjectScreenFactories(HomeViewController& home) {
     return form;
   };
   auto settings = userSettingsProvider;
-  home.projectActionVCFactory = [self, settings](const ProjectViewModel& project)
+  home.saveSelectedProject = [settings](const ProjectViewModel& project) { settings->saveSelectedProject(project); };
+  home.projectActionVCFactory = [self, settings](const ProjectViewModel& project, const std::optional<TaskViewModel>& task)
       -> std::shared_ptr<platform::ui::ViewController> {
     settings->saveSelectedProject(project);
-    return self->makeProjectActionViewController();
+    auto menu = self->makeProjectActionViewController();
+    if (task) menu->projectActionAdapter->setPendingDestination(ProjectActionDestination{*task});
+    return menu;
   };
+  setHomeSideMenuFactories(home);
 }
 
 }  // namespace tavrine

@@ -65,6 +65,14 @@ class PendingTaskDetectorImpl : public PendingTaskDetector {
 }  // namespace tavrine
 
 template <>
+struct std::hash<tavrine::TaskOverviewViewModel> {
+  std::size_t operator()(const tavrine::TaskOverviewViewModel& t) const {
+    return tavrine::hashOf(t.id, t.name, t.remainingTranslationsCount, t.dueDate.seconds(), t.dueDate.nanoseconds(),
+                           t.description, t.projectId, t.associatedTask);
+  }
+};
+
+template <>
 struct std::hash<tavrine::DueDate> {
   std::size_t operator()(const tavrine::DueDate& d) const {
     return std::hash<std::int64_t>()(d.date.seconds()) ^ (std::hash<std::int32_t>()(d.date.nanoseconds()) << 1);

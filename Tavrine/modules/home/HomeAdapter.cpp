@@ -1,6 +1,7 @@
 #include "Tavrine/modules/home/HomeAdapter.h"
 
 #include <chrono>
+#include <cstdio>
 
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "platform/ui/DiffableDataSource.h"
@@ -33,16 +34,27 @@ struct OrgAndUser {
   bool sameAs(const OrgAndUser& other) const { return org == other.org && user == other.user; }
 };
 
+void console(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+template <class T>
+rx::Observable<std::vector<T>> noneYet() {
+  return rx::Observable<std::vector<T>>::just({});
+}
+
 }  // namespace
 
 HomeAdapter::HomeAdapter(rx::SchedulerPtr generic, rx::SchedulerPtr network,
                          std::shared_ptr<UserSettingsProvider> settings, std::shared_ptr<PermissionResolver> resolver,
-                         Services s)
+                         Services s, std::shared_ptr<const DashboardDataConverter> converter)
     : genericScheduler(std::move(generic)),
       networkScheduler(std::move(network)),
       userSettingsProvider(std::move(settings)),
       permissionResolver(std::move(resolver)),
-      services(std::move(s)) {}
+      services(std::move(s)),
+      dashboardDataConverter(std::move(converter)) {}
 
 std::shared_ptr<ui::DiffableDataSource> HomeAdapter::dataSource() const {
   std::lock_guard lock(mutex_);
@@ -59,17 +71,44 @@ std::vector<ProjectOverviewViewModel> HomeAdapter::availableProjects() const {
   return availableProjects_;
 }
 
+std::vector<TaskOverviewViewModel> HomeAdapter::availableTasks() const {
+  std::lock_guard lock(mutex_);
+  return availableTasks_;
+}
+
+std::vector<OrderOverviewViewModel> HomeAdapter::availableOrders() const {
+  std::lock_guard lock(mutex_);
+  return availableOrders_;
+}
+
+OrganizationViewModel HomeAdapter::selectedOrg() const {
+  std::lock_guard lock(mutex_);
+  return selectedOrg_;
+}
+
+UserViewModel HomeAdapter::signedInUser() const {
+  std::lock_guard lock(mutex_);
+  return signedInUser_;
+}
+
 bool HomeAdapter::mayCreateProjects() const {
-  std::string orgId;
-  {
-    std::lock_guard lock(mutex_);
-    orgId = selectedOrg_.id;
+  return permissionResolver && permissionResolver->canWriteInOrg(EntityType::project, selectedOrg().id);
+}
+
+std::vector<Permission> HomeAdapter::projectPermissions(const OrganizationViewModel& org) const {
+  std::vector<Permission> out;
+  if (!permissionResolver) return out;
+  if (permissionResolver->canReadInOrg(EntityType::project, org.id)) out.push_back(Permission::read);
+  if (permissionResolver->canWriteInOrg(EntityType::project, org.id)) {
+    out.push_back(Permission::write);
+    out.push_back(Permission::delete_);
   }
-  return permissionResolver && permissionResolver->canWriteInOrg(EntityType::project, orgId);
+  return out;
 }
 
 void HomeAdapter::configureBindings() {
   std::weak_ptr<HomeAdapter> weak = weak_from_this();
+  if (services.clearTempCache) services.clearTempCache();
   reloadViewRelay.asObservable()
       .observeOn(genericScheduler)
       .debounce(std::chrono::milliseconds(500), genericScheduler)
@@ -77,6 +116,7 @@ void HomeAdapter::configureBindings() {
         if (auto self = weak.lock()) self->applySnapshot(animated);
       })
       .disposed(disposeBag);
+  bindActions();
 
   auto settings = userSettingsProvider;
   auto network = networkScheduler;
@@ -87,6 +127,7 @@ void HomeAdapter::configureBindings() {
       .doOnNext([weak](bool) {
         auto self = weak.lock();
         if (!self) return;
+        console("home adapter has detected membership ready event");
         bool initial;
         {
           std::lock_guard lock(self->mutex_);
@@ -101,26 +142,56 @@ void HomeAdapter::configureBindings() {
         return OrgAndUser{std::get<0>(pair), std::get<1>(pair)};
       })
       .filter([last](const OrgAndUser& pair) {
-        if (pair.isEmpty()) return false;
+        if (pair.isEmpty()) {
+          console("either organization or user is empty. this should happen when the user signs out or when the user "
+                  "switches orgs.");
+          return false;
+        }
+        // A pair coming back after an empty one is not applied again.
         if (*last && (*last)->sameAs(pair)) return false;
         *last = pair;
         return true;
       })
-      .flatMapLatest([weak, network](const OrgAndUser& pair) {
+      .flatMapLatest([weak, network](const OrgAndUser& pair) -> rx::Observable<DashboardData> {
         auto self = weak.lock();
-        if (!self || !self->services.observeProjects) return rx::Observable<std::vector<ProjectViewModel>>::empty();
+        if (!self || !self->services.observeProjects) return rx::Observable<DashboardData>::empty();
+        console("home adapter has detected either selected org or user change");
+        console("selected org details: id " + pair.org.id + ", name " + pair.org.name);
+        console("signed-in user details: id " + pair.user.id);
         self->applyOrgAndUser(pair.org, pair.user);
-        const auto orgId = pair.org.id;
-        auto save = self->services.saveAllProjectsUnder;
-        return self->services.observeProjects(pair.user.id, orgId)
-            .observeOn(network)
-            .doOnNext([save, orgId](const std::vector<ProjectViewModel>& projects) {
-              if (save) save(orgId, projects);
-            });
+        const auto org = pair.org;
+        auto saveList = self->services.saveAllProjectsUnder;
+        auto saveCounts = self->services.saveKeyCountsPerProject;
+        auto groupings = self->services.observeProjects(pair.user.id, org.id)
+                             .observeOn(network)
+                             .map([org](const std::vector<ProjectViewModel>& projects) {
+                               return ProjectsUnderOrganization{org, projects};
+                             })
+                             .doOnNext([saveList, saveCounts](const ProjectsUnderOrganization& grouping) {
+                               if (saveList) saveList(grouping.org.id, grouping.projects);
+                               if (!saveCounts) return;
+                               // A project listed twice keeps its first count.
+                               std::map<std::string, std::int64_t> counts;
+                               for (const auto& p : grouping.projects) counts.emplace(p.id, p.keysCount);
+                               saveCounts(grouping.org.id, counts);
+                             });
+        DashboardSources sources;
+        auto tasks = self->services.tasksOfOrganization;
+        auto orders = self->services.ordersOfOrganization;
+        sources.tasksOfOrganization = [tasks, network](const std::string& orgId) {
+          return tasks ? tasks(orgId).observeOn(network) : noneYet<TaskViewModel>();
+        };
+        sources.ordersOfOrganization = [orders, network](const std::string& orgId) {
+          return orders ? orders(orgId).observeOn(network) : noneYet<OrderViewModel>();
+        };
+        sources.networkScheduler = network;
+        auto converter = self->dashboardDataConverter;
+        return projectsTasksAndOrders(groupings, pair.user, sources)
+            .map([converter](const ProjectsTasksAndOrdersWithinOrg& within) { return converter->convert(within); });
       })
       .subscribe(
-          [weak](const std::vector<ProjectViewModel>& projects) {
-            if (auto self = weak.lock()) self->storeProjects(projects);
+          [weak](const DashboardData& data) {
+            if (auto self = weak.lock()) self->storeDashboardData(data);
           },
           [weak](std::exception_ptr error) {
             auto self = weak.lock();
@@ -142,21 +213,126 @@ void HomeAdapter::applyOrgAndUser(const OrganizationViewModel& org, const UserVi
     signedInUser_ = user;
   }
   if (!initial) loadingSpinner.accept(true);
+  selectedOrgSubject.onNext(org);
+  PermissionAwareEntity permissions;
+  permissions.entityType = EntityType::project;
+  permissions.displayPurpose = PermissionAwareEntity::DisplayPurpose::inspect;
+  permissions.permissions = projectPermissions(org);
+  userPermissionsRelay.accept(permissions);
 }
 
-void HomeAdapter::storeProjects(const std::vector<ProjectViewModel>& projects) {
-  std::vector<ProjectOverviewViewModel> cards;
-  cards.reserve(projects.size());
-  for (const auto& p : projects) cards.push_back(ProjectOverviewViewModel::of(p));
+void HomeAdapter::storeDashboardData(const DashboardData& data) {
   bool initial;
   {
     std::lock_guard lock(mutex_);
-    availableProjects_ = std::move(cards);
+    availableProjects_ = data.projects;
+    availableTasks_ = data.tasks;
+    availableOrders_ = data.orders;
     initial = isInitialLoad_;
     isInitialLoad_ = false;
   }
   reloadViewRelay.accept(!initial);
   loadingSpinner.accept(false);
+}
+
+// What the rest of the program asks of the home screen: the organisation
+// switch, the account deletion, the work after an organisation change, the
+// push tokens, permission changes and the cleared project selection.
+void HomeAdapter::bindActions() {
+  std::weak_ptr<HomeAdapter> weak = weak_from_this();
+  auto saveOrg = services.saveSelectedOrganization;
+  switchOrgSubject.asObservable()
+      .observeOn(networkScheduler)
+      .subscribe([saveOrg](const OrganizationViewModel& org) {
+        if (saveOrg) saveOrg(org);
+      })
+      .disposed(disposeBag);
+  deleteAccountSubject.asObservable()
+      .observeOn(networkScheduler)
+      .subscribe([weak](bool) {
+        if (auto self = weak.lock()) self->signOut(true);
+      })
+      .disposed(disposeBag);
+  if (auto work = services.workAfterOrgChange) {
+    auto network = networkScheduler;
+    selectedOrgSubject.asObservable()
+        .observeOn(networkScheduler)
+        .distinctUntilChanged([](const OrganizationViewModel& a, const OrganizationViewModel& b) { return a.id == b.id; })
+        .flatMapLatest([work, network](const OrganizationViewModel& org) {
+          console("started performing async work after org change: " + org.name);
+          return work(org).observeOn(network);
+        })
+        .subscribe([](const OrganizationViewModel& org) {
+          console("finished performing async work after org change: " + org.name);
+        },
+                   [](std::exception_ptr error) {
+                     std::string text = "unknown error";
+                     try {
+                       std::rethrow_exception(error);
+                     } catch (const std::exception& e) {
+                       text = e.what();
+                     } catch (...) {
+                     }
+                     console("damn - this errored out: " + text);
+                   })
+        .disposed(disposeBag);
+  }
+  if (services.syncTokens)
+    services.syncTokens()
+        .subscribe([](bool) { console("user's notification tokens have been synced"); }, [](std::exception_ptr) {})
+        .disposed(disposeBag);
+  if (services.permissionsChanged)
+    services.permissionsChanged()
+        .skip(1)
+        .subscribe([weak](bool) {
+          if (auto self = weak.lock()) self->reloadViewRelay.accept(true);
+        })
+        .disposed(disposeBag);
+  auto saveProject = services.saveSelectedProject;
+  willDisplayHomeView.asObservable()
+      .observeOn(networkScheduler)
+      .subscribe([saveProject](bool) {
+        if (saveProject) saveProject(ProjectViewModel::makeEmpty());
+      })
+      .disposed(disposeBag);
+}
+
+void HomeAdapter::signOut(bool deletingAccount) {
+  std::weak_ptr<HomeAdapter> weak = weak_from_this();
+  loadingSpinner.accept(true);
+  const auto user = signedInUser();
+  auto s = services;
+  auto step = [weak](const std::function<rx::Single<bool>()>& next) {
+    return [weak, next](bool) {
+      if (!weak.lock()) return rx::Single<bool>::error(std::make_exception_ptr(std::runtime_error("home closed")));
+      return next ? next() : rx::Single<bool>::just(true);
+    };
+  };
+  rx::Single<bool>::just(true)
+      .observeOn(genericScheduler)
+      .delay(std::chrono::milliseconds(s.signOutDelayMs), genericScheduler)
+      .flatMap(step([s, user, deletingAccount]() -> rx::Single<bool> {
+        if (!deletingAccount || !s.deleteUser) return rx::Single<bool>::just(true);
+        auto anonymise = s.anonymiseUser;
+        return s.deleteUser(user).flatMap([anonymise, user](bool) {
+          return anonymise ? anonymise(user) : rx::Single<bool>::just(true);
+        });
+      }))
+      .flatMap(step([s, user]() { return s.removeDeviceToken ? s.removeDeviceToken(user) : rx::Single<bool>::just(true); }))
+      .flatMap(step([weak, s]() {
+        if (auto self = weak.lock()) self->setDataSource(nullptr);
+        if (s.resetLocalState) s.resetLocalState();
+        return s.signOut ? s.signOut() : rx::Single<bool>::just(true);
+      }))
+      .observeOn(genericScheduler)
+      .subscribe(
+          [weak](bool) {
+            if (auto self = weak.lock()) self->loadingSpinner.accept(false);
+          },
+          [weak](std::exception_ptr) {
+            if (auto self = weak.lock()) self->loadingSpinner.accept(false);
+          })
+      .disposed(disposeBag);
 }
 
 // The project form reports a saved or deleted project; the result of a save
@@ -171,20 +347,26 @@ void HomeAdapter::bindProjectChanges() {
         const auto* project = payload.data.front().as<ProjectViewModel>();
         if (!project) return;
         const bool deleting = payload.transactionMode == TransactionMode::delete_;
+        if (!deleting && payload.transactionMode != TransactionMode::createOrUpdate) return;
         const auto& write = deleting ? self->services.deleteProject : self->services.saveProject;
         if (!write) return;
-        write(*project)
+        if (!deleting) self->loadingSpinner.accept(true);
+        const ProjectViewModel sent = *project;
+        write(sent)
             .observeOn(self->genericScheduler)
             .subscribe(
-                [weak, deleting](const ProjectViewModel& stored) {
+                [weak, deleting, sent](const ProjectViewModel&) {
                   auto self = weak.lock();
-                  if (self && !deleting) self->didFinishCreatingNewProject.accept(stored);
+                  if (!self || deleting) return;
+                  self->loadingSpinner.accept(false);
+                  self->didFinishCreatingNewProject.accept(sent);
                 },
                 [weak, deleting](std::exception_ptr error) {
                   auto self = weak.lock();
                   if (!self) return;
-                  if (!deleting) self->didFinishCreatingNewProject.accept(error);
+                  if (!deleting) self->loadingSpinner.accept(false);
                   self->errorAlert.accept(error);
+                  if (!deleting) self->didFinishCreatingNewProject.accept(error);
                 })
             .disposed(self->disposeBag);
       })
@@ -192,20 +374,32 @@ void HomeAdapter::bindProjectChanges() {
 }
 
 std::vector<ui::AnyHashable> HomeAdapter::items(HomeSection section) const {
-  const auto projects = availableProjects();
   std::vector<ui::AnyHashable> out;
   switch (section) {
     case HomeSection::noProjectsAvailable:
-      if (projects.empty()) out.emplace_back(CreateProjectViewModel::forPermission(mayCreateProjects()));
+      if (availableProjects().empty()) out.emplace_back(CreateProjectViewModel::forPermission(mayCreateProjects()));
       break;
     case HomeSection::yourProjectsTitle:
-      if (!projects.empty()) out.emplace_back(header("your_projects"));
+      if (!availableProjects().empty()) out.emplace_back(header("your_projects"));
       break;
     case HomeSection::projects:
-      for (const auto& p : projects) out.emplace_back(p);
+      for (const auto& p : availableProjects()) out.emplace_back(p);
       break;
-    default:
-      break;  // tasks and orders are not listed yet
+    case HomeSection::yourTasksTitle:
+      if (!availableTasks().empty()) out.emplace_back(header("your_tasks"));
+      break;
+    case HomeSection::tasks:
+      for (const auto& t : availableTasks()) out.emplace_back(t);
+      break;
+    case HomeSection::separator2:
+      if (!availableOrders().empty()) out.emplace_back(SeparatorAlignment::none);
+      break;
+    case HomeSection::pendingOrdersTitle:
+      if (!availableOrders().empty()) out.emplace_back(header("in_progress_orders"));
+      break;
+    case HomeSection::orders:
+      for (const auto& o : availableOrders()) out.emplace_back(o);
+      break;
   }
   return out;
 }
@@ -278,7 +472,18 @@ void HomeAdapter::didSelectItem(ui::IndexPath path) {
       const auto projects = availableProjects();
       // The lists may change before the snapshot reaches the screen.
       if (path.item >= 0 && path.item < static_cast<int>(projects.size()))
-        selectedProjectRelay.accept(projects[path.item].project);
+        selectedProjectRelay.accept({projects[path.item].project, std::nullopt});
+      break;
+    }
+    case HomeSection::tasks: {
+      const auto tasks = availableTasks();
+      if (path.item < 0 || path.item >= static_cast<int>(tasks.size())) break;
+      const TaskViewModel& task = tasks[path.item].associatedTask;
+      for (const auto& p : availableProjects())
+        if (p.project.id == task.projectId) {
+          selectedProjectRelay.accept({p.project, task});
+          break;
+        }
       break;
     }
     default:

@@ -108,4 +108,78 @@ void CreateProjectCell::configure(const CreateProjectViewModel& model) {
   letsGoLabel->setVisible(model.shouldShowLetsGo);
 }
 
+// The framed date row at the foot of a task or order card.
+static TavrineView* dateBox(QWidget* parent, QVBoxLayout* column, QPointer<TavrineLabel>* title, QPointer<TavrineLabel>* date) {
+  auto* box = new TavrineView(parent);
+  box->setCornerRadius(6);
+  box->setBackgroundColor(QApplication::palette().color(QPalette::Base));
+  box->applyStyle();
+  auto* inner = new QVBoxLayout(box);
+  const int m = scaledPoints(8);
+  inner->setContentsMargins(m, m, m, m);
+  if (title) *title = line(box, inner);
+  *date = line(box, inner, 1.0, true);
+  column->addWidget(box);
+  return box;
+}
+
+TaskOverviewCell::TaskOverviewCell(QWidget* parent) : BaseCollectionViewCell(parent) {
+  cardBackground = card(this);
+  auto* column = new QVBoxLayout(cardBackground);
+  const int m = scaledPoints(16);
+  column->setContentsMargins(m, m, m, m);
+  column->setSpacing(scaledPoints(6));
+  taskName = line(cardBackground, column, 1.3, true);
+  remainingTranslations = line(cardBackground, column);
+  column->addStretch(1);
+  dueDateContainer = dateBox(cardBackground, column, nullptr, &dueDate);
+  drawsSelection = false;
+}
+
+void TaskOverviewCell::configure(const TaskOverviewViewModel& model) {
+  using platform::strings::localizedFormat;
+  taskName->setText(QString::fromStdString(model.name));
+  dueDate->setText(QString::fromStdString(model.dueDateText()));
+  remainingTranslations->setText(QString::fromStdString(
+      localizedFormat("number_of_remaining_translations", {static_cast<int>(model.remainingTranslationsCount)})));
+}
+
+void TaskOverviewCell::prepareForReuse() {
+  BaseCollectionViewCell::prepareForReuse();
+  taskName->clear();
+  remainingTranslations->clear();
+  dueDate->clear();
+}
+
+OrderOverviewCell::OrderOverviewCell(QWidget* parent) : BaseCollectionViewCell(parent) {
+  auto* background = card(this);
+  auto* column = new QVBoxLayout(background);
+  const int m = scaledPoints(16);
+  column->setContentsMargins(m, m, m, m);
+  column->setSpacing(scaledPoints(6));
+  projectName = line(background, column, 1.3, true);
+  numberOfKeysInOrder = line(background, column);
+  column->addStretch(1);
+  dueDateContainer = dateBox(background, column, &estimatedDeliveryTitle, &dueDate);
+  drawsSelection = false;
+}
+
+void OrderOverviewCell::configure(const OrderOverviewViewModel& model) {
+  using platform::strings::localized;
+  using platform::strings::localizedFormat;
+  projectName->setText(QString::fromStdString(model.projectName));
+  numberOfKeysInOrder->setText(
+      QString::fromStdString(localizedFormat("number_of_keys_to_translate", {static_cast<int>(model.numberOfKeys)})));
+  dueDate->setText(QString::fromStdString(model.dueDateText()));
+  estimatedDeliveryTitle->setText(QString::fromStdString(localized("estimated_completion_date")));
+}
+
+void OrderOverviewCell::prepareForReuse() {
+  BaseCollectionViewCell::prepareForReuse();
+  projectName->clear();
+  numberOfKeysInOrder->clear();
+  dueDate->clear();
+  estimatedDeliveryTitle->clear();
+}
+
 }  // namespace tavrine

@@ -3,6 +3,7 @@
 #include <unicode/coll.h>
 #include <unicode/stsearch.h>
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 
@@ -81,6 +82,23 @@ AttributedText toAttributedText(const StyledText& styled) {
     run.name = "backgroundColor";
     run.value = range.format.background().color().name(QColor::HexArgb).toStdString();
     out.runs.push_back(std::move(run));
+  }
+  return out;
+}
+
+StyledText toStyledText(const AttributedText& highlighted) {
+  StyledText out;
+  const std::string& bytes = highlighted.string;
+  out.string = QString::fromStdString(bytes);
+  for (const auto& run : highlighted.runs) {
+    if (run.name != "backgroundColor" || run.start >= bytes.size()) continue;
+    const std::size_t end = std::min(bytes.size(), run.start + run.length);
+    QTextLayout::FormatRange range;
+    range.start = static_cast<int>(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(run.start)).size());
+    range.length = static_cast<int>(
+        QString::fromUtf8(bytes.data() + run.start, static_cast<qsizetype>(end - run.start)).size());
+    range.format.setBackground(QColor(QString::fromStdString(run.value)));
+    out.ranges.push_back(range);
   }
   return out;
 }

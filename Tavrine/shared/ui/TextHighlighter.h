@@ -28,5 +28,7 @@ class TextHighlighterImpl : public TextHighlighter {
 
 // The marked ranges of a highlighted text as "backgroundColor" runs over its UTF-8 bytes.
 AttributedText toAttributedText(const StyledText& highlighted);
+// And back: the "backgroundColor" runs as marked ranges; other runs are dropped.
+StyledText toStyledText(const AttributedText& highlighted);
 
 }  // namespace tavrine
