@@ -17,6 +17,9 @@
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/modules/home/HomeAdapter.h"
 #include "Tavrine/modules/notification/TokenSyncer.h"
+#include "Tavrine/backend/IdTokenProvider.h"
+#include "Tavrine/modules/auth/DeleteUserService.h"
+#include "Tavrine/users/UserProvider2.h"
 #include "Tavrine/modules/auth/provider/Authenticator.h"
 #include "Tavrine/orders/OrderProvider.h"
 #include "Tavrine/tasks/TaskProvider.h"
@@ -172,6 +175,15 @@ std::shared_ptr<HomeAdapter> DIFactory::makeHomeAdapter() {
   };
   auto authenticator = sharedAuthenticator;
   s.signOut = [authenticator] { return authenticator->signOut(); };
+  // Account deletion: the backend's removal of the account, then the user's record anonymised.
+  auto idTokens = makeIdTokenProvider();
+  auto deletion = std::make_shared<DeleteUserServiceImpl>(httpClient, networkQueue, networkScheduler,
+                                                          [idTokens] { return idTokens->fetchIdToken(); });
+  s.deleteUser = [deletion](const UserViewModel& user) { return deletion->deleteUser(user); };
+  auto users = userProvider2;
+  s.anonymiseUser = [users](const UserViewModel& user) {
+    return users->deleteUser(user).map([](const UserViewModel&) { return true; });
+  };
   auto logger = tavrineLogger;
   s.logError = [logger](const std::exception_ptr& error, const std::string& message) {
     if (logger) logger->logError(message, error, "modules/home/HomeAdapter", "configureBindings()", 0);
