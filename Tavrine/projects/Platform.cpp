@@ -59,6 +59,12 @@ PlatformDbModel PlatformViewModel::toDbModel() const {
   return {id, projectId, name, iconRelativePath, modifiedDate, creationDate, createdBy, modifiedBy, isDeleted};
 }
 
+PlatformViewModel PlatformViewModel::makeEmpty() {
+  PlatformViewModel p;
+  p.creationDate = p.modifiedDate = platform::docdb::Timestamp::now();
+  return p;
+}
+
 PlatformViewModel PlatformViewModel::markedDeleted(const std::string& userId) const { return markedDeletedCopy(*this, userId); }
 
 std::string PlatformViewModel::debugDescription() const {

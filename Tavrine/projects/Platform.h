@@ -57,6 +57,8 @@ struct PlatformViewModel {
   std::string modifiedBy;
   bool isDeleted = false;
 
+  // No platform yet: empty texts, both dates now.
+  static PlatformViewModel makeEmpty();
   bool isEmpty() const { return id.empty(); }
   PlatformDbModel toDbModel() const;
   PlatformViewModel markedDeleted(const std::string& userId) const;

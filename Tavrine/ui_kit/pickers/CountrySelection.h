@@ -129,3 +129,10 @@ class CountrySelectionAdapter : public BaseNonSpecializedAdapter,
 };
 
 }  // namespace tavrine
+
+template <>
+struct std::hash<tavrine::CountrySelectionViewModel> {
+  std::size_t operator()(const tavrine::CountrySelectionViewModel& m) const noexcept {
+    return std::hash<tavrine::TavrineCountry>()(m.country) ^ (m.isSelected ? 1u : 0u);
+  }
+};

@@ -232,6 +232,12 @@ class TavrineLogoCell : public BaseTableViewCell {
 }  // namespace tavrine
 
 template <>
+struct std::hash<tavrine::ColorCardViewModel> {
+  std::size_t operator()(const tavrine::ColorCardViewModel& m) const noexcept {
+    return std::hash<std::string>()(m.colorCodeInHex);
+  }
+};
+template <>
 struct std::hash<tavrine::EntityIconViewModel2> {
   std::size_t operator()(const tavrine::EntityIconViewModel2& v) const noexcept {
     std::optional<long long> image;

@@ -31,6 +31,7 @@ struct StatusViewModel {
   // No status: empty texts, transparent, both dates now. Choosing it on a
   // value removes the value's status.
   static StatusViewModel emptyStatus();
+  static StatusViewModel makeEmpty() { return emptyStatus(); }
   // The stored form read back; the colour through the non-failable hex reading.
   static StatusViewModel fromDbModel(const StatusDbModel& record);
 

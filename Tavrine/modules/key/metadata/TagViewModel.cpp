@@ -7,6 +7,13 @@
 
 namespace tavrine {
 
+TagViewModel TagViewModel::makeEmpty() {
+  TagViewModel t;
+  t.tagColor = RgbaColor{0, 0, 0, 0};
+  t.creationDate = t.modifiedDate = Timestamp::now();
+  return t;
+}
+
 TagViewModel TagViewModel::fromDbModel(const TagDbModel& r) {
   return TagViewModel{r.id,           r.projectId, r.name,       rgbaColorWithHex(r.hexColor), r.creationDate,
                       r.modifiedDate, r.createdBy, r.modifiedBy, r.isDeleted};

@@ -31,6 +31,8 @@ struct TagViewModel {
   // reading, "remoteDate" dropped.
   static TagViewModel fromDbModel(const TagDbModel& record);
 
+  // No tag yet: empty texts, transparent, both dates now.
+  static TagViewModel makeEmpty();
   bool isEmpty() const { return id.empty(); }
   const std::string& identity() const { return id; }
 

@@ -7,6 +7,12 @@
 
 namespace tavrine {
 
+TermViewModel TermViewModel::makeEmpty() {
+  TermViewModel t;
+  t.creationDate = t.modifiedDate = Timestamp::now();
+  return t;
+}
+
 TermViewModel TermViewModel::fromDbModel(const TermDbModel& r, const LanguageProvider& languages) {
   std::vector<TermTranslationViewModel> translations;
   translations.reserve(r.translations.size());

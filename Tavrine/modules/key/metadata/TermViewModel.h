@@ -45,6 +45,8 @@ struct TermViewModel {
   TermViewModel keepingTranslationsOfOtherLanguages(const TermViewModel& stored,
                                                     const std::vector<std::string>& editedLocaleIds) const;
 
+  // No term yet: empty texts, both dates now.
+  static TermViewModel makeEmpty();
   bool isEmpty() const { return id.empty(); }
   const std::string& identity() const { return id; }
   // Translations compare in order: the same translations reordered differ.
