@@ -6,37 +6,19 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/modules/batch_translate/jobs/ChainedBatchJobCreator.h"
 #include "Tavrine/modules/batch_translate/screens/BatchResultViewController.h"
 #include "Tavrine/modules/batch_translate/screens/BatchTranslateViewController.h"
 #include "Tavrine/modules/batch_translate/screens/GenericProgressViewController.h"
 #include "Tavrine/modules/batch_translate/screens/ProgressViewController.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
-#include "platform/cloud/RemoteConfigSource.h"
-#include "platform/docdb/Database.h"
-#include "platform/docdb/EmbeddedBackend.h"
-#include "platform/identity/EmbeddedIdentityService.h"
-#include "platform/prefs/InMemoryKeychain.h"
-#include "platform/prefs/InMemoryUserDefaults.h"
 #include "platform/rx/qt/QtMainLoop.h"
-#include "testsupport/TestSupport.h"
 
 namespace tavrine {
 namespace batch_builders {
 
-std::shared_ptr<DIFactory> makeFactory() {
-  const auto dir = test::makeTempDir("batch-builders");
-  DIFactory::Options options;
-  options.db = platform::docdb::Database::open({dir / "cache", platform::docdb::EmbeddedBackend::open(dir / "backend")});
-  options.remoteConfigSource = std::make_shared<platform::cloud::InMemoryRemoteConfigSource>();
-  options.userDefaults = std::make_shared<platform::prefs::InMemoryUserDefaults>();
-  options.keychain = std::make_shared<platform::prefs::InMemoryKeychain>();
-  platform::identity::EmbeddedIdentityOptions identity;
-  identity.folder = dir / "identity";
-  identity.hashCost = platform::identity::PasswordHashCost::minimum();
-  options.identityService = std::make_shared<platform::identity::EmbeddedIdentityService>(identity);
-  return DIFactory::make(options);
-}
+std::shared_ptr<DIFactory> makeFactory() { return test::makeBuilderTestFactory("batch-builders"); }
 
 TEST(BatchTranslateBuilders, EachCallBuildsNewScreensAndJobServices) {
   platform::rx::bindMainSchedulerToQt();

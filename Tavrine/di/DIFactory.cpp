@@ -399,9 +399,12 @@ std::shared_ptr<FeatureProvider2> DIFactory::makeFeatureProvider2() const {
                                             remoteSync, unownedCountries(legacyCountryProvider));
 }
 std::shared_ptr<TaskProvider> DIFactory::makeTaskProvider() const {
-  // The factory builds no project-member list yet: assignees read as members who left.
-  TaskMemberSource members = [](const std::string&, const std::string&) {
-    return platform::rx::Observable<std::vector<MemberLiteViewModel>>::just({});
+  TaskMemberSource members = [this](const std::string& orgId, const std::string& projectId) {
+    return observeProjectMembers(orgId, projectId, false).map([](const std::vector<ProjectMemberViewModel>& list) {
+      std::vector<MemberLiteViewModel> lite;
+      for (const auto& member : list) lite.push_back(member.lite());
+      return lite;
+    });
   };
   return std::make_shared<TaskProvider>(networkQueue, networkScheduler,
                                         referenceOf(firestoreReference, firestoreReference->taskReference), remoteSync,

@@ -22,6 +22,7 @@
 #include "Tavrine/app/AppBundleLoader.h"
 #include "Tavrine/app/SideMenuActions.h"
 #include "Tavrine/modules/auth/provider/AuthTypes.h"
+#include "platform/rx/Observable.h"
 #include "platform/rx/Scheduler.h"
 
 namespace platform::cloud {
@@ -202,6 +203,10 @@ class ImportViewController;
 class ImportWriteGate;
 class MasterFileImporter;
 class BatchResultViewController;
+class CreateTaskAdapter;
+class ReviewTaskAdapter;
+class TaskToJobsConverter;
+struct ProjectMemberViewModel;
 class BatchTranslateAdapter;
 class BatchTranslateService;
 class BatchTranslateViewController;
@@ -501,6 +506,14 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<TranslationValueWriter> makeTranslationValueWriter() const;
   // The progress window's screen of a Git integration run.
   std::shared_ptr<GenericProgressViewController> makeGenericProgressViewController() const;
+  // --- tasks (TaskBuilders.cpp)
+  // The project's accepted and invited members; with reloadUsersOnChange the users are read again after user writes.
+  platform::rx::Observable<std::vector<ProjectMemberViewModel>> observeProjectMembers(const std::string& orgId,
+                                                                                      const std::string& projectId,
+                                                                                      bool reloadUsersOnChange) const;
+  std::shared_ptr<TaskToJobsConverter> makeTaskToJobsConverter() const;
+  std::shared_ptr<CreateTaskAdapter> makeCreateTaskAdapter() const;
+  std::shared_ptr<ReviewTaskAdapter> makeReviewTaskAdapter() const;
 
   // Empties the caches and listeners of the providers on the older base, in
   // their fixed order; the newer providers keep their state.

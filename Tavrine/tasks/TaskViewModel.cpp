@@ -7,6 +7,15 @@
 
 namespace tavrine {
 
+TaskViewModel TaskViewModel::makeEmpty() {
+  TaskViewModel task;
+  const auto now = platform::docdb::Timestamp::now();
+  task.dueDate = now;
+  task.creationDate = now;
+  task.modifiedDate = now;
+  return task;
+}
+
 namespace {
 Date dateOf(platform::docdb::Timestamp t) { return double(t.seconds()) + t.nanoseconds() / 1e9; }
 }  // namespace

@@ -78,6 +78,8 @@ struct TaskViewModel {
   std::map<std::string, float> currentProgressDictionary;  // by locale id; never stored
 
   bool isEmpty() const { return id.empty(); }
+  // No id, no names, no filter, no assignments or jobs; every date now.
+  static TaskViewModel makeEmpty();
 
   // Closed when it has a closing date; else completed without open jobs (also
   // without any job), not started while every job is open, else in progress.

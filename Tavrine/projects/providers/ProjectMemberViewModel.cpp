@@ -91,6 +91,20 @@ std::string ProjectMemberViewModel::displayName() const {
   return firstName + " " + lastName;
 }
 
+MemberLiteViewModel ProjectMemberViewModel::lite() const {
+  MemberLiteViewModel member;
+  member.memberId = id;
+  member.userId = userId;
+  member.firstName = firstName;
+  member.lastName = lastName;
+  if (!avatar.empty() && platform::images::sniffImageFormat(avatar) != platform::images::ImageFormat::unknown) {
+    member.avatar = std::string(avatar.begin(), avatar.end());
+  }
+  member.isSignedInUser = isSignedInUser;
+  member.isExMember = isDeleted;
+  return member;
+}
+
 MembershipViewModel ProjectMemberViewModel::membership() const {
   MembershipViewModel m;
   m.id = id;

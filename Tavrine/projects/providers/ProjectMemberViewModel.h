@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Tavrine/members/MemberLiteViewModel.h"
 #include "Tavrine/members/Membership.h"
 #include "Tavrine/users/UserViewModel.h"
 #include "platform/plist/Coding.h"
@@ -64,6 +65,8 @@ struct ProjectMemberViewModel {
   bool isEmpty() const { return id.empty(); }
   // The localized "title_guest_user" for a guest, else the given and family names.
   std::string displayName() const;
+  // As filters and tasks hold it; an avatar that is no readable image is left out.
+  MemberLiteViewModel lite() const;
   MembershipViewModel membership() const;
   // The membership's record: members are written as their membership.
   MembershipDbModel toDbModel() const { return membership().toDbModel(); }
