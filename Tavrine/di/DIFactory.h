@@ -204,6 +204,10 @@ class ImportWriteGate;
 class MasterFileImporter;
 class BatchResultViewController;
 class CreateTaskAdapter;
+class GengoQuoteService;
+class GengoTranslationFeasibility;
+class GengoTranslationService;
+struct ServiceClientDependencies;
 class ReviewTaskAdapter;
 class TaskToJobsConverter;
 struct ProjectMemberViewModel;
@@ -514,6 +518,12 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<TaskToJobsConverter> makeTaskToJobsConverter() const;
   std::shared_ptr<CreateTaskAdapter> makeCreateTaskAdapter() const;
   std::shared_ptr<ReviewTaskAdapter> makeReviewTaskAdapter() const;
+  // --- human-translation services (OrderBuilders.cpp)
+  ServiceClientDependencies makeServiceClientDependencies() const;
+  // The service's language pairs come from the bundle's GengoLanguagePairs.json.
+  std::shared_ptr<GengoTranslationFeasibility> makeGengoTranslationFeasibility() const;
+  std::shared_ptr<GengoQuoteService> makeGengoQuoteService() const;
+  std::shared_ptr<GengoTranslationService> makeGengoTranslationService() const;
 
   // Empties the caches and listeners of the providers on the older base, in
   // their fixed order; the newer providers keep their state.

@@ -1,0 +1,30 @@
+// The factory's human-translation services: new services on every call, the
+// translators' notes carrying the plural example numbers.
+
+#include <gtest/gtest.h>
+
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/orders/ServiceClient.h"
+#include "platform/rx/qt/QtMainLoop.h"
+
+namespace tavrine {
+namespace order_builders {
+
+TEST(OrderBuilders, EachCallBuildsNewQuoteAndSubmissionServices) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = test::makeBuilderTestFactory("order-builders");
+  auto quote = factory->makeGengoQuoteService(), otherQuote = factory->makeGengoQuoteService();
+  ASSERT_TRUE(quote && otherQuote);
+  EXPECT_NE(quote, otherQuote);
+  EXPECT_TRUE(std::dynamic_pointer_cast<GengoQuoteServiceImpl>(quote));
+
+  auto submission = std::dynamic_pointer_cast<GengoTranslationServiceImpl>(factory->makeGengoTranslationService());
+  ASSERT_TRUE(submission);
+  auto order = OrderViewModel::makeEmpty("o1");
+  EXPECT_FALSE(submission->orderComment(order).empty());
+  EXPECT_TRUE(factory->makeServiceClientDependencies().clock() > 1700000000);
+}
+
+}  // namespace order_builders
+}  // namespace tavrine
