@@ -111,9 +111,54 @@ std::shared_ptr<platform::ui::ViewController> MainViewController::makeSideMenu()
   return vc;
 }
 
+namespace {
+
+// The window's panels as the screens in them see them.
+class ShellPanelHost final : public PanelHosting {
+ public:
+  explicit ShellPanelHost(panels::Lattiva& layout) : layout_(&layout) {}
+  void hidePanel(const Panel& panel, bool, std::function<void()> completion) override {
+    if (layout_) layout_->model().hidePanel(of(panel), panels::Trilean::byDefault, std::move(completion));
+  }
+  void hidePanelHosting(platform::ui::ViewController& screen, bool, std::function<void()> completion) override {
+    if (layout_) layout_->model().hidePanelHosting(screen, panels::Trilean::byDefault, std::move(completion));
+  }
+  bool isPanelVisible(const Panel& panel) const override { return layout_ && layout_->model().isPanelVisible(of(panel)); }
+  std::optional<Panel> panelHosting(const platform::ui::ViewController& screen) const override {
+    if (!layout_) return std::nullopt;
+    auto found = layout_->model().panelHosting(screen);
+    if (!found) return std::nullopt;
+    return Panel{found->tag, static_cast<int>(found->index)};
+  }
+  void pop(const Panel& panel) override {
+    if (layout_) layout_->model().pop(of(panel));
+  }
+  void setWidthFraction(const Panel& panel, double fraction) override {
+    if (layout_) layout_->model().setWidthFraction(of(panel), fraction);
+  }
+  void show(std::shared_ptr<platform::ui::ViewController> controller, const Panel& panel, bool,
+            std::function<void()> completion) override {
+    if (layout_) layout_->model().show(std::move(controller), of(panel), std::move(completion));
+  }
+  platform::ui::NavigationController* navigationController(const Panel& panel) const override {
+    if (!layout_) return nullptr;
+    const auto& navs = layout_->model().viewControllers();
+    auto it = navs.find(of(panel));
+    return it == navs.end() ? nullptr : it->second.get();
+  }
+
+ private:
+  static panels::Panel of(const Panel& panel) { return panels::Panel(panel.index, panel.tag); }
+  QPointer<panels::Lattiva> layout_;
+};
+
+}  // namespace
+
 void MainViewController::loadView() {
   auto* layout = new panels::Lattiva;
   layout_ = layout;
+  panelHost_ = std::make_unique<ShellPanelHost>(*layout);
+  setPanelHost(*layout, panelHost_.get());
   auto& model = layout->model();
   panels::LattivaConfiguration config;
   config.numberOfPanelsOnEachSide = 2;

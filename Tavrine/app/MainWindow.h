@@ -40,6 +40,8 @@ class RequestedSignInMethodTarget {
 
 // The root screen of a main window: the multi-panel layout, its launch view as the
 // empty state, the home screen in the centre and the side menu in the navigation panel.
+class PanelHosting;
+
 class MainViewController : public platform::ui::ViewController {
   Q_OBJECT
  public:
@@ -92,6 +94,8 @@ class MainViewController : public platform::ui::ViewController {
   const platform::rx::SchedulerPtr genericScheduler_;
   const std::shared_ptr<MainAdapter> mainAdapter_;
   QPointer<panels::Lattiva> layout_;
+  // What the screens in the panels reach as their hosting layout.
+  std::unique_ptr<PanelHosting> panelHost_;
   std::optional<AppVersionViewModel> lastUpgrade_;
   platform::rx::DisposeBag disposeBag_;
 };

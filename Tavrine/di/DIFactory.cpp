@@ -680,7 +680,12 @@ MainAdapterOnboarding DIFactory::makeMainAdapterOnboarding() {
   };
   o.saveSelectedOrganization = [settings](const OrganizationViewModel& org) { settings->saveSelectedOrganization(org); };
   o.saveCloudMessagingToken = [settings](const std::string& token) { settings->saveCloudMessagingToken(token); };
-  o.publishStoredPreferences = [settings] { publishStoredOrDefaultSortAndOrder(*settings); };
+  o.publishStoredPreferences = [settings] {
+    publishStoredOrDefaultSortAndOrder(*settings);
+    // Without a stored project (a first start) the forms that wait for the
+    // selected one are told there is none.
+    settings->observableSelectedProject.onNext(settings->selectedProject().value_or(ProjectViewModel::makeEmpty()));
+  };
   return o;
 }
 

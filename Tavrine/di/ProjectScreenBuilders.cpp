@@ -3,6 +3,7 @@
 // adapter; the navigation closures hold the factory and build again each time.
 
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/ProjectActionScreens.h"
 #include "Tavrine/git/GitIntegrationRunner.h"
 #include "Tavrine/git/records/GitIntegrationProvider.h"
 #include "Tavrine/modules/project/CreateProjectAdapter.h"
@@ -138,6 +139,7 @@ std::shared_ptr<ProjectActionViewController> DIFactory::makeProjectActionViewCon
     };
     return screen;
   };
+  setProjectActionScreenFactories(*this, made);
   return std::make_shared<ProjectActionViewController>(genericScheduler, adapter, made);
 }
 

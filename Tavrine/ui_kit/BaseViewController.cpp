@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVariant>
 #include <QWidget>
 
 #include "Tavrine/shared/BuildConfig.h"
@@ -522,9 +523,24 @@ void BaseViewController::confirmLeavingWithoutSaving() {
 
 // ---- panels and scenes
 
+void setPanelHost(QWidget& layoutView, PanelHosting* host) {
+  layoutView.setProperty("tavrine.panelHost", host ? QVariant::fromValue(static_cast<void*>(host)) : QVariant());
+}
+
+PanelHosting* panelHostOf(const QWidget* widget) {
+  for (; widget; widget = widget->parentWidget()) {
+    const QVariant host = widget->property("tavrine.panelHost");
+    if (host.isValid()) return static_cast<PanelHosting*>(host.value<void*>());
+  }
+  return nullptr;
+}
+
 PanelHosting& BaseViewController::hostingLayout() const {
   if (auto* nav = navigationController())
     if (auto* host = dynamic_cast<PanelHosting*>(nav->parentViewController())) return *host;
+  // A screen inside the window's panels: the layout of those panels.
+  if (isViewLoaded())
+    if (auto* host = panelHostOf(const_cast<BaseViewController*>(this)->view())) return *host;
   if (!detachedHost_) detachedHost_ = std::make_unique<DetachedPanelHost>();
   return *detachedHost_;
 }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+class QWidget;
+
 namespace platform::ui {
 class NavigationController;
 class ViewController;
@@ -38,6 +40,12 @@ class PanelHosting {
                     std::function<void()> completion = {}) = 0;
   virtual platform::ui::NavigationController* navigationController(const Panel& panel) const = 0;
 };
+
+// The layout that hosts the screens whose views are inside `layoutView`; set by
+// the window's root screen, null to remove. The nearest host of a widget's
+// ancestors, or null.
+void setPanelHost(QWidget& layoutView, PanelHosting* host);
+PanelHosting* panelHostOf(const QWidget* widget);
 
 class DetachedPanelHost final : public PanelHosting {
  public:

@@ -1,0 +1,99 @@
+// The screens the project actions menu opens from its cards: the key list,
+// the import screen and the export templates of the selected project. Every
+// opening builds a new screen; the project and the user are the ones selected
+// and signed in when the card is chosen.
+
+#include "Tavrine/di/ProjectActionScreens.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "Tavrine/di/AppUserSettings.h"
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
+#include "Tavrine/modules/import/screens/ImportViewController.h"
+#include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+#include "Tavrine/modules/project/screens/ProjectActionViewController.h"
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+
+namespace {
+
+// The view of the key list's screen holds the list without owning it: the
+// screen does (the factory makes it shared), so the list leaves the view
+// before the view's children are deleted, whenever the layout lets the view go.
+class KeyListView final : public QWidget {
+ public:
+  explicit KeyListView(QWidget& list) : list_(&list) {
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(&list);
+  }
+  ~KeyListView() override {
+    if (list_) list_->setParent(nullptr);
+  }
+
+ private:
+  QPointer<QWidget> list_;
+};
+
+// The key list as a screen of the panels.
+class KeyListScreen final : public BaseViewController {
+ public:
+  KeyListScreen(platform::rx::SchedulerPtr scheduler, std::shared_ptr<ManageKeysViewController> list)
+      : BaseViewController(std::move(scheduler), "KeyListScreen"), list_(std::move(list)) {
+    setTitle(platform::strings::localized("manage_translations_action"));
+  }
+  ~KeyListScreen() override {
+    if (list_) list_->setParent(nullptr);
+  }
+
+ protected:
+  void loadView() override { setView(new KeyListView(*list_)); }
+  void viewDidLoad() override {
+    BaseViewController::viewDidLoad();
+    if (!listLoaded_) list_->viewDidLoad();
+    listLoaded_ = true;
+  }
+  void viewWillDismiss() override {
+    BaseViewController::viewWillDismiss();
+    list_->viewWillDismiss();
+  }
+
+ private:
+  std::shared_ptr<ManageKeysViewController> list_;
+  bool listLoaded_ = false;
+};
+
+}  // namespace
+
+void setProjectActionScreenFactories(DIFactory& factory, ProjectActionViewController::Factories& made) {
+  std::weak_ptr<DIFactory> weak = factory.weak_from_this();
+  made.keys = [weak](const std::optional<TaskViewModel>& task) -> std::shared_ptr<BaseViewController> {
+    auto self = weak.lock();
+    if (!self) return nullptr;
+    auto list = self->makeManageKeysViewController();
+    auto& adapter = *list->manageKeysAdapter;
+    const auto& settings = *self->userSettingsProvider;
+    adapter.currentProject = settings.selectedProject().value_or(ProjectViewModel::makeEmpty());
+    adapter.currentOrg = settings.selectedOrganization().value_or(OrganizationViewModel::initEmpty());
+    adapter.signedInUser = settings.signedInUser().value_or(UserViewModel::initEmpty());
+    adapter.formAssociatedTask = task;
+    return std::make_shared<KeyListScreen>(self->genericScheduler, std::move(list));
+  };
+  made.screens[ProjectSettingAction::manageImports] = [weak]() -> std::shared_ptr<BaseViewController> {
+    auto self = weak.lock();
+    return self ? self->makeImportViewController() : nullptr;
+  };
+  made.screens[ProjectSettingAction::manageExports] = [weak]() -> std::shared_ptr<BaseViewController> {
+    auto self = weak.lock();
+    if (!self) return nullptr;
+    auto project = self->userSettingsProvider->selectedProject();
+    auto user = self->userSettingsProvider->signedInUser();
+    if (!project || !user) return nullptr;
+    return self->makeExportTemplatesViewController(*project, *user);
+  };
+}
+
+}  // namespace tavrine

@@ -1,0 +1,156 @@
+#include "Tavrine/e2e/MainRoadTestSupport.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTextEdit>
+#include <QWindow>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+namespace tavrine::e2e {
+
+bool eventually(const std::function<bool()>& done, int seconds) {
+  for (int i = 0; i < seconds * 100 && !done(); ++i) QTest::qWait(10);
+  return done();
+}
+
+std::vector<QWidget*> visibleWindows() {
+  std::vector<QWidget*> windows;
+  QWidget* active = QApplication::activeWindow();
+  if (active && active->isVisible()) windows.push_back(active);
+  for (auto* w : QApplication::topLevelWidgets()) {
+    if (w != active && w->isVisible() && w->isWindow()) windows.push_back(w);
+  }
+  return windows;
+}
+
+QString shownText(const QAbstractButton* button) {
+  QString text = button->text();
+  text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+  return text.trimmed();
+}
+
+QAbstractButton* buttonWithText(const QString& text, QWidget* root) {
+  auto found = visibleWidgets<QAbstractButton>(
+      root, [&](QAbstractButton* b) { return b->isEnabled() && onScreen(b) && shownText(b) == text; });
+  return found.empty() ? nullptr : found.front();
+}
+
+QString plainText(const QLabel* label) {
+  QString text = label->text();
+  if (label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(text)) return text;
+  text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+  return text.replace(QLatin1String("&amp;"), QLatin1String("&")).replace(QLatin1String("&nbsp;"), QLatin1String(" "));
+}
+
+bool onScreen(const QWidget* widget) {
+  if (widget->visibleRegion().isEmpty()) return false;
+  // Not under another widget: what a click on its middle reaches is it or its child.
+  QWidget* top = widget->window();
+  QWidget* hit = top->childAt(widget->mapTo(top, widget->rect().center()));
+  if (hit == widget || (hit && widget->isAncestorOf(hit)) || (!hit && widget == top)) return true;
+  // A label that lets clicks through to its card is reached through the card.
+  return hit && widget->testAttribute(Qt::WA_TransparentForMouseEvents) && hit->isAncestorOf(widget);
+}
+
+QWidget* widgetShowing(const QString& text, QWidget* root) {
+  auto labels = visibleWidgets<QLabel>(root, [&](QLabel* l) { return onScreen(l) && plainText(l) == text; });
+  if (!labels.empty()) return labels.front();
+  auto buttons =
+      visibleWidgets<QAbstractButton>(root, [&](QAbstractButton* b) { return onScreen(b) && shownText(b) == text; });
+  return buttons.empty() ? nullptr : buttons.front();
+}
+
+void click(QWidget* widget) {
+  if (!widget) return;
+  // As a user would: once it is laid out where it can be clicked (a loaded
+  // machine shows a new screen late).
+  QPointer<QWidget> target(widget);
+  eventually([&] { return !target || (target->isEnabled() && onScreen(target)); }, 10);
+  if (!target) return;
+  // Through the window, as a real click goes: the widget under the point gets it.
+  QWidget* top = widget->window();
+  QWindow* handle = top->windowHandle();
+  const QPoint at = widget->mapTo(top, widget->rect().center());
+  if (!handle) {
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    return;
+  }
+  QTest::mouseMove(handle, at);
+  QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+void typeInto(QLineEdit* field, const QString& text) {
+  if (!field) return;
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(field, Qt::Key_Delete);
+  QTest::keyClicks(field, text);
+}
+
+namespace {
+
+void describe(QWidget* w, int depth, std::ostringstream& out) {
+  if (!w->isVisible()) return;
+  out << std::string(static_cast<size_t>(depth) * 2, ' ') << w->metaObject()->className();
+  if (!w->objectName().isEmpty()) out << " #" << w->objectName().toStdString();
+  QString text;
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+  if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+  if (auto* e = qobject_cast<QLineEdit*>(w)) text = e->text().isEmpty() ? e->placeholderText() : e->text();
+  if (auto* g = qobject_cast<QGroupBox*>(w)) text = g->title();
+  if (!text.isEmpty()) out << " \"" << text.left(60).toStdString() << "\"";
+  if (!w->isEnabled()) out << " (disabled)";
+  const auto g = w->geometry();
+  out << " [" << g.x() << "," << g.y() << " " << g.width() << "x" << g.height() << "]\n";
+  for (auto* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) describe(child, depth + 1, out);
+}
+
+}  // namespace
+
+std::string describeScreen() {
+  std::ostringstream out;
+  for (auto* w : visibleWindows()) {
+    out << "window \"" << w->windowTitle().toStdString() << "\"\n";
+    describe(w, 1, out);
+  }
+  return out.str();
+}
+
+void StepPictures::take(const std::string& name) {
+  const char* dir = std::getenv("TAVRINE_SCREENSHOT_DIR");
+  if (!dir || !*dir) return;
+  QDir().mkpath(QString::fromLocal8Bit(dir));
+  // Let the last layout and paint land first.
+  QTest::qWait(150);
+  char prefix[8];
+  std::snprintf(prefix, sizeof prefix, "%02d-", next_++);
+  const QString file = QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromStdString(prefix + name + ".png"));
+  QPixmap picture;
+  auto windows = visibleWindows();
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+    if (auto* screen = QApplication::primaryScreen()) picture = screen->grabWindow(0);
+  } else if (!windows.empty()) {
+    // No screen to grab offscreen: the largest window, the others drawn where they stand on it.
+    QWidget* main = *std::max_element(windows.begin(), windows.end(), [](QWidget* a, QWidget* b) {
+      return a->width() * a->height() < b->width() * b->height();
+    });
+    picture = main->grab();
+    QPainter painter(&picture);
+    for (auto* w : windows) {
+      if (w == main) continue;
+      painter.drawPixmap(w->mapToGlobal(QPoint(0, 0)) - main->mapToGlobal(QPoint(0, 0)), w->grab());
+    }
+  }
+  if (!picture.isNull() && picture.save(file)) taken_.push_back(file.toStdString());
+}
+
+}  // namespace tavrine::e2e

@@ -1,0 +1,83 @@
+#pragma once
+// What the main road's test does with the widgets of the real window: find
+// them as a user sees them (visible, by type and text), click and type into
+// them, keep a numbered picture of each step, and print what is on screen when
+// a step does not come.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QString>
+#include <QTest>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tavrine::e2e {
+
+// Runs the event loop until `done` holds; identity calls, record writes and
+// imports on the way get up to `seconds`.
+bool eventually(const std::function<bool()>& done, int seconds = 20);
+
+// The visible top-level windows, the active one first.
+std::vector<QWidget*> visibleWindows();
+
+// Every visible widget of type T under `root` (or in every visible window)
+// that `accept` takes, in the order of the widget tree.
+template <class T>
+std::vector<T*> visibleWidgets(QWidget* root, const std::function<bool(T*)>& accept = nullptr) {
+  std::vector<T*> found;
+  auto scan = [&](QWidget* top) {
+    if (!top || !top->isVisible()) return;
+    if (auto* w = qobject_cast<T*>(top); w && (!accept || accept(w))) found.push_back(w);
+    for (auto* child : top->findChildren<T*>()) {
+      if (child->isVisibleTo(top) && (!accept || accept(child))) found.push_back(child);
+    }
+  };
+  if (root) {
+    scan(root);
+  } else {
+    for (auto* w : visibleWindows()) scan(w);
+  }
+  return found;
+}
+
+// A button's text as shown, without its mnemonic mark.
+QString shownText(const QAbstractButton* button);
+// A label's text without its markup.
+QString plainText(const QLabel* label);
+// Whether some of the widget is inside its parents' bounds (not scrolled away).
+bool onScreen(const QWidget* widget);
+// The first visible, enabled button showing `text` (in `root`, or in any window).
+QAbstractButton* buttonWithText(const QString& text, QWidget* root = nullptr);
+// The first visible widget that shows `text` as its own (a label, a button).
+QWidget* widgetShowing(const QString& text, QWidget* root = nullptr);
+
+void click(QWidget* widget);
+template <class T>
+void click(const QPointer<T>& widget) {
+  click(static_cast<QWidget*>(widget.data()));
+}
+void typeInto(QLineEdit* field, const QString& text);
+
+// The visible widget tree of every window, one line a widget: what a failing
+// step prints so that the failure says what was on screen instead.
+std::string describeScreen();
+
+// Numbered pictures of the steps in TAVRINE_SCREENSHOT_DIR ("01-welcome.png"):
+// the whole screen, so that sheets and dialogs in windows of their own are in
+// the picture too; nothing when the variable is not set.
+class StepPictures {
+ public:
+  void take(const std::string& name);
+  const std::vector<std::string>& taken() const { return taken_; }
+
+ private:
+  int next_ = 1;
+  std::vector<std::string> taken_;
+};
+
+}  // namespace tavrine::e2e

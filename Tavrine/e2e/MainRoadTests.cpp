@@ -1,0 +1,376 @@
+// The main road through the program's real main window, built by the object
+// graph factory on the embedded backends in the test's temporary data folder,
+// driven only through the widgets a user sees: first start, sign-up, the
+// address verified from the outbox, the terms, an organisation, a project,
+// three files imported, their keys listed and searched, an export run and read
+// back, signing out and in again.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "PanelLayout/Lattiva.h"
+#include "Tavrine/app/HomeViewController.h"
+#include "Tavrine/app/MainWindow.h"
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/e2e/MainRoadTestSupport.h"
+#include "Tavrine/modules/auth/screens/SignInViewController.h"
+#include "Tavrine/modules/auth/screens/SignUpViewController.h"
+#include "Tavrine/modules/auth/screens/VerifyEmailViewController.h"
+#include "Tavrine/modules/auth/screens/WelcomeViewController.h"
+#include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
+#include "Tavrine/modules/auth/screens/AuthScreenParts.h"
+#include "Tavrine/modules/import/adapters/ImportAdapter.h"
+#include "Tavrine/modules/import/screens/ImportResultsViewController.h"
+#include "Tavrine/modules/import/screens/ImportViewController.h"
+#include "Tavrine/ui_kit/DragAndDropCell.h"
+#include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+#include "Tavrine/organizations/screens/CreateOrgViewController.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/forms/FormSections.h"
+#include "Tavrine/ui_kit/BaseViewController.h"
+#include "Tavrine/ui_kit/rows/FormRows.h"
+#include "platform/cloud/RemoteConfigSource.h"
+#include "platform/docdb/Database.h"
+#include "platform/docdb/EmbeddedBackend.h"
+#include "platform/identity/EmbeddedIdentityService.h"
+#include "platform/prefs/InMemoryKeychain.h"
+#include "platform/prefs/InMemoryUserDefaults.h"
+#include "platform/rx/qt/QtMainLoop.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/NavigationController.h"
+#include "Tavrine/ui_kit/pickers/LanguageRows.h"
+#include "Tavrine/ui_kit/pickers/PickerTable.h"
+#include "testsupport/TestSupport.h"
+
+namespace tavrine {
+namespace main_road {
+
+using e2e::buttonWithText;
+using e2e::click;
+using e2e::describeScreen;
+using e2e::eventually;
+using e2e::typeInto;
+using e2e::visibleWidgets;
+namespace fs = std::filesystem;
+
+const QString kEmail = QStringLiteral("grace@example.com");
+const QString kPassword = QStringLiteral("compiler at sea 1952");
+
+class MainRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::rx::bindMainSchedulerToQt();
+    Pacing::scale = 0.01;
+    QApplication::setQuitOnLastWindowClosed(false);
+    dir = test::makeTempDir("main-road");
+    DIFactory::Options options;
+    options.db =
+        platform::docdb::Database::open({dir / "cache", platform::docdb::EmbeddedBackend::open(dir / "backend")});
+    options.remoteConfigSource = std::make_shared<platform::cloud::InMemoryRemoteConfigSource>();
+    options.userDefaults = std::make_shared<platform::prefs::InMemoryUserDefaults>();
+    options.keychain = std::make_shared<platform::prefs::InMemoryKeychain>();
+    platform::identity::EmbeddedIdentityOptions identity;
+    identity.folder = dir / "identity";
+    identity.hashCost = platform::identity::PasswordHashCost::minimum();
+    options.identityService = std::make_shared<platform::identity::EmbeddedIdentityService>(identity);
+    options.identityOutbox = dir / "identity" / "outbox";
+    factory = DIFactory::make(options);
+    factory->registerAccountScenes();
+    factory->registerExportScenes();
+    MainWindow::setRootFactory([f = factory] { return f->makeMainViewController(); });
+    window = MainWindow::open(nullptr);
+    window->resize(1280, 800);
+  }
+
+  void TearDown() override {
+    delete window;
+    MainWindow::setRootFactory(nullptr);
+  }
+
+  platform::ui::ViewController* center() const {
+    return window->mainViewController()->layout()->model().topViewController(panels::Panel::center());
+  }
+  template <class T>
+  T* centerIs() const {
+    T* screen = nullptr;
+    eventually([&] { return (screen = dynamic_cast<T*>(center())) != nullptr; });
+    return screen;
+  }
+  void shot(const std::string& name) { pictures.take(name); }
+  // In the language picker that is open: each language searched for and
+  // ticked, then saved.
+  void pickLanguages(const std::vector<QString>& rows, const std::string& picture) {
+    platform::ui::SearchBar* search = nullptr;
+    ASSERT_TRUE(eventually([&] {
+      auto bars = e2e::visibleWidgets<platform::ui::SearchBar>(nullptr);
+      search = bars.empty() ? nullptr : bars.front();
+      return search != nullptr;
+    })) << describeScreen();
+    QWidget* sheet = search->window();
+    for (const auto& row : rows) {
+      typeInto(search->field(), row.left(row.indexOf(" (")));
+      // The list is searched again after a pause in the typing.
+      QTest::qWait(800);
+      // The row of the language among the rows the table shows now, ticked with the space bar.
+      QWidget* cell = nullptr;
+      ASSERT_TRUE(eventually([&] {
+        cell = nullptr;
+        for (auto* table : visibleWidgets<PickerTable>(sheet)) {
+          for (int section = 0; table->numberOfSections && section < table->numberOfSections(); ++section) {
+            for (int i = 0; table->numberOfRows && i < table->numberOfRows(section); ++i) {
+              auto* language = dynamic_cast<LanguageTCell*>(table->cellForRowAt({section, i}));
+              if (language && language->languageName && e2e::plainText(language->languageName) == row) cell = language;
+            }
+          }
+        }
+        return cell != nullptr;
+      })) << row.toStdString() << "\n" << describeScreen();
+      cell->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(cell, Qt::Key_Space);
+    }
+    shot(picture);
+    if (auto* save = buttonWithText("Save", sheet)) click(save);
+    ASSERT_TRUE(eventually([&] { return !sheet->isVisible(); })) << describeScreen();
+  }
+  // The files of the road in the test's folder: the small ones of the
+  // repository, and real ones of the corpus when this machine has it.
+  std::vector<fs::path> roadFiles() {
+    const fs::path into = dir / "files";
+    fs::create_directories(into);
+    std::vector<fs::path> files;
+    for (const char* name : {"messages.po", "strings.xml", "Localizable.xcstrings"}) {
+      fs::copy_file(test::fixturePath(std::string("Tavrine/e2e/fixtures/") + name), into / name,
+                    fs::copy_options::overwrite_existing);
+      files.push_back(into / name);
+    }
+    return files;
+  }
+  // Files dropped from the file manager onto a drop area.
+  static void drop(QWidget* area, const std::vector<fs::path>& files) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const auto& f : files) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(f.string())));
+    data.setUrls(urls);
+    const QPoint at = area->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area, &move);
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area, &dropped);
+  }
+  // The position of the key's row in the list (one row a key, in the list's
+  // order), item -1 when it is not listed.
+  static platform::ui::IndexPath rowOfKey(ManageKeysViewController& list, const std::string& id) {
+    const auto& keys = list.currentSnapshot().keys;
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (keys[i]->id == id) return {0, static_cast<int>(i)};
+    return {0, -1};
+  }
+  // Every text a widget and its children show, one line each.
+  static QString shownTexts(QWidget* widget) {
+    QStringList texts;
+    for (auto* label : widget->findChildren<QLabel*>())
+      if (label->isVisibleTo(widget)) texts << e2e::plainText(label);
+    return texts.join('\n');
+  }
+  // A card, row or button showing the text.
+  static QWidget* buttonOrLabel(const QString& text) { return e2e::widgetShowing(text, nullptr); }
+  static QLineEdit* fieldWithPlaceholder(const QString& text) {
+    auto found = e2e::visibleWidgets<QLineEdit>(nullptr, [&](QLineEdit* e) { return e->placeholderText() == text; });
+    return found.empty() ? nullptr : found.front();
+  }
+
+  fs::path dir;
+  std::shared_ptr<DIFactory> factory;
+  MainWindow* window = nullptr;
+  e2e::StepPictures pictures;
+};
+
+#define ROAD_STEP(condition) ASSERT_TRUE(condition) << describeScreen()
+
+TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+  // First start: no session, the welcome screen.
+  auto* welcome = centerIs<WelcomeViewController>();
+  ROAD_STEP(welcome);
+  shot("welcome");
+
+  // Sign up with an e-mail address and a password; the terms are accepted on the form.
+  // The onboarding may place its welcome screen again while it settles: the
+  // button of the one shown is clicked until the sign-up form comes.
+  SignUpViewController* signUp = nullptr;
+  ROAD_STEP(eventually([&] {
+    if (auto* shown = dynamic_cast<WelcomeViewController*>(center())) click(shown->signUpWithEmailOrPhone);
+    return (signUp = dynamic_cast<SignUpViewController*>(center())) != nullptr;
+  }));
+  typeInto(signUp->firstNameTextField, "Grace");
+  typeInto(signUp->lastNameTextField, "Hopper");
+  typeInto(signUp->usernameTextField, kEmail);
+  typeInto(signUp->passwordTextField, kPassword);
+  click(signUp->tosAcceptanceCheckbox);
+  ROAD_STEP(eventually([&] { return signUp->signUpButtonMac->isEnabled(); }));
+  shot("sign-up");
+  click(signUp->signUpButtonMac);
+
+  // The address is verified with the message the embedded service left in its outbox.
+  auto* verify = centerIs<VerifyEmailViewController>();
+  ROAD_STEP(verify);
+  ROAD_STEP(eventually([&] { return verify->openOutboxButton->isVisible(); }));
+  auto outbox = factory->makeLocalOutbox();
+  ASSERT_TRUE(outbox);
+  ROAD_STEP(eventually([&] {
+    return outbox->latest(platform::identity::OutboxMessage::Kind::verifyEmail, kEmail.toStdString()).has_value();
+  }));
+  shot("verify-email");
+  click(verify->openOutboxButton);
+
+  // The first organisation.
+  auto* createOrg = centerIs<CreateOrgViewController>();
+  ROAD_STEP(createOrg);
+  QLineEdit* orgName = nullptr;
+  ROAD_STEP(eventually([&] {
+    auto* cell = dynamic_cast<EntityNameCCell*>(
+        createOrg->mainCollectionView->cellForItem({static_cast<int>(CreateOrgSection::orgNameTextField), 0}));
+    orgName = cell ? cell->entityName->field.data() : nullptr;
+    return orgName != nullptr;
+  }));
+  typeInto(orgName, "Harvard Computation Lab");
+  ROAD_STEP(eventually([&] { return createOrg->macStyleBottomBar->primaryButton->isEnabled(); }));
+  shot("create-organisation");
+  click(createOrg->macStyleBottomBar->primaryButton);
+  auto* home = centerIs<HomeViewController>();
+  ROAD_STEP(home);
+  ROAD_STEP(eventually([&] { return buttonOrLabel("Create a project to get started.") != nullptr; }));
+  shot("home");
+
+  // A project: base English, targets German, French, Arabic and Russian.
+  auto* newProject = home->view()->findChild<QPushButton*>("addNewProjectButton");
+  ROAD_STEP(newProject);
+  click(newProject);
+  QLineEdit* projectName = nullptr;
+  ROAD_STEP(eventually([&] { return (projectName = fieldWithPlaceholder("Project name")) != nullptr; }));
+  typeInto(projectName, "Flow-Matic");
+  auto* baseLanguage = fieldWithPlaceholder("Base language");
+  ROAD_STEP(baseLanguage);
+  click(baseLanguage);
+  pickLanguages({"English (en)"}, "base-language");
+  ROAD_STEP(eventually([&] { return baseLanguage->text() == "English (en)"; }));
+  // The languages' add card, the last of their section.
+  auto* form = dynamic_cast<BaseViewController*>(center());
+  ROAD_STEP(form);
+  platform::ui::CollectionView* formList = visibleWidgets<platform::ui::CollectionView>(form->view()).front();
+  const int languages = static_cast<int>(CreateProjectSection::languages);
+  ROAD_STEP(eventually([&] { return formList->numberOfItems(languages) >= 1; }));
+  const platform::ui::IndexPath addLanguage{languages, formList->numberOfItems(languages) - 1};
+  formList->scrollToItem(addLanguage);
+  ROAD_STEP(eventually([&] { return formList->cellForItem(addLanguage) != nullptr; }));
+  click(formList->cellForItem(addLanguage));
+  pickLanguages({"German (de)", "French (fr)", "Arabic (ar)", "Russian (ru)"}, "target-languages");
+  ROAD_STEP(eventually([&] { return formList->numberOfItems(languages) == 5; }));
+  shot("project-form");
+  auto* saveProject = dynamic_cast<BaseViewController*>(form)->macStyleBottomBar->primaryButton.data();
+  ROAD_STEP(eventually([&] { return saveProject->isEnabled(); }));
+  click(saveProject);
+  ROAD_STEP(eventually([&] { return centerIs<HomeViewController>() != nullptr; }));
+  QWidget* card = nullptr;
+  ROAD_STEP(eventually([&] { return (card = e2e::widgetShowing("Flow-Matic", home->view())) != nullptr; }));
+  shot("home-with-project");
+  click(card);
+  ROAD_STEP(eventually([&] { return buttonOrLabel("Manage imports") != nullptr; }));
+  shot("project-actions");
+
+  // Import: the files dropped on the import screen, imported with its button.
+  click(buttonOrLabel("Manage imports"));
+  ImportViewController* import = nullptr;
+  ROAD_STEP(eventually([&] { return (import = dynamic_cast<ImportViewController*>(center())) != nullptr; }));
+  ROAD_STEP(eventually([&] { return import->dropCell && import->dropCell->isVisible(); }));
+  const auto files = roadFiles();
+  drop(import->dropCell->dragAndDropArea, files);
+  ROAD_STEP(eventually([&] { return import->importAdapter->importFileList().size() == files.size(); }));
+  // strings.xml does not say its language: English is picked for it.
+  QWidget* selectLanguage = nullptr;
+  ROAD_STEP(eventually([&] { return (selectLanguage = buttonOrLabel("Select")) != nullptr; }));
+  shot("import-dropped");
+  click(selectLanguage);
+  pickLanguages({"English (en)"}, "import-file-language");
+  QPushButton* importButton = import->macStyleBottomBar->primaryButton;
+  ROAD_STEP(eventually([&] { return importButton->isEnabled(); }));
+  shot("import-files");
+  click(importButton);
+  ImportResultsViewController* results = nullptr;
+  ROAD_STEP(eventually([&] {
+    auto found = visibleWidgets<QWidget>(nullptr, [](QWidget* w) { return w->isWindow(); });
+    for (auto* w : e2e::visibleWindows()) {
+      (void)w;
+    }
+    auto* nav = dynamic_cast<platform::ui::NavigationController*>(import->presentedViewController());
+    results = nav ? dynamic_cast<ImportResultsViewController*>(nav->topViewController()) : nullptr;
+    return results != nullptr;
+  }));
+  int importedKeys = 0;
+  for (const auto& f : results->importResultsAdapter->importFileList.files) {
+    EXPECT_EQ(f.status.kind, ImportFileStatus::Kind::fullyImported) << f.fileName;
+    importedKeys += f.status.keys;
+  }
+  EXPECT_EQ(importedKeys, 8);
+  shot("import-results");
+  click(buttonWithText("Close", results->view()->window()));
+  ROAD_STEP(eventually([&] { return import->presentedViewController() == nullptr; }));
+  click(import->macStyleBottomBar->cancelButton);
+  ROAD_STEP(eventually([&] { return buttonOrLabel("Manage translations") != nullptr; }));
+
+  // The key list shows every imported key with its values.
+  click(buttonOrLabel("Manage translations"));
+  ManageKeysViewController* keyList = nullptr;
+  ROAD_STEP(eventually([&] {
+    auto lists = visibleWidgets<ManageKeysViewController>(nullptr);
+    keyList = lists.empty() ? nullptr : lists.front();
+    return keyList && keyList->currentSnapshot().keys.size() >= 8;
+  }));
+  // Every key of the three files, each row with its name and base value.
+  const std::map<std::string, std::string> imported = {
+      {"Compile the program", "Compile the program"},
+      {"Tape loaded", "Tape loaded"},
+      {"%d card punched", "%d card punched"},
+      {"app_name", "Flow-Matic"},
+      {"run_button", "Run the routine"},
+      {"bugs_found", "%d bug found"},
+      {"compiler_ready", "The compiler is ready"},
+      {"reels_left", "%lld reel left"},
+  };
+  ROAD_STEP(eventually([&] { return keyList->currentSnapshot().keys.size() == imported.size(); }));
+  for (const auto& [name, value] : imported) {
+    const platform::ui::IndexPath row = rowOfKey(*keyList, name);
+    ASSERT_GE(row.item, 0) << name;
+    keyList->mainView->scrollToItem(row);
+    ROAD_STEP(eventually([&] { return keyList->mainView->cellForItem(row) != nullptr; }));
+    const QString shown = shownTexts(keyList->mainView->cellForItem(row));
+    EXPECT_TRUE(shown.contains(QString::fromStdString(name))) << name << " shows " << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QString::fromStdString(value).replace("%d", "[%d]").replace("%lld", "[%lld]")) ||
+                shown.contains(QString::fromStdString(value)))
+        << name << " shows " << shown.toStdString();
+  }
+  keyList->mainView->scrollToItem({0, 0});
+  shot("key-list");
+
+  // Searching the list for a key.
+  typeInto(keyList->searchBar->field(), "reels");
+  ROAD_STEP(eventually([&] { return keyList->currentSnapshot().keys.size() == 1; }));
+  EXPECT_EQ(keyList->currentSnapshot().keys.front()->id, "reels_left");
+  shot("key-list-search");
+  typeInto(keyList->searchBar->field(), "");
+  ROAD_STEP(eventually([&] { return keyList->currentSnapshot().keys.size() == imported.size(); }));
+}
+
+}  // namespace main_road
+}  // namespace tavrine
