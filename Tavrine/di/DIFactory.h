@@ -129,6 +129,11 @@ struct ProjectViewModel;
 class ExportTemplateProvider;
 class ManageKeysAdapter;
 class ManageKeysViewController;
+class LocalizableContentCreator;
+struct MachineTranslationEnvironment;
+class UpdateTranslationKeyAdapter;
+class UpdateTranslationKeyViewController;
+class KeyParentViewController;
 class MentionService;
 class TaskStatusTrackerImpl;
 class ExternalLinkOpener;
@@ -422,6 +427,14 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<MentionService> makeMentionService() const;
   std::shared_ptr<ManageKeysAdapter> makeManageKeysAdapter() const;
   std::shared_ptr<ManageKeysViewController> makeManageKeysViewController() const;
+  // --- the key editor (KeyEditorBuilders.cpp)
+  std::shared_ptr<LocalizableContentCreator> makeLocalizableContentCreator() const;
+  MachineTranslationEnvironment makeMachineTranslationEnvironment() const;
+  std::shared_ptr<UpdateTranslationKeyAdapter> makeUpdateTranslationKeyAdapter() const;
+  std::shared_ptr<UpdateTranslationKeyViewController> makeUpdateTranslationKeyViewController() const;
+  std::shared_ptr<KeyParentViewController> makeKeyParentViewController() const;
+  // The key list opens its keys in an editor window of these builders.
+  void attachKeyEditor(ManageKeysViewController& list) const;
   std::shared_ptr<MainAdapter> makeMainAdapter();
   // The main adapter's onboarding inputs: the authenticator's session, the
   // memberships and organisations of a user, and the user settings.

@@ -22,6 +22,10 @@
 #include "Tavrine/app/SideMenuViewController.h"
 #include "Tavrine/app/WelcomeAdapter.h"
 #include "Tavrine/di/AppUserSettings.h"
+#include "Tavrine/modules/batch_translate/service/SingleKeyTranslateServices.h"
+#include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
+#include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
+#include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
@@ -291,6 +295,35 @@ TEST(DIFactoryCore, TheKeyListShowsTheStoredKeysOverTheSharedProviders) {
   EXPECT_EQ(screen->currentSnapshot().keys[0]->basePhrase.string, "Hello");
   saveScreenshot(*screen, "factory-key-list.png");
   screen->viewWillDismiss();
+}
+
+TEST(DIFactoryCore, KeyEditorPagesHaveTheirOwnServicesOverTheSharedProviders) {
+  FactoryFixture f;
+  auto one = f.factory->makeUpdateTranslationKeyAdapter(), two = f.factory->makeUpdateTranslationKeyAdapter();
+  EXPECT_NE(one, two);
+  EXPECT_NE(one->services.googleTranslateService, two->services.googleTranslateService);
+  EXPECT_NE(one->services.chatGptTranslateService, two->services.chatGptTranslateService);
+  EXPECT_FALSE(one->services.deeplTranslateService.expired()) << "held as long as its adapter";
+  EXPECT_NE(one->services.realtimeNotification, two->services.realtimeNotification);
+  EXPECT_EQ(one->services.fileCacher, two->services.fileCacher);
+  EXPECT_EQ(one->workflow(), ViewWorkflow::manageEntity);
+  EXPECT_EQ(one->keyInteractionStatus(), UserInteractionStatus::insufficientPermissions);
+  EXPECT_EQ(one->tagInteractionStatus(), UserInteractionStatus::insufficientPermissions);
+  EXPECT_EQ(one->statusInteractionStatus(), UserInteractionStatus::insufficientPermissions);
+  EXPECT_EQ(one->keyLockedStatus(), UserInteractionStatus::notAllowed);
+  EXPECT_EQ(one->formKeySegment(), UpdateKeyPage::basics);
+  EXPECT_EQ(one->formSelectedMachineTranslationProvider(), MachineTranslationProvider::google);
+  EXPECT_FALSE(one->validFormRelay.value());
+  std::weak_ptr<SingleKeyTranslateService> deepl = one->services.deeplTranslateService;
+  one.reset();
+  EXPECT_TRUE(deepl.expired());
+
+  auto container = f.factory->makeKeyParentViewController();
+  EXPECT_NE(container->updateKeyVCFactory(), container->updateKeyVCFactory());
+  platform::rx::bindMainSchedulerToQt();
+  auto list = f.factory->makeManageKeysViewController();
+  EXPECT_TRUE(list->findChild<KeyEditorPresenter*>()) << "the key list opens its keys in the editor";
+  EXPECT_TRUE(list->showKeyInEditor);
 }
 
 TEST(DIFactoryCore, SharedServiceBuildersMakeNewObjectsOverTheSameMembers) {

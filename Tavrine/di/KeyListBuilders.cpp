@@ -112,7 +112,9 @@ std::shared_ptr<ManageKeysAdapter> DIFactory::makeManageKeysAdapter() const {
 }
 
 std::shared_ptr<ManageKeysViewController> DIFactory::makeManageKeysViewController() const {
-  return std::make_shared<ManageKeysViewController>(makeManageKeysAdapter(), rx::MainScheduler::instance());
+  auto screen = std::make_shared<ManageKeysViewController>(makeManageKeysAdapter(), rx::MainScheduler::instance());
+  attachKeyEditor(*screen);
+  return screen;
 }
 
 }  // namespace tavrine

@@ -131,6 +131,25 @@ void CollectionView::reloadData() {
   relayout();
 }
 
+void CollectionView::invalidateLayout() {
+  const int scroll = verticalScrollBar()->value();
+  const auto& ids = snapshot_->sectionIdentifiers();
+  for (int s = 0; s < static_cast<int>(sections_.size()) && s < static_cast<int>(ids.size()); ++s) {
+    const auto& g = sections_[s];
+    if (g.layout.kind != SectionLayout::Kind::list || !g.layout.estimatedHeight) continue;
+    auto [from, to] = visibleItems(g, scroll, scroll + viewport()->height());
+    const auto& items = snapshot_->itemIdentifiers(ids[s]);
+    for (int i = from; i < to; ++i) {
+      auto it = visible_.find(items[i]);
+      if (it == visible_.end()) continue;
+      CollectionViewCell* cell = it->second;
+      const int h = cell->hasHeightForWidth() ? cell->heightForWidth(g.itemWidth) : cell->sizeHint().height();
+      measured_[items[i]] = std::max({h, cell->minimumHeight(), 1});
+    }
+  }
+  relayout();
+}
+
 SectionLayout CollectionView::layoutFor(int section) const {
   if (layoutProvider_ && section < numberOfSections())
     return layoutProvider_(section, snapshot_->sectionIdentifiers()[section]);

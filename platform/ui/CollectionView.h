@@ -55,6 +55,9 @@ class CollectionView : public QAbstractScrollArea {
   const DiffableSnapshot& snapshot() const { return *snapshot_; }
   // Drops every cell and builds the visible ones again.
   void reloadData();
+  // Measures the visible cells of estimated lists again and lays everything out anew,
+  // keeping the cells themselves (and the focus and caret inside them) and the scroll offset.
+  void invalidateLayout();
 
   int numberOfSections() const { return snapshot_->numberOfSections(); }
   int numberOfItems(int section) const;

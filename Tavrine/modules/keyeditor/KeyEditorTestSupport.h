@@ -229,9 +229,8 @@ inline void leaveMainThread() {
   std::thread([] { rx::MainScheduler::bindMainThread(); }).join();
 }
 
-struct KeyEditorFixture : ::testing::Test {
-  std::shared_ptr<rx::TestScheduler> generic = rx::TestScheduler::make();
-  std::shared_ptr<rx::TestScheduler> network = rx::TestScheduler::make();
+// The fakes and real services an adapter is built with; the schedulers are the caller's.
+struct KeyEditorFakes {
   std::shared_ptr<Settings> settings = std::make_shared<Settings>();
   std::shared_ptr<Preferences> preferences = std::make_shared<Preferences>();
   std::shared_ptr<Resolver> resolver = std::make_shared<Resolver>();
@@ -242,7 +241,7 @@ struct KeyEditorFixture : ::testing::Test {
   std::shared_ptr<FakeTranslate> deepl = std::make_shared<FakeTranslate>();
   std::shared_ptr<FakeTranslate> chatgpt = std::make_shared<FakeTranslate>();
 
-  UpdateTranslationKeyAdapter::Services services() {
+  UpdateTranslationKeyAdapter::Services services(rx::SchedulerPtr generic, rx::SchedulerPtr network) {
     UpdateTranslationKeyAdapter::Services s;
     s.genericScheduler = generic;
     s.networkScheduler = network;
@@ -274,6 +273,13 @@ struct KeyEditorFixture : ::testing::Test {
     s.chatGptTranslateService = chatgpt;
     return s;
   }
+};
+
+struct KeyEditorFixture : ::testing::Test, KeyEditorFakes {
+  std::shared_ptr<rx::TestScheduler> generic = rx::TestScheduler::make();
+  std::shared_ptr<rx::TestScheduler> network = rx::TestScheduler::make();
+
+  UpdateTranslationKeyAdapter::Services services() { return KeyEditorFakes::services(generic, network); }
 
   void SetUp() override { leaveMainThread(); }
 

@@ -178,6 +178,13 @@ void UpdateTranslationKeyAdapter::processAfterEachKeyStroke(const KeyAndEditedTr
   auto& list = edited.isBaseValue ? f.formBaseTranslations : f.formAddtnlTranslations;
   const auto position = replaceValueWithSameId(edited, list);
   const bool differs = *oldPhrase != highlighted;
+  if (position) {
+    // A row drawn again later (a reload, a scroll) shows what was typed, not the text it was first given.
+    const IndexPath path{static_cast<int>(section), static_cast<int>(*position)};
+    if (auto it = state_.indexPathToDataMapper.find(path); it != state_.indexPathToDataMapper.end())
+      if (auto row = it->second.as<TranslationAndItsState>(); row && row->translation.id() == id)
+        it->second = AnyHashable(TranslationAndItsState{edited, row->state});
+  }
   if (position && differs)
     updateTranslationCell.accept({IndexPath{static_cast<int>(section), static_cast<int>(*position)}, edited});
   validateForm();
@@ -470,6 +477,7 @@ void UpdateTranslationKeyAdapter::didSelectPage(UpdateKeyPage page) {
     Lock l(mutex_);
     state_.keySegment = page;
   }
+  updateTranslationSectionCurrentPage() = page;
   reloadDataRelay.accept(true);
 }
 

@@ -3,8 +3,10 @@
 // number is its raw value.
 
 #include <array>
+#include <atomic>
 #include <optional>
 
+#include "Tavrine/ui_kit/UpdateKeyPage.h"
 #include "Tavrine/ui_kit/ViewSection.h"
 
 namespace tavrine {
@@ -48,6 +50,13 @@ inline constexpr int updateTranslationSectionCount = 31;
 inline std::optional<UpdateTranslationSection> updateTranslationSectionFromRaw(int raw) {
   if (raw < 0 || raw >= updateTranslationSectionCount) return std::nullopt;
   return static_cast<UpdateTranslationSection>(raw);
+}
+
+// The page the form's sections are laid out for, one for the whole process: the
+// container and the adapter write it at every page switch, the layout reads it.
+inline std::atomic<UpdateKeyPage>& updateTranslationSectionCurrentPage() {
+  static std::atomic<UpdateKeyPage> page{UpdateKeyPage::basics};
+  return page;
 }
 
 template <>

@@ -474,19 +474,21 @@ void ManageKeysAdapter::save(const TranslationKeyViewModel& key, NavigationInten
   services.records->saveKey(key)
       .observeOn(services.genericScheduler)
       .subscribe(
-          [weak, navigationIntent](const TranslationKeyViewModel& stored) {
+          [weak, navigationIntent, key](const TranslationKeyViewModel& stored) {
             auto self = weak.lock();
             if (!self) return;
             self->didSaveKey(stored);
+            self->keySaveFinished.accept({key, nullptr});
             self->loadingMessageRelay.accept(LoadingMessage::hide);
             if (isNewlyCreated(stored)) self->didFinishUploadingNewKey.accept(stored);
             if (navigationIntent == NavigationIntent::goBack) self->canSafelyDismissViewController.accept(true);
           },
-          [weak, navigationIntent](std::exception_ptr error) {
+          [weak, navigationIntent, key](std::exception_ptr error) {
             auto self = weak.lock();
             if (!self) return;
             self->loadingMessageRelay.accept(LoadingMessage::hide);
             self->errorAlerts.accept(error);
+            self->keySaveFinished.accept({key, error});
             if (navigationIntent == NavigationIntent::goBack) self->canSafelyDismissViewController.accept(false);
           })
       .disposed(disposeBag);

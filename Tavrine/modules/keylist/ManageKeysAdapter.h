@@ -152,6 +152,8 @@ class ManageKeysAdapter : public std::enable_shared_from_this<ManageKeysAdapter>
   const platform::rx::PublishRelay<std::exception_ptr> errorAlerts;
   const platform::rx::PublishRelay<InfoAlert> infoAlert;
   const platform::rx::PublishRelay<LoadingMessage> loadingMessageRelay;
+  // Every save of save() as it was asked, with the error when it failed (null when stored).
+  const platform::rx::PublishRelay<std::pair<TranslationKeyViewModel, std::exception_ptr>> keySaveFinished;
   // In.
   const platform::rx::PublishSubject<EntityPayload> showCallToActionViewIfNecessaryRelay;
   const platform::rx::PublishSubject<EntityPayload> selectedFilterSubject;

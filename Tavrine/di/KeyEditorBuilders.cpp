@@ -1,0 +1,127 @@
+// The factory's key editor: the update-key adapter with its collaborators,
+// the update-key page, the container of the pages, the machine translation
+// of one key, and the key list's editor window.
+
+#include <memory>
+
+#include "Tavrine/di/AppUserSettings.h"
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/KeyRecordStreams.h"
+#include "Tavrine/members/PermissionResolverImpl.h"
+#include "Tavrine/milestones/MilestoneProvider.h"
+#include "Tavrine/modules/batch_translate/rules/Translatability.h"
+#include "Tavrine/modules/batch_translate/service/MachineTranslationFactory.h"
+#include "Tavrine/modules/batch_translate/service/SingleKeyTranslateServices.h"
+#include "Tavrine/modules/keyeditor/LocalizableContentCreator.h"
+#include "Tavrine/modules/keyeditor/TranslationErrorDetectorImpl.h"
+#include "Tavrine/modules/keyeditor/UpdateTranslationKeyAdapter.h"
+#include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
+#include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
+#include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
+#include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+#include "Tavrine/modules/storage/UrlPathEncoder.h"
+#include "Tavrine/modules/translations/detection/TermDetectorImpl.h"
+#include "Tavrine/modules/translations/keys/FunctionalComparers.h"
+#include "Tavrine/modules/translations/keys/KeyRules.h"
+#include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
+#include "Tavrine/modules/translations/keys/TranslationSorter.h"
+#include "Tavrine/modules/translations/keys/TranslationStateGenerator.h"
+#include "Tavrine/modules/translations/keytext/SingularPluralSwitcher.h"
+#include "Tavrine/modules/translations/keytext/TextCapitalizer.h"
+#include "Tavrine/modules/translations/keytext/TranslationValueHighlighter.h"
+#include "Tavrine/shared/ui/TextHighlighter.h"
+#include "Tavrine/tasks/TaskStatusTracker.h"
+#include "Tavrine/tasks/TaskValues.h"
+#include "Tavrine/ui_kit/UserSettingsProviderAdapter.h"
+#include "platform/rx/MainScheduler.h"
+
+namespace tavrine {
+
+namespace {
+
+// The editor's preferences, kept in the user settings.
+class SettingsKeyEditorPreferences final : public KeyEditorPreferences {
+ public:
+  explicit SettingsKeyEditorPreferences(std::shared_ptr<AppUserSettingsProvider> settings) : settings_(std::move(settings)) {}
+  std::optional<MachineTranslationProvider> preferredMachineTranslationProvider() const override {
+    return settings_->preferredMachineTranslationProvider();
+  }
+  bool isDoNotWarnMeAgainSet(DoNotWarnMeAgain warning) const override { return settings_->isDoNotWarnMeAgainSet(warning); }
+  void saveDoNotWarnMeAgain(DoNotWarnMeAgain warning) override { settings_->saveDoNotWarnMeAgain(warning); }
+
+ private:
+  std::shared_ptr<AppUserSettingsProvider> settings_;
+};
+
+}  // namespace
+
+std::shared_ptr<LocalizableContentCreator> DIFactory::makeLocalizableContentCreator() const {
+  return std::make_shared<LocalizableContentCreatorImpl>(makeUrlPathEncoder(), fileCacher, entityIdGenerator);
+}
+
+MachineTranslationEnvironment DIFactory::makeMachineTranslationEnvironment() const {
+  MachineTranslationEnvironment e;
+  e.networkingQueue = networkQueue;
+  e.networkScheduler = networkScheduler;
+  e.httpClient = httpClient;
+  e.idTokenProvider = makeIdTokenProvider();
+  e.project = userSettingsProvider->selectedProject().value_or(ProjectViewModel::makeEmpty());
+  if (auto user = userSettingsProvider->signedInUser()) e.userId = user->id;
+  return e;
+}
+
+std::shared_ptr<UpdateTranslationKeyAdapter> DIFactory::makeUpdateTranslationKeyAdapter() const {
+  UpdateTranslationKeyAdapter::Services s;
+  s.genericScheduler = genericScheduler;
+  s.networkScheduler = networkScheduler;
+  s.computationScheduler = computationScheduler;
+  s.userSettingsProvider = std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(userSettingsProvider);
+  s.preferences = std::make_shared<SettingsKeyEditorPreferences>(userSettingsProvider);
+  s.permissionResolver = permissionResolver;
+  s.entityIdGenerator = entityIdGenerator;
+  s.recordStreams = std::make_shared<ProviderKeyRecordStreams>(statusProvider2(), platformProvider2(), tagProvider2(),
+                                                               featureProvider2(), termProvider2(), milestoneProvider());
+  s.singularPluralSwitcher = std::make_shared<SingularPluralSwitcherImpl>();
+  s.mergeEmptyTranslations = makeMergeEmptyTranslations();
+  s.translationValueHighlighter = std::make_shared<TranslationValueHighlighterImpl>(std::make_shared<TermDetectorImpl>());
+  s.pendingTaskDetector = std::make_shared<PendingTaskDetectorImpl>(std::make_shared<TranslationSorterImpl>());
+  s.keyComparer = std::make_shared<FunctionalKeyComparerImpl>(std::make_shared<FunctionalTranslationComparerImpl>());
+  s.translatability = makeTranslatability();
+  s.textCapitalizer = std::make_shared<TextCapitalizerImpl>();
+  s.textHighlighter = std::make_shared<TextHighlighterImpl>();
+  s.realtimeNotification = std::make_shared<RealtimeNotificationImpl>(
+      std::make_shared<TranslationErrorDetectorImpl>(std::make_shared<TermDetectorImpl>()), taskStatusTracker());
+  s.translationStateGenerator = std::make_shared<TranslationStateGeneratorImpl>(permissionResolver);
+  s.customAttributeConverter = std::make_shared<CustomAttributeConverterImpl>(textUtils);
+  s.attributedTextComparer = std::make_shared<AttributedTextComparerImpl>();
+  s.localizableContentCreator = makeLocalizableContentCreator();
+  s.fileCacher = fileCacher;
+  s.tavrineLogger = tavrineLogger;
+  const auto translation = makeMachineTranslationEnvironment();
+  s.googleTranslateService = makeGoogleTranslateService(translation);
+  // The adapter holds DeepL weakly; its own deleter keeps the service as long as the adapter.
+  std::shared_ptr<SingleKeyTranslateService> deepl = makeDeeplTranslateService(translation);
+  s.deeplTranslateService = deepl;
+  s.chatGptTranslateService = makeChatGptTranslateService(translation, BuildConfig::current());
+  std::shared_ptr<UpdateTranslationKeyAdapter> adapter(new UpdateTranslationKeyAdapter(std::move(s)),
+                                                       [deepl](UpdateTranslationKeyAdapter* a) { delete a; });
+  adapter->setWorkflow(ViewWorkflow::manageEntity);
+  return adapter;
+}
+
+std::shared_ptr<UpdateTranslationKeyViewController> DIFactory::makeUpdateTranslationKeyViewController() const {
+  return std::make_shared<UpdateTranslationKeyViewController>(genericScheduler, makeUpdateTranslationKeyAdapter());
+}
+
+std::shared_ptr<KeyParentViewController> DIFactory::makeKeyParentViewController() const {
+  auto self = std::const_pointer_cast<DIFactory>(shared_from_this());
+  return std::make_shared<KeyParentViewController>(genericScheduler, std::make_shared<KeyParentAdapter>(),
+                                                   [self] { return self->makeUpdateTranslationKeyViewController(); });
+}
+
+void DIFactory::attachKeyEditor(ManageKeysViewController& list) const {
+  auto self = std::const_pointer_cast<DIFactory>(shared_from_this());
+  new KeyEditorPresenter(list, [self] { return self->makeKeyParentViewController(); });
+}
+
+}  // namespace tavrine

@@ -1,0 +1,68 @@
+#pragma once
+// How the key list opens its keys in the key editor: one editor window beside
+// the list, made on the first opened key and given each key opened after it.
+// The editor's changes go to the list's save; closing the window first asks
+// the editor for its last edits and waits until every save of them is
+// stored. A save that fails keeps the window open, shows the error, and
+// leaves the edit in the form to be saved again. GUI thread only.
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+#include "Tavrine/modules/keylist/ManageKeysAdapter.h"
+#include "platform/rx/DisposeBag.h"
+#include "platform/ui/Window.h"
+
+
+namespace tavrine {
+
+class KeyParentViewController;
+class ManageKeysViewController;
+
+class KeyEditorPresenter : public QObject {
+  Q_OBJECT
+ public:
+  using ContainerFactory = std::function<std::shared_ptr<KeyParentViewController>()>;
+
+  // Lives as long as the list (its child); sets the list's showKeyInEditor.
+  KeyEditorPresenter(ManageKeysViewController& list, ContainerFactory makeContainer);
+  ~KeyEditorPresenter() override;
+
+  // The editor of the list's keys and its window, while one is open.
+  std::shared_ptr<KeyParentViewController> container() const { return container_; }
+  platform::ui::Window* window() const { return window_; }
+  // Saves of the editor's changes that have not been answered yet.
+  int pendingSaves() const { return pendingSaves_; }
+
+  void show(const TranslationKeyViewModel& key);
+  // The window's close button: the last edits go out first.
+  void requestClose();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void makeEditor();
+  void save(const EntityPayload& payload);
+  void didFinishSaving(const TranslationKeyViewModel& key, const std::exception_ptr& error);
+  void closeNow();
+  void tearDown();
+  void onList(std::function<void(ManageKeysAdapter&)> work);
+
+  QPointer<ManageKeysViewController> list_;
+  std::shared_ptr<ManageKeysAdapter> adapter_;
+  ContainerFactory makeContainer_;
+  std::shared_ptr<KeyParentViewController> container_;
+  QPointer<platform::ui::Window> window_;
+  platform::rx::DisposeBag disposeBag_;
+  int pendingSaves_ = 0;
+  // The key the window shows; choosing it again in the list keeps the edits.
+  std::string shownKeyId_;
+  bool closeWhenSaved_ = false;
+  bool closing_ = false;
+  bool failedSinceCloseRequest_ = false;
+};
+
+}  // namespace tavrine

@@ -1,0 +1,281 @@
+// The key editor offscreen: opened from the key list, a plural value typed,
+// the window closed and the value stored; a save that fails keeps the window
+// and the edit; the value cell's growth, locking and direction.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QTextEdit>
+
+#include "Tavrine/modules/keyeditor/KeyEditorTestSupport.h"
+#include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
+#include "Tavrine/modules/keyeditor/screens/KeyEditorText.h"
+#include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
+#include "Tavrine/modules/keyeditor/screens/TranslationValueCell.h"
+#include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
+#include "Tavrine/modules/keylist/KeyListTestSupport.h"
+#include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+#include "Tavrine/modules/translations/keytext/KeySearchUtils.h"
+#include "Tavrine/ui_kit/QtMainScheduler.h"
+#include "platform/rx/DispatchQueue.h"
+#include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/Window.h"
+#include "testsupport/QtTestSupport.h"
+
+namespace tavrine {
+namespace {
+
+using keyeditor_test::KeyEditorFakes;
+using keyeditor_test::language;
+using keyeditor_test::value;
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+
+rx::SchedulerPtr serial(const char* name) { return rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial(name)); }
+
+// A plural key "inbox.count" with every form of English, French and German.
+TranslationKeyViewModel pluralKey() {
+  auto key = keyeditor_test::greetingKey();
+  key.id = "inbox.count";
+  key.key = AttributedText("inbox.count");
+  key.isPlural = true;
+  key.translationValues.clear();
+  for (const char* locale : {"en", "fr", "de"})
+    for (PluralForm form : pluralForms(language(locale))) {
+      const std::string text = std::string(locale) + " " + std::string(toRaw(form));
+      auto v = value(locale, form, text, std::string(locale) == "en");
+      key.translationValues[v.id()] = v;
+    }
+  key.basePhrase = AttributedText("en other");
+  return key;
+}
+
+std::string textOf(const TranslationKeyViewModel& key, const std::string& valueId) {
+  auto it = key.translationValues.find(valueId);
+  return it == key.translationValues.end() ? "<none>" : it->second.phrase.string;
+}
+
+struct EditorFromListTest : ::testing::Test {
+  KeyEditorFakes fakes;
+  rx::SchedulerPtr listScheduler = serial("io.tavrine.test.list");
+  rx::SchedulerPtr editorScheduler = serial("io.tavrine.test.editor");
+  rx::SchedulerPtr network = serial("io.tavrine.test.network");
+  std::shared_ptr<keylist_test::FakeRecords> records = std::make_shared<keylist_test::FakeRecords>();
+  std::shared_ptr<ManageKeysAdapter> listAdapter;
+  std::unique_ptr<ManageKeysViewController> list;
+  KeyEditorPresenter* presenter = nullptr;
+
+  void SetUp() override {
+    installQtMainScheduler();
+    listAdapter = std::make_shared<ManageKeysAdapter>(ManageKeysAdapter::Dependencies{
+        listScheduler, listScheduler, listScheduler, records, std::make_shared<keylist_test::NameFilter>(),
+        std::make_shared<KeySearchUtilsImpl>(), std::make_shared<keylist_test::FakeDetector>(), nullptr});
+    listAdapter->currentProject = keyeditor_test::project();
+    list = std::make_unique<ManageKeysViewController>(listAdapter, rx::MainScheduler::instance());
+    list->resize(420, 600);
+    list->viewDidLoad();
+    list->show();
+    presenter = new KeyEditorPresenter(*list, [this] {
+      return std::make_shared<KeyParentViewController>(editorScheduler, std::make_shared<KeyParentAdapter>(), [this] {
+        auto adapter = std::make_shared<UpdateTranslationKeyAdapter>(fakes.services(editorScheduler, network));
+        return std::make_shared<UpdateTranslationKeyViewController>(editorScheduler, adapter);
+      });
+    });
+  }
+  void TearDown() override {
+    list.reset();
+    QTest::qWait(20);
+  }
+
+  // The list loads on its own scheduler: the keys are sent until it shows them.
+  void showKeys(const std::vector<TranslationKeyViewModel>& keys) {
+    EXPECT_TRUE(test::waitUntil([&] {
+      if (list->mainView->numberOfItems(0) == static_cast<int>(keys.size())) return true;
+      records->keys.onNext(keys);
+      return false;
+    }));
+  }
+
+  // Clicks the list's first row and waits for the editor to show `valueId`.
+  QTextEdit* openFirstKey(const std::string& valueId) {
+    auto* row = list->mainView->cellForItem({0, 0});
+    if (!row) return nullptr;
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    QTextEdit* field = nullptr;
+    const QString name = QString::fromStdString("translationText:" + valueId);
+    test::waitUntil([&] {
+      if (!presenter->window()) return false;
+      field = presenter->window()->findChild<QTextEdit*>(name);
+      // The rows come before the key's values: typing waits for the stored text.
+      return field && field->isVisible() && !field->toPlainText().isEmpty();
+    });
+    return field;
+  }
+
+  void type(QTextEdit* field, const QString& text) {
+    QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, field->viewport()->rect().center());
+    field->selectAll();
+    QTest::keyClicks(field, text);
+  }
+};
+
+TEST_F(EditorFromListTest, APluralValueTypedInTheEditorIsStoredWhenTheWindowCloses) {
+  showKeys({pluralKey()});
+  QTextEdit* other = openFirstKey("de|~|other");
+  ASSERT_TRUE(other) << "the editor shows the German plural form";
+  EXPECT_EQ(other->toPlainText(), "de other");
+  auto* cell = qobject_cast<TranslationValueCell*>(other->parentWidget()->parentWidget());
+  ASSERT_TRUE(cell);
+  EXPECT_FALSE(cell->configuredForSingular);
+  type(other, "%d neue Nachrichten");
+  test::saveScreenshot(*presenter->window(), "key-editor-plural.png");
+
+  presenter->window()->close();
+  ASSERT_TRUE(test::waitUntil([&] { return !presenter->window(); })) << "the window closes once the key is stored";
+  ASSERT_FALSE(records->saved.empty());
+  EXPECT_EQ(textOf(records->saved.back(), "de|~|other"), "%d neue Nachrichten");
+  EXPECT_EQ(textOf(records->saved.back(), "de|~|one"), "de one") << "the other forms are kept";
+}
+
+TEST_F(EditorFromListTest, AFailedSaveKeepsTheWindowAndTheEditForTheNextTry) {
+  showKeys({keyeditor_test::greetingKey()});
+  records->saveError = std::make_exception_ptr(std::runtime_error("The disk is full."));
+  QTextEdit* french = openFirstKey("fr|~|one");
+  ASSERT_TRUE(french);
+  auto* cell = qobject_cast<TranslationValueCell*>(french->parentWidget()->parentWidget());
+  ASSERT_TRUE(cell);
+  EXPECT_TRUE(cell->configuredForSingular);
+  type(french, "Salut tout le monde");
+
+  presenter->window()->close();
+  // The close may try the save twice (the edit's end and the close itself): wait until none is under way.
+  ASSERT_TRUE(test::waitUntil([&] { return !records->saved.empty() && presenter->pendingSaves() == 0; }));
+  for (int quiet = 0; quiet < 3;) {
+    QTest::qWait(100);
+    quiet = presenter->pendingSaves() == 0 ? quiet + 1 : 0;
+  }
+  ASSERT_TRUE(presenter->window()) << "a save that failed keeps the editor open";
+  EXPECT_EQ(french->toPlainText(), "Salut tout le monde");
+  // The error alert is dismissed by the user; then the next try succeeds.
+  for (auto* w : QApplication::topLevelWidgets())
+    if (w != presenter->window() && w != list.get() && w->isVisible() && w->isModal()) w->close();
+  records->saveError.reset();
+  const std::size_t failedTries = records->saved.size();
+  presenter->window()->close();
+  ASSERT_TRUE(test::waitUntil([&] { return !presenter->window(); }));
+  EXPECT_EQ(textOf(records->saved.back(), "fr|~|one"), "Salut tout le monde");
+  EXPECT_EQ(records->saved.size(), failedTries + 1) << "the edit was saved again, once";
+}
+
+// ---- the value cell on its own
+
+struct Reports : TranslationValueChangedDelegate, TranslationStatusChangedDelegate {
+  std::vector<std::pair<std::string, bool>> changes;
+  int blockedTaps = 0, began = 0, finished = 0;
+  std::vector<std::string> termIds;
+  void didChangeTranslation(const std::string&, const TranslationValueViewModel&, const UiState&,
+                            const std::optional<std::string>& text, bool needsLayout) override {
+    changes.emplace_back(text.value_or(""), needsLayout);
+  }
+  void didTapTermLink(const std::string&, const TranslationValueViewModel&, const UiState&, const std::string& termId,
+                      ViewRect, QWidget*) override {
+    termIds.push_back(termId);
+  }
+  void didRequestToCompleteTaskJob(const std::string&, const TranslationValueViewModel&, const UiState&,
+                                   const std::string&) override {}
+  void didTapLockedTranslation(const std::string&, QWidget*, const TranslationValueViewModel&, const UiState&) override {
+    ++blockedTaps;
+  }
+  void didBeginEditingTranslation(const std::string&, const TranslationValueViewModel&, const UiState&) override { ++began; }
+  void didFinishEditingTranslation(const std::string&, const TranslationValueViewModel&, const UiState&) override {
+    ++finished;
+  }
+  void didRequestToChangeTranslationStatus(const std::string&, const TranslationValueViewModel&, QWidget*) override {}
+};
+
+struct ValueCellTest : ::testing::Test {
+  std::unique_ptr<TranslationValueCell> cell{loadCellFromNib<TranslationValueCell>()};
+  std::shared_ptr<Reports> reports = std::make_shared<Reports>();
+  void SetUp() override {
+    cell->resize(560, 120);
+    cell->show();
+  }
+  UiState state(UserInteractionStatus status) { return UiState{false, ViewWorkflow::manageEntity, status, std::nullopt, true}; }
+};
+
+TEST_F(ValueCellTest, GrowsOnlyWhenTheTextNeedsAnotherLine) {
+  cell->configure("k", value("de", PluralForm::other, "Hallo", false), false, state(UserInteractionStatus::interactionEnabled), reports);
+  cell->translationText->setFocus();
+  cell->textViewShouldBeginEditing();
+  const int oneLine = cell->textHeight;
+  QTest::keyClicks(cell->translationText, "!");
+  ASSERT_FALSE(reports->changes.empty());
+  EXPECT_FALSE(reports->changes.back().second) << "still one line";
+  QTest::keyClicks(cell->translationText, QString(" und noch viel mehr Text").repeated(6));
+  EXPECT_GT(cell->textHeight, oneLine);
+  const auto grew = std::count_if(reports->changes.begin(), reports->changes.end(), [](const auto& c) { return c.second; });
+  EXPECT_GE(grew, 1);
+  EXPECT_LT(grew, 8) << "the layout is asked for only when a line is added";
+  EXPECT_EQ(cell->heightForWidth(560), cell->heightForWidth(560)) << "measuring does not change the text's layout";
+}
+
+TEST_F(ValueCellTest, ALockedValueShowsNoTextAndReportsOneTapPerClick) {
+  const auto locked = state(UserInteractionStatus::pendingTask);
+  cell->configure("k", value("de", PluralForm::other, "Hallo", false), false, locked, reports);
+  cell->configure("k", value("de", PluralForm::other, "Hallo", false), false, locked, reports);
+  EXPECT_TRUE(cell->translationText->toPlainText().isEmpty());
+  EXPECT_TRUE(cell->lockStatus->isVisibleTo(cell.get()));
+  QTest::mouseClick(cell->translationLabel, Qt::LeftButton);
+  EXPECT_EQ(reports->blockedTaps, 1);
+  QTest::mouseClick(cell->translationTextBlocker, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(reports->blockedTaps, 2);
+
+  cell->configure("k", value("de", PluralForm::other, "Hallo", false), false, state(UserInteractionStatus::interactionEnabled), reports);
+  EXPECT_FALSE(cell->lockStatus->isVisibleTo(cell.get()));
+  EXPECT_FALSE(cell->translationText->isReadOnly());
+  EXPECT_EQ(cell->translationText->toPlainText(), "Hallo");
+}
+
+TEST_F(ValueCellTest, RightToLeftLanguagesAndPluralCaptions) {
+  struct Case {
+    const char* locale;
+    PluralForm form;
+    bool rightToLeft;
+    bool showsLanguage;
+  };
+  for (const Case& c : {Case{"en", PluralForm::one, false, true}, Case{"en", PluralForm::other, false, false},
+                        Case{"ar", PluralForm::zero, true, true}, Case{"ar", PluralForm::few, true, false},
+                        Case{"he", PluralForm::one, true, true}, Case{"fa", PluralForm::one, true, true},
+                        Case{"ur", PluralForm::one, true, true}}) {
+    SCOPED_TRACE(c.locale);
+    cell->prepareForReuse();
+    cell->configure("k", value(c.locale, c.form, "x", false), true, state(UserInteractionStatus::interactionEnabled), reports);
+    EXPECT_EQ(cell->configuredForLeftToRight, !c.rightToLeft);
+    EXPECT_EQ(cell->pluralLanguageLabelContainer->isVisibleTo(cell.get()), c.showsLanguage);
+    const auto alignment = cell->translationText->document()->defaultTextOption().alignment();
+    EXPECT_EQ(bool(alignment & Qt::AlignRight), c.rightToLeft);
+  }
+  EXPECT_TRUE(isDominantlyRightToLeft("مرحبا Hi"));
+  EXPECT_FALSE(isDominantlyRightToLeft("Hello שלום"));
+  EXPECT_FALSE(isDominantlyRightToLeft("123 !?"));
+}
+
+TEST_F(ValueCellTest, TermLinksAreReportedWithTheirIdAndKeepTheCaretWhenRehighlighted) {
+  AttributedText text("Open the Inbox now", {{9, 5, "link", termLinkPrefix() + "term42=x"}});
+  cell->configure("k", value("en", PluralForm::other, text.string, true), false, state(UserInteractionStatus::interactionEnabled), reports);
+  cell->updateHighlightedText(text);
+  cell->didClickOnLink(QString::fromStdString(termLinkPrefix() + "term42=x"), QRect());
+  EXPECT_EQ(reports->termIds, (std::vector<std::string>{"term42"}));
+
+  auto cursor = cell->translationText->textCursor();
+  cursor.setPosition(4);
+  cell->translationText->setTextCursor(cursor);
+  cell->updateHighlightedText(AttributedText("Open the Inbox now"));
+  EXPECT_EQ(cell->translationText->textCursor().position(), 4);
+  EXPECT_TRUE(reports->changes.empty()) << "highlighting is not an edit";
+}
+
+}  // namespace
+}  // namespace tavrine

@@ -1,0 +1,118 @@
+#pragma once
+// The key editor's container: one translation key edited on five pages
+// (basics, tags and advanced on the update-key screen; screenshots; the
+// conversation), switched by a page control or the toolbar's page group.
+// It owns no editing logic: it relays the key's changes to its owner, tells
+// the owner whether to wait before dismissing, and forwards the key list's
+// toolbar actions. GUI thread only.
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Tavrine/discussions/Mention.h"
+#include "Tavrine/modules/keyeditor/KeyParentAdapter.h"
+#include "Tavrine/modules/keylist/ManageKeysAdapter.h"
+#include "Tavrine/ui_kit/BaseViewController.h"
+#include "Tavrine/ui_kit/UpdateKeyPage.h"
+#include "Tavrine/ui_kit/ViewPurpose.h"
+#include "Tavrine/ui_kit/WaitBeforeDismiss.h"
+#include "Tavrine/ui_kit/rows/RowModels.h"
+
+namespace tavrine {
+
+class TavrineSegmentedControl;
+class UpdateTranslationKeyViewController;
+struct TaskJobViewModel;
+
+// What the key list and the key editor both answer from the toolbar.
+class ManageKeysToolbarReactor {
+ public:
+  virtual ~ManageKeysToolbarReactor() = default;
+  virtual void addNewKey(QObject* sender) = 0;
+  virtual void didRequestToSort(QObject* sender) = 0;
+  virtual void didRequestToSelectFilter(QObject* sender) = 0;
+  virtual void didRequestToScrollToActiveItem(QObject* sender) = 0;
+  virtual void dismissSplitView(QObject* sender) = 0;
+};
+
+class KeyParentViewController : public BaseViewController, public UpdateKeyPageDelegate {
+  Q_OBJECT
+ public:
+  using PageFactory = std::function<std::shared_ptr<BaseViewController>()>;
+  using UpdatePageFactory = std::function<std::shared_ptr<UpdateTranslationKeyViewController>()>;
+
+  KeyParentViewController(platform::rx::SchedulerPtr genericScheduler, std::shared_ptr<KeyParentAdapter> adapter,
+                          UpdatePageFactory updateKeyVCFactory, PageFactory keyScreenshotsVCFactory = {},
+                          PageFactory keyDiscussVCFactory = {});
+  ~KeyParentViewController() override;
+
+  QPointer<QWidget> childView;
+  QPointer<QWidget> pageControlContainer;
+  QPointer<TavrineSegmentedControl> pageControl;
+  ViewPurpose viewPurpose = ViewPurpose::inspect;
+  std::optional<SegmentedControlConfig> pendingPageControlConfiguration;
+
+  // Set by the owner before the view loads.
+  std::function<void(const EntityPayload&)> entityModificationObserver;
+  std::function<void(const TranslationKeyViewModel&)> duplicateCurrentKeyObserver;
+  std::function<void(WaitBeforeDismiss)> waitBeforeDismissObserver;
+  std::function<void(const TaskJobViewModel&)> jobCompletedObserver;
+  std::function<void(const KeyIdAndUnreadMention&)> userReadMentionsObserver;
+  std::weak_ptr<ManageKeysToolbarReactor> toolbarReactor;
+
+  const platform::rx::PublishSubject<EntityPayload> entityModificationSubject;
+  const platform::rx::PublishSubject<bool> restoreToolbarItemsSubject;
+  const platform::rx::PublishSubject<bool> willUserChangeContext;
+  const platform::rx::PublishSubject<bool> enableCloneButtonSubject;
+  const platform::rx::PublishSubject<bool> enableSyncDataButtonSubject;
+  const platform::rx::PublishSubject<KeyIdAndUnreadMention> userReadMentionsSubject;
+
+  std::shared_ptr<BaseViewController> keyScreenshotsVC;
+  std::shared_ptr<BaseViewController> keyDiscussVC;
+  std::shared_ptr<UpdateTranslationKeyViewController> updateKeyVC;
+  const std::shared_ptr<KeyParentAdapter> keyParentAdapter;
+  const UpdatePageFactory updateKeyVCFactory;
+  const PageFactory keyScreenshotsVCFactory, keyDiscussVCFactory;
+
+  // The owner's operations.
+  void registerKey(const TranslationKeyViewModel& key, bool shouldReset, std::vector<MentionViewModel> unreadMentions);
+  void reportWaitBeforeDismiss();
+  void viewWillDismiss() override;
+
+  UpdateKeyPage currentPage() const { return currentPage_; }
+  void showPage(UpdateKeyPage page);
+  void didSelectPage(UpdateKeyPage page) override { showPage(page); }
+  // The toolbar's page group chose `index`; other indices do nothing.
+  void selectPageFromToolbar(int index);
+  Q_INVOKABLE void cloneEntity(QObject* sender = nullptr);
+  Q_INVOKABLE void resyncData(QObject* sender = nullptr);
+  Q_INVOKABLE void addNewKey(QObject* sender = nullptr);
+  Q_INVOKABLE void didRequestToSort(QObject* sender = nullptr);
+  Q_INVOKABLE void didRequestToSelectFilter(QObject* sender = nullptr);
+  Q_INVOKABLE void didRequestToScrollToActiveItem(QObject* sender = nullptr);
+  Q_INVOKABLE void dismissSplitView(QObject* sender = nullptr);
+
+  void setupViews() override;
+  void configureBindings() override;
+  void configureToolbarItems();
+  void didCollapseSplitView() override;
+  void didExpandSplitView() override;
+
+ protected:
+  void loadView() override;
+  void viewWillAppear(bool animated) override;
+
+ private:
+  void tellUpdatePage(UpdateKeyPage page);
+  void embed(const std::shared_ptr<BaseViewController>& page);
+  std::shared_ptr<BaseViewController> unavailablePage() const;
+  void insertCloneItem();
+  UpdateKeyPage currentPage_ = UpdateKeyPage::basics;
+  std::shared_ptr<platform::ui::BarButtonItem> duplicateKeyButton, reloadMessagesButton;
+  bool dismissed_ = false;
+};
+
+}  // namespace tavrine

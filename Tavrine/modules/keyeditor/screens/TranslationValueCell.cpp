@@ -1,0 +1,470 @@
+#include "Tavrine/modules/keyeditor/screens/TranslationValueCell.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "Tavrine/modules/keyeditor/screens/KeyEditorText.h"
+#include "Tavrine/modules/translations/keytext/TranslationValueHighlighter.h"
+#include "Tavrine/projects/PluralCategories.h"
+#include "Tavrine/shared/coded/CodedEnum.h"
+#include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/ui_kit/controls/KitImages.h"
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+
+using platform::strings::localized;
+
+std::string termLinkPrefix() { return std::string(TranslationValueHighlighterImpl::termsPageAddress); }
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+bool isLockingStatus(UserInteractionStatus status) {
+  return status != UserInteractionStatus::interactionEnabled &&
+         status != UserInteractionStatus::insufficientPermissions && status != UserInteractionStatus::displayOnlyMode;
+}
+
+QColor toColor(const RgbaColor& c) { return QColor::fromRgbF(c.red, c.green, c.blue, c.alpha); }
+
+// A round status mark in the status's colour.
+QPixmap statusImage(const QColor& color, int size) {
+  QPixmap pm(size * 2, size * 2);
+  pm.setDevicePixelRatio(2);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(color.darker(115), 1));
+  p.setBrush(color);
+  p.drawEllipse(QRectF(1.5, 1.5, size - 3, size - 3));
+  return pm;
+}
+
+QPixmap lockImage(int size) {
+  QPixmap pm(size * 2, size * 2);
+  pm.setDevicePixelRatio(2);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor ink = QApplication::palette().color(QPalette::WindowText);
+  p.setPen(QPen(ink, 1.6));
+  p.setBrush(Qt::NoBrush);
+  p.drawArc(QRectF(size * 0.3, size * 0.12, size * 0.4, size * 0.5), 0, 180 * 16);
+  p.drawLine(QPointF(size * 0.3, size * 0.37), QPointF(size * 0.3, size * 0.45));
+  p.drawLine(QPointF(size * 0.7, size * 0.37), QPointF(size * 0.7, size * 0.45));
+  p.setBrush(ink);
+  p.drawRoundedRect(QRectF(size * 0.2, size * 0.45, size * 0.6, size * 0.42), 2, 2);
+  return pm;
+}
+
+QLabel* wrappingLabel(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setWordWrap(true);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+void setAttributed(QLabel& label, const std::optional<AttributedText>& text) {
+  label.setVisible(text.has_value());
+  label.setText(text ? qs(text->string) : QString());
+}
+
+}  // namespace
+
+// ---- TranslationValueCell
+
+void TranslationValueCell::buildLayout() {
+  drawsSelection = false;
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 2, 0, 2);
+  column->setSpacing(2);
+
+  pluralLanguageLabelContainer = new QWidget(this);
+  auto* pluralRow = new QHBoxLayout(pluralLanguageLabelContainer);
+  pluralRow->setContentsMargins(4, 4, 4, 0);
+  pluralLanguageLabel = new QLabel(pluralLanguageLabelContainer);
+  QFont bold = pluralLanguageLabel->font();
+  bold.setBold(true);
+  pluralLanguageLabel->setFont(bold);
+  pluralRow->addWidget(pluralLanguageLabel);
+  column->addWidget(pluralLanguageLabelContainer);
+
+  roundedRectView = new RoundedRowView(this);
+  row_ = new QHBoxLayout(roundedRectView);
+  row_->setContentsMargins(8, 4, 4, 4);
+  row_->setSpacing(0);
+  translationLabelContainer = new QWidget(roundedRectView);
+  auto* caption = new QVBoxLayout(translationLabelContainer);
+  caption->setContentsMargins(0, 6, 0, 6);
+  translationLabel = new QLabel(translationLabelContainer);
+  translationLabel->setWordWrap(true);
+  translationLabel->setObjectName("translationLabel");
+  caption->addWidget(translationLabel);
+  caption->addStretch(1);
+  translationTextSpacer = new QWidget(roundedRectView);
+  translationTextSpacer->setFixedWidth(8);
+  lockStatus = new QLabel(roundedRectView);
+  lockStatus->setObjectName("lockStatus");
+  lockStatus->setFixedSize(20, 20);
+  lockStatus->setPixmap(lockImage(20));
+  lockStatus->hide();
+  translationText = new GrowingTextView(roundedRectView);
+  translationText->setObjectName("translationText");
+  translationText->minimumTextHeight = scaledPoints(45);
+  translationStatusContainer = new QWidget(roundedRectView);
+  translationStatusContainer->setFixedWidth(30);
+  translationStatusContainer->setCursor(Qt::PointingHandCursor);
+  auto* statusColumn = new QVBoxLayout(translationStatusContainer);
+  statusColumn->setContentsMargins(5, 8, 5, 0);
+  translationStatus = new QLabel(translationStatusContainer);
+  translationStatus->setObjectName("translationStatus");
+  translationStatus->setFixedSize(20, 20);
+  statusColumn->addWidget(translationStatus);
+  statusColumn->addStretch(1);
+  row_->addWidget(translationLabelContainer, 0);
+  row_->addWidget(translationTextSpacer, 0);
+  row_->addWidget(lockStatus, 0, Qt::AlignTop);
+  row_->addWidget(translationText, 1);
+  row_->addWidget(translationStatusContainer, 0);
+  column->addWidget(roundedRectView);
+
+  notificationContainer = new QWidget(this);
+  auto* notes = new QVBoxLayout(notificationContainer);
+  notes->setContentsMargins(8, 0, 8, 4);
+  notes->setSpacing(2);
+  characterCountLabel = wrappingLabel(notificationContainer);
+  characterCountLabel->setObjectName("characterCountLabel");
+  termErrorLabel = wrappingLabel(notificationContainer);
+  termErrorLabel->setObjectName("termErrorLabel");
+  taskNotificationContainer = new QWidget(notificationContainer);
+  auto* task = new QHBoxLayout(taskNotificationContainer);
+  task->setContentsMargins(0, 0, 0, 0);
+  taskNotificationsLabel = wrappingLabel(taskNotificationContainer);
+  taskCompleteActionButton = new QPushButton(taskNotificationContainer);
+  taskCompleteActionButton->setObjectName("taskCompleteActionButton");
+  task->addWidget(taskNotificationsLabel, 1);
+  task->addWidget(taskCompleteActionButton, 0);
+  notes->addWidget(characterCountLabel);
+  notes->addWidget(termErrorLabel);
+  notes->addWidget(taskNotificationContainer);
+  column->addWidget(notificationContainer);
+
+  // Laid over the text while the value is locked; takes the taps.
+  translationTextBlocker = new QWidget(translationText);
+  translationTextBlocker->setObjectName("translationTextBlocker");
+  translationTextBlocker->hide();
+}
+
+void TranslationValueCell::awakeFromNib() {
+  BaseCollectionViewCell::awakeFromNib();
+  translationStatusContainer->installEventFilter(this);
+  translationLabel->installEventFilter(this);
+  translationTextBlocker->installEventFilter(this);
+  connect(translationText, &GrowingTextView::textChanged, this, [this] { textViewDidChange(); });
+  connect(translationText, &GrowingTextView::focusEntered, this, [this] { textViewShouldBeginEditing(); });
+  connect(translationText, &GrowingTextView::focusLeft, this, [this] { textViewDidEndEditing(); });
+  connect(translationText, &GrowingTextView::linkClicked, this,
+          [this](const QString& href, const QRect& rect) { didClickOnLink(href, rect); });
+  connect(taskCompleteActionButton, &QPushButton::clicked, this, [this] { didClickOnActionButton(); });
+  characterCountLabel->clear();
+  notificationContainer->hide();
+  applyDirection(false);
+}
+
+bool TranslationValueCell::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::LeftButton) {
+      if (watched == translationStatusContainer) {
+        didClickOnTranslationStatus();
+        return true;
+      }
+      if ((watched == translationLabel || watched == translationTextBlocker) && isLocked()) {
+        didClickWhileBlocked();
+        return true;
+      }
+    }
+  }
+  if (event->type() == QEvent::MouseButtonPress && watched == translationTextBlocker) return true;
+  return BaseCollectionViewCell::eventFilter(watched, event);
+}
+
+void TranslationValueCell::resizeEvent(QResizeEvent* event) {
+  BaseCollectionViewCell::resizeEvent(event);
+  if (translationTextBlocker) translationTextBlocker->setGeometry(translationText->rect());
+}
+
+void TranslationValueCell::prepareForReuse() {
+  translationLabel->clear();
+  {
+    const QSignalBlocker quiet(translationText);
+    translationText->setPlainText(QString());
+  }
+  translationStatus->clear();
+  lockStatus->hide();
+  translationTextBlocker->hide();
+  translationText->setReadOnly(false);
+  characterCountLabel->clear();
+  notificationContainer->hide();
+  _viewModel.reset();
+  _uiState.reset();
+}
+
+void TranslationValueCell::configure(const std::string& keyId, const TranslationValueViewModel& value, bool isPlural,
+                                     const UiState& state, std::weak_ptr<TranslationValueChangedDelegate> d,
+                                     std::weak_ptr<TranslationStatusChangedDelegate> statusReports) {
+  lockStatus->hide();
+  if (isPlural) configureForPlural(value);
+  else configureForSingular(value);
+  // A reload that brings the text this row was last given has not seen the typing since: the typed text stays.
+  const bool sameStoredText = _viewModel && _key == keyId && _viewModel->id() == value.id() &&
+                              _viewModel->phrase.string == value.phrase.string;
+  _viewModel = value;
+  typedSinceConfigure = false;
+  updateStatusIcon();
+  if (state.notification) showNotification(*state.notification);
+  notificationContainer->setVisible(state.notification.has_value());
+
+  const auto status = state.userInteractionStatus;
+  const bool locked = isLockingStatus(status);
+  const QColor label = QApplication::palette().color(QPalette::WindowText);
+  const QColor disabledText = editorColor("color_disabled_text", QApplication::palette().color(QPalette::Disabled, QPalette::WindowText));
+  QColor background = valueRowBackground();
+  if (locked) {
+    background = editorColor("color_disabled_background", QApplication::palette().color(QPalette::Window).darker(106));
+  } else if (status != UserInteractionStatus::interactionEnabled) {
+    background.setAlphaF(0.5);
+  }
+  roundedRectView->setColor(background);
+  QPalette textPalette = translationText->palette();
+  textPalette.setColor(QPalette::Text, locked ? disabledText : label);
+  translationText->setPalette(textPalette);
+  QPalette captionPalette = translationLabel->palette();
+  captionPalette.setColor(QPalette::WindowText, locked ? disabledText : label);
+  translationLabel->setPalette(captionPalette);
+
+  if (locked) {
+    const QSignalBlocker quiet(translationText);
+    translationText->setPlainText(QString());
+  } else if (!sameStoredText || translationText->toPlainText().isEmpty()) {
+    setAttributedText(*translationText, value.phrase);
+  }
+  translationText->setReadOnly(status != UserInteractionStatus::interactionEnabled);
+  translationText->setFocusPolicy(status == UserInteractionStatus::interactionEnabled ? Qt::StrongFocus : Qt::NoFocus);
+  translationTextBlocker->setVisible(locked);
+  translationTextBlocker->setGeometry(translationText->rect());
+  translationLabel->setCursor(locked ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  applyLock(status);
+
+  applyDirection(isRightToLeftLocale(value.localeId));
+  delegate = std::move(d);
+  statusDelegate = std::move(statusReports);
+  _uiState = state;
+  _key = keyId;
+  textHeight = measuredTextHeight();
+  translationText->setProperty("valueId", qs(value.id()));
+  translationText->setObjectName(qs("translationText:" + value.id()));
+  translationText->updateGeometry();
+}
+
+void TranslationValueCell::configureForSingular(const TranslationValueViewModel& value) {
+  configuredForSingular = true;
+  pluralLanguageLabelContainer->hide();
+  translationLabelContainer->setFixedWidth(scaledPoints(120));
+  translationLabel->setText(qs(value.language->localizedNameAndCountry));
+}
+
+void TranslationValueCell::configureForPlural(const TranslationValueViewModel& value) {
+  configuredForSingular = false;
+  translationLabelContainer->setFixedWidth(scaledPoints(90));
+  translationLabel->setText(qs(localized("plural_" + std::string(toRaw(value.pluralForm)))));
+  const auto forms = pluralForms(value.language.get());
+  if (!forms.empty() && forms.front() == value.pluralForm) {
+    pluralLanguageLabel->setText(qs(value.language->localizedNameAndCountry));
+    pluralLanguageLabelContainer->show();
+  } else {
+    pluralLanguageLabel->clear();
+    pluralLanguageLabelContainer->hide();
+  }
+}
+
+void TranslationValueCell::applyLock(UserInteractionStatus status) { lockStatus->setVisible(isLockingStatus(status)); }
+
+void TranslationValueCell::applyDirection(bool rightToLeft) {
+  rightToLeft_ = rightToLeft;
+  configuredForLeftToRight = !rightToLeft;
+  row_->setDirection(rightToLeft ? QBoxLayout::RightToLeft : QBoxLayout::LeftToRight);
+  const Qt::LayoutDirection direction = rightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
+  translationText->setLayoutDirection(direction);
+  QTextOption option = translationText->document()->defaultTextOption();
+  option.setTextDirection(direction);
+  option.setAlignment(rightToLeft ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeft | Qt::AlignAbsolute);
+  translationText->document()->setDefaultTextOption(option);
+  translationLabel->setAlignment((rightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+  pluralLanguageLabel->setAlignment(rightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+  notificationContainer->setLayoutDirection(direction);
+}
+
+void TranslationValueCell::updateStatusIcon() {
+  QColor color = editorColor("color_no_translation_status", QApplication::palette().color(QPalette::Mid));
+  QString tip = qs(localized("common_none"));
+  if (_viewModel && _viewModel->translationStatus) {
+    color = toColor(_viewModel->translationStatus->statusColor);
+    tip = qs(_viewModel->translationStatus->name);
+  }
+  translationStatus->setPixmap(statusImage(color, 20));
+  translationStatusContainer->setToolTip(tip);
+}
+
+void TranslationValueCell::showNotification(const TranslationNotificationViewModel& n) {
+  setAttributed(*characterCountLabel, n.characterCountInfo);
+  setAttributed(*termErrorLabel, n.termsErrorInfo);
+  if (n.completeTaskInstructions) {
+    taskNotificationsLabel->setText(qs(n.completeTaskInstructions->string));
+    if (n.taskButtonTitle) taskCompleteActionButton->setText(qs(*n.taskButtonTitle));
+    taskNotificationContainer->show();
+  } else {
+    taskNotificationContainer->hide();
+  }
+  notificationContainer->show();
+}
+
+void TranslationValueCell::updateState(const UiState& state) {
+  if (state.notification) showNotification(*state.notification);
+  notificationContainer->setVisible(state.notification.has_value());
+  _uiState = state;
+  updateGeometry();
+}
+
+// Once the user typed here, only the marks of the text shown: an older text would undo the typing.
+void TranslationValueCell::updateHighlightedText(const AttributedText& text) {
+  if (isLocked()) return;
+  if (typedSinceConfigure && translationText->toPlainText() != QString::fromStdString(text.string)) return;
+  setAttributedText(*translationText, text);
+}
+
+int TranslationValueCell::measuredTextHeight() const { return translationText->fittedHeight(); }
+
+void TranslationValueCell::textViewShouldBeginEditing() {
+  textHeight = measuredTextHeight();
+  if (!_viewModel || !_uiState) return;
+  if (auto d = delegate.lock()) d->didBeginEditingTranslation(_key, *_viewModel, *_uiState);
+}
+
+void TranslationValueCell::textViewDidChange() {
+  typedSinceConfigure = true;
+  if (!_viewModel || !_uiState) return;
+  const int height = measuredTextHeight();
+  const bool changed = height != textHeight;
+  if (changed) textHeight = height;
+  if (auto d = delegate.lock())
+    d->didChangeTranslation(_key, *_viewModel, *_uiState, translationText->toPlainText().toStdString(), changed);
+}
+
+void TranslationValueCell::textViewDidEndEditing() {
+  if (!_viewModel || !_uiState) return;
+  if (auto d = delegate.lock()) d->didFinishEditingTranslation(_key, *_viewModel, *_uiState);
+}
+
+void TranslationValueCell::didClickOnTranslationStatus() {
+  if (!_viewModel) return;
+  if (auto d = statusDelegate.lock()) d->didRequestToChangeTranslationStatus(_key, *_viewModel, translationStatus);
+}
+
+void TranslationValueCell::didClickWhileBlocked() {
+  if (!_viewModel || !_uiState) return;
+  if (auto d = delegate.lock()) d->didTapLockedTranslation(_key, translationLabel, *_viewModel, *_uiState);
+}
+
+void TranslationValueCell::didClickOnActionButton() {
+  if (!_viewModel || !_uiState) return;
+  if (auto d = delegate.lock())
+    d->didRequestToCompleteTaskJob(_key, *_viewModel, *_uiState, translationText->toPlainText().toStdString());
+}
+
+void TranslationValueCell::didClickOnLink(const QString& href, const QRect& rect) {
+  const std::string address = href.toStdString();
+  if (address.find(termLinkPrefix()) == std::string::npos) {
+    QDesktopServices::openUrl(QUrl(href));
+    return;
+  }
+  if (!_viewModel || !_uiState) return;
+  auto d = delegate.lock();
+  if (!d) return;
+  // The id is what stands between the first "=" and the next one.
+  const auto first = address.find('=');
+  const auto next = address.find('=', first + 1);
+  const std::string termId = address.substr(first + 1, next == std::string::npos ? std::string::npos : next - first - 1);
+  d->didTapTermLink(_key, *_viewModel, *_uiState, termId, ViewRect{double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())},
+                    translationText);
+}
+
+// ---- BaseTranslationValueCell
+
+void BaseTranslationValueCell::buildLayout() {
+  drawsSelection = false;
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 2, 0, 2);
+  auto* row = new RoundedRowView(this);
+  row->setColor(valueRowBackground());
+  auto* inner = new QHBoxLayout(row);
+  inner->setContentsMargins(8, 4, 8, 4);
+  languageLabel = new QLabel(row);
+  languageLabel->setFixedWidth(scaledPoints(120));
+  languageLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  translationText = new GrowingTextView(row);
+  translationText->setObjectName("baseTranslationText");
+  translationText->minimumTextHeight = scaledPoints(45);
+  inner->addWidget(languageLabel, 0);
+  inner->addWidget(translationText, 1);
+  column->addWidget(row);
+}
+
+void BaseTranslationValueCell::awakeFromNib() {
+  BaseCollectionViewCell::awakeFromNib();
+  languageLabel->setText(qs(localized("base_value")));
+  connect(translationText, &GrowingTextView::textChanged, this, [this] { textViewDidChange(); });
+  connect(translationText, &GrowingTextView::focusEntered, this, [this] { textViewShouldBeginEditing(); });
+}
+
+void BaseTranslationValueCell::prepareForReuse() {
+  const QSignalBlocker quiet(translationText);
+  translationText->setPlainText(QString());
+}
+
+void BaseTranslationValueCell::configure(const std::string& keyId, const TranslationValueViewModel& value,
+                                         const UiState& state, std::weak_ptr<TranslationValueChangedDelegate> d) {
+  setAttributedText(*translationText, value.phrase);
+  delegate = std::move(d);
+  _viewModel = value;
+  _uiState = state;
+  _key = keyId;
+  textHeight = translationText->fittedHeight();
+}
+
+void BaseTranslationValueCell::updateHighlightedText(const AttributedText& text) {
+  if (translationText->toPlainText() != QString::fromStdString(text.string)) return;
+  setAttributedText(*translationText, text);
+}
+
+void BaseTranslationValueCell::textViewShouldBeginEditing() { textHeight = translationText->fittedHeight(); }
+
+void BaseTranslationValueCell::textViewDidChange() {
+  if (!_viewModel || !_uiState) return;
+  const int height = translationText->fittedHeight();
+  const bool changed = height != textHeight;
+  if (changed) textHeight = height;
+  if (auto d = delegate.lock())
+    d->didChangeTranslation(_key, *_viewModel, *_uiState, translationText->toPlainText().toStdString(), changed);
+}
+
+}  // namespace tavrine

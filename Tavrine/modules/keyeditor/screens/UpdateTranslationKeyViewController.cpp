@@ -1,0 +1,364 @@
+#include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <set>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Tavrine/modules/keyeditor/UpdateKeyCellSink.h"
+#include "Tavrine/modules/keyeditor/screens/TranslationValueCell.h"
+#include "Tavrine/modules/keyeditor/screens/UpdateKeyLayout.h"
+#include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/ToolbarController.h"
+#include "Tavrine/ui_kit/rows/EntityRows.h"
+#include "Tavrine/ui_kit/rows/FormRows.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/rx/ops/Transform.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/DiffableDataSource.h"
+#include "platform/ui/Pasteboard.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+using platform::strings::localized;
+using platform::strings::localizedFormat;
+using S = UpdateTranslationSection;
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// The key's name and id on top of the form.
+class KeyNameRow : public BaseCollectionViewCell {
+ public:
+  QPointer<QLabel> keyTitle, keyName;
+  void buildLayout() {
+    drawsSelection = false;
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(4, 8, 4, 4);
+    keyTitle = new QLabel(this);
+    QFont small = keyTitle->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    keyTitle->setFont(small);
+    keyName = new QLabel(this);
+    keyName->setObjectName("keyName");
+    keyName->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont bold = keyName->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.15);
+    keyName->setFont(bold);
+    column->addWidget(keyTitle);
+    column->addWidget(keyName);
+    column->addStretch(1);
+  }
+  void configure(const TranslationKeyIdViewModel& model) {
+    keyTitle->setText(qs(model.keyTitle));
+    keyName->setText(qs(model.keyId));
+    keyName->setToolTip(qs(model.keyUsageDescription));
+  }
+};
+
+// A row kind the screen does not draw.
+class EmptyRow : public BaseCollectionViewCell {
+ public:
+  void buildLayout() { drawsSelection = false; }
+};
+
+// The add rows of the form report to the adapter's own add request.
+class AddRowRelay : public AddAnotherDelegate {
+ public:
+  explicit AddRowRelay(std::weak_ptr<UpdateTranslationKeyAdapter> adapter) : adapter_(std::move(adapter)) {}
+  void didRequestToAddAnother(EntityType type, const std::optional<ui::IndexPath>&, QWidget*) override {
+    if (auto a = adapter_.lock()) a->didRequestToAddAnother(type);
+  }
+
+ private:
+  std::weak_ptr<UpdateTranslationKeyAdapter> adapter_;
+};
+
+// Hands each configuration of the adapter to the cell the screen dequeued.
+class ScreenCellSink : public UpdateKeyCellSink {
+ public:
+  ScreenCellSink(ui::CollectionViewCell* cell, std::shared_ptr<AddRowRelay> addRows)
+      : cell_(cell), addRows_(std::move(addRows)) {}
+
+  void configureSeparator() override {
+    if (auto* c = dynamic_cast<SeparatorCCell*>(cell_)) c->setSeparatorAlignment(SeparatorAlignment::verticalCenter);
+  }
+  void configureKeyName(const TranslationKeyIdViewModel& model, Adapter) override {
+    if (auto* c = dynamic_cast<KeyNameRow*>(cell_)) c->configure(model);
+  }
+  void configureValue(const std::string& keyId, const TranslationAndItsState& item, bool isPlural, Adapter a) override {
+    if (auto* c = dynamic_cast<TranslationValueCell*>(cell_))
+      c->configure(keyId, item.translation, isPlural, item.state, std::weak_ptr<TranslationValueChangedDelegate>(a.lock()),
+                   std::weak_ptr<TranslationStatusChangedDelegate>(a.lock()));
+  }
+  void configureHeader(const HeaderWithTitleViewModel& model, bool, Adapter a) override {
+    if (auto* c = dynamic_cast<HeaderCCell*>(cell_)) c->configure(model, std::weak_ptr<HeaderInfoDelegate>(a.lock()));
+  }
+  void configureFooter(const FooterViewModel& model, Adapter a) override {
+    if (auto* c = dynamic_cast<FooterCCell*>(cell_)) c->configure(model, {}, std::weak_ptr<CopyToClipboardDelegate>(a.lock()));
+  }
+  void configureDelete(const EntityDeleteViewModel& model, Adapter a) override {
+    if (auto* c = dynamic_cast<EntityDeleteCCell*>(cell_)) c->configure(model, std::weak_ptr<EntityTransactionDelegate>(a.lock()));
+  }
+  void configureAddRow(const AddEntityViewModel& model, Adapter) override {
+    if (auto* c = dynamic_cast<MiniAddAnotherCell*>(cell_)) c->configure(model, addRows_);
+  }
+
+ private:
+  ui::CollectionViewCell* cell_;
+  std::shared_ptr<AddRowRelay> addRows_;
+};
+
+template <typename Cell>
+void registerCell(ui::CollectionView& view, const char* id) {
+  view.registerCell(id, [] { return loadCellFromNib<Cell>(); });
+}
+
+// The reuse identifiers the screen draws; every other row is drawn empty.
+bool drawn(const std::string& id) {
+  static const std::set<std::string> ids{"TranslationKeyNameCell", "TranslationValueCell", "HeaderCCell",
+                                         "PaddedHeaderCCell",      "SeparatorCCell",       "FooterCCell",
+                                         "EntityDeleteCCell",      "MiniAddAnotherCell"};
+  return ids.count(id) != 0;
+}
+
+}  // namespace
+
+UpdateTranslationKeyViewController::UpdateTranslationKeyViewController(rx::SchedulerPtr genericScheduler,
+                                                                       std::shared_ptr<UpdateTranslationKeyAdapter> adapter)
+    : BaseViewController(std::move(genericScheduler), "UpdateTranslationKeyViewController"),
+      updateKeyAdapter(std::move(adapter)) {
+  nonSpecializedAdapter = updateKeyAdapter;
+}
+
+UpdateTranslationKeyViewController::~UpdateTranslationKeyViewController() = default;
+
+void UpdateTranslationKeyViewController::onGeneric(std::function<void(UpdateTranslationKeyAdapter&)> work) {
+  std::weak_ptr<UpdateTranslationKeyAdapter> weak = updateKeyAdapter;
+  updateKeyAdapter->services.genericScheduler->schedule([weak, work = std::move(work)] {
+    if (auto adapter = weak.lock()) work(*adapter);
+  });
+}
+
+void UpdateTranslationKeyViewController::loadView() {
+  auto* root = new QWidget;
+  auto* layout = new QVBoxLayout(root);
+  layout->setContentsMargins(0, 0, 0, 0);
+  mainView = new ui::CollectionView(root);
+  mainView->setObjectName("updateKeyForm");
+  mainView->setFrameShape(QFrame::NoFrame);
+  mainCollectionView = mainView;
+  layout->addWidget(mainView);
+  setView(root);
+}
+
+void UpdateTranslationKeyViewController::setupViews() {
+  configureCollectionView();
+  QPointer<QWidget> guard(view());
+  std::weak_ptr<BaseViewController> weak = weakSelf();
+  connect(qGuiApp, &QGuiApplication::applicationStateChanged, view(), [weak](Qt::ApplicationState state) {
+    if (state != Qt::ApplicationActive)
+      if (auto self = std::static_pointer_cast<UpdateTranslationKeyViewController>(weak.lock())) self->appWillGoToBackground();
+  });
+}
+
+void UpdateTranslationKeyViewController::configureCollectionView() {
+  ui::CollectionView& list = *mainView;
+  registerCell<KeyNameRow>(list, "TranslationKeyNameCell");
+  registerCell<TranslationValueCell>(list, "TranslationValueCell");
+  registerCell<HeaderCCell>(list, "HeaderCCell");
+  registerCell<PaddedHeaderCCell>(list, "PaddedHeaderCCell");
+  registerCell<SeparatorCCell>(list, "SeparatorCCell");
+  registerCell<FooterCCell>(list, "FooterCCell");
+  registerCell<EntityDeleteCCell>(list, "EntityDeleteCCell");
+  registerCell<MiniAddAnotherCell>(list, "MiniAddAnotherCell");
+  registerCell<EmptyRow>(list, "EmptyRow");
+  std::weak_ptr<UpdateTranslationKeyAdapter> weak = updateKeyAdapter;
+  auto addRows = std::make_shared<AddRowRelay>(weak);
+  list.setCellProvider([weak, addRows](ui::CollectionView& view, ui::IndexPath path, const ui::AnyHashable& item) -> ui::CollectionViewCell* {
+    auto adapter = weak.lock();
+    if (!adapter) return nullptr;
+    std::string id = adapter->reuseIdentifier(path);
+    if (!drawn(id)) return view.dequeueReusableCell("EmptyRow", path);
+    auto* cell = view.dequeueReusableCell(id, path);
+    ScreenCellSink sink(cell, addRows);
+    adapter->configureCell(id, adapter->cellItem(path, item), sink);
+    return cell;
+  });
+  list.setLayoutProvider([](int section, const ui::AnyHashable&) {
+    const auto s = updateTranslationSectionFromRaw(section).value_or(S::deleteTranslationKey);
+    auto layout = updateKeySectionLayout(s, updateTranslationSectionCurrentPage().load());
+    // Room under the last row.
+    if (s == S::deleteTranslationKey) layout.contentInsets.bottom += scaledPoints(150);
+    return layout;
+  });
+  list.allowsSelection = false;
+  auto source = std::make_shared<ui::DiffableDataSource>();
+  list.setDataSource(source);
+  updateKeyAdapter->setDataSource(source);
+}
+
+void UpdateTranslationKeyViewController::configureBindings() {
+  BaseViewController::configureBindings();
+  std::weak_ptr<UpdateTranslationKeyViewController> weak =
+      std::static_pointer_cast<UpdateTranslationKeyViewController>(weakSelf().lock());
+  auto main = rx::MainScheduler::instance();
+  auto& adapter = *updateKeyAdapter;
+  auto on = [&](const auto& source, auto handler) {
+    source.asObservable()
+        .observeOn(main)
+        .subscribe([weak, handler](const auto& value) {
+          if (auto self = weak.lock()) handler(*self, value);
+        })
+        .disposed(disposeBag);
+  };
+  using Self = UpdateTranslationKeyViewController;
+
+  std::weak_ptr<UpdateTranslationKeyAdapter> form = updateKeyAdapter;
+  willUserChangeContext.asObservable()
+      .subscribe([form](bool leaving) {
+        if (auto a = form.lock()) a->autoSaveKeyRelay.onNext(leaving);
+      })
+      .disposed(disposeBag);
+  if (jobCompletedObserver) {
+    auto observer = jobCompletedObserver;
+    adapter.completeTaskJobRelay.asObservable()
+        .observeOn(genericScheduler)
+        .subscribe([observer](const TaskJobViewModel& job) { observer(job); })
+        .disposed(disposeBag);
+  }
+  on(adapter.errorAlerts, [](Self& self, const std::exception_ptr& e) { showErrorAlert(self, e); });
+  on(adapter.infoAlert, [](Self& self, const InfoAlert& a) { showInfoAlert(self, a); });
+  on(adapter.doNotWarnMeAlert, [](Self& self, const DoNotWarnMeAlertPayload& p) { showDoNotWarnMeAlert(self, p); });
+  on(adapter.loadingRelay, [](Self& self, const LoadingMessage& m) { self.showLoadingMessage(m); });
+  on(adapter.updateTranslationCell, [](Self& self, const std::pair<ui::IndexPath, TranslationValueViewModel>& p) {
+    self.refreshValueText(p.first, p.second);
+  });
+  if (entityModificationObserver) {
+    auto observer = entityModificationObserver;
+    adapter.entityModificationSubject.asObservable()
+        .observeOn(main)
+        .subscribe([observer](const EntityPayload& payload) { observer(payload); })
+        .disposed(disposeBag);
+  }
+  on(adapter.scrollToTopRelay, [](Self& self, bool) {
+    if (self.mainView) self.mainView->verticalScrollBar()->setValue(0);
+  });
+  on(adapter.didIndicateToChangeTranslationStatus, [](Self& self, const std::pair<TranslationValueViewModel, QWidget*>& p) {
+    self.presentStatusSelection(p.first, p.second);
+  });
+  on(adapter.requestNewLayout, [](Self& self, bool) {
+    if (self.mainView) self.mainView->invalidateLayout();
+  });
+  on(adapter.needsNewLayout, [](Self& self, bool) {
+    if (self.mainView) self.mainView->invalidateLayout();
+  });
+  on(adapter.didIndicateToDeleteKey, [](Self& self, const EntityPayload& p) { self.confirmKeyDeletion(p); });
+  on(adapter.cellSelectionSubject, [](Self& self, const CellSelection& s) { self.applyCellSelection(s); });
+  adapter.notificationUpdateRelay.asObservable()
+      .distinctUntilChanged()
+      .observeOn(main)
+      .subscribe([weak](const TranslationNotificationUpdatePath& update) {
+        if (auto self = weak.lock()) self->applyTranslationNotificationUpdate(update);
+      })
+      .disposed(disposeBag);
+  on(adapter.snackbarMessage, [](Self& self, const std::string& text) { self.showCopiedToast(text); });
+  on(adapter.pasteboardText, [](Self&, const std::string& text) { ui::Pasteboard::setString(text); });
+  on(adapter.displayDescriptionRelay, [](Self& self, const std::tuple<std::string, QWidget*, ViewRect>& d) {
+    self.presentFreeFormText(std::get<0>(d), std::get<1>(d), std::get<2>(d));
+  });
+  on(adapter.keyInteractionStatusRelay, [](Self& self, UserInteractionStatus status) {
+    if (self.enableCloneButtonObserver) self.enableCloneButtonObserver(status == UserInteractionStatus::interactionEnabled);
+  });
+  on(adapter.showToolTipOnViewRelay, [](Self& self, const std::pair<QWidget*, std::string>& t) {
+    if (t.first && self.mainView) self.showToolTip(t.first, self.mainView, t.second, TavrineToolTip::ArrowPosition::any);
+  });
+  keyAndScreenshotCountSubject.asObservable()
+      .observeOn(genericScheduler)
+      .subscribe([weak](const KeyAndScreenshotCount& count) {
+        if (auto self = weak.lock()) self->updateScreenshotFlag(count);
+      })
+      .disposed(disposeBag);
+
+  // The form loads once the screen listens.
+  onGeneric([](UpdateTranslationKeyAdapter& a) { a.configureBindings(); });
+}
+
+void UpdateTranslationKeyViewController::refreshValueText(ui::IndexPath path, const TranslationValueViewModel& value) {
+  if (auto* cell = dynamic_cast<ContainsHighlightableText*>(mainView->cellForItem(path)))
+    cell->updateHighlightedText(value.phrase);
+}
+
+void UpdateTranslationKeyViewController::applyTranslationNotificationUpdate(const TranslationNotificationUpdatePath& update) {
+  auto* cell = dynamic_cast<TranslationValueCell*>(
+      mainView->cellForItem({static_cast<int>(update.section), static_cast<int>(update.row)}));
+  if (!cell) return;
+  cell->updateState(update.newState);
+  // A notice that appears or goes changes the row's height.
+  mainView->invalidateLayout();
+}
+
+void UpdateTranslationKeyViewController::applyCellSelection(const CellSelection& selection) {
+  if (selection.selected) mainView->selectItem(selection.indexPath);
+  else mainView->deselectItem(selection.indexPath);
+}
+
+void UpdateTranslationKeyViewController::presentStatusSelection(const TranslationValueViewModel&, QWidget*) {}
+
+void UpdateTranslationKeyViewController::presentFreeFormText(const std::string& text, QWidget*, ViewRect) {
+  InfoAlert alert;
+  alert.message = text;
+  showInfoAlert(*this, alert);
+}
+
+void UpdateTranslationKeyViewController::confirmKeyDeletion(const EntityPayload& payload) {
+  std::weak_ptr<UpdateTranslationKeyViewController> weak =
+      std::static_pointer_cast<UpdateTranslationKeyViewController>(weakSelf().lock());
+  const std::string message = localizedFormat("confirm_delete_entity_description", {localized("common_key")});
+  showDeleteConfirmation(*this, message, [weak, payload](const ui::AlertAction&) {
+    auto self = weak.lock();
+    if (!self) return;
+    if (auto* toolbar = self->sceneToolbarController()) toolbar->removeItem(MacToolbarItem::clone, *self);
+    if (self->entityModificationObserver) self->entityModificationObserver(payload);
+  });
+}
+
+void UpdateTranslationKeyViewController::updateScreenshotFlag(const KeyAndScreenshotCount& count) {
+  if (count.keyId != updateKeyAdapter->formFields().formTranslationKeyId) return;
+  updateKeyAdapter->setFormHasScreenshots(count.numberOfScreenshots != 0);
+  updateKeyAdapter->emitChangesIfModified(false);
+}
+
+void UpdateTranslationKeyViewController::appWillGoToBackground() { willUserChangeContext.onNext(true); }
+
+void UpdateTranslationKeyViewController::viewWillDismiss() {
+  if (dismissed_) return;
+  dismissed_ = true;
+  if (viewWillDismissObserver) viewWillDismissObserver(weakSelf().lock());
+  // The value being typed is part of the form before the last check.
+  if (auto* focused = QApplication::focusWidget(); focused && view()->isAncestorOf(focused)) focused->clearFocus();
+  updateKeyAdapter->disposeBag = rx::DisposeBag();
+  updateKeyAdapter->emitChangesIfModified(false);
+  updateKeyAdapter->setDataSource(nullptr);
+  disposeBag = rx::DisposeBag();
+}
+
+void UpdateTranslationKeyViewController::didCollapseSplitView() {
+  if (mainView) mainView->invalidateLayout();
+}
+
+void UpdateTranslationKeyViewController::didExpandSplitView() {
+  if (mainView) mainView->invalidateLayout();
+}
+
+}  // namespace tavrine

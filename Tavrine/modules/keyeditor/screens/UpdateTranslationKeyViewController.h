@@ -1,0 +1,70 @@
+#pragma once
+// The form screen of one translation key, embedded by the key editor's
+// container for its basics, tags and advanced pages. A thin renderer of its
+// UpdateTranslationKeyAdapter: one collection view of the adapter's sections,
+// and the adapter's requests turned into pickers, popovers, alerts and
+// reports to the container. GUI thread only.
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Tavrine/modules/keyeditor/UpdateTranslationKeyAdapter.h"
+#include "Tavrine/screenshots/records/ScreenshotViewModel.h"
+#include "Tavrine/ui_kit/BaseViewController.h"
+
+namespace platform::ui {
+class CollectionView;
+}
+
+namespace tavrine {
+
+class UpdateTranslationKeyViewController : public BaseViewController {
+  Q_OBJECT
+ public:
+  using PickerFactory = std::function<std::shared_ptr<BaseViewController>()>;
+  // The status list for a value, shown next to `sourceView`.
+  using StatusListFactory = std::function<std::shared_ptr<BaseViewController>()>;
+
+  UpdateTranslationKeyViewController(platform::rx::SchedulerPtr genericScheduler,
+                                     std::shared_ptr<UpdateTranslationKeyAdapter> adapter);
+  ~UpdateTranslationKeyViewController() override;
+
+  const std::shared_ptr<UpdateTranslationKeyAdapter> updateKeyAdapter;
+  QPointer<platform::ui::CollectionView> mainView;
+  PickerFactory managePlatformVCFactory, manageTagsVCFactory, manageFeaturesVCFactory, manageMilestonesVCFactory;
+  StatusListFactory statusListVCFactory;
+
+  // Set by the container.
+  std::function<void(const EntityPayload&)> entityModificationObserver;
+  std::function<void(bool)> enableCloneButtonObserver;
+  std::function<void(const TaskJobViewModel&)> jobCompletedObserver;
+  const platform::rx::PublishSubject<bool> willUserChangeContext;
+  const platform::rx::PublishSubject<KeyAndScreenshotCount> keyAndScreenshotCountSubject;
+
+  void setupViews() override;
+  void configureBindings() override;
+  void viewWillDismiss() override;
+  void didCollapseSplitView() override;
+  void didExpandSplitView() override;
+
+  void presentStatusSelection(const TranslationValueViewModel& value, QWidget* sourceView);
+  void presentFreeFormText(const std::string& text, QWidget* view, ViewRect rect);
+  void appWillGoToBackground();
+
+ protected:
+  void loadView() override;
+
+ private:
+  void configureCollectionView();
+  void refreshValueText(platform::ui::IndexPath path, const TranslationValueViewModel& value);
+  void applyTranslationNotificationUpdate(const TranslationNotificationUpdatePath& update);
+  void applyCellSelection(const CellSelection& selection);
+  void confirmKeyDeletion(const EntityPayload& payload);
+  void updateScreenshotFlag(const KeyAndScreenshotCount& count);
+  void onGeneric(std::function<void(UpdateTranslationKeyAdapter&)> work);
+  bool dismissed_ = false;
+};
+
+}  // namespace tavrine
