@@ -4,6 +4,7 @@
 
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/ui/ScaledPoints.h"
 #include "platform/images/ImageCodec.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/FlatMap.h"
@@ -666,6 +667,53 @@ void TranslationAttributesAdapter::didTapSectionButton(int referencingSection) {
   if (!section || !isTitle(*section)) return;
   clearSection(*section);
   autoApplyFilter.accept(true);
+}
+
+platform::ui::SectionLayout TranslationAttributesAdapter::sectionLayout(S section, bool horizontallyRegular) {
+  using platform::ui::SectionLayout;
+  SectionLayout layout;
+  int top = 0;
+  switch (section) {
+    case S::languageScopeTitle:
+    case S::searchTitle:
+    case S::statusTitle:
+    case S::blankTitle:
+    case S::placeholderTitle:
+    case S::autoTranslateTitle:
+    case S::issuesTitle:
+    case S::modifiedByTitle:
+    case S::modifiedDateTitle:
+      layout = SectionLayout::list(scaledPoints(45));
+      top = section == S::languageScopeTitle ? 0 : section == S::searchTitle ? 15 : 45;
+      break;
+    case S::languageFilteringMethods:
+    case S::searchFilteringMethods:
+    case S::statusFilteringMethods:
+    case S::modifiedByMethods:
+    case S::modifiedDateMethods:
+      layout = SectionLayout::tiles(scaledPoints(150), scaledPoints(45), 15);
+      layout.lineSpacing = 0;
+      break;
+    case S::blankMethods:
+    case S::placeholderMethods:
+    case S::autoTranslateMethods:
+    case S::issueMethods: layout = SectionLayout::tiles(scaledPoints(150), scaledPoints(45), 0); break;
+    case S::languageOptions: layout = SectionLayout::tiles(scaledPoints(110), scaledPoints(50), 10); break;
+    case S::statusOptions: layout = SectionLayout::tiles(scaledPoints(120), scaledPoints(55), 10); break;
+    case S::issueOptions: layout = SectionLayout::tiles(scaledPoints(120), scaledPoints(60), 10); break;
+    case S::modifiedByOptions:
+      layout = SectionLayout::tiles(scaledPoints(240), scaledPoints(60), 15);
+      layout.lineSpacing = 0;
+      top = 10;
+      break;
+    case S::searchQuery:
+    case S::modifiedDateQuery:
+      layout = horizontallyRegular ? SectionLayout::columns(2, scaledPoints(45), 0) : SectionLayout::list(scaledPoints(45));
+      top = 10;
+      break;
+  }
+  layout.contentInsets = {top, 15, 0, 15};
+  return layout;
 }
 
 }  // namespace tavrine

@@ -36,6 +36,7 @@
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/PublishRelay.h"
+#include "platform/ui/SectionLayout.h"
 
 namespace tavrine {
 
@@ -158,6 +159,8 @@ class TranslationAttributesAdapter : public std::enable_shared_from_this<Transla
   int numberOfItems(TranslationAttributesSection section) const;
   TranslationAttributesCell cellFor(AttributesIndexPath indexPath) const;
   TranslationAttributesRow rowViewModel(AttributesIndexPath indexPath) const;
+  // How a section lays out its rows; tile widths are estimates the screen may widen to the content.
+  static platform::ui::SectionLayout sectionLayout(TranslationAttributesSection section, bool horizontallyRegular);
 
   void configureForTranslation(const std::optional<TranslationAttributesFiltering>& filtering);
   void configureForBaseValue(const std::optional<BaseValueAttributesFiltering>& filtering);
@@ -207,3 +210,13 @@ class TranslationAttributesAdapter : public std::enable_shared_from_this<Transla
 };
 
 }  // namespace tavrine
+
+// Rows are told apart by their id, as the language rows are.
+template <>
+struct std::hash<tavrine::StatefulTranslationStatus> {
+  std::size_t operator()(const tavrine::StatefulTranslationStatus& s) const noexcept { return std::hash<std::string>()(s.id); }
+};
+template <>
+struct std::hash<tavrine::StatefulTranslationIssue> {
+  std::size_t operator()(const tavrine::StatefulTranslationIssue& s) const noexcept { return std::hash<std::string>()(s.id); }
+};

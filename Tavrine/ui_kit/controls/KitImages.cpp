@@ -34,14 +34,20 @@ QPixmap kitImage(const std::string& name, int size) {
     }
     return pm;
   }
-  if (name == "icon_selected_square" || name == "icon_not_selected_square") {
+  const bool square = name == "icon_selected_square" || name == "icon_not_selected_square";
+  // The selection mark of cards: a circle, filled with a tick when on.
+  const bool circle = name == "icon_selected_circle" || name == "icon_not_selected_circle";
+  if (square || circle) {
     QPixmap pm = canvas();
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool on = name == "icon_selected_square";
+    const bool on = name == "icon_selected_square" || name == "icon_selected_circle";
     p.setPen(QPen(on ? accent : frame, line));
     p.setBrush(on ? accent : Qt::transparent);
-    p.drawRoundedRect(box, size * 0.15, size * 0.15);
+    if (circle)
+      p.drawEllipse(box);
+    else
+      p.drawRoundedRect(box, size * 0.15, size * 0.15);
     if (on) {
       QPainterPath tick;
       tick.moveTo(size * 0.27, size * 0.52);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Tavrine/data/DummyDbModel.h"
+#include "Tavrine/filters/FilterScopeSelection.h"
 #include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/shared/coded/EntityType.h"
 #include "Tavrine/shared/coded/UserInteractionStatus.h"
@@ -70,6 +71,13 @@ struct EntityNameViewModel {
   TextFieldPurpose purpose = TextFieldPurpose::name;
   UserInteractionStatus userInteractionStatus = UserInteractionStatus::interactionEnabled;
   bool operator==(const EntityNameViewModel&) const = default;
+};
+
+// A method row of a filter panel reports the method and what it filters.
+class FilteringScopeSelectionDelegate {
+ public:
+  virtual ~FilteringScopeSelectionDelegate() = default;
+  virtual void didSelectFilteringScope(FilteringMethod method, ApplyFilteringOn on) = 0;
 };
 
 class EntityNameDelegate {

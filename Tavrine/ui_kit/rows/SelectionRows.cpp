@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "Tavrine/filters/FilterWords.h"
+#include "Tavrine/filters/MethodBasedFilter.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/controls/KitImages.h"
 #include "Tavrine/shared/ui/ViewExtensions.h"
@@ -196,6 +198,38 @@ void RadioButtonCCell::configure(const SelectableEntityViewModel& model, std::we
   cellSeperator->setVisible(model.shouldShowCellSeparator);
   singleSelectionEntityViewModel = model;
   entitySelectionDelegate = std::move(d);
+}
+
+std::string filterScopeText(const FilterScopeSelectionViewModel& model) {
+  switch (model.filteringMethod) {
+    case FilteringMethod::doesHave:
+    case FilteringMethod::doesNotHave:
+    case FilteringMethod::is:
+    case FilteringMethod::isNot:
+    case FilteringMethod::allows:
+    case FilteringMethod::doesNotAllow: return filter_words::phrase(model.filteringSubjectDescriber, model.filteringMethod);
+    default: return localizedTitle(model.filteringMethod);
+  }
+}
+
+void RadioButtonCCell::configure(const FilterScopeSelectionViewModel& model,
+                                 std::weak_ptr<FilteringScopeSelectionDelegate> d) {
+  removeAllGestureRecognizers(clickableArea);
+  if (model.allowsSelection) addTapGesture(clickableArea, this, "didSelectScope2");
+  optionLabel->setText(qs(filterScopeText(model)));
+  isRadioButtonSelected = model.isSelected;
+  radioButton->setImageName(isRadioButtonSelected ? kRadioOn : kRadioOff);
+  cellSeperator->setVisible(model.shouldShowCellSeparator);
+  filterScopeSelectionViewModel = model;
+  filteringScopeSelectionDelegate = std::move(d);
+}
+
+void RadioButtonCCell::didSelectScope2() {
+  if (!filterScopeSelectionViewModel) return;
+  selectCell();
+  if (auto d = filteringScopeSelectionDelegate.lock())
+    d->didSelectFilteringScope(filterScopeSelectionViewModel->filteringMethod,
+                               filterScopeSelectionViewModel->applyFilteringOn);
 }
 
 void RadioButtonCCell::didSelectEnumAsDataSource() {

@@ -74,8 +74,10 @@ class RadioButtonCCell : public BaseCollectionViewCell, public SelectableCell {
   QPointer<QWidget> cellSeperator;
   QPointer<TavrineView> clickableArea;
   std::weak_ptr<EntitySelectionDelegate> entitySelectionDelegate;
+  std::weak_ptr<FilteringScopeSelectionDelegate> filteringScopeSelectionDelegate;
   std::weak_ptr<IdentifiableOptionWithNameDelegate> identifiableOptionWithNameDelegate;
   std::optional<SelectableEntityViewModel> singleSelectionEntityViewModel;
+  std::optional<FilterScopeSelectionViewModel> filterScopeSelectionViewModel;
   std::optional<SelectableOptionViewModel> selectableOptionViewModel;
   bool isRadioButtonSelected = false;
 
@@ -83,13 +85,20 @@ class RadioButtonCCell : public BaseCollectionViewCell, public SelectableCell {
   void prepareForReuse() override;
   virtual void configure(const SelectableOptionViewModel& model,
                          std::weak_ptr<IdentifiableOptionWithNameDelegate> delegate);
+  // A filter method: its sentence with the subject for the have/is/allow methods, else its title.
+  virtual void configure(const FilterScopeSelectionViewModel& model,
+                         std::weak_ptr<FilteringScopeSelectionDelegate> delegate);
   // A record row, filled as the table twin fills it; a tap always marks it selected.
   virtual void configure(const SelectableEntityViewModel& model, std::weak_ptr<EntitySelectionDelegate> delegate);
   void selectCell() override;
   void deselectCell() override;
   Q_INVOKABLE void didSelectEnumAsDataSource();
   Q_INVOKABLE void didSelectEntity();
+  Q_INVOKABLE void didSelectScope2();
 };
+
+// The text of a filter method row.
+std::string filterScopeText(const FilterScopeSelectionViewModel& model);
 
 class RadioButtonTCell : public BaseTableViewCell {
   Q_OBJECT

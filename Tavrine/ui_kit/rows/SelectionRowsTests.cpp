@@ -5,6 +5,8 @@
 #include <QTest>
 
 #include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/filters/FilterWords.h"
+#include "Tavrine/filters/MethodBasedFilter.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
 
 using namespace tavrine;
@@ -99,6 +101,30 @@ TEST(SelectionRowsTest, RadioRowsReportOptionsAndRecords) {
   EXPECT_NE(std::hash<SelectableEntityViewModel>()({"a", "A", true, EntityType::role, false, true}),
             std::hash<SelectableEntityViewModel>()({"a", "A", true, EntityType::role, false, false}));
   EXPECT_EQ(IncludedOptionViewModel{"Proofreading"}, IncludedOptionViewModel{"Proofreading"});
+}
+
+TEST(SelectionRowsTest, FilterMethodRowsShowTitleOrSentenceAndReportTheMethod) {
+  struct Scopes : FilteringScopeSelectionDelegate {
+    std::vector<std::pair<FilteringMethod, ApplyFilteringOn>> chosen;
+    void didSelectFilteringScope(FilteringMethod m, ApplyFilteringOn on) override { chosen.emplace_back(m, on); }
+  };
+  auto scopes = std::make_shared<Scopes>();
+  auto cell = shownRow<RadioButtonCCell>();
+  FilterScopeSelectionViewModel contains{FilteringMethod::contains, false, false, true, ApplyFilteringOn::translationValue, "text"};
+  cell->configure(contains, scopes);
+  EXPECT_EQ(cell->optionLabel->text().toStdString(), localizedTitle(FilteringMethod::contains));  // the plain title
+  EXPECT_FALSE(cell->cellSeperator->isVisible());
+  QTest::mouseClick(cell->clickableArea, Qt::LeftButton);
+  EXPECT_TRUE(cell->isRadioButtonSelected);
+
+  FilterScopeSelectionViewModel has{FilteringMethod::doesHave, true, true, false, ApplyFilteringOn::screenshot, "screenshots"};
+  cell->prepareForReuse();
+  cell->configure(has, scopes);
+  EXPECT_EQ(cell->optionLabel->text().toStdString(), filter_words::phrase("screenshots", FilteringMethod::doesHave));
+  EXPECT_TRUE(cell->cellSeperator->isVisibleTo(cell.get()));
+  QTest::mouseClick(cell->clickableArea, Qt::LeftButton);  // not selectable: no tap, nothing reported
+  ASSERT_EQ(scopes->chosen.size(), 1u);
+  EXPECT_EQ(scopes->chosen[0], std::pair(FilteringMethod::contains, ApplyFilteringOn::translationValue));
 }
 
 TEST(SelectionRowsTest, PlaceholderRecordIsEmptyByIdAndCannotBeDeleted) {

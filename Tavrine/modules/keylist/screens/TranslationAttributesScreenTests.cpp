@@ -1,0 +1,157 @@
+// The translation-attributes screen offscreen over its adapter: titles and bar
+// by purpose and workflow, the rows it draws, clicks reaching the adapter, the
+// automatic apply (debounced) and Done handing the selection over.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include "Tavrine/modules/keylist/screens/TranslationAttributesViewController.h"
+#include "Tavrine/ui_kit/QtMainScheduler.h"
+#include "Tavrine/ui_kit/controls/Frames.h"
+#include "Tavrine/ui_kit/pickers/DateSelectionViewController.h"
+#include "Tavrine/ui_kit/rows/SelectionRows.h"
+#include "platform/rx/BehaviorSubject.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
+#include "testsupport/QtTestSupport.h"
+
+namespace tavrine {
+namespace {
+
+namespace rx = platform::rx;
+using S = TranslationAttributesSection;
+
+class AttributeSources : public TranslationAttributesSources {
+ public:
+  rx::BehaviorSubject<ProjectViewModel> project{ProjectViewModel{}};
+  rx::BehaviorSubject<std::vector<StatusViewModel>> statusList{{}};
+  rx::BehaviorSubject<std::vector<ProjectMemberViewModel>> memberList{{}};
+  rx::Observable<ProjectViewModel> selectedProject() override { return project.asObservable(); }
+  rx::Observable<std::vector<StatusViewModel>> statuses(const std::string&) override { return statusList.asObservable(); }
+  rx::Observable<std::vector<ProjectMemberViewModel>> members(const std::string&, const std::string&) override {
+    return memberList.asObservable();
+  }
+};
+
+struct AttributesScreen : ::testing::Test {
+  std::shared_ptr<AttributeSources> sources = std::make_shared<AttributeSources>();
+  std::shared_ptr<TranslationAttributesAdapter> adapter;
+  std::shared_ptr<TranslationAttributesViewController> screen;
+  std::vector<EntityPayload> payloads;
+
+  void SetUp() override {
+    installQtMainScheduler();
+    ProjectViewModel project;
+    project.id = "p1";
+    for (const char* id : {"de", "fr", "ja"}) {
+      KnownLanguage language;
+      language.id = id;
+      language.localizedNameCountryAndIdentifier = std::string(id) + " (" + id + ")";
+      project.additionalLanguages.push_back(language);
+    }
+    sources->project.onNext(project);
+    std::vector<StatusViewModel> statuses;
+    for (const char* name : {"Draft", "Reviewed", "Final"}) {
+      StatusViewModel s;
+      s.id = name;
+      s.name = name;
+      s.statusColor = RgbaColor{0.2, 0.6, 0.3, 1};
+      statuses.push_back(s);
+    }
+    sources->statusList.onNext(statuses);
+    ProjectMemberViewModel member;
+    member.id = "m1";
+    member.userId = "u1";
+    member.firstName = "Ada";
+    member.lastName = "Quill";
+    sources->memberList.onNext({member});
+    adapter = std::make_shared<TranslationAttributesAdapter>(rx::MainScheduler::instance(), sources);
+    adapter->configureForTranslation(std::nullopt);
+    screen = std::make_shared<TranslationAttributesViewController>(
+        adapter, rx::MainScheduler::instance(), [] {
+          return std::make_shared<DateSelectionViewController>(rx::MainScheduler::instance(),
+                                                               std::make_shared<DateSelectionAdapter>());
+        });
+    screen->translationAttributesSelectionObserver = [this](const EntityPayload& p) { payloads.push_back(p); };
+  }
+
+  void open(ViewWorkflow workflow) {
+    screen->workflow = workflow;
+    screen->view()->resize(760, 1500);
+    screen->view()->show();
+    ASSERT_TRUE(test::waitUntil([&] { return screen->mainCollectionView->numberOfItems(int(S::statusOptions)) == 3; }));
+  }
+  platform::ui::CollectionViewCell* cell(S section, int item) {
+    auto* view = screen->mainCollectionView.data();
+    view->scrollToItem({int(section), item});
+    return view->cellForItem({int(section), item});
+  }
+};
+
+TEST_F(AttributesScreen, TitleAndBarFollowPurposeAndWorkflow) {
+  open(ViewWorkflow::manageEntity);
+  ASSERT_TRUE(screen->navBarView);
+  EXPECT_EQ(screen->navBarView->titleLabel->text().toStdString(), platform::strings::localized("title_translation_attributes"));
+  EXPECT_FALSE(screen->primaryActionBarButton);  // outside filter creation: the title only
+
+  auto base = std::make_shared<TranslationAttributesViewController>(adapter, rx::MainScheduler::instance(), nullptr);
+  base->attributesViewPurpose = TranslationAttributesViewPurpose::baseValue;
+  base->workflow = ViewWorkflow::filterCreation;
+  base->view();
+  EXPECT_EQ(base->navBarView->titleLabel->text().toStdString(), platform::strings::localized("base_value"));
+  EXPECT_TRUE(base->primaryActionBarButton);
+  EXPECT_TRUE(base->navigationItem().hidesBackButton());
+}
+
+TEST_F(AttributesScreen, RowsReachTheAdapterAndTheSelectionLeavesDebounced) {
+  open(ViewWorkflow::filterCreation);
+  // A method row shows the method and reports it.
+  auto* radio = dynamic_cast<RadioButtonCCell*>(cell(S::statusFilteringMethods, 1));
+  ASSERT_TRUE(radio);
+  EXPECT_FALSE(radio->optionLabel->text().isEmpty());
+  QTest::mouseClick(radio->clickableArea, Qt::LeftButton);
+  EXPECT_EQ(adapter->formStatusFilteringMethod, FilteringMethod::doesNotEqual);
+
+  // A status card, then a second with Control (several statuses).
+  auto* first = cell(S::statusOptions, 0);
+  ASSERT_TRUE(first);
+  QTest::mouseClick(first, Qt::LeftButton);
+  QTest::mouseClick(cell(S::statusOptions, 2), Qt::LeftButton, Qt::ControlModifier);
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->availableTranslationStatus[2].state.selected; }));
+  EXPECT_TRUE(adapter->availableTranslationStatus[0].state.selected);
+  EXPECT_FALSE(adapter->availableTranslationStatus[1].state.selected);
+  test::saveScreenshot(*screen->view(), "translation-attributes.png");
+
+  // The clicks came within 300 ms: one automatic apply; Done sends again.
+  ASSERT_TRUE(test::waitUntil([&] { return !payloads.empty(); }));
+  QTest::qWait(400);
+  EXPECT_EQ(payloads.size(), 1u);
+  screen->didSelectDone();
+  ASSERT_EQ(payloads.size(), 2u);
+  ASSERT_FALSE(payloads.back().data.empty());
+  const auto* filtering = payloads.back().data.front().as<TranslationAttributesFiltering>();
+  ASSERT_TRUE(filtering);
+  EXPECT_EQ(filtering->statusCriteria.selectedStatus.size(), 2u);
+
+  // A date for the date row: the picker opens; a date update for a row that is no dropdown changes nothing.
+  adapter->didTapDropdown(DropdownIntent::selectDate);
+  ASSERT_TRUE(test::waitUntil([&] { return screen->presentedDatePicker() != nullptr; }));
+  adapter->updateSelectedDateRelay.accept({{int(S::statusOptions), 0}, "1 Jan 2026"});
+  QApplication::processEvents();
+
+  // Dismissed: the adapter's own subscriptions end, so new statuses no longer arrive.
+  screen->viewWillDismiss();
+  sources->statusList.onNext({});
+  QApplication::processEvents();
+  EXPECT_EQ(adapter->availableTranslationStatus.size(), 3u);
+
+  screen->translationAttributesSelectionObserver = nullptr;
+  screen->didSelectDone();  // no observer: nothing
+  EXPECT_EQ(payloads.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tavrine

@@ -1,0 +1,430 @@
+#include "Tavrine/modules/keylist/screens/TranslationAttributesViewController.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "Tavrine/modules/key/metadata/TranslationIssueInfo.h"
+#include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/controls/Frames.h"
+#include "Tavrine/ui_kit/controls/KitImages.h"
+#include "Tavrine/ui_kit/pickers/DateSelectionViewController.h"
+#include "Tavrine/ui_kit/pickers/LanguageRows.h"
+#include "Tavrine/ui_kit/rows/ChoiceRows.h"
+#include "Tavrine/ui_kit/rows/DropdownRows.h"
+#include "Tavrine/ui_kit/rows/FormRows.h"
+#include "Tavrine/ui_kit/rows/SelectionRows.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/rx/ops/Time.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
+#include "platform/ui/DiffableSnapshot.h"
+#include "platform/ui/NavigationController.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+using S = TranslationAttributesSection;
+using C = TranslationAttributesCell;
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// The status, issue and member rows: a card with the option's name, a colour
+// mark for statuses, and the selection circle; a click reports the option.
+class AttributeOptionCard : public BaseCollectionViewCell, public SelectableCell {
+ public:
+  AttributeOptionCard() {
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(scaledPoints(12), scaledPoints(6), scaledPoints(12), scaledPoints(6));
+    mark = new QLabel(this);
+    mark->setFixedSize(scaledPoints(12), scaledPoints(12));
+    title = new QLabel(this);
+    circle = new QLabel(this);
+    line->addWidget(mark);
+    line->addWidget(title, 1);
+    line->addWidget(circle);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QApplication::palette().color(QPalette::Base));
+    setPalette(p);
+    drawsSelection = false;
+  }
+  void configure(const QString& text, std::optional<QColor> color, bool selected, ui::AnyHashable option,
+                 EntityType optionType, std::weak_ptr<EntityInteractionDelegate> d) {
+    title->setText(text);
+    mark->setVisible(color.has_value());
+    if (color) mark->setStyleSheet(QStringLiteral("background:%1;border-radius:%2px;").arg(color->name()).arg(mark->width() / 2));
+    showSelected(selected);
+    entity = std::move(option);
+    type = optionType;
+    delegate = std::move(d);
+  }
+  void selectCell() override { showSelected(true); }
+  void deselectCell() override { showSelected(false); }
+  bool isShownSelected() const { return selected_; }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() != Qt::LeftButton || !entity) return;
+    if (auto d = delegate.lock()) d->didRequestToSelectEntity(*entity, type);
+  }
+
+ private:
+  void showSelected(bool selected) {
+    selected_ = selected;
+    circle->setPixmap(kitImage(selected ? "icon_selected_circle" : "icon_not_selected_circle", scaledPoints(20)));
+  }
+  QPointer<QLabel> mark, title, circle;
+  std::optional<ui::AnyHashable> entity;
+  EntityType type = EntityType::translationStatus;
+  std::weak_ptr<EntityInteractionDelegate> delegate;
+  bool selected_ = false;
+};
+
+QColor qColor(const RgbaColor& c) { return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha)); }
+
+std::string memberName(const MemberLiteViewModel& m) {
+  std::string name = m.firstName;
+  if (!m.lastName.empty()) name += (name.empty() ? "" : " ") + m.lastName;
+  return name;
+}
+
+std::string itemId(int section, int item) { return std::to_string(section) + "/" + std::to_string(item); }
+
+}  // namespace
+
+// The cells' delegates: each report goes to the adapter while it lives.
+class TranslationAttributesViewController::CellDelegates : public HeaderInfoDelegate,
+                                                           public FilteringScopeSelectionDelegate,
+                                                           public EntityNameDelegate,
+                                                           public EntityInteractionDelegate,
+                                                           public DropdownMenuDelegate,
+                                                           public DateSelectionDelegate {
+ public:
+  explicit CellDelegates(std::weak_ptr<TranslationAttributesAdapter> adapter) : adapter_(std::move(adapter)) {}
+
+  void didTapOnHeaderInfo(const HeaderWithTitleViewModel& header) override {
+    if (auto a = adapter_.lock()) a->didTapInfoButton(header);
+  }
+  void didTapOnSectionButton(int section) override {
+    if (auto a = adapter_.lock()) a->didTapSectionButton(section);
+  }
+  void didSelectFilteringScope(FilteringMethod method, ApplyFilteringOn on) override {
+    if (auto a = adapter_.lock()) a->didSelectScope(method, on);
+  }
+  void didChangeName(const std::string& text, TextFieldPurpose purpose) override {
+    if (auto a = adapter_.lock()) a->didChangeEntityName(text, purpose);
+  }
+  void didRequestToSelectEntity(const ui::AnyHashable& entity, EntityType type) override {
+    auto a = adapter_.lock();
+    if (!a) return;
+    // Control stands for the tablet's Command key on this desktop.
+    const auto keys = QGuiApplication::keyboardModifiers();
+    const SelectionModifier modifier = keys & Qt::ShiftModifier     ? SelectionModifier::shift
+                                       : keys & Qt::ControlModifier ? SelectionModifier::command
+                                                                    : SelectionModifier::none;
+    if (auto* l = entity.as<StatefulLanguage>()) a->didInteract(*l, type, modifier);
+    else if (auto* s = entity.as<StatefulTranslationStatus>()) a->didInteract(*s, type, modifier);
+    else if (auto* i = entity.as<StatefulTranslationIssue>()) a->didInteract(*i, type, modifier);
+    else if (auto* m = entity.as<StatefulMemberLite>()) a->didInteract(*m, type, modifier);
+  }
+  void didRequestToEditEntity(const ui::AnyHashable&) override {}
+  void didRequestToRemoveEntity(const ui::AnyHashable&, EntityType) override {}
+  void didTapOnDropdown(DropdownIntent intent) override {
+    if (auto a = adapter_.lock()) a->didTapDropdown(intent);
+  }
+  void didClearDropdown() override {
+    if (auto a = adapter_.lock()) a->didTapClear();
+  }
+  void didSelectDate(std::optional<Date> date) override {
+    auto a = adapter_.lock();
+    if (!a) return;
+    std::optional<platform::docdb::Timestamp> when;
+    if (date) when = platform::docdb::Timestamp(static_cast<int64_t>(*date), 0);
+    a->didSelectDate(when);
+  }
+
+ private:
+  std::weak_ptr<TranslationAttributesAdapter> adapter_;
+};
+
+TranslationAttributesViewController::TranslationAttributesViewController(
+    std::shared_ptr<TranslationAttributesAdapter> adapter, rx::SchedulerPtr genericScheduler,
+    DateSelectionFactory factory)
+    : BaseViewController(std::move(genericScheduler), "TranslationAttributesViewController"),
+      translationAttributesAdapter(std::move(adapter)),
+      dateSelectionVCFactory(std::move(factory)),
+      delegates_(std::make_shared<CellDelegates>(translationAttributesAdapter)) {}
+
+TranslationAttributesViewController::~TranslationAttributesViewController() = default;
+
+void TranslationAttributesViewController::loadView() {
+  auto* root = new QWidget;
+  auto* layout = new QVBoxLayout(root);
+  layout->setContentsMargins(0, 0, 0, 0);
+  mainCollectionView = new ui::CollectionView(root);
+  layout->addWidget(mainCollectionView, 1);
+  setView(root);
+}
+
+void TranslationAttributesViewController::setupViews() {
+  translationAttributesAdapter->workflow = workflow;
+  configureCollectionView();
+  configureNavigationBar();
+}
+
+void TranslationAttributesViewController::configureCollectionView() {
+  auto* view = mainCollectionView.data();
+  view->registerCell(std::string(reuseIdentifier(C::HeaderCCell)), [] { return loadCellFromNib<HeaderCCell>(); });
+  view->registerCell(std::string(reuseIdentifier(C::RadioButtonCCell)), [] { return loadCellFromNib<RadioButtonCCell>(); });
+  view->registerCell(std::string(reuseIdentifier(C::EntityNameCCell)), [] { return loadCellFromNib<EntityNameCCell>(); });
+  for (C card : {C::StatusCell, C::TranslationIssueCell, C::MemberLiteCell})
+    view->registerCell(std::string(reuseIdentifier(card)), [] { return new AttributeOptionCard; });
+  view->registerCell(std::string(reuseIdentifier(C::MultiSelectReminderCell)),
+                     [] { return loadCellFromNib<MultiSelectReminderCell>(); });
+  view->registerCell(std::string(reuseIdentifier(C::LanguageCCell)), [] { return loadCellFromNib<LanguageCCell>(); });
+  view->registerCell(std::string(reuseIdentifier(C::DropdownCCell)), [] { return loadCellFromNib<DropdownCCell>(); });
+
+  std::weak_ptr<TranslationAttributesAdapter> weakAdapter = translationAttributesAdapter;
+  QPointer<ui::CollectionView> weakView(view);
+  view->setLayoutProvider([weakAdapter, weakView](int section, const ui::AnyHashable&) {
+    auto a = weakAdapter.lock();
+    auto s = translationAttributesSection(section);
+    if (!a || !s || !weakView) return ui::SectionLayout::list(scaledPoints(45));
+    auto layout = a->sectionLayout(*s, weakView->width() >= scaledPoints(700));
+    // A section without rows takes no room (the automatic-translation and issue sections of the base value).
+    if (a->numberOfItems(*s) == 0) layout.contentInsets = {};
+    if (layout.kind == ui::SectionLayout::Kind::tiles) {
+      // The estimated width grows to the widest option of the section.
+      const QFontMetrics metrics(weakView->font());
+      int widest = 0;
+      for (int i = 0; i < a->numberOfItems(*s); ++i) {
+        const auto row = a->rowViewModel({section, i});
+        std::string text;
+        if (auto* m = std::get_if<FilterScopeSelectionViewModel>(&row)) text = filterScopeText(*m);
+        else if (auto* l = std::get_if<StatefulLanguage>(&row)) text = l->language.localizedNameCountryAndIdentifier;
+        else if (auto* st = std::get_if<StatefulTranslationStatus>(&row)) text = st->translationStatus.name;
+        else if (auto* is = std::get_if<StatefulTranslationIssue>(&row)) text = localizedTitle(is->issue);
+        else if (auto* mb = std::get_if<StatefulMemberLite>(&row)) text = memberName(mb->member);
+        else if (std::holds_alternative<EmptyViewModel>(row)) text = platform::strings::localized("macos_multi_select_reminder");
+        widest = std::max(widest, metrics.horizontalAdvance(qs(text)));
+      }
+      // Room for the radio or the colour mark and the selection circle beside the text.
+      layout.tileWidth = std::max(layout.tileWidth, widest + scaledPoints(95));
+      const int room = weakView->viewport()->width() - layout.contentInsets.left - layout.contentInsets.right;
+      if (room > 0) layout.tileWidth = std::min(layout.tileWidth, room);
+    }
+    return layout;
+  });
+
+  std::weak_ptr<CellDelegates> weakDelegates = delegates_;
+  view->setCellProvider([weakAdapter, weakDelegates](ui::CollectionView& cv, ui::IndexPath path,
+                                                     const ui::AnyHashable&) -> ui::CollectionViewCell* {
+    auto a = weakAdapter.lock();
+    const AttributesIndexPath at{path.section, path.item};
+    const C kind = a ? a->cellFor(at) : C::HeaderCCell;
+    auto* cell = cv.dequeueReusableCell(std::string(reuseIdentifier(kind)), path);
+    auto d = weakDelegates.lock();
+    if (!a || !d) return cell;
+    const auto row = a->rowViewModel(at);
+    // A row of another kind than the cell expects leaves the cell as it is.
+    if (auto* header = dynamic_cast<HeaderCCell*>(cell)) {
+      if (auto* m = std::get_if<HeaderWithTitleViewModel>(&row)) header->configure(*m, std::weak_ptr<HeaderInfoDelegate>(d));
+    } else if (auto* radio = dynamic_cast<RadioButtonCCell*>(cell)) {
+      if (auto* m = std::get_if<FilterScopeSelectionViewModel>(&row))
+        radio->configure(*m, std::weak_ptr<FilteringScopeSelectionDelegate>(d));
+    } else if (auto* name = dynamic_cast<EntityNameCCell*>(cell)) {
+      if (auto* m = std::get_if<EntityNameViewModel>(&row)) name->configure(*m, std::weak_ptr<EntityNameDelegate>(d));
+    } else if (auto* language = dynamic_cast<LanguageCCell*>(cell)) {
+      if (auto* m = std::get_if<StatefulLanguage>(&row)) {
+        language->viewModel1 = *m;
+        language->delegate = std::weak_ptr<EntityInteractionDelegate>(d);
+        language->_uiState = m->state;
+        language->configure(m->language, m->state);
+      }
+    } else if (auto* dropdown = dynamic_cast<DropdownCCell*>(cell)) {
+      if (auto* m = std::get_if<DropdownViewModel>(&row)) dropdown->configure(*m, std::weak_ptr<DropdownMenuDelegate>(d));
+    } else if (auto* card = dynamic_cast<AttributeOptionCard*>(cell)) {
+      const std::weak_ptr<EntityInteractionDelegate> to(d);
+      if (auto* s = std::get_if<StatefulTranslationStatus>(&row))
+        card->configure(qs(s->translationStatus.name), qColor(s->translationStatus.statusColor), s->state.selected,
+                        ui::AnyHashable(*s), EntityType::translationStatus, to);
+      else if (auto* i = std::get_if<StatefulTranslationIssue>(&row))
+        card->configure(qs(localizedTitle(i->issue)), std::nullopt, i->state.selected, ui::AnyHashable(*i),
+                        EntityType::translationIssue, to);
+      else if (auto* m = std::get_if<StatefulMemberLite>(&row))
+        card->configure(qs(memberName(m->member)), std::nullopt, m->state.selected, ui::AnyHashable(*m),
+                        EntityType::projectMember, to);
+    }
+    return cell;
+  });
+  // Selection is shown only through the adapter's relays.
+  view->allowsSelection = false;
+  view->allowsMultipleSelection = false;
+  reloadAll();
+}
+
+void TranslationAttributesViewController::configureNavigationBar() {
+  if (!navBarView) navBarView = NavBarView::loadFromNib();
+  navBarView->setTitle(platform::strings::localized(attributesViewPurpose == TranslationAttributesViewPurpose::baseValue
+                                                        ? "base_value"
+                                                        : "title_translation_attributes"),
+                       false);
+  auto& item = navigationItem();
+  item.setTitleView(navBarView);
+  if (workflow != ViewWorkflow::filterCreation) return;
+  item.setHidesBackButton(true);
+  switch (presentationStyle) {
+    case ViewControllerPresentation::viaNavigationStack:
+      if (!primaryActionBarButton) addPrimaryActionButton(true, PrimaryActionType::done, false, true);
+      break;
+    case ViewControllerPresentation::asSplitViewDetail:
+      item.setRightBarButtonItems({});
+      if (macStyleBottomBar) macStyleBottomBar->hide();
+      break;
+    default:
+      if (macStyleBottomBar) macStyleBottomBar->hide();
+      break;
+  }
+}
+
+void TranslationAttributesViewController::reloadAll() {
+  auto snapshot = std::make_shared<ui::DiffableSnapshot>();
+  const auto& a = *translationAttributesAdapter;
+  for (int s = 0; s < a.numberOfSections(); ++s) snapshot->appendSections({ui::AnyHashable(s)});
+  for (int s = 0; s < a.numberOfSections(); ++s) {
+    std::vector<ui::AnyHashable> items;
+    const int count = a.numberOfItems(static_cast<S>(s));
+    for (int i = 0; i < count; ++i) items.emplace_back(itemId(s, i));
+    snapshot->appendItems(items, ui::AnyHashable(s));
+  }
+  mainCollectionView->applySnapshot(snapshot);
+  mainCollectionView->reloadData();
+}
+
+void TranslationAttributesViewController::reloadSections(const std::vector<S>& sections) {
+  // Counts may have changed: rebuild the snapshot and draw the named sections' rows again.
+  auto snapshot = std::make_shared<ui::DiffableSnapshot>();
+  const auto& a = *translationAttributesAdapter;
+  std::vector<ui::AnyHashable> changed;
+  for (int s = 0; s < a.numberOfSections(); ++s) snapshot->appendSections({ui::AnyHashable(s)});
+  for (int s = 0; s < a.numberOfSections(); ++s) {
+    std::vector<ui::AnyHashable> items;
+    const int count = a.numberOfItems(static_cast<S>(s));
+    const bool reload = std::find(sections.begin(), sections.end(), static_cast<S>(s)) != sections.end();
+    for (int i = 0; i < count; ++i) {
+      items.emplace_back(itemId(s, i));
+      if (reload) changed.emplace_back(itemId(s, i));
+    }
+    snapshot->appendItems(items, ui::AnyHashable(s));
+  }
+  snapshot->reloadItems(changed);
+  mainCollectionView->applySnapshot(snapshot);
+}
+
+void TranslationAttributesViewController::showSelection(AttributesIndexPath path, bool selected) {
+  auto* cell = mainCollectionView->cellForItem({path.section, path.item});
+  if (auto* selectable = dynamic_cast<SelectableCell*>(cell)) {
+    if (selected)
+      selectable->selectCell();
+    else
+      selectable->deselectCell();
+  }
+}
+
+void TranslationAttributesViewController::configureBindings() {
+  const auto main = rx::MainScheduler::instance();
+  auto self = [weak = weakSelf()] { return std::static_pointer_cast<TranslationAttributesViewController>(weak.lock()); };
+  auto& a = *translationAttributesAdapter;
+  a.clearSectionsRelay.asObservable().observeOn(main).subscribe([self](const std::vector<S>& sections) {
+    if (auto me = self()) me->reloadSections(sections);
+  }).disposed(disposeBag);
+  a.cellSelectionRelay.asObservable().observeOn(main).subscribe([self](const std::pair<AttributesIndexPath, bool>& p) {
+    if (auto me = self()) me->showSelection(p.first, p.second);
+  }).disposed(disposeBag);
+  a.reloadMainView.asObservable().observeOn(main).subscribe([self](bool) {
+    if (auto me = self()) me->reloadAll();
+  }).disposed(disposeBag);
+  a.restoreInitialSelections.asObservable()
+      .delay(std::chrono::milliseconds(200), main)
+      .observeOn(main)
+      .subscribe([self](const AttributesIndexPath& path) {
+        if (auto me = self()) me->showSelection(path, true);
+      })
+      .disposed(disposeBag);
+  // Debounced on the generic scheduler as the panel's other work; the payload is read where the form
+  // state lives (the main thread), never from the generic thread.
+  a.autoApplyFilter.asObservable()
+      .debounce(std::chrono::milliseconds(300), genericScheduler)
+      .observeOn(main)
+      .subscribe([self](bool) {
+        if (auto me = self()) me->sendSelection();
+      })
+      .disposed(disposeBag);
+  a.infoAlert.asObservable().observeOn(main).subscribe([self](const InfoAlert& alert) {
+    if (auto me = self()) showInfoAlert(*me, alert);
+  }).disposed(disposeBag);
+  a.didIndicateToSelectDate.asObservable().observeOn(main).subscribe(
+      [self](const std::optional<platform::docdb::Timestamp>& date) {
+        if (auto me = self()) me->presentDatePicker(date);
+      }).disposed(disposeBag);
+  a.updateSelectedDateRelay.asObservable().observeOn(main).subscribe(
+      [self](const std::pair<AttributesIndexPath, std::string>& p) {
+        auto me = self();
+        if (!me) return;
+        if (auto* cell = dynamic_cast<DropdownCCell*>(me->mainCollectionView->cellForItem({p.first.section, p.first.item})))
+          cell->setDropdownText(qs(p.second));
+      }).disposed(disposeBag);
+  a.load();
+}
+
+void TranslationAttributesViewController::sendSelection() {
+  if (translationAttributesSelectionObserver)
+    translationAttributesSelectionObserver(translationAttributesAdapter->currentSelectionPayload());
+}
+
+void TranslationAttributesViewController::didSelectDone() { sendSelection(); }
+
+void TranslationAttributesViewController::viewWillDismiss() {
+  if (viewWillDismissObserver) viewWillDismissObserver(shared_from_this());
+  translationAttributesAdapter->disposeBag = rx::DisposeBag();
+}
+
+void TranslationAttributesViewController::didCollapseSplitView() {
+  configureNavigationBar();
+  mainCollectionView->reloadData();
+}
+
+void TranslationAttributesViewController::didExpandSplitView() { didCollapseSplitView(); }
+
+void TranslationAttributesViewController::presentDatePicker(std::optional<platform::docdb::Timestamp> date) {
+  if (!dateSelectionVCFactory) return;
+  auto picker = dateSelectionVCFactory();
+  if (!picker) return;
+  picker->dateSelectionAdapter->startDate =
+      date ? std::optional<Date>(static_cast<Date>(date->seconds())) : std::nullopt;
+  picker->dateSelectionAdapter->dateSelectionMode = SelectAnyDate{};
+  picker->presentationStyle = ViewControllerPresentation::viaPageSheet;
+  picker->delegate = std::weak_ptr<DateSelectionDelegate>(delegates_);
+  picker->workflow = ViewWorkflow::createLinkedEntity;
+  picker->applyWorkflowToAdapters();
+  auto nav = std::make_shared<ui::NavigationController>(picker);
+  nav->modalPresentationStyle = ui::PresentationStyle::formSheet;
+  if (mainCollectionView && mainCollectionView->width() >= scaledPoints(700))
+    nav->preferredContentSize = QSize(scaledPoints(816), scaledPoints(480));
+  datePicker_ = picker;
+  present(nav, true);
+}
+
+}  // namespace tavrine
