@@ -10,6 +10,8 @@
 #include "Tavrine/discussions/MentionService.h"
 #include "Tavrine/discussions/UnreadMentionDetector.h"
 #include "Tavrine/filters/FilterApplicator.h"
+#include "Tavrine/members/PermissionResolver.h"
+#include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
 #include "Tavrine/modules/auth/BackendCall.h"
 #include "Tavrine/modules/keylist/ManageKeysAdapter.h"
@@ -43,6 +45,7 @@ class ProviderKeyListRecords final : public ManageKeysRecords {
         tasks_(factory.taskProvider()),
         tracker_(factory.taskStatusTracker()),
         settings_(factory.userSettingsProvider),
+        permissions_(factory.permissionResolver),
         mentionService_(std::move(mentionService)) {}
 
   rx::Observable<std::vector<TranslationKeyViewModel>> keysWithAttributes(const std::string& projectId,
@@ -71,6 +74,9 @@ class ProviderKeyListRecords final : public ManageKeysRecords {
         .distinctUntilChanged();
   }
   std::optional<TaskViewModel> trackedTask(const std::string& taskId) override { return tracker_->trackedTask(taskId); }
+  bool canReadValues(const KnownLanguage& language, const ProjectViewModel& project) override {
+    return !permissions_ || permissions_->canReadInProject(EntityType::translationValue, language, project);
+  }
   rx::Single<MentionResponse> notifyMentionedUser(const MentionRequest& request) override {
     return mentionService_->notifyMentionedUser(request);
   }
@@ -82,6 +88,7 @@ class ProviderKeyListRecords final : public ManageKeysRecords {
   const std::shared_ptr<TaskProvider> tasks_;
   const std::shared_ptr<TaskStatusTrackerImpl> tracker_;
   const std::shared_ptr<AppUserSettingsProvider> settings_;
+  const std::shared_ptr<const PermissionResolver> permissions_;
   const std::shared_ptr<MentionService> mentionService_;
 };
 

@@ -122,6 +122,30 @@ void BM_SearchKeystrokeToRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchKeystrokeToRepaint)->Unit(benchmark::kMillisecond)->Iterations(15);
 
+// A query that does not narrow the last one ("screen.0004" replaced by "00042"):
+// a pass over every key and its 27 values, to the repaint.
+void BM_NewQueryToRepaint(benchmark::State& state) {
+  KeyList list;
+  list.records->keys.onNext(projectKeys());
+  list.waitFor(kKeys);
+  list.screen->searchBar->setDebounceMs(1);
+  QLineEdit* field = list.screen->searchBar->field();
+  field->setFocus();
+  for (auto _ : state) {
+    state.PauseTiming();
+    field->clear();
+    QTest::keyClicks(field, "screen.0004");
+    list.waitFor(10);
+    list.paint();
+    state.ResumeTiming();
+    field->selectAll();
+    QTest::keyClicks(field, "00042");
+    list.waitFor(1);
+    list.paint();
+  }
+}
+BENCHMARK(BM_NewQueryToRepaint)->Unit(benchmark::kMillisecond)->Iterations(15);
+
 // The heap the list adds for the project's keys: the adapter's lists and the
 // rows on screen, beyond the keys as the provider hands them over.
 void BM_HeapOfTheKeyList(benchmark::State& state) {

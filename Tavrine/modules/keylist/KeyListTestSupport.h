@@ -67,6 +67,10 @@ class FakeRecords : public ManageKeysRecords {
     relayed.push_back(request);
     return rx::Single<MentionResponse>::just(MentionResponse{});
   }
+  std::set<std::string> unreadableLocales;
+  bool canReadValues(const KnownLanguage& language, const ProjectViewModel&) override {
+    return unreadableLocales.count(language.localeId) == 0;
+  }
 };
 
 // Keys pass a filter when their id contains the filter's name.

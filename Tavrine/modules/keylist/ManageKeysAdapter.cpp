@@ -39,8 +39,20 @@ bool isLocked(const TranslationKeyViewModel& key) {
 bool isNewlyCreated(const TranslationKeyViewModel& key) { return key.modifiedDate == key.creationDate; }
 
 void sortRefs(std::vector<KeyRef>& keys, SortAndOrder sorting) {
-  std::stable_sort(keys.begin(), keys.end(),
-                   [sorting](const KeyRef& a, const KeyRef& b) { return keyPrecedes(*a, *b, sorting); });
+  if (sorting.sort != SortOption::alphabetically) {
+    std::stable_sort(keys.begin(), keys.end(),
+                     [sorting](const KeyRef& a, const KeyRef& b) { return keyPrecedes(*a, *b, sorting); });
+    return;
+  }
+  // By name ignoring case: each name is folded once, not at every comparison.
+  std::vector<std::pair<std::string, KeyRef>> byName;
+  byName.reserve(keys.size());
+  for (auto& key : keys) byName.emplace_back(caseFoldedSortKey(key->id), std::move(key));
+  const bool ascending = sorting.order == OrderOption::ascending;
+  std::stable_sort(byName.begin(), byName.end(), [ascending](const auto& a, const auto& b) {
+    return ascending ? a.first < b.first : b.first < a.first;
+  });
+  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = std::move(byName[i].second);
 }
 
 // Replaces the first entry with the key's id; false when there is none.
@@ -234,11 +246,19 @@ void ManageKeysAdapter::loadKeys() {
   std::weak_ptr<ManageKeysAdapter> weak = weak_from_this();
   // A later pair of mentions and tasks replaces the key subscription of the earlier one.
   keysSubscription_.dispose();
+  // The keys become shared immutable keys where they arrive: one copy of each, and only
+  // pointers travel to the generic scheduler.
   keysSubscription_ = services.records->keysWithAttributes(currentProject.id, currentOrg.id)
+                          .map([](const std::vector<TranslationKeyViewModel>& keys) {
+                            auto refs = std::make_shared<std::vector<KeyRef>>();
+                            refs->reserve(keys.size());
+                            for (const auto& key : keys) refs->push_back(std::make_shared<const TranslationKeyViewModel>(key));
+                            return std::shared_ptr<const std::vector<KeyRef>>(std::move(refs));
+                          })
                           .observeOn(services.genericScheduler)
                           .subscribe(
-                              [weak](const std::vector<TranslationKeyViewModel>& keys) {
-                                if (auto self = weak.lock()) self->applyLoadedKeys(keys);
+                              [weak](const std::shared_ptr<const std::vector<KeyRef>>& keys) {
+                                if (auto self = weak.lock()) self->applyLoadedKeys(*keys);
                               },
                               [weak](std::exception_ptr error) {
                                 if (auto self = weak.lock()) self->errorAlerts.accept(error);
@@ -246,18 +266,22 @@ void ManageKeysAdapter::loadKeys() {
   keysSubscription_.disposed(disposeBag);
 }
 
-void ManageKeysAdapter::applyLoadedKeys(std::vector<TranslationKeyViewModel> keys) {
+void ManageKeysAdapter::applyLoadedKeys(const std::vector<KeyRef>& keys) {
   std::vector<KeyRef> refs;
-  refs.reserve(keys.size());
   if (formAssociatedTask) {
     showWhereAreMyKeysToolBar.accept(true);
-    for (auto& key : keysAssignedInTask(keys, *formAssociatedTask, signedInUser.id))
+    std::vector<TranslationKeyViewModel> plain;
+    plain.reserve(keys.size());
+    for (const auto& key : keys) plain.push_back(*key);
+    for (auto& key : keysAssignedInTask(plain, *formAssociatedTask, signedInUser.id))
       refs.push_back(std::make_shared<const TranslationKeyViewModel>(std::move(key)));
   } else {
-    for (auto& key : keys) refs.push_back(std::make_shared<const TranslationKeyViewModel>(std::move(key)));
+    refs = keys;
   }
   sortRefs(refs, currentlySelectedSorting);
   primaryEntityList = std::move(refs);
+  keysChanged();
+  refreshHiddenLocales();
   filteredEntityList = isInSearchMode ? searchResult(primaryEntityList) : primaryEntityList;
   areKeysLoadedIntoView = true;
   if (isInitialLoad) {
@@ -306,6 +330,7 @@ void ManageKeysAdapter::verifyActiveKey(bool filterApplied) {
 }
 
 void ManageKeysAdapter::sortLists() {
+  keysChanged();
   sortRefs(primaryEntityList, currentlySelectedSorting);
   sortRefs(filteredEntityList, currentlySelectedSorting);
 }
@@ -323,8 +348,30 @@ std::vector<KeyRef> ManageKeysAdapter::searchResult(const std::vector<KeyRef>& k
   std::vector<KeyRef> out;
   if (!preparedWords_) return out;
   for (const auto& key : keys)
-    if (services.keySearchUtils->matches(*preparedWords_, *key)) out.push_back(key);
+    if (services.keySearchUtils->matches(*preparedWords_, *key, hiddenLocales_)) out.push_back(key);
   return out;
+}
+
+namespace {
+
+// Whether every key matching `words` also matches `earlier`: each earlier word
+// lies inside one of the new words.
+bool narrows(const std::vector<std::string>& words, const std::vector<std::string>& earlier) {
+  return std::all_of(earlier.begin(), earlier.end(), [&](const std::string& old) {
+    return std::any_of(words.begin(), words.end(), [&](const std::string& w) { return w.find(old) != std::string::npos; });
+  });
+}
+
+}  // namespace
+
+void ManageKeysAdapter::refreshHiddenLocales() {
+  std::set<std::string> hidden;
+  // The base language's values are every member's source text.
+  for (const auto& language : currentProject.additionalLanguages)
+    if (!services.records->canReadValues(language, currentProject)) hidden.insert(language.localeId);
+  if (hidden == hiddenLocales_) return;
+  hiddenLocales_ = std::move(hidden);
+  keysChanged();
 }
 
 void ManageKeysAdapter::apply(const std::string& searchQuery) {
@@ -334,12 +381,30 @@ void ManageKeysAdapter::apply(const std::string& searchQuery) {
   }
   const std::string trimmed(trimmingWhiteSpaceAndNewlines(searchQuery));
   if (hasMoreThanOneCharacter(trimmed)) {
+    refreshHiddenLocales();
     isInSearchMode = true;
     savedSearchQuery = trimmed;
+    auto words = searchWords();
     auto prepared = std::make_shared<std::vector<SearchWord>>();
-    for (const auto& word : searchWords()) prepared->emplace_back(word);
+    for (const auto& word : words) prepared->emplace_back(word);
     preparedWords_ = std::move(prepared);
-    filteredEntityList = searchResult(primaryEntityList);
+    // Typing on narrows the last result; deleting finds an earlier one again.
+    const RecentSearch* base = nullptr;
+    for (auto it = recentSearches_.rbegin(); it != recentSearches_.rend(); ++it) {
+      if (it->words == words) {
+        base = &*it;
+        break;
+      }
+      if (!base && narrows(words, it->words)) base = &*it;
+    }
+    if (base && base->words == words) {
+      filteredEntityList = base->result;
+    } else {
+      filteredEntityList = searchResult(base ? base->result : primaryEntityList);
+      constexpr std::size_t kKept = 8;
+      if (recentSearches_.size() == kKept) recentSearches_.erase(recentSearches_.begin());
+      recentSearches_.push_back({std::move(words), filteredEntityList});
+    }
   } else {
     isInSearchMode = false;
     savedSearchQuery.clear();
@@ -518,6 +583,7 @@ void ManageKeysAdapter::didSaveKey(const TranslationKeyViewModel& key) {
 void ManageKeysAdapter::insertNewKey(KeyRef key) {
   if (const auto active = activeKeyId())
     if (const auto index = displayedIndex(*active)) didDeselectOneItemRelay.accept(*index);
+  keysChanged();
   if (replaceById(primaryEntityList, key)) {
     if (services.logger)
       services.logger->logEvent(LogEvent::primaryKeyViolation, nullptr,
@@ -532,11 +598,12 @@ void ManageKeysAdapter::insertNewKey(KeyRef key) {
 }
 
 bool ManageKeysAdapter::updateKey(KeyRef key) {
+  keysChanged();
   replaceById(primaryEntityList, key);
   const auto& applied = currentlyAppliedFilterRelay.value();
   bool belongs = true;
   if (isInSearchMode) {
-    belongs = preparedWords_ && services.keySearchUtils->matches(*preparedWords_, *key);
+    belongs = preparedWords_ && services.keySearchUtils->matches(*preparedWords_, *key, hiddenLocales_);
   } else if (applied && applied->filter) {
     belongs = services.filterApplicator->keyMatchesFilter(*key, *applied->filter, allMilestonesInProject, currentProject);
   }
@@ -558,6 +625,7 @@ bool ManageKeysAdapter::updateKey(KeyRef key) {
 }
 
 void ManageKeysAdapter::removeKey(const std::string& id) {
+  keysChanged();
   for (auto* list : {&primaryEntityList, &filteredEntityList}) {
     auto it = std::find_if(list->begin(), list->end(), [&](const KeyRef& k) { return k->id == id; });
     if (it != list->end()) list->erase(it);

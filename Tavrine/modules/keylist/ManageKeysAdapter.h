@@ -80,6 +80,9 @@ class ManageKeysRecords {
   // The task as the task tracker holds it now.
   virtual std::optional<TaskViewModel> trackedTask(const std::string& taskId) = 0;
   virtual platform::rx::Single<MentionResponse> notifyMentionedUser(const MentionRequest& request) = 0;
+  // Whether the signed-in user may read the values of one of the project's languages (a
+  // translator reads those assigned to them).
+  virtual bool canReadValues(const KnownLanguage& /*language*/, const ProjectViewModel& /*project*/) { return true; }
 };
 
 // The mentions of a key that the user has just read.
@@ -213,7 +216,7 @@ class ManageKeysAdapter : public std::enable_shared_from_this<ManageKeysAdapter>
 
  private:
   void loadKeys();
-  void applyLoadedKeys(std::vector<TranslationKeyViewModel> keys);
+  void applyLoadedKeys(const std::vector<KeyRef>& keys);
   std::vector<KeyRef> searchResult(const std::vector<KeyRef>& keys) const;
   void applyFilterResult(const FilterViewModel& filter, bool isEphemeral, std::vector<KeyRef> result);
   void clearFilter();
@@ -233,6 +236,17 @@ class ManageKeysAdapter : public std::enable_shared_from_this<ManageKeysAdapter>
 
   std::optional<EntityPayload> latestNewKeyPayload_;
   std::shared_ptr<const std::vector<SearchWord>> preparedWords_;
+  // The last searches over the list as it is now (newest last): a query that only
+  // adds to an earlier one searches that one's result, not every key.
+  struct RecentSearch {
+    std::vector<std::string> words;
+    std::vector<KeyRef> result;
+  };
+  std::vector<RecentSearch> recentSearches_;
+  void keysChanged() { recentSearches_.clear(); }
+  // Languages whose values the user may not read: the search does not look at them.
+  std::set<std::string> hiddenLocales_;
+  void refreshHiddenLocales();
   platform::rx::Disposable keysSubscription_;
 };
 

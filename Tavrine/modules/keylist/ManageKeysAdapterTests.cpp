@@ -122,6 +122,54 @@ TEST_F(Fixture, SearchNeedsTwoCharactersAndLooksThroughAllKeys) {
   EXPECT_EQ(snapshots.size(), before + 1);
 }
 
+TEST_F(Fixture, TypingOnNarrowsTheLastResultWhileKeysThatChangedAreSearchedAgain) {
+  start({makeKey("greeting", "Hello"), makeKey("help", "Hilfe"), makeKey("hedge", "Hecke")});
+  const std::pair<std::string, std::vector<std::string>> typed[] = {
+      {"he", {"greeting", "hedge", "help"}}, {"hel", {"greeting", "help"}}, {"hell", {"greeting"}},
+      {"hel", {"greeting", "help"}},  // back again: the earlier result
+      {"he", {"greeting", "hedge", "help"}}, {"hel lo", {"greeting"}}, {"lo", {"greeting"}},
+  };
+  for (const auto& [query, shown] : typed) {
+    adapter->apply(query);
+    EXPECT_EQ(shownIds(), shown) << query;
+  }
+  // New keys: nothing remembered from before them is reused.
+  records->keys.onNext({makeKey("greeting", "Hello"), makeKey("help", "Hilfe"), makeKey("helmet", "Helm")});
+  adapter->apply("hel");
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"greeting", "helmet", "help"}));
+  adapter->apply("helm");
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"helmet"}));
+}
+
+TEST_F(Fixture, ATranslatorSearchesOnlyTheValuesOfTheirLanguages) {
+  KnownLanguage german, french;
+  german.id = german.localeId = "de";
+  french.id = french.localeId = "fr";
+  adapter->currentProject.additionalLanguages = {german, french};
+  auto key = [](const std::string& id, const std::string& de, const std::string& fr) {
+    auto k = makeKey(id, "Base " + id);
+    for (const auto& [locale, text] : {std::pair{std::string("de"), de}, std::pair{std::string("fr"), fr}}) {
+      TranslationValueViewModel value;
+      value.localeId = locale;
+      value.phrase = AttributedText(text);
+      k.translationValues[locale + "|~|other"] = value;
+    }
+    return k;
+  };
+  records->unreadableLocales = {"fr"};
+  start({key("a", "Apfel", "pomme"), key("b", "Birne", "poire")});
+  adapter->apply("pomme");
+  EXPECT_TRUE(shownIds().empty());  // only in the French value, which this user may not read
+  adapter->apply("birne");
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"b"}));
+  adapter->apply("base");  // the base language is everyone's source text
+  EXPECT_EQ(shownIds().size(), 2u);
+  EXPECT_EQ(adapter->primaryEntityList.front()->translationValues.size(), 3u);  // the keys themselves are whole
+  records->unreadableLocales.clear();  // assigned French after all
+  adapter->apply("pomme");
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"a"}));
+}
+
 TEST_F(Fixture, SearchMarksAreMadeForTheRowsOnScreen) {
   start({makeKey("greeting", "Hello there")});
   adapter->apply("THERE");

@@ -100,6 +100,23 @@ TEST(KeySearchTest, TurkishDottedAndDotlessIFollowTheLocale) {
   icu::Locale::setDefault(saved, status);
 }
 
+TEST(KeySearchTest, AsciiWordsAnywhereInAnyText) {
+  struct Row {
+    const char* word;
+    const char* text;
+    bool found;
+  };
+  const Row rows[] = {
+      {"ab", "AB", true},          {"aab", "aaab", true},           {"abc", "xxabx abc", true},
+      {"abc", "ab", false},        {"msg", "Message", false},       {"ge", "Grüße genau", true},
+      {"ss", "Grüße", true},       {"kelvin", "\xE2\x84\xAA" "elvin", true},  // the Kelvin sign folds to k
+      {"zz", "日本語のテキスト", false}, {"s.", "Keys. More", true},
+  };
+  for (const auto& row : rows) EXPECT_EQ(SearchWord(row.word).isContainedIn(row.text), row.found) << row.word << " in " << row.text;
+  EXPECT_EQ(caseFoldedSortKey("Screen.A"), "screen.a");
+  EXPECT_EQ(caseFoldedSortKey("STRASSE"), caseFoldedSortKey("Straße"));
+}
+
 TEST(KeySearchTest, RangesAreBytesOfTheTextAlsoAfterEmoji) {
   const std::string text = "\xF0\x9F\x91\x8B\xF0\x9F\x8F\xBD Grüße";  // waving hand with skin tone, then "Grüße"
   const auto match = firstLooseMatch(text, "GRUSSE");

@@ -6,8 +6,9 @@ namespace tavrine {
 
 namespace {
 
-bool keyContains(const TranslationKeyViewModel& key, const SearchWord& word) {
+bool keyContains(const TranslationKeyViewModel& key, const SearchWord& word, const std::set<std::string>& hidden) {
   for (const auto& [id, value] : key.translationValues) {
+    if (!hidden.empty() && hidden.count(value.localeId)) continue;
     if (word.isContainedIn(value.phrase.string)) return true;
   }
   if (word.isContainedIn(key.key.string)) return true;
@@ -52,9 +53,10 @@ std::optional<TranslationKeyViewModel> KeySearchUtilsImpl::matchingKey(const std
   return matchingKey(prepared, key);
 }
 
-bool KeySearchUtilsImpl::matches(const std::vector<SearchWord>& words, const TranslationKeyViewModel& key) const {
+bool KeySearchUtilsImpl::matches(const std::vector<SearchWord>& words, const TranslationKeyViewModel& key,
+                                 const std::set<std::string>& hiddenLocales) const {
   for (const auto& word : words) {
-    if (!keyContains(key, word)) return false;
+    if (!keyContains(key, word, hiddenLocales)) return false;
   }
   return true;
 }

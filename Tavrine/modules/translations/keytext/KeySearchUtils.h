@@ -4,6 +4,7 @@
 // key's fields by OR. Stateless; safe for concurrent use.
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,13 @@ class KeySearchUtils {
   // The same with words prepared once for a pass over many keys.
   virtual std::optional<TranslationKeyViewModel> matchingKey(const std::vector<SearchWord>& words,
                                                              const TranslationKeyViewModel& key) const = 0;
-  // The test alone, without the highlighted copy.
-  virtual bool matches(const std::vector<SearchWord>& words, const TranslationKeyViewModel& key) const = 0;
+  // The test alone, without the highlighted copy; the values of `hiddenLocales`
+  // (languages the user may not read) are not looked at.
+  virtual bool matches(const std::vector<SearchWord>& words, const TranslationKeyViewModel& key,
+                       const std::set<std::string>& hiddenLocales) const = 0;
+  bool matches(const std::vector<SearchWord>& words, const TranslationKeyViewModel& key) const {
+    return matches(words, key, {});
+  }
 };
 
 class KeySearchUtilsImpl : public KeySearchUtils {
@@ -32,7 +38,9 @@ class KeySearchUtilsImpl : public KeySearchUtils {
                                                      const TranslationKeyViewModel& key) const override;
   std::optional<TranslationKeyViewModel> matchingKey(const std::vector<SearchWord>& words,
                                                      const TranslationKeyViewModel& key) const override;
-  bool matches(const std::vector<SearchWord>& words, const TranslationKeyViewModel& key) const override;
+  using KeySearchUtils::matches;
+  bool matches(const std::vector<SearchWord>& words, const TranslationKeyViewModel& key,
+               const std::set<std::string>& hiddenLocales) const override;
 };
 
 // The search mark over the first loose occurrence of each word: the named

@@ -9,6 +9,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "Tavrine/shared/IcuUtf8.h"
@@ -23,6 +24,12 @@ bool isAscii(std::string_view text) {
 
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
+constexpr std::array<unsigned char, 256> kLowerBytes = [] {
+  std::array<unsigned char, 256> table{};
+  for (int i = 0; i < 256; ++i) table[i] = static_cast<unsigned char>((i >= 'A' && i <= 'Z') ? i + 32 : i);
+  return table;
+}();
+
 // `lowerWord` is already lower case.
 std::size_t findAsciiInsensitive(std::string_view text, std::string_view lowerWord) {
   if (lowerWord.size() > text.size()) return std::string_view::npos;
@@ -36,6 +43,13 @@ std::size_t findAsciiInsensitive(std::string_view text, std::string_view lowerWo
     if (j == lowerWord.size()) return i;
   }
   return std::string_view::npos;
+}
+
+// A pass that vectorises: no early exit.
+bool isAsciiText(std::string_view text) {
+  unsigned char high = 0;
+  for (char c : text) high |= static_cast<unsigned char>(c);
+  return high < 0x80;
 }
 
 bool turkicLocale() {
@@ -62,7 +76,30 @@ bool holdsFoldingToAscii(std::string_view text) {
 struct SearchWord::Folded {
   icu::UnicodeString word;
   uint32_t options = U_FOLD_CASE_DEFAULT;
+  // The byte path's skip table (Horspool), over lower-cased bytes.
+  std::array<uint8_t, 256> shift{};
 };
+
+// The ASCII word (lower case) in `text` ignoring ASCII case; a match on bytes
+// is a match of whole characters, since UTF-8 never puts ASCII bytes inside one.
+bool SearchWord::containsAsciiBytes(std::string_view text) const {
+  const std::string& w = asciiLower_;
+  const std::size_t m = w.size();
+  if (m > text.size()) return false;
+  const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+  const auto& shift = folded_->shift;
+  const unsigned char last = static_cast<unsigned char>(w[m - 1]);
+  for (std::size_t i = 0; i + m <= text.size();) {
+    const unsigned char c = kLowerBytes[t[i + m - 1]];
+    if (c == last) {
+      std::size_t j = 0;
+      while (j + 1 < m && kLowerBytes[t[i + j]] == static_cast<unsigned char>(w[j])) ++j;
+      if (j + 1 == m) return true;
+    }
+    i += shift[c];
+  }
+  return false;
+}
 
 SearchWord::SearchWord(std::string_view word) : word_(word), folded_(std::make_unique<Folded>()) {
   folded_->options = foldOptions();
@@ -72,6 +109,11 @@ SearchWord::SearchWord(std::string_view word) : word_(word), folded_(std::make_u
   if (!word.empty() && isAscii(word) && folded_->options == U_FOLD_CASE_DEFAULT) {
     asciiLower_.resize(word.size());
     std::transform(word.begin(), word.end(), asciiLower_.begin(), lowerAscii);
+    const std::size_t m = asciiLower_.size();
+    const uint8_t whole = static_cast<uint8_t>(std::min<std::size_t>(m, 255));
+    folded_->shift.fill(whole);
+    for (std::size_t i = 0; i + 1 < m; ++i)
+      folded_->shift[static_cast<unsigned char>(asciiLower_[i])] = static_cast<uint8_t>(std::min<std::size_t>(m - 1 - i, 255));
   }
 }
 
@@ -81,11 +123,27 @@ SearchWord& SearchWord::operator=(SearchWord&&) noexcept = default;
 
 bool SearchWord::isContainedIn(std::string_view text) const {
   if (word_.empty()) return true;
-  if (!asciiLower_.empty() && (isAscii(text) || !holdsFoldingToAscii(text)))
-    return findAsciiInsensitive(text, asciiLower_) != std::string_view::npos;
+  if (!asciiLower_.empty()) {
+    if (containsAsciiBytes(text)) return true;
+    // Only a character that folds to ASCII letters can still make a match.
+    if (isAsciiText(text) || !holdsFoldingToAscii(text)) return false;
+  }
   icu::UnicodeString folded = fromUtf8(text);
   folded.foldCase(folded_->options);
   return folded.indexOf(folded_->word) >= 0;
+}
+
+std::string caseFoldedSortKey(std::string_view text) {
+  if (isAsciiText(text)) {
+    std::string key(text);
+    for (char& c : key) c = lowerAscii(c);
+    return key;
+  }
+  icu::UnicodeString folded = fromUtf8(text);
+  folded.foldCase(U_FOLD_CASE_DEFAULT);
+  std::string key;
+  folded.toUTF8String(key);
+  return key;
 }
 
 std::vector<std::string> splitAtWhitespaceAndNewlines(std::string_view text) {

@@ -29,10 +29,15 @@ class SearchWord {
 
  private:
   struct Folded;
+  bool containsAsciiBytes(std::string_view text) const;
   std::string word_;
   std::string asciiLower_;  // empty unless the byte path applies
   std::unique_ptr<Folded> folded_;
 };
+
+// `text` case-folded (Unicode's default folding) as UTF-8: comparing two such keys
+// byte by byte orders as a case-insensitive comparison in code point order does.
+std::string caseFoldedSortKey(std::string_view text);
 
 // The pieces of `text` between white space and line breaks (Unicode's), none empty.
 std::vector<std::string> splitAtWhitespaceAndNewlines(std::string_view text);
