@@ -77,9 +77,12 @@ TEST(FramesTest, AvatarSeedsAndDrawing) {
   EXPECT_TRUE(avatars.makeSeed({4, 4}, 6).map.empty());
 
   // 50 points in cells of 6: the last column and row also cover the 2-point strip.
-  std::vector<int> map(64, 0);
-  map[63] = 3;  // any other value draws black
-  const TavrineAvatarSeed seed(map, {Qt::red, Qt::green, Qt::blue}, {50, 50}, 6);
+  TavrineAvatarSeed seed;
+  seed.map.assign(64, 0);
+  seed.map[63] = 3;  // any other value draws black
+  seed.colors = {RgbaColor{1, 0, 0, 1}, RgbaColor{0, 1, 0, 1}, RgbaColor{0, 0, 1, 1}};
+  seed.width = seed.height = 50;
+  seed.scale = 6;
   auto image = avatars.render(seed);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->size(), QSize(50, 50));
@@ -88,7 +91,10 @@ TEST(FramesTest, AvatarSeedsAndDrawing) {
   EXPECT_EQ(image->pixelColor(45, 45), QColor(Qt::black));
   EXPECT_EQ(image->pixelColor(49, 49), QColor(Qt::black));
   EXPECT_EQ(avatars.render(seed)->pixelColor(10, 10), image->pixelColor(10, 10));
-  auto empty = avatars.render(TavrineAvatarSeed({}, {Qt::red, Qt::green, Qt::blue}, {4, 4}, 6));
+  TavrineAvatarSeed tiny = seed;
+  tiny.map.clear();
+  tiny.width = tiny.height = 4;
+  auto empty = avatars.render(tiny);
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->size(), QSize(4, 4));
 }

@@ -25,6 +25,7 @@
 #include "Tavrine/ui_kit/rows/SwitchRows.h"
 #include "Tavrine/ui_kit/rows/WizardRows.h"
 #include "Tavrine/ui_kit/Spinners.h"
+#include "Tavrine/shared/HexColor.h"
 #include "Tavrine/ui_kit/controls/Avatar.h"
 #include "Tavrine/ui_kit/controls/Frames.h"
 #include "Tavrine/ui_kit/controls/Progress.h"
@@ -273,8 +274,11 @@ TEST(GalleryTest, EveryControlAndRowRendersOnce) {
   spinner->setFixedSize(scaledPoints(180), scaledPoints(150));
   waiting->addWidget(spinner, 0, Qt::AlignTop);
   auto* avatar = new QLabel;
-  const TavrineAvatarSeed seed(std::vector<int>{0, 1, 2, 1, 0, 2, 2, 1, 0, 1, 2, 0, 0, 2, 1, 2},
-                               {QColor("#3e63dd"), QColor("#e5484d"), QColor("#ffc53d")}, QSizeF(48, 48), 12);
+  TavrineAvatarSeed seed;
+  seed.map = {0, 1, 2, 1, 0, 2, 2, 1, 0, 1, 2, 0, 0, 2, 1, 2};
+  seed.colors = {rgbaColorWithHex("3e63dd"), rgbaColorWithHex("e5484d"), rgbaColorWithHex("ffc53d")};
+  seed.width = seed.height = 48;
+  seed.scale = 12;
   avatar->setPixmap(QPixmap::fromImage(*TavrineAvatar().render(seed)));
   waiting->addWidget(avatar, 0, Qt::AlignTop);
   fourth->addLayout(waiting);
