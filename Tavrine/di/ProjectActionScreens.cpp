@@ -51,6 +51,11 @@ class KeyListScreen final : public BaseViewController {
 
  protected:
   void loadView() override { setView(new KeyListView(*list_)); }
+  void setupViews() override {
+    BaseViewController::setupViews();
+    // Back to the project's actions.
+    addCloseButton(true, true, false);
+  }
   void viewDidLoad() override {
     BaseViewController::viewDidLoad();
     if (!listLoaded_) list_->viewDidLoad();

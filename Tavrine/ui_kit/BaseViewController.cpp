@@ -217,7 +217,8 @@ std::shared_ptr<BarButtonItem> BaseViewController::addCloseButton(bool imageWant
       break;
     case ViewControllerPresentation::asSplitViewMaster:
       item = BarButtonItem::withSymbol("chevron.left", BarButtonItem::Style::plain, BarButtonItem::SymbolWeight::medium);
-      item->setTarget(this, "dismissSplitView:");
+      // Closing a split view's master is closing the screen (no selector of that name exists).
+      item->setTarget(this, "didTapCloseButton:");
       navigationItem().setLeftBarButtonItem(item);
       navigationItem().setLeftItemsSupplementBackButton(false);
       break;
