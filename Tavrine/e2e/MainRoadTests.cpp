@@ -126,7 +126,7 @@ class MainRoad : public ::testing::Test {
       search = bars.empty() ? nullptr : bars.front();
       return search != nullptr;
     })) << describeScreen();
-    QWidget* sheet = search->window();
+    QPointer<QWidget> sheet = search->window();  // gone once the picker closes
     for (const auto& row : rows) {
       typeInto(search->field(), row.left(row.indexOf(" (")));
       // The list is searched again after a pause in the typing.
@@ -150,7 +150,7 @@ class MainRoad : public ::testing::Test {
     }
     shot(picture);
     if (auto* save = buttonWithText("Save", sheet)) click(save);
-    ROAD_STEP(eventually([&] { return !sheet->isVisible(); }));
+    ROAD_STEP(eventually([&] { return !sheet || !sheet->isVisible(); }));
   }
   // The files of the road in the test's folder: the small ones of the
   // repository, and real ones of the corpus when this machine has it.
