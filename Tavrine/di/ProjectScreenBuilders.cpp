@@ -4,6 +4,7 @@
 
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/ProjectActionScreens.h"
+#include "Tavrine/di/SettingsScreenBuilders.h"
 #include "Tavrine/git/GitIntegrationRunner.h"
 #include "Tavrine/git/records/GitIntegrationProvider.h"
 #include "Tavrine/modules/project/CreateProjectAdapter.h"
@@ -140,6 +141,7 @@ std::shared_ptr<ProjectActionViewController> DIFactory::makeProjectActionViewCon
     return screen;
   };
   setProjectActionScreenFactories(*this, made);
+  addSettingsScreens(self, made.screens);
   return std::make_shared<ProjectActionViewController>(genericScheduler, adapter, made);
 }
 

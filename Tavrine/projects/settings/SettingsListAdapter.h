@@ -9,6 +9,7 @@
 // Threads as BaseViewAdapter2: the stream on the network scheduler, the lists on the
 // generic scheduler. Create with std::make_shared.
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,8 +53,10 @@ class SettingsListAdapter : public BaseViewAdapter2<DbModel, ViewModel, Section>
   const SettingsListConfig config;
 
   EntityType entityType() const override { return config.entityType; }
-  // A deletion or creation on the desktop moves the inspector along.
-  bool editsInInspectorOnMac() const override { return true; }
+  // A deletion or creation moves the inspector along, when the editor sits there: a
+  // pushed editor closes after its save and must not be pushed again for the new record.
+  bool editsInInspectorOnMac() const override { return editorInInspector; }
+  std::atomic<bool> editorInInspector{false};  // set by the screen (GUI thread), read by the saves
 
   std::vector<AnyHashable> items(Section section) override {
     std::vector<AnyHashable> rows;

@@ -1,0 +1,119 @@
+// The factory's settings screens. Every call builds a new list screen and adapter;
+// each editor the list opens gets a new form adapter.
+
+#include "Tavrine/di/SettingsScreenBuilders.h"
+
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/modules/storage/FileCacher.h"
+#include "Tavrine/modules/storage/UrlPathEncoder.h"
+#include "Tavrine/modules/translations/settings/TranslationSettingsScreens.h"
+#include "Tavrine/projects/PrebuiltPlatform.h"
+#include "Tavrine/projects/settings/ProjectSettingsScreens.h"
+#include "Tavrine/projects/settings/SettingsRows.h"
+#include "Tavrine/shared/UrlToUIImageConverter.h"
+#include "Tavrine/ui_kit/ImageDrop.h"
+#include "Tavrine/ui_kit/controls/KitImages.h"
+#include "Tavrine/ui_kit/pickers/CountrySelectionViewController.h"
+#include "platform/images/ImageCodecImpl.h"
+
+namespace tavrine {
+
+namespace {
+
+std::shared_ptr<CreatePlatformAdapter> makeCreatePlatformAdapter(DIFactory& f) {
+  auto codec = std::make_shared<platform::images::ImageCodecImpl>();
+  CreatePlatformAdapter::Services s;
+  s.urlToUiImageConverter =
+      std::make_shared<UrlToUIImageConverterImpl>(std::make_shared<PdfToUIImageConverterImpl>(codec), codec);
+  s.imageDropInteraction = std::make_shared<ImageDropInteraction>(std::make_shared<PdfToUIImageConverterImpl>(codec),
+                                                                  std::make_shared<ImageFileTypeIdentifierImpl>());
+  s.urlPathEncoder = f.makeUrlPathEncoder();
+  s.fileCacher = f.fileCacher;
+  s.prebuiltPlatformProvider = std::make_shared<PrebuiltPlatformProviderImpl>(
+      s.urlPathEncoder, f.fileCacher, [](std::string_view icon) -> std::shared_ptr<const platform::images::RgbaImage> {
+        const QImage image = kitImage(std::string(icon), 64).toImage();
+        if (image.isNull()) return nullptr;
+        return std::make_shared<const platform::images::RgbaImage>(rgbaImageOf(image));
+      });
+  s.defaultIcon = [] { return kitImage("icon_platform_any", 64).toImage(); };
+  return std::make_shared<CreatePlatformAdapter>(f.genericScheduler, f.networkScheduler, f.account.permissionResolver,
+                                                 f.account.userSettingsProvider, f.account.entityIdGenerator, s);
+}
+
+}  // namespace
+
+void addSettingsScreens(const std::shared_ptr<DIFactory>& factory, SettingsScreenFactories& screens) {
+  std::weak_ptr<DIFactory> weak = factory;
+  auto countryPicker = [weak](const CountrySelectionConfig& config) -> std::shared_ptr<CountrySelectionViewController> {
+    auto f = weak.lock();
+    return f ? f->makeCountrySelectionViewController(config) : nullptr;
+  };
+  screens[FrequentAction::managePlatforms] = [weak]() -> std::shared_ptr<BaseViewController> {
+    auto f = weak.lock();
+    if (!f) return nullptr;
+    auto list = std::make_shared<ManagePlatformsAdapter>(f->genericScheduler, f->networkScheduler,
+                                                         f->platformProvider2(), f->account.userSettingsProvider,
+                                                         f->account.permissionResolver);
+    return makeManagePlatformsScreen(f->genericScheduler, list, [weak] {
+      auto f = weak.lock();
+      return f ? makeCreatePlatformAdapter(*f) : nullptr;
+    });
+  };
+  screens[FrequentAction::manageFeatures] = [weak, countryPicker]() -> std::shared_ptr<BaseViewController> {
+    auto f = weak.lock();
+    if (!f) return nullptr;
+    auto list = std::make_shared<ManageFeaturesAdapter>(f->genericScheduler, f->networkScheduler,
+                                                        f->makeFeatureProvider2(), f->account.userSettingsProvider,
+                                                        f->account.permissionResolver);
+    return makeManageFeaturesScreen(
+        f->genericScheduler, list,
+        [weak]() -> std::shared_ptr<CreateFeatureAdapter> {
+          auto f = weak.lock();
+          if (!f) return nullptr;
+          return std::make_shared<CreateFeatureAdapter>(f->genericScheduler, f->networkScheduler,
+                                                        f->account.permissionResolver, f->account.userSettingsProvider,
+                                                        f->account.entityIdGenerator, f->legacyCountryProvider);
+        },
+        countryPicker);
+  };
+  screens[FrequentAction::manageStatuses] = [weak]() -> std::shared_ptr<BaseViewController> {
+    auto f = weak.lock();
+    if (!f) return nullptr;
+    auto list = std::make_shared<ManageStatusAdapter>(f->genericScheduler, f->networkScheduler, f->statusProvider2(),
+                                                      f->account.userSettingsProvider, f->account.permissionResolver);
+    return makeManageStatusScreen(f->genericScheduler, list, [weak]() -> std::shared_ptr<CreateStatusAdapter> {
+      auto f = weak.lock();
+      if (!f) return nullptr;
+      return std::make_shared<CreateStatusAdapter>(f->genericScheduler, f->networkScheduler,
+                                                   f->account.permissionResolver, f->account.userSettingsProvider,
+                                                   f->account.entityIdGenerator);
+    });
+  };
+  screens[FrequentAction::manageTags] = [weak]() -> std::shared_ptr<BaseViewController> {
+    auto f = weak.lock();
+    if (!f) return nullptr;
+    auto list = std::make_shared<ManageTagsAdapter>(f->genericScheduler, f->networkScheduler, f->tagProvider2(),
+                                                    f->account.userSettingsProvider, f->account.permissionResolver);
+    return makeManageTagsScreen(f->genericScheduler, list, [weak]() -> std::shared_ptr<CreateTagAdapter> {
+      auto f = weak.lock();
+      if (!f) return nullptr;
+      return std::make_shared<CreateTagAdapter>(f->genericScheduler, f->networkScheduler, f->account.permissionResolver,
+                                                f->account.userSettingsProvider, f->account.entityIdGenerator);
+    });
+  };
+  screens[FrequentAction::manageTerms] = [weak]() -> std::shared_ptr<BaseViewController> {
+    auto f = weak.lock();
+    if (!f) return nullptr;
+    auto list = std::make_shared<ManageTermsAdapter>(f->genericScheduler, f->networkScheduler, f->termProvider2(),
+                                                     f->account.userSettingsProvider, f->account.permissionResolver);
+    return makeManageTermsScreen(f->genericScheduler, list, [weak]() -> std::shared_ptr<CreateTermAdapter> {
+      auto f = weak.lock();
+      if (!f) return nullptr;
+      return std::make_shared<CreateTermAdapter>(f->genericScheduler, f->networkScheduler,
+                                                 f->account.permissionResolver, f->account.userSettingsProvider,
+                                                 f->account.entityIdGenerator);
+    });
+  };
+}
+
+}  // namespace tavrine

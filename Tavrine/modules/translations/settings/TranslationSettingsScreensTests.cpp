@@ -1,0 +1,166 @@
+// The statuses, tags and glossary screens in a window: the statuses list with the
+// form it opens and the save it stores, the tags list, and a glossary term's form
+// with a translation row per project language.
+#include <gtest/gtest.h>
+
+#include <unicode/locid.h>
+
+#include <QPushButton>
+#include <QTest>
+
+#include "Tavrine/data/providers/tests/ProviderTestSupport.h"
+#include "Tavrine/modules/translations/settings/StatusTagCells.h"
+#include "Tavrine/modules/translations/settings/TranslationSettingsScreens.h"
+#include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/projects/settings/SettingsRows.h"
+#include "Tavrine/projects/settings/SettingsScreenTestSupport.h"
+#include "Tavrine/projects/settings/SettingsTestSupport.h"
+#include "Tavrine/ui_kit/ImageAssets.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/QtMainScheduler.h"
+#include "platform/rx/DispatchQueue.h"
+#include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "testsupport/QtTestSupport.h"
+
+namespace tavrine {
+namespace {
+
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+
+class TranslationSettingsScreens : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    installQtMainScheduler();
+    registerUiKitColors();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
+  }
+  void show(std::shared_ptr<BaseViewController> root) {
+    nav = std::make_shared<ui::NavigationController>(root);
+    window = std::make_unique<ui::Window>(nav);
+    window->resize(760, 640);
+    window->makeKeyAndVisible();
+  }
+  template <class Form>
+  std::shared_ptr<Form> form() {
+    return std::make_shared<Form>(generic, generic, permissions, scope, std::make_shared<test::FixedIds>());
+  }
+
+  rx::SchedulerPtr generic =
+      rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("io.tavrine.scheduler.generic"));
+  std::shared_ptr<test::SettingsScope> scope = std::make_shared<test::SettingsScope>();
+  std::shared_ptr<test::SettingsPermissions> permissions = std::make_shared<test::SettingsPermissions>();
+  test::Backend backend;
+  test::Client client = backend.client("member");
+  std::shared_ptr<ui::NavigationController> nav;
+  std::unique_ptr<ui::Window> window;
+};
+
+TEST_F(TranslationSettingsScreens, StatusesListOpensTheFormAndStoresItsSave) {
+  auto provider = std::make_shared<StatusProvider2>(client.networkQueue, client.networkScheduler, client.projects,
+                                                    std::make_shared<test::FakeRemoteSync>());
+  auto list = std::make_shared<ManageStatusAdapter>(generic, client.networkScheduler, provider, scope, permissions);
+  auto screen = makeManageStatusScreen(generic, list, [this] { return form<CreateStatusAdapter>(); });
+  show(screen);
+  ui::CollectionView* view = screen->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfSections() == 2 && view->numberOfItems(1) == 1; }));
+  auto status = StatusViewModel::makeEmpty();
+  status.projectId = "p1";
+  for (auto [id, name, colour] : {std::tuple{"s1", "Reviewed", RgbaColor{0.2, 0.6, 0.3, 1}},
+                                  std::tuple{"s2", "Needs work", RgbaColor{0.9, 0.4, 0.1, 1}}}) {
+    status.id = id;
+    status.name = name;
+    status.statusColor = colour;
+    list->entityModificationSubject.onNext(
+        entityPayload(ui::AnyHashable(status), EntityType::translationStatus, TransactionMode::createOrUpdate));
+  }
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(0) == 2; }));
+  test::saveSettledScreenshot(*window, "settings-statuses.png");
+
+  // A card opens its status for editing.
+  auto* card = dynamic_cast<StatusCell*>(view->cellForItem({0, 0}));
+  ASSERT_TRUE(card);
+  card->report(CardRequest::edit);
+  ASSERT_TRUE(test::waitUntil([&] { return dynamic_cast<SettingsFormViewController*>(nav->topViewController()); }));
+  auto* editor = static_cast<SettingsFormViewController*>(nav->topViewController());
+  auto adapter = std::static_pointer_cast<CreateStatusAdapter>(editor->createEntityAdapter);
+  EXPECT_EQ(adapter->formName(), "Needs work");
+  ASSERT_TRUE(test::waitUntil([&] { return editor->title() == "Edit status"; }));
+  adapter->didPickColor(QColor(40, 90, 200));
+  adapter->didChangeName("Needs more work", TextFieldPurpose::name);
+  QPushButton* save = editor->macStyleBottomBar->primaryButton;
+  ASSERT_TRUE(test::waitUntil([&] { return save->isEnabled(); }));
+  test::saveSettledScreenshot(*window, "settings-status-form.png");
+  QTest::mouseClick(save, Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] {
+    auto* first = dynamic_cast<StatusCell*>(view->cellForItem({0, 0}));
+    return nav->topViewController() == screen.get() && first && first->viewModel &&
+           first->viewModel->name == "Needs more work";
+  }));
+  EXPECT_EQ(view->numberOfItems(0), 2);
+}
+
+TEST_F(TranslationSettingsScreens, TagsListShowsColouredTags) {
+  auto provider = std::make_shared<TagProvider2>(client.networkQueue, client.networkScheduler, client.projects,
+                                                 std::make_shared<test::FakeRemoteSync>());
+  auto list = std::make_shared<ManageTagsAdapter>(generic, client.networkScheduler, provider, scope, permissions);
+  auto screen = makeManageTagsScreen(generic, list, [this] { return form<CreateTagAdapter>(); });
+  show(screen);
+  ui::CollectionView* view = screen->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfSections() == 2 && view->numberOfItems(1) == 1; }));
+  auto tag = TagViewModel::makeEmpty();
+  tag.projectId = "p1";
+  for (auto [id, name, colour] : {std::tuple{"t1", "onboarding", RgbaColor{0.5, 0.3, 0.8, 1}},
+                                  std::tuple{"t2", "release 2.4", RgbaColor{0.1, 0.6, 0.7, 1}},
+                                  std::tuple{"t3", "legal", RgbaColor{0.8, 0.2, 0.3, 1}}}) {
+    tag.id = id;
+    tag.name = name;
+    tag.tagColor = colour;
+    list->entityModificationSubject.onNext(
+        entityPayload(ui::AnyHashable(tag), EntityType::tag, TransactionMode::createOrUpdate));
+  }
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(0) == 3; }));
+  test::saveSettledScreenshot(*window, "settings-tags.png");
+  // The create card opens a new tag's form with a colour already picked.
+  list->didRequestToCreateNewEntity();
+  ASSERT_TRUE(test::waitUntil([&] { return dynamic_cast<SettingsFormViewController*>(nav->topViewController()); }));
+  auto* editor = static_cast<SettingsFormViewController*>(nav->topViewController());
+  EXPECT_EQ(editor->title(), "Create a new tag");
+  EXPECT_TRUE(std::static_pointer_cast<CreateTagAdapter>(editor->createEntityAdapter)->formColor().has_value());
+  test::saveSettledScreenshot(*window, "settings-tag-form.png");
+}
+
+TEST_F(TranslationSettingsScreens, TermFormHasARowPerProjectLanguage) {
+  auto project = scope->project.value();
+  project.baseLanguage = LanguageProviderImpl::makeKnownLanguage("en", SupportedBaseLanguage::English);
+  project.additionalLanguages = {LanguageProviderImpl::makeKnownLanguage("fr_FR", SupportedBaseLanguage::French),
+                                 LanguageProviderImpl::makeKnownLanguage("ja", SupportedBaseLanguage::Japanese)};
+  scope->project.accept(project);
+  TermViewModel term;
+  term.id = "term1";
+  term.orgId = "o1";
+  term.name = "Basket";
+  term.description = "Where the picked items wait until checkout.";
+  term.translatable = true;
+  TermTranslationViewModel french;
+  french.id = "tr1";
+  french.localeId = "fr_FR";
+  french.language = project.additionalLanguages.front();
+  french.translation = "Panier";
+  term.translations = {french};
+  auto adapter = form<CreateTermAdapter>();
+  auto screen = makeCreateTermScreen(generic, adapter, term);
+  show(screen);
+  ui::CollectionView* view = screen->mainCollectionView;
+  const int rows = static_cast<int>(CreateTermSection::translations);
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfSections() > rows && view->numberOfItems(rows) == 2; }));
+  ASSERT_TRUE(test::waitUntil([&] { return screen->title() == "Edit term"; }));
+  test::saveSettledScreenshot(*window, "settings-term-form.png");
+}
+
+}  // namespace
+}  // namespace tavrine

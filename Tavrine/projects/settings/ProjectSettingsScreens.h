@@ -1,0 +1,39 @@
+#pragma once
+// The platforms and features screens: their lists and forms built from the
+// adapters, the platform form's icon file picker and the feature form's country
+// picker. GUI thread only.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Tavrine/projects/settings/CreateFeatureAdapter.h"
+#include "Tavrine/projects/settings/CreatePlatformAdapter.h"
+#include "Tavrine/projects/settings/ManageSettingsAdapters.h"
+#include "Tavrine/projects/settings/SettingsScreens.h"
+
+namespace tavrine {
+
+class CountrySelectionViewController;
+
+using CountryPickerFactory =
+    std::function<std::shared_ptr<CountrySelectionViewController>(const CountrySelectionConfig&)>;
+
+// The form of a platform (none: a new one) among the project's platforms.
+std::shared_ptr<SettingsFormViewController> makeCreatePlatformScreen(
+    platform::rx::SchedulerPtr genericScheduler, std::shared_ptr<CreatePlatformAdapter> form,
+    const std::optional<PlatformViewModel>& platform, const std::vector<PlatformViewModel>& currentPlatforms);
+std::shared_ptr<SettingsListViewController> makeManagePlatformsScreen(
+    platform::rx::SchedulerPtr genericScheduler, std::shared_ptr<ManagePlatformsAdapter> list,
+    std::function<std::shared_ptr<CreatePlatformAdapter>()> makeForm);
+
+std::shared_ptr<SettingsFormViewController> makeCreateFeatureScreen(platform::rx::SchedulerPtr genericScheduler,
+                                                                    std::shared_ptr<CreateFeatureAdapter> form,
+                                                                    const std::optional<FeatureViewModel>& feature,
+                                                                    CountryPickerFactory countryPicker);
+std::shared_ptr<SettingsListViewController> makeManageFeaturesScreen(
+    platform::rx::SchedulerPtr genericScheduler, std::shared_ptr<ManageFeaturesAdapter> list,
+    std::function<std::shared_ptr<CreateFeatureAdapter>()> makeForm, CountryPickerFactory countryPicker);
+
+}  // namespace tavrine

@@ -1,0 +1,193 @@
+#include "Tavrine/projects/settings/SettingsScreens.h"
+
+#include <QLabel>
+
+#include "Tavrine/ui_kit/PanelHosting.h"
+#include "Tavrine/ui_kit/ToolbarController.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/DiffableDataSource.h"
+#include "platform/ui/NavigationController.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+using platform::strings::localized;
+using platform::strings::localizedFormat;
+
+namespace {
+
+// Lays the collection view out by the hooks and binds its data source.
+void buildCollection(ui::CollectionView& list, const SettingsCollectionHooks& hooks) {
+  if (hooks.registerCells) hooks.registerCells(list);
+  list.setCellProvider(hooks.cellProvider);
+  QPointer<ui::CollectionView> guard(&list);
+  auto layout = hooks.layout;
+  list.setLayoutProvider([guard, layout](int section, const ui::AnyHashable&) {
+    return layout(section, guard ? guard->viewport()->width() : 600);
+  });
+  auto source = std::make_shared<ui::DiffableDataSource>();
+  list.setDataSource(source);
+  if (hooks.setDataSource) hooks.setDataSource(source);
+}
+
+// A panel layout hosts the screen's navigation, rather than a plain window.
+bool sitsInPanelLayout(BaseViewController& screen) {
+  auto* nav = screen.navigationController();
+  return nav && dynamic_cast<PanelHosting*>(nav->parentViewController()) != nullptr;
+}
+
+}  // namespace
+
+// ---- the list
+
+SettingsListViewController::SettingsListViewController(rx::SchedulerPtr genericScheduler,
+                                                       std::shared_ptr<TavrineViewAdapter2> listAdapter,
+                                                       SettingsListHooks h)
+    : GenericCollectionVC(std::move(genericScheduler)), hooks(std::move(h)) {
+  manageEntityAdapter = std::move(listAdapter);
+}
+
+void SettingsListViewController::setupViews() {
+  GenericCollectionVC::setupViews();
+  setTitle(localized(hooks.titleKey));
+  ui::CollectionView* list = mainCollectionView;
+  buildCollection(*list, hooks.collection);
+  list->shouldSelectItem = [](ui::IndexPath) { return false; };
+}
+
+void SettingsListViewController::configureBars() {
+  if (auto* nav = navigationController()) {
+    nav->setNavigationBarHidden(false, false);
+    nav->setToolbarHidden(true, false);
+  }
+}
+
+void SettingsListViewController::configureBindings() {
+  GenericCollectionVC::configureBindings();
+  auto weak = std::weak_ptr<SettingsListViewController>(
+      std::static_pointer_cast<SettingsListViewController>(weakSelf().lock()));
+  auto main = rx::MainScheduler::instance();
+  if (hooks.connect) {
+    hooks.connect(
+        [weak, main](std::optional<ui::AnyHashable> entity) {
+          main->schedule([weak, entity] {
+            if (auto self = weak.lock()) self->openEditorFor(entity);
+          });
+        },
+        [weak, main](ui::AnyHashable entity) {
+          main->schedule([weak, entity] {
+            if (auto self = weak.lock()) self->confirmDeletion(entity);
+          });
+        },
+        disposeBag);
+  }
+  if (hooks.bind) hooks.bind();
+  addAddNewButton(true, false);
+}
+
+void SettingsListViewController::didRequestToAddNewEntity(QObject*) { openEditorFor(std::nullopt); }
+
+void SettingsListViewController::openEditorFor(const std::optional<ui::AnyHashable>& entity) {
+  if (!hooks.makeEditor) return;
+  auto editor = hooks.makeEditor(entity);
+  if (!editor) return;
+  auto store = hooks.store;
+  editor->entityModificationObserver = [store](const EntityPayload& payload) {
+    if (store) store(payload);
+  };
+  editor->workflow = ViewWorkflow::createEntity;
+  editor->applyWorkflowToAdapters();
+  openEditor = editor;
+  const bool inInspector = sitsInPanelLayout(*this);
+  if (hooks.editsInInspector) hooks.editsInInspector(inInspector);
+  if (inInspector) {
+    editor->presentationStyle = ViewControllerPresentation::asSplitViewInspector;
+    editor->inspectorCompanion = this;
+    showInInspector(editor, 360);
+    return;
+  }
+  editor->presentationStyle = ViewControllerPresentation::viaNavigationStack;
+  if (auto* nav = navigationController()) nav->pushViewController(editor, true);
+}
+
+void SettingsListViewController::confirmDeletion(const ui::AnyHashable& entity) {
+  if (!hooks.deletionPayload || !hooks.store) return;
+  const EntityPayload payload = hooks.deletionPayload(entity);
+  auto store = hooks.store;
+  showDeleteConfirmation(*this, localizedFormat("confirm_delete_entity_description", {localized(hooks.entityNameKey)}),
+                         [store, payload](const ui::AlertAction&) { store(payload); });
+}
+
+void SettingsListViewController::viewWillDismiss() {
+  GenericCollectionVC::viewWillDismiss();
+  if (hooks.collection.setDataSource) hooks.collection.setDataSource(nullptr);
+}
+
+// ---- the form
+
+SettingsFormViewController::SettingsFormViewController(rx::SchedulerPtr genericScheduler,
+                                                       std::shared_ptr<CreateEntityAdapter> form, SettingsFormHooks h)
+    : GenericCreateCollectionVC(std::move(genericScheduler)), hooks(std::move(h)) {
+  createEntityAdapter = std::move(form);
+}
+
+std::string SettingsFormViewController::screenTitle() const {
+  const bool editing = hooks.isEditing && hooks.isEditing();
+  if (!editing) return localized(hooks.newTitleKey);
+  return localized(hooks.mayEdit && hooks.mayEdit() ? hooks.editTitleKey : std::string("common_inspect"));
+}
+
+void SettingsFormViewController::showTitle() {
+  const std::string title = screenTitle();
+  setTitle(title);
+  if (macTitleView) macTitleView->setText(QString::fromStdString(title));
+}
+
+void SettingsFormViewController::setupViews() {
+  GenericCreateCollectionVC::setupViews();
+  showsItsTitleInMacToolbar = true;
+  ui::CollectionView* list = mainCollectionView;
+  buildCollection(*list, hooks.collection);
+  list->shouldSelectItem = [](ui::IndexPath) { return false; };
+  showTitle();
+  addCloseButton(true, true, true);
+  addPrimaryActionButton(false, PrimaryActionType::save, false, false);
+  if (runningInMac && hooks.isEditing && hooks.isEditing()) addDeleteButton(true, true, localized("common_delete"));
+}
+
+void SettingsFormViewController::configureBindings() {
+  GenericCreateCollectionVC::configureBindings();
+  if (hooks.bindExtras) hooks.bindExtras(*this, disposeBag);
+  if (hooks.bindForm) hooks.bindForm();
+}
+
+void SettingsFormViewController::didSave(const EntityPayload& payload) {
+  if (entityModificationObserver) entityModificationObserver(payload);
+  if (presentationStyle != ViewControllerPresentation::asSplitViewInspector) closeView(this);
+}
+
+void SettingsFormViewController::confirmDeletion(const EntityPayload& payload) {
+  auto weak = std::weak_ptr<SettingsFormViewController>(
+      std::static_pointer_cast<SettingsFormViewController>(weakSelf().lock()));
+  showDeleteConfirmation(*this, localizedFormat("confirm_delete_entity_description", {localized(hooks.entityNameKey)}),
+                         [weak, payload](const ui::AlertAction&) {
+                           auto self = weak.lock();
+                           if (!self) return;
+                           auto observer = self->entityModificationObserver;
+                           self->closeView(self.get());
+                           if (observer) observer(payload);
+                         });
+}
+
+void SettingsFormViewController::didSelectDone() {
+  if (hooks.save) hooks.save();
+}
+
+void SettingsFormViewController::viewWillDismiss() {
+  GenericCreateCollectionVC::viewWillDismiss();
+  if (hooks.collection.setDataSource) hooks.collection.setDataSource(nullptr);
+  if (hooks.tearDown) hooks.tearDown();
+}
+
+}  // namespace tavrine

@@ -1,0 +1,137 @@
+#pragma once
+// The two screens every settings list uses: the list of a project's records as cards
+// with a create-new card, whose editor opens in the inspector when the screen sits in
+// a panel layout and is pushed otherwise; and the form of one record, which hands
+// what it saves or deletes (after a confirmation) to its opener and closes. The
+// record-specific parts (cells, layouts, adapters) come in as hooks from the
+// builders of each screen. GUI thread only.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/EntityPayload.h"
+#include "Tavrine/ui_kit/GenericScreens.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/ui/CollectionView.h"
+
+namespace platform::ui {
+class DiffableDataSource;
+}
+
+namespace tavrine {
+
+class SettingsListViewController;
+class SettingsFormViewController;
+
+// Cells, layout and data source of a settings screen's collection view.
+struct SettingsCollectionHooks {
+  std::function<void(platform::ui::CollectionView&)> registerCells;
+  platform::ui::CollectionView::CellProvider cellProvider;
+  std::function<platform::ui::SectionLayout(int section, int width)> layout;
+  std::function<void(std::shared_ptr<platform::ui::DiffableDataSource>)> setDataSource;
+};
+
+struct SettingsListHooks {
+  std::string titleKey;       // the screen's title
+  std::string entityNameKey;  // the record's name in the delete confirmation
+  SettingsCollectionHooks collection;
+  // Subscribes the adapter's requests: edit (none: a new record) and delete.
+  std::function<void(std::function<void(std::optional<platform::ui::AnyHashable>)> edit,
+                     std::function<void(platform::ui::AnyHashable)> remove, platform::rx::DisposeBag& bag)>
+      connect;
+  // The editor of a record (none: a new one).
+  std::function<std::shared_ptr<SettingsFormViewController>(const std::optional<platform::ui::AnyHashable>&)>
+      makeEditor;
+  // Stores a save or deletion; the record deleted is given as its payload.
+  std::function<void(const EntityPayload&)> store;
+  std::function<EntityPayload(const platform::ui::AnyHashable&)> deletionPayload;
+  std::function<void()> bind;
+  // Where the editor opens: in the inspector (true) or pushed.
+  std::function<void(bool)> editsInInspector;
+};
+
+class SettingsListViewController : public GenericCollectionVC {
+  Q_OBJECT
+ public:
+  SettingsListViewController(platform::rx::SchedulerPtr genericScheduler,
+                             std::shared_ptr<TavrineViewAdapter2> listAdapter, SettingsListHooks hooks);
+  const SettingsListHooks hooks;
+  // The editor open now, if any.
+  std::weak_ptr<SettingsFormViewController> openEditor;
+
+  void openEditorFor(const std::optional<platform::ui::AnyHashable>& entity);
+  void confirmDeletion(const platform::ui::AnyHashable& entity);
+  Q_INVOKABLE void didRequestToAddNewEntity(QObject* sender) override;
+
+  void setupViews() override;
+  void configureBindings() override;
+  void configureBars() override;
+  void viewWillDismiss() override;
+};
+
+struct SettingsFormHooks {
+  std::string newTitleKey;     // the title for a new record
+  std::string editTitleKey;    // the title for one the user may change
+  std::string entityNameKey;   // the record's name in the delete confirmation
+  SettingsCollectionHooks collection;
+  // Whether the form shows a stored record (the edit title, the delete button).
+  std::function<bool()> isEditing;
+  std::function<bool()> mayEdit;
+  // The form's own bindings (pickers and the like), then the form framework's.
+  std::function<void(SettingsFormViewController&, platform::rx::DisposeBag&)> bindExtras;
+  std::function<void()> bindForm;
+  std::function<void()> save;
+  std::function<void()> tearDown;
+};
+
+class SettingsFormViewController : public GenericCreateCollectionVC {
+  Q_OBJECT
+ public:
+  SettingsFormViewController(platform::rx::SchedulerPtr genericScheduler, std::shared_ptr<CreateEntityAdapter> form,
+                             SettingsFormHooks hooks);
+  const SettingsFormHooks hooks;
+  // Set by the opener before the view loads.
+  std::function<void(const EntityPayload&)> entityModificationObserver;
+
+  // A save: reported, then the form closes unless it sits in the inspector.
+  void didSave(const EntityPayload& payload);
+  // A deletion: confirmed, reported, closed.
+  void confirmDeletion(const EntityPayload& payload);
+  std::string screenTitle() const;
+  void showTitle();
+
+  void setupViews() override;
+  void configureBindings() override;
+  void viewWillDismiss() override;
+  void didSelectDone() override;
+};
+
+// Binds the outputs every settings form has to its screen, on the GUI thread with
+// the screen still there: saves, deletions, alerts and copied-text notices.
+template <typename Form>
+void bindSettingsFormOutputs(SettingsFormViewController& screen, Form& form, platform::rx::DisposeBag& bag) {
+  auto weak = std::weak_ptr<SettingsFormViewController>(
+      std::static_pointer_cast<SettingsFormViewController>(screen.weak_from_this().lock()));
+  auto on = [&](const auto& relay, auto handler) {
+    relay.asObservable()
+        .observeOn(platform::rx::MainScheduler::instance())
+        .subscribe([weak, handler](const auto& value) {
+          if (auto self = weak.lock()) handler(*self, value);
+        })
+        .disposed(bag);
+  };
+  on(form.entityModificationRelay, [](SettingsFormViewController& s, const EntityPayload& p) { s.didSave(p); });
+  on(form.didIndicateToDeleteEntityRelay,
+     [](SettingsFormViewController& s, const EntityPayload& p) { s.confirmDeletion(p); });
+  on(form.errorAlert, [](SettingsFormViewController& s, const std::exception_ptr& e) { showErrorAlert(s, e); });
+  on(form.infoAlert, [](SettingsFormViewController& s, const InfoAlert& a) { showInfoAlert(s, a); });
+  on(form.snackbarMessage, [](SettingsFormViewController& s, const std::string& m) { s.showCopiedToast(m); });
+  // Who may change the record is known once the form is ready.
+  on(form.userPermissionsRelay, [](SettingsFormViewController& s, const auto&) { s.showTitle(); });
+}
+
+}  // namespace tavrine

@@ -1,0 +1,139 @@
+// The platforms and features screens in a window: the features list with its
+// create card, the form it opens and the save stored by the list; the platform
+// form with the built-in platforms to pick from.
+#include <gtest/gtest.h>
+
+#include <unicode/locid.h>
+
+#include <QPushButton>
+#include <QTest>
+
+#include "Tavrine/data/providers/tests/ProviderTestSupport.h"
+#include "Tavrine/modules/storage/UrlPathEncoder.h"
+#include "Tavrine/projects/settings/FeatureCell.h"
+#include "Tavrine/projects/settings/PlatformCell.h"
+#include "Tavrine/projects/settings/ProjectSettingsScreens.h"
+#include "Tavrine/projects/settings/SettingsRows.h"
+#include "Tavrine/projects/settings/SettingsScreenTestSupport.h"
+#include "Tavrine/projects/settings/SettingsTestSupport.h"
+#include "Tavrine/projects/testing/TestFileCacher.h"
+#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/ui_kit/ImageAssets.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/QtMainScheduler.h"
+#include "Tavrine/ui_kit/controls/KitImages.h"
+#include "platform/rx/DispatchQueue.h"
+#include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "testsupport/QtTestSupport.h"
+
+namespace tavrine {
+namespace {
+
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+
+class SettingsScreens : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    installQtMainScheduler();
+    registerUiKitColors();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
+  }
+  void show(std::shared_ptr<BaseViewController> root) {
+    nav = std::make_shared<ui::NavigationController>(root);
+    window = std::make_unique<ui::Window>(nav);
+    window->resize(760, 640);
+    window->makeKeyAndVisible();
+  }
+  std::shared_ptr<CreateFeatureAdapter> featureForm() {
+    return std::make_shared<CreateFeatureAdapter>(generic, generic, permissions, scope,
+                                                  std::make_shared<test::FixedIds>(),
+                                                  LegacyCountryProviderImpl::shared());
+  }
+
+  rx::SchedulerPtr generic =
+      rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("io.tavrine.scheduler.generic"));
+  std::shared_ptr<test::SettingsScope> scope = std::make_shared<test::SettingsScope>();
+  std::shared_ptr<test::SettingsPermissions> permissions = std::make_shared<test::SettingsPermissions>();
+  std::shared_ptr<ui::NavigationController> nav;
+  std::unique_ptr<ui::Window> window;
+};
+
+TEST_F(SettingsScreens, FeaturesListOpensTheFormAndStoresItsSave) {
+  test::Backend backend;
+  auto client = backend.client("member");
+  auto countries = std::shared_ptr<const LegacyCountryProvider>(std::shared_ptr<const LegacyCountryProvider>(),
+                                                                &LegacyCountryProviderImpl::shared());
+  auto provider = std::make_shared<FeatureProvider2>(client.networkQueue, client.networkScheduler, client.projects,
+                                                     std::make_shared<test::FakeRemoteSync>(), countries);
+  auto list = std::make_shared<ManageFeaturesAdapter>(generic, client.networkScheduler, provider, scope, permissions);
+  auto screen = makeManageFeaturesScreen(generic, list, [this] { return featureForm(); }, nullptr);
+  show(screen);
+  ui::CollectionView* view = screen->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfSections() == 2 && view->numberOfItems(1) == 1; }));
+
+  auto feature = FeatureViewModel::makeEmpty();
+  feature.projectId = "p1";
+  for (auto [id, name, alpha2] : {std::tuple{"f1", "Payments", "FR"}, std::tuple{"f2", "Loyalty card", "DE"}}) {
+    feature.id = id;
+    feature.name = name;
+    feature.availableIn = {LegacyCountryProviderImpl::shared().countryByAlpha2(alpha2)};
+    list->entityModificationSubject.onNext(entityPayload(ui::AnyHashable(feature), EntityType::feature,
+                                                         TransactionMode::createOrUpdate));
+  }
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(0) == 2; }));
+  auto* card = dynamic_cast<FeatureCell*>(view->cellForItem({0, 0}));
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->viewModel->name, "Loyalty card");
+  test::saveSettledScreenshot(*window, "settings-features.png");
+  // Records arriving from elsewhere open no editor over the list.
+  EXPECT_EQ(nav->topViewController(), screen.get());
+
+  // The create card opens a new feature's form.
+  list->didRequestToCreateNewEntity();
+  ASSERT_TRUE(test::waitUntil([&] { return dynamic_cast<SettingsFormViewController*>(nav->topViewController()); }));
+  auto* form = static_cast<SettingsFormViewController*>(nav->topViewController());
+  auto adapter = std::static_pointer_cast<CreateFeatureAdapter>(form->createEntityAdapter);
+  adapter->didChangeName("Checkout", TextFieldPurpose::name);
+  QPushButton* save = form->macStyleBottomBar->primaryButton;
+  ASSERT_TRUE(test::waitUntil([&] { return save && save->isEnabled(); }));
+  EXPECT_EQ(form->title(), "Create a new feature");
+  test::saveSettledScreenshot(*window, "settings-feature-form.png");
+  QTest::mouseClick(save, Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(0) == 3; }));
+  EXPECT_EQ(nav->topViewController(), screen.get());  // the form closed
+}
+
+TEST_F(SettingsScreens, PlatformFormOffersTheBuiltInPlatforms) {
+  CreatePlatformAdapter::Services s;
+  s.urlPathEncoder = std::make_shared<UrlPathEncoderImpl>(std::make_shared<TextUtilsImpl>());
+  auto cacher = testing::makeTestFileCacher();
+  s.fileCacher = cacher;
+  s.prebuiltPlatformProvider = std::make_shared<PrebuiltPlatformProviderImpl>(
+      s.urlPathEncoder, cacher, [](std::string_view icon) -> std::shared_ptr<const platform::images::RgbaImage> {
+        const QImage image = kitImage(std::string(icon), 64).toImage();
+        if (image.isNull()) return nullptr;
+        return std::make_shared<const platform::images::RgbaImage>(rgbaImageOf(image));
+      });
+  auto form = std::make_shared<CreatePlatformAdapter>(generic, generic, permissions, scope,
+                                                      std::make_shared<test::FixedIds>(), s);
+  auto screen = makeCreatePlatformScreen(generic, form, std::nullopt, {});
+  show(screen);
+  ui::CollectionView* view = screen->mainCollectionView;
+  const int cards = static_cast<int>(CreatePlatformSection::prebuiltPlatforms);
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfSections() > cards && view->numberOfItems(cards) == 12; }));
+  test::saveSettledScreenshot(*window, "settings-platform-form.png");
+
+  auto* card = dynamic_cast<PlatformCell*>(view->cellForItem({cards, 0}));
+  ASSERT_TRUE(card);
+  card->report(CardRequest::select);
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(cards) == 11 && !form->formPlatformName().empty(); }));
+  EXPECT_TRUE(test::waitUntil([&] { return screen->macStyleBottomBar->primaryButton->isEnabled(); }));
+}
+
+}  // namespace
+}  // namespace tavrine
