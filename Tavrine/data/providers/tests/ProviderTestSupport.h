@@ -70,25 +70,28 @@ class FakeRemoteSync : public RemoteSync {
 };
 
 // The events of one subscription, with waits that give up after a while.
+// The handlers hold the state, not the object: a dispose does not wait for a
+// handler already running on another thread, so one may still arrive after the
+// object is gone.
 template <class T>
 class Events {
  public:
-  explicit Events(const platform::rx::Observable<T>& stream) {
+  explicit Events(const platform::rx::Observable<T>& stream) : state_(std::make_shared<State>()) {
     subscription_ = stream.subscribe(
-        [this](const T& v) {
-          std::lock_guard lock(mutex_);
-          values_.push_back(v);
-          cv_.notify_all();
+        [state = state_](const T& v) {
+          std::lock_guard lock(state->mutex);
+          state->values.push_back(v);
+          state->cv.notify_all();
         },
-        [this](std::exception_ptr e) {
-          std::lock_guard lock(mutex_);
-          error_ = e;
-          cv_.notify_all();
+        [state = state_](std::exception_ptr e) {
+          std::lock_guard lock(state->mutex);
+          state->error = e;
+          state->cv.notify_all();
         },
-        [this] {
-          std::lock_guard lock(mutex_);
-          completed_ = true;
-          cv_.notify_all();
+        [state = state_] {
+          std::lock_guard lock(state->mutex);
+          state->completed = true;
+          state->cv.notify_all();
         });
   }
   ~Events() { subscription_.dispose(); }
@@ -97,12 +100,13 @@ class Events {
 
   // Waits for at least `count` values; false on time-out.
   bool waitForValues(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, limit, [&] { return values_.size() >= count || error_; }) && values_.size() >= count;
+    std::unique_lock lock(state_->mutex);
+    return state_->cv.wait_for(lock, limit, [&] { return state_->values.size() >= count || state_->error; }) &&
+           state_->values.size() >= count;
   }
   bool waitForError(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, limit, [&] { return error_ != nullptr; });
+    std::unique_lock lock(state_->mutex);
+    return state_->cv.wait_for(lock, limit, [&] { return state_->error != nullptr; });
   }
   // Lets pending work run for a moment, then reports the values so far.
   std::vector<T> settle(std::chrono::milliseconds pause = std::chrono::milliseconds(300)) {
@@ -110,25 +114,28 @@ class Events {
     return values();
   }
   std::vector<T> values() const {
-    std::lock_guard lock(mutex_);
-    return values_;
+    std::lock_guard lock(state_->mutex);
+    return state_->values;
   }
   std::exception_ptr error() const {
-    std::lock_guard lock(mutex_);
-    return error_;
+    std::lock_guard lock(state_->mutex);
+    return state_->error;
   }
   bool completed() const {
-    std::lock_guard lock(mutex_);
-    return completed_;
+    std::lock_guard lock(state_->mutex);
+    return state_->completed;
   }
   void dispose() { subscription_.dispose(); }
 
  private:
-  mutable std::mutex mutex_;
-  std::condition_variable cv_;
-  std::vector<T> values_;
-  std::exception_ptr error_;
-  bool completed_ = false;
+  struct State {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<T> values;
+    std::exception_ptr error;
+    bool completed = false;
+  };
+  std::shared_ptr<State> state_;
   platform::rx::Disposable subscription_;
 };
 
