@@ -1,5 +1,6 @@
 #include "Tavrine/shared/AvatarGenerator.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Tavrine/shared/TextUtils.h"
@@ -51,20 +52,30 @@ AvatarImage AvatarGeneratorImpl::drawImage(const TavrineAvatarSeed& seed) {
   const int width = static_cast<int>(seed.width), height = static_cast<int>(seed.height);
   const int cell = static_cast<int>(seed.scale);
   if (width <= 0 || height <= 0 || cell <= 0) return image;
-  const int perRow = width / cell;
-  if (static_cast<std::size_t>(perRow * (height / cell)) != seed.map.size()) return image;
   image.width = width;
   image.height = height;
-  image.rgba.resize(static_cast<std::size_t>(width * height * 4));
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const std::size_t index = static_cast<std::size_t>((y / cell) * perRow + x / cell);
-      const RgbaColor& color = seed.colors[seed.map[index] % 3];
-      std::uint8_t* px = &image.rgba[static_cast<std::size_t>((y * width + x) * 4)];
-      px[0] = byte(color.red);
-      px[1] = byte(color.green);
-      px[2] = byte(color.blue);
-      px[3] = 255;
+  image.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+  for (std::size_t alpha = 3; alpha < image.rgba.size(); alpha += 4) image.rgba[alpha] = 255;
+  const int columns = width / cell;
+  if (columns == 0) return image;
+  // Every cell is drawn wider and taller by the leftover strip; the next cells paint over the
+  // overlap, so only the last column and row keep the strip at the right and bottom edges.
+  const int spanX = cell + (width % cell) * cell, spanY = cell + (height % cell) * cell;
+  for (std::size_t k = 0; k < seed.map.size(); ++k) {
+    const int column = static_cast<int>(k) % columns, row = static_cast<int>(k) / columns;
+    const int left = column * cell, top = row * cell;
+    if (top >= height) break;
+    std::uint8_t rgb[3] = {0, 0, 0};  // a value past 2 draws black
+    if (seed.map[k] < 3) {
+      const RgbaColor& color = seed.colors[seed.map[k]];
+      rgb[0] = byte(color.red);
+      rgb[1] = byte(color.green);
+      rgb[2] = byte(color.blue);
+    }
+    for (int y = top; y < std::min(height, top + spanY); ++y) {
+      std::uint8_t* px = &image.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                      static_cast<std::size_t>(left)) * 4];
+      for (int x = left; x < std::min(width, left + spanX); ++x, px += 4) std::copy(rgb, rgb + 3, px);
     }
   }
   return image;

@@ -43,7 +43,8 @@ class AvatarGeneratorImpl : public AvatarGenerator {
   // Colour index per cell of a picture of `size` x `size` with cells of `cell`.
   static std::vector<std::uint8_t> cellMap(std::int64_t h, int cell = 8, int size = 48);
   TavrineAvatarSeed seed(std::string_view text) const;
-  // Fills each cell with its colour; nothing when the seed cannot be drawn.
+  // Each cell in its colour, row by row (the last column and row also cover the strip the
+  // cells leave); no picture when the size or the cell edge is under one point.
   static AvatarImage drawImage(const TavrineAvatarSeed& seed);
 
  private:

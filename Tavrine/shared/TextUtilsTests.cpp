@@ -130,5 +130,6 @@ TEST(AvatarGenerator, DeterministicOpaquePicture) {
   }
   TavrineAvatarSeed broken;
   broken.map = {0};
+  broken.scale = 0;
   EXPECT_TRUE(AvatarGeneratorImpl::drawImage(broken).rgba.empty());
 }

@@ -1,8 +1,9 @@
 #include "Tavrine/ui_kit/controls/Avatar.h"
 
-#include <QPainter>
 #include <QRandomGenerator>
 #include <algorithm>
+
+#include "Tavrine/shared/AvatarGenerator.h"
 
 namespace tavrine {
 
@@ -12,8 +13,6 @@ RgbaColor randomColor(QRandomGenerator& random) {
   const int r = random.bounded(256), g = random.bounded(256), b = random.bounded(256);
   return RgbaColor{r / 255.0, g / 255.0, b / 255.0, 1};
 }
-
-QColor qColor(const RgbaColor& c) { return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha)); }
 
 }  // namespace
 
@@ -32,23 +31,11 @@ TavrineAvatarSeed TavrineAvatar::makeSeed(QSizeF size, std::optional<int> cellSc
 }
 
 std::optional<QImage> TavrineAvatar::render(const TavrineAvatarSeed& seed) const {
-  const int w = static_cast<int>(seed.width), h = static_cast<int>(seed.height);
-  const int scale = static_cast<int>(seed.scale);
-  if (w <= 0 || h <= 0 || scale <= 0) return std::nullopt;
-  QImage image(w, h, QImage::Format_RGB32);
-  image.fill(Qt::black);
-  const int columns = w / scale;
-  const int rX = w % scale, rY = h % scale;
-  QPainter p(&image);
-  if (columns > 0) {
-    for (std::size_t k = 0; k < seed.map.size(); ++k) {
-      const int column = static_cast<int>(k) % columns, row = static_cast<int>(k) / columns;
-      const QColor color = seed.map[k] < 3 ? qColor(seed.colors[seed.map[k]]) : QColor(Qt::black);
-      p.fillRect(column * scale, row * scale, scale + rX * scale, scale + rY * scale, color);
-    }
-  }
-  p.end();
-  return image;
+  // One drawing for every avatar: the shared generator's.
+  const AvatarImage drawn = AvatarGeneratorImpl::drawImage(seed);
+  if (drawn.rgba.empty()) return std::nullopt;
+  const QImage view(drawn.rgba.data(), drawn.width, drawn.height, drawn.width * 4, QImage::Format_RGBA8888);
+  return view.convertToFormat(QImage::Format_RGB32);  // a deep, opaque copy
 }
 
 std::optional<QImage> TavrineAvatar::image(QSizeF size, std::optional<int> scale) const {

@@ -1,7 +1,8 @@
 #pragma once
 // Generated avatars: a grid of cells in three colours. The seed (Tavrine/shared) holds
 // what decides the image, the same seed the shared avatar generator fills from a text;
-// TavrineAvatar makes random seeds and draws any seed, on the calling thread.
+// TavrineAvatar makes random seeds and draws any seed with the generator's drawing,
+// on the calling thread.
 
 #include <QImage>
 #include <QSizeF>
