@@ -129,6 +129,7 @@ struct ProjectViewModel;
 class ExportTemplateProvider;
 class ManageKeysAdapter;
 class ManageKeysViewController;
+class TranslationAttributesViewController;
 class LocalizableContentCreator;
 struct MachineTranslationEnvironment;
 class UpdateTranslationKeyAdapter;
@@ -427,6 +428,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<MentionService> makeMentionService() const;
   std::shared_ptr<ManageKeysAdapter> makeManageKeysAdapter() const;
   std::shared_ptr<ManageKeysViewController> makeManageKeysViewController() const;
+  std::shared_ptr<TranslationAttributesViewController> makeTranslationAttributesViewController() const;
   // --- the key editor (KeyEditorBuilders.cpp)
   std::shared_ptr<LocalizableContentCreator> makeLocalizableContentCreator() const;
   MachineTranslationEnvironment makeMachineTranslationEnvironment() const;

@@ -29,8 +29,10 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
+#include "Tavrine/modules/key/metadata/StatusProvider2.h"
 #include "Tavrine/modules/keylist/ManageKeysAdapter.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+#include "Tavrine/modules/keylist/screens/TranslationAttributesViewController.h"
 #include "Tavrine/tasks/TaskStatusTracker.h"
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/git/CreateGitIntegrationAdapter.h"
@@ -295,6 +297,36 @@ TEST(DIFactoryCore, TheKeyListShowsTheStoredKeysOverTheSharedProviders) {
   EXPECT_EQ(screen->currentSnapshot().keys[0]->basePhrase.string, "Hello");
   saveScreenshot(*screen, "factory-key-list.png");
   screen->viewWillDismiss();
+}
+
+TEST(DIFactoryCore, EachTranslationAttributesPanelListsTheSelectedProjectsStatuses) {
+  FactoryFixture f;
+  StatusViewModel status;
+  status.id = "s1";
+  status.projectId = "P1";
+  status.name = "Reviewed";
+  test::await(f.factory->statusProvider2()->save(status));
+  ProjectViewModel project;
+  project.id = "P1";
+  project.organizationId = "O1";
+  f.factory->userSettingsProvider->observableSelectedProject.onNext(project);
+  UserViewModel user;
+  user.id = "u1";
+  f.factory->userSettingsProvider->observableSignedInUser.onNext(user);  // the members list waits for a user
+
+  platform::rx::bindMainSchedulerToQt();
+  auto one = f.factory->makeTranslationAttributesViewController(), two = f.factory->makeTranslationAttributesViewController();
+  EXPECT_NE(one->translationAttributesAdapter, two->translationAttributesAdapter);
+  ASSERT_TRUE(one->dateSelectionVCFactory);
+  EXPECT_TRUE(one->dateSelectionVCFactory());
+  one->translationAttributesAdapter->configureForTranslation(std::nullopt);
+  one->workflow = ViewWorkflow::filterCreation;
+  one->view()->resize(760, 900);
+  one->view()->show();
+  const auto& shown = one->translationAttributesAdapter->availableTranslationStatus;
+  ASSERT_TRUE(waitUntil([&] { return shown.size() == 1; }));
+  EXPECT_EQ(shown[0].translationStatus.name, "Reviewed");
+  one->viewWillDismiss();
 }
 
 TEST(DIFactoryCore, KeyEditorPagesHaveTheirOwnServicesOverTheSharedProviders) {

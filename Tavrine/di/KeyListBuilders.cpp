@@ -1,5 +1,6 @@
 // The factory's key list: its adapter over the shared key, milestone,
-// mention and task providers, the mention service, and the screen.
+// mention and task providers, the mention service, and the screen; the
+// translation-attributes panel over the statuses, members and selected project.
 
 #include <memory>
 
@@ -14,12 +15,17 @@
 #include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
 #include "Tavrine/modules/auth/BackendCall.h"
+#include "Tavrine/modules/key/metadata/StatusProvider2.h"
 #include "Tavrine/modules/keylist/ManageKeysAdapter.h"
+#include "Tavrine/modules/keylist/TranslationAttributesAdapter.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+#include "Tavrine/modules/keylist/screens/TranslationAttributesViewController.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
 #include "Tavrine/modules/translations/keytext/KeySearchUtils.h"
 #include "Tavrine/tasks/TaskProvider.h"
+#include "Tavrine/projects/providers/ProjectMemberProviders.h"
 #include "Tavrine/tasks/TaskStatusTracker.h"
+#include "Tavrine/ui_kit/pickers/DateSelectionViewController.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Transform.h"
 
@@ -92,6 +98,31 @@ class ProviderKeyListRecords final : public ManageKeysRecords {
   const std::shared_ptr<MentionService> mentionService_;
 };
 
+// What the attributes panel lists: the selected project's statuses and members.
+class ProviderAttributeSources final : public TranslationAttributesSources {
+ public:
+  explicit ProviderAttributeSources(const DIFactory& factory)
+      : settings_(factory.userSettingsProvider),
+        statuses_(factory.statusProvider2()),
+        members_(factory.projectMemberProvider()) {}
+
+  rx::Observable<ProjectViewModel> selectedProject() override {
+    return settings_->observableSelectedProject.asObservable();
+  }
+  rx::Observable<std::vector<StatusViewModel>> statuses(const std::string& projectId) override {
+    return statuses_->entityStreamForStatuses(projectId);
+  }
+  rx::Observable<std::vector<ProjectMemberViewModel>> members(const std::string& projectId,
+                                                              const std::string& orgId) override {
+    return members_->observeProjectMembers(projectId, orgId);
+  }
+
+ private:
+  const std::shared_ptr<AppUserSettingsProvider> settings_;
+  const std::shared_ptr<StatusProvider2> statuses_;
+  const std::shared_ptr<ProjectMemberProvider> members_;
+};
+
 }  // namespace
 
 const std::shared_ptr<TaskStatusTrackerImpl>& DIFactory::taskStatusTracker() const {
@@ -122,6 +153,16 @@ std::shared_ptr<ManageKeysViewController> DIFactory::makeManageKeysViewControlle
   auto screen = std::make_shared<ManageKeysViewController>(makeManageKeysAdapter(), rx::MainScheduler::instance());
   attachKeyEditor(*screen);
   return screen;
+}
+
+// Each call a new panel with a new adapter; the panel's form state lives on the main thread.
+std::shared_ptr<TranslationAttributesViewController> DIFactory::makeTranslationAttributesViewController() const {
+  auto adapter = std::make_shared<TranslationAttributesAdapter>(rx::MainScheduler::instance(),
+                                                                std::make_shared<ProviderAttributeSources>(*this));
+  auto scheduler = genericScheduler;
+  return std::make_shared<TranslationAttributesViewController>(adapter, genericScheduler, [scheduler] {
+    return std::make_shared<DateSelectionViewController>(scheduler, std::make_shared<DateSelectionAdapter>());
+  });
 }
 
 }  // namespace tavrine

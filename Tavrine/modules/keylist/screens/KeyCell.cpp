@@ -4,7 +4,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QIcon>
 #include <QPixmap>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -56,7 +58,7 @@ void KeyCell::buildLayout() {
   auto* top = new QHBoxLayout;
   notification0 = new QLabel(clickableAreaContainer);
   notification0->setFixedSize(10, 10);
-  translationKey = new QLabel(clickableAreaContainer);
+  translationKey = new ElidingRichLabel(clickableAreaContainer);
   translationKey->setTextFormat(Qt::RichText);
   QFont bold = translationKey->font();
   bold.setBold(true);
@@ -89,9 +91,13 @@ void KeyCell::buildLayout() {
   column->addWidget(tagsContainer);
   column->addStretch(1);
   outer->addWidget(clickableAreaContainer, 1);
+  // An icon, not a text button: in the narrow navigation panel a "Delete" text took the room of the key's name.
   deleteButton = new QToolButton(this);
-  deleteButton->setText(localizedText("common_delete"));
+  deleteButton->setIcon(QIcon::fromTheme(QStringLiteral("edit-delete"), style()->standardIcon(QStyle::SP_TrashIcon)));
+  deleteButton->setToolTip(localizedText("common_delete"));
+  deleteButton->setAccessibleName(localizedText("common_delete"));
   deleteButton->setAutoRaise(true);
+  deleteButton->setFocusPolicy(Qt::NoFocus);
   connect(deleteButton, &QToolButton::clicked, this, [this] { didClickOnDeleteKey(); });
   outer->addWidget(deleteButton, 0, Qt::AlignTop);
   setAutoFillBackground(true);
@@ -108,6 +114,7 @@ void KeyCell::prepareForReuse() { resetContent(); }
 void KeyCell::resetContent() {
   if (!translationKey) return;
   translationKey->clear();
+  translationKey->setToolTip({});
   translationValue->clear();
   for (auto& icon : platformIcons) {
     icon->clear();
@@ -143,6 +150,7 @@ void KeyCell::configure(const UpdateSingleKeyPayload2& payload) {
     notification0->hide();
   }
   translationKey->setText(attributedTextHtml(payload.key.key));
+  translationKey->setToolTip(QString::fromStdString(payload.key.key.string));
   translationValue->setText(attributedTextHtml(payload.key.basePhrase));
   const auto platforms = sortedByName(payload.key.platforms);
   for (std::size_t i = 0; i < platformIcons.size(); ++i) {

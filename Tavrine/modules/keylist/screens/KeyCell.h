@@ -1,7 +1,8 @@
 #pragma once
-// One key of the key list: name and base phrase, up to five platform icons
-// and a note of how many more, the red dot of unread mentions, the tag
-// chips and a delete button; a right click on the row offers deletion. It
+// One key of the key list: name (cut with an ellipsis where the row is
+// narrow) and base phrase, up to five platform icons and a note of how many
+// more, the red dot of unread mentions, the tag chips and a small delete
+// button; a right click on the row offers deletion. It
 // shows what it is configured with and reports selection and deletion; it
 // decides nothing. GUI thread only.
 
@@ -11,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "Tavrine/modules/keylist/screens/StyledAttributedText.h"
 #include "Tavrine/modules/translations/keys/UpdateSingleKeyPayload2.h"
 #include "Tavrine/ui_kit/BaseCells.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
@@ -26,7 +28,7 @@ class KeyCell : public BaseCollectionViewCell, public SelectableCell {
  public:
   explicit KeyCell(QWidget* parent = nullptr);
 
-  QPointer<QLabel> translationKey;
+  QPointer<ElidingRichLabel> translationKey;
   QPointer<QLabel> translationValue;
   QPointer<QWidget> clickableAreaContainer;
   std::array<QPointer<QLabel>, 5> platformIcons;

@@ -1,5 +1,6 @@
 // The key list screen offscreen, over its adapter with fake records: 20,000
-// keys, searching as the user types, a selected row, and the empty row.
+// keys, searching as the user types, a selected row, the empty row, and the
+// navigation panel's width with deletion from the keyboard.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,6 +8,8 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
 
 #include "Tavrine/modules/keylist/KeyListTestSupport.h"
 #include "Tavrine/modules/keylist/screens/KeyCell.h"
@@ -14,8 +17,11 @@
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/Scheduler.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/SearchBar.h"
+#include "platform/ui/ViewController.h"
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
@@ -51,6 +57,7 @@ struct ScreenFixture : ::testing::Test {
   std::shared_ptr<FakeRecords> records = std::make_shared<FakeRecords>();
   std::shared_ptr<FakeDetector> detector = std::make_shared<FakeDetector>();
   std::shared_ptr<ManageKeysAdapter> adapter;
+  std::shared_ptr<platform::ui::ViewController> host;  // before the screen: the screen leaves it first
   std::unique_ptr<ManageKeysViewController> screen;
 
   void SetUp() override {
@@ -99,6 +106,71 @@ TEST_F(ScreenFixture, ShowsTwentyThousandKeysSearchesAndSelects) {
   QTest::keyClicks(screen->searchBar->field(), "no such key anywhere");
   ASSERT_TRUE(test::waitUntil([&] { return screen->mainView->numberOfItems(1) == 1; }));
   test::saveScreenshot(*screen, "key-list-no-result.png");
+}
+
+TEST_F(ScreenFixture, NarrowPanelKeepsNamesReadableAndDeletesAfterConfirmation) {
+  // The list in a screen of the navigation panel's width, which presents the alerts.
+  host = std::make_shared<platform::ui::ViewController>();
+  auto* root = host->view();
+  (new QVBoxLayout(root))->setContentsMargins(0, 0, 0, 0);
+  root->layout()->addWidget(screen.get());
+  root->resize(246, 520);
+  root->show();
+  auto keys = manyKeys(3);
+  keys[0] = makeKey("onboarding.welcome_screen.primary_button.title", "Compile the program");
+  records->keys.onNext(keys);
+  ASSERT_TRUE(test::waitUntil([&] { return screen->mainView->numberOfItems(0) == 3; }));
+  QApplication::processEvents();
+  const auto& shown = screen->currentSnapshot().keys;
+  const auto longRow = std::find_if(shown.begin(), shown.end(), [&](const KeyRef& k) { return k->id == keys[0].id; });
+  ASSERT_NE(longRow, shown.end());
+  auto* row = dynamic_cast<KeyCell*>(screen->mainView->cellForItem({0, int(longRow - shown.begin())}));
+  ASSERT_TRUE(row);
+  // The name ends in an ellipsis instead of running under the delete button, which is an icon.
+  EXPECT_TRUE(row->translationKey->isElided());
+  EXPECT_LE(row->translationKey->geometry().right(), row->deleteButton->geometry().left());
+  EXPECT_TRUE(row->deleteButton->text().isEmpty());
+  EXPECT_FALSE(row->deleteButton->icon().isNull());
+  EXPECT_EQ(row->translationKey->toolTip().toStdString(), "onboarding.welcome_screen.primary_button.title");
+  // The search field keeps a margin from the panel's edges.
+  const QRect field = QRect(screen->searchBar->mapTo(screen.get(), QPoint(0, 0)), screen->searchBar->size());
+  EXPECT_GT(field.left(), 0);
+  EXPECT_GT(field.top(), 0);
+  EXPECT_LT(field.right(), screen->width() - 1);
+  // The add button beside it waits for the permission to write keys, then clears the search and opens the form.
+  ASSERT_TRUE(screen->addNewKeyButton);
+  EXPECT_FALSE(screen->addNewKeyButton->isEnabled());
+  adapter->userPermissionsRelay.accept({EntityType::translationKey, {Permission::read, Permission::write}});
+  ASSERT_TRUE(test::waitUntil([&] { return screen->addNewKeyButton->isEnabled(); }));
+  int createForms = 0;
+  screen->presentCreateKey = [&](const std::optional<TranslationKeyViewModel>& copy) { createForms += !copy; };
+  screen->searchBar->setText("screen");
+  QTest::mouseClick(screen->addNewKeyButton, Qt::LeftButton);
+  EXPECT_EQ(createForms, 1);
+  EXPECT_TRUE(screen->searchBar->text().empty());
+  QTest::qWait(350);  // the field's typing pause runs out
+  ASSERT_EQ(screen->mainView->numberOfItems(0), 3);
+  test::saveScreenshot(*root, "key-list-narrow.png");
+
+  // The Delete key on the selected row asks first; Cancel keeps the key, Delete deletes it.
+  const std::string target = shown[1]->id;
+  screen->mainView->selectItem({0, 1});
+  screen->mainView->setFocus();
+  auto pressDeleteAndAnswer = [&](const std::string& answer) {
+    QTest::keyClick(screen->mainView, Qt::Key_Delete);
+    EXPECT_TRUE(test::waitUntil([&] { return host->presentedViewController() != nullptr; }));
+    auto* alert = dynamic_cast<platform::ui::AlertController*>(host->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->tapAction(platform::strings::localized(answer)));
+    EXPECT_TRUE(test::waitUntil([&] { return host->presentedViewController() == nullptr; }));
+  };
+  pressDeleteAndAnswer("common_cancel");
+  QApplication::processEvents();
+  EXPECT_TRUE(records->deleted.empty());
+  pressDeleteAndAnswer("common_delete");
+  ASSERT_TRUE(test::waitUntil([&] { return screen->mainView->numberOfItems(0) == 2; }));
+  ASSERT_EQ(records->deleted.size(), 1u);
+  EXPECT_EQ(records->deleted[0].id, target);
 }
 
 TEST(KeyCellTest, PlatformsTagsDotAndDeleteFollowThePayload) {

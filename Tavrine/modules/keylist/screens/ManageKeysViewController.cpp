@@ -1,16 +1,22 @@
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "Tavrine/modules/keylist/screens/KeyCell.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/rows/ResultViews.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/DiffableSnapshot.h"
 #include "platform/ui/SearchBar.h"
+#include "platform/ui/SymbolImage.h"
+#include "platform/ui/ViewController.h"
 
 namespace tavrine {
 
@@ -42,12 +48,31 @@ void ManageKeysViewController::viewDidLoad() {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  searchBar = new ui::SearchBar(this);
+  // The field keeps a margin from the panel's edges.
+  searchBarContainer = new QWidget(this);
+  auto* searchLayout = new QHBoxLayout(searchBarContainer);
+  searchLayout->setContentsMargins(scaledPoints(10), scaledPoints(8), scaledPoints(10), scaledPoints(8));
+  searchBar = new ui::SearchBar(searchBarContainer);
   searchBar->setPlaceholder(platform::strings::localized("title_search"));
   searchBar->setDebounceMs(250);
-  searchBar->setVisible(manageKeysAdapter->workflow != ViewWorkflow::displayOnlyFilteredItems);
-  layout->addWidget(searchBar);
-  whereAreMyKeysContainer = new QLabel(QString::fromStdString(platform::strings::localized("where_are_the_keys_title")), this);
+  searchLayout->addWidget(searchBar, 1);
+  if (manageKeysAdapter->workflow == ViewWorkflow::manageEntity) {
+    addNewKeyButton = new QToolButton(searchBarContainer);
+    addNewKeyButton->setObjectName("addNewKeyButton");
+    addNewKeyButton->setIcon(QIcon::fromTheme(QStringLiteral("list-add"), ui::symbolIcon("plus")));
+    addNewKeyButton->setToolTip(QString::fromStdString(platform::strings::localized("title_create_key")));
+    addNewKeyButton->setAccessibleName(addNewKeyButton->toolTip());
+    addNewKeyButton->setAutoRaise(true);
+    addNewKeyButton->setEnabled(false);  // until the permissions say the user may write keys
+    connect(addNewKeyButton, &QToolButton::clicked, this, [this] { addNewEntity(); });
+    searchLayout->addWidget(addNewKeyButton);
+  }
+  searchBarContainer->setVisible(manageKeysAdapter->workflow != ViewWorkflow::displayOnlyFilteredItems);
+  layout->addWidget(searchBarContainer);
+  auto* notice = new QLabel(QString::fromStdString(platform::strings::localized("where_are_the_keys_title")), this);
+  notice->setWordWrap(true);
+  notice->setContentsMargins(scaledPoints(10), 0, scaledPoints(10), scaledPoints(8));
+  whereAreMyKeysContainer = notice;
   whereAreMyKeysContainer->hide();
   layout->addWidget(whereAreMyKeysContainer);
   mainView = new ui::CollectionView(this);
@@ -83,6 +108,15 @@ void ManageKeysViewController::viewDidLoad() {
     };
     return static_cast<ui::CollectionViewCell*>(cell);
   });
+  // The Delete key on the selected row asks like the row's menu.
+  mainView->deleteRequested = [self](const std::vector<ui::IndexPath>& paths) {
+    if (!self) return;
+    for (const auto& path : paths)
+      if (path.section == 0) {
+        self->requestDeletion(path.item);
+        return;
+      }
+  };
   mainView->didSelectItem = [self](ui::IndexPath path) {
     if (self && path.section == 0) self->onGeneric([item = path.item](ManageKeysAdapter& a) { a.didSelectOneItemRelay.accept(item); });
   };
@@ -107,6 +141,26 @@ void ManageKeysViewController::viewDidLoad() {
   }).disposed(disposeBag_);
   adapter.didIndicateToCreateOrEditEntity.asObservable().observeOn(mainScheduler_).subscribe([self](const TranslationKeyViewModel& key) {
     if (self && self->showKeyInEditor) self->showKeyInEditor(key);
+  }).disposed(disposeBag_);
+  adapter.didIndicateToAddNewKey.asObservable().observeOn(mainScheduler_).subscribe([self](bool) {
+    // From the empty row: search and filter stay as they are.
+    if (self && self->presentCreateKey) self->presentCreateKey(std::nullopt);
+  }).disposed(disposeBag_);
+  adapter.userPermissionsRelay.asObservable().observeOn(mainScheduler_).subscribe([self](const PermissionAwareEntity& p) {
+    if (!self || !self->addNewKeyButton) return;
+    self->addNewKeyButton->setEnabled(std::find(p.permissions.begin(), p.permissions.end(), Permission::write) !=
+                                      p.permissions.end());
+  }).disposed(disposeBag_);
+  adapter.didIndicateToDeleteKey.asObservable().observeOn(mainScheduler_).subscribe([self](const EntityPayload& payload) {
+    if (self) self->confirmKeyDeletion(payload);
+  }).disposed(disposeBag_);
+  adapter.infoAlert.asObservable().observeOn(mainScheduler_).subscribe([self](const InfoAlert& alert) {
+    if (!self) return;
+    if (auto* screen = ui::ViewController::owning(self)) showInfoAlert(*screen, alert);
+  }).disposed(disposeBag_);
+  adapter.errorAlerts.asObservable().observeOn(mainScheduler_).subscribe([self](const std::exception_ptr& error) {
+    if (!self) return;
+    if (auto* screen = ui::ViewController::owning(self)) showErrorAlert(*screen, error);
   }).disposed(disposeBag_);
   adapter.showWhereAreMyKeysToolBar.asObservable().observeOn(mainScheduler_).subscribe([self](bool show) {
     if (self) self->whereAreMyKeysContainer->setVisible(show);
@@ -140,6 +194,35 @@ void ManageKeysViewController::applySnapshot(const ManageKeysSnapshot& snapshot)
   mainView->applySnapshot(built);
   for (int row : snapshot.rowsToSelect)
     mainView->selectItem({0, row}, snapshot.scrollToSelection, ui::CollectionView::ScrollPosition::top);
+}
+
+void ManageKeysViewController::addNewEntity() {
+  searchBar->setText("");
+  onGeneric([](ManageKeysAdapter& a) {
+    a.apply("");
+    a.selectedFilterSubject.onNext(EntityPayload{});  // no filter in the payload: the filter is cleared
+  });
+  if (presentCreateKey) presentCreateKey(std::nullopt);
+}
+
+void ManageKeysViewController::requestDeletion(int row) {
+  if (row < 0 || static_cast<std::size_t>(row) >= snapshot_.keys.size()) return;
+  const auto payload = keyRowPayload(snapshot_, row);
+  // The same rule as the row's menu: deletion while the user may interact.
+  if (payload.uiState.userInteractionStatus != UserInteractionStatus::interactionEnabled) return;
+  onGeneric([key = payload.key](ManageKeysAdapter& a) { a.didRequestToDeleteKey(key); });
+}
+
+void ManageKeysViewController::confirmKeyDeletion(const EntityPayload& payload) {
+  const auto* key = payload.first<TranslationKeyViewModel>();
+  auto* screen = ui::ViewController::owning(this);
+  if (!key || !screen) return;
+  const std::string message = platform::strings::localizedFormat("confirm_delete_entity_description",
+                                                                 {platform::strings::localized("common_key")});
+  QPointer<ManageKeysViewController> self(this);
+  showDeleteConfirmation(*screen, message, [self, key = *key](const platform::ui::AlertAction&) {
+    if (self) self->onGeneric([key](ManageKeysAdapter& a) { a.deleteKey(key); });
+  });
 }
 
 void ManageKeysViewController::viewWillDismiss() {

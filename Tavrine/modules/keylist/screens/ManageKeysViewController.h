@@ -2,9 +2,11 @@
 // The key list of a project: a search field, the notice that only a task's
 // keys are listed, and the virtualised list of key rows (or the empty row).
 // A thin renderer of its ManageKeysAdapter: it shows each snapshot the
-// adapter emits and sends the search text, selections, deletions and the
-// empty row's action back. GUI thread only; the adapter's work is handed to
-// its generic scheduler.
+// adapter emits and sends the search text, selections, deletions (the row's
+// button or menu, or the Delete key on the selected row, each confirmed
+// first) and the empty row's action back. Alerts are presented by the screen
+// that holds the list. GUI thread only; the adapter's work is handed to its
+// generic scheduler.
 
 #include <QPointer>
 #include <QWidget>
@@ -15,6 +17,7 @@
 #include "platform/rx/DisposeBag.h"
 
 class QLabel;
+class QToolButton;
 
 namespace platform::ui {
 class CollectionView;
@@ -32,20 +35,30 @@ class ManageKeysViewController : public QWidget {
 
   const std::shared_ptr<ManageKeysAdapter> manageKeysAdapter;
   QPointer<platform::ui::CollectionView> mainView;
+  QPointer<QWidget> searchBarContainer;
   QPointer<platform::ui::SearchBar> searchBar;
+  // Beside the search field in the manage workflow; enabled while the user may write keys.
+  QPointer<QToolButton> addNewKeyButton;
   QPointer<QWidget> whereAreMyKeysContainer;
   // Set by the opener: the key to show in the editor beside the list.
   std::function<void(const TranslationKeyViewModel&)> showKeyInEditor;
+  // Set by the opener: the create-key form, empty or with a key to copy.
+  std::function<void(const std::optional<TranslationKeyViewModel>&)> presentCreateKey;
   // What the screen shows now (the last snapshot applied).
   const ManageKeysSnapshot& currentSnapshot() const { return snapshot_; }
 
   // Loads: views, bindings, then the adapter's start.
   void viewDidLoad();
   void viewWillDismiss();
+  // Asks before the key of the payload is deleted; the adapter deletes it on "Delete".
+  void confirmKeyDeletion(const EntityPayload& payload);
+  // The add button: clears the search and the filter, then opens the create-key form.
+  void addNewEntity();
 
  private:
   void applySnapshot(const ManageKeysSnapshot& snapshot);
   void onGeneric(std::function<void(ManageKeysAdapter&)> work);
+  void requestDeletion(int row);
 
   platform::rx::SchedulerPtr mainScheduler_;
   platform::rx::DisposeBag disposeBag_;

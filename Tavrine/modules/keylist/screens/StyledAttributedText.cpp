@@ -1,6 +1,9 @@
 #include "Tavrine/modules/keylist/screens/StyledAttributedText.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QColor>
+#include <QPainter>
+#include <QTextCursor>
 #include <map>
 #include <vector>
 
@@ -78,6 +81,73 @@ QString attributedTextHtml(const AttributedText& text) {
     html += piece;
   }
   return html;
+}
+
+namespace {
+
+void setUpLine(QTextDocument& document, const QFont& font, const QString& html) {
+  document.setDefaultFont(font);
+  document.setDocumentMargin(0);
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  document.setDefaultTextOption(option);
+  document.setHtml(html);
+}
+
+// The first `kept` characters and an ellipsis in the format of the last kept one.
+void cutAfter(QTextDocument& document, int kept) {
+  if (kept > 0 && document.characterAt(kept - 1).isHighSurrogate()) --kept;  // never half an emoji
+  QTextCursor cursor(&document);
+  cursor.setPosition(kept);
+  cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  cursor.removeSelectedText();
+  cursor.insertText(QString(QChar(0x2026)));
+}
+
+}  // namespace
+
+QSize ElidingRichLabel::minimumSizeHint() const {
+  const QSize full = QLabel::minimumSizeHint();
+  return {fontMetrics().horizontalAdvance(QChar(0x2026)) * 3, full.height()};
+}
+
+bool ElidingRichLabel::isElided() const {
+  layOut();
+  return elided_;
+}
+
+void ElidingRichLabel::layOut() const {
+  const int width = contentsRect().width();
+  if (laidOutWidth_ == width && laidOutText_ == text() && laidOutFont_ == font()) return;
+  laidOutWidth_ = width;
+  laidOutText_ = text();
+  laidOutFont_ = font();
+  setUpLine(shown_, font(), text());
+  elided_ = width > 0 && shown_.idealWidth() > width;
+  if (!elided_) return;
+  // The longest start that fits with the ellipsis (search over the characters).
+  int fits = 0, tooLong = shown_.characterCount() - 1;
+  while (fits + 1 < tooLong) {
+    const int middle = (fits + tooLong) / 2;
+    setUpLine(shown_, font(), text());
+    cutAfter(shown_, middle);
+    (shown_.idealWidth() <= width ? fits : tooLong) = middle;
+  }
+  setUpLine(shown_, font(), text());
+  cutAfter(shown_, fits);
+}
+
+void ElidingRichLabel::paintEvent(QPaintEvent*) {
+  layOut();
+  QPainter painter(this);
+  const QRect area = contentsRect();
+  const QSizeF size = shown_.size();
+  painter.translate(area.left(), area.top() + (area.height() - size.height()) / 2);
+  painter.setClipRect(QRectF(0, 0, area.width(), size.height()));
+  QAbstractTextDocumentLayout::PaintContext context;
+  context.palette = palette();
+  context.palette.setColor(QPalette::Text, palette().color(foregroundRole()));
+  shown_.documentLayout()->draw(&painter, context);
 }
 
 }  // namespace tavrine

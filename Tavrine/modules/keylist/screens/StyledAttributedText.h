@@ -4,12 +4,36 @@
 // links. Named colours resolve through the asset catalogue with their
 // fallbacks. GUI thread only.
 
+#include <QLabel>
 #include <QString>
+#include <QTextDocument>
 
 #include "Tavrine/shared/AttributedText.h"
 
 namespace tavrine {
 
 QString attributedTextHtml(const AttributedText& text);
+
+// One line of rich text that ends in "…" where it does not fit; a plain QLabel
+// cuts rich text off, or makes its layout as wide as the whole text. text()
+// stays the whole text.
+class ElidingRichLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  QSize minimumSizeHint() const override;
+  // Whether the text is cut at the label's present width.
+  bool isElided() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void layOut() const;
+  mutable QTextDocument shown_;
+  mutable QString laidOutText_;
+  mutable int laidOutWidth_ = -1;
+  mutable QFont laidOutFont_;
+  mutable bool elided_ = false;
+};
 
 }  // namespace tavrine

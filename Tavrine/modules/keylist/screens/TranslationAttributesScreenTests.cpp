@@ -7,9 +7,11 @@
 #include <QTest>
 
 #include "Tavrine/modules/keylist/screens/TranslationAttributesViewController.h"
+#include "Tavrine/modules/translations/settings/StatusTagCells.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "Tavrine/ui_kit/controls/Frames.h"
 #include "Tavrine/ui_kit/pickers/DateSelectionViewController.h"
+#include "Tavrine/ui_kit/rows/MemberLiteCell.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
 #include "platform/rx/BehaviorSubject.h"
 #include "platform/rx/MainScheduler.h"
@@ -116,10 +118,12 @@ TEST_F(AttributesScreen, RowsReachTheAdapterAndTheSelectionLeavesDebounced) {
   EXPECT_EQ(adapter->formStatusFilteringMethod, FilteringMethod::doesNotEqual);
 
   // A status card, then a second with Control (several statuses).
-  auto* first = cell(S::statusOptions, 0);
-  ASSERT_TRUE(first);
-  QTest::mouseClick(first, Qt::LeftButton);
-  QTest::mouseClick(cell(S::statusOptions, 2), Qt::LeftButton, Qt::ControlModifier);
+  auto* first = dynamic_cast<StatusCell*>(cell(S::statusOptions, 0));
+  auto* third = dynamic_cast<StatusCell*>(cell(S::statusOptions, 2));
+  ASSERT_TRUE(first && third);
+  EXPECT_EQ(first->cardTitle->text(), "Draft");
+  QTest::mouseClick(first->cardBackground, Qt::LeftButton);
+  QTest::mouseClick(third->cardBackground, Qt::LeftButton, Qt::ControlModifier);
   ASSERT_TRUE(test::waitUntil([&] { return adapter->availableTranslationStatus[2].state.selected; }));
   EXPECT_TRUE(adapter->availableTranslationStatus[0].state.selected);
   EXPECT_FALSE(adapter->availableTranslationStatus[1].state.selected);
@@ -136,6 +140,14 @@ TEST_F(AttributesScreen, RowsReachTheAdapterAndTheSelectionLeavesDebounced) {
   ASSERT_TRUE(filtering);
   EXPECT_EQ(filtering->statusCriteria.selectedStatus.size(), 2u);
 
+  // The member card is the shared cell and reports its row too.
+  auto* member = dynamic_cast<MemberLiteCell*>(cell(S::modifiedByOptions, 0));
+  ASSERT_TRUE(member);
+  EXPECT_EQ(member->memberName->text(), "Ada Quill");
+  QTest::mouseClick(member->clickableArea, Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->projectMembers[0].state.selected; }));
+  test::saveScreenshot(*screen->view(), "translation-attributes-members.png");
+
   // A date for the date row: the picker opens; a date update for a row that is no dropdown changes nothing.
   adapter->didTapDropdown(DropdownIntent::selectDate);
   ASSERT_TRUE(test::waitUntil([&] { return screen->presentedDatePicker() != nullptr; }));
@@ -148,9 +160,11 @@ TEST_F(AttributesScreen, RowsReachTheAdapterAndTheSelectionLeavesDebounced) {
   QApplication::processEvents();
   EXPECT_EQ(adapter->availableTranslationStatus.size(), 3u);
 
+  QTest::qWait(400);  // the automatic apply of the last clicks
+  const auto sent = payloads.size();
   screen->translationAttributesSelectionObserver = nullptr;
   screen->didSelectDone();  // no observer: nothing
-  EXPECT_EQ(payloads.size(), 2u);
+  EXPECT_EQ(payloads.size(), sent);
 }
 
 }  // namespace

@@ -1,24 +1,22 @@
 #include "Tavrine/modules/keylist/screens/TranslationAttributesViewController.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "Tavrine/modules/key/metadata/TranslationIssueInfo.h"
+#include "Tavrine/modules/translations/settings/StatusTagCells.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/controls/Frames.h"
-#include "Tavrine/ui_kit/controls/KitImages.h"
 #include "Tavrine/ui_kit/pickers/DateSelectionViewController.h"
 #include "Tavrine/ui_kit/pickers/LanguageRows.h"
 #include "Tavrine/ui_kit/rows/ChoiceRows.h"
 #include "Tavrine/ui_kit/rows/DropdownRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
+#include "Tavrine/ui_kit/rows/MemberLiteCell.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
@@ -40,65 +38,7 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-// The status, issue and member rows: a card with the option's name, a colour
-// mark for statuses, and the selection circle; a click reports the option.
-class AttributeOptionCard : public BaseCollectionViewCell, public SelectableCell {
- public:
-  AttributeOptionCard() {
-    auto* line = new QHBoxLayout(this);
-    line->setContentsMargins(scaledPoints(12), scaledPoints(6), scaledPoints(12), scaledPoints(6));
-    mark = new QLabel(this);
-    mark->setFixedSize(scaledPoints(12), scaledPoints(12));
-    title = new QLabel(this);
-    circle = new QLabel(this);
-    line->addWidget(mark);
-    line->addWidget(title, 1);
-    line->addWidget(circle);
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QApplication::palette().color(QPalette::Base));
-    setPalette(p);
-    drawsSelection = false;
-  }
-  void configure(const QString& text, std::optional<QColor> color, bool selected, ui::AnyHashable option,
-                 EntityType optionType, std::weak_ptr<EntityInteractionDelegate> d) {
-    title->setText(text);
-    mark->setVisible(color.has_value());
-    if (color) mark->setStyleSheet(QStringLiteral("background:%1;border-radius:%2px;").arg(color->name()).arg(mark->width() / 2));
-    showSelected(selected);
-    entity = std::move(option);
-    type = optionType;
-    delegate = std::move(d);
-  }
-  void selectCell() override { showSelected(true); }
-  void deselectCell() override { showSelected(false); }
-  bool isShownSelected() const { return selected_; }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() != Qt::LeftButton || !entity) return;
-    if (auto d = delegate.lock()) d->didRequestToSelectEntity(*entity, type);
-  }
-
- private:
-  void showSelected(bool selected) {
-    selected_ = selected;
-    circle->setPixmap(kitImage(selected ? "icon_selected_circle" : "icon_not_selected_circle", scaledPoints(20)));
-  }
-  QPointer<QLabel> mark, title, circle;
-  std::optional<ui::AnyHashable> entity;
-  EntityType type = EntityType::translationStatus;
-  std::weak_ptr<EntityInteractionDelegate> delegate;
-  bool selected_ = false;
-};
-
-QColor qColor(const RgbaColor& c) { return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha)); }
-
-std::string memberName(const MemberLiteViewModel& m) {
-  std::string name = m.firstName;
-  if (!m.lastName.empty()) name += (name.empty() ? "" : " ") + m.lastName;
-  return name;
-}
+std::string memberName(const MemberLiteViewModel& m) { return personDisplayName(m.firstName, m.lastName); }
 
 std::string itemId(int section, int item) { return std::to_string(section) + "/" + std::to_string(item); }
 
@@ -189,8 +129,14 @@ void TranslationAttributesViewController::configureCollectionView() {
   view->registerCell(std::string(reuseIdentifier(C::HeaderCCell)), [] { return loadCellFromNib<HeaderCCell>(); });
   view->registerCell(std::string(reuseIdentifier(C::RadioButtonCCell)), [] { return loadCellFromNib<RadioButtonCCell>(); });
   view->registerCell(std::string(reuseIdentifier(C::EntityNameCCell)), [] { return loadCellFromNib<EntityNameCCell>(); });
-  for (C card : {C::StatusCell, C::TranslationIssueCell, C::MemberLiteCell})
-    view->registerCell(std::string(reuseIdentifier(card)), [] { return new AttributeOptionCard; });
+  view->registerCell(std::string(reuseIdentifier(C::StatusCell)), [] {
+    auto* card = loadCellFromNib<StatusCell>();
+    card->selectsOnClick = true;  // an option to pick, not a status to edit
+    return card;
+  });
+  view->registerCell(std::string(reuseIdentifier(C::TranslationIssueCell)),
+                     [] { return loadCellFromNib<TranslationIssueCell>(); });
+  view->registerCell(std::string(reuseIdentifier(C::MemberLiteCell)), [] { return loadCellFromNib<MemberLiteCell>(); });
   view->registerCell(std::string(reuseIdentifier(C::MultiSelectReminderCell)),
                      [] { return loadCellFromNib<MultiSelectReminderCell>(); });
   view->registerCell(std::string(reuseIdentifier(C::LanguageCCell)), [] { return loadCellFromNib<LanguageCCell>(); });
@@ -255,17 +201,18 @@ void TranslationAttributesViewController::configureCollectionView() {
       }
     } else if (auto* dropdown = dynamic_cast<DropdownCCell*>(cell)) {
       if (auto* m = std::get_if<DropdownViewModel>(&row)) dropdown->configure(*m, std::weak_ptr<DropdownMenuDelegate>(d));
-    } else if (auto* card = dynamic_cast<AttributeOptionCard*>(cell)) {
-      const std::weak_ptr<EntityInteractionDelegate> to(d);
-      if (auto* s = std::get_if<StatefulTranslationStatus>(&row))
-        card->configure(qs(s->translationStatus.name), qColor(s->translationStatus.statusColor), s->state.selected,
-                        ui::AnyHashable(*s), EntityType::translationStatus, to);
-      else if (auto* i = std::get_if<StatefulTranslationIssue>(&row))
-        card->configure(qs(localizedTitle(i->issue)), std::nullopt, i->state.selected, ui::AnyHashable(*i),
-                        EntityType::translationIssue, to);
-      else if (auto* m = std::get_if<StatefulMemberLite>(&row))
-        card->configure(qs(memberName(m->member)), std::nullopt, m->state.selected, ui::AnyHashable(*m),
-                        EntityType::projectMember, to);
+    } else if (auto* status = dynamic_cast<StatusCell*>(cell)) {
+      if (auto* m = std::get_if<StatefulTranslationStatus>(&row)) {
+        // The card reports the stateful row to the panel, not the plain status.
+        status->statefulViewModel = ui::AnyHashable(*m);
+        status->delegate = std::weak_ptr<EntityInteractionDelegate>(d);
+        status->configure(m->translationStatus, m->state, {});
+      }
+    } else if (auto* issue = dynamic_cast<TranslationIssueCell*>(cell)) {
+      if (auto* m = std::get_if<StatefulTranslationIssue>(&row))
+        issue->configure(m->issue, m->state, ui::AnyHashable(*m), std::weak_ptr<EntityInteractionDelegate>(d));
+    } else if (auto* member = dynamic_cast<MemberLiteCell*>(cell)) {
+      if (auto* m = std::get_if<StatefulMemberLite>(&row)) member->configure(*m, std::weak_ptr<EntityInteractionDelegate>(d));
     }
     return cell;
   });
