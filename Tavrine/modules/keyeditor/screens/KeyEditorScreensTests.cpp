@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QTextEdit>
 
@@ -169,6 +171,46 @@ TEST_F(EditorFromListTest, AFailedSaveKeepsTheWindowAndTheEditForTheNextTry) {
   EXPECT_EQ(records->saved.size(), failedTries + 1) << "the edit was saved again, once";
 }
 
+TEST_F(EditorFromListTest, TheDescriptionAndTheAdvancedSettingsAreStoredWhenTheWindowCloses) {
+  auto key = keyeditor_test::greetingKey();
+  key.customAttributes = {{"owner", "web"}};
+  showKeys({key});
+  ASSERT_TRUE(openFirstKey("fr|~|one"));
+  auto* window = presenter->window();
+  auto* description = window->findChild<QTextEdit*>("descriptionText");
+  ASSERT_TRUE(description);
+  ASSERT_TRUE(test::waitUntil([&] { return description->isVisible(); }));
+  type(description, "Shown on the start screen");
+  test::saveScreenshot(*window, "key-editor-basics.png");
+
+  auto parent = presenter->container();
+  ASSERT_TRUE(parent);
+  parent->selectPageFromToolbar(static_cast<int>(UpdateKeyPage::advanced));
+  QLineEdit* limit = nullptr;
+  QCheckBox* plural = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    limit = window->findChild<QLineEdit*>("charLimitText");
+    plural = window->findChild<QCheckBox*>("pluralSetting");
+    return limit && limit->isVisible() && plural && plural->isVisible();
+  })) << "the advanced page shows the character limit and the plural switch";
+  auto* attribute = window->findChild<QLineEdit*>("customAttributeValue");
+  ASSERT_TRUE(attribute);
+  EXPECT_EQ(attribute->text(), "web");
+  limit->setFocus();
+  QTest::keyClicks(limit, "8x0");
+  QTest::keyClick(limit, Qt::Key_Return);
+  test::saveScreenshot(*window, "key-editor-advanced.png");
+
+  window->close();
+  ASSERT_TRUE(test::waitUntil([&] { return !presenter->window(); }));
+  ASSERT_FALSE(records->saved.empty());
+  const auto& saved = records->saved.back();
+  EXPECT_EQ(saved.description.string, "Shown on the start screen");
+  EXPECT_EQ(saved.charLimit, 80);
+  EXPECT_EQ(saved.customAttributes, (std::map<std::string, std::string>{{"owner", "web"}}));
+  EXPECT_EQ(textOf(saved, "fr|~|one"), "Bonjour") << "values nobody touched are kept";
+}
+
 // ---- the value cell on its own
 
 struct Reports : TranslationValueChangedDelegate, TranslationStatusChangedDelegate {
@@ -257,9 +299,6 @@ TEST_F(ValueCellTest, RightToLeftLanguagesAndPluralCaptions) {
     const auto alignment = cell->translationText->document()->defaultTextOption().alignment();
     EXPECT_EQ(bool(alignment & Qt::AlignRight), c.rightToLeft);
   }
-  EXPECT_TRUE(isDominantlyRightToLeft("مرحبا Hi"));
-  EXPECT_FALSE(isDominantlyRightToLeft("Hello שלום"));
-  EXPECT_FALSE(isDominantlyRightToLeft("123 !?"));
 }
 
 TEST_F(ValueCellTest, TermLinksAreReportedWithTheirIdAndKeepTheCaretWhenRehighlighted) {

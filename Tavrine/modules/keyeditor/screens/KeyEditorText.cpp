@@ -1,9 +1,6 @@
 #include "Tavrine/modules/keyeditor/screens/KeyEditorText.h"
 
-#include <unicode/uchar.h>
 #include <unicode/uloc.h>
-#include <unicode/uscript.h>
-#include <unicode/utf8.h>
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -207,23 +204,6 @@ void setAttributedText(QTextEdit& view, const AttributedText& text) {
 bool isRightToLeftLocale(const std::string& localeId) {
   if (localeId.empty()) return false;
   return uloc_isRightToLeft(localeId.c_str()) != 0;
-}
-
-bool isDominantlyRightToLeft(const std::string& text) {
-  int rtl = 0, ltr = 0;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const int32_t length = static_cast<int32_t>(text.size());
-  for (int32_t i = 0; i < length;) {
-    UChar32 c;
-    U8_NEXT(bytes, i, length, c);
-    if (c < 0 || !u_isalpha(c)) continue;
-    UErrorCode status = U_ZERO_ERROR;
-    const UScriptCode script = uscript_getScript(c, &status);
-    if (U_FAILURE(status) || script == USCRIPT_COMMON || script == USCRIPT_INHERITED) continue;
-    if (uscript_isRightToLeft(script)) ++rtl;
-    else ++ltr;
-  }
-  return rtl > ltr;
 }
 
 QColor editorColor(const char* name, const QColor& fallback) { return namedColor(name).value_or(fallback); }

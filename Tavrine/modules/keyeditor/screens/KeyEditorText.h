@@ -58,9 +58,6 @@ void setAttributedText(QTextEdit& view, const AttributedText& text);
 
 // Whether a language is written right to left (from the locale's script).
 bool isRightToLeftLocale(const std::string& localeId);
-// Whether most letters of `text` belong to a right-to-left script (Arabic,
-// Hebrew, Syriac, Thaana, N'Ko); neutral characters do not count.
-bool isDominantlyRightToLeft(const std::string& text);
 
 // A colour of the catalogue, else `fallback`.
 QColor editorColor(const char* name, const QColor& fallback);

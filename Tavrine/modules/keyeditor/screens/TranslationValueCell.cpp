@@ -1,5 +1,7 @@
 #include "Tavrine/modules/keyeditor/screens/TranslationValueCell.h"
 
+#include "Tavrine/modules/keyeditor/screens/KeyEditorCells.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QEvent>
@@ -46,23 +48,6 @@ QPixmap statusImage(const QColor& color, int size) {
   p.setPen(QPen(color.darker(115), 1));
   p.setBrush(color);
   p.drawEllipse(QRectF(1.5, 1.5, size - 3, size - 3));
-  return pm;
-}
-
-QPixmap lockImage(int size) {
-  QPixmap pm(size * 2, size * 2);
-  pm.setDevicePixelRatio(2);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QColor ink = QApplication::palette().color(QPalette::WindowText);
-  p.setPen(QPen(ink, 1.6));
-  p.setBrush(Qt::NoBrush);
-  p.drawArc(QRectF(size * 0.3, size * 0.12, size * 0.4, size * 0.5), 0, 180 * 16);
-  p.drawLine(QPointF(size * 0.3, size * 0.37), QPointF(size * 0.3, size * 0.45));
-  p.drawLine(QPointF(size * 0.7, size * 0.37), QPointF(size * 0.7, size * 0.45));
-  p.setBrush(ink);
-  p.drawRoundedRect(QRectF(size * 0.2, size * 0.45, size * 0.6, size * 0.42), 2, 2);
   return pm;
 }
 
@@ -115,7 +100,7 @@ void TranslationValueCell::buildLayout() {
   lockStatus = new QLabel(roundedRectView);
   lockStatus->setObjectName("lockStatus");
   lockStatus->setFixedSize(20, 20);
-  lockStatus->setPixmap(lockImage(20));
+  lockStatus->setPixmap(lockIcon(20));
   lockStatus->hide();
   translationText = new GrowingTextView(roundedRectView);
   translationText->setObjectName("translationText");

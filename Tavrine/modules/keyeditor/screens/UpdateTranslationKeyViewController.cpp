@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 
 #include "Tavrine/modules/keyeditor/UpdateKeyCellSink.h"
+#include "Tavrine/modules/keyeditor/screens/KeyEditorCells.h"
+#include "Tavrine/modules/keylist/screens/KeyFormCells.h"
 #include "Tavrine/modules/keyeditor/screens/TranslationValueCell.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateKeyLayout.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
@@ -33,38 +35,6 @@ using platform::strings::localizedFormat;
 using S = UpdateTranslationSection;
 
 namespace {
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-// The key's name and id on top of the form.
-class KeyNameRow : public BaseCollectionViewCell {
- public:
-  QPointer<QLabel> keyTitle, keyName;
-  void buildLayout() {
-    drawsSelection = false;
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(4, 8, 4, 4);
-    keyTitle = new QLabel(this);
-    QFont small = keyTitle->font();
-    small.setPointSizeF(small.pointSizeF() * 0.9);
-    keyTitle->setFont(small);
-    keyName = new QLabel(this);
-    keyName->setObjectName("keyName");
-    keyName->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont bold = keyName->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.15);
-    keyName->setFont(bold);
-    column->addWidget(keyTitle);
-    column->addWidget(keyName);
-    column->addStretch(1);
-  }
-  void configure(const TranslationKeyIdViewModel& model) {
-    keyTitle->setText(qs(model.keyTitle));
-    keyName->setText(qs(model.keyId));
-    keyName->setToolTip(qs(model.keyUsageDescription));
-  }
-};
 
 // A row kind the screen does not draw.
 class EmptyRow : public BaseCollectionViewCell {
@@ -93,8 +63,29 @@ class ScreenCellSink : public UpdateKeyCellSink {
   void configureSeparator() override {
     if (auto* c = dynamic_cast<SeparatorCCell*>(cell_)) c->setSeparatorAlignment(SeparatorAlignment::verticalCenter);
   }
-  void configureKeyName(const TranslationKeyIdViewModel& model, Adapter) override {
-    if (auto* c = dynamic_cast<KeyNameRow*>(cell_)) c->configure(model);
+  void configureKeyName(const TranslationKeyIdViewModel& model, Adapter a) override {
+    if (auto* c = dynamic_cast<TranslationKeyNameCell*>(cell_))
+      c->configure(model, std::weak_ptr<EntityNameDelegate>(a.lock()), std::weak_ptr<CopyToClipboardDelegate>(a.lock()));
+  }
+  void configureDescription(const TranslationDescriptionViewModel& model, Adapter a) override {
+    if (auto* c = dynamic_cast<TranslationDescriptionCell*>(cell_))
+      c->configure(model, std::weak_ptr<TranslationDescriptionChangedDelegate>(a.lock()));
+  }
+  void configurePluralSetting(const PluralSettingsViewModel& model, Adapter a) override {
+    if (auto* c = dynamic_cast<PluralSettingCell*>(cell_)) c->configure(model, std::weak_ptr<PluralSettingDelegate>(a.lock()));
+  }
+  void configureCharacterLimit(const CharacterLimitViewModel& model, Adapter a) override {
+    if (auto* c = dynamic_cast<CharacterLimitCell*>(cell_)) c->configure(model, std::weak_ptr<CharacterLimitDelegate>(a.lock()));
+  }
+  void configureAutoTranslate(MachineTranslationProvider provider, Adapter a) override {
+    if (auto* c = dynamic_cast<AutoTranslateCell*>(cell_)) c->configure(provider, std::weak_ptr<AutoTranslateDelegate>(a.lock()));
+  }
+  void configureCustomAttribute(const CustomAttributesViewModel& model, Adapter a) override {
+    if (auto* c = dynamic_cast<CustomAttributesCell*>(cell_))
+      c->configure(model, std::weak_ptr<CustomAttributesDelegate>(a.lock()));
+  }
+  void configureKeySegment(Adapter a) override {
+    if (auto* c = dynamic_cast<KeySegmentCell*>(cell_)) c->delegate = std::weak_ptr<UpdateKeyPageDelegate>(a.lock());
   }
   void configureValue(const std::string& keyId, const TranslationAndItsState& item, bool isPlural, Adapter a) override {
     if (auto* c = dynamic_cast<TranslationValueCell*>(cell_))
@@ -128,7 +119,10 @@ void registerCell(ui::CollectionView& view, const char* id) {
 bool drawn(const std::string& id) {
   static const std::set<std::string> ids{"TranslationKeyNameCell", "TranslationValueCell", "HeaderCCell",
                                          "PaddedHeaderCCell",      "SeparatorCCell",       "FooterCCell",
-                                         "EntityDeleteCCell",      "MiniAddAnotherCell"};
+                                         "EntityDeleteCCell",      "MiniAddAnotherCell",
+                                         "TranslationDescriptionCell", "PluralSettingCell", "CharacterLimitCell",
+                                         "AutoTranslateCell", "CustomAttributesCell", "CustomAttributesHeaderCell",
+                                         "KeySegmentCell"};
   return ids.count(id) != 0;
 }
 
@@ -174,7 +168,14 @@ void UpdateTranslationKeyViewController::setupViews() {
 
 void UpdateTranslationKeyViewController::configureCollectionView() {
   ui::CollectionView& list = *mainView;
-  registerCell<KeyNameRow>(list, "TranslationKeyNameCell");
+  registerCell<TranslationKeyNameCell>(list, "TranslationKeyNameCell");
+  registerCell<KeySegmentCell>(list, "KeySegmentCell");
+  registerCell<TranslationDescriptionCell>(list, "TranslationDescriptionCell");
+  registerCell<PluralSettingCell>(list, "PluralSettingCell");
+  registerCell<CharacterLimitCell>(list, "CharacterLimitCell");
+  registerCell<AutoTranslateCell>(list, "AutoTranslateCell");
+  registerCell<CustomAttributesCell>(list, "CustomAttributesCell");
+  registerCell<CustomAttributesHeaderCell>(list, "CustomAttributesHeaderCell");
   registerCell<TranslationValueCell>(list, "TranslationValueCell");
   registerCell<HeaderCCell>(list, "HeaderCCell");
   registerCell<PaddedHeaderCCell>(list, "PaddedHeaderCCell");

@@ -1,0 +1,125 @@
+// The key editor's setting rows: what they report and what a locked row refuses.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "Tavrine/modules/keyeditor/screens/KeyEditorCells.h"
+#include "testsupport/QtTestSupport.h"
+
+namespace tavrine {
+namespace {
+
+struct SettingReports : PluralSettingDelegate, CharacterLimitDelegate, CustomAttributesDelegate, AutoTranslateDelegate {
+  std::vector<bool> plural;
+  std::vector<std::string> limits;
+  std::vector<UserInteractionStatus> blockedTaps;
+  std::vector<CustomAttributesViewModel> changed, removed;
+  std::vector<MachineTranslationProvider> providers;
+  int translateClicks = 0, tooltips = 0;
+  void didChangePluralSetting(bool isOn) override { plural.push_back(isOn); }
+  void didChangeCharacterLimit(const std::string& text) override { limits.push_back(text); }
+  void didChangeAbbreviation(bool) override {}
+  void didClickWhileBlocked(UserInteractionStatus status) override { blockedTaps.push_back(status); }
+  void didChangeCustomAttribute(const CustomAttributesViewModel& row) override { changed.push_back(row); }
+  void didRequestToRemoveCustomAttribute(const CustomAttributesViewModel& row) override { removed.push_back(row); }
+  void didRequestRequiredAttributeTooltip(QWidget*) override { ++tooltips; }
+  void didSelectMachineTranslationProvider(MachineTranslationProvider p) override { providers.push_back(p); }
+  void didClickOnTranslate() override { ++translateClicks; }
+  void didClickOnAutoTranslateInfo() override {}
+};
+
+template <typename Cell>
+std::unique_ptr<Cell> shownCell(int width = 520, int height = 60) {
+  std::unique_ptr<Cell> cell(loadCellFromNib<Cell>());
+  cell->resize(width, height);
+  cell->show();
+  return cell;
+}
+
+TEST(KeySettingRowsTest, ThePluralSwitchReportsAndALockOfPendingWorkReportsTheTap) {
+  auto reports = std::make_shared<SettingReports>();
+  auto cell = shownCell<PluralSettingCell>();
+  cell->configure(PluralSettingsViewModel{"Has plural forms", false, UserInteractionStatus::interactionEnabled}, reports);
+  QTest::mouseClick(cell->checkBox, Qt::LeftButton);
+  EXPECT_EQ(reports->plural, std::vector<bool>{true});
+
+  cell->configure(PluralSettingsViewModel{"Has plural forms", true, UserInteractionStatus::pendingTask}, reports);
+  ASSERT_TRUE(cell->translationTextBlocker);
+  QTest::mouseClick(cell->translationTextBlocker, Qt::LeftButton);
+  EXPECT_EQ(reports->plural.size(), 1u) << "the covered switch does not change";
+  EXPECT_EQ(reports->blockedTaps, std::vector<UserInteractionStatus>{UserInteractionStatus::pendingTask});
+  EXPECT_FALSE(cell->lockStatus->isHidden());
+
+  cell->configure(PluralSettingsViewModel{"Has plural forms", true, UserInteractionStatus::insufficientPermissions}, reports);
+  QTest::mouseClick(cell->translationTextBlocker, Qt::LeftButton);
+  EXPECT_EQ(reports->blockedTaps.size(), 1u) << "only locks of pending work report taps";
+}
+
+TEST(KeySettingRowsTest, TheCharacterLimitTakesDigitsOnlyAndReportsWhenEditingEnds) {
+  EXPECT_TRUE(CharacterLimitCell::mayChange("120"));
+  EXPECT_TRUE(CharacterLimitCell::mayChange(""));
+  EXPECT_FALSE(CharacterLimitCell::mayChange("12a"));
+  auto reports = std::make_shared<SettingReports>();
+  auto cell = shownCell<CharacterLimitCell>();
+  cell->configure(CharacterLimitViewModel{40, false, "", UserInteractionStatus::interactionEnabled}, reports);
+  EXPECT_EQ(cell->charLimitText->text(), "40");
+  cell->charLimitText->setFocus();
+  cell->charLimitText->selectAll();
+  QTest::keyClicks(cell->charLimitText, "8x0");
+  QTest::keyClick(cell->charLimitText, Qt::Key_Return);
+  ASSERT_FALSE(reports->limits.empty());
+  EXPECT_EQ(reports->limits.back(), "80");
+}
+
+TEST(KeySettingRowsTest, ARequiredAttributeKeepsItsNameAndCannotBeRemoved) {
+  auto reports = std::make_shared<SettingReports>();
+  auto cell = shownCell<CustomAttributesCell>();
+  cell->configure(CustomAttributesViewModel{"a1", "owner", "", UserInteractionStatus::interactionEnabled, true, false}, reports);
+  EXPECT_FALSE(cell->keyTextField->isEnabled());
+  EXPECT_TRUE(cell->valueTextField->isEnabled());
+  EXPECT_TRUE(cell->removeButton->isHidden());
+  EXPECT_FALSE(cell->requiredAttributeButton->isHidden());
+  QTest::keyClicks(cell->valueTextField, "ops");
+  ASSERT_FALSE(reports->changed.empty());
+  EXPECT_EQ(reports->changed.back().value, "ops");
+  EXPECT_EQ(reports->changed.back().key, "owner");
+  EXPECT_TRUE(reports->changed.back().isRequired);
+  QTest::mouseClick(cell->requiredAttributeButton, Qt::LeftButton);
+  EXPECT_EQ(reports->tooltips, 1);
+
+  cell->configure(CustomAttributesViewModel{"a2", "team", "web", UserInteractionStatus::interactionEnabled, false, false}, reports);
+  EXPECT_TRUE(cell->keyTextField->isEnabled());
+  ASSERT_FALSE(cell->removeButton->isHidden());
+  QTest::mouseClick(cell->removeButton, Qt::LeftButton);
+  ASSERT_EQ(reports->removed.size(), 1u);
+  EXPECT_EQ(reports->removed[0].id, "a2");
+}
+
+TEST(KeySettingRowsTest, MachineTranslationOffersTheProvidersAndMarksTheChosenOne) {
+  auto reports = std::make_shared<SettingReports>();
+  auto cell = shownCell<AutoTranslateCell>();
+  cell->configure(MachineTranslationProvider::google, reports);
+  const auto actions = cell->providerActions();
+  ASSERT_EQ(actions.size(), 3u);
+  auto idOf = [](MachineTranslationProvider p) { return QString::fromStdString(std::string(identity(p))); };
+  QAction* deepl = nullptr;
+  for (QAction* a : actions) {
+    if (a->data().toString() == idOf(MachineTranslationProvider::deepl)) deepl = a;
+    EXPECT_EQ(a->isChecked(), a->data().toString() == idOf(MachineTranslationProvider::google));
+  }
+  ASSERT_TRUE(deepl);
+  deepl->trigger();
+  EXPECT_EQ(reports->providers, std::vector<MachineTranslationProvider>{MachineTranslationProvider::deepl});
+  EXPECT_TRUE(deepl->isChecked());
+  QTest::mouseClick(cell->machineTranslateButton.data(), Qt::LeftButton);
+  EXPECT_EQ(reports->translateClicks, 1);
+}
+
+}  // namespace
+}  // namespace tavrine
