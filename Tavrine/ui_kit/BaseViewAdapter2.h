@@ -110,6 +110,7 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
         primaryDataProvider(std::move(primaryDataProvider)),
         activeItemIds(std::move(activeItems)) {
     runningInMac = true;
+    primaryQuerySubscription.asDisposable().disposed(disposeBag);
   }
   BaseViewAdapter2(const BaseViewAdapter2&) = delete;
 
@@ -131,6 +132,7 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
   const platform::rx::PublishRelay<ViewModel> didIndicateToSelectEntity;
   const platform::rx::PublishRelay<bool> reloadDataRelay;
   const platform::rx::PublishRelay<std::exception_ptr> errorAlerts;
+  const platform::rx::PublishRelay<std::exception_ptr> queryFailedRelay;
   const platform::rx::PublishRelay<InfoAlert> infoAlert;
   const platform::rx::PublishRelay<std::pair<std::exception_ptr, RetriableAction>> retryAlerts;
   const platform::rx::PublishRelay<PermissionAwareEntity> userPermissionsRelay;
@@ -170,6 +172,7 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
   std::set<std::string> previouslySelectedEntityIds;
   std::set<IndexPath> indexPathsToRestoreSelections;
   bool userModifiedEntity = false;
+  platform::rx::SerialDisposable primaryQuerySubscription;
 
   // Overridden by concrete adapters.
   virtual bool usesCollectionView() const { return true; }
@@ -200,6 +203,7 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
   const platform::rx::PublishRelay<std::string>& deleteEntityProcessed() const override {
     return deleteEntityProcessedRelay;
   }
+  const platform::rx::PublishRelay<std::exception_ptr>& queryFailed() const override { return queryFailedRelay; }
 
   // Subscribes every relay; concrete adapters call it first in their own binding.
   virtual void bind() {
@@ -276,26 +280,31 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
     target->apply(std::move(snapshot), animated);
   }
 
+  // A failed query ends its stream: the error goes to the screen, and a retry subscribes
+  // afresh (replacing, never adding to, the previous subscription).
   void loadEntities(bool forceRefresh) {
     auto weak = this->weak_from_this();
-    primaryQuery(forceRefresh)
+    primaryQuerySubscription.set(primaryQuery(forceRefresh)
         .subscribeOn(networkScheduler)
         .observeOn(genericScheduler)
-        .subscribe([weak](const std::vector<ViewModel>& list) {
-          auto self = weak.lock();
-          if (!self) return;
-          self->primaryEntityList = list;
-          self->filteredEntityList = list;
-          bool animated = true;
-          if (self->isInitialLoad) {
-            self->isInitialLoad = false;
-            animated = false;
-          }
-          self->reloadDataRelay.accept(animated);
-        })
-        .disposed(disposeBag);
+        .subscribe(
+            [weak](const std::vector<ViewModel>& list) {
+              auto self = weak.lock();
+              if (!self) return;
+              self->primaryEntityList = list;
+              self->filteredEntityList = list;
+              bool animated = true;
+              if (self->isInitialLoad) {
+                self->isInitialLoad = false;
+                animated = false;
+              }
+              self->reloadDataRelay.accept(animated);
+            },
+            [weak](std::exception_ptr error) {
+              if (auto self = weak.lock()) self->queryFailedRelay.accept(error);
+            }));
   }
-  void didTapResync() { loadEntities(true); }
+  void didTapResync() override { loadEntities(true); }
 
   void applyWithSearchQuery(const std::string& query) override {
     const std::string trimmed = trimSpacesAndTabs(query);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "Tavrine/data/providers/BaseProvider2Definitions.h"
 #include "Tavrine/data/providers/StoredRecord.h"
 #include "platform/rx/BehaviorRelay.h"
@@ -130,7 +132,16 @@ struct Adapter : BaseViewAdapter2<VmDb, Vm, TwoSections> {
     else for (const auto& e : filteredEntityList) v.emplace_back(e);
     return v;
   }
-  rx::Observable<std::vector<Vm>> primaryQuery(bool) override { return records.asObservable(); }
+  int queryFailuresLeft = 0;
+  std::vector<bool> forcedRefreshes;
+  rx::Observable<std::vector<Vm>> primaryQuery(bool forceRefresh) override {
+    forcedRefreshes.push_back(forceRefresh);
+    if (queryFailuresLeft > 0) {
+      --queryFailuresLeft;
+      return rx::Observable<std::vector<Vm>>::error(std::make_exception_ptr(std::runtime_error("offline")));
+    }
+    return records.asObservable();
+  }
 };
 
 struct Fixture : ::testing::Test {
@@ -175,6 +186,30 @@ TEST_F(Fixture, LoadsSnapshotsSearchesAndResolvesPermissions) {
   EXPECT_EQ(perms.displayPurpose, PermissionAwareEntity::DisplayPurpose::inspect);
   perms = adapter->resolvePermissions("o", namedProject("p1", "P"));
   EXPECT_EQ(perms.permissions, (std::vector<Permission>{Permission::read, Permission::write, Permission::delete_}));
+}
+
+TEST_F(Fixture, AFailedQueryReachesTheScreenAndARetryReplacesTheSubscription) {
+  std::vector<std::string> failures;
+  adapter->queryFailed().asObservable().subscribe([&](const std::exception_ptr& e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+      failures.push_back(x.what());
+    }
+  });
+  adapter->queryFailuresLeft = 2;
+  adapter->loadEntities(false);
+  adapter->didTapResync();
+  EXPECT_EQ(failures, (std::vector<std::string>{"offline", "offline"}));
+  EXPECT_TRUE(reloads.empty());
+
+  adapter->didTapResync();
+  adapter->didTapResync();  // a second retry must not leave two live subscriptions
+  EXPECT_EQ(adapter->forcedRefreshes, (std::vector<bool>{false, true, true, true}));
+  reloads.clear();
+  adapter->records.accept(adapter->records.value());
+  EXPECT_EQ(reloads, (std::vector<bool>{true}));
+  EXPECT_EQ(failures.size(), 2u);
 }
 
 TEST_F(Fixture, SelectionFollowsSectionsWorkflowsAndRestoration) {

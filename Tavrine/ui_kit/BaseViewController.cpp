@@ -10,6 +10,7 @@
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/Spinners.h"
 #include "Tavrine/ui_kit/CallToActionViewController.h"
+#include "Tavrine/ui_kit/ErrorResultView.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
 #include "Tavrine/ui_kit/TransitionCoordinator.h"
@@ -114,6 +115,13 @@ void BaseViewController::configureBindings() {
           if (auto self = weak.lock()) self->showNoSelectionInInspector();
         })
         .disposed(disposeBag);
+    manageEntityAdapter->queryFailed()
+        .asObservable()
+        .observeOn(main)
+        .subscribe([weak](const std::exception_ptr& error) {
+          if (auto self = weak.lock()) self->showQueryError(error);
+        })
+        .disposed(disposeBag);
   }
   if (createEntityAdapter) {
     std::weak_ptr<CreateEntityAdapter> form = createEntityAdapter;
@@ -178,6 +186,58 @@ void BaseViewController::bindSearch() {
         });
       })
       .disposed(disposeBag);
+}
+
+namespace {
+class QueryRetry : public ErrorResultDelegate {
+ public:
+  explicit QueryRetry(std::weak_ptr<BaseViewController> screen) : screen_(std::move(screen)) {}
+  void didTakeActionUponError() override {
+    auto screen = screen_.lock();
+    if (!screen) return;
+    screen->hideQueryError();
+    if (screen->manageEntityAdapter) screen->manageEntityAdapter->didTapResync();
+  }
+
+ private:
+  std::weak_ptr<BaseViewController> screen_;
+};
+}  // namespace
+
+void BaseViewController::showQueryError(const std::exception_ptr& error) {
+  QWidget* list = mainCollectionView ? mainCollectionView.data() : mainTableView.data();
+  QLayout* layout = list && list->parentWidget() ? list->parentWidget()->layout() : nullptr;
+  if (!layout) {
+    std::weak_ptr<TavrineViewAdapter2> adapter = manageEntityAdapter;
+    showErrorAlertWithRetry(*this, error, [adapter](const platform::ui::AlertAction&) {
+      if (auto a = adapter.lock()) a->didTapResync();
+    });
+    return;
+  }
+  if (!queryRetry_) queryRetry_ = std::make_shared<QueryRetry>(weakSelf());
+  if (!queryErrorView) {
+    queryErrorView = new ErrorResultView(list->parentWidget());
+    queryErrorView->setObjectName("queryErrorView");
+    queryErrorView->delegate = queryRetry_;
+    queryErrorView->hide();
+  }
+  queryErrorView->configure(errorMessage(error), std::string(iconName(CallToAction::unexpectedError)),
+                            localized("title_retry"));
+  if (queryErrorView->isHidden()) {
+    delete layout->replaceWidget(list, queryErrorView);
+    list->hide();
+    queryErrorView->show();
+  }
+  queryErrorView->errorActionButton->setFocus();
+}
+
+void BaseViewController::hideQueryError() {
+  QWidget* list = mainCollectionView ? mainCollectionView.data() : mainTableView.data();
+  if (!queryErrorView || !list || !list->parentWidget() || !list->parentWidget()->layout()) return;
+  if (queryErrorView->isHidden()) return;
+  delete list->parentWidget()->layout()->replaceWidget(queryErrorView, list);
+  queryErrorView->hide();
+  list->show();
 }
 
 void BaseViewController::viewWillDismiss() {

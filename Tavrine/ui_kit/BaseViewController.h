@@ -39,6 +39,8 @@ class Window;
 
 namespace tavrine {
 
+class ErrorResultDelegate;
+class ErrorResultView;
 class MacStyleBottomBar;
 class ToolbarController;
 
@@ -155,6 +157,11 @@ class BaseViewController : public platform::ui::ViewController,
   // Nothing when the screen is in no window.
   virtual void displayBlockingOverlay(bool dimmed);
   virtual void showNoSelectionInInspector();
+  // The list's query failed: an error card with a retry takes the list's place (an
+  // alert when the screen has no list); the retry puts the list back and runs the query again.
+  virtual void showQueryError(const std::exception_ptr& error);
+  void hideQueryError();
+  QPointer<ErrorResultView> queryErrorView;
   virtual void showInInspector(std::shared_ptr<platform::ui::ViewController> screen,
                                std::optional<double> preferredWidth);
   virtual void showToolTip(QWidget* anchor, QWidget* container, const std::string& text,
@@ -219,6 +226,7 @@ class BaseViewController : public platform::ui::ViewController,
   WizardStep wizardStep_ = WizardStep::notAStep;
   HamburgerMenuPurpose hamburgerMenuPurpose_ = HamburgerMenuPurpose::homeScreen;
   mutable std::unique_ptr<DetachedPanelHost> detachedHost_;
+  std::shared_ptr<ErrorResultDelegate> queryRetry_;
 };
 
 }  // namespace tavrine

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPushButton>
+#include <atomic>
+#include <stdexcept>
 #include <QScrollBar>
 #include <QTest>
 
 #include "Tavrine/data/providers/BaseProvider2Definitions.h"
 #include "Tavrine/data/providers/StoredRecord.h"
 #include "Tavrine/ui_kit/BaseViewAdapter2.h"
+#include "Tavrine/ui_kit/ErrorResultView.h"
 #include "Tavrine/ui_kit/GenericScreens.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
@@ -154,7 +158,15 @@ class TagsAdapter : public BaseViewAdapter2<TagDbModel, TagViewModel, TagsSectio
     return v;
   }
   std::string reuseIdentifier(ui::IndexPath) const override { return "TagCell"; }
-  rx::Observable<std::vector<TagViewModel>> primaryQuery(bool) override { return tags_->all(); }
+  std::atomic<int> queryFailuresLeft{0};
+  rx::Observable<std::vector<TagViewModel>> primaryQuery(bool) override {
+    if (queryFailuresLeft > 0) {
+      --queryFailuresLeft;
+      return rx::Observable<std::vector<TagViewModel>>::error(
+          std::make_exception_ptr(std::runtime_error("The tags could not be loaded: the server did not answer.")));
+    }
+    return tags_->all();
+  }
   void bind() override {
     BaseViewAdapter2::bind();
     loadEntities(false);
@@ -278,4 +290,37 @@ TEST_F(SampleList, ShowsScrollsSelectsAndDeletesAFewHundredRows) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return list->numberOfItems(0) == 299; }, 5000));
   EXPECT_EQ(static_cast<ui::ListCell*>(list->cellForItem({0, 3}))->text(), "Marketing 5");
   EXPECT_FALSE(adapter->dataSource->indexPath(ui::AnyHashable(TagViewModel{"tag-3", "Errors 4", 3, 3})));
+}
+
+TEST_F(SampleList, AFailedQueryShowsTheErrorCardAndRetryBringsTheListBack) {
+  auto provider = std::make_shared<TagProvider>(12);
+  auto adapter = std::make_shared<TagsAdapter>(generic, network, provider);
+  adapter->queryFailuresLeft = 2;
+  auto screen = std::make_shared<ManageTagsViewController>(generic, adapter);
+  auto nav = std::make_shared<ui::NavigationController>(screen);
+  ui::Window window(nav);
+  window.setTitle("Tags");
+  window.resize(520, 420);
+  window.makeKeyAndVisible();
+  ui::CollectionView* list = screen->mainCollectionView;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->queryErrorView && screen->queryErrorView->isVisible(); }, 5000));
+  EXPECT_FALSE(list->isVisible());
+  EXPECT_EQ(screen->queryErrorView->errorTextLabel->text(), "The tags could not be loaded: the server did not answer.");
+  QPushButton* retry = screen->queryErrorView->errorActionButton;
+  ASSERT_TRUE(retry->isVisible());
+  EXPECT_GT(screen->queryErrorView->height(), 200);  // takes the list's place
+
+  if (const char* dir = std::getenv("TAVRINE_SCREENSHOT_DIR")) {
+    QTest::qWait(50);
+    window.grab().save(QDir(dir).filePath("list-query-error.png"));
+  }
+
+  // The first retry fails too: the card stays, still offering the retry.
+  QTest::mouseClick(retry, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return adapter->queryFailuresLeft == 0 && screen->queryErrorView->isVisible(); }, 5000));
+  EXPECT_FALSE(list->isVisible());
+
+  QTest::keyClick(retry, Qt::Key_Space);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible() && list->numberOfItems(0) == 12; }, 5000));
+  EXPECT_FALSE(screen->queryErrorView->isVisible());
 }

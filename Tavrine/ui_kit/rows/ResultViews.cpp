@@ -23,38 +23,6 @@ TavrineButton* actionButtonIn(QWidget* parent) {
 
 }  // namespace
 
-ErrorResultView::ErrorResultView(QWidget* parent) : QWidget(parent) {
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(scaledPoints(20), scaledPoints(20), scaledPoints(20), scaledPoints(20));
-  column->setSpacing(scaledPoints(12));
-  errorImage = new QLabel(this);
-  errorImage->setAlignment(Qt::AlignCenter);
-  errorTextLabel = new TavrineLabel(this);
-  errorTextLabel->setWordWrap(true);
-  errorTextLabel->setAlignment(Qt::AlignCenter);
-  errorActionButton = actionButtonIn(this);
-  column->addStretch(1);
-  column->addWidget(errorImage);
-  column->addWidget(errorTextLabel);
-  column->addWidget(errorActionButton, 0, Qt::AlignHCenter);
-  column->addStretch(1);
-  connect(errorActionButton, &QPushButton::clicked, this, [this] { didClickOnActionButton(); });
-  // Shown before it is filled, the card still reads as an error.
-  errorTextLabel->setText(qs(platform::strings::localized("common_error")));
-}
-
-void ErrorResultView::configure(const std::string& text, const std::optional<std::string>& imageName,
-                                const std::optional<std::string>& actionTitle) {
-  errorTextLabel->setText(qs(text));
-  if (imageName) errorImage->setPixmap(assetImage(*imageName, scaledPoints(96)));
-  errorActionButton->setText(actionTitle ? qs(*actionTitle) : QString());
-  errorActionButton->setVisible(actionTitle.has_value());
-}
-
-void ErrorResultView::didClickOnActionButton() {
-  if (auto d = delegate.lock()) d->didTakeActionUponError();
-}
-
 void EmptyResultCCell::buildLayout() {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(scaledPoints(15), scaledPoints(15), scaledPoints(15), scaledPoints(15));

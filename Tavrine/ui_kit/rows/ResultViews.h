@@ -1,6 +1,6 @@
 #pragma once
-// Telling the user a screen has nothing to show: the error card laid over a screen whose
-// loading failed, with an optional action, and the row a list shows instead of its items.
+// Telling the user a screen has nothing to show: the row a list shows instead of its items
+// (the error card laid over a screen whose loading failed is ErrorResultView).
 // GUI thread.
 
 #include <QLabel>
@@ -10,31 +10,12 @@
 #include <string>
 
 #include "Tavrine/ui_kit/BaseCells.h"
+#include "Tavrine/ui_kit/ErrorResultView.h"
 #include "Tavrine/ui_kit/controls/StyledButtons.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 
 namespace tavrine {
-
-class ErrorResultDelegate {
- public:
-  virtual ~ErrorResultDelegate() = default;
-  virtual void didTakeActionUponError() {}
-};
-
-class ErrorResultView : public QWidget {
-  Q_OBJECT
- public:
-  explicit ErrorResultView(QWidget* parent = nullptr);
-  QPointer<QLabel> errorImage;
-  QPointer<TavrineLabel> errorTextLabel;
-  QPointer<TavrineButton> errorActionButton;
-  std::weak_ptr<ErrorResultDelegate> delegate;
-  // No image name keeps the current image; no action title hides the button.
-  void configure(const std::string& text, const std::optional<std::string>& imageName,
-                 const std::optional<std::string>& actionTitle);
-  Q_INVOKABLE void didClickOnActionButton();
-};
 
 class EmptyResultActionDelegate {
  public:
