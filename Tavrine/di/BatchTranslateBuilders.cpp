@@ -22,6 +22,7 @@
 #include "Tavrine/modules/batch_translate/screens/BatchTranslateViewController.h"
 #include "Tavrine/modules/batch_translate/screens/GenericProgressViewController.h"
 #include "Tavrine/modules/batch_translate/screens/ProgressViewController.h"
+#include "Tavrine/modules/batch_translate/screens/ProgressWindow.h"
 #include "Tavrine/modules/batch_translate/service/MachineTranslationFactory.h"
 #include "Tavrine/modules/batch_translate/statistics/BatchStatistics.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyDbProvider.h"
@@ -38,16 +39,36 @@ std::shared_ptr<TranslationValueWriter> DIFactory::makeTranslationValueWriter() 
       firestoreReference->batchWriteProvider, networkScheduler, tavrineLogger);
 }
 
-std::shared_ptr<BatchTranslateService> DIFactory::makeBatchTranslateService() const {
-  // The blank candidate values are made for the project and user selected now.
+namespace {
+
+// The blank candidate values are made for the project and user selected now.
+MachineTranslationEnvironment currentEnvironment(const DIFactory& f) {
   MachineTranslationEnvironment environment;
-  environment.networkingQueue = networkQueue;
-  environment.networkScheduler = networkScheduler;
-  environment.httpClient = httpClient;
-  environment.idTokenProvider = makeIdTokenProvider();
-  environment.project = userSettingsProvider->selectedProject().value_or(ProjectViewModel{});
-  if (auto user = userSettingsProvider->signedInUser()) environment.userId = user->id;
-  return ::tavrine::makeBatchTranslateService(environment);
+  environment.networkingQueue = f.networkQueue;
+  environment.networkScheduler = f.networkScheduler;
+  environment.httpClient = f.httpClient;
+  environment.idTokenProvider = f.makeIdTokenProvider();
+  environment.project = f.userSettingsProvider->selectedProject().value_or(ProjectViewModel{});
+  if (auto user = f.userSettingsProvider->signedInUser()) environment.userId = user->id;
+  return environment;
+}
+
+}  // namespace
+
+std::shared_ptr<BatchTranslateService> DIFactory::makeBatchTranslateService() const {
+  return ::tavrine::makeBatchTranslateService(currentEnvironment(*this));
+}
+
+std::shared_ptr<GoogleTranslatePayloadConverter> DIFactory::makeGoogleTranslatePayloadConverter() const {
+  return ::tavrine::makeGoogleTranslatePayloadConverter(currentEnvironment(*this));
+}
+
+std::shared_ptr<DeeplTranslatePayloadConverter> DIFactory::makeDeeplTranslatePayloadConverter() const {
+  return ::tavrine::makeDeeplTranslatePayloadConverter(currentEnvironment(*this));
+}
+
+std::shared_ptr<ChatGptTranslatePayloadConverter> DIFactory::makeChatGptTranslatePayloadConverter() const {
+  return ::tavrine::makeChatGptTranslatePayloadConverter(currentEnvironment(*this));
 }
 
 std::shared_ptr<ChainedBatchJobCreator> DIFactory::makeChainedBatchJobCreator() const {
@@ -105,6 +126,16 @@ std::shared_ptr<GenericProgressViewController> DIFactory::makeGenericProgressVie
                                                           account.userSettingsProvider, account.permissionResolver,
                                                           makeGitIntegrationRunner());
   return std::make_shared<GenericProgressViewController>(genericScheduler, adapter, makeAppBundleLoader());
+}
+
+void DIFactory::registerProgressScene() {
+  std::weak_ptr<const DIFactory> weak = shared_from_this();
+  SceneRouter::registerScene(sceneConfigurationName(SceneActivityType::trackProgress), [weak](const UserActivity& activity) {
+    openProgressWindow(activity, [weak]() -> std::shared_ptr<GenericProgressViewController> {
+      auto self = weak.lock();
+      return self ? self->makeGenericProgressViewController() : nullptr;
+    });
+  });
 }
 
 }  // namespace tavrine

@@ -40,6 +40,9 @@ TEST(BatchTranslateBuilders, EachCallBuildsNewScreensAndJobServices) {
   ASSERT_TRUE(results->failedKeysVCFactory);
   EXPECT_TRUE(results->failedKeysVCFactory({}));
 
+  EXPECT_NE(factory->makeGoogleTranslatePayloadConverter(), factory->makeGoogleTranslatePayloadConverter());
+  EXPECT_TRUE(factory->makeDeeplTranslatePayloadConverter() && factory->makeChatGptTranslatePayloadConverter());
+
   auto git = factory->makeGenericProgressViewController();
   EXPECT_EQ(git->nonSpecializedAdapter, git->genericProgressAdapter);
   EXPECT_TRUE(git->genericProgressAdapter->gitIntegrationRunner);

@@ -164,6 +164,14 @@ class CreateProjectAdapter;
 class CreateProjectViewController;
 class LanguageSelectionViewController;
 class CountrySelectionViewController;
+class NameEntityAdapter;
+class GoogleTranslatePayloadConverter;
+class DeeplTranslatePayloadConverter;
+class ChatGptTranslatePayloadConverter;
+class NameEntityViewController;
+class ProjectLangsAdapter;
+class ProjectLangsViewController;
+class FileFormatsViewController;
 class ProjectActionAdapter;
 class ProjectActionViewController;
 class HomeAdapter;
@@ -424,6 +432,8 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
                                                                                    const UserViewModel& user) const;
   // The export window of "exportFiles" activities.
   void registerExportScenes();
+  // The Git run window of a "trackProgress" activity (BatchTranslateBuilders.cpp).
+  void registerProgressScene();
   // --- the key list (KeyListBuilders.cpp)
   std::shared_ptr<MentionService> makeMentionService() const;
   std::shared_ptr<ManageKeysAdapter> makeManageKeysAdapter() const;
@@ -522,6 +532,9 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<ChainedBatchJobCreator> makeChainedBatchJobCreator() const;
   // Its blank candidate values are made for the project and user selected when it is built.
   std::shared_ptr<BatchTranslateService> makeBatchTranslateService() const;
+  std::shared_ptr<GoogleTranslatePayloadConverter> makeGoogleTranslatePayloadConverter() const;
+  std::shared_ptr<DeeplTranslatePayloadConverter> makeDeeplTranslatePayloadConverter() const;
+  std::shared_ptr<ChatGptTranslatePayloadConverter> makeChatGptTranslatePayloadConverter() const;
   std::shared_ptr<TranslationValueWriter> makeTranslationValueWriter() const;
   // The progress window's screen of a Git integration run.
   std::shared_ptr<GenericProgressViewController> makeGenericProgressViewController() const;
@@ -539,6 +552,12 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<GengoTranslationFeasibility> makeGengoTranslationFeasibility() const;
   std::shared_ptr<GengoQuoteService> makeGengoQuoteService() const;
   std::shared_ptr<GengoTranslationService> makeGengoTranslationService() const;
+  // --- wizard steps and the name screen (SettingsScreenBuilders.cpp)
+  std::shared_ptr<NameEntityAdapter> makeNameEntityAdapter() const;
+  std::shared_ptr<NameEntityViewController> makeNameEntityViewController() const;
+  std::shared_ptr<ProjectLangsAdapter> makeProjectLangsAdapter() const;
+  std::shared_ptr<ProjectLangsViewController> makeProjectLangsViewController() const;
+  std::shared_ptr<FileFormatsViewController> makeFileFormatsViewController() const;
 
   // Empties the caches and listeners of the providers on the older base, in
   // their fixed order; the newer providers keep their state.

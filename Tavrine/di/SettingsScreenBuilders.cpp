@@ -4,12 +4,17 @@
 #include "Tavrine/di/SettingsScreenBuilders.h"
 
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/modules/project/screens/NameEntityViewController.h"
 #include "Tavrine/modules/storage/FileCacher.h"
 #include "Tavrine/modules/storage/UrlPathEncoder.h"
 #include "Tavrine/modules/translations/settings/TranslationSettingsScreens.h"
 #include "Tavrine/projects/PrebuiltPlatform.h"
 #include "Tavrine/projects/settings/ProjectSettingsScreens.h"
 #include "Tavrine/projects/settings/SettingsRows.h"
+#include "Tavrine/projects/wizard/FileFormatsViewController.h"
+#include "Tavrine/projects/wizard/ProjectLangsViewController.h"
+#include "Tavrine/orders/GengoLanguages.h"
+#include "Tavrine/ui_kit/forms/NameEntityAdapter.h"
 #include "Tavrine/shared/UrlToUIImageConverter.h"
 #include "Tavrine/ui_kit/ImageDrop.h"
 #include "Tavrine/ui_kit/controls/KitImages.h"
@@ -114,6 +119,30 @@ void addSettingsScreens(const std::shared_ptr<DIFactory>& factory, SettingsScree
                                                  f->account.entityIdGenerator);
     });
   };
+}
+
+// ---- the wizards' steps and the name screen
+
+std::shared_ptr<NameEntityAdapter> DIFactory::makeNameEntityAdapter() const {
+  return std::make_shared<NameEntityAdapter>(genericScheduler, networkScheduler, account.permissionResolver,
+                                             account.userSettingsProvider, account.entityIdGenerator);
+}
+
+std::shared_ptr<NameEntityViewController> DIFactory::makeNameEntityViewController() const {
+  return std::make_shared<NameEntityViewController>(makeNameEntityAdapter(), genericScheduler);
+}
+
+std::shared_ptr<ProjectLangsAdapter> DIFactory::makeProjectLangsAdapter() const {
+  return std::make_shared<ProjectLangsAdapter>(genericScheduler, networkScheduler, account.userSettingsProvider,
+                                               account.permissionResolver, makeGengoTranslationFeasibility());
+}
+
+std::shared_ptr<ProjectLangsViewController> DIFactory::makeProjectLangsViewController() const {
+  return std::make_shared<ProjectLangsViewController>(genericScheduler, makeProjectLangsAdapter());
+}
+
+std::shared_ptr<FileFormatsViewController> DIFactory::makeFileFormatsViewController() const {
+  return std::make_shared<FileFormatsViewController>(genericScheduler, std::make_shared<FileFormatsAdapter>(genericScheduler));
 }
 
 }  // namespace tavrine

@@ -6,7 +6,11 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
+#include "Tavrine/modules/project/screens/NameEntityViewController.h"
+#include "Tavrine/ui_kit/forms/NameEntityAdapter.h"
 #include "Tavrine/projects/settings/SettingsScreens.h"
+#include "Tavrine/projects/wizard/FileFormatsViewController.h"
+#include "Tavrine/projects/wizard/ProjectLangsViewController.h"
 #include "platform/rx/qt/QtMainLoop.h"
 
 namespace tavrine {
@@ -31,6 +35,22 @@ TEST(SettingsScreenBuilders, EverySettingsCardOpensANewListWhoseEditorsHaveTheir
     ASSERT_TRUE(first && second);
     EXPECT_NE(first->createEntityAdapter, second->createEntityAdapter);
   }
+}
+
+TEST(SettingsScreenBuilders, WizardStepsAndTheNameScreenAreNewOnEveryCall) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = test::makeBuilderTestFactory("wizard-step-builders");
+  auto langs = factory->makeProjectLangsViewController(), again = factory->makeProjectLangsViewController();
+  EXPECT_NE(langs->projectLangsAdapter, again->projectLangsAdapter);
+  EXPECT_EQ(langs->manageEntityAdapter, langs->projectLangsAdapter);
+  EXPECT_NE(langs->projectLangsAdapter->gengoTranslationFeasibility, again->projectLangsAdapter->gengoTranslationFeasibility);
+  EXPECT_EQ(langs->projectLangsAdapter->transactionMode, TransactionMode::create);
+  auto formats = factory->makeFileFormatsViewController();
+  EXPECT_EQ(formats->nonSpecializedAdapter, formats->fileFormatsAdapter);
+  EXPECT_NE(formats->fileFormatsAdapter, factory->makeFileFormatsViewController()->fileFormatsAdapter);
+  auto name = factory->makeNameEntityViewController();
+  EXPECT_EQ(name->createEntityAdapter, name->nameEntityAdapter);
+  EXPECT_NE(name->nameEntityAdapter, factory->makeNameEntityAdapter());
 }
 
 }  // namespace settings_builders

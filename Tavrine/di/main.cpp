@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
   auto factory = tavrine::DIFactory::shared();
   factory->registerAccountScenes();
   factory->registerExportScenes();
+  factory->registerProgressScene();
   tavrine::MainWindow::setRootFactory([factory] { return factory->makeMainViewController(); });
   tavrine::SceneRouter::registerScene("ExternalLinks Scene", [factory](const tavrine::UserActivity& activity) {
     tavrine::openExternalLinksWindow(activity, factory->genericScheduler);

@@ -6,11 +6,9 @@
 #include "Tavrine/shared/TavrineAnalytics.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/shared/TextUtils.h"
-#include "Tavrine/shared/ui/ScaledPoints.h"
-#include "Tavrine/ui_kit/BaseCells.h"
+#include "Tavrine/modules/project/ProjectActionCell.h"
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
-#include "Tavrine/ui_kit/controls/KitImages.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/FlatMap.h"
@@ -247,12 +245,9 @@ std::string ProjectActionAdapter::reuseIdentifier(int section) {
 }
 
 void ProjectActionAdapter::configureCell(ui::CollectionViewCell& cell, const ui::AnyHashable& item) const {
-  if (auto* action = dynamic_cast<ActionCell*>(&cell)) {
-    if (const auto* card = item.as<UserActionViewModel>()) {
-      action->actionTitle->setText(QString::fromStdString(card->actionTitle));
-      const QPixmap icon = card->actionIcon ? kitImage(*card->actionIcon, scaledPoints(40)) : QPixmap();
-      action->actionIcon->setPixmap(icon);
-    }
+  if (auto* action = dynamic_cast<ProjectActionCell*>(&cell)) {
+    if (const auto* card = item.as<UserActionViewModel>())
+      action->configure(card->actionTitle, card->actionBody, card->actionIcon);
   } else if (auto* separator = dynamic_cast<SeparatorCCell*>(&cell)) {
     separator->setSeparatorAlignment(SeparatorAlignment::verticalCenter);
   }

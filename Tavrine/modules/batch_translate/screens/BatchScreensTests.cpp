@@ -22,6 +22,7 @@
 #include "Tavrine/modules/batch_translate/screens/BatchResultViewController.h"
 #include "Tavrine/modules/batch_translate/screens/BatchTranslateViewController.h"
 #include "Tavrine/modules/batch_translate/screens/GenericProgressViewController.h"
+#include "Tavrine/modules/batch_translate/screens/ProgressWindow.h"
 #include "Tavrine/modules/batch_translate/screens/ProgressViewController.h"
 #include "Tavrine/modules/batch_translate/service/BatchTranslateServiceImpl.h"
 #include "Tavrine/modules/batch_translate/service/ServiceTestSupport.h"
@@ -404,6 +405,36 @@ TEST_F(BatchScreensTest, GitRunWindowFollowsStagesAndCancels) {
   run->progress.accept({1.0f, ProgressMessage::done, nullptr});
   ASSERT_TRUE(test::waitUntil([&] { return screen->progressView->value() == 1000; }));
   EXPECT_EQ(screen->progressDescription->text().toStdString(), localized("common_done"));
+  EXPECT_EQ(run->runs, 1);
+}
+
+TEST_F(BatchScreensTest, TheProgressWindowRunsTheIntegrationOfItsActivityAndClosesWithoutOne) {
+  auto run = std::make_shared<FakeRun>();
+  std::shared_ptr<GenericProgressAdapter> adapter;
+  auto makeScreen = [&] {
+    adapter = std::make_shared<GenericProgressAdapter>(generic, generic, nullptr, nullptr, nullptr, run);
+    return std::make_shared<GenericProgressViewController>(generic, adapter, nullptr);
+  };
+  GitIntegrationViewModel integration;
+  integration.id = "g1";
+  UserViewModel user;
+  user.id = "u1";
+  QPointer<AuxiliaryWindow> opened = openProgressWindow(trackProgressActivity(integration, project, user), makeScreen);
+  ASSERT_TRUE(test::waitUntil([&] { return run->runs == 1; }));
+  ASSERT_TRUE(adapter && adapter->integration && adapter->project && adapter->currentUser);
+  EXPECT_EQ(adapter->integration->id, "g1");
+  EXPECT_EQ(adapter->project->id, project.id);
+  EXPECT_EQ(adapter->currentUser->id, "u1");
+  run->progress.accept({0.25f, ProgressMessage::downloadingKeys, nullptr});
+  ASSERT_TRUE(test::waitUntil([&] { return adapter && opened && opened->isVisible(); }));
+  test::saveScreenshot(*opened, "git-run-window.png");
+  opened->close();
+
+  // The user's data missing: the window goes again and nothing runs.
+  auto broken = trackProgressActivity(integration, project, user);
+  broken.userInfo.erase(std::string(kProgressUserKey));
+  QPointer<AuxiliaryWindow> closing = openProgressWindow(broken, makeScreen);
+  EXPECT_TRUE(test::waitUntil([&] { return closing.isNull(); }));
   EXPECT_EQ(run->runs, 1);
 }
 

@@ -29,13 +29,28 @@ SingleKeyServiceParts serviceParts(const MachineTranslationEnvironment& e,
 
 }  // namespace
 
+std::shared_ptr<GoogleTranslatePayloadConverter> makeGoogleTranslatePayloadConverter(
+    const MachineTranslationEnvironment& e) {
+  return std::make_shared<GoogleTranslatePayloadConverterImpl>(converterParts(e),
+                                                               std::make_shared<GoogleLanguageConverterImpl>());
+}
+
+std::shared_ptr<DeeplTranslatePayloadConverter> makeDeeplTranslatePayloadConverter(
+    const MachineTranslationEnvironment& e) {
+  return std::make_shared<DeeplTranslatePayloadConverterImpl>(converterParts(e),
+                                                              std::make_shared<DeeplLanguageConverterImpl>());
+}
+
+std::shared_ptr<ChatGptTranslatePayloadConverter> makeChatGptTranslatePayloadConverter(
+    const MachineTranslationEnvironment& e) {
+  return std::make_shared<ChatGptTranslatePayloadConverterImpl>(converterParts(e));
+}
+
 std::shared_ptr<BatchTranslateService> makeBatchTranslateService(const MachineTranslationEnvironment& e) {
   auto generator = std::make_shared<BatchTranslatePayloadGeneratorImpl>(
-      std::make_shared<GoogleTranslatePayloadConverterImpl>(converterParts(e),
-                                                            std::make_shared<GoogleLanguageConverterImpl>()),
-      std::make_shared<DeeplTranslatePayloadConverterImpl>(converterParts(e),
-                                                           std::make_shared<DeeplLanguageConverterImpl>()),
-      std::make_shared<ChatGptTranslatePayloadConverterImpl>(converterParts(e)),
+      makeGoogleTranslatePayloadConverter(e),
+      makeDeeplTranslatePayloadConverter(e),
+      makeChatGptTranslatePayloadConverter(e),
       std::make_shared<GoogleBasePhraseConverterImpl>(), std::make_shared<DeeplBasePhraseConverterImpl>(),
       std::make_shared<ChatGptBasePhraseConverterImpl>());
   return std::make_shared<BatchTranslateServiceImpl>(
@@ -49,16 +64,14 @@ std::shared_ptr<BatchTranslateService> makeBatchTranslateService(const MachineTr
 std::shared_ptr<GoogleTranslateService> makeGoogleTranslateService(const MachineTranslationEnvironment& e) {
   return std::make_shared<GoogleTranslateServiceImpl>(
       serviceParts(e, std::make_shared<GoogleTranslateResponseParserImpl>()),
-      std::make_shared<GoogleTranslatePayloadConverterImpl>(converterParts(e),
-                                                            std::make_shared<GoogleLanguageConverterImpl>()),
+      makeGoogleTranslatePayloadConverter(e),
       std::make_shared<GoogleBasePhraseConverterImpl>());
 }
 
 std::shared_ptr<DeeplTranslateService> makeDeeplTranslateService(const MachineTranslationEnvironment& e) {
   return std::make_shared<DeeplTranslateServiceImpl>(
       serviceParts(e, std::make_shared<DeeplTranslateResponseParserImpl>()),
-      std::make_shared<DeeplTranslatePayloadConverterImpl>(converterParts(e),
-                                                           std::make_shared<DeeplLanguageConverterImpl>()),
+      makeDeeplTranslatePayloadConverter(e),
       std::make_shared<DeeplBasePhraseConverterImpl>());
 }
 
@@ -66,7 +79,7 @@ std::shared_ptr<ChatGptTranslateService> makeChatGptTranslateService(const Machi
                                                                       BuildConfig buildConfig) {
   return std::make_shared<ChatGptTranslateServiceImpl>(
       serviceParts(e, std::make_shared<ChatGptTranslateResponseParserImpl>()),
-      std::make_shared<ChatGptTranslatePayloadConverterImpl>(converterParts(e)),
+      makeChatGptTranslatePayloadConverter(e),
       std::make_shared<ChatGptBasePhraseConverterImpl>(), buildConfig);
 }
 

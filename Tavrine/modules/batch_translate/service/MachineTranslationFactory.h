@@ -24,6 +24,9 @@ class GoogleTranslateService;
 class DeeplTranslateService;
 class ChatGptTranslateService;
 class IdTokenProvider;
+class GoogleTranslatePayloadConverter;
+class DeeplTranslatePayloadConverter;
+class ChatGptTranslatePayloadConverter;
 
 struct MachineTranslationEnvironment {
   std::shared_ptr<platform::rx::DispatchQueue> networkingQueue;  // "io.tavrine.queue.network"
@@ -34,6 +37,15 @@ struct MachineTranslationEnvironment {
   ProjectViewModel project;
   std::string userId;
 };
+
+// The payload converters of the three providers, each with new parts of its own;
+// the batch service and the one-key services are built on these.
+std::shared_ptr<GoogleTranslatePayloadConverter> makeGoogleTranslatePayloadConverter(
+    const MachineTranslationEnvironment& environment);
+std::shared_ptr<DeeplTranslatePayloadConverter> makeDeeplTranslatePayloadConverter(
+    const MachineTranslationEnvironment& environment);
+std::shared_ptr<ChatGptTranslatePayloadConverter> makeChatGptTranslatePayloadConverter(
+    const MachineTranslationEnvironment& environment);
 
 std::shared_ptr<BatchTranslateService> makeBatchTranslateService(const MachineTranslationEnvironment& environment);
 std::shared_ptr<GoogleTranslateService> makeGoogleTranslateService(const MachineTranslationEnvironment& environment);

@@ -5,11 +5,13 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QLabel>
 #include <QTest>
 
 #include "Tavrine/modules/project/CreateProjectAdapter.h"
 #include "Tavrine/modules/project/screens/CreateProjectViewController.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
+#include "Tavrine/modules/project/ProjectActionCell.h"
 #include "Tavrine/modules/storage/UrlPathEncoder.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/shared/TextUtils.h"
@@ -214,6 +216,12 @@ TEST_F(CreateProjectScreenTest, ActionsMenuOpensTheScreensOfItsCards) {
   ui::CollectionView* list = menu->mainCollectionView;
   ASSERT_TRUE(test::waitUntil([&] { return list->numberOfSections() == 5 && list->numberOfItems(0) == 8; }));
   ASSERT_TRUE(test::waitUntil([&] { return menu->title() == "Borealis"; }));
+  // A card tells what it is for under its title.
+  auto* tags = dynamic_cast<ProjectActionCell*>(list->cellForItem({0, 1}));
+  ASSERT_TRUE(tags && tags->actionBody);
+  EXPECT_TRUE(tags->actionBody->isVisible());
+  EXPECT_FALSE(tags->actionBody->text().isEmpty());
+  EXPECT_FALSE(tags->actionIcon->pixmap().isNull());
   test::saveScreenshot(*window, "project-actions.png");
 
   // The second frequent card is the tags one: a managing screen is pushed.

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <algorithm>
 
+#include "Tavrine/modules/project/ProjectActionCell.h"
 #include "Tavrine/modules/project/screens/CreateProjectViewController.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/BaseCells.h"
@@ -31,7 +32,8 @@ ProjectActionViewController::ProjectActionViewController(rx::SchedulerPtr generi
 ui::SectionLayout ProjectActionViewController::sectionLayout(ProjectActionGroup group, int width) {
   if (group == ProjectActionGroup::separator0 || group == ProjectActionGroup::separator1)
     return ui::SectionLayout::list(30);
-  auto l = ui::SectionLayout::columns(std::max(1, (width - 30) / 240), 56, 10);
+  // Room for the title and a description of two or three lines.
+  auto l = ui::SectionLayout::columns(std::max(1, (width - 30) / 280), 72, 10);
   l.contentInsets = {group == ProjectActionGroup::frequentActions ? 15 : 0, 15, 0, 15};
   return l;
 }
@@ -47,7 +49,7 @@ void ProjectActionViewController::setupViews() {
 
 void ProjectActionViewController::setupCollectionView() {
   ui::CollectionView* list = mainCollectionView;
-  list->registerCell(ProjectActionAdapter::reuseIdentifier(0), [] { return loadCellFromNib<ActionCell>(); });
+  list->registerCell(ProjectActionAdapter::reuseIdentifier(0), [] { return loadCellFromNib<ProjectActionCell>(); });
   list->registerCell(ProjectActionAdapter::reuseIdentifier(1), [] { return loadCellFromNib<SeparatorCCell>(); });
   std::weak_ptr<ProjectActionAdapter> weak = projectActionAdapter;
   list->setCellProvider([weak](ui::CollectionView& view, ui::IndexPath path,

@@ -1,0 +1,58 @@
+#include "Tavrine/modules/batch_translate/screens/ProgressWindow.h"
+
+#include <QTimer>
+
+#include "Tavrine/modules/batch_translate/screens/GenericProgressViewController.h"
+#include "Tavrine/projects/ProjectCoding.h"
+#include "Tavrine/shared/ui/ScaledPoints.h"
+#include "platform/plist/Coding.h"
+
+namespace tavrine {
+
+namespace {
+
+template <class T>
+std::optional<T> decoded(const UserActivity& activity, std::string_view key) {
+  auto it = activity.userInfo.find(std::string(key));
+  if (it == activity.userInfo.end()) return std::nullopt;
+  const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&it->second);
+  if (!bytes) return std::nullopt;
+  try {
+    return platform::plist::decode<T>(*bytes);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+UserActivity trackProgressActivity(const GitIntegrationViewModel& integration, const ProjectViewModel& project,
+                                   const UserViewModel& user) {
+  UserActivity activity{std::string(toRaw(SceneActivityType::trackProgress)), {}};
+  activity.userInfo[std::string(kProgressIntegrationKey)] = platform::plist::encode(integration);
+  activity.userInfo[std::string(kProgressProjectKey)] = platform::plist::encode(project);
+  activity.userInfo[std::string(kProgressUserKey)] = platform::plist::encode(user);
+  return activity;
+}
+
+AuxiliaryWindow* openProgressWindow(const UserActivity& activity,
+                                    const std::function<std::shared_ptr<GenericProgressViewController>()>& makeScreen) {
+  const QSize size(scaledPoints(420), scaledPoints(210));
+  auto* window = new AuxiliaryWindow("ProgressSceneDelegate", size, std::nullopt);
+  window->setMaximumSize(size);
+  window->setTitle("");
+  const auto integration = decoded<GitIntegrationViewModel>(activity, kProgressIntegrationKey);
+  const auto project = decoded<ProjectViewModel>(activity, kProgressProjectKey);
+  const auto user = decoded<UserViewModel>(activity, kProgressUserKey);
+  auto screen = integration && project && user && makeScreen ? makeScreen() : nullptr;
+  if (screen) {
+    screen->genericProgressAdapter->configure(integration, project, user);
+    window->setRootViewController(screen);
+  }
+  window->resize(size);
+  window->makeKeyAndVisible();
+  if (!screen) QTimer::singleShot(0, window, [window] { window->close(); });
+  return window;
+}
+
+}  // namespace tavrine

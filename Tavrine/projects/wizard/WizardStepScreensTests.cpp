@@ -1,0 +1,136 @@
+// The language and file-format steps in a window: cards and rows picked with the
+// mouse, Next with the choice, Go back with none.
+
+#include <gtest/gtest.h>
+
+#include <unicode/locid.h>
+
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include "Tavrine/modules/export/model/ExportFormats.h"
+#include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/projects/settings/SettingsScreenTestSupport.h"
+#include "Tavrine/projects/settings/SettingsTestSupport.h"
+#include "Tavrine/projects/wizard/FileFormatsViewController.h"
+#include "Tavrine/projects/wizard/ProjectLangsViewController.h"
+#include "Tavrine/ui_kit/ImageAssets.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/QtMainScheduler.h"
+#include "Tavrine/ui_kit/rows/ChoiceRows.h"
+#include "platform/rx/DispatchQueue.h"
+#include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "testsupport/QtTestSupport.h"
+
+namespace tavrine {
+namespace {
+
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+
+class WizardStepScreens : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    installQtMainScheduler();
+    registerUiKitColors();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
+  }
+  void show(const std::shared_ptr<WizardStepScreen>& screen) {
+    screen->setWizardStep(WizardStep::selectLanguage);
+    nav = std::make_shared<ui::NavigationController>(screen);
+    window = std::make_unique<ui::Window>(nav);
+    window->resize(760, 640);
+    window->makeKeyAndVisible();
+  }
+  void click(ui::CollectionView& view, ui::IndexPath path, Qt::KeyboardModifiers modifiers = {}) {
+    view.scrollToItem(path);
+    const QPoint offset(view.horizontalScrollBar()->value(), view.verticalScrollBar()->value());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers, view.rectForItem(path).center() - offset);
+  }
+
+  rx::SchedulerPtr generic =
+      rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("io.tavrine.scheduler.generic"));
+  std::shared_ptr<test::SettingsScope> scope = std::make_shared<test::SettingsScope>();
+  std::shared_ptr<test::SettingsPermissions> permissions = std::make_shared<test::SettingsPermissions>();
+  std::vector<EntityPayload> sent;
+  std::shared_ptr<ui::NavigationController> nav;
+  std::unique_ptr<ui::Window> window;
+};
+
+TEST_F(WizardStepScreens, LanguagesGoForwardInCardOrderAndBackWithNone) {
+  auto project = scope->project.value();
+  project.baseLanguage = LanguageProviderImpl::makeKnownLanguage("en", SupportedBaseLanguage::English);
+  project.additionalLanguages = {LanguageProviderImpl::makeKnownLanguage("fr_FR", SupportedBaseLanguage::French),
+                                 LanguageProviderImpl::makeKnownLanguage("ja", SupportedBaseLanguage::Japanese),
+                                 LanguageProviderImpl::makeKnownLanguage("pt_BR", SupportedBaseLanguage::Portuguese)};
+  scope->project.accept(project);
+  auto adapter = std::make_shared<ProjectLangsAdapter>(generic, generic, scope, permissions, nullptr);
+  adapter->transactionMode = TransactionMode::create;
+  auto screen = std::make_shared<ProjectLangsViewController>(generic, adapter);
+  screen->workflow = ViewWorkflow::exportTemplateCreation;
+  screen->applyWorkflowToAdapters();
+  screen->languagesSelectionObserver = [this](const EntityPayload& p) { sent.push_back(p); };
+  show(screen);
+  ui::CollectionView* view = screen->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(1) == 4 && view->indexPathsForSelectedItems().size() == 4; }));
+  QPushButton* next = screen->macStyleBottomBar->primaryButton;
+  QPushButton* back = screen->macStyleBottomBar->cancelButton;
+  EXPECT_TRUE(test::waitUntil([&] { return next->isEnabled(); }));
+  EXPECT_TRUE(back->isVisible());
+  EXPECT_TRUE(screen->allOrNoneSelector->isVisible());
+  test::saveSettledScreenshot(*window, "wizard-languages.png");
+
+  // Control-click takes Japanese out; Next sends the rest in card order.
+  click(*view, {1, 2}, Qt::ControlModifier);
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->chosenLanguages().size() == 3; }));
+  QTest::mouseClick(next, Qt::LeftButton);
+  ASSERT_EQ(sent.size(), 1u);
+  std::vector<std::string> forward;
+  for (const auto& item : sent[0].data) forward.push_back(item.as<KnownLanguage>()->localeId);
+  EXPECT_EQ(forward, (std::vector<std::string>{"en", "fr_FR", "pt_BR"}));
+  EXPECT_EQ(sent[0].navigationIntent, NavigationIntent::goForward);
+  EXPECT_EQ(sent[0].entityType, EntityType::language);
+  EXPECT_EQ(sent[0].wizardStep, WizardStep::selectLanguage);
+
+  // None, then Go back: no languages, backwards.
+  screen->allOrNoneButton->delegate.lock()->didSelectAllOrNoneAction(AllOrNoneAction::none);
+  EXPECT_TRUE(test::waitUntil([&] { return !next->isEnabled(); }));
+  QTest::mouseClick(back, Qt::LeftButton);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_TRUE(sent[1].data.empty());
+  EXPECT_EQ(sent[1].navigationIntent, NavigationIntent::goBack);
+}
+
+TEST_F(WizardStepScreens, FormatsShowTheEarlierFormatAndSendThePickedOne) {
+  auto adapter = std::make_shared<FileFormatsAdapter>(generic);
+  adapter->alreadySelectedFileFormatIds = {std::string(identity(SupportedExportFile::xcodeStringCatalog))};
+  auto screen = std::make_shared<FileFormatsViewController>(generic, adapter);
+  screen->workflow = ViewWorkflow::exportTemplateCreation;
+  screen->fileFormatsSelectionObserver = [this](const EntityPayload& p) { sent.push_back(p); };
+  show(screen);
+  ui::CollectionView* view = screen->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil([&] { return view->isSelected({16, 1}); }));
+  QPushButton* next = screen->macStyleBottomBar->primaryButton;
+  EXPECT_TRUE(test::waitUntil([&] { return next->isEnabled(); }));
+  test::saveSettledScreenshot(*window, "wizard-file-formats.png");
+
+  click(*view, {19, 0});  // CSV, in "Other"
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->selectedFileFormatRelay.value() == SupportedExportFile::csv; }));
+  EXPECT_FALSE(view->isSelected({16, 1}));
+  EXPECT_FALSE(adapter->activeItemIds.count(std::string(identity(SupportedExportFile::xcodeStringCatalog))));
+  click(*view, {15, 0});  // a title takes no selection
+  EXPECT_TRUE(view->isSelected({19, 0}));
+  QTest::mouseClick(next, Qt::LeftButton);
+  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(sent[0].data.size(), 1u);
+  EXPECT_EQ(*sent[0].data[0].as<SupportedExportFile>(), SupportedExportFile::csv);
+  EXPECT_EQ(sent[0].entityType, EntityType::exportFileFormat);
+}
+
+}  // namespace
+}  // namespace tavrine
