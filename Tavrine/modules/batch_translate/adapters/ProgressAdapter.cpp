@@ -100,6 +100,12 @@ void ProgressAdapter::completed(const Results& results) {
     const double fraction = batchProgress->fractionCompleted();
     jobCompletionPercentageRelay.accept({percentFormatter->format(fraction), false, static_cast<float>(fraction)});
   }
+  if (results.payload) {
+    formKeysSnapshotAfterTheJob = results.payload->keysSnapshotAfterTheJob;
+    didFinishJobRelay.accept(Cancelable<int>::value(static_cast<int>(results.payload->numberOfTranslationsPerformed)));
+  } else {
+    didFinishJobRelay.accept(Cancelable<int>::canceled());
+  }
   batchJobResultsRelay.accept(results);
 }
 

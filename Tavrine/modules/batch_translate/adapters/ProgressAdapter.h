@@ -51,10 +51,16 @@ class ProgressAdapter : public BaseViewAdapter2<DummyDbModel, NoEntity, DummySec
   const platform::rx::PublishRelay<JobCompletionStats> jobCompletionPercentageRelay;
   const platform::rx::PublishRelay<BatchTranslationRequest> jobDetailsRelay;
   const platform::rx::PublishRelay<Cancelable<BatchTranslateResults>> batchJobResultsRelay;
+  // The number of translations the job wrote, or its cancellation; sent just
+  // before the results.
+  const platform::rx::PublishRelay<Cancelable<int>> didFinishJobRelay;
 
   // Assigned by the batch translate screen before this screen shows.
   BatchTranslationRequest formBatchTranslationRequest;
   std::shared_ptr<JobProgress> batchProgress;
+  // The job's keys as they stand after it; empty until a job has finished.
+  // Set on the network scheduler before the results are sent.
+  std::vector<TranslationKeyViewModel> formKeysSnapshotAfterTheJob;
 
   // Called by the screen at the end of its own bindings.
   void bindRelays();

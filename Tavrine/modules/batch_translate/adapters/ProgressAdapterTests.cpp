@@ -79,6 +79,7 @@ class ProgressAdapterTest : public KeyStoreFixture {
     std::optional<Results> results;
     std::exception_ptr error;
     std::optional<BatchTranslationRequest> details;
+    std::optional<Cancelable<int>> finished;
   };
 
   BatchTranslationRequest request(std::vector<TranslationKeyViewModel> keys) const {
@@ -111,6 +112,12 @@ class ProgressAdapterTest : public KeyStoreFixture {
         .subscribe([=](const BatchTranslationRequest& r) {
           std::lock_guard lock(*mutex);
           state->details = r;
+        })
+        .disposed(bag);
+    adapter->didFinishJobRelay.asObservable()
+        .subscribe([=](const Cancelable<int>& n) {
+          std::lock_guard lock(*mutex);
+          state->finished = n;
         })
         .disposed(bag);
     adapter->batchJobResultsRelay.asObservable()
@@ -190,6 +197,10 @@ TEST_F(ProgressAdapterTest, AJobWritesItsTextsAndReportsItsProgress) {
     EXPECT_EQ(after.providedBy, TranslationProvidedBy::googleBot);
     EXPECT_EQ(after.modifiedBy, "U1");
     EXPECT_EQ(r.inScopeLanguages.size(), 2u);
+    ASSERT_TRUE(outcome.finished && outcome.finished->payload);
+    EXPECT_EQ(*outcome.finished->payload, 2 * c.keys);
+    ASSERT_EQ(adapter->formKeysSnapshotAfterTheJob.size(), keys.size());
+    EXPECT_EQ(adapter->formKeysSnapshotAfterTheJob[3].translationValues.at("de|~|one").phrase.string, "de:k3");
 
     auto record = stored("k3");
     EXPECT_EQ(record->translations.at("de|~|one").phrase, "de:k3");
@@ -302,6 +313,9 @@ TEST_F(ProgressAdapterTest, ACancelledJobChangesNothing) {
   ASSERT_TRUE(outcome.results);
   EXPECT_TRUE(outcome.results->isCanceled);
   EXPECT_FALSE(outcome.results->payload);
+  ASSERT_TRUE(outcome.finished);
+  EXPECT_TRUE(outcome.finished->isCanceled);
+  EXPECT_TRUE(adapter->formKeysSnapshotAfterTheJob.empty());
   // The creator's figures after the cancellation, then the completion step's.
   ASSERT_GE(outcome.stats.size(), 2u);
   EXPECT_TRUE(outcome.stats[outcome.stats.size() - 2].isJobCanceled);
