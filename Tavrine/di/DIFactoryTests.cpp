@@ -433,9 +433,11 @@ TEST(DIFactoryMainWindow, ShowsTheSideMenuAndTheHomeScreenFromTheFactory) {
   EXPECT_TRUE(dynamic_cast<HomeViewController*>(model.topViewController(panels::Panel::center())));
   // The guest's menu: switch organisation, separator, profile, contact us, sign out (and the debug row).
   ASSERT_TRUE(waitUntil([&] { return bool(menu->shownItems().size() >= 5); }));
-  auto* signOut = menu->view()->findChild<QAbstractButton*>("pmxgDAjPz67uureGnzqa");
-  ASSERT_TRUE(signOut);
-  ASSERT_TRUE(waitUntil([&] { return bool(signOut->isVisible()); }));
+  // Looked up on every try: the menu builds its rows again when the session settles.
+  ASSERT_TRUE(waitUntil([&] {
+    auto* signOut = menu->view()->findChild<QAbstractButton*>("pmxgDAjPz67uureGnzqa");
+    return signOut && signOut->isVisible();
+  }));
   QTest::qWait(50);
   saveScreenshot(*window, "main-window-factory.png");
 
