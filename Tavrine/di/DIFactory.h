@@ -135,6 +135,8 @@ struct MachineTranslationEnvironment;
 class UpdateTranslationKeyAdapter;
 class UpdateTranslationKeyViewController;
 class KeyParentViewController;
+class CreateTranslationKeyAdapter;
+class CreateTranslationKeyViewController;
 class MentionService;
 class TaskStatusTrackerImpl;
 class ExternalLinkOpener;
@@ -445,6 +447,8 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<UpdateTranslationKeyAdapter> makeUpdateTranslationKeyAdapter() const;
   std::shared_ptr<UpdateTranslationKeyViewController> makeUpdateTranslationKeyViewController() const;
   std::shared_ptr<KeyParentViewController> makeKeyParentViewController() const;
+  std::shared_ptr<CreateTranslationKeyAdapter> makeCreateTranslationKeyAdapter() const;
+  std::shared_ptr<CreateTranslationKeyViewController> makeCreateTranslationKeyViewController() const;
   // The key list opens its keys in an editor window of these builders.
   void attachKeyEditor(ManageKeysViewController& list) const;
   std::shared_ptr<MainAdapter> makeMainAdapter();

@@ -23,6 +23,8 @@
 #include "Tavrine/app/WelcomeAdapter.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/modules/batch_translate/service/SingleKeyTranslateServices.h"
+#include "Tavrine/modules/keyeditor/CreateTranslationKeyAdapter.h"
+#include "Tavrine/modules/keyeditor/screens/CreateTranslationKeyViewController.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
 #include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
@@ -356,6 +358,11 @@ TEST(DIFactoryCore, KeyEditorPagesHaveTheirOwnServicesOverTheSharedProviders) {
   auto list = f.factory->makeManageKeysViewController();
   EXPECT_TRUE(list->findChild<KeyEditorPresenter*>()) << "the key list opens its keys in the editor";
   EXPECT_TRUE(list->showKeyInEditor);
+  EXPECT_TRUE(list->presentCreateKey) << "and creates keys in the create form";
+  auto form = f.factory->makeCreateTranslationKeyViewController();
+  EXPECT_EQ(form->createEntityAdapter, form->createTranslationKeyAdapter);
+  EXPECT_TRUE(form->createTranslationKeyAdapter->services.copySources);
+  EXPECT_EQ(form->createTranslationKeyAdapter->workflow(), ViewWorkflow::createLinkedEntity);
 }
 
 TEST(DIFactoryCore, SharedServiceBuildersMakeNewObjectsOverTheSameMembers) {

@@ -1,6 +1,6 @@
 // The factory's key editor: the update-key adapter with its collaborators,
 // the update-key page, the container of the pages, the machine translation
-// of one key, and the key list's editor window.
+// of one key, the create-key form, and the key list's editor window.
 
 #include <memory>
 
@@ -12,30 +12,38 @@
 #include "Tavrine/modules/batch_translate/rules/Translatability.h"
 #include "Tavrine/modules/batch_translate/service/MachineTranslationFactory.h"
 #include "Tavrine/modules/batch_translate/service/SingleKeyTranslateServices.h"
+#include "Tavrine/modules/keyeditor/CreateTranslationKeyAdapter.h"
 #include "Tavrine/modules/keyeditor/LocalizableContentCreator.h"
 #include "Tavrine/modules/keyeditor/TranslationErrorDetectorImpl.h"
 #include "Tavrine/modules/keyeditor/UpdateTranslationKeyAdapter.h"
+#include "Tavrine/modules/keyeditor/screens/CreateTranslationKeyViewController.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
 #include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+#include "Tavrine/modules/storage/RemoteFileStorage.h"
 #include "Tavrine/modules/storage/UrlPathEncoder.h"
 #include "Tavrine/modules/translations/detection/TermDetectorImpl.h"
 #include "Tavrine/modules/translations/keys/FunctionalComparers.h"
 #include "Tavrine/modules/translations/keys/KeyRules.h"
 #include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyDbProvider.h"
 #include "Tavrine/modules/translations/keys/TranslationSorter.h"
 #include "Tavrine/modules/translations/keys/TranslationStateGenerator.h"
 #include "Tavrine/modules/translations/keytext/SingularPluralSwitcher.h"
 #include "Tavrine/modules/translations/keytext/TextCapitalizer.h"
 #include "Tavrine/modules/translations/keytext/TranslationValueHighlighter.h"
+#include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/ui/TextHighlighter.h"
+#include "Tavrine/screenshots/records/ScreenshotProvider2.h"
 #include "Tavrine/tasks/TaskStatusTracker.h"
 #include "Tavrine/tasks/TaskValues.h"
 #include "Tavrine/ui_kit/UserSettingsProviderAdapter.h"
 #include "platform/rx/MainScheduler.h"
 
 namespace tavrine {
+
+namespace rx = platform::rx;
 
 namespace {
 
@@ -51,6 +59,36 @@ class SettingsKeyEditorPreferences final : public KeyEditorPreferences {
 
  private:
   std::shared_ptr<AppUserSettingsProvider> settings_;
+};
+
+// A copied key's stored record, screenshots and documents.
+class StoredKeyCopySources final : public KeyCopySources {
+ public:
+  StoredKeyCopySources(std::shared_ptr<TranslationKeyDbProvider> keys, std::shared_ptr<ScreenshotProvider2> screenshots,
+                       std::shared_ptr<RemoteFileStorageImpl> storage)
+      : keys_(std::move(keys)), screenshots_(std::move(screenshots)), storage_(std::move(storage)) {}
+  rx::Single<std::optional<TranslationKeyDbModel>> existingKey(const std::string& projectId, const std::string& keyId) override {
+    return keys_->fetchKey(projectId, keyId);
+  }
+  rx::Single<std::vector<ScreenshotViewModel>> screenshots(const std::string& projectId, const std::string& keyId) override {
+    DbQueryParams params;
+    params.projectId = projectId;
+    params.keyId = keyId;
+    return screenshots_->fetchEntities(params, false).take(1).asSingle();
+  }
+  rx::Single<std::string> download(const std::string& relativePath) override {
+    if (relativePath.empty())
+      return rx::Single<std::string>::error(std::make_exception_ptr(TavrineError::errorWhileDownloadingData()));
+    return storage_->downloadAndReturnFile(relativePath, TranslationValueViewModel::blank())
+        .map([](const std::pair<TranslationValueViewModel, FileBytes>& file) {
+          return std::string(file.second.begin(), file.second.end());
+        });
+  }
+
+ private:
+  std::shared_ptr<TranslationKeyDbProvider> keys_;
+  std::shared_ptr<ScreenshotProvider2> screenshots_;
+  std::shared_ptr<RemoteFileStorageImpl> storage_;
 };
 
 }  // namespace
@@ -119,9 +157,34 @@ std::shared_ptr<KeyParentViewController> DIFactory::makeKeyParentViewController(
                                                    [self] { return self->makeUpdateTranslationKeyViewController(); });
 }
 
+std::shared_ptr<CreateTranslationKeyAdapter> DIFactory::makeCreateTranslationKeyAdapter() const {
+  CreateKeyServices s;
+  s.copySources = std::make_shared<StoredKeyCopySources>(translationKeyDbProvider(), screenshotProvider2(), makeRemoteFileStorage());
+  s.translationValueHighlighter = std::make_shared<TranslationValueHighlighterImpl>(std::make_shared<TermDetectorImpl>());
+  s.mergeEmptyTranslations = makeMergeEmptyTranslations();
+  s.recordStreams = std::make_shared<ProviderKeyRecordStreams>(statusProvider2(), platformProvider2(), tagProvider2(),
+                                                               featureProvider2(), termProvider2(), milestoneProvider());
+  s.translationKeyVerifier = std::make_shared<TranslationKeyVerifierImpl>();
+  s.customAttributeConverter = std::make_shared<CustomAttributeConverterImpl>(textUtils);
+  s.localizableContentCreator = makeLocalizableContentCreator();
+  s.fileCacher = fileCacher;
+  s.urlPathEncoder = makeUrlPathEncoder();
+  s.textUtils = textUtils;
+  return std::make_shared<CreateTranslationKeyAdapter>(
+      genericScheduler, networkScheduler, permissionResolver,
+      std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(userSettingsProvider), entityIdGenerator,
+      std::move(s));
+}
+
+std::shared_ptr<CreateTranslationKeyViewController> DIFactory::makeCreateTranslationKeyViewController() const {
+  return std::make_shared<CreateTranslationKeyViewController>(genericScheduler, makeCreateTranslationKeyAdapter());
+}
+
 void DIFactory::attachKeyEditor(ManageKeysViewController& list) const {
   auto self = std::const_pointer_cast<DIFactory>(shared_from_this());
-  new KeyEditorPresenter(list, [self] { return self->makeKeyParentViewController(); });
+  new KeyEditorPresenter(
+      list, [self] { return self->makeKeyParentViewController(); },
+      [self] { return self->makeCreateTranslationKeyViewController(); });
 }
 
 }  // namespace tavrine

@@ -4,24 +4,58 @@
 #include <QCloseEvent>
 #include <QWidget>
 
+#include "Tavrine/modules/keyeditor/CreateTranslationKeyAdapter.h"
+#include "Tavrine/modules/keyeditor/screens/CreateTranslationKeyViewController.h"
 #include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+#include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
 namespace tavrine {
 
 namespace rx = platform::rx;
 
-KeyEditorPresenter::KeyEditorPresenter(ManageKeysViewController& list, ContainerFactory makeContainer)
-    : QObject(&list), list_(&list), adapter_(list.manageKeysAdapter), makeContainer_(std::move(makeContainer)) {
+namespace {
+
+// What the create form is presented from: a controller without a screen of
+// its own whose view sits, hidden, in the list's window.
+class SheetAnchor : public platform::ui::ViewController {
+ public:
+  explicit SheetAnchor(QWidget& list) : list_(&list) {}
+
+ protected:
+  void loadView() override {
+    auto* spot = new QWidget(list_);
+    spot->hide();
+    setView(spot);
+  }
+
+ private:
+  QPointer<QWidget> list_;
+};
+
+}  // namespace
+
+KeyEditorPresenter::KeyEditorPresenter(ManageKeysViewController& list, ContainerFactory makeContainer,
+                                       CreateFormFactory makeCreateForm)
+    : QObject(&list),
+      list_(&list),
+      adapter_(list.manageKeysAdapter),
+      makeContainer_(std::move(makeContainer)),
+      makeCreateForm_(std::move(makeCreateForm)) {
   QPointer<KeyEditorPresenter> self(this);
   list.showKeyInEditor = [self](const TranslationKeyViewModel& key) {
     if (self) self->show(key);
   };
+  if (makeCreateForm_)
+    list.presentCreateKey = [self](const std::optional<TranslationKeyViewModel>& keyToCopy) {
+      if (self) self->presentCreateKey(keyToCopy);
+    };
   adapter_->keySaveFinished.asObservable()
       .observeOn(rx::MainScheduler::instance())
       .subscribe([self](const std::pair<TranslationKeyViewModel, std::exception_ptr>& result) {
@@ -67,6 +101,9 @@ void KeyEditorPresenter::makeEditor() {
   };
   container_->jobCompletedObserver = [list](const TaskJobViewModel& job) {
     if (auto a = list.lock()) a->completeTaskSubject.onNext(job);
+  };
+  container_->duplicateCurrentKeyObserver = [self](const TranslationKeyViewModel& key) {
+    if (self) self->presentCreateKey(key);
   };
   window_ = new platform::ui::Window(container_);
   window_->setObjectName("keyEditorWindow");
@@ -125,6 +162,55 @@ void KeyEditorPresenter::didFinishSaving(const TranslationKeyViewModel& key, con
     return;
   }
   if (closeWhenSaved_ && pendingSaves_ == 0) closeNow();
+}
+
+void KeyEditorPresenter::presentCreateKey(const std::optional<TranslationKeyViewModel>& keyToCopy) {
+  if (!makeCreateForm_ || !list_ || createForm()) return;
+  // The open key's edits are saved before the form takes the user away.
+  if (container_) container_->willUserChangeContext.onNext(true);
+  QPointer<KeyEditorPresenter> self(this);
+  // The list's keys belong to its scheduler; the form is made on the GUI thread.
+  onList([self, keyToCopy](ManageKeysAdapter& a) {
+    std::set<std::string> ids;
+    for (const auto& key : a.primaryEntityList) ids.insert(key->id);
+    const ProjectKeyType keyType = a.currentProject.keyType;
+    rx::MainScheduler::instance()->schedule([self, keyToCopy, ids = std::move(ids), keyType]() mutable {
+      if (self) self->showCreateForm(keyToCopy, std::move(ids), keyType);
+    });
+  });
+}
+
+void KeyEditorPresenter::showCreateForm(const std::optional<TranslationKeyViewModel>& keyToCopy, std::set<std::string> ids,
+                                        ProjectKeyType keyType) {
+  if (!list_ || createForm()) return;
+  auto form = makeCreateForm_();
+  form->presentationStyle = ViewControllerPresentation::viaPageSheet;
+  std::weak_ptr<ManageKeysAdapter> list = adapter_;
+  QPointer<KeyEditorPresenter> self(this);
+  form->selectNewlyCreatedKeyObserver = [list](const EntityPayload& payload) {
+    if (auto a = list.lock())
+      a->services.genericScheduler->schedule([list, payload] {
+        if (auto adapter = list.lock()) adapter->showCallToActionViewIfNecessaryRelay.onNext(payload);
+      });
+  };
+  form->entityModificationObserver = [self](const EntityPayload& payload) {
+    const auto* key = payload.first<TranslationKeyViewModel>();
+    if (!self || !key) return;
+    self->onList([key = *key](ManageKeysAdapter& a) { a.save(key, NavigationIntent::notApplicable); });
+  };
+  form->createTranslationKeyAdapter->prepareForm(keyToCopy, std::move(ids), keyType);
+  auto nav = std::make_shared<platform::ui::NavigationController>(form);
+  nav->modalPresentationStyle = platform::ui::PresentationStyle::pageSheet;
+  nav->preferredContentSize = QSize(scaledPoints(768), scaledPoints(576));
+  nav->setTitle(form->title());
+  if (!sheetAnchor_) sheetAnchor_ = std::make_shared<SheetAnchor>(*list_);
+  createForm_ = form;
+  sheetAnchor_->present(nav, true);
+}
+
+std::shared_ptr<CreateTranslationKeyViewController> KeyEditorPresenter::createForm() const {
+  if (!sheetAnchor_ || !sheetAnchor_->presentedViewController()) return nullptr;
+  return createForm_.lock();
 }
 
 void KeyEditorPresenter::requestClose() {

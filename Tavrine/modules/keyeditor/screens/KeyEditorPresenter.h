@@ -10,6 +10,9 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
+#include <string>
 
 #include "Tavrine/modules/keylist/ManageKeysAdapter.h"
 #include "platform/rx/DisposeBag.h"
@@ -18,6 +21,7 @@
 
 namespace tavrine {
 
+class CreateTranslationKeyViewController;
 class KeyParentViewController;
 class ManageKeysViewController;
 
@@ -25,9 +29,11 @@ class KeyEditorPresenter : public QObject {
   Q_OBJECT
  public:
   using ContainerFactory = std::function<std::shared_ptr<KeyParentViewController>()>;
+  using CreateFormFactory = std::function<std::shared_ptr<CreateTranslationKeyViewController>()>;
 
-  // Lives as long as the list (its child); sets the list's showKeyInEditor.
-  KeyEditorPresenter(ManageKeysViewController& list, ContainerFactory makeContainer);
+  // Lives as long as the list (its child); sets the list's showKeyInEditor and,
+  // with a create form factory, its presentCreateKey.
+  KeyEditorPresenter(ManageKeysViewController& list, ContainerFactory makeContainer, CreateFormFactory makeCreateForm = {});
   ~KeyEditorPresenter() override;
 
   // The editor of the list's keys and its window, while one is open.
@@ -37,6 +43,10 @@ class KeyEditorPresenter : public QObject {
   int pendingSaves() const { return pendingSaves_; }
 
   void show(const TranslationKeyViewModel& key);
+  // The create-key form over the list, empty or filled from `keyToCopy`.
+  void presentCreateKey(const std::optional<TranslationKeyViewModel>& keyToCopy);
+  // The create-key form while it is shown.
+  std::shared_ptr<CreateTranslationKeyViewController> createForm() const;
   // The window's close button: the last edits go out first.
   void requestClose();
 
@@ -45,6 +55,8 @@ class KeyEditorPresenter : public QObject {
 
  private:
   void makeEditor();
+  void showCreateForm(const std::optional<TranslationKeyViewModel>& keyToCopy, std::set<std::string> ids,
+                      ProjectKeyType keyType);
   void save(const EntityPayload& payload);
   void didFinishSaving(const TranslationKeyViewModel& key, const std::exception_ptr& error);
   void closeNow();
@@ -54,6 +66,10 @@ class KeyEditorPresenter : public QObject {
   QPointer<ManageKeysViewController> list_;
   std::shared_ptr<ManageKeysAdapter> adapter_;
   ContainerFactory makeContainer_;
+  CreateFormFactory makeCreateForm_;
+  // Presents the create form over the list's window.
+  std::shared_ptr<platform::ui::ViewController> sheetAnchor_;
+  std::weak_ptr<CreateTranslationKeyViewController> createForm_;
   std::shared_ptr<KeyParentViewController> container_;
   QPointer<platform::ui::Window> window_;
   platform::rx::DisposeBag disposeBag_;

@@ -1,0 +1,278 @@
+#include "Tavrine/modules/keyeditor/screens/CreateTranslationKeyViewController.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Tavrine/modules/import/analysis/FileTypeIdentifier.h"
+#include "Tavrine/modules/keyeditor/CreateTranslationKeyAdapter.h"
+#include "Tavrine/modules/keyeditor/screens/KeyEditorCells.h"
+#include "Tavrine/modules/keyeditor/screens/TranslationValueCell.h"
+#include "Tavrine/modules/keylist/screens/KeyFormCells.h"
+#include "Tavrine/shared/TavrineError.h"
+#include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/rows/EntityRows.h"
+#include "Tavrine/ui_kit/rows/FormRows.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/DiffableDataSource.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+using platform::strings::localized;
+using CS = CreateKeySection;
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// A row kind this form does not draw (the asset cell of document projects).
+class EmptyFormRow : public BaseCollectionViewCell {
+ public:
+  void buildLayout() { drawsSelection = false; }
+};
+
+template <typename Cell>
+void registerCell(ui::CollectionView& view, const char* id) {
+  view.registerCell(id, [] { return loadCellFromNib<Cell>(); });
+}
+
+bool drawn(const std::string& id) {
+  return id == "TranslationKeyNameCell" || id == "BaseTranslationValueCell" || id == "EntitySaveCCell" ||
+         id == "FooterCCell" || id == "ErrorCell" || id == "CustomAttributesCell" || id == "CustomAttributesHeaderCell" ||
+         id == "PaddedHeaderCCell";
+}
+
+ui::SectionLayout createKeyLayout(CS section) {
+  auto row = [](int points, bool estimated) { return ui::SectionLayout::list(scaledPoints(points), estimated); };
+  ui::SectionLayout layout;
+  switch (section) {
+    case CS::translationKey: layout = row(95, false); break;
+    case CS::baseTranslation: layout = row(90, true); break;
+    case CS::baseLocalizableAsset: layout = row(75, false); break;
+    case CS::createKeyFootNote: case CS::keyCreationError: layout = row(50, true); break;
+    case CS::requiredAttributesTitle: layout = row(75, false); break;
+    case CS::requiredAttributesHeader: layout = row(30, false); break;
+    case CS::requiredAttributes: layout = row(45, false); break;
+    case CS::saveTranslationKey: layout = row(96, false); break;
+  }
+  layout.contentInsets.left = layout.contentInsets.right = scaledPoints(15);
+  // Room under the last row.
+  if (section == CS::saveTranslationKey) layout.contentInsets.bottom += scaledPoints(150);
+  return layout;
+}
+
+// Fills a dequeued cell with its row; each cell reports to the adapter.
+void fillCell(ui::CollectionViewCell* cell, const ui::AnyHashable& item, const std::shared_ptr<CreateTranslationKeyAdapter>& a) {
+  if (auto* c = dynamic_cast<TranslationKeyNameCell*>(cell)) {
+    if (const auto* m = item.as<TranslationKeyIdViewModel>())
+      c->configure(*m, std::weak_ptr<EntityNameDelegate>(a), std::weak_ptr<CopyToClipboardDelegate>(a));
+  } else if (auto* c = dynamic_cast<BaseTranslationValueCell*>(cell)) {
+    if (const auto* m = item.as<TranslationAndItsState>())
+      c->configure(a->fields().formTranslationKeyName.keyId, m->translation, m->state,
+                   std::weak_ptr<TranslationValueChangedDelegate>(a));
+  } else if (auto* c = dynamic_cast<ErrorCell*>(cell)) {
+    if (const auto* m = item.as<FooterViewModel>()) c->calloutLabel->setText(qs(m->callout));
+  } else if (auto* c = dynamic_cast<FooterCCell*>(cell)) {
+    if (const auto* m = item.as<FooterViewModel>()) c->configure(*m, {}, std::weak_ptr<CopyToClipboardDelegate>(a));
+  } else if (auto* c = dynamic_cast<HeaderCCell*>(cell)) {
+    if (const auto* m = item.as<HeaderWithTitleViewModel>()) c->configure(*m, std::weak_ptr<HeaderInfoDelegate>(a));
+  } else if (auto* c = dynamic_cast<CustomAttributesCell*>(cell)) {
+    if (const auto* m = item.as<CustomAttributesViewModel>()) c->configure(*m, std::weak_ptr<CustomAttributesDelegate>(a));
+  } else if (auto* c = dynamic_cast<EntitySaveCCell*>(cell)) {
+    if (const auto* m = item.as<EntitySaveViewModel>()) c->configure(*m, std::weak_ptr<EntityTransactionDelegate>(a));
+  }
+}
+
+}  // namespace
+
+CreateTranslationKeyViewController::CreateTranslationKeyViewController(rx::SchedulerPtr genericScheduler,
+                                                                       std::shared_ptr<CreateTranslationKeyAdapter> adapter)
+    : GenericCreateCollectionVC(std::move(genericScheduler)), createTranslationKeyAdapter(std::move(adapter)) {
+  createEntityAdapter = createTranslationKeyAdapter;
+  setObjectName("createKeyScreen");
+  setTitle(localized("title_create_key"));
+}
+
+CreateTranslationKeyViewController::~CreateTranslationKeyViewController() = default;
+
+void CreateTranslationKeyViewController::setupViews() {
+  GenericCreateCollectionVC::setupViews();
+  if (macTitleView) macTitleView->hide();
+  if (keysInScopeView) keysInScopeView->hide();
+  configureCollectionView();
+  configureNavigationBar();
+}
+
+void CreateTranslationKeyViewController::configureCollectionView() {
+  ui::CollectionView& list = *mainCollectionView;
+  list.setObjectName("createKeyForm");
+  registerCell<TranslationKeyNameCell>(list, "TranslationKeyNameCell");
+  registerCell<BaseTranslationValueCell>(list, "BaseTranslationValueCell");
+  registerCell<EntitySaveCCell>(list, "EntitySaveCCell");
+  registerCell<FooterCCell>(list, "FooterCCell");
+  registerCell<ErrorCell>(list, "ErrorCell");
+  registerCell<CustomAttributesCell>(list, "CustomAttributesCell");
+  registerCell<CustomAttributesHeaderCell>(list, "CustomAttributesHeaderCell");
+  registerCell<PaddedHeaderCCell>(list, "PaddedHeaderCCell");
+  registerCell<EmptyFormRow>(list, "EmptyFormRow");
+  std::weak_ptr<CreateTranslationKeyAdapter> weak = createTranslationKeyAdapter;
+  list.setCellProvider([weak](ui::CollectionView& view, ui::IndexPath path, const ui::AnyHashable& item) -> ui::CollectionViewCell* {
+    auto adapter = weak.lock();
+    if (!adapter) return nullptr;
+    const std::string id = adapter->reuseIdentifier(path);
+    if (!drawn(id)) return view.dequeueReusableCell("EmptyFormRow", path);
+    auto* cell = view.dequeueReusableCell(id, path);
+    fillCell(cell, adapter->mappedItem(path).value_or(item), adapter);
+    return cell;
+  });
+  list.setLayoutProvider([](int section, const ui::AnyHashable&) {
+    return createKeyLayout(createKeySectionFromRaw(section).value_or(CS::saveTranslationKey));
+  });
+  list.allowsSelection = false;
+  auto source = std::make_shared<ui::DiffableDataSource>();
+  list.setDataSource(source);
+  createTranslationKeyAdapter->setDataSource(source);
+}
+
+void CreateTranslationKeyViewController::configureNavigationBar() {
+  addPrimaryActionButton(false, PrimaryActionType::save, false, false);
+  addCloseButton(false, true, true);
+}
+
+void CreateTranslationKeyViewController::configureBindings() {
+  GenericCreateCollectionVC::configureBindings();
+  std::weak_ptr<CreateTranslationKeyViewController> weak =
+      std::static_pointer_cast<CreateTranslationKeyViewController>(weakSelf().lock());
+  auto main = rx::MainScheduler::instance();
+  auto& adapter = *createTranslationKeyAdapter;
+  auto on = [&](const auto& source, auto handler) {
+    source.asObservable()
+        .observeOn(main)
+        .subscribe([weak, handler](const auto& value) {
+          if (auto self = weak.lock()) handler(*self, value);
+        })
+        .disposed(disposeBag);
+  };
+  using Self = CreateTranslationKeyViewController;
+  on(adapter.errorAlert, [](Self& self, const std::exception_ptr& e) { showErrorAlert(self, e); });
+  on(adapter.infoAlert, [](Self& self, const InfoAlert& a) { showInfoAlert(self, a); });
+  on(adapter.updateTranslationCell, [](Self& self, const std::pair<ui::IndexPath, TranslationValueViewModel>& p) {
+    if (auto* cell = dynamic_cast<ContainsHighlightableText*>(self.mainCollectionView->cellForItem(p.first)))
+      cell->updateHighlightedText(p.second.phrase);
+  });
+  on(adapter.requestNewLayout, [](Self& self, bool) { self.mainCollectionView->invalidateLayout(); });
+  if (entityModificationObserver) {
+    adapter.entityModificationSubject.asObservable()
+        .observeOn(main)
+        .subscribe([weak](const EntityPayload& payload) {
+          auto self = weak.lock();
+          if (!self) return;
+          auto modified = self->entityModificationObserver;
+          if (self->selectNewlyCreatedKeyObserver) self->selectNewlyCreatedKeyObserver(payload);
+          self->closeView(self.get());
+          // The list takes the new key once this form has gone.
+          QTimer::singleShot(300, qApp, [modified, payload] {
+            if (modified) modified(payload);
+          });
+        })
+        .disposed(disposeBag);
+  }
+  on(adapter.loadingIndicator, [](Self& self, LoadingMessage m) { self.showLoadingMessage(m); });
+  on(adapter.showToolTipOnViewRelay, [](Self& self, const std::pair<QWidget*, std::string>& t) {
+    if (t.first) self.showToolTip(t.first, self.mainCollectionView, t.second, TavrineToolTip::ArrowPosition::any);
+  });
+  on(adapter.didIndicateToBrowseForFile, [](Self& self, const std::pair<std::vector<std::string>, std::string>& p) {
+    self.browseForFiles(p.first, p.second);
+  });
+  on(adapter.didIndicateToDownloadFile, [](Self& self, const std::string& path) { self.saveDownloadedFile(path); });
+  adapter.bindForm();
+}
+
+void CreateTranslationKeyViewController::didTapSaveAndDismissButton() {
+  // Ends editing, so the last keystroke is in the form before it is saved.
+  if (auto* focused = QApplication::focusWidget(); focused && view() && view()->isAncestorOf(focused)) focused->clearFocus();
+  std::weak_ptr<CreateTranslationKeyAdapter> weak = createTranslationKeyAdapter;
+  genericScheduler->schedule([weak] {
+    if (auto a = weak.lock()) a->didRequestToCreateOrUpdate();
+  });
+}
+
+std::vector<DroppedFileHandle> CreateTranslationKeyViewController::readableDocuments(const std::vector<std::string>& paths,
+                                                                                    ProjectKeyType keyType) {
+  std::vector<DroppedFileHandle> handles;
+  if (keyType != ProjectKeyType::localizableAssets) return handles;
+  const DocumentTypeIdentifierImpl identifier;
+  for (const auto& path : paths) {
+    const SupportedFileUti type = identifier.identifyDocumentType(FileTypeQuery{FileTypeQuery::extensionOf(path), std::nullopt});
+    if (type == SupportedFileUti::unsupported) continue;
+    QFile file(qs(path));
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const QByteArray bytes = file.readAll();
+    handles.push_back(DroppedFileHandle{std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                        QFileInfo(qs(path)).fileName().toStdString(), type});
+  }
+  return handles;
+}
+
+void CreateTranslationKeyViewController::documentPickerDidPick(const std::vector<std::string>& paths,
+                                                               const std::string& localeId) {
+  const auto handles = readableDocuments(paths, createTranslationKeyAdapter->currentProject().keyType);
+  if (!handles.empty()) {
+    // One key holds one base document: further picks are dropped.
+    std::weak_ptr<CreateTranslationKeyAdapter> weak = createTranslationKeyAdapter;
+    genericScheduler->schedule([weak, file = handles.front(), localeId] {
+      if (auto a = weak.lock()) a->didReceiveFile(file, localeId, true);
+    });
+    return;
+  }
+  std::weak_ptr<CreateTranslationKeyViewController> weak =
+      std::static_pointer_cast<CreateTranslationKeyViewController>(weakSelf().lock());
+  rx::MainScheduler::instance()->schedule([weak] {
+    if (auto self = weak.lock())
+      showAlert(*self, localized("common_error"), localized("unsupported_import_file"), localized("common_ok"));
+  });
+}
+
+void CreateTranslationKeyViewController::browseForFiles(const std::vector<std::string>&, const std::string& localeId) {
+  // The types are checked once picked: the dialog offers every file.
+  const QStringList picked =
+      chooseFiles ? chooseFiles() : QFileDialog::getOpenFileNames(view(), qs(localized("title_create_key")));
+  if (picked.isEmpty()) return;
+  std::vector<std::string> paths;
+  for (const QString& p : picked) paths.push_back(p.toStdString());
+  documentPickerDidPick(paths, localeId);
+}
+
+void CreateTranslationKeyViewController::saveDownloadedFile(const std::string& path) {
+  const QString source = qs(path);
+  const QString target = QFileDialog::getSaveFileName(view(), {}, QFileInfo(source).fileName());
+  if (target.isEmpty()) return;
+  QFile::remove(target);
+  if (!QFile::copy(source, target))
+    showErrorAlert(*this, std::make_exception_ptr(TavrineError::genericFileCannotBeSavedError()));
+}
+
+void CreateTranslationKeyViewController::viewWillDismiss() {
+  GenericCreateCollectionVC::viewWillDismiss();
+  cleanUp();
+}
+
+void CreateTranslationKeyViewController::viewDidDisappear(bool animated) {
+  cleanUp();
+  GenericCreateCollectionVC::viewDidDisappear(animated);
+}
+
+void CreateTranslationKeyViewController::cleanUp() { createTranslationKeyAdapter->tearDown(); }
+
+}  // namespace tavrine
