@@ -10,6 +10,8 @@
 
 #include "Tavrine/modules/keyeditor/UpdateKeyCellSink.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorCells.h"
+#include "Tavrine/modules/keyeditor/screens/StatusListAdapter.h"
+#include "Tavrine/modules/keyeditor/screens/StatusListViewController.h"
 #include "Tavrine/modules/keylist/screens/KeyFormCells.h"
 #include "Tavrine/modules/keyeditor/screens/TranslationValueCell.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateKeyLayout.h"
@@ -314,7 +316,26 @@ void UpdateTranslationKeyViewController::applyCellSelection(const CellSelection&
   else mainView->deselectItem(selection.indexPath);
 }
 
-void UpdateTranslationKeyViewController::presentStatusSelection(const TranslationValueViewModel&, QWidget*) {}
+void UpdateTranslationKeyViewController::presentStatusSelection(const TranslationValueViewModel& value, QWidget* sourceView) {
+  auto adapter = std::make_shared<StatusListAdapter>(genericScheduler, updateKeyAdapter->services.networkScheduler);
+  auto picker = std::make_shared<StatusListViewController>(genericScheduler, adapter);
+  std::weak_ptr<UpdateTranslationKeyAdapter> form = updateKeyAdapter;
+  picker->translationStatusSelectionObserver = [form](const EntityPayload& payload) {
+    if (auto a = form.lock()) a->entitySelectionSubject.onNext(payload);
+  };
+  picker->statusRequester = ui::AnyHashable(value.id());
+  const auto statuses = updateKeyAdapter->formStatuses();
+  adapter->showStatuses(statuses, value.translationStatus ? std::optional<StatusViewModel>(*value.translationStatus) : std::nullopt);
+  picker->presentationStyle = ViewControllerPresentation::asPopoverWithoutNavBar;
+  picker->modalPresentationStyle = ui::PresentationStyle::popover;
+  picker->popoverSourceView = sourceView ? sourceView : mainView.data();
+  picker->popoverSourceRect = picker->popoverSourceView->rect();
+  // One row per status, and the clear button under them.
+  picker->preferredContentSize =
+      QSize(scaledPoints(300), StatusTableCell::rowHeight() * static_cast<int>(statuses.size()) + 2 + scaledPoints(40));
+  statusPicker = picker;
+  present(picker, true);
+}
 
 void UpdateTranslationKeyViewController::presentFreeFormText(const std::string& text, QWidget*, ViewRect) {
   InfoAlert alert;

@@ -20,6 +20,8 @@ class CollectionView;
 
 namespace tavrine {
 
+class StatusListViewController;
+
 class UpdateTranslationKeyViewController : public BaseViewController {
   Q_OBJECT
  public:
@@ -50,6 +52,8 @@ class UpdateTranslationKeyViewController : public BaseViewController {
   void didExpandSplitView() override;
 
   void presentStatusSelection(const TranslationValueViewModel& value, QWidget* sourceView);
+  // The value status picker while it is shown.
+  std::weak_ptr<StatusListViewController> statusPicker;
   void presentFreeFormText(const std::string& text, QWidget* view, ViewRect rect);
   void appWillGoToBackground();
 

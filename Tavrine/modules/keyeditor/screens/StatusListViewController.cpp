@@ -1,0 +1,170 @@
+#include "Tavrine/modules/keyeditor/screens/StatusListViewController.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Tavrine/modules/keyeditor/screens/StatusListAdapter.h"
+#include "Tavrine/shared/ui/ScaledPoints.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/DiffableSnapshot.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+using platform::strings::localized;
+
+namespace {
+
+QPixmap colourDot(const RgbaColor& c, int size) {
+  const QColor color = QColor::fromRgbF(c.red, c.green, c.blue, c.alpha);
+  QPixmap pm(size * 2, size * 2);
+  pm.setDevicePixelRatio(2);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(color.darker(115), 1));
+  p.setBrush(color);
+  p.drawEllipse(QRectF(2, 2, size - 4, size - 4));
+  return pm;
+}
+
+}  // namespace
+
+int StatusTableCell::rowHeight() {
+  static const int height = scaledPoints(40);
+  return height;
+}
+
+void StatusTableCell::buildLayout() {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(8, 0, 8, 0);
+  translationStatusImage = new QLabel(this);
+  translationStatusImage->setFixedSize(18, 18);
+  translationStatusTitle = new QLabel(this);
+  translationStatusTitle->setObjectName("statusName");
+  selectedStatus = new QLabel(QStringLiteral("\u2713"), this);
+  selectedStatus->setObjectName("selectedStatus");
+  selectedStatus->hide();
+  row->addWidget(translationStatusImage);
+  row->addWidget(translationStatusTitle, 1);
+  row->addWidget(selectedStatus);
+}
+
+void StatusTableCell::configure(const StatefulTranslationStatus& model) {
+  viewModel = model;
+  translationStatusImage->setPixmap(colourDot(model.translationStatus.statusColor, 18));
+  translationStatusTitle->setText(QString::fromStdString(model.translationStatus.name));
+  setMarked(isSelected());
+}
+
+void StatusTableCell::setMarked(bool marked) { selectedStatus->setVisible(marked); }
+
+StatusListViewController::StatusListViewController(rx::SchedulerPtr genericScheduler,
+                                                   std::shared_ptr<StatusListAdapter> adapter)
+    : BaseViewController(std::move(genericScheduler), "StatusListViewController"), statusListAdapter(std::move(adapter)) {}
+
+StatusListViewController::~StatusListViewController() = default;
+
+void StatusListViewController::loadView() {
+  auto* root = new QWidget;
+  root->setObjectName("statusPicker");
+  auto* layout = new QVBoxLayout(root);
+  layout->setContentsMargins(0, 1, 0, 1);
+  layout->setSpacing(0);
+  mainView = new ui::CollectionView(root);
+  mainView->setObjectName("statusList");
+  mainView->setFrameShape(QFrame::NoFrame);
+  layout->addWidget(mainView, 1);
+  // The desktop has no toolbar here: the value's status is removed from the picker itself.
+  auto* clear = new QPushButton(QString::fromStdString(localized("common_clear")), root);
+  clear->setObjectName("clearStatus");
+  clear->setFlat(true);
+  layout->addWidget(clear);
+  connect(clear, &QPushButton::clicked, root, [this] { didSelectClear(this); });
+  setView(root);
+}
+
+void StatusListViewController::setupViews() { configureTable(); }
+
+void StatusListViewController::configureTable() {
+  ui::CollectionView& list = *mainView;
+  list.registerCell("StatusTableCell", [] { return loadCellFromNib<StatusTableCell>(); });
+  std::weak_ptr<StatusListAdapter> weak = statusListAdapter;
+  list.setCellProvider([weak](ui::CollectionView& view, ui::IndexPath path, const ui::AnyHashable&) -> ui::CollectionViewCell* {
+    auto* cell = static_cast<StatusTableCell*>(view.dequeueReusableCell("StatusTableCell", path));
+    auto adapter = weak.lock();
+    if (adapter && path.item < adapter->numberOfRows())
+      cell->configure(adapter->availableTranslationStatus[static_cast<std::size_t>(path.item)]);
+    return static_cast<ui::CollectionViewCell*>(cell);
+  });
+  list.setLayoutProvider([](int, const ui::AnyHashable&) { return ui::SectionLayout::list(StatusTableCell::rowHeight()); });
+  list.allowsSelection = true;
+  list.allowsMultipleSelection = false;
+  list.didSelectItem = [weak](ui::IndexPath path) {
+    if (auto a = weak.lock()) a->didSelectRow(path.item);
+  };
+  list.didDeselectItem = [weak](ui::IndexPath path) {
+    if (auto a = weak.lock()) a->didDeselectRow(path.item);
+  };
+  auto snapshot = std::make_shared<ui::DiffableSnapshot>();
+  snapshot->appendSections({ui::AnyHashable(0)});
+  std::vector<ui::AnyHashable> rows;
+  for (const auto& status : statusListAdapter->availableTranslationStatus) rows.emplace_back(status.id);
+  snapshot->appendItems(rows, ui::AnyHashable(0));
+  list.applySnapshot(snapshot);
+}
+
+void StatusListViewController::configureBindings() {
+  // Not the base screen's bindings: this screen has none of its adapters.
+  std::weak_ptr<StatusListViewController> weak = std::static_pointer_cast<StatusListViewController>(weakSelf().lock());
+  auto main = rx::MainScheduler::instance();
+  statusListAdapter->statusSelectionCompleteRelay.asObservable()
+      .observeOn(main)
+      .subscribe([weak](const StatusViewModel& status) {
+        // The choice shows for a moment before the picker goes.
+        QTimer::singleShot(200, qApp, [weak, status] {
+          auto self = weak.lock();
+          if (!self) return;
+          self->deliverChosenStatus(status);
+          self->closeView(self.get());
+        });
+      })
+      .disposed(disposeBag);
+  statusListAdapter->statusSelectionSubject.asObservable()
+      .observeOn(main)
+      .subscribe([weak](const CellSelection& selection) {
+        auto self = weak.lock();
+        if (!self || !self->mainView) return;
+        const ui::IndexPath path{0, selection.indexPath.item};
+        if (selection.selected) self->mainView->selectItem(path, false);
+        else self->mainView->deselectItem(path);
+        if (auto* cell = dynamic_cast<StatusTableCell*>(self->mainView->cellForItem(path))) cell->setMarked(selection.selected);
+      })
+      .disposed(disposeBag);
+}
+
+void StatusListViewController::didSelectClear(QObject*) { statusListAdapter->chooseNoStatus(); }
+
+void StatusListViewController::deliverChosenStatus(const StatusViewModel& status) {
+  EntityPayload payload;
+  payload.data = {ui::AnyHashable(status)};
+  payload.entityType = EntityType::translationStatus;
+  payload.filteringMethod = FilteringMethod::none;
+  payload.requester = statusRequester;
+  payload.wizardStep = WizardStep::notAStep;
+  payload.navigationIntent = NavigationIntent::notApplicable;
+  payload.transactionMode = TransactionMode::createOrUpdate;
+  payload.isEphemeralEntity = false;
+  if (translationStatusSelectionObserver) translationStatusSelectionObserver(payload);
+}
+
+}  // namespace tavrine
