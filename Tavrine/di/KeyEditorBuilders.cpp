@@ -28,6 +28,7 @@
 #include "Tavrine/modules/translations/keys/KeyRules.h"
 #include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyDbProvider.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
 #include "Tavrine/modules/translations/keys/TranslationSorter.h"
 #include "Tavrine/modules/translations/keys/TranslationStateGenerator.h"
 #include "Tavrine/modules/translations/keytext/SingularPluralSwitcher.h"
@@ -182,9 +183,14 @@ std::shared_ptr<CreateTranslationKeyViewController> DIFactory::makeCreateTransla
 
 void DIFactory::attachKeyEditor(ManageKeysViewController& list) const {
   auto self = std::const_pointer_cast<DIFactory>(shared_from_this());
-  new KeyEditorPresenter(
+  auto* presenter = new KeyEditorPresenter(
       list, [self] { return self->makeKeyParentViewController(); },
       [self] { return self->makeCreateTranslationKeyViewController(); });
+  // The list saves through this provider: an edit writes only the fields it changed.
+  std::weak_ptr<TranslationKeyProvider2> keys = translationKeyProvider2();
+  presenter->expectEdit = [keys](const TranslationKeyViewModel& edited, const TranslationKeyViewModel& baseline) {
+    if (auto provider = keys.lock()) provider->expectEdit(edited, baseline);
+  };
 }
 
 }  // namespace tavrine

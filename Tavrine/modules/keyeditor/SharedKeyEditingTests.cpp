@@ -72,13 +72,18 @@ struct SharedKeyTest : KeyEditorFixture {
   struct Editor {
     std::shared_ptr<UpdateTranslationKeyAdapter> adapter;
     std::vector<TranslationKeyViewModel> reported;
+    // The version each report's edit started from.
+    std::vector<TranslationKeyViewModel> baselines;
   };
   std::unique_ptr<Editor> openEditor(const TranslationKeyViewModel& key) {
     auto editor = std::make_unique<Editor>();
     editor->adapter = std::make_shared<UpdateTranslationKeyAdapter>(services());
     editor->adapter->setWorkflow(ViewWorkflow::createEntity);
     editor->adapter->entityModificationSubject.asObservable().subscribe(
-        [e = editor.get()](const EntityPayload& p) { e->reported.push_back(*p.first<TranslationKeyViewModel>()); });
+        [e = editor.get()](const EntityPayload& p) {
+          e->reported.push_back(*p.first<TranslationKeyViewModel>());
+          if (p.data.size() > 1) e->baselines.push_back(*p.data[1].as<TranslationKeyViewModel>());
+        });
     editor->adapter->setDataSource(std::make_shared<platform::ui::DiffableDataSource>());
     editor->adapter->configureBindings();
     editor->adapter->replayableDataRegisterRelay.onNext(LastSelectedKey{key, false});
@@ -128,6 +133,41 @@ TEST_F(SharedKeyTest, BothMembersEditsSurvive) {
   EXPECT_EQ(text(final, "fr"), "Salut");
   EXPECT_EQ(text(final, "de"), "Servus");
   EXPECT_EQ(text(final, "en"), "Hello");
+}
+
+TEST_F(SharedKeyTest, EditsOfOtherFieldsSavedBlindlyAtTheSameTimeBothSurvive) {
+  Machine anna(dir / "anna", backend), ben(dir / "ben", backend);
+  anna.save(greetingKey());
+  const auto stored = ben.serverKey("greeting");
+  auto annasEditor = openEditor(stored);
+  auto bensEditor = openEditor(stored);
+  type(*annasEditor->adapter, "fr|~|one", "Salut");
+  type(*bensEditor->adapter, "de|~|one", "Servus");
+  bensEditor->adapter->didChangeDescription(TranslationDescriptionViewModel({}, UserInteractionStatus::interactionEnabled),
+                                           "Shown on start", false);
+  run();
+
+  // Both leave before either machine has seen the other's save.
+  ASSERT_TRUE(annasEditor->adapter->emitChangesIfModified(true));
+  ASSERT_TRUE(bensEditor->adapter->emitChangesIfModified(true));
+  ASSERT_EQ(annasEditor->baselines.size(), 1u) << "each report says what its edit started from";
+  EXPECT_EQ(annasEditor->baselines[0], stored);
+  anna.keys->expectEdit(annasEditor->reported[0], annasEditor->baselines[0]);
+  ben.keys->expectEdit(bensEditor->reported[0], bensEditor->baselines[0]);
+  anna.save(annasEditor->reported[0]);
+  ben.save(bensEditor->reported[0]);
+
+  const auto final = anna.serverKey("greeting");
+  EXPECT_EQ(text(final, "fr"), "Salut") << "Ben's write left Anna's value alone";
+  EXPECT_EQ(text(final, "de"), "Servus");
+  EXPECT_EQ(text(final, "en"), "Hello");
+  EXPECT_EQ(final.description.string, "Shown on start");
+
+  // Without a registered baseline a save still writes the whole key.
+  auto whole = final;
+  whole.translationValues.erase("de|~|one");
+  ben.save(whole);
+  EXPECT_EQ(text(ben.serverKey("greeting"), "de"), "<none>");
 }
 
 TEST_F(SharedKeyTest, ARejectedSaveIsReportedAgain) {

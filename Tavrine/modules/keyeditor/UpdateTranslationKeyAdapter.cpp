@@ -354,7 +354,8 @@ bool UpdateTranslationKeyAdapter::emitChangesIfModified(bool leaving) {
   const TranslationKeyViewModel edited = buildKey(false);
   if (!services.keyComparer->hasChanged(state_.keyBeforeModifications->toDbModel(), edited.toDbModel())) return false;
   EntityPayload payload;
-  payload.data = {AnyHashable(edited)};
+  // The version the edit started from goes along: the save writes only what changed since.
+  payload.data = {AnyHashable(edited), AnyHashable(*state_.keyBeforeModifications)};
   payload.entityType = EntityType::translationKey;
   payload.filteringMethod = FilteringMethod::none;
   payload.wizardStep = WizardStep::notAStep;

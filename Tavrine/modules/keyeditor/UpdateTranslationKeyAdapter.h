@@ -182,7 +182,8 @@ class UpdateTranslationKeyAdapter : public BaseNonSpecializedAdapter,
   // Subscribes the adapter to its relays and to the application's context; the
   // screen calls it once. Every subscription ends in disposeBag.
   void configureBindings();
-  // Reports the edited key when it differs from the baseline; true when it did.
+  // Reports the edited key when it differs from the baseline, with the baseline as the payload's
+  // second record; true when it did.
   bool emitChangesIfModified(bool leaving);
   // A newer stored version of the open key arrived while the form holds edits: the form becomes that
   // version with the edits on top, reported at once. False (nothing done) in every other case.

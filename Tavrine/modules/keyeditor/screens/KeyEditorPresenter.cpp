@@ -146,6 +146,8 @@ void KeyEditorPresenter::save(const EntityPayload& payload) {
     closeNow();
     return;
   }
+  if (payload.data.size() > 1 && expectEdit)
+    if (const auto* baseline = payload.data[1].as<TranslationKeyViewModel>()) expectEdit(*key, *baseline);
   ++pendingSaves_;
   onList([key = *key, intent = payload.navigationIntent](ManageKeysAdapter& a) { a.save(key, intent); });
 }

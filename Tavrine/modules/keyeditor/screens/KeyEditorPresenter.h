@@ -42,6 +42,9 @@ class KeyEditorPresenter : public QObject {
   // Saves of the editor's changes that have not been answered yet.
   int pendingSaves() const { return pendingSaves_; }
 
+  // Told of each edit before it is saved: the edited key and the stored version it started from.
+  std::function<void(const TranslationKeyViewModel& edited, const TranslationKeyViewModel& baseline)> expectEdit;
+
   void show(const TranslationKeyViewModel& key);
   // The create-key form over the list, empty or filled from `keyToCopy`.
   void presentCreateKey(const std::optional<TranslationKeyViewModel>& keyToCopy);

@@ -124,6 +124,10 @@ struct EditorFromListTest : ::testing::Test {
 };
 
 TEST_F(EditorFromListTest, APluralValueTypedInTheEditorIsStoredWhenTheWindowCloses) {
+  std::vector<std::pair<TranslationKeyViewModel, TranslationKeyViewModel>> edits;
+  presenter->expectEdit = [&](const TranslationKeyViewModel& edited, const TranslationKeyViewModel& baseline) {
+    edits.emplace_back(edited, baseline);
+  };
   showKeys({pluralKey()});
   QTextEdit* other = openFirstKey("de|~|other");
   ASSERT_TRUE(other) << "the editor shows the German plural form";
@@ -139,6 +143,9 @@ TEST_F(EditorFromListTest, APluralValueTypedInTheEditorIsStoredWhenTheWindowClos
   ASSERT_FALSE(records->saved.empty());
   EXPECT_EQ(textOf(records->saved.back(), "de|~|other"), "%d neue Nachrichten");
   EXPECT_EQ(textOf(records->saved.back(), "de|~|one"), "de one") << "the other forms are kept";
+  ASSERT_FALSE(edits.empty()) << "the save is told what the edit started from";
+  EXPECT_EQ(edits.back().first, records->saved.back());
+  EXPECT_EQ(textOf(edits.back().second, "de|~|other"), "de other");
 }
 
 TEST_F(EditorFromListTest, AFailedSaveKeepsTheWindowAndTheEditForTheNextTry) {

@@ -14,6 +14,7 @@
 #include "Tavrine/data/RemoteSync.h"
 #include "Tavrine/modules/storage/FileCacher.h"
 #include "Tavrine/modules/storage/RemoteFileStorage.h"
+#include "Tavrine/modules/translations/keys/KeyFieldChanges.h"
 #include "Tavrine/modules/translations/keys/KeyIdRules.h"
 #include "Tavrine/modules/translations/keys/OrderLockFields.h"
 #include "Tavrine/screenshots/records/ScreenshotProvider2.h"
@@ -519,6 +520,7 @@ rx::Single<TranslationKeyViewModel> TranslationKeyProvider2::save(const Translat
   auto storage = d_.remoteFileStorage;
   auto files = d_.fileCacher;
   auto scheduler = d_.networkScheduler;
+  const std::optional<TranslationKeyViewModel> baseline = takeEditBaseline(key);
 
   // The screenshots of a key never saved before go first: the key document
   // is written only once they are stored.
@@ -566,12 +568,22 @@ rx::Single<TranslationKeyViewModel> TranslationKeyProvider2::save(const Translat
         }
         return all(std::move(deletions)).map([k](const std::vector<bool>&) { return k; });
       })
-      .flatMap([self](const TranslationKeyViewModel& k) {
-        return rx::Single<TranslationKeyViewModel>::create([self, k](rx::SingleObserver<TranslationKeyViewModel> observer) {
+      .flatMap([self, baseline](const TranslationKeyViewModel& k) {
+        return rx::Single<TranslationKeyViewModel>::create([self, k, baseline](rx::SingleObserver<TranslationKeyViewModel> observer) {
                  auto record = k.toDbModel();
-                 self->d_.reference->subCollection(ProjectSubCollection::translationKeys, k.projectId)
-                     .document(k.id)
-                     .setData(record.toDictionary());
+                 auto document =
+                     self->d_.reference->subCollection(ProjectSubCollection::translationKeys, k.projectId).document(k.id);
+                 if (baseline) {
+                   // Only what this edit changed; the key's identity goes along so the
+                   // document stays whole even if it was removed meanwhile.
+                   auto changes = changedFields(baseline->toDbModel().toDictionary(), record.toDictionary());
+                   auto whole = record.toDictionary();
+                   for (const char* field : {"id", "projectId", "bucket", "creationDate", "createdBy"})
+                     if (auto it = whole.find(field); it != whole.end()) changes.insert_or_assign(field, it->second);
+                   document.setData(std::move(changes), true);
+                 } else {
+                   document.setData(record.toDictionary());
+                 }
                  observer.onSuccess(k);
                  return rx::Disposable();
                })
@@ -591,6 +603,21 @@ rx::Single<TranslationKeyViewModel> TranslationKeyProvider2::save(const Translat
         }
         return k.withTranslationValues(std::move(values), k.modifiedDate);
       });
+}
+
+void TranslationKeyProvider2::expectEdit(const TranslationKeyViewModel& edited, const TranslationKeyViewModel& baseline) {
+  if (edited.id != baseline.id || edited.projectId != baseline.projectId) return;
+  std::lock_guard lock(editsMutex_);
+  edits_.insert_or_assign({edited.projectId, edited.id}, std::make_pair(edited, baseline));
+}
+
+std::optional<TranslationKeyViewModel> TranslationKeyProvider2::takeEditBaseline(const TranslationKeyViewModel& key) {
+  std::lock_guard lock(editsMutex_);
+  auto it = edits_.find({key.projectId, key.id});
+  if (it == edits_.end() || !(it->second.first == key)) return std::nullopt;
+  auto baseline = std::move(it->second.second);
+  edits_.erase(it);
+  return baseline;
 }
 
 rx::Single<TranslationKeyViewModel> TranslationKeyProvider2::_deleteScreenshotsIfNecessary(

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -127,6 +128,11 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   // files they replace only after, then writes the whole document. The key
   // comes back without files still to upload or delete.
   platform::rx::Single<TranslationKeyViewModel> save(const TranslationKeyViewModel& key);
+  // The next save of exactly `edited` writes only the fields it changed from
+  // `baseline` (the stored version its edit started from), so that another
+  // member's concurrent change of another field of the key survives it. A save
+  // of anything else, or a renamed key, still writes the whole document.
+  void expectEdit(const TranslationKeyViewModel& edited, const TranslationKeyViewModel& baseline);
   // The soft delete: the screenshots' files (read from the server; a read
   // failure fails the deletion) and the values' files go, the document gets
   // isDeleted, modifiedDate and modifiedBy merged.
@@ -163,8 +169,14 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   platform::rx::Single<KeyGroups> readCachedGroups(const std::string& projectId, int groupCount,
                                                    std::shared_ptr<const KeyConversionContext> foreign);
 
+  // The baseline registered for exactly this key, taken out.
+  std::optional<TranslationKeyViewModel> takeEditBaseline(const TranslationKeyViewModel& key);
+
   Dependencies d_;
   Behaviour behaviour_;
+  std::mutex editsMutex_;
+  // Per project and key id: the edited key expected next and its baseline.
+  std::map<std::pair<std::string, std::string>, std::pair<TranslationKeyViewModel, TranslationKeyViewModel>> edits_;
 
  protected:
   const Dependencies& dependencies() const { return d_; }
