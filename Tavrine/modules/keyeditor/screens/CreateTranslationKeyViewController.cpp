@@ -9,9 +9,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "Tavrine/modules/import/analysis/FileTypeIdentifier.h"
 #include "Tavrine/modules/keyeditor/CreateTranslationKeyAdapter.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorCells.h"
+#include "Tavrine/modules/keyeditor/screens/LocalizableAssetCell.h"
 #include "Tavrine/modules/keyeditor/screens/TranslationValueCell.h"
 #include "Tavrine/modules/keylist/screens/KeyFormCells.h"
 #include "Tavrine/shared/TavrineError.h"
@@ -36,7 +36,7 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-// A row kind this form does not draw (the asset cell of document projects).
+// A row kind this form does not draw.
 class EmptyFormRow : public BaseCollectionViewCell {
  public:
   void buildLayout() { drawsSelection = false; }
@@ -50,7 +50,7 @@ void registerCell(ui::CollectionView& view, const char* id) {
 bool drawn(const std::string& id) {
   return id == "TranslationKeyNameCell" || id == "BaseTranslationValueCell" || id == "EntitySaveCCell" ||
          id == "FooterCCell" || id == "ErrorCell" || id == "CustomAttributesCell" || id == "CustomAttributesHeaderCell" ||
-         id == "PaddedHeaderCCell";
+         id == "PaddedHeaderCCell" || id == "LocalizableAssetCell";
 }
 
 ui::SectionLayout createKeyLayout(CS section) {
@@ -81,6 +81,10 @@ void fillCell(ui::CollectionViewCell* cell, const ui::AnyHashable& item, const s
     if (const auto* m = item.as<TranslationAndItsState>())
       c->configure(a->fields().formTranslationKeyName.keyId, m->translation, m->state,
                    std::weak_ptr<TranslationValueChangedDelegate>(a));
+  } else if (auto* c = dynamic_cast<LocalizableAssetCell*>(cell)) {
+    if (const auto* m = item.as<TranslationAndItsState>())
+      c->configure(a->fields().formTranslationKeyName.keyId, m->translation, false, m->state.userInteractionStatus,
+                   std::weak_ptr<LocalizableContentReceivingDelegate>(a), {});
   } else if (auto* c = dynamic_cast<ErrorCell*>(cell)) {
     if (const auto* m = item.as<FooterViewModel>()) c->calloutLabel->setText(qs(m->callout));
   } else if (auto* c = dynamic_cast<FooterCCell*>(cell)) {
@@ -125,6 +129,7 @@ void CreateTranslationKeyViewController::configureCollectionView() {
   registerCell<CustomAttributesCell>(list, "CustomAttributesCell");
   registerCell<CustomAttributesHeaderCell>(list, "CustomAttributesHeaderCell");
   registerCell<PaddedHeaderCCell>(list, "PaddedHeaderCCell");
+  registerCell<LocalizableAssetCell>(list, "LocalizableAssetCell");
   registerCell<EmptyFormRow>(list, "EmptyFormRow");
   std::weak_ptr<CreateTranslationKeyAdapter> weak = createTranslationKeyAdapter;
   list.setCellProvider([weak](ui::CollectionView& view, ui::IndexPath path, const ui::AnyHashable& item) -> ui::CollectionViewCell* {
@@ -210,19 +215,8 @@ void CreateTranslationKeyViewController::didTapSaveAndDismissButton() {
 
 std::vector<DroppedFileHandle> CreateTranslationKeyViewController::readableDocuments(const std::vector<std::string>& paths,
                                                                                     ProjectKeyType keyType) {
-  std::vector<DroppedFileHandle> handles;
-  if (keyType != ProjectKeyType::localizableAssets) return handles;
-  const DocumentTypeIdentifierImpl identifier;
-  for (const auto& path : paths) {
-    const SupportedFileUti type = identifier.identifyDocumentType(FileTypeQuery{FileTypeQuery::extensionOf(path), std::nullopt});
-    if (type == SupportedFileUti::unsupported) continue;
-    QFile file(qs(path));
-    if (!file.open(QIODevice::ReadOnly)) continue;
-    const QByteArray bytes = file.readAll();
-    handles.push_back(DroppedFileHandle{std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                                        QFileInfo(qs(path)).fileName().toStdString(), type});
-  }
-  return handles;
+  if (keyType != ProjectKeyType::localizableAssets) return {};
+  return tavrine::readableDocuments(paths);
 }
 
 void CreateTranslationKeyViewController::documentPickerDidPick(const std::vector<std::string>& paths,

@@ -14,6 +14,7 @@
 #include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorText.h"
 #include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
+#include "Tavrine/modules/keyeditor/screens/LocalizableAssetCell.h"
 #include "Tavrine/modules/keyeditor/screens/TranslationValueCell.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
 #include "Tavrine/modules/keylist/KeyListTestSupport.h"
@@ -216,6 +217,44 @@ TEST_F(EditorFromListTest, TheDescriptionAndTheAdvancedSettingsAreStoredWhenTheW
   EXPECT_EQ(saved.charLimit, 80);
   EXPECT_EQ(saved.customAttributes, (std::map<std::string, std::string>{{"owner", "web"}}));
   EXPECT_EQ(textOf(saved, "fr|~|one"), "Bonjour") << "values nobody touched are kept";
+}
+
+TEST_F(EditorFromListTest, AFileDroppedOnALanguageOfAnAssetKeyIsStoredWithTheKey) {
+  const auto assets = keyeditor_test::project(ProjectKeyType::localizableAssets);
+  fakes.settings->selected.accept(assets);
+  listAdapter->currentProject = assets;
+  auto key = keyeditor_test::greetingKey();
+  key.id = "manual";
+  key.key = AttributedText("manual");
+  LocalizableContentViewModel stored;
+  stored.relativePath = "p1/manual/en/manual.pdf";
+  stored.fileName = "manual.pdf";
+  stored.uti = SupportedFileUti::pdf;
+  for (auto& [id, v] : key.translationValues)
+    v = v.withLocalizableContent(v.localeId == "en" ? std::optional(stored) : std::nullopt);
+  showKeys({key});
+  auto* row = list->mainView->cellForItem({0, 0});
+  ASSERT_TRUE(row);
+  QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+  LocalizableAssetCell* french = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    if (!presenter->window()) return false;
+    for (auto* c : presenter->window()->findChildren<LocalizableAssetCell*>())
+      if (c->isVisible() && c->_viewModel && c->_viewModel->localeId == "fr") french = c;
+    return french != nullptr;
+  })) << "each language of an asset key is a file row";
+  EXPECT_TRUE(french->dragAndDropOrBrowseStack->isVisible());
+  french->receiveDroppedDocument(DroppedFileHandle{"%PDF-1.4", "handbuch.pdf", SupportedFileUti::pdf});
+  test::saveScreenshot(*presenter->window(), "key-editor-assets.png");
+
+  presenter->window()->close();
+  ASSERT_TRUE(test::waitUntil([&] { return !presenter->window(); }));
+  ASSERT_FALSE(records->saved.empty());
+  const auto& fr = records->saved.back().translationValues.at("fr|~|one");
+  ASSERT_TRUE(fr.localizableContent) << "the dropped file is the French value";
+  ASSERT_TRUE(fr.localizableContent->tempFileReference);
+  EXPECT_EQ(fr.localizableContent->tempFileReference->fullName, "handbuch.pdf");
+  EXPECT_EQ(records->saved.back().translationValues.at("en|~|one").localizableContent->fileName, "manual.pdf");
 }
 
 // ---- the value cell on its own

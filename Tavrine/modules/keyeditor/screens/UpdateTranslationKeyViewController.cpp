@@ -1,6 +1,11 @@
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QUrl>
 #include <QGuiApplication>
 #include <set>
 #include <QLabel>
@@ -10,11 +15,13 @@
 
 #include "Tavrine/modules/keyeditor/UpdateKeyCellSink.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorCells.h"
+#include "Tavrine/modules/keyeditor/screens/LocalizableAssetCell.h"
 #include "Tavrine/modules/keyeditor/screens/StatusListAdapter.h"
 #include "Tavrine/modules/keyeditor/screens/StatusListViewController.h"
 #include "Tavrine/modules/keylist/screens/KeyFormCells.h"
 #include "Tavrine/modules/keyeditor/screens/TranslationValueCell.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateKeyLayout.h"
+#include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
@@ -37,6 +44,8 @@ using platform::strings::localizedFormat;
 using S = UpdateTranslationSection;
 
 namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // A row kind the screen does not draw.
 class EmptyRow : public BaseCollectionViewCell {
@@ -89,6 +98,12 @@ class ScreenCellSink : public UpdateKeyCellSink {
   void configureKeySegment(Adapter a) override {
     if (auto* c = dynamic_cast<KeySegmentCell*>(cell_)) c->delegate = std::weak_ptr<UpdateKeyPageDelegate>(a.lock());
   }
+  void configureAsset(const std::string& keyId, const TranslationAndItsState& item, bool showsStatus, const std::string&,
+                      UserInteractionStatus status, Adapter a) override {
+    if (auto* c = dynamic_cast<LocalizableAssetCell*>(cell_))
+      c->configure(keyId, item.translation, showsStatus, status, std::weak_ptr<LocalizableContentReceivingDelegate>(a.lock()),
+                   std::weak_ptr<TranslationStatusChangedDelegate>(a.lock()));
+  }
   void configureValue(const std::string& keyId, const TranslationAndItsState& item, bool isPlural, Adapter a) override {
     if (auto* c = dynamic_cast<TranslationValueCell*>(cell_))
       c->configure(keyId, item.translation, isPlural, item.state, std::weak_ptr<TranslationValueChangedDelegate>(a.lock()),
@@ -124,7 +139,7 @@ bool drawn(const std::string& id) {
                                          "EntityDeleteCCell",      "MiniAddAnotherCell",
                                          "TranslationDescriptionCell", "PluralSettingCell", "CharacterLimitCell",
                                          "AutoTranslateCell", "CustomAttributesCell", "CustomAttributesHeaderCell",
-                                         "KeySegmentCell"};
+                                         "KeySegmentCell", "LocalizableAssetCell"};
   return ids.count(id) != 0;
 }
 
@@ -179,6 +194,7 @@ void UpdateTranslationKeyViewController::configureCollectionView() {
   registerCell<CustomAttributesCell>(list, "CustomAttributesCell");
   registerCell<CustomAttributesHeaderCell>(list, "CustomAttributesHeaderCell");
   registerCell<TranslationValueCell>(list, "TranslationValueCell");
+  registerCell<LocalizableAssetCell>(list, "LocalizableAssetCell");
   registerCell<HeaderCCell>(list, "HeaderCCell");
   registerCell<PaddedHeaderCCell>(list, "PaddedHeaderCCell");
   registerCell<SeparatorCCell>(list, "SeparatorCCell");
@@ -280,6 +296,11 @@ void UpdateTranslationKeyViewController::configureBindings() {
   on(adapter.displayDescriptionRelay, [](Self& self, const std::tuple<std::string, QWidget*, ViewRect>& d) {
     self.presentFreeFormText(std::get<0>(d), std::get<1>(d), std::get<2>(d));
   });
+  on(adapter.didIndicateToBrowseForFile, [](Self& self, const std::pair<std::vector<std::string>, std::string>& p) {
+    self.browseForFiles(p.second);
+  });
+  on(adapter.didIndicateToDownloadFile, [](Self& self, const std::string& path) { self.exportFile(path); });
+  on(adapter.didIndicateToOpenFile, [](Self& self, const LocalizableContentViewModel& content) { self.openStoredFile(content); });
   on(adapter.keyInteractionStatusRelay, [](Self& self, UserInteractionStatus status) {
     if (self.enableCloneButtonObserver) self.enableCloneButtonObserver(status == UserInteractionStatus::interactionEnabled);
   });
@@ -335,6 +356,35 @@ void UpdateTranslationKeyViewController::presentStatusSelection(const Translatio
       QSize(scaledPoints(300), StatusTableCell::rowHeight() * static_cast<int>(statuses.size()) + 2 + scaledPoints(40));
   statusPicker = picker;
   present(picker, true);
+}
+
+void UpdateTranslationKeyViewController::browseForFiles(const std::string& localeId) {
+  const QStringList picked = chooseFiles ? chooseFiles() : QFileDialog::getOpenFileNames(view(), qs(localized("title_browse")));
+  std::vector<std::string> paths;
+  for (const QString& p : picked) paths.push_back(p.toStdString());
+  const auto files = readableDocuments(paths);
+  if (files.empty()) {
+    if (!picked.isEmpty()) showAlert(*this, localized("common_error"), localized("unsupported_import_file"), localized("common_ok"));
+    return;
+  }
+  // One language holds one file.
+  onGeneric([file = files.front(), localeId](UpdateTranslationKeyAdapter& a) { a.didReceiveFile(file, localeId, true); });
+}
+
+void UpdateTranslationKeyViewController::exportFile(const std::string& path) {
+  const QString source = qs(path);
+  const QString target = QFileDialog::getSaveFileName(view(), {}, QFileInfo(source).fileName());
+  if (target.isEmpty()) return;
+  QFile::remove(target);
+  if (!QFile::copy(source, target)) showErrorAlert(*this, std::make_exception_ptr(TavrineError::genericFileCannotBeSavedError()));
+}
+
+void UpdateTranslationKeyViewController::openStoredFile(const LocalizableContentViewModel& content) {
+  if (content.localUrl && QFileInfo::exists(qs(*content.localUrl))) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(qs(*content.localUrl)));
+    return;
+  }
+  showErrorAlert(*this, std::make_exception_ptr(TavrineError::errorWhileDownloadingData()));
 }
 
 void UpdateTranslationKeyViewController::presentFreeFormText(const std::string& text, QWidget*, ViewRect) {

@@ -6,6 +6,7 @@
 // reports to the container. GUI thread only.
 
 #include <QPointer>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,6 +55,11 @@ class UpdateTranslationKeyViewController : public BaseViewController {
   void presentStatusSelection(const TranslationValueViewModel& value, QWidget* sourceView);
   // The value status picker while it is shown.
   std::weak_ptr<StatusListViewController> statusPicker;
+  // Asks for files to open; the default is the native file dialog.
+  std::function<QStringList()> chooseFiles;
+  void browseForFiles(const std::string& localeId);
+  void exportFile(const std::string& path);
+  void openStoredFile(const LocalizableContentViewModel& content);
   void presentFreeFormText(const std::string& text, QWidget* view, ViewRect rect);
   void appWillGoToBackground();
 
