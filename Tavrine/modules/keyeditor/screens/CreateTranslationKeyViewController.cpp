@@ -248,14 +248,7 @@ void CreateTranslationKeyViewController::browseForFiles(const std::vector<std::s
   documentPickerDidPick(paths, localeId);
 }
 
-void CreateTranslationKeyViewController::saveDownloadedFile(const std::string& path) {
-  const QString source = qs(path);
-  const QString target = QFileDialog::getSaveFileName(view(), {}, QFileInfo(source).fileName());
-  if (target.isEmpty()) return;
-  QFile::remove(target);
-  if (!QFile::copy(source, target))
-    showErrorAlert(*this, std::make_exception_ptr(TavrineError::genericFileCannotBeSavedError()));
-}
+void CreateTranslationKeyViewController::saveDownloadedFile(const std::string& path) { saveFileCopy(*this, path); }
 
 void CreateTranslationKeyViewController::viewWillDismiss() {
   GenericCreateCollectionVC::viewWillDismiss();

@@ -61,6 +61,20 @@ QPixmap lockIcon(int size) {
   return pm;
 }
 
+QPixmap statusDot(const RgbaColor& c, int size) { return statusDot(QColor::fromRgbF(c.red, c.green, c.blue, c.alpha), size); }
+
+QPixmap statusDot(const QColor& color, int size) {
+  QPixmap pm(size * 2, size * 2);
+  pm.setDevicePixelRatio(2);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(color.darker(115), 1));
+  p.setBrush(color);
+  p.drawEllipse(QRectF(1.5, 1.5, size - 3, size - 3));
+  return pm;
+}
+
 // ---- blocker
 
 CellBlocker::CellBlocker(QWidget* cell) : QWidget(cell) {

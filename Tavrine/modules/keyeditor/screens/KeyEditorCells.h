@@ -6,6 +6,8 @@
 // holds a model. A locked row lies under a blocker that takes the clicks;
 // only locks of pending work report them. GUI thread only.
 
+#include <QColor>
+#include <QPixmap>
 #include <QPointer>
 #include <memory>
 #include <optional>
@@ -144,5 +146,8 @@ class CustomAttributesHeaderCell : public BaseCollectionViewCell {
 
 // The lock drawn on locked rows.
 QPixmap lockIcon(int size);
+// The round mark of a translation status in its colour.
+QPixmap statusDot(const RgbaColor& color, int size);
+QPixmap statusDot(const QColor& color, int size);
 
 }  // namespace tavrine

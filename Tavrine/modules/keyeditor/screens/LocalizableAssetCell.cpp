@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,8 +17,11 @@
 #include <QVBoxLayout>
 
 #include "Tavrine/modules/import/analysis/FileTypeIdentifier.h"
-#include "Tavrine/modules/keyeditor/screens/TranslationValueCell.h"
+#include "Tavrine/modules/keyeditor/screens/KeyEditorCells.h"
+#include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/BaseViewController.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/SymbolImage.h"
 
@@ -29,17 +33,6 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-QPixmap statusDot(const QColor& color, int size) {
-  QPixmap pm(size * 2, size * 2);
-  pm.setDevicePixelRatio(2);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(color.darker(115), 1));
-  p.setBrush(color);
-  p.drawEllipse(QRectF(1.5, 1.5, size - 3, size - 3));
-  return pm;
-}
 
 std::vector<std::string> localFiles(const QMimeData* mime) {
   std::vector<std::string> paths;
@@ -66,6 +59,14 @@ std::vector<DroppedFileHandle> readableDocuments(const std::vector<std::string>&
                                         info.fileName().toStdString(), type});
   }
   return handles;
+}
+
+void saveFileCopy(BaseViewController& screen, const std::string& path) {
+  const QString source = qs(path);
+  const QString target = QFileDialog::getSaveFileName(screen.view(), {}, QFileInfo(source).fileName());
+  if (target.isEmpty()) return;
+  QFile::remove(target);
+  if (!QFile::copy(source, target)) showErrorAlert(screen, std::make_exception_ptr(TavrineError::genericFileCannotBeSavedError()));
 }
 
 void LocalizableAssetCell::buildLayout() {
@@ -171,12 +172,8 @@ void LocalizableAssetCell::configure(const std::string& keyId, const Translation
   topLanguageLabel->setText(qs(value.language.get().localizedNameAndCountry));
   // Drops only while the value may change.
   setAcceptDrops(!locked());
-  QColor color = QApplication::palette().color(QPalette::Mid);
-  if (value.translationStatus) {
-    const auto& c = value.translationStatus->statusColor;
-    color = QColor::fromRgbF(c.red, c.green, c.blue, c.alpha);
-  }
-  translationStatus->setPixmap(statusDot(color, 20));
+  translationStatus->setPixmap(value.translationStatus ? statusDot(value.translationStatus->statusColor, 20)
+                                                      : statusDot(QApplication::palette().color(QPalette::Mid), 20));
   translationStatusContainer->setCursor(locked() ? Qt::ArrowCursor : Qt::PointingHandCursor);
   _viewModel = value;
   _key = keyId;

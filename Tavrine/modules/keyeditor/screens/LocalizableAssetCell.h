@@ -20,8 +20,12 @@ class QToolButton;
 
 namespace tavrine {
 
+class BaseViewController;
+
 // The files among `paths` that can be read and are of a known document type, in order.
 std::vector<DroppedFileHandle> readableDocuments(const std::vector<std::string>& paths);
+// Asks where to put a copy of the file at `path`; a copy that fails is shown on `screen`.
+void saveFileCopy(BaseViewController& screen, const std::string& path);
 
 class LocalizableAssetCell : public BaseCollectionViewCell {
   Q_OBJECT

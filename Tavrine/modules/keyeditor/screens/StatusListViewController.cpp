@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "Tavrine/modules/keyeditor/screens/KeyEditorCells.h"
 #include "Tavrine/modules/keyeditor/screens/StatusListAdapter.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "platform/rx/MainScheduler.h"
@@ -24,18 +25,6 @@ using platform::strings::localized;
 
 namespace {
 
-QPixmap colourDot(const RgbaColor& c, int size) {
-  const QColor color = QColor::fromRgbF(c.red, c.green, c.blue, c.alpha);
-  QPixmap pm(size * 2, size * 2);
-  pm.setDevicePixelRatio(2);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(color.darker(115), 1));
-  p.setBrush(color);
-  p.drawEllipse(QRectF(2, 2, size - 4, size - 4));
-  return pm;
-}
 
 }  // namespace
 
@@ -61,7 +50,7 @@ void StatusTableCell::buildLayout() {
 
 void StatusTableCell::configure(const StatefulTranslationStatus& model) {
   viewModel = model;
-  translationStatusImage->setPixmap(colourDot(model.translationStatus.statusColor, 18));
+  translationStatusImage->setPixmap(statusDot(model.translationStatus.statusColor, 18));
   translationStatusTitle->setText(QString::fromStdString(model.translationStatus.name));
   setMarked(isSelected());
 }

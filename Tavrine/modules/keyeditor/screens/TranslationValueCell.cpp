@@ -38,18 +38,6 @@ bool isLockingStatus(UserInteractionStatus status) {
 
 QColor toColor(const RgbaColor& c) { return QColor::fromRgbF(c.red, c.green, c.blue, c.alpha); }
 
-// A round status mark in the status's colour.
-QPixmap statusImage(const QColor& color, int size) {
-  QPixmap pm(size * 2, size * 2);
-  pm.setDevicePixelRatio(2);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(color.darker(115), 1));
-  p.setBrush(color);
-  p.drawEllipse(QRectF(1.5, 1.5, size - 3, size - 3));
-  return pm;
-}
 
 QLabel* wrappingLabel(QWidget* parent) {
   auto* label = new QLabel(parent);
@@ -306,7 +294,7 @@ void TranslationValueCell::updateStatusIcon() {
     color = toColor(_viewModel->translationStatus->statusColor);
     tip = qs(_viewModel->translationStatus->name);
   }
-  translationStatus->setPixmap(statusImage(color, 20));
+  translationStatus->setPixmap(statusDot(color, 20));
   translationStatusContainer->setToolTip(tip);
 }
 

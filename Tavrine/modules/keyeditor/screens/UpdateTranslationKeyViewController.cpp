@@ -371,13 +371,7 @@ void UpdateTranslationKeyViewController::browseForFiles(const std::string& local
   onGeneric([file = files.front(), localeId](UpdateTranslationKeyAdapter& a) { a.didReceiveFile(file, localeId, true); });
 }
 
-void UpdateTranslationKeyViewController::exportFile(const std::string& path) {
-  const QString source = qs(path);
-  const QString target = QFileDialog::getSaveFileName(view(), {}, QFileInfo(source).fileName());
-  if (target.isEmpty()) return;
-  QFile::remove(target);
-  if (!QFile::copy(source, target)) showErrorAlert(*this, std::make_exception_ptr(TavrineError::genericFileCannotBeSavedError()));
-}
+void UpdateTranslationKeyViewController::exportFile(const std::string& path) { saveFileCopy(*this, path); }
 
 void UpdateTranslationKeyViewController::openStoredFile(const LocalizableContentViewModel& content) {
   if (content.localUrl && QFileInfo::exists(qs(*content.localUrl))) {
