@@ -172,11 +172,15 @@ void CreateTranslationKeyViewController::configureBindings() {
   using Self = CreateTranslationKeyViewController;
   on(adapter.errorAlert, [](Self& self, const std::exception_ptr& e) { showErrorAlert(self, e); });
   on(adapter.infoAlert, [](Self& self, const InfoAlert& a) { showInfoAlert(self, a); });
+  // A late report may come after the form closed and its view went.
   on(adapter.updateTranslationCell, [](Self& self, const std::pair<ui::IndexPath, TranslationValueViewModel>& p) {
+    if (!self.mainCollectionView) return;
     if (auto* cell = dynamic_cast<ContainsHighlightableText*>(self.mainCollectionView->cellForItem(p.first)))
       cell->updateHighlightedText(p.second.phrase);
   });
-  on(adapter.requestNewLayout, [](Self& self, bool) { self.mainCollectionView->invalidateLayout(); });
+  on(adapter.requestNewLayout, [](Self& self, bool) {
+    if (self.mainCollectionView) self.mainCollectionView->invalidateLayout();
+  });
   if (entityModificationObserver) {
     adapter.entityModificationSubject.asObservable()
         .observeOn(main)
@@ -195,7 +199,7 @@ void CreateTranslationKeyViewController::configureBindings() {
   }
   on(adapter.loadingIndicator, [](Self& self, LoadingMessage m) { self.showLoadingMessage(m); });
   on(adapter.showToolTipOnViewRelay, [](Self& self, const std::pair<QWidget*, std::string>& t) {
-    if (t.first) self.showToolTip(t.first, self.mainCollectionView, t.second, TavrineToolTip::ArrowPosition::any);
+    if (t.first && self.mainCollectionView) self.showToolTip(t.first, self.mainCollectionView, t.second, TavrineToolTip::ArrowPosition::any);
   });
   on(adapter.didIndicateToBrowseForFile, [](Self& self, const std::pair<std::vector<std::string>, std::string>& p) {
     self.browseForFiles(p.first, p.second);

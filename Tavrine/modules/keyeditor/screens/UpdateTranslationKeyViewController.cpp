@@ -319,11 +319,13 @@ void UpdateTranslationKeyViewController::configureBindings() {
 }
 
 void UpdateTranslationKeyViewController::refreshValueText(ui::IndexPath path, const TranslationValueViewModel& value) {
+  if (!mainView) return;
   if (auto* cell = dynamic_cast<ContainsHighlightableText*>(mainView->cellForItem(path)))
     cell->updateHighlightedText(value.phrase);
 }
 
 void UpdateTranslationKeyViewController::applyTranslationNotificationUpdate(const TranslationNotificationUpdatePath& update) {
+  if (!mainView) return;
   auto* cell = dynamic_cast<TranslationValueCell*>(
       mainView->cellForItem({static_cast<int>(update.section), static_cast<int>(update.row)}));
   if (!cell) return;
@@ -333,6 +335,7 @@ void UpdateTranslationKeyViewController::applyTranslationNotificationUpdate(cons
 }
 
 void UpdateTranslationKeyViewController::applyCellSelection(const CellSelection& selection) {
+  if (!mainView) return;
   if (selection.selected) mainView->selectItem(selection.indexPath);
   else mainView->deselectItem(selection.indexPath);
 }
