@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -90,18 +91,20 @@ TEST(ViewController, PresentsInTheStylesAndDismissesWithCompletion) {
   std::vector<std::string> log;
   auto base = std::make_shared<Recorder>("base", &log);
   Window window(base);
-  window.resize(900, 700);
+  window.resize(700, 500);
+  window.move(50, 40);
   window.makeKeyAndVisible();
   struct Case {
     PresentationStyle style;
     QSize preferred;
     bool topLevel;
+    bool centred;  // a window of its own sits over the middle of the presenting one
   };
-  for (const Case& c : {Case{PresentationStyle::formSheet, QSize(400, 300), true},
-                        Case{PresentationStyle::pageSheet, QSize(), true},
-                        Case{PresentationStyle::popover, QSize(200, 120), true},
-                        Case{PresentationStyle::overCurrentContext, QSize(), false},
-                        Case{PresentationStyle::newWindow, QSize(), true}}) {
+  for (const Case& c : {Case{PresentationStyle::formSheet, QSize(400, 300), true, true},
+                        Case{PresentationStyle::pageSheet, QSize(), true, true},
+                        Case{PresentationStyle::popover, QSize(200, 120), true, false},
+                        Case{PresentationStyle::overCurrentContext, QSize(), false, false},
+                        Case{PresentationStyle::newWindow, QSize(), true, true}}) {
     auto sheet = std::make_shared<Recorder>("sheet", &log);
     sheet->modalPresentationStyle = c.style;
     sheet->preferredContentSize = c.preferred;
@@ -115,12 +118,25 @@ TEST(ViewController, PresentsInTheStylesAndDismissesWithCompletion) {
     if (c.preferred.isValid()) {
       EXPECT_EQ(sheet->presentationHost()->size(), c.preferred);
     }
+    if (c.centred) {
+      const QPoint offset = sheet->presentationHost()->geometry().center() - window.geometry().center();
+      EXPECT_LE(offset.manhattanLength(), 2) << static_cast<int>(c.style);
+    }
     EXPECT_EQ(sheet->appearance(), ViewController::Appearance::appeared);
     sheet->dismiss(true, [&] { dismissed = true; });
     EXPECT_TRUE(dismissed);
     EXPECT_EQ(base->presentedViewController(), nullptr);
     EXPECT_EQ(sheet->appearance(), ViewController::Appearance::disappeared);
   }
+  // Near the screen's edge the sheet stays whole on the screen.
+  const QRect room = window.screen()->availableGeometry();
+  window.move(room.right() - 200, room.bottom() - 150);
+  auto edge = std::make_shared<Recorder>("edge", &log);
+  edge->modalPresentationStyle = PresentationStyle::formSheet;
+  edge->preferredContentSize = QSize(400, 300);
+  base->present(edge);
+  EXPECT_TRUE(room.contains(edge->presentationHost()->geometry())) << room.right() << "," << room.bottom();
+  edge->dismiss(false);
   // Closing the window of a sheet counts as dismissing it.
   auto sheet = std::make_shared<Recorder>("sheet", &log);
   base->present(sheet);

@@ -446,8 +446,10 @@ ui::SectionLayout HomeAdapter::sectionLayout(HomeSection section, int width) {
   switch (section) {
     case HomeSection::noProjectsAvailable: return full(231, true);
     case HomeSection::projects: return rows(289, 208);
-    case HomeSection::tasks: return rows(231, 216);
-    case HomeSection::orders: return rows(204, 181);
+    // The task and order cards show three lines and a date: rows as tall as those,
+    // not the height of the project cards' eight lines.
+    case HomeSection::tasks: return rows(231, 132);
+    case HomeSection::orders: return rows(204, 150);
     case HomeSection::separator2: return full(45, false);
     default: return full(58, false);
   }
