@@ -15,6 +15,7 @@
 #include "Tavrine/modules/home/HomeCards.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/OptionRows.h"
+#include "Tavrine/ui_kit/ToolbarController.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/DiffableDataSource.h"
@@ -47,6 +48,15 @@ QWidget* section(const QString& title, const QString& empty, QWidget* parent) {
   lay->addWidget(heading);
   lay->addWidget(note);
   return box;
+}
+
+// The toolbar of the window the screen is in; none outside a window with one.
+ToolbarController* windowToolbar(const platform::ui::ViewController& screen) {
+  auto* window = screen.window();
+  if (!window) return nullptr;
+  auto delegate = window->delegate.lock();
+  auto* scene = dynamic_cast<SceneDelegateWithToolbar*>(delegate.get());
+  return scene ? scene->toolbarController() : nullptr;
 }
 
 }  // namespace
@@ -305,9 +315,9 @@ void HomeViewController::viewDidLoad() {
     homeAdapter->userPermissionsRelay.asObservable()
         .observeOn(main)
         .subscribe([this, view](const PermissionAwareEntity& entity) {
-          if (!view || !addNewProjectButton_) return;
+          if (!view) return;
           const auto& p = entity.permissions;
-          addNewProjectButton_->setEnabled(std::find(p.begin(), p.end(), Permission::write) != p.end());
+          setAddNewEnabled(std::find(p.begin(), p.end(), Permission::write) != p.end());
         })
         .disposed(disposeBag_);
     homeAdapter->errorAlert.asObservable()
@@ -333,6 +343,40 @@ void HomeViewController::viewWillAppear(bool animated) {
   platform::ui::ViewController::viewWillAppear(animated);
   if (homeAdapter) homeAdapter->willDisplayHomeView.onNext(true);
 }
+
+// In the window by now, so its toolbar is found; the screens shown over this one
+// change the toolbar, so it is set again on each appearance.
+void HomeViewController::viewDidAppear(bool animated) {
+  platform::ui::ViewController::viewDidAppear(animated);
+  configureToolbar();
+}
+
+void HomeViewController::configureToolbar() {
+
+  if (auto* nav = navigationController()) {
+    nav->setNavigationBarHidden(true, false);
+    nav->setToolbarHidden(true, false);
+  }
+  auto* toolbar = windowToolbar(*this);
+  if (!toolbar) return;
+  toolbar->removeAllItems();
+  toolbar->insertItem(MacToolbarItem::navigationPane, std::nullopt, *this);
+  toolbar->insertItem(MacToolbarItem::addNew, std::nullopt, *this);
+  toolbar->setItemEnabled(MacToolbarItem::navigationPane, true, *this);
+  toolbar->setItemEnabled(MacToolbarItem::goBack, false, *this);
+  // The permission may have come before the screen was in its window.
+  if (addNewAllowed_) toolbar->setItemEnabled(MacToolbarItem::addNew, *addNewAllowed_, *this);
+}
+
+void HomeViewController::setAddNewEnabled(bool enabled) {
+  addNewAllowed_ = enabled;
+  auto* toolbar = windowToolbar(*this);
+  if (enabled && toolbar) toolbar->setItemEnabled(MacToolbarItem::addNew, true, *this);
+  if (addNewProjectButton_) addNewProjectButton_->setEnabled(enabled);
+  if (!enabled && toolbar) toolbar->setItemEnabled(MacToolbarItem::addNew, false, *this);
+}
+
+void HomeViewController::didRequestToAddNewEntity(QObject*) { openCreateProject(); }
 
 void HomeViewController::presentKillSwitchAlert() {
   if (killSwitchShown_) return;

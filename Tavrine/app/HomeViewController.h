@@ -71,6 +71,10 @@ class HomeViewController : public platform::ui::ViewController {
   // Cancel changes nothing; "sign out" signs out through the adapter.
   void confirmSignOut();
   bool isAddNewProjectEnabled() const;
+  // The window toolbar's "add new" item and the button above the cards.
+  Q_INVOKABLE void didRequestToAddNewEntity(QObject* sender);
+  // The window toolbar of this screen: the navigator toggle and "add new".
+  void configureToolbar();
 
   // Shows the kill-switch alert; its one action ends the program through
   // the normal shutdown.
@@ -80,16 +84,19 @@ class HomeViewController : public platform::ui::ViewController {
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
 
  private:
   void loadDashboard();
   void show(std::shared_ptr<platform::ui::ViewController> screen);
   void presentSheet(std::shared_ptr<platform::ui::ViewController> screen, int side);
   void showSpinner(bool shown);
+  void setAddNewEnabled(bool enabled);
   platform::rx::DisposeBag disposeBag_;
   QPointer<QWidget> addNewProjectButton_;
   QPointer<QWidget> spinner_;
   bool killSwitchShown_ = false;
+  std::optional<bool> addNewAllowed_;
 };
 
 }  // namespace tavrine

@@ -259,6 +259,9 @@ void MainViewController::show(const OnboardingScreen& screen) {
                                : std::make_shared<PlaceholderScreen>(
                                      "Home", QStringLiteral("Your projects, tasks and orders show here.")),
                  LayoutPanel::center());
+      // The panels give their screens no appearance calls, so the home screen's
+      // toolbar is set here, once it is in the window.
+      if (auto* home = findHomeScreen()) home->configureToolbar();
       break;
     case K::acceptTermsOfService:
       // The decision names it, so the screen shows; without one nothing changes.
@@ -350,11 +353,19 @@ void MainViewController::didClickOnInspectorButton(QObject*) {
   });
 }
 
+void MainViewController::didRequestToAddNewEntity(QObject* sender) {
+  auto* home = findHomeScreen();
+  if (home && home->view()->isVisible()) home->didRequestToAddNewEntity(sender);
+}
+
 void MainViewController::configureToolbar(ToolbarController& toolbar) {
   for (MacToolbarItem item : {MacToolbarItem::navigationPane, MacToolbarItem::inspectorPane, MacToolbarItem::search}) {
     toolbar.insertItem(item, std::nullopt, *this);
     toolbar.setItemEnabled(item, true, *this);
   }
+  // A home screen placed before the layout was in its window found no toolbar then.
+  if (auto* home = findHomeScreen(); home && layout_ && layout_->model().topViewController(LayoutPanel::center()) == home)
+    home->configureToolbar();
 }
 
 platform::ui::Window* MainSceneDelegate::window() const { return window_; }
@@ -388,6 +399,9 @@ MainWindow::MainWindow(const VondrelashirePluginApi* plugin) : plugin_(plugin) {
   main_ = rootFactory() ? rootFactory()() : std::make_shared<MainViewController>();
   setRootViewController(main_);
   main_->configureToolbar(toolbarController_);
+  // The screens change the items; the window's content stays where it is, also
+  // while a screen shows none.
+  toolbar_->setMinimumHeight(toolbar_->sizeHint().height());
   resize(minimumSize());
 }
 

@@ -80,6 +80,9 @@ class MainViewController : public platform::ui::ViewController {
   // The toolbar buttons hide and show the side panels.
   Q_INVOKABLE void didClickOnSidebarMenu(QObject* sender);
   Q_INVOKABLE void didClickOnInspectorButton(QObject* sender);
+  // The toolbar's "add new" with the focus outside the screen in front: to the home
+  // screen while it shows.
+  Q_INVOKABLE void didRequestToAddNewEntity(QObject* sender);
   void configureToolbar(ToolbarController& toolbar);
 
  protected:

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 
+#include "PanelLayout/Lattiva.h"
 #include "Tavrine/app/AppDelegate.h"
 #include "Tavrine/app/AuxiliaryWindows.h"
 #include "Tavrine/app/DeeplinkErrorViewController.h"
@@ -15,6 +16,7 @@
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/app/SceneRouting.h"
+#include "Tavrine/app/SceneToolbarController.h"
 #include "Tavrine/app/SettingsViewController.h"
 #include "Tavrine/app/SupportArticle.h"
 #include "Tavrine/app/WebViewController.h"
@@ -23,6 +25,7 @@
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/rx/PublishSubject.h"
 #include <QPushButton>
 #include "platform/cloud/RemoteConfigValue.h"
 #include "platform/rx/qt/QtMainLoop.h"
@@ -329,6 +332,71 @@ TEST(HomeScreen, TaskAndOrderCardsTheSideMenusEntriesAndTheSignOutConfirmation) 
   QTest::mouseClick(window.findChild<QPushButton*>("signOutButton"), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return noted().size() == 2; }));
   EXPECT_EQ(noted()[1], "signed out");
+}
+
+// In the main window the home screen's toolbar holds the navigator toggle and
+// "add new", the latter enabled by the right to write projects.
+TEST(HomeScreen, WindowToolbarHasTheNavigatorAndAddNewByPermission) {
+  platform::rx::bindMainSchedulerToQt();
+  QApplication::setQuitOnLastWindowClosed(false);
+  auto queue = rx_alias::SerialDispatchQueueScheduler::make(rx_alias::DispatchQueue::serial("io.tavrine.scheduler.generic"));
+  for (bool mayWrite : {true, false}) {
+    SCOPED_TRACE(mayWrite ? "may write" : "read only");
+    int forms = 0;
+    rx_alias::PublishSubject<OnboardingScreen> screens;
+    MainWindow::setRootFactory([&] {
+      auto vc = std::make_shared<MainViewController>();
+      vc->takeUserToThisScreen = screens.asObservable();
+      vc->homeVCFactory = [&] {
+        HomeAdapter::Services services;
+        services.observeProjects = [](const std::string&, const std::string&) {
+          return rx_alias::Observable<std::vector<ProjectViewModel>>::just({});
+        };
+        auto home = std::make_shared<HomeViewController>(nullptr, nullptr, nullptr);
+        std::shared_ptr<PermissionResolver> resolver;
+        if (mayWrite)
+          resolver = std::make_shared<HomeResolver>();
+        else
+          resolver = std::make_shared<ReadOnlyResolver>();
+        home->homeAdapter = std::make_shared<HomeAdapter>(queue, queue, std::make_shared<HomeSettings>(), resolver, services);
+        home->createProjectVCFactory = [&forms] {
+          ++forms;
+          return std::shared_ptr<platform::ui::ViewController>();
+        };
+        return home;
+      };
+      return vc;
+    });
+    MainWindow window;
+    MainWindow::setRootFactory(nullptr);
+    window.makeKeyAndVisible();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    screens.onNext(OnboardingScreen::of(OnboardingScreen::Kind::home));  // as the onboarding decides, later
+    auto ids = [&] {
+      std::vector<std::string> out;
+      for (QAction* a : window.mainToolbar()->actions()) out.push_back(a->objectName().toStdString());
+      return out;
+    };
+    auto action = [&](MacToolbarItem item) -> QAction* {
+      for (QAction* a : window.mainToolbar()->actions())
+        if (a->objectName().toStdString() == identifier(item)) return a;
+      return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+      return ids() == std::vector<std::string>{identifier(MacToolbarItem::navigationPane), kFlexibleSpaceIdentifier,
+                                               identifier(MacToolbarItem::addNew)} &&
+             window.findChild<QPushButton*>("addNewProjectButton") &&
+             window.findChild<QPushButton*>("addNewProjectButton")->isEnabled() == mayWrite &&
+             action(MacToolbarItem::addNew)->isEnabled() == mayWrite;
+    }));
+    EXPECT_TRUE(action(MacToolbarItem::navigationPane)->isEnabled());
+    if (mayWrite) saveScreenshot(window, "home-window-toolbar.png");
+    action(MacToolbarItem::addNew)->trigger();  // a disabled action does nothing
+    EXPECT_EQ(forms, mayWrite ? 1 : 0);
+    auto& layout = window.mainViewController()->layout()->model();
+    action(MacToolbarItem::navigationPane)->trigger();
+    EXPECT_FALSE(layout.isPanelVisible(panels::Panel::navigation()));
+  }
 }
 
 TEST(DeeplinkErrorScreen, ShowsTheErrorOrTheGeneralText) {

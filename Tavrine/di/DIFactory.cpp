@@ -214,7 +214,8 @@ DIFactory::DIFactory(Options options, std::shared_ptr<platform::rx::DispatchQueu
           textUtils)),
       account(accountServices(std::move(options.account))),
       bundle(std::move(options.bundle)),
-      outboxFolder(options.identityOutbox.empty() ? defaultOutboxFolder() : options.identityOutbox) {}
+      outboxFolder(options.identityOutbox.empty() ? defaultOutboxFolder() : options.identityOutbox),
+      givenStripeCustomerIdProvider(std::move(options.stripeCustomerIdProvider)) {}
 
 AccountServices DIFactory::accountServices(AccountServices given) const {
   if (!given.permissionResolver) given.permissionResolver = permissionResolver;

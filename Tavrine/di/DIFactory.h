@@ -281,6 +281,8 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
     AccountServices account;
     // Where the embedded identity service leaves its messages; empty: its default folder.
     std::filesystem::path identityOutbox;
+    // None: the backend's payment customers.
+    std::shared_ptr<StripeCustomerIdProvider> stripeCustomerIdProvider;
   };
 
   // The process's factory, made with default options on first use; the team
@@ -336,6 +338,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const AccountServices account;
   const ProgramBundle bundle;
   const std::filesystem::path outboxFolder;
+  const std::shared_ptr<StripeCustomerIdProvider> givenStripeCustomerIdProvider;
 
   // --- lazy record providers (built on first read, kept for the process)
   const std::shared_ptr<MembershipProvider>& membershipProvider() const;

@@ -2,6 +2,7 @@
 // A factory over a fresh embedded database, backend and identity service in a
 // temporary folder of its own, for the builder tests.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,7 +17,9 @@
 
 namespace tavrine::test {
 
-inline std::shared_ptr<DIFactory> makeBuilderTestFactory(const std::string& folderName) {
+// `adjust` may change the options first (a fake service, say).
+inline std::shared_ptr<DIFactory> makeBuilderTestFactory(const std::string& folderName,
+                                                         const std::function<void(DIFactory::Options&)>& adjust = {}) {
   const auto dir = makeTempDir(folderName);
   DIFactory::Options options;
   options.db = platform::docdb::Database::open({dir / "cache", platform::docdb::EmbeddedBackend::open(dir / "backend")});
@@ -27,6 +30,7 @@ inline std::shared_ptr<DIFactory> makeBuilderTestFactory(const std::string& fold
   identity.folder = dir / "identity";
   identity.hashCost = platform::identity::PasswordHashCost::minimum();
   options.identityService = std::make_shared<platform::identity::EmbeddedIdentityService>(identity);
+  if (adjust) adjust(options);
   return DIFactory::make(options);
 }
 

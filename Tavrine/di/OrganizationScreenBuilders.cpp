@@ -50,6 +50,7 @@ std::shared_ptr<const IdTokenProvider> DIFactory::makeIdTokenProvider() const {
 }
 
 std::shared_ptr<StripeCustomerIdProvider> DIFactory::makeStripeCustomerIdProvider() const {
+  if (givenStripeCustomerIdProvider) return givenStripeCustomerIdProvider;
   return std::make_shared<StripeCustomerIdProviderImpl>(
       BackendPostContext{httpClient, networkQueue, makeIdTokenProvider(), BuildConfig::current()}, networkScheduler);
 }

@@ -18,7 +18,11 @@
 #include "Tavrine/app/ExternalLinkOpener.h"
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/modules/home/HomeAdapter.h"
+#include "Tavrine/modules/notification/NotificationTokenProvider.h"
 #include "Tavrine/modules/notification/TokenSyncer.h"
+#include "Tavrine/billing/payment/UpdateOrgWithStripeId.h"
+#include "Tavrine/members/PermissionResolverImpl.h"
+#include "Tavrine/organizations/providers/OrganizationProvider2.h"
 #include "Tavrine/backend/IdTokenProvider.h"
 #include "Tavrine/modules/auth/DeleteUserService.h"
 #include "Tavrine/users/UserProvider2.h"
@@ -176,6 +180,29 @@ std::shared_ptr<HomeAdapter> DIFactory::makeHomeAdapter() {
   auto tokens = makeTokenSyncer();
   s.syncTokens = [tokens] {
     return tokens->syncTokens().map([](const NotificationTokenViewModel&) { return true; });
+  };
+  // Every newly applied organisation gets its payment customer, kept in its record and the settings.
+  auto orgs = organizationProvider2();
+  auto customers = std::make_shared<UpdateOrgWithStripeIdImpl>(
+      makeStripeCustomerIdProvider(), networkScheduler,
+      [orgs](const OrganizationViewModel& org) { return orgs->save(org); },
+      [settings](const OrganizationViewModel& org) { settings->saveSelectedOrganization(org); });
+  s.workAfterOrgChange = [customers](const OrganizationViewModel& org) {
+    return customers->obtainStripeIdAndSaveItToOrgIfNecessary(org, std::nullopt, true, nullptr, true)
+        .map([](const UpdateOrgWithStripeId::Result& result) { return result.first; });
+  };
+  // Sign-out: this installation's push token leaves the user's record, then the local state goes.
+  auto tokenRecords = notificationTokenProvider();
+  s.removeDeviceToken = [tokens, tokenRecords](const UserViewModel& user) {
+    if (user.id.empty()) return platform::rx::Single<bool>::just(true);  // no user applied yet: no record
+    return tokenRecords->getEntity(user.id).flatMap([tokens](const std::optional<NotificationTokenViewModel>& record) {
+      return tokens->removeCurrentToken(record).map([](const std::optional<NotificationTokenViewModel>&) { return true; });
+    });
+  };
+  auto resolver = permissionResolver;
+  s.resetLocalState = [settings, resolver] {
+    settings->clearAllSettings();
+    resolver->resetMembershipReadiness();
   };
   auto authenticator = sharedAuthenticator;
   s.signOut = [authenticator] { return authenticator->signOut(); };

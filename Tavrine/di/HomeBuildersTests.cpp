@@ -1,0 +1,88 @@
+// The factory's steps of the home screen's adapter: the payment customer after
+// an organisation change and the sign-out's token removal and local reset.
+// Apart from the other factory tests: the payment headers clash with the
+// sign-in screens' in one translation unit.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "Tavrine/billing/payment/StripeCustomerIdProvider.h"
+#include "Tavrine/di/AppUserSettings.h"
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/members/PermissionResolverImpl.h"
+#include "Tavrine/modules/home/HomeAdapter.h"
+#include "Tavrine/modules/notification/NotificationTokenProvider.h"
+#include "platform/rx/ops/Transform.h"
+#include "testsupport/AwaitSingle.h"
+#include "testsupport/QtTestSupport.h"
+
+namespace tavrine {
+namespace home_builders {
+
+using test::waitUntil;
+
+// The payment customers of the home screen's organisation changes, without the backend.
+struct FakeCustomers : StripeCustomerIdProvider {
+  std::atomic<int> calls{0};
+  platform::rx::Single<std::string> customerId(const OrganizationViewModel& org,
+                                               const std::optional<BillingAddressViewModel>&) override {
+    ++calls;
+    return platform::rx::Single<std::string>::just("cus_" + org.id);
+  }
+};
+
+TEST(DIFactoryHome, AnOrganisationWithoutPaymentCustomerGetsOneKeptInTheSettings) {
+  auto customers = std::make_shared<FakeCustomers>();
+  auto factory = test::makeBuilderTestFactory(
+      "home-customers", [&](DIFactory::Options& options) { options.stripeCustomerIdProvider = customers; });
+  auto work = factory->makeHomeAdapter()->services.workAfterOrgChange;
+  ASSERT_TRUE(work);
+  auto fresh = OrganizationViewModel::initEmpty();
+  fresh.id = "o1";
+  fresh.name = "Alpha";
+  auto org = test::await(work(fresh).take(1).asSingle());
+  EXPECT_EQ(org.stripeCustomerId, "cus_o1");
+  EXPECT_EQ(customers->calls, 1);
+  ASSERT_TRUE(factory->userSettingsProvider->selectedOrganization());
+  EXPECT_EQ(factory->userSettingsProvider->selectedOrganization()->stripeCustomerId, "cus_o1");
+  // One that has its customer is left as it is.
+  auto known = fresh;
+  known.id = "o2";
+  known.stripeCustomerId = "cus_known";
+  EXPECT_EQ(test::await(work(known).take(1).asSingle()).stripeCustomerId, "cus_known");
+  EXPECT_EQ(customers->calls, 1);
+}
+
+TEST(DIFactoryHome, SignOutStepsRemoveThisInstallationsTokenAndResetTheLocalState) {
+  auto factory = test::makeBuilderTestFactory("home-sign-out");
+  const auto services = factory->makeHomeAdapter()->services;
+  ASSERT_TRUE(services.removeDeviceToken && services.resetLocalState);
+  auto& settings = *factory->userSettingsProvider;
+  auto user = UserViewModel::initEmpty();
+  user.id = "u1";
+  settings.saveSignedInUser(user);
+  settings.saveCloudMessagingToken("here");
+  NotificationTokenViewModel record;
+  record.id = "u1";
+  record.tokens = {{"here", platform::docdb::Timestamp(1'700'000'000, 0)},
+                   {"elsewhere", platform::docdb::Timestamp(1'700'000'000, 0)}};
+  test::await(factory->notificationTokenProvider()->createOrUpdate(record));
+  EXPECT_TRUE(test::await(services.removeDeviceToken(user)));
+  auto stored = test::await(factory->notificationTokenProvider()->getEntity("u1"));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->tokens.size(), 1u);
+  EXPECT_EQ(stored->tokens.count("elsewhere"), 1u);
+  EXPECT_TRUE(test::await(services.removeDeviceToken(UserViewModel::initEmpty())));  // before any user: nothing to do
+
+  settings.saveMemberships({MembershipViewModel()});
+  ASSERT_TRUE(waitUntil([&] { return factory->permissionResolver->membershipInfoLoaded(); }));
+  services.resetLocalState();
+  EXPECT_FALSE(settings.signedInUser());
+  EXPECT_FALSE(settings.cloudMessagingToken());
+  EXPECT_FALSE(factory->permissionResolver->membershipInfoLoaded());
+}
+
+}  // namespace home_builders
+}  // namespace tavrine
