@@ -16,6 +16,7 @@
 #include "Tavrine/modules/batch_translate/rules/Translatability.h"
 #include "Tavrine/modules/batch_translate/screens/BatchTranslateViewController.h"
 #include "Tavrine/app/ExternalLinkOpener.h"
+#include "Tavrine/app/FeatureFlags.h"
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/modules/home/HomeAdapter.h"
 #include "Tavrine/modules/notification/NotificationTokenProvider.h"
@@ -83,12 +84,15 @@ std::shared_ptr<CreateProjectAdapter> DIFactory::makeCreateProjectAdapter() {
 std::shared_ptr<CreateProjectViewController> DIFactory::makeCreateProjectViewController() {
   auto self = shared_from_this();
   auto settings = userSettingsProvider;
-  return std::make_shared<CreateProjectViewController>(
+  auto screen = std::make_shared<CreateProjectViewController>(
       genericScheduler, makeCreateProjectAdapter(),
       [settings](const ProjectViewModel& project) { settings->saveSelectedProject(project); },
       [self](LanguageSelectionPurpose purpose) { return self->makeLanguageSelectionViewController(purpose); },
       [self](const CountrySelectionConfig& config) { return self->makeCountrySelectionViewController(config); },
       nullptr);
+  if (featureFlagProvider) screen->useModuleCountryPicker = featureFlagProvider->observeBool(FeatureFlag::useTerralogue);
+  screen->moduleCountryProvider = countryProvider;
+  return screen;
 }
 
 std::shared_ptr<LanguageSelectionViewController> DIFactory::makeLanguageSelectionViewController(

@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QTest>
 
+#include <QListWidget>
+
+#include "CountryDatabase/picker/CountryPicker.h"
 #include "Tavrine/modules/project/CreateProjectAdapter.h"
 #include "Tavrine/modules/project/screens/CreateProjectViewController.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
@@ -238,6 +241,53 @@ TEST_F(CreateProjectScreenTest, ActionsMenuOpensTheScreensOfItsCards) {
   EXPECT_EQ(form->workflow, ViewWorkflow::createEntity);
   ASSERT_TRUE(test::waitUntil([&] { return adapter->formProjectName() == "Borealis"; }));
   EXPECT_EQ(adapter->transactionMode(), TransactionMode::update);
+}
+
+TEST_F(CreateProjectScreenTest, WithTheModuleFlagOnTheCountryPickerHidesTheProjectsCountriesAndAddsTheChosen) {
+  auto p = ProjectViewModel::makeEmpty();
+  p.id = "p1";
+  p.name = "Borealis";
+  p.organizationId = "o1";
+  p.baseLanguage = lang("en", SupportedBaseLanguage::English);
+  p.softwareAvailability = {LegacyCountryProviderImpl::shared().countryByAlpha2("JP")};
+  settings->project.accept(p);
+  stored.onNext(p);
+  auto screen = makeForm();
+  rx::BehaviorSubject<bool> flag{true};
+  screen->useModuleCountryPicker = flag.asObservable();
+  auto provider = std::make_shared<countries::CountryProviderImpl>();
+  screen->moduleCountryProvider = provider;
+  screen->workflow = ViewWorkflow::createEntity;
+  screen->applyWorkflowToAdapters();
+  show(screen);
+  screen->setProjectToEdit(p);
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->formProjectCountries().size() == 1; }));
+
+  CountrySelectionConfig request{true, false, {}, "", false, adapter->formProjectCountries()};
+  adapter->didRequestToAddCountry.accept(request);
+  countries::CountryPicker* picker = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    auto* presented = dynamic_cast<ui::NavigationController*>(screen->presentedViewController());
+    if (presented && !presented->viewControllers().empty())
+      picker = dynamic_cast<countries::CountryPicker*>(presented->viewControllers().front().get());
+    return picker && picker->pickerView && picker->pickerView->count() > 200;
+  }));
+  ASSERT_EQ(picker->pickerConfiguration.excludedCountries.size(), 1u);
+  EXPECT_EQ(picker->pickerConfiguration.excludedCountries[0]->alpha2Code(), "JP");
+  EXPECT_TRUE(picker->pickerConfiguration.preselectedCountries.empty());
+  QTest::qWait(50);
+  test::saveScreenshot(*picker->view()->window(), "project-module-country-picker.png");
+
+  picker->delegate->didFinishCountrySelection({provider->countryWithAlpha2Code("FR")});
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->formProjectCountries().size() == 2; }));
+
+  // Off, the built-in picker serves the request (none is built here, so nothing opens).
+  screen->dismiss(false);
+  flag.onNext(false);
+  QTest::qWait(50);
+  adapter->didRequestToAddCountry.accept(request);
+  QTest::qWait(100);
+  EXPECT_FALSE(screen->presentedViewController());
 }
 
 }  // namespace screens

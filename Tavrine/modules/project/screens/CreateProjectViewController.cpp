@@ -1,5 +1,9 @@
 #include "Tavrine/modules/project/screens/CreateProjectViewController.h"
 
+#include <utility>
+
+#include "Tavrine/ui_kit/pickers/CountryPickerRouting.h"
+
 #include <QLabel>
 #include <QLineEdit>
 
@@ -213,7 +217,19 @@ void CreateProjectViewController::configureBindings() {
   on(adapter.didRequestToAddAnotherLanguage,
      [](CreateProjectViewController& self, LanguageSelectionPurpose p) { self.presentLanguageSelection(p); });
   on(adapter.didRequestToAddCountry,
-     [](CreateProjectViewController& self, const CountrySelectionConfig& c) { self.presentCountrySelection(c); });
+     [](CreateProjectViewController& self, const CountrySelectionConfig& c) { self.routeCountrySelection(c); });
+  if (useModuleCountryPicker) {
+    std::weak_ptr<CreateProjectViewController> screen =
+        std::static_pointer_cast<CreateProjectViewController>(weakSelf().lock());
+    useModuleCountryPicker->observeOn(rx::MainScheduler::instance())
+        .subscribe([screen](bool on) {
+          auto self = screen.lock();
+          if (!self) return;
+          self->moduleCountryPickerOn_ = on;
+          if (auto pending = std::exchange(self->pendingCountryRequest_, std::nullopt)) self->routeCountrySelection(*pending);
+        })
+        .disposed(disposeBag);
+  }
   on(adapter.askToRemoveLanguage, [](CreateProjectViewController& self,
                                       const std::tuple<KnownLanguage, LanguageSelectionPurpose>& request) {
     const auto& [language, purpose] = request;
@@ -309,6 +325,32 @@ void CreateProjectViewController::presentCountrySelection(const CountrySelection
   picker->countrySelectionAdapter->formSelectedCountries =
       std::unordered_set<TavrineCountry>(config.previouslySelectedCountries.begin(), config.previouslySelectedCountries.end());
   picker->countrySelectionAdapter->countrySelectionConfig = config;
+  auto navigation = std::make_shared<ui::NavigationController>(picker);
+  navigation->modalPresentationStyle = ui::PresentationStyle::formSheet;
+  present(navigation, true);
+}
+
+void CreateProjectViewController::routeCountrySelection(const CountrySelectionConfig& config) {
+  if (!useModuleCountryPicker || !moduleCountryProvider) {
+    presentCountrySelection(config);
+  } else if (!moduleCountryPickerOn_) {
+    pendingCountryRequest_ = config;  // no picker opens before the flag is known
+  } else if (*moduleCountryPickerOn_) {
+    presentModuleCountrySelection(config);
+  } else {
+    presentCountrySelection(config);
+  }
+}
+
+void CreateProjectViewController::presentModuleCountrySelection(const CountrySelectionConfig& config) {
+  std::weak_ptr<CreateProjectAdapter> form = createProjectAdapter;
+  auto picker = makeModuleCountryPicker(
+      config, moduleCountryProvider, CountryPickerOpener::projectForm,
+      [form](const std::vector<std::shared_ptr<countries::Country>>& chosen) {
+        auto a = form.lock();
+        if (!a) return;
+        a->didPickCountries(std::vector<std::shared_ptr<const countries::Country>>(chosen.begin(), chosen.end()));
+      });
   auto navigation = std::make_shared<ui::NavigationController>(picker);
   navigation->modalPresentationStyle = ui::PresentationStyle::formSheet;
   present(navigation, true);

@@ -17,6 +17,7 @@
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/ui_kit/GenericScreens.h"
 #include "Tavrine/ui_kit/pickers/CountrySelection.h"
+#include "platform/rx/Observable.h"
 #include "platform/rx/PublishSubject.h"
 
 namespace platform::ui {
@@ -26,6 +27,9 @@ struct SectionLayout;
 namespace tavrine {
 
 class CreateProjectAdapter;
+namespace countries {
+class CountryProvider;
+}
 class CountrySelectionViewController;
 class LanguageSelectionViewController;
 struct KnownLanguage;
@@ -60,6 +64,11 @@ class CreateProjectViewController : public GenericCreateCollectionVC {
   void setProjectToEdit(const ProjectViewModel& project);
   void presentLanguageSelection(LanguageSelectionPurpose purpose);
   void presentCountrySelection(const CountrySelectionConfig& config);
+  // The country module's picker, whose countries are added to the project's.
+  void presentModuleCountrySelection(const CountrySelectionConfig& config);
+  // The module picker serves country requests while this flag says so; unset, the built-in one does.
+  std::optional<platform::rx::Observable<bool>> useModuleCountryPicker;
+  std::shared_ptr<countries::CountryProvider> moduleCountryProvider;
   void showProjectMembers();
   void confirmLanguageRemoval(const KnownLanguage& language);
   void confirmBaseLanguageChange(const KnownLanguage& language);
@@ -78,6 +87,9 @@ class CreateProjectViewController : public GenericCreateCollectionVC {
   void configureCollectionView();
   void configureToolbarItems();
   void confirmDeletion(const EntityPayload& payload);
+  void routeCountrySelection(const CountrySelectionConfig& config);
+  std::optional<bool> moduleCountryPickerOn_;
+  std::optional<CountrySelectionConfig> pendingCountryRequest_;  // until the flag is known
 };
 
 }  // namespace tavrine
