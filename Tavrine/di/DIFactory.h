@@ -435,6 +435,9 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
                                                                                  const UserViewModel& user) const;
   std::shared_ptr<ExportTemplatesViewController> makeExportTemplatesViewController(const ProjectViewModel& project,
                                                                                    const UserViewModel& user) const;
+  // The templates list picking a template for the Git set-up's export-rule step.
+  std::shared_ptr<ExportTemplatesViewController> makeExportRulePicker(const ProjectViewModel& project, const UserViewModel& user,
+                                                                      std::weak_ptr<CreateGitIntegrationAdapter> gitSetUp) const;
   // The export window of "exportFiles" activities.
   void registerExportScenes();
   // The Git run window of a "trackProgress" activity (BatchTranslateBuilders.cpp).

@@ -390,6 +390,15 @@ TEST(DIFactoryCore, SharedServiceBuildersMakeNewObjectsOverTheSameMembers) {
     ASSERT_TRUE(wizard);
     EXPECT_EQ(wizard->createTemplateAdapter->currentProject().id, "p1");
     EXPECT_TRUE(wizard->exportCompleteVCFactory());
+    // Picked in the Git set-up, a template becomes the integration's export rule.
+    auto git = f.factory->makeCreateGitIntegrationAdapter();
+    auto picker = f.factory->makeExportRulePicker(project, member, git);
+    EXPECT_EQ(picker->workflow, ViewWorkflow::integrationCreation);
+    auto rule = ExportTemplateViewModel::initEmpty();
+    rule.id = "rule-1";
+    picker->exportRuleSelectionObserver(rule);
+    ASSERT_TRUE(git->form().exportRule);
+    EXPECT_EQ(git->form().exportRule->id, "rule-1");
   }
   EXPECT_EQ(f.factory->milestoneProvider(), f.factory->milestoneProvider());
   // Signed out, the backend services send nothing: no token to carry.

@@ -10,6 +10,7 @@
 #include "Tavrine/app/SceneRouting.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/filters/FilterApplicator.h"
+#include "Tavrine/git/CreateGitIntegrationAdapter.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
 #include "Tavrine/modules/export/complete/ExportFileDragInteraction.h"
 #include "Tavrine/modules/export/exporter/MasterFileExporter.h"
@@ -161,6 +162,17 @@ void DIFactory::registerExportScenes() {
                                  return self ? self->makeExportCompleteViewController() : nullptr;
                                });
                              });
+}
+
+std::shared_ptr<ExportTemplatesViewController> DIFactory::makeExportRulePicker(
+    const ProjectViewModel& project, const UserViewModel& user, std::weak_ptr<CreateGitIntegrationAdapter> gitSetUp) const {
+  auto list = makeExportTemplatesViewController(project, user);
+  list->workflow = ViewWorkflow::integrationCreation;
+  list->applyWorkflowToAdapters();
+  list->exportRuleSelectionObserver = [gitSetUp](const ExportTemplateViewModel& rule) {
+    if (auto a = gitSetUp.lock()) a->setFormExportRule(rule);
+  };
+  return list;
 }
 
 }  // namespace tavrine

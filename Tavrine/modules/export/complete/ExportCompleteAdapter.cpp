@@ -28,6 +28,19 @@ bool isWithin(const std::filesystem::path& inner, const std::filesystem::path& o
   return true;
 }
 
+// A template that names no folder of its own ("out/{locale_id}.json") is read in the
+// folder the user picked, not from the root of the file system.
+bool namesNoFolder(std::string_view pathTemplate) {
+  const auto first = pathTemplate.find_first_not_of(" \t\r\n\v\f");
+  return first != std::string_view::npos && pathTemplate[first] != '/' && pathTemplate[first] != '~';
+}
+
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n\v\f");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n\v\f") - first + 1);
+}
+
 }  // namespace
 
 ExportCompleteAdapter::ExportCompleteAdapter(Dependencies dependencies) : dependencies(std::move(dependencies)) {}
@@ -133,7 +146,27 @@ std::vector<KnownLanguage> ExportCompleteAdapter::targetLanguages(const ProjectV
 void ExportCompleteAdapter::configureExporter(const ProjectViewModel& project) {
   const auto t = formExportTemplate();
   dependencies.masterFileExporter->configure(project, inScopeKeys(), targetLanguages(project, t), t.fileFormat,
-                                             t.exportOptions, t.fileDeliveryOptions);
+                                             t.exportOptions, deliveryForRun(project, t));
+}
+
+ExportFileDeliveryViewModel ExportCompleteAdapter::deliveryForRun(const ProjectViewModel& project,
+                                                                  const ExportTemplateViewModel& t) const {
+  auto delivery = t.fileDeliveryOptions;
+  if (delivery.fileDelivery != ExportFileDelivery::fileSystem || !dependencies.grantedFolder) return delivery;
+  const auto granted = dependencies.grantedFolder(project.id, t.id);
+  if (!granted) return delivery;
+  const DynamicPathHelperImpl helper;
+  const auto format = project.keyType == ProjectKeyType::localizableAssets ? SupportedExportFile::variousLocalizableDocument
+                                                                            : t.fileFormat;
+  auto place = [&](const std::string& given, const std::string& fallback) {
+    const std::string pathTemplate = isBlank(given) ? fallback : given;
+    return namesNoFolder(pathTemplate) ? (*granted / trimmed(pathTemplate)).string() : given;
+  };
+  delivery.dynamicPath = place(delivery.dynamicPath, helper.defaultPathTemplate(format, ExportFileDelivery::fileSystem));
+  if (delivery.baseDynamicPath)
+    delivery.baseDynamicPath =
+        place(*delivery.baseDynamicPath, helper.defaultBasePathTemplate(format, ExportFileDelivery::fileSystem));
+  return delivery;
 }
 
 void ExportCompleteAdapter::prepareDragOut(const ProjectViewModel& project) {
@@ -158,10 +191,18 @@ std::vector<std::filesystem::path> ExportCompleteAdapter::baseFolders(const Proj
   const auto t = formExportTemplate();
   const DynamicPathHelperImpl helper;
   const auto& delivery = t.fileDeliveryOptions;
+  const auto granted = dependencies.grantedFolder ? dependencies.grantedFolder(project.id, t.id) : std::nullopt;
   std::vector<std::filesystem::path> out;
   auto add = [&](const std::string& given, const std::string& fallback) {
     const std::string pathTemplate = isBlank(given) ? fallback : given;
-    out.push_back(dependencies.dynamicPathParser.fixedFolderUrl(pathTemplate));
+    const auto folder = dependencies.dynamicPathParser.fixedFolderUrl(pathTemplate);
+    if (!namesNoFolder(pathTemplate)) {
+      out.push_back(folder);
+    } else if (granted) {
+      out.push_back(dependencies.dynamicPathParser.fixedFolderUrl((*granted / trimmed(pathTemplate)).string()));
+    } else {
+      out.push_back(folder.relative_path());  // relative: any folder the user picks will do
+    }
   };
   const auto format = project.keyType == ProjectKeyType::localizableAssets ? SupportedExportFile::variousLocalizableDocument
                                                                             : t.fileFormat;
@@ -176,7 +217,7 @@ bool ExportCompleteAdapter::folderGranted(const ProjectViewModel& project) {
   if (!dependencies.grantedFolder) return true;
   const auto granted = dependencies.grantedFolder(project.id, formExportTemplate().id);
   for (const auto& folder : baseFolders(project)) {
-    if (!granted || !isWithin(folder, *granted)) {
+    if (!granted || folder.is_relative() || !isWithin(folder, *granted)) {
       requestAccessToBaseFolderRelay.accept(folder);
       return false;
     }
@@ -222,6 +263,7 @@ void ExportCompleteAdapter::runEditableTextExport(const ProjectViewModel& projec
       break;
     case ExportFileDelivery::fileSystem:
       if (!folderGranted(project)) return;
+      configureExporter(project);  // the granted folder places relative paths
       exportReadyRelay.accept({project.keyType, ExportFileDelivery::fileSystem});
       trackedExport<EditableTextExportResult>(
           [](MasterFileExporter& exporter, ExportProgress& progress) {
@@ -238,7 +280,10 @@ void ExportCompleteAdapter::runEditableTextExport(const ProjectViewModel& projec
 void ExportCompleteAdapter::runLocalizableAssetsExport(const ProjectViewModel& project) {
   const auto delivery = formExportTemplate().fileDeliveryOptions.fileDelivery;
   if (delivery == ExportFileDelivery::gitRepository) return;
-  if (delivery == ExportFileDelivery::fileSystem && !folderGranted(project)) return;
+  if (delivery == ExportFileDelivery::fileSystem) {
+    if (!folderGranted(project)) return;
+    configureExporter(project);
+  }
   exportReadyRelay.accept({project.keyType, delivery});
   trackedExport<LocalizableContentExportResult>(
       [](MasterFileExporter& exporter, ExportProgress& progress) { return exporter.exportLocalizableContent(progress); },

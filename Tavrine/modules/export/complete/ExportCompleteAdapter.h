@@ -102,6 +102,8 @@ class ExportCompleteAdapter : public BaseNonSpecializedAdapter,
   void startRun(const ProjectViewModel& project);
   // False (after asking for the folder) while no granted folder covers the delivery's.
   bool folderGranted(const ProjectViewModel& project);
+  // The delivery with relative path templates placed in the granted folder.
+  ExportFileDeliveryViewModel deliveryForRun(const ProjectViewModel& project, const ExportTemplateViewModel& t) const;
   template <class Result>
   void trackedExport(std::function<Result(MasterFileExporter&, ExportProgress&)> run,
                      const platform::rx::PublishRelay<Result>& results);

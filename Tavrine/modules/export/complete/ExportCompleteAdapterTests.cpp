@@ -151,6 +151,32 @@ TEST_F(ExportCompleteAdapterTest, AFolderDeliveryRunsOnlyIntoAGrantedFolder) {
   EXPECT_EQ(exporter->textExports, 2);
 }
 
+TEST_F(ExportCompleteAdapterTest, ARelativePathTemplateLiesInThePickedFolderNotAtTheRoot) {
+  auto adapter = make(exportTemplate(ExportFileDelivery::fileSystem, " out/{locale_id}.json"));
+  settings->project.accept(project("p1"));
+  adapter->load();
+  // Any folder will do: the relative part is what the prompt names.
+  ASSERT_EQ(asked, (std::vector<std::filesystem::path>{"out"}));
+  EXPECT_EQ(exporter->textExports, 0);
+
+  adapter->save("/home/me/Work");
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_EQ(exporter->textExports, 1);
+  EXPECT_EQ(exporter->configuredDelivery.dynamicPath, "/home/me/Work/out/{locale_id}.json");
+
+  // Absolute templates are written where they say.
+  auto absolute = make(exportTemplate(ExportFileDelivery::fileSystem, "/home/me/Work/abs/{locale_id}.json"));
+  absolute->load();
+  EXPECT_EQ(exporter->configuredDelivery.dynamicPath, "/home/me/Work/abs/{locale_id}.json");
+
+  // A relative template that climbs out of the picked folder is not run there.
+  const auto runs = exporter->textExports;
+  auto climbing = make(exportTemplate(ExportFileDelivery::fileSystem, "../up/{locale_id}.json"));
+  climbing->load();
+  EXPECT_EQ(exporter->textExports, runs);
+  EXPECT_EQ(asked.back(), std::filesystem::path("/home/me/Work/../up"));
+}
+
 TEST_F(ExportCompleteAdapterTest, FailuresAndCancellationsReachTheErrorArea) {
   grants["p1|t1"] = "/";
   exporter->failure = std::make_exception_ptr(TavrineError::jobCanceled());

@@ -25,7 +25,8 @@ using test::exportLanguage;
 class FakeExporter : public MasterFileExporter {
  public:
   void configure(ProjectViewModel project, std::vector<TranslationKeyViewModel> keys, std::vector<KnownLanguage> languages,
-                 SupportedExportFile format, ExportFileSpecsViewModel, ExportFileDeliveryViewModel) override {
+                 SupportedExportFile format, ExportFileSpecsViewModel, ExportFileDeliveryViewModel delivery) override {
+    configuredDelivery = delivery;
     configuredProject = project.id;
     configuredKeys.clear();
     for (const auto& k : keys) configuredKeys.push_back(k.id);
@@ -60,6 +61,7 @@ class FakeExporter : public MasterFileExporter {
   std::vector<std::string> configuredKeys, configuredLanguages;
   SupportedExportFile configuredFormat = SupportedExportFile::unsupported;
   int configureCount = 0;
+  ExportFileDeliveryViewModel configuredDelivery;
   std::exception_ptr failure;
   EditableTextExportResult textResult;
   LocalizableContentExportResult assetResult;

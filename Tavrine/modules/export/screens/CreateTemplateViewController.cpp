@@ -11,7 +11,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <QStyle>
+#include <QToolButton>
+
 #include "Tavrine/modules/export/screens/ExportCompleteViewController.h"
+#include "Tavrine/shared/BuildSettings.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/shared/ui/AppColors.h"
 #include "platform/rx/MainScheduler.h"
@@ -47,6 +52,31 @@ QLabel* note(const std::string& text, QWidget* parent) {
   l->setWordWrap(true);
   l->setStyleSheet("color: #6b6b6b;");
   return l;
+}
+
+// A description followed by a "learn more" link to its help article.
+QLabel* note(const std::string& text, const std::optional<std::string>& link, QWidget* parent) {
+  auto* l = note(text, parent);
+  if (!link || link->empty() || text.empty()) return l;
+  l->setTextFormat(Qt::RichText);
+  l->setText(q(text).toHtmlEscaped() + " <a href=\"" + q(*link).toHtmlEscaped() + "\">" +
+             q(localized("common_learn_more")).toHtmlEscaped() + "</a>");
+  l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  QObject::connect(l, &QLabel::linkActivated, l, [](const QString& url) { openLink(url.toStdString()); });
+  return l;
+}
+
+// The help article of a delivery; a Git repository has none.
+std::optional<std::string> deliveryHelpLink(ExportFileDelivery delivery) {
+  switch (delivery) {
+    case ExportFileDelivery::zipArchive:
+      return BuildSettings::value("zipDeliveryHelp", "https://tavrine.io/help/export-zip-archive");
+    case ExportFileDelivery::fileSystem:
+      return BuildSettings::value("folderDeliveryHelp", "https://tavrine.io/help/export-to-folder");
+    case ExportFileDelivery::gitRepository:
+      return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -317,7 +347,22 @@ QWidget* CreateTemplateViewController::makeOptionsPage() {
   auto* content = new QWidget;
   auto* layout = new QVBoxLayout(content);
   for (const auto& g : adapter->groups()) {
-    layout->addWidget(groupTitle(g.title, content));
+    if (g.infoText.empty()) {
+      layout->addWidget(groupTitle(g.title, content));
+    } else {
+      auto* titleRow = new QHBoxLayout;
+      titleRow->addWidget(groupTitle(g.title, content));
+      auto* info = new QToolButton(content);
+      info->setObjectName("infoButton");
+      info->setIcon(content->style()->standardIcon(QStyle::SP_MessageBoxInformation));
+      info->setToolTip(q(g.infoText));
+      info->setAutoRaise(true);
+      const InfoAlert alert{g.title, g.infoText, std::nullopt};
+      connect(info, &QToolButton::clicked, content, [this, alert] { showInfoAlert(*this, alert); });
+      titleRow->addWidget(info, 0, Qt::AlignBottom);
+      titleRow->addStretch();
+      layout->addLayout(titleRow);
+    }
     if (g.kind == ExportOptionGroup::Kind::text) {
       auto* field = new QLineEdit(q(g.text), content);
       if (g.maxNumberOfChars > 0) field->setMaxLength(g.maxNumberOfChars);
@@ -352,7 +397,7 @@ QWidget* CreateTemplateViewController::makeOptionsPage() {
       rowLayout->addStretch();
       layout->addWidget(row);
     }
-    if (!g.description.empty()) layout->addWidget(note(g.description, content));
+    if (!g.description.empty()) layout->addWidget(note(g.description, g.descriptionLink, content));
   }
   layout->addStretch();
   return page(WizardStep::exportOptions, content,
@@ -389,7 +434,7 @@ QWidget* CreateTemplateViewController::makeDeliveryPage() {
   }
   choices->addStretch();
   layout->addLayout(choices);
-  layout->addWidget(note(deliveryDescription(adapter->selectedDelivery()), content));
+  layout->addWidget(note(deliveryDescription(adapter->selectedDelivery()), deliveryHelpLink(adapter->selectedDelivery()), content));
   layout->addWidget(groupTitle(adapter->pathTitle(), content));
   auto* path = new QLineEdit(q(adapter->path()), content);
   path->setObjectName("dynamicPath");
@@ -399,7 +444,8 @@ QWidget* CreateTemplateViewController::makeDeliveryPage() {
   QLineEdit* base = nullptr;
   if (adapter->baseDynamicPathApplicable()) {
     const auto description = adapter->pathDescription();
-    if (!description.text.empty()) layout->addWidget(note(description.text, content));
+    // What the path's placeholders stand for, with the article on path templates.
+    if (!description.text.empty()) layout->addWidget(note(description.text, description.helpLink, content));
     auto* sw = new QCheckBox(q(localized("title_different_path_for_base_language")), content);
     sw->setChecked(adapter->usesDifferentPathForBaseLanguage());
     layout->addWidget(sw);

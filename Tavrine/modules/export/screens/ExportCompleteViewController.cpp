@@ -292,10 +292,15 @@ void ExportCompleteViewController::showPermissionNeededState(const std::filesyst
   views.viewTitleLabel->setText(q(localized("title_permissions_needed")));
   const auto base = baseFolder.string();
   const auto granted = exportCompleteAdapter->userSelectedUrlForExportPermissions();
-  const std::string message =
-      granted ? localizedFormat("permission_needed_to_base_folder_but_you_provided_access_to_another_folder",
-                                {granted->string(), base})
-              : localizedFormat("permission_needed_to_base_folder", {base});
+  std::string message;
+  if (baseFolder.is_relative()) {
+    // The template names no folder of its own: any folder the user picks holds the files.
+    message = base.empty() ? localized("export_folder_needed") : localizedFormat("export_folder_needed_below", {base});
+  } else {
+    message = granted ? localizedFormat("permission_needed_to_base_folder_but_you_provided_access_to_another_folder",
+                                        {granted->string(), base})
+                      : localizedFormat("permission_needed_to_base_folder", {base});
+  }
   // The base folder's first occurrence in bold dark grey.
   QString html = q(message).toHtmlEscaped();
   const QString path = q(base).toHtmlEscaped();

@@ -4,6 +4,8 @@
 
 #include "Tavrine/modules/export/wizard/ExportTemplatesAdapter.h"
 #include "Tavrine/modules/export/wizard/CreateTemplateAdapter.h"
+#include "Tavrine/modules/import/model/SupportedPluralHandling.h"
+#include "Tavrine/modules/translations/detection/SupportedPlaceholderPattern.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
@@ -72,21 +74,6 @@ std::string optionName(SupportedPluralHandling handling) {
   return exportOnceTitle(platform::strings::localized("common_none"));
 }
 
-std::vector<SupportedPlaceholderPattern> placeholderPatterns(SupportedPluralHandling handling) {
-  using P = SupportedPlaceholderPattern;
-  switch (handling) {
-    case SupportedPluralHandling::iosStrings:
-    case SupportedPluralHandling::iosStringsDict:
-    case SupportedPluralHandling::xcodeStringCatalog: return {P::iosStyle};
-    case SupportedPluralHandling::android: return {P::androidStyle};
-    case SupportedPluralHandling::icu: return {P::icuStyle};
-    case SupportedPluralHandling::po: return {P::printfStyle, P::noPattern};
-    case SupportedPluralHandling::json:
-    case SupportedPluralHandling::none: break;
-  }
-  return {P::printfStyle, P::tavrineStyle, P::noPattern};
-}
-
 std::string pluralHandlingDescription(SupportedPluralHandling handling) {
   switch (handling) {
     case SupportedPluralHandling::iosStrings: return platform::strings::localized("plural_handling_apple_strings");
@@ -132,7 +119,7 @@ std::vector<ExportOptionGroup> ExportOptionsAdapter::groups() const {
   if (!a.defaultTableNameOption.isNotApplicable() && !formDefaultTableNameOption_.isNotApplicable()) {
     auto g = textGroup(S::tableName, "title_default_table_name", kTableNameIdentifier,
                        formDefaultTableNameOption_.text(), 0);
-    g.description = platform::strings::localized("default_table_name_description");
+    g.infoText = platform::strings::localized("default_table_name_description");
     out.push_back(std::move(g));
   }
   if (a.headerRowOption.rawValue() >= 0) {
@@ -164,9 +151,13 @@ std::vector<ExportOptionGroup> ExportOptionsAdapter::groups() const {
     auto plural = radio(S::pluralHandling, "title_plural_handling", a.pluralHandlingOptions, formpluralHandling_,
                         [](SupportedPluralHandling p) { return optionName(p); });
     plural.description = pluralHandlingDescription(formpluralHandling_);
+    plural.descriptionLink = documentationUrl(formpluralHandling_);
     out.push_back(std::move(plural));
-    out.push_back(radio(S::placeholderPattern, "title_placeholder_pattern", placeholderPatterns(formpluralHandling_),
-                        formPlaceholderPattern_, [](SupportedPlaceholderPattern p) { return name(p); }));
+    auto pattern = radio(S::placeholderPattern, "title_placeholder_pattern", placeholderPatterns(formpluralHandling_),
+                         formPlaceholderPattern_, [](SupportedPlaceholderPattern p) { return name(p); });
+    pattern.description = description(formPlaceholderPattern_);
+    pattern.descriptionLink = documentationUrl(formPlaceholderPattern_);
+    out.push_back(std::move(pattern));
     if (!contains(a.newLineOptions, NewLine::doesntMatter)) {
       out.push_back(radio(S::newLine, "title_new_line", a.newLineOptions, formNewLine_, [](NewLine n) { return name(n); }));
     }

@@ -27,6 +27,8 @@ struct ExportOptionGroup {
   Kind kind = Kind::radio;
   std::string title;
   std::string description;
+  std::optional<std::string> descriptionLink;  // a help article, offered as "learn more"
+  std::string infoText;                        // behind the title's info button; empty: no button
   std::vector<std::string> choices;
   int selectedChoice = -1;
   int textIdentifier = 0;
