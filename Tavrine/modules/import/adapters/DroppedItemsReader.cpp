@@ -82,6 +82,7 @@ void DroppedItemsReader::readFile(const std::string& path, const std::string& na
     case ReadFailure::none:
       budget.bytes += bytes.size();
       out.files.push_back({std::move(bytes), name, typeOf(path)});
+      out.paths.push_back(path);
       return;
     case ReadFailure::tooLarge:
       out.errors.push_back({name, localizedFormat("import_file_too_large", {name, megabytes(cap)})});

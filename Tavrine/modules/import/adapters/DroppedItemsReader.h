@@ -34,6 +34,7 @@ struct ImportReadError {
 
 struct DroppedItemsReading {
   std::vector<DroppedFileHandle> files;
+  std::vector<std::string> paths;  // where each of `files` was read from
   std::vector<ImportReadError> errors;
   // Picked files left out because they are not of an import type.
   int refusedPicks = 0;

@@ -84,7 +84,12 @@ void ImportAdapter::bind() {
         if (auto self = weak.lock()) self->resetAfterImport();
       })
       .disposed(disposeBag);
-  processDroppedFilesRelay.asObservable().observeOn(on).subscribe(handle(&ImportAdapter::addDroppedFiles)).disposed(disposeBag);
+  processDroppedFilesRelay.asObservable()
+      .observeOn(on)
+      .subscribe([weak](const std::vector<DroppedFileHandle>& files) {
+        if (auto self = weak.lock()) self->addDroppedFiles(files);
+      })
+      .disposed(disposeBag);
   removeFileRelay.asObservable().observeOn(on).subscribe(handle(&ImportAdapter::removeFile)).disposed(disposeBag);
   importOptionsSelectionSubject.asObservable()
       .observeOn(on)
@@ -138,25 +143,41 @@ void ImportAdapter::receivePickedItems(std::vector<DroppedItem> items) {
 
 void ImportAdapter::addReading(const DroppedItemsReading& reading) {
   unreadable_.insert(unreadable_.end(), reading.errors.begin(), reading.errors.end());
-  addDroppedFiles(reading.files);
+  addDroppedFiles(reading.files, reading.paths);
 }
 
-void ImportAdapter::addDroppedFiles(const std::vector<DroppedFileHandle>& files) {
+void ImportAdapter::addDroppedFiles(const std::vector<DroppedFileHandle>& files, const std::vector<std::string>& paths) {
   const ImportAnalysers analysers{*s_.fileTypeCalculator, *s_.lineEndingAnalyzer, *s_.fileVersionAnalyzer,
                                   *s_.fileLanguageAnalyzer};
-  for (const auto& dropped : files) {
-    importFileList_.push_back(makeImportFile(dropped, analysers, static_cast<int>(importFileList_.size())));
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    importFileList_.push_back(makeImportFile(files[i], analysers, static_cast<int>(importFileList_.size())));
+    origins_[importFileList_.back().id] = {files[i].fullName, i < paths.size() ? paths[i] : std::string()};
     validateForm();
   }
+  nameFiles();
   reload(true);
+}
+
+// Several "strings.xml" read from different folders must not read alike.
+void ImportAdapter::nameFiles() {
+  std::vector<std::string> names, paths;
+  for (const auto& file : importFileList_) {
+    const auto& origin = origins_[file.id];
+    names.push_back(origin.first.empty() ? file.fileName : origin.first);
+    paths.push_back(origin.second);
+  }
+  const auto shown = distinctFileNames(names, paths);
+  for (std::size_t i = 0; i < importFileList_.size(); ++i) importFileList_[i].fileName = shown[i];
 }
 
 void ImportAdapter::removeFile(const ImportFileViewModel& file) {
   auto it = std::find_if(importFileList_.begin(), importFileList_.end(),
                          [&](const ImportFileViewModel& f) { return f.id == file.id; });
   if (it == importFileList_.end()) return;
+  origins_.erase(it->id);
   importFileList_.erase(it);
   for (std::size_t i = 0; i < importFileList_.size(); ++i) importFileList_[i].importOrder = static_cast<int>(i);
+  nameFiles();
   validateForm();
   reload(true);
 }
@@ -176,7 +197,9 @@ void ImportAdapter::applyLanguageSelection(const LangSelectionPayload& payload) 
 int ImportAdapter::replaceFile(const ImportFileViewModel& file) {
   for (std::size_t i = 0; i < importFileList_.size(); ++i) {
     if (importFileList_[i].id == file.id) {
+      auto shown = std::move(importFileList_[i].fileName);  // the list names its files
       importFileList_[i] = file;
+      importFileList_[i].fileName = std::move(shown);
       return static_cast<int>(i);
     }
   }
@@ -279,6 +302,7 @@ void ImportAdapter::failImport(std::exception_ptr error) {
 
 void ImportAdapter::resetAfterImport() {
   importFileList_.clear();
+  origins_.clear();
   unreadable_.clear();
   strategy_ = KeyMergingStrategy::mergeWithExistingKeys;
   validateForm();

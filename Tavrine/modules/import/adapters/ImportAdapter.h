@@ -10,6 +10,7 @@
 // screen. The screen calls the operations from the GUI thread; they hop to
 // the generic scheduler. Create with std::make_shared, then bind().
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -145,7 +146,8 @@ class ImportAdapter : public BaseNonSpecializedAdapter, public std::enable_share
 
  private:
   void onGeneric(std::function<void(ImportAdapter&)> work);
-  void addDroppedFiles(const std::vector<DroppedFileHandle>& files);
+  void addDroppedFiles(const std::vector<DroppedFileHandle>& files, const std::vector<std::string>& paths = {});
+  void nameFiles();
   void addReading(const DroppedItemsReading& reading);
   void removeFile(const ImportFileViewModel& file);
   void applyLanguageSelection(const LangSelectionPayload& payload);
@@ -160,6 +162,8 @@ class ImportAdapter : public BaseNonSpecializedAdapter, public std::enable_share
 
   Services s_;
   std::vector<ImportFileViewModel> importFileList_;
+  // Each listed file's name as read and its path ("" when unknown), by id.
+  std::map<std::string, std::pair<std::string, std::string>> origins_;
   std::vector<ImportReadError> unreadable_;
   KeyMergingStrategy strategy_ = KeyMergingStrategy::mergeWithExistingKeys;
   bool importing_ = false;

@@ -334,6 +334,41 @@ TEST(DroppedItemsReader, WalksFoldersWithoutFollowingLinks) {
   EXPECT_EQ(picked.files[0].fileUti, U::portableObject);
 }
 
+TEST_F(ImportAdapterTest, FilesOfTheSameNameFromDifferentFoldersReadApart) {
+  TempFolder root;
+  const std::string xml = "<resources><string name=\"a\">b</string></resources>";
+  root.write("res/values/strings.xml", xml);
+  root.write("res/values-de/strings.xml", xml);
+  root.write("ios/de.lproj/Localizable.strings", "\"a\" = \"b\";");
+  auto item = [&](const std::string& relative) {
+    return DroppedItem{(root.path / relative).string(), fs::path(relative).filename().string()};
+  };
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& f : adapter->importFileList()) out.push_back(f.fileName);
+    return out;
+  };
+  adapter->receiveDroppedItems({item("res/values/strings.xml")});
+  EXPECT_EQ(names(), (std::vector<std::string>{"strings.xml"}));
+  // A second drop names both anew; the folder is shown, the format still found by the name.
+  adapter->receivePickedItems({item("res/values-de/strings.xml")});
+  EXPECT_EQ(names(), (std::vector<std::string>{"values/strings.xml", "values-de/strings.xml"}));
+  EXPECT_EQ(adapter->importFileList()[1].supportedImportFile, F::androidXmlStrings);
+  // A walked folder's table name is the file's, not its path's.
+  adapter->receiveDroppedItems({{(root.path / "ios").string(), "ios"}});
+  ASSERT_EQ(adapter->importFileList().size(), 3u);
+  EXPECT_EQ(adapter->importFileList()[2].fileName, "ios/de.lproj/Localizable.strings");
+  EXPECT_EQ(adapter->importFileList()[2].fileSpecs.tableNameOption.text(), "Localizable");
+
+  // The names the rows hold survive a change of the file's options; alone again, a file reads plainly.
+  auto changed = withFormat(adapter->importFileList()[1], F::xliff);
+  changed.fileName = "stale";
+  adapter->importOptionsSelectionSubject.onNext(changed);
+  EXPECT_EQ(adapter->importFileList()[1].fileName, "values-de/strings.xml");
+  adapter->didRequestToRemove(adapter->importFileList()[0]);
+  EXPECT_EQ(names(), (std::vector<std::string>{"strings.xml", "ios/de.lproj/Localizable.strings"}));
+}
+
 TEST(ImportResultsAdapter, OutcomesAndExplanations) {
   ImportFileViewModel file;
   file.status = ImportFileStatus::partiallyImported(12, 3);

@@ -3,6 +3,7 @@
 // endings, version, options and language found by the analysers.
 
 #include <string>
+#include <vector>
 
 #include "Tavrine/modules/import/analysis/FileLanguageAnalyzer.h"
 #include "Tavrine/modules/import/analysis/FileTypeAnalyzer.h"
@@ -28,6 +29,13 @@ ImportFileViewModel withFormat(ImportFileViewModel file, SupportedImportFile for
 
 // The title of a file's options button.
 std::string importOptionsButtonTitle(const ImportFileViewModel& file);
+
+// The names rows show for files given `names` and read from `paths`: a name
+// two files share grows by the folders above it until each reads differently
+// ("values/strings.xml", "values-de/strings.xml"); a file without a path, or
+// one that was listed twice, keeps its name. `names` and `paths` pair up.
+std::vector<std::string> distinctFileNames(const std::vector<std::string>& names,
+                                           const std::vector<std::string>& paths);
 
 // A new random UUID in upper-case text form.
 std::string newImportFileId();

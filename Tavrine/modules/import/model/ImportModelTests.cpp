@@ -130,9 +130,13 @@ TEST(ImportFileConstruction, FromDroppedFile) {
       {".strings", U::appleStrings, F::appleStrings, ""},
       {"Localizable.csv", U::commaSeperatedText, F::csv, ""},
       {"picture.png", U::png, F::unsupported, ""},
+      // Shown with its folders, a file is still analysed by its own name.
+      {"de.lproj/Localizable.strings", U::appleStrings, F::appleStrings, "Localizable"},
+      {"res/values-de/strings.xml", U::xml, F::androidXmlStrings, ""},
   };
   for (const auto& c : cases) {
-    const auto file = makeImportFile({"\"a\" = \"b\";\r\n", c.name, c.uti}, analysers, 3);
+    const std::string contents = c.format == F::androidXmlStrings ? "<resources/>" : "\"a\" = \"b\";\r\n";
+    const auto file = makeImportFile({contents, c.name, c.uti}, analysers, 3);
     EXPECT_EQ(file.supportedImportFile, c.format) << c.name;
     EXPECT_EQ(file.fileSpecs.tableNameOption.text(), c.tableName) << c.name;
     EXPECT_EQ(file.importOrder, 3);
@@ -148,6 +152,35 @@ TEST(ImportFileConstruction, FromDroppedFile) {
   const auto csv = withFormat(a, F::csv);
   EXPECT_EQ(csv.id, a.id);
   EXPECT_EQ(csv.fileSpecs, defaultFileSpecs(F::csv));
+}
+
+TEST(ImportFileConstruction, FilesSharingANameReadWithTheFoldersThatTellThemApart) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> names, paths, shown;
+  } cases[] = {
+      {"one folder up",
+       {"strings.xml", "strings.xml", "de.po"},
+       {"/p/res/values/strings.xml", "/p/res/values-de/strings.xml", "/p/de.po"},
+       {"values/strings.xml", "values-de/strings.xml", "de.po"}},
+      {"as many folders as it takes",
+       {"strings.xml", "strings.xml"},
+       {"/a/app/values/strings.xml", "/b/lib/values/strings.xml"},
+       {"app/values/strings.xml", "lib/values/strings.xml"}},
+      {"a walked folder's names grow from where they are",
+       {"drop/values/strings.xml", "drop/values/strings.xml"},
+       {"/x/drop/values/strings.xml", "/y/drop/values/strings.xml"},
+       {"x/drop/values/strings.xml", "y/drop/values/strings.xml"}},
+      {"a path that runs out is shown whole",
+       {"strings.xml", "strings.xml"},
+       {"/values/strings.xml", "/x/values/strings.xml"},
+       {"/values/strings.xml", "x/values/strings.xml"}},
+      {"the same file twice, or files without paths, keep their names",
+       {"a.po", "a.po", "b.po", "b.po"},
+       {"/p/a.po", "/p/a.po", "", ""},
+       {"a.po", "a.po", "b.po", "b.po"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(distinctFileNames(c.names, c.paths), c.shown) << c.what;
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "Tavrine/modules/import/screens/ImportRows.h"
 
+#include <algorithm>
+
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -22,6 +25,32 @@ namespace {
 
 QString l(const char* key) { return QString::fromStdString(platform::strings::localized(key)); }
 QString q(const std::string& text) { return QString::fromStdString(text); }
+
+// A file's name shown with its folders: too long for its column, it loses its
+// first folders, never the name itself ("…values-de/strings.xml").
+class FileNameLabel final : public QLabel {
+ public:
+  using QLabel::QLabel;
+  void setName(const QString& name) {
+    name_ = name;
+    setToolTip(name);
+    elide();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    elide();
+  }
+
+ private:
+  void elide() { setText(fontMetrics().elidedText(name_, Qt::ElideLeft, std::max(contentsRect().width(), 0))); }
+  QString name_;
+};
+
+void showFileName(QLabel& label, const std::string& name) {
+  if (auto* shown = dynamic_cast<FileNameLabel*>(&label)) shown->setName(q(name));
+}
 
 // Consecutive rows alternate: pale blue for even import orders.
 void paintCard(QFrame& card, int importOrder) {
@@ -114,7 +143,7 @@ ImportFileCell::ImportFileCell(QWidget* parent) : QFrame(parent) {
   associatedPlatformForFileType = new QLabel(fileTypeInfoContainer);
   auto* names = new QVBoxLayout;
   names->setSpacing(0);
-  fileName = new QLabel(fileTypeInfoContainer);
+  fileName = new FileNameLabel(fileTypeInfoContainer);
   fileType = new QLabel(fileTypeInfoContainer);
   QFont small = fileType->font();
   small.setPointSizeF(small.pointSizeF() * 0.85);
@@ -148,8 +177,7 @@ ImportFileCell::ImportFileCell(QWidget* parent) : QFrame(parent) {
 
 void ImportFileCell::configure(const ImportFileViewModel& file, FileLanguageDelegate* d) {
   const int iconSize = int(macIdiomScale(22));
-  fileName->setText(q(file.fileName));
-  fileName->setToolTip(q(file.fileName));
+  showFileName(*fileName, file.fileName);
   fileType->setText(q(name(file.supportedImportFile)));
   associatedPlatformForFileType->setPixmap(assetImage(std::string(iconName(file.supportedImportFile)), iconSize));
   if (file.supportedImportFile == SupportedImportFile::xcodeStringCatalog) {
@@ -213,7 +241,7 @@ ImportResultCell::ImportResultCell(QWidget* parent) : QFrame(parent) {
   row->setContentsMargins(15, 4, 8, 4);
   associatedPlatformForFileType = new QLabel(this);
   auto* names = new QVBoxLayout;
-  fileName = new QLabel(this);
+  fileName = new FileNameLabel(this);
   fileType = new QLabel(this);
   names->addWidget(fileName);
   names->addWidget(fileType);
@@ -247,7 +275,7 @@ ImportResultCell::ImportResultCell(QWidget* parent) : QFrame(parent) {
 
 void ImportResultCell::configure(const ImportFileViewModel& file) {
   const int iconSize = int(macIdiomScale(22));
-  fileName->setText(q(file.fileName));
+  showFileName(*fileName, file.fileName);
   fileType->setText(q(name(file.supportedImportFile)));
   associatedPlatformForFileType->setPixmap(assetImage(std::string(iconName(file.supportedImportFile)), iconSize));
   setLanguageText(*languageSelection, file.selectedLanguage);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 #include <QProgressBar>
@@ -339,6 +340,43 @@ TEST_F(ImportScreens, FolderDropListsItsFilesAndUnreadableItems) {
     const auto list = fileSectionRows(adapter);
     return std::get<ImportFileViewModel>(list[0]).fileSpecs.newLine == NewLine::windowsStyle;
   }));
+}
+
+TEST_F(ImportScreens, AndroidFilesOfSeveralFoldersShowTheirFolders) {
+  const auto dir = test::makeTempDir("import-same-names");
+  const std::string xml = "<resources><string name=\"hello\">Hello</string></resources>";
+  for (const char* folder : {"values", "values-de", "values-pt-rBR"}) {
+    fs::create_directories(dir / "app/src/main/res" / folder);
+    std::ofstream(dir / "app/src/main/res" / folder / "strings.xml") << xml;
+  }
+  auto screen = makeScreen();
+  auto host = std::make_shared<ui::ViewController>();
+  ui::Window window(host);
+  window.resize(900, 560);
+  window.makeKeyAndVisible();
+  host->present(std::make_shared<ui::NavigationController>(screen), false);
+  ASSERT_TRUE(test::waitUntil([&] { return screen->isViewLoaded() && screen->view()->isVisible(); }));
+  const auto res = dir / "app/src/main/res";
+  dropUrls(screen->dropCell->dragAndDropArea,
+           {res / "values/strings.xml", res / "values-de/strings.xml", res / "values-pt-rBR/strings.xml"});
+  ASSERT_TRUE(test::waitUntil([&] { return fileRows(*screen).size() == 3; }));
+  QTest::qWait(50);
+  std::vector<QString> shown;
+  for (auto* row : fileRows(*screen)) {
+    shown.push_back(row->fileName->text());
+    EXPECT_EQ(row->fileName->text(), row->fileName->toolTip());  // wide enough: nothing cut
+  }
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, (std::vector<QString>{"values-de/strings.xml", "values-pt-rBR/strings.xml", "values/strings.xml"}));
+  test::saveScreenshot(*screen->view()->window(), "import-same-names.png");
+
+  // In a narrow column the first folders go, the name stays.
+  auto* label = fileRows(*screen)[2]->fileName.data();
+  label->resize(label->fontMetrics().horizontalAdvance("…pt-rBR/strings.xml"), label->height());
+  const auto text = label->text();
+  EXPECT_TRUE(text.startsWith(QString::fromUtf8("…")) && text.endsWith("/strings.xml")) << text.toStdString();
+  EXPECT_LE(label->fontMetrics().horizontalAdvance(text), label->contentsRect().width());
+  EXPECT_EQ(label->toolTip(), "values-pt-rBR/strings.xml");
 }
 
 }  // namespace
