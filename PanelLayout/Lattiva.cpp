@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <algorithm>
 
 #include "platform/ui/NavigationController.h"
 
@@ -106,6 +108,8 @@ QWidget* Lattiva::dividerWidget(const Panel& p) const {
 void Lattiva::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   if (!model_.isAttachedToWindow()) model_.load(width(), height());
+  // A desktop window is regular both ways, whatever its size.
+  model_.traitCollectionDidChange(SizeClass::regular, SizeClass::regular);
 }
 
 void Lattiva::resizeEvent(QResizeEvent* e) {
@@ -115,6 +119,9 @@ void Lattiva::resizeEvent(QResizeEvent* e) {
 
 void Lattiva::render() {
   if (!model_.isAttachedToWindow()) return;
+  const auto moving = model_.takeAnimatedPanels();
+  // A new state: any running animation gives way, from where the slots are now.
+  if (animation_) animation_->stop();
   const auto& navs = model_.viewControllers();
   auto frames = model_.panelFrames();
   QPalette pal = palette();
@@ -135,6 +142,7 @@ void Lattiva::render() {
       slot->setPalette(sp);
       auto* lay = new QVBoxLayout(slot);
       lay->setContentsMargins(0, 0, 0, 0);
+      slot->hide();
     }
     auto nav = navs.find(p);
     QWidget* content = nav == navs.end() ? nullptr : nav->second->view();
@@ -154,25 +162,31 @@ void Lattiva::render() {
       lay->addWidget(content);
       content->show();
     }
-    auto f = frames.find(p);
-    slot->setVisible(f != frames.end());
-    if (f != frames.end()) slot->setGeometry(toQRect(f->second));
   }
-  auto dframes = model_.dividerFrames();
-  for (auto it = dividers_.begin(); it != dividers_.end();) {
-    if (!dframes.count(it->first)) {
-      delete it->second;
-      it = dividers_.erase(it);
-    } else {
-      ++it;
+  if (!moving.empty() && isVisible() && cfg.panelTransitionDuration > 0) {
+    animate(moving);
+  } else {
+    for (const auto& [p, slot] : slots_) {
+      auto f = frames.find(p);
+      slot->setVisible(f != frames.end());
+      if (f != frames.end()) slot->setGeometry(toQRect(f->second));
     }
-  }
-  for (const auto& [p, r] : dframes) {
-    auto*& d = dividers_[p];
-    if (!d) d = new Divider(this, p);
-    d->setGeometry(toQRect(r));
-    d->show();
-    d->raise();
+    auto dframes = model_.dividerFrames();
+    for (auto it = dividers_.begin(); it != dividers_.end();) {
+      if (!dframes.count(it->first)) {
+        delete it->second;
+        it = dividers_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (const auto& [p, r] : dframes) {
+      auto*& d = dividers_[p];
+      if (!d) d = new Divider(this, p);
+      d->setGeometry(toQRect(r));
+      d->show();
+      d->raise();
+    }
   }
   if (empty_) {
     empty_->setVisible(frames.empty());
@@ -180,6 +194,70 @@ void Lattiva::render() {
     const int centreY = int(emptyStateCenterY(cfg.emptyViewVerticalAdjustment, height()));
     empty_->setGeometry((width() - hint.width()) / 2, centreY - hint.height() / 2, hint.width(), hint.height());
   }
+}
+
+void Lattiva::animate(const std::vector<Panel>& moving) {
+  const auto& cfg = model_.configuration();
+  const bool single = cfg.panelMode == PanelMode::single;
+  const bool horizontal = cfg.orientation == PanelOrientation::horizontal;
+  // Where a panel comes from or goes to: folded against its outer edge, or in
+  // single mode slid off the side.
+  auto away = [&](const QRect& r, const Panel& p) {
+    if (single) return horizontal ? r.translated(width(), 0) : r.translated(0, height());
+    if (horizontal) return p.index < 0 ? QRect(r.left(), r.top(), 0, r.height()) : QRect(r.right() + 1, r.top(), 0, r.height());
+    return p.index < 0 ? QRect(r.left(), r.top(), r.width(), 0) : QRect(r.left(), r.bottom() + 1, r.width(), 0);
+  };
+  struct Move {
+    QPointer<QWidget> slot;
+    QRect from, to;
+    bool hideAtEnd = false;
+  };
+  auto moves = std::make_shared<std::vector<Move>>();
+  const auto frames = model_.panelFrames();
+  for (const auto& [p, slot] : slots_) {
+    const bool flagged = std::find(moving.begin(), moving.end(), p) != moving.end();
+    const bool was = !slot->isHidden();
+    auto f = frames.find(p);
+    Move m{slot, {}, {}, false};
+    if (f != frames.end()) {
+      m.to = toQRect(f->second);
+      m.from = was ? slot->geometry() : (flagged ? away(m.to, p) : m.to);
+    } else if (was && flagged) {
+      m.from = slot->geometry();
+      // Leaving single mode's stage to the other side than the newcomer enters from.
+      m.to = single ? m.from.translated(horizontal ? -width() : 0, horizontal ? 0 : -height()) : away(m.from, p);
+      m.hideAtEnd = true;
+    } else {
+      slot->hide();
+      continue;
+    }
+    slot->setGeometry(m.from);
+    slot->show();
+    moves->push_back(m);
+  }
+  // The dividers come back at the panels' new edges when the move is over.
+  for (auto& [p, d] : dividers_) d->hide();
+  auto* animation = new QVariantAnimation(this);
+  animation->setDuration(int(cfg.panelTransitionDuration * 1000));
+  animation->setStartValue(0.0);
+  animation->setEndValue(1.0);
+  animation->setEasingCurve(QEasingCurve::InOutQuad);
+  QObject::connect(animation, &QVariantAnimation::valueChanged, this, [moves](const QVariant& value) {
+    const double t = value.toDouble();
+    auto mix = [t](int a, int b) { return int(a + (b - a) * t + 0.5); };
+    for (const auto& m : *moves) {
+      if (!m.slot) continue;
+      m.slot->setGeometry(QRect(mix(m.from.x(), m.to.x()), mix(m.from.y(), m.to.y()),
+                                mix(m.from.width(), m.to.width()), mix(m.from.height(), m.to.height())));
+    }
+  });
+  QObject::connect(animation, &QAbstractAnimation::finished, this, [this, moves] {
+    for (const auto& m : *moves)
+      if (m.slot && m.hideAtEnd) m.slot->hide();
+    render();  // the exact frames and the dividers of the end state
+  });
+  animation_ = animation;
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 }  // namespace tavrine::panels

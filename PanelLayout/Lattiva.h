@@ -5,8 +5,11 @@
 #include <QPointer>
 #include <QWidget>
 #include <map>
+#include <vector>
 
 #include "PanelLayout/PanelLayoutModel.h"
+
+class QVariantAnimation;
 
 namespace tavrine::panels {
 
@@ -28,11 +31,15 @@ class Lattiva : public QWidget {
  private:
   class Divider;
   void render();
+  // Moves the slots from where they are to where the model wants them; the
+  // panels asked for animated come in from, or leave to, their edge.
+  void animate(const std::vector<Panel>& moving);
 
   PanelLayoutModel model_;
   QPointer<QWidget> empty_;
   std::map<Panel, QWidget*> slots_;
   std::map<Panel, Divider*> dividers_;
+  QPointer<QVariantAnimation> animation_;
 };
 
 }  // namespace tavrine::panels

@@ -32,6 +32,37 @@ TEST(LattivaWidget, DraggingADividerResizesThePanel) {
   EXPECT_EQ(layout.slotWidget(Panel::center())->x(), 411);
 }
 
+// An animated hide folds the panel against its edge before it goes; an animated
+// show unfolds it; the dividers are back at the end.
+TEST(LattivaWidget, AnimatedPanelsFoldAndUnfoldOverTheTransition) {
+  Lattiva layout;
+  auto config = layout.model().configuration();
+  config.panelTransitionDuration = 0.15;
+  layout.model().setConfiguration(config);
+  layout.model().setWidthFraction(Panel::navigation(), 0.35);
+  layout.model().show(std::make_shared<platform::ui::ViewController>(), Panel::navigation());
+  layout.model().show(std::make_shared<platform::ui::ViewController>(), Panel::center());
+  layout.resize(1000, 600);
+  layout.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&layout));
+  auto* slot = layout.slotWidget(Panel::navigation());
+  auto* centre = layout.slotWidget(Panel::center());
+  ASSERT_EQ(slot->width(), 350);
+  layout.model().hidePanel(Panel::navigation(), Trilean::no, {}, true);
+  EXPECT_TRUE(slot->isVisible());  // still folding
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !slot->isVisible(); }, 3000));
+  EXPECT_EQ(centre->geometry(), QRect(0, 0, 1000, 600));
+  layout.model().showPanel(Panel::navigation(), {}, true);
+  EXPECT_TRUE(slot->isVisible());
+  EXPECT_LT(slot->width(), 350);  // starts folded
+  ASSERT_TRUE(QTest::qWaitFor([&] { return layout.dividerWidget(Panel::navigation()) != nullptr; }, 3000));
+  EXPECT_EQ(slot->width(), 350);
+  EXPECT_EQ(centre->x(), 351);
+  // Without an animation the same hide is immediate.
+  layout.model().hidePanel(Panel::navigation(), Trilean::no);
+  EXPECT_FALSE(slot->isVisible());
+}
+
 TEST(LattivaWidget, EmptyStateShowsOnlyWithoutPanels) {
   Lattiva layout;
   auto* empty = new QLabel("nothing here");

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
+#include "platform/rx/PublishSubject.h"
 #include "platform/ui/NavigationController.h"
 
 namespace tavrine::panels {
@@ -39,8 +41,34 @@ namespace {
 enum Kind { kMin = 0, kMax = 1, kPref = 2 };
 }
 
-PanelLayoutModel::PanelLayoutModel() = default;
+struct PanelLayoutModel::Subjects {
+  platform::rx::PublishSubject<platform::rx::Unit> attached;
+  platform::rx::PublishSubject<ScreenSizeChanges> sizeChanged;
+};
+
+PanelLayoutModel::PanelLayoutModel() : subjects_(std::make_unique<Subjects>()) {}
 PanelLayoutModel::~PanelLayoutModel() = default;
+
+platform::rx::Observable<platform::rx::Unit> PanelLayoutModel::attachedToWindowPublisher() const {
+  return subjects_->attached.asObservable();
+}
+
+platform::rx::Observable<ScreenSizeChanges> PanelLayoutModel::panelSizeChangedPublisher() const {
+  return subjects_->sizeChanged.asObservable();
+}
+
+void PanelLayoutModel::traitCollectionDidChange(SizeClass horizontal, SizeClass vertical) {
+  const auto previousH = horizontal_, previousV = vertical_;
+  horizontal_ = horizontal;
+  vertical_ = vertical;
+  if (!previousH || !previousV) return;
+  const auto changes = sizeChanges(*previousH, *previousV, horizontal, vertical);
+  if (changes.empty()) return;
+  if (auto d = delegate.lock()) d->sizeClassesDidChange(*this, changes);
+  subjects_->sizeChanged.onNext(changes);
+}
+
+std::vector<Panel> PanelLayoutModel::takeAnimatedPanels() { return std::exchange(animated_, {}); }
 
 std::optional<PanelLayoutModel::SizeConstraint> PanelLayoutModel::find(const std::map<Panel, SizeConstraint>& m,
                                                                        const Panel& p) {
@@ -116,6 +144,7 @@ void PanelLayoutModel::load(double rootWidth, double rootHeight) {
   for (int i = -config_.numberOfPanelsOnEachSide; i <= config_.numberOfPanelsOnEachSide; ++i) makeSlot(Panel(i));
   loaded_ = true;
   if (attached_) attached_();
+  subjects_->attached.onNext(platform::rx::Unit{});
   auto pending = pending_;
   pending_.clear();
   for (auto& [panel, nav] : pending) {  // ascending index
@@ -187,11 +216,12 @@ PanelLayoutModel::Navigation PanelLayoutModel::makeNavigation(std::vector<Screen
   return nav;
 }
 
-void PanelLayoutModel::show(Screen screen, const Panel& panel, std::function<void()> completion) {
-  showStack({std::move(screen)}, panel, std::move(completion));
+void PanelLayoutModel::show(Screen screen, const Panel& panel, std::function<void()> completion, bool animated) {
+  showStack({std::move(screen)}, panel, std::move(completion), animated);
 }
 
-void PanelLayoutModel::showStack(std::vector<Screen> screens, const Panel& panel, std::function<void()> completion) {
+void PanelLayoutModel::showStack(std::vector<Screen> screens, const Panel& panel, std::function<void()> completion,
+                                 bool animated) {
   auto nav = makeNavigation(std::move(screens));
   if (!loaded_) {
     pending_[panel] = nav;  // replaces an earlier request for the same panel
@@ -200,18 +230,23 @@ void PanelLayoutModel::showStack(std::vector<Screen> screens, const Panel& panel
   }
   makeSlot(panel);
   navs_[panel] = nav;
-  showPanel(panel, std::move(completion));
+  showPanel(panel, std::move(completion), animated);
 }
 
-void PanelLayoutModel::showPanel(const Panel& panel, std::function<void()> completion) {
+void PanelLayoutModel::showPanel(const Panel& panel, std::function<void()> completion, bool animated) {
   if (!loaded_) {
     if (completion) completion();
     return;
   }
   makeSlot(panel);
-  if (config_.panelMode == PanelMode::single) {
-    for (auto& [p, v] : visible_) v = false;  // one panel at a time
+  const bool single = config_.panelMode == PanelMode::single;
+  if (single) {
+    for (auto& [p, v] : visible_) {
+      if (v && p != panel && animated) animated_.push_back(p);  // slides out
+      v = false;  // one panel at a time
+    }
   }
+  if (animated && (single || panel.index != 0) && !isPanelVisible(panel)) animated_.push_back(panel);
   visible_[panel] = true;
   if (panel.index != 0 && config_.allowsUIPanelSizeAdjustment && config_.panelMode == PanelMode::multi)
     addDivider(panel);
@@ -219,11 +254,14 @@ void PanelLayoutModel::showPanel(const Panel& panel, std::function<void()> compl
   if (completion) completion();
 }
 
-void PanelLayoutModel::hidePanel(const Panel& panel, Trilean release, std::function<void()> completion) {
+void PanelLayoutModel::hidePanel(const Panel& panel, Trilean release, std::function<void()> completion,
+                                 bool animated) {
   if (!visible_.count(panel)) {
     if (completion) completion();
     return;
   }
+  // The centre is never hidden with an animation.
+  if (animated && panel.index != 0 && visible_[panel]) animated_.push_back(panel);
   visible_[panel] = false;
   bool drop = release == Trilean::yes || (release == Trilean::byDefault && config_.autoReleaseViews);
   if (drop) navs_.erase(panel);
@@ -233,14 +271,15 @@ void PanelLayoutModel::hidePanel(const Panel& panel, Trilean release, std::funct
 }
 
 void PanelLayoutModel::hidePanelHosting(const platform::ui::ViewController& screen, Trilean release,
-                                        std::function<void()> completion) {
-  if (auto p = panelHosting(screen)) hidePanel(*p, release, std::move(completion));
+                                        std::function<void()> completion, bool animated) {
+  if (auto p = panelHosting(screen)) hidePanel(*p, release, std::move(completion), animated);
 }
 
 void PanelLayoutModel::removeAllViewControllers() {
   navs_.clear();
   for (auto& [p, v] : visible_) v = false;
   dividers_.clear();
+  animated_.clear();  // emptied at once
   notify();
 }
 

@@ -12,6 +12,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "platform/rx/Fwd.h"
+
 namespace platform::ui {
 class NavigationController;
 class ViewController;
@@ -57,6 +59,14 @@ struct ScreenSizeChanges {
 enum class SizeClass { compact, regular, unspecified };
 // The change from the previous size classes to the current ones; only "regular" counts.
 ScreenSizeChanges sizeChanges(SizeClass prevH, SizeClass prevV, SizeClass curH, SizeClass curV);
+
+class PanelLayoutModel;
+// The layout's owner, told of size-class changes before the publisher sends them.
+class LattivaDelegate {
+ public:
+  virtual ~LattivaDelegate() = default;
+  virtual void sizeClassesDidChange(PanelLayoutModel& layout, ScreenSizeChanges changes) = 0;
+};
 
 struct Rgba {
   std::uint8_t r = 0, g = 0, b = 0, a = 255;
@@ -118,13 +128,30 @@ class PanelLayoutModel {
   void onAttached(std::function<void()> f) { attached_ = std::move(f); }
   // Called after every change the renderer must show.
   void onChange(std::function<void()> f) { changed_ = std::move(f); }
+  // Emits once, at the same moment as onAttached.
+  platform::rx::Observable<platform::rx::Unit> attachedToWindowPublisher() const;
+  // Size-class changes, after the delegate heard of them.
+  platform::rx::Observable<ScreenSizeChanges> panelSizeChangedPublisher() const;
+  std::weak_ptr<LattivaDelegate> delegate;
+  // The renderer's current size classes; the first call only records them, later
+  // ones report what changed (nothing when nothing did).
+  void traitCollectionDidChange(SizeClass horizontal, SizeClass vertical);
+  SizeClass horizontalSizeClass() const { return horizontal_ == SizeClass::regular ? SizeClass::regular : SizeClass::compact; }
+  SizeClass verticalSizeClass() const { return vertical_ == SizeClass::regular ? SizeClass::regular : SizeClass::compact; }
 
-  void show(Screen screen, const Panel& panel, std::function<void()> completion = {});
-  void showStack(std::vector<Screen> screens, const Panel& panel, std::function<void()> completion = {});
-  void showPanel(const Panel& panel, std::function<void()> completion = {});
-  void hidePanel(const Panel& panel, Trilean release = Trilean::byDefault, std::function<void()> completion = {});
+  // Animated: the renderer moves the panel in or out over panelTransitionDuration
+  // (a side panel in multi mode, any panel in single mode); the state and the
+  // completion do not wait for it.
+  void show(Screen screen, const Panel& panel, std::function<void()> completion = {}, bool animated = false);
+  void showStack(std::vector<Screen> screens, const Panel& panel, std::function<void()> completion = {},
+                 bool animated = false);
+  void showPanel(const Panel& panel, std::function<void()> completion = {}, bool animated = false);
+  void hidePanel(const Panel& panel, Trilean release = Trilean::byDefault, std::function<void()> completion = {},
+                 bool animated = false);
   void hidePanelHosting(const platform::ui::ViewController& screen, Trilean release = Trilean::byDefault,
-                        std::function<void()> completion = {});
+                        std::function<void()> completion = {}, bool animated = false);
+  // The panels whose last change of visibility was asked for animated; read once by the renderer.
+  std::vector<Panel> takeAnimatedPanels();
   void removeAllViewControllers();
   void push(Screen screen, const Panel& panel);
   void pop(const Panel& panel);
@@ -191,6 +218,10 @@ class PanelLayoutModel {
   std::map<Panel, Rect> dragStart_;
   std::vector<std::string> warnings_;
   std::function<void()> attached_, changed_;
+  std::vector<Panel> animated_;
+  std::optional<SizeClass> horizontal_, vertical_;
+  struct Subjects;
+  std::unique_ptr<Subjects> subjects_;
 };
 
 }  // namespace tavrine::panels

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "PanelLayout/PanelLayoutModel.h"
+#include "platform/rx/Observable.h"
 #include "platform/ui/NavigationController.h"
 
 namespace tavrine::panels {
@@ -35,6 +36,60 @@ TEST(PanelModel, SizeClassChanges) {
     EXPECT_EQ(sizeChanges(c.ph, c.pv, c.ch, c.cv).rawValue, c.want);
   }
   EXPECT_TRUE(ScreenSizeChanges{ScreenSizeChanges::becameRegular}.contains(ScreenSizeChanges::verticalBecameRegular));
+}
+
+// The delegate hears of a change first, then the publisher sends it; the first
+// size classes are only recorded, and a change that is no change reports nothing.
+TEST(PanelModel, PublishersSendTheAttachmentAndSizeClassChanges) {
+  using S = SizeClass;
+  struct Delegate : LattivaDelegate {
+    std::vector<std::int64_t>* log;
+    void sizeClassesDidChange(PanelLayoutModel&, ScreenSizeChanges c) override { log->push_back(c.rawValue); }
+  };
+  std::vector<std::int64_t> log;
+  auto delegate = std::make_shared<Delegate>();
+  delegate->log = &log;
+  PanelLayoutModel m;
+  m.delegate = delegate;
+  int attached = 0;
+  auto a = m.attachedToWindowPublisher().subscribe([&](platform::rx::Unit) { ++attached; });
+  auto b = m.panelSizeChangedPublisher().subscribe([&](ScreenSizeChanges c) { log.push_back(-c.rawValue); });
+  m.load(800, 600);
+  m.load(800, 600);
+  EXPECT_EQ(attached, 1);
+  m.traitCollectionDidChange(S::regular, S::regular);
+  m.traitCollectionDidChange(S::regular, S::regular);
+  m.traitCollectionDidChange(S::compact, S::regular);
+  m.traitCollectionDidChange(S::unspecified, S::regular);
+  m.traitCollectionDidChange(S::regular, S::compact);
+  EXPECT_EQ(log, (std::vector<std::int64_t>{2, -2, 9, -9}));
+  EXPECT_EQ(m.verticalSizeClass(), S::compact);
+  delegate.reset();  // without a delegate the publisher still sends
+  m.traitCollectionDidChange(S::regular, S::regular);
+  EXPECT_EQ(log.back(), -4);
+  a.dispose();
+  b.dispose();
+}
+
+// Only side panels fold in and out in multi mode; the completion does not wait.
+TEST(PanelModel, AnimatedShowsAndHidesNameTheirPanelsForTheRenderer) {
+  PanelLayoutModel m;
+  m.load(1000, 600);
+  int completions = 0;
+  m.show(screen(), Panel::center(), [&] { ++completions; }, true);
+  EXPECT_TRUE(m.takeAnimatedPanels().empty());
+  m.show(screen(), Panel::navigation(), [&] { ++completions; }, true);
+  EXPECT_EQ(m.takeAnimatedPanels(), std::vector<Panel>{Panel::navigation()});
+  EXPECT_TRUE(m.takeAnimatedPanels().empty());
+  m.hidePanel(Panel::navigation(), Trilean::no, [&] { ++completions; }, true);
+  EXPECT_EQ(completions, 3);
+  EXPECT_EQ(m.takeAnimatedPanels(), std::vector<Panel>{Panel::navigation()});
+  m.showPanel(Panel::navigation());
+  m.hidePanel(Panel::navigation());
+  EXPECT_TRUE(m.takeAnimatedPanels().empty());
+  m.showPanel(Panel::navigation(), {}, true);
+  m.removeAllViewControllers();  // empties at once
+  EXPECT_TRUE(m.takeAnimatedPanels().empty());
 }
 
 TEST(PanelModel, PendingSizesReachTheConstraintsBuiltAtLoading) {

@@ -71,6 +71,7 @@ class HomeViewController : public platform::ui::ViewController {
   // Cancel changes nothing; "sign out" signs out through the adapter.
   void confirmSignOut();
   bool isAddNewProjectEnabled() const;
+  void hideSpinner() { showSpinner(false); }
   // The window toolbar's "add new" item and the button above the cards.
   Q_INVOKABLE void didRequestToAddNewEntity(QObject* sender);
   // The window toolbar of this screen: the navigator toggle and "add new".

@@ -20,7 +20,10 @@
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/app/MainAdapter.h"
 #include "Tavrine/app/SideMenuViewController.h"
+#include "Tavrine/modules/home/HomeAdapter.h"
 #include "Tavrine/shared/Constants.h"
+#include "Tavrine/shared/TavrineError.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "platform/ui/NavigationController.h"
@@ -117,11 +120,11 @@ namespace {
 class ShellPanelHost final : public PanelHosting {
  public:
   explicit ShellPanelHost(panels::Lattiva& layout) : layout_(&layout) {}
-  void hidePanel(const Panel& panel, bool, std::function<void()> completion) override {
-    if (layout_) layout_->model().hidePanel(of(panel), panels::Trilean::byDefault, std::move(completion));
+  void hidePanel(const Panel& panel, bool animated, std::function<void()> completion) override {
+    if (layout_) layout_->model().hidePanel(of(panel), panels::Trilean::byDefault, std::move(completion), animated);
   }
-  void hidePanelHosting(platform::ui::ViewController& screen, bool, std::function<void()> completion) override {
-    if (layout_) layout_->model().hidePanelHosting(screen, panels::Trilean::byDefault, std::move(completion));
+  void hidePanelHosting(platform::ui::ViewController& screen, bool animated, std::function<void()> completion) override {
+    if (layout_) layout_->model().hidePanelHosting(screen, panels::Trilean::byDefault, std::move(completion), animated);
   }
   bool isPanelVisible(const Panel& panel) const override { return layout_ && layout_->model().isPanelVisible(of(panel)); }
   std::optional<Panel> panelHosting(const platform::ui::ViewController& screen) const override {
@@ -136,9 +139,9 @@ class ShellPanelHost final : public PanelHosting {
   void setWidthFraction(const Panel& panel, double fraction) override {
     if (layout_) layout_->model().setWidthFraction(of(panel), fraction);
   }
-  void show(std::shared_ptr<platform::ui::ViewController> controller, const Panel& panel, bool,
+  void show(std::shared_ptr<platform::ui::ViewController> controller, const Panel& panel, bool animated,
             std::function<void()> completion) override {
-    if (layout_) layout_->model().show(std::move(controller), of(panel), std::move(completion));
+    if (layout_) layout_->model().show(std::move(controller), of(panel), std::move(completion), animated);
   }
   platform::ui::NavigationController* navigationController(const Panel& panel) const override {
     if (!layout_) return nullptr;
@@ -187,9 +190,13 @@ void MainViewController::viewDidLoad() {
   if (takeUserToThisScreen) {
     // Delivered later on the GUI thread, once the layout is in the window.
     takeUserToThisScreen->observeOn(main)
-        .subscribe([this, view](const OnboardingScreen& screen) {
-          if (view) show(screen);
-        })
+        .subscribe(
+            [this, view](const OnboardingScreen& screen) {
+              if (view) show(screen);
+            },
+            [this, view](std::exception_ptr error) {
+              if (view) onboardingFailed(error);
+            })
         .disposed(disposeBag_);
   } else {
     show(OnboardingScreen::of(OnboardingScreen::Kind::home));
@@ -252,17 +259,24 @@ void MainViewController::show(const OnboardingScreen& screen) {
       model.show(vc, LayoutPanel::center());
       break;
     }
-    case K::home:
+    case K::home: {
       model.removeAllViewControllers();
       model.show(makeSideMenu(), LayoutPanel::navigation());
-      model.show(homeVCFactory ? homeVCFactory()
-                               : std::make_shared<PlaceholderScreen>(
-                                     "Home", QStringLiteral("Your projects, tasks and orders show here.")),
-                 LayoutPanel::center());
+      auto home = homeVCFactory ? homeVCFactory()
+                                : std::make_shared<PlaceholderScreen>(
+                                      "Home", QStringLiteral("Your projects, tasks and orders show here."));
+      if (auto* screen = dynamic_cast<HomeViewController*>(home.get()); screen && !screen->hideNavigationPanel) {
+        QPointer<panels::Lattiva> layout = layout_;
+        screen->hideNavigationPanel = [layout] {
+          if (layout) layout->model().hidePanel(LayoutPanel::navigation(), panels::Trilean::byDefault, {}, true);
+        };
+      }
+      model.show(home, LayoutPanel::center());
       // The panels give their screens no appearance calls, so the home screen's
       // toolbar is set here, once it is in the window.
-      if (auto* home = findHomeScreen()) home->configureToolbar();
+      if (auto* placed = findHomeScreen()) placed->configureToolbar();
       break;
+    }
     case K::acceptTermsOfService:
       // The decision names it, so the screen shows; without one nothing changes.
       if (tosVCFactory) {
@@ -314,6 +328,17 @@ HomeViewController* MainViewController::findHomeScreen() const {
   return nullptr;
 }
 
+void MainViewController::onboardingFailed(const std::exception_ptr& error) {
+  QPointer<HomeViewController> home = findHomeScreen();
+  if (home) home->hideSpinner();
+  platform::ui::AlertAction ok;
+  ok.title = platform::strings::localized("common_ok");
+  ok.handler = [home](const platform::ui::AlertAction&) {
+    if (home && home->homeAdapter) home->homeAdapter->signOut(false);
+  };
+  showErrorAlert(*this, std::make_exception_ptr(TavrineError::unexpectedOnboardingError(errorMessage(error))), ok);
+}
+
 void MainViewController::showUpgradeAlert(const AppVersionViewModel& vm) {
   if (vm.upgradeStatus != AppUpgradeStatus::upgradeRequired) return;
   auto text = [](const char* key) { return QString::fromStdString(platform::strings::localized(key)); };
@@ -335,11 +360,11 @@ void MainViewController::togglePanel(const LayoutPanel& panel, const ScreenFacto
   if (!layout_) return;
   auto& model = layout_->model();
   if (model.isPanelVisible(panel)) {
-    model.hidePanel(panel, panels::Trilean::no);
+    model.hidePanel(panel, panels::Trilean::no, {}, true);
   } else if (model.viewControllers().count(panel)) {
-    model.showPanel(panel);
+    model.showPanel(panel, {}, true);
   } else {
-    model.show(make(), panel);
+    model.show(make(), panel, {}, true);
   }
 }
 

@@ -73,6 +73,9 @@ class MainViewController : public platform::ui::ViewController {
   void presentOnTopMostController(std::shared_ptr<BaseViewController> screen);
   // The home screen in one of the panels' navigation stacks; none without.
   HomeViewController* findHomeScreen() const;
+  // The screen stream failed: the home screen's spinner goes, and an alert whose
+  // OK signs out through the home screen's adapter (when one was found).
+  void onboardingFailed(const std::exception_ptr& error);
   std::shared_ptr<BaseViewController> deeplinkedViewController;
 
   panels::Lattiva* layout() const { return layout_; }

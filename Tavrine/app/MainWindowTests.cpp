@@ -66,6 +66,9 @@ TEST(MainWindowScene, ShowsToolbarPanelsAndThePluginSearchField) {
   QTest::mouseClick(window.mainToolbar()->widgetForAction(inspector), Qt::LeftButton);
   EXPECT_TRUE(layout->model().isPanelVisible(LayoutPanel::inspector()));
   EXPECT_TRUE(layout->slotWidget(LayoutPanel::inspector())->isVisible());
+  // The panels move over the transition; the inspector's divider comes at its end.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return layout->dividerWidget(LayoutPanel::inspector()) != nullptr; }, 3000));
+  EXPECT_FALSE(layout->slotWidget(LayoutPanel::navigation())->isVisible());
   test::saveScreenshot(window, "main-window-inspector.png");
 }
 

@@ -6,6 +6,7 @@
 #include <QTextBrowser>
 #include <QToolBar>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <mutex>
 
 #include "PanelLayout/Lattiva.h"
@@ -25,7 +26,9 @@
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/strings/Strings.h"
 #include "platform/rx/PublishSubject.h"
+#include "platform/ui/AlertController.h"
 #include <QPushButton>
 #include "platform/cloud/RemoteConfigValue.h"
 #include "platform/rx/qt/QtMainLoop.h"
@@ -397,6 +400,47 @@ TEST(HomeScreen, WindowToolbarHasTheNavigatorAndAddNewByPermission) {
     action(MacToolbarItem::navigationPane)->trigger();
     EXPECT_FALSE(layout.isPanelVisible(panels::Panel::navigation()));
   }
+}
+
+// A failed screen stream leaves the home screen with an alert whose OK signs out.
+TEST(MainWindowScene, AFailedScreenStreamOffersASignOutThroughTheHomeScreen) {
+  platform::rx::bindMainSchedulerToQt();
+  QApplication::setQuitOnLastWindowClosed(false);
+  auto queue = rx_alias::SerialDispatchQueueScheduler::make(rx_alias::DispatchQueue::serial("io.tavrine.scheduler.generic"));
+  rx_alias::PublishSubject<OnboardingScreen> screens;
+  std::atomic<int> signOuts{0};
+  MainWindow::setRootFactory([&] {
+    auto vc = std::make_shared<MainViewController>();
+    vc->takeUserToThisScreen = screens.asObservable();
+    vc->homeVCFactory = [&] {
+      HomeAdapter::Services services;
+      services.signOutDelayMs = 0;
+      services.signOut = [&signOuts] {
+        ++signOuts;
+        return rx_alias::Single<bool>::just(true);
+      };
+      auto home = std::make_shared<HomeViewController>(nullptr, nullptr, nullptr);
+      home->homeAdapter = std::make_shared<HomeAdapter>(queue, queue, std::make_shared<HomeSettings>(),
+                                                        std::make_shared<HomeResolver>(), services);
+      return home;
+    };
+    return vc;
+  });
+  MainWindow window;
+  MainWindow::setRootFactory(nullptr);
+  window.makeKeyAndVisible();
+  auto* main = window.mainViewController();
+  screens.onNext(OnboardingScreen::of(OnboardingScreen::Kind::home));
+  ASSERT_TRUE(waitUntil([&] { return main->findHomeScreen() != nullptr; }));
+  screens.onError(std::make_exception_ptr(std::runtime_error("lost the way")));
+  ASSERT_TRUE(waitUntil([&] { return dynamic_cast<platform::ui::AlertController*>(main->presentedViewController()); }));
+  auto* alert = dynamic_cast<platform::ui::AlertController*>(main->presentedViewController());
+  EXPECT_NE(alert->message().value_or("").find(platform::strings::localized("unexpected_error_while_onboarding")),
+            std::string::npos);
+  saveScreenshot(window, "onboarding-error.png");
+  EXPECT_EQ(signOuts, 0);
+  ASSERT_TRUE(alert->tapAction(platform::strings::localized("common_ok")));
+  ASSERT_TRUE(waitUntil([&] { return signOuts == 1; }));
 }
 
 TEST(DeeplinkErrorScreen, ShowsTheErrorOrTheGeneralText) {

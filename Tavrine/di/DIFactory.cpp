@@ -1,4 +1,7 @@
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/organizations/providers/OrganizationProvider.h"
+#include "Tavrine/discussions/SupportMessage.h"
+#include "Tavrine/discussions/SupportThread.h"
 
 #include "CountryDatabase/CountryProvider.h"
 #include "Tavrine/di/AppUserSettings.h"
@@ -305,6 +308,31 @@ std::shared_ptr<OrganizationProvider2> DIFactory::makeOrganizationProvider2() co
       legacyCountryProvider);
 }
 
+std::shared_ptr<OrganizationProvider> DIFactory::makeOrganizationProvider() const {
+  auto signedInUser = account.userSettingsProvider ? account.userSettingsProvider->signedInUser()
+                                                   : platform::rx::Observable<UserViewModel>::never();
+  OrganizationWrites writes{referenceOf(firestoreReference, firestoreReference->organizationReference),
+                            membershipProvider2(), std::move(signedInUser), firestoreReference->batchWriteProvider,
+                            networkQueue, networkScheduler};
+  return std::make_shared<OrganizationProvider>(networkQueue, std::move(writes));
+}
+const std::shared_ptr<OrganizationProvider>& DIFactory::organizationProvider() const {
+  return organizationProvider_.get([this] { return makeOrganizationProvider(); });
+}
+
+std::shared_ptr<ThreadProvider> DIFactory::makeThreadProvider() const {
+  return std::make_shared<ThreadProvider>(networkQueue, referenceOf(firestoreReference, firestoreReference->threadReference));
+}
+const std::shared_ptr<ThreadProvider>& DIFactory::threadProvider() const {
+  return threadProvider_.get([this] { return makeThreadProvider(); });
+}
+const std::shared_ptr<MessageProvider>& DIFactory::messageProvider() const {
+  return messageProvider_.get([this] {
+    return std::make_shared<MessageProvider>(networkQueue, referenceOf(firestoreReference, firestoreReference->threadReference),
+                                             makeRemoteFileStorage(), fileCacher, networkScheduler);
+  });
+}
+
 std::shared_ptr<TranslationKeyDbProvider> DIFactory::makeTranslationKeyDbProvider() const {
   return std::make_shared<TranslationKeyDbProvider>(
       networkQueue, referenceOf(firestoreReference, firestoreReference->projectReference),
@@ -579,9 +607,12 @@ void DIFactory::cleanUpAfterSignOut() {
   projectMemberProvider()->signOutCleanUp();
   orgMemberProvider()->signOutCleanUp();
   projectProvider()->signOutCleanUp();
+  organizationProvider()->signOutCleanUp();
   membershipProvider()->signOutCleanUp();
   translationKeyDbProvider()->signOutCleanUp();
   userProvider->cleanUpAfterSignOut();
+  messageProvider()->signOutCleanUp();
+  threadProvider()->signOutCleanUp();
   notificationTokenProvider()->signOutCleanUp();
 }
 

@@ -75,6 +75,9 @@ class ProjectMemberProvider;
 class ProjectMemberProvider2;
 class ProjectMemberProvider3;
 class OrgMemberProvider;
+class OrganizationProvider;
+class MessageProvider;
+class ThreadProvider;
 class OrgMemberProvider2;
 class MemberInviter;
 class TokenSyncer;
@@ -376,6 +379,11 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const std::shared_ptr<ProjectMemberProvider3>& projectMemberProvider3() const;
   const std::shared_ptr<OrgMemberProvider2>& orgMemberProvider2() const;
   const std::shared_ptr<OrgMemberProvider>& orgMemberProvider() const;
+  const std::shared_ptr<OrganizationProvider>& organizationProvider() const;
+  const std::shared_ptr<MessageProvider>& messageProvider() const;
+  const std::shared_ptr<ThreadProvider>& threadProvider() const;
+  std::shared_ptr<OrganizationProvider> makeOrganizationProvider() const;
+  std::shared_ptr<ThreadProvider> makeThreadProvider() const;
   // Member saves with an open invitation go through the invitation pipeline.
   std::shared_ptr<const MemberInviter> makeMemberInviter() const;
 
@@ -609,6 +617,9 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   LazyMember<ProjectMemberProvider3> projectMemberProvider3_;
   LazyMember<OrgMemberProvider2> orgMemberProvider2_;
   LazyMember<OrgMemberProvider> orgMemberProvider_;
+  LazyMember<OrganizationProvider> organizationProvider_;
+  LazyMember<MessageProvider> messageProvider_;
+  LazyMember<ThreadProvider> threadProvider_;
 
  public:
   // For tests: whether a lazy member has been built.

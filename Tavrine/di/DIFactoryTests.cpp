@@ -29,6 +29,9 @@
 #include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/discussions/SupportThread.h"
+#include "Tavrine/discussions/SupportMessage.h"
+#include "Tavrine/organizations/providers/OrganizationProvider.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
 #include "Tavrine/modules/key/metadata/StatusProvider2.h"
@@ -169,6 +172,11 @@ TEST(DIFactoryCore, ASignOutThroughTheAuthenticatorCleansTheOlderProviders) {
   EXPECT_EQ(f.factory->membershipProvider()->listenerCount(), 0u);
   EXPECT_EQ(f.factory->projectProvider()->listenerCount(), 0u);
   EXPECT_EQ(f.factory->orgMemberProvider()->listenerCount(), 0u);
+  EXPECT_EQ(f.factory->organizationProvider()->listenerCount(), 0u);
+  EXPECT_EQ(f.factory->messageProvider()->listenerCount(), 0u);
+  EXPECT_EQ(f.factory->threadProvider()->listenerCount(), 0u);
+  EXPECT_EQ(f.factory->threadProvider(), f.factory->threadProvider());
+  EXPECT_NE(f.factory->makeThreadProvider(), f.factory->threadProvider());
   const auto& order = DIFactory::signOutCleanUpOrder();
   ASSERT_EQ(order.size(), 14u);
   EXPECT_EQ(order[6], "translationKeyDbProvider");
