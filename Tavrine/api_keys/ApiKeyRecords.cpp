@@ -66,6 +66,13 @@ ApiKeyViewModel ApiKeyDbModel::toViewModel() const {
   return v;
 }
 
+ApiKeyViewModel ApiKeyViewModel::makeEmpty() {
+  ApiKeyViewModel key;
+  key.creationDate = platform::docdb::Timestamp::now();
+  key.modifiedDate = key.creationDate;
+  return key;
+}
+
 ApiKeyDbModel ApiKeyViewModel::toDbModel() const {
   ApiKeyDbModel r{id, name, orgId, {}, isRevoked, creationDate, createdBy, modifiedDate, modifiedBy, isDeleted};
   for (auto scope : selectedScopes) r.selectedScopes.emplace_back(toRaw(scope));

@@ -57,6 +57,8 @@ struct ApiKeyViewModel {
   bool isDeleted = false;
 
   bool isEmpty() const { return id.empty(); }
+  // No texts, no scopes, not revoked; both dates the same moment, now.
+  static ApiKeyViewModel makeEmpty();
   ApiKeyDbModel toDbModel() const;
   // Deleted now by the user (the revoked flag unchanged); a deleted key stays as it is.
   ApiKeyViewModel markedDeleted(const std::string& userId) const;

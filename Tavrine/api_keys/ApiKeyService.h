@@ -16,24 +16,27 @@
 
 namespace tavrine {
 
+// Told of a key pair whose answer came after the caller had given up: the key
+// exists at the backend, so it must be revoked, never left live and unknown.
+using LateApiKeyHandler = std::function<void(const CreateApiKeyResponse&)>;
+
 class ApiKeyService {
  public:
   virtual ~ApiKeyService() = default;
   virtual platform::rx::Single<CreateApiKeyResponse> createApiKey() = 0;
+  // Fails with unexpectedErrorWhileCreatingApiKey once `limit` has passed; an
+  // answer that arrives later goes to `lateAnswer`.
+  virtual platform::rx::Single<CreateApiKeyResponse> createApiKey(std::chrono::milliseconds limit,
+                                                                  LateApiKeyHandler lateAnswer) = 0;
 };
-
-// Told of a key pair whose answer came after the caller had given up: the key
-// exists at the backend, so it must be revoked, never left live and unknown.
-using LateApiKeyHandler = std::function<void(const CreateApiKeyResponse&)>;
 
 class ApiKeyServiceImpl : public ApiKeyService, public std::enable_shared_from_this<ApiKeyServiceImpl> {
  public:
   explicit ApiKeyServiceImpl(BackendCall call);
 
   platform::rx::Single<CreateApiKeyResponse> createApiKey() override;
-  // Fails with unexpectedErrorWhileCreatingApiKey once `limit` has passed; an
-  // answer that arrives later goes to `lateAnswer`.
-  platform::rx::Single<CreateApiKeyResponse> createApiKey(std::chrono::milliseconds limit, LateApiKeyHandler lateAnswer);
+  platform::rx::Single<CreateApiKeyResponse> createApiKey(std::chrono::milliseconds limit,
+                                                          LateApiKeyHandler lateAnswer) override;
 
   const BackendCall call;
 };

@@ -170,6 +170,10 @@ class CreateProjectViewController;
 class LanguageSelectionViewController;
 class CountrySelectionViewController;
 class NameEntityAdapter;
+class CreateApiKeyAdapter;
+class CreateApiKeyViewController;
+class DisplayPrivateKeyViewController;
+class ManageApiKeysViewController;
 class GoogleTranslatePayloadConverter;
 class DeeplTranslatePayloadConverter;
 class ChatGptTranslatePayloadConverter;
@@ -570,6 +574,11 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<GengoTranslationFeasibility> makeGengoTranslationFeasibility() const;
   std::shared_ptr<GengoQuoteService> makeGengoQuoteService() const;
   std::shared_ptr<GengoTranslationService> makeGengoTranslationService() const;
+  // --- API keys (ApiKeyScreenBuilders.cpp): each call builds anew
+  std::shared_ptr<CreateApiKeyAdapter> makeCreateApiKeyAdapter() const;
+  std::shared_ptr<CreateApiKeyViewController> makeCreateApiKeyViewController() const;
+  std::shared_ptr<DisplayPrivateKeyViewController> makeDisplayPrivateKeyViewController() const;
+  std::shared_ptr<ManageApiKeysViewController> makeManageApiKeysViewController() const;
   // --- wizard steps and the name screen (SettingsScreenBuilders.cpp)
   std::shared_ptr<NameEntityAdapter> makeNameEntityAdapter() const;
   std::shared_ptr<NameEntityViewController> makeNameEntityViewController() const;

@@ -3,6 +3,7 @@
 // actions grid, each a new screen with a new adapter over the shared
 // organisation provider, and the payment-customer service they call.
 
+#include "Tavrine/api_keys/screens/ApiKeyScreens.h"
 #include "Tavrine/app/DebugArea.h"
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/app/MainWindow.h"
@@ -107,9 +108,9 @@ std::shared_ptr<OrgActionsViewController> DIFactory::makeOrgActionsViewControlle
       genericScheduler, settings->observableSelectedOrganization.asObservable(),
       [settings](const OrganizationViewModel& org) { settings->saveSelectedOrganization(org); }, networkScheduler,
       organizationProvider2());
-  // The API-key and billing-address lists have no screens yet: their tiles open nothing.
+  // The billing-address list has no screen yet: its tile opens nothing.
   return std::make_shared<OrgActionsViewController>(
-      genericScheduler, adapter, nullptr, nullptr,
+      genericScheduler, adapter, [self] { return self->makeManageApiKeysViewController(); }, nullptr,
       [self] { return std::make_shared<UpdateOrgViewController>(self->genericScheduler, self->makeUpdateOrgAdapter()); },
       nullptr);
 }

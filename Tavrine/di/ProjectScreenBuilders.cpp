@@ -2,6 +2,7 @@
 // language and country pickers they open. Every call builds a new screen and
 // adapter; the navigation closures hold the factory and build again each time.
 
+#include "Tavrine/api_keys/screens/ApiKeyScreens.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/ProjectActionScreens.h"
 #include "Tavrine/di/SettingsScreenBuilders.h"
@@ -150,6 +151,7 @@ std::shared_ptr<ProjectActionViewController> DIFactory::makeProjectActionViewCon
   };
   setProjectActionScreenFactories(*this, made);
   addSettingsScreens(self, made.screens);
+  made.screens[TaskAction::manageApiKeys] = [self] { return self->makeManageApiKeysViewController(); };
   return std::make_shared<ProjectActionViewController>(genericScheduler, adapter, made);
 }
 

@@ -1,0 +1,46 @@
+// The API-key builders: new screens with their own adapters on every call, the
+// list's form and sheet factories, and the project and organisation cards that
+// open the list.
+
+#include <gtest/gtest.h>
+
+#include "Tavrine/api_keys/screens/ApiKeyScreens.h"
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/modules/project/screens/ProjectActionViewController.h"
+#include "Tavrine/organizations/screens/OrgActionsViewController.h"
+#include "platform/rx/qt/QtMainLoop.h"
+
+namespace tavrine {
+namespace api_key_builders {
+
+TEST(ApiKeyScreenBuilders, FormsAndSheetsAreNewOnEveryCallAndTheCardsOpenTheList) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = test::makeBuilderTestFactory("api-key-builders");
+  auto one = factory->makeCreateApiKeyViewController(), two = factory->makeCreateApiKeyViewController();
+  ASSERT_TRUE(one && two);
+  EXPECT_NE(one->createApiKeyAdapter, two->createApiKeyAdapter);
+  EXPECT_EQ(one->createEntityAdapter, one->createApiKeyAdapter);
+  EXPECT_TRUE(one->createApiKeyAdapter->apiKeyService);
+  EXPECT_TRUE(one->createApiKeyAdapter->lateAnswer);
+  EXPECT_FALSE(one->displayNewlyCreatedApiKeyObserver);
+  EXPECT_NE(factory->makeDisplayPrivateKeyViewController(), factory->makeDisplayPrivateKeyViewController());
+  EXPECT_FALSE(factory->makeDisplayPrivateKeyViewController()->viewModel);
+
+  auto list = factory->makeManageApiKeysViewController();
+  ASSERT_TRUE(list->createApiKeyVCFactory && list->displayPrivateKeyVCFactory);
+  EXPECT_NE(list->createApiKeyVCFactory(), list->createApiKeyVCFactory());
+  EXPECT_EQ(list->manageEntityAdapter, list->manageApiKeyAdapter);
+  EXPECT_EQ(list->manageApiKeyAdapter->apiKeyProvider, factory->apiKeyProvider());
+
+  auto menu = factory->makeProjectActionViewController();
+  auto card = menu->factories.screens.find(TaskAction::manageApiKeys);
+  ASSERT_NE(card, menu->factories.screens.end());
+  EXPECT_TRUE(std::dynamic_pointer_cast<ManageApiKeysViewController>(card->second()));
+  auto orgMenu = factory->makeOrgActionsViewController();
+  ASSERT_TRUE(orgMenu->manageApiKeysVCFactory);
+  EXPECT_TRUE(std::dynamic_pointer_cast<ManageApiKeysViewController>(orgMenu->manageApiKeysVCFactory()));
+}
+
+}  // namespace api_key_builders
+}  // namespace tavrine
