@@ -85,7 +85,7 @@ void NoticeBox::mouseReleaseEvent(QMouseEvent* event) {
   event->accept();
 }
 
-QString failureText(const std::exception_ptr& error) { return QString::fromStdString(errorMessage(error)); }
+QString shownFailureText(const std::exception_ptr& error) { return QString::fromStdString(errorMessage(error)); }
 
 bool isWebSignInCancelled(const std::exception_ptr& error) {
   try {

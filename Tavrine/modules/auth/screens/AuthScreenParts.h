@@ -73,7 +73,7 @@ class NoticeBox final : public QFrame {
 
 // The text of an error as the user reads it: a TavrineError's or identity
 // error's message, else the error's own text.
-QString failureText(const std::exception_ptr& error);
+QString shownFailureText(const std::exception_ptr& error);
 // A federated sign-in the user cancelled (or whose window was closed).
 bool isWebSignInCancelled(const std::exception_ptr& error);
 

@@ -138,7 +138,7 @@ void ResetPasswordViewController::configureBindings() {
           self->notificationContainer->showText(authText("reset_password_instructions"));
           self->openOutboxButton->setVisible(self->outbox != nullptr);
         } else {
-          self->errorMessageContainer->showText(failureText(result.error()));
+          self->errorMessageContainer->showText(shownFailureText(result.error()));
         }
       })
       .disposed(disposeBag);
@@ -182,7 +182,7 @@ void ResetPasswordViewController::setNewPassword() {
     if (!self) return;
     self->setNewPasswordButton->setEnabled(true);
     if (error) {
-      self->errorMessageContainer->showText(failureText(error));
+      self->errorMessageContainer->showText(shownFailureText(error));
       return;
     }
     self->resetCode_.clear();

@@ -344,7 +344,7 @@ void SignInViewController::configureBindings() {
           self->tavrineLogger->logEvent(LogEvent::failureToSignIn, result.error(),
                                         "signInResultRelay reported an error while signing in.", __FILE__,
                                         "configureBindings", __LINE__);
-        self->showError(failureText(result.error()));
+        self->showError(shownFailureText(result.error()));
         const SignUpMethod m = self->currentMethod().value_or(SignUpMethod::email);
         if (m == SignUpMethod::email || m == SignUpMethod::phone || m == SignUpMethod::anonymous)
           self->showLoadingMessage(LoadingMessage::hide);
@@ -379,7 +379,7 @@ void SignInViewController::configureBindings() {
           if (self->tavrineLogger)
             self->tavrineLogger->logEvent(LogEvent::failtureToSignInAnonymously, result.second, "", __FILE__,
                                           "configureBindings", __LINE__);
-          self->showError(failureText(result.second));
+          self->showError(shownFailureText(result.second));
         } else {
           self->dismissKeyboard();
         }

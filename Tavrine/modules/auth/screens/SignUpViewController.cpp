@@ -203,7 +203,7 @@ void SignUpViewController::configureBindings() {
         if (self->tavrineLogger)
           self->tavrineLogger->logEvent(LogEvent::failureToSignUp, result.second, "", __FILE__, "configureBindings",
                                         __LINE__);
-        self->errorLabelContainer->showText(failureText(result.second));
+        self->errorLabelContainer->showText(shownFailureText(result.second));
       })
       .disposed(disposeBag);
   infoAlert.asObservable()

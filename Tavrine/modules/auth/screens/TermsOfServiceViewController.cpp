@@ -181,7 +181,7 @@ void TermsOfServiceViewController::configureBindings() {
         self->showLoadingMessage(LoadingMessage::hide);
         if (result.isSuccess()) return;  // the onboarding moves on
         self->acceptButton->setEnabled(self->tosAcceptanceCheckbox->isChecked());
-        self->errorLabel->showText(failureText(result.error()));
+        self->errorLabel->showText(shownFailureText(result.error()));
       })
       .disposed(disposeBag);
 }

@@ -153,7 +153,7 @@ void VerifyEmailViewController::configureBindings() {
         const bool ok = result.isSuccess();
         if (!ok) {
           self->resendMessageContainer->hide();
-          self->errorMessageContainer->showText(failureText(result.error()));
+          self->errorMessageContainer->showText(shownFailureText(result.error()));
         } else {
           self->resendMessageContainer->showText(authText("verification_email_was_sent_successfully"));
         }
@@ -209,7 +209,7 @@ void VerifyEmailViewController::openOutboxMessage() {
     if (!self) return;
     self->openOutboxButton->setEnabled(true);
     if (error) {
-      self->errorMessageContainer->showText(failureText(error));
+      self->errorMessageContainer->showText(shownFailureText(error));
       return;
     }
     // Looks again at once instead of at the next round.

@@ -112,7 +112,7 @@ void VerifyPhoneViewController::configureBindings() {
         if (!self || !self->view()) return;
         self->loadingActivity->hide();
         if (!result.isSuccess()) {
-          self->errorMessageContainer->showText(failureText(result.error()));
+          self->errorMessageContainer->showText(shownFailureText(result.error()));
         } else {
           self->screenPurposeExplanation->setText(
               authTextFormat("phone_number_verification_purpose", result.value().presentablePhoneNumber));
@@ -141,7 +141,7 @@ void VerifyPhoneViewController::configureBindings() {
         if (!self || !self->view()) return;
         self->showLoadingMessage(LoadingMessage::hide);
         if (result.second)
-          self->errorMessageContainer->showText(failureText(result.second));
+          self->errorMessageContainer->showText(shownFailureText(result.second));
         else
           self->onboardingState->eventStream.onNext(OnboardingEvent::signInRequestSucceeded());
       })
