@@ -133,6 +133,7 @@ class ExportTemplateProvider;
 class ManageKeysAdapter;
 class ManageKeysViewController;
 class TranslationAttributesViewController;
+class DummyProvider;
 class LocalizableContentCreator;
 struct MachineTranslationEnvironment;
 class UpdateTranslationKeyAdapter;
@@ -398,6 +399,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<NotificationTokenProvider> makeNotificationTokenProvider() const;
   std::shared_ptr<TagProvider2> makeTagProvider2() const;
   std::shared_ptr<StatusProvider2> makeStatusProvider2() const;
+  std::shared_ptr<DummyProvider> makeDummyProvider() const;  // a new one on each call
   std::shared_ptr<TermProvider2> makeTermProvider2() const;
   // Also the feature-management adapter's own.
   std::shared_ptr<FeatureProvider2> makeFeatureProvider2() const;

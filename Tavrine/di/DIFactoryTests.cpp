@@ -35,6 +35,7 @@
 #include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
 #include "Tavrine/modules/key/metadata/StatusProvider2.h"
+#include "Tavrine/ui_kit/forms/DummyProvider.h"
 #include "Tavrine/modules/keylist/ManageKeysAdapter.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/modules/keylist/screens/TranslationAttributesViewController.h"
@@ -375,6 +376,7 @@ TEST(DIFactoryCore, KeyEditorPagesHaveTheirOwnServicesOverTheSharedProviders) {
 
 TEST(DIFactoryCore, SharedServiceBuildersMakeNewObjectsOverTheSameMembers) {
   FactoryFixture f;
+  EXPECT_NE(f.factory->makeDummyProvider(), f.factory->makeDummyProvider());
   EXPECT_NE(f.factory->makeFilterApplicator(), f.factory->makeFilterApplicator());
   EXPECT_NE(f.factory->makeTranslatability(), f.factory->makeTranslatability());
   EXPECT_NE(f.factory->makeRemoteFileStorage(), f.factory->makeRemoteFileStorage());

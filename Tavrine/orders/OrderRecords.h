@@ -17,6 +17,7 @@
 #include "Tavrine/modules/translations/keys/UntranslatableKey.h"
 #include "Tavrine/orders/Decimal.h"
 #include "Tavrine/projects/KnownLanguage.h"
+#include "Tavrine/shared/coded/OrderAddon.h"
 #include "Tavrine/shared/coded/PluralForm.h"
 #include "platform/docdb/Value.h"
 
@@ -36,15 +37,6 @@ struct CodedEnumTable<TranslationJobStatus> {
       {TranslationJobStatus::completed, 30},
       {TranslationJobStatus::other, 0},
   }};
-};
-
-// The add-ons of an order; stored by number.
-enum class OrderAddon { proQuality };
-
-template <>
-struct CodedEnumTable<OrderAddon> {
-  static constexpr unsigned traits = kAllCases | kCoded;
-  static constexpr std::array<CodedCase<OrderAddon, std::int64_t>, 1> cases{{{OrderAddon::proQuality, 37}}};
 };
 
 // The localized name of a status ("completed", "not_started", ...).

@@ -10,18 +10,12 @@
 
 #include "Tavrine/shared/AttributedText.h"
 #include "Tavrine/shared/HashCombine.h"
+#include "Tavrine/shared/StatefulCapitalizationOption.h"
 #include "Tavrine/shared/UiState.h"
 #include "Tavrine/shared/coded/CapitalizationOption.h"
 #include "Tavrine/shared/coded/UserInteractionStatus.h"
 
 namespace tavrine {
-
-struct StatefulCapitalizationOption {
-  std::string id;
-  CapitalizationOption option = CapitalizationOption::original;
-  UiState state;
-  friend bool operator==(const StatefulCapitalizationOption&, const StatefulCapitalizationOption&) = default;
-};
 
 // The fixed row id of each capitalisation option.
 std::string capitalizationOptionId(CapitalizationOption option);
@@ -54,17 +48,6 @@ struct TranslationDescriptionViewModel {
 };
 
 }  // namespace tavrine
-
-template <>
-struct std::hash<tavrine::StatefulCapitalizationOption> {
-  std::size_t operator()(const tavrine::StatefulCapitalizationOption& o) const {
-    std::size_t h = 0;
-    tavrine::hashCombine(h, o.id);
-    tavrine::hashMix(h, static_cast<std::size_t>(o.option));
-    tavrine::hashCombine(h, o.state);
-    return h;
-  }
-};
 
 template <>
 struct std::hash<tavrine::PluralSettingsViewModel> {

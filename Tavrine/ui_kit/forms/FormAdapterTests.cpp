@@ -526,3 +526,21 @@ TEST(PlaygroundSizesTest, EachSizingKindAsksItsScaledOrFixedSize) {
   };
   for (const auto& [section, size] : cases) EXPECT_EQ(playgroundRowSize(section), size) << static_cast<int>(section);
 }
+
+#include "Tavrine/ui_kit/forms/DummyProvider.h"
+
+TEST(PlaceholderProviderTest, NamesTheFirstEntityTypeAndConvertsEveryField) {
+  tavrine::DummyProvider provider(nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(provider.dataEntityType(), tavrine::DataEntityType::notAnEntity);
+  const tavrine::DummyDbModel record{"version", platform::docdb::Timestamp(200, 0), platform::docdb::Timestamp(100, 0),
+                                     "creator", "editor", true};
+  std::vector<tavrine::DummyViewModel> converted;
+  provider.convert({record}).subscribe([&](const std::vector<tavrine::DummyViewModel>& v) { converted = v; });
+  ASSERT_EQ(converted.size(), 1u);
+  const auto& placeholder = converted[0];
+  EXPECT_EQ(placeholder.id, "version");
+  EXPECT_EQ(placeholder.createdBy, "creator");
+  EXPECT_EQ(placeholder.modifiedBy, "editor");
+  EXPECT_TRUE(placeholder.isDeleted);
+  EXPECT_EQ(placeholder.toDbModel(), record);  // the dates come back unchanged
+}

@@ -5,11 +5,13 @@
 
 #include "Tavrine/filters/FilterWords.h"
 #include "Tavrine/filters/MethodBasedFilter.h"
+#include "Tavrine/shared/coded/CapitalizationOptionNames.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/controls/KitImages.h"
 #include "Tavrine/shared/ui/ViewExtensions.h"
 #include "Tavrine/ui_kit/controls/KitColors.h"
 #include "Tavrine/ui_kit/rows/RowParts.h"
+#include "platform/strings/Strings.h"
 
 namespace tavrine {
 
@@ -116,13 +118,32 @@ void OptionWCheckmarkCell::configure(const SelectableOptionViewModel& model,
   viewModel1 = model;
 }
 
+IdentifiableOptionWithName orderAddonOption(OrderAddon addon) {
+  return {std::to_string(toRaw(addon)), platform::strings::localized("order_addon_pro_level"),
+          platform::strings::localized("order_addon_pro_level_description")};
+}
+
+void OptionWCheckmarkCell::configure(const StatefulOrderAddon& addon,
+                                     std::weak_ptr<IdentifiableOptionWithNameDelegate> d) {
+  optionLabel->setText(qs(platform::strings::localized("order_addon_pro_level")));
+  isCellSelected = addon.state.selected;
+  checkmark->setImageName(isCellSelected ? kSquareOn : kSquareOff);
+  removeAllGestureRecognizers(cardBackground);
+  addTapGesture(cardBackground, this, "didClickOnOption");
+  delegate = std::move(d);
+  viewModel4 = addon;
+}
+
 void OptionWCheckmarkCell::didClickOnOption() {
   if (viewModel1) toggleOption(isCellSelected, checkmark, delegate, viewModel1->option);
+  if (viewModel4) toggleOption(isCellSelected, checkmark, delegate, orderAddonOption(viewModel4->addon));
 }
 
 void OptionWCheckmarkCell::didClickOnLearnMore() {
-  if (!viewModel1) return;
-  if (auto d = delegate.lock()) d->didRequestInfo(viewModel1->option);
+  auto d = delegate.lock();
+  if (!d) return;
+  if (viewModel1) d->didRequestInfo(viewModel1->option);
+  if (viewModel4) d->didRequestInfo(orderAddonOption(viewModel4->addon));
 }
 
 void OptionWCheckmarkCell::selectCell() {
@@ -189,6 +210,19 @@ void RadioButtonCCell::configure(const SelectableOptionViewModel& model,
   identifiableOptionWithNameDelegate = std::move(d);
 }
 
+void RadioButtonCCell::configure(const StatefulCapitalizationOption& option,
+                                 std::weak_ptr<IdentifiableOptionWithNameDelegate> d) {
+  removeAllGestureRecognizers(clickableArea);
+  optionLabel->setText(qs(name(option.option)));
+  isRadioButtonSelected = option.state.selected;
+  radioButton->setImageName(isRadioButtonSelected ? kRadioOn : kRadioOff);
+  if (option.state.userInteractionStatus == UserInteractionStatus::interactionEnabled)
+    addTapGesture(clickableArea, this, "didSelectEnumAsDataSource");
+  cellSeperator->hide();
+  statefulCapitalizationOption = option;
+  identifiableOptionWithNameDelegate = std::move(d);
+}
+
 void RadioButtonCCell::configure(const SelectableEntityViewModel& model, std::weak_ptr<EntitySelectionDelegate> d) {
   removeAllGestureRecognizers(clickableArea);
   if (model.allowsSelection) addTapGesture(clickableArea, this, "didSelectEntity");
@@ -233,7 +267,13 @@ void RadioButtonCCell::didSelectScope2() {
 }
 
 void RadioButtonCCell::didSelectEnumAsDataSource() {
-  // The radio image stays as configured: the list reloads the row from the new model.
+  if (statefulCapitalizationOption) {
+    selectCell();
+    const CapitalizationOption option = statefulCapitalizationOption->option;
+    if (auto d = identifiableOptionWithNameDelegate.lock())
+      d->didSelectOption({std::string(optionId(option)), name(option), {}});
+  }
+  // A generic option's radio stays as configured: the list reloads the row from the new model.
   if (!selectableOptionViewModel) return;
   if (auto d = identifiableOptionWithNameDelegate.lock()) d->didSelectOption(selectableOptionViewModel->option);
 }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "Tavrine/shared/StatefulCapitalizationOption.h"
+#include "Tavrine/shared/coded/OrderAddon.h"
 #include "Tavrine/ui_kit/BaseCells.h"
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "Tavrine/ui_kit/controls/Gestures.h"
@@ -32,6 +34,7 @@ class OptionWCheckmarkCell : public BaseCollectionViewCell, public SelectableCel
   QPointer<TavrineButton> infoButton;
   QPointer<TavrineView> cardBackground;
   std::optional<SelectableOptionViewModel> viewModel1;
+  std::optional<StatefulOrderAddon> viewModel4;
   std::weak_ptr<IdentifiableOptionWithNameDelegate> delegate;
   bool isCellSelected = false;
   // The width of the add-ons list's cards in a regular or compact window.
@@ -42,11 +45,17 @@ class OptionWCheckmarkCell : public BaseCollectionViewCell, public SelectableCel
   void prepareForReuse() override;
   virtual void configure(const SelectableOptionViewModel& model,
                          std::weak_ptr<IdentifiableOptionWithNameDelegate> delegate);
+  // An order add-on: its title and check box from its state; the info button stays as it was.
+  virtual void configure(const StatefulOrderAddon& addon, std::weak_ptr<IdentifiableOptionWithNameDelegate> delegate);
   void selectCell() override;
   void deselectCell() override;
+  // Toggles and reports once for each kind of option the cell holds.
   Q_INVOKABLE void didClickOnOption();
   Q_INVOKABLE void didClickOnLearnMore();
 };
+
+// An order add-on as an option: its stored number as id, its title and description.
+IdentifiableOptionWithName orderAddonOption(OrderAddon addon);
 
 // The card of OptionWCheckmarkCell as a view of its own.
 class OptionWCheckmarkView : public QWidget {
@@ -78,12 +87,16 @@ class RadioButtonCCell : public BaseCollectionViewCell, public SelectableCell {
   std::weak_ptr<IdentifiableOptionWithNameDelegate> identifiableOptionWithNameDelegate;
   std::optional<SelectableEntityViewModel> singleSelectionEntityViewModel;
   std::optional<FilterScopeSelectionViewModel> filterScopeSelectionViewModel;
+  std::optional<StatefulCapitalizationOption> statefulCapitalizationOption;
   std::optional<SelectableOptionViewModel> selectableOptionViewModel;
   bool isRadioButtonSelected = false;
 
   void buildLayout();
   void prepareForReuse() override;
   virtual void configure(const SelectableOptionViewModel& model,
+                         std::weak_ptr<IdentifiableOptionWithNameDelegate> delegate);
+  // A capitalisation choice: its title; a tap while interaction is allowed picks it.
+  virtual void configure(const StatefulCapitalizationOption& option,
                          std::weak_ptr<IdentifiableOptionWithNameDelegate> delegate);
   // A filter method: its sentence with the subject for the have/is/allow methods, else its title.
   virtual void configure(const FilterScopeSelectionViewModel& model,

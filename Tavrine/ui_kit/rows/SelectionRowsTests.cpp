@@ -7,7 +7,9 @@
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/filters/FilterWords.h"
 #include "Tavrine/filters/MethodBasedFilter.h"
+#include "Tavrine/shared/coded/CapitalizationOptionNames.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
+#include "platform/strings/Strings.h"
 
 using namespace tavrine;
 
@@ -101,6 +103,43 @@ TEST(SelectionRowsTest, RadioRowsReportOptionsAndRecords) {
   EXPECT_NE(std::hash<SelectableEntityViewModel>()({"a", "A", true, EntityType::role, false, true}),
             std::hash<SelectableEntityViewModel>()({"a", "A", true, EntityType::role, false, false}));
   EXPECT_EQ(IncludedOptionViewModel{"Proofreading"}, IncludedOptionViewModel{"Proofreading"});
+}
+
+TEST(SelectionRowsTest, AddonCardTogglesTheAddonAndAsksForItsInfo) {
+  auto recorder = std::make_shared<OptionRecorder>();
+  auto cell = shownRow<OptionWCheckmarkCell>();
+  StatefulOrderAddon pro{"pro", OrderAddon::proQuality, {}};
+  pro.state.selected = true;
+  cell->configure(pro, recorder);
+  cell->configure(pro, recorder);  // a second fill adds no second tap
+  EXPECT_EQ(cell->optionLabel->text().toStdString(), platform::strings::localized("order_addon_pro_level"));
+  EXPECT_EQ(imageOf(cell->checkmark), "icon_selected_square");
+  QTest::mouseClick(cell->cardBackground, Qt::LeftButton);
+  QTest::mouseClick(cell->cardBackground, Qt::LeftButton);
+  cell->didClickOnLearnMore();
+  EXPECT_EQ(recorder->log, (std::vector<std::string>{"deselect:37", "select:37", "info:37"}));
+  EXPECT_EQ(orderAddonOption(OrderAddon::proQuality).description,
+            platform::strings::localized("order_addon_pro_level_description"));
+}
+
+TEST(SelectionRowsTest, CapitalisationRowShowsItsTitleAndPicksItselfWhileInteractionIsAllowed) {
+  auto recorder = std::make_shared<OptionRecorder>();
+  auto cell = shownRow<RadioButtonCCell>();
+  StatefulCapitalizationOption upper{"row", CapitalizationOption::upperCase, {}};
+  upper.state.userInteractionStatus = UserInteractionStatus::insufficientPermissions;
+  cell->configure(upper, recorder);
+  EXPECT_EQ(cell->optionLabel->text().toStdString(), name(CapitalizationOption::upperCase));
+  EXPECT_EQ(imageOf(cell->radioButton), "icon_radio_button_not_selected");
+  QTest::mouseClick(cell->clickableArea, Qt::LeftButton);  // not allowed: no tap
+  EXPECT_TRUE(recorder->log.empty());
+
+  upper.state.userInteractionStatus = UserInteractionStatus::interactionEnabled;
+  cell->configure(upper, recorder);
+  cell->configure(upper, recorder);  // a second fill adds no second tap
+  QTest::mouseClick(cell->clickableArea, Qt::LeftButton);
+  EXPECT_TRUE(cell->isRadioButtonSelected);
+  EXPECT_EQ(imageOf(cell->radioButton), "icon_radio_button_selected");
+  EXPECT_EQ(recorder->log, (std::vector<std::string>{"select:" + std::string(optionId(CapitalizationOption::upperCase))}));
 }
 
 TEST(SelectionRowsTest, FilterMethodRowsShowTitleOrSentenceAndReportTheMethod) {

@@ -1,16 +1,13 @@
 #pragma once
-// Names and ids of the shared capitalization preference for option lists.
+// The shared capitalization preference as an option of option lists: its ids
+// and names (declared with the enumeration) and an empty description.
 
 #include <string>
-#include <string_view>
 
-#include "Tavrine/shared/coded/CapitalizationOption.h"
+#include "Tavrine/shared/coded/CapitalizationOptionNames.h"
 
 namespace tavrine {
 
-std::string_view optionId(CapitalizationOption option);
-std::string_view nameKey(CapitalizationOption option);
-std::string name(CapitalizationOption option);
 inline std::string description(CapitalizationOption) { return {}; }
 // The debug description is the name.
 inline std::string debugDescription(CapitalizationOption option) { return name(option); }

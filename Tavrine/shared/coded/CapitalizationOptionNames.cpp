@@ -1,4 +1,4 @@
-#include "Tavrine/modules/import/options/CapitalizationOption.h"
+#include "Tavrine/shared/coded/CapitalizationOptionNames.h"
 
 #include "platform/strings/Strings.h"
 
