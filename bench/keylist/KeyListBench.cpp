@@ -1,6 +1,7 @@
-// The key list of 20,000 keys with 27 languages, offscreen: the loaded keys
-// to the first painted screen of rows, one search keystroke to the repaint,
-// and the heap the list holds for the keys.
+// The key list of 20,000 keys with 27 languages, offscreen: the project
+// opened from the local cache to the first painted screen of rows, the loaded
+// keys to the first painted screen, one search keystroke to the repaint, and
+// the heap the list holds for the keys.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "Tavrine/modules/keylist/KeyListTestSupport.h"
+#include "bench/keys/LocalKeyCache.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/modules/translations/keytext/KeySearchUtils.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
@@ -98,6 +100,49 @@ void BM_LoadedKeysToFirstPaint(benchmark::State& state) {
   state.counters["keys"] = kKeys;
 }
 BENCHMARK(BM_LoadedKeysToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(7);
+
+// The whole open from the local cache: the list screen made and loaded, the
+// key provider reading the project's keys from the cache (its server delta
+// finds nothing new), the list sorting them and painting the first rows.
+class CachedKeyRecords : public FakeRecords {
+ public:
+  explicit CachedKeyRecords(std::shared_ptr<TranslationKeyProvider2> provider) : provider_(std::move(provider)) {}
+  rx::Observable<std::vector<TranslationKeyViewModel>> keysWithAttributes(const std::string& projectId,
+                                                                          const std::string& orgId) override {
+    return provider_->keysWithAttributes(projectId, orgId);
+  }
+
+ private:
+  std::shared_ptr<TranslationKeyProvider2> provider_;
+};
+
+void BM_OpenFromLocalCacheToFirstPaint(benchmark::State& state) {
+  static bench_keys::World cache("keylist_bench");
+  for (auto _ : state) {
+    cache.sync->date = platform::docdb::Timestamp::now();
+    auto records = std::make_shared<CachedKeyRecords>(cache.provider);
+    auto now = platform::rx::ImmediateScheduler::instance();
+    auto adapter = std::make_shared<ManageKeysAdapter>(ManageKeysAdapter::Dependencies{
+        now, now, now, records, std::make_shared<NameFilter>(), std::make_shared<KeySearchUtilsImpl>(),
+        std::make_shared<FakeDetector>(), nullptr});
+    adapter->currentProject.id = "P";
+    adapter->currentOrg.id = "O";
+    auto screen = std::make_unique<ManageKeysViewController>(adapter, platform::rx::MainScheduler::instance());
+    screen->resize(720, 900);
+    screen->viewDidLoad();
+    screen->show();
+    while (screen->mainView->numberOfItems(0) != bench_keys::kKeys) QApplication::processEvents();
+    screen->mainView->viewport()->repaint();
+    state.PauseTiming();
+    screen->viewWillDismiss();
+    screen.reset();
+    adapter.reset();
+    QApplication::processEvents();
+    state.ResumeTiming();
+  }
+  state.counters["keys"] = bench_keys::kKeys;
+}
+BENCHMARK(BM_OpenFromLocalCacheToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // One key typed into the search field (the typing pause shortened to 1 ms)
 // until the matching rows are painted: "screen.0004" to "screen.00042".

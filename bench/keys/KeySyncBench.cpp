@@ -9,19 +9,10 @@
 #include <future>
 #include <mutex>
 
-#include "Tavrine/data/FirestoreReference.h"
-#include "Tavrine/data/RemoteSync.h"
-#include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
-#include "Tavrine/projects/LanguageProvider.h"
-#include "platform/docdb/Database.h"
-#include "platform/docdb/EmbeddedBackend.h"
+#include "bench/keys/LocalKeyCache.h"
 #include "platform/docdb/Executor.h"
 #include "platform/docdb/Query.h"
 #include "platform/docdb/QuerySnapshot.h"
-#include "platform/docdb/WriteBatch.h"
-#include "platform/rx/ConcurrentScheduler.h"
-#include "platform/rx/DispatchQueue.h"
-#include "platform/rx/SerialDispatchQueueScheduler.h"
 #include "platform/rx/ops/Transform.h"
 
 namespace {
@@ -30,111 +21,9 @@ using namespace tavrine;
 namespace docdb = platform::docdb;
 namespace rx = platform::rx;
 
-constexpr int kKeys = 20000;
-constexpr int kLanguages = 27;
-
-class FixedSync : public RemoteSync {
- public:
-  void saveLastSyncDate(DataEntityType, docdb::Timestamp, const std::string&) override {}
-  std::optional<docdb::Timestamp> lastSyncDate(DataEntityType, const std::string&) const override { return {}; }
-  std::optional<docdb::Timestamp> lastTranslationKeysSyncDate(const std::string&) const override { return date; }
-  void saveTypeSyncDate(const std::string&, docdb::Timestamp, DataEntityType) override {}
-  docdb::Timestamp date = docdb::Timestamp::now();
-};
-
-// A project without statuses, platforms, tags, features, milestones or terms.
-class NoForeignRecords : public KeyForeignRecordStreams {
-  template <class T>
-  static rx::Observable<std::vector<T>> none() {
-    return rx::Observable<std::vector<T>>::just({});
-  }
-  rx::Observable<std::vector<StatusViewModel>> statuses(const std::string&) override { return none<StatusViewModel>(); }
-  rx::Observable<std::vector<PlatformViewModel>> platforms(const std::string&) override {
-    return none<PlatformViewModel>();
-  }
-  rx::Observable<std::vector<TagViewModel>> tags(const std::string&) override { return none<TagViewModel>(); }
-  rx::Observable<std::vector<FeatureViewModel>> features(const std::string&) override {
-    return none<FeatureViewModel>();
-  }
-  rx::Observable<std::vector<MilestoneViewModel>> milestones(const std::string&) override {
-    return none<MilestoneViewModel>();
-  }
-  rx::Observable<std::vector<TermViewModel>> terms(const std::string&) override { return none<TermViewModel>(); }
-};
-
-struct World {
-  std::filesystem::path dir;
-  std::shared_ptr<docdb::EmbeddedBackend> backend;
-  std::shared_ptr<FirestoreReference> ref;
-  std::shared_ptr<FixedSync> sync = std::make_shared<FixedSync>();
-  std::shared_ptr<TranslationKeyProvider2> provider;
-
-  World() {
-    dir = std::filesystem::temp_directory_path() / ("keys_bench_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    backend = docdb::EmbeddedBackend::open(dir / "backend");
-    ref = std::make_shared<FirestoreReference>(docdb::Database::open({dir / "cache", backend}));
-    auto network = rx::DispatchQueue::serial("io.tavrine.queue.network");
-    auto keysIo = rx::DispatchQueue::concurrent("io.tavrine.queue.keys_io", 4);
-    TranslationKeyProvider2::Dependencies d;
-    d.networkQueue = network;
-    d.networkScheduler = rx::SerialDispatchQueueScheduler::make(network);
-    d.reference = std::shared_ptr<const TavrineDataReference>(ref, &ref->projectReference);
-    d.remoteSync = sync;
-    d.languageProvider = std::shared_ptr<const LanguageProvider>(&LanguageProviderImpl::shared(), [](auto*) {});
-    d.batchWriteProvider = ref->batchWriteProvider;
-    d.keysIoQueue = keysIo;
-    d.keysIoScheduler = rx::ConcurrentScheduler::make(keysIo);
-    d.foreignRecords = std::make_shared<NoForeignRecords>();
-    // Without the quiet time, so that a load is measured on its own.
-    TranslationKeyProvider2::Behaviour behaviour;
-    behaviour.quietTime = std::nullopt;
-    provider = std::make_shared<TranslationKeyProvider2>(d, behaviour);
-
-    std::vector<std::string> locales;
-    for (const auto& [id, language] : LanguageProviderImpl::shared().supportedLanguages()) {
-      if (locales.size() == kLanguages) break;
-      locales.push_back(id);
-    }
-    const docdb::Timestamp old(1600000000, 0);
-    for (int start = 0; start < kKeys; start += 500) {
-      auto batch = ref->batchWriteProvider->writeBatch();
-      for (int i = start; i < std::min(kKeys, start + 500); ++i) {
-        docdb::Map values;
-        for (const auto& locale : locales) {
-          values.emplace(locale + "|~|other", docdb::Map{{"localeId", locale}, {"pluralForm", "other"},
-                                                         {"phrase", "Translated text of key " + std::to_string(i)},
-                                                         {"modifiedDate", old}, {"creationDate", old}});
-        }
-        batch.setData(ref->projectReference.subDocument(ProjectSubCollection::translationKeys, "P", "key." + std::to_string(i)),
-                      {{"basePhrase", "Text " + std::to_string(i)}, {"bucket", i % 24}, {"modifiedDate", old},
-                       {"creationDate", old}, {"translations", std::move(values)}});
-      }
-      batch.commit();
-    }
-    settle();
-  }
-
-  void settle() {
-    std::promise<void> done;
-    ref->firestoreDb->waitForPendingWrites([&](const docdb::Status&) { done.set_value(); });
-    done.get_future().wait();
-  }
-
-  // One load through the keys stream, as the key list gets it: the joined
-  // records arrive once, so exactly one load runs.
-  std::size_t load() {
-    std::promise<std::size_t> done;
-    auto once = std::make_shared<std::once_flag>();
-    auto subscription = provider->keysWithAttributes("P", "O").subscribe(
-        [&, once](const std::vector<TranslationKeyViewModel>& keys) {
-          std::call_once(*once, [&] { done.set_value(keys.size()); });
-        });
-    auto n = done.get_future().get();
-    subscription.dispose();
-    return n;
-  }
-};
+using bench_keys::kKeys;
+using bench_keys::kLanguages;
+using bench_keys::World;
 
 // The process's resident high-water mark in MB, and its reset (Linux).
 double peakResidentMegabytes() {
