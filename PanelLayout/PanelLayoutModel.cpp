@@ -149,8 +149,9 @@ void PanelLayoutModel::load(double rootWidth, double rootHeight) {
   pending_.clear();
   for (auto& [panel, nav] : pending) {  // ascending index
     makeSlot(panel);
-    navs_[panel] = nav;
+    placeNavigation(panel, nav);
     showPanel(panel);
+    setAppearing(nav, true);
   }
   notify();
 }
@@ -229,8 +230,22 @@ void PanelLayoutModel::showStack(std::vector<Screen> screens, const Panel& panel
     return;
   }
   makeSlot(panel);
-  navs_[panel] = nav;
+  placeNavigation(panel, nav);
   showPanel(panel, std::move(completion), animated);
+  setAppearing(nav, true);
+}
+
+void PanelLayoutModel::placeNavigation(const Panel& panel, Navigation nav) {
+  auto it = navs_.find(panel);
+  Navigation old = it == navs_.end() ? nullptr : it->second;
+  navs_[panel] = std::move(nav);
+  if (old && old != navs_[panel]) setAppearing(old, false);
+}
+
+void PanelLayoutModel::setAppearing(const Navigation& nav, bool appearing) {
+  if (!nav) return;
+  nav->beginAppearanceTransition(appearing, false);
+  nav->endAppearanceTransition();
 }
 
 void PanelLayoutModel::showPanel(const Panel& panel, std::function<void()> completion, bool animated) {
@@ -264,7 +279,13 @@ void PanelLayoutModel::hidePanel(const Panel& panel, Trilean release, std::funct
   if (animated && panel.index != 0 && visible_[panel]) animated_.push_back(panel);
   visible_[panel] = false;
   bool drop = release == Trilean::yes || (release == Trilean::byDefault && config_.autoReleaseViews);
-  if (drop) navs_.erase(panel);
+  if (drop) {
+    if (auto it = navs_.find(panel); it != navs_.end()) {
+      auto leaving = it->second;
+      navs_.erase(it);
+      setAppearing(leaving, false);
+    }
+  }
   dividers_.erase(panel);
   notify();
   if (completion) completion();
@@ -276,7 +297,9 @@ void PanelLayoutModel::hidePanelHosting(const platform::ui::ViewController& scre
 }
 
 void PanelLayoutModel::removeAllViewControllers() {
+  auto leaving = std::move(navs_);
   navs_.clear();
+  for (auto& [panel, nav] : leaving) setAppearing(nav, false);
   for (auto& [p, v] : visible_) v = false;
   dividers_.clear();
   animated_.clear();  // emptied at once

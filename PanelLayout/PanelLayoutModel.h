@@ -203,6 +203,10 @@ class PanelLayoutModel {
   void warn(std::string text);
   void notify();
   Navigation makeNavigation(std::vector<Screen> screens) const;
+  // The panel's navigation replaced: the one leaving disappears, the new one
+  // appears, so its screens see their appearances (and pushes and pops in it).
+  void placeNavigation(const Panel& panel, Navigation nav);
+  static void setAppearing(const Navigation& nav, bool appearing);
 
   LattivaConfiguration config_;
   bool initialConfiguration_ = true;

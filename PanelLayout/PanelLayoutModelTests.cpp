@@ -139,6 +139,33 @@ TEST(PanelModel, ShowsBeforeLoadingAreReplayedAndTheLaterRequestWins) {
   EXPECT_EQ(m.panelHosting(*nav), Panel::navigation());
 }
 
+// Screens of the panels see their appearances: the one shown, the one pushed
+// over it, the one popped back to, and the ones of a panel replaced or released.
+TEST(PanelModel, ScreensInPanelsAppearAndDisappear) {
+  using A = platform::ui::ViewController::Appearance;
+  PanelLayoutModel m;
+  auto waiting = screen();
+  m.show(waiting, Panel::center());
+  EXPECT_EQ(waiting->appearance(), A::disappeared) << "nothing appears before loading";
+  m.load(1200, 700);
+  EXPECT_EQ(waiting->appearance(), A::appeared);
+  auto home = screen(), pushed = screen();
+  m.show(home, Panel::center());
+  EXPECT_EQ(waiting->appearance(), A::disappeared);
+  EXPECT_EQ(home->appearance(), A::appeared);
+  m.viewControllers().at(Panel::center())->pushViewController(pushed, false);
+  EXPECT_EQ(home->appearance(), A::disappeared);
+  EXPECT_EQ(pushed->appearance(), A::appeared);
+  m.viewControllers().at(Panel::center())->popViewController(false);
+  EXPECT_EQ(home->appearance(), A::appeared);
+  m.hidePanel(Panel::center(), Trilean::yes);
+  EXPECT_EQ(home->appearance(), A::disappeared);
+  auto side = screen();
+  m.show(side, Panel::navigation());
+  m.removeAllViewControllers();
+  EXPECT_EQ(side->appearance(), A::disappeared);
+}
+
 TEST(PanelModel, HideReleasesByChoiceAndDropsTheDivider) {
   PanelLayoutModel m;
   m.load(1200, 700);

@@ -342,6 +342,7 @@ void HomeViewController::viewDidLoad() {
 void HomeViewController::viewWillAppear(bool animated) {
   platform::ui::ViewController::viewWillAppear(animated);
   if (homeAdapter) homeAdapter->willDisplayHomeView.onNext(true);
+  if (appearanceObserver) appearanceObserver();
 }
 
 // In the window by now, so its toolbar is found; the screens shown over this one

@@ -37,6 +37,8 @@ struct UserViewModel;
 class HomeViewController : public platform::ui::ViewController {
   Q_OBJECT
  public:
+  // The shell's part of each appearance (the side menu, the window's toolbar).
+  std::function<void()> appearanceObserver;
   HomeViewController(platform::rx::SchedulerPtr genericScheduler, std::shared_ptr<FeatureFlagProvider> featureFlagProvider,
                      std::shared_ptr<ExternalLinkOpener> externalLinkOpener);
 

@@ -270,10 +270,17 @@ void MainViewController::show(const OnboardingScreen& screen) {
         screen->hideNavigationPanel = [layout] {
           if (layout) layout->model().hidePanel(LayoutPanel::navigation(), panels::Trilean::byDefault, {}, true);
         };
+        // Back home from a project whose screens released the navigator: the side menu returns.
+        QPointer<MainViewController> self(this);
+        screen->appearanceObserver = [self] {
+          if (!self || !self->layout_) return;
+          auto& panels = self->layout_->model();
+          if (!panels.viewControllers().count(LayoutPanel::navigation()))
+            panels.show(self->makeSideMenu(), LayoutPanel::navigation());
+        };
       }
       model.show(home, LayoutPanel::center());
-      // The panels give their screens no appearance calls, so the home screen's
-      // toolbar is set here, once it is in the window.
+      // The toolbar is set here too, once the screen is in the window.
       if (auto* placed = findHomeScreen()) placed->configureToolbar();
       break;
     }

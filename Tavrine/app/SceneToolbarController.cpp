@@ -118,6 +118,7 @@ void SceneToolbarController::insertItem(MacToolbarItem item, std::optional<int> 
       }
     }
   }
+  if (surface_) surface_->setItemTarget(toolbarIdentifier(item), owner.isViewLoaded() ? owner.view() : nullptr);
   restoreItemState(item, owner);
 }
 
@@ -238,12 +239,19 @@ void QtToolbarSurface::insertItem(const std::string& id, int index) {
       if (*look.tooltip) action->setToolTip(QString::fromUtf8(look.tooltip));
       std::string name = look.action;
       QToolBar* bar = toolbar_;
-      QObject::connect(action, &QAction::triggered, action, [action, name, bar] {
-        // To the screen in front: the focused widget of the window's content, else the content.
+      auto targets = targets_;
+      QObject::connect(action, &QAction::triggered, action, [action, name, bar, targets, id] {
+        // To the screen in front: the focused widget of the window's content,
+        // else the screen that put the item there, else the content.
         auto* window = qobject_cast<QMainWindow*>(bar->window());
         QWidget* content = window ? window->centralWidget() : nullptr;
         QWidget* from = QApplication::focusWidget();
-        if (content && (!from || !content->isAncestorOf(from))) from = content;
+        if (content && (!from || !content->isAncestorOf(from))) {
+          auto target = targets->find(id);
+          const bool shown = target != targets->end() && target->second && target->second->isVisible() &&
+                             content->isAncestorOf(target->second);
+          from = shown ? target->second.data() : content;
+        }
         platform::ui::sendAction(name, action, from);
       });
     }
@@ -252,6 +260,8 @@ void QtToolbarSurface::insertItem(const std::string& id, int index) {
   action->setObjectName(QString::fromStdString(id));
   action->setEnabled(false);  // a new item starts disabled
 }
+
+void QtToolbarSurface::setItemTarget(const std::string& identifier, QWidget* view) { (*targets_)[identifier] = view; }
 
 void QtToolbarSurface::removeItemAt(int index) {
   auto actions = toolbar_->actions();

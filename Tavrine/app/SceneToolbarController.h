@@ -14,6 +14,9 @@
 
 #include "Tavrine/ui_kit/ToolbarController.h"
 
+#include <QPointer>
+#include <QWidget>
+
 class QToolBar;
 class QAction;
 
@@ -28,6 +31,9 @@ class ToolbarSurface {
   virtual void removeItemAt(int index) = 0;
   virtual void setItemEnabled(int index, bool enabled) = 0;
   virtual void setCenteredItem(const std::string& identifier) = 0;
+  // The screen whose view an item's action starts from when the focus is not
+  // inside the window's content (the screen that put the item there last).
+  virtual void setItemTarget(const std::string& /*identifier*/, QWidget* /*view*/) {}
 };
 
 enum class ToolbarFlavor { sceneDelegate = 0, manageKeysSceneDelegate = 1, createFilterSceneDelegate = 2 };
@@ -82,10 +88,13 @@ class QtToolbarSurface final : public ToolbarSurface {
   void removeItemAt(int index) override;
   void setItemEnabled(int index, bool enabled) override;
   void setCenteredItem(const std::string& identifier) override;
+  void setItemTarget(const std::string& identifier, QWidget* view) override;
   QAction* item(const std::string& identifier) const;
 
  private:
   QToolBar* toolbar_;
+  std::shared_ptr<std::map<std::string, QPointer<QWidget>>> targets_ =
+      std::make_shared<std::map<std::string, QPointer<QWidget>>>();
   std::function<QWidget*()> makeSearchItem_;
   std::string centered_;
 };

@@ -14,6 +14,7 @@
 #include "Tavrine/modules/import/screens/ImportViewController.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
+#include "Tavrine/ui_kit/ToolbarController.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
@@ -55,6 +56,15 @@ class KeyListScreen final : public BaseViewController {
     BaseViewController::setupViews();
     // Back to the project's actions.
     addCloseButton(true, true, false);
+  }
+  void viewWillAppear(bool animated) override {
+    BaseViewController::viewWillAppear(animated);
+    // Its bar is hidden in the window: the toolbar's back item closes it.
+    if (auto* toolbar = sceneToolbarController()) {
+      toolbar->removeAllItems();
+      toolbar->insertItem(MacToolbarItem::goBack, std::nullopt, *this);
+      toolbar->setItemEnabled(MacToolbarItem::goBack, true, *this);
+    }
   }
   void viewDidLoad() override {
     BaseViewController::viewDidLoad();

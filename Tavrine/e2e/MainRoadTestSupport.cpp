@@ -1,13 +1,22 @@
 #include "Tavrine/e2e/MainRoadTestSupport.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QProcess>
+#include <QTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QWindow>
 #include <algorithm>
@@ -47,8 +56,8 @@ QAbstractButton* buttonWithText(const QString& text, QWidget* root) {
 QString plainText(const QLabel* label) {
   QString text = label->text();
   if (label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(text)) return text;
-  text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
-  return text.replace(QLatin1String("&amp;"), QLatin1String("&")).replace(QLatin1String("&nbsp;"), QLatin1String(" "));
+  // Entities and markup as the label renders them (highlights of a search come as spans).
+  return QTextDocumentFragment::fromHtml(text).toPlainText().replace(QChar::Nbsp, QLatin1Char(' '));
 }
 
 bool onScreen(const QWidget* widget) {
@@ -69,6 +78,24 @@ QWidget* widgetShowing(const QString& text, QWidget* root) {
   return buttons.empty() ? nullptr : buttons.front();
 }
 
+namespace {
+
+// Where a user clicks a widget: the middle, except for a check box or radio
+// button stretched wider than its label, which takes clicks only on its mark
+// and label.
+QPoint clickPoint(QWidget* widget) {
+  const bool check = qobject_cast<QCheckBox*>(widget) != nullptr;
+  if (!check && !qobject_cast<QRadioButton*>(widget)) return widget->rect().center();
+  QStyleOptionButton option;
+  option.initFrom(widget);
+  option.text = static_cast<QAbstractButton*>(widget)->text();
+  const QRect area = widget->style()->subElementRect(
+      check ? QStyle::SE_CheckBoxClickRect : QStyle::SE_RadioButtonClickRect, &option, widget);
+  return area.isValid() ? area.center() : widget->rect().center();
+}
+
+}  // namespace
+
 void click(QWidget* widget) {
   if (!widget) return;
   // As a user would: once it is laid out where it can be clicked (a loaded
@@ -79,9 +106,10 @@ void click(QWidget* widget) {
   // Through the window, as a real click goes: the widget under the point gets it.
   QWidget* top = widget->window();
   QWindow* handle = top->windowHandle();
-  const QPoint at = widget->mapTo(top, widget->rect().center());
+  const QPoint inside = clickPoint(widget);
+  const QPoint at = widget->mapTo(top, inside);
   if (!handle) {
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, inside);
     return;
   }
   QTest::mouseMove(handle, at);
@@ -94,6 +122,51 @@ void typeInto(QLineEdit* field, const QString& text) {
   QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(field, Qt::Key_Delete);
   QTest::keyClicks(field, text);
+}
+
+void answerNextFolderDialog(const QString& folder) {
+  auto* poll = new QTimer(qApp);
+  poll->setInterval(50);
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, folder] {
+    for (auto* w : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      if (!dialog || !dialog->isVisible()) continue;
+      poll->stop();
+      poll->deleteLater();
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+      if (!name || !buttons) {
+        dialog->reject();
+        return;
+      }
+      typeInto(name, folder);
+      // A folder the name's completion did not take is opened, then chosen.
+      if (dialog->selectedFiles() != QStringList{folder}) {
+        dialog->setDirectory(folder);
+        name->clear();
+      }
+      // The name's completion list would take a Return key: the button chooses.
+      for (auto* button : buttons->buttons()) {
+        if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+          QTest::mouseClick(button, Qt::LeftButton);
+          return;
+        }
+      }
+      dialog->reject();
+      return;
+    }
+  });
+  poll->start();
+}
+
+int runTool(const QString& program, const QStringList& arguments, QString* output) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(program, arguments);
+  if (!process.waitForStarted(10000)) return -1;
+  process.waitForFinished(60000);
+  if (output) *output = QString::fromUtf8(process.readAll());
+  return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 #include <functional>
@@ -62,6 +63,12 @@ void click(const QPointer<T>& widget) {
   click(static_cast<QWidget*>(widget.data()));
 }
 void typeInto(QLineEdit* field, const QString& text);
+
+// The next folder dialog that opens is answered with `folder`, typed into its
+// name field and chosen with its button, as a user would.
+void answerNextFolderDialog(const QString& folder);
+// Runs a command-line tool to its end: its exit code, -1 when it cannot run.
+int runTool(const QString& program, const QStringList& arguments, QString* output = nullptr);
 
 // The visible widget tree of every window, one line a widget: what a failing
 // step prints so that the failure says what was on screen instead.

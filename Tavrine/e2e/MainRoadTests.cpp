@@ -2,11 +2,16 @@
 // graph factory on the embedded backends in the test's temporary data folder,
 // driven only through the widgets a user sees: first start, sign-up, the
 // address verified from the outbox, the terms, an organisation, a project,
-// three files imported, their keys listed and searched, and the two export
-// templates made in the wizard.
+// three files imported, their keys listed, a plural value edited in the key
+// editor and searched for, two export templates made and run into zip
+// archives, the archives' files checked and read back into a second project,
+// real files of the corpus imported, signing out and in again.
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QDropEvent>
 #include <QMimeData>
@@ -32,6 +37,7 @@
 #include "Tavrine/modules/import/screens/ImportViewController.h"
 #include "Tavrine/ui_kit/DragAndDropCell.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+#include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
 #include "Tavrine/modules/export/model/ExportFormats.h"
 #include "Tavrine/modules/export/screens/CreateTemplateViewController.h"
 #include "Tavrine/modules/export/screens/ExportCompleteViewController.h"
@@ -50,6 +56,7 @@
 #include "platform/prefs/InMemoryKeychain.h"
 #include "platform/prefs/InMemoryUserDefaults.h"
 #include "platform/rx/qt/QtMainLoop.h"
+#include "platform/strings/Strings.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/NavigationBar.h"
@@ -68,6 +75,8 @@ using e2e::eventually;
 using e2e::typeInto;
 using e2e::onScreen;
 using e2e::visibleWidgets;
+using e2e::widgetShowing;
+using platform::strings::localized;
 namespace fs = std::filesystem;
 
 const QString kEmail = QStringLiteral("grace@example.com");
@@ -117,6 +126,17 @@ class MainRoad : public ::testing::Test {
     return screen;
   }
   void shot(const std::string& name) { pictures.take(name); }
+  // The first rows of the language picker, as shown.
+  static QString shownRows(QWidget* sheet) {
+    QStringList rows;
+    for (auto* table : visibleWidgets<PickerTable>(sheet))
+      for (int section = 0; table->numberOfSections && section < table->numberOfSections(); ++section)
+        for (int i = 0; table->numberOfRows && i < table->numberOfRows(section); ++i)
+          if (auto* language = dynamic_cast<LanguageTCell*>(table->cellForRowAt({section, i}));
+              language && language->languageName && i < 4)
+            rows << "row: " + QString::number(section) + " " + e2e::plainText(language->languageName);
+    return rows.join('\n') + '\n';
+  }
   // In the language picker that is open: each language searched for and
   // ticked, then saved.
   void pickLanguages(const std::vector<QString>& rows, const std::string& picture) {
@@ -144,7 +164,7 @@ class MainRoad : public ::testing::Test {
           }
         }
         return cell != nullptr;
-      })) << row.toStdString() << "\n" << describeScreen();
+      })) << row.toStdString() << "\n" << shownRows(sheet).toStdString() << describeScreen();
       cell->setFocus(Qt::TabFocusReason);
       QTest::keyClick(cell, Qt::Key_Space);
     }
@@ -187,6 +207,17 @@ class MainRoad : public ::testing::Test {
       if (keys[i]->id == id) return {0, static_cast<int>(i)};
     return {0, -1};
   }
+  // Each listed key's non-empty values by value id ("de|~|other").
+  using KeyValues = std::map<std::string, std::map<std::string, std::string>>;
+  static KeyValues valuesOf(ManageKeysViewController& list) {
+    KeyValues out;
+    for (const auto& key : list.currentSnapshot().keys) {
+      auto& values = out[key->id];
+      for (const auto& [id, value] : key->translationValues)
+        if (!value.phrase.string.empty()) values[id] = value.phrase.string;
+    }
+    return out;
+  }
   // Every text a widget and its children show, one line each.
   static QString shownTexts(QWidget* widget) {
     QStringList texts;
@@ -203,6 +234,15 @@ class MainRoad : public ::testing::Test {
       }
     }
     return nullptr;
+  }
+  // Back from the screen that holds `widget`: its navigation bar's button, or
+  // the window toolbar's "Go back" when the screen shows no bar.
+  static void goBackFrom(QWidget* widget) {
+    if (QWidget* button = barButtonAbove(widget)) {
+      click(button);
+      return;
+    }
+    click(buttonWithText(QString::fromStdString(localized("go_back"))));
   }
   // A card, row or button showing the text.
   static QWidget* buttonOrLabel(const QString& text) { return e2e::widgetShowing(text, nullptr); }
@@ -236,7 +276,7 @@ class MainRoad : public ::testing::Test {
     auto* saveProject = dynamic_cast<BaseViewController*>(form)->macStyleBottomBar->primaryButton.data();
     ROAD_STEP(eventually([&] { return saveProject->isEnabled(); }));
     click(saveProject);
-    ROAD_STEP(eventually([&] { return centerIs<HomeViewController>() != nullptr; }));
+    ROAD_STEP(eventually([&] { return dynamic_cast<HomeViewController*>(center()) != nullptr; }));
   }
   // From the open project's actions: the files dropped on the import screen
   // and imported with its button; a file the screen cannot tell the language
@@ -286,7 +326,7 @@ class MainRoad : public ::testing::Test {
   e2e::StepPictures pictures;
 };
 
-TEST_F(MainRoad, FromTheFirstStartToTheExportTemplates) {
+TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
 
   // First start: no session, the welcome screen.
@@ -306,7 +346,11 @@ TEST_F(MainRoad, FromTheFirstStartToTheExportTemplates) {
   typeInto(signUp->lastNameTextField, "Hopper");
   typeInto(signUp->usernameTextField, kEmail);
   typeInto(signUp->passwordTextField, kPassword);
-  click(signUp->tosAcceptanceCheckbox);
+  // The form may still settle under the first click.
+  ROAD_STEP(eventually([&] {
+    if (!signUp->tosAcceptanceCheckbox->isChecked()) click(signUp->tosAcceptanceCheckbox);
+    return signUp->tosAcceptanceCheckbox->isChecked();
+  }));
   ROAD_STEP(eventually([&] { return signUp->signUpButtonMac->isEnabled(); }));
   shot("sign-up");
   click(signUp->signUpButtonMac);
@@ -395,25 +439,58 @@ TEST_F(MainRoad, FromTheFirstStartToTheExportTemplates) {
   keyList->mainView->scrollToItem({0, 0});
   shot("key-list");
 
-  // Searching the list for a key.
-  typeInto(keyList->searchBar->field(), "reels");
+  // A plural value edited in the key editor: the English "one" form of
+  // reels_left; the editor's window stores it when it closes.
+  {
+    const platform::ui::IndexPath row = rowOfKey(*keyList, "reels_left");
+    ASSERT_GE(row.item, 0);
+    keyList->mainView->scrollToItem(row);
+    ROAD_STEP(eventually([&] { return keyList->mainView->cellForItem(row) != nullptr; }));
+    click(keyList->mainView->cellForItem(row));
+    auto* presenter = keyList->findChild<KeyEditorPresenter*>();
+    ROAD_STEP(presenter);
+    QTextEdit* one = nullptr;
+    // The rows come before the key's values: typing waits for the stored text.
+    ROAD_STEP(eventually([&] {
+      one = presenter->window() ? presenter->window()->findChild<QTextEdit*>("translationText:en|~|one") : nullptr;
+      return one && one->isVisible() && !one->toPlainText().isEmpty();
+    }));
+    EXPECT_EQ(one->toPlainText(), "%lld reel left");
+    click(one->viewport());
+    QTest::keyClick(one, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(one, "%lld reel remains");
+    shot("key-editor");
+    presenter->window()->close();
+    ROAD_STEP(eventually([&] { return presenter->window() == nullptr; }));
+  }
+  // Stored and shown in the list; the search finds the key by its new text.
+  ROAD_STEP(eventually([&] {
+    const platform::ui::IndexPath row = rowOfKey(*keyList, "reels_left");
+    auto* cell = row.item >= 0 ? keyList->mainView->cellForItem(row) : nullptr;
+    return cell && shownTexts(cell).contains("reel remains");
+  }));
+  typeInto(keyList->searchBar->field(), "remains");
   ROAD_STEP(eventually([&] { return keyList->currentSnapshot().keys.size() == 1; }));
   EXPECT_EQ(keyList->currentSnapshot().keys.front()->id, "reels_left");
   shot("key-list-search");
   typeInto(keyList->searchBar->field(), "");
   ROAD_STEP(eventually([&] { return keyList->currentSnapshot().keys.size() == imported.size(); }));
+  const KeyValues firstProject = valuesOf(*keyList);
+  ASSERT_EQ(firstProject.at("reels_left").at("en|~|one"), "%lld reel remains");
 
   // Back to the project's actions with the key list's close button.
-  click(barButtonAbove(keyList));
+  goBackFrom(keyList);
   ROAD_STEP(eventually([&] { return buttonOrLabel("Manage exports") != nullptr; }));
 
   // Two export templates, Android strings and a string catalog, each in a zip
-  // archive of all five languages, each run at the end of its wizard.
+  // archive of all five languages, each run at the end of its wizard and the
+  // archive saved into a folder picked in the folder dialog.
   click(buttonOrLabel("Manage exports"));
   ExportTemplatesViewController* templates = nullptr;
   ROAD_STEP(eventually([&] { return (templates = dynamic_cast<ExportTemplatesViewController*>(center())) != nullptr; }));
   const std::vector<std::pair<SupportedExportFile, std::string>> formats = {
       {SupportedExportFile::androidXml, "android"}, {SupportedExportFile::xcodeStringCatalog, "catalog"}};
+  std::map<std::string, fs::path> archives;
   for (const auto& [format, name] : formats) {
     ROAD_STEP(eventually([&] { return templates->createNewCard && onScreen(templates->createNewCard); }));
     click(templates->createNewCard);
@@ -429,12 +506,17 @@ TEST_F(MainRoad, FromTheFirstStartToTheExportTemplates) {
       return reached(step);
     };
     ROAD_STEP(reached(WizardStep::chooseFileFormat));
-    click(buttonWithText(QString::fromStdString(exportFormatName(format)), v.stepPage));
+    EXPECT_FALSE(v.nextButton->isEnabled()) << "no format chosen yet";
+    auto* formatButton = buttonWithText(QString::fromStdString(exportFormatName(format)), v.stepPage);
+    ROAD_STEP(formatButton);
+    click(formatButton);
+    ROAD_STEP(formatButton->isChecked());
     shot(name + "-template-format");
     ROAD_STEP(next(WizardStep::selectScope));
     ROAD_STEP(next(WizardStep::selectLanguage));
     for (auto* box : visibleWidgets<QCheckBox>(v.stepPage))
       if (!box->isChecked()) click(box);
+    for (auto* box : visibleWidgets<QCheckBox>(v.stepPage)) EXPECT_TRUE(box->isChecked()) << box->text().toStdString();
     shot(name + "-template-languages");
     ROAD_STEP(next(WizardStep::fileDeliveryOptions));
     if (auto* zip = buttonWithText(QString::fromStdString(deliveryName(ExportFileDelivery::zipArchive)), v.stepPage);
@@ -456,19 +538,181 @@ TEST_F(MainRoad, FromTheFirstStartToTheExportTemplates) {
     ROAD_STEP(next(WizardStep::nameTemplate));
     typeInto(v.stepPage->findChild<QLineEdit*>("templateName"), QString::fromStdString("Flow-Matic " + name));
     ROAD_STEP(next(WizardStep::wizardComplete));
+    // Every step before the run is done.
+    for (const auto& step : wizard->createTemplateAdapter->items()) {
+      if (step.step != WizardStep::wizardComplete) {
+        EXPECT_TRUE(step.completed) << name << " " << int(step.step);
+      }
+    }
 
-    // Its run page comes last. The run itself is left out until that page
-    // shows the archive to save (today it stays empty).
+    // The run page: the archive is ready and saved into a picked folder.
+    ExportCompleteViewController* run = wizard->exportCompleteScreen.get();
+    ROAD_STEP(run);
+    ROAD_STEP(eventually([&] { return run->views.browseButtonMac && onScreen(run->views.browseButtonMac); }));
+    EXPECT_EQ(run->views.viewTitleLabel->text().toStdString(), localized("your_files_are_ready"));
     shot(name + "-export-run");
+    const fs::path folder = dir / ("export-" + name);
+    fs::create_directories(folder);
+    e2e::answerNextFolderDialog(QString::fromStdString(folder.string()));
+    click(run->views.browseButtonMac);
+    QAbstractButton* ok = nullptr;
+    ROAD_STEP(eventually([&] {
+      ok = buttonWithText(QString::fromStdString(localized("common_ok")));
+      return ok && widgetShowing(QString::fromStdString(localized("files_exported")));
+    }));
+    shot(name + "-exported");
+    click(ok);
+    archives[name] = folder / "tavrine.zip";
+    ROAD_STEP(fs::is_regular_file(archives[name]));
     click(v.nextButton);
     ROAD_STEP(eventually([&] { return dynamic_cast<ExportTemplatesViewController*>(center()) == templates; }));
   }
+  // Both saved templates are cards of the list.
+  ROAD_STEP(eventually([&] { return templates->cards.size() == 2; }));
+  for (const char* name : {"Flow-Matic android", "Flow-Matic catalog"})
+    EXPECT_TRUE(e2e::widgetShowing(name, templates->view())) << name;
   shot("export-templates");
 
-  // Left for the road's next part, once the screens carry it: the saved
-  // templates as cards of the list, the run saving the zip archive, its files
-  // checked and imported into a second project, the edit of a plural value in
-  // the key editor, signing out from the side menu and in again.
+  // The archives' files: well-formed XML and JSON.
+  std::vector<fs::path> androidFiles;
+  fs::path catalogFile;
+  for (const auto& [name, archive] : archives) {
+    const fs::path out = dir / ("unpacked-" + name);
+    QString said;
+    ASSERT_EQ(e2e::runTool("unzip", {"-q", "-o", QString::fromStdString(archive.string()), "-d",
+                                     QString::fromStdString(out.string())}, &said), 0)
+        << said.toStdString();
+    for (const auto& entry : fs::recursive_directory_iterator(out)) {
+      if (!entry.is_regular_file()) continue;
+      const auto file = entry.path();
+      if (file.extension() == ".xml") {
+        EXPECT_EQ(e2e::runTool("xmllint", {"--noout", QString::fromStdString(file.string())}, &said), 0)
+            << file << ": " << said.toStdString();
+        androidFiles.push_back(file);
+      } else if (file.extension() == ".xcstrings") {
+        QFile json(QString::fromStdString(file.string()));
+        ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+        QJsonParseError error{};
+        const auto document = QJsonDocument::fromJson(json.readAll(), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << file << ": " << error.errorString().toStdString();
+        EXPECT_TRUE(document.isObject()) << file;
+        catalogFile = file;
+      } else {
+        ADD_FAILURE() << "unexpected file in the archive: " << file;
+      }
+    }
+  }
+  std::sort(androidFiles.begin(), androidFiles.end());
+  ASSERT_EQ(androidFiles.size(), 5u) << "one strings.xml a language";
+  ASSERT_FALSE(catalogFile.empty());
+
+
+  // Back from the exports to the project's actions, and from there home.
+  click(buttonWithText(QString::fromStdString(localized("go_back"))));
+  ROAD_STEP(eventually([&] { return buttonOrLabel("Manage exports") != nullptr; }));
+  shot("back-to-project-actions");
+  click(buttonWithText(QString::fromStdString(localized("go_back"))));
+  ROAD_STEP(eventually([&] { return dynamic_cast<HomeViewController*>(center()) == home; }));
+
+  // The files read back into a second project: the catalog, then each
+  // language's Android file with its language (the folder names it).
+  ASSERT_NO_FATAL_FAILURE(createProject(home, "Flow-Matic read back", "second-project"));
+  QWidget* secondCard = nullptr;
+  ROAD_STEP(eventually([&] { return (secondCard = widgetShowing("Flow-Matic read back", home->view())) != nullptr; }));
+  click(secondCard);
+  ROAD_STEP(eventually([&] { return buttonOrLabel("Manage imports") != nullptr; }));
+  std::vector<ImportFileViewModel> readBack;
+  ASSERT_NO_FATAL_FAILURE(importFiles({catalogFile}, "read-back-catalog", readBack));
+  // The folder names the language: "values-de", or a BCP 47 tag ("values-b+ar").
+  const std::map<std::string, QString> languageOfTag = {{"", "English (en)"}, {"en", "English (en)"},
+      {"de", "German (de)"}, {"fr", "French (fr)"}, {"ar", "Arabic (ar)"}, {"ru", "Russian (ru)"}};
+  for (const auto& file : androidFiles) {
+    std::string tag = file.parent_path().filename().string();
+    tag = tag == "values" ? "" : tag.substr(std::string("values-").size());
+    if (tag.rfind("b+", 0) == 0) tag = tag.substr(2);
+    ASSERT_TRUE(languageOfTag.count(tag)) << file;
+    ASSERT_NO_FATAL_FAILURE(importFiles({file}, "read-back-android-" + (tag.empty() ? "base" : tag), readBack,
+                                        languageOfTag.at(tag)));
+  }
+  click(buttonOrLabel("Manage translations"));
+  ManageKeysViewController* secondList = nullptr;
+  ROAD_STEP(eventually([&] {
+    auto lists = visibleWidgets<ManageKeysViewController>(nullptr);
+    secondList = lists.empty() ? nullptr : lists.front();
+    return secondList && secondList->currentSnapshot().keys.size() >= firstProject.size();
+  }));
+  QTest::qWait(300);
+  shot("read-back-key-list");
+  const KeyValues secondProject = valuesOf(*secondList);
+  EXPECT_EQ(secondProject, firstProject);
+  goBackFrom(secondList);
+  ROAD_STEP(eventually([&] { return buttonOrLabel("Manage exports") != nullptr; }));
+
+  // Real files of other projects, where this machine has them: a PO catalogue
+  // with a plural and a string catalog with three plural forms, read as they are.
+  if (const auto corpus = test::corpusDir()) {
+    const std::vector<fs::path> real = {*corpus / "po" / "symfony" / "plurals.po",
+                                        *corpus / "xcstrings" / "xcstrings-tool" / "LocalizationTests-PluralVariation.xcstrings"};
+    std::vector<ImportFileViewModel> fromCorpus;
+    ASSERT_NO_FATAL_FAILURE(importFiles(real, "corpus", fromCorpus));
+    for (const auto& f : fromCorpus) EXPECT_EQ(f.status.kind, ImportFileStatus::Kind::fullyImported) << f.fileName;
+    click(buttonOrLabel("Manage translations"));
+    ROAD_STEP(eventually([&] {
+      auto lists = visibleWidgets<ManageKeysViewController>(nullptr);
+      secondList = lists.empty() ? nullptr : lists.front();
+      return secondList && secondList->currentSnapshot().keys.size() > firstProject.size();
+    }));
+    QTest::qWait(300);
+    const KeyValues withCorpus = valuesOf(*secondList);
+    ASSERT_TRUE(withCorpus.count("String.Plural"));
+    EXPECT_EQ(withCorpus.at("String.Plural").at("en|~|zero"), "I have no strings");
+    EXPECT_EQ(withCorpus.at("String.Plural").at("en|~|other"), "I have %lld strings");
+    ASSERT_TRUE(withCorpus.count("foo")) << "the PO plural's key";
+    shot("corpus-key-list");
+    goBackFrom(secondList);
+    ROAD_STEP(eventually([&] { return buttonOrLabel("Manage exports") != nullptr; }));
+  }
+
+  // Signing out from the side menu, and in again: the projects and keys are there.
+  click(buttonWithText(QString::fromStdString(localized("go_back"))));
+  ROAD_STEP(eventually([&] { return dynamic_cast<HomeViewController*>(center()) == home; }));
+  QWidget* signOut = nullptr;
+  ROAD_STEP(eventually([&] { return (signOut = buttonOrLabel(QString::fromStdString(localized("sign_out")))) != nullptr; }));
+  click(signOut);
+  QAbstractButton* confirm = nullptr;
+  ROAD_STEP(eventually([&] {
+    auto found = visibleWidgets<QAbstractButton>(nullptr, [](QAbstractButton* b) { return b->objectName() == "signOutButton"; });
+    confirm = found.empty() ? nullptr : found.front();
+    return confirm != nullptr;
+  }));
+  shot("sign-out");
+  click(confirm);
+  SignInViewController* signIn = nullptr;
+  ROAD_STEP(eventually([&] {
+    if (auto* shown = dynamic_cast<WelcomeViewController*>(center())) click(shown->signInWithEmailOrPhone);
+    return (signIn = dynamic_cast<SignInViewController*>(center())) != nullptr;
+  }));
+  typeInto(signIn->usernameTextField, kEmail);
+  typeInto(signIn->passwordTextField, kPassword);
+  ROAD_STEP(eventually([&] { return signIn->signInButtonMac->isEnabled(); }));
+  shot("sign-in");
+  click(signIn->signInButtonMac);
+  home = centerIs<HomeViewController>();
+  ROAD_STEP(home);
+  QWidget* again = nullptr;
+  ROAD_STEP(eventually([&] { return (again = widgetShowing("Flow-Matic", home->view())) != nullptr; }));
+  ROAD_STEP(widgetShowing("Flow-Matic read back", home->view()));
+  shot("home-after-sign-in");
+  click(again);
+  ROAD_STEP(eventually([&] { return buttonOrLabel("Manage translations") != nullptr; }));
+  click(buttonOrLabel("Manage translations"));
+  ROAD_STEP(eventually([&] {
+    auto lists = visibleWidgets<ManageKeysViewController>(nullptr);
+    keyList = lists.empty() ? nullptr : lists.front();
+    return keyList && keyList->currentSnapshot().keys.size() == firstProject.size();
+  }));
+  EXPECT_EQ(valuesOf(*keyList), firstProject);
+  shot("key-list-after-sign-in");
 }
 
 }  // namespace main_road

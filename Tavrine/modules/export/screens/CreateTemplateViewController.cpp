@@ -265,12 +265,18 @@ QWidget* CreateTemplateViewController::makeFormatPage() {
     layout->addWidget(radio);
   }
   layout->addStretch();
-  return page(WizardStep::chooseFileFormat, content, [group](NavigationIntent intent) {
+  auto* p = page(WizardStep::chooseFileFormat, content, [group](NavigationIntent intent) {
     const int id = group->checkedId();
     std::vector<platform::ui::AnyHashable> data;
     if (intent == NavigationIntent::goForward && id >= 0) data.emplace_back(kTextFormats[std::size_t(id)]);
     return stepPayload(WizardStep::chooseFileFormat, intent, std::move(data));
   });
+  // Without a format nothing could be saved or run at the end.
+  views.nextButton->setEnabled(group->checkedId() >= 0);
+  connect(group, &QButtonGroup::idClicked, p, [this] {
+    if (views.nextButton) views.nextButton->setEnabled(true);
+  });
+  return p;
 }
 
 QWidget* CreateTemplateViewController::makeScopePage() {

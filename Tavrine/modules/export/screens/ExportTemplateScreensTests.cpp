@@ -175,7 +175,9 @@ TEST_F(TemplateScreens, TheWizardBuildsNamesAndSavesANewTemplateThenRunsIt) {
   ASSERT_TRUE(test::waitUntil([&] { return wizard->shownStep == WizardStep::chooseFileFormat; }));
   auto* json = byText<QRadioButton>(v.stepPage, QString::fromStdString(exportFormatName(SupportedExportFile::json)));
   ASSERT_TRUE(json);
+  EXPECT_FALSE(v.nextButton->isEnabled()) << "no format chosen yet: nothing could be saved or run";
   json->click();
+  EXPECT_TRUE(v.nextButton->isEnabled());
   ASSERT_TRUE(next(WizardStep::selectScope));
   ASSERT_TRUE(next(WizardStep::selectLanguage));
   auto boxes = v.stepPage->findChildren<QCheckBox*>();

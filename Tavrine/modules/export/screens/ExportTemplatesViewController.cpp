@@ -17,6 +17,7 @@
 #include "Tavrine/shared/ui/AppColors.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
+#include "Tavrine/ui_kit/ToolbarController.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
@@ -309,6 +310,22 @@ void ExportTemplatesViewController::configureTitleAndButtons() {
   }
 }
 
+void ExportTemplatesViewController::viewWillAppear(bool animated) {
+  BaseViewController::viewWillAppear(animated);
+  configureToolbar();
+}
+
+void ExportTemplatesViewController::configureToolbar() {
+  // The window's toolbar is this list's: back to the project, a new template.
+  auto* toolbar = sceneToolbarController();
+  if (!toolbar) return;
+  toolbar->removeAllItems();
+  toolbar->insertItem(MacToolbarItem::goBack, std::nullopt, *this);
+  toolbar->setItemEnabled(MacToolbarItem::goBack, true, *this);
+  toolbar->insertItem(MacToolbarItem::addNew, std::nullopt, *this);
+  toolbar->setItemEnabled(MacToolbarItem::addNew, true, *this);
+}
+
 void ExportTemplatesViewController::setupViews() {
   manageTemplatesAdapter->workflow = workflow;
   showsItsTitleInMacToolbar = true;
@@ -340,7 +357,15 @@ void ExportTemplatesViewController::configureBindings() {
         if (auto self = weak.lock()) showAlert(*self, localized("common_error"), message);
       })
       .disposed(disposeBag);
+  // The wizard going away gives the toolbar back to the list.
+  connectedViewDismissedSubject.asObservable()
+      .observeOn(main)
+      .subscribe([weak](const auto&) {
+        if (auto self = weak.lock()) self->configureToolbar();
+      })
+      .disposed(disposeBag);
   manageTemplatesAdapter->loadTemplates();
+  configureToolbar();
 }
 
 void ExportTemplatesViewController::viewWillDismiss() {
@@ -383,6 +408,11 @@ void ExportTemplatesViewController::openTemplateWizard(const std::optional<Expor
   };
   wizard->createTemplateAdapter->configure(
       ExportTemplatesAdapter::wizardSteps(manageTemplatesAdapter->currentProject.keyType, ephemeral), t, ephemeral);
+  std::weak_ptr<ExportTemplatesViewController> weak =
+      std::static_pointer_cast<ExportTemplatesViewController>(weak_from_this().lock());
+  wizard->viewWillDismissObserver = [weak](ScreenRef screen) {
+    if (auto self = weak.lock()) self->connectedViewDismissedSubject.onNext(screen);
+  };
   wizard->viewPurpose = t ? ViewPurpose::update : ViewPurpose::create;
   wizard->presentationStyle = ViewControllerPresentation::viaNavigationStack;
   if (auto* nav = navigationController()) {

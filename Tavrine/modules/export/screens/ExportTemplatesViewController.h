@@ -81,6 +81,7 @@ class ExportTemplatesViewController : public BaseViewController {
 
   void setupViews() override;
   void configureBindings() override;
+  void viewWillAppear(bool animated) override;
   void viewWillDismiss() override;
   void didRequestToAddNewEntity(QObject* sender) override;
   void didSelectSync(QObject* sender) override;
@@ -97,6 +98,7 @@ class ExportTemplatesViewController : public BaseViewController {
 
  private:
   void configureTitleAndButtons();
+  void configureToolbar();
   QWidget* makeCreateNewCard(const CreateNewViewModel& model);
 };
 

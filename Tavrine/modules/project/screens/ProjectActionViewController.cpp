@@ -74,6 +74,8 @@ void ProjectActionViewController::setupCollectionView() {
 
 void ProjectActionViewController::viewWillAppear(bool animated) {
   GenericCollectionVC::viewWillAppear(animated);
+  // Back from an action: its card can be chosen again.
+  if (mainCollectionView) mainCollectionView->deselectAll();
   configureToolbar();
 }
 
