@@ -241,16 +241,17 @@ void QtToolbarSurface::insertItem(const std::string& id, int index) {
       QToolBar* bar = toolbar_;
       auto targets = targets_;
       QObject::connect(action, &QAction::triggered, action, [action, name, bar, targets, id] {
-        // To the screen in front: the focused widget of the window's content,
-        // else the screen that put the item there, else the content.
+        // To the screen that put the item there while it is shown, else the
+        // focused widget of the window's content, else the content.
         auto* window = qobject_cast<QMainWindow*>(bar->window());
         QWidget* content = window ? window->centralWidget() : nullptr;
         QWidget* from = QApplication::focusWidget();
-        if (content && (!from || !content->isAncestorOf(from))) {
-          auto target = targets->find(id);
-          const bool shown = target != targets->end() && target->second && target->second->isVisible() &&
-                             content->isAncestorOf(target->second);
-          from = shown ? target->second.data() : content;
+        auto target = targets->find(id);
+        if (content && target != targets->end() && target->second && target->second->isVisible() &&
+            content->isAncestorOf(target->second)) {
+          from = target->second.data();
+        } else if (content && (!from || !content->isAncestorOf(from))) {
+          from = content;
         }
         platform::ui::sendAction(name, action, from);
       });

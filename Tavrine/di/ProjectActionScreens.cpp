@@ -14,7 +14,6 @@
 #include "Tavrine/modules/import/screens/ImportViewController.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
-#include "Tavrine/ui_kit/ToolbarController.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
@@ -57,15 +56,9 @@ class KeyListScreen final : public BaseViewController {
     // Back to the project's actions.
     addCloseButton(true, true, false);
   }
-  void viewWillAppear(bool animated) override {
-    BaseViewController::viewWillAppear(animated);
-    // Its bar is hidden in the window: the toolbar's back item closes it.
-    if (auto* toolbar = sceneToolbarController()) {
-      toolbar->removeAllItems();
-      toolbar->insertItem(MacToolbarItem::goBack, std::nullopt, *this);
-      toolbar->setItemEnabled(MacToolbarItem::goBack, true, *this);
-    }
-  }
+  // The navigation panel keeps its bar: its close button goes back to the
+  // project's actions (the window's toolbar belongs to the centre's screen).
+  void configureBars() override {}
   void viewDidLoad() override {
     BaseViewController::viewDidLoad();
     if (!listLoaded_) list_->viewDidLoad();

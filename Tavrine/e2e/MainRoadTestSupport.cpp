@@ -106,13 +106,22 @@ void click(QWidget* widget) {
   // Through the window, as a real click goes: the widget under the point gets it.
   QWidget* top = widget->window();
   QWindow* handle = top->windowHandle();
-  const QPoint inside = clickPoint(widget);
-  const QPoint at = widget->mapTo(top, inside);
   if (!handle) {
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, inside);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, clickPoint(widget));
     return;
   }
-  QTest::mouseMove(handle, at);
+  // The point is taken again once the pointer is there: a screen still
+  // settling (a toolbar item added above it) moves its widgets under it.
+  QPoint at;
+  for (int tries = 0; tries < 50 && target; ++tries) {
+    at = target->mapTo(top, clickPoint(target));
+    QTest::mouseMove(handle, at);
+    at = target->mapTo(top, clickPoint(target));
+    QWidget* hit = top->childAt(at);
+    if (hit == target || (hit && target->isAncestorOf(hit))) break;
+    QTest::qWait(20);
+  }
+  if (!target) return;
   QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, at);
 }
 

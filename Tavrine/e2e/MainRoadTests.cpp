@@ -244,6 +244,15 @@ class MainRoad : public ::testing::Test {
     }
     click(buttonWithText(QString::fromStdString(localized("go_back"))));
   }
+  // The window toolbar's "Go back" until `arrived`: the toolbar is set up
+  // again as screens settle, so a click may find its button already replaced.
+  static bool toolbarBackUntil(const std::function<bool()>& arrived) {
+    for (int tries = 0; tries < 5 && !arrived(); ++tries) {
+      click(buttonWithText(QString::fromStdString(localized("go_back"))));
+      if (eventually(arrived, 3)) return true;
+    }
+    return arrived();
+  }
   // A card, row or button showing the text.
   static QWidget* buttonOrLabel(const QString& text) { return e2e::widgetShowing(text, nullptr); }
   // A project of the organisation from the home screen's button: base English,
@@ -608,11 +617,9 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
 
 
   // Back from the exports to the project's actions, and from there home.
-  click(buttonWithText(QString::fromStdString(localized("go_back"))));
-  ROAD_STEP(eventually([&] { return buttonOrLabel("Manage exports") != nullptr; }));
+  ROAD_STEP(toolbarBackUntil([&] { return buttonOrLabel("Manage exports") != nullptr; }));
   shot("back-to-project-actions");
-  click(buttonWithText(QString::fromStdString(localized("go_back"))));
-  ROAD_STEP(eventually([&] { return dynamic_cast<HomeViewController*>(center()) == home; }));
+  ROAD_STEP(toolbarBackUntil([&] { return dynamic_cast<HomeViewController*>(center()) == home; }));
 
   // The files read back into a second project: the catalog, then each
   // language's Android file with its language (the folder names it).
@@ -623,7 +630,11 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
   ROAD_STEP(eventually([&] { return buttonOrLabel("Manage imports") != nullptr; }));
   std::vector<ImportFileViewModel> readBack;
   ASSERT_NO_FATAL_FAILURE(importFiles({catalogFile}, "read-back-catalog", readBack));
+  ASSERT_EQ(readBack.size(), 1u);
+  EXPECT_EQ(readBack.front().status.keys, static_cast<int>(firstProject.size())) << "the catalog carries every key";
   // The folder names the language: "values-de", or a BCP 47 tag ("values-b+ar").
+  // Key names Android's resource compiler would refuse ("Compile the program",
+  // "%d card punched") are written as they are and read back as they were.
   const std::map<std::string, QString> languageOfTag = {{"", "English (en)"}, {"en", "English (en)"},
       {"de", "German (de)"}, {"fr", "French (fr)"}, {"ar", "Arabic (ar)"}, {"ru", "Russian (ru)"}};
   for (const auto& file : androidFiles) {
@@ -631,8 +642,11 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
     tag = tag == "values" ? "" : tag.substr(std::string("values-").size());
     if (tag.rfind("b+", 0) == 0) tag = tag.substr(2);
     ASSERT_TRUE(languageOfTag.count(tag)) << file;
-    ASSERT_NO_FATAL_FAILURE(importFiles({file}, "read-back-android-" + (tag.empty() ? "base" : tag), readBack,
+    std::vector<ImportFileViewModel> android;
+    ASSERT_NO_FATAL_FAILURE(importFiles({file}, "read-back-android-" + (tag.empty() ? "base" : tag), android,
                                         languageOfTag.at(tag)));
+    ASSERT_EQ(android.size(), 1u);
+    EXPECT_EQ(android.front().status.kind, ImportFileStatus::Kind::fullyImported) << file;
   }
   click(buttonOrLabel("Manage translations"));
   ManageKeysViewController* secondList = nullptr;
@@ -674,8 +688,7 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
   }
 
   // Signing out from the side menu, and in again: the projects and keys are there.
-  click(buttonWithText(QString::fromStdString(localized("go_back"))));
-  ROAD_STEP(eventually([&] { return dynamic_cast<HomeViewController*>(center()) == home; }));
+  ROAD_STEP(toolbarBackUntil([&] { return dynamic_cast<HomeViewController*>(center()) == home; }));
   QWidget* signOut = nullptr;
   ROAD_STEP(eventually([&] { return (signOut = buttonOrLabel(QString::fromStdString(localized("sign_out")))) != nullptr; }));
   click(signOut);

@@ -512,7 +512,13 @@ QWidget* CreateTemplateViewController::makeRunPage() {
   exportCompleteScreen = exportCompleteVCFactory ? exportCompleteVCFactory() : nullptr;
   if (exportCompleteScreen) {
     const auto built = createTemplateAdapter->buildTemplate(false);
-    if (!built.id.empty()) exportCompleteScreen->configure(built, createTemplateAdapter->inScopeKeys());
+    // Keys not counted yet are loaded by the run itself: an empty list here
+    // would export no key and still report the files as exported.
+    if (!built.id.empty() && createTemplateAdapter->inScopeKeysCounted()) {
+      exportCompleteScreen->configure(built, createTemplateAdapter->inScopeKeys());
+    } else if (!built.id.empty()) {
+      exportCompleteScreen->exportCompleteAdapter->setTemplate(built);
+    }
     exportCompleteScreen->workflow = ViewWorkflow::exportTemplateCreation;
     exportCompleteScreen->applyWorkflowToAdapters();
     std::weak_ptr<CreateTemplateViewController> weak =

@@ -134,6 +134,7 @@ void CreateTemplateAdapter::updateKeysInScope(const std::optional<FilterViewMode
   {
     std::lock_guard lock(mutex_);
     inScopeKeys_ = std::move(inScope);
+    inScopeKeysCounted_ = true;
   }
   numberOfKeysInScopeTitle.accept(platform::strings::format(
       platform::strings::localized("selected_number_of_keys_for_task"), {std::to_string(count)}));
@@ -317,6 +318,7 @@ TAVRINE_LOCKED_GETTER(ExportFileSpecsViewModel, selectedExportOptions, selectedE
 TAVRINE_LOCKED_GETTER(ExportFileDeliveryViewModel, selectedFileDelivery, selectedFileDelivery_)
 TAVRINE_LOCKED_GETTER(std::string, selectedTemplateName, selectedTemplateName_)
 TAVRINE_LOCKED_GETTER(std::vector<TranslationKeyViewModel>, inScopeKeys, inScopeKeys_)
+TAVRINE_LOCKED_GETTER(bool, inScopeKeysCounted, inScopeKeysCounted_)
 #undef TAVRINE_LOCKED_GETTER
 
 std::optional<FilterViewModel> CreateTemplateAdapter::selectedFilter() const { return selectedFilterRelay.value(); }

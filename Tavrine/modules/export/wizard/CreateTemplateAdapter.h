@@ -78,6 +78,9 @@ class CreateTemplateAdapter : public std::enable_shared_from_this<CreateTemplate
   std::string selectedTemplateName() const;
   std::optional<FilterViewModel> selectedFilter() const;
   std::vector<TranslationKeyViewModel> inScopeKeys() const;
+  // Whether the keys in scope have been counted yet (before that inScopeKeys is
+  // empty, not "no keys").
+  bool inScopeKeysCounted() const;
   const ProjectViewModel& currentProject() const { return project_; }
   ViewWorkflow workflow() const { return workflow_; }
 
@@ -112,6 +115,7 @@ class CreateTemplateAdapter : public std::enable_shared_from_this<CreateTemplate
   std::optional<WizardStep> highlightedStep_;
   TransactionMode transactionMode_ = TransactionMode::create;
   bool isEphemeral_ = false;
+  bool inScopeKeysCounted_ = false;
 };
 
 }  // namespace tavrine

@@ -103,6 +103,17 @@ TEST_F(Wizard, StepListsFollowTheProjectKindAndTheOneTimeFlag) {
   EXPECT_FALSE(empty->highlightedStep());
 }
 
+// The run at the end takes the wizard's keys only once they were counted: an
+// empty list before that is "not known yet", not "no keys".
+TEST_F(Wizard, KeysInScopeAreCountedOnlyOnceTheyArrive) {
+  auto a = make(ProjectKeyType::editableText);
+  EXPECT_FALSE(a->inScopeKeysCounted());
+  EXPECT_TRUE(a->inScopeKeys().empty());
+  a->bind();
+  EXPECT_TRUE(a->inScopeKeysCounted());
+  EXPECT_EQ(a->inScopeKeys().size(), 2u);
+}
+
 TEST_F(Wizard, WalksForwardAndBackWithCompletionAndReloads) {
   auto a = make(ProjectKeyType::editableText);
   a->bind();
