@@ -272,9 +272,10 @@ void HomeViewController::handleSideMenuAction(SideMenuAction action) {
 
 void HomeViewController::confirmSignOut() {
   const bool anonymous = homeAdapter && homeAdapter->signedInUser().isAnonymous;
-  auto* box = new QMessageBox(QMessageBox::Question, text("confirm_log_out_request"),
-                              anonymous ? text("signing_out_anonymous_user_warning") : QString(), QMessageBox::NoButton,
-                              view() ? view()->window() : nullptr);
+  // The question goes in the box itself: a sheet's window title is not shown.
+  auto* box = new QMessageBox(QMessageBox::Question, text("sign_out"), text("confirm_log_out_request"),
+                              QMessageBox::NoButton, view() ? view()->window() : nullptr);
+  if (anonymous) box->setInformativeText(text("signing_out_anonymous_user_warning"));
   box->setObjectName(QStringLiteral("signOutConfirmation"));
   box->addButton(text("common_cancel"), QMessageBox::RejectRole);
   auto* signOut = box->addButton(text("sign_out"), QMessageBox::DestructiveRole);

@@ -324,7 +324,8 @@ TEST(HomeScreen, TaskAndOrderCardsTheSideMenusEntriesAndTheSignOutConfirmation) 
   home->didChooseSideMenuAction(SideMenuAction::signOut);
   ASSERT_TRUE(waitUntil([&] { return bool(window.findChild<QMessageBox*>("signOutConfirmation")); }));
   auto* confirm = window.findChild<QMessageBox*>("signOutConfirmation");
-  EXPECT_TRUE(confirm->text().isEmpty() || confirm->informativeText().isEmpty());
+  EXPECT_EQ(confirm->text(), QStringLiteral("Do you want to sign out?"));
+  EXPECT_TRUE(confirm->informativeText().isEmpty());  // no guest warning for a signed-up user
   saveScreenshot(window, "home-sign-out.png");
   for (auto* button : confirm->buttons())
     if (confirm->buttonRole(button) == QMessageBox::RejectRole) QTest::mouseClick(button, Qt::LeftButton);
