@@ -12,6 +12,7 @@
 #include "Tavrine/modules/batch_translate/screens/BatchTranslateViewController.h"
 #include "Tavrine/modules/batch_translate/screens/GenericProgressViewController.h"
 #include "Tavrine/modules/batch_translate/screens/ProgressViewController.h"
+#include "Tavrine/modules/import/screens/ImportViewController.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
 #include "platform/rx/qt/QtMainLoop.h"
 
@@ -52,16 +53,23 @@ TEST(BatchTranslateBuilders, TheProjectActionsCardOpensTheScreenAndHearsItsKeys)
   platform::rx::bindMainSchedulerToQt();
   auto factory = makeFactory();
   auto menu = factory->makeProjectActionViewController();
-  auto it = menu->factories.screens.find(ProjectSettingAction::batchTranslate);
-  ASSERT_NE(it, menu->factories.screens.end());
-  auto screen = std::dynamic_pointer_cast<BatchTranslateViewController>(it->second());
-  ASSERT_TRUE(screen);
-  ASSERT_TRUE(screen->didFinishUpdatingTranslationKeysObserver);
   std::vector<std::size_t> heard;
   menu->projectActionAdapter->keysSnapshotSubject.asObservable().subscribe(
       [&](const std::vector<TranslationKeyViewModel>& keys) { heard.push_back(keys.size()); });
-  screen->didFinishUpdatingTranslationKeysObserver(std::vector<TranslationKeyViewModel>(2));
-  EXPECT_EQ(heard, (std::vector<std::size_t>{2}));
+  auto open = [&](ProjectSettingAction action) {
+    auto it = menu->factories.screens.find(action);
+    return it == menu->factories.screens.end() ? nullptr : it->second();
+  };
+  auto batch = std::dynamic_pointer_cast<BatchTranslateViewController>(open(ProjectSettingAction::batchTranslate));
+  ASSERT_TRUE(batch);
+  ASSERT_TRUE(batch->didFinishUpdatingTranslationKeysObserver);
+  batch->didFinishUpdatingTranslationKeysObserver(std::vector<TranslationKeyViewModel>(2));
+  // The import screen's keys after an import reach the menu the same way.
+  auto import = std::dynamic_pointer_cast<ImportViewController>(open(ProjectSettingAction::manageImports));
+  ASSERT_TRUE(import);
+  ASSERT_TRUE(import->didFinishUpdatingTranslationKeysObserver);
+  import->didFinishUpdatingTranslationKeysObserver(std::vector<TranslationKeyViewModel>(3));
+  EXPECT_EQ(heard, (std::vector<std::size_t>{2, 3}));
 }
 
 }  // namespace batch_builders

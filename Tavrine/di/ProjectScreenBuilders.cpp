@@ -8,6 +8,7 @@
 #include "Tavrine/di/SettingsScreenBuilders.h"
 #include "Tavrine/git/GitIntegrationRunner.h"
 #include "Tavrine/git/records/GitIntegrationProvider.h"
+#include "Tavrine/modules/import/screens/ImportViewController.h"
 #include "Tavrine/modules/project/CreateProjectAdapter.h"
 #include "Tavrine/modules/project/ProjectActionAdapter.h"
 #include "Tavrine/modules/project/screens/CreateProjectViewController.h"
@@ -150,6 +151,15 @@ std::shared_ptr<ProjectActionViewController> DIFactory::makeProjectActionViewCon
     return screen;
   };
   setProjectActionScreenFactories(*this, made);
+  // An import's keys update the menu's key counts too (the home card reads them).
+  made.screens[ProjectSettingAction::manageImports] = [self, menu]() -> std::shared_ptr<BaseViewController> {
+    auto screen = self->makeImportViewController();
+    if (!screen) return nullptr;
+    screen->didFinishUpdatingTranslationKeysObserver = [menu](const std::vector<TranslationKeyViewModel>& keys) {
+      if (auto a = menu.lock()) a->keysSnapshotSubject.onNext(keys);
+    };
+    return screen;
+  };
   addSettingsScreens(self, made.screens);
   made.screens[TaskAction::manageApiKeys] = [self] { return self->makeManageApiKeysViewController(); };
   return std::make_shared<ProjectActionViewController>(genericScheduler, adapter, made);
