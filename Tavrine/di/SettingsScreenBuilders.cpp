@@ -3,6 +3,7 @@
 
 #include "Tavrine/di/SettingsScreenBuilders.h"
 
+#include "Tavrine/app/FeatureFlags.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/modules/project/screens/NameEntityViewController.h"
 #include "Tavrine/modules/storage/FileCacher.h"
@@ -49,10 +50,12 @@ std::shared_ptr<CreatePlatformAdapter> makeCreatePlatformAdapter(DIFactory& f) {
 
 void addSettingsScreens(const std::shared_ptr<DIFactory>& factory, SettingsScreenFactories& screens) {
   std::weak_ptr<DIFactory> weak = factory;
-  auto countryPicker = [weak](const CountrySelectionConfig& config) -> std::shared_ptr<CountrySelectionViewController> {
+  FeatureCountryPickers countryPicker([weak](const CountrySelectionConfig& config) -> std::shared_ptr<CountrySelectionViewController> {
     auto f = weak.lock();
     return f ? f->makeCountrySelectionViewController(config) : nullptr;
-  };
+  });
+  if (factory->featureFlagProvider) countryPicker.useModulePicker = factory->featureFlagProvider->observeBool(FeatureFlag::useTerralogue);
+  countryPicker.moduleProvider = factory->countryProvider;
   screens[FrequentAction::managePlatforms] = [weak]() -> std::shared_ptr<BaseViewController> {
     auto f = weak.lock();
     if (!f) return nullptr;

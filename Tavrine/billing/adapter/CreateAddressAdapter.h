@@ -10,6 +10,7 @@
 // form weakly.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,12 +18,15 @@
 #include <vector>
 
 #include "CountryDatabase/Country.h"
+#include "CountryDatabase/picker/CountryPicker.h"
 #include "Tavrine/billing/AddressLabel.h"
 #include "Tavrine/billing/BillingAddress.h"
 #include "Tavrine/projects/TavrineCountry.h"
 #include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/ui_kit/pickers/CountrySelection.h"
+#include "platform/rx/DisposeBag.h"
+#include "platform/rx/Observable.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/docdb/Timestamp.h"
 #include "platform/rx/PublishRelay.h"
@@ -121,5 +125,23 @@ class CreateAddressAdapter : public BaseCreateEntityAdapter<BillingAddressViewMo
   mutable std::mutex fieldsMutex_;
   AddressFormFields fields_;
 };
+
+// Where the form's country requests open: the built-in picker (its host builds it and
+// hands the picked countries to `done`), or the country module's picker, which the
+// routing builds for the billing form and the host only presents. Without a flag or a
+// module provider every request opens the built-in picker.
+struct AddressCountryPickers {
+  std::function<void(const CountrySelectionConfig&, std::function<void(const std::vector<TavrineCountry>&)> done)>
+      openBuiltIn;
+  std::function<void(std::shared_ptr<countries::CountryPicker>)> presentModulePicker;
+  std::shared_ptr<countries::CountryProvider> moduleProvider;
+  std::optional<platform::rx::Observable<bool>> useModulePicker;
+};
+
+// Sends each country request of the form to a picker by the flag's latest value (a
+// request waits while the flag has said nothing) and the picked countries back to the
+// form. Requests and flag values are handled on `scheduler` (the GUI's, on a screen).
+void routeCountryRequests(const std::shared_ptr<CreateAddressAdapter>& form, AddressCountryPickers pickers,
+                          platform::rx::SchedulerPtr scheduler, platform::rx::DisposeBag& bag);
 
 }  // namespace tavrine

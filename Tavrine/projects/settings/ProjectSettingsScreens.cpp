@@ -6,6 +6,7 @@
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/ui/ImportableImageFile.h"
 #include "Tavrine/ui_kit/DragAndDropCell.h"
+#include "Tavrine/ui_kit/pickers/CountryPickerRouting.h"
 #include "Tavrine/ui_kit/pickers/CountryRows.h"
 #include "Tavrine/ui_kit/pickers/CountrySelectionViewController.h"
 #include "Tavrine/ui_kit/rows/ChoiceRows.h"
@@ -140,12 +141,25 @@ void presentCountryPicker(SettingsFormViewController& screen, const CountryPicke
   screen.present(navigation, true);
 }
 
+void presentModuleCountryPicker(SettingsFormViewController& screen, std::shared_ptr<countries::CountryProvider> provider,
+                                std::weak_ptr<CreateFeatureAdapter> form, const CountrySelectionConfig& config) {
+  auto picker = makeModuleCountryPicker(
+      config, std::move(provider), CountryPickerOpener::featureForm,
+      [form](const std::vector<std::shared_ptr<countries::Country>>& chosen) {
+        if (auto a = form.lock())
+          a->didSelectCountriesNew.onNext(std::vector<std::shared_ptr<const countries::Country>>(chosen.begin(), chosen.end()));
+      });
+  auto navigation = std::make_shared<ui::NavigationController>(picker);
+  navigation->modalPresentationStyle = ui::PresentationStyle::formSheet;
+  screen.present(navigation, true);
+}
+
 }  // namespace
 
 std::shared_ptr<SettingsFormViewController> makeCreateFeatureScreen(rx::SchedulerPtr genericScheduler,
                                                                     std::shared_ptr<CreateFeatureAdapter> form,
                                                                     const std::optional<FeatureViewModel>& feature,
-                                                                    CountryPickerFactory countryPicker) {
+                                                                    FeatureCountryPickers countryPickers) {
   form->configure(feature, false);
   auto hooks = settingsFormHooks(
       form, "create_a_new_feature_title", "edit_feature", "common_feature",
@@ -161,16 +175,27 @@ std::shared_ptr<SettingsFormViewController> makeCreateFeatureScreen(rx::Schedule
       },
       featureFormLayout);
   std::weak_ptr<CreateFeatureAdapter> weak = form;
-  addFormBindings(hooks, [weak, countryPicker](SettingsFormViewController& screen, rx::DisposeBag& bag) {
+  addFormBindings(hooks, [weak, pickers = std::move(countryPickers)](SettingsFormViewController& screen,
+                                                                     rx::DisposeBag& bag) {
     auto f = weak.lock();
     if (!f) return;
     auto weakScreen = std::weak_ptr<SettingsFormViewController>(
         std::static_pointer_cast<SettingsFormViewController>(screen.weak_from_this().lock()));
+    CountryRequestRouter::Open module;
+    if (pickers.moduleProvider)
+      module = [weakScreen, weak, provider = pickers.moduleProvider](const CountrySelectionConfig& config) {
+        if (auto s = weakScreen.lock()) presentModuleCountryPicker(*s, provider, weak, config);
+      };
+    auto router = std::make_shared<CountryRequestRouter>(
+        [weakScreen, weak, builtIn = pickers.builtIn](const CountrySelectionConfig& config) {
+          if (auto s = weakScreen.lock()) presentCountryPicker(*s, builtIn, weak, config);
+        },
+        std::move(module));
+    if (pickers.useModulePicker && pickers.moduleProvider)
+      router->followFlag(pickers.useModulePicker->observeOn(rx::MainScheduler::instance()), bag);
     f->didRequestToAddOrRemoveCountries.asObservable()
         .observeOn(rx::MainScheduler::instance())
-        .subscribe([weakScreen, weak, countryPicker](const CountrySelectionConfig& config) {
-          if (auto s = weakScreen.lock()) presentCountryPicker(*s, countryPicker, weak, config);
-        })
+        .subscribe([router](const CountrySelectionConfig& config) { router->route(config); })
         .disposed(bag);
   });
   return std::make_shared<SettingsFormViewController>(std::move(genericScheduler), form, std::move(hooks));
@@ -178,13 +203,13 @@ std::shared_ptr<SettingsFormViewController> makeCreateFeatureScreen(rx::Schedule
 
 std::shared_ptr<SettingsListViewController> makeManageFeaturesScreen(
     rx::SchedulerPtr genericScheduler, std::shared_ptr<ManageFeaturesAdapter> list,
-    std::function<std::shared_ptr<CreateFeatureAdapter>()> makeForm, CountryPickerFactory countryPicker) {
+    std::function<std::shared_ptr<CreateFeatureAdapter>()> makeForm, FeatureCountryPickers countryPickers) {
   auto hooks = settingsListHooks<ManageFeaturesAdapter, FeatureViewModel>(
       list, "title_features", "common_feature",
       [](ui::CollectionView& view) { registerSettingsCell<FeatureCell>(view, "FeatureCell"); }, 260, 76,
-      [genericScheduler, makeForm, countryPicker](const std::optional<FeatureViewModel>& feature) {
+      [genericScheduler, makeForm, countryPickers](const std::optional<FeatureViewModel>& feature) {
         if (!makeForm) return std::shared_ptr<SettingsFormViewController>();
-        return makeCreateFeatureScreen(genericScheduler, makeForm(), feature, countryPicker);
+        return makeCreateFeatureScreen(genericScheduler, makeForm(), feature, countryPickers);
       });
   return std::make_shared<SettingsListViewController>(std::move(genericScheduler), list, std::move(hooks));
 }

@@ -12,13 +12,27 @@
 #include "Tavrine/projects/settings/CreatePlatformAdapter.h"
 #include "Tavrine/projects/settings/ManageSettingsAdapters.h"
 #include "Tavrine/projects/settings/SettingsScreens.h"
+#include "platform/rx/Observable.h"
+
 
 namespace tavrine {
 
+namespace countries {
+class CountryProvider;
+}
 class CountrySelectionViewController;
 
 using CountryPickerFactory =
     std::function<std::shared_ptr<CountrySelectionViewController>(const CountrySelectionConfig&)>;
+
+// The feature form's two country pickers: the built-in one, and the country module's
+// while the flag says so (no flag or no provider: always the built-in one).
+struct FeatureCountryPickers {
+  FeatureCountryPickers(CountryPickerFactory builtIn = nullptr) : builtIn(std::move(builtIn)) {}  // NOLINT: implicit
+  CountryPickerFactory builtIn;
+  std::optional<platform::rx::Observable<bool>> useModulePicker;
+  std::shared_ptr<countries::CountryProvider> moduleProvider;
+};
 
 // The form of a platform (none: a new one) among the project's platforms.
 std::shared_ptr<SettingsFormViewController> makeCreatePlatformScreen(
@@ -31,9 +45,9 @@ std::shared_ptr<SettingsListViewController> makeManagePlatformsScreen(
 std::shared_ptr<SettingsFormViewController> makeCreateFeatureScreen(platform::rx::SchedulerPtr genericScheduler,
                                                                     std::shared_ptr<CreateFeatureAdapter> form,
                                                                     const std::optional<FeatureViewModel>& feature,
-                                                                    CountryPickerFactory countryPicker);
+                                                                    FeatureCountryPickers countryPickers);
 std::shared_ptr<SettingsListViewController> makeManageFeaturesScreen(
     platform::rx::SchedulerPtr genericScheduler, std::shared_ptr<ManageFeaturesAdapter> list,
-    std::function<std::shared_ptr<CreateFeatureAdapter>()> makeForm, CountryPickerFactory countryPicker);
+    std::function<std::shared_ptr<CreateFeatureAdapter>()> makeForm, FeatureCountryPickers countryPickers);
 
 }  // namespace tavrine

@@ -5,9 +5,12 @@
 
 #include <unicode/locid.h>
 
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
+#include "CountryDatabase/CountryProvider.h"
+#include "CountryDatabase/picker/CountryPicker.h"
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
 #include "Tavrine/modules/storage/UrlPathEncoder.h"
 #include "Tavrine/projects/settings/FeatureCell.h"
@@ -23,6 +26,8 @@
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "Tavrine/ui_kit/controls/KitImages.h"
 #include "platform/rx/DispatchQueue.h"
+#include "platform/rx/PublishSubject.h"
+#include "platform/strings/Strings.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/NavigationController.h"
@@ -71,7 +76,7 @@ TEST_F(SettingsScreens, FeaturesListOpensTheFormAndStoresItsSave) {
   auto provider = std::make_shared<FeatureProvider2>(client.networkQueue, client.networkScheduler, client.projects,
                                                      std::make_shared<test::FakeRemoteSync>(), countries);
   auto list = std::make_shared<ManageFeaturesAdapter>(generic, client.networkScheduler, provider, scope, permissions);
-  auto screen = makeManageFeaturesScreen(generic, list, [this] { return featureForm(); }, nullptr);
+  auto screen = makeManageFeaturesScreen(generic, list, [this] { return featureForm(); }, {});
   show(screen);
   ui::CollectionView* view = screen->mainCollectionView;
   ASSERT_TRUE(test::waitUntil([&] { return view->numberOfSections() == 2 && view->numberOfItems(1) == 1; }));
@@ -106,6 +111,50 @@ TEST_F(SettingsScreens, FeaturesListOpensTheFormAndStoresItsSave) {
   QTest::mouseClick(save, Qt::LeftButton);
   ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(0) == 3; }));
   EXPECT_EQ(nav->topViewController(), screen.get());  // the form closed
+}
+
+TEST_F(SettingsScreens, FeatureFormOpensThePickerTheFlagNamesOnceTheFlagIsKnown) {
+  rx::PublishSubject<bool> flag;
+  int builtInOpened = 0;
+  FeatureCountryPickers pickers([&builtInOpened](const CountrySelectionConfig&) {
+    ++builtInOpened;
+    return std::shared_ptr<CountrySelectionViewController>();  // nothing opens
+  });
+  pickers.useModulePicker = flag.asObservable();
+  auto provider = std::make_shared<countries::CountryProviderImpl>();
+  pickers.moduleProvider = provider;
+  auto form = featureForm();
+  auto screen = makeCreateFeatureScreen(generic, form, std::nullopt, pickers);
+  show(screen);
+  ASSERT_TRUE(test::waitUntil([&] { return screen->mainCollectionView->numberOfSections() > 0; }));
+
+  form->requestCountrySelection();
+  QTest::qWait(100);
+  EXPECT_FALSE(screen->presentedViewController());  // the flag has said nothing yet
+  EXPECT_EQ(builtInOpened, 0);
+
+  flag.onNext(true);
+  countries::CountryPicker* picker = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    auto* presented = dynamic_cast<ui::NavigationController*>(screen->presentedViewController());
+    if (presented && !presented->viewControllers().empty())
+      picker = dynamic_cast<countries::CountryPicker*>(presented->viewControllers().front().get());
+    return picker && picker->pickerView && picker->pickerView->count() > 200;
+  }));
+  EXPECT_TRUE(picker->pickerConfiguration.canMultiSelect);
+  EXPECT_EQ(picker->pickerConfiguration.localizedWorldWide, platform::strings::localized("common_worldwide"));
+  QTest::qWait(50);
+  test::saveScreenshot(*picker->view()->window(), "feature-module-country-picker.png");
+  picker->delegate->didFinishCountrySelection({provider->countryWithAlpha2Code("FR"), provider->countryWithAlpha2Code("DE")});
+  ASSERT_TRUE(test::waitUntil([&] { return form->formSelectedCountries().size() == 2; }));
+  EXPECT_EQ(builtInOpened, 0);
+
+  screen->dismiss(false);
+  flag.onNext(false);
+  QTest::qWait(50);
+  EXPECT_FALSE(screen->presentedViewController());  // a change of the flag opens nothing by itself
+  form->requestCountrySelection();
+  ASSERT_TRUE(test::waitUntil([&] { return builtInOpened == 1; }));
 }
 
 TEST_F(SettingsScreens, PlatformFormOffersTheBuiltInPlatforms) {

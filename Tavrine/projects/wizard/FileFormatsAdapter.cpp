@@ -171,14 +171,9 @@ void FileFormatsAdapter::configureCell(ui::CollectionViewCell& cell, ui::IndexPa
     if (const auto* m = model->as<HeaderWithTitleViewModel>())
       header->configure(*m, std::static_pointer_cast<HeaderInfoDelegate>(shared_from_this()));
   } else if (auto* option = dynamic_cast<OptionWCheckmarkCell*>(&cell)) {
-    if (const auto* f = model->as<SupportedExportFile>()) {
-      SelectableOptionViewModel vm;
-      vm.option = {idOf(*f), exportFormatName(*f), {}};
-      vm.isSelected = activeItemIds.count(vm.option.id) > 0;
-      // The collection view picks the row; the card itself takes no clicks.
-      vm.allowsSelection = false;
-      option->configure(vm, std::static_pointer_cast<IdentifiableOptionWithNameDelegate>(shared_from_this()));
-    }
+    if (const auto* f = model->as<SupportedExportFile>())
+      option->configure(*f, activeItemIds.count(idOf(*f)) > 0,
+                        std::static_pointer_cast<IdentifiableOptionWithNameDelegate>(shared_from_this()));
   } else if (auto* separator = dynamic_cast<SeparatorCCell*>(&cell)) {
     if (const auto* a = model->as<SeparatorAlignment>()) separator->setSeparatorAlignment(*a);
   }

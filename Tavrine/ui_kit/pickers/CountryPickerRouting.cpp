@@ -1,6 +1,7 @@
 #include "Tavrine/ui_kit/pickers/CountryPickerRouting.h"
 
 #include <cmath>
+#include <utility>
 
 #include "Tavrine/ui_kit/controls/KitColors.h"
 #include "platform/strings/Strings.h"
@@ -67,6 +68,35 @@ std::shared_ptr<countries::CountryPicker> makeModuleCountryPicker(
     picker->pickerConfiguration = std::move(configuration);
   picker->delegate = std::make_shared<ModulePickerAnswer>(std::move(finished));
   return picker;
+}
+
+void CountryRequestRouter::followFlag(const platform::rx::Observable<bool>& useModulePicker,
+                                      platform::rx::DisposeBag& bag) {
+  followsFlag_ = true;
+  std::weak_ptr<CountryRequestRouter> weak = weak_from_this();
+  useModulePicker
+      .subscribe([weak](bool on) {
+        if (auto self = weak.lock()) self->flagChanged(on);
+      })
+      .disposed(bag);
+}
+
+void CountryRequestRouter::flagChanged(bool useModulePicker) {
+  followsFlag_ = true;
+  moduleOn_ = useModulePicker;
+  if (auto waiting = std::exchange(pending_, std::nullopt)) route(*waiting);
+}
+
+void CountryRequestRouter::route(const CountrySelectionConfig& request) {
+  if (!followsFlag_ || !module_) {
+    if (builtIn_) builtIn_(request);
+  } else if (!moduleOn_) {
+    pending_ = request;
+  } else if (*moduleOn_) {
+    module_(request);
+  } else if (builtIn_) {
+    builtIn_(request);
+  }
 }
 
 }  // namespace tavrine

@@ -4,11 +4,15 @@
 // module picker's configuration with each opener's changes; the module's answer
 // maps back to built-in records by alpha-2 code. GUI thread.
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "CountryDatabase/picker/CountryPicker.h"
 #include "Tavrine/ui_kit/pickers/CountrySelection.h"
+#include "platform/rx/DisposeBag.h"
+#include "platform/rx/Observable.h"
 
 namespace tavrine {
 
@@ -44,5 +48,27 @@ class ModulePickerAnswer : public countries::CountryPickerDelegate {
 std::shared_ptr<countries::CountryPicker> makeModuleCountryPicker(
     const CountrySelectionConfig& request, std::shared_ptr<countries::CountryProvider> provider,
     CountryPickerOpener opener, std::function<void(const std::vector<std::shared_ptr<countries::Country>>&)> finished);
+
+// Sends each country request of a form to one of the two pickers by the flag's
+// latest value. While a flag is followed and has said nothing yet, the latest
+// request waits for it; a later change of the flag opens nothing by itself.
+// Requests and flag values must arrive on one thread (the caller observes both there).
+// Create with std::make_shared: the flag's subscription holds the router weakly.
+class CountryRequestRouter : public std::enable_shared_from_this<CountryRequestRouter> {
+ public:
+  using Open = std::function<void(const CountrySelectionConfig&)>;
+  // Without followFlag every request opens the built-in picker.
+  CountryRequestRouter(Open builtIn, Open module) : builtIn_(std::move(builtIn)), module_(std::move(module)) {}
+
+  void followFlag(const platform::rx::Observable<bool>& useModulePicker, platform::rx::DisposeBag& bag);
+  void flagChanged(bool useModulePicker);
+  void route(const CountrySelectionConfig& request);
+
+ private:
+  Open builtIn_, module_;
+  bool followsFlag_ = false;
+  std::optional<bool> moduleOn_;
+  std::optional<CountrySelectionConfig> pending_;
+};
 
 }  // namespace tavrine

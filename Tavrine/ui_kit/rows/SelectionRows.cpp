@@ -5,6 +5,7 @@
 
 #include "Tavrine/filters/FilterWords.h"
 #include "Tavrine/filters/MethodBasedFilter.h"
+#include "Tavrine/modules/export/model/ExportFormats.h"
 #include "Tavrine/shared/coded/CapitalizationOptionNames.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/controls/KitImages.h"
@@ -118,6 +119,22 @@ void OptionWCheckmarkCell::configure(const SelectableOptionViewModel& model,
   viewModel1 = model;
 }
 
+IdentifiableOptionWithName exportFormatOption(SupportedExportFile format) {
+  return {std::string(identity(format)), exportFormatName(format), {}};
+}
+
+void OptionWCheckmarkCell::configure(SupportedExportFile format, bool selected,
+                                     std::weak_ptr<IdentifiableOptionWithNameDelegate> d) {
+  optionLabel->setText(qs(exportFormatName(format)));
+  isCellSelected = selected;
+  checkmark->setImageName(isCellSelected ? kSquareOn : kSquareOff);
+  infoButton->setVisible(false);
+  // A tap left by an earlier fill would report the click beside the list's own selection.
+  removeAllGestureRecognizers(cardBackground);
+  delegate = std::move(d);
+  viewModel2 = format;
+}
+
 IdentifiableOptionWithName orderAddonOption(OrderAddon addon) {
   return {std::to_string(toRaw(addon)), platform::strings::localized("order_addon_pro_level"),
           platform::strings::localized("order_addon_pro_level_description")};
@@ -136,6 +153,7 @@ void OptionWCheckmarkCell::configure(const StatefulOrderAddon& addon,
 
 void OptionWCheckmarkCell::didClickOnOption() {
   if (viewModel1) toggleOption(isCellSelected, checkmark, delegate, viewModel1->option);
+  if (viewModel2) toggleOption(isCellSelected, checkmark, delegate, exportFormatOption(*viewModel2));
   if (viewModel4) toggleOption(isCellSelected, checkmark, delegate, orderAddonOption(viewModel4->addon));
 }
 
@@ -143,6 +161,7 @@ void OptionWCheckmarkCell::didClickOnLearnMore() {
   auto d = delegate.lock();
   if (!d) return;
   if (viewModel1) d->didRequestInfo(viewModel1->option);
+  if (viewModel2) d->didRequestInfo(exportFormatOption(*viewModel2));
   if (viewModel4) d->didRequestInfo(orderAddonOption(viewModel4->addon));
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "Tavrine/modules/import/options/SupportedExportFile.h"
 #include "Tavrine/shared/StatefulCapitalizationOption.h"
 #include "Tavrine/shared/coded/OrderAddon.h"
 #include "Tavrine/ui_kit/BaseCells.h"
@@ -34,6 +35,7 @@ class OptionWCheckmarkCell : public BaseCollectionViewCell, public SelectableCel
   QPointer<TavrineButton> infoButton;
   QPointer<TavrineView> cardBackground;
   std::optional<SelectableOptionViewModel> viewModel1;
+  std::optional<SupportedExportFile> viewModel2;
   std::optional<StatefulOrderAddon> viewModel4;
   std::weak_ptr<IdentifiableOptionWithNameDelegate> delegate;
   bool isCellSelected = false;
@@ -45,6 +47,10 @@ class OptionWCheckmarkCell : public BaseCollectionViewCell, public SelectableCel
   void prepareForReuse() override;
   virtual void configure(const SelectableOptionViewModel& model,
                          std::weak_ptr<IdentifiableOptionWithNameDelegate> delegate);
+  // An export format: its name, the check box from `selected`, no info button. The list picks
+  // the row, so the card takes no clicks of its own.
+  virtual void configure(SupportedExportFile format, bool selected,
+                         std::weak_ptr<IdentifiableOptionWithNameDelegate> delegate);
   // An order add-on: its title and check box from its state; the info button stays as it was.
   virtual void configure(const StatefulOrderAddon& addon, std::weak_ptr<IdentifiableOptionWithNameDelegate> delegate);
   void selectCell() override;
@@ -54,6 +60,8 @@ class OptionWCheckmarkCell : public BaseCollectionViewCell, public SelectableCel
   Q_INVOKABLE void didClickOnLearnMore();
 };
 
+// An export format as an option: its fixed identity as id and its localized name.
+IdentifiableOptionWithName exportFormatOption(SupportedExportFile format);
 // An order add-on as an option: its stored number as id, its title and description.
 IdentifiableOptionWithName orderAddonOption(OrderAddon addon);
 

@@ -7,6 +7,7 @@
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/filters/FilterWords.h"
 #include "Tavrine/filters/MethodBasedFilter.h"
+#include "Tavrine/modules/export/model/ExportFormats.h"
 #include "Tavrine/shared/coded/CapitalizationOptionNames.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
 #include "platform/strings/Strings.h"
@@ -120,6 +121,23 @@ TEST(SelectionRowsTest, AddonCardTogglesTheAddonAndAsksForItsInfo) {
   EXPECT_EQ(recorder->log, (std::vector<std::string>{"deselect:37", "select:37", "info:37"}));
   EXPECT_EQ(orderAddonOption(OrderAddon::proQuality).description,
             platform::strings::localized("order_addon_pro_level_description"));
+}
+
+TEST(SelectionRowsTest, FormatCardShowsTheFormatAndLeavesTheClickToTheList) {
+  auto recorder = std::make_shared<OptionRecorder>();
+  auto cell = shownRow<OptionWCheckmarkCell>();
+  cell->configure(SelectableOptionViewModel{{"zip", "Zip archive", "Why"}, false, false, true}, recorder);
+  cell->configure(SupportedExportFile::androidXml, true, recorder);
+  EXPECT_EQ(cell->optionLabel->text().toStdString(), platform::strings::localized("file_format_android_strings"));
+  EXPECT_EQ(imageOf(cell->checkmark), "icon_selected_square");
+  EXPECT_FALSE(cell->infoButton->isVisible());
+  QTest::mouseClick(cell->cardBackground, Qt::LeftButton);  // the earlier option's tap is gone
+  EXPECT_TRUE(recorder->log.empty());
+  cell->viewModel1.reset();
+  cell->didClickOnOption();
+  EXPECT_EQ(imageOf(cell->checkmark), "icon_not_selected_square");
+  EXPECT_EQ(recorder->log, (std::vector<std::string>{"deselect:" + std::string(identity(SupportedExportFile::androidXml))}));
+  EXPECT_EQ(exportFormatOption(SupportedExportFile::csv).name, platform::strings::localized("file_format_csv"));
 }
 
 TEST(SelectionRowsTest, CapitalisationRowShowsItsTitleAndPicksItselfWhileInteractionIsAllowed) {
