@@ -128,3 +128,29 @@ template <>
 struct std::hash<tavrine::TranslationAttributesFiltering> {
   std::size_t operator()(const tavrine::TranslationAttributesFiltering& f) const { return f.hash(); }
 };
+
+// The groups travel as the hashable data of a payload.
+template <>
+struct std::hash<tavrine::KeyAttributesFiltering> {
+  std::size_t operator()(const tavrine::KeyAttributesFiltering& f) const { return f.hash(); }
+};
+
+template <>
+struct std::hash<tavrine::KeyCreationFiltering> {
+  std::size_t operator()(const tavrine::KeyCreationFiltering& f) const { return f.hash(); }
+};
+
+template <>
+struct std::hash<tavrine::KeyModifiedFiltering> {
+  std::size_t operator()(const tavrine::KeyModifiedFiltering& f) const { return f.hash(); }
+};
+
+template <>
+struct std::hash<tavrine::TranslationCreationFiltering> {
+  std::size_t operator()(const tavrine::TranslationCreationFiltering& f) const { return f.hash(); }
+};
+
+template <>
+struct std::hash<tavrine::TranslationModifiedFiltering> {
+  std::size_t operator()(const tavrine::TranslationModifiedFiltering& f) const { return f.hash(); }
+};

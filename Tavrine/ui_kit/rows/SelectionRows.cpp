@@ -1,5 +1,7 @@
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
 
+#include <QFontMetrics>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -13,6 +15,7 @@
 #include "Tavrine/ui_kit/controls/KitColors.h"
 #include "Tavrine/ui_kit/rows/RowParts.h"
 #include "platform/strings/Strings.h"
+#include "platform/ui/CollectionView.h"
 
 namespace tavrine {
 
@@ -263,6 +266,18 @@ std::string filterScopeText(const FilterScopeSelectionViewModel& model) {
     case FilteringMethod::doesNotAllow: return filter_words::phrase(model.filteringSubjectDescriber, model.filteringMethod);
     default: return localizedTitle(model.filteringMethod);
   }
+}
+
+void widenTilesToText(platform::ui::SectionLayout& layout, const platform::ui::CollectionView& view, int count,
+                      const std::function<std::string(int)>& textOfItem) {
+  const QFontMetrics metrics(view.font());
+  int widest = 0;
+  for (int i = 0; i < count; ++i)
+    widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(textOfItem(i))));
+  // Room for the radio or the colour mark and the selection circle beside the text.
+  layout.tileWidth = std::max(layout.tileWidth, widest + scaledPoints(95));
+  const int room = view.viewport()->width() - layout.contentInsets.left - layout.contentInsets.right;
+  if (room > 0) layout.tileWidth = std::min(layout.tileWidth, room);
 }
 
 void RadioButtonCCell::configure(const FilterScopeSelectionViewModel& model,

@@ -4,6 +4,7 @@
 // a service every order includes. GUI thread.
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,6 +17,11 @@
 #include "Tavrine/ui_kit/controls/StyledButtons.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
+#include "platform/ui/SectionLayout.h"
+
+namespace platform::ui {
+class CollectionView;
+}
 
 namespace tavrine {
 
@@ -120,6 +126,10 @@ class RadioButtonCCell : public BaseCollectionViewCell, public SelectableCell {
 
 // The text of a filter method row.
 std::string filterScopeText(const FilterScopeSelectionViewModel& model);
+// Tiles of a section grow to its widest option text (room for the radio beside it), and
+// shrink to the view's width.
+void widenTilesToText(platform::ui::SectionLayout& layout, const platform::ui::CollectionView& view, int count,
+                      const std::function<std::string(int)>& textOfItem);
 
 class RadioButtonTCell : public BaseTableViewCell {
   Q_OBJECT

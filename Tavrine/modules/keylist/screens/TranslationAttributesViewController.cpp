@@ -153,9 +153,7 @@ void TranslationAttributesViewController::configureCollectionView() {
     if (a->numberOfItems(*s) == 0) layout.contentInsets = {};
     if (layout.kind == ui::SectionLayout::Kind::tiles) {
       // The estimated width grows to the widest option of the section.
-      const QFontMetrics metrics(weakView->font());
-      int widest = 0;
-      for (int i = 0; i < a->numberOfItems(*s); ++i) {
+      widenTilesToText(layout, *weakView, a->numberOfItems(*s), [&](int i) {
         const auto row = a->rowViewModel({section, i});
         std::string text;
         if (auto* m = std::get_if<FilterScopeSelectionViewModel>(&row)) text = filterScopeText(*m);
@@ -164,12 +162,8 @@ void TranslationAttributesViewController::configureCollectionView() {
         else if (auto* is = std::get_if<StatefulTranslationIssue>(&row)) text = localizedTitle(is->issue);
         else if (auto* mb = std::get_if<StatefulMemberLite>(&row)) text = memberName(mb->member);
         else if (std::holds_alternative<EmptyViewModel>(row)) text = platform::strings::localized("macos_multi_select_reminder");
-        widest = std::max(widest, metrics.horizontalAdvance(qs(text)));
-      }
-      // Room for the radio or the colour mark and the selection circle beside the text.
-      layout.tileWidth = std::max(layout.tileWidth, widest + scaledPoints(95));
-      const int room = weakView->viewport()->width() - layout.contentInsets.left - layout.contentInsets.right;
-      if (room > 0) layout.tileWidth = std::min(layout.tileWidth, room);
+        return text;
+      });
     }
     return layout;
   });

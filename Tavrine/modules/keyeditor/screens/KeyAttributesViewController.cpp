@@ -1,0 +1,337 @@
+#include "Tavrine/modules/keyeditor/screens/KeyAttributesViewController.h"
+
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/controls/Frames.h"
+#include "Tavrine/ui_kit/pickers/DateSelectionViewController.h"
+#include "Tavrine/ui_kit/rows/ChoiceRows.h"
+#include "Tavrine/ui_kit/rows/DropdownRows.h"
+#include "Tavrine/ui_kit/rows/FormRows.h"
+#include "Tavrine/ui_kit/rows/MemberLiteCell.h"
+#include "Tavrine/ui_kit/rows/SelectionRows.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/rx/ops/Time.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
+#include "platform/ui/DiffableSnapshot.h"
+#include "platform/ui/NavigationController.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+using S = KeyAttributesSection;
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+std::string itemId(int section, int item) { return std::to_string(section) + "/" + std::to_string(item); }
+constexpr int kSideInset = 15;
+
+}  // namespace
+
+ui::SectionLayout memberColumnsLayout(int width, int leadingTrailingInsets, int spacing) {
+  const int minimum = scaledPoints(240);
+  const int available = width - leadingTrailingInsets;
+  const int columns = available > 0 ? available / (minimum + spacing) : 0;
+  auto layout = columns < 2 ? ui::SectionLayout::list(scaledPoints(60)) : ui::SectionLayout::columns(columns, scaledPoints(60), spacing);
+  layout.interItemSpacing = layout.lineSpacing = spacing;
+  return layout;
+}
+
+ui::SectionLayout keyAttributesSectionLayout(S section, int width, bool horizontallyRegular) {
+  ui::SectionLayout layout;
+  int top = 0;
+  const auto method = [](int spacing) {
+    auto l = ui::SectionLayout::tiles(scaledPoints(150), scaledPoints(45), spacing);
+    l.lineSpacing = 0;
+    return l;
+  };
+  switch (section) {
+    case S::keySearchTitle: layout = ui::SectionLayout::list(scaledPoints(45)); break;
+    case S::descriptionTitle:
+    case S::descriptionSearchTitle:
+    case S::screenshotTitle:
+    case S::pluralTitle:
+    case S::charLimitTitle:
+    case S::customAttributesSearchTitle:
+    case S::modifiedByTitle:
+    case S::modifiedDateTitle:
+      layout = ui::SectionLayout::list(scaledPoints(45));
+      top = 45;
+      break;
+    case S::keySearchMethods:
+    case S::descriptionMethods:
+    case S::descriptionSearchMethods:
+    case S::customAttributesSearchMethods: layout = method(15); break;
+    case S::screenshotMethods:
+    case S::pluralMethods:
+    case S::charLimitMethods:
+    case S::modifiedByMethods:
+    case S::modifiedDateMethods: layout = method(0); break;
+    case S::keySearchQuery:
+    case S::descriptionSearchQuery:
+    case S::customAttributesSearchQuery:
+    case S::modifiedDateQuery:
+      // Half the row in a wide window, the whole row in a narrow one.
+      layout = horizontallyRegular ? ui::SectionLayout::columns(2, scaledPoints(45), 0)
+                                   : ui::SectionLayout::list(scaledPoints(45));
+      top = 10;
+      break;
+    case S::modifiedByOptions:
+      layout = memberColumnsLayout(width, 2 * kSideInset, 10);
+      top = 10;
+      break;
+  }
+  layout.contentInsets = {top, kSideInset, 0, kSideInset};
+  return layout;
+}
+
+// The radio rows and the date picker report here; the adapter takes the rest itself.
+class KeyAttributesViewController::CellDelegates : public FilteringScopeSelectionDelegate,
+                                                   public DateSelectionDelegate {
+ public:
+  explicit CellDelegates(std::weak_ptr<KeyAttributesAdapter> adapter) : adapter_(std::move(adapter)) {}
+  void didSelectFilteringScope(FilteringMethod method, ApplyFilteringOn on) override {
+    if (auto a = adapter_.lock()) a->didChooseMethod(method, on);
+  }
+  void didSelectDate(std::optional<Date> date) override {
+    auto a = adapter_.lock();
+    if (!a) return;
+    std::optional<platform::docdb::Timestamp> when;
+    if (date) when = platform::docdb::Timestamp(static_cast<int64_t>(*date), 0);
+    a->didChooseDate(when);
+  }
+
+ private:
+  std::weak_ptr<KeyAttributesAdapter> adapter_;
+};
+
+KeyAttributesViewController::KeyAttributesViewController(std::shared_ptr<KeyAttributesAdapter> adapter,
+                                                         rx::SchedulerPtr genericScheduler,
+                                                         DateSelectionFactory factory)
+    : BaseViewController(std::move(genericScheduler), "KeyAttributesViewController"),
+      dateSelectionVCFactory(std::move(factory)),
+      keyAttributesAdapter(std::move(adapter)),
+      delegates_(std::make_shared<CellDelegates>(keyAttributesAdapter)) {
+  nonSpecializedAdapter = keyAttributesAdapter;
+}
+
+KeyAttributesViewController::~KeyAttributesViewController() = default;
+
+void KeyAttributesViewController::loadView() {
+  auto* root = new QWidget;
+  auto* layout = new QVBoxLayout(root);
+  layout->setContentsMargins(0, 0, 0, 0);
+  mainCollectionView = new ui::CollectionView(root);
+  layout->addWidget(mainCollectionView, 1);
+  setView(root);
+}
+
+void KeyAttributesViewController::setupViews() {
+  setupCollectionView();
+  setupNavigationBar();
+}
+
+void KeyAttributesViewController::setupCollectionView() {
+  auto* view = mainCollectionView.data();
+  view->registerCell("HeaderCCell", [] { return loadCellFromNib<HeaderCCell>(); });
+  view->registerCell("RadioButtonCCell", [] { return loadCellFromNib<RadioButtonCCell>(); });
+  view->registerCell("EntityNameCCell", [] { return loadCellFromNib<EntityNameCCell>(); });
+  view->registerCell("DropdownCCell", [] { return loadCellFromNib<DropdownCCell>(); });
+  view->registerCell("MemberLiteCell", [] { return loadCellFromNib<MemberLiteCell>(); });
+
+  std::weak_ptr<KeyAttributesAdapter> weakAdapter = keyAttributesAdapter;
+  QPointer<ui::CollectionView> weakView(view);
+  view->setLayoutProvider([weakAdapter, weakView](int section, const ui::AnyHashable&) {
+    auto a = weakAdapter.lock();
+    auto s = keyAttributesSection(section);
+    if (!a || !s || !weakView) return ui::SectionLayout::list(scaledPoints(45));
+    const int width = weakView->viewport()->width();
+    auto layout = keyAttributesSectionLayout(*s, width, weakView->width() >= scaledPoints(700));
+    if (layout.kind == ui::SectionLayout::Kind::tiles)
+      widenTilesToText(layout, *weakView, a->numberOfItems(*s), [&](int item) {
+        const auto row = a->cellViewModel({*s, item});
+        const auto* m = std::get_if<FilterScopeSelectionViewModel>(&row);
+        return m ? filterScopeText(*m) : std::string();
+      });
+    return layout;
+  });
+
+  std::weak_ptr<CellDelegates> weakDelegates = delegates_;
+  view->setCellProvider([weakAdapter, weakDelegates](ui::CollectionView& cv, ui::IndexPath path,
+                                                     const ui::AnyHashable&) -> ui::CollectionViewCell* {
+    auto a = weakAdapter.lock();
+    auto s = keyAttributesSection(path.section);
+    const KeyAttributesIndexPath at{s.value_or(S::keySearchTitle), path.item};
+    const std::string id = a && s ? std::string(a->reuseIdentifier(at)) : "HeaderCCell";
+    auto* cell = cv.dequeueReusableCell(id.empty() ? "HeaderCCell" : id, path);
+    auto d = weakDelegates.lock();
+    if (!a || !d || !s) return cell;
+    const auto row = a->cellViewModel(at);
+    if (auto* header = dynamic_cast<HeaderCCell*>(cell)) {
+      if (auto* m = std::get_if<HeaderWithTitleViewModel>(&row)) header->configure(*m, std::weak_ptr<HeaderInfoDelegate>(a));
+    } else if (auto* radio = dynamic_cast<RadioButtonCCell*>(cell)) {
+      if (auto* m = std::get_if<FilterScopeSelectionViewModel>(&row))
+        radio->configure(*m, std::weak_ptr<FilteringScopeSelectionDelegate>(d));
+    } else if (auto* name = dynamic_cast<EntityNameCCell*>(cell)) {
+      if (auto* m = std::get_if<EntityNameViewModel>(&row)) name->configure(*m, std::weak_ptr<EntityNameDelegate>(a));
+    } else if (auto* dropdown = dynamic_cast<DropdownCCell*>(cell)) {
+      if (auto* m = std::get_if<DropdownViewModel>(&row)) dropdown->configure(*m, std::weak_ptr<DropdownMenuDelegate>(a));
+    } else if (auto* member = dynamic_cast<MemberLiteCell*>(cell)) {
+      if (auto* m = std::get_if<StatefulMemberLite>(&row)) member->configure(*m, std::weak_ptr<EntityInteractionDelegate>(a));
+    }
+    return cell;
+  });
+  // Rows change their own look; the adapter drives the selection.
+  view->allowsSelection = false;
+  view->allowsMultipleSelection = false;
+  reloadAll();
+}
+
+void KeyAttributesViewController::setupNavigationBar() {
+  if (!navBarView) navBarView = NavBarView::loadFromNib();
+  navBarView->setTitle(platform::strings::localized("title_key_attributes"), false);
+  auto& item = navigationItem();
+  item.setTitleView(navBarView);
+  if (workflow != ViewWorkflow::filterCreation) return;
+  item.setHidesBackButton(true);
+  switch (presentationStyle) {
+    case ViewControllerPresentation::viaNavigationStack:
+      if (!primaryActionBarButton) addPrimaryActionButton(true, PrimaryActionType::done, false, true);
+      break;
+    case ViewControllerPresentation::asSplitViewDetail:
+      item.setRightBarButtonItems({});
+      if (macStyleBottomBar) macStyleBottomBar->hide();
+      break;
+    default:
+      if (macStyleBottomBar) macStyleBottomBar->hide();
+      break;
+  }
+}
+
+void KeyAttributesViewController::reloadAll() { reloadSections({}); }
+
+void KeyAttributesViewController::reloadSections(const std::vector<S>& sections) {
+  // Counts may have changed (members): rebuild the snapshot, draw the named sections again.
+  auto snapshot = std::make_shared<ui::DiffableSnapshot>();
+  const auto& a = *keyAttributesAdapter;
+  std::vector<ui::AnyHashable> changed;
+  for (int s = 0; s < a.numberOfSections(); ++s) snapshot->appendSections({ui::AnyHashable(s)});
+  for (int s = 0; s < a.numberOfSections(); ++s) {
+    std::vector<ui::AnyHashable> items;
+    const int count = a.numberOfItems(static_cast<S>(s));
+    const bool reload = std::find(sections.begin(), sections.end(), static_cast<S>(s)) != sections.end();
+    for (int i = 0; i < count; ++i) {
+      items.emplace_back(itemId(s, i));
+      if (reload) changed.emplace_back(itemId(s, i));
+    }
+    snapshot->appendItems(items, ui::AnyHashable(s));
+  }
+  if (!changed.empty()) snapshot->reloadItems(changed);
+  mainCollectionView->applySnapshot(snapshot);
+  if (sections.empty()) mainCollectionView->reloadData();
+}
+
+void KeyAttributesViewController::showSelection(KeyAttributesIndexPath path, bool selected) {
+  auto* cell = mainCollectionView->cellForItem({static_cast<int>(path.section), path.item});
+  if (auto* selectable = dynamic_cast<SelectableCell*>(cell)) {
+    if (selected)
+      selectable->selectCell();
+    else
+      selectable->deselectCell();
+  }
+}
+
+void KeyAttributesViewController::configureBindings() {
+  const auto main = rx::MainScheduler::instance();
+  auto self = [weak = weakSelf()] { return std::static_pointer_cast<KeyAttributesViewController>(weak.lock()); };
+  auto& a = *keyAttributesAdapter;
+  a.cellSelectionRelay.asObservable().observeOn(main).subscribe([self](const std::pair<KeyAttributesIndexPath, bool>& p) {
+    if (auto me = self()) me->showSelection(p.first, p.second);
+  }).disposed(disposeBag);
+  a.clearSectionsRelay.asObservable().observeOn(main).subscribe([self](const std::vector<S>& sections) {
+    if (auto me = self()) me->reloadSections(sections);
+  }).disposed(disposeBag);
+  // A burst of changes (typing) leaves as one criteria update. The form is locked, but the
+  // editor is handed the payload on the main thread like every other screen's report.
+  a.autoApplyFilter.asObservable()
+      .debounce(std::chrono::milliseconds(300), genericScheduler)
+      .observeOn(main)
+      .subscribe([self](bool) {
+        if (auto me = self()) me->didSelectDone();
+      })
+      .disposed(disposeBag);
+  a.didIndicateToSelectDate.asObservable().observeOn(main).subscribe(
+      [self](const std::optional<platform::docdb::Timestamp>& date) {
+        if (auto me = self()) me->presentDateSelection(date);
+      }).disposed(disposeBag);
+  a.updateSelectedDateRelay.asObservable().observeOn(main).subscribe(
+      [self](const std::pair<KeyAttributesIndexPath, std::string>& p) {
+        auto me = self();
+        if (!me) return;
+        auto* cell = me->mainCollectionView->cellForItem({static_cast<int>(p.first.section), p.first.item});
+        if (auto* dropdown = dynamic_cast<DropdownCCell*>(cell)) dropdown->setDropdownText(qs(p.second));
+      }).disposed(disposeBag);
+  a.reloadMainView.asObservable().observeOn(main).subscribe([self](bool) {
+    if (auto me = self()) me->reloadAll();
+  }).disposed(disposeBag);
+  a.restoreInitialSelections.asObservable()
+      .delay(std::chrono::milliseconds(200), main)
+      .observeOn(main)
+      .subscribe([self](const KeyAttributesIndexPath& path) {
+        if (auto me = self()) me->showSelection(path, true);
+      })
+      .disposed(disposeBag);
+  a.loadData();
+}
+
+EntityPayload KeyAttributesViewController::selectionPayload() const {
+  EntityPayload payload;
+  payload.data = {ui::AnyHashable(keyAttributesAdapter->currentSelections())};
+  payload.entityType = EntityType::translationKey;
+  payload.transactionMode = TransactionMode::createOrUpdate;
+  return payload;
+}
+
+void KeyAttributesViewController::didSelectDone() {
+  if (keyAttributesSelectionObserver) keyAttributesSelectionObserver(selectionPayload());
+}
+
+void KeyAttributesViewController::viewWillDismiss() {
+  if (viewWillDismissObserver) viewWillDismissObserver(shared_from_this());
+  keyAttributesAdapter->disposeBag = rx::DisposeBag();
+}
+
+void KeyAttributesViewController::didCollapseSplitView() {
+  setupNavigationBar();
+  mainCollectionView->reloadData();
+}
+
+void KeyAttributesViewController::didExpandSplitView() { didCollapseSplitView(); }
+
+void KeyAttributesViewController::presentDateSelection(std::optional<platform::docdb::Timestamp> date) {
+  if (!dateSelectionVCFactory) return;
+  auto picker = dateSelectionVCFactory();
+  if (!picker) return;
+  picker->dateSelectionAdapter->startDate = date ? std::optional<Date>(static_cast<Date>(date->seconds())) : std::nullopt;
+  picker->dateSelectionAdapter->dateSelectionMode = SelectAnyDate{};
+  picker->presentationStyle = ViewControllerPresentation::viaPageSheet;
+  picker->delegate = std::weak_ptr<DateSelectionDelegate>(delegates_);
+  picker->workflow = ViewWorkflow::createLinkedEntity;
+  picker->applyWorkflowToAdapters();
+  auto nav = std::make_shared<ui::NavigationController>(picker);
+  nav->modalPresentationStyle = ui::PresentationStyle::formSheet;
+  if (mainCollectionView && mainCollectionView->width() >= scaledPoints(700))
+    nav->preferredContentSize = QSize(scaledPoints(816), scaledPoints(480));
+  datePicker_ = picker;
+  present(nav, true);
+}
+
+}  // namespace tavrine
