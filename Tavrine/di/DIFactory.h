@@ -68,6 +68,9 @@ class PlatformProvider2;
 class FeatureProvider2;
 class ScreenshotProvider2;
 class TaskProvider;
+class ManageMembersAdapter;
+class ManageTasksAdapter;
+class ManageMilestonesAdapter;
 class TranslationKeyProvider;
 class TranslationKeyProvider2;
 class ProjectProvider;
@@ -581,6 +584,10 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<CreateApiKeyViewController> makeCreateApiKeyViewController() const;
   std::shared_ptr<DisplayPrivateKeyViewController> makeDisplayPrivateKeyViewController() const;
   std::shared_ptr<ManageApiKeysViewController> makeManageApiKeysViewController() const;
+  // --- list adapters of the member, task and milestone lists (ListAdapterBuilders.cpp): new on every call
+  std::shared_ptr<ManageMembersAdapter> makeManageMembersAdapter() const;
+  std::shared_ptr<ManageTasksAdapter> makeManageTasksAdapter() const;
+  std::shared_ptr<ManageMilestonesAdapter> makeManageMilestonesAdapter() const;
   // --- wizard steps and the name screen (SettingsScreenBuilders.cpp)
   std::shared_ptr<NameEntityAdapter> makeNameEntityAdapter() const;
   std::shared_ptr<NameEntityViewController> makeNameEntityViewController() const;
