@@ -21,6 +21,8 @@
 #include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
 #include "Tavrine/modules/export/templates/ExportTemplateProvider.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
+#include "Tavrine/projects/wizard/FileFormatsViewController.h"
+#include "Tavrine/projects/wizard/ProjectLangsViewController.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"
 
 namespace tavrine {
@@ -124,13 +126,22 @@ std::shared_ptr<CreateTemplateAdapter> DIFactory::makeCreateTemplateAdapter(cons
 std::shared_ptr<CreateTemplateViewController> DIFactory::makeCreateTemplateViewController(
     const ProjectViewModel& project, const UserViewModel& user) const {
   std::weak_ptr<const DIFactory> weak = shared_from_this();
-  return std::make_shared<CreateTemplateViewController>(
+  auto wizard = std::make_shared<CreateTemplateViewController>(
       makeCreateTemplateAdapter(project, user),
       [weak]() -> std::shared_ptr<ExportCompleteViewController> {
         auto self = weak.lock();
         return self ? self->makeExportCompleteViewController() : nullptr;
       },
       genericScheduler);
+  wizard->fileFormatsVCFactory = [weak] {
+    auto self = weak.lock();
+    return self ? self->makeFileFormatsViewController() : nullptr;
+  };
+  wizard->projectLangsVCFactory = [weak] {
+    auto self = weak.lock();
+    return self ? self->makeProjectLangsViewController() : nullptr;
+  };
+  return wizard;
 }
 
 std::shared_ptr<ExportTemplatesViewController> DIFactory::makeExportTemplatesViewController(

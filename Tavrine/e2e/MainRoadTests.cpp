@@ -43,6 +43,9 @@
 #include "Tavrine/modules/export/screens/ExportCompleteViewController.h"
 #include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
 #include "Tavrine/modules/export/templates/ExportTemplateViewModel.h"
+#include "Tavrine/projects/wizard/FileFormatsViewController.h"
+#include "Tavrine/projects/wizard/ProjectLangsViewController.h"
+#include "Tavrine/ui_kit/rows/SelectionRows.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/organizations/screens/CreateOrgViewController.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
@@ -516,16 +519,31 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
     };
     ROAD_STEP(reached(WizardStep::chooseFileFormat));
     EXPECT_FALSE(v.nextButton->isEnabled()) << "no format chosen yet";
-    auto* formatButton = buttonWithText(QString::fromStdString(exportFormatName(format)), v.stepPage);
-    ROAD_STEP(formatButton);
-    click(formatButton);
-    ROAD_STEP(formatButton->isChecked());
+    // The format is a row of the format step's list: scrolled to and clicked.
+    auto* formats = dynamic_cast<FileFormatsViewController*>(wizard->stepScreen.get());
+    ROAD_STEP(formats);
+    platform::ui::CollectionView* formatList = formats->mainCollectionView;
+    QWidget* formatRow = nullptr;
+    ROAD_STEP(eventually([&] {
+      for (int section = 0; section < formatList->numberOfSections() && !formatRow; ++section)
+        for (int item = 0; item < formatList->numberOfItems(section) && !formatRow; ++item) {
+          formatList->scrollToItem({section, item});
+          auto* row = dynamic_cast<OptionWCheckmarkCell*>(formatList->cellForItem({section, item}));
+          if (row && row->optionLabel->text() == QString::fromStdString(exportFormatName(format))) formatRow = row;
+        }
+      return formatRow != nullptr;
+    }));
+    click(formatRow);
+    ROAD_STEP(eventually([&] {
+      return formats->fileFormatsAdapter->selectedFileFormatRelay.value() == format && v.nextButton->isEnabled();
+    }));
     shot(name + "-template-format");
     ROAD_STEP(next(WizardStep::selectScope));
     ROAD_STEP(next(WizardStep::selectLanguage));
-    for (auto* box : visibleWidgets<QCheckBox>(v.stepPage))
-      if (!box->isChecked()) click(box);
-    for (auto* box : visibleWidgets<QCheckBox>(v.stepPage)) EXPECT_TRUE(box->isChecked()) << box->text().toStdString();
+    // A new template starts with all five languages chosen.
+    auto* languages = dynamic_cast<ProjectLangsViewController*>(wizard->stepScreen.get());
+    ROAD_STEP(languages);
+    ROAD_STEP(eventually([&] { return languages->projectLangsAdapter->chosenLanguages().size() == 5; }));
     shot(name + "-template-languages");
     ROAD_STEP(next(WizardStep::fileDeliveryOptions));
     if (auto* zip = buttonWithText(QString::fromStdString(deliveryName(ExportFileDelivery::zipArchive)), v.stepPage);

@@ -14,9 +14,13 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "Tavrine/modules/export/model/ExportFormats.h"
 #include "Tavrine/modules/export/screens/ExportCompleteViewController.h"
+#include "Tavrine/projects/wizard/FileFormatsViewController.h"
+#include "Tavrine/projects/wizard/ProjectLangsViewController.h"
 #include "Tavrine/shared/BuildSettings.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/shared/ui/AppColors.h"
 #include "platform/rx/MainScheduler.h"
@@ -31,12 +35,6 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 int scaled(double points) { return int(macIdiomScale(points)); }
-
-const std::vector<SupportedExportFile> kTextFormats = {
-    SupportedExportFile::appleStrings, SupportedExportFile::xcodeStringCatalog, SupportedExportFile::json,
-    SupportedExportFile::csv,          SupportedExportFile::unrealEnginePo,     SupportedExportFile::androidXml,
-    SupportedExportFile::visualStudioResources, SupportedExportFile::unityXliff,
-};
 
 QLabel* groupTitle(const std::string& text, QWidget* parent) {
   auto* l = new QLabel(q(text), parent);
@@ -162,6 +160,7 @@ void CreateTemplateViewController::configureBindings() {
 
 void CreateTemplateViewController::viewWillDismiss() {
   if (viewWillDismissObserver) viewWillDismissObserver(shared_from_this());
+  if (stepScreen) stepScreen->viewWillDismiss();
   if (exportCompleteScreen) exportCompleteScreen->disposeBag = platform::rx::DisposeBag();
   createTemplateAdapter->disposeBag = platform::rx::DisposeBag();
 }
@@ -186,7 +185,11 @@ void CreateTemplateViewController::reloadStepList() {
 }
 
 void CreateTemplateViewController::report(EntityPayload payload) {
+  const bool back = payload.navigationIntent == NavigationIntent::goBack;
   createTemplateAdapter->handleStepPayload(payload);
+  // The adapter only moves the highlight back; the page it names is shown here.
+  if (back)
+    if (auto previous = createTemplateAdapter->highlightedStep(); previous && previous != shownStep) showStepScreen(*previous);
 }
 
 QWidget* CreateTemplateViewController::page(WizardStep step, QWidget* content,
@@ -243,7 +246,9 @@ void CreateTemplateViewController::showStepScreen(WizardStep step) {
     case WizardStep::wizardComplete: next = makeRunPage(); break;
     default: return;
   }
+  if (!next) return;  // a step screen nobody can build
   if (views.stepPage) views.stepPage->deleteLater();
+  if (stepScreen && step != WizardStep::chooseFileFormat && step != WizardStep::selectLanguage) retireStepScreen();
   if (exportCompleteScreen && step != WizardStep::wizardComplete) {
     exportCompleteScreen->removeFromParent();
     exportCompleteScreen.reset();
@@ -253,30 +258,62 @@ void CreateTemplateViewController::showStepScreen(WizardStep step) {
   shownStep = step;
 }
 
-QWidget* CreateTemplateViewController::makeFormatPage() {
-  auto* content = new QWidget;
-  auto* layout = new QVBoxLayout(content);
-  auto* group = new QButtonGroup(content);
-  const auto selected = createTemplateAdapter->selectedFileFormat();
-  for (std::size_t i = 0; i < kTextFormats.size(); ++i) {
-    auto* radio = new QRadioButton(q(exportFormatName(kTextFormats[i])), content);
-    radio->setChecked(kTextFormats[i] == selected);
-    group->addButton(radio, int(i));
-    layout->addWidget(radio);
-  }
-  layout->addStretch();
-  auto* p = page(WizardStep::chooseFileFormat, content, [group](NavigationIntent intent) {
-    const int id = group->checkedId();
-    std::vector<platform::ui::AnyHashable> data;
-    if (intent == NavigationIntent::goForward && id >= 0) data.emplace_back(kTextFormats[std::size_t(id)]);
-    return stepPayload(WizardStep::chooseFileFormat, intent, std::move(data));
+QWidget* CreateTemplateViewController::stepScreenPage(WizardStep step, const std::shared_ptr<WizardStepScreen>& screen) {
+  retireStepScreen();
+  stepScreen = screen;
+  screen->setWizardStep(step);
+  screen->workflow = ViewWorkflow::exportTemplateCreation;
+  screen->applyWorkflowToAdapters();
+  // With Go back in its bottom bar; the wizard decides where back leads.
+  screen->presentationStyle = ViewControllerPresentation::viaNavigationStack;
+  addChild(screen);
+  auto* p = new QWidget;
+  auto* layout = new QVBoxLayout(p);
+  const int margin = scaled(20);
+  layout->setContentsMargins(0, margin, 0, 0);
+  layout->setSpacing(0);
+  auto* title = groupTitle(name(step), p);
+  QFont f = title->font();
+  f.setPointSizeF(f.pointSizeF() * 1.3);
+  title->setFont(f);
+  title->setContentsMargins(margin, 0, margin, scaled(6));
+  layout->addWidget(title);
+  layout->addWidget(screen->view(), 1);
+  views.nextButton = screen->macStyleBottomBar->primaryButton;
+  views.backButton = screen->macStyleBottomBar->cancelButton;
+  // Back reports the step's move back instead of closing the wizard's screen.
+  QObject::disconnect(views.backButton, &QPushButton::clicked, nullptr, nullptr);
+  std::weak_ptr<WizardStepScreen> weak = screen;
+  connect(views.backButton, &QPushButton::clicked, p, [weak] {
+    if (auto s = weak.lock()) s->didSelectBack();
   });
-  // Without a format nothing could be saved or run at the end.
-  views.nextButton->setEnabled(group->checkedId() >= 0);
-  connect(group, &QButtonGroup::idClicked, p, [this] {
-    if (views.nextButton) views.nextButton->setEnabled(true);
-  });
+  views.backButton->setText(q(localized("go_back")));
+  const auto steps = createTemplateAdapter->items();
+  views.backButton->setVisible(!steps.empty() && steps.front().step != step);
   return p;
+}
+
+void CreateTemplateViewController::retireStepScreen() {
+  if (!stepScreen) return;
+  auto retired = std::move(stepScreen);
+  retired->removeFromParent();
+  // Its own button's click may still be running; let it go once the event loop is back.
+  QTimer::singleShot(0, [retired] { retired->viewWillDismiss(); });
+}
+
+QWidget* CreateTemplateViewController::makeFormatPage() {
+  if (!fileFormatsVCFactory) return nullptr;
+  auto screen = fileFormatsVCFactory();
+  if (!screen) return nullptr;
+  const auto format = createTemplateAdapter->selectedFileFormat();
+  if (format != SupportedExportFile::unsupported)
+    screen->fileFormatsAdapter->alreadySelectedFileFormatIds = {std::string(identity(format))};
+  std::weak_ptr<CreateTemplateViewController> weak =
+      std::static_pointer_cast<CreateTemplateViewController>(weak_from_this().lock());
+  screen->fileFormatsSelectionObserver = [weak](const EntityPayload& payload) {
+    if (auto self = weak.lock()) self->report(payload);
+  };
+  return stepScreenPage(WizardStep::chooseFileFormat, screen);
 }
 
 QWidget* CreateTemplateViewController::makeScopePage() {
@@ -311,28 +348,31 @@ QWidget* CreateTemplateViewController::makeScopePage() {
 }
 
 QWidget* CreateTemplateViewController::makeLanguagesPage() {
-  auto* content = new QWidget;
-  auto* layout = new QVBoxLayout(content);
-  const auto& project = createTemplateAdapter->currentProject();
-  auto languages = std::make_shared<std::vector<KnownLanguage>>();
-  if (!project.baseLanguage.localeId.empty()) languages->push_back(project.baseLanguage);
-  for (const auto& l : project.additionalLanguages) languages->push_back(l);
+  if (!projectLangsVCFactory) return nullptr;
+  auto screen = projectLangsVCFactory();
+  if (!screen) return nullptr;
+  auto& languages = *screen->projectLangsAdapter;
   const auto chosen = createTemplateAdapter->selectedLanguages();
-  auto boxes = std::make_shared<std::vector<QPointer<QCheckBox>>>();
-  for (const auto& l : *languages) {
-    auto* box = new QCheckBox(q(l.localizedNameAndIdentifier), content);
-    box->setChecked(std::find(chosen.begin(), chosen.end(), l) != chosen.end());
-    boxes->push_back(box);
-    layout->addWidget(box);
-  }
-  layout->addStretch();
-  return page(WizardStep::selectLanguage, content, [languages, boxes](NavigationIntent intent) {
-    std::vector<platform::ui::AnyHashable> data;
-    for (std::size_t i = 0; i < boxes->size(); ++i) {
-      if ((*boxes)[i] && (*boxes)[i]->isChecked()) data.emplace_back((*languages)[i]);
-    }
-    return stepPayload(WizardStep::selectLanguage, intent, std::move(data));
-  });
+  // A new template starts with every language; back at the step, or editing, with those chosen so far.
+  const bool fresh = createTemplateAdapter->transactionMode() == TransactionMode::create && chosen.empty();
+  languages.transactionMode = fresh ? TransactionMode::create : TransactionMode::update;
+  for (const auto& l : chosen) languages.previouslySelectedEntityIds.insert(l.localeId);
+  std::weak_ptr<CreateTemplateViewController> weak =
+      std::static_pointer_cast<CreateTemplateViewController>(weak_from_this().lock());
+  std::weak_ptr<ProjectLangsAdapter> adapter = screen->projectLangsAdapter;
+  screen->languagesSelectionObserver = [weak, adapter](const EntityPayload& payload) {
+    auto self = weak.lock();
+    if (!self) return;
+    // The screen sends no languages backwards: the choice first, so that it is there on the way back.
+    if (payload.navigationIntent == NavigationIntent::goBack)
+      if (auto a = adapter.lock()) {
+        std::vector<platform::ui::AnyHashable> chosen;
+        for (const auto& l : a->chosenLanguages()) chosen.emplace_back(l);
+        self->report(stepPayload(WizardStep::selectLanguage, NavigationIntent::notApplicable, std::move(chosen)));
+      }
+    self->report(payload);
+  };
+  return stepScreenPage(WizardStep::selectLanguage, screen);
 }
 
 QWidget* CreateTemplateViewController::makeOptionsPage() {

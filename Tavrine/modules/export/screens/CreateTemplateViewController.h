@@ -2,9 +2,10 @@
 // The create-and-edit wizard of export templates: the step list with each
 // step's completion and highlight above the keys-in-scope notice, and the
 // page of the current step beside it (format, scope, languages, delivery,
-// options, name, and the run of the built template last). Each page reports
-// to CreateTemplateAdapter, which decides the next step; saved templates go
-// to `entityModificationObserver`. GUI thread.
+// options, name, and the run of the built template last). The format and
+// language steps are the shared step screens, shown inside the page. Each page
+// reports to CreateTemplateAdapter, which decides the next step; saved
+// templates go to `entityModificationObserver`. GUI thread.
 
 #include <QPointer>
 #include <functional>
@@ -25,6 +26,9 @@ class QVBoxLayout;
 namespace tavrine {
 
 class ExportCompleteViewController;
+class FileFormatsViewController;
+class ProjectLangsViewController;
+class WizardStepScreen;
 
 class CreateTemplateViewController : public BaseViewController {
   Q_OBJECT
@@ -38,6 +42,9 @@ class CreateTemplateViewController : public BaseViewController {
   // The project's saved filters the scope step offers besides all keys.
   std::function<std::vector<FilterViewModel>()> savedFilters;
   std::function<void(const EntityPayload&)> entityModificationObserver;
+  // The format and language steps: a new screen each time the step shows.
+  std::function<std::shared_ptr<FileFormatsViewController>()> fileFormatsVCFactory;
+  std::function<std::shared_ptr<ProjectLangsViewController>()> projectLangsVCFactory;
   ViewPurpose viewPurpose = ViewPurpose::inspect;
 
   struct Views {
@@ -52,6 +59,8 @@ class CreateTemplateViewController : public BaseViewController {
   std::shared_ptr<ExportOptionsAdapter> exportOptionsAdapter;
   std::shared_ptr<ExportFileDeliveryAdapter> exportFileDeliveryAdapter;
   std::shared_ptr<ExportCompleteViewController> exportCompleteScreen;
+  // The step screen shown in the current page, if the step has one.
+  std::shared_ptr<WizardStepScreen> stepScreen;
 
   void setupViews() override;
   void configureBindings() override;
@@ -68,6 +77,10 @@ class CreateTemplateViewController : public BaseViewController {
   QWidget* makeFormatPage();
   QWidget* makeScopePage();
   QWidget* makeLanguagesPage();
+  // The page of a step screen: the step's title over the screen, whose bottom bar
+  // carries Next and Go back.
+  QWidget* stepScreenPage(WizardStep step, const std::shared_ptr<WizardStepScreen>& screen);
+  void retireStepScreen();
   QWidget* makeOptionsPage();
   QWidget* makeDeliveryPage();
   QWidget* makeNamePage();

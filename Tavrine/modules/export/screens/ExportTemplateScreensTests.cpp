@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -13,6 +14,15 @@
 #include "Tavrine/modules/export/screens/CreateTemplateViewController.h"
 #include "Tavrine/modules/export/screens/ExportCompleteViewController.h"
 #include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
+#include "Tavrine/projects/settings/SettingsTestSupport.h"
+#include "Tavrine/projects/wizard/FileFormatsViewController.h"
+#include "Tavrine/projects/wizard/ProjectLangsViewController.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/pickers/LanguageRows.h"
+#include "Tavrine/ui_kit/rows/SelectionRows.h"
+#include "platform/rx/DispatchQueue.h"
+#include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "platform/ui/CollectionView.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "platform/strings/Strings.h"
@@ -50,14 +60,6 @@ ExportTemplateViewModel stored(const std::string& id, const std::string& name, E
   t.languages = {test::exportLanguage("en")};
   t.fileDeliveryOptions = {delivery, "{locale_id}.json", std::nullopt};
   return t;
-}
-
-template <class W>
-W* byText(QWidget* root, const QString& text) {
-  for (auto* w : root->findChildren<W*>()) {
-    if (w->text() == text) return w;
-  }
-  return nullptr;
 }
 
 struct TemplateScreens : ::testing::Test {
@@ -99,8 +101,35 @@ struct TemplateScreens : ::testing::Test {
     d.newDocumentId = [] { return std::string("new-template-id"); };
     d.genericScheduler = d.networkScheduler = d.computationScheduler = rx::ImmediateScheduler::instance();
     auto adapter = std::make_shared<CreateTemplateAdapter>(std::move(d), textProject(), member());
-    return std::make_shared<CreateTemplateViewController>(adapter, [this] { return runScreen(); },
-                                                          rx::ImmediateScheduler::instance());
+    auto wizard = std::make_shared<CreateTemplateViewController>(adapter, [this] { return runScreen(); },
+                                                                 rx::ImmediateScheduler::instance());
+    wizard->fileFormatsVCFactory = [this] {
+      return std::make_shared<FileFormatsViewController>(steps, std::make_shared<FileFormatsAdapter>(steps));
+    };
+    wizard->projectLangsVCFactory = [this] {
+      scope->project.accept(textProject());
+      return std::make_shared<ProjectLangsViewController>(
+          steps, std::make_shared<ProjectLangsAdapter>(steps, steps, scope, permissions, nullptr));
+    };
+    return wizard;
+  }
+
+  // The step screen's list and the row of a cell that shows `text`.
+  static std::optional<ui::IndexPath> rowShowing(ui::CollectionView& view, const QString& text) {
+    for (int section = 0; section < view.numberOfSections(); ++section)
+      for (int item = 0; item < view.numberOfItems(section); ++item) {
+        view.scrollToItem({section, item});
+        auto* cell = view.cellForItem({section, item});
+        if (!cell) continue;
+        for (auto* label : cell->findChildren<QLabel*>())
+          if (label->text() == text) return ui::IndexPath{section, item};
+      }
+    return std::nullopt;
+  }
+  static void click(ui::CollectionView& view, ui::IndexPath path, Qt::KeyboardModifiers modifiers = {}) {
+    view.scrollToItem(path);
+    const QPoint offset(view.horizontalScrollBar()->value(), view.verticalScrollBar()->value());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers, view.rectForItem(path).center() - offset);
   }
 
   std::shared_ptr<ExportTemplatesViewController> show(ViewWorkflow workflow) {
@@ -124,6 +153,9 @@ struct TemplateScreens : ::testing::Test {
     return list;
   }
 
+  rx::SchedulerPtr steps = rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("io.tavrine.scheduler.steps"));
+  std::shared_ptr<test::SettingsScope> scope = std::make_shared<test::SettingsScope>();
+  std::shared_ptr<test::SettingsPermissions> permissions = std::make_shared<test::SettingsPermissions>();
   std::filesystem::path scratch = test::makeTempDir("export-templates");
   std::shared_ptr<FakeSettings> settings = std::make_shared<FakeSettings>();
   std::shared_ptr<FakeExporter> exporter = std::make_shared<FakeExporter>();
@@ -173,16 +205,42 @@ TEST_F(TemplateScreens, TheWizardBuildsNamesAndSavesANewTemplateThenRunsIt) {
     return test::waitUntil([&] { return wizard->shownStep == expected && v.stepPage && v.stepPage->isVisible(); });
   };
   ASSERT_TRUE(test::waitUntil([&] { return wizard->shownStep == WizardStep::chooseFileFormat; }));
-  auto* json = byText<QRadioButton>(v.stepPage, QString::fromStdString(exportFormatName(SupportedExportFile::json)));
-  ASSERT_TRUE(json);
+  auto* formats = dynamic_cast<FileFormatsViewController*>(wizard->stepScreen.get());
+  ASSERT_TRUE(formats);
+  ui::CollectionView* formatList = formats->mainCollectionView;
+  std::optional<ui::IndexPath> json;
+  ASSERT_TRUE(test::waitUntil([&] {
+    json = rowShowing(*formatList, QString::fromStdString(exportFormatName(SupportedExportFile::json)));
+    return json.has_value();
+  }));
+  EXPECT_FALSE(v.backButton->isVisible()) << "the first step has nowhere to go back to";
   EXPECT_FALSE(v.nextButton->isEnabled()) << "no format chosen yet: nothing could be saved or run";
-  json->click();
-  EXPECT_TRUE(v.nextButton->isEnabled());
+  click(*formatList, *json);
+  ASSERT_TRUE(test::waitUntil([&] { return v.nextButton->isEnabled(); }));
+  QTest::qWait(400);  // past the push animation
+  test::saveScreenshot(*window, "export-wizard-format.png");
   ASSERT_TRUE(next(WizardStep::selectScope));
   ASSERT_TRUE(next(WizardStep::selectLanguage));
-  auto boxes = v.stepPage->findChildren<QCheckBox*>();
-  ASSERT_EQ(boxes.size(), 3);  // the base language and two more
-  boxes[1]->click();
+  auto* languages = dynamic_cast<ProjectLangsViewController*>(wizard->stepScreen.get());
+  ASSERT_TRUE(languages);
+  ui::CollectionView* cards = languages->mainCollectionView;
+  // A new template starts with the base language and the two others chosen.
+  ASSERT_TRUE(test::waitUntil([&] { return cards->numberOfItems(1) == 3 && cards->indexPathsForSelectedItems().size() == 3; }));
+  EXPECT_TRUE(v.backButton->isVisible());
+  click(*cards, {1, 1}, Qt::ControlModifier);
+  click(*cards, {1, 2}, Qt::ControlModifier);
+  ASSERT_TRUE(test::waitUntil([&] { return languages->projectLangsAdapter->chosenLanguages().size() == 1; }));
+  QTest::qWait(400);
+  test::saveScreenshot(*window, "export-wizard-languages.png");
+  // Back and forward again: the language chosen stays chosen.
+  v.backButton->click();
+  ASSERT_TRUE(test::waitUntil([&] { return wizard->shownStep == WizardStep::selectScope && v.stepPage->isVisible(); }));
+  ASSERT_TRUE(next(WizardStep::selectLanguage));
+  languages = dynamic_cast<ProjectLangsViewController*>(wizard->stepScreen.get());
+  ASSERT_TRUE(languages);
+  ASSERT_TRUE(test::waitUntil([&] {
+    return languages->mainCollectionView->indexPathsForSelectedItems().size() == 1 && v.nextButton->isEnabled();
+  }));
   ASSERT_TRUE(next(WizardStep::fileDeliveryOptions));
   EXPECT_TRUE(v.nextButton->isEnabled());
   auto* path = v.stepPage->findChild<QLineEdit*>("dynamicPath");

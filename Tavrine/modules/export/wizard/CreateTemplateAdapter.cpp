@@ -214,7 +214,8 @@ void CreateTemplateAdapter::handleStepPayload(const EntityPayload& payload) {
             all = false;
           }
         }
-        if (all) selectedLanguages_ = std::move(languages);
+        // The step screens send no languages backwards: those chosen stay.
+        if (all && !(languages.empty() && intent == NavigationIntent::goBack)) selectedLanguages_ = std::move(languages);
         break;
       }
       case WizardStep::exportOptions:

@@ -168,6 +168,7 @@ TEST_F(Wizard, NamingSavesTheSameIdEachTimeAndTheTemplateCarriesTheChoices) {
   languages.data = {platform::ui::AnyHashable(test::exportLanguage("fr")),
                     platform::ui::AnyHashable(test::exportLanguage("de"))};
   a->handleStepPayload(languages);
+  a->handleStepPayload(report(W::selectLanguage, N::goBack));  // backwards without languages: those chosen stay
   a->handleStepPayload(report(W::nameTemplate, N::goForward, std::optional<std::string>("Web")));
   a->handleStepPayload(report(W::nameTemplate, N::goBack));
   a->handleStepPayload(report(W::nameTemplate, N::goForward, std::optional<std::string>("Web 2")));
