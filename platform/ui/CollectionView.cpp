@@ -1,5 +1,6 @@
 #include "platform/ui/CollectionView.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -7,11 +8,20 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/DiffableDataSource.h"
 
 namespace platform::ui {
+
+namespace {
+
+void clearFocusWithin(QWidget* cell) {
+  if (QWidget* focus = QApplication::focusWidget(); focus && cell->isAncestorOf(focus)) focus->clearFocus();
+}
+
+}  // namespace
 
 CollectionView::CollectionView(QWidget* parent)
     : QAbstractScrollArea(parent), snapshot_(std::make_shared<DiffableSnapshot>()) {
@@ -32,11 +42,19 @@ void CollectionView::registerCell(const std::string& reuseIdentifier, CellFactor
   factories_[reuseIdentifier] = std::move(factory);
 }
 
-CollectionViewCell* CollectionView::dequeueReusableCell(const std::string& reuseIdentifier, IndexPath) {
+CollectionViewCell* CollectionView::dequeueReusableCell(const std::string& reuseIdentifier, IndexPath path) {
   auto& pool = pool_[reuseIdentifier];
   if (!pool.empty()) {
-    CollectionViewCell* cell = pool.back();
-    pool.pop_back();
+    // The cell that stood at this place before comes back first: a row replaced by a new
+    // version of its item keeps its widget, and with it the focus and caret of an editor.
+    auto at = std::find_if(pool.rbegin(), pool.rend(), [&](CollectionViewCell* c) { return c->lastPath_ == path; });
+    CollectionViewCell* cell = at != pool.rend() ? *at : pool.back();
+    pool.erase(at != pool.rend() ? std::next(at).base() : std::prev(pool.end()));
+    if (cell == parked_) {
+      parked_ = nullptr;
+      // The focus never follows a cell into another row.
+      if (cell->lastPath_ != path) clearFocusWithin(cell);
+    }
     ++cell->reuseCount_;
     cell->setSelected(false);
     cell->setHighlighted(false);
@@ -285,14 +303,29 @@ void CollectionView::updateVisibleCells() {
     cell->setAlternate(alternatingRowColors && path.item % 2 == 1);
     QRect r = rectForItem(path).translated(0, -scroll);
     cell->setGeometry(r);
+    cell->lastPath_ = path;
     cell->show();
   }
+  settleParkedCell();
   if (remeasure) relayout();  // measured heights settle in one more pass
 }
 
 void CollectionView::recycle(CollectionViewCell* cell) {
-  cell->hide();
   pool_[cell->reuseIdentifier_].push_back(cell);
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && cell->isAncestorOf(focus) && cell->isVisible()) {
+    settleParkedCell();
+    parked_ = cell;
+    return;
+  }
+  cell->hide();
+}
+
+void CollectionView::settleParkedCell() {
+  if (!parked_) return;
+  CollectionViewCell* cell = std::exchange(parked_, nullptr);
+  clearFocusWithin(cell);
+  cell->hide();
 }
 
 void CollectionView::placeSupplementaries() {

@@ -108,6 +108,7 @@ class CollectionView : public QAbstractScrollArea {
   void relayout();
   void updateVisibleCells();
   void recycle(CollectionViewCell* cell);
+  void settleParkedCell();
   void placeSupplementaries();
   SectionLayout layoutFor(int section) const;
   std::pair<int, int> visibleItems(const SectionGeometry& g, int top, int bottom) const;
@@ -128,6 +129,9 @@ class CollectionView : public QAbstractScrollArea {
   LayoutProvider layoutProvider_;
   SupplementaryProvider supplementaryProvider_;
   SectionLayout defaultLayout_;
+  // A recycled cell that held the keyboard focus stays shown until the new cells are
+  // placed: hiding it would move the focus into the next row's editor.
+  CollectionViewCell* parked_ = nullptr;
   int contentHeight_ = 0;
   int lastWidth_ = -1;
 };

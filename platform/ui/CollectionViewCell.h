@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <string>
 
+#include "platform/ui/IndexPath.h"
+
 namespace platform::ui {
 
 class CollectionViewCell : public QWidget {
@@ -35,6 +37,7 @@ class CollectionViewCell : public QWidget {
   std::string reuseIdentifier_;
   bool selected_ = false, highlighted_ = false, alternate_ = false;
   int reuseCount_ = 0;
+  IndexPath lastPath_{-1, -1};  // where it was last shown
 };
 
 }  // namespace platform::ui

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <string>
@@ -164,4 +166,50 @@ TEST_F(Fixture, EstimatedHeightsAreMeasuredFromTheCells) {
 
 TEST_F(Fixture, DequeueOfAnUnknownIdentifierThrows) {
   EXPECT_THROW(view.dequeueReusableCell("nope", {0, 0}), std::invalid_argument);
+}
+
+// A row being typed in whose item is replaced by a new version at the same place keeps
+// its editor and focus (the cell's configure tells a new version from another item).
+TEST(CollectionViewFocus, TypingStaysInItsRowAcrossNewVersionsOfTheItems) {
+  CollectionView view;
+  view.resize(400, 240);
+  struct EditCell : CollectionViewCell {
+    QLineEdit* edit = new QLineEdit(this);
+    EditCell() { edit->resize(300, 20); }
+  };
+  view.registerCell("edit", [] { return new EditCell; });
+  view.setCellProvider([](CollectionView& v, IndexPath p, const AnyHashable& item) {
+    auto* cell = static_cast<EditCell*>(v.dequeueReusableCell("edit", p));
+    cell->edit->setObjectName(QString::fromStdString(*item.as<std::string>()));
+    return cell;
+  });
+  const auto version = [](int v, std::vector<std::string> names) {
+    DiffableSnapshot s;
+    s.appendSections({0});
+    std::vector<AnyHashable> items;
+    for (auto& n : names) items.emplace_back(n + "@" + std::to_string(v));
+    s.appendItems(items);
+    return std::make_shared<DiffableSnapshot>(s);
+  };
+  view.show();
+  view.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+  view.applySnapshot(version(1, {"one", "two", "few", "other"}));
+  auto* typing = static_cast<EditCell*>(view.cellForItem({0, 1}))->edit;
+  typing->setFocus();
+  ASSERT_TRUE(typing->hasFocus());
+
+  for (int v = 2; v < 6; ++v) {
+    view.applySnapshot(version(v, {"one", "two", "few", "other"}));
+    EXPECT_EQ(static_cast<EditCell*>(view.cellForItem({0, 1}))->edit, typing) << v;
+    EXPECT_TRUE(typing->hasFocus()) << v;
+    EXPECT_EQ(typing->objectName().toStdString(), "two@" + std::to_string(v));
+  }
+
+  // Its row gone: the focus is let go of, not handed to the next row's editor (which a
+  // hidden focus widget would do).
+  view.applySnapshot(version(6, {"one"}));
+  QWidget* focus = QApplication::focusWidget();
+  EXPECT_FALSE(qobject_cast<QLineEdit*>(focus)) << "focus moved into " << focus->objectName().toStdString();
+  EXPECT_FALSE(typing->isVisible());
 }

@@ -11,6 +11,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SplitViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowPlacement.h"
 
 namespace platform::ui {
 
@@ -49,19 +50,6 @@ QSize defaultSheetSize(PresentationStyle style, QWidget* over, QSize preferred) 
   return QSize(std::max(480, base.width() * 4 / 5), std::max(360, base.height() * 4 / 5));
 }
 
-// A window of its own is placed by the window manager, or at the screen's corner
-// without one: put it over the middle of the presenting window, kept on its screen.
-void centreOver(QWidget* host, QWidget* over) {
-  if (!over || !over->isVisible()) return;
-  QRect frame(QPoint(), host->size());
-  frame.moveCenter(over->geometry().center());
-  if (QScreen* screen = over->screen()) {
-    const QRect room = screen->availableGeometry();
-    frame.moveLeft(std::max(room.left(), std::min(frame.left(), room.right() - frame.width() + 1)));
-    frame.moveTop(std::max(room.top(), std::min(frame.top(), room.bottom() - frame.height() + 1)));
-  }
-  host->setGeometry(frame);  // the client area: a window frame, if any, goes around it
-}
 }  // namespace
 
 ViewController::ViewController() = default;

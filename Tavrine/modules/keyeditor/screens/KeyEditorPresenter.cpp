@@ -15,6 +15,7 @@
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowPlacement.h"
 
 namespace tavrine {
 
@@ -131,6 +132,7 @@ void KeyEditorPresenter::show(const TranslationKeyViewModel& key) {
       self->container_->registerKey(key, reused, mentions);
       if (self->window_) {
         self->window_->setTitle(key.key.string);
+        if (!self->window_->isVisible() && self->list_) platform::ui::fitAndCentreOver(self->window_, self->list_);
         self->window_->makeKeyAndVisible();
         self->window_->raise();
       }

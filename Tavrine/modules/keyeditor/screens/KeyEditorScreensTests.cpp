@@ -69,6 +69,7 @@ struct EditorFromListTest : ::testing::Test {
   std::shared_ptr<ManageKeysAdapter> listAdapter;
   std::unique_ptr<ManageKeysViewController> list;
   KeyEditorPresenter* presenter = nullptr;
+  std::shared_ptr<UpdateTranslationKeyAdapter> editorAdapter;
 
   void SetUp() override {
     installQtMainScheduler();
@@ -83,6 +84,7 @@ struct EditorFromListTest : ::testing::Test {
     presenter = new KeyEditorPresenter(*list, [this] {
       return std::make_shared<KeyParentViewController>(editorScheduler, std::make_shared<KeyParentAdapter>(), [this] {
         auto adapter = std::make_shared<UpdateTranslationKeyAdapter>(fakes.services(editorScheduler, network));
+        editorAdapter = adapter;
         return std::make_shared<UpdateTranslationKeyViewController>(editorScheduler, adapter);
       });
     });
@@ -147,6 +149,36 @@ TEST_F(EditorFromListTest, APluralValueTypedInTheEditorIsStoredWhenTheWindowClos
   ASSERT_FALSE(edits.empty()) << "the save is told what the edit started from";
   EXPECT_EQ(edits.back().first, records->saved.back());
   EXPECT_EQ(textOf(edits.back().second, "de|~|other"), "de other");
+}
+
+// The rows are laid out again while a value is typed in (its new text, a highlight, a
+// late load): the typing goes on in the same value, never in the next row's.
+TEST_F(EditorFromListTest, TypingStaysInItsValueWhileTheRowsAreLaidOutAgain) {
+  showKeys({pluralKey()});
+  QTextEdit* one = openFirstKey("de|~|one");
+  ASSERT_TRUE(one);
+  type(one, "eine");
+  const auto formHas = [&](const std::string& text) {
+    for (const auto& v : editorAdapter->formFields().formAddtnlTranslations)
+      if (v.id() == "de|~|one") return v.phrase.string == text;
+    return false;
+  };
+  ASSERT_TRUE(test::waitUntil([&] { return formHas("eine"); }));
+  for (int round = 0; round < 3; ++round) {
+    editorAdapter->services.genericScheduler->schedule([a = editorAdapter] { a->applySnapshot(false); });
+    QTest::qWait(60);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus) << "the focus stays in the editor";
+    // As a user types: into whatever has the focus.
+    QTest::keyClicks(focus, " Nachricht");
+  }
+  EXPECT_EQ(one->objectName(), "translationText:de|~|one");
+  EXPECT_EQ(one->toPlainText(), "eine Nachricht Nachricht Nachricht");
+  presenter->window()->close();
+  ASSERT_TRUE(test::waitUntil([&] { return !presenter->window(); }));
+  ASSERT_FALSE(records->saved.empty());
+  EXPECT_EQ(textOf(records->saved.back(), "de|~|one"), "eine Nachricht Nachricht Nachricht");
+  EXPECT_EQ(textOf(records->saved.back(), "de|~|other"), "de other");
 }
 
 TEST_F(EditorFromListTest, AFailedSaveKeepsTheWindowAndTheEditForTheNextTry) {

@@ -178,7 +178,10 @@ void TranslationValueCell::resizeEvent(QResizeEvent* event) {
 
 void TranslationValueCell::prepareForReuse() {
   translationLabel->clear();
-  {
+  // A row being typed in that comes back for a new version of its value keeps its
+  // text and caret; configure decides what stays.
+  const bool typing = translationText->hasFocus();
+  if (!typing) {
     const QSignalBlocker quiet(translationText);
     translationText->setPlainText(QString());
   }
@@ -188,6 +191,7 @@ void TranslationValueCell::prepareForReuse() {
   translationText->setReadOnly(false);
   characterCountLabel->clear();
   notificationContainer->hide();
+  if (typing) return;
   _viewModel.reset();
   _uiState.reset();
 }
@@ -199,8 +203,13 @@ void TranslationValueCell::configure(const std::string& keyId, const Translation
   if (isPlural) configureForPlural(value);
   else configureForSingular(value);
   // A reload that brings the text this row was last given has not seen the typing since: the typed text stays.
-  const bool sameStoredText = _viewModel && _key == keyId && _viewModel->id() == value.id() &&
-                              _viewModel->phrase.string == value.phrase.string;
+  const bool sameValue = _viewModel && _key == keyId && _viewModel->id() == value.id();
+  const bool sameStoredText = sameValue && _viewModel->phrase.string == value.phrase.string;
+  // Typing never carries over into another value.
+  if (!sameValue && translationText->hasFocus()) translationText->clearFocus();
+  // Nor does a reload that brings what is typed put the caret back to the start.
+  const bool showsItAlready = sameValue && translationText->hasFocus() &&
+                              translationText->toPlainText().toStdString() == value.phrase.string;
   _viewModel = value;
   typedSinceConfigure = false;
   updateStatusIcon();
@@ -228,7 +237,7 @@ void TranslationValueCell::configure(const std::string& keyId, const Translation
   if (locked) {
     const QSignalBlocker quiet(translationText);
     translationText->setPlainText(QString());
-  } else if (!sameStoredText || translationText->toPlainText().isEmpty()) {
+  } else if (!showsItAlready && (!sameStoredText || translationText->toPlainText().isEmpty())) {
     setAttributedText(*translationText, value.phrase);
   }
   translationText->setReadOnly(status != UserInteractionStatus::interactionEnabled);
