@@ -282,6 +282,8 @@ class UpdateTranslationKeyAdapter : public BaseNonSpecializedAdapter,
   void didRequestToAddAnother(EntityType type);
   // EntityInteractionDelegate2
   void didRequestToDeleteEntity(const AnyHashable& entity, EntityType type) override;
+  // The key's cards ask to remove their record from the key.
+  void didRequestToRemoveEntity(const AnyHashable& entity, EntityType type) override { removeEntity(entity, type); }
   // EntityNameDelegate
   void didChangeName(const std::string& text, TextFieldPurpose purpose) override;
   void didRequestAdditionalInfo(TextFieldPurpose purpose) override;

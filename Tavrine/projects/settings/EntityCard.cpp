@@ -10,6 +10,7 @@
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/shared/ui/ViewExtensions.h"
 #include "Tavrine/ui_kit/controls/Gestures.h"
+#include "Tavrine/ui_kit/controls/KitColors.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
 #include "platform/strings/Strings.h"
 
@@ -29,6 +30,9 @@ EntityCard::EntityCard(EntityType kind, QWidget* parent) : BaseCollectionViewCel
   cardBackground = new TavrineView(this);
   cardBackground->setCornerRadius(8);
   cardBackground->setBackgroundColor(QApplication::palette().color(QPalette::Base));
+  // The card's edge: on a plain window background the card would not show as one.
+  cardBackground->setBorderWidth(1);
+  cardBackground->setBorderColor(kitColor("color_label_border"));
   cardBackground->applyStyle();
   auto* column = new QVBoxLayout(cardBackground);
   column->setContentsMargins(scaledPoints(12), scaledPoints(8), scaledPoints(10), scaledPoints(8));

@@ -20,6 +20,14 @@
 #include "Tavrine/modules/keylist/KeyListTestSupport.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/modules/translations/keytext/KeySearchUtils.h"
+#include "Tavrine/modules/translations/settings/StatusTagCells.h"
+#include "Tavrine/projects/TavrineCountry.h"
+#include "Tavrine/shared/DateFormatting.h"
+#include "Tavrine/projects/settings/FeatureCell.h"
+#include "Tavrine/projects/settings/MilestoneCell.h"
+#include "Tavrine/projects/settings/PlatformCell.h"
+#include "Tavrine/shared/coded/CapitalizationOptionNames.h"
+#include "Tavrine/ui_kit/rows/SelectionRows.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
@@ -249,6 +257,95 @@ TEST_F(EditorFromListTest, TheDescriptionAndTheAdvancedSettingsAreStoredWhenTheW
   EXPECT_EQ(saved.charLimit, 80);
   EXPECT_EQ(saved.customAttributes, (std::map<std::string, std::string>{{"owner", "web"}}));
   EXPECT_EQ(textOf(saved, "fr|~|one"), "Bonjour") << "values nobody touched are kept";
+}
+
+// The first visible cell of type T whose title shows `text`.
+template <class T>
+T* cardShowing(QWidget* window, const QString& text) {
+  for (auto* card : window->findChildren<T*>())
+    if (card->isVisible() && card->cardTitle->text() == text) return card;
+  return nullptr;
+}
+
+TEST_F(EditorFromListTest, TheTagsPageShowsTheKeysRecordsAndTheAdvancedPageItsCapitalisation) {
+  auto key = keyeditor_test::greetingKey();
+  auto platform = PlatformViewModel::makeEmpty();
+  platform.id = "ios";
+  platform.name = "iOS";
+  auto tag = TagViewModel::makeEmpty();
+  tag.id = "beta";
+  tag.name = "Beta";
+  auto feature = FeatureViewModel::makeEmpty();
+  feature.id = "pay";
+  feature.name = "Payments";
+  feature.availableIn = {LegacyCountryProviderImpl::shared().countryByAlpha2("FR"),
+                         LegacyCountryProviderImpl::shared().countryByAlpha2("DE")};
+  auto milestone = MilestoneViewModel::makeEmpty();
+  milestone.id = "m1";
+  milestone.freeFormName = "Spring release";
+  milestone.estimatedReleaseDate = platform::docdb::Timestamp(1773532800, 0);  // 15 March 2026, UTC
+  key.platforms = {platform};
+  key.tags = {tag};
+  key.features = {feature};
+  key.milestones = {milestone};
+  showKeys({key});
+  ASSERT_TRUE(openFirstKey("fr|~|one"));
+  auto* window = presenter->window();
+  auto parent = presenter->container();
+  ASSERT_TRUE(parent);
+  parent->selectPageFromToolbar(static_cast<int>(UpdateKeyPage::tags));
+  MilestoneCell* milestoneCard = nullptr;
+  TagCell* tagCard = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    milestoneCard = cardShowing<MilestoneCell>(window, "Spring release");
+    tagCard = cardShowing<TagCell>(window, "Beta");
+    return cardShowing<PlatformCell>(window, "iOS") && tagCard && cardShowing<FeatureCell>(window, "Payments") &&
+           milestoneCard;
+  })) << "the tags page shows the key's platform, tag, feature and milestone";
+  EXPECT_EQ(milestoneCard->releaseDateLabel->text().toStdString(), localizedUtcString(1773532800, DateTemplate::ddMMMyyyy));
+  // In the key editor a card offers removal from the key in its menu only.
+  ASSERT_EQ(tagCard->contextMenuCommands().size(), 1u);
+  EXPECT_EQ(tagCard->contextMenuCommands()[0].first, "title_remove");
+  EXPECT_FALSE(tagCard->multiPurposeButton->hasImage());
+  QTest::qWait(100);
+  test::saveScreenshot(*window, "key-editor-tags.png");
+  tagCard->report(CardRequest::remove);
+  ASSERT_TRUE(test::waitUntil([&] { return !cardShowing<TagCell>(window, "Beta"); }));
+
+  parent->selectPageFromToolbar(static_cast<int>(UpdateKeyPage::advanced));
+  std::vector<RadioButtonCCell*> options;
+  ASSERT_TRUE(test::waitUntil([&] {
+    options.clear();
+    for (auto* row : window->findChildren<RadioButtonCCell*>())
+      if (row->isVisible() && row->statefulCapitalizationOption) options.push_back(row);
+    return options.size() == 4;
+  })) << "one row per capitalisation option";
+  RadioButtonCCell* upper = nullptr;
+  for (auto* row : options) {
+    const auto option = row->statefulCapitalizationOption->option;
+    EXPECT_EQ(row->optionLabel->text().toStdString(), name(option));
+    EXPECT_EQ(row->isRadioButtonSelected, option == CapitalizationOption::original);
+    if (option == CapitalizationOption::upperCase) upper = row;
+  }
+  ASSERT_TRUE(upper);
+  QTest::mouseClick(upper->clickableArea, Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] {
+    for (auto* row : window->findChildren<RadioButtonCCell*>())
+      if (row->isVisible() && row->statefulCapitalizationOption &&
+          row->statefulCapitalizationOption->option == CapitalizationOption::original)
+        return !row->isRadioButtonSelected;
+    return false;
+  })) << "the option chosen before is no longer shown chosen";
+  QTest::qWait(100);
+  test::saveScreenshot(*window, "key-editor-capitalisation.png");
+
+  window->close();
+  ASSERT_TRUE(test::waitUntil([&] { return !presenter->window(); }));
+  ASSERT_FALSE(records->saved.empty());
+  const auto& saved = records->saved.back();
+  EXPECT_TRUE(saved.tags.empty());
+  EXPECT_EQ(saved.platforms.size(), 1u);
+  EXPECT_EQ(saved.capitalizationPreference, CapitalizationOption::upperCase);
 }
 
 TEST_F(EditorFromListTest, AFileDroppedOnALanguageOfAnAssetKeyIsStoredWithTheKey) {

@@ -21,12 +21,17 @@
 #include "Tavrine/modules/keylist/screens/KeyFormCells.h"
 #include "Tavrine/modules/keyeditor/screens/TranslationValueCell.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateKeyLayout.h"
+#include "Tavrine/modules/translations/settings/StatusTagCells.h"
+#include "Tavrine/projects/settings/FeatureCell.h"
+#include "Tavrine/projects/settings/MilestoneCell.h"
+#include "Tavrine/projects/settings/PlatformCell.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
+#include "Tavrine/ui_kit/rows/SelectionRows.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
@@ -121,11 +126,40 @@ class ScreenCellSink : public UpdateKeyCellSink {
   void configureAddRow(const AddEntityViewModel& model, Adapter) override {
     if (auto* c = dynamic_cast<MiniAddAnotherCell*>(cell_)) c->configure(model, addRows_);
   }
+  void configurePlatform(const PlatformViewModel& model, const UiState& state, Adapter a) override {
+    if (auto* c = dynamic_cast<PlatformCell*>(cell_)) c->configure(model, state, std::weak_ptr<EntityInteractionDelegate2>(a.lock()));
+  }
+  void configureTag(const TagViewModel& model, const UiState& state, Adapter a) override {
+    if (auto* c = dynamic_cast<TagCell*>(cell_)) c->configure(model, state, std::weak_ptr<EntityInteractionDelegate2>(a.lock()));
+  }
+  void configureFeature(const FeatureViewModel& model, const UiState& state, Adapter a) override {
+    if (auto* c = dynamic_cast<FeatureCell*>(cell_)) c->configure(model, state, std::weak_ptr<EntityInteractionDelegate2>(a.lock()));
+  }
+  void configureMilestone(const MilestoneViewModel& model, const UiState& state, Adapter a) override {
+    if (auto* c = dynamic_cast<MilestoneCell*>(cell_))
+      c->configure(model, state, std::weak_ptr<EntityInteractionDelegate2>(a.lock()));
+  }
+  void configureCapitalizationOption(const StatefulCapitalizationOption& option, Adapter a) override {
+    if (auto* c = dynamic_cast<RadioButtonCCell*>(cell_))
+      c->configure(option, std::weak_ptr<IdentifiableOptionWithNameDelegate>(a.lock()));
+  }
 
  private:
   ui::CollectionViewCell* cell_;
   std::shared_ptr<AddRowRelay> addRows_;
 };
+
+// The name a record card or an add row shows.
+std::string cardText(const ui::AnyHashable& item) {
+  if (const auto* p = item.as<PlatformViewModel>()) return p->name;
+  if (const auto* t = item.as<TagViewModel>()) return t->name;
+  if (const auto* f = item.as<FeatureViewModel>()) return f->name;
+  if (const auto* m = item.as<MilestoneViewModel>()) return m->displayName();
+  if (const auto* a = item.as<AddAnotherViewModel>()) return a->addNewEntityTitle;
+  if (const auto* c = item.as<CreateNewViewModel>()) return c->addNewEntityTitle;
+  if (const auto* r = item.as<ReplaceEntityViewModel>()) return r->addNewEntityTitle;
+  return {};
+}
 
 template <typename Cell>
 void registerCell(ui::CollectionView& view, const char* id) {
@@ -139,7 +173,8 @@ bool drawn(const std::string& id) {
                                          "EntityDeleteCCell",      "MiniAddAnotherCell",
                                          "TranslationDescriptionCell", "PluralSettingCell", "CharacterLimitCell",
                                          "AutoTranslateCell", "CustomAttributesCell", "CustomAttributesHeaderCell",
-                                         "KeySegmentCell", "LocalizableAssetCell"};
+                                         "KeySegmentCell", "LocalizableAssetCell", "PlatformCell", "TagCell",
+                                         "FeatureCell", "MilestoneCell", "RadioButtonCCell"};
   return ids.count(id) != 0;
 }
 
@@ -201,6 +236,11 @@ void UpdateTranslationKeyViewController::configureCollectionView() {
   registerCell<FooterCCell>(list, "FooterCCell");
   registerCell<EntityDeleteCCell>(list, "EntityDeleteCCell");
   registerCell<MiniAddAnotherCell>(list, "MiniAddAnotherCell");
+  registerCell<PlatformCell>(list, "PlatformCell");
+  registerCell<TagCell>(list, "TagCell");
+  registerCell<FeatureCell>(list, "FeatureCell");
+  registerCell<MilestoneCell>(list, "MilestoneCell");
+  registerCell<RadioButtonCCell>(list, "RadioButtonCCell");
   registerCell<EmptyRow>(list, "EmptyRow");
   std::weak_ptr<UpdateTranslationKeyAdapter> weak = updateKeyAdapter;
   auto addRows = std::make_shared<AddRowRelay>(weak);
@@ -214,9 +254,19 @@ void UpdateTranslationKeyViewController::configureCollectionView() {
     adapter->configureCell(id, adapter->cellItem(path, item), sink);
     return cell;
   });
-  list.setLayoutProvider([](int section, const ui::AnyHashable&) {
+  QPointer<ui::CollectionView> shown = mainView;
+  list.setLayoutProvider([weak, shown](int section, const ui::AnyHashable&) {
     const auto s = updateTranslationSectionFromRaw(section).value_or(S::deleteTranslationKey);
     auto layout = updateKeySectionLayout(s, updateTranslationSectionCurrentPage().load());
+    // The record cards and their add rows are as wide as their widest name.
+    auto adapter = weak.lock();
+    if (shown && adapter &&
+        (s == S::platforms || s == S::tags || s == S::features || s == S::milestone || s == S::customAttributeAddAnother))
+      widenTilesToText(layout, *shown, shown->numberOfItems(section), [&](int item) {
+        const ui::IndexPath path{section, item};
+        const auto id = shown->itemIdentifier(path);
+        return id ? cardText(adapter->cellItem(path, *id)) : std::string();
+      });
     // Room under the last row.
     if (s == S::deleteTranslationKey) layout.contentInsets.bottom += scaledPoints(150);
     return layout;
@@ -336,8 +386,15 @@ void UpdateTranslationKeyViewController::applyTranslationNotificationUpdate(cons
 
 void UpdateTranslationKeyViewController::applyCellSelection(const CellSelection& selection) {
   if (!mainView) return;
-  if (selection.selected) mainView->selectItem(selection.indexPath);
-  else mainView->deselectItem(selection.indexPath);
+  // The row shows its state itself (the radio of a capitalisation option).
+  auto* cell = dynamic_cast<SelectableCell*>(mainView->cellForItem(selection.indexPath));
+  if (selection.selected) {
+    mainView->selectItem(selection.indexPath);
+    if (cell) cell->selectCell();
+  } else {
+    mainView->deselectItem(selection.indexPath);
+    if (cell) cell->deselectCell();
+  }
 }
 
 void UpdateTranslationKeyViewController::presentStatusSelection(const TranslationValueViewModel& value, QWidget* sourceView) {
