@@ -218,17 +218,21 @@ void CreateProjectViewController::configureBindings() {
      [](CreateProjectViewController& self, LanguageSelectionPurpose p) { self.presentLanguageSelection(p); });
   on(adapter.didRequestToAddCountry,
      [](CreateProjectViewController& self, const CountrySelectionConfig& c) { self.routeCountrySelection(c); });
-  if (useModuleCountryPicker) {
+  {
     std::weak_ptr<CreateProjectViewController> screen =
         std::static_pointer_cast<CreateProjectViewController>(weakSelf().lock());
-    useModuleCountryPicker->observeOn(rx::MainScheduler::instance())
-        .subscribe([screen](bool on) {
-          auto self = screen.lock();
-          if (!self) return;
-          self->moduleCountryPickerOn_ = on;
-          if (auto pending = std::exchange(self->pendingCountryRequest_, std::nullopt)) self->routeCountrySelection(*pending);
-        })
-        .disposed(disposeBag);
+    CountryRequestRouter::Open module;
+    if (moduleCountryProvider)
+      module = [screen](const CountrySelectionConfig& c) {
+        if (auto self = screen.lock()) self->presentModuleCountrySelection(c);
+      };
+    countryRouter_ = std::make_shared<CountryRequestRouter>(
+        [screen](const CountrySelectionConfig& c) {
+          if (auto self = screen.lock()) self->presentCountrySelection(c);
+        },
+        std::move(module));
+    if (useModuleCountryPicker && moduleCountryProvider)
+      countryRouter_->followFlag(useModuleCountryPicker->observeOn(rx::MainScheduler::instance()), disposeBag);
   }
   on(adapter.askToRemoveLanguage, [](CreateProjectViewController& self,
                                       const std::tuple<KnownLanguage, LanguageSelectionPurpose>& request) {
@@ -331,15 +335,7 @@ void CreateProjectViewController::presentCountrySelection(const CountrySelection
 }
 
 void CreateProjectViewController::routeCountrySelection(const CountrySelectionConfig& config) {
-  if (!useModuleCountryPicker || !moduleCountryProvider) {
-    presentCountrySelection(config);
-  } else if (!moduleCountryPickerOn_) {
-    pendingCountryRequest_ = config;  // no picker opens before the flag is known
-  } else if (*moduleCountryPickerOn_) {
-    presentModuleCountrySelection(config);
-  } else {
-    presentCountrySelection(config);
-  }
+  if (countryRouter_) countryRouter_->route(config);
 }
 
 void CreateProjectViewController::presentModuleCountrySelection(const CountrySelectionConfig& config) {

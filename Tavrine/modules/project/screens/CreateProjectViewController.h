@@ -30,6 +30,7 @@ class CreateProjectAdapter;
 namespace countries {
 class CountryProvider;
 }
+class CountryRequestRouter;
 class CountrySelectionViewController;
 class LanguageSelectionViewController;
 struct KnownLanguage;
@@ -88,8 +89,7 @@ class CreateProjectViewController : public GenericCreateCollectionVC {
   void configureToolbarItems();
   void confirmDeletion(const EntityPayload& payload);
   void routeCountrySelection(const CountrySelectionConfig& config);
-  std::optional<bool> moduleCountryPickerOn_;
-  std::optional<CountrySelectionConfig> pendingCountryRequest_;  // until the flag is known
+  std::shared_ptr<CountryRequestRouter> countryRouter_;
 };
 
 }  // namespace tavrine
