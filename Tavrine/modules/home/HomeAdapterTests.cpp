@@ -7,6 +7,7 @@
 #include "platform/rx/TestScheduler.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/DiffableDataSource.h"
+#include "testsupport/RecordedValues.h"
 
 namespace tavrine {
 namespace {
@@ -61,14 +62,7 @@ struct Resolver : PermissionResolver {
   }
 };
 
-template <class T>
-struct Recorded {
-  explicit Recorded(const rx::Observable<T>& stream)
-      : subscription(stream.subscribe([this](const T& v) { values.push_back(v); })) {}
-  ~Recorded() { subscription.dispose(); }
-  std::vector<T> values;
-  rx::Disposable subscription;
-};
+using test::Recorded;
 
 class HomeAdapterTest : public ::testing::Test {
  protected:

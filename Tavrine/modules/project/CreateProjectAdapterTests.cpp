@@ -15,6 +15,7 @@
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/BehaviorSubject.h"
 #include "platform/strings/Strings.h"
+#include "testsupport/RecordedValues.h"
 
 namespace tavrine {
 namespace {
@@ -100,14 +101,7 @@ struct Converter : UrlToUIImageConverter {
   }
 };
 
-template <class T>
-struct Recorded {
-  explicit Recorded(const rx::Observable<T>& stream)
-      : subscription(stream.subscribe([this](const T& v) { values.push_back(v); })) {}
-  ~Recorded() { subscription.dispose(); }
-  std::vector<T> values;
-  rx::Disposable subscription;
-};
+using test::Recorded;
 
 ProjectViewModel storedProject() {
   auto p = ProjectViewModel::makeEmpty();

@@ -16,6 +16,7 @@
 #include "Tavrine/ui_kit/ListAdapterServices.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"
 #include "platform/rx/BehaviorRelay.h"
+#include "testsupport/RecordedValues.h"
 #include "platform/rx/BehaviorSubject.h"
 
 namespace tavrine::orgtest {
@@ -111,13 +112,7 @@ struct Ids : EntityIdGenerator {
   std::string newDocumentId() override { return "org" + std::to_string(++next); }
 };
 
-template <class T>
-struct Recorded {
-  explicit Recorded(const rx::Observable<T>& stream)
-      : subscription(stream.subscribe([this](const T& v) { values.push_back(v); })) {}
-  ~Recorded() { subscription.dispose(); }
-  std::vector<T> values;
-  rx::Disposable subscription;
-};
+
+using test::Recorded;
 
 }  // namespace tavrine::orgtest

@@ -4,11 +4,13 @@
 // and a recorder of a stream's values.
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "testsupport/RecordedValues.h"
 #include "platform/rx/BehaviorRelay.h"
 
 namespace tavrine::test {
@@ -61,21 +63,5 @@ struct FixedIds : EntityIdGenerator {
   }
 };
 
-template <class T>
-struct Recorded {
-  explicit Recorded(const platform::rx::Observable<T>& stream)
-      : subscription(stream.subscribe([this](const T& v) {
-          std::lock_guard lock(mutex);
-          values.push_back(v);
-        })) {}
-  ~Recorded() { subscription.dispose(); }
-  std::vector<T> snapshot() {
-    std::lock_guard lock(mutex);
-    return values;
-  }
-  std::mutex mutex;
-  std::vector<T> values;
-  platform::rx::Disposable subscription;
-};
 
 }  // namespace tavrine::test
