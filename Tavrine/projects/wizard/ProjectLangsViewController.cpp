@@ -7,6 +7,7 @@
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/rows/ResultViews.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/ui_kit/MainThreadBindings.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
@@ -69,14 +70,7 @@ void ProjectLangsViewController::configureBindings() {
   auto weak = std::weak_ptr<ProjectLangsViewController>(
       std::static_pointer_cast<ProjectLangsViewController>(weakSelf().lock()));
   auto main = rx::MainScheduler::instance();
-  auto on = [&](const auto& source, auto handler) {
-    source.asObservable()
-        .observeOn(main)
-        .subscribe([weak, handler](const auto& value) {
-          if (auto self = weak.lock()) handler(*self, value);
-        })
-        .disposed(disposeBag);
-  };
+  auto on = bindOnMain(weak, disposeBag);
   using Self = ProjectLangsViewController;
   auto& adapter = *projectLangsAdapter;
   on(adapter.selectionSubject,

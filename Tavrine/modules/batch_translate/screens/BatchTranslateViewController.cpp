@@ -15,6 +15,7 @@
 #include "Tavrine/ui_kit/rows/DisplayRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
+#include "Tavrine/ui_kit/MainThreadBindings.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
@@ -161,15 +162,7 @@ void BatchTranslateViewController::applyValidity(const ValidForm& valid) {
 void BatchTranslateViewController::configureBindings() {
   auto weak = std::weak_ptr<BatchTranslateViewController>(
       std::static_pointer_cast<BatchTranslateViewController>(weakSelf().lock()));
-  auto main = rx::MainScheduler::instance();
-  auto on = [&](const auto& source, auto handler) {
-    source.asObservable()
-        .observeOn(main)
-        .subscribe([weak, handler](const auto& value) {
-          if (auto self = weak.lock()) handler(*self, value);
-        })
-        .disposed(disposeBag);
-  };
+  auto on = bindOnMain(weak, disposeBag);
   auto& adapter = *batchTranslateAdapter;
   using Self = BatchTranslateViewController;
   on(adapter.selectionSubject, [](Self& self, const CellSelection& selection) {

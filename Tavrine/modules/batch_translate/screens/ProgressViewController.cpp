@@ -17,6 +17,7 @@
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/controls/StyledButtons.h"
+#include "Tavrine/ui_kit/MainThreadBindings.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
@@ -143,15 +144,7 @@ void ProgressViewController::setupViews() {
 void ProgressViewController::configureBindings() {
   auto weak = std::weak_ptr<ProgressViewController>(
       std::static_pointer_cast<ProgressViewController>(weakSelf().lock()));
-  auto main = rx::MainScheduler::instance();
-  auto on = [&](const auto& source, auto handler) {
-    source.asObservable()
-        .observeOn(main)
-        .subscribe([weak, handler](const auto& value) {
-          if (auto self = weak.lock()) handler(*self, value);
-        })
-        .disposed(disposeBag);
-  };
+  auto on = bindOnMain(weak, disposeBag);
   using Self = ProgressViewController;
   auto& adapter = *progressAdapter;
   on(adapter.infoAlert, [](Self& self, const InfoAlert& alert) { showInfoAlert(self, alert); });

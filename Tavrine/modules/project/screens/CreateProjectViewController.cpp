@@ -23,6 +23,7 @@
 #include "Tavrine/ui_kit/rows/DropdownRows.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
+#include "Tavrine/ui_kit/MainThreadBindings.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
@@ -179,17 +180,9 @@ void CreateProjectViewController::configureBindings() {
   GenericCreateCollectionVC::configureBindings();
   auto weak = std::weak_ptr<CreateProjectViewController>(
       std::static_pointer_cast<CreateProjectViewController>(weakSelf().lock()));
-  auto main = rx::MainScheduler::instance();
   auto& adapter = *createProjectAdapter;
   // Each binding runs on the GUI thread with the screen still there.
-  auto on = [&](const auto& source, auto handler) {
-    source.asObservable()
-        .observeOn(main)
-        .subscribe([weak, handler](const auto& value) {
-          if (auto self = weak.lock()) handler(*self, value);
-        })
-        .disposed(disposeBag);
-  };
+  auto on = bindOnMain(weak, disposeBag);
 
   on(didFinishSavingNewlyCreatedProjectToDbSubject, [](CreateProjectViewController& self, const ProjectSaveResult& r) {
     self.showLoadingMessage(LoadingMessage::hide);

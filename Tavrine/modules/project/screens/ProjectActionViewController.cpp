@@ -12,6 +12,7 @@
 #include "Tavrine/ui_kit/PanelHosting.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
+#include "Tavrine/ui_kit/MainThreadBindings.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/ui/CollectionView.h"
@@ -94,15 +95,7 @@ void ProjectActionViewController::configureToolbar() {
 void ProjectActionViewController::configureBindings() {
   auto weak = std::weak_ptr<ProjectActionViewController>(
       std::static_pointer_cast<ProjectActionViewController>(weakSelf().lock()));
-  auto main = rx::MainScheduler::instance();
-  auto on = [&](const auto& source, auto handler) {
-    source.asObservable()
-        .observeOn(main)
-        .subscribe([weak, handler](const auto& value) {
-          if (auto self = weak.lock()) handler(*self, value);
-        })
-        .disposed(disposeBag);
-  };
+  auto on = bindOnMain(weak, disposeBag);
   auto& adapter = *projectActionAdapter;
   on(connectedViewDismissedSubject, [](ProjectActionViewController& self, const ScreenRef&) { self.configureToolbar(); });
   on(adapter.errorAlerts, [](ProjectActionViewController& self, const std::exception_ptr& e) { showErrorAlert(self, e); });
