@@ -1,10 +1,16 @@
 #include "Tavrine/app/AuxiliaryWindows.h"
 
+#include <QCloseEvent>
 #include <QToolBar>
 #include <cmath>
 
+#include "Tavrine/app/MainWindow.h"
 #include "Tavrine/app/WebViewController.h"
 #include "Tavrine/shared/ui/AppColors.h"
+#include "Tavrine/ui_kit/BaseViewController.h"
+#include "Tavrine/ui_kit/CallToActionViewController.h"
+#include "Tavrine/ui_kit/PanelHosting.h"
+#include "platform/strings/Strings.h"
 
 namespace tavrine {
 
@@ -32,6 +38,15 @@ AuxiliaryWindow::AuxiliaryWindow(std::string sceneDelegateName, QSize minimumSiz
 
 AuxiliaryWindow::~AuxiliaryWindow() { toolbarController_.setSurface(nullptr); }
 
+void AuxiliaryWindow::setCenteredToolbarItem(const std::string& identifier) {
+  if (surface_) surface_->setCenteredItem(identifier);
+}
+
+void AuxiliaryWindow::closeEvent(QCloseEvent* event) {
+  platform::ui::Window::closeEvent(event);
+  if (event->isAccepted() && clearsToolbarOnClose) toolbarController_.removeAllItems();
+}
+
 AuxiliaryWindow* openExternalLinksWindow(const UserActivity& activity, platform::rx::SchedulerPtr genericScheduler) {
   const int side = int(std::lround(macIdiomScale(600)));
   auto* window = new AuxiliaryWindow("ExternalLinksSceneDelegate", QSize(side, side), "tavrine-external-links");
@@ -45,6 +60,68 @@ AuxiliaryWindow* openExternalLinksWindow(const UserActivity& activity, platform:
   screen->targetUrl = text("externalLink");
   window->setTitle(text("purpose").value_or(""));
   window->setRootViewController(screen);
+  window->resize(window->minimumSize());
+  window->makeKeyAndVisible();
+  return window;
+}
+
+std::optional<std::vector<std::string>> selectedKeysOf(const UserActivity& activity) {
+  auto it = activity.userInfo.find("selectedKeys");
+  if (it == activity.userInfo.end()) return std::nullopt;
+  if (const auto* ids = std::get_if<std::vector<std::string>>(&it->second)) return *ids;
+  return std::nullopt;
+}
+
+UserActivity openInScopeKeysActivity(std::vector<std::string> keyIds) {
+  UserActivity activity{std::string(toRaw(SceneActivityType::openInScopeKeys)), {}};
+  activity.userInfo["selectedKeys"] = std::move(keyIds);
+  return activity;
+}
+
+PanelWindowViewController::PanelWindowViewController(std::shared_ptr<BaseViewController> navigationScreen,
+                                                     CallToAction placeholder)
+    : navigationScreen_(std::move(navigationScreen)), placeholder_(placeholder) {}
+
+PanelWindowViewController::~PanelWindowViewController() {
+  if (layout_) setPanelHost(*layout_, nullptr);
+}
+
+void PanelWindowViewController::loadView() {
+  auto* layout = new panels::Lattiva;
+  layout_ = layout;
+  panelHost_ = makeLattivaPanelHost(*layout);
+  setPanelHost(*layout, panelHost_.get());
+  panels::LattivaConfiguration config;
+  config.numberOfPanelsOnEachSide = 2;
+  config.autoReleaseViews = true;
+  layout->model().setConfiguration(config);
+  setView(layout);
+}
+
+void PanelWindowViewController::viewDidLoad() {
+  auto& model = layout_->model();
+  if (navigationScreen_) {
+    navigationScreen_->presentationStyle = ViewControllerPresentation::asSplitViewMaster;
+    model.show(navigationScreen_, panels::Panel::navigation(), {}, true);
+  }
+  auto prompt = std::make_shared<CallToActionViewController>();
+  prompt->presentationStyle = ViewControllerPresentation::asSplitViewDetail;
+  prompt->actionType = placeholder_;
+  model.show(prompt, panels::Panel::center(), {}, true);
+  const auto navigation = panels::Panel::navigation();
+  model.setMinimumWidth(navigation, std::round(macIdiomScale(375)));
+  model.setMaximumWidth(navigation, std::round(macIdiomScale(768)));
+  model.setWidthFraction(navigation, 0.3);
+}
+
+AuxiliaryWindow* openKeysInScopeWindow(std::shared_ptr<BaseViewController> keyList) {
+  const QSize minimum(int(std::lround(macIdiomScale(1024))), int(std::lround(macIdiomScale(768))));
+  auto* window = new AuxiliaryWindow("ManageKeysSceneDelegate", minimum, "tavrine-manage-keys");
+  window->setCenteredToolbarItem(identifier(MacToolbarItem::keyActionsSelector));
+  window->clearsToolbarOnClose = true;
+  window->setTitle(platform::strings::localized("title_keys_in_scope"));
+  window->setRootViewController(
+      std::make_shared<PanelWindowViewController>(std::move(keyList), CallToAction::translationKeySelectionRequired));
   window->resize(window->minimumSize());
   window->makeKeyAndVisible();
   return window;

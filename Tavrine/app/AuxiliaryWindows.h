@@ -3,13 +3,18 @@
 // own toolbar controller and scene delegate; none keeps the program running
 // when the last main window closes. GUI thread only.
 
+#include <QPointer>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "PanelLayout/Lattiva.h"
 #include "Tavrine/app/SceneRouting.h"
 #include "Tavrine/app/SceneToolbarController.h"
+#include "Tavrine/ui_kit/CallToAction.h"
 #include "platform/rx/Scheduler.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 class QToolBar;
@@ -17,6 +22,8 @@ class QToolBar;
 namespace tavrine {
 
 class AuxiliaryWindow;
+class BaseViewController;
+class PanelHosting;
 
 class AuxiliarySceneDelegate final : public SceneDelegateWithToolbar {
  public:
@@ -40,6 +47,13 @@ class AuxiliaryWindow : public platform::ui::Window {
   SceneToolbarController& toolbarController() { return toolbarController_; }
   QToolBar* toolbar() const { return toolbar_; }
   std::string sceneDelegateName() const { return sceneDelegate_->sceneDelegateName(); }
+  // The toolbar item kept in the middle of the toolbar.
+  void setCenteredToolbarItem(const std::string& identifier);
+  // Whether closing the window takes every item off its toolbar.
+  bool clearsToolbarOnClose = false;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   std::shared_ptr<AuxiliarySceneDelegate> sceneDelegate_;
@@ -51,5 +65,35 @@ class AuxiliaryWindow : public platform::ui::Window {
 // The web page window: "externalLink" is the page, "purpose" the title;
 // missing values give an empty page and an empty title.
 AuxiliaryWindow* openExternalLinksWindow(const UserActivity& activity, platform::rx::SchedulerPtr genericScheduler);
+
+// "selectedKeys" of a keys-in-scope request; none when it is missing or not a list of texts.
+std::optional<std::vector<std::string>> selectedKeysOf(const UserActivity& activity);
+// What a keys-in-scope notice sends: the ids of the keys in scope.
+UserActivity openInScopeKeysActivity(std::vector<std::string> keyIds);
+
+// The root of the keys-in-scope and filter-editor windows: a multi-panel layout
+// whose panels let hidden screens go, the window's list in the navigation panel
+// and a placeholder asking for a choice in the centre.
+class PanelWindowViewController : public platform::ui::ViewController {
+  Q_OBJECT
+ public:
+  PanelWindowViewController(std::shared_ptr<BaseViewController> navigationScreen, CallToAction placeholder);
+  ~PanelWindowViewController() override;
+  panels::Lattiva* layout() const { return layout_; }
+
+ protected:
+  void loadView() override;
+  void viewDidLoad() override;
+
+ private:
+  std::shared_ptr<BaseViewController> navigationScreen_;
+  CallToAction placeholder_;
+  QPointer<panels::Lattiva> layout_;
+  std::unique_ptr<PanelHosting> panelHost_;
+};
+
+// The keys-in-scope window over the key list its opener made: the list in the
+// navigation panel, "select a key" in the centre. Closing it empties its toolbar.
+AuxiliaryWindow* openKeysInScopeWindow(std::shared_ptr<BaseViewController> keyList);
 
 }  // namespace tavrine

@@ -157,10 +157,14 @@ class ShellPanelHost final : public PanelHosting {
 
 }  // namespace
 
+std::unique_ptr<PanelHosting> makeLattivaPanelHost(panels::Lattiva& layout) {
+  return std::make_unique<ShellPanelHost>(layout);
+}
+
 void MainViewController::loadView() {
   auto* layout = new panels::Lattiva;
   layout_ = layout;
-  panelHost_ = std::make_unique<ShellPanelHost>(*layout);
+  panelHost_ = makeLattivaPanelHost(*layout);
   setPanelHost(*layout, panelHost_.get());
   auto& model = layout->model();
   panels::LattivaConfiguration config;

@@ -41,6 +41,8 @@ class RequestedSignInMethodTarget {
 // The root screen of a main window: the multi-panel layout, its launch view as the
 // empty state, the home screen in the centre and the side menu in the navigation panel.
 class PanelHosting;
+// The layout's panels as the screens in them reach them.
+std::unique_ptr<PanelHosting> makeLattivaPanelHost(panels::Lattiva& layout);
 
 class MainViewController : public platform::ui::ViewController {
   Q_OBJECT

@@ -21,6 +21,7 @@
 #include "Tavrine/app/SettingsViewController.h"
 #include "Tavrine/app/SupportArticle.h"
 #include "Tavrine/app/WebViewController.h"
+#include "Tavrine/ui_kit/CallToActionViewController.h"
 #include "Tavrine/modules/home/HomeAdapter.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/DispatchQueue.h"
@@ -79,6 +80,60 @@ TEST(SceneRouting, StartTavrineOpensAMainWindowOnlyWhenNoneIsOpen) {
   for (auto* w : MainWindow::openMainWindows()) delete w;
   delete links;
   SceneRouter::unregisterAll();
+}
+
+TEST(KeysInScopeWindow, TheRequestsListOfIdsOrNoWindow) {
+  using Ids = std::optional<std::vector<std::string>>;
+  const std::pair<UserActivity, Ids> rows[] = {
+      {openInScopeKeysActivity({"k1", "k2"}), Ids{{"k1", "k2"}}},
+      {openInScopeKeysActivity({}), Ids{std::vector<std::string>{}}},  // valid: an empty scope
+      {UserActivity{"openInScopeKeys", {}}, std::nullopt},
+      {UserActivity{"openInScopeKeys", {{"selectedKeys", std::string("k1")}}}, std::nullopt},
+  };
+  for (const auto& [activity, ids] : rows) EXPECT_EQ(selectedKeysOf(activity), ids);
+  EXPECT_EQ(sceneConfiguration(openInScopeKeysActivity({})), "ManageKeysViewController Scene");
+}
+
+// Stands in for the key list the factory makes.
+class KeyListStandIn : public BaseViewController {
+ public:
+  KeyListStandIn() : BaseViewController(std::string("KeyListStandIn")) {}
+
+ protected:
+  void loadView() override { setView(new QLabel(QStringLiteral("key-a\nkey-b"))); }
+};
+
+TEST(KeysInScopeWindow, TheListBesideThePromptAndAToolbarEmptiedOnClose) {
+  auto list = std::make_shared<KeyListStandIn>();
+  auto* window = openKeysInScopeWindow(list);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  EXPECT_EQ(window->minimumSize(), QSize(788, 591));
+  EXPECT_EQ(window->toolbar()->objectName(), "tavrine-manage-keys");
+  EXPECT_EQ(window->sceneDelegateName(), "ManageKeysSceneDelegate");
+  EXPECT_EQ(window->windowTitle().toStdString(), platform::strings::localized("title_keys_in_scope"));
+  auto* root = dynamic_cast<PanelWindowViewController*>(window->rootViewController());
+  ASSERT_TRUE(root && root->layout());
+  const auto& model = root->layout()->model();
+  using P = panels::Panel;
+  ASSERT_TRUE(waitUntil([&] { return model.topViewController(P::center()) != nullptr; }));
+  EXPECT_EQ(model.topViewController(P::navigation()), list.get());
+  EXPECT_EQ(list->presentationStyle, ViewControllerPresentation::asSplitViewMaster);
+  auto* prompt = dynamic_cast<CallToActionViewController*>(model.topViewController(P::center()));
+  ASSERT_TRUE(prompt);
+  EXPECT_EQ(prompt->actionType, CallToAction::translationKeySelectionRequired);
+  EXPECT_EQ(model.minimumConstraint(P::navigation())->constant, 289);
+  EXPECT_EQ(model.maximumConstraint(P::navigation())->constant, 591);
+  EXPECT_NEAR(model.preferredConstraint(P::navigation())->constant, 0.3 * root->layout()->width(), 1);
+  QTest::qWait(400);  // the panels' transition
+  saveScreenshot(*window, "keys-in-scope-window.png");
+
+  window->toolbarController().insertItem(MacToolbarItem::goBack, std::nullopt, *list);
+  ASSERT_FALSE(window->toolbar()->actions().isEmpty());
+  QPointer<QToolBar> toolbar = window->toolbar();
+  window->setAttribute(Qt::WA_DeleteOnClose, false);
+  window->close();
+  EXPECT_TRUE(toolbar->actions().isEmpty());
+  delete window;
 }
 
 TEST(WebPage, ZoomStepsStopAtBothEnds) {

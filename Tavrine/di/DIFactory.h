@@ -69,6 +69,7 @@ class FeatureProvider2;
 class ScreenshotProvider2;
 class TaskProvider;
 class ManageMembersAdapter;
+class BaseViewController;
 class ManageTasksAdapter;
 class ManageMilestonesAdapter;
 class TranslationKeyProvider;
@@ -459,6 +460,10 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   void registerExportScenes();
   // The Git run window of a "trackProgress" activity (BatchTranslateBuilders.cpp).
   void registerProgressScene();
+  // The keys-in-scope and web page windows (AuxiliarySceneBuilders.cpp).
+  void registerAuxiliaryScenes();
+  // The key list of a keys-in-scope window: exactly those keys, shown only.
+  std::shared_ptr<BaseViewController> makeKeysInScopeScreen(const std::vector<std::string>& keyIds) const;
   // --- the key list (KeyListBuilders.cpp)
   std::shared_ptr<MentionService> makeMentionService() const;
   std::shared_ptr<ManageKeysAdapter> makeManageKeysAdapter() const;

@@ -41,8 +41,8 @@ class KeyListView final : public QWidget {
 // The key list as a screen of the panels.
 class KeyListScreen final : public BaseViewController {
  public:
-  KeyListScreen(platform::rx::SchedulerPtr scheduler, std::shared_ptr<ManageKeysViewController> list)
-      : BaseViewController(std::move(scheduler), "KeyListScreen"), list_(std::move(list)) {
+  KeyListScreen(platform::rx::SchedulerPtr scheduler, std::shared_ptr<ManageKeysViewController> list, bool closes)
+      : BaseViewController(std::move(scheduler), "KeyListScreen"), list_(std::move(list)), closes_(closes) {
     setTitle(platform::strings::localized("manage_translations_action"));
   }
   ~KeyListScreen() override {
@@ -54,7 +54,7 @@ class KeyListScreen final : public BaseViewController {
   void setupViews() override {
     BaseViewController::setupViews();
     // Back to the project's actions.
-    addCloseButton(true, true, false);
+    if (closes_) addCloseButton(true, true, false);
   }
   // The navigation panel keeps its bar: its close button goes back to the
   // project's actions (the window's toolbar belongs to the centre's screen).
@@ -71,10 +71,16 @@ class KeyListScreen final : public BaseViewController {
 
  private:
   std::shared_ptr<ManageKeysViewController> list_;
+  const bool closes_;
   bool listLoaded_ = false;
 };
 
 }  // namespace
+
+std::shared_ptr<BaseViewController> makeKeyListScreen(platform::rx::SchedulerPtr scheduler,
+                                                      std::shared_ptr<ManageKeysViewController> list, bool closes) {
+  return std::make_shared<KeyListScreen>(std::move(scheduler), std::move(list), closes);
+}
 
 void setProjectActionScreenFactories(DIFactory& factory, ProjectActionViewController::Factories& made) {
   std::weak_ptr<DIFactory> weak = factory.weak_from_this();
@@ -88,7 +94,7 @@ void setProjectActionScreenFactories(DIFactory& factory, ProjectActionViewContro
     adapter.currentOrg = settings.selectedOrganization().value_or(OrganizationViewModel::initEmpty());
     adapter.signedInUser = settings.signedInUser().value_or(UserViewModel::initEmpty());
     adapter.formAssociatedTask = task;
-    return std::make_shared<KeyListScreen>(self->genericScheduler, std::move(list));
+    return makeKeyListScreen(self->genericScheduler, std::move(list), true);
   };
   made.screens[ProjectSettingAction::manageImports] = [weak]() -> std::shared_ptr<BaseViewController> {
     auto self = weak.lock();

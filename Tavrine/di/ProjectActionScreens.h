@@ -7,6 +7,12 @@
 namespace tavrine {
 
 class DIFactory;
+class ManageKeysViewController;
+
+// The key list as a screen of the panels; with `closes` its bar's close button
+// goes back (to the project's actions).
+std::shared_ptr<BaseViewController> makeKeyListScreen(platform::rx::SchedulerPtr scheduler,
+                                                      std::shared_ptr<ManageKeysViewController> list, bool closes);
 
 void setProjectActionScreenFactories(DIFactory& factory, ProjectActionViewController::Factories& made);
 

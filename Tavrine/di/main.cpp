@@ -10,7 +10,6 @@
 
 #include "Tavrine/app/AppBundleLoader.h"
 #include "Tavrine/app/AppDelegate.h"
-#include "Tavrine/app/AuxiliaryWindows.h"
 #include "Tavrine/app/SceneRouting.h"
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/di/DIFactory.h"
@@ -36,10 +35,8 @@ int main(int argc, char** argv) {
   factory->registerAccountScenes();
   factory->registerExportScenes();
   factory->registerProgressScene();
+  factory->registerAuxiliaryScenes();
   tavrine::MainWindow::setRootFactory([factory] { return factory->makeMainViewController(); });
-  tavrine::SceneRouter::registerScene("ExternalLinks Scene", [factory](const tavrine::UserActivity& activity) {
-    tavrine::openExternalLinksWindow(activity, factory->genericScheduler);
-  });
 
   // Closing the last main window ends the program, not closing the last window.
   QApplication::setQuitOnLastWindowClosed(false);

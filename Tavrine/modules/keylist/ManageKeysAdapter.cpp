@@ -275,6 +275,9 @@ void ManageKeysAdapter::applyLoadedKeys(const std::vector<KeyRef>& keys) {
     for (const auto& key : keys) plain.push_back(*key);
     for (auto& key : keysAssignedInTask(plain, *formAssociatedTask, signedInUser.id))
       refs.push_back(std::make_shared<const TranslationKeyViewModel>(std::move(key)));
+  } else if (workflow == ViewWorkflow::displayOnlyFilteredItemsInSeparateScene) {
+    for (const auto& key : keys)
+      if (previouslySelectedEntityIds.count(key->id)) refs.push_back(key);
   } else {
     refs = keys;
   }

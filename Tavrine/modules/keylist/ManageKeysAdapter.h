@@ -137,6 +137,8 @@ class ManageKeysAdapter : public std::enable_shared_from_this<ManageKeysAdapter>
   OrganizationViewModel currentOrg;
   UserViewModel signedInUser;
   std::optional<TaskViewModel> formAssociatedTask;
+  // In a window of its own (displayOnlyFilteredItemsInSeparateScene): the keys it lists, and only those.
+  std::set<std::string> previouslySelectedEntityIds;
 
   // Out.
   const platform::rx::PublishRelay<CallToAction> goToCallToActionView;

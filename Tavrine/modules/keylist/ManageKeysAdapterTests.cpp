@@ -350,5 +350,16 @@ TEST_F(Fixture, CompletingTheLastJobOfAKeyTakesItOffATaskList) {
   EXPECT_EQ(notices.back(), CallToAction::completedAllJobsWithinTheTask);
 }
 
+TEST_F(Fixture, AWindowOfKeysInScopeListsExactlyThoseKeys) {
+  adapter->workflow = ViewWorkflow::displayOnlyFilteredItemsInSeparateScene;
+  adapter->previouslySelectedEntityIds = {"b", "gone"};
+  start({makeKey("a"), makeKey("b"), makeKey("c")});
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"b"}));
+  // A later load keeps to the same keys; an empty scope shows the no-match row.
+  records->keys.onNext({makeKey("c")});
+  EXPECT_TRUE(shownIds().empty());
+  ASSERT_TRUE(adapter->emptyResult());
+  EXPECT_EQ(adapter->emptyResult()->resultText, platform::strings::localized("filter_results_in_zero_keys"));
+}
 }  // namespace
 }  // namespace tavrine
