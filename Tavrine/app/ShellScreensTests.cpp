@@ -23,6 +23,8 @@
 #include "Tavrine/app/WebViewController.h"
 #include "Tavrine/ui_kit/CallToActionViewController.h"
 #include "Tavrine/modules/home/HomeAdapter.h"
+#include "Tavrine/modules/notification/NotificationHandler.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
@@ -59,6 +61,44 @@ TEST(SceneRouting, ActivityTypesPickTheirConfiguration) {
   EXPECT_TRUE(SceneRouter::requestSceneSessionActivation(UserActivity{"trackProgress", {}}));
   EXPECT_FALSE(SceneRouter::requestSceneSessionActivation(UserActivity{"createFilter", {}}));  // nobody serves it
   EXPECT_EQ(opened, (std::vector<std::string>{"trackProgress"}));
+  SceneRouter::unregisterAll();
+}
+
+class RecordingPushHandler : public NotificationHandler {
+ public:
+  std::vector<std::vector<std::uint8_t>> tokens;
+  int notifications = 0;
+  void registerDeviceToken(const std::vector<std::uint8_t>& token) override { tokens.push_back(token); }
+  void handleRemoteNotification(const platform::notifications::UserInfo&,
+                                std::function<void(bool newData)> completion) override {
+    ++notifications;
+    completion(false);
+  }
+};
+
+TEST(AppLaunch, ThePushHandlerServesFromLaunchUntilTermination) {
+  int completions = 0;
+  auto notify = [&] { AppDelegate::didReceiveRemoteNotification({{"MentionId", std::string("m1")}}, [&](bool) { ++completions; }); };
+  notify();  // before launch: ignored, no answer
+  AppDelegate::didRegisterForRemoteNotifications({1, 2});
+  EXPECT_EQ(completions, 0);
+
+  auto handler = std::make_shared<RecordingPushHandler>();
+  AppDelegate::didFinishLaunching([&] { return handler; });
+  EXPECT_EQ(AppDelegate::notificationHandler(), handler);
+  EXPECT_FALSE(platform::ui::ProgressHUD::shared().dimsBackground);
+  EXPECT_FALSE(platform::ui::ProgressHUD::shared().allowsInteraction);
+  notify();
+  AppDelegate::didRegisterForRemoteNotifications({3, 4});
+  EXPECT_EQ(handler->notifications, 1);
+  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(handler->tokens, (std::vector<std::vector<std::uint8_t>>{{3, 4}}));
+
+  AppDelegate::willTerminate();  // after it: ignored again
+  EXPECT_FALSE(AppDelegate::notificationHandler());
+  notify();
+  EXPECT_EQ(handler->notifications, 1);
+  EXPECT_EQ(completions, 1);
   SceneRouter::unregisterAll();
 }
 

@@ -69,6 +69,8 @@ class FeatureProvider2;
 class ScreenshotProvider2;
 class TaskProvider;
 class ManageMembersAdapter;
+class GengoLanguageConverter;
+class TranslationValueHighlighter;
 class BaseViewController;
 class ManageTasksAdapter;
 class ManageMilestonesAdapter;
@@ -376,6 +378,8 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const std::shared_ptr<MilestoneProvider>& milestoneProvider() const;
   // Task and job of every value of the tracked project (key list, key editor).
   const std::shared_ptr<TaskStatusTrackerImpl>& taskStatusTracker() const;
+  // Only the accessor above calls it: one tracker for the process.
+  std::shared_ptr<TaskStatusTrackerImpl> makeTaskStatusTracker() const;
   // Both read the shared status, platform, tag, feature, term, screenshot and
   // key-document providers; each has its own remote file storage.
   const std::shared_ptr<TranslationKeyProvider>& translationKeyProvider() const;
@@ -421,6 +425,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<EmptyTranslationsGenerator> makeEmptyTranslationsGenerator() const;
   std::shared_ptr<FilterApplicator> makeFilterApplicator() const;
   std::shared_ptr<MergeEmptyTranslations> makeMergeEmptyTranslations() const;
+  std::shared_ptr<TranslationValueHighlighter> makeTranslationValueHighlighter() const;
   // The operator's accounts come from the build configuration's settings.
   std::shared_ptr<EmailService> makeEmailService() const;
   std::shared_ptr<SmsService> makeSmsService() const;
@@ -581,6 +586,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   // --- human-translation services (OrderBuilders.cpp)
   ServiceClientDependencies makeServiceClientDependencies() const;
   // The service's language pairs come from the bundle's GengoLanguagePairs.json.
+  std::unique_ptr<GengoLanguageConverter> makeGengoLanguageConverter() const;
   std::shared_ptr<GengoTranslationFeasibility> makeGengoTranslationFeasibility() const;
   std::shared_ptr<GengoQuoteService> makeGengoQuoteService() const;
   std::shared_ptr<GengoTranslationService> makeGengoTranslationService() const;

@@ -122,7 +122,7 @@ std::shared_ptr<UpdateTranslationKeyAdapter> DIFactory::makeUpdateTranslationKey
                                                                featureProvider2(), termProvider2(), milestoneProvider());
   s.singularPluralSwitcher = std::make_shared<SingularPluralSwitcherImpl>();
   s.mergeEmptyTranslations = makeMergeEmptyTranslations();
-  s.translationValueHighlighter = std::make_shared<TranslationValueHighlighterImpl>(std::make_shared<TermDetectorImpl>());
+  s.translationValueHighlighter = makeTranslationValueHighlighter();
   s.pendingTaskDetector = std::make_shared<PendingTaskDetectorImpl>(std::make_shared<TranslationSorterImpl>());
   s.keyComparer = std::make_shared<FunctionalKeyComparerImpl>(std::make_shared<FunctionalTranslationComparerImpl>());
   s.translatability = makeTranslatability();
@@ -161,7 +161,7 @@ std::shared_ptr<KeyParentViewController> DIFactory::makeKeyParentViewController(
 std::shared_ptr<CreateTranslationKeyAdapter> DIFactory::makeCreateTranslationKeyAdapter() const {
   CreateKeyServices s;
   s.copySources = std::make_shared<StoredKeyCopySources>(translationKeyDbProvider(), screenshotProvider2(), makeRemoteFileStorage());
-  s.translationValueHighlighter = std::make_shared<TranslationValueHighlighterImpl>(std::make_shared<TermDetectorImpl>());
+  s.translationValueHighlighter = makeTranslationValueHighlighter();
   s.mergeEmptyTranslations = makeMergeEmptyTranslations();
   s.recordStreams = std::make_shared<ProviderKeyRecordStreams>(statusProvider2(), platformProvider2(), tagProvider2(),
                                                                featureProvider2(), termProvider2(), milestoneProvider());
@@ -179,6 +179,10 @@ std::shared_ptr<CreateTranslationKeyAdapter> DIFactory::makeCreateTranslationKey
 
 std::shared_ptr<CreateTranslationKeyViewController> DIFactory::makeCreateTranslationKeyViewController() const {
   return std::make_shared<CreateTranslationKeyViewController>(genericScheduler, makeCreateTranslationKeyAdapter());
+}
+
+std::shared_ptr<TranslationValueHighlighter> DIFactory::makeTranslationValueHighlighter() const {
+  return std::make_shared<TranslationValueHighlighterImpl>(std::make_shared<TermDetectorImpl>());
 }
 
 void DIFactory::attachKeyEditor(ManageKeysViewController& list) const {

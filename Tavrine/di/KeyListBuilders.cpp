@@ -126,7 +126,11 @@ class ProviderAttributeSources final : public TranslationAttributesSources {
 }  // namespace
 
 const std::shared_ptr<TaskStatusTrackerImpl>& DIFactory::taskStatusTracker() const {
-  return taskStatusTracker_.get([this] { return std::make_shared<TaskStatusTrackerImpl>(taskProvider(), genericScheduler); });
+  return taskStatusTracker_.get([this] { return makeTaskStatusTracker(); });
+}
+
+std::shared_ptr<TaskStatusTrackerImpl> DIFactory::makeTaskStatusTracker() const {
+  return std::make_shared<TaskStatusTrackerImpl>(taskProvider(), genericScheduler);
 }
 
 std::shared_ptr<MentionService> DIFactory::makeMentionService() const {

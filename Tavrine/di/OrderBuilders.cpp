@@ -31,10 +31,14 @@ ServiceClientDependencies DIFactory::makeServiceClientDependencies() const {
   return d;
 }
 
+std::unique_ptr<GengoLanguageConverter> DIFactory::makeGengoLanguageConverter() const {
+  return std::make_unique<GengoLanguageConverterImpl>(languageProvider);
+}
+
 std::shared_ptr<GengoTranslationFeasibility> DIFactory::makeGengoTranslationFeasibility() const {
   auto loader = makeAppBundleLoader();
   return std::make_shared<GengoTranslationFeasibilityImpl>(
-      languageProvider, std::make_unique<GengoLanguageConverterImpl>(languageProvider),
+      languageProvider, makeGengoLanguageConverter(),
       [loader] { return loader->resourceText("GengoLanguagePairs", "json"); }, tavrineLogger);
 }
 

@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
     });
   }
   int rc = app.exec();
+  tavrine::AppDelegate::willTerminate();
   // The windows go before the plug-in whose widgets they hold is unloaded.
   for (auto* w : tavrine::MainWindow::openMainWindows()) delete w;
   tavrine::MainWindow::setRootFactory(nullptr);
