@@ -211,6 +211,8 @@ class RemoteSync;
 class SideMenuViewController;
 class DebugViewController;
 class DeeplinkErrorViewController;
+class KeyScreenshotsAdapter;
+class KeyScreenshotsViewController;
 class PlaygroundAdapter;
 class PlaygroundViewController;
 class SignedInResponder;
@@ -484,6 +486,10 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<CreateTranslationKeyViewController> makeCreateTranslationKeyViewController() const;
   // The key list opens its keys in an editor window of these builders.
   void attachKeyEditor(ManageKeysViewController& list) const;
+  // --- the key editor's screenshots and discussion pages (KeyPageBuilders.cpp)
+  std::shared_ptr<KeyScreenshotsAdapter> makeKeyScreenshotsAdapter() const;
+  std::shared_ptr<KeyScreenshotsViewController> makeKeyScreenshotsViewController() const;
+  void registerScreenshotScene();
   std::shared_ptr<MainAdapter> makeMainAdapter();
   // The main adapter's onboarding inputs: the authenticator's session, the
   // memberships and organisations of a user, and the user settings.

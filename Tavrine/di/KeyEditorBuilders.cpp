@@ -155,7 +155,8 @@ std::shared_ptr<UpdateTranslationKeyViewController> DIFactory::makeUpdateTransla
 std::shared_ptr<KeyParentViewController> DIFactory::makeKeyParentViewController() const {
   auto self = std::const_pointer_cast<DIFactory>(shared_from_this());
   return std::make_shared<KeyParentViewController>(genericScheduler, std::make_shared<KeyParentAdapter>(),
-                                                   [self] { return self->makeUpdateTranslationKeyViewController(); });
+                                                   [self] { return self->makeUpdateTranslationKeyViewController(); },
+                                                   [self] { return self->makeKeyScreenshotsViewController(); });
 }
 
 std::shared_ptr<CreateTranslationKeyAdapter> DIFactory::makeCreateTranslationKeyAdapter() const {

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   factory->registerExportScenes();
   factory->registerProgressScene();
   factory->registerAuxiliaryScenes();
+  factory->registerScreenshotScene();
   tavrine::MainWindow::setRootFactory([factory] { return factory->makeMainViewController(); });
 
   // Closing the last main window ends the program, not closing the last window.

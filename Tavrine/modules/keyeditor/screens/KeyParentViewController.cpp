@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
+#include "Tavrine/screenshots/screens/KeyScreenshotsViewController.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/ChildContainment.h"
@@ -50,7 +51,7 @@ class UnavailablePage : public BaseViewController {
 }  // namespace
 
 KeyParentViewController::KeyParentViewController(rx::SchedulerPtr genericScheduler, std::shared_ptr<KeyParentAdapter> adapter,
-                                                 UpdatePageFactory updateFactory, PageFactory screenshotsFactory,
+                                                 UpdatePageFactory updateFactory, ScreenshotsPageFactory screenshotsFactory,
                                                  PageFactory discussFactory)
     : BaseViewController(std::move(genericScheduler), "KeyParentViewController"),
       keyParentAdapter(std::move(adapter)),
@@ -273,10 +274,20 @@ void KeyParentViewController::showPage(UpdateKeyPage page) {
       enableSyncDataButtonSubject.onNext(false);
       insertCloneItem();
       tellUpdatePage(page);
-      if (!keyScreenshotsVC) {
-        keyScreenshotsVC = keyScreenshotsVCFactory ? keyScreenshotsVCFactory() : unavailablePage();
-        prepare(keyScreenshotsVC);
+      if (!keyScreenshotsVCFactory) {
+        embed(unavailablePage());
+        keyDiscussVC.reset();
+        return;
       }
+      if (!keyScreenshotsVC) {
+        keyScreenshotsVC = keyScreenshotsVCFactory();
+        prepare(keyScreenshotsVC);
+        if (updateKeyVC) {
+          auto counts = updateKeyVC->keyAndScreenshotCountSubject;
+          keyScreenshotsVC->numberOfScreenshotsObserver = [counts](const KeyAndScreenshotCount& c) { counts.onNext(c); };
+        }
+      }
+      keyScreenshotsVC->keyScreenshotsAdapter->replayableLastSelectedKeyId.onNext(keyParentAdapter->formTranslationKeyId);
       embed(keyScreenshotsVC);
       keyDiscussVC.reset();
       return;
@@ -313,6 +324,7 @@ void KeyParentViewController::registerKey(const TranslationKeyViewModel& key, bo
     updateTranslationSectionCurrentPage() = static_cast<UpdateKeyPage>(index);
     updateKeyVC->updateKeyAdapter->replayableDataRegisterRelay.onNext(LastSelectedKey{key, shouldReset});
   }
+  if (keyScreenshotsVC) keyScreenshotsVC->keyScreenshotsAdapter->replayableLastSelectedKeyId.onNext(key.id);
   const SegmentedControlConfig config{4, std::nullopt,
                                       std::string(hasUnread ? "icon_page_discuss_red_dot" : "icon_page_discuss"),
                                       std::nullopt, std::nullopt};

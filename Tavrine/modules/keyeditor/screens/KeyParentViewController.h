@@ -23,6 +23,7 @@
 
 namespace tavrine {
 
+class KeyScreenshotsViewController;
 class TavrineSegmentedControl;
 class UpdateTranslationKeyViewController;
 struct TaskJobViewModel;
@@ -43,9 +44,10 @@ class KeyParentViewController : public BaseViewController, public UpdateKeyPageD
  public:
   using PageFactory = std::function<std::shared_ptr<BaseViewController>()>;
   using UpdatePageFactory = std::function<std::shared_ptr<UpdateTranslationKeyViewController>()>;
+  using ScreenshotsPageFactory = std::function<std::shared_ptr<KeyScreenshotsViewController>()>;
 
   KeyParentViewController(platform::rx::SchedulerPtr genericScheduler, std::shared_ptr<KeyParentAdapter> adapter,
-                          UpdatePageFactory updateKeyVCFactory, PageFactory keyScreenshotsVCFactory = {},
+                          UpdatePageFactory updateKeyVCFactory, ScreenshotsPageFactory keyScreenshotsVCFactory = {},
                           PageFactory keyDiscussVCFactory = {});
   ~KeyParentViewController() override;
 
@@ -70,12 +72,13 @@ class KeyParentViewController : public BaseViewController, public UpdateKeyPageD
   const platform::rx::PublishSubject<bool> enableSyncDataButtonSubject;
   const platform::rx::PublishSubject<KeyIdAndUnreadMention> userReadMentionsSubject;
 
-  std::shared_ptr<BaseViewController> keyScreenshotsVC;
+  std::shared_ptr<KeyScreenshotsViewController> keyScreenshotsVC;
   std::shared_ptr<BaseViewController> keyDiscussVC;
   std::shared_ptr<UpdateTranslationKeyViewController> updateKeyVC;
   const std::shared_ptr<KeyParentAdapter> keyParentAdapter;
   const UpdatePageFactory updateKeyVCFactory;
-  const PageFactory keyScreenshotsVCFactory, keyDiscussVCFactory;
+  const ScreenshotsPageFactory keyScreenshotsVCFactory;
+  const PageFactory keyDiscussVCFactory;
 
   // The owner's operations.
   void registerKey(const TranslationKeyViewModel& key, bool shouldReset, std::vector<MentionViewModel> unreadMentions);
