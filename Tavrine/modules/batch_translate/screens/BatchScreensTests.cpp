@@ -430,11 +430,10 @@ TEST_F(BatchScreensTest, TheProgressWindowRunsTheIntegrationOfItsActivityAndClos
   test::saveScreenshot(*opened, "git-run-window.png");
   opened->close();
 
-  // The user's data missing: the window goes again and nothing runs.
+  // The user's data missing: no window, and nothing runs.
   auto broken = trackProgressActivity(integration, project, user);
   broken.userInfo.erase(std::string(kProgressUserKey));
-  QPointer<AuxiliaryWindow> closing = openProgressWindow(broken, makeScreen);
-  EXPECT_TRUE(test::waitUntil([&] { return closing.isNull(); }));
+  EXPECT_EQ(openProgressWindow(broken, makeScreen), nullptr);
   EXPECT_EQ(run->runs, 1);
 }
 

@@ -1,7 +1,5 @@
 #include "Tavrine/modules/batch_translate/screens/ProgressWindow.h"
 
-#include <QTimer>
-
 #include "Tavrine/modules/batch_translate/screens/GenericProgressViewController.h"
 #include "Tavrine/projects/ProjectCoding.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
@@ -37,21 +35,20 @@ UserActivity trackProgressActivity(const GitIntegrationViewModel& integration, c
 
 AuxiliaryWindow* openProgressWindow(const UserActivity& activity,
                                     const std::function<std::shared_ptr<GenericProgressViewController>()>& makeScreen) {
-  const QSize size(scaledPoints(420), scaledPoints(210));
-  auto* window = new AuxiliaryWindow("ProgressSceneDelegate", size, std::nullopt);
-  window->setMaximumSize(size);
-  window->setTitle("");
   const auto integration = decoded<GitIntegrationViewModel>(activity, kProgressIntegrationKey);
   const auto project = decoded<ProjectViewModel>(activity, kProgressProjectKey);
   const auto user = decoded<UserViewModel>(activity, kProgressUserKey);
   auto screen = integration && project && user && makeScreen ? makeScreen() : nullptr;
-  if (screen) {
-    screen->genericProgressAdapter->configure(integration, project, user);
-    window->setRootViewController(screen);
-  }
+  // A request the window cannot use opens no window, and nothing runs.
+  if (!screen) return nullptr;
+  const QSize size(scaledPoints(420), scaledPoints(210));
+  auto* window = new AuxiliaryWindow("ProgressSceneDelegate", size, std::nullopt);
+  window->setMaximumSize(size);
+  window->setTitle("");
+  screen->genericProgressAdapter->configure(integration, project, user);
+  window->setRootViewController(screen);
   window->resize(size);
   window->makeKeyAndVisible();
-  if (!screen) QTimer::singleShot(0, window, [window] { window->close(); });
   return window;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The small window in which a Git integration run is followed: opened for a
 // "trackProgress" activity that carries the integration, the project and the
-// user as property-list data. A value missing or unreadable closes the window
-// again at once. GUI thread only.
+// user as property-list data. A value missing or unreadable opens no window
+// (null). GUI thread only.
 
 #include <functional>
 #include <memory>
