@@ -222,7 +222,7 @@ TEST(DIFactoryCore, TheAccountServicesShareTheirParts) {
   auto after = factory.makeEmptyTranslationsGenerator();
   auto authorOf = [](const EmptyTranslationsGenerator& g) {
     auto values = g.blankBaseValue();
-    return values.empty() ? std::string("none") : values.begin()->second.createdBy;
+    return values.empty() ? std::string("none") : values.begin()->second.createdBy.str();
   };
   EXPECT_EQ(authorOf(*before), "");
   EXPECT_EQ(authorOf(*after), "ada");

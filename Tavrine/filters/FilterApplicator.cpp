@@ -574,7 +574,7 @@ class FilterApplicatorImpl::Pass {
     return *slot;
   }
 
-  const std::map<std::string, TranslationValueViewModel>& blanks(bool plural) const {
+  const TranslationValueMap& blanks(bool plural) const {
     auto& slot = plural ? pluralBlanks_ : singularBlanks_;
     if (!slot) {
       slot = plural ? owner_.emptyTranslationsGenerator_->blankTargetPluralValues()
@@ -590,7 +590,7 @@ class FilterApplicatorImpl::Pass {
   std::optional<TextMatcher> keyText_, descriptionText_, customAttributes_, baseText_, translationText_;
   std::optional<DayCriterion> keyModified_, baseModified_, translationModified_;
   bool needsScope_ = false;
-  mutable std::optional<std::map<std::string, TranslationValueViewModel>> singularBlanks_, pluralBlanks_;
+  mutable std::optional<TranslationValueMap> singularBlanks_, pluralBlanks_;
   mutable std::vector<std::pair<std::vector<FeatureViewModel>, std::set<std::string>>> translatableByFeatures_;
   mutable std::optional<std::vector<Slot>> singularSlots_, pluralSlots_;
   // Reused from key to key of a pass.

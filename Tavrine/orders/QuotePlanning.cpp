@@ -15,7 +15,7 @@ namespace {
 
 bool hasText(const SharedOptional<std::string>& reference) { return reference && !isBlank(*reference); }
 
-std::optional<CannotTranslateReason> heldElsewhere(const std::map<std::string, TranslationValueViewModel>& values,
+std::optional<CannotTranslateReason> heldElsewhere(const TranslationValueMap& values,
                                                    const KnownLanguage& language, const TranslationValueViewModel** held) {
   const PluralForm singular = singularForm(language.baseLanguage);
   for (const auto& [id, value] : values) {

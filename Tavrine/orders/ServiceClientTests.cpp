@@ -124,9 +124,9 @@ class TargetValues : public MergeEmptyTranslations {
                                                                        bool, const ProjectViewModel&) const override {
     return v;
   }
-  std::map<std::string, TranslationValueViewModel> mergeEmptyTranslationsById(const std::vector<TranslationValueViewModel>& v,
+  TranslationValueMap mergeEmptyTranslationsById(const std::vector<TranslationValueViewModel>& v,
                                                                               bool) const override {
-    std::map<std::string, TranslationValueViewModel> out;
+    TranslationValueMap out;
     for (const auto& value : v) {
       if (!value.isBaseValue) out[value.id()] = value;
     }

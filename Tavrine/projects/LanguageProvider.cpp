@@ -1,6 +1,7 @@
 #include "Tavrine/projects/LanguageProvider.h"
 
 #include <algorithm>
+#include <array>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -36,11 +37,18 @@ LanguageRef LanguageProvider::languageForStoredLocaleId(std::string_view stored)
     for (const auto& [id, language] : allKnownLanguages()) index_.emplace(id, language);
     index_.insert_or_assign(std::string(KnownLanguage::allLanguagesLocaleId), KnownLanguage::makeAllLanguages());
   });
+  // Ids are short: the "-" to "_" copy stays on the stack.
+  std::array<char, 32> buffer;
   std::string dashless;
   if (stored.find('-') != std::string_view::npos) {
-    dashless = std::string(stored);
-    std::replace(dashless.begin(), dashless.end(), '-', '_');
-    stored = dashless;
+    if (stored.size() <= buffer.size()) {
+      std::replace_copy(stored.begin(), stored.end(), buffer.begin(), '-', '_');
+      stored = std::string_view(buffer.data(), stored.size());
+    } else {
+      dashless = std::string(stored);
+      std::replace(dashless.begin(), dashless.end(), '-', '_');
+      stored = dashless;
+    }
   }
   auto it = index_.find(stored);
   return it != index_.end() ? it->second : LanguageRef();

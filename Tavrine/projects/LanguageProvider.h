@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "Tavrine/projects/KnownLanguage.h"
 
@@ -27,7 +28,12 @@ class LanguageProvider {
 
  private:
   mutable std::once_flag indexed_;
-  mutable std::map<std::string, LanguageRef, std::less<>> index_;
+  struct IdHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>()(id); }
+  };
+  // Hashed: a project load looks up hundreds of thousands of values' ids.
+  mutable std::unordered_map<std::string, LanguageRef, IdHash, std::equal_to<>> index_;
 };
 
 class LanguageProviderImpl : public LanguageProvider {

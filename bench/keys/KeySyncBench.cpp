@@ -163,6 +163,20 @@ void BM_IncrementalSyncAfter100Changes(benchmark::State& state) {
 }
 BENCHMARK(BM_IncrementalSyncAfter100Changes)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The offline load in a member's client: the process holds the seeded cache
+// alone (the in-process backend, the server's copy, is dropped with what the
+// seeding left behind), so its peak is the client's and the load's own.
+// Last: the rows above need the backend.
+void BM_ClientOnlyLoadFromCache(benchmark::State& state) {
+  auto& w = world();
+  w.reopenWithoutServer();
+  resetPeakResident();
+  state.counters["before_MB"] = peakResidentMegabytes();
+  for (auto _ : state) benchmark::DoNotOptimize(w.load());
+  state.counters["peak_MB"] = peakResidentMegabytes();
+}
+BENCHMARK(BM_ClientOnlyLoadFromCache)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace
 
 BENCHMARK_MAIN();

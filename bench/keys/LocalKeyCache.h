@@ -68,24 +68,7 @@ struct World {
   explicit World(const std::string& name = "keys_bench") {
     dir = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
-    backend = docdb::EmbeddedBackend::open(dir / "backend");
-    ref = std::make_shared<FirestoreReference>(docdb::Database::open({dir / "cache", backend}));
-    auto network = rx::DispatchQueue::serial("io.tavrine.queue.network");
-    auto keysIo = rx::DispatchQueue::concurrent("io.tavrine.queue.keys_io", 4);
-    TranslationKeyProvider2::Dependencies d;
-    d.networkQueue = network;
-    d.networkScheduler = rx::SerialDispatchQueueScheduler::make(network);
-    d.reference = std::shared_ptr<const TavrineDataReference>(ref, &ref->projectReference);
-    d.remoteSync = sync;
-    d.languageProvider = std::shared_ptr<const LanguageProvider>(&LanguageProviderImpl::shared(), [](auto*) {});
-    d.batchWriteProvider = ref->batchWriteProvider;
-    d.keysIoQueue = keysIo;
-    d.keysIoScheduler = rx::ConcurrentScheduler::make(keysIo);
-    d.foreignRecords = std::make_shared<NoForeignRecords>();
-    // Without the quiet time, so that a load is measured on its own.
-    TranslationKeyProvider2::Behaviour behaviour;
-    behaviour.quietTime = std::nullopt;
-    provider = std::make_shared<TranslationKeyProvider2>(d, behaviour);
+    open(dir / "backend");
 
     std::vector<std::string> locales;
     for (const auto& [id, language] : LanguageProviderImpl::shared().supportedLanguages()) {
@@ -109,6 +92,38 @@ struct World {
       batch.commit();
     }
     settle();
+  }
+
+  // The client over the cache folder, in front of the backend in `backendFolder`.
+  void open(const std::filesystem::path& backendFolder) {
+    backend = docdb::EmbeddedBackend::open(backendFolder);
+    ref = std::make_shared<FirestoreReference>(docdb::Database::open({dir / "cache", backend}));
+    auto network = rx::DispatchQueue::serial("io.tavrine.queue.network");
+    auto keysIo = rx::DispatchQueue::concurrent("io.tavrine.queue.keys_io", 4);
+    TranslationKeyProvider2::Dependencies d;
+    d.networkQueue = network;
+    d.networkScheduler = rx::SerialDispatchQueueScheduler::make(network);
+    d.reference = std::shared_ptr<const TavrineDataReference>(ref, &ref->projectReference);
+    d.remoteSync = sync;
+    d.languageProvider = std::shared_ptr<const LanguageProvider>(&LanguageProviderImpl::shared(), [](auto*) {});
+    d.batchWriteProvider = ref->batchWriteProvider;
+    d.keysIoQueue = keysIo;
+    d.keysIoScheduler = rx::ConcurrentScheduler::make(keysIo);
+    d.foreignRecords = std::make_shared<NoForeignRecords>();
+    // Without the quiet time, so that a load is measured on its own.
+    TranslationKeyProvider2::Behaviour behaviour;
+    behaviour.quietTime = std::nullopt;
+    provider = std::make_shared<TranslationKeyProvider2>(d, behaviour);
+  }
+
+  // What a member's client holds: the seeded cache alone, the server's copy
+  // and everything the seeding left behind gone, the backend unreachable.
+  void reopenWithoutServer() {
+    provider.reset();
+    ref.reset();
+    backend.reset();
+    open(dir / "unreachable-backend");
+    backend->setOffline(true);
   }
 
   void settle() {

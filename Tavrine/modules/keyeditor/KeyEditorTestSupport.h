@@ -167,7 +167,7 @@ struct Merge : MergeEmptyTranslations {
                                                                        bool isPlural, const ProjectViewModel& p) const override {
     return fill(existing, isPlural, p.additionalLanguages, false);
   }
-  std::map<std::string, TranslationValueViewModel> mergeEmptyTranslationsById(const std::vector<TranslationValueViewModel>&,
+  TranslationValueMap mergeEmptyTranslationsById(const std::vector<TranslationValueViewModel>&,
                                                                               bool) const override {
     return {};
   }

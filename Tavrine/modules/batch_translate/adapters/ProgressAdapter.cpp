@@ -115,7 +115,7 @@ namespace {
 // is to receive, by id.
 struct KeyPlan {
   TranslationKeyViewModel key;
-  std::map<std::string, TranslationValueViewModel> values;
+  TranslationValueMap values;
 };
 
 }  // namespace
@@ -158,7 +158,7 @@ rx::Observable<Results> ProgressAdapter::applyTranslationResponse(std::vector<Ma
       plan.values[value.id()] = stamped(value, text);
     }
     // Nothing to write for a value without text: it keeps what it has.
-    failed += static_cast<std::int64_t>(std::erase_if(plan.values, [](const auto& entry) {
+    failed += static_cast<std::int64_t>(erase_if(plan.values, [](const auto& entry) {
       return entry.second.phrase.string.empty();
     }));
     failed += static_cast<std::int64_t>(response.missingTranslations.size());

@@ -39,7 +39,7 @@ docdb::Map valueEntry(const TranslationValueViewModel& value, bool stored) {
   return {{"phrase", value.phrase.string},
           {"providedBy", static_cast<std::int64_t>(toRaw(value.providedBy))},
           {"modifiedDate", value.modifiedDate},
-          {"modifiedBy", value.modifiedBy}};
+          {"modifiedBy", value.modifiedBy.str()}};
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 namespace tavrine {
 
-void KeyImportingMergerImpl::mergeTranslationValues(const std::map<std::string, TranslationValueViewModel>& source,
-                                                    std::map<std::string, TranslationValueViewModel>& target) {
+void KeyImportingMergerImpl::mergeTranslationValues(const TranslationValueMap& source,
+                                                    TranslationValueMap& target) {
   for (const auto& [id, value] : source) target.insert_or_assign(id, value);
 }
 

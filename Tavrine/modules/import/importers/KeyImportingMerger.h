@@ -34,8 +34,8 @@ class KeyImportingMergerImpl : public KeyImportingMerger {
                             const std::vector<TranslationKeyViewModel>& existing,
                             KeyMergingStrategy strategy) const override;
 
-  static void mergeTranslationValues(const std::map<std::string, TranslationValueViewModel>& source,
-                                     std::map<std::string, TranslationValueViewModel>& target);
+  static void mergeTranslationValues(const TranslationValueMap& source,
+                                     TranslationValueMap& target);
   static void mergeCustomAttributes(const std::map<std::string, std::string>& source,
                                     std::map<std::string, std::string>& target);
   // An existing key met by an imported one of the same id.

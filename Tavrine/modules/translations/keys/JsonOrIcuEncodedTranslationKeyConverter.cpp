@@ -54,7 +54,7 @@ struct Builder {
     return v;
   }
 
-  TranslationKeyViewModel key(bool isPlural, std::map<std::string, TranslationValueViewModel> values,
+  TranslationKeyViewModel key(bool isPlural, TranslationValueMap values,
                               AttributedText basePhrase) const {
     TranslationKeyViewModel k;
     k.id = input.keyName;
@@ -72,7 +72,7 @@ struct Builder {
     return k;
   }
 
-  TranslationKeyViewModel pluralKey(std::map<std::string, TranslationValueViewModel> values) const {
+  TranslationKeyViewModel pluralKey(TranslationValueMap values) const {
     AttributedText basePhrase;
     const PluralForm baseSingular = singularForm(input.project.baseLanguage);
     for (const auto& [id, v] : values) {
@@ -96,7 +96,7 @@ TranslationKeyViewModel JsonOrIcuEncodedTranslationKeyConverterImpl::convertKey(
   std::string text = rewritePlaceholders(input.text, input.file.placeHolderPattern, Operation::plain);
   const bool isBase = input.file.selectedLanguage && *input.file.selectedLanguage == input.project.baseLanguage;
   auto v = b.value(isBase, singularForm(input.language), text);
-  std::map<std::string, TranslationValueViewModel> values{{v.id(), v}};
+  TranslationValueMap values{{v.id(), v}};
   return b.key(false, std::move(values), isBase ? AttributedText(text) : AttributedText());
 }
 
@@ -106,7 +106,7 @@ TranslationKeyViewModel JsonOrIcuEncodedTranslationKeyConverterImpl::convertJson
   if (!decoded) return convertKey(input);
   Builder b{input, *textUtils_};
   const bool isBase = input.language == input.project.baseLanguage;
-  std::map<std::string, TranslationValueViewModel> values;
+  TranslationValueMap values;
   for (auto form : pluralForms(input.language)) {
     std::string text = decoded->text(form).value_or("");
     if (isBlank(text)) continue;
@@ -122,7 +122,7 @@ TranslationKeyViewModel JsonOrIcuEncodedTranslationKeyConverterImpl::convertIcuE
   if (ranges.empty()) return convertKey(input);
   Builder b{input, *textUtils_};
   const bool isBase = input.language == input.project.baseLanguage;
-  std::map<std::string, TranslationValueViewModel> values;
+  TranslationValueMap values;
   for (const auto& [form, text] : icuPluralHandler_->pluralTexts(input.text, input.language, ranges)) {
     if (isBlank(text)) continue;
     auto v = b.value(isBase, form, rewritePlaceholders(text, input.file.placeHolderPattern, Operation::icu));

@@ -2,6 +2,7 @@
 #include "Tavrine/projects/PluralCategories.h"
 
 #include "Tavrine/modules/translations/keys/TranslationSorter.h"
+#include "Tavrine/modules/translations/keys/TranslationValueMap.h"
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/members/PermissionResolver.h"
 
@@ -10,9 +11,9 @@ namespace tavrine {
 EmptyTranslationsGeneratorImpl::EmptyTranslationsGeneratorImpl(ProjectViewModel project, std::string userId)
     : project_(std::move(project)), userId_(std::move(userId)) {}
 
-std::map<std::string, TranslationValueViewModel> EmptyTranslationsGeneratorImpl::generate(bool base, bool plural) const {
+TranslationValueMap EmptyTranslationsGeneratorImpl::generate(bool base, bool plural) const {
   const auto now = platform::docdb::Timestamp::now();
-  std::map<std::string, TranslationValueViewModel> out;
+  TranslationValueMap out;
   auto add = [&](const KnownLanguage& language) {
     std::vector<PluralForm> forms = plural ? pluralForms(language)
                                            : std::vector<PluralForm>{singularForm(language)};
@@ -35,16 +36,16 @@ std::map<std::string, TranslationValueViewModel> EmptyTranslationsGeneratorImpl:
   return out;
 }
 
-std::map<std::string, TranslationValueViewModel> EmptyTranslationsGeneratorImpl::blankBaseValue() const {
+TranslationValueMap EmptyTranslationsGeneratorImpl::blankBaseValue() const {
   return generate(true, false);
 }
-std::map<std::string, TranslationValueViewModel> EmptyTranslationsGeneratorImpl::blankBasePluralValues() const {
+TranslationValueMap EmptyTranslationsGeneratorImpl::blankBasePluralValues() const {
   return generate(true, true);
 }
-std::map<std::string, TranslationValueViewModel> EmptyTranslationsGeneratorImpl::blankTargetValues() const {
+TranslationValueMap EmptyTranslationsGeneratorImpl::blankTargetValues() const {
   return generate(false, false);
 }
-std::map<std::string, TranslationValueViewModel> EmptyTranslationsGeneratorImpl::blankTargetPluralValues() const {
+TranslationValueMap EmptyTranslationsGeneratorImpl::blankTargetPluralValues() const {
   return generate(false, true);
 }
 
@@ -84,9 +85,9 @@ std::vector<TranslationValueViewModel> MergeEmptyTranslationsImpl::mergeEmptyTra
   return sorter_->sortTranslationValues(std::move(out));
 }
 
-std::map<std::string, TranslationValueViewModel> MergeEmptyTranslationsImpl::mergeEmptyTranslationsById(
+TranslationValueMap MergeEmptyTranslationsImpl::mergeEmptyTranslationsById(
     const std::vector<TranslationValueViewModel>& existing, bool isPlural) const {
-  std::map<std::string, TranslationValueViewModel> out;
+  TranslationValueMap out;
   for (const auto& [id, blank] : isPlural ? generator_->blankTargetPluralValues() : generator_->blankTargetValues()) {
     out.emplace(id, pick(blank, existing, false));
   }

@@ -16,27 +16,28 @@ namespace tavrine {
 class PermissionResolver;
 class TranslationSorter;
 struct TranslationValueViewModel;
+class TranslationValueMap;
 
 class EmptyTranslationsGenerator {
  public:
   virtual ~EmptyTranslationsGenerator() = default;
   // Maps from value id to a blank value; one instant per call.
-  virtual std::map<std::string, TranslationValueViewModel> blankBaseValue() const = 0;
-  virtual std::map<std::string, TranslationValueViewModel> blankBasePluralValues() const = 0;
-  virtual std::map<std::string, TranslationValueViewModel> blankTargetValues() const = 0;
-  virtual std::map<std::string, TranslationValueViewModel> blankTargetPluralValues() const = 0;
+  virtual TranslationValueMap blankBaseValue() const = 0;
+  virtual TranslationValueMap blankBasePluralValues() const = 0;
+  virtual TranslationValueMap blankTargetValues() const = 0;
+  virtual TranslationValueMap blankTargetPluralValues() const = 0;
 };
 
 class EmptyTranslationsGeneratorImpl : public EmptyTranslationsGenerator {
  public:
   EmptyTranslationsGeneratorImpl(ProjectViewModel project, std::string userId);
-  std::map<std::string, TranslationValueViewModel> blankBaseValue() const override;
-  std::map<std::string, TranslationValueViewModel> blankBasePluralValues() const override;
-  std::map<std::string, TranslationValueViewModel> blankTargetValues() const override;
-  std::map<std::string, TranslationValueViewModel> blankTargetPluralValues() const override;
+  TranslationValueMap blankBaseValue() const override;
+  TranslationValueMap blankBasePluralValues() const override;
+  TranslationValueMap blankTargetValues() const override;
+  TranslationValueMap blankTargetPluralValues() const override;
 
  private:
-  std::map<std::string, TranslationValueViewModel> generate(bool base, bool plural) const;
+  TranslationValueMap generate(bool base, bool plural) const;
   ProjectViewModel project_;
   std::string userId_;
 };
@@ -51,7 +52,7 @@ class MergeEmptyTranslations {
   virtual std::vector<TranslationValueViewModel> mergeEmptyTranslationsInScope(
       const std::vector<TranslationValueViewModel>& existing, bool isPlural, const ProjectViewModel& project) const = 0;
   // Every additional-language cell by value id.
-  virtual std::map<std::string, TranslationValueViewModel> mergeEmptyTranslationsById(
+  virtual TranslationValueMap mergeEmptyTranslationsById(
       const std::vector<TranslationValueViewModel>& existing, bool isPlural) const = 0;
 };
 
@@ -65,7 +66,7 @@ class MergeEmptyTranslationsImpl : public MergeEmptyTranslations {
                                                                 bool isPlural) const override;
   std::vector<TranslationValueViewModel> mergeEmptyTranslationsInScope(
       const std::vector<TranslationValueViewModel>& existing, bool isPlural, const ProjectViewModel& project) const override;
-  std::map<std::string, TranslationValueViewModel> mergeEmptyTranslationsById(
+  TranslationValueMap mergeEmptyTranslationsById(
       const std::vector<TranslationValueViewModel>& existing, bool isPlural) const override;
 
  private:

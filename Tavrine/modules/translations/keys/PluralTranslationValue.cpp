@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "Tavrine/modules/translations/keys/TranslationValueMap.h"
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/shared/StrictJson.h"
@@ -74,7 +75,7 @@ PluralTranslationValue PluralTranslationValue::initFromDictionary(const platform
 }
 
 PluralTranslationValue PluralTranslationValue::initFromTranslations(
-    const std::map<std::string, TranslationValueViewModel>& values) {
+    const TranslationValueMap& values) {
   PluralTranslationValue out;
   for (const auto& [id, value] : values) {
     auto& slot = out.text(value.pluralForm);

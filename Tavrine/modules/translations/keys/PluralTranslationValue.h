@@ -16,6 +16,7 @@
 namespace tavrine {
 
 struct TranslationValueViewModel;
+class TranslationValueMap;
 
 // The user-facing name of a category ("plural_" + raw value in the string table).
 std::string localizedPluralFormName(PluralForm form);
@@ -34,7 +35,7 @@ struct PluralTranslationValue {
   // String entries under the raw values; everything else ignored.
   static PluralTranslationValue initFromDictionary(const platform::docdb::Map& map);
   // The first value of each category, in the map's order.
-  static PluralTranslationValue initFromTranslations(const std::map<std::string, TranslationValueViewModel>& values);
+  static PluralTranslationValue initFromTranslations(const TranslationValueMap& values);
 
   bool hasNonBlankValue() const;
   // {"other":"..","one":".."}: order other, one, many, few, two, zero, blank

@@ -1,6 +1,9 @@
 #include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
 
+#include <functional>
+#include <iterator>
 #include <random>
+#include <string_view>
 
 #include "Tavrine/modules/translations/keys/KeyConversionContext.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
@@ -214,18 +217,32 @@ TranslationKeyViewModel TranslationKeyDbModel::viewModelFromStored(docdb::Map&& 
                                                                  const KeyConversionContext& context) {
   auto vm = keyViewModel(keyRecordWithoutValues(fields), context);
   if (!values) return vm;
+  std::size_t count = 0;
+  for (docdb::FieldCursor entries = *values; entries.next();) ++count;
+  vm.translationValues.reserve(count);
+  // The values of a key share a few statuses: each is looked up and kept once.
+  std::vector<std::pair<std::string_view, SharedOptional<StatusViewModel>>> statuses;
+  const std::function<SharedOptional<StatusViewModel>(std::string_view)> statusOfId = [&](std::string_view id) {
+    for (const auto& [seen, status] : statuses) {
+      if (seen == id) return status;
+    }
+    auto it = context.statuses.find(std::string(id));
+    SharedOptional<StatusViewModel> status;
+    if (it != context.statuses.end()) status = it->second;
+    statuses.emplace_back(id, status);
+    return status;
+  };
   docdb::FieldCursor entries = *values;
   while (entries.next()) {
     auto value = entries.map();
     if (!value) continue;
-    // The first entry of an id stands, as in a decoded map.
-    std::string id(entries.name());
-    auto at = vm.translationValues.lower_bound(id);
-    if (at != vm.translationValues.end() && at->first == id) continue;
-    auto record = TranslationValueDbModel::initFromStored(*value);
-    const auto status = statusOf(record, context);
-    vm.translationValues.emplace_hint(
-        at, std::move(id), std::move(record).toViewModel(*context.languageProvider, context.fileCacher, status));
+    // The first entry of an id stands, as in a decoded map. Stored ids come
+    // in order, so each value goes in at the end.
+    const auto id = entries.name();
+    auto& built = vm.translationValues;
+    if (!built.empty() && std::prev(built.end())->first >= id && built.contains(id)) continue;
+    built.appendSorted(std::string(id), TranslationValueDbModel::viewModelFromStored(
+                                            *value, *context.languageProvider, context.fileCacher, statusOfId));
   }
   return vm;
 }

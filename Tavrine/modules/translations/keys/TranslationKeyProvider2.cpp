@@ -590,7 +590,7 @@ rx::Single<TranslationKeyViewModel> TranslationKeyProvider2::save(const Translat
             .subscribeOn(self->d_.networkScheduler);
       })
       .map([](const TranslationKeyViewModel& k) {
-        std::map<std::string, TranslationValueViewModel> values;
+        TranslationValueMap values;
         for (const auto& [id, value] : k.translationValues) {
           auto copy = value;
           if (copy.localizableContent) {

@@ -96,7 +96,7 @@ TranslationKeyViewModel TranslationKeyViewModel::withScreenshots(std::vector<Scr
 }
 
 TranslationKeyViewModel TranslationKeyViewModel::withTranslationValues(
-    std::map<std::string, TranslationValueViewModel> values, platform::docdb::Timestamp modified) const {
+    TranslationValueMap values, platform::docdb::Timestamp modified) const {
   auto copy = *this;
   copy.translationValues = std::move(values);
   copy.modifiedDate = modified;

@@ -17,6 +17,7 @@
 #include "Tavrine/modules/translations/keys/KeySnapshot.h"
 #include "Tavrine/milestones/MilestoneViewModel.h"
 #include "Tavrine/screenshots/records/ScreenshotViewModel.h"
+#include "Tavrine/modules/translations/keys/TranslationValueMap.h"
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/projects/Feature.h"
 #include "Tavrine/projects/Platform.h"
@@ -35,7 +36,7 @@ struct TranslationKeyViewModel {
   AttributedText key;
   std::string secondaryId;
   AttributedText basePhrase;
-  std::map<std::string, TranslationValueViewModel> translationValues;
+  TranslationValueMap translationValues;
   AttributedText description;
   bool isPlural = false;
   std::vector<PlatformViewModel> platforms;
@@ -73,7 +74,7 @@ struct TranslationKeyViewModel {
 
   TranslationKeyViewModel withHighlightedTexts(AttributedText highlightedKey, AttributedText highlightedBasePhrase) const;
   TranslationKeyViewModel withScreenshots(std::vector<ScreenshotViewModel> list) const;
-  TranslationKeyViewModel withTranslationValues(std::map<std::string, TranslationValueViewModel> values,
+  TranslationKeyViewModel withTranslationValues(TranslationValueMap values,
                                                 platform::docdb::Timestamp modified) const;
   TranslationKeyViewModel withSecondaryId(std::string id) const;
   TranslationKeyViewModel markedDeleted(const std::string& userId) const;

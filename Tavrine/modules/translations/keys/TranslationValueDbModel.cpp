@@ -94,6 +94,12 @@ class StoredEntries {
     into.assign(*text);
     return true;
   }
+  bool takeText(std::string_view& into) const {
+    auto text = cursor_.text();
+    if (!text) return false;
+    into = *text;
+    return true;
+  }
   std::optional<bool> boolean() const { return cursor_.boolean(); }
   std::optional<std::int64_t> integer() const { return cursor_.integer(); }
   std::optional<docdb::Timestamp> timestamp() const { return cursor_.timestamp(); }
@@ -122,18 +128,39 @@ int valueFieldOf(std::string_view name) {
   }
 }
 
+// A stored value's fields with its texts left in the document's bytes: what
+// a load reads on its way to the view model, so that no text is copied twice.
+struct StoredValue {
+  bool isBase = false;
+  std::string_view localeId;
+  std::string_view pluralForm;
+  std::string_view phrase;
+  std::int64_t providedBy = 0;
+  std::vector<std::int64_t> issues;
+  std::optional<std::string_view> statusId;
+  std::optional<std::string_view> associatedConfirmationCode;
+  std::optional<std::string_view> associatedTaskId;
+  std::optional<LocalizableContentDbModel> localizableContent;
+  docdb::Timestamp creationDate;
+  docdb::Timestamp modifiedDate;
+  std::string_view createdBy;
+  std::string_view modifiedBy;
+  bool isDeleted = false;
+};
+
 // One pass over the entries instead of a look-up per field (a project load
 // reads hundreds of thousands of values). The first entry of a name stands,
 // as in a decoded map.
-template <class Entries>
-TranslationValueDbModel valueRecordOf(Entries entries) {
-  TranslationValueDbModel v;
+template <class Record, class Entries>
+Record valueRecordOf(Entries entries) {
+  Record v;
   v.localeId = "en";
-  v.createdBy = v.modifiedBy = std::string(fallbackUserId);
+  v.createdBy = fallbackUserId;
+  v.modifiedBy = fallbackUserId;
   v.creationDate = v.modifiedDate = referenceDate();
   unsigned seen = 0;
-  auto optionalText = [&](std::optional<std::string>& into) {
-    std::string text;
+  auto optionalText = [&](auto& into) {
+    typename std::remove_reference_t<decltype(into)>::value_type text;
     if (entries.takeText(text)) into = std::move(text);
   };
   while (entries.next()) {
@@ -195,25 +222,36 @@ TranslationValueDbModel valueRecordOf(Entries entries) {
 }  // namespace
 
 TranslationValueDbModel TranslationValueDbModel::initFromDictionary(const docdb::Map& map) {
-  return valueRecordOf(MapEntries<false>(map));
+  return valueRecordOf<TranslationValueDbModel>(MapEntries<false>(map));
 }
 
 TranslationValueDbModel TranslationValueDbModel::initFromDictionary(docdb::Map&& map) {
-  return valueRecordOf(MapEntries<true>(map));
+  return valueRecordOf<TranslationValueDbModel>(MapEntries<true>(map));
 }
 
 TranslationValueDbModel TranslationValueDbModel::initFromStored(docdb::FieldCursor fields) {
-  return valueRecordOf(StoredEntries(fields));
+  return valueRecordOf<TranslationValueDbModel>(StoredEntries(fields));
 }
 
 namespace {
+
+// A record's text as the view model keeps it: moved out of an owned record,
+// copied from a borrowed one or from the stored bytes.
+std::string textOf(std::string&& text) { return std::move(text); }
+std::string textOf(const std::string& text) { return text; }
+std::string textOf(std::string_view text) { return std::string(text); }
+template <class Optional>
+SharedOptional<std::string> sharedTextOf(Optional&& text) {
+  if (!text) return std::nullopt;
+  return SharedOptional<std::string>(textOf(*std::forward<Optional>(text)));
+}
 
 // A record (copied from, or moved from when it is an rvalue) to its view
 // model. Every field is given at once: the default language of a value
 // would read the localized texts of the unknown language for nothing.
 template <class Record>
 TranslationValueViewModel valueViewModel(Record&& r, const LanguageProvider& languages, const FileCacher* files,
-                                         const std::optional<StatusViewModel>& status) {
+                                         const SharedOptional<StatusViewModel>& status) {
   std::vector<TranslationIssue> issues;
   for (auto number : r.issues) {
     if (auto issue = fromRaw<TranslationIssue>(number)) issues.push_back(*issue);
@@ -232,18 +270,18 @@ TranslationValueViewModel valueViewModel(Record&& r, const LanguageProvider& lan
   auto language = languages.languageForStoredLocaleId(r.localeId);
   const auto pluralForm = fromRaw<PluralForm>(r.pluralForm).value_or(PluralForm::other);
   return TranslationValueViewModel{
-      .localeId = std::forward<Record>(r).localeId,
+      .localeId = textOf(std::forward<Record>(r).localeId),
       .language = std::move(language),
-      .phrase = AttributedText(std::forward<Record>(r).phrase),
+      .phrase = AttributedText(textOf(std::forward<Record>(r).phrase)),
       .issues = std::move(issues),
       .translationStatus = status,
-      .associatedConfirmationCode = std::forward<Record>(r).associatedConfirmationCode,
-      .associatedTaskId = std::forward<Record>(r).associatedTaskId,
+      .associatedConfirmationCode = sharedTextOf(std::forward<Record>(r).associatedConfirmationCode),
+      .associatedTaskId = sharedTextOf(std::forward<Record>(r).associatedTaskId),
       .localizableContent = std::move(content),
       .creationDate = r.creationDate,
       .modifiedDate = r.modifiedDate,
-      .createdBy = std::forward<Record>(r).createdBy,
-      .modifiedBy = std::forward<Record>(r).modifiedBy,
+      .createdBy = InternedText(r.createdBy),
+      .modifiedBy = InternedText(r.modifiedBy),
       .pluralForm = pluralForm,
       .providedBy = fromRaw<TranslationProvidedBy>(r.providedBy).value_or(TranslationProvidedBy::human),
       .isBaseValue = r.isBase,
@@ -257,13 +295,21 @@ TranslationValueViewModel valueViewModel(Record&& r, const LanguageProvider& lan
 TranslationValueViewModel TranslationValueDbModel::toViewModel(const LanguageProvider& languages,
                                                                const FileCacher* files,
                                                                const std::optional<StatusViewModel>& status) const& {
-  return valueViewModel(*this, languages, files, status);
+  return valueViewModel(*this, languages, files, SharedOptional<StatusViewModel>(status));
 }
 
 TranslationValueViewModel TranslationValueDbModel::toViewModel(const LanguageProvider& languages,
                                                                const FileCacher* files,
                                                                const std::optional<StatusViewModel>& status) && {
-  return valueViewModel(std::move(*this), languages, files, status);
+  return valueViewModel(std::move(*this), languages, files, SharedOptional<StatusViewModel>(status));
+}
+
+TranslationValueViewModel TranslationValueDbModel::viewModelFromStored(
+    docdb::FieldCursor fields, const LanguageProvider& languages, const FileCacher* files,
+    const std::function<SharedOptional<StatusViewModel>(std::string_view statusId)>& statusOf) {
+  auto stored = valueRecordOf<StoredValue>(StoredEntries(fields));
+  const auto status = stored.statusId ? statusOf(*stored.statusId) : SharedOptional<StatusViewModel>();
+  return valueViewModel(std::move(stored), languages, files, status);
 }
 
 }  // namespace tavrine

@@ -8,9 +8,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Tavrine/modules/translations/keys/LocalizableContentDbModel.h"
+#include "Tavrine/shared/SharedOptional.h"
 #include "platform/docdb/Timestamp.h"
 #include "platform/docdb/Value.h"
 
@@ -60,6 +62,11 @@ struct TranslationValueDbModel {
   // The same, taking the texts out of this record.
   TranslationValueViewModel toViewModel(const LanguageProvider& languages, const FileCacher* files,
                                         const std::optional<StatusViewModel>& status) &&;
+  // initFromStored(fields).toViewModel(...) in one step, the texts copied once
+  // from the stored bytes; `statusOf` gives the status of a status id.
+  static TranslationValueViewModel viewModelFromStored(
+      platform::docdb::FieldCursor fields, const LanguageProvider& languages, const FileCacher* files,
+      const std::function<SharedOptional<StatusViewModel>(std::string_view statusId)>& statusOf);
 
   friend bool operator==(const TranslationValueDbModel&, const TranslationValueDbModel&) = default;
 };

@@ -11,6 +11,7 @@
 
 #include "Tavrine/modules/key/metadata/StatusViewModel.h"
 #include "Tavrine/shared/AttributedText.h"
+#include "Tavrine/shared/InternedText.h"
 #include "Tavrine/shared/SharedOptional.h"
 #include "Tavrine/modules/translations/keys/LocalizableContentViewModel.h"
 #include "Tavrine/modules/translations/keys/TranslationProvidedBy.h"
@@ -36,8 +37,9 @@ struct TranslationValueViewModel {
   SharedOptional<LocalizableContentViewModel> localizableContent;
   platform::docdb::Timestamp creationDate;
   platform::docdb::Timestamp modifiedDate;
-  std::string createdBy;
-  std::string modifiedBy;
+  // Shared: a project's values have a few authors.
+  InternedText createdBy;
+  InternedText modifiedBy;
   PluralForm pluralForm = PluralForm::other;
   TranslationProvidedBy providedBy = TranslationProvidedBy::human;
   bool isBaseValue = true;

@@ -4,6 +4,8 @@
 #include "Tavrine/projects/testing/TestFileCacher.h"
 #include "Tavrine/modules/translations/keys/PluralTranslationValue.h"
 #include "Tavrine/modules/translations/keys/TranslationValueDbModel.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+#include "Tavrine/modules/translations/keys/TranslationValueMap.h"
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/data/RecordFields.h"
@@ -190,7 +192,7 @@ TEST(PluralTranslationValueTest, ReadingAndDecoding) {
   EXPECT_THROW(PluralTranslationValue::decode(R"({"one":1})"), DecodingError);
   EXPECT_THROW(PluralTranslationValue::decode("[1]"), DecodingError);
 
-  std::map<std::string, TranslationValueViewModel> values;
+  TranslationValueMap values;
   auto one = TranslationValueViewModel::blank();
   one.pluralForm = PluralForm::one;
   one.phrase = "1 item";
@@ -205,6 +207,45 @@ TEST(PluralTranslationValueTest, ReadingAndDecoding) {
   EXPECT_EQ(PluralTranslationValue::initFromTranslations({}), PluralTranslationValue{});
   EXPECT_EQ(localizedPluralFormName(PluralForm::few), "Few");
   EXPECT_LT(PluralForm::one, PluralForm::many);
+}
+
+// The key's values kept in one sorted block must answer as the map they
+// replace: order, first entry standing, hints right or wrong, and look-ups.
+TEST(TranslationValueMapTest, BehavesAsASortedMap) {
+  auto value = [](const std::string& phrase) {
+    auto v = TranslationValueViewModel::blank();
+    v.phrase = phrase;
+    return v;
+  };
+  TranslationValueMap values;
+  EXPECT_TRUE(values.emplace("fr|~|other", value("fr")).second);
+  EXPECT_FALSE(values.emplace("fr|~|other", value("again")).second);
+  values.appendSorted("zh|~|other", value("zh"));
+  values.appendSorted("de|~|other", value("de"));  // out of order: still sorted
+  values.emplace_hint(values.begin(), "it|~|other", value("it"));  // wrong hint
+  values.emplace_hint(values.end(), "zz|~|other", value("zz"));
+  values["en|~|other"] = value("en");
+  EXPECT_FALSE(values.insert_or_assign("it|~|other", value("it2")).second);
+  std::vector<std::string> ids;
+  for (const auto& [id, v] : values) ids.push_back(id + "=" + v.phrase.string);
+  EXPECT_EQ(ids, (std::vector<std::string>{"de|~|other=de", "en|~|other=en", "fr|~|other=fr", "it|~|other=it2",
+                                           "zh|~|other=zh", "zz|~|other=zz"}));
+  EXPECT_EQ(values.at("zh|~|other").phrase.string, "zh");
+  EXPECT_THROW(values.at("xx|~|other"), std::out_of_range);
+  EXPECT_TRUE(values.contains("de|~|other"));
+  EXPECT_EQ(values.find("de|~|one"), values.end());
+  EXPECT_EQ(values.erase("zz|~|other"), 1u);
+  EXPECT_EQ(values.erase("zz|~|other"), 0u);
+  EXPECT_EQ(erase_if(values, [](const auto& entry) { return entry.second.phrase.string.size() > 2; }), 1u);
+  EXPECT_EQ(values.size(), 4u);
+  auto copy = values;
+  EXPECT_EQ(copy, values);
+  copy["de|~|other"].phrase = "changed";
+  EXPECT_NE(copy, values);
+  TranslationKeyViewModel a, b;
+  a.translationValues = copy;
+  b.translationValues = values;
+  EXPECT_NE(std::hash<TranslationKeyViewModel>()(a), std::hash<TranslationKeyViewModel>()(b));
 }
 
 }  // namespace

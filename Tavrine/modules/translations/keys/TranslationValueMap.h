@@ -1,0 +1,102 @@
+#pragma once
+// The values of one key by value id, sorted by id: a map's interface over one
+// block of entries. A project holds hundreds of thousands of values, a key a
+// few dozen, so one allocation per key beats a tree node per value.
+//
+// Unlike a tree map, inserting or erasing moves the entries after it:
+// references and iterators into it do not survive a change of its size.
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
+
+namespace tavrine {
+
+class TranslationValueMap {
+ public:
+  using key_type = std::string;
+  using mapped_type = TranslationValueViewModel;
+  using value_type = std::pair<std::string, TranslationValueViewModel>;
+  using Entries = std::vector<value_type>;
+  using iterator = Entries::iterator;
+  using const_iterator = Entries::const_iterator;
+  using size_type = std::size_t;
+
+  TranslationValueMap() = default;
+  TranslationValueMap(std::initializer_list<value_type> entries);
+  template <class It>
+  TranslationValueMap(It first, It last) {
+    for (; first != last; ++first) emplace(first->first, first->second);
+  }
+
+  iterator begin() { return entries_.begin(); }
+  iterator end() { return entries_.end(); }
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
+  const_iterator cbegin() const { return entries_.begin(); }
+  const_iterator cend() const { return entries_.end(); }
+  size_type size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  void clear() { entries_.clear(); }
+  void reserve(size_type n) { entries_.reserve(n); }
+
+  iterator lower_bound(std::string_view id);
+  const_iterator lower_bound(std::string_view id) const;
+  iterator find(std::string_view id);
+  const_iterator find(std::string_view id) const;
+  bool contains(std::string_view id) const { return find(id) != end(); }
+  size_type count(std::string_view id) const { return contains(id) ? 1 : 0; }
+  // Throws std::out_of_range for an id it does not hold, as a map does.
+  TranslationValueViewModel& at(std::string_view id);
+  const TranslationValueViewModel& at(std::string_view id) const;
+  TranslationValueViewModel& operator[](std::string_view id);
+
+  // As a map's: the existing entry stands, and the flag says whether one was
+  // added. The value is taken by reference, as a map's emplace takes it, so
+  // `emplace(v.id(), std::move(v))` reads the id before the value moves.
+  std::pair<iterator, bool> emplace(std::string id, const TranslationValueViewModel& value);
+  std::pair<iterator, bool> emplace(std::string id, TranslationValueViewModel&& value);
+  std::pair<iterator, bool> insert(value_type entry) { return emplace(std::move(entry.first), std::move(entry.second)); }
+  std::pair<iterator, bool> insert_or_assign(std::string id, const TranslationValueViewModel& value);
+  std::pair<iterator, bool> insert_or_assign(std::string id, TranslationValueViewModel&& value);
+  // `hint` is where the id belongs or a wrong guess; either way the order holds.
+  iterator emplace_hint(const_iterator hint, std::string id, TranslationValueViewModel&& value);
+  // Appends without a search: for ids that come in ascending order, as stored
+  // documents hold them. An id out of order falls back to a sorted insert.
+  void appendSorted(std::string id, TranslationValueViewModel&& value);
+
+  iterator erase(const_iterator at) { return entries_.erase(at); }
+  size_type erase(std::string_view id);
+
+  friend bool operator==(const TranslationValueMap&, const TranslationValueMap&) = default;
+
+ private:
+  template <class Value>
+  std::pair<iterator, bool> put(std::string&& id, Value&& value, bool assign);
+
+  Entries entries_;
+};
+
+void hashCombine(std::size_t& seed, const TranslationValueMap& values);
+
+// As std::erase_if of a map: the entries `remove` holds for go; their count.
+template <class Predicate>
+std::size_t erase_if(TranslationValueMap& values, Predicate remove) {
+  std::size_t removed = 0;
+  for (auto it = values.begin(); it != values.end();) {
+    if (remove(*it)) {
+      it = values.erase(it);
+      ++removed;
+    } else {
+      ++it;
+    }
+  }
+  return removed;
+}
+
+}  // namespace tavrine
