@@ -211,6 +211,10 @@ class RemoteSync;
 class SideMenuViewController;
 class DebugViewController;
 class DeeplinkErrorViewController;
+class DeeplinkManagerImpl;
+class NotificationHandlerImpl;
+class KeyDiscussAdapter;
+class KeyDiscussViewController;
 class KeyScreenshotsAdapter;
 class KeyScreenshotsViewController;
 class PlaygroundAdapter;
@@ -490,6 +494,14 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<KeyScreenshotsAdapter> makeKeyScreenshotsAdapter() const;
   std::shared_ptr<KeyScreenshotsViewController> makeKeyScreenshotsViewController() const;
   void registerScreenshotScene();
+  std::shared_ptr<KeyDiscussAdapter> makeKeyDiscussAdapter() const;
+  std::shared_ptr<KeyDiscussViewController> makeKeyDiscussViewController() const;
+  // The mention requests of sent messages go to the list's adapter, which asks the backend to notify.
+  void relayMentionRequests(ManageKeysViewController& list) const;
+  // Opens the discussion a mention notification points to; one for the process.
+  const std::shared_ptr<DeeplinkManagerImpl>& deeplinkManager() const;
+  // The push handler: a mention notification it checks opens through deeplinkManager().
+  std::shared_ptr<NotificationHandlerImpl> makeNotificationHandler() const;
   std::shared_ptr<MainAdapter> makeMainAdapter();
   // The main adapter's onboarding inputs: the authenticator's session, the
   // memberships and organisations of a user, and the user settings.
@@ -626,6 +638,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   LazyMember<MembershipProvider2> membershipProvider2_;
   LazyMember<OrganizationProvider2> organizationProvider2_;
   LazyMember<MentionProvider> mentionProvider_;
+  LazyMember<DeeplinkManagerImpl> deeplinkManager_;
   LazyMember<KeyMessageProvider> keyMessageProvider_;
   LazyMember<FilterProvider2> filterProvider2_;
   LazyMember<ExportTemplateProvider> exportTemplateProvider_;

@@ -156,7 +156,8 @@ std::shared_ptr<KeyParentViewController> DIFactory::makeKeyParentViewController(
   auto self = std::const_pointer_cast<DIFactory>(shared_from_this());
   return std::make_shared<KeyParentViewController>(genericScheduler, std::make_shared<KeyParentAdapter>(),
                                                    [self] { return self->makeUpdateTranslationKeyViewController(); },
-                                                   [self] { return self->makeKeyScreenshotsViewController(); });
+                                                   [self] { return self->makeKeyScreenshotsViewController(); },
+                                                   [self] { return self->makeKeyDiscussViewController(); });
 }
 
 std::shared_ptr<CreateTranslationKeyAdapter> DIFactory::makeCreateTranslationKeyAdapter() const {
@@ -191,6 +192,7 @@ void DIFactory::attachKeyEditor(ManageKeysViewController& list) const {
   auto* presenter = new KeyEditorPresenter(
       list, [self] { return self->makeKeyParentViewController(); },
       [self] { return self->makeCreateTranslationKeyViewController(); });
+  relayMentionRequests(list);
   // The list saves through this provider: an edit writes only the fields it changed.
   std::weak_ptr<TranslationKeyProvider2> keys = translationKeyProvider2();
   presenter->expectEdit = [keys](const TranslationKeyViewModel& edited, const TranslationKeyViewModel& baseline) {

@@ -2,10 +2,24 @@
 // screenshot opens in.
 #include <memory>
 
+#include "Tavrine/app/DeeplinkErrorViewController.h"
+#include "Tavrine/app/MainWindow.h"
 #include "Tavrine/app/SceneRouting.h"
+#include "Tavrine/app/deeplinks/DeeplinkManagerImpl.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/discussions/KeyMessageProvider.h"
+#include "Tavrine/discussions/MentionProvider.h"
+#include "Tavrine/discussions/SupportMessage.h"
+#include "Tavrine/discussions/UnreadMentionDetector.h"
+#include "Tavrine/discussions/screens/KeyDiscussViewController.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
+#include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+#include "Tavrine/modules/notification/NotificationHandler.h"
+#include "Tavrine/modules/notification/TokenSyncer.h"
+#include "Tavrine/shared/BuildConfig.h"
+#include "Tavrine/projects/providers/ProjectProvider.h"
+#include "Tavrine/users/UserProvider2.h"
 #include "Tavrine/modules/storage/FileCacher.h"
 #include "Tavrine/modules/storage/UrlPathEncoder.h"
 #include "Tavrine/screenshots/records/ScreenshotProvider2.h"
@@ -16,6 +30,9 @@
 #include "Tavrine/ui_kit/ImageDrop.h"
 #include "Tavrine/ui_kit/UserSettingsProviderAdapter.h"
 #include "platform/images/ImageCodecImpl.h"
+#include "platform/rx/PublishRelay.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/rx/ops/Transform.h"
 
 namespace tavrine {
 
@@ -26,7 +43,54 @@ std::shared_ptr<UrlToUIImageConverterImpl> makeImageConverter() {
   return std::make_shared<UrlToUIImageConverterImpl>(std::make_shared<PdfToUIImageConverterImpl>(codec), codec);
 }
 
+// "mentioned_user_while_in_chat": the mention requests of a sent message, to the key lists.
+const platform::rx::PublishRelay<std::vector<std::any>>& mentionedUserInChat() {
+  static const platform::rx::PublishRelay<std::vector<std::any>> events;
+  return events;
+}
+
+// The deep links present over the main window that was opened last.
+class LatestMainWindow : public DeeplinkDelegate {
+ public:
+  void presentOnTopMostController(std::shared_ptr<BaseViewController> screen) override {
+    const auto windows = MainWindow::openMainWindows();
+    if (windows.empty() || !windows.back()->mainViewController()) return;
+    windows.back()->mainViewController()->presentOnTopMostController(std::move(screen));
+  }
+};
+
+// The memberships as the push handler checks them.
+class ResolverMemberships : public MembershipSource {
+ public:
+  explicit ResolverMemberships(std::shared_ptr<PermissionResolverImpl> resolver) : resolver_(std::move(resolver)) {}
+  platform::rx::Observable<bool> membershipReady() const override { return resolver_->membershipReady(); }
+  std::vector<MembershipGrant> allMembershipInfo() const override {
+    std::vector<MembershipGrant> grants;
+    for (const auto& m : resolver_->allMembershipInfo())
+      grants.push_back({m.role, m.orgId, m.projectId, m.isDeleted, m.invitationStatus == InvitationStatus::accepted});
+    return grants;
+  }
+
+ private:
+  std::shared_ptr<PermissionResolverImpl> resolver_;
+};
+
+// The desktop has no push identity client: tokens and remote payloads stop here.
+class NoIdentityPushClient : public IdentityPushClient {
+ public:
+  void setDeviceToken(const std::vector<std::uint8_t>&, TokenType) override {}
+  bool canHandleNotification(const platform::notifications::UserInfo&) override { return false; }
+};
+
 }  // namespace
+
+std::shared_ptr<NotificationHandlerImpl> DIFactory::makeNotificationHandler() const {
+  return std::make_shared<NotificationHandlerImpl>(
+      std::make_shared<NoIdentityPushClient>(),
+      std::make_shared<UserSettingsNotificationSource<AppUserSettingsProvider>>(userSettingsProvider),
+      std::make_shared<ResolverMemberships>(permissionResolver), deeplinkManager(), genericScheduler,
+      BuildConfig::current());
+}
 
 std::shared_ptr<KeyScreenshotsAdapter> DIFactory::makeKeyScreenshotsAdapter() const {
   KeyScreenshotsAdapter::Dependencies d;
@@ -45,6 +109,104 @@ std::shared_ptr<KeyScreenshotsAdapter> DIFactory::makeKeyScreenshotsAdapter() co
 std::shared_ptr<KeyScreenshotsViewController> DIFactory::makeKeyScreenshotsViewController() const {
   return std::make_shared<KeyScreenshotsViewController>(genericScheduler, makeKeyScreenshotsAdapter(),
                                                         std::make_shared<ImageFileTypeIdentifierImpl>());
+}
+
+std::shared_ptr<KeyDiscussAdapter> DIFactory::makeKeyDiscussAdapter() const {
+  KeyDiscussAdapter::Dependencies d;
+  d.genericScheduler = genericScheduler;
+  d.networkScheduler = networkScheduler;
+  d.userSettingsProvider = std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(userSettingsProvider);
+  std::weak_ptr<const DIFactory> weak = shared_from_this();
+  d.projectMembers = [weak](const std::string& orgId, const std::string& projectId) {
+    auto self = weak.lock();
+    return self ? self->observeProjectMembers(orgId, projectId, false)
+                : platform::rx::Observable<std::vector<ProjectMemberViewModel>>::never();
+  };
+  auto messages = keyMessageProvider();
+  auto query = [](const std::string& projectId, const std::string& keyId) {
+    DbQueryParams params;
+    params.projectId = projectId;
+    params.keyId = keyId;
+    return params;
+  };
+  d.messageStream = [messages, query](const std::string& projectId, const std::string& keyId) {
+    return messages->entityStream(query(projectId, keyId));
+  };
+  d.fetchMessages = [messages, query](const std::string& projectId, const std::string& keyId) {
+    return messages->fetchEntities(query(projectId, keyId), true);
+  };
+  d.saveMessage = [messages](const KeyMessageViewModel& m) { return messages->save(m); };
+  auto mentions = mentionProvider();
+  d.saveMention = [mentions](const MentionViewModel& m) { return mentions->save(m); };
+  auto users = userProvider2;
+  d.fetchUsers = [users](const std::vector<std::string>& ids) {
+    DbQueryParams params;
+    params.batchOfUserIds = ids;
+    return users->observeUsers(params, false);
+  };
+  d.postMentionRequests = [](const std::vector<std::any>& userInfo) { mentionedUserInChat().accept(userInfo); };
+  d.entityIdGenerator = entityIdGenerator;
+  d.urlPathEncoder = makeUrlPathEncoder();
+  d.fileCacher = fileCacher;
+  d.logger = tavrineLogger;
+  d.supportUser = UnknownUserProvider().supportUser();
+  return std::make_shared<KeyDiscussAdapter>(std::move(d));
+}
+
+std::shared_ptr<KeyDiscussViewController> DIFactory::makeKeyDiscussViewController() const {
+  auto page = std::make_shared<KeyDiscussViewController>(genericScheduler, makeKeyDiscussAdapter());
+  page->userDefaults = userDefaults;
+  return page;
+}
+
+void DIFactory::relayMentionRequests(ManageKeysViewController& list) const {
+  std::weak_ptr<ManageKeysAdapter> adapter = list.manageKeysAdapter;
+  mentionedUserInChat()
+      .asObservable()
+      .observeOn(genericScheduler)
+      .subscribe([adapter](const std::vector<std::any>& userInfo) {
+        if (auto a = adapter.lock()) a->didMentionUser(userInfo);
+      })
+      .disposed(list.manageKeysAdapter->disposeBag);
+}
+
+const std::shared_ptr<DeeplinkManagerImpl>& DIFactory::deeplinkManager() const {
+  return deeplinkManager_.get([this] {
+    std::weak_ptr<const DIFactory> weak = shared_from_this();
+    DeeplinkManagerImpl::Dependencies d;
+    d.keyDiscussVCFactory = [weak](const MentionNotificationPayload&) -> std::shared_ptr<KeyDiscussViewController> {
+      auto self = weak.lock();
+      return self ? self->makeKeyDiscussViewController() : nullptr;
+    };
+    d.deeplinkErrorVCFactory = [weak]() -> std::shared_ptr<DeeplinkErrorViewController> {
+      auto self = std::const_pointer_cast<DIFactory>(weak.lock());
+      return self ? self->makeDeeplinkErrorViewController() : nullptr;
+    };
+    auto mentions = mentionProvider();
+    d.fetchMentions = [mentions](const std::string& projectId) {
+      DbQueryParams params;
+      params.projectId = projectId;
+      return mentions->fetchEntities(params, false);
+    };
+    auto settings = userSettingsProvider;
+    d.projectsOfOrganization = [weak, settings](const std::string& userId, const std::string& orgId) {
+      if (auto stored = settings->allProjectsUnder(orgId))
+        return platform::rx::Observable<std::vector<ProjectViewModel>>::just(*stored);
+      auto self = weak.lock();
+      if (!self) return platform::rx::Observable<std::vector<ProjectViewModel>>::never();
+      return self->projectProvider()->observeProjects(userId, orgId).doOnNext(
+          [settings, orgId](const std::vector<ProjectViewModel>& projects) { settings->saveAllProjectsUnder(orgId, projects); });
+    };
+    d.networkScheduler = networkScheduler;
+    d.unreadMentionDetector = std::make_shared<UnreadMentionDetectorImpl>(mentions, networkScheduler);
+    d.signedInUserStream = userSettingsProvider->observableSignedInUser.asObservable();
+    d.logger = tavrineLogger;
+    auto manager = DeeplinkManagerImpl::make(std::move(d));
+    // The manager holds its delegate weakly: the program keeps this one.
+    static const auto latestMainWindow = std::make_shared<LatestMainWindow>();
+    manager->delegate = latestMainWindow;
+    return manager;
+  });
 }
 
 void DIFactory::registerScreenshotScene() {

@@ -13,6 +13,7 @@
 #include "Tavrine/app/SceneRouting.h"
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/modules/notification/NotificationHandler.h"
 #include "platform/rx/qt/QtMainLoop.h"
 
 int main(int argc, char** argv) {
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  tavrine::AppDelegate::didFinishLaunching();
+  tavrine::AppDelegate::didFinishLaunching([] { return tavrine::DIFactory::shared()->makeNotificationHandler(); });
   auto factory = tavrine::DIFactory::shared();
   factory->registerAccountScenes();
   factory->registerExportScenes();

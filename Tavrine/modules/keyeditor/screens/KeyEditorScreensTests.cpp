@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include "Tavrine/discussions/screens/KeyDiscussTestSupport.h"
+#include "Tavrine/discussions/screens/KeyDiscussViewController.h"
 #include "Tavrine/modules/keyeditor/KeyEditorTestSupport.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorText.h"
@@ -265,6 +267,41 @@ T* cardShowing(QWidget* window, const QString& text) {
   for (auto* card : window->findChildren<T*>())
     if (card->isVisible() && card->cardTitle->text() == text) return card;
   return nullptr;
+}
+
+TEST_F(EditorFromListTest, TheDiscussionPageShowsTheOpenKeysMessagesAndSendsToIt) {
+  discussion_testing::DiscussionServices talk;
+  delete presenter;
+  presenter = new KeyEditorPresenter(*list, [this, &talk] {
+    return std::make_shared<KeyParentViewController>(
+        editorScheduler, std::make_shared<KeyParentAdapter>(),
+        [this] {
+          return std::make_shared<UpdateTranslationKeyViewController>(editorScheduler, std::make_shared<UpdateTranslationKeyAdapter>(
+                                                                                           fakes.services(editorScheduler, network)));
+        },
+        KeyParentViewController::ScreenshotsPageFactory{},
+        [&talk] {
+          return std::make_shared<KeyDiscussViewController>(rx::MainScheduler::instance(),
+                                                            talk.adapter(rx::MainScheduler::instance()));
+        });
+  });
+  talk.list("greeting").onNext({discussion_testing::message("1", "UB", discussion_testing::kNoon, "Is it formal?", "greeting")});
+  showKeys({keyeditor_test::greetingKey()});
+  ASSERT_TRUE(openFirstKey("fr|~|one"));
+  auto parent = presenter->container();
+  ASSERT_TRUE(parent);
+  parent->selectPageFromToolbar(static_cast<int>(UpdateKeyPage::conversation));
+  ASSERT_TRUE(test::waitUntil([&] { return parent->keyDiscussVC && parent->keyDiscussVC->view()->isVisible(); }));
+  auto page = parent->keyDiscussVC;
+  ASSERT_TRUE(test::waitUntil([&] { return page->mainView->numberOfItems(0) == 1; }));
+  EXPECT_EQ(page->keyDiscussAdapter->activeKeyId(), "greeting");
+  QTest::mouseClick(page->messageInputBar->viewport(), Qt::LeftButton);
+  QTest::keyClicks(page->messageInputBar, "Informal, like the rest");
+  QTest::keyClick(page->messageInputBar, Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return talk.saved.size() == 1; }));
+  EXPECT_EQ(talk.saved[0].keyId, "greeting");
+  EXPECT_EQ(talk.saved[0].body, "Informal, like the rest");
+  test::saveScreenshot(*presenter->window(), "key-editor-discussion.png");
 }
 
 TEST_F(EditorFromListTest, TheTagsPageShowsTheKeysRecordsAndTheAdvancedPageItsCapitalisation) {

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <iostream>
 
+#include "Tavrine/discussions/screens/KeyDiscussViewController.h"
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
 #include "Tavrine/screenshots/screens/KeyScreenshotsViewController.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
@@ -52,7 +53,7 @@ class UnavailablePage : public BaseViewController {
 
 KeyParentViewController::KeyParentViewController(rx::SchedulerPtr genericScheduler, std::shared_ptr<KeyParentAdapter> adapter,
                                                  UpdatePageFactory updateFactory, ScreenshotsPageFactory screenshotsFactory,
-                                                 PageFactory discussFactory)
+                                                 DiscussPageFactory discussFactory)
     : BaseViewController(std::move(genericScheduler), "KeyParentViewController"),
       keyParentAdapter(std::move(adapter)),
       updateKeyVCFactory(std::move(updateFactory)),
@@ -294,11 +295,22 @@ void KeyParentViewController::showPage(UpdateKeyPage page) {
     }
     case UpdateKeyPage::conversation: {
       tellUpdatePage(page);
-      if (!keyDiscussVC) {
-        keyDiscussVC = keyDiscussVCFactory ? keyDiscussVCFactory() : unavailablePage();
-        prepare(keyDiscussVC);
+      if (!keyDiscussVCFactory) {
+        enableSyncDataButtonSubject.onNext(false);
+        insertCloneItem();
+        embed(unavailablePage());
+        keyScreenshotsVC.reset();
+        return;
       }
-      enableSyncDataButtonSubject.onNext(keyDiscussVCFactory != nullptr);
+      if (!keyDiscussVC) {
+        keyDiscussVC = keyDiscussVCFactory();
+        prepare(keyDiscussVC);
+        auto read = userReadMentionsSubject;
+        keyDiscussVC->didReadMentionsObserver = [read](const KeyIdAndUnreadMention& r) { read.onNext(r); };
+      }
+      keyDiscussVC->keyDiscussAdapter->registerKey(keyParentAdapter->formTranslationKeyId,
+                                                   keyParentAdapter->formUnreadMentions);
+      enableSyncDataButtonSubject.onNext(true);
       insertCloneItem();
       embed(keyDiscussVC);
       keyScreenshotsVC.reset();
@@ -324,6 +336,7 @@ void KeyParentViewController::registerKey(const TranslationKeyViewModel& key, bo
     updateTranslationSectionCurrentPage() = static_cast<UpdateKeyPage>(index);
     updateKeyVC->updateKeyAdapter->replayableDataRegisterRelay.onNext(LastSelectedKey{key, shouldReset});
   }
+  if (keyDiscussVC) keyDiscussVC->keyDiscussAdapter->registerKey(key.id, keyParentAdapter->formUnreadMentions);
   if (keyScreenshotsVC) keyScreenshotsVC->keyScreenshotsAdapter->replayableLastSelectedKeyId.onNext(key.id);
   const SegmentedControlConfig config{4, std::nullopt,
                                       std::string(hasUnread ? "icon_page_discuss_red_dot" : "icon_page_discuss"),
@@ -363,7 +376,9 @@ void KeyParentViewController::cloneEntity(QObject*) {
   if (duplicateCurrentKeyObserver) duplicateCurrentKeyObserver(key);
 }
 
-void KeyParentViewController::resyncData(QObject*) {}
+void KeyParentViewController::resyncData(QObject*) {
+  if (keyDiscussVC) keyDiscussVC->keyDiscussAdapter->reloadMessages();
+}
 
 void KeyParentViewController::addNewKey(QObject* sender) {
   if (auto r = toolbarReactor.lock()) r->addNewKey(sender);

@@ -23,6 +23,7 @@
 
 namespace tavrine {
 
+class KeyDiscussViewController;
 class KeyScreenshotsViewController;
 class TavrineSegmentedControl;
 class UpdateTranslationKeyViewController;
@@ -45,10 +46,11 @@ class KeyParentViewController : public BaseViewController, public UpdateKeyPageD
   using PageFactory = std::function<std::shared_ptr<BaseViewController>()>;
   using UpdatePageFactory = std::function<std::shared_ptr<UpdateTranslationKeyViewController>()>;
   using ScreenshotsPageFactory = std::function<std::shared_ptr<KeyScreenshotsViewController>()>;
+  using DiscussPageFactory = std::function<std::shared_ptr<KeyDiscussViewController>()>;
 
   KeyParentViewController(platform::rx::SchedulerPtr genericScheduler, std::shared_ptr<KeyParentAdapter> adapter,
                           UpdatePageFactory updateKeyVCFactory, ScreenshotsPageFactory keyScreenshotsVCFactory = {},
-                          PageFactory keyDiscussVCFactory = {});
+                          DiscussPageFactory keyDiscussVCFactory = {});
   ~KeyParentViewController() override;
 
   QPointer<QWidget> childView;
@@ -73,12 +75,12 @@ class KeyParentViewController : public BaseViewController, public UpdateKeyPageD
   const platform::rx::PublishSubject<KeyIdAndUnreadMention> userReadMentionsSubject;
 
   std::shared_ptr<KeyScreenshotsViewController> keyScreenshotsVC;
-  std::shared_ptr<BaseViewController> keyDiscussVC;
+  std::shared_ptr<KeyDiscussViewController> keyDiscussVC;
   std::shared_ptr<UpdateTranslationKeyViewController> updateKeyVC;
   const std::shared_ptr<KeyParentAdapter> keyParentAdapter;
   const UpdatePageFactory updateKeyVCFactory;
   const ScreenshotsPageFactory keyScreenshotsVCFactory;
-  const PageFactory keyDiscussVCFactory;
+  const DiscussPageFactory keyDiscussVCFactory;
 
   // The owner's operations.
   void registerKey(const TranslationKeyViewModel& key, bool shouldReset, std::vector<MentionViewModel> unreadMentions);

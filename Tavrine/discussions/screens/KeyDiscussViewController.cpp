@@ -1,0 +1,600 @@
+#include "Tavrine/discussions/screens/KeyDiscussViewController.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Tavrine/screenshots/screens/ScreenshotViewer.h"
+#include "Tavrine/shared/ui/AppColors.h"
+#include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/ui_kit/controls/KitColors.h"
+#include "platform/images/ImageCodecImpl.h"
+#include "platform/prefs/UserDefaults.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/rx/ops/Time.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/ColorAssets.h"
+#include "platform/ui/DiffableSnapshot.h"
+#include "platform/ui/NavigationController.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+using platform::strings::localized;
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// The property of a completed mention's characters: the member's id.
+constexpr int kMemberIdProperty = QTextFormat::UserProperty + 1;
+
+QImage displayImage(const platform::images::RgbaImage& image) {
+  if (image.isEmpty()) return {};
+  return QImage(image.pixels.data(), image.width, image.height, image.width * 4, QImage::Format_RGBA8888).copy();
+}
+
+std::optional<platform::images::RgbaImage> messageImage(const KeyMessageViewModel& m) {
+  if (m.temporaryMediaReference) return m.temporaryMediaReference;
+  if (!m.iconFullLocalUrl) return std::nullopt;
+  QFile file(QString::fromStdString(m.iconFullLocalUrl->string()));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray bytes = file.readAll();
+  static const platform::images::ImageCodecImpl codec;
+  return codec.decode(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                                    static_cast<std::size_t>(bytes.size())));
+}
+
+// The rounded bubble behind a message.
+class ChatBubble : public QWidget {
+ public:
+  explicit ChatBubble(QWidget* parent) : QWidget(parent) {}
+  QColor fill;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(rect(), 12, 12);
+  }
+};
+
+// A message's image at full size, in a sheet over the discussion.
+class ImageViewerScreen : public BaseViewController {
+ public:
+  ImageViewerScreen(rx::SchedulerPtr scheduler, PhotoWrapper photo)
+      : BaseViewController(std::move(scheduler), "ImageViewer"), photo_(std::move(photo)) {}
+
+ protected:
+  void loadView() override {
+    auto* view = new PhotoView;
+    view->setPhoto(photo_);
+    view->setMinimumSize(scaledPoints(600), scaledPoints(450));
+    setView(view);
+  }
+
+ private:
+  PhotoWrapper photo_;
+};
+
+QColor incomingBubbleColor() {
+  if (auto c = namedColor("color_incoming_chat_bubble")) return *c;
+  return QApplication::palette().color(QPalette::AlternateBase).darker(104);
+}
+
+}  // namespace
+
+// ---- the message row
+
+void MessageCell2::buildLayout() {
+  drawsSelection = false;
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(12, 4, 12, 4);
+  column->setSpacing(2);
+  relativeDayLabel = new QLabel(this);
+  relativeDayLabel->setObjectName("relativeDayLabel");
+  relativeDayLabel->setAlignment(Qt::AlignCenter);
+  relativeDayLabel->setForegroundRole(QPalette::PlaceholderText);
+  senderNameLabel = new QLabel(this);
+  senderNameLabel->setObjectName("senderNameLabel");
+  senderNameLabel->setForegroundRole(QPalette::PlaceholderText);
+  column->addWidget(relativeDayLabel);
+  column->addWidget(senderNameLabel);
+  bubbleRow_ = new QHBoxLayout;
+  bubbleRow_->setSpacing(0);
+  auto* textBubble = new ChatBubble(this);
+  textMessageContainer = textBubble;
+  textMessageContainer->setObjectName("textMessageContainer");
+  auto* textPad = new QVBoxLayout(textBubble);
+  textPad->setContentsMargins(12, 8, 12, 8);
+  textMessage = new QLabel(textBubble);
+  textMessage->setObjectName("textMessage");
+  textMessage->setWordWrap(true);
+  textMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  textPad->addWidget(textMessage);
+  imageMessageContainer = new QWidget(this);
+  imageMessageContainer->setObjectName("imageMessageContainer");
+  auto* imagePad = new QVBoxLayout(imageMessageContainer);
+  imagePad->setContentsMargins(0, 0, 0, 0);
+  imageMessage = new QLabel(imageMessageContainer);
+  imageMessage->setObjectName("imageMessage");
+  imageMessage->setCursor(Qt::PointingHandCursor);
+  imageMessage->installEventFilter(this);
+  imagePad->addWidget(imageMessage);
+  column->addLayout(bubbleRow_);
+  deliveredTimeLabel = new QLabel(this);
+  deliveredTimeLabel->setObjectName("deliveredTimeLabel");
+  deliveredTimeLabel->setForegroundRole(QPalette::PlaceholderText);
+  QFont small = deliveredTimeLabel->font();
+  small.setPointSizeF(small.pointSizeF() * 0.85);
+  deliveredTimeLabel->setFont(small);
+  relativeDayLabel->setFont(small);
+  senderNameLabel->setFont(small);
+  column->addWidget(deliveredTimeLabel);
+  prepareForReuse();
+}
+
+void MessageCell2::prepareForReuse() {
+  for (QLabel* label : {relativeDayLabel.data(), senderNameLabel.data(), textMessage.data(), deliveredTimeLabel.data()}) {
+    label->clear();
+    label->hide();
+  }
+  imageMessage->clear();
+  textMessageContainer->hide();
+  imageMessageContainer->hide();
+  shownImage_.reset();
+  config.reset();
+}
+
+void MessageCell2::configure(const MessageDisplayConfig& c) {
+  prepareForReuse();
+  config = c;
+  const bool outgoing = c.isOutgoingMessage;
+  const auto& m = c.message;
+  while (bubbleRow_->count() > 0) bubbleRow_->takeAt(0);
+  QWidget* shown = nullptr;
+  if (m.messageType == ChatMessageType::image) {
+    shownImage_ = messageImage(m);
+    const int side = scaledPoints(240);
+    imageMessage->setPixmap(shownImage_ ? QPixmap::fromImage(displayImage(*shownImage_).scaled(
+                                              side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation))
+                                        : QPixmap());
+    if (!shownImage_) imageMessage->setFixedSize(side / 2, side / 3);
+    else imageMessage->setMinimumSize(0, 0), imageMessage->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    shown = imageMessageContainer;
+  } else {
+    textMessage->setText(qs(m.body));
+    textMessage->show();
+    auto* bubble = static_cast<ChatBubble*>(textMessageContainer.data());
+    bubble->fill = outgoing ? primaryBlue() : incomingBubbleColor();
+    QPalette pal = textMessage->palette();
+    pal.setColor(QPalette::WindowText, outgoing ? QColor(Qt::white) : QApplication::palette().color(QPalette::WindowText));
+    textMessage->setPalette(pal);
+    shown = textMessageContainer;
+  }
+  fitBubble();
+  if (outgoing) bubbleRow_->addStretch(1);
+  bubbleRow_->addWidget(shown);
+  if (!outgoing) bubbleRow_->addStretch(1);
+  shown->show();
+  const Qt::Alignment side = outgoing ? Qt::AlignRight : Qt::AlignLeft;
+  if (c.shouldShowRelativeDate) {
+    relativeDayLabel->setText(qs(m.localizedRelativeCreationDateText));
+    relativeDayLabel->show();
+  }
+  if (c.shouldShowSenderName) {
+    senderNameLabel->setText(qs(senderDisplayName(m.messageCreator)));
+    senderNameLabel->setAlignment(side);
+    senderNameLabel->show();
+  }
+  if (c.shouldShowDeliveredDate) {
+    deliveredTimeLabel->setText(qs(m.localizedShortDeliveryDateText));
+    deliveredTimeLabel->setAlignment(side);
+    deliveredTimeLabel->show();
+  }
+}
+
+void MessageCell2::fitBubble() {
+  // The bubble keeps to its side and leaves a quarter of the row free on the other.
+  const int widest = std::max(scaledPoints(160), width() * 3 / 4);
+  for (QWidget* bubble : {textMessageContainer.data(), imageMessageContainer.data()}) bubble->setMaximumWidth(widest);
+  // A wrapping label asks for little width: a short message stays on one line.
+  const int textWidth = textMessage->fontMetrics().boundingRect(QRect(0, 0, widest, 10000), Qt::TextWordWrap,
+                                                                textMessage->text()).width();
+  textMessage->setMinimumWidth(std::min(textWidth + 2, widest - 24));
+}
+
+void MessageCell2::resizeEvent(QResizeEvent* event) {
+  BaseTableViewCell::resizeEvent(event);
+  fitBubble();
+}
+
+void MessageCell2::reportImageTap() {
+  if (shownImage_ && onImageTap) onImageTap(*shownImage_, this);
+}
+
+bool MessageCell2::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == imageMessage && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    reportImageTap();
+    return true;
+  }
+  return BaseTableViewCell::eventFilter(watched, event);
+}
+
+// ---- the composer
+
+ChatComposer::ChatComposer(QWidget* parent) : QTextEdit(parent) {
+  setObjectName("messageInputBar");
+  setAcceptRichText(false);
+  setTabChangesFocus(true);
+  setPlaceholderText(qs(localized("user_can_type_indicator")));
+  document()->setDocumentMargin(8);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+QSize ChatComposer::sizeHint() const {
+  const int lines = std::clamp(int(document()->size().height() / fontMetrics().lineSpacing()), 1, 5);
+  return {QTextEdit::sizeHint().width(), lines * fontMetrics().lineSpacing() + 24};
+}
+
+std::vector<std::string> ChatComposer::mentionedMemberIds() const {
+  std::vector<std::string> ids;
+  for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      const QVariant id = fragment.charFormat().property(kMemberIdProperty);
+      if (id.isValid()) ids.push_back(id.toString().toStdString());
+    }
+  return ids;
+}
+
+std::optional<QString> ChatComposer::mentionPrefix() const {
+  QTextCursor cursor = textCursor();
+  const QString before = cursor.block().text().left(cursor.positionInBlock());
+  const int at = before.lastIndexOf('@');
+  if (at < 0) return std::nullopt;
+  if (at > 0 && !before[at - 1].isSpace()) return std::nullopt;
+  QTextCursor probe(cursor.block());
+  probe.setPosition(cursor.block().position() + at + 1);
+  if (probe.charFormat().property(kMemberIdProperty).isValid()) return std::nullopt;
+  const QString prefix = before.mid(at + 1);
+  if (prefix.contains(' ') && prefix.size() > 30) return std::nullopt;
+  return prefix;
+}
+
+void ChatComposer::insertMention(const std::string& text, const std::string& memberId) {
+  QTextCursor cursor = textCursor();
+  const QString before = cursor.block().text().left(cursor.positionInBlock());
+  const int at = before.lastIndexOf('@');
+  if (at >= 0) cursor.setPosition(cursor.block().position() + at, QTextCursor::KeepAnchor);
+  QTextCharFormat mention;
+  mention.setForeground(QColor::fromRgb(ui::kSystemBlue));
+  QColor back = QColor::fromRgb(ui::kSystemBlue);
+  back.setAlphaF(0.1);
+  mention.setBackground(back);
+  mention.setProperty(kMemberIdProperty, QString::fromStdString(memberId));
+  cursor.insertText("@" + qs(text), mention);
+  cursor.insertText(" ", QTextCharFormat());
+  setTextCursor(cursor);
+  setCurrentCharFormat(QTextCharFormat());
+}
+
+bool ChatComposer::event(QEvent* event) {
+  // Tab completes a mention while the list is open (it would move the focus first).
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab && onKey &&
+      onKey(static_cast<QKeyEvent*>(event)))
+    return true;
+  return QTextEdit::event(event);
+}
+
+void ChatComposer::keyPressEvent(QKeyEvent* event) {
+  if (onKey && onKey(event)) return;
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !(event->modifiers() & Qt::ShiftModifier)) {
+    if (onSend) onSend();
+    return;
+  }
+  if (event->key() == Qt::Key_Backspace && !textCursor().hasSelection()) {
+    // A completed mention goes whole.
+    QTextCursor cursor = textCursor();
+    QTextCursor before(document());
+    before.setPosition(std::max(0, cursor.position() - 1));
+    before.setPosition(cursor.position(), QTextCursor::KeepAnchor);
+    const QVariant id = before.charFormat().property(kMemberIdProperty);
+    if (id.isValid() && cursor.position() > 0) {
+      int start = cursor.position();
+      QTextCursor probe(document());
+      while (start > 0) {
+        probe.setPosition(start - 1);
+        probe.setPosition(start, QTextCursor::KeepAnchor);
+        if (probe.charFormat().property(kMemberIdProperty) != id) break;
+        --start;
+      }
+      cursor.setPosition(start, QTextCursor::KeepAnchor);
+      cursor.removeSelectedText();
+      setCurrentCharFormat(QTextCharFormat());
+      return;
+    }
+  }
+  QTextEdit::keyPressEvent(event);
+}
+
+// ---- the page
+
+KeyDiscussViewController::KeyDiscussViewController(rx::SchedulerPtr genericScheduler,
+                                                   std::shared_ptr<KeyDiscussAdapter> adapter)
+    : BaseViewController(std::move(genericScheduler), "GenericTableVC"), keyDiscussAdapter(std::move(adapter)) {
+  nonSpecializedAdapter = keyDiscussAdapter;
+  playTone = [](bool) { QApplication::beep(); };
+}
+
+KeyDiscussViewController::~KeyDiscussViewController() = default;
+
+void KeyDiscussViewController::loadView() {
+  auto* root = new QWidget;
+  root->setObjectName("keyDiscussion");
+  auto* column = new QVBoxLayout(root);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  mainView = new ui::CollectionView(root);
+  mainView->setObjectName("messages");
+  mainView->setFrameShape(QFrame::NoFrame);
+  column->addWidget(mainView, 1);
+  auto* composerArea = new QWidget(root);
+  composerArea->setObjectName("composer");
+  auto* stack = new QVBoxLayout(composerArea);
+  stack->setContentsMargins(12, 6, 12, 10);
+  stack->setSpacing(4);
+  mentionSuggestions = new QListWidget(composerArea);
+  mentionSuggestions->setObjectName("mentionSuggestions");
+  mentionSuggestions->hide();
+  stack->addWidget(mentionSuggestions);
+  auto* row = new QHBoxLayout;
+  messageInputBar = new ChatComposer(composerArea);
+  sendButton = new QPushButton(qs(localized("title_send")), composerArea);
+  sendButton->setObjectName("sendButton");
+  row->addWidget(messageInputBar, 1);
+  row->addWidget(sendButton, 0, Qt::AlignBottom);
+  stack->addLayout(row);
+  column->addWidget(composerArea);
+  setView(root);
+}
+
+void KeyDiscussViewController::setupViews() {
+  configureMessagesTable();
+  configureComposer();
+  configureTitle();
+}
+
+void KeyDiscussViewController::configureMessagesTable() {
+  ui::CollectionView& table = *mainView;
+  table.registerCell("MessageCell2", [] { return loadCellFromNib<MessageCell2>(); });
+  table.setLayoutProvider([](int, const ui::AnyHashable&) {
+    auto l = ui::SectionLayout::list(scaledPoints(90), true);
+    l.contentInsets = {0, 0, scaledPoints(50), 0};
+    return l;
+  });
+  table.allowsSelection = false;
+  std::weak_ptr<KeyDiscussAdapter> weakAdapter = keyDiscussAdapter;
+  table.setCellProvider([this, weakAdapter](ui::CollectionView& v, ui::IndexPath path,
+                                            const ui::AnyHashable&) -> ui::CollectionViewCell* {
+    auto* cell = static_cast<MessageCell2*>(v.dequeueReusableCell("MessageCell2", path));
+    cell->resize(v.viewport()->width(), cell->height());
+    if (path.item >= 0 && path.item < static_cast<int>(rows_.size())) cell->configure(rows_[static_cast<std::size_t>(path.item)]);
+    cell->onImageTap = [weakAdapter](const platform::images::RgbaImage& image, MessageCell2* tapped) {
+      if (auto a = weakAdapter.lock()) a->didTapOnImage(image, std::make_shared<QPointer<MessageCell2>>(tapped));
+    };
+    return cell;
+  });
+}
+
+void KeyDiscussViewController::configureComposer() {
+  QPalette pal = messageInputBar->palette();
+  pal.setColor(QPalette::Base, systemBackgroundColor());
+  messageInputBar->setPalette(pal);
+  messageInputBar->setFrameShape(QFrame::StyledPanel);
+  messageInputBar->setFixedHeight(messageInputBar->sizeHint().height());
+  connect(messageInputBar, &QTextEdit::textChanged, view(), [this] {
+    messageInputBar->setFixedHeight(messageInputBar->sizeHint().height());
+    refreshMentionSuggestions();
+  });
+  connect(messageInputBar, &QTextEdit::cursorPositionChanged, view(), [this] { refreshMentionSuggestions(); });
+  messageInputBar->onSend = [this] { sendComposedMessage(); };
+  messageInputBar->onKey = [this](QKeyEvent* e) { return handleSuggestionKey(e); };
+  connect(sendButton, &QPushButton::clicked, view(), [this] { sendComposedMessage(); });
+  connect(mentionSuggestions, &QListWidget::itemActivated, view(),
+          [this](QListWidgetItem* item) { completeMention(mentionSuggestions->row(item)); });
+  connect(mentionSuggestions, &QListWidget::itemClicked, view(),
+          [this](QListWidgetItem* item) { completeMention(mentionSuggestions->row(item)); });
+}
+
+void KeyDiscussViewController::configureTitle() {
+  const std::string title = keyDiscussAdapter->activeKeyId();
+  navigationItem().setTitle(title);
+  if (workflow != ViewWorkflow::deeplink) return;
+  addCloseButton(true, true, false);
+  if (!reloadMessagesButton) {
+    reloadMessagesButton = ui::BarButtonItem::withSymbol("arrow.clockwise");
+    reloadMessagesButton->setTarget(this, "didSelectSync");
+    reloadMessagesButton->setEnabled(true);
+    auto items = navigationItem().rightBarButtonItems();
+    items.push_back(reloadMessagesButton);
+    navigationItem().setRightBarButtonItems(items);
+  }
+}
+
+void KeyDiscussViewController::configureBindings() {
+  std::weak_ptr<KeyDiscussViewController> weak = std::static_pointer_cast<KeyDiscussViewController>(weakSelf().lock());
+  auto main = rx::MainScheduler::instance();
+  using Self = KeyDiscussViewController;
+  auto on = [&](const auto& source, auto handler) {
+    source.asObservable()
+        .observeOn(main)
+        .subscribe([weak, handler](const auto& value) {
+          if (auto self = weak.lock()) handler(*self, value);
+        })
+        .disposed(disposeBag);
+  };
+  auto& adapter = *keyDiscussAdapter;
+  on(adapter.reloadDataRelay, [](Self& self, bool) { self.reloadRows(); });
+  on(adapter.scrollToBottomRelay, [](Self& self, int row) {
+    if (self.isDismissed || !self.mainView || row >= self.mainView->numberOfItems(0)) return;
+    self.mainView->scrollToItem({0, row}, ui::CollectionView::ScrollPosition::bottom);
+  });
+  on(adapter.showMentionsViewRelay, [](Self& self, bool visible) { self.showMentionSuggestions(visible); });
+  on(adapter.newMessageArrivedRelay, [](Self& self, bool) {
+    if (self.playTone) self.playTone(true);
+  });
+  on(adapter.showSendingActivity, [](Self& self, bool sending) { self.updateSendingState(sending); });
+  if (newMessageAddedObserver) {
+    auto observer = newMessageAddedObserver;
+    on(adapter.didAddNewMessage, [observer](Self&, const NewKeyMessageSummary& s) { observer(s); });
+  }
+  if (didReadMentionsObserver) {
+    auto observer = didReadMentionsObserver;
+    on(adapter.didReadUnreadMentionsRelay, [observer](Self&, const KeyIdAndUnreadMention& read) { observer(read); });
+  }
+  on(adapter.activeImageRelay, [](Self& self, const std::optional<ActiveScreenshotInfo>& info) {
+    if (info) self.presentImageViewer(*info);
+  });
+  on(adapter.keyIdSubject, [](Self& self, const KeyIdAndUnreadMention&) { self.configureTitle(); });
+  adapter.bind();
+  adapter.formReadySubject.onNext(true);
+  // The hint at the composer shows once per installation, a second after the first discussion opened.
+  if (userDefaults && !userDefaults->boolean(kDiscussionTooltipShown).value_or(false)) {
+    userDefaults->set(kDiscussionTooltipShown, platform::plist::Value(true));
+    QTimer::singleShot(1000, view(), [weak] {
+      auto self = weak.lock();
+      if (self && !self->isDismissed && self->messageInputBar)
+        self->showToolTip(self->messageInputBar, self->view(), localized("type_here_to_discuss_questions_related_to_this_key"),
+                          TavrineToolTip::ArrowPosition::bottom);
+    });
+  }
+}
+
+void KeyDiscussViewController::reloadRows() {
+  rows_ = keyDiscussAdapter->availableMessages();
+  auto snapshot = std::make_shared<ui::DiffableSnapshot>();
+  snapshot->appendSections({ui::AnyHashable(0)});
+  std::vector<ui::AnyHashable> items;
+  items.reserve(rows_.size());
+  // A row is redrawn when its message, author or texts change.
+  for (const auto& r : rows_)
+    items.emplace_back(r.message.id + "|" + r.message.localizedRelativeCreationDateText + "|" +
+                       (r.message.messageCreator ? r.message.messageCreator->id : "") + "|" +
+                       std::to_string((r.shouldShowSenderName ? 1 : 0) + (r.shouldShowDeliveredDate ? 2 : 0) +
+                                      (r.shouldShowRelativeDate ? 4 : 0)));
+  snapshot->appendItems(items, ui::AnyHashable(0));
+  mainView->applySnapshot(snapshot);
+}
+
+void KeyDiscussViewController::sendComposedMessage() {
+  ChatMessage message;
+  message.plainText = messageInputBar->toPlainText().toStdString();
+  for (const auto& memberId : messageInputBar->mentionedMemberIds())
+    if (auto userId = keyDiscussAdapter->mentionedUserId(memberId)) message.mentionedUserIds.insert(*userId);
+  messageInputBar->clear();
+  messageInputBar->setCurrentCharFormat(QTextCharFormat());
+  showMentionSuggestions(false);
+  keyDiscussAdapter->addNewMessageRelay.accept(message);
+}
+
+void KeyDiscussViewController::updateSendingState(bool sending) {
+  sendButton->setEnabled(!sending);
+  if (!sending && playTone) playTone(false);
+}
+
+void KeyDiscussViewController::refreshMentionSuggestions() {
+  const auto prefix = messageInputBar->mentionPrefix();
+  if (!prefix) {
+    keyDiscussAdapter->setShowsMentionSuggestions(false);
+    return;
+  }
+  mentionSuggestions->clear();
+  for (const auto& entry : keyDiscussAdapter->mentionCompletions()) {
+    const QString text = qs(entry.text);
+    if (!prefix->isEmpty() && !text.contains(*prefix, Qt::CaseInsensitive)) continue;
+    auto* item = new QListWidgetItem(text, mentionSuggestions);
+    item->setData(Qt::UserRole, qs(entry.memberId));
+  }
+  if (mentionSuggestions->count() > 0) mentionSuggestions->setCurrentRow(0);
+  keyDiscussAdapter->setShowsMentionSuggestions(mentionSuggestions->count() > 0);
+}
+
+void KeyDiscussViewController::showMentionSuggestions(bool visible) {
+  if (!mentionSuggestions) return;
+  const int rows = std::min(8, mentionSuggestions->count());
+  mentionSuggestions->setFixedHeight(rows * mentionSuggestions->sizeHintForRow(0) + 2 * mentionSuggestions->frameWidth());
+  mentionSuggestions->setVisible(visible && rows > 0);
+}
+
+bool KeyDiscussViewController::handleSuggestionKey(QKeyEvent* event) {
+  if (!mentionSuggestions->isVisible()) return false;
+  switch (event->key()) {
+    case Qt::Key_Down:
+      mentionSuggestions->setCurrentRow(std::min(mentionSuggestions->currentRow() + 1, mentionSuggestions->count() - 1));
+      return true;
+    case Qt::Key_Up:
+      mentionSuggestions->setCurrentRow(std::max(mentionSuggestions->currentRow() - 1, 0));
+      return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+      completeMention(mentionSuggestions->currentRow());
+      return true;
+    case Qt::Key_Escape:
+      keyDiscussAdapter->setShowsMentionSuggestions(false);
+      return true;
+    default: return false;
+  }
+}
+
+void KeyDiscussViewController::completeMention(int row) {
+  auto* item = mentionSuggestions->item(row);
+  if (!item) return;
+  messageInputBar->insertMention(item->text().toStdString(), item->data(Qt::UserRole).toString().toStdString());
+  keyDiscussAdapter->setShowsMentionSuggestions(false);
+  messageInputBar->setFocus();
+}
+
+void KeyDiscussViewController::presentImageViewer(const ActiveScreenshotInfo& info) {
+  auto viewer = std::make_shared<ImageViewerScreen>(genericScheduler, PhotoWrapper::of(info));
+  viewer->navigationItem().setTitle(info.id);
+  viewer->addCloseButton(true, true, false);
+  std::weak_ptr<KeyDiscussAdapter> adapter = keyDiscussAdapter;
+  viewer->viewWillDismissObserver = [adapter](ScreenRef) {
+    if (auto a = adapter.lock()) a->didDismissImageViewer();
+  };
+  auto navigation = std::make_shared<ui::NavigationController>(viewer);
+  navigation->modalPresentationStyle = ui::PresentationStyle::pageSheet;
+  present(navigation, true);
+}
+
+void KeyDiscussViewController::didSelectSync(QObject*) { keyDiscussAdapter->reloadMessages(); }
+
+void KeyDiscussViewController::viewWillDismiss() {
+  if (isDismissed) return;
+  if (viewWillDismissObserver) viewWillDismissObserver(weakSelf().lock());
+  isDismissed = true;
+  keyDiscussAdapter->tearDown();
+  if (willTearItselfDownObserver) willTearItselfDownObserver(true);
+}
+
+}  // namespace tavrine

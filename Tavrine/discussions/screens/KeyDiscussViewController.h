@@ -1,0 +1,121 @@
+#pragma once
+// The key editor's discussion page: the key's messages oldest first above a
+// composer in which "@" offers the project's members to mention, and Return
+// (or the send button) sends. A message's image opens in a viewer sheet. Also
+// opened on its own by a mention notification, then with a close and a
+// reload button. A thin renderer of KeyDiscussAdapter. GUI thread only.
+
+#include <QPointer>
+#include <QTextEdit>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Tavrine/discussions/screens/KeyDiscussAdapter.h"
+#include "Tavrine/ui_kit/BaseCells.h"
+#include "Tavrine/ui_kit/BaseViewController.h"
+
+class QHBoxLayout;
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace platform::prefs {
+class UserDefaults;
+}
+
+namespace tavrine {
+
+// One message row: a day heading, the sender's name, the bubble, the delivered time.
+class MessageCell2 : public BaseTableViewCell {
+  Q_OBJECT
+ public:
+  QPointer<QLabel> relativeDayLabel, senderNameLabel, textMessage, imageMessage, deliveredTimeLabel;
+  QPointer<QWidget> textMessageContainer, imageMessageContainer;
+  std::optional<MessageDisplayConfig> config;
+  std::function<void(const platform::images::RgbaImage&, MessageCell2*)> onImageTap;
+
+  void buildLayout();
+  void prepareForReuse() override;
+  void configure(const MessageDisplayConfig& config);
+  Q_INVOKABLE void reportImageTap();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void fitBubble();
+  QHBoxLayout* bubbleRow_ = nullptr;
+  std::optional<platform::images::RgbaImage> shownImage_;
+};
+
+// The composer: Return sends, Shift+Return breaks the line, a completed
+// mention is removed whole by Backspace.
+class ChatComposer : public QTextEdit {
+  Q_OBJECT
+ public:
+  explicit ChatComposer(QWidget* parent = nullptr);
+  std::function<void()> onSend;
+  std::function<bool(QKeyEvent*)> onKey;  // true: taken by the mention list
+  // The member ids of the completed mentions in the text, in order.
+  std::vector<std::string> mentionedMemberIds() const;
+  void insertMention(const std::string& text, const std::string& memberId);
+  // The text after the "@" being typed, or nothing when no mention is being typed.
+  std::optional<QString> mentionPrefix() const;
+
+ QSize sizeHint() const override;
+
+ protected:
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+class KeyDiscussViewController : public BaseViewController {
+  Q_OBJECT
+ public:
+  KeyDiscussViewController(platform::rx::SchedulerPtr genericScheduler, std::shared_ptr<KeyDiscussAdapter> adapter);
+  ~KeyDiscussViewController() override;
+
+  const std::shared_ptr<KeyDiscussAdapter> keyDiscussAdapter;
+  QPointer<platform::ui::CollectionView> mainView;
+  QPointer<ChatComposer> messageInputBar;
+  QPointer<QPushButton> sendButton;
+  QPointer<QListWidget> mentionSuggestions;
+  std::shared_ptr<platform::ui::BarButtonItem> reloadMessagesButton;
+  std::function<void(bool)> willTearItselfDownObserver;
+  std::function<void(const KeyIdAndUnreadMention&)> didReadMentionsObserver;
+  std::function<void(const NewKeyMessageSummary&)> newMessageAddedObserver;
+  static constexpr const char* kDiscussionTooltipShown = "did_we_show_tooltip_on_discussion";
+  // Where the composer's hint remembers it was shown; no hint without.
+  std::shared_ptr<platform::prefs::UserDefaults> userDefaults;
+  // Plays a tone: true for a received message, false for a sent one.
+  std::function<void(bool received)> playTone;
+  bool isDismissed = false;
+
+  void sendComposedMessage();
+  void showMentionSuggestions(bool visible);
+  void presentImageViewer(const ActiveScreenshotInfo& info);
+  Q_INVOKABLE void didSelectSync(QObject* sender) override;
+  void viewWillDismiss() override;
+
+ protected:
+  void loadView() override;
+  void setupViews() override;
+  void configureBindings() override;
+
+ private:
+  void configureMessagesTable();
+  void configureComposer();
+  void configureTitle();
+  void updateSendingState(bool sending);
+  void reloadRows();
+  void refreshMentionSuggestions();
+  bool handleSuggestionKey(QKeyEvent* event);
+  void completeMention(int row);
+  std::vector<MessageDisplayConfig> rows_;
+};
+
+}  // namespace tavrine
