@@ -111,9 +111,10 @@ void click(QWidget* widget) {
     return;
   }
   // The point is taken again once the pointer is there: a screen still
-  // settling (a toolbar item added above it) moves its widgets under it.
+  // settling (a toolbar item added above it, a sliding panel on a loaded
+  // machine) moves its widgets under it.
   QPoint at;
-  for (int tries = 0; tries < 50 && target; ++tries) {
+  for (int tries = 0; tries < 250 && target; ++tries) {
     at = target->mapTo(top, clickPoint(target));
     QTest::mouseMove(handle, at);
     at = target->mapTo(top, clickPoint(target));

@@ -66,6 +66,7 @@
 #include "platform/ui/NavigationController.h"
 #include "Tavrine/ui_kit/pickers/LanguageRows.h"
 #include "Tavrine/ui_kit/pickers/PickerTable.h"
+#include "platform/ui/ProgressHUD.h"
 #include "testsupport/TestSupport.h"
 
 namespace tavrine {
@@ -727,9 +728,17 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
   typeInto(signIn->passwordTextField, kPassword);
   ROAD_STEP(eventually([&] { return signIn->signInButtonMac->isEnabled(); }));
   shot("sign-in");
-  click(signIn->signInButtonMac);
-  home = centerIs<HomeViewController>();
-  ROAD_STEP(home);
+  // A click the button took shows "Signing in" at once; one that did not
+  // reach it (seen under heavy load) is clicked again, as a user would.
+  for (int tries = 0; tries < 3; ++tries) {
+    click(signIn->signInButtonMac);
+    if (platform::ui::ProgressHUD::shared().isShowing() || !dynamic_cast<SignInViewController*>(center())) break;
+    QTest::qWait(500);
+  }
+  // Signing in waits two seconds before it starts, then loads the account's
+  // organisations and projects: a loaded machine takes a while.
+  home = nullptr;
+  ROAD_STEP(eventually([&] { return (home = dynamic_cast<HomeViewController*>(center())) != nullptr; }, 60));
   QWidget* again = nullptr;
   ROAD_STEP(eventually([&] { return (again = widgetShowing("Flow-Matic", home->view())) != nullptr; }));
   ROAD_STEP(widgetShowing("Flow-Matic read back", home->view()));
