@@ -139,6 +139,11 @@ class ExportTemplateProvider;
 class ManageKeysAdapter;
 class ManageKeysViewController;
 class TranslationAttributesViewController;
+class KeyAttributesViewController;
+class KeyCreatedOrModifiedViewController;
+class CreateFilterViewController;
+class SortListViewController;
+enum class KeyModifiedViewPurpose : int;
 class DummyProvider;
 class LocalizableContentCreator;
 struct MachineTranslationEnvironment;
@@ -480,6 +485,13 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<ManageKeysAdapter> makeManageKeysAdapter() const;
   std::shared_ptr<ManageKeysViewController> makeManageKeysViewController() const;
   std::shared_ptr<TranslationAttributesViewController> makeTranslationAttributesViewController() const;
+  // --- the filter editor and the sort list (FilterScreenBuilders.cpp)
+  std::shared_ptr<KeyAttributesViewController> makeKeyAttributesViewController() const;
+  std::shared_ptr<KeyCreatedOrModifiedViewController> makeKeyCreatedOrModifiedViewController(KeyModifiedViewPurpose purpose) const;
+  std::shared_ptr<CreateFilterViewController> makeCreateFilterViewController() const;
+  std::shared_ptr<SortListViewController> makeSortListViewController() const;
+  // The key list's filter and sort buttons open the screens of these builders.
+  void attachFilterScreens(ManageKeysViewController& list) const;
   // --- the key editor (KeyEditorBuilders.cpp)
   std::shared_ptr<LocalizableContentCreator> makeLocalizableContentCreator() const;
   MachineTranslationEnvironment makeMachineTranslationEnvironment() const;

@@ -156,6 +156,7 @@ std::shared_ptr<ManageKeysAdapter> DIFactory::makeManageKeysAdapter() const {
 std::shared_ptr<ManageKeysViewController> DIFactory::makeManageKeysViewController() const {
   auto screen = std::make_shared<ManageKeysViewController>(makeManageKeysAdapter(), rx::MainScheduler::instance());
   attachKeyEditor(*screen);
+  attachFilterScreens(*screen);
   return screen;
 }
 

@@ -279,6 +279,7 @@ class FilterApplicatorImpl::Pass {
     baseText_ = matcherFor(filter.baseValue);
     translationText_ = matcherFor(filter.translation);
     keyModified_ = dayCriterionFor(filter.keyModifiedDate);
+    keyCreated_ = dayCriterionFor(filter.keyCreationDate);
     baseModified_ = dayCriterionFor(filter.baseValueModifiedDate);
     translationModified_ = dayCriterionFor(filter.translationModifiedDate);
     needsScope_ = filter.translation || filter.translationStatus || filter.hasPlaceholder || filter.isBlank;
@@ -320,6 +321,8 @@ class FilterApplicatorImpl::Pass {
       contribute(matchOne(*customAttributes_, text));
     }
     if (!decided && keyModified_) contribute(keyModified_->matches(key.modifiedDate));
+    if (!decided && keyCreated_) contribute(keyCreated_->matches(key.creationDate));
+    if (!decided && filter_.keyCreatedBy) contribute(elementCheck(*filter_.keyCreatedBy, key.createdBy));
     if (!decided && filter_.keyModifiedBy) contribute(elementCheck(*filter_.keyModifiedBy, key.modifiedBy));
     if (!decided) contribute(baseValueChecks(key, decided, contribute));
     if (!decided && needsScope_) contribute(scopeChecks(key, scope, decided, contribute));
@@ -588,7 +591,7 @@ class FilterApplicatorImpl::Pass {
   const std::vector<MilestoneViewModel>& milestones_;
   const ProjectViewModel& project_;
   std::optional<TextMatcher> keyText_, descriptionText_, customAttributes_, baseText_, translationText_;
-  std::optional<DayCriterion> keyModified_, baseModified_, translationModified_;
+  std::optional<DayCriterion> keyModified_, keyCreated_, baseModified_, translationModified_;
   bool needsScope_ = false;
   mutable std::optional<TranslationValueMap> singularBlanks_, pluralBlanks_;
   mutable std::vector<std::pair<std::vector<FeatureViewModel>, std::set<std::string>>> translatableByFeatures_;

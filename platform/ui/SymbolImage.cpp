@@ -1,5 +1,7 @@
 #include "platform/ui/SymbolImage.h"
 
+#include <array>
+
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -143,6 +145,40 @@ const std::map<std::string, Drawing>& table() {
          p.drawEllipse(QPointF(8, 6), 2, 2);
          p.drawEllipse(QPointF(16, 12), 2, 2);
          p.drawEllipse(QPointF(10, 18), 2, 2);
+       }},
+      {"line.3.horizontal.decrease.circle",
+       [](QPainter& p) {
+         p.drawEllipse(QRectF(2, 2, 20, 20));
+         p.drawLine(7, 9, 17, 9);
+         p.drawLine(9, 12.5, 15, 12.5);
+         p.drawLine(11, 16, 13, 16);
+       }},
+      {"line.3.horizontal.decrease.circle.fill",
+       [](QPainter& p) {
+         p.setBrush(p.pen().color());
+         p.drawEllipse(QRectF(2, 2, 20, 20));
+         // The lines are cut out of the disc.
+         p.setCompositionMode(QPainter::CompositionMode_Clear);
+         p.drawLine(7, 9, 17, 9);
+         p.drawLine(9, 12.5, 15, 12.5);
+         p.drawLine(11, 16, 13, 16);
+       }},
+      {"arrow.up.arrow.down.circle",
+       [](QPainter& p) {
+         p.drawEllipse(QRectF(2, 2, 20, 20));
+         p.drawLine(9, 7, 9, 17);
+         p.drawPolyline(QPolygonF({{6.5, 9.5}, {9, 7}, {11.5, 9.5}}));
+         p.drawLine(15, 7, 15, 17);
+         p.drawPolyline(QPolygonF({{12.5, 14.5}, {15, 17}, {17.5, 14.5}}));
+       }},
+      {"scope",
+       [](QPainter& p) {
+         p.drawEllipse(QRectF(4, 4, 16, 16));
+         for (auto [x1, y1, x2, y2] : {std::array{12, 1, 12, 6}, std::array{12, 18, 12, 23}, std::array{1, 12, 6, 12},
+                                      std::array{18, 12, 23, 12}})
+           p.drawLine(x1, y1, x2, y2);
+         p.setBrush(p.pen().color());
+         p.drawEllipse(QPointF(12, 12), 1.5, 1.5);
        }},
       {"bubble.left",
        [](QPainter& p) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Tavrine/members/PermissionResolver.h"
+#include "Tavrine/projects/providers/ProjectMemberViewModel.h"
 #include "Tavrine/modules/batch_translate/rules/Translatability.h"
 #include "Tavrine/modules/batch_translate/service/SingleKeyTranslateServices.h"
 #include "Tavrine/modules/keyeditor/LocalizableContentCreator.h"
@@ -87,6 +88,16 @@ inline TranslationKeyViewModel greetingKey() {
                  value("de", F::one, "Hallo", false)})
     key.translationValues[v.id()] = v;
   return key;
+}
+
+// A project member as the member stream gives it.
+inline ProjectMemberViewModel projectMember(const char* userId, const char* firstName, const char* lastName = "Quill") {
+  ProjectMemberViewModel m;
+  m.id = std::string("m-") + userId;
+  m.userId = userId;
+  m.firstName = firstName;
+  m.lastName = lastName;
+  return m;
 }
 
 struct Settings : UserSettingsProvider {

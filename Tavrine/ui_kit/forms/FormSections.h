@@ -39,7 +39,7 @@ TAVRINE_FORM_SECTION(CreateApiKeySection, apiKeyName, separator1, apiKeyPrefix, 
                      selectScopeTitle, selectApiScope, apiKeyUsageDescription, saveApiKey, deleteSection);
 TAVRINE_FORM_SECTION(CreateFeatureSection, featureId, featureName, availabilitySegment, availabilityExplanation,
                      selectedCountries, addAnotherCountrySection, saveFeature, deleteSection);
-TAVRINE_FORM_SECTION(CreateFilterSection, filterName, platform, tag, milestone, feature, keyAttributes,
+TAVRINE_FORM_SECTION(CreateFilterSection, filterName, platform, tag, milestone, feature, keyAttributes, keyCreation,
                      baseValueAttributes, translationAttributes, filterSummary, howToSaveFilter, saveAndApplyFilter,
                      deleteFilter);
 TAVRINE_FORM_SECTION(CreateKeySection, translationKey, baseTranslation, baseLocalizableAsset, createKeyFootNote,

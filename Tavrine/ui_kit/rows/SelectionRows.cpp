@@ -16,6 +16,7 @@
 #include "Tavrine/ui_kit/rows/RowParts.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/DiffableSnapshot.h"
 
 namespace tavrine {
 
@@ -278,6 +279,27 @@ void widenTilesToText(platform::ui::SectionLayout& layout, const platform::ui::C
   layout.tileWidth = std::max(layout.tileWidth, widest + scaledPoints(95));
   const int room = view.viewport()->width() - layout.contentInsets.left - layout.contentInsets.right;
   if (room > 0) layout.tileWidth = std::min(layout.tileWidth, room);
+}
+
+void applyRowCounts(platform::ui::CollectionView& view, int sections, const std::function<int(int)>& countOf,
+                    const std::vector<int>& reload) {
+  namespace ui = platform::ui;
+  auto snapshot = std::make_shared<ui::DiffableSnapshot>();
+  std::vector<ui::AnyHashable> changed;
+  for (int s = 0; s < sections; ++s) snapshot->appendSections({ui::AnyHashable(s)});
+  for (int s = 0; s < sections; ++s) {
+    std::vector<ui::AnyHashable> items;
+    const int count = countOf(s);
+    const bool redraw = std::find(reload.begin(), reload.end(), s) != reload.end();
+    for (int i = 0; i < count; ++i) {
+      items.emplace_back(std::to_string(s) + "/" + std::to_string(i));
+      if (redraw) changed.push_back(items.back());
+    }
+    snapshot->appendItems(items, ui::AnyHashable(s));
+  }
+  if (!changed.empty()) snapshot->reloadItems(changed);
+  view.applySnapshot(snapshot);
+  if (reload.empty()) view.reloadData();
 }
 
 void RadioButtonCCell::configure(const FilterScopeSelectionViewModel& model,

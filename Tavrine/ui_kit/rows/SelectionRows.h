@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "Tavrine/modules/import/options/SupportedExportFile.h"
 #include "Tavrine/shared/StatefulCapitalizationOption.h"
@@ -130,6 +131,11 @@ std::string filterScopeText(const FilterScopeSelectionViewModel& model);
 // shrink to the view's width.
 void widenTilesToText(platform::ui::SectionLayout& layout, const platform::ui::CollectionView& view, int count,
                       const std::function<std::string(int)>& textOfItem);
+// Shows `sections` sections of `countOf(section)` rows each (items named "section/item"),
+// drawing the rows of the `reload` sections again; with no section named, all rows are
+// drawn again.
+void applyRowCounts(platform::ui::CollectionView& view, int sections, const std::function<int(int)>& countOf,
+                    const std::vector<int>& reload);
 
 class RadioButtonTCell : public BaseTableViewCell {
   Q_OBJECT

@@ -38,16 +38,7 @@ struct KeyAttributesScreen : ::testing::Test {
 
   void SetUp() override {
     installQtMainScheduler();
-    ProjectMemberViewModel ada;
-    ada.id = "m1";
-    ada.userId = "u1";
-    ada.firstName = "Ada";
-    ada.lastName = "Quill";
-    ProjectMemberViewModel bo = ada;
-    bo.id = "m2";
-    bo.userId = "u2";
-    bo.firstName = "Bo";
-    members.onNext({ada, bo});
+    members.onNext({projectMember("u1", "Ada"), projectMember("u2", "Bo")});
     const auto main = rx::MainScheduler::instance();
     adapter = std::make_shared<KeyAttributesAdapter>(main, main, settings, [this](const std::string&, const std::string&) {
       return members.asObservable();

@@ -19,7 +19,6 @@
 #include "platform/strings/Strings.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewCell.h"
-#include "platform/ui/DiffableSnapshot.h"
 #include "platform/ui/NavigationController.h"
 
 namespace tavrine {
@@ -31,7 +30,6 @@ using S = KeyAttributesSection;
 namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-std::string itemId(int section, int item) { return std::to_string(section) + "/" + std::to_string(item); }
 constexpr int kSideInset = 15;
 
 }  // namespace
@@ -219,24 +217,10 @@ void KeyAttributesViewController::setupNavigationBar() {
 void KeyAttributesViewController::reloadAll() { reloadSections({}); }
 
 void KeyAttributesViewController::reloadSections(const std::vector<S>& sections) {
-  // Counts may have changed (members): rebuild the snapshot, draw the named sections again.
-  auto snapshot = std::make_shared<ui::DiffableSnapshot>();
+  std::vector<int> raw;
+  for (S s : sections) raw.push_back(static_cast<int>(s));
   const auto& a = *keyAttributesAdapter;
-  std::vector<ui::AnyHashable> changed;
-  for (int s = 0; s < a.numberOfSections(); ++s) snapshot->appendSections({ui::AnyHashable(s)});
-  for (int s = 0; s < a.numberOfSections(); ++s) {
-    std::vector<ui::AnyHashable> items;
-    const int count = a.numberOfItems(static_cast<S>(s));
-    const bool reload = std::find(sections.begin(), sections.end(), static_cast<S>(s)) != sections.end();
-    for (int i = 0; i < count; ++i) {
-      items.emplace_back(itemId(s, i));
-      if (reload) changed.emplace_back(itemId(s, i));
-    }
-    snapshot->appendItems(items, ui::AnyHashable(s));
-  }
-  if (!changed.empty()) snapshot->reloadItems(changed);
-  mainCollectionView->applySnapshot(snapshot);
-  if (sections.empty()) mainCollectionView->reloadData();
+  applyRowCounts(*mainCollectionView, a.numberOfSections(), [&](int s) { return a.numberOfItems(static_cast<S>(s)); }, raw);
 }
 
 void KeyAttributesViewController::showSelection(KeyAttributesIndexPath path, bool selected) {

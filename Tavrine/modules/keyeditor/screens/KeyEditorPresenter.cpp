@@ -1,5 +1,7 @@
 #include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
 
+#include "Tavrine/ui_kit/SheetAnchor.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QWidget>
@@ -20,27 +22,6 @@
 namespace tavrine {
 
 namespace rx = platform::rx;
-
-namespace {
-
-// What the create form is presented from: a controller without a screen of
-// its own whose view sits, hidden, in the list's window.
-class SheetAnchor : public platform::ui::ViewController {
- public:
-  explicit SheetAnchor(QWidget& list) : list_(&list) {}
-
- protected:
-  void loadView() override {
-    auto* spot = new QWidget(list_);
-    spot->hide();
-    setView(spot);
-  }
-
- private:
-  QPointer<QWidget> list_;
-};
-
-}  // namespace
 
 KeyEditorPresenter::KeyEditorPresenter(ManageKeysViewController& list, ContainerFactory makeContainer,
                                        CreateFormFactory makeCreateForm)

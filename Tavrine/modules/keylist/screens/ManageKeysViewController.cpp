@@ -1,5 +1,7 @@
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 
+#include <QApplication>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -67,6 +69,22 @@ void ManageKeysViewController::viewDidLoad() {
     connect(addNewKeyButton, &QToolButton::clicked, this, [this] { addNewEntity(); });
     searchLayout->addWidget(addNewKeyButton);
   }
+  const auto toolButton = [this, searchLayout](const char* name, const char* symbol, const char* tipKey) {
+    auto* button = new QToolButton(searchBarContainer);
+    button->setObjectName(name);
+    button->setIcon(ui::symbolIcon(symbol));
+    button->setToolTip(QString::fromStdString(platform::strings::localized(tipKey)));
+    button->setAccessibleName(button->toolTip());
+    button->setAutoRaise(true);
+    searchLayout->addWidget(button);
+    return button;
+  };
+  filterButton = toolButton("filterButton", "line.3.horizontal.decrease.circle", "common_filter");
+  connect(filterButton, &QToolButton::clicked, this, [this] { didRequestToSelectFilter(); });
+  sortButton = toolButton("sortButton", "arrow.up.arrow.down.circle", "title_sort");
+  connect(sortButton, &QToolButton::clicked, this, [this] { didRequestToSort(); });
+  scrollToActiveItemButton = toolButton("scrollToActiveItemButton", "scope", "scroll_to_active_key");
+  connect(scrollToActiveItemButton, &QToolButton::clicked, this, [this] { didRequestToScrollToActiveItem(); });
   searchBarContainer->setVisible(manageKeysAdapter->workflow != ViewWorkflow::displayOnlyFilteredItems);
   layout->addWidget(searchBarContainer);
   auto* notice = new QLabel(QString::fromStdString(platform::strings::localized("where_are_the_keys_title")), this);
@@ -151,6 +169,10 @@ void ManageKeysViewController::viewDidLoad() {
     self->addNewKeyButton->setEnabled(std::find(p.permissions.begin(), p.permissions.end(), Permission::write) !=
                                       p.permissions.end());
   }).disposed(disposeBag_);
+  adapter.currentlyAppliedFilterRelay.asObservable().observeOn(mainScheduler_).subscribe(
+      [self](const std::optional<FilterPayload>& applied) {
+        if (self) self->updateFilterButton(applied && applied->filter);
+      }).disposed(disposeBag_);
   adapter.didIndicateToDeleteKey.asObservable().observeOn(mainScheduler_).subscribe([self](const EntityPayload& payload) {
     if (self) self->confirmKeyDeletion(payload);
   }).disposed(disposeBag_);
@@ -211,6 +233,26 @@ void ManageKeysViewController::requestDeletion(int row) {
   // The same rule as the row's menu: deletion while the user may interact.
   if (payload.uiState.userInteractionStatus != UserInteractionStatus::interactionEnabled) return;
   onGeneric([key = payload.key](ManageKeysAdapter& a) { a.didRequestToDeleteKey(key); });
+}
+
+void ManageKeysViewController::didRequestToSelectFilter(QObject*) {
+  if (presentFilters) presentFilters(filterButton);
+}
+
+void ManageKeysViewController::didRequestToSort(QObject*) {
+  if (presentSortOptions) presentSortOptions(sortButton);
+}
+
+void ManageKeysViewController::didRequestToScrollToActiveItem(QObject*) {
+  if (auto* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+  manageKeysAdapter->didSelectScopeToActiveKey();
+}
+
+void ManageKeysViewController::updateFilterButton(bool active) {
+  if (!filterButton) return;
+  filterButton->setIcon(ui::symbolIcon(active ? "line.3.horizontal.decrease.circle.fill" : "line.3.horizontal.decrease.circle"));
+  filterButton->setCheckable(true);
+  filterButton->setChecked(active);
 }
 
 void ManageKeysViewController::confirmKeyDeletion(const EntityPayload& payload) {

@@ -39,11 +39,19 @@ class ManageKeysViewController : public QWidget {
   QPointer<platform::ui::SearchBar> searchBar;
   // Beside the search field in the manage workflow; enabled while the user may write keys.
   QPointer<QToolButton> addNewKeyButton;
+  // Beside the search field: filter (its icon filled while a filter is applied), sort, and
+  // scroll to the key open in the editor.
+  QPointer<QToolButton> filterButton;
+  QPointer<QToolButton> sortButton;
+  QPointer<QToolButton> scrollToActiveItemButton;
   QPointer<QWidget> whereAreMyKeysContainer;
   // Set by the opener: the key to show in the editor beside the list.
   std::function<void(const TranslationKeyViewModel&)> showKeyInEditor;
   // Set by the opener: the create-key form, empty or with a key to copy.
   std::function<void(const std::optional<TranslationKeyViewModel>&)> presentCreateKey;
+  // Set by the opener: the filter editor and the sort list, each from the button under it.
+  std::function<void(QWidget* anchor)> presentFilters;
+  std::function<void(QWidget* anchor)> presentSortOptions;
   // What the screen shows now (the last snapshot applied).
   const ManageKeysSnapshot& currentSnapshot() const { return snapshot_; }
 
@@ -54,6 +62,11 @@ class ManageKeysViewController : public QWidget {
   void confirmKeyDeletion(const EntityPayload& payload);
   // The add button: clears the search and the filter, then opens the create-key form.
   void addNewEntity();
+  // The buttons' actions, also the window toolbar's (sent along the responder chain).
+  Q_INVOKABLE void didRequestToSelectFilter(QObject* sender = nullptr);
+  Q_INVOKABLE void didRequestToSort(QObject* sender = nullptr);
+  Q_INVOKABLE void didRequestToScrollToActiveItem(QObject* sender = nullptr);
+  void updateFilterButton(bool active);
 
  private:
   void applySnapshot(const ManageKeysSnapshot& snapshot);

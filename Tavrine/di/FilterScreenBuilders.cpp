@@ -1,0 +1,135 @@
+// The filter editor and the key list's sort list, with their panels: each
+// call makes new screens with new adapters over the factory's providers.
+#include <memory>
+
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/KeyRecordStreams.h"
+#include "Tavrine/filters/FilterProvider2.h"
+#include "Tavrine/filters/FilterRestorator.h"
+#include "Tavrine/filters/screens/CreateFilterViewController.h"
+#include "Tavrine/filters/screens/KeyListFilterPresenter.h"
+#include "Tavrine/filters/screens/SortListViewController.h"
+#include "Tavrine/modules/keyeditor/screens/KeyAttributesViewController.h"
+#include "Tavrine/modules/keyeditor/screens/KeyCreatedOrModifiedViewController.h"
+#include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+#include "Tavrine/modules/keylist/screens/TranslationAttributesViewController.h"
+#include "Tavrine/modules/preferences/UserSettingsProvider.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
+#include "Tavrine/projects/providers/ProjectMemberProviders.h"
+#include "Tavrine/di/AppUserSettings.h"
+#include "Tavrine/modules/key/metadata/StatusProvider2.h"
+#include "Tavrine/milestones/MilestoneProvider.h"
+#include "Tavrine/ui_kit/UserSettingsProviderAdapter.h"
+#include "Tavrine/ui_kit/pickers/DateSelectionViewController.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/rx/ops/Transform.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+
+namespace {
+
+template <class T>
+rx::Observable<std::vector<T>> noRecords() {
+  return rx::Observable<std::vector<T>>::just({});
+}
+
+ProjectMembersStream membersOf(const DIFactory& factory) {
+  auto members = factory.projectMemberProvider();
+  return [members](const std::string& projectId, const std::string& orgId) {
+    return members->observeProjectMembers(projectId, orgId);
+  };
+}
+
+}  // namespace
+
+std::shared_ptr<KeyAttributesViewController> DIFactory::makeKeyAttributesViewController() const {
+  auto settings = std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(userSettingsProvider);
+  auto adapter = std::make_shared<KeyAttributesAdapter>(genericScheduler, networkScheduler, settings,
+                                                        membersOf(*this));
+  auto scheduler = genericScheduler;
+  return std::make_shared<KeyAttributesViewController>(adapter, genericScheduler, [scheduler] {
+    return std::make_shared<DateSelectionViewController>(scheduler, std::make_shared<DateSelectionAdapter>());
+  });
+}
+
+std::shared_ptr<KeyCreatedOrModifiedViewController> DIFactory::makeKeyCreatedOrModifiedViewController(
+    KeyModifiedViewPurpose purpose) const {
+  auto settings = std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(userSettingsProvider);
+  auto adapter = std::make_shared<KeyCreatedOrModifiedAdapter>(purpose, genericScheduler, networkScheduler, settings,
+                                                               membersOf(*this));
+  auto scheduler = genericScheduler;
+  return std::make_shared<KeyCreatedOrModifiedViewController>(adapter, genericScheduler, [scheduler] {
+    return std::make_shared<DateSelectionViewController>(scheduler, std::make_shared<DateSelectionAdapter>());
+  });
+}
+
+std::shared_ptr<CreateFilterViewController> DIFactory::makeCreateFilterViewController() const {
+  auto streams = std::make_shared<ProviderKeyRecordStreams>(statusProvider2(), platformProvider2(), tagProvider2(),
+                                                            featureProvider2(), termProvider2(), milestoneProvider());
+  FilterRestorationSources sources;
+  sources.selectedProject = userSettingsProvider->observableSelectedProject.asObservable();
+  auto members = projectMemberProvider();
+  sources.members = [members](const ProjectViewModel& project) {
+    return members->observeProjectMembers(project.id, project.organizationId)
+        .map([](const std::vector<ProjectMemberViewModel>& list) {
+          std::vector<MemberLiteViewModel> lite;
+          for (const auto& member : list) lite.push_back(member.lite());
+          return lite;
+        });
+  };
+  sources.statuses = [streams](const std::string& id) { return streams->statuses(id); };
+  sources.platforms = [streams](const std::string& id) { return streams->platforms(id); };
+  sources.tags = [streams](const std::string& id) { return streams->tags(id); };
+  sources.features = [streams](const std::string& id) { return streams->features(id); };
+  sources.milestones = [streams](const std::string& id) { return streams->milestones(id); };
+  std::shared_ptr<const LanguageProvider> languages(&languageProvider, [](const LanguageProvider*) {});
+
+  CreateFilterAdapter::Dependencies d;
+  d.serialScheduler = rx::MainScheduler::instance();
+  d.computationScheduler = computationScheduler;
+  d.filterApplicator = makeFilterApplicator();
+  d.filterRestorator = std::make_shared<FilterRestoratorImpl>(std::move(sources), networkScheduler, languages);
+  auto keys = translationKeyProvider2();
+  d.translationKeys = [keys](const ProjectViewModel& project) {
+    return keys->keysWithAttributes(project.id, project.organizationId);
+  };
+  d.idGenerator = entityIdGenerator;
+  auto adapter = std::make_shared<CreateFilterAdapter>(std::move(d));
+  if (auto project = userSettingsProvider->selectedProject()) adapter->currentProject = *project;
+  if (auto user = userSettingsProvider->signedInUser()) adapter->signedInUserId = user->id;
+
+  auto self = std::const_pointer_cast<DIFactory>(shared_from_this());
+  CreateFilterViewController::Factories factories;
+  factories.keyAttributes = [self] { return self->makeKeyAttributesViewController(); };
+  factories.keyCreation = [self] { return self->makeKeyCreatedOrModifiedViewController(KeyModifiedViewPurpose::keyCreated); };
+  factories.translationAttributes = [self] { return self->makeTranslationAttributesViewController(); };
+  return std::make_shared<CreateFilterViewController>(adapter, genericScheduler, std::move(factories));
+}
+
+std::shared_ptr<SortListViewController> DIFactory::makeSortListViewController() const {
+  auto settings = userSettingsProvider;
+  SortPreferenceStore store;
+  store.preference = [settings] {
+    return settings->observableSortingPreference.asObservable().startWith(
+        settings->sortAndOrder().value_or(AppSettingsTypes::defaultSortAndOrder()));
+  };
+  store.save = [settings](const SortAndOrder& choice) { settings->saveSortAndOrder(choice); };
+  auto adapter = std::make_shared<SortListAdapter>(genericScheduler, std::move(store));
+  return std::make_shared<SortListViewController>(adapter, genericScheduler);
+}
+
+void DIFactory::attachFilterScreens(ManageKeysViewController& list) const {
+  auto self = std::const_pointer_cast<DIFactory>(shared_from_this());
+  auto filters = filterProvider2();
+  new KeyListFilterPresenter(
+      list, [self] { return self->makeCreateFilterViewController(); },
+      [self] { return self->makeSortListViewController(); },
+      [filters](const FilterViewModel& filter, std::function<void(std::exception_ptr)> done) {
+        auto write = filter.isDeleted ? filters->update(filter) : filters->save(filter);
+        write.subscribe([done](const FilterViewModel&) { done(nullptr); }, [done](std::exception_ptr e) { done(e); });
+      });
+}
+
+}  // namespace tavrine

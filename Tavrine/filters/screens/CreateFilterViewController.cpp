@@ -1,0 +1,370 @@
+#include "Tavrine/filters/screens/CreateFilterViewController.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Tavrine/modules/keyeditor/screens/KeyAttributesViewController.h"
+#include "Tavrine/modules/keyeditor/screens/KeyCreatedOrModifiedViewController.h"
+#include "Tavrine/modules/keylist/screens/TranslationAttributesViewController.h"
+#include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/controls/Frames.h"
+#include "Tavrine/ui_kit/controls/StyledViews.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/DiffableSnapshot.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+using S = CreateFilterSection;
+using platform::strings::localized;
+
+// ---- the row
+
+void FilterOptionCell::buildLayout() {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(scaledPoints(15), 0, scaledPoints(15), 0);
+  sortAndFilterLabel = new TavrineLabel(this);
+  QFont bold = sortAndFilterLabel->font();
+  bold.setBold(true);
+  sortAndFilterLabel->setFont(bold);
+  selectedSortAndFilter = new TavrineLabel(this);
+  selectedSortAndFilter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  selectedSortAndFilter->setForegroundRole(QPalette::PlaceholderText);
+  selectedSortAndFilter->setMinimumWidth(0);
+  selectedSortAndFilter->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  layout->addWidget(sortAndFilterLabel);
+  layout->addWidget(selectedSortAndFilter, 1);
+  setAutoFillBackground(true);
+}
+
+void FilterOptionCell::configure(const FilterOptionViewModel& model) {
+  viewModel = model;
+  sortAndFilterLabel->setText(QString::fromStdString(model.name));
+  const QString text = QString::fromStdString(model.shortDescription);
+  selectedSortAndFilter->setText(fontMetrics().elidedText(text, Qt::ElideRight, std::max(40, width() / 2)));
+  selectedSortAndFilter->setToolTip(QString::fromStdString(model.description));
+}
+
+void FilterOptionCell::setSelected(bool selected) {
+  BaseCollectionViewCell::setSelected(selected);
+  setBackgroundRole(selected ? QPalette::Highlight : QPalette::Base);
+  const auto text = selected ? QPalette::HighlightedText : QPalette::Text;
+  sortAndFilterLabel->setForegroundRole(text);
+  selectedSortAndFilter->setForegroundRole(selected ? QPalette::HighlightedText : QPalette::PlaceholderText);
+}
+
+// ---- the screen
+
+CreateFilterViewController::CreateFilterViewController(std::shared_ptr<CreateFilterAdapter> adapter,
+                                                       rx::SchedulerPtr genericScheduler, Factories factories)
+    : BaseViewController(std::move(genericScheduler), "GenericCreateTableVC"),
+      createFilterAdapter(std::move(adapter)),
+      factories_(std::move(factories)) {}
+
+CreateFilterViewController::~CreateFilterViewController() = default;
+
+void CreateFilterViewController::loadView() {
+  auto* root = new QWidget;
+  auto* layout = new QHBoxLayout(root);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  auto* form = new QWidget(root);
+  form->setFixedWidth(scaledPoints(400));
+  auto* column = new QVBoxLayout(form);
+  column->setContentsMargins(0, scaledPoints(10), 0, scaledPoints(10));
+  // The name is typed here: a one-field editor beside the rows would only hide it.
+  nameField = new QLineEdit(form);
+  nameField->setObjectName("filterNameField");
+  nameField->setPlaceholderText(QString::fromStdString(localized("filter_name_placeholder") + "*"));
+  auto* nameRow = new QHBoxLayout;
+  nameRow->setContentsMargins(scaledPoints(15), 0, scaledPoints(15), scaledPoints(8));
+  nameRow->addWidget(nameField);
+  column->addLayout(nameRow);
+  keysInScopeView = new QLabel(form);
+  keysInScopeView->setContentsMargins(scaledPoints(15), 0, scaledPoints(15), scaledPoints(5));
+  column->addWidget(keysInScopeView);
+  mainCollectionView = new ui::CollectionView(form);
+  column->addWidget(mainCollectionView, 1);
+  footerLabel = new QLabel(form);
+  footerLabel->setWordWrap(true);
+  footerLabel->setContentsMargins(scaledPoints(15), scaledPoints(5), scaledPoints(15), scaledPoints(5));
+  column->addWidget(footerLabel);
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(scaledPoints(15), 0, scaledPoints(15), 0);
+  deleteButton = new QPushButton(QString::fromStdString(localized("common_delete")), form);
+  saveButton = new QPushButton(QString::fromStdString(localized("common_save")), form);
+  saveButton->setDefault(true);
+  buttons->addWidget(deleteButton);
+  buttons->addStretch(1);
+  buttons->addWidget(saveButton);
+  column->addLayout(buttons);
+  layout->addWidget(form);
+
+  auto* line = new QFrame(root);
+  line->setFrameShape(QFrame::VLine);
+  line->setFrameShadow(QFrame::Sunken);
+  layout->addWidget(line);
+
+  auto* detail = new QWidget(root);
+  auto* detailColumn = new QVBoxLayout(detail);
+  detailColumn->setContentsMargins(0, scaledPoints(10), 0, 0);
+  editorTitle = new QLabel(detail);
+  QFont big = editorTitle->font();
+  big.setBold(true);
+  big.setPointSizeF(big.pointSizeF() * 1.2);
+  editorTitle->setFont(big);
+  editorTitle->setContentsMargins(scaledPoints(15), 0, scaledPoints(15), scaledPoints(5));
+  detailColumn->addWidget(editorTitle);
+  editorPanel = new QWidget(detail);
+  auto* panelLayout = new QVBoxLayout(editorPanel);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
+  detailColumn->addWidget(editorPanel, 1);
+  layout->addWidget(detail, 1);
+  setView(root);
+}
+
+void CreateFilterViewController::setupViews() {
+  createFilterAdapter->workflow = workflow;
+  auto* view = mainCollectionView.data();
+  view->registerCell("FilterOptionCell", [] { return loadCellFromNib<FilterOptionCell>(); });
+  view->setLayoutProvider([](int, const ui::AnyHashable&) { return ui::SectionLayout::list(scaledPoints(55)); });
+  std::weak_ptr<CreateFilterAdapter> weakAdapter = createFilterAdapter;
+  view->setCellProvider([weakAdapter](ui::CollectionView& cv, ui::IndexPath path, const ui::AnyHashable&) {
+    auto* cell = cv.dequeueReusableCell("FilterOptionCell", path);
+    auto a = weakAdapter.lock();
+    auto section = createFilterSection(path.section);
+    if (!a || !section) return cell;
+    if (auto* option = dynamic_cast<FilterOptionCell*>(cell)) {
+      const auto row = a->row(*section);
+      if (auto* m = std::get_if<FilterOptionViewModel>(&row)) option->configure(*m);
+    }
+    return cell;
+  });
+  view->allowsSelection = true;
+  view->allowsMultipleSelection = false;
+  view->didSelectItem = [weakAdapter](ui::IndexPath path) {
+    auto a = weakAdapter.lock();
+    if (auto section = createFilterSection(path.section); a && section) a->didSelectRow(*section);
+  };
+
+  const std::string title = viewPurpose == ViewPurpose::create   ? localized("create_filter")
+                            : viewPurpose == ViewPurpose::update ? localized("edit_filter")
+                                                                 : std::string();
+  setTitle(title);
+  if (!navBarView) navBarView = NavBarView::loadFromNib();
+  navBarView->setTitle(title, false);
+  navigationItem().setTitleView(navBarView);
+  addCloseButton(false, true, false);
+
+  keysInScopeView->setVisible(workflow == ViewWorkflow::manageEntity);
+  keysInScopeView->setText(QString::fromStdString(platform::strings::localizedFormat("selected_number_of_keys_for_task", {""})));
+  QObject::connect(saveButton, &QPushButton::clicked, view, [this] { didSelectDone(); });
+  QObject::connect(deleteButton, &QPushButton::clicked, view, [this] { didRequestDelete(); });
+  editorTitle->setText(QString::fromStdString(localized("choose_filter_criterion")));
+  nameField->setText(QString::fromStdString(createFilterAdapter->formFilterName));
+  nameField->setVisible(!createFilterAdapter->inMemoryFilter);
+  std::weak_ptr<CreateFilterAdapter> form = createFilterAdapter;
+  QObject::connect(nameField, &QLineEdit::textChanged, view, [form](const QString& text) {
+    EntityPayload payload;
+    payload.data = {ui::AnyHashable(text.toStdString())};
+    payload.entityType = EntityType::notAnEntity;
+    if (auto a = form.lock()) a->selectedEntitySubject.onNext(payload);
+  });
+  reloadRows();
+  updateButtons();
+}
+
+void CreateFilterViewController::reloadRows() {
+  const auto& a = *createFilterAdapter;
+  auto snapshot = std::make_shared<ui::DiffableSnapshot>();
+  for (int s = 0; s < kCreateFilterSectionCount; ++s) snapshot->appendSections({ui::AnyHashable(s)});
+  // The name has its field above the rows.
+  for (int s = 0; s < kCreateFilterSectionCount; ++s)
+    if (s != static_cast<int>(S::filterName) && std::holds_alternative<FilterOptionViewModel>(a.row(static_cast<S>(s))))
+      snapshot->appendItems({ui::AnyHashable(s)}, ui::AnyHashable(s));
+  mainCollectionView->applySnapshot(snapshot);
+  mainCollectionView->reloadData();
+  const auto footer = a.row(S::howToSaveFilter);
+  const auto* note = std::get_if<FooterViewModel>(&footer);
+  footerLabel->setVisible(note != nullptr);
+  if (note) footerLabel->setText(QString::fromStdString(note->callout));
+}
+
+void CreateFilterViewController::updateButtons() {
+  saveButton->setEnabled(createFilterAdapter->isFormValid());
+  deleteButton->setVisible(createFilterAdapter->isDeletable());
+}
+
+void CreateFilterViewController::configureBindings() {
+  const auto main = rx::MainScheduler::instance();
+  auto self = [weak = weakSelf()] { return std::static_pointer_cast<CreateFilterViewController>(weak.lock()); };
+  auto& a = *createFilterAdapter;
+  a.displayFilterScreenRelay.asObservable().observeOn(main).subscribe([self](const std::optional<S>& section) {
+    auto me = self();
+    if (!me) return;
+    if (!section) {
+      me->shownSection_.reset();
+      return;
+    }
+    // A second choice of the shown row keeps its editor.
+    if (me->shownSection_ == section) return;
+    me->displayCriterionEditor(*section);
+  }).disposed(disposeBag);
+  a.reconfigureCell.asObservable().observeOn(main).subscribe([self](const std::pair<S, FilterOptionViewModel>& p) {
+    auto me = self();
+    if (!me) return;
+    if (auto* cell = dynamic_cast<FilterOptionCell*>(me->mainCollectionView->cellForItem({static_cast<int>(p.first), 0})))
+      cell->configure(p.second);
+  }).disposed(disposeBag);
+  a.reloadSections.asObservable().observeOn(main).subscribe([self](const std::vector<S>&) {
+    if (auto me = self()) {
+      me->reloadRows();
+      if (me->shownSection_) me->mainCollectionView->selectItem({static_cast<int>(*me->shownSection_), 0});
+    }
+  }).disposed(disposeBag);
+  a.validForm.asObservable().observeOn(main).subscribe([self](bool) {
+    if (auto me = self()) me->updateButtons();
+  }).disposed(disposeBag);
+  a.saveAndCloseView.asObservable().observeOn(main).subscribe([self](const std::pair<SaveAndClose, EntityPayload>& p) {
+    if (auto me = self()) me->handleSaveAndClose(p.first, p.second);
+  }).disposed(disposeBag);
+  a.numberOfKeysInScopeTitle.asObservable().observeOn(main).subscribe([self](const std::string& text) {
+    if (auto me = self()) me->keysInScopeView->setText(QString::fromStdString(text));
+  }).disposed(disposeBag);
+  a.didRequestToDeleteFilter.asObservable().observeOn(main).subscribe([self](const EntityPayload& payload) {
+    auto me = self();
+    if (!me) return;
+    std::weak_ptr<CreateFilterViewController> weak = me;
+    showDeleteConfirmation(
+        *me, platform::strings::localizedFormat("confirm_delete_entity_description", {localized("common_filter")}),
+        [weak, payload](const ui::AlertAction&) {
+          auto screen = weak.lock();
+          if (!screen) return;
+          if (screen->entityModificationObserver) screen->entityModificationObserver(payload);
+          screen->closeView(nullptr);
+        });
+  }).disposed(disposeBag);
+  a.bind();
+}
+
+void CreateFilterViewController::handleSaveAndClose(SaveAndClose choice, const EntityPayload& payload) {
+  switch (choice) {
+    case SaveAndClose::saveOnly:
+      if (entityModificationObserver) entityModificationObserver(payload);
+      break;
+    case SaveAndClose::saveAndClose:
+      if (entityModificationObserver) entityModificationObserver(payload);
+      closeView(nullptr);
+      break;
+    case SaveAndClose::closeWithoutSave: closeView(nullptr); break;
+  }
+}
+
+void CreateFilterViewController::didSelectDone() { createFilterAdapter->save(); }
+
+void CreateFilterViewController::didRequestDelete() { createFilterAdapter->requestDelete(); }
+
+void CreateFilterViewController::embed(const std::shared_ptr<BaseViewController>& editor, const std::string& title) {
+  if (shownEditor_) {
+    shownEditor_->viewWillDismiss();
+    shownEditor_->view()->hide();
+    shownEditor_->view()->setParent(nullptr);
+    shownEditor_->removeFromParent();
+  }
+  shownEditor_ = editor;
+  editor->presentationStyle = ViewControllerPresentation::asSplitViewDetail;
+  addChild(editor);
+  editorPanel->layout()->addWidget(editor->view());
+  editor->view()->show();
+  editorTitle->setText(QString::fromStdString(title));
+}
+
+void CreateFilterViewController::displayCriterionEditor(S section) {
+  auto& a = *createFilterAdapter;
+  std::weak_ptr<CreateFilterAdapter> weakAdapter = createFilterAdapter;
+  auto report = [weakAdapter](const EntityPayload& payload) {
+    if (auto form = weakAdapter.lock()) form->selectedEntitySubject.onNext(payload);
+  };
+  auto dismissed = [weakAdapter](ScreenRef) {
+    if (auto form = weakAdapter.lock()) form->filterSelectionViewDismissed.onNext(true);
+  };
+  const auto row = a.row(section);
+  const auto* option = std::get_if<FilterOptionViewModel>(&row);
+  const std::string title = option ? option->name : std::string();
+  std::shared_ptr<BaseViewController> editor;
+  switch (section) {
+    case S::keyAttributes: {
+      if (!factories_.keyAttributes) return;
+      keyAttributesVC = factories_.keyAttributes();
+      keyAttributesVC->workflow = ViewWorkflow::filterCreation;
+      keyAttributesVC->applyWorkflowToAdapters();
+      keyAttributesVC->keyAttributesAdapter->restoreSelections(a.keyAttributesFiltering);
+      keyAttributesVC->keyAttributesSelectionObserver = report;
+      editor = keyAttributesVC;
+      break;
+    }
+    case S::keyCreation: {
+      if (!factories_.keyCreation) return;
+      keyCreationVC = factories_.keyCreation();
+      keyCreationVC->workflow = ViewWorkflow::filterCreation;
+      keyCreationVC->applyWorkflowToAdapters();
+      if (a.keyCreationFiltering)
+        keyCreationVC->keyCreatedOrModifiedAdapter->restoreSelections(ui::AnyHashable(*a.keyCreationFiltering));
+      keyCreationVC->keyCreationSelectionObserver = report;
+      editor = keyCreationVC;
+      break;
+    }
+    case S::baseValueAttributes:
+    case S::translationAttributes: {
+      if (!factories_.translationAttributes) return;
+      auto panel = factories_.translationAttributes();
+      panel->workflow = ViewWorkflow::filterCreation;
+      panel->applyWorkflowToAdapters();
+      if (section == S::baseValueAttributes) {
+        panel->attributesViewPurpose = TranslationAttributesViewPurpose::baseValue;
+        panel->translationAttributesAdapter->configureForBaseValue(a.baseValueAttributesFiltering);
+        baseValueAttributeVC = panel;
+      } else {
+        panel->attributesViewPurpose = TranslationAttributesViewPurpose::translation;
+        panel->translationAttributesAdapter->configureForTranslation(a.translationAttributesFiltering);
+        translationAttributeVC = panel;
+      }
+      panel->translationAttributesSelectionObserver = report;
+      editor = panel;
+      break;
+    }
+    default: return;
+  }
+  editor->viewWillDismissObserver = dismissed;
+  shownSection_ = section;
+  mainCollectionView->selectItem({static_cast<int>(section), 0});  // the row follows the pane, however it was opened
+  embed(editor, title);
+}
+
+void CreateFilterViewController::tearDownEditors() {
+  if (shownEditor_) {
+    // The form is going: the editor's report of its own end is not needed.
+    shownEditor_->viewWillDismissObserver = nullptr;
+    shownEditor_->viewWillDismiss();
+    shownEditor_->removeFromParent();
+    shownEditor_.reset();
+  }
+  shownSection_.reset();
+}
+
+void CreateFilterViewController::viewWillDismiss() {
+  if (viewWillDismissObserver) viewWillDismissObserver(shared_from_this());
+  tearDownEditors();
+  createFilterAdapter->unbind();
+}
+
+}  // namespace tavrine

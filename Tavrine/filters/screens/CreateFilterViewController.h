@@ -1,0 +1,100 @@
+#pragma once
+// The filter editor: the name field and the criteria rows of its
+// CreateFilterAdapter on the left, and beside them the editor of the row last
+// chosen (key attributes, key creation, base value, translations), which
+// reports its selections to the form. Save hands the built filter to the opener and closes; Delete asks
+// first. GUI thread only.
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+#include "Tavrine/filters/screens/CreateFilterAdapter.h"
+#include "Tavrine/ui_kit/BaseCells.h"
+#include "Tavrine/ui_kit/BaseViewController.h"
+#include "Tavrine/ui_kit/ViewPurpose.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tavrine {
+
+class KeyAttributesViewController;
+class KeyCreatedOrModifiedViewController;
+class NavBarView;
+class TavrineLabel;
+class TranslationAttributesViewController;
+
+// A criterion row: its title on the left, what was chosen on the right.
+class FilterOptionCell : public BaseCollectionViewCell {
+  Q_OBJECT
+ public:
+  QPointer<TavrineLabel> sortAndFilterLabel;
+  QPointer<TavrineLabel> selectedSortAndFilter;
+  std::optional<FilterOptionViewModel> viewModel;
+  void buildLayout();
+  void configure(const FilterOptionViewModel& model);
+  void setSelected(bool selected) override;
+};
+
+class CreateFilterViewController : public BaseViewController {
+  Q_OBJECT
+ public:
+  struct Factories {
+    std::function<std::shared_ptr<KeyAttributesViewController>()> keyAttributes;
+    std::function<std::shared_ptr<KeyCreatedOrModifiedViewController>()> keyCreation;
+    std::function<std::shared_ptr<TranslationAttributesViewController>()> translationAttributes;
+  };
+
+  CreateFilterViewController(std::shared_ptr<CreateFilterAdapter> adapter, platform::rx::SchedulerPtr genericScheduler,
+                             Factories factories);
+  ~CreateFilterViewController() override;
+
+  const std::shared_ptr<CreateFilterAdapter> createFilterAdapter;
+  ViewPurpose viewPurpose = ViewPurpose::inspect;
+  // The opener's receiver of the saved or deleted filter.
+  std::function<void(const EntityPayload&)> entityModificationObserver;
+
+  QPointer<NavBarView> navBarView;
+  QPointer<QLineEdit> nameField;
+  QPointer<QLabel> keysInScopeView;
+  QPointer<QLabel> footerLabel;
+  QPointer<QLabel> editorTitle;
+  QPointer<QWidget> editorPanel;
+  QPointer<QPushButton> saveButton;
+  QPointer<QPushButton> deleteButton;
+
+  // The editors last opened (none before their row was chosen).
+  std::shared_ptr<KeyAttributesViewController> keyAttributesVC;
+  std::shared_ptr<KeyCreatedOrModifiedViewController> keyCreationVC;
+  std::shared_ptr<TranslationAttributesViewController> baseValueAttributeVC;
+  std::shared_ptr<TranslationAttributesViewController> translationAttributeVC;
+  std::optional<CreateFilterSection> shownSection() const { return shownSection_; }
+
+  void setupViews() override;
+  void configureBindings() override;
+  void viewWillDismiss() override;
+  Q_INVOKABLE void didSelectDone() override;
+  Q_INVOKABLE void didRequestDelete();
+
+  // The adapter's save choice: hand the payload on, close, or both.
+  void handleSaveAndClose(SaveAndClose choice, const EntityPayload& payload);
+  // Shows the editor of a section beside the rows.
+  void displayCriterionEditor(CreateFilterSection section);
+
+ protected:
+  void loadView() override;
+
+ private:
+  void reloadRows();
+  void embed(const std::shared_ptr<BaseViewController>& editor, const std::string& title);
+  void tearDownEditors();
+  void updateButtons();
+
+  Factories factories_;
+  std::shared_ptr<BaseViewController> shownEditor_;
+  std::optional<CreateFilterSection> shownSection_;
+};
+
+}  // namespace tavrine

@@ -1,0 +1,69 @@
+#pragma once
+// What the key list's filter and sort buttons open: the filter editor in a
+// sheet over the list's window (a new filter, or the applied one to edit),
+// a menu to edit or clear an applied filter, and the sort list in a popover
+// at its button. A saved filter is stored and applied to the list at once; a
+// deleted one is removed and the list shows every key again. GUI thread.
+
+#include <QObject>
+#include <QPointer>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "Tavrine/filters/FilterViewModel.h"
+#include "Tavrine/ui_kit/EntityPayload.h"
+
+class QWidget;
+
+namespace platform::ui {
+class ViewController;
+}
+
+namespace tavrine {
+
+class CreateFilterViewController;
+class ManageKeysViewController;
+class SortListViewController;
+
+class KeyListFilterPresenter : public QObject {
+  Q_OBJECT
+ public:
+  using EditorFactory = std::function<std::shared_ptr<CreateFilterViewController>()>;
+  using SortListFactory = std::function<std::shared_ptr<SortListViewController>()>;
+  // Stores (or, with isDeleted, removes) a filter; calls back with the error, or null.
+  using FilterStore = std::function<void(const FilterViewModel&, std::function<void(std::exception_ptr)>)>;
+
+  KeyListFilterPresenter(ManageKeysViewController& list, EditorFactory makeEditor, SortListFactory makeSortList,
+                         FilterStore store);
+  ~KeyListFilterPresenter() override;
+
+  // Sent before the list changes what it shows, so an open key's edits are saved first.
+  std::function<void()> willChangeContext;
+
+  // The filter button: the editor, or with a filter applied a menu to edit or clear it.
+  void presentFilters(QWidget* anchor);
+  void presentFilterEditor(const std::optional<FilterViewModel>& toEdit);
+  void clearFilter();
+  void presentSortOptions(QWidget* anchor);
+
+  std::shared_ptr<CreateFilterViewController> filterEditor() const;
+  std::shared_ptr<SortListViewController> sortList() const;
+  std::optional<FilterViewModel> appliedFilter() const;
+
+ private:
+  void didFinishEditing(const EntityPayload& payload);
+  void apply(const EntityPayload& payload);
+  platform::ui::ViewController& anchor();
+
+  QPointer<ManageKeysViewController> list_;
+  EditorFactory makeEditor_;
+  SortListFactory makeSortList_;
+  FilterStore store_;
+  std::shared_ptr<platform::ui::ViewController> anchor_;
+  std::weak_ptr<CreateFilterViewController> editor_;
+  std::weak_ptr<SortListViewController> sortList_;
+};
+
+}  // namespace tavrine

@@ -1,0 +1,101 @@
+#pragma once
+// How the key list orders keys: by name, creation or modification date,
+// ascending or descending. The stored preference fills the choice; it is
+// written back once, when the screen goes away, and the key list follows the
+// preference. GUI thread, except the preference stream (generic scheduler).
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+#include "Tavrine/modules/translations/keys/SortAndOrder.h"
+#include "Tavrine/ui_kit/BaseCells.h"
+#include "Tavrine/ui_kit/BaseViewController.h"
+#include "Tavrine/ui_kit/EntityPayload.h"
+#include "Tavrine/ui_kit/ViewPurpose.h"
+#include "platform/rx/DisposeBag.h"
+#include "platform/rx/Observable.h"
+#include "platform/rx/PublishRelay.h"
+
+class QButtonGroup;
+class QLabel;
+
+namespace tavrine {
+
+class NavBarView;
+class SegmentedControl;
+
+// The stored sort preference: replayed to each subscriber, and saved.
+struct SortPreferenceStore {
+  std::function<platform::rx::Observable<SortAndOrder>()> preference;
+  std::function<void(const SortAndOrder&)> save;
+};
+
+class SortListAdapter : public std::enable_shared_from_this<SortListAdapter> {
+ public:
+  SortListAdapter(platform::rx::SchedulerPtr genericScheduler, SortPreferenceStore store);
+
+  const platform::rx::PublishRelay<EntityPayload> sortSelectionRelay;
+  const platform::rx::PublishRelay<int> restoreSelectionRelay;  // the row of the stored option
+  const std::vector<SortOption> availableSortOptions{SortOption::alphabetically, SortOption::creationDate,
+                                                      SortOption::modifiedDate};
+  platform::rx::DisposeBag disposeBag;
+
+  SortOption formSelectedSort() const;
+  OrderOption formSelectedOrder() const;
+
+  void bindSortAndOrder();
+  void didSelectSortOption(int row);
+  void didChangeOrder(int segment);
+  // Ends the preference stream and stores the choice.
+  void saveSelection();
+
+ private:
+  void emitSelection();
+  platform::rx::SchedulerPtr genericScheduler_;
+  SortPreferenceStore store_;
+  mutable std::mutex mutex_;
+  SortAndOrder form_;
+};
+
+// One option row with a check mark while chosen.
+class SortOptionCell : public BaseTableViewCell {
+  Q_OBJECT
+ public:
+  QPointer<QLabel> titleLabel;
+  QPointer<QLabel> checkmark;
+  void buildLayout();
+  void configure(SortOption option);
+  void setSelected(bool selected) override;
+};
+
+std::string localizedTitle(SortOption option);
+
+class SortListViewController : public BaseViewController {
+  Q_OBJECT
+ public:
+  SortListViewController(std::shared_ptr<SortListAdapter> adapter, platform::rx::SchedulerPtr genericScheduler);
+  ~SortListViewController() override;
+
+  const std::shared_ptr<SortListAdapter> statusListAdapter;
+  std::function<void(const EntityPayload&)> sortSelectionObserver;
+  ViewPurpose viewPurpose = ViewPurpose::inspect;
+  QPointer<NavBarView> navBarView;
+  QPointer<SegmentedControl> orderControl;
+
+  // The popover's height: three option rows, the gap, the order row, the bottom inset and 2.
+  static int preferredHeight();
+
+  void setupViews() override;
+  void configureBindings() override;
+  void viewDidDisappear(bool animated) override;
+  void viewWillDismiss() override;
+
+ protected:
+  void loadView() override;
+
+ private:
+  bool saved_ = false;
+};
+
+}  // namespace tavrine

@@ -1,0 +1,291 @@
+#include "Tavrine/modules/keyeditor/screens/KeyCreatedOrModifiedViewController.h"
+
+#include <QVBoxLayout>
+
+#include "Tavrine/modules/keyeditor/screens/KeyAttributesViewController.h"
+#include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/controls/Frames.h"
+#include "Tavrine/ui_kit/pickers/DateSelectionViewController.h"
+#include "Tavrine/ui_kit/pickers/LanguageRows.h"
+#include "Tavrine/ui_kit/rows/ChoiceRows.h"
+#include "Tavrine/ui_kit/rows/DropdownRows.h"
+#include "Tavrine/ui_kit/rows/FormRows.h"
+#include "Tavrine/ui_kit/rows/MemberLiteCell.h"
+#include "Tavrine/ui_kit/rows/SelectionRows.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/rx/ops/Time.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
+#include "platform/ui/NavigationController.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+using S = KeyCreatedOrModifiedSection;
+
+ui::SectionLayout keyCreatedOrModifiedSectionLayout(S section, int width, bool horizontallyRegular) {
+  // The rows are those of the key-attribute screen: the same kinds, the same sizes.
+  using K = KeyAttributesSection;
+  switch (section) {
+    case S::languageScopeTitle: return keyAttributesSectionLayout(K::keySearchTitle, width, horizontallyRegular);
+    case S::keyCreatedDateTitle:
+    case S::keyCreatedByTitle: return keyAttributesSectionLayout(K::modifiedDateTitle, width, horizontallyRegular);
+    case S::languageFilteringMethods:
+    case S::keyCreatedDateMethods:
+    case S::keyCreatedByMethods: return keyAttributesSectionLayout(K::modifiedDateMethods, width, horizontallyRegular);
+    case S::languageOptions: {
+      auto layout = ui::SectionLayout::tiles(scaledPoints(110), scaledPoints(50), 10);
+      layout.contentInsets = {10, 15, 0, 15};
+      return layout;
+    }
+    case S::keyCreatedDateQuery: return keyAttributesSectionLayout(K::modifiedDateQuery, width, horizontallyRegular);
+    case S::keyCreatedByMembers: return keyAttributesSectionLayout(K::modifiedByOptions, width, horizontallyRegular);
+  }
+  return ui::SectionLayout::list(scaledPoints(45));
+}
+
+class KeyCreatedOrModifiedViewController::CellDelegates : public FilteringScopeSelectionDelegate,
+                                                          public DateSelectionDelegate,
+                                                          public EntityInteractionDelegate {
+ public:
+  explicit CellDelegates(std::weak_ptr<KeyCreatedOrModifiedAdapter> adapter) : adapter_(std::move(adapter)) {}
+  void didSelectFilteringScope(FilteringMethod method, ApplyFilteringOn on) override {
+    auto a = adapter_.lock();
+    if (!a) return;
+    const bool dates = on == ApplyFilteringOn::keyCreatedDate || on == ApplyFilteringOn::keyModifiedDate ||
+                       on == ApplyFilteringOn::translationCreatedDate || on == ApplyFilteringOn::translationModifiedDate;
+    a->didChooseMethod(method, on == ApplyFilteringOn::language ? S::languageFilteringMethods
+                               : dates                          ? S::keyCreatedDateMethods
+                                                                : S::keyCreatedByMethods);
+  }
+  void didSelectDate(std::optional<Date> date) override {
+    auto a = adapter_.lock();
+    if (!a) return;
+    std::optional<platform::docdb::Timestamp> when;
+    if (date) when = platform::docdb::Timestamp(static_cast<int64_t>(*date), 0);
+    a->didChooseDate(when);
+  }
+  void didRequestToSelectEntity(const ui::AnyHashable& entity, EntityType type) override {
+    auto a = adapter_.lock();
+    if (!a) return;
+    if (auto* language = entity.as<StatefulLanguage>()) {
+      for (int i = 0; i < a->numberOfItems(S::languageOptions); ++i) {
+        auto row = a->cellViewModel({S::languageOptions, i});
+        if (auto* l = std::get_if<ScopedLanguageRow>(&row); l && l->language.id == language->language.id)
+          a->didTapLanguage(i);
+      }
+      return;
+    }
+    a->didRequestToSelectEntity(entity, type);
+  }
+  void didRequestToEditEntity(const ui::AnyHashable&) override {}
+  void didRequestToRemoveEntity(const ui::AnyHashable&, EntityType) override {}
+
+ private:
+  std::weak_ptr<KeyCreatedOrModifiedAdapter> adapter_;
+};
+
+KeyCreatedOrModifiedViewController::KeyCreatedOrModifiedViewController(
+    std::shared_ptr<KeyCreatedOrModifiedAdapter> adapter, rx::SchedulerPtr genericScheduler, DateSelectionFactory factory)
+    : BaseViewController(std::move(genericScheduler), "KeyCreatedOrModifiedViewController"),
+      keyCreatedOrModifiedAdapter(std::move(adapter)),
+      dateSelectionVCFactory(std::move(factory)),
+      keyModifiedViewPurpose(keyCreatedOrModifiedAdapter->keyModifiedViewPurpose),
+      delegates_(std::make_shared<CellDelegates>(keyCreatedOrModifiedAdapter)) {
+  nonSpecializedAdapter = keyCreatedOrModifiedAdapter;
+}
+
+KeyCreatedOrModifiedViewController::~KeyCreatedOrModifiedViewController() = default;
+
+void KeyCreatedOrModifiedViewController::loadView() {
+  auto* root = new QWidget;
+  auto* layout = new QVBoxLayout(root);
+  layout->setContentsMargins(0, 0, 0, 0);
+  mainCollectionView = new ui::CollectionView(root);
+  layout->addWidget(mainCollectionView, 1);
+  setView(root);
+}
+
+void KeyCreatedOrModifiedViewController::setupViews() {
+  keyCreatedOrModifiedAdapter->setWorkflow(workflow);
+  setupCollectionView();
+  setupNavigationBar();
+}
+
+void KeyCreatedOrModifiedViewController::setupCollectionView() {
+  auto* view = mainCollectionView.data();
+  view->registerCell("HeaderCCell", [] { return loadCellFromNib<HeaderCCell>(); });
+  view->registerCell("RadioButtonCCell", [] { return loadCellFromNib<RadioButtonCCell>(); });
+  view->registerCell("DropdownCCell", [] { return loadCellFromNib<DropdownCCell>(); });
+  view->registerCell("MemberLiteCell", [] { return loadCellFromNib<MemberLiteCell>(); });
+  view->registerCell("LanguageCCell", [] { return loadCellFromNib<LanguageCCell>(); });
+
+  std::weak_ptr<KeyCreatedOrModifiedAdapter> weakAdapter = keyCreatedOrModifiedAdapter;
+  QPointer<ui::CollectionView> weakView(view);
+  view->setLayoutProvider([weakAdapter, weakView](int section, const ui::AnyHashable&) {
+    auto a = weakAdapter.lock();
+    auto s = keyCreatedOrModifiedSection(section);
+    if (!a || !s || !weakView) return ui::SectionLayout::list(scaledPoints(45));
+    auto layout = keyCreatedOrModifiedSectionLayout(*s, weakView->viewport()->width(), weakView->width() >= scaledPoints(700));
+    // A section without rows (the languages of a key criterion) takes no room, and the
+    // date then opens the screen.
+    if (a->numberOfItems(*s) == 0) layout.contentInsets = {};
+    if (*s == S::keyCreatedDateTitle && !a->isTranslationPurpose()) layout.contentInsets.top = 0;
+    if (layout.kind == ui::SectionLayout::Kind::tiles)
+      widenTilesToText(layout, *weakView, a->numberOfItems(*s), [&](int item) {
+        const auto row = a->cellViewModel({*s, item});
+        if (auto* m = std::get_if<FilterScopeSelectionViewModel>(&row)) return filterScopeText(*m);
+        if (auto* l = std::get_if<ScopedLanguageRow>(&row)) return l->language.localizedNameCountryAndIdentifier;
+        return std::string();
+      });
+    return layout;
+  });
+
+  std::weak_ptr<CellDelegates> weakDelegates = delegates_;
+  view->setCellProvider([weakAdapter, weakDelegates](ui::CollectionView& cv, ui::IndexPath path,
+                                                     const ui::AnyHashable&) -> ui::CollectionViewCell* {
+    auto a = weakAdapter.lock();
+    auto s = keyCreatedOrModifiedSection(path.section);
+    const KeyCreatedOrModifiedIndexPath at{s.value_or(S::languageScopeTitle), path.item};
+    auto* cell = cv.dequeueReusableCell(a && s ? std::string(a->reuseIdentifier(at)) : "HeaderCCell", path);
+    auto d = weakDelegates.lock();
+    if (!a || !d || !s) return cell;
+    const auto row = a->cellViewModel(at);
+    if (auto* header = dynamic_cast<HeaderCCell*>(cell)) {
+      if (auto* m = std::get_if<HeaderWithTitleViewModel>(&row)) header->configure(*m, std::weak_ptr<HeaderInfoDelegate>(a));
+    } else if (auto* radio = dynamic_cast<RadioButtonCCell*>(cell)) {
+      if (auto* m = std::get_if<FilterScopeSelectionViewModel>(&row))
+        radio->configure(*m, std::weak_ptr<FilteringScopeSelectionDelegate>(d));
+    } else if (auto* dropdown = dynamic_cast<DropdownCCell*>(cell)) {
+      if (auto* m = std::get_if<DropdownViewModel>(&row)) dropdown->configure(*m, std::weak_ptr<DropdownMenuDelegate>(a));
+    } else if (auto* member = dynamic_cast<MemberLiteCell*>(cell)) {
+      if (auto* m = std::get_if<StatefulMemberLite>(&row)) member->configure(*m, std::weak_ptr<EntityInteractionDelegate>(d));
+    } else if (auto* language = dynamic_cast<LanguageCCell*>(cell)) {
+      if (auto* m = std::get_if<ScopedLanguageRow>(&row)) {
+        const UiState state{m->selected, a->workflow(), UserInteractionStatus::interactionEnabled, std::nullopt, true};
+        language->viewModel1 = StatefulLanguage{m->language.id, m->language, state};
+        language->delegate = std::weak_ptr<EntityInteractionDelegate>(d);
+        language->_uiState = state;
+        language->configure(m->language, state);
+      }
+    }
+    return cell;
+  });
+  // Several members and languages may be chosen; the adapter keeps them and drives the look.
+  view->allowsSelection = false;
+  view->allowsMultipleSelection = true;
+  reloadSections({});
+}
+
+void KeyCreatedOrModifiedViewController::setupNavigationBar() {
+  if (!navBarView) navBarView = NavBarView::loadFromNib();
+  navBarView->setTitle(localizedTitle(keyModifiedViewPurpose), false);
+  auto& item = navigationItem();
+  item.setTitleView(navBarView);
+  if (workflow != ViewWorkflow::filterCreation) return;
+  item.setHidesBackButton(true);
+  if (presentationStyle == ViewControllerPresentation::viaNavigationStack) {
+    if (!primaryActionBarButton) addPrimaryActionButton(true, PrimaryActionType::done, false, true);
+  } else if (presentationStyle == ViewControllerPresentation::asSplitViewDetail) {
+    item.setRightBarButtonItems({});
+  }
+}
+
+void KeyCreatedOrModifiedViewController::reloadSections(const std::vector<S>& sections) {
+  std::vector<int> raw;
+  for (S s : sections) raw.push_back(static_cast<int>(s));
+  const auto& a = *keyCreatedOrModifiedAdapter;
+  applyRowCounts(*mainCollectionView, a.numberOfSections(), [&](int s) { return a.numberOfItems(static_cast<S>(s)); }, raw);
+}
+
+void KeyCreatedOrModifiedViewController::showSelection(KeyCreatedOrModifiedIndexPath path, bool selected) {
+  auto* cell = mainCollectionView->cellForItem({static_cast<int>(path.section), path.item});
+  if (auto* selectable = dynamic_cast<SelectableCell*>(cell)) {
+    if (selected)
+      selectable->selectCell();
+    else
+      selectable->deselectCell();
+  }
+}
+
+void KeyCreatedOrModifiedViewController::configureBindings() {
+  const auto main = rx::MainScheduler::instance();
+  auto self = [weak = weakSelf()] { return std::static_pointer_cast<KeyCreatedOrModifiedViewController>(weak.lock()); };
+  auto& a = *keyCreatedOrModifiedAdapter;
+  a.clearSectionsRelay.asObservable().observeOn(main).subscribe([self](const std::vector<S>& sections) {
+    if (auto me = self()) me->reloadSections(sections);
+  }).disposed(disposeBag);
+  a.didIndicateToSelectDate.asObservable().observeOn(main).subscribe(
+      [self](const std::optional<platform::docdb::Timestamp>& date) {
+        if (auto me = self()) me->presentDateSelection(date);
+      }).disposed(disposeBag);
+  a.updateSelectedDateRelay.asObservable().observeOn(main).subscribe(
+      [self](const std::pair<KeyCreatedOrModifiedIndexPath, std::string>& p) {
+        auto me = self();
+        if (!me) return;
+        auto* cell = me->mainCollectionView->cellForItem({static_cast<int>(p.first.section), p.first.item});
+        if (auto* dropdown = dynamic_cast<DropdownCCell*>(cell)) dropdown->setDropdownText(QString::fromStdString(p.second));
+      }).disposed(disposeBag);
+  a.reloadMainView.asObservable().observeOn(main).subscribe([self](bool) {
+    if (auto me = self()) me->reloadSections({});
+  }).disposed(disposeBag);
+  a.cellSelectionRelay.asObservable().observeOn(main).subscribe(
+      [self](const std::pair<KeyCreatedOrModifiedIndexPath, bool>& p) {
+        if (auto me = self()) me->showSelection(p.first, p.second);
+      }).disposed(disposeBag);
+  a.restoreInitialSelections.asObservable()
+      .delay(std::chrono::milliseconds(200), main)
+      .observeOn(main)
+      .subscribe([self](const KeyCreatedOrModifiedIndexPath& path) {
+        if (auto me = self()) me->showSelection(path, true);
+      })
+      .disposed(disposeBag);
+  // No pause: every applied change leaves at once.
+  a.autoApplyFilter.asObservable().observeOn(main).subscribe([self](bool) {
+    if (auto me = self()) me->didSelectDone();
+  }).disposed(disposeBag);
+  a.infoAlert.asObservable().observeOn(main).subscribe([self](const InfoAlert& alert) {
+    if (auto me = self()) showInfoAlert(*me, alert);
+  }).disposed(disposeBag);
+  a.loadData();
+}
+
+void KeyCreatedOrModifiedViewController::didSelectDone() {
+  if (keyCreationSelectionObserver) keyCreationSelectionObserver(keyCreatedOrModifiedAdapter->currentSelections());
+}
+
+void KeyCreatedOrModifiedViewController::viewWillDismiss() {
+  if (viewWillDismissObserver) viewWillDismissObserver(shared_from_this());
+  keyCreatedOrModifiedAdapter->disposeBag = rx::DisposeBag();
+}
+
+void KeyCreatedOrModifiedViewController::didCollapseSplitView() {
+  setupNavigationBar();
+  mainCollectionView->reloadData();
+}
+
+void KeyCreatedOrModifiedViewController::didExpandSplitView() { didCollapseSplitView(); }
+
+void KeyCreatedOrModifiedViewController::presentDateSelection(std::optional<platform::docdb::Timestamp> date) {
+  if (!dateSelectionVCFactory) return;
+  auto picker = dateSelectionVCFactory();
+  if (!picker) return;
+  picker->dateSelectionAdapter->startDate = date ? std::optional<Date>(static_cast<Date>(date->seconds())) : std::nullopt;
+  picker->dateSelectionAdapter->dateSelectionMode = SelectAnyDate{};
+  picker->presentationStyle = ViewControllerPresentation::viaPageSheet;
+  picker->delegate = std::weak_ptr<DateSelectionDelegate>(delegates_);
+  picker->workflow = ViewWorkflow::createLinkedEntity;
+  picker->applyWorkflowToAdapters();
+  auto nav = std::make_shared<ui::NavigationController>(picker);
+  nav->modalPresentationStyle = ui::PresentationStyle::formSheet;
+  if (mainCollectionView && mainCollectionView->width() >= scaledPoints(700))
+    nav->preferredContentSize = QSize(scaledPoints(816), scaledPoints(480));
+  datePicker_ = picker;
+  present(nav, true);
+}
+
+}  // namespace tavrine
