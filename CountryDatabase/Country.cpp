@@ -242,3 +242,40 @@ bool operator<(const Country& a, const Country& b) {
 }
 
 }  // namespace tavrine::countries
+
+namespace {
+
+void combine(std::size_t& seed, std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
+
+template <class T>
+void combine(std::size_t& seed, const std::optional<T>& value) {
+  combine(seed, value.has_value());
+  if (value) combine(seed, std::hash<T>()(*value));
+}
+
+template <class T>
+void combine(std::size_t& seed, const std::vector<T>& list) {
+  combine(seed, list.size());
+  for (const auto& v : list) combine(seed, std::hash<T>()(v));
+}
+
+}  // namespace
+
+std::size_t std::hash<tavrine::countries::Wiki>::operator()(const tavrine::countries::Wiki& w) const {
+  std::size_t seed = 0;
+  combine(seed, w.topLevelDomain);
+  combine(seed, w.wikipediaLink);
+  combine(seed, w.capitalCity);
+  combine(seed, w.capitalCityDeFacto);
+  combine(seed, w.officialLanguages);
+  combine(seed, std::hash<double>()(w.area));
+  combine(seed, w.timeZoneOffsets);
+  combine(seed, w.daylightSavingsTimeZoneOffsets);
+  combine(seed, w.internationalCallingCode);
+  combine(seed, w.dedicatedAreaCodes);
+  combine(seed, std::hash<bool>()(w.isMemberOfCommonwealth));
+  combine(seed, w.alpha2CodeOfItsSovereignState);
+  combine(seed, std::hash<bool>()(w.noPermanentPopulation));
+  combine(seed, std::hash<bool>()(w.isDisputedTerritory));
+  return seed;
+}

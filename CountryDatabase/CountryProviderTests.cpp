@@ -116,6 +116,12 @@ TEST(CountryProviderTest, WikiFile) {
   EXPECT_EQ(ch.capitalCityDeFacto, std::nullopt);
   EXPECT_EQ(ch.officialLanguages, (std::vector<std::string>{"German", "French"}));
   EXPECT_DOUBLE_EQ(ch.area, 1234.5);
+  EXPECT_NEAR(ch.areaInSquareMiles(), 476.6431, 1e-4);
+  // Equal records hash alike; an empty capital is not an absent one.
+  Wiki blankCapital = ch;
+  blankCapital.capitalCityDeFacto = "";
+  EXPECT_EQ(std::hash<Wiki>()(ch), std::hash<Wiki>()(Wiki(ch)));
+  EXPECT_NE(std::hash<Wiki>()(ch), std::hash<Wiki>()(blankCapital));
   ASSERT_EQ(ch.timeZoneOffsets.size(), 3u);
   EXPECT_EQ(ch.timeZoneOffsets[0].rawValue(), "UTC +05:30");
   EXPECT_EQ(ch.timeZoneOffsets[1].rawValue(), "UTC");

@@ -3,6 +3,7 @@
 // wiki data. A plain value; its empty value has every optional absent, every
 // list empty, area 0 and every flag false.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,7 +28,16 @@ struct Wiki {
   bool noPermanentPopulation = false;
   bool isDisputedTerritory = false;
 
+  // The area is kept in square kilometres.
+  double areaInSquareMiles() const { return area * 0.38610216; }
+
   bool operator==(const Wiki&) const = default;
 };
 
 }  // namespace tavrine::countries
+
+// All fourteen fields in declaration order; an optional adds whether it is there.
+template <>
+struct std::hash<tavrine::countries::Wiki> {
+  std::size_t operator()(const tavrine::countries::Wiki& w) const;
+};
