@@ -20,6 +20,7 @@
 #include "Tavrine/shared/ui/AppColors.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/controls/KitColors.h"
+#include "Tavrine/ui_kit/MainThreadBindings.h"
 #include "platform/images/ImageCodecImpl.h"
 #include "platform/prefs/UserDefaults.h"
 #include "platform/rx/MainScheduler.h"
@@ -442,16 +443,8 @@ void KeyDiscussViewController::configureTitle() {
 
 void KeyDiscussViewController::configureBindings() {
   std::weak_ptr<KeyDiscussViewController> weak = std::static_pointer_cast<KeyDiscussViewController>(weakSelf().lock());
-  auto main = rx::MainScheduler::instance();
   using Self = KeyDiscussViewController;
-  auto on = [&](const auto& source, auto handler) {
-    source.asObservable()
-        .observeOn(main)
-        .subscribe([weak, handler](const auto& value) {
-          if (auto self = weak.lock()) handler(*self, value);
-        })
-        .disposed(disposeBag);
-  };
+  auto on = bindOnMain(weak, disposeBag);
   auto& adapter = *keyDiscussAdapter;
   on(adapter.reloadDataRelay, [](Self& self, bool) { self.reloadRows(); });
   on(adapter.scrollToBottomRelay, [](Self& self, int row) {

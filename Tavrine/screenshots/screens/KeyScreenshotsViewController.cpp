@@ -18,6 +18,7 @@
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
+#include "Tavrine/ui_kit/MainThreadBindings.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
@@ -227,16 +228,8 @@ void KeyScreenshotsViewController::configureCollectionView() {
 void KeyScreenshotsViewController::configureBindings() {
   std::weak_ptr<KeyScreenshotsViewController> weak =
       std::static_pointer_cast<KeyScreenshotsViewController>(weakSelf().lock());
-  auto main = rx::MainScheduler::instance();
   using Self = KeyScreenshotsViewController;
-  auto on = [&](const auto& source, auto handler) {
-    source.asObservable()
-        .observeOn(main)
-        .subscribe([weak, handler](const auto& value) {
-          if (auto self = weak.lock()) handler(*self, value);
-        })
-        .disposed(disposeBag);
-  };
+  auto on = bindOnMain(weak, disposeBag);
   auto& adapter = *keyScreenshotsAdapter;
   on(adapter.screenshotSelection, [](Self& self, const std::optional<ActiveScreenshotInfo>& info) {
     if (info) self.openScreenshot(*info);

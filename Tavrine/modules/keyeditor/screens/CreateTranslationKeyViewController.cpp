@@ -19,6 +19,7 @@
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
+#include "Tavrine/ui_kit/MainThreadBindings.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
@@ -161,14 +162,7 @@ void CreateTranslationKeyViewController::configureBindings() {
       std::static_pointer_cast<CreateTranslationKeyViewController>(weakSelf().lock());
   auto main = rx::MainScheduler::instance();
   auto& adapter = *createTranslationKeyAdapter;
-  auto on = [&](const auto& source, auto handler) {
-    source.asObservable()
-        .observeOn(main)
-        .subscribe([weak, handler](const auto& value) {
-          if (auto self = weak.lock()) handler(*self, value);
-        })
-        .disposed(disposeBag);
-  };
+  auto on = bindOnMain(weak, disposeBag);
   using Self = CreateTranslationKeyViewController;
   on(adapter.errorAlert, [](Self& self, const std::exception_ptr& e) { showErrorAlert(self, e); });
   on(adapter.infoAlert, [](Self& self, const InfoAlert& a) { showInfoAlert(self, a); });

@@ -17,6 +17,7 @@
 #include "Tavrine/ui_kit/ChildContainment.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
 #include "Tavrine/ui_kit/pickers/PickerControls.h"
+#include "Tavrine/ui_kit/MainThreadBindings.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
@@ -138,14 +139,7 @@ void KeyParentViewController::configureBindings() {
   std::weak_ptr<KeyParentViewController> weak = std::static_pointer_cast<KeyParentViewController>(weakSelf().lock());
   auto main = rx::MainScheduler::instance();
   using Self = KeyParentViewController;
-  auto on = [&](const auto& source, auto handler) {
-    source.asObservable()
-        .observeOn(main)
-        .subscribe([weak, handler](const auto& value) {
-          if (auto self = weak.lock()) handler(*self, value);
-        })
-        .disposed(disposeBag);
-  };
+  auto on = bindOnMain(weak, disposeBag);
   on(restoreToolbarItemsSubject, [](Self& self, bool) { self.configureToolbarItems(); });
   willUserChangeContext.asObservable()
       .subscribe([weak](bool leaving) {

@@ -32,6 +32,7 @@
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
+#include "Tavrine/ui_kit/MainThreadBindings.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
@@ -283,14 +284,7 @@ void UpdateTranslationKeyViewController::configureBindings() {
       std::static_pointer_cast<UpdateTranslationKeyViewController>(weakSelf().lock());
   auto main = rx::MainScheduler::instance();
   auto& adapter = *updateKeyAdapter;
-  auto on = [&](const auto& source, auto handler) {
-    source.asObservable()
-        .observeOn(main)
-        .subscribe([weak, handler](const auto& value) {
-          if (auto self = weak.lock()) handler(*self, value);
-        })
-        .disposed(disposeBag);
-  };
+  auto on = bindOnMain(weak, disposeBag);
   using Self = UpdateTranslationKeyViewController;
 
   std::weak_ptr<UpdateTranslationKeyAdapter> form = updateKeyAdapter;
