@@ -79,8 +79,8 @@ UserActivity openInScopeKeysActivity(std::vector<std::string> keyIds) {
 }
 
 PanelWindowViewController::PanelWindowViewController(std::shared_ptr<BaseViewController> navigationScreen,
-                                                     CallToAction placeholder)
-    : navigationScreen_(std::move(navigationScreen)), placeholder_(placeholder) {}
+                                                     CallToAction placeholder, double navigationFraction)
+    : navigationScreen_(std::move(navigationScreen)), placeholder_(placeholder), navigationFraction_(navigationFraction) {}
 
 PanelWindowViewController::~PanelWindowViewController() {
   if (layout_) setPanelHost(*layout_, nullptr);
@@ -111,18 +111,44 @@ void PanelWindowViewController::viewDidLoad() {
   const auto navigation = panels::Panel::navigation();
   model.setMinimumWidth(navigation, std::round(macIdiomScale(375)));
   model.setMaximumWidth(navigation, std::round(macIdiomScale(768)));
-  model.setWidthFraction(navigation, 0.3);
+  model.setWidthFraction(navigation, navigationFraction_);
 }
 
-AuxiliaryWindow* openKeysInScopeWindow(std::shared_ptr<BaseViewController> keyList) {
+namespace {
+
+// The filter editor shows its criterion's editor beside its rows: at 0.3 of the
+// window both are cut off, so it takes what the panel's maximum allows.
+constexpr double kFilterEditorWidthFraction = 0.75;
+
+// The two panel windows: at least 1024 x 768 points, the list beside the prompt.
+AuxiliaryWindow* openPanelWindow(std::string sceneDelegateName, const std::string& toolbarIdentifier,
+                                 const std::string& title, std::shared_ptr<BaseViewController> list,
+                                 CallToAction placeholder, double navigationFraction) {
   const QSize minimum(int(std::lround(macIdiomScale(1024))), int(std::lround(macIdiomScale(768))));
-  auto* window = new AuxiliaryWindow("ManageKeysSceneDelegate", minimum, "tavrine-manage-keys");
+  auto* window = new AuxiliaryWindow(std::move(sceneDelegateName), minimum, toolbarIdentifier);
+  window->setTitle(title);
+  window->setRootViewController(
+      std::make_shared<PanelWindowViewController>(std::move(list), placeholder, navigationFraction));
+  window->resize(window->minimumSize());
+  return window;
+}
+
+}  // namespace
+
+AuxiliaryWindow* openKeysInScopeWindow(std::shared_ptr<BaseViewController> keyList) {
+  auto* window = openPanelWindow("ManageKeysSceneDelegate", "tavrine-manage-keys",
+                                 platform::strings::localized("title_keys_in_scope"), std::move(keyList),
+                                 CallToAction::translationKeySelectionRequired, 0.3);
   window->setCenteredToolbarItem(identifier(MacToolbarItem::keyActionsSelector));
   window->clearsToolbarOnClose = true;
-  window->setTitle(platform::strings::localized("title_keys_in_scope"));
-  window->setRootViewController(
-      std::make_shared<PanelWindowViewController>(std::move(keyList), CallToAction::translationKeySelectionRequired));
-  window->resize(window->minimumSize());
+  window->makeKeyAndVisible();
+  return window;
+}
+
+AuxiliaryWindow* openFilterEditorWindow(std::shared_ptr<BaseViewController> filterEditor) {
+  auto* window = openPanelWindow("CreateFilterSceneDelegate", "tavrine-create-filter",
+                                 platform::strings::localized("create_filter"), std::move(filterEditor),
+                                 CallToAction::filterSelectionRequired, kFilterEditorWidthFraction);
   window->makeKeyAndVisible();
   return window;
 }

@@ -77,7 +77,9 @@ UserActivity openInScopeKeysActivity(std::vector<std::string> keyIds);
 class PanelWindowViewController : public platform::ui::ViewController {
   Q_OBJECT
  public:
-  PanelWindowViewController(std::shared_ptr<BaseViewController> navigationScreen, CallToAction placeholder);
+  // `navigationFraction`: the navigation panel's preferred share of the window's width.
+  PanelWindowViewController(std::shared_ptr<BaseViewController> navigationScreen, CallToAction placeholder,
+                            double navigationFraction = 0.3);
   ~PanelWindowViewController() override;
   panels::Lattiva* layout() const { return layout_; }
 
@@ -88,6 +90,7 @@ class PanelWindowViewController : public platform::ui::ViewController {
  private:
   std::shared_ptr<BaseViewController> navigationScreen_;
   CallToAction placeholder_;
+  double navigationFraction_;
   QPointer<panels::Lattiva> layout_;
   std::unique_ptr<PanelHosting> panelHost_;
 };
@@ -95,5 +98,9 @@ class PanelWindowViewController : public platform::ui::ViewController {
 // The keys-in-scope window over the key list its opener made: the list in the
 // navigation panel, "select a key" in the centre. Closing it empties its toolbar.
 AuxiliaryWindow* openKeysInScopeWindow(std::shared_ptr<BaseViewController> keyList);
+
+// The filter-editor window over the editor its opener made: the editor in the
+// navigation panel, "select a criterion" in the centre.
+AuxiliaryWindow* openFilterEditorWindow(std::shared_ptr<BaseViewController> filterEditor);
 
 }  // namespace tavrine

@@ -1,11 +1,15 @@
-// The keys-in-scope window the factory fills: the real key list, kept to the
-// keys of the request; a request without its ids opens nothing.
+// The windows the factory fills: the keys-in-scope window with the real key
+// list kept to the keys of the request (a request without its ids opens
+// nothing), and the filter editor's window as the request describes it.
 
 #include <QTest>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 #include "Tavrine/app/AuxiliaryWindows.h"
 #include "Tavrine/app/SceneRouting.h"
+#include "Tavrine/di/AuxiliaryScenes.h"
+#include "Tavrine/filters/screens/CreateFilterViewController.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
@@ -15,13 +19,14 @@
 namespace tavrine {
 namespace auxiliary_scene_builders {
 
-std::vector<AuxiliaryWindow*> keysInScopeWindows() {
+std::vector<AuxiliaryWindow*> windowsOf(const std::string& sceneDelegateName) {
   std::vector<AuxiliaryWindow*> found;
   for (auto* w : platform::ui::Window::all())
-    if (auto* aux = dynamic_cast<AuxiliaryWindow*>(w); aux && aux->sceneDelegateName() == "ManageKeysSceneDelegate")
+    if (auto* aux = dynamic_cast<AuxiliaryWindow*>(w); aux && aux->isVisible() && aux->sceneDelegateName() == sceneDelegateName)
       found.push_back(aux);
   return found;
 }
+std::vector<AuxiliaryWindow*> keysInScopeWindows() { return windowsOf("ManageKeysSceneDelegate"); }
 
 TEST(AuxiliaryScenes, KeysInScopeOpensTheKeyListOfThoseKeysOnly) {
   platform::rx::bindMainSchedulerToQt();
@@ -50,5 +55,68 @@ TEST(AuxiliaryScenes, KeysInScopeOpensTheKeyListOfThoseKeysOnly) {
   SceneRouter::unregisterAll();
 }
 
+
+TEST(AuxiliaryScenes, TheFilterEditorsRequestIsReadWithItsFallbacks) {
+  FilterViewModel filter = FilterViewModel::makeEmpty();
+  filter.id = "f1";
+  filter.name = "Open keys";
+  auto edited = filterEditorRequestOf(createFilterActivity(filter, true, ViewWorkflow::orderCreation));
+  ASSERT_TRUE(edited.filterToEdit);
+  EXPECT_EQ(edited.filterToEdit->name, "Open keys");
+  EXPECT_TRUE(edited.inMemoryFilter);
+  EXPECT_EQ(edited.workflow, ViewWorkflow::orderCreation);
+  EXPECT_FALSE(edited.unreadableFilter);
+
+  using Info = std::map<std::string, ActivityValue>;
+  auto request = [](bool inMemory, bool unreadable) {
+    FilterEditorRequest r;
+    r.inMemoryFilter = inMemory;
+    r.unreadableFilter = unreadable;
+    return r;
+  };
+  const std::vector<std::pair<Info, FilterEditorRequest>> rows = {
+      {Info{}, request(false, false)},  // a new filter, not in memory, createEntity
+      {Info{{"inMemoryFilter", 1.0}, {"workflow", std::string("noSuchWorkflow")}}, request(true, false)},
+      {Info{{"inMemoryFilter", std::string("yes")}, {"workflow", true}}, request(false, false)},
+      {Info{{"filterToEdit", std::string("{}")}}, request(false, true)},
+      {Info{{"filterToEdit", std::vector<std::uint8_t>(2, 'x')}}, request(false, true)},
+  };
+  for (const auto& [info, want] : rows) {
+    auto got = filterEditorRequestOf(UserActivity{"createFilter", info});
+    EXPECT_EQ(got.filterToEdit.has_value(), want.filterToEdit.has_value());
+    EXPECT_EQ(got.inMemoryFilter, want.inMemoryFilter);
+    EXPECT_EQ(got.workflow, want.workflow);
+    EXPECT_EQ(got.unreadableFilter, want.unreadableFilter);
+  }
+}
+
+TEST(AuxiliaryScenes, TheFilterEditorWindowOpensAsAskedAndAnUnreadableFilterClosesIt) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = test::makeBuilderTestFactory("filter-editor-scene");
+  factory->registerAuxiliaryScenes();
+
+  EXPECT_TRUE(SceneRouter::requestSceneSessionActivation(createFilterActivity(std::nullopt, true, ViewWorkflow::orderCreation)));
+  auto windows = windowsOf("CreateFilterSceneDelegate");
+  ASSERT_EQ(windows.size(), 1u);
+  auto* window = windows.front();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  EXPECT_EQ(window->toolbar()->objectName(), "tavrine-create-filter");
+  EXPECT_EQ(window->minimumSize(), QSize(788, 591));
+  auto* root = dynamic_cast<PanelWindowViewController*>(window->rootViewController());
+  ASSERT_TRUE(root);
+  auto* editor = dynamic_cast<CreateFilterViewController*>(root->layout()->model().topViewController(panels::Panel::navigation()));
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(editor->viewPurpose, ViewPurpose::create);
+  EXPECT_EQ(editor->workflow, ViewWorkflow::orderCreation);
+  EXPECT_TRUE(editor->createFilterAdapter->inMemoryFilter);
+  QTest::qWait(400);
+  test::saveScreenshot(*window, "filter-editor-window.png");
+  delete window;
+
+  UserActivity unreadable{"createFilter", {{"filterToEdit", std::string("not data")}}};
+  EXPECT_TRUE(SceneRouter::requestSceneSessionActivation(unreadable));
+  EXPECT_TRUE(test::waitUntil([] { return windowsOf("CreateFilterSceneDelegate").empty(); }));
+  SceneRouter::unregisterAll();
+}
 }  // namespace auxiliary_scene_builders
 }  // namespace tavrine

@@ -476,7 +476,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   void registerExportScenes();
   // The Git run window of a "trackProgress" activity (BatchTranslateBuilders.cpp).
   void registerProgressScene();
-  // The keys-in-scope and web page windows (AuxiliarySceneBuilders.cpp).
+  // The keys-in-scope, filter-editor and web page windows (AuxiliarySceneBuilders.cpp).
   void registerAuxiliaryScenes();
   // The key list of a keys-in-scope window: exactly those keys, shown only.
   std::shared_ptr<BaseViewController> makeKeysInScopeScreen(const std::vector<std::string>& keyIds) const;

@@ -122,6 +122,7 @@ void CreateFilterViewController::loadView() {
   big.setBold(true);
   big.setPointSizeF(big.pointSizeF() * 1.2);
   editorTitle->setFont(big);
+  editorTitle->setWordWrap(true);  // a narrow window keeps the whole title
   editorTitle->setContentsMargins(scaledPoints(15), 0, scaledPoints(15), scaledPoints(5));
   detailColumn->addWidget(editorTitle);
   editorPanel = new QWidget(detail);
