@@ -40,8 +40,10 @@ class FakeRecords : public ManageKeysRecords {
   std::optional<TaskViewModel> tracked;
   std::vector<MentionRequest> relayed;
   int mentionLoads = 0;
+  int keyLoads = 0;
 
   rx::Observable<std::vector<TranslationKeyViewModel>> keysWithAttributes(const std::string&, const std::string&) override {
+    ++keyLoads;
     return keys.asObservable();
   }
   rx::Single<TranslationKeyViewModel> saveKey(const TranslationKeyViewModel& key) override {

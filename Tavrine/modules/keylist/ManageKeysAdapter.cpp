@@ -119,7 +119,9 @@ void ManageKeysAdapter::configureBindings() {
     if (auto self = weak.lock()) self->markMentionsRead(m.keyId);
   }).disposed(disposeBag);
 
-  // Start-up: sort preference, milestones, then keys for every pair of mentions and tasks.
+  // Start-up: sort preference, then the keys, the milestones and the pairs of mentions and
+  // tasks. The keys are asked for at once (they take longest) and only once: their stream
+  // stays live, so a later pair of mentions and tasks only redraws the rows' marks.
   const bool loads = workflow == ViewWorkflow::manageEntity ||
                      workflow == ViewWorkflow::displayOnlyFilteredItemsInSeparateScene;
   if (loads) {
@@ -134,6 +136,7 @@ void ManageKeysAdapter::configureBindings() {
             self->onGeneric([sorting](ManageKeysAdapter& s) { s.currentlySelectedSorting = sorting; });
             const std::string projectId = self->currentProject.id;
             if (isBlank(projectId)) return;
+            self->onGeneric([](ManageKeysAdapter& s) { s.loadKeys(); });
             self->services.records->milestones(projectId).take(1).observeOn(self->services.networkScheduler)
                 .subscribe([weak, projectId](const std::vector<MilestoneViewModel>& milestones) {
                   auto self = weak.lock();
@@ -151,7 +154,7 @@ void ManageKeysAdapter::configureBindings() {
                         self->allTasksInProject = std::get<1>(pair);
                         self->services.unreadMentionDetector->detectUnreadMentions(std::get<0>(pair),
                                                                                     self->signedInUser.id);
-                        self->loadKeys();
+                        if (self->areKeysLoadedIntoView) self->applySnapshot(true);
                       })
                       .disposed(self->disposeBag);
                 })
@@ -244,15 +247,16 @@ void ManageKeysAdapter::configureBindings() {
 
 void ManageKeysAdapter::loadKeys() {
   std::weak_ptr<ManageKeysAdapter> weak = weak_from_this();
-  // A later pair of mentions and tasks replaces the key subscription of the earlier one.
   keysSubscription_.dispose();
-  // The keys become shared immutable keys where they arrive: one copy of each, and only
-  // pointers travel to the generic scheduler.
+  // The keys become shared immutable keys where they arrive, and only pointers travel to
+  // the generic scheduler. The provider hands over a fresh array: it is taken over whole
+  // (no key is copied) and every key points into it.
   keysSubscription_ = services.records->keysWithAttributes(currentProject.id, currentOrg.id)
-                          .map([](const std::vector<TranslationKeyViewModel>& keys) {
+                          .map([](std::vector<TranslationKeyViewModel> keys) {
+                            auto block = std::make_shared<const std::vector<TranslationKeyViewModel>>(std::move(keys));
                             auto refs = std::make_shared<std::vector<KeyRef>>();
-                            refs->reserve(keys.size());
-                            for (const auto& key : keys) refs->push_back(std::make_shared<const TranslationKeyViewModel>(key));
+                            refs->reserve(block->size());
+                            for (const auto& key : *block) refs->emplace_back(block, &key);
                             return std::shared_ptr<const std::vector<KeyRef>>(std::move(refs));
                           })
                           .observeOn(services.genericScheduler)

@@ -81,6 +81,23 @@ TEST_F(Fixture, LoadsSortedKeysOnceStartedAndReloadsLaterArraysAnimated) {
   EXPECT_EQ(shownIds(), (std::vector<std::string>{"date"}));
 }
 
+TEST_F(Fixture, LaterMentionsAndTasksRedrawTheMarksWithoutLoadingTheKeysAgain) {
+  start({makeKey("a"), makeKey("b")});
+  ASSERT_EQ(snapshots.size(), 1u);
+  EXPECT_TRUE(snapshots[0].keysWithUnreadMentions.empty());
+  MentionViewModel mention;
+  mention.id = "m1";
+  mention.keyId = "b";
+  records->mentionList.onNext({mention});
+  records->taskList.onNext({});
+  EXPECT_EQ(records->keyLoads, 1);
+  EXPECT_EQ(snapshots.back().keysWithUnreadMentions, (std::set<std::string>{"b"}));
+  EXPECT_EQ(adapter->primaryEntityList.size(), 2u);
+  // The one stream still brings the next array.
+  records->keys.onNext({makeKey("c")});
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"c"}));
+}
+
 TEST_F(Fixture, BlankProjectLoadsNothing) {
   adapter->currentProject.id = "  ";
   start({makeKey("a")});

@@ -87,13 +87,16 @@ void KeyCell::buildLayout() {
   tagsLayout->setContentsMargins(0, 0, 0, 0);
   tagsLayout->setSpacing(6);
   tagsLayout->addStretch(1);
-  tagsContainer->setFixedHeight(makeTagChip(QStringLiteral("Ag"), false, nullptr)->sizeHint().height());
+  // Measured and looked up once: every row is made alike, and a first screen makes a dozen.
+  static const int chipHeight = makeTagChip(QStringLiteral("Ag"), false, nullptr)->sizeHint().height();
+  tagsContainer->setFixedHeight(chipHeight);
   column->addWidget(tagsContainer);
   column->addStretch(1);
   outer->addWidget(clickableAreaContainer, 1);
   // An icon, not a text button: in the narrow navigation panel a "Delete" text took the room of the key's name.
   deleteButton = new QToolButton(this);
-  deleteButton->setIcon(QIcon::fromTheme(QStringLiteral("edit-delete"), style()->standardIcon(QStyle::SP_TrashIcon)));
+  static const QIcon trashIcon = QIcon::fromTheme(QStringLiteral("edit-delete"), style()->standardIcon(QStyle::SP_TrashIcon));
+  deleteButton->setIcon(trashIcon);
   deleteButton->setToolTip(localizedText("common_delete"));
   deleteButton->setAccessibleName(localizedText("common_delete"));
   deleteButton->setAutoRaise(true);

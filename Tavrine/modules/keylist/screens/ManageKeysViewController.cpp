@@ -211,8 +211,13 @@ void ManageKeysViewController::applySnapshot(const ManageKeysSnapshot& snapshot)
   for (const auto& key : snapshot.keys) items.emplace_back(key->id);
   built->appendItems(items, ui::AnyHashable(0));
   if (snapshot.emptyResult) built->appendItems({ui::AnyHashable(kEmptyItem)}, ui::AnyHashable(1));
-  // Rows whose key changed are drawn again.
-  built->reloadItems(items);
+  // The rows on screen are drawn again (their key may have changed); the others are
+  // configured when they scroll into view.
+  std::vector<ui::AnyHashable> shown;
+  for (const auto& path : mainView->indexPathsForVisibleItems())
+    if (path.section == 0)
+      if (auto id = mainView->itemIdentifier(path); id && built->contains(*id)) shown.push_back(std::move(*id));
+  built->reloadItems(shown);
   mainView->applySnapshot(built);
   for (int row : snapshot.rowsToSelect)
     mainView->selectItem({0, row}, snapshot.scrollToSelection, ui::CollectionView::ScrollPosition::top);
