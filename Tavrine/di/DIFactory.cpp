@@ -68,6 +68,9 @@
 #include "Tavrine/modules/storage/FileManager.h"
 #include "Tavrine/modules/storage/ImageCompressor.h"
 #include "Tavrine/modules/storage/RemoteFileStorage.h"
+#include "Tavrine/app/AppVersionDbProvider.h"
+#include "Tavrine/billing/BillingAddressProvider.h"
+#include "Tavrine/screenshots/records/ScreenshotProvider.h"
 #include "Tavrine/discussions/KeyMessageProvider.h"
 #include "Tavrine/discussions/MentionProvider.h"
 #include "Tavrine/tasks/TaskProvider.h"
@@ -606,18 +609,34 @@ const std::vector<std::string>& DIFactory::signOutCleanUpOrder() {
 }
 
 void DIFactory::cleanUpAfterSignOut() {
-  // The older-base providers in their fixed order (signOutCleanUpOrder());
-  // those of other subsystems join as they land.
-  projectMemberProvider()->signOutCleanUp();
-  orgMemberProvider()->signOutCleanUp();
-  projectProvider()->signOutCleanUp();
-  organizationProvider()->signOutCleanUp();
-  membershipProvider()->signOutCleanUp();
-  translationKeyDbProvider()->signOutCleanUp();
+  // The older-base providers in their fixed order (signOutCleanUpOrder()). The
+  // key provider is not among them: it shares the newer base's class.
+  std::vector<std::string> log;
+  auto clean = [&log](const char* name, auto& provider) {
+    provider->signOutCleanUp();
+    log.emplace_back(name);
+  };
+  clean("projectMemberProvider", projectMemberProvider());
+  clean("orgMemberProvider", orgMemberProvider());
+  clean("projectProvider", projectProvider());
+  clean("organizationProvider", organizationProvider());
+  clean("membershipProvider", membershipProvider());
+  clean("translationKeyDbProvider", translationKeyDbProvider());
+  clean("screenshotProvider", screenshotProvider());
   userProvider->cleanUpAfterSignOut();
-  messageProvider()->signOutCleanUp();
-  threadProvider()->signOutCleanUp();
-  notificationTokenProvider()->signOutCleanUp();
+  log.emplace_back("userProvider");
+  clean("messageProvider", messageProvider());
+  clean("threadProvider", threadProvider());
+  clean("billingAddressProvider", billingAddressProvider());
+  clean("appVersionProvider", appVersionProvider());
+  clean("notificationTokenProvider", notificationTokenProvider());
+  std::lock_guard lock(signOutLogMutex_);
+  signOutLog_ = std::move(log);
+}
+
+std::vector<std::string> DIFactory::lastSignOutCleanUp() const {
+  std::lock_guard lock(signOutLogMutex_);
+  return signOutLog_;
 }
 
 std::shared_ptr<CountryAssociation> DIFactory::makeCountryAssociation() const {

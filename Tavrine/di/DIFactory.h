@@ -84,6 +84,10 @@ class OrgMemberProvider;
 class OrganizationProvider;
 class MessageProvider;
 class ThreadProvider;
+class ScreenshotProvider;
+class BillingAddressProvider;
+class AppVersionDbProvider;
+class TextEntryOptionsProvider;
 class OrgMemberProvider2;
 class MemberInviter;
 class TokenSyncer;
@@ -408,6 +412,12 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   const std::shared_ptr<ThreadProvider>& threadProvider() const;
   std::shared_ptr<OrganizationProvider> makeOrganizationProvider() const;
   std::shared_ptr<ThreadProvider> makeThreadProvider() const;
+  // Read by nothing but the sign-out clean-up (ListenerProviderBuilders.cpp).
+  const std::shared_ptr<ScreenshotProvider>& screenshotProvider() const;
+  const std::shared_ptr<BillingAddressProvider>& billingAddressProvider() const;
+  const std::shared_ptr<AppVersionDbProvider>& appVersionProvider() const;
+  std::shared_ptr<BillingAddressProvider> makeBillingAddressProvider() const;
+  std::shared_ptr<AppVersionDbProvider> makeAppVersionDbProvider() const;
   // Member saves with an open invitation go through the invitation pipeline.
   std::shared_ptr<const MemberInviter> makeMemberInviter() const;
 
@@ -429,6 +439,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<AvatarGenerator> makeAvatarGenerator() const;
   std::shared_ptr<UrlPathEncoder> makeUrlPathEncoder() const;
   std::shared_ptr<Translatability> makeTranslatability() const;
+  std::shared_ptr<TextEntryOptionsProvider> makeTextEntryOptionsProvider() const;
   // Images at most 2048 across and about 256 KB.
   std::shared_ptr<RemoteFileStorageImpl> makeRemoteFileStorage() const;
   // Keeps the selected project and signed-in user stored when it is made;
@@ -641,6 +652,8 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   void cleanUpAfterSignOut() override;
   // The members the clean-up visits, in its order (those built so far and to come).
   static const std::vector<std::string>& signOutCleanUpOrder();
+  // The members the last clean-up cleaned, in the order it cleaned them.
+  std::vector<std::string> lastSignOutCleanUp() const;
 
  private:
   DIFactory(Options options, std::shared_ptr<platform::rx::DispatchQueue> userSettingsQueue);
@@ -680,6 +693,11 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   LazyMember<OrganizationProvider> organizationProvider_;
   LazyMember<MessageProvider> messageProvider_;
   LazyMember<ThreadProvider> threadProvider_;
+  LazyMember<ScreenshotProvider> screenshotProvider_;
+  LazyMember<BillingAddressProvider> billingAddressProvider_;
+  LazyMember<AppVersionDbProvider> appVersionProvider_;
+  mutable std::mutex signOutLogMutex_;
+  std::vector<std::string> signOutLog_;
 
  public:
   // For tests: whether a lazy member has been built.

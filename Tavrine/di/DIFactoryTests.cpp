@@ -30,6 +30,10 @@
 #include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/discussions/SupportThread.h"
+#include "Tavrine/app/AppVersionDbProvider.h"
+#include "Tavrine/billing/BillingAddressProvider.h"
+#include "Tavrine/screenshots/records/ScreenshotProvider.h"
+#include "Tavrine/ui_kit/rows/TextEntryOptions.h"
 #include "Tavrine/discussions/SupportMessage.h"
 #include "Tavrine/organizations/providers/OrganizationProvider.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
@@ -182,6 +186,25 @@ TEST(DIFactoryCore, ASignOutThroughTheAuthenticatorCleansTheOlderProviders) {
   ASSERT_EQ(order.size(), 14u);
   EXPECT_EQ(order[6], "translationKeyDbProvider");
   EXPECT_EQ(order[8], "userProvider");
+  // Every older-base provider in the fixed order; the key provider shares the newer base.
+  std::vector<std::string> expected;
+  for (const auto& name : order)
+    if (name != "translationKeyProvider") expected.push_back(name);
+  EXPECT_EQ(f.factory->lastSignOutCleanUp(), expected);
+  // Those only the clean-up reads: built by it, empty, and kept for the next user.
+  const auto screenshots = f.factory->screenshotProvider();
+  const auto addresses = f.factory->billingAddressProvider();
+  const auto versions = f.factory->appVersionProvider();
+  EXPECT_EQ(screenshots->listenerCount() + addresses->listenerCount() + versions->listenerCount(), 0u);
+  EXPECT_TRUE(test::await(auth.signInAnonymously()));
+  EXPECT_TRUE(test::await(auth.signOut()));
+  EXPECT_EQ(f.factory->screenshotProvider(), screenshots);
+  EXPECT_EQ(f.factory->billingAddressProvider(), addresses);
+  EXPECT_EQ(f.factory->appVersionProvider(), versions);
+  EXPECT_NE(f.factory->makeBillingAddressProvider(), addresses);
+  EXPECT_NE(f.factory->makeAppVersionDbProvider(), versions);
+  EXPECT_EQ(screenshots->networkScheduler, f.factory->networkScheduler);
+  EXPECT_EQ(&addresses->countryProvider, &f.factory->legacyCountryProvider);
 }
 
 TEST(DIFactoryCore, TheAccountServicesShareTheirParts) {
@@ -380,6 +403,10 @@ TEST(DIFactoryCore, SharedServiceBuildersMakeNewObjectsOverTheSameMembers) {
   EXPECT_NE(f.factory->makeFilterApplicator(), f.factory->makeFilterApplicator());
   EXPECT_NE(f.factory->makeTranslatability(), f.factory->makeTranslatability());
   EXPECT_NE(f.factory->makeRemoteFileStorage(), f.factory->makeRemoteFileStorage());
+  auto options1 = f.factory->makeTextEntryOptionsProvider(), options2 = f.factory->makeTextEntryOptionsProvider();
+  EXPECT_NE(options1, options2);
+  EXPECT_EQ(&std::dynamic_pointer_cast<TextEntryOptionsProviderImpl>(options1)->countryProvider,
+            &f.factory->legacyCountryProvider);
   // Without anything stored the generator holds the empty project and no user.
   auto generator = f.factory->makeEmptyTranslationsGenerator();
   ASSERT_TRUE(generator);
