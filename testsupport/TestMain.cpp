@@ -1,3 +1,4 @@
+#include <QThread>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -5,6 +6,10 @@
 
 int main(int argc, char** argv) {
   tavrine::test::setUpTestEnvironment();
+  // Qt takes the first thread that uses it for its main thread. Without this a
+  // worker queue's thread (encoding an image, say) could be the first; once it
+  // has ended, Qt frees that thread's data again at exit and corrupts the heap.
+  QThread::currentThread();
   testing::InitGoogleMock(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -167,8 +167,8 @@ TEST_F(ProjectMemberTest, OrganisationMembersFollowTheGivenMembershipsAndTheLive
   auto provider = std::make_shared<OrgMemberProvider2>(
       client.networkQueue, client.networkScheduler, client.topLevel("membership"),
       std::make_shared<test::FakeRemoteSync>(), nullptr, users,
-      std::shared_ptr<const AvatarGenerator>(std::shared_ptr<void>(), &avatars),
-      std::shared_ptr<const platform::images::ImageCodec>(std::shared_ptr<void>(), &codec),
+      // Owned: the join runs on the network queue, which may outlive the fixture.
+      std::make_shared<SquareAvatars>(), std::make_shared<platform::images::ImageCodecImpl>(),
       rx::Observable<UserViewModel>::never());
   auto write = [&](UserViewModel u, bool deleted = false) {
     auto record = u.toDbModel();
