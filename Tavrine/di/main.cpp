@@ -13,10 +13,12 @@
 #include "Tavrine/app/SceneRouting.h"
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/shared/HeapArenas.h"
 #include "Tavrine/modules/notification/NotificationHandler.h"
 #include "platform/rx/qt/QtMainLoop.h"
 
 int main(int argc, char** argv) {
+  tavrine::limitHeapArenas();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tavrine");
   platform::rx::bindMainSchedulerToQt();

@@ -17,6 +17,7 @@
 #include "bench/keys/LocalKeyCache.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/modules/translations/keytext/KeySearchUtils.h"
+#include "Tavrine/shared/HeapArenas.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Transform.h"
@@ -228,6 +229,7 @@ BENCHMARK(BM_HeapOfTheKeyList)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  tavrine::limitHeapArenas();
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   installQtMainScheduler();

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "bench/keys/LocalKeyCache.h"
+#include "Tavrine/shared/HeapArenas.h"
 #include "platform/docdb/Executor.h"
 #include "platform/docdb/Query.h"
 #include "platform/docdb/QuerySnapshot.h"
@@ -179,4 +180,11 @@ BENCHMARK(BM_ClientOnlyLoadFromCache)->Unit(benchmark::kMillisecond)->Iterations
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  tavrine::limitHeapArenas();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
