@@ -23,14 +23,52 @@ namespace tavrine {
 
 namespace rx = platform::rx;
 
+namespace {
+
+// The key list answers the editor's list actions as it answers its own buttons.
+class ListToolbarReactor final : public ManageKeysToolbarReactor {
+ public:
+  explicit ListToolbarReactor(ManageKeysViewController& list) : list_(&list) {}
+  void addNewKey(QObject*) override {
+    if (list_) list_->addNewEntity();
+  }
+  void didRequestToSort(QObject* sender) override {
+    if (list_) list_->didRequestToSort(sender);
+  }
+  void didRequestToSelectFilter(QObject* sender) override {
+    if (list_) list_->didRequestToSelectFilter(sender);
+  }
+  void didRequestToScrollToActiveItem(QObject* sender) override {
+    if (list_) list_->didRequestToScrollToActiveItem(sender);
+  }
+  // The list is closed from its own window.
+  void dismissSplitView(QObject*) override {}
+
+ private:
+  QPointer<ManageKeysViewController> list_;
+};
+
+}  // namespace
+
 KeyEditorPresenter::KeyEditorPresenter(ManageKeysViewController& list, ContainerFactory makeContainer,
                                        CreateFormFactory makeCreateForm)
     : QObject(&list),
       list_(&list),
       adapter_(list.manageKeysAdapter),
       makeContainer_(std::move(makeContainer)),
-      makeCreateForm_(std::move(makeCreateForm)) {
+      makeCreateForm_(std::move(makeCreateForm)),
+      toolbarReactor_(std::make_shared<ListToolbarReactor>(list)) {
   QPointer<KeyEditorPresenter> self(this);
+  // The open key's edits are saved before the list's filter or sort changes what it shows.
+  list.willChangeContext = [self] {
+    if (self && self->container_) self->container_->willUserChangeContext.onNext(true);
+  };
+  adapter_->currentlyAppliedFilterRelay.asObservable()
+      .observeOn(rx::MainScheduler::instance())
+      .subscribe([self](const std::optional<FilterPayload>& applied) {
+        if (self && self->container_) self->container_->updateFilterButton(applied && applied->filter);
+      })
+      .disposed(disposeBag_);
   list.showKeyInEditor = [self](const TranslationKeyViewModel& key) {
     if (self) self->show(key);
   };
@@ -87,7 +125,10 @@ void KeyEditorPresenter::makeEditor() {
   container_->duplicateCurrentKeyObserver = [self](const TranslationKeyViewModel& key) {
     if (self) self->presentCreateKey(key);
   };
+  container_->toolbarReactor = toolbarReactor_;
   window_ = new platform::ui::Window(container_);
+  container_->updateFilterButton(adapter_->currentlyAppliedFilterRelay.value() &&
+                                 adapter_->currentlyAppliedFilterRelay.value()->filter);
   window_->setObjectName("keyEditorWindow");
   window_->resize(760, 820);
   window_->installEventFilter(this);

@@ -23,6 +23,7 @@ namespace tavrine {
 
 class CreateTranslationKeyViewController;
 class KeyParentViewController;
+class ManageKeysToolbarReactor;
 class ManageKeysViewController;
 
 class KeyEditorPresenter : public QObject {
@@ -32,7 +33,7 @@ class KeyEditorPresenter : public QObject {
   using CreateFormFactory = std::function<std::shared_ptr<CreateTranslationKeyViewController>()>;
 
   // Lives as long as the list (its child); sets the list's showKeyInEditor and,
-  // with a create form factory, its presentCreateKey.
+  // with a create form factory, its presentCreateKey; and its willChangeContext.
   KeyEditorPresenter(ManageKeysViewController& list, ContainerFactory makeContainer, CreateFormFactory makeCreateForm = {});
   ~KeyEditorPresenter() override;
 
@@ -70,6 +71,8 @@ class KeyEditorPresenter : public QObject {
   std::shared_ptr<ManageKeysAdapter> adapter_;
   ContainerFactory makeContainer_;
   CreateFormFactory makeCreateForm_;
+  // What the editor's list actions reach (the editor holds it weakly).
+  std::shared_ptr<ManageKeysToolbarReactor> toolbarReactor_;
   // Presents the create form over the list's window.
   std::shared_ptr<platform::ui::ViewController> sheetAnchor_;
   std::weak_ptr<CreateTranslationKeyViewController> createForm_;

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 
 #include "Tavrine/discussions/screens/KeyDiscussTestSupport.h"
 #include "Tavrine/discussions/screens/KeyDiscussViewController.h"
@@ -219,6 +220,49 @@ TEST_F(EditorFromListTest, AFailedSaveKeepsTheWindowAndTheEditForTheNextTry) {
   ASSERT_TRUE(test::waitUntil([&] { return !presenter->window(); }));
   EXPECT_EQ(textOf(records->saved.back(), "fr|~|one"), "Salut tout le monde");
   EXPECT_EQ(records->saved.size(), failedTries + 1) << "the edit was saved again, once";
+}
+
+// The editor's window offers the list's filter, sort and scroll-to-key; the list's filter and
+// sort, from either window, first save the edit still under way in the open key.
+TEST_F(EditorFromListTest, TheListsActionsFromTheEditorsBarReachTheListAndSaveTheOpenEditFirst) {
+  std::vector<QWidget*> filterAnchors, sortAnchors;
+  list->presentFilters = [&](QWidget* anchor) { filterAnchors.push_back(anchor); };
+  list->presentSortOptions = [&](QWidget* anchor) { sortAnchors.push_back(anchor); };
+  showKeys({keyeditor_test::greetingKey()});
+  QTextEdit* french = openFirstKey("fr|~|one");
+  ASSERT_TRUE(french);
+  auto* window = presenter->window();
+  auto* filter = window->findChild<QToolButton*>("filterButton");
+  auto* sort = window->findChild<QToolButton*>("sortButton");
+  auto* scroll = window->findChild<QToolButton*>("scrollToActiveItemButton");
+  ASSERT_TRUE(filter && sort && scroll);
+  const auto savedAs = [&](const char* text) {
+    return test::waitUntil([&] { return !records->saved.empty() && textOf(records->saved.back(), "fr|~|one") == text; });
+  };
+
+  type(french, "Salut");
+  QTest::mouseClick(sort, Qt::LeftButton);
+  EXPECT_EQ(sortAnchors, std::vector<QWidget*>{sort}) << "the sort list opens at the editor's button";
+  EXPECT_TRUE(savedAs("Salut")) << "the edit under way is saved before the list is sorted";
+  type(french, "Salut tout le monde");
+  QTest::mouseClick(list->filterButton, Qt::LeftButton);
+  EXPECT_EQ(filterAnchors, std::vector<QWidget*>{list->filterButton.data()});
+  EXPECT_TRUE(savedAs("Salut tout le monde")) << "the list's own filter button saves it too";
+  QTest::mouseClick(filter, Qt::LeftButton);
+  EXPECT_EQ(filterAnchors.back(), filter);
+
+  // The filter item shows the list's applied filter.
+  EXPECT_FALSE(filter->isChecked());
+  FilterPayload applied;
+  applied.filter = FilterViewModel{};
+  listAdapter->currentlyAppliedFilterRelay.accept(applied);
+  EXPECT_TRUE(test::waitUntil([&] { return filter->isChecked(); }));
+  test::saveScreenshot(*window, "key-editor-list-actions.png");
+
+  // Scrolling to the open key selects it in the list again.
+  list->mainView->deselectItem({0, 0});
+  QTest::mouseClick(scroll, Qt::LeftButton);
+  EXPECT_TRUE(test::waitUntil([&] { return list->mainView->isSelected({0, 0}); }));
 }
 
 TEST_F(EditorFromListTest, TheDescriptionAndTheAdvancedSettingsAreStoredWhenTheWindowCloses) {

@@ -22,6 +22,7 @@
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SymbolImage.h"
 
 namespace tavrine {
 
@@ -91,6 +92,31 @@ void KeyParentViewController::setupViews() {
   for (int i = 0; i < static_cast<int>(kPageTooltips.size()); ++i)
     if (auto* button = pageControl->segmentedControl->segmentButton(i)) button->setToolTip(qs(localized(kPageTooltips[i])));
   pageControl->delegate = std::shared_ptr<UpdateKeyPageDelegate>(weakSelf().lock(), this);
+  // The key list's actions, for the list that opened this editor in its own window.
+  if (toolbarReactor.lock()) {
+    const auto listButton = [&](const char* name, const char* symbol, const char* tip, auto action) {
+      auto* b = new QToolButton(pageControlContainer);
+      b->setObjectName(name);
+      b->setIcon(platform::ui::symbolIcon(symbol));
+      b->setToolTip(qs(localized(tip)));
+      b->setAccessibleName(b->toolTip());
+      b->setAutoRaise(true);
+      connect(b, &QToolButton::clicked, b, [weak, action, b] {
+        if (auto self = weak.lock()) ((*self).*action)(b);
+      });
+      row->addWidget(b);
+      return b;
+    };
+    filterButton = listButton("filterButton", "line.3.horizontal.decrease.circle", "common_filter",
+                              &KeyParentViewController::didRequestToSelectFilter);
+    // A click does not change whether a filter is applied: the button shows only that.
+    connect(filterButton, &QToolButton::clicked, filterButton, [weak] {
+      if (auto self = weak.lock()) self->updateFilterButton(self->filterActive_);
+    });
+    sortButton = listButton("sortButton", "arrow.up.arrow.down.circle", "title_sort", &KeyParentViewController::didRequestToSort);
+    scrollToActiveItemButton = listButton("scrollToActiveItemButton", "scope", "scroll_to_active_key",
+                                          &KeyParentViewController::didRequestToScrollToActiveItem);
+  }
   row->addStretch(1);
   row->addWidget(pageControl, 0, Qt::AlignCenter);
   row->addStretch(1);
@@ -388,6 +414,15 @@ void KeyParentViewController::didRequestToScrollToActiveItem(QObject* sender) {
 }
 void KeyParentViewController::dismissSplitView(QObject* sender) {
   if (auto r = toolbarReactor.lock()) r->dismissSplitView(sender);
+}
+
+void KeyParentViewController::updateFilterButton(bool active) {
+  filterActive_ = active;
+  if (!filterButton) return;
+  filterButton->setIcon(
+      platform::ui::symbolIcon(active ? "line.3.horizontal.decrease.circle.fill" : "line.3.horizontal.decrease.circle"));
+  filterButton->setCheckable(true);
+  filterButton->setChecked(active);
 }
 
 void KeyParentViewController::didCollapseSplitView() { presentationStyle = ViewControllerPresentation::viaNavigationStack; }

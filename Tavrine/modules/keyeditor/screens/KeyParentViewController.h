@@ -21,6 +21,8 @@
 #include "Tavrine/ui_kit/WaitBeforeDismiss.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 
+class QToolButton;
+
 namespace tavrine {
 
 class KeyDiscussViewController;
@@ -65,7 +67,10 @@ class KeyParentViewController : public BaseViewController, public UpdateKeyPageD
   std::function<void(WaitBeforeDismiss)> waitBeforeDismissObserver;
   std::function<void(const TaskJobViewModel&)> jobCompletedObserver;
   std::function<void(const KeyIdAndUnreadMention&)> userReadMentionsObserver;
+  // Set by the owner before the view loads: with one, the editor's bar also offers the key
+  // list's filter, sort and scroll-to-key actions and forwards them to it.
   std::weak_ptr<ManageKeysToolbarReactor> toolbarReactor;
+  QPointer<QToolButton> filterButton, sortButton, scrollToActiveItemButton;
 
   const platform::rx::PublishSubject<EntityPayload> entityModificationSubject;
   const platform::rx::PublishSubject<bool> restoreToolbarItemsSubject;
@@ -103,6 +108,8 @@ class KeyParentViewController : public BaseViewController, public UpdateKeyPageD
   void setupViews() override;
   void configureBindings() override;
   void configureToolbarItems();
+  // The filter item's look: filled and checked while the list has a filter applied.
+  void updateFilterButton(bool active);
   void didCollapseSplitView() override;
   void didExpandSplitView() override;
 
@@ -118,6 +125,7 @@ class KeyParentViewController : public BaseViewController, public UpdateKeyPageD
   UpdateKeyPage currentPage_ = UpdateKeyPage::basics;
   std::shared_ptr<platform::ui::BarButtonItem> duplicateKeyButton, reloadMessagesButton;
   bool dismissed_ = false;
+  bool filterActive_ = false;
 };
 
 }  // namespace tavrine

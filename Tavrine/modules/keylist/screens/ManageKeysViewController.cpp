@@ -80,7 +80,11 @@ void ManageKeysViewController::viewDidLoad() {
     return button;
   };
   filterButton = toolButton("filterButton", "line.3.horizontal.decrease.circle", "common_filter");
-  connect(filterButton, &QToolButton::clicked, this, [this] { didRequestToSelectFilter(); });
+  connect(filterButton, &QToolButton::clicked, this, [this] {
+    // A click does not change whether a filter is applied: the button shows only that.
+    filterButton->setChecked(filterActive_);
+    didRequestToSelectFilter();
+  });
   sortButton = toolButton("sortButton", "arrow.up.arrow.down.circle", "title_sort");
   connect(sortButton, &QToolButton::clicked, this, [this] { didRequestToSort(); });
   scrollToActiveItemButton = toolButton("scrollToActiveItemButton", "scope", "scroll_to_active_key");
@@ -240,12 +244,16 @@ void ManageKeysViewController::requestDeletion(int row) {
   onGeneric([key = payload.key](ManageKeysAdapter& a) { a.didRequestToDeleteKey(key); });
 }
 
-void ManageKeysViewController::didRequestToSelectFilter(QObject*) {
-  if (presentFilters) presentFilters(filterButton);
+void ManageKeysViewController::didRequestToSelectFilter(QObject* sender) {
+  if (willChangeContext) willChangeContext();
+  auto* anchor = qobject_cast<QWidget*>(sender);
+  if (presentFilters) presentFilters(anchor ? anchor : filterButton.data());
 }
 
-void ManageKeysViewController::didRequestToSort(QObject*) {
-  if (presentSortOptions) presentSortOptions(sortButton);
+void ManageKeysViewController::didRequestToSort(QObject* sender) {
+  if (willChangeContext) willChangeContext();
+  auto* anchor = qobject_cast<QWidget*>(sender);
+  if (presentSortOptions) presentSortOptions(anchor ? anchor : sortButton.data());
 }
 
 void ManageKeysViewController::didRequestToScrollToActiveItem(QObject*) {
@@ -254,6 +262,7 @@ void ManageKeysViewController::didRequestToScrollToActiveItem(QObject*) {
 }
 
 void ManageKeysViewController::updateFilterButton(bool active) {
+  filterActive_ = active;
   if (!filterButton) return;
   filterButton->setIcon(ui::symbolIcon(active ? "line.3.horizontal.decrease.circle.fill" : "line.3.horizontal.decrease.circle"));
   filterButton->setCheckable(true);

@@ -52,6 +52,9 @@ class ManageKeysViewController : public QWidget {
   // Set by the opener: the filter editor and the sort list, each from the button under it.
   std::function<void(QWidget* anchor)> presentFilters;
   std::function<void(QWidget* anchor)> presentSortOptions;
+  // Set by the opener of the key editor: told before the filter or the sort changes what
+  // the list shows, so that the open key's unsaved edits are saved first.
+  std::function<void()> willChangeContext;
   // What the screen shows now (the last snapshot applied).
   const ManageKeysSnapshot& currentSnapshot() const { return snapshot_; }
 
@@ -62,7 +65,8 @@ class ManageKeysViewController : public QWidget {
   void confirmKeyDeletion(const EntityPayload& payload);
   // The add button: clears the search and the filter, then opens the create-key form.
   void addNewEntity();
-  // The buttons' actions, also the window toolbar's (sent along the responder chain).
+  // The buttons' actions, also the window toolbar's (sent along the responder chain) and
+  // the key editor's. A widget sender (another window's button) anchors what opens.
   Q_INVOKABLE void didRequestToSelectFilter(QObject* sender = nullptr);
   Q_INVOKABLE void didRequestToSort(QObject* sender = nullptr);
   Q_INVOKABLE void didRequestToScrollToActiveItem(QObject* sender = nullptr);
@@ -76,6 +80,7 @@ class ManageKeysViewController : public QWidget {
   platform::rx::SchedulerPtr mainScheduler_;
   platform::rx::DisposeBag disposeBag_;
   ManageKeysSnapshot snapshot_;
+  bool filterActive_ = false;
 };
 
 }  // namespace tavrine
