@@ -2,9 +2,12 @@
 // mention and task providers, the mention service, and the screen; the
 // translation-attributes panel over the statuses, members and selected project.
 
+#include <chrono>
 #include <memory>
+#include <set>
 
 #include "Tavrine/data/DbQueryParams.h"
+#include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/discussions/MentionProvider.h"
@@ -27,11 +30,15 @@
 #include "Tavrine/tasks/TaskStatusTracker.h"
 #include "Tavrine/ui_kit/pickers/DateSelectionViewController.h"
 #include "platform/rx/MainScheduler.h"
+#include "platform/docdb/Query.h"
+#include "platform/rx/ops/FlatMap.h"
+#include "platform/rx/ops/Time.h"
 #include "platform/rx/ops/Transform.h"
 
 namespace tavrine {
 
 namespace rx = platform::rx;
+namespace docdb = platform::docdb;
 
 namespace {
 
@@ -45,7 +52,9 @@ DbQueryParams projectQuery(const std::string& projectId) {
 class ProviderKeyListRecords final : public ManageKeysRecords {
  public:
   ProviderKeyListRecords(const DIFactory& factory, std::shared_ptr<MentionService> mentionService)
-      : keys_(factory.translationKeyProvider2()),
+      : database_(factory.firestoreReference),
+        network_(factory.networkScheduler),
+        keys_(factory.translationKeyProvider2()),
         milestones_(factory.milestoneProvider()),
         mentions_(factory.mentionProvider()),
         tasks_(factory.taskProvider()),
@@ -54,9 +63,19 @@ class ProviderKeyListRecords final : public ManageKeysRecords {
         permissions_(factory.permissionResolver),
         mentionService_(std::move(mentionService)) {}
 
+  // The provider's keys, loaded again shortly after another member added, changed or
+  // deleted a key of the project; the list's own saves are in it already.
   rx::Observable<std::vector<TranslationKeyViewModel>> keysWithAttributes(const std::string& projectId,
                                                                           const std::string& organizationId) override {
-    return keys_->keysWithAttributes(projectId, organizationId);
+    std::weak_ptr<TranslationKeyProvider2> keys = keys_;
+    return remoteKeyChanges(projectId)
+        .debounce(kRemoteChangesQuietTime, network_)
+        .startWith(true)
+        .flatMapLatest([keys, projectId, organizationId](bool) {
+          auto provider = keys.lock();
+          return provider ? provider->keysWithAttributes(projectId, organizationId)
+                          : rx::Observable<std::vector<TranslationKeyViewModel>>::empty();
+        });
   }
   rx::Single<TranslationKeyViewModel> saveKey(const TranslationKeyViewModel& key) override { return keys_->save(key); }
   // The provider's update is the soft delete.
@@ -88,6 +107,37 @@ class ProviderKeyListRecords final : public ManageKeysRecords {
   }
 
  private:
+  static constexpr std::chrono::milliseconds kRemoteChangesQuietTime{1000};
+
+  // True once per snapshot of the project's keys written after now in which another
+  // client's write arrived. A write of this client shows first as pending and then as
+  // acknowledged: both are left out.
+  rx::Observable<bool> remoteKeyChanges(const std::string& projectId) const {
+    auto database = database_;
+    return rx::Observable<bool>::create([database, projectId](rx::AnyObserver<bool> observer) {
+      auto ownWrites = std::make_shared<std::set<std::string>>();
+      auto registration =
+          database->projectReference.subCollection(ProjectSubCollection::translationKeys, projectId)
+              .whereField("modifiedDate", docdb::FilterOp::Greater, docdb::Timestamp::now())
+              .addSnapshotListener([observer, ownWrites](const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
+                if (!status.ok()) return;
+                bool remote = false;
+                for (const auto& change : snapshot.documentChanges) {
+                  const std::string& id = change.document.documentID();
+                  if (change.document.metadata().hasPendingWrites) {
+                    ownWrites->insert(id);
+                  } else if (ownWrites->erase(id) == 0) {
+                    remote = true;
+                  }
+                }
+                if (remote) observer.onNext(true);
+              });
+      return rx::Disposable::create([registration] { registration.remove(); });
+    });
+  }
+
+  const std::shared_ptr<FirestoreReference> database_;
+  const rx::SchedulerPtr network_;
   const std::shared_ptr<TranslationKeyProvider2> keys_;
   const std::shared_ptr<MilestoneProvider> milestones_;
   const std::shared_ptr<MentionProvider> mentions_;

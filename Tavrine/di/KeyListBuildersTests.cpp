@@ -1,0 +1,68 @@
+// The factory's key list between two members over one backend: what the other
+// member adds or changes appears in the open list without reopening it.
+
+#include <gtest/gtest.h>
+
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
+#include "platform/rx/qt/QtMainLoop.h"
+#include "testsupport/AwaitSingle.h"
+#include "testsupport/QtTestSupport.h"
+
+namespace tavrine {
+namespace {
+
+using platform::docdb::Timestamp;
+
+TranslationKeyViewModel keyOf(const char* id, const char* phrase, Timestamp created) {
+  auto key = TranslationKeyViewModel::makeEmpty();
+  key.id = id;
+  key.key = AttributedText(id);
+  key.projectId = "P1";
+  key.basePhrase = AttributedText(phrase);
+  key.creationDate = created;
+  key.modifiedDate = Timestamp::now();
+  return key;
+}
+
+std::string phraseOf(const ManageKeysViewController& list, const std::string& id) {
+  for (const auto& key : list.currentSnapshot().keys)
+    if (key->id == id) return key->basePhrase.string;
+  return "<none>";
+}
+
+TEST(KeyListBuilders, KeysAnotherMemberAddsOrChangesAppearInTheOpenList) {
+  platform::rx::bindMainSchedulerToQt();
+  const auto dir = test::makeTempDir("key-list-members");
+  auto backend = platform::docdb::EmbeddedBackend::open(dir / "backend");
+  const auto over = [&](const char* cache) {
+    return [&dir, &backend, cache](DIFactory::Options& options) {
+      options.db = platform::docdb::Database::open({dir / cache, backend});
+    };
+  };
+  auto mine = test::makeBuilderTestFactory("key-list-mine", over("mine"));
+  auto theirs = test::makeBuilderTestFactory("key-list-theirs", over("theirs"));
+  const Timestamp created(1600000000, 0);
+  test::await(mine->translationKeyProvider2()->save(keyOf("greeting", "Hello", created)));
+
+  auto list = mine->makeManageKeysViewController();
+  list->manageKeysAdapter->currentProject.id = "P1";
+  list->manageKeysAdapter->currentOrg.id = "O1";
+  list->resize(480, 320);
+  list->viewDidLoad();
+  list->show();
+  ASSERT_TRUE(test::waitUntil([&] { return list->currentSnapshot().keys.size() == 1; }));
+
+  test::await(theirs->translationKeyProvider2()->save(keyOf("farewell", "Goodbye", Timestamp::now())));
+  EXPECT_TRUE(test::waitUntil([&] { return phraseOf(*list, "farewell") == "Goodbye"; })) << "a new key appears";
+  test::await(theirs->translationKeyProvider2()->save(keyOf("greeting", "Hello there", created)));
+  EXPECT_TRUE(test::waitUntil([&] { return phraseOf(*list, "greeting") == "Hello there"; }))
+      << "a changed key is shown changed";
+  EXPECT_EQ(list->currentSnapshot().keys.size(), 2u);
+  list->viewWillDismiss();
+}
+
+}  // namespace
+}  // namespace tavrine
