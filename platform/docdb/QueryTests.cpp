@@ -1,6 +1,7 @@
 // Query filters, orderings, limits and cursors, on the cache and on the backend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/docdb/DocdbError.h"
@@ -57,6 +58,8 @@ TEST_F(QueryTest, FiltersOrdersLimitsAndCursors) {
        [](auto& c) { return c.whereField("t", FilterOp::Greater, Timestamp(100, 0)); }, {"b", "c"}},
       {">= timestamp", [](auto& c) { return c.whereField("t", FilterOp::GreaterEqual, Timestamp(100, 0)); }, {"a", "b", "c"}},
       {"in", [](auto& c) { return c.whereField("org", FilterOp::In, Array{"o2", "zz"}); }, {"c", "d"}},
+      {"in, values out of id order and one twice",
+       [](auto& c) { return c.whereField("n", FilterOp::In, Array{"2", 2.5, 2, 2.0}); }, {"b", "c", "d", "e"}},
       {"in on the document id",
        [docId](auto& c) { return c.whereField(docId, FilterOp::In, Array{"e", "a", "missing"}); }, {"a", "e"}},
       {"== on the document id", [docId](auto& c) { return c.whereField(docId, FilterOp::Equal, "c"); }, {"c"}},
@@ -125,6 +128,45 @@ TEST_F(QueryTest, CacheQueriesAfterTheFirstSeeEveryLaterWrite) {
   waitForPendingWrites(*db);
   EXPECT_EQ(ids(getDocs(q)), (V{"d", "b", "c", "e"}));
   EXPECT_EQ(ids(getDocs(tagged)), (V{"b"}));
+}
+
+TEST_F(QueryTest, IndexedQueriesAfterAReopenReadKeptRecordsAndPendingWrites) {
+  using V = std::vector<std::string>;
+  // More documents in kept records, over two batches, so candidates of one
+  // query point at several records.
+  for (int b = 0; b < 2; ++b) {
+    auto batch = db->batch();
+    for (int i = 0; i < 20; ++i) batch.setData(coll.document("k" + std::to_string(b * 20 + i)), {{"n", 10 + i % 4}});
+    ASSERT_TRUE(waitFor([&](Completion c) { batch.commit(c); }).ok());
+  }
+  auto twelve = [&] { return coll.whereField("n", FilterOp::GreaterEqual, 12).whereField("n", FilterOp::Less, 13); };
+  auto q = twelve();
+  V twelves;
+  for (int i = 2; i < 40; i += 4) twelves.push_back("k" + std::to_string(i));
+  std::sort(twelves.begin(), twelves.end());  // by id, as text
+  ASSERT_EQ(ids(getDocs(q)), twelves);
+  db->close();
+  db.reset();
+  env.backend->setOffline(true);
+  db = env.client();
+  coll = db->collection("projects/p1/tasks");
+  q = twelve();
+  ASSERT_EQ(ids(getDocs(q)), twelves);
+  // Pending while offline: a document moved into the range, one out of it, one deleted, one new.
+  coll.document("k3").updateData({{"n", 12}});
+  coll.document("k6").updateData({{"n", 11}});
+  coll.document("k10").deleteDocument();
+  coll.document("new").setData({{"n", 12.5}});
+  V now = twelves;
+  std::erase(now, "k6");
+  std::erase(now, "k10");
+  now.push_back("k3");
+  std::sort(now.begin(), now.end());
+  now.push_back("new");
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(ids(getDocs(q)), now) << "query " << i;
+  env.backend->setOffline(false);
+  waitForPendingWrites(*db);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(ids(getDocs(q)), now) << "acknowledged, query " << i;
 }
 
 TEST_F(QueryTest, QueriesTheDatabaseCannotRunAreRefused) {

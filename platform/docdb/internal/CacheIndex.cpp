@@ -22,24 +22,24 @@ const FilterTerm* CacheIndex::indexableFilter(const QueryPlan& plan) {
   return nullptr;
 }
 
-void CacheIndex::Builder::add(std::string_view id, std::string_view fields) {
+void CacheIndex::Builder::add(std::string_view id, std::string_view fields, int64_t blob, int64_t blobWrite) {
   Value v;
   int found = findEncodedField(fields, field_.names(), &v);
   // Without the field no such filter matches; unreadable bytes are left to decoding.
   if (found > 0)
-    entries_.emplace_back(std::move(v), std::string(id));
+    entries_.push_back(Entry{std::move(v), std::string(id), blob, blobWrite, true});
   else if (found < 0)
-    addUnknown(id);
+    unknown_.push_back(Entry{Value(), std::string(id), blob, blobWrite, false});
 }
 
 namespace {
-using Entry = std::pair<Value, std::string>;
-bool entryBelow(const Entry& e, const Value& v) { return compareValues(e.first, v) < 0; }
-bool valueBelow(const Value& v, const Entry& e) { return compareValues(v, e.first) < 0; }
+using Entry = CacheIndex::Entry;
+bool entryBelow(const Entry& e, const Value& v) { return compareValues(e.value, v) < 0; }
+bool valueBelow(const Value& v, const Entry& e) { return compareValues(v, e.value) < 0; }
 }  // namespace
 
 bool CacheIndex::candidates(const std::string& prefix, const FilterTerm& filter, uint64_t generation,
-                            std::vector<std::string>* ids) {
+                            std::vector<const Entry*>* hits) {
   auto it = std::find_if(indexes_.begin(), indexes_.end(),
                          [&](const Index& x) { return x.prefix == prefix && x.field == filter.field; });
   if (it == indexes_.end() || it->generation != generation) return false;
@@ -50,28 +50,35 @@ bool CacheIndex::candidates(const std::string& prefix, const FilterTerm& filter,
   // The ranges hold every value the filter may match and may hold more: the
   // query tests each candidate as before.
   auto take = [&](auto from, auto to) {
-    for (; from != to; ++from) ids->push_back(from->second);
+    for (; from != to; ++from) hits->push_back(&*from);
   };
   switch (filter.op) {
     case FilterOp::Equal: take(lower(filter.value), upper(filter.value)); break;
-    case FilterOp::In:
-      for (auto& v : filter.value.arrayValue()) take(lower(v), upper(v));
+    case FilterOp::In: {
+      // In value order, each value once, so the ranges follow each other as the index does.
+      std::vector<const Value*> values;
+      for (auto& v : filter.value.arrayValue()) values.push_back(&v);
+      std::sort(values.begin(), values.end(), [](const Value* a, const Value* b) { return compareValues(*a, *b) < 0; });
+      for (size_t i = 0; i < values.size(); ++i)
+        if (i == 0 || compareValues(*values[i - 1], *values[i]) != 0) take(lower(*values[i]), upper(*values[i]));
       break;
+    }
     case FilterOp::Less: take(e.begin(), lower(filter.value)); break;
     case FilterOp::LessEqual: take(e.begin(), upper(filter.value)); break;
     case FilterOp::Greater: take(upper(filter.value), e.end()); break;
     case FilterOp::GreaterEqual: take(lower(filter.value), e.end()); break;
     default: return false;
   }
-  ids->insert(ids->end(), it->unknown.begin(), it->unknown.end());
-  std::sort(ids->begin(), ids->end());
-  ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
+  take(it->unknown.begin(), it->unknown.end());
   return true;
 }
 
 void CacheIndex::store(Builder&& built) {
-  std::stable_sort(built.entries_.begin(), built.entries_.end(),
-                   [](const Entry& a, const Entry& b) { return compareValues(a.first, b.first) < 0; });
+  // Ties by id: for most queries that is the order of their results.
+  std::sort(built.entries_.begin(), built.entries_.end(), [](const Entry& a, const Entry& b) {
+    int c = compareValues(a.value, b.value);
+    return c ? c < 0 : a.id < b.id;
+  });
   auto it = std::find_if(indexes_.begin(), indexes_.end(),
                          [&](const Index& x) { return x.prefix == built.prefix_ && x.field == built.field_; });
   if (it == indexes_.end()) {

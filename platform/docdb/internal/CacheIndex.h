@@ -16,6 +16,16 @@ namespace platform::docdb::internal {
 
 class CacheIndex {
  public:
+  // One document: its value of the field, its escaped id, and where its
+  // fields are: write `blobWrite` of kept record `blob`, or (blob 0) in its
+  // own cache entry. So a candidate in a kept record is read without the store.
+  struct Entry {
+    Value value;
+    std::string id;
+    int64_t blob = 0, blobWrite = 0;
+    bool known = true;  // false: its fields are unreadable here, always a candidate
+  };
+
   // The filter of `plan` an index can answer (== , in, <, <=, >, >= on a
   // field), or null.
   static const FilterTerm* indexableFilter(const QueryPlan& plan);
@@ -25,10 +35,8 @@ class CacheIndex {
    public:
     Builder(std::string prefix, FieldPath field, uint64_t generation)
         : prefix_(std::move(prefix)), field_(std::move(field)), generation_(generation) {}
-    // A document by its escaped id and stored fields.
-    void add(std::string_view id, std::string_view fields);
-    // A document whose fields are unreadable here: always a candidate.
-    void addUnknown(std::string_view id) { unknown_.emplace_back(id); }
+    // A document by its escaped id, stored fields and where they are.
+    void add(std::string_view id, std::string_view fields, int64_t blob, int64_t blobWrite);
     uint64_t generation() const { return generation_; }
 
    private:
@@ -36,14 +44,16 @@ class CacheIndex {
     std::string prefix_;
     FieldPath field_;
     uint64_t generation_;
-    std::vector<std::pair<Value, std::string>> entries_;
-    std::vector<std::string> unknown_;
+    std::vector<Entry> entries_;
+    std::vector<Entry> unknown_;
   };
 
-  // The escaped ids, sorted, of the documents that may match `filter`, from
-  // an index of `prefix` at `generation`; false when there is none.
+  // The entries of the documents that may match `filter`, from an index of
+  // `prefix` at `generation`, in the index's order (by value, then id;
+  // unreadable ones last); false when there is none. The entries stay valid
+  // until the next store().
   bool candidates(const std::string& prefix, const FilterTerm& filter, uint64_t generation,
-                  std::vector<std::string>* ids);
+                  std::vector<const Entry*>* hits);
   void store(Builder&& built);
   // Indexes kept at once; the least recently used goes first.
   static constexpr size_t kMaxIndexes = 8;
@@ -54,8 +64,8 @@ class CacheIndex {
     FieldPath field = FieldPath::documentId();
     uint64_t generation = 0;
     uint64_t lastUse = 0;
-    std::vector<std::pair<Value, std::string>> entries;  // by value
-    std::vector<std::string> unknown;
+    std::vector<Entry> entries;  // by value
+    std::vector<Entry> unknown;
   };
   std::vector<Index> indexes_;
   uint64_t uses_ = 0;

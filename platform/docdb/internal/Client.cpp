@@ -499,6 +499,7 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
     std::shared_ptr<const DocumentData> data;
     int64_t blob = 0, blobWrite = 0;
     bool test = false;
+    const FilterTerm* passed = nullptr;  // a filter the index already tested
   };
   std::vector<Candidate> found;
   std::vector<size_t> pointers;
@@ -517,7 +518,7 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
     }
     if (!exists) return;
     // Fields in a kept record are indexed once they are read below.
-    if (building && !blob) building->add(key.substr(prefix.size()), fields);
+    if (building && !blob) building->add(key.substr(prefix.size()), fields, 0, 0);
     bool test = filtered && !changed.count(key);
     if (!blob && test && !plan.mayMatchEncoded(fields)) return;
     Candidate& c = found.emplace_back();
@@ -547,16 +548,32 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
       if (cache_->get(key, &v)) visit(key, v);
   } else {
     uint64_t generation = cache_->generation(prefix);
-    std::vector<std::string> hits;
+    std::vector<const CacheIndex::Entry*> hits;
     bool done = false;
     if (indexed && index_.candidates(prefix, *indexed, generation, &hits)) {
-      // Documents that pending writes change are tested after them, whatever the index says.
-      for (auto& key : changed) hits.push_back(key.substr(prefix.size()));
-      std::sort(hits.begin(), hits.end());
-      hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
-      std::vector<std::string> keys;
-      keys.reserve(hits.size());
-      for (auto& id : hits) keys.push_back(prefix + id);
+      // Candidates in kept records are read from them, in the index's order;
+      // the others from the store in one ordered pass, with the documents
+      // that pending writes change (tested after them, whatever the index says).
+      std::vector<std::string> keys(changed.begin(), changed.end());
+      std::string key = prefix;
+      for (const CacheIndex::Entry* h : hits) {
+        if (h->known && !filterMatchesValue(*indexed, &h->value)) continue;
+        key.resize(prefix.size());
+        key += h->id;
+        if (!changed.empty() && changed.count(key)) continue;
+        if (!h->blob) {
+          keys.push_back(key);
+          continue;
+        }
+        Candidate& c = found.emplace_back();
+        c.id = h->id;
+        c.blob = h->blob;
+        c.blobWrite = h->blobWrite;
+        c.test = filtered;
+        if (h->known) c.passed = indexed;
+        pointers.push_back(found.size() - 1);
+      }
+      std::sort(keys.begin(), keys.end());
       cache_->getSorted(keys, visit);
       // A write that ran meanwhile may have moved documents into the range.
       done = cache_->generation(prefix) == generation;
@@ -583,8 +600,8 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
       bad = true;
       break;
     }
-    if (building) building->add(c.id, fields);
-    if (!c.test || plan.mayMatchEncoded(fields)) c.data = DocumentData::fromEncoded(std::string(fields));
+    if (building) building->add(c.id, fields, c.blob, c.blobWrite);
+    if (!c.test || plan.mayMatchEncoded(fields, c.passed)) c.data = DocumentData::fromEncoded(std::string(fields));
   }
   if (building && !bad && cache_->generation(prefix) == building->generation()) index_.store(std::move(*building));
   if (bad) throw DocdbError(ErrorCode::DataLoss, "unreadable document in the cache at " + folder_.string());
@@ -654,14 +671,14 @@ void Client::putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, con
   if (fieldsOut) *fieldsOut = std::move(fields);
 }
 
-QuerySnapshot Client::makeQuerySnapshot(const std::vector<LocalDoc>& docs, bool fromCache) {
+QuerySnapshot Client::makeQuerySnapshot(std::vector<LocalDoc>&& docs, bool fromCache) {
   QuerySnapshot s;
   auto self = shared_from_this();
   s.documents.reserve(docs.size());
   s.documentChanges.reserve(docs.size());
   for (auto& d : docs) {
     s.metadata.hasPendingWrites = s.metadata.hasPendingWrites || d.pending;
-    s.documents.emplace_back(self, d.path, d.fields, SnapshotMetadata{fromCache, d.pending});
+    s.documents.emplace_back(self, std::move(d.path), std::move(d.fields), SnapshotMetadata{fromCache, d.pending});
   }
   s.metadata.fromCache = fromCache;
   for (size_t i = 0; i < s.documents.size(); ++i)
@@ -1418,7 +1435,8 @@ void Client::getDocuments(std::shared_ptr<const QueryPlan> query, Source source,
         status = closedStatus();
       } else {
         try {
-          snap = makeQuerySnapshot(localQuery(*query), true);
+          auto docs = localQuery(*query);
+          snap = makeQuerySnapshot(std::move(docs), true);
         } catch (const DocdbError& e) {
           status = e.status();
         }

@@ -146,7 +146,7 @@ class Client : public std::enable_shared_from_this<Client> {
   void recomputeAll(Outbox& out);
   void recomputeListener(Listener& l, Outbox& out);
   void settleWaiters(Outbox& out);
-  QuerySnapshot makeQuerySnapshot(const std::vector<LocalDoc>& docs, bool fromCache);
+  QuerySnapshot makeQuerySnapshot(std::vector<LocalDoc>&& docs, bool fromCache);
 
   // The fields of a cache entry, from the record it points at if it does
   // (`pin` keeps that record, and is reused for the next entry).

@@ -123,11 +123,10 @@ bool QueryPlan::matches(const Document& doc) const {
   if (!doc.path.isChildOf(collection)) return false;
   for (auto& f : filters)
     if (!filterMatches(f, doc)) return false;
+  // An inequality filter that matched found its field, so only orderings are left.
   Value scratch;
   for (auto& o : orders)
     if (!o.field.isDocumentId() && !fieldOf(doc, o.field, scratch)) return false;
-  for (auto& f : filters)
-    if (isInequality(f.op) && !f.field.isDocumentId() && !fieldOf(doc, f.field, scratch)) return false;
   return true;
 }
 
@@ -139,10 +138,12 @@ bool QueryPlan::looksAtFields() const {
   return false;
 }
 
-bool QueryPlan::mayMatchEncoded(std::string_view fields) const {
+bool filterMatchesValue(const FilterTerm& filter, const Value* value) { return valueMatches(filter, value); }
+
+bool QueryPlan::mayMatchEncoded(std::string_view fields, const FilterTerm* passed) const {
   Value v;
   for (auto& f : filters) {
-    if (f.field.isDocumentId()) continue;
+    if (f.field.isDocumentId() || &f == passed) continue;
     int found = findEncodedField(fields, f.field.names(), &v);
     if (found < 0) return true;  // decoding decides, and reports it
     if (!valueMatches(f, found ? &v : nullptr)) return false;
@@ -181,6 +182,7 @@ struct Ordered {
   const std::vector<OrderTerm>& orders;
   std::vector<Document>& docs;
   std::vector<Value> keys;  // docs.size() rows of orders.size()
+  std::vector<char> isId;   // of each ordering
   bool inIdOrder;           // then positions compare as ids do
 
   Ordered(const std::vector<OrderTerm>& o, std::vector<Document>& d)
@@ -189,9 +191,10 @@ struct Ordered {
         keys(o.size() * d.size()),
         inIdOrder(std::is_sorted(d.begin(), d.end(),
                                  [](const Document& a, const Document& b) { return a.path.compare(b.path) < 0; })) {
+    for (auto& term : orders) isId.push_back(term.field.isDocumentId());
     for (size_t i = 0; i < docs.size(); ++i)
       for (size_t k = 0; k < orders.size(); ++k) {
-        if (orders[k].field.isDocumentId()) continue;
+        if (isId[k]) continue;
         Value scratch;
         const Value* v = fieldOf(docs[i], orders[k].field, scratch);
         if (v) keys[i * orders.size() + k] = v == &scratch ? std::move(scratch) : *v;
@@ -199,9 +202,9 @@ struct Ordered {
   }
   int compare(size_t a, size_t b) const {
     for (size_t k = 0; k < orders.size(); ++k) {
-      int c = !orders[k].field.isDocumentId() ? compareValues(keys[a * orders.size() + k], keys[b * orders.size() + k])
-              : inIdOrder                     ? (a < b ? -1 : a > b ? 1 : 0)
-                                              : docs[a].path.compare(docs[b].path);
+      int c = !isId[k]    ? compareValues(keys[a * orders.size() + k], keys[b * orders.size() + k])
+              : inIdOrder ? (a < b ? -1 : a > b ? 1 : 0)
+                          : docs[a].path.compare(docs[b].path);
       if (orders[k].descending) c = -c;
       if (c) return c;
     }
@@ -210,8 +213,7 @@ struct Ordered {
   int compareToCursor(size_t i, const CursorBound& cursor) const {
     for (size_t k = 0; k < cursor.values.size(); ++k) {
       const Value& cv = cursor.values[k];
-      int c = orders[k].field.isDocumentId() ? compareValues(idValue(docs[i], cv), cv)
-                                              : compareValues(keys[i * orders.size() + k], cv);
+      int c = isId[k] ? compareValues(idValue(docs[i], cv), cv) : compareValues(keys[i * orders.size() + k], cv);
       if (orders[k].descending) c = -c;
       if (c) return c;
     }

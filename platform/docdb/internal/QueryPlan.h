@@ -23,6 +23,9 @@ struct OrderTerm {
   bool descending = false;
 };
 
+// Whether a field's value (null: the field is missing) passes a filter.
+bool filterMatchesValue(const FilterTerm& filter, const Value* value);
+
 struct CursorBound {
   Array values;
   bool inclusive = true;
@@ -44,8 +47,8 @@ struct QueryPlan {
   bool matches(const Document& doc) const;
   // Whether a document whose fields are these encoded bytes may match: false
   // only when a filter or ordering on a field surely fails. Decodes just the
-  // filtered values; the document id is not looked at.
-  bool mayMatchEncoded(std::string_view fields) const;
+  // filtered values; the document id is not looked at, nor filter `passed`.
+  bool mayMatchEncoded(std::string_view fields, const FilterTerm* passed = nullptr) const;
   // Whether any filter or ordering looks at a field other than the id.
   bool looksAtFields() const;
   // The ids a filter on the document id (== or in, of texts) names, so the
