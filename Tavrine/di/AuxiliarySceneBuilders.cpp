@@ -3,58 +3,22 @@
 // of a template or order being created, and the web page window. Each request
 // builds its window's screens anew.
 
-#include "Tavrine/di/AuxiliaryScenes.h"
-
+#include <QPointer>
 #include <QTimer>
-#include <nlohmann/json.hpp>
 
 #include "Tavrine/app/AuxiliaryWindows.h"
 #include "Tavrine/app/SceneRouting.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/ProjectActionScreens.h"
-#include "Tavrine/filters/FilterCoding.h"
+#include "Tavrine/filters/FilterProvider2.h"
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
+#include "platform/rx/MainScheduler.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
-
-FilterEditorRequest filterEditorRequestOf(const UserActivity& activity) {
-  FilterEditorRequest request;
-  const auto& info = activity.userInfo;
-  if (auto it = info.find("filterToEdit"); it != info.end()) {
-    const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&it->second);
-    try {
-      if (!bytes) throw std::invalid_argument("no data");
-      FilterViewModel filter;
-      fromJson(nlohmann::json::parse(bytes->begin(), bytes->end()), filter);
-      request.filterToEdit = std::move(filter);
-    } catch (const std::exception&) {
-      request.unreadableFilter = true;
-    }
-  }
-  if (auto it = info.find("inMemoryFilter"); it != info.end()) {
-    if (const auto* flag = std::get_if<bool>(&it->second)) request.inMemoryFilter = *flag;
-    if (const auto* number = std::get_if<double>(&it->second)) request.inMemoryFilter = *number != 0;
-  }
-  if (auto it = info.find("workflow"); it != info.end())
-    if (const auto* raw = std::get_if<std::string>(&it->second))
-      request.workflow = fromRaw<ViewWorkflow>(*raw).value_or(ViewWorkflow::createEntity);
-  return request;
-}
-
-UserActivity createFilterActivity(const std::optional<FilterViewModel>& filterToEdit, bool inMemoryFilter,
-                                  ViewWorkflow workflow) {
-  UserActivity activity{std::string(toRaw(SceneActivityType::createFilter)), {}};
-  if (filterToEdit) {
-    const std::string json = toJson(*filterToEdit).dump();
-    activity.userInfo["filterToEdit"] = std::vector<std::uint8_t>(json.begin(), json.end());
-  }
-  activity.userInfo["inMemoryFilter"] = inMemoryFilter;
-  activity.userInfo["workflow"] = std::string(toRaw(workflow));
-  return activity;
-}
 
 std::shared_ptr<BaseViewController> DIFactory::makeKeysInScopeScreen(const std::vector<std::string>& keyIds) const {
   auto list = makeManageKeysViewController();
@@ -71,6 +35,45 @@ std::shared_ptr<BaseViewController> DIFactory::makeKeysInScopeScreen(const std::
   screen->workflow = ViewWorkflow::displayOnlyFilteredItemsInSeparateScene;
   screen->applyWorkflowToAdapters();
   return screen;
+}
+
+void DIFactory::storeFilter(const FilterViewModel& filter, std::function<void(std::exception_ptr)> done) const {
+  auto filters = filterProvider2();
+  // A deleted filter is kept, marked deleted, so every installation's next read sees it go.
+  auto write = filter.isDeleted ? filters->update(filter) : filters->save(filter);
+  write.subscribe([done](const FilterViewModel&) { done(nullptr); }, [done](std::exception_ptr e) { done(e); });
+}
+
+void DIFactory::returnFilterToOpener(CreateFilterViewController& editor, AuxiliaryWindow* window) const {
+  QPointer<AuxiliaryWindow> guard(window);
+  // Whether a stored filter's write is still on its way: the window waits for it.
+  auto writing = std::make_shared<bool>(false);
+  auto closeWindow = [guard] {
+    if (guard) QTimer::singleShot(0, guard, [guard] {
+        if (guard) guard->close();
+      });
+  };
+  std::weak_ptr<const DIFactory> weak = shared_from_this();
+  editor.entityModificationObserver = [weak, guard, writing, closeWindow](const EntityPayload& payload) {
+    const auto* filter = payload.first<FilterViewModel>();
+    auto self = weak.lock();
+    if (!filter || !self) return;
+    // A one-time filter goes to the filter lists listening; a stored one through the store.
+    if (payload.isEphemeralEntity) return inMemoryFilterCreated().accept(payload);
+    *writing = true;
+    self->storeFilter(*filter, [guard, writing, closeWindow](std::exception_ptr error) {
+      platform::rx::MainScheduler::instance()->schedule([guard, writing, closeWindow, error] {
+        *writing = false;
+        if (!error) return closeWindow();
+        // The window stays, so the user learns the filter was not kept.
+        if (guard && guard->rootViewController()) showErrorAlert(*guard->rootViewController(), error);
+      });
+    });
+  };
+  // The editor closed itself: so does its window, once a stored filter is written.
+  editor.viewWillDismissObserver = [writing, closeWindow](BaseViewController::ScreenRef) {
+    if (!*writing) closeWindow();
+  };
 }
 
 void DIFactory::registerAuxiliaryScenes() {
@@ -98,6 +101,7 @@ void DIFactory::registerAuxiliaryScenes() {
                                auto* window = openFilterEditorWindow(editor);
                                // An unreadable filter closes the window again.
                                if (request.unreadableFilter) QTimer::singleShot(0, window, [window] { window->close(); });
+                               self->returnFilterToOpener(*editor, window);
                              });
   SceneRouter::registerScene(sceneConfigurationName(SceneActivityType::openExternalLinks),
                              [weak](const UserActivity& activity) {

@@ -8,13 +8,14 @@
 
 #include "Tavrine/app/AuxiliaryWindows.h"
 #include "Tavrine/app/SceneRouting.h"
-#include "Tavrine/di/AuxiliaryScenes.h"
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "platform/rx/qt/QtMainLoop.h"
+#include "Tavrine/filters/FilterProvider2.h"
 #include "testsupport/QtTestSupport.h"
+#include "testsupport/RecordedValues.h"
 
 namespace tavrine {
 namespace auxiliary_scene_builders {
@@ -55,6 +56,22 @@ TEST(AuxiliaryScenes, KeysInScopeOpensTheKeyListOfThoseKeysOnly) {
   SceneRouter::unregisterAll();
 }
 
+
+TEST(AuxiliaryScenes, TheFilterEditorsScopeNoticeOpensTheKeysItCounted) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = test::makeBuilderTestFactory("filter-editor-notice");
+  std::vector<UserActivity> requested;
+  SceneRouter::registerScene(sceneConfigurationName(SceneActivityType::openInScopeKeys),
+                             [&](const UserActivity& a) { requested.push_back(a); });
+  auto editor = factory->makeCreateFilterViewController();
+  editor->workflow = ViewWorkflow::manageEntity;
+  editor->loadViewIfNeeded();
+  editor->createFilterAdapter->inScopeKeyIds = {"k2", "k1"};
+  emit editor->keysInScopeView->linkActivated("keys");
+  ASSERT_EQ(requested.size(), 1u);
+  EXPECT_EQ(selectedKeysOf(requested[0]), (std::vector<std::string>{"k2", "k1"}));
+  SceneRouter::unregisterAll();
+}
 
 TEST(AuxiliaryScenes, TheFilterEditorsRequestIsReadWithItsFallbacks) {
   FilterViewModel filter = FilterViewModel::makeEmpty();
@@ -116,6 +133,51 @@ TEST(AuxiliaryScenes, TheFilterEditorWindowOpensAsAskedAndAnUnreadableFilterClos
   UserActivity unreadable{"createFilter", {{"filterToEdit", std::string("not data")}}};
   EXPECT_TRUE(SceneRouter::requestSceneSessionActivation(unreadable));
   EXPECT_TRUE(test::waitUntil([] { return windowsOf("CreateFilterSceneDelegate").empty(); }));
+  SceneRouter::unregisterAll();
+}
+TEST(AuxiliaryScenes, TheFilterEditorWindowHandsItsSavedFilterBackAndCloses) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = test::makeBuilderTestFactory("filter-editor-save");
+  factory->registerAuxiliaryScenes();
+  auto project = ProjectViewModel::makeEmpty();
+  project.id = "p1";
+  project.organizationId = "o1";
+  factory->userSettingsProvider->saveSelectedProject(project);
+  auto editorIn = [](AuxiliaryWindow* window) {
+    auto* root = dynamic_cast<PanelWindowViewController*>(window->rootViewController());
+    return root ? dynamic_cast<CreateFilterViewController*>(root->layout()->model().topViewController(panels::Panel::navigation()))
+                : nullptr;
+  };
+  auto openEditor = [&](bool inMemory) -> CreateFilterViewController* {
+    EXPECT_TRUE(SceneRouter::requestSceneSessionActivation(
+        createFilterActivity(std::nullopt, inMemory, ViewWorkflow::exportTemplateCreation)));
+    auto windows = windowsOf("CreateFilterSceneDelegate");
+    if (windows.size() != 1u || !QTest::qWaitForWindowExposed(windows.front())) return nullptr;
+    return editorIn(windows.front());
+  };
+
+  // A one-time filter goes to the lists listening, and its window closes.
+  test::Recorded<EntityPayload> oneTime(inMemoryFilterCreated().asObservable());
+  auto* editor = openEditor(true);
+  ASSERT_TRUE(editor);
+  editor->didSelectDone();
+  ASSERT_TRUE(test::waitUntil([&] { return windowsOf("CreateFilterSceneDelegate").empty(); }));
+  ASSERT_EQ(oneTime.snapshot().size(), 1u);
+  EXPECT_TRUE(oneTime.snapshot()[0].isEphemeralEntity);
+
+  // A stored filter is in the project's filters before its window closes.
+  editor = openEditor(false);
+  ASSERT_TRUE(editor);
+  editor->nameField->setText("Plurals");
+  ASSERT_TRUE(test::waitUntil([&] { return editor->createFilterAdapter->formFilterName == "Plurals"; }));
+  editor->didSelectDone();
+  ASSERT_TRUE(test::waitUntil([&] { return windowsOf("CreateFilterSceneDelegate").empty(); }));
+  test::Recorded<std::vector<FilterViewModel>> stored(factory->filterProvider2()->entityStreamProjectId("p1"));
+  ASSERT_TRUE(test::waitUntil([&] {
+    auto lists = stored.snapshot();
+    return !lists.empty() && lists.back().size() == 1 && lists.back()[0].name == "Plurals";
+  }));
+  EXPECT_EQ(oneTime.snapshot().size(), 1u);
   SceneRouter::unregisterAll();
 }
 }  // namespace auxiliary_scene_builders

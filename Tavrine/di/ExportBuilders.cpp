@@ -14,6 +14,7 @@
 #include "Tavrine/milestones/MilestoneProvider.h"
 #include "Tavrine/modules/export/complete/ExportFileDragInteraction.h"
 #include "Tavrine/modules/export/exporter/MasterFileExporter.h"
+#include "Tavrine/filters/FilterProvider2.h"
 #include "Tavrine/modules/export/screens/CreateTemplateViewController.h"
 #include "Tavrine/modules/export/screens/ExportCompleteViewController.h"
 #include "Tavrine/modules/export/screens/ExportErrorsViewController.h"
@@ -141,6 +142,8 @@ std::shared_ptr<CreateTemplateViewController> DIFactory::makeCreateTemplateViewC
     auto self = weak.lock();
     return self ? self->makeProjectLangsViewController() : nullptr;
   };
+  auto filters = filterProvider2();
+  wizard->savedFilters = [filters, id = project.id] { return filters->entityStreamProjectId(id); };
   return wizard;
 }
 

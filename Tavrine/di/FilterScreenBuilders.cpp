@@ -122,13 +122,11 @@ std::shared_ptr<SortListViewController> DIFactory::makeSortListViewController() 
 
 void DIFactory::attachFilterScreens(ManageKeysViewController& list) const {
   auto self = std::const_pointer_cast<DIFactory>(shared_from_this());
-  auto filters = filterProvider2();
   new KeyListFilterPresenter(
       list, [self] { return self->makeCreateFilterViewController(); },
       [self] { return self->makeSortListViewController(); },
-      [filters](const FilterViewModel& filter, std::function<void(std::exception_ptr)> done) {
-        auto write = filter.isDeleted ? filters->update(filter) : filters->save(filter);
-        write.subscribe([done](const FilterViewModel&) { done(nullptr); }, [done](std::exception_ptr e) { done(e); });
+      [self](const FilterViewModel& filter, std::function<void(std::exception_ptr)> done) {
+        self->storeFilter(filter, std::move(done));
       });
 }
 

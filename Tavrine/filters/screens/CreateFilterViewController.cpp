@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Tavrine/app/AuxiliaryWindows.h"
+#include "Tavrine/app/SceneRouting.h"
 #include "Tavrine/modules/keyeditor/screens/KeyAttributesViewController.h"
 #include "Tavrine/modules/keyeditor/screens/KeyCreatedOrModifiedViewController.h"
 #include "Tavrine/modules/keylist/screens/TranslationAttributesViewController.h"
@@ -91,6 +93,11 @@ void CreateFilterViewController::loadView() {
   column->addLayout(nameRow);
   keysInScopeView = new QLabel(form);
   keysInScopeView->setContentsMargins(scaledPoints(15), 0, scaledPoints(15), scaledPoints(5));
+  // Once counted, the notice is a link to the keys it counts, in a window of their own.
+  keysInScopeView->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  QObject::connect(keysInScopeView, &QLabel::linkActivated, form, [adapter = std::weak_ptr(createFilterAdapter)] {
+    if (auto a = adapter.lock()) SceneRouter::requestSceneSessionActivation(openInScopeKeysActivity(a->inScopeKeyIds));
+  });
   column->addWidget(keysInScopeView);
   mainCollectionView = new ui::CollectionView(form);
   column->addWidget(mainCollectionView, 1);
@@ -239,7 +246,8 @@ void CreateFilterViewController::configureBindings() {
     if (auto me = self()) me->handleSaveAndClose(p.first, p.second);
   }).disposed(disposeBag);
   a.numberOfKeysInScopeTitle.asObservable().observeOn(main).subscribe([self](const std::string& text) {
-    if (auto me = self()) me->keysInScopeView->setText(QString::fromStdString(text));
+    if (auto me = self())
+      me->keysInScopeView->setText("<a href=\"keys\">" + QString::fromStdString(text).toHtmlEscaped() + "</a>");
   }).disposed(disposeBag);
   a.didRequestToDeleteFilter.asObservable().observeOn(main).subscribe([self](const EntityPayload& payload) {
     auto me = self();

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QTextDocumentFragment>
 
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
 #include "Tavrine/filters/screens/KeyListFilterPresenter.h"
@@ -339,7 +340,7 @@ TEST_F(Screens, FromTheKeyListAFilterIsComposedSavedAndApplied) {
   ASSERT_TRUE(editor);
   editor->view()->window()->resize(1000, 720);
   EXPECT_FALSE(editor->saveButton->isEnabled());  // no name yet
-  ASSERT_TRUE(test::waitUntil([&] { return editor->keysInScopeView->text().toStdString() == localizedFormat("selected_number_of_keys_for_task", {"4"}); }));
+  ASSERT_TRUE(test::waitUntil([&] { return QTextDocumentFragment::fromHtml(editor->keysInScopeView->text()).toPlainText().toStdString() == localizedFormat("selected_number_of_keys_for_task", {"4"}); }));
 
   // The key attributes: the panel opens beside the rows; typing narrows the count.
   editor->mainCollectionView->didSelectItem({int(S::keyAttributes), 0});
@@ -352,7 +353,7 @@ TEST_F(Screens, FromTheKeyListAFilterIsComposedSavedAndApplied) {
   ASSERT_TRUE(contains);
   QTest::mouseClick(contains->clickableArea, Qt::LeftButton);
   QTest::keyClicks(query->entityName->field, "title");
-  ASSERT_TRUE(test::waitUntil([&] { return editor->keysInScopeView->text().toStdString() == localizedFormat("selected_number_of_keys_for_task", {"3"}); }));
+  ASSERT_TRUE(test::waitUntil([&] { return QTextDocumentFragment::fromHtml(editor->keysInScopeView->text()).toPlainText().toStdString() == localizedFormat("selected_number_of_keys_for_task", {"3"}); }));
   QTest::keyClicks(editor->nameField, "Titles");
   ASSERT_TRUE(test::waitUntil([&] { return editor->saveButton->isEnabled(); }));
   test::saveScreenshot(*editor->view()->window(), "create-filter-key-attributes.png");
@@ -364,7 +365,7 @@ TEST_F(Screens, FromTheKeyListAFilterIsComposedSavedAndApplied) {
   auto& created = *editor->keyCreationVC->keyCreatedOrModifiedAdapter;
   created.didChooseMethod(FilteringMethod::after, KeyCreatedOrModifiedSection::keyCreatedDateMethods);
   created.didChooseDate(Timestamp{86400 * 2, 0});
-  ASSERT_TRUE(test::waitUntil([&] { return editor->keysInScopeView->text().toStdString() == localizedFormat("selected_number_of_keys_for_task", {"2"}); }));
+  ASSERT_TRUE(test::waitUntil([&] { return QTextDocumentFragment::fromHtml(editor->keysInScopeView->text()).toPlainText().toStdString() == localizedFormat("selected_number_of_keys_for_task", {"2"}); }));
   test::saveScreenshot(*editor->view()->window(), "create-filter-key-created.png");
 
   QTest::mouseClick(editor->saveButton, Qt::LeftButton);

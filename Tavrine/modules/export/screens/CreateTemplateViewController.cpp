@@ -14,6 +14,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "Tavrine/app/AuxiliaryWindows.h"
+#include "Tavrine/app/SceneRouting.h"
 #include "Tavrine/modules/export/model/ExportFormats.h"
 #include "Tavrine/modules/export/screens/ExportCompleteViewController.h"
 #include "Tavrine/projects/wizard/FileFormatsViewController.h"
@@ -102,6 +104,10 @@ void CreateTemplateViewController::loadView() {
   sideLayout->addLayout(views.stepList);
   sideLayout->addStretch();
   views.scopeNotice = note("", side);
+  // A link: it opens the keys it counts.
+  views.scopeNotice->setTextFormat(Qt::RichText);
+  views.scopeNotice->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  connect(views.scopeNotice, &QLabel::linkActivated, this, [this](const QString&) { didClickOnScopeNotice(); });
   sideLayout->addWidget(views.scopeNotice);
   auto* area = new QWidget(root);
   views.stepArea = new QVBoxLayout(area);
@@ -119,8 +125,34 @@ void CreateTemplateViewController::setupViews() {
   setTitle(title);
   // A plain title: a title view would not survive a screen pushed over this one.
   addCloseButton(false, true, false);
-  views.scopeNotice->setText(
-      q(platform::strings::localizedFormat("selected_number_of_keys_for_task", {std::string()})));
+  setScopeNotice(platform::strings::localizedFormat("selected_number_of_keys_for_task", {std::string()}));
+}
+
+void CreateTemplateViewController::setScopeNotice(const std::string& text) {
+  if (!views.scopeNotice) return;
+  const QString escaped = q(text).toHtmlEscaped();
+  views.scopeNotice->setText(createTemplateAdapter->inScopeKeysCounted() ? "<a href=\"keys\">" + escaped + "</a>" : escaped);
+}
+
+void CreateTemplateViewController::didClickOnScopeNotice() {
+  if (!createTemplateAdapter->inScopeKeysCounted()) return;
+  std::vector<std::string> ids;
+  for (const auto& key : createTemplateAdapter->inScopeKeys()) ids.push_back(key.id);
+  SceneRouter::requestSceneSessionActivation(openInScopeKeysActivity(std::move(ids)));
+}
+
+void CreateTemplateViewController::didRequestToAddNewEntity() {
+  SceneRouter::requestSceneSessionActivation(
+      createFilterActivity(std::nullopt, false, ViewWorkflow::exportTemplateCreation));
+}
+
+void CreateTemplateViewController::applyOneTimeFilter(const EntityPayload& payload) {
+  const auto* filter = payload.first<FilterViewModel>();
+  if (!filter) return;
+  oneTimeFilter_ = *filter;
+  scopeChoice_ = filter->id;
+  report(stepPayload(WizardStep::selectScope, NavigationIntent::notApplicable, {platform::ui::AnyHashable(*filter)}));
+  if (shownStep == WizardStep::selectScope) showStepScreen(WizardStep::selectScope);
 }
 
 void CreateTemplateViewController::configureBindings() {
@@ -145,8 +177,24 @@ void CreateTemplateViewController::configureBindings() {
   a.numberOfKeysInScopeTitle.asObservable()
       .observeOn(main)
       .subscribe([weak](const std::string& text) {
-        auto self = weak.lock();
-        if (self && self->views.scopeNotice) self->views.scopeNotice->setText(q(text));
+        if (auto self = weak.lock()) self->setScopeNotice(text);
+      })
+      .disposed(disposeBag);
+  if (savedFilters)
+    savedFilters()
+        .observeOn(main)
+        .subscribe([weak](const std::vector<FilterViewModel>& filters) {
+          auto self = weak.lock();
+          if (!self) return;
+          self->savedFilters_ = filters;
+          if (self->shownStep == WizardStep::selectScope) self->showStepScreen(WizardStep::selectScope);
+        })
+        .disposed(disposeBag);
+  inMemoryFilterCreated()
+      .asObservable()
+      .observeOn(main)
+      .subscribe([weak](const EntityPayload& payload) {
+        if (auto self = weak.lock()) self->applyOneTimeFilter(payload);
       })
       .disposed(disposeBag);
   a.reloadViewRelay.asObservable()
@@ -320,21 +368,35 @@ QWidget* CreateTemplateViewController::makeScopePage() {
   auto* content = new QWidget;
   auto* layout = new QVBoxLayout(content);
   auto* group = new QButtonGroup(content);
-  auto filters = std::make_shared<std::vector<FilterViewModel>>(savedFilters ? savedFilters() : std::vector<FilterViewModel>{});
+  auto filters = std::make_shared<std::vector<FilterViewModel>>();
+  if (oneTimeFilter_) filters->push_back(*oneTimeFilter_);
+  filters->insert(filters->end(), savedFilters_.begin(), savedFilters_.end());
+  // What was checked and not yet reported survives a new list of filters.
   const auto current = createTemplateAdapter->selectedFilter();
+  const std::string chosen = scopeChoice_.value_or(current ? current->id : std::string());
   auto* all = new QRadioButton(q(localized("all_keys")), content);
-  all->setChecked(!current);
+  all->setChecked(chosen.empty());
   group->addButton(all, -2);
   layout->addWidget(all);
   for (std::size_t i = 0; i < filters->size(); ++i) {
-    auto* radio = new QRadioButton(q((*filters)[i].name), content);
-    radio->setChecked(current && current->id == (*filters)[i].id);
+    const auto& filter = (*filters)[i];
+    auto* radio = new QRadioButton(q(filter.name.empty() ? localized("active_one_time_filter") : filter.name), content);
+    radio->setChecked(!chosen.empty() && chosen == filter.id);
     group->addButton(radio, int(i));
     layout->addWidget(radio);
   }
-  layout->addStretch();
   std::weak_ptr<CreateTemplateViewController> weak =
       std::static_pointer_cast<CreateTemplateViewController>(weak_from_this().lock());
+  connect(group, &QButtonGroup::idClicked, content, [weak, filters](int id) {
+    if (auto self = weak.lock()) self->scopeChoice_ = id >= 0 ? (*filters)[std::size_t(id)].id : std::string();
+  });
+  auto* addNew = new QPushButton(q(localized("common_add_new")), content);
+  addNew->setObjectName("addNewFilter");
+  connect(addNew, &QPushButton::clicked, content, [weak] {
+    if (auto self = weak.lock()) self->didRequestToAddNewEntity();
+  });
+  layout->addWidget(addNew, 0, Qt::AlignLeft);
+  layout->addStretch();
   return page(WizardStep::selectScope, content, [group, filters, weak](NavigationIntent intent) {
     if (intent == NavigationIntent::goForward) {
       // The choice first, then the move on.

@@ -18,6 +18,7 @@
 #include "Tavrine/modules/export/wizard/ExportOptionsAdapter.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/ui_kit/ViewPurpose.h"
+#include "platform/rx/Observable.h"
 
 class QLabel;
 class QPushButton;
@@ -39,8 +40,8 @@ class CreateTemplateViewController : public BaseViewController {
 
   const std::shared_ptr<CreateTemplateAdapter> createTemplateAdapter;
   const std::function<std::shared_ptr<ExportCompleteViewController>()> exportCompleteVCFactory;
-  // The project's saved filters the scope step offers besides all keys.
-  std::function<std::vector<FilterViewModel>()> savedFilters;
+  // The project's saved filters the scope step offers besides all keys, as they change.
+  std::function<platform::rx::Observable<std::vector<FilterViewModel>>()> savedFilters;
   std::function<void(const EntityPayload&)> entityModificationObserver;
   // The format and language steps: a new screen each time the step shows.
   std::function<std::shared_ptr<FileFormatsViewController>()> fileFormatsVCFactory;
@@ -69,11 +70,23 @@ class CreateTemplateViewController : public BaseViewController {
   void showStepScreen(WizardStep step);
   void reloadStepList();
   void report(EntityPayload payload);
+  // The keys in scope in a window of their own, once they are counted.
+  void didClickOnScopeNotice();
+  // A new filter in the filter-editor window; it comes back through the saved
+  // filters, or as a one-time filter (inMemoryFilterCreated).
+  void didRequestToAddNewEntity();
 
  protected:
   void loadView() override;
 
  private:
+  void setScopeNotice(const std::string& text);
+  // The one-time filter made for this wizard is applied at once, without leaving the step.
+  void applyOneTimeFilter(const EntityPayload& payload);
+  std::vector<FilterViewModel> savedFilters_;
+  std::optional<FilterViewModel> oneTimeFilter_;
+  // The scope page's choice not yet reported (the id; empty for all keys).
+  std::optional<std::string> scopeChoice_;
   QWidget* makeFormatPage();
   QWidget* makeScopePage();
   QWidget* makeLanguagesPage();

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "Tavrine/app/AuxiliaryWindows.h"
+#include "Tavrine/app/SceneRouting.h"
 #include "Tavrine/modules/export/complete/ExportFileDragInteraction.h"
 #include "Tavrine/modules/export/complete/ExportRunTestSupport.h"
 #include "Tavrine/modules/export/screens/CreateTemplateViewController.h"
@@ -103,6 +105,7 @@ struct TemplateScreens : ::testing::Test {
     auto adapter = std::make_shared<CreateTemplateAdapter>(std::move(d), textProject(), member());
     auto wizard = std::make_shared<CreateTemplateViewController>(adapter, [this] { return runScreen(); },
                                                                  rx::ImmediateScheduler::instance());
+    wizard->savedFilters = savedFilters;
     wizard->fileFormatsVCFactory = [this] {
       return std::make_shared<FileFormatsViewController>(steps, std::make_shared<FileFormatsAdapter>(steps));
     };
@@ -162,6 +165,7 @@ struct TemplateScreens : ::testing::Test {
   rx::BehaviorRelay<Templates> stream{Templates{stored("t1", "Web", ExportFileDelivery::zipArchive),
                                                 stored("t2", "Repository", ExportFileDelivery::gitRepository)}};
   Templates saves;
+  std::function<rx::Observable<std::vector<FilterViewModel>>()> savedFilters;
   std::vector<std::string> windowsOpened;
   std::shared_ptr<ui::NavigationController> nav;
   std::unique_ptr<ui::Window> window;
@@ -279,6 +283,66 @@ TEST_F(TemplateScreens, TheWizardBuildsNamesAndSavesANewTemplateThenRunsIt) {
   // Done at the run ends the wizard.
   v.nextButton->click();
   EXPECT_TRUE(test::waitUntil([&] { return nav->topViewController() == list.get(); }));
+}
+
+TEST_F(TemplateScreens, TheScopeStepOpensTheFilterEditorAndTheKeysInScopeAndTakesTheFilterBack) {
+  std::vector<UserActivity> requested;
+  for (auto type : {SceneActivityType::createFilter, SceneActivityType::openInScopeKeys})
+    SceneRouter::registerScene(sceneConfigurationName(type), [&](const UserActivity& a) { requested.push_back(a); });
+  auto named = [](const std::string& id, const std::string& name) {
+    auto f = FilterViewModel::makeEmpty();
+    f.id = id;
+    f.name = name;
+    return f;
+  };
+  rx::BehaviorRelay<std::vector<FilterViewModel>> filters{{named("f1", "Open keys")}};
+  savedFilters = [&] { return filters.asObservable(); };
+  auto list = show(ViewWorkflow::manageEntity);
+  ASSERT_TRUE(test::waitUntil([&] { return list->createNewCard && list->createNewCard->isVisible(); }));
+  static_cast<QPushButton*>(list->createNewCard.data())->click();
+  auto* wizard = dynamic_cast<CreateTemplateViewController*>(nav->topViewController());
+  ASSERT_TRUE(wizard);
+  ASSERT_TRUE(test::waitUntil([&] { return wizard->shownStep == WizardStep::chooseFileFormat; }));
+  wizard->showStepScreen(WizardStep::selectScope);
+  auto radios = [&] {
+    std::vector<std::pair<QString, bool>> shown;
+    for (auto* r : wizard->views.stepPage->findChildren<QRadioButton*>()) shown.emplace_back(r->text(), r->isChecked());
+    return shown;
+  };
+  using Rows = std::vector<std::pair<QString, bool>>;
+  ASSERT_TRUE(test::waitUntil([&] { return radios().size() == 2; }));
+  QTest::mouseClick(wizard->views.stepPage->findChildren<QRadioButton*>()[1], Qt::LeftButton);
+
+  // A filter saved meanwhile joins the list; the choice not yet reported stays.
+  filters.accept({named("f1", "Open keys"), named("f2", "Plurals")});
+  ASSERT_TRUE(test::waitUntil([&] { return radios().size() == 3; }));
+  EXPECT_EQ(radios(), (Rows{{l10n("all_keys"), false}, {"Open keys", true}, {"Plurals", false}}));
+
+  wizard->views.stepPage->findChild<QPushButton*>("addNewFilter")->click();
+  ASSERT_EQ(requested.size(), 1u);
+  const auto editor = filterEditorRequestOf(requested[0]);
+  EXPECT_FALSE(editor.filterToEdit);
+  EXPECT_FALSE(editor.inMemoryFilter);
+  EXPECT_EQ(editor.workflow, ViewWorkflow::exportTemplateCreation);
+
+  // A one-time filter from the editor's window is applied at once.
+  EntityPayload oneTime;
+  oneTime.data = {ui::AnyHashable(named("once", ""))};
+  oneTime.isEphemeralEntity = true;
+  inMemoryFilterCreated().accept(oneTime);
+  ASSERT_TRUE(test::waitUntil([&] { return radios().size() == 4; }));
+  EXPECT_EQ(radios()[1], std::make_pair(l10n("active_one_time_filter"), true));
+  ASSERT_TRUE(wizard->createTemplateAdapter->selectedFilter());
+  EXPECT_EQ(wizard->createTemplateAdapter->selectedFilter()->id, "once");
+  QTest::qWait(400);
+  test::saveScreenshot(*window, "export-wizard-scope.png");
+
+  // The notice opens exactly the keys it counted.
+  ASSERT_TRUE(test::waitUntil([&] { return wizard->createTemplateAdapter->inScopeKeysCounted(); }));
+  emit wizard->views.scopeNotice->linkActivated("keys");
+  ASSERT_EQ(requested.size(), 2u);
+  EXPECT_EQ(selectedKeysOf(requested[1]), std::vector<std::string>{"in.a"});
+  SceneRouter::unregisterAll();
 }
 
 TEST_F(TemplateScreens, TheGitSetUpPicksOneTemplateAndCloses) {
