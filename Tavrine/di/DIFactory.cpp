@@ -294,12 +294,13 @@ std::shared_ptr<MembershipProvider2> DIFactory::makeMembershipProvider2() const 
                                                remoteSync, unownedLanguages(languageProvider), permissionDecoder);
 }
 
+std::shared_ptr<MembershipProvider> DIFactory::makeMembershipProvider() const {
+  return std::make_shared<MembershipProvider>(referenceOf(firestoreReference, firestoreReference->membershipReference),
+                                              unownedLanguages(languageProvider), permissionDecoder, networkQueue,
+                                              networkScheduler);
+}
 const std::shared_ptr<MembershipProvider>& DIFactory::membershipProvider() const {
-  return membershipProvider_.get([this] {
-    return std::make_shared<MembershipProvider>(referenceOf(firestoreReference, firestoreReference->membershipReference),
-                                                unownedLanguages(languageProvider), permissionDecoder, networkQueue,
-                                                networkScheduler);
-  });
+  return membershipProvider_.get([this] { return makeMembershipProvider(); });
 }
 
 std::shared_ptr<OrganizationProvider2> DIFactory::makeOrganizationProvider2() const {
@@ -349,9 +350,11 @@ const std::shared_ptr<MembershipProvider2>& DIFactory::membershipProvider2() con
 const std::shared_ptr<OrganizationProvider2>& DIFactory::organizationProvider2() const {
   return organizationProvider2_.get([this] { return makeOrganizationProvider2(); });
 }
+std::shared_ptr<MentionProvider> DIFactory::makeMentionProvider() const {
+  return newerProvider<MentionProvider>(*this, firestoreReference->projectReference);
+}
 const std::shared_ptr<MentionProvider>& DIFactory::mentionProvider() const {
-  return mentionProvider_.get(
-      [this] { return newerProvider<MentionProvider>(*this, firestoreReference->projectReference); });
+  return mentionProvider_.get([this] { return makeMentionProvider(); });
 }
 const std::shared_ptr<KeyMessageProvider>& DIFactory::keyMessageProvider() const {
   return keyMessageProvider_.get(
@@ -361,37 +364,46 @@ const std::shared_ptr<KeyMessageProvider>& DIFactory::keyMessageProvider() const
                                                     remoteSync, fileCacher, makeRemoteFileStorage());
       });
 }
+std::shared_ptr<FilterProvider2> DIFactory::makeFilterProvider2() const {
+  return newerProvider<FilterProvider2>(*this, firestoreReference->projectReference);
+}
 const std::shared_ptr<FilterProvider2>& DIFactory::filterProvider2() const {
-  return filterProvider2_.get(
-      [this] { return newerProvider<FilterProvider2>(*this, firestoreReference->projectReference); });
+  return filterProvider2_.get([this] { return makeFilterProvider2(); });
+}
+std::shared_ptr<ExportTemplateProvider> DIFactory::makeExportTemplateProvider() const {
+  return std::make_shared<ExportTemplateProvider>(networkQueue, networkScheduler,
+                                                  referenceOf(firestoreReference, firestoreReference->projectReference),
+                                                  remoteSync, languageProvider);
 }
 const std::shared_ptr<ExportTemplateProvider>& DIFactory::exportTemplateProvider() const {
-  return exportTemplateProvider_.get(
-      [this] {
-        return std::make_shared<ExportTemplateProvider>(networkQueue, networkScheduler,
-                                                        referenceOf(firestoreReference, firestoreReference->projectReference),
-                                                        remoteSync, languageProvider);
-      });
+  return exportTemplateProvider_.get([this] { return makeExportTemplateProvider(); });
+}
+std::shared_ptr<GitIntegrationProvider> DIFactory::makeGitIntegrationProvider() const {
+  return newerProvider<GitIntegrationProvider>(*this, firestoreReference->organizationReference);
 }
 const std::shared_ptr<GitIntegrationProvider>& DIFactory::gitIntegrationProvider() const {
-  return gitIntegrationProvider_.get(
-      [this] { return newerProvider<GitIntegrationProvider>(*this, firestoreReference->organizationReference); });
+  return gitIntegrationProvider_.get([this] { return makeGitIntegrationProvider(); });
+}
+std::shared_ptr<OrderProvider> DIFactory::makeOrderProvider() const {
+  return std::make_shared<OrderProvider>(networkQueue, networkScheduler,
+                                         referenceOf(firestoreReference, firestoreReference->orderReference), remoteSync,
+                                         languageProvider, std::make_shared<CurrencyFormatterImpl>(),
+                                         legacyCountryProvider);
 }
 const std::shared_ptr<OrderProvider>& DIFactory::orderProvider() const {
-  return orderProvider_.get([this] {
-    return std::make_shared<OrderProvider>(networkQueue, networkScheduler,
-                                           referenceOf(firestoreReference, firestoreReference->orderReference), remoteSync,
-                                           languageProvider, std::make_shared<CurrencyFormatterImpl>(),
-                                           legacyCountryProvider);
-  });
+  return orderProvider_.get([this] { return makeOrderProvider(); });
+}
+std::shared_ptr<ApiKeyProvider> DIFactory::makeApiKeyProvider() const {
+  return newerProvider<ApiKeyProvider>(*this, firestoreReference->apiKeyReference);
 }
 const std::shared_ptr<ApiKeyProvider>& DIFactory::apiKeyProvider() const {
-  return apiKeyProvider_.get(
-      [this] { return newerProvider<ApiKeyProvider>(*this, firestoreReference->apiKeyReference); });
+  return apiKeyProvider_.get([this] { return makeApiKeyProvider(); });
+}
+std::shared_ptr<BillingAddressProvider2> DIFactory::makeBillingAddressProvider2() const {
+  return newerProvider<BillingAddressProvider2>(*this, firestoreReference->organizationReference);
 }
 const std::shared_ptr<BillingAddressProvider2>& DIFactory::billingAddressProvider2() const {
-  return billingAddressProvider2_.get(
-      [this] { return newerProvider<BillingAddressProvider2>(*this, firestoreReference->organizationReference); });
+  return billingAddressProvider2_.get([this] { return makeBillingAddressProvider2(); });
 }
 const std::shared_ptr<TranslationKeyDbProvider>& DIFactory::translationKeyDbProvider() const {
   return translationKeyDbProvider_.get([this] { return makeTranslationKeyDbProvider(); });
@@ -534,13 +546,14 @@ platform::rx::Observable<UserViewModel> signedInUserOf(const AccountServices& ac
 }
 }  // namespace
 
+std::shared_ptr<ProjectProvider> DIFactory::makeProjectProvider() const {
+  return std::make_shared<ProjectProvider>(networkQueue, referenceOf(firestoreReference, firestoreReference->projectReference),
+                                           membershipProvider2(), unownedLanguages(languageProvider),
+                                           makeRemoteFileStorage(), legacyCountryProvider, 10, fileCacher,
+                                           networkScheduler);
+}
 const std::shared_ptr<ProjectProvider>& DIFactory::projectProvider() const {
-  return projectProvider_.get([this] {
-    return std::make_shared<ProjectProvider>(networkQueue, referenceOf(firestoreReference, firestoreReference->projectReference),
-                                             membershipProvider2(), unownedLanguages(languageProvider),
-                                             makeRemoteFileStorage(), legacyCountryProvider, 10, fileCacher,
-                                             networkScheduler);
-  });
+  return projectProvider_.get([this] { return makeProjectProvider(); });
 }
 
 std::shared_ptr<const MemberInviter> DIFactory::makeMemberInviter() const {
@@ -559,44 +572,49 @@ std::shared_ptr<const MemberInviter> DIFactory::makeMemberInviter() const {
   return std::make_shared<PipelineMemberInviter>(pipeline);
 }
 
+std::shared_ptr<ProjectMemberProvider> DIFactory::makeProjectMemberProvider() const {
+  return std::make_shared<ProjectMemberProvider>(
+      networkQueue, ProjectMemberWrites{membershipProvider2(), makeMemberInviter()}, userProvider,
+      makeAvatarGenerator(), std::make_shared<platform::images::ImageCodecImpl>(), signedInUserOf(account),
+      networkScheduler);
+}
 const std::shared_ptr<ProjectMemberProvider>& DIFactory::projectMemberProvider() const {
-  return projectMemberProvider_.get([this] {
-    return std::make_shared<ProjectMemberProvider>(
-        networkQueue, ProjectMemberWrites{membershipProvider2(), makeMemberInviter()}, userProvider,
-        makeAvatarGenerator(), std::make_shared<platform::images::ImageCodecImpl>(), signedInUserOf(account),
-        networkScheduler);
-  });
+  return projectMemberProvider_.get([this] { return makeProjectMemberProvider(); });
+}
+std::shared_ptr<ProjectMemberProvider2> DIFactory::makeProjectMemberProvider2() const {
+  return std::make_shared<ProjectMemberProvider2>(
+      networkQueue, networkScheduler, referenceOf(firestoreReference, firestoreReference->membershipReference),
+      remoteSync, ProjectMemberWrites{membershipProvider2(), makeMemberInviter()});
 }
 const std::shared_ptr<ProjectMemberProvider2>& DIFactory::projectMemberProvider2() const {
-  return projectMemberProvider2_.get([this] {
-    return std::make_shared<ProjectMemberProvider2>(
-        networkQueue, networkScheduler, referenceOf(firestoreReference, firestoreReference->membershipReference),
-        remoteSync, ProjectMemberWrites{membershipProvider2(), makeMemberInviter()});
-  });
+  return projectMemberProvider2_.get([this] { return makeProjectMemberProvider2(); });
+}
+std::shared_ptr<ProjectMemberProvider3> DIFactory::makeProjectMemberProvider3() const {
+  return std::make_shared<ProjectMemberProvider3>(
+      networkQueue, networkScheduler, referenceOf(firestoreReference, firestoreReference->membershipReference),
+      remoteSync, ProjectMemberWrites{membershipProvider2(), makeMemberInviter()}, userProvider2,
+      makeAvatarGenerator(), std::make_shared<platform::images::ImageCodecImpl>());
 }
 const std::shared_ptr<ProjectMemberProvider3>& DIFactory::projectMemberProvider3() const {
-  return projectMemberProvider3_.get([this] {
-    return std::make_shared<ProjectMemberProvider3>(
-        networkQueue, networkScheduler, referenceOf(firestoreReference, firestoreReference->membershipReference),
-        remoteSync, ProjectMemberWrites{membershipProvider2(), makeMemberInviter()}, userProvider2,
-        makeAvatarGenerator(), std::make_shared<platform::images::ImageCodecImpl>());
-  });
+  return projectMemberProvider3_.get([this] { return makeProjectMemberProvider3(); });
+}
+std::shared_ptr<OrgMemberProvider2> DIFactory::makeOrgMemberProvider2() const {
+  return std::make_shared<OrgMemberProvider2>(
+      networkQueue, networkScheduler, referenceOf(firestoreReference, firestoreReference->membershipReference),
+      remoteSync, membershipProvider2(), userProvider, makeAvatarGenerator(),
+      std::make_shared<platform::images::ImageCodecImpl>(), signedInUserOf(account));
 }
 const std::shared_ptr<OrgMemberProvider2>& DIFactory::orgMemberProvider2() const {
-  return orgMemberProvider2_.get([this] {
-    return std::make_shared<OrgMemberProvider2>(
-        networkQueue, networkScheduler, referenceOf(firestoreReference, firestoreReference->membershipReference),
-        remoteSync, membershipProvider2(), userProvider, makeAvatarGenerator(),
-        std::make_shared<platform::images::ImageCodecImpl>(), signedInUserOf(account));
-  });
+  return orgMemberProvider2_.get([this] { return makeOrgMemberProvider2(); });
+}
+std::shared_ptr<OrgMemberProvider> DIFactory::makeOrgMemberProvider() const {
+  return std::make_shared<OrgMemberProvider>(networkQueue,
+                                             referenceOf(firestoreReference, firestoreReference->membershipReference),
+                                             membershipProvider2(), userProvider, makeAvatarGenerator(),
+                                             networkScheduler);
 }
 const std::shared_ptr<OrgMemberProvider>& DIFactory::orgMemberProvider() const {
-  return orgMemberProvider_.get([this] {
-    return std::make_shared<OrgMemberProvider>(networkQueue,
-                                               referenceOf(firestoreReference, firestoreReference->membershipReference),
-                                               membershipProvider2(), userProvider, makeAvatarGenerator(),
-                                               networkScheduler);
-  });
+  return orgMemberProvider_.get([this] { return makeOrgMemberProvider(); });
 }
 
 const std::vector<std::string>& DIFactory::signOutCleanUpOrder() {

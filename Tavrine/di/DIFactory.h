@@ -88,6 +88,10 @@ class ScreenshotProvider;
 class BillingAddressProvider;
 class AppVersionDbProvider;
 class TextEntryOptionsProvider;
+class DeleteUserService;
+class ImageDropInteraction;
+class PdfToUIImageConverter;
+class ImageFileTypeIdentifier;
 class OrgMemberProvider2;
 class MemberInviter;
 class TokenSyncer;
@@ -424,6 +428,20 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<const MemberInviter> makeMemberInviter() const;
 
   // --- builders: a new object on every call
+  std::shared_ptr<MembershipProvider> makeMembershipProvider() const;
+  std::shared_ptr<MentionProvider> makeMentionProvider() const;
+  std::shared_ptr<FilterProvider2> makeFilterProvider2() const;
+  std::shared_ptr<ExportTemplateProvider> makeExportTemplateProvider() const;
+  std::shared_ptr<GitIntegrationProvider> makeGitIntegrationProvider() const;
+  std::shared_ptr<OrderProvider> makeOrderProvider() const;
+  std::shared_ptr<ApiKeyProvider> makeApiKeyProvider() const;
+  std::shared_ptr<BillingAddressProvider2> makeBillingAddressProvider2() const;
+  std::shared_ptr<ProjectProvider> makeProjectProvider() const;
+  std::shared_ptr<ProjectMemberProvider> makeProjectMemberProvider() const;
+  std::shared_ptr<ProjectMemberProvider2> makeProjectMemberProvider2() const;
+  std::shared_ptr<ProjectMemberProvider3> makeProjectMemberProvider3() const;
+  std::shared_ptr<OrgMemberProvider2> makeOrgMemberProvider2() const;
+  std::shared_ptr<OrgMemberProvider> makeOrgMemberProvider() const;
   std::shared_ptr<MembershipProvider2> makeMembershipProvider2() const;
   std::shared_ptr<OrganizationProvider2> makeOrganizationProvider2() const;
   std::shared_ptr<TranslationKeyDbProvider> makeTranslationKeyDbProvider() const;
@@ -442,6 +460,11 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<UrlPathEncoder> makeUrlPathEncoder() const;
   std::shared_ptr<Translatability> makeTranslatability() const;
   std::shared_ptr<TextEntryOptionsProvider> makeTextEntryOptionsProvider() const;
+  // The account's removal at the backend, with the signed-in user's ID token.
+  std::shared_ptr<DeleteUserService> makeDeleteUserService() const;
+  std::shared_ptr<ImageDropInteraction> makeImageDropInteraction(
+      std::shared_ptr<const PdfToUIImageConverter> pdfToUIImageConverter,
+      std::shared_ptr<const ImageFileTypeIdentifier> fileTypeIdentifier) const;
   // Images at most 2048 across and about 256 KB.
   std::shared_ptr<RemoteFileStorageImpl> makeRemoteFileStorage() const;
   // Keeps the selected project and signed-in user stored when it is made;

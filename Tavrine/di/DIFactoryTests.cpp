@@ -397,6 +397,31 @@ TEST(DIFactoryCore, KeyEditorPagesHaveTheirOwnServicesOverTheSharedProviders) {
   EXPECT_EQ(form->createTranslationKeyAdapter->workflow(), ViewWorkflow::createLinkedEntity);
 }
 
+TEST(DIFactoryCore, AProviderBuilderMakesAFurtherProviderAndLeavesTheSharedOne) {
+  FactoryFixture f;
+  auto& d = *f.factory;
+  auto check = [](const auto& shared, const auto& again, const auto& further, const char* name) {
+    EXPECT_EQ(shared, again) << name;
+    EXPECT_NE(shared, further) << name;
+  };
+#define TAVRINE_CHECK_BUILDER(accessor, builder) check(d.accessor(), d.accessor(), d.builder(), #accessor)
+  TAVRINE_CHECK_BUILDER(membershipProvider, makeMembershipProvider);
+  TAVRINE_CHECK_BUILDER(mentionProvider, makeMentionProvider);
+  TAVRINE_CHECK_BUILDER(filterProvider2, makeFilterProvider2);
+  TAVRINE_CHECK_BUILDER(exportTemplateProvider, makeExportTemplateProvider);
+  TAVRINE_CHECK_BUILDER(gitIntegrationProvider, makeGitIntegrationProvider);
+  TAVRINE_CHECK_BUILDER(orderProvider, makeOrderProvider);
+  TAVRINE_CHECK_BUILDER(apiKeyProvider, makeApiKeyProvider);
+  TAVRINE_CHECK_BUILDER(billingAddressProvider2, makeBillingAddressProvider2);
+  TAVRINE_CHECK_BUILDER(projectProvider, makeProjectProvider);
+  TAVRINE_CHECK_BUILDER(projectMemberProvider, makeProjectMemberProvider);
+  TAVRINE_CHECK_BUILDER(projectMemberProvider2, makeProjectMemberProvider2);
+  TAVRINE_CHECK_BUILDER(projectMemberProvider3, makeProjectMemberProvider3);
+  TAVRINE_CHECK_BUILDER(orgMemberProvider, makeOrgMemberProvider);
+  TAVRINE_CHECK_BUILDER(orgMemberProvider2, makeOrgMemberProvider2);
+#undef TAVRINE_CHECK_BUILDER
+}
+
 TEST(DIFactoryCore, SharedServiceBuildersMakeNewObjectsOverTheSameMembers) {
   FactoryFixture f;
   EXPECT_NE(f.factory->makeDummyProvider(), f.factory->makeDummyProvider());

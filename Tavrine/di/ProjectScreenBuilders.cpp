@@ -62,11 +62,23 @@ std::shared_ptr<const T> unowned(const T& table) {
 
 }  // namespace
 
+std::shared_ptr<DeleteUserService> DIFactory::makeDeleteUserService() const {
+  auto idTokens = makeIdTokenProvider();
+  return std::make_shared<DeleteUserServiceImpl>(httpClient, networkQueue, networkScheduler,
+                                                 [idTokens] { return idTokens->fetchIdToken(); });
+}
+
+std::shared_ptr<ImageDropInteraction> DIFactory::makeImageDropInteraction(
+    std::shared_ptr<const PdfToUIImageConverter> pdfToUIImageConverter,
+    std::shared_ptr<const ImageFileTypeIdentifier> fileTypeIdentifier) const {
+  return std::make_shared<ImageDropInteraction>(std::move(pdfToUIImageConverter), std::move(fileTypeIdentifier));
+}
+
 std::shared_ptr<CreateProjectAdapter> DIFactory::makeCreateProjectAdapter() {
   auto codec = std::make_shared<platform::images::ImageCodecImpl>();
   CreateProjectAdapter::Services s;
-  s.imageDropInteraction = std::make_shared<ImageDropInteraction>(std::make_shared<PdfToUIImageConverterImpl>(codec),
-                                                                  std::make_shared<ImageFileTypeIdentifierImpl>());
+  s.imageDropInteraction = makeImageDropInteraction(std::make_shared<PdfToUIImageConverterImpl>(codec),
+                                                    std::make_shared<ImageFileTypeIdentifierImpl>());
   s.urlToUIImageConverter =
       std::make_shared<UrlToUIImageConverterImpl>(std::make_shared<PdfToUIImageConverterImpl>(codec), codec);
   auto projects = projectProvider();
@@ -223,9 +235,7 @@ std::shared_ptr<HomeAdapter> DIFactory::makeHomeAdapter() {
   auto authenticator = sharedAuthenticator;
   s.signOut = [authenticator] { return authenticator->signOut(); };
   // Account deletion: the backend's removal of the account, then the user's record anonymised.
-  auto idTokens = makeIdTokenProvider();
-  auto deletion = std::make_shared<DeleteUserServiceImpl>(httpClient, networkQueue, networkScheduler,
-                                                          [idTokens] { return idTokens->fetchIdToken(); });
+  auto deletion = makeDeleteUserService();
   s.deleteUser = [deletion](const UserViewModel& user) { return deletion->deleteUser(user); };
   auto users = userProvider2;
   s.anonymiseUser = [users](const UserViewModel& user) {

@@ -31,8 +31,8 @@ std::shared_ptr<CreatePlatformAdapter> makeCreatePlatformAdapter(DIFactory& f) {
   CreatePlatformAdapter::Services s;
   s.urlToUiImageConverter =
       std::make_shared<UrlToUIImageConverterImpl>(std::make_shared<PdfToUIImageConverterImpl>(codec), codec);
-  s.imageDropInteraction = std::make_shared<ImageDropInteraction>(std::make_shared<PdfToUIImageConverterImpl>(codec),
-                                                                  std::make_shared<ImageFileTypeIdentifierImpl>());
+  s.imageDropInteraction = f.makeImageDropInteraction(std::make_shared<PdfToUIImageConverterImpl>(codec),
+                                                      std::make_shared<ImageFileTypeIdentifierImpl>());
   s.urlPathEncoder = f.makeUrlPathEncoder();
   s.fileCacher = f.fileCacher;
   s.prebuiltPlatformProvider = std::make_shared<PrebuiltPlatformProviderImpl>(
