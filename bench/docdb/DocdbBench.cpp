@@ -133,11 +133,7 @@ struct Fixture {
   }
   // As after a restart: the cache is read from its stored tables, not from
   // what the writes left in memory.
-  void reopen() {
-    db->close();
-    db.reset();
-    db = Database::open({dir / "cache", backend});
-  }
+  void reopen() { reopen("cache"); }
   // Writes the documents in batches of 500; returns when the backend accepted
   // them. They are moved in, as a caller hands over documents it built.
   void writeAll(std::vector<Map> docs = documents()) {
@@ -151,6 +147,21 @@ struct Fixture {
       batch.commit([p](const Status&) { p->set_value(); });
     }
     for (auto& f : done) f.wait();
+  }
+  // A second client's cache filled by a server query: documents cached
+  // whole, as a member's cache holds what others wrote. The first client's
+  // cache keeps its own writes as pointers into their batches' records.
+  void cacheFromServer() {
+    db->close();
+    db.reset();
+    db = Database::open({dir / "reader", backend});
+    query(Source::Server);
+    reopen("reader");
+  }
+  void reopen(const std::string& cache) {
+    db->close();
+    db.reset();
+    db = Database::open({dir / cache, backend});
   }
   // The callback runs on the reading thread, as a caller on its own queue would have it.
   size_t query(Source source) { return query(db->collection("projects/p1/translationKeys"), source); }
@@ -190,6 +201,17 @@ void BM_DocdbCacheQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_DocdbCacheQuery)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+void BM_DocdbCacheQueryWhole(benchmark::State& state) {
+  Fixture f("cache-query-whole");
+  f.writeAll();
+  f.cacheFromServer();
+  for (auto _ : state) {
+    if (f.query(Source::Cache) != size_t(kDocs)) state.SkipWithError("wrong count");
+  }
+  state.SetItemsProcessed(state.iterations() * kDocs);
+}
+BENCHMARK(BM_DocdbCacheQueryWhole)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 // A tenth of the collection by a filter on a field (4 of 40 buckets), and ten
 // documents named by id, from the same cache as the whole query above.
 void BM_DocdbCacheQueryTenth(benchmark::State& state) {
@@ -203,6 +225,19 @@ void BM_DocdbCacheQueryTenth(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kDocs / 10);
 }
 BENCHMARK(BM_DocdbCacheQueryTenth)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The same over documents cached whole (see cacheFromServer).
+void BM_DocdbCacheQueryTenthWhole(benchmark::State& state) {
+  Fixture f("cache-query-tenth-whole");
+  f.writeAll();
+  f.cacheFromServer();
+  auto q = f.db->collection("projects/p1/translationKeys").whereField("bucket", FilterOp::Less, 4);
+  for (auto _ : state) {
+    if (f.query(q, Source::Cache) != size_t(kDocs / 10)) state.SkipWithError("wrong count");
+  }
+  state.SetItemsProcessed(state.iterations() * kDocs / 10);
+}
+BENCHMARK(BM_DocdbCacheQueryTenthWhole)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The same query as the first of a process, which passes the whole
 // collection and keeps the filtered field's values for the queries after it.

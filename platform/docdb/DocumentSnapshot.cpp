@@ -28,7 +28,7 @@ std::optional<Value> DocumentSnapshot::get(const FieldPath& field) const {
   if (!data_) return std::nullopt;
   // Read from the stored bytes while the fields are not decoded: a reader
   // of a few fields does not pay for decoding them all.
-  if (const std::string* bytes = data_->undecodedBytes()) {
+  if (const std::string_view* bytes = data_->undecodedBytes()) {
     Value value;
     int found = internal::findEncodedField(*bytes, field.names(), &value);
     if (found > 0) return value;
@@ -42,7 +42,7 @@ std::optional<Value> DocumentSnapshot::get(const FieldPath& field) const {
 void DocumentSnapshot::getFields(std::span<const std::string_view> names, std::optional<Value>* out) const {
   for (size_t i = 0; i < names.size(); ++i) out[i].reset();
   if (!data_) return;
-  if (const std::string* bytes = data_->undecodedBytes()) {
+  if (const std::string_view* bytes = data_->undecodedBytes()) {
     if (internal::findEncodedFields(*bytes, names, out) > 0) return;
     for (size_t i = 0; i < names.size(); ++i) out[i].reset();
   }

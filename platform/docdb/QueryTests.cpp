@@ -63,6 +63,9 @@ TEST_F(QueryTest, FiltersOrdersLimitsAndCursors) {
       {"in on the document id",
        [docId](auto& c) { return c.whereField(docId, FilterOp::In, Array{"e", "a", "missing"}); }, {"a", "e"}},
       {"== on the document id", [docId](auto& c) { return c.whereField(docId, FilterOp::Equal, "c"); }, {"c"}},
+      {"a field and a range of ids",
+       [docId](auto& c) { return c.whereField("org", FilterOp::Equal, "o2").whereField(docId, FilterOp::Greater, "c"); },
+       {"d"}},
       {"array-contains", [](auto& c) { return c.whereField("tags", FilterOp::ArrayContains, "blue"); }, {"a", "b"}},
       {"two equality filters",
        [](auto& c) { return c.whereField("org", FilterOp::Equal, "o1").whereField("s", FilterOp::Equal, "y"); }, {"b"}},
@@ -152,6 +155,9 @@ TEST_F(QueryTest, IndexedQueriesAfterAReopenReadKeptRecordsAndPendingWrites) {
   coll = db->collection("projects/p1/tasks");
   q = twelve();
   ASSERT_EQ(ids(getDocs(q)), twelves);
+  // Read from their records, which this client read back from its store.
+  auto snap = getDocs(q);
+  for (auto& d : snap.documents) EXPECT_EQ(d.data(), (Map{{"n", 12}})) << d.documentID();
   // Pending while offline: a document moved into the range, one out of it, one deleted, one new.
   coll.document("k3").updateData({{"n", 12}});
   coll.document("k6").updateData({{"n", 11}});
@@ -167,6 +173,41 @@ TEST_F(QueryTest, IndexedQueriesAfterAReopenReadKeptRecordsAndPendingWrites) {
   env.backend->setOffline(false);
   waitForPendingWrites(*db);
   for (int i = 0; i < 2; ++i) EXPECT_EQ(ids(getDocs(q)), now) << "acknowledged, query " << i;
+}
+
+TEST_F(QueryTest, WholeCachedDocumentsReadThroughAnIndexShowEveryLaterChange) {
+  using V = std::vector<std::string>;
+  auto other = env.client("other");
+  auto theirs = other->collection("projects/p1/keys");
+  auto keys = db->collection("projects/p1/keys");
+  ASSERT_TRUE(waitFor([&](Completion c) {
+    auto b = other->batch();
+    for (int i = 0; i < 8; ++i) b.setData(theirs.document("w" + std::to_string(i)), {{"n", i}, {"text", "v1"}});
+    b.commit(c);
+  }).ok());
+  // Read from the server, so cached whole.
+  ASSERT_EQ(getDocs(keys, Source::Server).count(), 8u);
+  auto q = keys.whereField("n", FilterOp::Less, 4);
+  auto texts = [&] {
+    V out;
+    for (auto& d : getDocs(q).documents) out.push_back(d.documentID() + "=" + *d.data().at("text").ifString());
+    return out;
+  };
+  // Builds the index, keeps the candidates' fields, then reads them from there.
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(texts(), (V{"w0=v1", "w1=v1", "w2=v1", "w3=v1"})) << i;
+  // Another member changes a text (not the indexed field) and deletes a
+  // document; this cache learns both from the server.
+  ASSERT_TRUE(waitFor([&](Completion c) { theirs.document("w2").updateData({{"text", "v2"}}, c); }).ok());
+  ASSERT_TRUE(waitFor([&](Completion c) { theirs.document("w1").deleteDocument(c); }).ok());
+  ASSERT_EQ(getDocs(keys, Source::Server).count(), 7u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(texts(), (V{"w0=v1", "w2=v2", "w3=v1"})) << i;
+  // Own writes, pending and then acknowledged.
+  env.backend->setDelayAcknowledgements(true);
+  keys.document("w3").updateData({{"text", "v3"}});
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(texts(), (V{"w0=v1", "w2=v2", "w3=v3"})) << "pending " << i;
+  env.backend->setDelayAcknowledgements(false);
+  waitForPendingWrites(*db);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(texts(), (V{"w0=v1", "w2=v2", "w3=v3"})) << "acknowledged " << i;
 }
 
 TEST_F(QueryTest, QueriesTheDatabaseCannotRunAreRefused) {

@@ -27,9 +27,9 @@ void CacheIndex::Builder::add(std::string_view id, std::string_view fields, int6
   int found = findEncodedField(fields, field_.names(), &v);
   // Without the field no such filter matches; unreadable bytes are left to decoding.
   if (found > 0)
-    entries_.push_back(Entry{std::move(v), std::string(id), blob, blobWrite, true});
+    entries_.push_back(Entry{std::move(v), std::string(id), blob, blobWrite, true, nullptr});
   else if (found < 0)
-    unknown_.push_back(Entry{Value(), std::string(id), blob, blobWrite, false});
+    unknown_.push_back(Entry{Value(), std::string(id), blob, blobWrite, false, nullptr});
 }
 
 namespace {
@@ -39,12 +39,16 @@ bool valueBelow(const Value& v, const Entry& e) { return compareValues(v, e.valu
 }  // namespace
 
 bool CacheIndex::candidates(const std::string& prefix, const FilterTerm& filter, uint64_t generation,
-                            std::vector<const Entry*>* hits) {
+                            std::vector<Entry*>* hits) {
   auto it = std::find_if(indexes_.begin(), indexes_.end(),
                          [&](const Index& x) { return x.prefix == prefix && x.field == filter.field; });
-  if (it == indexes_.end() || it->generation != generation) return false;
+  if (it == indexes_.end()) return false;
+  if (it->generation != generation) {
+    dropBytes(*it);  // of no use any more
+    return false;
+  }
   it->lastUse = ++uses_;
-  const auto& e = it->entries;
+  auto& e = it->entries;
   auto lower = [&](const Value& v) { return std::lower_bound(e.begin(), e.end(), v, entryBelow); };
   auto upper = [&](const Value& v) { return std::upper_bound(e.begin(), e.end(), v, valueBelow); };
   // The ranges hold every value the filter may match and may hold more: the
@@ -73,6 +77,27 @@ bool CacheIndex::candidates(const std::string& prefix, const FilterTerm& filter,
   return true;
 }
 
+void CacheIndex::keepBytes(Entry& entry, std::shared_ptr<const std::string> bytes) {
+  if (entry.bytes || bytes_ + bytes->size() > kMaxBytes) return;
+  // The entry is one of an index's: find which, for its count.
+  for (auto& index : indexes_) {
+    auto within = [&](const std::vector<Entry>& v) { return !v.empty() && &entry >= &v.front() && &entry <= &v.back(); };
+    if (!within(index.entries) && !within(index.unknown)) continue;
+    index.bytes += bytes->size();
+    bytes_ += bytes->size();
+    entry.bytes = std::move(bytes);
+    return;
+  }
+}
+
+void CacheIndex::dropBytes(Index& index) {
+  if (!index.bytes) return;
+  for (auto* v : {&index.entries, &index.unknown})
+    for (auto& e : *v) e.bytes.reset();
+  bytes_ -= index.bytes;
+  index.bytes = 0;
+}
+
 void CacheIndex::store(Builder&& built) {
   // Ties by id: for most queries that is the order of their results.
   std::sort(built.entries_.begin(), built.entries_.end(), [](const Entry& a, const Entry& b) {
@@ -88,6 +113,7 @@ void CacheIndex::store(Builder&& built) {
     else
       it = indexes_.emplace(indexes_.end());
   }
+  dropBytes(*it);
   it->prefix = std::move(built.prefix_);
   it->field = std::move(built.field_);
   it->generation = built.generation_;

@@ -6,6 +6,7 @@
 // write to the collection leaves it unused until a scan builds it again.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,9 @@ class CacheIndex {
     std::string id;
     int64_t blob = 0, blobWrite = 0;
     bool known = true;  // false: its fields are unreadable here, always a candidate
+    // The fields of a document in its own entry once a query read them, while
+    // the indexes' budget allows: later queries share them, with no read.
+    std::shared_ptr<const std::string> bytes;
   };
 
   // The filter of `plan` an index can answer (== , in, <, <=, >, >= on a
@@ -53,10 +57,15 @@ class CacheIndex {
   // unreadable ones last); false when there is none. The entries stay valid
   // until the next store().
   bool candidates(const std::string& prefix, const FilterTerm& filter, uint64_t generation,
-                  std::vector<const Entry*>* hits);
+                  std::vector<Entry*>* hits);
+  // Keeps a candidate's fields with its entry, unless that passes kMaxBytes.
+  void keepBytes(Entry& entry, std::shared_ptr<const std::string> bytes);
   void store(Builder&& built);
   // Indexes kept at once; the least recently used goes first.
   static constexpr size_t kMaxIndexes = 8;
+  // Fields kept with entries, over all indexes.
+  static constexpr size_t kMaxBytes = 16 << 20;
+  size_t keptBytes() const { return bytes_; }
 
  private:
   struct Index {
@@ -66,8 +75,11 @@ class CacheIndex {
     uint64_t lastUse = 0;
     std::vector<Entry> entries;  // by value
     std::vector<Entry> unknown;
+    size_t bytes = 0;  // kept with its entries
   };
+  void dropBytes(Index& index);
   std::vector<Index> indexes_;
+  size_t bytes_ = 0;
   uint64_t uses_ = 0;
 };
 

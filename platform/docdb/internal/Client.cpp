@@ -431,7 +431,9 @@ Status Client::writeStatus() {
 
 // ---- local view ----
 
-std::vector<Client::LocalDoc> Client::overlayAndRun(const QueryPlan& plan, std::vector<Document> base) {
+std::vector<Client::LocalDoc> Client::overlayAndRun(const QueryPlan& plan, std::vector<Document> base,
+                                                   std::vector<char> matched) {
+  matched.resize(base.size());
   std::set<ResourcePath> pendingPaths;
   bool any = false;
   for (auto& b : pending_)
@@ -455,20 +457,27 @@ std::vector<Client::LocalDoc> Client::overlayAndRun(const QueryPlan& plan, std::
           index.emplace(key, base.size());
           base.push_back(Document{w.path, DocumentData::make(std::move(*next)), {}, 0});
           gone.push_back(false);
+          matched.push_back(0);
         } else if (next) {
           base[it->second].data = DocumentData::make(std::move(*next));
           gone[it->second] = false;
+          matched[it->second] = 0;
         } else {
           gone[it->second] = true;
         }
       }
     std::vector<Document> kept;
+    std::vector<char> keptMatched;
     kept.reserve(base.size());
     for (size_t i = 0; i < base.size(); ++i)
-      if (!gone[i]) kept.push_back(std::move(base[i]));
+      if (!gone[i]) {
+        kept.push_back(std::move(base[i]));
+        keptMatched.push_back(matched[i]);
+      }
     base = std::move(kept);
+    matched = std::move(keptMatched);
   }
-  std::vector<Document> result = plan.run(std::move(base));
+  std::vector<Document> result = plan.run(std::move(base), &matched);
   std::vector<LocalDoc> out;
   out.reserve(result.size());
   for (auto& d : result) {
@@ -499,6 +508,7 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
     std::shared_ptr<const DocumentData> data;
     int64_t blob = 0, blobWrite = 0;
     bool test = false;
+    bool matched = false;  // every filter and ordering decided on the bytes
     const FilterTerm* passed = nullptr;  // a filter the index already tested
   };
   std::vector<Candidate> found;
@@ -507,6 +517,7 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
   // used until the collection is written again.
   const FilterTerm* indexed = CacheIndex::indexableFilter(plan);
   std::optional<CacheIndex::Builder> building;
+  CacheIndex::Entry* filling = nullptr;  // the index entry of the document visited, to keep its fields
   auto visit = [&](std::string_view key, std::string_view v) {
     if (bad) return;
     bool exists;
@@ -519,9 +530,16 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
     if (!exists) return;
     // Fields in a kept record are indexed once they are read below.
     if (building && !blob) building->add(key.substr(prefix.size()), fields, 0, 0);
+    std::shared_ptr<const std::string> shared;
+    if (filling && !blob) {
+      shared = std::make_shared<const std::string>(fields);
+      index_.keepBytes(*filling, shared);
+    }
     bool test = filtered && !changed.count(key);
-    if (!blob && test && !plan.mayMatchEncoded(fields)) return;
+    bool sure = false;
+    if (!blob && test && !plan.mayMatchEncoded(fields, nullptr, &sure)) return;
     Candidate& c = found.emplace_back();
+    c.matched = sure;
     c.id = key.substr(prefix.size());
     if (blob) {
       c.blob = blob;
@@ -529,7 +547,7 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
       c.test = test;
       pointers.push_back(found.size() - 1);
     } else {
-      c.data = DocumentData::fromEncoded(std::string(fields));
+      c.data = shared ? DocumentData::fromShared(shared, *shared) : DocumentData::fromEncoded(std::string(fields));
     }
   };
   std::vector<std::string> ids;
@@ -548,21 +566,32 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
       if (cache_->get(key, &v)) visit(key, v);
   } else {
     uint64_t generation = cache_->generation(prefix);
-    std::vector<const CacheIndex::Entry*> hits;
+    std::vector<CacheIndex::Entry*> hits;
     bool done = false;
     if (indexed && index_.candidates(prefix, *indexed, generation, &hits)) {
-      // Candidates in kept records are read from them, in the index's order;
-      // the others from the store in one ordered pass, with the documents
-      // that pending writes change (tested after them, whatever the index says).
-      std::vector<std::string> keys(changed.begin(), changed.end());
+      // Candidates in kept records are read from them, and those whose fields
+      // the index keeps from there, in the index's order; the others from the
+      // store in one ordered pass, with the documents that pending writes
+      // change (tested after them, whatever the index says).
+      std::vector<std::pair<std::string, CacheIndex::Entry*>> reads;
       std::string key = prefix;
-      for (const CacheIndex::Entry* h : hits) {
+      for (CacheIndex::Entry* h : hits) {
         if (h->known && !filterMatchesValue(*indexed, &h->value)) continue;
         key.resize(prefix.size());
         key += h->id;
         if (!changed.empty() && changed.count(key)) continue;
+        const FilterTerm* passed = h->known ? indexed : nullptr;
+        if (h->bytes) {
+          bool sure = false;
+          if (!plan.mayMatchEncoded(*h->bytes, passed, &sure)) continue;
+          Candidate& c = found.emplace_back();
+          c.id = h->id;
+          c.matched = sure;
+          c.data = DocumentData::fromShared(h->bytes, *h->bytes);
+          continue;
+        }
         if (!h->blob) {
-          keys.push_back(key);
+          reads.emplace_back(key, h);
           continue;
         }
         Candidate& c = found.emplace_back();
@@ -570,11 +599,20 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
         c.blob = h->blob;
         c.blobWrite = h->blobWrite;
         c.test = filtered;
-        if (h->known) c.passed = indexed;
+        c.passed = passed;
         pointers.push_back(found.size() - 1);
       }
+      std::sort(reads.begin(), reads.end());
+      std::vector<std::string> keys(changed.begin(), changed.end());
+      for (auto& r : reads) keys.push_back(r.first);
       std::sort(keys.begin(), keys.end());
-      cache_->getSorted(keys, visit);
+      size_t next = 0;
+      cache_->getSorted(keys, [&](std::string_view k, std::string_view v) {
+        while (next < reads.size() && reads[next].first < k) ++next;
+        filling = next < reads.size() && reads[next].first == k ? reads[next].second : nullptr;
+        visit(k, v);
+        filling = nullptr;
+      });
       // A write that ran meanwhile may have moved documents into the range.
       done = cache_->generation(prefix) == generation;
       if (!done) {
@@ -601,20 +639,25 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
       break;
     }
     if (building) building->add(c.id, fields, c.blob, c.blobWrite);
-    if (!c.test || plan.mayMatchEncoded(fields, c.passed)) c.data = DocumentData::fromEncoded(std::string(fields));
+    // Documents share their record's bytes: no copy each.
+    if (!c.test || plan.mayMatchEncoded(fields, c.passed, &c.matched)) c.data = DocumentData::fromShared(pin, fields);
   }
   if (building && !bad && cache_->generation(prefix) == building->generation()) index_.store(std::move(*building));
   if (bad) throw DocdbError(ErrorCode::DataLoss, "unreadable document in the cache at " + folder_.string());
   std::vector<Document> docs;
+  std::vector<char> matched;
   docs.reserve(found.size());
+  matched.reserve(found.size());
   try {
     for (auto& c : found)
-      if (c.data)
+      if (c.data) {
         docs.push_back(Document{plan.collection.appending(ResourcePath::unescapeSegment(c.id)), std::move(c.data), {}, 0});
+        matched.push_back(c.matched);
+      }
   } catch (const DocdbError&) {
     throw DocdbError(ErrorCode::DataLoss, "unreadable document in the cache at " + folder_.string());
   }
-  return overlayAndRun(plan, std::move(docs));
+  return overlayAndRun(plan, std::move(docs), std::move(matched));
 }
 
 std::optional<Client::LocalDoc> Client::localDocument(const ResourcePath& path, bool* pending) {

@@ -134,7 +134,9 @@ class Client : public std::enable_shared_from_this<Client> {
   Executor resolve(Executor e);
 
   // Under mu_.
-  std::vector<LocalDoc> overlayAndRun(const QueryPlan& plan, std::vector<Document> base);
+  // `matched` marks the documents of `base` known to match (see QueryPlan::run).
+  std::vector<LocalDoc> overlayAndRun(const QueryPlan& plan, std::vector<Document> base,
+                                      std::vector<char> matched = {});
   std::vector<LocalDoc> localQuery(const QueryPlan& plan);
   std::optional<LocalDoc> localDocument(const ResourcePath& path, bool* pending);
   bool shouldReplace(const std::string& key, int64_t version);

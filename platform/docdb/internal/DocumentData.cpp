@@ -8,13 +8,21 @@ namespace platform::docdb::internal {
 DocumentData::DocumentData(Map fields) : decoded_(true), map_(std::move(fields)) {}
 
 DocumentData::DocumentData(Private, std::string encoded)
-    : encodedReady_(true), encoded_(std::move(encoded)), hasEncoded_(true) {}
+    : encodedReady_(true), encoded_(std::move(encoded)), bytes_(encoded_), hasEncoded_(true) {}
+
+DocumentData::DocumentData(Private, std::shared_ptr<const void> owner, std::string_view encoded)
+    : encodedReady_(true), owner_(std::move(owner)), bytes_(encoded), hasEncoded_(true) {}
 
 std::shared_ptr<const DocumentData> DocumentData::fromEncoded(std::string encoded) {
   return std::make_shared<const DocumentData>(Private{}, std::move(encoded));
 }
 
-static Map decodeStored(const std::string& bytes) {
+std::shared_ptr<const DocumentData> DocumentData::fromShared(std::shared_ptr<const void> owner,
+                                                             std::string_view encoded) {
+  return std::make_shared<const DocumentData>(Private{}, std::move(owner), encoded);
+}
+
+static Map decodeStored(std::string_view bytes) {
   Map m;
   if (!decodeFields(bytes, m)) throw DocdbError(ErrorCode::DataLoss, "unreadable stored document");
   return m;
@@ -24,7 +32,7 @@ const Map& DocumentData::map() const {
   if (decoded_.load(std::memory_order_acquire)) return map_;
   std::lock_guard lock(mu_);
   if (!decoded_.load(std::memory_order_relaxed)) {
-    map_ = decodeStored(encoded_);
+    map_ = decodeStored(bytes_);
     decoded_.store(true, std::memory_order_release);
   }
   return map_;
@@ -32,22 +40,23 @@ const Map& DocumentData::map() const {
 
 Map DocumentData::copyMap() const {
   if (decoded_.load(std::memory_order_acquire)) return map_;
-  return decodeStored(encoded_);
+  return decodeStored(bytes_);
 }
 
-const std::string& DocumentData::encoded() const {
-  if (encodedReady_.load(std::memory_order_acquire)) return encoded_;
+std::string_view DocumentData::encoded() const {
+  if (encodedReady_.load(std::memory_order_acquire)) return bytes_;
   std::lock_guard lock(mu_);
   if (!encodedReady_.load(std::memory_order_relaxed)) {
     encoded_ = encodeFields(map_);
+    bytes_ = encoded_;
     encodedReady_.store(true, std::memory_order_release);
   }
-  return encoded_;
+  return bytes_;
 }
 
 bool DocumentData::sameAs(const DocumentData& other) const {
   if (this == &other) return true;
-  if (hasEncoded_ && other.hasEncoded_ && encoded_ == other.encoded_) return true;
+  if (hasEncoded_ && other.hasEncoded_ && bytes_ == other.bytes_) return true;
   return map() == other.map();
 }
 

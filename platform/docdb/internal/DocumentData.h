@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "platform/docdb/Value.h"
 
@@ -19,8 +20,12 @@ class DocumentData {
  public:
   explicit DocumentData(Map fields);
   DocumentData(Private, std::string encoded);
+  DocumentData(Private, std::shared_ptr<const void> owner, std::string_view encoded);
   // `encoded` is a serialised wire::MapValue.
   static std::shared_ptr<const DocumentData> fromEncoded(std::string encoded);
+  // The same over bytes that `owner` keeps (a batch record many documents
+  // point into), shared rather than copied.
+  static std::shared_ptr<const DocumentData> fromShared(std::shared_ptr<const void> owner, std::string_view encoded);
   static std::shared_ptr<const DocumentData> make(Map fields) { return std::make_shared<const DocumentData>(std::move(fields)); }
 
   // Throws DocdbError(DataLoss) when the bytes do not decode.
@@ -29,11 +34,11 @@ class DocumentData {
   // fields were not decoded yet (nothing is kept), else a copy.
   Map copyMap() const;
   // The bytes, encoding them first when made from a map.
-  const std::string& encoded() const;
+  std::string_view encoded() const;
   // The stored bytes while the fields are not decoded, else null: a reader of
   // a few fields takes them from the bytes without decoding the rest.
-  const std::string* undecodedBytes() const {
-    return decoded_.load(std::memory_order_acquire) ? nullptr : &encoded_;
+  const std::string_view* undecodedBytes() const {
+    return decoded_.load(std::memory_order_acquire) ? nullptr : &bytes_;
   }
   bool sameAs(const DocumentData& other) const;
 
@@ -44,6 +49,8 @@ class DocumentData {
   mutable std::atomic<bool> decoded_{false}, encodedReady_{false};
   mutable Map map_;
   mutable std::string encoded_;
+  std::shared_ptr<const void> owner_;
+  mutable std::string_view bytes_;  // encoded_ or the owner's
   bool hasEncoded_ = false;
 };
 

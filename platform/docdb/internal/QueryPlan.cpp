@@ -73,7 +73,7 @@ static bool valueMatches(const FilterTerm& f, const Value* v);
 // A field of a document, read from its stored bytes while it is not decoded
 // (`scratch` holds it then), so matching and ordering decode no document.
 static const Value* fieldOf(const Document& doc, const FieldPath& field, Value& scratch) {
-  if (const std::string* bytes = doc.data->undecodedBytes()) {
+  if (const std::string_view* bytes = doc.data->undecodedBytes()) {
     int found = findEncodedField(*bytes, field.names(), &scratch);
     if (found > 0) return &scratch;
     if (found == 0) return nullptr;
@@ -140,18 +140,29 @@ bool QueryPlan::looksAtFields() const {
 
 bool filterMatchesValue(const FilterTerm& filter, const Value* value) { return valueMatches(filter, value); }
 
-bool QueryPlan::mayMatchEncoded(std::string_view fields, const FilterTerm* passed) const {
+bool QueryPlan::mayMatchEncoded(std::string_view fields, const FilterTerm* passed, bool* sure) const {
   Value v;
+  bool decided = true;
   for (auto& f : filters) {
-    if (f.field.isDocumentId() || &f == passed) continue;
+    if (&f == passed) continue;
+    if (f.field.isDocumentId()) {
+      decided = false;
+      continue;
+    }
     int found = findEncodedField(fields, f.field.names(), &v);
-    if (found < 0) return true;  // decoding decides, and reports it
+    if (found < 0) {
+      if (sure) *sure = false;
+      return true;  // decoding decides, and reports it
+    }
     if (!valueMatches(f, found ? &v : nullptr)) return false;
   }
   for (auto& o : orders) {
     if (o.field.isDocumentId()) continue;
-    if (findEncodedField(fields, o.field.names(), &v) == 0) return false;
+    int found = findEncodedField(fields, o.field.names(), &v);
+    if (found == 0) return false;
+    if (found < 0) decided = false;
   }
+  if (sure) *sure = decided;
   return true;
 }
 
@@ -222,11 +233,12 @@ struct Ordered {
 };
 }  // namespace
 
-std::vector<Document> QueryPlan::run(std::vector<Document> candidates) const {
+std::vector<Document> QueryPlan::run(std::vector<Document> candidates, const std::vector<char>* matched) const {
   std::vector<Document> out;
   out.reserve(candidates.size());
-  for (auto& d : candidates)
-    if (matches(d)) out.push_back(std::move(d));
+  for (size_t i = 0; i < candidates.size(); ++i)
+    if ((matched && i < matched->size() && (*matched)[i]) || matches(candidates[i]))
+      out.push_back(std::move(candidates[i]));
   auto ord = effectiveOrders();
   Ordered rows(ord, out);
   std::vector<size_t> order(out.size());

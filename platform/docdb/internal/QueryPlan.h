@@ -48,14 +48,17 @@ struct QueryPlan {
   // Whether a document whose fields are these encoded bytes may match: false
   // only when a filter or ordering on a field surely fails. Decodes just the
   // filtered values; the document id is not looked at, nor filter `passed`.
-  bool mayMatchEncoded(std::string_view fields, const FilterTerm* passed = nullptr) const;
+  // `sure` (optional) says whether a true is certain: every filter and
+  // ordering was decided on the bytes and none is on the id.
+  bool mayMatchEncoded(std::string_view fields, const FilterTerm* passed = nullptr, bool* sure = nullptr) const;
   // Whether any filter or ordering looks at a field other than the id.
   bool looksAtFields() const;
   // The ids a filter on the document id (== or in, of texts) names, so the
   // documents can be looked up rather than scanned; false without one.
   bool idLookups(std::vector<std::string>* ids) const;
-  // Filters, orders, applies cursors and the limit.
-  std::vector<Document> run(std::vector<Document> candidates) const;
+  // Filters, orders, applies cursors and the limit. Candidates `matched`
+  // marks (non-zero) are known to match and are not tested again.
+  std::vector<Document> run(std::vector<Document> candidates, const std::vector<char>* matched = nullptr) const;
 };
 
 }  // namespace platform::docdb::internal
