@@ -99,12 +99,19 @@ void DiffableSnapshot::deleteSections(const std::vector<Id>& sections) {
 }
 
 void DiffableSnapshot::insertItemsAt(const std::vector<Id>& items, int sectionIndex, int pos) {
-  requireUnique(items, "item");
-  for (const auto& i : items)
-    if (itemSection_.count(i)) throw std::invalid_argument("item already in snapshot");
+  // One hashing pass for a list of thousands: each item is entered as it is checked, and
+  // a refused item takes the entries of this call out again.
+  itemSection_.reserve(itemSection_.size() + items.size());
+  for (std::size_t entered = 0; entered < items.size(); ++entered) {
+    const auto& item = items[entered];
+    const bool empty = !item.hasValue();
+    if (!empty && itemSection_.emplace(item, sections_[sectionIndex]).second) continue;
+    const bool present = !empty && std::find(items.begin(), items.begin() + entered, item) == items.begin() + entered;
+    for (std::size_t k = 0; k < entered; ++k) itemSection_.erase(items[k]);
+    throw std::invalid_argument(present ? "item already in snapshot" : "duplicate or empty item identifier");
+  }
   auto& list = items_[sectionIndex];
   list.insert(list.begin() + pos, items.begin(), items.end());
-  for (const auto& i : items) itemSection_.emplace(i, sections_[sectionIndex]);
   itemCount_ += static_cast<int>(items.size());
 }
 

@@ -63,7 +63,11 @@ TEST(DiffableSnapshot, RejectsDuplicatesAndMissingIdentifiers) {
   EXPECT_THROW(s.appendItems(ids({"b", "b"})), std::invalid_argument);
   EXPECT_THROW(s.deleteItems(ids({"nope"})), std::invalid_argument);
   EXPECT_THROW(s.appendItems(ids({"c"}), 9), std::invalid_argument);
+  EXPECT_THROW(s.appendItems(ids({"d", "a"})), std::invalid_argument);
   EXPECT_EQ(s.numberOfItems(), 1);  // failed calls changed nothing
+  for (const char* gone : {"b", "c", "d"}) EXPECT_FALSE(s.contains(std::string(gone))) << gone;
+  s.appendItems(ids({"b", "d"}));
+  EXPECT_EQ(s.indexPathOf(std::string("d")), (IndexPath{0, 2}));
 }
 
 TEST(DiffableDataSource, KeepsTheLatestSnapshotAndRunsCompletionsWithoutAView) {
