@@ -293,6 +293,27 @@ struct Reader {
 // One walker for decoding (`out` set) and for checking (`out` null; nothing
 // is allocated). Checking also verifies UTF-8 and notes sentinels and empty
 // names; decoding trusts texts, which were checked on their way in.
+// A Timestamp message, the last seconds and nanoseconds standing.
+bool timestampOf(std::string_view body, Timestamp* out) {
+  Reader r(body);
+  uint64_t seconds = 0, nanos = 0;
+  while (!r.done()) {
+    uint32_t f, t;
+    if (!r.tag(f, t)) return false;
+    if (f == 1 && t == kVarint) {
+      if (!r.varint(seconds)) return false;
+    } else if (f == 2 && t == kVarint) {
+      if (!r.varint(nanos)) return false;
+    } else if (!r.skip(t)) {
+      return false;
+    }
+  }
+  int64_t n = int64_t(nanos);
+  if (n < 0 || n > 999'999'999) return false;
+  *out = Timestamp(int64_t(seconds), int32_t(n));
+  return true;
+}
+
 struct Walker {
   bool checking;
   bool plain = true;
@@ -309,22 +330,9 @@ struct Walker {
   static constexpr int kMaxDepth = 100;
 
   bool timestamp(std::string_view body, Value* out) {
-    Reader r(body);
-    uint64_t seconds = 0, nanos = 0;
-    while (!r.done()) {
-      uint32_t f, t;
-      if (!r.tag(f, t)) return false;
-      if (f == 1 && t == kVarint) {
-        if (!r.varint(seconds)) return false;
-      } else if (f == 2 && t == kVarint) {
-        if (!r.varint(nanos)) return false;
-      } else if (!r.skip(t)) {
-        return false;
-      }
-    }
-    int64_t n = int64_t(nanos);
-    if (n < 0 || n > 999'999'999) return false;
-    if (out) *out = Value(Timestamp(int64_t(seconds), int32_t(n)));
+    Timestamp t;
+    if (!timestampOf(body, &t)) return false;
+    if (out) *out = Value(t);
     return true;
   }
 
@@ -549,6 +557,10 @@ struct Walker {
 // anything else (bad, or just laid out otherwise): the walker then decides.
 class FastCheck {
  public:
+  // Without `texts`, texts are not checked for UTF-8: readers that trust
+  // them, as decoding does (they were checked on their way in).
+  explicit FastCheck(bool texts = true) : texts_(texts) {}
+
   bool map(const uint8_t* p, const uint8_t* end, int depth) {
     if (depth > Walker::kMaxDepth) return false;
     while (p < end) {
@@ -579,8 +591,8 @@ class FastCheck {
     }
     return false;
   }
-  static bool text(const uint8_t* p, size_t n) {
-    return isValidUtf8(std::string_view(reinterpret_cast<const char*>(p), n));
+  bool text(const uint8_t* p, size_t n) const {
+    return !texts_ || isValidUtf8(std::string_view(reinterpret_cast<const char*>(p), n));
   }
   static bool length(const uint8_t*& p, const uint8_t* end, const uint8_t*& bodyEnd) {
     uint64_t len;
@@ -629,6 +641,8 @@ class FastCheck {
       default: return false;  // references, geo points, sentinels: the walker
     }
   }
+
+  bool texts_;
 };
 
 }  // namespace
@@ -887,8 +901,9 @@ namespace platform::docdb::internal {
 FieldCursor fieldCursorOf(std::string_view bytes) {
   // Checked whole once, so that a fault anywhere fails the read as decoding
   // would, also in entries the reader skips. Bytes as the encoder writes
-  // them pass the fast check; the walker decides on any others.
-  FastCheck fast;
+  // them pass the fast check; the walker decides on any others. Texts are
+  // trusted, as decoding trusts them.
+  FastCheck fast(false);
   auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
   if (!fast.map(p, p + bytes.size(), 1)) {
     Walker w{false};
@@ -986,10 +1001,9 @@ std::optional<int64_t> FieldCursor::integer() const {
 
 std::optional<Timestamp> FieldCursor::timestamp() const {
   if (type_ != Value::Type::Timestamp) return std::nullopt;
-  Value v;
-  internal::Walker w{false};
-  if (!w.timestamp(payload_, &v)) unreadable();
-  return v.timestampValue();
+  Timestamp t;
+  if (!internal::timestampOf(payload_, &t)) unreadable();
+  return t;
 }
 
 std::optional<FieldCursor> FieldCursor::map() const {

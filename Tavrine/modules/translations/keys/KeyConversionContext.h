@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Tavrine/modules/key/metadata/StatusViewModel.h"
@@ -13,6 +15,7 @@
 #include "Tavrine/milestones/MilestoneViewModel.h"
 #include "Tavrine/screenshots/records/ScreenshotViewModel.h"
 #include "Tavrine/projects/Feature.h"
+#include "Tavrine/projects/KnownLanguage.h"
 #include "Tavrine/projects/Platform.h"
 
 namespace tavrine {
@@ -34,6 +37,20 @@ struct KeyConversionContext {
   // Keep the language table and file cache alive while a load uses them.
   std::shared_ptr<const void> languageOwner;
   std::shared_ptr<const void> fileCacherOwner;
+};
+
+// The languages of the stored values one reader has met, by the value's place
+// in its key: a project's keys mostly list the same languages in the same
+// order, so a load looks each place up once instead of once a value. One per
+// reading thread, over one language table.
+class StoredValueLanguages {
+ public:
+  explicit StoredValueLanguages(const LanguageProvider& languages) : languages_(&languages) {}
+  LanguageRef at(std::size_t place, std::string_view storedLocaleId);
+
+ private:
+  const LanguageProvider* languages_;
+  std::vector<std::pair<std::string, LanguageRef>> places_;
 };
 
 }  // namespace tavrine

@@ -204,6 +204,34 @@ TEST_F(KeySyncTest, LoadedKeysAreTheRecordsOfTheirDecodedDocuments) {
   EXPECT_EQ(delta[0], expected);
 }
 
+// Keys whose values list other languages, or the same ones at other places,
+// each get their own values' languages, however the load splits them.
+TEST_F(KeySyncTest, KeysOfDifferentLanguagesEachKeepTheirOwn) {
+  const std::vector<std::vector<std::string>> rows = {
+      {"de", "fr"}, {"de", "fr"}, {"es", "fr"}, {"fr"}, {"fr", "ja", "pt-BR"}, {}, {"de", "fr", "it"}, {"pt-BR", "zz"},
+  };
+  KeyConversionContext context;
+  context.languageProvider = &LanguageProviderImpl::shared();
+  std::vector<TranslationKeyViewModel> expected;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    docdb::Map values;
+    for (const auto& locale : rows[i]) {
+      values.emplace(locale + "|~|other", docdb::Map{{"localeId", locale}, {"phrase", locale}});
+    }
+    docdb::Map stored{{"bucket", 1}, {"modifiedDate", docdb::Timestamp(1700000000, 0)}, {"translations", values}};
+    const std::string id = "k" + std::to_string(i);
+    ref->projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", id).setData(stored);
+    auto record = TranslationKeyDbModel::initFromDictionary(stored);
+    record.id = id;
+    record.projectId = "P1";
+    expected.push_back(record.toViewModel(context));
+  }
+  backend->setOffline(true);
+  auto loaded = firstEmission();
+  ASSERT_EQ(loaded.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(loaded[i], expected[i]) << "k" << i;
+}
+
 TEST_F(KeySyncTest, FailedDeltaKeepsCachedKeysAndTheOldDate) {
   put("k1", 1);
   backend->setOffline(true);

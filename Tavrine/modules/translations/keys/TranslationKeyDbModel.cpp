@@ -213,8 +213,17 @@ TranslationKeyViewModel keyViewModel(Record&& record, const KeyConversionContext
 
 }  // namespace
 
+LanguageRef StoredValueLanguages::at(std::size_t place, std::string_view storedLocaleId) {
+  if (place < places_.size() && places_[place].first == storedLocaleId) return places_[place].second;
+  auto language = languages_->languageForStoredLocaleId(storedLocaleId);
+  if (place >= places_.size()) places_.resize(place + 1);
+  places_[place] = {std::string(storedLocaleId), language};
+  return language;
+}
+
 TranslationKeyViewModel TranslationKeyDbModel::viewModelFromStored(docdb::Map&& fields, const docdb::FieldCursor* values,
-                                                                 const KeyConversionContext& context) {
+                                                                 const KeyConversionContext& context,
+                                                                 StoredValueLanguages* languages) {
   auto vm = keyViewModel(keyRecordWithoutValues(fields), context);
   if (!values) return vm;
   std::size_t count = 0;
@@ -232,8 +241,12 @@ TranslationKeyViewModel TranslationKeyDbModel::viewModelFromStored(docdb::Map&& 
     statuses.emplace_back(id, status);
     return status;
   };
+  std::size_t place = 0;
+  const std::function<LanguageRef(std::string_view)> languageOf = [&](std::string_view localeId) {
+    return languages ? languages->at(place, localeId) : context.languageProvider->languageForStoredLocaleId(localeId);
+  };
   docdb::FieldCursor entries = *values;
-  while (entries.next()) {
+  for (; entries.next(); ++place) {
     auto value = entries.map();
     if (!value) continue;
     // The first entry of an id stands, as in a decoded map. Stored ids come
@@ -241,8 +254,8 @@ TranslationKeyViewModel TranslationKeyDbModel::viewModelFromStored(docdb::Map&& 
     const auto id = entries.name();
     auto& built = vm.translationValues;
     if (!built.empty() && std::prev(built.end())->first >= id && built.contains(id)) continue;
-    built.appendSorted(std::string(id), TranslationValueDbModel::viewModelFromStored(
-                                            *value, *context.languageProvider, context.fileCacher, statusOfId));
+    built.appendSorted(std::string(id),
+                       TranslationValueDbModel::viewModelFromStored(*value, languageOf, context.fileCacher, statusOfId));
   }
   return vm;
 }

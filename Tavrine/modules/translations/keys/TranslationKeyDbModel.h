@@ -20,6 +20,7 @@ namespace tavrine {
 
 struct TranslationKeyViewModel;
 struct KeyConversionContext;
+class StoredValueLanguages;
 
 struct TranslationKeyDbModel {
   std::string id;
@@ -57,9 +58,11 @@ struct TranslationKeyDbModel {
   // A key read from its stored document without the maps decoding builds:
   // `fields` holds the key's fields but "translations", whose entries
   // `values` reads. The same key as initFromDictionary(map).toViewModel().
+  // A reader of many keys passes its `languages`.
   static TranslationKeyViewModel viewModelFromStored(platform::docdb::Map&& fields,
                                                      const platform::docdb::FieldCursor* values,
-                                                     const KeyConversionContext& context);
+                                                     const KeyConversionContext& context,
+                                                     StoredValueLanguages* languages = nullptr);
   TranslationKeyViewModel toViewModel(const KeyConversionContext& context) const&;
   // The same, taking the texts and values out of this record.
   TranslationKeyViewModel toViewModel(const KeyConversionContext& context) &&;

@@ -87,7 +87,8 @@ StoredKey storedKeyOf(const docdb::DocumentSnapshot& document) {
 // document id over what it holds. A deleted key of a cache read gives none.
 std::optional<TranslationKeyViewModel> keyViewModel(const docdb::DocumentSnapshot& document, StoredKey&& stored,
                                                     const std::string& projectId, bool fromCache,
-                                                    const KeyConversionContext& foreign) {
+                                                    const KeyConversionContext& foreign,
+                                                    StoredValueLanguages* languages) {
   if (fromCache) {
     auto deleted = stored.fields.find("isDeleted");
     if (deleted != stored.fields.end() && deleted->second.ifBoolean() && *deleted->second.ifBoolean()) {
@@ -95,25 +96,22 @@ std::optional<TranslationKeyViewModel> keyViewModel(const docdb::DocumentSnapsho
     }
   }
   auto key = TranslationKeyDbModel::viewModelFromStored(std::move(stored.fields),
-                                                        stored.values ? &*stored.values : nullptr, foreign);
+                                                        stored.values ? &*stored.values : nullptr, foreign, languages);
   key.projectId = projectId;
   key.id = document.documentID();
   key.key = AttributedText(key.id);
   return key;
 }
-std::optional<TranslationKeyViewModel> keyViewModel(const docdb::DocumentSnapshot& document,
-                                                    const std::string& projectId, bool fromCache,
-                                                    const KeyConversionContext& foreign) {
-  return keyViewModel(document, storedKeyOf(document), projectId, fromCache, foreign);
-}
-
 // Documents to keys in snapshot order.
 Keys keyViewModels(const docdb::QuerySnapshot& snapshot, const std::string& projectId, bool fromCache,
                    const KeyConversionContext& foreign) {
   Keys keys;
   keys.reserve(snapshot.documents.size());
+  StoredValueLanguages languages(*foreign.languageProvider);
   for (const auto& document : snapshot.documents) {
-    if (auto key = keyViewModel(document, projectId, fromCache, foreign)) keys.push_back(std::move(*key));
+    if (auto key = keyViewModel(document, storedKeyOf(document), projectId, fromCache, foreign, &languages)) {
+      keys.push_back(std::move(*key));
+    }
   }
   return keys;
 }
@@ -157,13 +155,14 @@ struct CachedGroupsRead {
     const std::size_t to = documents.size() * (slice + 1) / sliceCount;
     auto& out = slices[slice];
     out.resize(static_cast<std::size_t>(groupCount));
+    StoredValueLanguages languages(*foreign->languageProvider);
     try {
       for (std::size_t i = from; i < to; ++i) {
         auto stored = storedKeyOf(documents[i]);
         const auto bucket = bucketNumber(stored.fields);
         const int group = bucket ? groupOf(*bucket) : -1;
         if (group >= 0) {
-          if (auto key = keyViewModel(documents[i], std::move(stored), projectId, true, *foreign)) {
+          if (auto key = keyViewModel(documents[i], std::move(stored), projectId, true, *foreign, &languages)) {
             out[static_cast<std::size_t>(group)].push_back({*bucket, std::move(*key)});
           }
         }

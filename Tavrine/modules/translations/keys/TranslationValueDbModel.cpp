@@ -249,8 +249,8 @@ SharedOptional<std::string> sharedTextOf(Optional&& text) {
 // A record (copied from, or moved from when it is an rvalue) to its view
 // model. Every field is given at once: the default language of a value
 // would read the localized texts of the unknown language for nothing.
-template <class Record>
-TranslationValueViewModel valueViewModel(Record&& r, const LanguageProvider& languages, const FileCacher* files,
+template <class Record, class LanguageOf>
+TranslationValueViewModel valueViewModel(Record&& r, const LanguageOf& languageOf, const FileCacher* files,
                                          const SharedOptional<StatusViewModel>& status) {
   std::vector<TranslationIssue> issues;
   for (auto number : r.issues) {
@@ -267,7 +267,7 @@ TranslationValueViewModel valueViewModel(Record&& r, const LanguageProvider& lan
     c.uti = fromRaw<SupportedFileUti>(r.localizableContent->uti).value_or(SupportedFileUti::text);
     content = std::move(c);
   }
-  auto language = languages.languageForStoredLocaleId(r.localeId);
+  auto language = languageOf(std::string_view(r.localeId));
   const auto pluralForm = fromRaw<PluralForm>(r.pluralForm).value_or(PluralForm::other);
   return TranslationValueViewModel{
       .localeId = textOf(std::forward<Record>(r).localeId),
@@ -292,24 +292,30 @@ TranslationValueViewModel valueViewModel(Record&& r, const LanguageProvider& lan
 
 }  // namespace
 
+namespace {
+auto languagesOf(const LanguageProvider& languages) {
+  return [&languages](std::string_view localeId) { return languages.languageForStoredLocaleId(localeId); };
+}
+}  // namespace
+
 TranslationValueViewModel TranslationValueDbModel::toViewModel(const LanguageProvider& languages,
                                                                const FileCacher* files,
                                                                const std::optional<StatusViewModel>& status) const& {
-  return valueViewModel(*this, languages, files, SharedOptional<StatusViewModel>(status));
+  return valueViewModel(*this, languagesOf(languages), files, SharedOptional<StatusViewModel>(status));
 }
 
 TranslationValueViewModel TranslationValueDbModel::toViewModel(const LanguageProvider& languages,
                                                                const FileCacher* files,
                                                                const std::optional<StatusViewModel>& status) && {
-  return valueViewModel(std::move(*this), languages, files, SharedOptional<StatusViewModel>(status));
+  return valueViewModel(std::move(*this), languagesOf(languages), files, SharedOptional<StatusViewModel>(status));
 }
 
 TranslationValueViewModel TranslationValueDbModel::viewModelFromStored(
-    docdb::FieldCursor fields, const LanguageProvider& languages, const FileCacher* files,
-    const std::function<SharedOptional<StatusViewModel>(std::string_view statusId)>& statusOf) {
+    docdb::FieldCursor fields, const std::function<LanguageRef(std::string_view localeId)>& languageOf,
+    const FileCacher* files, const std::function<SharedOptional<StatusViewModel>(std::string_view statusId)>& statusOf) {
   auto stored = valueRecordOf<StoredValue>(StoredEntries(fields));
   const auto status = stored.statusId ? statusOf(*stored.statusId) : SharedOptional<StatusViewModel>();
-  return valueViewModel(std::move(stored), languages, files, status);
+  return valueViewModel(std::move(stored), languageOf, files, status);
 }
 
 }  // namespace tavrine

@@ -23,6 +23,7 @@ class FieldCursor;
 namespace tavrine {
 
 class LanguageProvider;
+class LanguageRef;
 class FileCacher;
 struct StatusViewModel;
 struct TranslationValueViewModel;
@@ -63,10 +64,11 @@ struct TranslationValueDbModel {
   TranslationValueViewModel toViewModel(const LanguageProvider& languages, const FileCacher* files,
                                         const std::optional<StatusViewModel>& status) &&;
   // initFromStored(fields).toViewModel(...) in one step, the texts copied once
-  // from the stored bytes; `statusOf` gives the status of a status id.
+  // from the stored bytes; `languageOf` gives the language of a stored locale
+  // id, `statusOf` the status of a status id.
   static TranslationValueViewModel viewModelFromStored(
-      platform::docdb::FieldCursor fields, const LanguageProvider& languages, const FileCacher* files,
-      const std::function<SharedOptional<StatusViewModel>(std::string_view statusId)>& statusOf);
+      platform::docdb::FieldCursor fields, const std::function<LanguageRef(std::string_view localeId)>& languageOf,
+      const FileCacher* files, const std::function<SharedOptional<StatusViewModel>(std::string_view statusId)>& statusOf);
 
   friend bool operator==(const TranslationValueDbModel&, const TranslationValueDbModel&) = default;
 };
