@@ -8,6 +8,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "Tavrine/data/FirestoreReference.h"
@@ -93,6 +94,17 @@ struct World {
     }
     settle();
   }
+
+  // The seeded folders are a few hundred MB: gone with the run.
+  ~World() {
+    provider.reset();
+    ref.reset();
+    backend.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
 
   // The client over the cache folder, in front of the backend in `backendFolder`.
   void open(const std::filesystem::path& backendFolder) {

@@ -290,9 +290,6 @@ struct Reader {
   }
 };
 
-// One walker for decoding (`out` set) and for checking (`out` null; nothing
-// is allocated). Checking also verifies UTF-8 and notes sentinels and empty
-// names; decoding trusts texts, which were checked on their way in.
 // A Timestamp message, the last seconds and nanoseconds standing.
 bool timestampOf(std::string_view body, Timestamp* out) {
   Reader r(body);
@@ -314,6 +311,9 @@ bool timestampOf(std::string_view body, Timestamp* out) {
   return true;
 }
 
+// One walker for decoding (`out` set) and for checking (`out` null; nothing
+// is allocated). Checking also verifies UTF-8 and notes sentinels and empty
+// names; decoding trusts texts, which were checked on their way in.
 struct Walker {
   bool checking;
   bool plain = true;
