@@ -264,21 +264,9 @@ void KeyScreenshotsAdapter::addScreenshot(const platform::images::RgbaImage& ima
   screenshot.createdBy = userId;
   screenshot.modifiedDate = now;
   screenshot.modifiedBy = userId;
-  std::weak_ptr<KeyScreenshotsAdapter> weak = weak_from_this();
-  services.screenshotProvider->uploadImageAndSave(screenshot)
-      .subscribeOn(services.networkScheduler)
-      .observeOn(services.genericScheduler)
-      .subscribe(
-          [weak](const ScreenshotViewModel&) {
-            if (auto self = weak.lock()) self->loadingRelay.accept(LoadingMessage::hideWithSuccess);
-          },
-          [weak](std::exception_ptr error) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->loadingRelay.accept(LoadingMessage::hideWithFailure);
-            self->errorAlerts.accept(error);
-          })
-      .disposed(disposeBag);
+  hideLoadingWhenDone(services.screenshotProvider->uploadImageAndSave(screenshot)
+                          .subscribeOn(services.networkScheduler)
+                          .observeOn(services.genericScheduler));
 }
 
 void KeyScreenshotsAdapter::deleteScreenshot(const ScreenshotViewModel& screenshot) {
@@ -288,19 +276,21 @@ void KeyScreenshotsAdapter::deleteScreenshot(const ScreenshotViewModel& screensh
     userId = signedInUser_.id;
   }
   loadingRelay.accept(LoadingMessage::loading);
+  hideLoadingWhenDone(services.screenshotProvider->deleteScreenshot(screenshot, userId).observeOn(services.networkScheduler));
+}
+
+void KeyScreenshotsAdapter::hideLoadingWhenDone(const rx::Single<ScreenshotViewModel>& work) {
   std::weak_ptr<KeyScreenshotsAdapter> weak = weak_from_this();
-  services.screenshotProvider->deleteScreenshot(screenshot, userId)
-      .observeOn(services.networkScheduler)
-      .subscribe(
-          [weak](const ScreenshotViewModel&) {
-            if (auto self = weak.lock()) self->loadingRelay.accept(LoadingMessage::hideWithSuccess);
-          },
-          [weak](std::exception_ptr error) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->loadingRelay.accept(LoadingMessage::hideWithFailure);
-            self->errorAlerts.accept(error);
-          })
+  work.subscribe(
+      [weak](const ScreenshotViewModel&) {
+        if (auto self = weak.lock()) self->loadingRelay.accept(LoadingMessage::hideWithSuccess);
+      },
+      [weak](std::exception_ptr error) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->loadingRelay.accept(LoadingMessage::hideWithFailure);
+        self->errorAlerts.accept(error);
+      })
       .disposed(disposeBag);
 }
 

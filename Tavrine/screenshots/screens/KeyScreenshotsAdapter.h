@@ -134,6 +134,8 @@ class KeyScreenshotsAdapter : public BaseNonSpecializedAdapter,
   void reloadData(bool animate);
   void addScreenshot(const platform::images::RgbaImage& image);
   void addScreenshotFromUrl(const std::filesystem::path& file, ImportableImageUti kind);
+  // Hides the loading message with the outcome of `work`; a failure is shown too.
+  void hideLoadingWhenDone(const platform::rx::Single<ScreenshotViewModel>& work);
 
   mutable std::mutex mutex_;
   std::vector<ScreenshotViewModel> formScreenshots_;
