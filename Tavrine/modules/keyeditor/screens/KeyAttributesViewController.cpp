@@ -1,6 +1,5 @@
 #include "Tavrine/modules/keyeditor/screens/KeyAttributesViewController.h"
 
-#include <QVBoxLayout>
 #include <algorithm>
 
 #include "Tavrine/shared/ui/ScaledPoints.h"
@@ -19,7 +18,6 @@
 #include "platform/strings/Strings.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewCell.h"
-#include "platform/ui/NavigationController.h"
 
 namespace tavrine {
 
@@ -29,7 +27,6 @@ using S = KeyAttributesSection;
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 constexpr int kSideInset = 15;
 
 }  // namespace
@@ -100,11 +97,7 @@ class KeyAttributesViewController::CellDelegates : public FilteringScopeSelectio
     if (auto a = adapter_.lock()) a->didChooseMethod(method, on);
   }
   void didSelectDate(std::optional<Date> date) override {
-    auto a = adapter_.lock();
-    if (!a) return;
-    std::optional<platform::docdb::Timestamp> when;
-    if (date) when = platform::docdb::Timestamp(static_cast<int64_t>(*date), 0);
-    a->didChooseDate(when);
+    if (auto a = adapter_.lock()) a->didChooseDate(timestampOf(date));
   }
 
  private:
@@ -114,23 +107,14 @@ class KeyAttributesViewController::CellDelegates : public FilteringScopeSelectio
 KeyAttributesViewController::KeyAttributesViewController(std::shared_ptr<KeyAttributesAdapter> adapter,
                                                          rx::SchedulerPtr genericScheduler,
                                                          DateSelectionFactory factory)
-    : BaseViewController(std::move(genericScheduler), "KeyAttributesViewController"),
-      dateSelectionVCFactory(std::move(factory)),
+    : FilterPanelViewController(std::move(genericScheduler), "KeyAttributesViewController", std::move(factory),
+                                adapter->disposeBag),
       keyAttributesAdapter(std::move(adapter)),
       delegates_(std::make_shared<CellDelegates>(keyAttributesAdapter)) {
   nonSpecializedAdapter = keyAttributesAdapter;
 }
 
 KeyAttributesViewController::~KeyAttributesViewController() = default;
-
-void KeyAttributesViewController::loadView() {
-  auto* root = new QWidget;
-  auto* layout = new QVBoxLayout(root);
-  layout->setContentsMargins(0, 0, 0, 0);
-  mainCollectionView = new ui::CollectionView(root);
-  layout->addWidget(mainCollectionView, 1);
-  setView(root);
-}
 
 void KeyAttributesViewController::setupViews() {
   setupCollectionView();
@@ -194,24 +178,7 @@ void KeyAttributesViewController::setupCollectionView() {
 }
 
 void KeyAttributesViewController::setupNavigationBar() {
-  if (!navBarView) navBarView = NavBarView::loadFromNib();
-  navBarView->setTitle(platform::strings::localized("title_key_attributes"), false);
-  auto& item = navigationItem();
-  item.setTitleView(navBarView);
-  if (workflow != ViewWorkflow::filterCreation) return;
-  item.setHidesBackButton(true);
-  switch (presentationStyle) {
-    case ViewControllerPresentation::viaNavigationStack:
-      if (!primaryActionBarButton) addPrimaryActionButton(true, PrimaryActionType::done, false, true);
-      break;
-    case ViewControllerPresentation::asSplitViewDetail:
-      item.setRightBarButtonItems({});
-      if (macStyleBottomBar) macStyleBottomBar->hide();
-      break;
-    default:
-      if (macStyleBottomBar) macStyleBottomBar->hide();
-      break;
-  }
+  setupPanelNavigationBar(platform::strings::localized("title_key_attributes"), true);
 }
 
 void KeyAttributesViewController::reloadAll() { reloadSections({}); }
@@ -224,13 +191,7 @@ void KeyAttributesViewController::reloadSections(const std::vector<S>& sections)
 }
 
 void KeyAttributesViewController::showSelection(KeyAttributesIndexPath path, bool selected) {
-  auto* cell = mainCollectionView->cellForItem({static_cast<int>(path.section), path.item});
-  if (auto* selectable = dynamic_cast<SelectableCell*>(cell)) {
-    if (selected)
-      selectable->selectCell();
-    else
-      selectable->deselectCell();
-  }
+  showCellSelection(static_cast<int>(path.section), path.item, selected);
 }
 
 void KeyAttributesViewController::configureBindings() {
@@ -254,14 +215,11 @@ void KeyAttributesViewController::configureBindings() {
       .disposed(disposeBag);
   a.didIndicateToSelectDate.asObservable().observeOn(main).subscribe(
       [self](const std::optional<platform::docdb::Timestamp>& date) {
-        if (auto me = self()) me->presentDateSelection(date);
+        if (auto me = self()) me->presentDatePicker(date, me->delegates_);
       }).disposed(disposeBag);
   a.updateSelectedDateRelay.asObservable().observeOn(main).subscribe(
       [self](const std::pair<KeyAttributesIndexPath, std::string>& p) {
-        auto me = self();
-        if (!me) return;
-        auto* cell = me->mainCollectionView->cellForItem({static_cast<int>(p.first.section), p.first.item});
-        if (auto* dropdown = dynamic_cast<DropdownCCell*>(cell)) dropdown->setDropdownText(qs(p.second));
+        if (auto me = self()) me->showDateText(static_cast<int>(p.first.section), p.first.item, p.second);
       }).disposed(disposeBag);
   a.reloadMainView.asObservable().observeOn(main).subscribe([self](bool) {
     if (auto me = self()) me->reloadAll();
@@ -286,36 +244,6 @@ EntityPayload KeyAttributesViewController::selectionPayload() const {
 
 void KeyAttributesViewController::didSelectDone() {
   if (keyAttributesSelectionObserver) keyAttributesSelectionObserver(selectionPayload());
-}
-
-void KeyAttributesViewController::viewWillDismiss() {
-  if (viewWillDismissObserver) viewWillDismissObserver(shared_from_this());
-  keyAttributesAdapter->disposeBag = rx::DisposeBag();
-}
-
-void KeyAttributesViewController::didCollapseSplitView() {
-  setupNavigationBar();
-  mainCollectionView->reloadData();
-}
-
-void KeyAttributesViewController::didExpandSplitView() { didCollapseSplitView(); }
-
-void KeyAttributesViewController::presentDateSelection(std::optional<platform::docdb::Timestamp> date) {
-  if (!dateSelectionVCFactory) return;
-  auto picker = dateSelectionVCFactory();
-  if (!picker) return;
-  picker->dateSelectionAdapter->startDate = date ? std::optional<Date>(static_cast<Date>(date->seconds())) : std::nullopt;
-  picker->dateSelectionAdapter->dateSelectionMode = SelectAnyDate{};
-  picker->presentationStyle = ViewControllerPresentation::viaPageSheet;
-  picker->delegate = std::weak_ptr<DateSelectionDelegate>(delegates_);
-  picker->workflow = ViewWorkflow::createLinkedEntity;
-  picker->applyWorkflowToAdapters();
-  auto nav = std::make_shared<ui::NavigationController>(picker);
-  nav->modalPresentationStyle = ui::PresentationStyle::formSheet;
-  if (mainCollectionView && mainCollectionView->width() >= scaledPoints(700))
-    nav->preferredContentSize = QSize(scaledPoints(816), scaledPoints(480));
-  datePicker_ = picker;
-  present(nav, true);
 }
 
 }  // namespace tavrine

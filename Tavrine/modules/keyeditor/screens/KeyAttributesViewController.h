@@ -11,14 +11,11 @@
 #include <optional>
 
 #include "Tavrine/modules/keyeditor/KeyAttributesAdapter.h"
-#include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
+#include "Tavrine/ui_kit/pickers/FilterPanelViewController.h"
 #include "platform/ui/SectionLayout.h"
 
 namespace tavrine {
-
-class DateSelectionViewController;
-class NavBarView;
 
 // How a section of the key-attribute screen is laid out at a width (the
 // collection view's, less nothing: the section insets are taken off here).
@@ -27,45 +24,32 @@ platform::ui::SectionLayout keyAttributesSectionLayout(KeyAttributesSection sect
 // or one full-width column below two.
 platform::ui::SectionLayout memberColumnsLayout(int width, int leadingTrailingInsets, int spacing);
 
-class KeyAttributesViewController : public BaseViewController {
+class KeyAttributesViewController : public FilterPanelViewController {
   Q_OBJECT
  public:
-  using DateSelectionFactory = std::function<std::shared_ptr<DateSelectionViewController>()>;
-
   KeyAttributesViewController(std::shared_ptr<KeyAttributesAdapter> adapter,
                               platform::rx::SchedulerPtr genericScheduler, DateSelectionFactory dateSelectionVCFactory);
   ~KeyAttributesViewController() override;
 
-  DateSelectionFactory dateSelectionVCFactory;
   const std::shared_ptr<KeyAttributesAdapter> keyAttributesAdapter;
   std::function<void(const EntityPayload&)> keyAttributesSelectionObserver;
-  QPointer<NavBarView> navBarView;
 
   void setupViews() override;
   void configureBindings() override;
-  void viewWillDismiss() override;
   Q_INVOKABLE void didSelectDone() override;
-  void didCollapseSplitView() override;
-  void didExpandSplitView() override;
 
   // The payload Done sends: the form's criteria as the one data element.
   EntityPayload selectionPayload() const;
-  std::shared_ptr<DateSelectionViewController> presentedDatePicker() const { return datePicker_.lock(); }
-
- protected:
-  void loadView() override;
 
  private:
   class CellDelegates;
   void setupCollectionView();
-  void setupNavigationBar();
+  void setupNavigationBar() override;
   void reloadSections(const std::vector<KeyAttributesSection>& sections);
   void reloadAll();
   void showSelection(KeyAttributesIndexPath path, bool selected);
-  void presentDateSelection(std::optional<platform::docdb::Timestamp> date);
 
   std::shared_ptr<CellDelegates> delegates_;
-  std::weak_ptr<DateSelectionViewController> datePicker_;
 };
 
 }  // namespace tavrine

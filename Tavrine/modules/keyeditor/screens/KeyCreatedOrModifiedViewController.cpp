@@ -1,7 +1,5 @@
 #include "Tavrine/modules/keyeditor/screens/KeyCreatedOrModifiedViewController.h"
 
-#include <QVBoxLayout>
-
 #include "Tavrine/modules/keyeditor/screens/KeyAttributesViewController.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
@@ -19,7 +17,6 @@
 #include "platform/strings/Strings.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/CollectionViewCell.h"
-#include "platform/ui/NavigationController.h"
 
 namespace tavrine {
 
@@ -63,11 +60,7 @@ class KeyCreatedOrModifiedViewController::CellDelegates : public FilteringScopeS
                                                                 : S::keyCreatedByMethods);
   }
   void didSelectDate(std::optional<Date> date) override {
-    auto a = adapter_.lock();
-    if (!a) return;
-    std::optional<platform::docdb::Timestamp> when;
-    if (date) when = platform::docdb::Timestamp(static_cast<int64_t>(*date), 0);
-    a->didChooseDate(when);
+    if (auto a = adapter_.lock()) a->didChooseDate(timestampOf(date));
   }
   void didRequestToSelectEntity(const ui::AnyHashable& entity, EntityType type) override {
     auto a = adapter_.lock();
@@ -91,24 +84,15 @@ class KeyCreatedOrModifiedViewController::CellDelegates : public FilteringScopeS
 
 KeyCreatedOrModifiedViewController::KeyCreatedOrModifiedViewController(
     std::shared_ptr<KeyCreatedOrModifiedAdapter> adapter, rx::SchedulerPtr genericScheduler, DateSelectionFactory factory)
-    : BaseViewController(std::move(genericScheduler), "KeyCreatedOrModifiedViewController"),
+    : FilterPanelViewController(std::move(genericScheduler), "KeyCreatedOrModifiedViewController", std::move(factory),
+                                adapter->disposeBag),
       keyCreatedOrModifiedAdapter(std::move(adapter)),
-      dateSelectionVCFactory(std::move(factory)),
       keyModifiedViewPurpose(keyCreatedOrModifiedAdapter->keyModifiedViewPurpose),
       delegates_(std::make_shared<CellDelegates>(keyCreatedOrModifiedAdapter)) {
   nonSpecializedAdapter = keyCreatedOrModifiedAdapter;
 }
 
 KeyCreatedOrModifiedViewController::~KeyCreatedOrModifiedViewController() = default;
-
-void KeyCreatedOrModifiedViewController::loadView() {
-  auto* root = new QWidget;
-  auto* layout = new QVBoxLayout(root);
-  layout->setContentsMargins(0, 0, 0, 0);
-  mainCollectionView = new ui::CollectionView(root);
-  layout->addWidget(mainCollectionView, 1);
-  setView(root);
-}
 
 void KeyCreatedOrModifiedViewController::setupViews() {
   keyCreatedOrModifiedAdapter->setWorkflow(workflow);
@@ -182,17 +166,7 @@ void KeyCreatedOrModifiedViewController::setupCollectionView() {
 }
 
 void KeyCreatedOrModifiedViewController::setupNavigationBar() {
-  if (!navBarView) navBarView = NavBarView::loadFromNib();
-  navBarView->setTitle(localizedTitle(keyModifiedViewPurpose), false);
-  auto& item = navigationItem();
-  item.setTitleView(navBarView);
-  if (workflow != ViewWorkflow::filterCreation) return;
-  item.setHidesBackButton(true);
-  if (presentationStyle == ViewControllerPresentation::viaNavigationStack) {
-    if (!primaryActionBarButton) addPrimaryActionButton(true, PrimaryActionType::done, false, true);
-  } else if (presentationStyle == ViewControllerPresentation::asSplitViewDetail) {
-    item.setRightBarButtonItems({});
-  }
+  setupPanelNavigationBar(localizedTitle(keyModifiedViewPurpose), false);
 }
 
 void KeyCreatedOrModifiedViewController::reloadSections(const std::vector<S>& sections) {
@@ -203,13 +177,7 @@ void KeyCreatedOrModifiedViewController::reloadSections(const std::vector<S>& se
 }
 
 void KeyCreatedOrModifiedViewController::showSelection(KeyCreatedOrModifiedIndexPath path, bool selected) {
-  auto* cell = mainCollectionView->cellForItem({static_cast<int>(path.section), path.item});
-  if (auto* selectable = dynamic_cast<SelectableCell*>(cell)) {
-    if (selected)
-      selectable->selectCell();
-    else
-      selectable->deselectCell();
-  }
+  showCellSelection(static_cast<int>(path.section), path.item, selected);
 }
 
 void KeyCreatedOrModifiedViewController::configureBindings() {
@@ -221,14 +189,11 @@ void KeyCreatedOrModifiedViewController::configureBindings() {
   }).disposed(disposeBag);
   a.didIndicateToSelectDate.asObservable().observeOn(main).subscribe(
       [self](const std::optional<platform::docdb::Timestamp>& date) {
-        if (auto me = self()) me->presentDateSelection(date);
+        if (auto me = self()) me->presentDatePicker(date, me->delegates_);
       }).disposed(disposeBag);
   a.updateSelectedDateRelay.asObservable().observeOn(main).subscribe(
       [self](const std::pair<KeyCreatedOrModifiedIndexPath, std::string>& p) {
-        auto me = self();
-        if (!me) return;
-        auto* cell = me->mainCollectionView->cellForItem({static_cast<int>(p.first.section), p.first.item});
-        if (auto* dropdown = dynamic_cast<DropdownCCell*>(cell)) dropdown->setDropdownText(QString::fromStdString(p.second));
+        if (auto me = self()) me->showDateText(static_cast<int>(p.first.section), p.first.item, p.second);
       }).disposed(disposeBag);
   a.reloadMainView.asObservable().observeOn(main).subscribe([self](bool) {
     if (auto me = self()) me->reloadSections({});
@@ -256,36 +221,6 @@ void KeyCreatedOrModifiedViewController::configureBindings() {
 
 void KeyCreatedOrModifiedViewController::didSelectDone() {
   if (keyCreationSelectionObserver) keyCreationSelectionObserver(keyCreatedOrModifiedAdapter->currentSelections());
-}
-
-void KeyCreatedOrModifiedViewController::viewWillDismiss() {
-  if (viewWillDismissObserver) viewWillDismissObserver(shared_from_this());
-  keyCreatedOrModifiedAdapter->disposeBag = rx::DisposeBag();
-}
-
-void KeyCreatedOrModifiedViewController::didCollapseSplitView() {
-  setupNavigationBar();
-  mainCollectionView->reloadData();
-}
-
-void KeyCreatedOrModifiedViewController::didExpandSplitView() { didCollapseSplitView(); }
-
-void KeyCreatedOrModifiedViewController::presentDateSelection(std::optional<platform::docdb::Timestamp> date) {
-  if (!dateSelectionVCFactory) return;
-  auto picker = dateSelectionVCFactory();
-  if (!picker) return;
-  picker->dateSelectionAdapter->startDate = date ? std::optional<Date>(static_cast<Date>(date->seconds())) : std::nullopt;
-  picker->dateSelectionAdapter->dateSelectionMode = SelectAnyDate{};
-  picker->presentationStyle = ViewControllerPresentation::viaPageSheet;
-  picker->delegate = std::weak_ptr<DateSelectionDelegate>(delegates_);
-  picker->workflow = ViewWorkflow::createLinkedEntity;
-  picker->applyWorkflowToAdapters();
-  auto nav = std::make_shared<ui::NavigationController>(picker);
-  nav->modalPresentationStyle = ui::PresentationStyle::formSheet;
-  if (mainCollectionView && mainCollectionView->width() >= scaledPoints(700))
-    nav->preferredContentSize = QSize(scaledPoints(816), scaledPoints(480));
-  datePicker_ = picker;
-  present(nav, true);
 }
 
 }  // namespace tavrine

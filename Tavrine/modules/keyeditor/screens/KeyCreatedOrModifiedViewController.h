@@ -10,56 +10,39 @@
 #include <optional>
 
 #include "Tavrine/modules/keyeditor/KeyCreatedOrModifiedAdapter.h"
-#include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
+#include "Tavrine/ui_kit/pickers/FilterPanelViewController.h"
 #include "platform/ui/SectionLayout.h"
 
 namespace tavrine {
 
-class DateSelectionViewController;
-class NavBarView;
-
 platform::ui::SectionLayout keyCreatedOrModifiedSectionLayout(KeyCreatedOrModifiedSection section, int width,
                                                               bool horizontallyRegular);
 
-class KeyCreatedOrModifiedViewController : public BaseViewController {
+class KeyCreatedOrModifiedViewController : public FilterPanelViewController {
   Q_OBJECT
  public:
-  using DateSelectionFactory = std::function<std::shared_ptr<DateSelectionViewController>()>;
-
   KeyCreatedOrModifiedViewController(std::shared_ptr<KeyCreatedOrModifiedAdapter> adapter,
                                      platform::rx::SchedulerPtr genericScheduler,
                                      DateSelectionFactory dateSelectionVCFactory);
   ~KeyCreatedOrModifiedViewController() override;
 
   const std::shared_ptr<KeyCreatedOrModifiedAdapter> keyCreatedOrModifiedAdapter;
-  DateSelectionFactory dateSelectionVCFactory;
   std::function<void(const EntityPayload&)> keyCreationSelectionObserver;
   const KeyModifiedViewPurpose keyModifiedViewPurpose;
-  QPointer<NavBarView> navBarView;
 
   void setupViews() override;
   void configureBindings() override;
-  void viewWillDismiss() override;
   Q_INVOKABLE void didSelectDone() override;
-  void didCollapseSplitView() override;
-  void didExpandSplitView() override;
-
-  std::shared_ptr<DateSelectionViewController> presentedDatePicker() const { return datePicker_.lock(); }
-
- protected:
-  void loadView() override;
 
  private:
   class CellDelegates;
   void setupCollectionView();
-  void setupNavigationBar();
+  void setupNavigationBar() override;
   void reloadSections(const std::vector<KeyCreatedOrModifiedSection>& sections);
   void showSelection(KeyCreatedOrModifiedIndexPath path, bool selected);
-  void presentDateSelection(std::optional<platform::docdb::Timestamp> date);
 
   std::shared_ptr<CellDelegates> delegates_;
-  std::weak_ptr<DateSelectionViewController> datePicker_;
 };
 
 }  // namespace tavrine

@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QVBoxLayout>
 #include <algorithm>
 
 #include "Tavrine/modules/key/metadata/TranslationIssueInfo.h"
@@ -35,8 +34,6 @@ using S = TranslationAttributesSection;
 using C = TranslationAttributesCell;
 
 namespace {
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 std::string memberName(const MemberLiteViewModel& m) { return personDisplayName(m.firstName, m.lastName); }
 
@@ -88,11 +85,7 @@ class TranslationAttributesViewController::CellDelegates : public HeaderInfoDele
     if (auto a = adapter_.lock()) a->didTapClear();
   }
   void didSelectDate(std::optional<Date> date) override {
-    auto a = adapter_.lock();
-    if (!a) return;
-    std::optional<platform::docdb::Timestamp> when;
-    if (date) when = platform::docdb::Timestamp(static_cast<int64_t>(*date), 0);
-    a->didSelectDate(when);
+    if (auto a = adapter_.lock()) a->didSelectDate(timestampOf(date));
   }
 
  private:
@@ -102,26 +95,17 @@ class TranslationAttributesViewController::CellDelegates : public HeaderInfoDele
 TranslationAttributesViewController::TranslationAttributesViewController(
     std::shared_ptr<TranslationAttributesAdapter> adapter, rx::SchedulerPtr genericScheduler,
     DateSelectionFactory factory)
-    : BaseViewController(std::move(genericScheduler), "TranslationAttributesViewController"),
+    : FilterPanelViewController(std::move(genericScheduler), "TranslationAttributesViewController", std::move(factory),
+                                adapter->disposeBag),
       translationAttributesAdapter(std::move(adapter)),
-      dateSelectionVCFactory(std::move(factory)),
       delegates_(std::make_shared<CellDelegates>(translationAttributesAdapter)) {}
 
 TranslationAttributesViewController::~TranslationAttributesViewController() = default;
 
-void TranslationAttributesViewController::loadView() {
-  auto* root = new QWidget;
-  auto* layout = new QVBoxLayout(root);
-  layout->setContentsMargins(0, 0, 0, 0);
-  mainCollectionView = new ui::CollectionView(root);
-  layout->addWidget(mainCollectionView, 1);
-  setView(root);
-}
-
 void TranslationAttributesViewController::setupViews() {
   translationAttributesAdapter->workflow = workflow;
   configureCollectionView();
-  configureNavigationBar();
+  setupNavigationBar();
 }
 
 void TranslationAttributesViewController::configureCollectionView() {
@@ -216,28 +200,11 @@ void TranslationAttributesViewController::configureCollectionView() {
   reloadAll();
 }
 
-void TranslationAttributesViewController::configureNavigationBar() {
-  if (!navBarView) navBarView = NavBarView::loadFromNib();
-  navBarView->setTitle(platform::strings::localized(attributesViewPurpose == TranslationAttributesViewPurpose::baseValue
-                                                        ? "base_value"
-                                                        : "title_translation_attributes"),
-                       false);
-  auto& item = navigationItem();
-  item.setTitleView(navBarView);
-  if (workflow != ViewWorkflow::filterCreation) return;
-  item.setHidesBackButton(true);
-  switch (presentationStyle) {
-    case ViewControllerPresentation::viaNavigationStack:
-      if (!primaryActionBarButton) addPrimaryActionButton(true, PrimaryActionType::done, false, true);
-      break;
-    case ViewControllerPresentation::asSplitViewDetail:
-      item.setRightBarButtonItems({});
-      if (macStyleBottomBar) macStyleBottomBar->hide();
-      break;
-    default:
-      if (macStyleBottomBar) macStyleBottomBar->hide();
-      break;
-  }
+void TranslationAttributesViewController::setupNavigationBar() {
+  setupPanelNavigationBar(platform::strings::localized(attributesViewPurpose == TranslationAttributesViewPurpose::baseValue
+                                                           ? "base_value"
+                                                           : "title_translation_attributes"),
+                          true);
 }
 
 void TranslationAttributesViewController::reloadAll() {
@@ -274,16 +241,6 @@ void TranslationAttributesViewController::reloadSections(const std::vector<S>& s
   mainCollectionView->applySnapshot(snapshot);
 }
 
-void TranslationAttributesViewController::showSelection(AttributesIndexPath path, bool selected) {
-  auto* cell = mainCollectionView->cellForItem({path.section, path.item});
-  if (auto* selectable = dynamic_cast<SelectableCell*>(cell)) {
-    if (selected)
-      selectable->selectCell();
-    else
-      selectable->deselectCell();
-  }
-}
-
 void TranslationAttributesViewController::configureBindings() {
   const auto main = rx::MainScheduler::instance();
   auto self = [weak = weakSelf()] { return std::static_pointer_cast<TranslationAttributesViewController>(weak.lock()); };
@@ -292,7 +249,7 @@ void TranslationAttributesViewController::configureBindings() {
     if (auto me = self()) me->reloadSections(sections);
   }).disposed(disposeBag);
   a.cellSelectionRelay.asObservable().observeOn(main).subscribe([self](const std::pair<AttributesIndexPath, bool>& p) {
-    if (auto me = self()) me->showSelection(p.first, p.second);
+    if (auto me = self()) me->showCellSelection(p.first.section, p.first.item, p.second);
   }).disposed(disposeBag);
   a.reloadMainView.asObservable().observeOn(main).subscribe([self](bool) {
     if (auto me = self()) me->reloadAll();
@@ -301,7 +258,7 @@ void TranslationAttributesViewController::configureBindings() {
       .delay(std::chrono::milliseconds(200), main)
       .observeOn(main)
       .subscribe([self](const AttributesIndexPath& path) {
-        if (auto me = self()) me->showSelection(path, true);
+        if (auto me = self()) me->showCellSelection(path.section, path.item, true);
       })
       .disposed(disposeBag);
   // Debounced on the generic scheduler as the panel's other work; the payload is read where the form
@@ -318,14 +275,11 @@ void TranslationAttributesViewController::configureBindings() {
   }).disposed(disposeBag);
   a.didIndicateToSelectDate.asObservable().observeOn(main).subscribe(
       [self](const std::optional<platform::docdb::Timestamp>& date) {
-        if (auto me = self()) me->presentDatePicker(date);
+        if (auto me = self()) me->presentDatePicker(date, me->delegates_);
       }).disposed(disposeBag);
   a.updateSelectedDateRelay.asObservable().observeOn(main).subscribe(
       [self](const std::pair<AttributesIndexPath, std::string>& p) {
-        auto me = self();
-        if (!me) return;
-        if (auto* cell = dynamic_cast<DropdownCCell*>(me->mainCollectionView->cellForItem({p.first.section, p.first.item})))
-          cell->setDropdownText(qs(p.second));
+        if (auto me = self()) me->showDateText(p.first.section, p.first.item, p.second);
       }).disposed(disposeBag);
   a.load();
 }
@@ -336,36 +290,5 @@ void TranslationAttributesViewController::sendSelection() {
 }
 
 void TranslationAttributesViewController::didSelectDone() { sendSelection(); }
-
-void TranslationAttributesViewController::viewWillDismiss() {
-  if (viewWillDismissObserver) viewWillDismissObserver(shared_from_this());
-  translationAttributesAdapter->disposeBag = rx::DisposeBag();
-}
-
-void TranslationAttributesViewController::didCollapseSplitView() {
-  configureNavigationBar();
-  mainCollectionView->reloadData();
-}
-
-void TranslationAttributesViewController::didExpandSplitView() { didCollapseSplitView(); }
-
-void TranslationAttributesViewController::presentDatePicker(std::optional<platform::docdb::Timestamp> date) {
-  if (!dateSelectionVCFactory) return;
-  auto picker = dateSelectionVCFactory();
-  if (!picker) return;
-  picker->dateSelectionAdapter->startDate =
-      date ? std::optional<Date>(static_cast<Date>(date->seconds())) : std::nullopt;
-  picker->dateSelectionAdapter->dateSelectionMode = SelectAnyDate{};
-  picker->presentationStyle = ViewControllerPresentation::viaPageSheet;
-  picker->delegate = std::weak_ptr<DateSelectionDelegate>(delegates_);
-  picker->workflow = ViewWorkflow::createLinkedEntity;
-  picker->applyWorkflowToAdapters();
-  auto nav = std::make_shared<ui::NavigationController>(picker);
-  nav->modalPresentationStyle = ui::PresentationStyle::formSheet;
-  if (mainCollectionView && mainCollectionView->width() >= scaledPoints(700))
-    nav->preferredContentSize = QSize(scaledPoints(816), scaledPoints(480));
-  datePicker_ = picker;
-  present(nav, true);
-}
 
 }  // namespace tavrine

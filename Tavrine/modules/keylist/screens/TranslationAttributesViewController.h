@@ -11,55 +11,36 @@
 #include <optional>
 
 #include "Tavrine/modules/keylist/TranslationAttributesAdapter.h"
-#include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
+#include "Tavrine/ui_kit/pickers/FilterPanelViewController.h"
 
 namespace tavrine {
 
-class DateSelectionViewController;
-class NavBarView;
-
-class TranslationAttributesViewController : public BaseViewController {
+class TranslationAttributesViewController : public FilterPanelViewController {
   Q_OBJECT
  public:
-  using DateSelectionFactory = std::function<std::shared_ptr<DateSelectionViewController>()>;
-
   TranslationAttributesViewController(std::shared_ptr<TranslationAttributesAdapter> adapter,
                                       platform::rx::SchedulerPtr genericScheduler,
                                       DateSelectionFactory dateSelectionVCFactory);
   ~TranslationAttributesViewController() override;
 
   const std::shared_ptr<TranslationAttributesAdapter> translationAttributesAdapter;
-  DateSelectionFactory dateSelectionVCFactory;
   TranslationAttributesViewPurpose attributesViewPurpose = TranslationAttributesViewPurpose::translation;
   std::function<void(const EntityPayload&)> translationAttributesSelectionObserver;
-  QPointer<NavBarView> navBarView;
 
   void setupViews() override;
   void configureBindings() override;
-  void viewWillDismiss() override;
   Q_INVOKABLE void didSelectDone() override;
-  void didCollapseSplitView() override;
-  void didExpandSplitView() override;
-
-  // The date picker last presented (none before the first).
-  std::shared_ptr<DateSelectionViewController> presentedDatePicker() const { return datePicker_.lock(); }
-
- protected:
-  void loadView() override;
 
  private:
   class CellDelegates;
   void configureCollectionView();
-  void configureNavigationBar();
+  void setupNavigationBar() override;
   void reloadSections(const std::vector<TranslationAttributesSection>& sections);
   void reloadAll();
-  void showSelection(AttributesIndexPath path, bool selected);
-  void presentDatePicker(std::optional<platform::docdb::Timestamp> date);
   void sendSelection();
 
   std::shared_ptr<CellDelegates> delegates_;
-  std::weak_ptr<DateSelectionViewController> datePicker_;
 };
 
 }  // namespace tavrine
