@@ -20,11 +20,6 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 
 namespace {
 
-std::string dateText(const std::optional<Timestamp>& date) {
-  if (!date) return "";
-  return localizedString(static_cast<Date>(date->seconds()) + date->nanoseconds() / 1e9, DateTemplate::ddMMyyyy);
-}
-
 bool sameMethod(FilteringMethod a, FilteringMethod b) { return static_cast<int>(a) == static_cast<int>(b); }
 
 const char* titleKey(S section) {
@@ -107,10 +102,8 @@ std::optional<KeyAttributesSection> keyAttributesSection(int raw) {
 KeyAttributesAdapter::KeyAttributesAdapter(rx::SchedulerPtr genericSerialScheduler, rx::SchedulerPtr networkScheduler,
                                            std::shared_ptr<const UserSettingsProvider> userSettingsProvider,
                                            ProjectMembersStream projectMembers)
-    : genericSerialScheduler_(std::move(genericSerialScheduler)),
-      networkScheduler_(std::move(networkScheduler)),
-      userSettingsProvider_(std::move(userSettingsProvider)),
-      projectMembersStream_(std::move(projectMembers)) {
+    : FilterPanelAdapter(std::move(genericSerialScheduler), std::move(networkScheduler), std::move(userSettingsProvider),
+                         std::move(projectMembers)) {
   setWorkflow(ViewWorkflow::manageEntity);
 }
 
@@ -280,13 +273,7 @@ KeyAttributesRow KeyAttributesAdapter::cellViewModel(KeyAttributesIndexPath inde
       return projectMembers_[static_cast<std::size_t>(indexPath.item)];
     return StatefulMemberLite{};
   }
-  DropdownViewModel date;
-  date.placeholder = localized("title_select_date");
-  date.value = dateText(f.selectedDate);
-  date.dropdownIntent = DropdownIntent::selectDate;
-  date.userInteractionStatus = UserInteractionStatus::interactionEnabled;
-  date.clearButtonEnabled = true;
-  return date;
+  return filterDateRow(f.selectedDate);
 }
 
 // ---- members
@@ -478,7 +465,7 @@ void KeyAttributesAdapter::didChooseDate(std::optional<Timestamp> date) {
     }
   }
   if (methodRow) cellSelectionRelay.accept({*methodRow, true});
-  updateSelectedDateRelay.accept({{S::modifiedDateQuery, 0}, dateText(date)});
+  updateSelectedDateRelay.accept({{S::modifiedDateQuery, 0}, filterDateText(date)});
   autoApplyFilter.accept(true);
 }
 

@@ -23,6 +23,7 @@
 #include "Tavrine/filters/AttributeFiltering.h"
 #include "Tavrine/filters/FilterScopeSelection.h"
 #include "Tavrine/filters/FilterTechnique.h"
+#include "Tavrine/modules/keyeditor/FilterPanelAdapter.h"
 #include "Tavrine/members/MemberRows.h"
 #include "Tavrine/projects/providers/ProjectMemberViewModel.h"
 #include "Tavrine/ui_kit/BaseNonSpecializedAdapter.h"
@@ -61,11 +62,8 @@ struct KeyAttributesIndexPath {
 using KeyAttributesRow = std::variant<HeaderWithTitleViewModel, FilterScopeSelectionViewModel, EntityNameViewModel,
                                       StatefulMemberLite, DropdownViewModel>;
 
-// The members of a project, again whenever they change: the member provider's stream.
-using ProjectMembersStream = std::function<platform::rx::Observable<std::vector<ProjectMemberViewModel>>(
-    const std::string& projectId, const std::string& organizationId)>;
-
 class KeyAttributesAdapter : public BaseNonSpecializedAdapter,
+                             public FilterPanelAdapter<KeyAttributesSection, KeyAttributesIndexPath>,
                              public HeaderInfoDelegate,
                              public EntityNameDelegate,
                              public DropdownMenuDelegate,
@@ -75,15 +73,6 @@ class KeyAttributesAdapter : public BaseNonSpecializedAdapter,
   KeyAttributesAdapter(platform::rx::SchedulerPtr genericSerialScheduler, platform::rx::SchedulerPtr networkScheduler,
                        std::shared_ptr<const UserSettingsProvider> userSettingsProvider,
                        ProjectMembersStream projectMembers);
-
-  // Out, to the screen.
-  const platform::rx::PublishRelay<std::vector<KeyAttributesSection>> clearSectionsRelay;
-  const platform::rx::PublishRelay<std::pair<KeyAttributesIndexPath, bool>> cellSelectionRelay;
-  const platform::rx::PublishRelay<bool> autoApplyFilter;
-  const platform::rx::PublishRelay<std::pair<KeyAttributesIndexPath, std::string>> updateSelectedDateRelay;
-  const platform::rx::PublishRelay<std::optional<platform::docdb::Timestamp>> didIndicateToSelectDate;
-  const platform::rx::PublishRelay<bool> reloadMainView;
-  const platform::rx::PublishRelay<KeyAttributesIndexPath> restoreInitialSelections;
 
   const std::vector<FilteringMethod> availableKeySearchMethods{
       FilteringMethod::equals, FilteringMethod::doesNotEqual, FilteringMethod::contains,
@@ -169,12 +158,6 @@ class KeyAttributesAdapter : public BaseNonSpecializedAdapter,
   void clearSectionLocked(KeyAttributesSection section);
   StatefulMemberLite makeStatefulMember(const MemberLiteViewModel& member, int position);
 
-  platform::rx::SchedulerPtr genericSerialScheduler_;
-  platform::rx::SchedulerPtr networkScheduler_;
-  std::shared_ptr<const UserSettingsProvider> userSettingsProvider_;
-  ProjectMembersStream projectMembersStream_;
-
-  mutable std::recursive_mutex mutex_;
   Form form_;
   std::vector<StatefulMemberLite> projectMembers_;
   std::vector<KeyAttributesIndexPath> initiallySelectedIndexPaths_;

@@ -19,11 +19,6 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 
 namespace {
 
-std::string dateText(const std::optional<Timestamp>& date) {
-  if (!date) return "";
-  return localizedString(static_cast<Date>(date->seconds()) + date->nanoseconds() / 1e9, DateTemplate::ddMMyyyy);
-}
-
 bool isCreation(P p) { return p == P::keyCreated || p == P::translationCreated; }
 
 // The three parts of every purpose's group.
@@ -80,11 +75,9 @@ KeyCreatedOrModifiedAdapter::KeyCreatedOrModifiedAdapter(KeyModifiedViewPurpose 
                                                          rx::SchedulerPtr networkScheduler,
                                                          std::shared_ptr<const UserSettingsProvider> userSettingsProvider,
                                                          ProjectMembersStream projectMembers)
-    : keyModifiedViewPurpose(purpose),
-      genericSerialScheduler_(std::move(genericSerialScheduler)),
-      networkScheduler_(std::move(networkScheduler)),
-      userSettingsProvider_(std::move(userSettingsProvider)),
-      projectMembersStream_(std::move(projectMembers)) {
+    : FilterPanelAdapter(std::move(genericSerialScheduler), std::move(networkScheduler), std::move(userSettingsProvider),
+                         std::move(projectMembers)),
+      keyModifiedViewPurpose(purpose) {
   setWorkflow(ViewWorkflow::filterCreation);
 }
 
@@ -230,15 +223,8 @@ KeyCreatedOrModifiedRow KeyCreatedOrModifiedAdapter::cellViewModel(KeyCreatedOrM
       if (indexPath.item >= 0 && indexPath.item < static_cast<int>(members_.size()))
         return members_[static_cast<std::size_t>(indexPath.item)];
       return StatefulMemberLite{};
-    case S::keyCreatedDateQuery: {
-      DropdownViewModel date;
-      date.placeholder = localized("title_select_date");
-      date.value = dateText(form_.selectedDate);
-      date.dropdownIntent = DropdownIntent::selectDate;
-      date.userInteractionStatus = UserInteractionStatus::interactionEnabled;
-      date.clearButtonEnabled = true;
-      return date;
-    }
+    case S::keyCreatedDateQuery:
+      return filterDateRow(form_.selectedDate);
   }
   return HeaderWithTitleViewModel{};
 }
@@ -429,7 +415,7 @@ void KeyCreatedOrModifiedAdapter::didChooseDate(std::optional<Timestamp> date) {
     chooseMethodIfUnsetLocked(S::keyCreatedDateMethods, shown);
   }
   for (auto& p : shown) cellSelectionRelay.accept({p, true});
-  updateSelectedDateRelay.accept({{S::keyCreatedDateQuery, 0}, dateText(date)});
+  updateSelectedDateRelay.accept({{S::keyCreatedDateQuery, 0}, filterDateText(date)});
   autoApplyFilter.accept(true);
 }
 

@@ -52,6 +52,7 @@ using KeyCreatedOrModifiedRow = std::variant<HeaderWithTitleViewModel, FilterSco
                                              StatefulMemberLite, DropdownViewModel>;
 
 class KeyCreatedOrModifiedAdapter : public BaseNonSpecializedAdapter,
+                                    public FilterPanelAdapter<KeyCreatedOrModifiedSection, KeyCreatedOrModifiedIndexPath>,
                                     public HeaderInfoDelegate,
                                     public DropdownMenuDelegate,
                                     public EntityInteractionDelegate,
@@ -63,14 +64,6 @@ class KeyCreatedOrModifiedAdapter : public BaseNonSpecializedAdapter,
                               ProjectMembersStream projectMembers);
 
   const KeyModifiedViewPurpose keyModifiedViewPurpose;
-
-  const platform::rx::PublishRelay<std::vector<KeyCreatedOrModifiedSection>> clearSectionsRelay;
-  const platform::rx::PublishRelay<std::pair<KeyCreatedOrModifiedIndexPath, std::string>> updateSelectedDateRelay;
-  const platform::rx::PublishRelay<std::optional<platform::docdb::Timestamp>> didIndicateToSelectDate;
-  const platform::rx::PublishRelay<bool> reloadMainView;
-  const platform::rx::PublishRelay<std::pair<KeyCreatedOrModifiedIndexPath, bool>> cellSelectionRelay;
-  const platform::rx::PublishRelay<KeyCreatedOrModifiedIndexPath> restoreInitialSelections;
-  const platform::rx::PublishRelay<bool> autoApplyFilter;
 
   const std::vector<FilteringMethod> availableLanguageMethods{FilteringMethod::equals, FilteringMethod::doesNotEqual};
   const std::vector<FilteringMethod> availableDateMethods{FilteringMethod::before, FilteringMethod::on,
@@ -126,12 +119,6 @@ class KeyCreatedOrModifiedAdapter : public BaseNonSpecializedAdapter,
   void chooseMethodIfUnsetLocked(KeyCreatedOrModifiedSection methodsSection,
                                  std::vector<KeyCreatedOrModifiedIndexPath>& shown);
 
-  platform::rx::SchedulerPtr genericSerialScheduler_;
-  platform::rx::SchedulerPtr networkScheduler_;
-  std::shared_ptr<const UserSettingsProvider> userSettingsProvider_;
-  ProjectMembersStream projectMembersStream_;
-
-  mutable std::recursive_mutex mutex_;
   Form form_;
   std::vector<ScopedLanguageRow> languages_;
   std::vector<StatefulMemberLite> members_;
