@@ -129,6 +129,24 @@ class MainRoad : public ::testing::Test {
     eventually([&] { return (screen = dynamic_cast<T*>(center())) != nullptr; });
     return screen;
   }
+  // Clicks the button of the welcome screen until `T` is in the centre. The
+  // onboarding may place a new welcome screen while it settles; each one is
+  // clicked once: the screen a click asks for comes through the network
+  // scheduler, and a click while it is on its way pushes a second one over it
+  // (the road would then type into the screen underneath).
+  template <class T>
+  T* throughWelcome(QPointer<QPushButton> WelcomeViewController::*button) const {
+    T* reached = nullptr;
+    QPointer<QWidget> clicked;
+    eventually([&] {
+      if (auto* shown = dynamic_cast<WelcomeViewController*>(center()); shown && shown->view() != clicked) {
+        clicked = shown->view();
+        click(shown->*button);
+      }
+      return (reached = dynamic_cast<T*>(center())) != nullptr;
+    });
+    return reached;
+  }
   void shot(const std::string& name) { pictures.take(name); }
   // The first rows of the language picker, as shown.
   static QString shownRows(QWidget* sheet) {
@@ -348,13 +366,8 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
   shot("welcome");
 
   // Sign up with an e-mail address and a password; the terms are accepted on the form.
-  // The onboarding may place its welcome screen again while it settles: the
-  // button of the one shown is clicked until the sign-up form comes.
-  SignUpViewController* signUp = nullptr;
-  ROAD_STEP(eventually([&] {
-    if (auto* shown = dynamic_cast<WelcomeViewController*>(center())) click(shown->signUpWithEmailOrPhone);
-    return (signUp = dynamic_cast<SignUpViewController*>(center())) != nullptr;
-  }));
+  auto* signUp = throughWelcome<SignUpViewController>(&WelcomeViewController::signUpWithEmailOrPhone);
+  ROAD_STEP(signUp);
   typeInto(signUp->firstNameTextField, "Grace");
   typeInto(signUp->lastNameTextField, "Hopper");
   typeInto(signUp->usernameTextField, kEmail);
@@ -719,22 +732,14 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
   }));
   shot("sign-out");
   click(confirm);
-  SignInViewController* signIn = nullptr;
-  ROAD_STEP(eventually([&] {
-    if (auto* shown = dynamic_cast<WelcomeViewController*>(center())) click(shown->signInWithEmailOrPhone);
-    return (signIn = dynamic_cast<SignInViewController*>(center())) != nullptr;
-  }));
+  auto* signIn = throughWelcome<SignInViewController>(&WelcomeViewController::signInWithEmailOrPhone);
+  ROAD_STEP(signIn);
   typeInto(signIn->usernameTextField, kEmail);
   typeInto(signIn->passwordTextField, kPassword);
   ROAD_STEP(eventually([&] { return signIn->signInButtonMac->isEnabled(); }));
   shot("sign-in");
-  // A click the button took shows "Signing in" at once; one that did not
-  // reach it (seen under heavy load) is clicked again, as a user would.
-  for (int tries = 0; tries < 3; ++tries) {
-    click(signIn->signInButtonMac);
-    if (platform::ui::ProgressHUD::shared().isShowing() || !dynamic_cast<SignInViewController*>(center())) break;
-    QTest::qWait(500);
-  }
+  click(signIn->signInButtonMac);
+  ROAD_STEP(platform::ui::ProgressHUD::shared().isShowing());  // "Signing in"
   // Signing in waits two seconds before it starts, then loads the account's
   // organisations and projects: a loaded machine takes a while.
   home = nullptr;

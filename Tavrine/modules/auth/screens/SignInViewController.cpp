@@ -156,6 +156,9 @@ void SignInViewController::loadView() {
   signInButtonContainer = buttons;
   signInButtonMac = button("signInButtonMac");
   signInButtonMac->setDefault(true);
+  // Until the form's first validity arrives: it comes through two schedulers,
+  // late on a loaded machine, and an empty form must not be sent meanwhile.
+  signInButtonMac->setEnabled(false);
   buttonsLay->addWidget(signInButtonMac);
 
   auto [forgot, forgotLay] = group("forgetYourPasswordFields");

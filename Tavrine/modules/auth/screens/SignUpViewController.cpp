@@ -98,6 +98,7 @@ void SignUpViewController::loadView() {
   signUpButtonMac = new QPushButton(root);
   signUpButtonMac->setObjectName(QStringLiteral("signUpButtonMac"));
   signUpButtonMac->setDefault(true);
+  signUpButtonMac->setEnabled(false);  // until the form's first validity arrives
   col->addWidget(signUpButtonMac);
   errorLabelContainer = new NoticeBox(NoticeBox::Tone::error, root);
   errorLabelContainer->setObjectName(QStringLiteral("errorLabelContainer"));
