@@ -29,7 +29,7 @@ CreateApiKeyAdapter::CreateApiKeyAdapter(rx::SchedulerPtr genericScheduler, rx::
                                          std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                                          std::shared_ptr<EntityIdGenerator> entityIdGenerator,
                                          std::shared_ptr<ApiKeyService> service, LateApiKeyHandler late)
-    : BaseCreateEntityAdapter(std::move(genericScheduler), std::move(networkScheduler), std::move(permissionResolver),
+    : FieldsFormAdapter(std::move(genericScheduler), std::move(networkScheduler), std::move(permissionResolver),
                               std::move(userSettingsProvider), std::move(entityIdGenerator)),
       apiKeyService(std::move(service)),
       lateAnswer(std::move(late)) {}
@@ -174,12 +174,8 @@ void CreateApiKeyAdapter::configureCell(platform::ui::CollectionViewCell& cell, 
   } else if (auto* option = dynamic_cast<OptionWCheckmarkCell*>(&cell)) {
     if (const auto* m = item.as<SelectableOptionViewModel>())
       option->configure(*m, std::weak_ptr<IdentifiableOptionWithNameDelegate>(me));
-  } else if (auto* save = dynamic_cast<EntitySaveCCell*>(&cell)) {
-    if (const auto* m = item.as<EntitySaveViewModel>())
-      save->configure(*m, std::weak_ptr<EntityTransactionDelegate>(me));
-  } else if (auto* del = dynamic_cast<EntityDeleteCCell*>(&cell)) {
-    if (const auto* m = item.as<EntityDeleteViewModel>())
-      del->configure(*m, std::weak_ptr<EntityTransactionDelegate>(me));
+  } else {
+    configureTransactionCell(cell, item, std::weak_ptr<EntityTransactionDelegate>(me));
   }
 }
 

@@ -19,14 +19,20 @@
 #include "Tavrine/api_keys/ApiKeyRecords.h"
 #include "Tavrine/api_keys/ApiKeyService.h"
 #include "Tavrine/ui_kit/OptionRows.h"
-#include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "Tavrine/ui_kit/forms/FieldsFormAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/rx/PublishRelay.h"
 
 namespace tavrine {
 
-class CreateApiKeyAdapter : public BaseCreateEntityAdapter<ApiKeyViewModel, CreateApiKeySection>,
+// What the user typed; the form reads and writes it under its lock.
+struct ApiKeyFormFields {
+  std::string name;
+  std::vector<ApiAccessScope> scopes;
+};
+
+class CreateApiKeyAdapter : public FieldsFormAdapter<ApiKeyViewModel, CreateApiKeySection, ApiKeyFormFields>,
                             public EntityNameDelegate,
                             public IdentifiableOptionWithNameDelegate,
                             public HeaderInfoDelegate {
@@ -77,18 +83,8 @@ class CreateApiKeyAdapter : public BaseCreateEntityAdapter<ApiKeyViewModel, Crea
   void didTapOnSectionButton(int) override {}
 
  private:
-  struct Fields {
-    std::string name;
-    std::vector<ApiAccessScope> scopes;
-  };
-  template <typename F>
-  auto withFields(F f) const {
-    std::lock_guard lock(fieldsMutex_);
-    return f(fields_);
-  }
+  using Fields = ApiKeyFormFields;
   std::shared_ptr<CreateApiKeyAdapter> self();
-  mutable std::mutex fieldsMutex_;
-  mutable Fields fields_;
 };
 
 // A scope as an option row offers it.

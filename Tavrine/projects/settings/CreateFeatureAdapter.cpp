@@ -22,7 +22,7 @@ CreateFeatureAdapter::CreateFeatureAdapter(rx::SchedulerPtr genericScheduler, rx
                                            std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                                            std::shared_ptr<EntityIdGenerator> entityIdGenerator,
                                            const LegacyCountryProvider& countries)
-    : BaseCreateEntityAdapter(std::move(genericScheduler), std::move(networkScheduler), std::move(permissionResolver),
+    : EntityFormAdapter(std::move(genericScheduler), std::move(networkScheduler), std::move(permissionResolver),
                               std::move(userSettingsProvider), std::move(entityIdGenerator)),
       legacyCountryProvider(countries) {}
 
@@ -171,12 +171,8 @@ void CreateFeatureAdapter::configureCell(platform::ui::CollectionViewCell& cell,
       add->configure(*m);
       add->delegate = std::weak_ptr<CreateNewEntityDelegate>(me);
     }
-  } else if (auto* save = dynamic_cast<EntitySaveCCell*>(&cell)) {
-    if (const auto* m = item.as<EntitySaveViewModel>())
-      save->configure(*m, std::weak_ptr<EntityTransactionDelegate>(me));
-  } else if (auto* del = dynamic_cast<EntityDeleteCCell*>(&cell)) {
-    if (const auto* m = item.as<EntityDeleteViewModel>())
-      del->configure(*m, std::weak_ptr<EntityTransactionDelegate>(me));
+  } else {
+    configureTransactionCell(cell, item, std::weak_ptr<EntityTransactionDelegate>(me));
   }
 }
 
@@ -274,14 +270,6 @@ FeatureViewModel CreateFeatureAdapter::buildFeature(bool isDeleted) {
   return feature;
 }
 
-void CreateFeatureAdapter::saveEntity() {
-  entityModificationRelay.accept(
-      entityPayload(AnyHashable(buildFeature(false)), EntityType::feature, TransactionMode::createOrUpdate));
-}
 
-void CreateFeatureAdapter::deleteEntity() {
-  didIndicateToDeleteEntityRelay.accept(
-      entityPayload(AnyHashable(buildFeature(true)), EntityType::feature, TransactionMode::delete_));
-}
 
 }  // namespace tavrine

@@ -16,7 +16,7 @@
 #include "CountryDatabase/Country.h"
 #include "Tavrine/projects/Feature.h"
 #include "Tavrine/ui_kit/CreateNewEntityDelegate.h"
-#include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "Tavrine/ui_kit/forms/FieldsFormAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/ui_kit/pickers/CountrySelection.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
@@ -25,7 +25,14 @@
 
 namespace tavrine {
 
-class CreateFeatureAdapter : public BaseCreateEntityAdapter<FeatureViewModel, CreateFeatureSection>,
+// What the user typed; the form reads and writes it under its lock.
+struct FeatureFormFields {
+  std::string name;
+  std::vector<TavrineCountry> countries{TavrineCountry::worldwide()};
+  FeatureAvailability availability = FeatureAvailability::available;
+};
+
+class CreateFeatureAdapter : public EntityFormAdapter<FeatureViewModel, CreateFeatureSection, FeatureFormFields>,
                              public EntityNameDelegate,
                              public MultiChoiceDelegate,
                              public SingleCountrySelectionDelegate,
@@ -69,8 +76,7 @@ class CreateFeatureAdapter : public BaseCreateEntityAdapter<FeatureViewModel, Cr
   std::string reuseIdentifier(IndexPath path) const override;
   void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) override;
   void validateForm() override;
-  void saveEntity() override;
-  void deleteEntity() override;
+  FeatureViewModel buildEntity(bool isDeleted) override { return buildFeature(isDeleted); }
 
   // ---- the cells
   void didChangeName(const std::string& text, TextFieldPurpose purpose) override;
@@ -83,19 +89,8 @@ class CreateFeatureAdapter : public BaseCreateEntityAdapter<FeatureViewModel, Cr
   void didRequestToCreateEphemeralEntity() override {}
 
  private:
-  struct Fields {
-    std::string name;
-    std::vector<TavrineCountry> countries{TavrineCountry::worldwide()};
-    FeatureAvailability availability = FeatureAvailability::available;
-  };
-  template <typename F>
-  auto withFields(F f) const {
-    std::lock_guard lock(fieldsMutex_);
-    return f(fields_);
-  }
+  using Fields = FeatureFormFields;
   std::shared_ptr<CreateFeatureAdapter> self();
-  mutable std::mutex fieldsMutex_;
-  mutable Fields fields_;
 };
 
 }  // namespace tavrine

@@ -21,7 +21,7 @@ CreatePlatformAdapter::CreatePlatformAdapter(rx::SchedulerPtr genericScheduler, 
                                              std::shared_ptr<PermissionResolver> permissionResolver,
                                              std::shared_ptr<UserSettingsProvider> userSettingsProvider,
                                              std::shared_ptr<EntityIdGenerator> entityIdGenerator, Services s)
-    : BaseCreateEntityAdapter(std::move(genericScheduler), std::move(networkScheduler), std::move(permissionResolver),
+    : EntityFormAdapter(std::move(genericScheduler), std::move(networkScheduler), std::move(permissionResolver),
                               std::move(userSettingsProvider), std::move(entityIdGenerator)),
       services(std::move(s)) {}
 
@@ -229,12 +229,8 @@ void CreatePlatformAdapter::configureCell(platform::ui::CollectionViewCell& cell
       card->delegate = std::weak_ptr<EntityInteractionDelegate>(me);
       card->configure(m->platform, m->state, {});
     }
-  } else if (auto* save = dynamic_cast<EntitySaveCCell*>(&cell)) {
-    if (const auto* m = item.as<EntitySaveViewModel>())
-      save->configure(*m, std::weak_ptr<EntityTransactionDelegate>(me));
-  } else if (auto* del = dynamic_cast<EntityDeleteCCell*>(&cell)) {
-    if (const auto* m = item.as<EntityDeleteViewModel>())
-      del->configure(*m, std::weak_ptr<EntityTransactionDelegate>(me));
+  } else {
+    configureTransactionCell(cell, item, std::weak_ptr<EntityTransactionDelegate>(me));
   }
 }
 
@@ -314,14 +310,6 @@ PlatformViewModel CreatePlatformAdapter::buildPlatform(bool isDeleted) {
   return p;
 }
 
-void CreatePlatformAdapter::saveEntity() {
-  entityModificationRelay.accept(
-      entityPayload(AnyHashable(buildPlatform(false)), EntityType::platform, TransactionMode::createOrUpdate));
-}
 
-void CreatePlatformAdapter::deleteEntity() {
-  didIndicateToDeleteEntityRelay.accept(
-      entityPayload(AnyHashable(buildPlatform(true)), EntityType::platform, TransactionMode::delete_));
-}
 
 }  // namespace tavrine

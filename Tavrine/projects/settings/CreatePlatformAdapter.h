@@ -24,7 +24,7 @@
 #include "Tavrine/shared/coded/ImportableImageUti.h"
 #include "Tavrine/ui_kit/EntityInteractionDelegate.h"
 #include "Tavrine/ui_kit/ImageDrop.h"
-#include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "Tavrine/ui_kit/forms/FieldsFormAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
@@ -53,7 +53,19 @@ struct std::hash<tavrine::StatefulPlatform> {
 
 namespace tavrine {
 
-class CreatePlatformAdapter : public BaseCreateEntityAdapter<PlatformViewModel, CreatePlatformSection>,
+// What the user typed; the form reads and writes it under its lock.
+struct PlatformFormFields {
+  std::string name;
+  std::optional<std::string> iconFullLocalUrl;
+  std::optional<QImage> icon;
+  std::optional<std::string> originalIconRelativePath;
+  std::vector<PlatformViewModel> currentPlatforms;
+  bool didUserUpdateIcon = false;
+  std::vector<StatefulPlatform> prebuilt;
+  std::optional<PrebuiltPlatform> selectedPrebuilt;
+};
+
+class CreatePlatformAdapter : public EntityFormAdapter<PlatformViewModel, CreatePlatformSection, PlatformFormFields>,
                               public EntityNameDelegate,
                               public EntityImageReceivingDelegate,
                               public ImageFileReceivingDelegate,
@@ -107,8 +119,7 @@ class CreatePlatformAdapter : public BaseCreateEntityAdapter<PlatformViewModel, 
   void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) override;
   void validateForm() override;
   void setDefaultValues() override;
-  void saveEntity() override;
-  void deleteEntity() override;
+  PlatformViewModel buildEntity(bool isDeleted) override { return buildPlatform(isDeleted); }
 
   // ---- the cells
   void didChangeName(const std::string& text, TextFieldPurpose purpose) override;
@@ -121,24 +132,8 @@ class CreatePlatformAdapter : public BaseCreateEntityAdapter<PlatformViewModel, 
   void didRequestToRemoveEntity(const AnyHashable&, EntityType) override {}
 
  private:
-  struct Fields {
-    std::string name;
-    std::optional<std::string> iconFullLocalUrl;
-    std::optional<QImage> icon;
-    std::optional<std::string> originalIconRelativePath;
-    std::vector<PlatformViewModel> currentPlatforms;
-    bool didUserUpdateIcon = false;
-    std::vector<StatefulPlatform> prebuilt;
-    std::optional<PrebuiltPlatform> selectedPrebuilt;
-  };
-  template <typename F>
-  auto withFields(F f) const {
-    std::lock_guard lock(fieldsMutex_);
-    return f(fields_);
-  }
+  using Fields = PlatformFormFields;
   std::shared_ptr<CreatePlatformAdapter> self();
-  mutable std::mutex fieldsMutex_;
-  mutable Fields fields_;
 };
 
 }  // namespace tavrine

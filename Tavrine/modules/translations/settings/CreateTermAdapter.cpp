@@ -243,12 +243,8 @@ void CreateTermAdapter::configureCell(platform::ui::CollectionViewCell& cell, co
     if (const auto* m = item.as<SwitchViewModel>()) toggle->configure(*m, std::weak_ptr<SwitchDelegate>(me));
   } else if (auto* separator = dynamic_cast<SeparatorCCell*>(&cell)) {
     if (const auto* m = item.as<SeparatorAlignment>()) separator->setSeparatorAlignment(*m);
-  } else if (auto* save = dynamic_cast<EntitySaveCCell*>(&cell)) {
-    if (const auto* m = item.as<EntitySaveViewModel>())
-      save->configure(*m, std::weak_ptr<EntityTransactionDelegate>(me));
-  } else if (auto* del = dynamic_cast<EntityDeleteCCell*>(&cell)) {
-    if (const auto* m = item.as<EntityDeleteViewModel>())
-      del->configure(*m, std::weak_ptr<EntityTransactionDelegate>(me));
+  } else {
+    configureTransactionCell(cell, item, std::weak_ptr<EntityTransactionDelegate>(me));
   }
 }
 
@@ -320,14 +316,6 @@ TermViewModel CreateTermAdapter::buildTerm(bool isDeleted) {
   return t;
 }
 
-void CreateTermAdapter::saveEntity() {
-  entityModificationRelay.accept(
-      entityPayload(AnyHashable(buildTerm(false)), EntityType::term, TransactionMode::createOrUpdate));
-}
 
-void CreateTermAdapter::deleteEntity() {
-  didIndicateToDeleteEntityRelay.accept(
-      entityPayload(AnyHashable(buildTerm(true)), EntityType::term, TransactionMode::delete_));
-}
 
 }  // namespace tavrine

@@ -17,7 +17,7 @@
 #include "Tavrine/modules/key/metadata/TermViewModel.h"
 #include "Tavrine/shared/UiState.h"
 #include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"
-#include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "Tavrine/ui_kit/forms/FieldsFormAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/rx/PublishRelay.h"
@@ -50,7 +50,15 @@ struct std::hash<tavrine::StatefulTermTranslation> {
 
 namespace tavrine {
 
-class CreateTermAdapter : public BaseCreateEntityAdapter<TermViewModel, CreateTermSection>,
+// What the user typed; the form reads and writes it under its lock.
+struct TermFormFields {
+  std::string name;
+  std::string description;
+  bool translatable = false;
+  std::vector<StatefulTermTranslation> translations;
+};
+
+class CreateTermAdapter : public EntityFormAdapter<TermViewModel, CreateTermSection, TermFormFields>,
                           public EntityNameDelegate,
                           public TextAreaDelegate,
                           public SwitchDelegate,
@@ -59,7 +67,7 @@ class CreateTermAdapter : public BaseCreateEntityAdapter<TermViewModel, CreateTe
  public:
   static constexpr const char* translatableSwitchId = "miSY5rno39nGIAVbqXTu";
 
-  using BaseCreateEntityAdapter::BaseCreateEntityAdapter;
+  using EntityFormAdapter::EntityFormAdapter;
 
   const platform::rx::PublishRelay<bool> didEnableTranslatable;
   const platform::rx::PublishRelay<std::tuple<StatefulTermTranslation, std::string, bool>> updateTranslationRelay;
@@ -90,8 +98,7 @@ class CreateTermAdapter : public BaseCreateEntityAdapter<TermViewModel, CreateTe
   void configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) override;
   void validateForm() override;
   void setDefaultValues() override;
-  void saveEntity() override;
-  void deleteEntity() override;
+  TermViewModel buildEntity(bool isDeleted) override { return buildTerm(isDeleted); }
 
   // ---- the cells
   void didChangeName(const std::string& text, TextFieldPurpose purpose) override;
@@ -104,21 +111,9 @@ class CreateTermAdapter : public BaseCreateEntityAdapter<TermViewModel, CreateTe
                                 bool heightChanged) override;
 
  private:
+  using Fields = TermFormFields;
   UiState rowState() const;
-  struct Fields {
-    std::string name;
-    std::string description;
-    bool translatable = false;
-    std::vector<StatefulTermTranslation> translations;
-  };
-  template <typename F>
-  auto withFields(F f) const {
-    std::lock_guard lock(fieldsMutex_);
-    return f(fields_);
-  }
   std::shared_ptr<CreateTermAdapter> self();
-  mutable std::mutex fieldsMutex_;
-  mutable Fields fields_;
 };
 
 }  // namespace tavrine
