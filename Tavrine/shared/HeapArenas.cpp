@@ -10,8 +10,10 @@ namespace tavrine {
 
 void limitHeapArenas() {
 #if defined(__GLIBC__)
-  // Two: a project load's resident peak stays near its heap's.
-  if (std::getenv("MALLOC_ARENA_MAX") == nullptr) ::mallopt(M_ARENA_MAX, 2);
+  // Four: with two, the four threads that build a project load's keys wait
+  // on each other's arena locks (a load about a quarter slower); with the
+  // default of eight per core, freed memory stays apart in many arenas.
+  if (std::getenv("MALLOC_ARENA_MAX") == nullptr) ::mallopt(M_ARENA_MAX, 4);
 #endif
 }
 
