@@ -4,6 +4,7 @@
 #include <leveldb/db.h>
 #include <malloc.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -44,6 +45,22 @@ void resetPeakResident() {
 World& world() {
   static World w;
   return w;
+}
+
+// Loads, each timed up to its keys; the keys of one are freed before the
+// next, untimed (`free_ms`, per load): the key list frees the keys it
+// replaces on its own thread.
+void timedLoads(benchmark::State& state, World& w) {
+  std::chrono::duration<double, std::milli> freeing{0};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(w.load());
+    state.PauseTiming();
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<TranslationKeyViewModel>().swap(w.loaded);
+    freeing += std::chrono::steady_clock::now() - start;
+    state.ResumeTiming();
+  }
+  state.counters["free_ms"] = freeing.count() / static_cast<double>(state.iterations());
 }
 
 // The database alone: the collection read from the cache in one query, and in
@@ -128,8 +145,9 @@ void BM_SyncFromCache(benchmark::State& state) {
   auto& w = world();
   w.sync->date = docdb::Timestamp::now();
   resetPeakResident();
-  for (auto _ : state) benchmark::DoNotOptimize(w.load());
+  timedLoads(state, w);
   state.counters["keys"] = static_cast<double>(w.load());
+  std::vector<TranslationKeyViewModel>().swap(w.loaded);
   // The peak while loading: the open project and the cache as well as the keys.
   state.counters["peak_MB"] = peakResidentMegabytes();
 }
@@ -141,7 +159,7 @@ void BM_SyncFromCacheOffline(benchmark::State& state) {
   w.backend->setOffline(true);
   resetPeakResident();
   state.counters["before_MB"] = peakResidentMegabytes();
-  for (auto _ : state) benchmark::DoNotOptimize(w.load());
+  timedLoads(state, w);
   state.counters["peak_MB"] = peakResidentMegabytes();
   w.backend->setOffline(false);
 }
@@ -160,7 +178,7 @@ void BM_IncrementalSyncAfter100Changes(benchmark::State& state) {
     batch.commit();
     w.settle();
   });
-  for (auto _ : state) benchmark::DoNotOptimize(w.load());
+  timedLoads(state, w);
 }
 BENCHMARK(BM_IncrementalSyncAfter100Changes)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -173,7 +191,7 @@ void BM_ClientOnlyLoadFromCache(benchmark::State& state) {
   w.reopenWithoutServer();
   resetPeakResident();
   state.counters["before_MB"] = peakResidentMegabytes();
-  for (auto _ : state) benchmark::DoNotOptimize(w.load());
+  timedLoads(state, w);
   state.counters["peak_MB"] = peakResidentMegabytes();
 }
 BENCHMARK(BM_ClientOnlyLoadFromCache)->Unit(benchmark::kMillisecond)->Iterations(5);

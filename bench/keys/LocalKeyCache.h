@@ -21,6 +21,7 @@
 #include "platform/rx/ConcurrentScheduler.h"
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "platform/rx/ops/Transform.h"
 
 namespace tavrine::bench_keys {
 
@@ -145,18 +146,24 @@ struct World {
   }
 
   // One load through the keys stream, as the key list gets it: the joined
-  // records arrive once, so exactly one load runs.
+  // records arrive once, so exactly one load runs, and its keys are taken
+  // over into `loaded` (the list frees them where it replaces them, not on
+  // the queue that loads the next ones).
   std::size_t load() {
     std::promise<std::size_t> done;
     auto once = std::make_shared<std::once_flag>();
-    auto subscription = provider->keysWithAttributes("P", "O").subscribe(
-        [&, once](const std::vector<TranslationKeyViewModel>& keys) {
-          std::call_once(*once, [&] { done.set_value(keys.size()); });
-        });
+    auto subscription = provider->keysWithAttributes("P", "O")
+                            .map([this](std::vector<TranslationKeyViewModel> keys) {
+                              loaded = std::move(keys);
+                              return loaded.size();
+                            })
+                            .take(1)
+                            .subscribe([&, once](std::size_t n) { std::call_once(*once, [&] { done.set_value(n); }); });
     auto n = done.get_future().get();
     subscription.dispose();
     return n;
   }
+  std::vector<TranslationKeyViewModel> loaded;
 };
 
 }  // namespace tavrine::bench_keys
