@@ -19,8 +19,20 @@ namespace {
 constexpr int kDocs = 10'000;
 constexpr int kBatch = 500;
 
+// The process's stores, removed when it ends (they take some 150 MB a run).
+const std::filesystem::path& benchRoot() {
+  static const struct Root {
+    std::filesystem::path path = std::filesystem::temp_directory_path() / ("docdb-bench-" + std::to_string(getpid()));
+    ~Root() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  } root;
+  return root.path;
+}
+
 std::filesystem::path freshDir(const std::string& name) {
-  auto dir = std::filesystem::temp_directory_path() / ("docdb-bench-" + std::to_string(getpid())) / name;
+  auto dir = benchRoot() / name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;

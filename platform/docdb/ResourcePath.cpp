@@ -61,7 +61,10 @@ ResourcePath ResourcePath::parse(std::string_view text) {
 
 ResourcePath ResourcePath::appending(std::string segment) const {
   validateSegment(segment);
-  ResourcePath p = *this;
+  ResourcePath p;
+  // One allocation: queries make a path like this for every document.
+  p.segments_.reserve(segments_.size() + 1);
+  p.segments_.insert(p.segments_.end(), segments_.begin(), segments_.end());
   p.segments_.push_back(std::move(segment));
   return p;
 }

@@ -432,8 +432,8 @@ Status Client::writeStatus() {
 // ---- local view ----
 
 std::vector<Client::LocalDoc> Client::overlayAndRun(const QueryPlan& plan, std::vector<Document> base,
-                                                   std::vector<char> matched) {
-  matched.resize(base.size());
+                                                   QueryPlan::Known known) {
+  known.resize(base.size());
   std::set<ResourcePath> pendingPaths;
   bool any = false;
   for (auto& b : pending_)
@@ -457,27 +457,28 @@ std::vector<Client::LocalDoc> Client::overlayAndRun(const QueryPlan& plan, std::
           index.emplace(key, base.size());
           base.push_back(Document{w.path, DocumentData::make(std::move(*next)), {}, 0});
           gone.push_back(false);
-          matched.push_back(0);
+          known.resize(base.size());
         } else if (next) {
           base[it->second].data = DocumentData::make(std::move(*next));
           gone[it->second] = false;
-          matched[it->second] = 0;
+          known.forget(it->second);
         } else {
           gone[it->second] = true;
         }
       }
     std::vector<Document> kept;
-    std::vector<char> keptMatched;
+    QueryPlan::Known keptKnown;
     kept.reserve(base.size());
     for (size_t i = 0; i < base.size(); ++i)
       if (!gone[i]) {
         kept.push_back(std::move(base[i]));
-        keptMatched.push_back(matched[i]);
+        keptKnown.matched.push_back(known.matched[i]);
+        keptKnown.firstKey.push_back(known.firstKey[i]);
       }
     base = std::move(kept);
-    matched = std::move(keptMatched);
+    known = std::move(keptKnown);
   }
-  std::vector<Document> result = plan.run(std::move(base), &matched);
+  std::vector<Document> result = plan.run(std::move(base), &known);
   std::vector<LocalDoc> out;
   out.reserve(result.size());
   for (auto& d : result) {
@@ -500,9 +501,9 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
     for (auto& b : pending_)
       for (auto& w : *b.writes)
         if (w.path.isChildOf(plan.collection)) changed.insert(DocumentStore::documentKey(w.path));
-  // Documents in key order can point at more records than memory keeps, so
-  // their fields are taken after the scan, record by record; a document's
-  // path is made only once it passed the filters.
+  // Documents that point into kept records get their fields after the scan,
+  // from each record once; a document's path is made only once it passed
+  // the filters.
   struct Candidate {
     std::string id;  // escaped, as in the key
     std::shared_ptr<const DocumentData> data;
@@ -510,6 +511,7 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
     bool test = false;
     bool matched = false;  // every filter and ordering decided on the bytes
     const FilterTerm* passed = nullptr;  // a filter the index already tested
+    const Value* firstKey = nullptr;     // the first ordering's value, from the index
   };
   std::vector<Candidate> found;
   std::vector<size_t> pointers;
@@ -575,6 +577,9 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
       // change (tested after them, whatever the index says).
       std::vector<std::pair<std::string, CacheIndex::Entry*>> reads;
       std::string key = prefix;
+      // The index's values order the results when the query orders by its field first.
+      auto orders = plan.effectiveOrders();
+      bool ordersByIndexed = orders.front().field == indexed->field;
       for (CacheIndex::Entry* h : hits) {
         if (h->known && !filterMatchesValue(*indexed, &h->value)) continue;
         key.resize(prefix.size());
@@ -587,6 +592,7 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
           Candidate& c = found.emplace_back();
           c.id = h->id;
           c.matched = sure;
+          if (ordersByIndexed && h->known) c.firstKey = &h->value;
           c.data = DocumentData::fromShared(h->bytes, *h->bytes);
           continue;
         }
@@ -600,6 +606,7 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
         c.blobWrite = h->blobWrite;
         c.test = filtered;
         c.passed = passed;
+        if (ordersByIndexed && h->known) c.firstKey = &h->value;
         pointers.push_back(found.size() - 1);
       }
       std::sort(reads.begin(), reads.end());
@@ -626,13 +633,16 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
       cache_->scan(prefix, visit);
     }
   }
-  // Record by record, each read front to back.
-  std::sort(pointers.begin(), pointers.end(), [&](size_t a, size_t b) {
-    return std::pair(found[a].blob, found[a].blobWrite) < std::pair(found[b].blob, found[b].blobWrite);
-  });
+  // Each record is read once: the results share its bytes, so it stays for the query anyway.
+  std::unordered_map<int64_t, std::shared_ptr<const Kept>> records;
   std::shared_ptr<const Kept> pin;
   for (size_t i : pointers) {
     Candidate& c = found[i];
+    if (pin && pin->id != c.blob) {
+      records.emplace(pin->id, pin);
+      auto it = records.find(c.blob);
+      if (it != records.end()) pin = it->second;
+    }
     std::string_view fields;
     if (bad || !keptFields(c.blob, c.blobWrite, &fields, &pin)) {
       bad = true;
@@ -645,19 +655,19 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
   if (building && !bad && cache_->generation(prefix) == building->generation()) index_.store(std::move(*building));
   if (bad) throw DocdbError(ErrorCode::DataLoss, "unreadable document in the cache at " + folder_.string());
   std::vector<Document> docs;
-  std::vector<char> matched;
+  QueryPlan::Known known;
   docs.reserve(found.size());
-  matched.reserve(found.size());
   try {
     for (auto& c : found)
       if (c.data) {
         docs.push_back(Document{plan.collection.appending(ResourcePath::unescapeSegment(c.id)), std::move(c.data), {}, 0});
-        matched.push_back(c.matched);
+        known.matched.push_back(c.matched);
+        known.firstKey.push_back(c.firstKey);
       }
   } catch (const DocdbError&) {
     throw DocdbError(ErrorCode::DataLoss, "unreadable document in the cache at " + folder_.string());
   }
-  return overlayAndRun(plan, std::move(docs), std::move(matched));
+  return overlayAndRun(plan, std::move(docs), std::move(known));
 }
 
 std::optional<Client::LocalDoc> Client::localDocument(const ResourcePath& path, bool* pending) {

@@ -134,9 +134,8 @@ class Client : public std::enable_shared_from_this<Client> {
   Executor resolve(Executor e);
 
   // Under mu_.
-  // `matched` marks the documents of `base` known to match (see QueryPlan::run).
-  std::vector<LocalDoc> overlayAndRun(const QueryPlan& plan, std::vector<Document> base,
-                                      std::vector<char> matched = {});
+  // `known`: what the caller knows of the documents of `base` (see QueryPlan::run).
+  std::vector<LocalDoc> overlayAndRun(const QueryPlan& plan, std::vector<Document> base, QueryPlan::Known known = {});
   std::vector<LocalDoc> localQuery(const QueryPlan& plan);
   std::optional<LocalDoc> localDocument(const ResourcePath& path, bool* pending);
   bool shouldReplace(const std::string& key, int64_t version);

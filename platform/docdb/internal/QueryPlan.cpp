@@ -187,6 +187,12 @@ bool QueryPlan::idLookups(std::vector<std::string>* ids) const {
 }
 
 namespace {
+// Matching documents are all in the query's collection: their ids order them.
+int byId(const Document& a, const Document& b) {
+  int c = a.path.lastSegment().compare(b.path.lastSegment());
+  return c < 0 ? -1 : c > 0;
+}
+
 // The documents a query returns with the values they are ordered by, each
 // read once.
 struct Ordered {
@@ -196,16 +202,19 @@ struct Ordered {
   std::vector<char> isId;   // of each ordering
   bool inIdOrder;           // then positions compare as ids do
 
-  Ordered(const std::vector<OrderTerm>& o, std::vector<Document>& d)
+  Ordered(const std::vector<OrderTerm>& o, std::vector<Document>& d, const std::vector<const Value*>* firstKeys)
       : orders(o),
         docs(d),
         keys(o.size() * d.size()),
-        inIdOrder(std::is_sorted(d.begin(), d.end(),
-                                 [](const Document& a, const Document& b) { return a.path.compare(b.path) < 0; })) {
+        inIdOrder(std::is_sorted(d.begin(), d.end(), [](const Document& a, const Document& b) { return byId(a, b) < 0; })) {
     for (auto& term : orders) isId.push_back(term.field.isDocumentId());
     for (size_t i = 0; i < docs.size(); ++i)
       for (size_t k = 0; k < orders.size(); ++k) {
         if (isId[k]) continue;
+        if (k == 0 && firstKeys && (*firstKeys)[i]) {
+          keys[i * orders.size()] = *(*firstKeys)[i];
+          continue;
+        }
         Value scratch;
         const Value* v = fieldOf(docs[i], orders[k].field, scratch);
         if (v) keys[i * orders.size() + k] = v == &scratch ? std::move(scratch) : *v;
@@ -215,7 +224,7 @@ struct Ordered {
     for (size_t k = 0; k < orders.size(); ++k) {
       int c = !isId[k]    ? compareValues(keys[a * orders.size() + k], keys[b * orders.size() + k])
               : inIdOrder ? (a < b ? -1 : a > b ? 1 : 0)
-                          : docs[a].path.compare(docs[b].path);
+                          : byId(docs[a], docs[b]);
       if (orders[k].descending) c = -c;
       if (c) return c;
     }
@@ -233,14 +242,18 @@ struct Ordered {
 };
 }  // namespace
 
-std::vector<Document> QueryPlan::run(std::vector<Document> candidates, const std::vector<char>* matched) const {
+std::vector<Document> QueryPlan::run(std::vector<Document> candidates, const Known* known) const {
   std::vector<Document> out;
+  std::vector<const Value*> firstKeys;
   out.reserve(candidates.size());
+  bool knows = known && known->matched.size() == candidates.size() && known->firstKey.size() == candidates.size();
   for (size_t i = 0; i < candidates.size(); ++i)
-    if ((matched && i < matched->size() && (*matched)[i]) || matches(candidates[i]))
+    if ((knows && known->matched[i]) || matches(candidates[i])) {
       out.push_back(std::move(candidates[i]));
+      if (knows) firstKeys.push_back(known->firstKey[i]);
+    }
   auto ord = effectiveOrders();
-  Ordered rows(ord, out);
+  Ordered rows(ord, out, knows ? &firstKeys : nullptr);
   std::vector<size_t> order(out.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   auto less = [&](size_t a, size_t b) { return rows.compare(a, b) < 0; };

@@ -56,9 +56,21 @@ struct QueryPlan {
   // The ids a filter on the document id (== or in, of texts) names, so the
   // documents can be looked up rather than scanned; false without one.
   bool idLookups(std::vector<std::string>* ids) const;
-  // Filters, orders, applies cursors and the limit. Candidates `matched`
-  // marks (non-zero) are known to match and are not tested again.
-  std::vector<Document> run(std::vector<Document> candidates, const std::vector<char>* matched = nullptr) const;
+  // What a caller already knows of each candidate, by position.
+  struct Known {
+    std::vector<char> matched;           // non-zero: matches, not tested again
+    std::vector<const Value*> firstKey;  // non-null: its value of the first ordering
+    void resize(size_t n) {
+      matched.resize(n);
+      firstKey.resize(n);
+    }
+    void forget(size_t i) {
+      matched[i] = 0;
+      firstKey[i] = nullptr;
+    }
+  };
+  // Filters, orders, applies cursors and the limit.
+  std::vector<Document> run(std::vector<Document> candidates, const Known* known = nullptr) const;
 };
 
 }  // namespace platform::docdb::internal
