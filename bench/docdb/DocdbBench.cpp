@@ -202,53 +202,32 @@ void BM_DocdbBatchedWrites(benchmark::State& state) {
 }
 BENCHMARK(BM_DocdbBatchedWrites)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_DocdbCacheQuery(benchmark::State& state) {
-  Fixture f("cache-query");
+// A query of the whole collection or of a tenth of it by a filter on a field
+// (4 of 40 buckets), 20 in a row after a reopen, over the writer's own cache
+// (documents pointing into their batch records) or over documents cached
+// whole (see cacheFromServer).
+void cacheQuery(benchmark::State& state, const std::string& name, bool cachedWhole, bool tenth) {
+  Fixture f(name);
   f.writeAll();
-  f.reopen();
+  if (cachedWhole)
+    f.cacheFromServer();
+  else
+    f.reopen();
+  auto coll = f.db->collection("projects/p1/translationKeys");
+  Query q = tenth ? coll.whereField("bucket", FilterOp::Less, 4) : Query(coll);
+  size_t expected = tenth ? kDocs / 10 : kDocs;
   for (auto _ : state) {
-    if (f.query(Source::Cache) != size_t(kDocs)) state.SkipWithError("wrong count");
+    if (f.query(q, Source::Cache) != expected) state.SkipWithError("wrong count");
   }
-  state.SetItemsProcessed(state.iterations() * kDocs);
+  state.SetItemsProcessed(state.iterations() * int64_t(expected));
 }
+void BM_DocdbCacheQuery(benchmark::State& state) { cacheQuery(state, "cache-query", false, false); }
 BENCHMARK(BM_DocdbCacheQuery)->Unit(benchmark::kMillisecond)->Iterations(20);
-
-void BM_DocdbCacheQueryWhole(benchmark::State& state) {
-  Fixture f("cache-query-whole");
-  f.writeAll();
-  f.cacheFromServer();
-  for (auto _ : state) {
-    if (f.query(Source::Cache) != size_t(kDocs)) state.SkipWithError("wrong count");
-  }
-  state.SetItemsProcessed(state.iterations() * kDocs);
-}
+void BM_DocdbCacheQueryWhole(benchmark::State& state) { cacheQuery(state, "cache-query-whole", true, false); }
 BENCHMARK(BM_DocdbCacheQueryWhole)->Unit(benchmark::kMillisecond)->Iterations(20);
-
-// A tenth of the collection by a filter on a field (4 of 40 buckets), and ten
-// documents named by id, from the same cache as the whole query above.
-void BM_DocdbCacheQueryTenth(benchmark::State& state) {
-  Fixture f("cache-query-tenth");
-  f.writeAll();
-  f.reopen();
-  auto q = f.db->collection("projects/p1/translationKeys").whereField("bucket", FilterOp::Less, 4);
-  for (auto _ : state) {
-    if (f.query(q, Source::Cache) != size_t(kDocs / 10)) state.SkipWithError("wrong count");
-  }
-  state.SetItemsProcessed(state.iterations() * kDocs / 10);
-}
+void BM_DocdbCacheQueryTenth(benchmark::State& state) { cacheQuery(state, "cache-query-tenth", false, true); }
 BENCHMARK(BM_DocdbCacheQueryTenth)->Unit(benchmark::kMillisecond)->Iterations(20);
-
-// The same over documents cached whole (see cacheFromServer).
-void BM_DocdbCacheQueryTenthWhole(benchmark::State& state) {
-  Fixture f("cache-query-tenth-whole");
-  f.writeAll();
-  f.cacheFromServer();
-  auto q = f.db->collection("projects/p1/translationKeys").whereField("bucket", FilterOp::Less, 4);
-  for (auto _ : state) {
-    if (f.query(q, Source::Cache) != size_t(kDocs / 10)) state.SkipWithError("wrong count");
-  }
-  state.SetItemsProcessed(state.iterations() * kDocs / 10);
-}
+void BM_DocdbCacheQueryTenthWhole(benchmark::State& state) { cacheQuery(state, "cache-query-tenth-whole", true, true); }
 BENCHMARK(BM_DocdbCacheQueryTenthWhole)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The same query as the first of a process, which passes the whole
