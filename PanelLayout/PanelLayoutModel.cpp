@@ -7,6 +7,8 @@
 #include "platform/rx/PublishSubject.h"
 #include "platform/ui/NavigationController.h"
 
+#include <QWidget>
+
 namespace tavrine::panels {
 
 std::string Panel::description() const {
@@ -296,9 +298,46 @@ void PanelLayoutModel::hidePanelHosting(const platform::ui::ViewController& scre
   if (auto p = panelHosting(screen)) hidePanel(*p, release, std::move(completion), animated);
 }
 
+namespace {
+
+// The screen that shows a plain view in a panel.
+class HostingViewController final : public platform::ui::ViewController {
+ public:
+  explicit HostingViewController(QWidget* view) : hosted_(view) {}
+  // A view never shown belongs to no widget yet.
+  ~HostingViewController() override {
+    if (!given_) delete hosted_;
+  }
+
+ protected:
+  void loadView() override {
+    given_ = true;
+    setView(hosted_);
+  }
+
+ private:
+  QWidget* hosted_;
+  bool given_ = false;
+};
+
+}  // namespace
+
+void PanelLayoutModel::showHostedView(QWidget* view, const Panel& panel, bool animated) {
+  if (!view) return;
+  hostedViewTypes_[panel] = &typeid(*view);
+  show(std::make_shared<HostingViewController>(view), panel, {}, animated);
+}
+
+std::optional<Panel> PanelLayoutModel::panelShowingHostedView(const std::type_info& type) const {
+  for (const auto& [panel, hosted] : hostedViewTypes_)
+    if (*hosted == type) return panel;
+  return std::nullopt;
+}
+
 void PanelLayoutModel::removeAllViewControllers() {
   auto leaving = std::move(navs_);
   navs_.clear();
+  hostedViewTypes_.clear();
   for (auto& [panel, nav] : leaving) setAppearing(nav, false);
   for (auto& [p, v] : visible_) v = false;
   dividers_.clear();

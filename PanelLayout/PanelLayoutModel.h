@@ -14,6 +14,8 @@
 
 #include "platform/rx/Fwd.h"
 
+class QWidget;
+
 namespace platform::ui {
 class NavigationController;
 class ViewController;
@@ -161,6 +163,12 @@ class PanelLayoutModel {
   // Pops back to the first screen from the root whose type is exactly `type`
   // (a subclass does not match); the screens popped off, none without a match.
   std::optional<std::vector<Screen>> popTo(const std::type_info& type, const Panel& panel);
+  // A plain view shown in the panel through a hosting screen of its own (the
+  // screen takes the view); the panel answers for the view's type until
+  // removeAllViewControllers or another hosted view there.
+  void showHostedView(QWidget* view, const Panel& panel, bool animated = false);
+  // A panel whose hosted view has exactly that run-time type, else none.
+  std::optional<Panel> panelShowingHostedView(const std::type_info& type) const;
   // In single mode the one panel shown, else none.
   std::optional<Panel> singleModePanel() const;
   platform::ui::ViewController* topViewController(const Panel& panel) const;
@@ -216,6 +224,7 @@ class PanelLayoutModel {
   std::map<Panel, bool> visible_;
   std::map<Panel, Navigation> navs_;
   std::map<Panel, Navigation> pending_;
+  std::map<Panel, const std::type_info*> hostedViewTypes_;
   std::map<Panel, SizeConstraint> min_, max_, pref_;
   std::map<Panel, double> pendingMin_, pendingMax_, pendingFraction_;
   std::map<Panel, bool> dividers_;  // panel -> has gestures

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <algorithm>
 
 #include "PanelLayout/PanelLayoutModel.h"
@@ -223,6 +224,23 @@ TEST(PanelModel, ReplaceTopAndPopToAnExactType) {
   m.replaceTopViewController(c, Panel::inspector());  // no stack yet: shown alone
   EXPECT_EQ(m.topViewController(Panel::inspector()), c.get());
   EXPECT_FALSE(m.singleModePanel());  // multi mode
+}
+
+TEST(PanelModel, AHostedViewIsFoundByItsExactTypeUntilTheScreensGo) {
+  struct Chart : QLabel {};
+  PanelLayoutModel m;
+  m.load(1400, 700);
+  m.showHostedView(new Chart, Panel::inspector());
+  EXPECT_EQ(m.panelShowingHostedView(typeid(Chart)), Panel::inspector());
+  EXPECT_FALSE(m.panelShowingHostedView(typeid(QLabel)));  // a base type does not match
+  auto* host = m.topViewController(Panel::inspector());
+  ASSERT_TRUE(host);
+  EXPECT_TRUE(dynamic_cast<Chart*>(host->view()));
+  m.showHostedView(new QLabel, Panel::inspector());  // replaces the earlier one there
+  EXPECT_FALSE(m.panelShowingHostedView(typeid(Chart)));
+  m.showHostedView(new Chart, Panel::navigation());
+  m.removeAllViewControllers();
+  EXPECT_FALSE(m.panelShowingHostedView(typeid(Chart)));
 }
 
 TEST(PanelModel, GeometryPutsDividersOverTheGapsAndCentreTakesTheRest) {
