@@ -69,6 +69,7 @@
 #include "Tavrine/modules/storage/ImageCompressor.h"
 #include "Tavrine/modules/storage/RemoteFileStorage.h"
 #include "Tavrine/app/AppVersionDbProvider.h"
+#include "Tavrine/organizations/screens/PendingInvitationViewController.h"
 #include "Tavrine/billing/BillingAddressProvider.h"
 #include "Tavrine/screenshots/records/ScreenshotProvider.h"
 #include "Tavrine/discussions/KeyMessageProvider.h"
@@ -792,6 +793,7 @@ std::shared_ptr<MainViewController> DIFactory::makeMainViewController() {
   vc->sendAppFinishedLaunching = [onboarding] { onboarding->eventStream.onNext(OnboardingEvent::appFinishedLaunching()); };
   setAccountScreenFactories(*vc);
   setOrganizationScreenFactories(*vc);
+  vc->pendingInvitationVCFactory = [self] { return self->makePendingInvitationViewController(); };
   return vc;
 }
 

@@ -89,6 +89,8 @@ class BillingAddressProvider;
 class AppVersionDbProvider;
 class TextEntryOptionsProvider;
 class DeleteUserService;
+class PendingInvitationAdapter;
+class PendingInvitationViewController;
 class ImageDropInteraction;
 class PdfToUIImageConverter;
 class ImageFileTypeIdentifier;
@@ -603,6 +605,9 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<OrgSwitcherViewController> makeOrgSwitcherViewController();
   std::shared_ptr<UpdateOrgAdapter> makeUpdateOrgAdapter() const;
   std::shared_ptr<OrgActionsViewController> makeOrgActionsViewController();
+  // The pending-invitations step of onboarding (InvitationScreenBuilders.cpp).
+  std::shared_ptr<PendingInvitationAdapter> makePendingInvitationAdapter() const;
+  std::shared_ptr<PendingInvitationViewController> makePendingInvitationViewController();
   // The main view controller's create-organisation screen of onboarding, and
   // the side menu's organisation switcher and organisation actions.
   void setOrganizationScreenFactories(MainViewController& main);

@@ -1,0 +1,33 @@
+// The pending-invitations step of onboarding: its adapter over the shared
+// organisation, membership and project providers, and its screen with the
+// account set-up side menu. Each call builds anew.
+
+#include "Tavrine/app/ExternalLinkOpener.h"
+#include "Tavrine/app/SideMenuViewController.h"
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/members/adapter/PendingInvitationAdapter.h"
+#include "Tavrine/organizations/screens/PendingInvitationViewController.h"
+
+namespace tavrine {
+
+std::shared_ptr<PendingInvitationAdapter> DIFactory::makePendingInvitationAdapter() const {
+  return std::make_shared<PendingInvitationAdapter>(genericScheduler, networkScheduler, account.permissionResolver,
+                                                    account.userSettingsProvider, account.entityIdGenerator,
+                                                    organizationProvider2(), membershipProvider2(), projectProvider());
+}
+
+std::shared_ptr<PendingInvitationViewController> DIFactory::makePendingInvitationViewController() {
+  std::weak_ptr<DIFactory> weak = shared_from_this();
+  auto sideMenu = [weak]() -> std::shared_ptr<SideMenuViewController> {
+    auto self = weak.lock();
+    return self ? self->makeSideMenuViewController(HamburgerMenuPurpose::accountSetup) : nullptr;
+  };
+  auto screen = std::make_shared<PendingInvitationViewController>(
+      makePendingInvitationAdapter(), sharedAuthenticator, makeExternalLinkOpener(), genericScheduler, sideMenu);
+  // Only onboarding shows it: the set-up side menu instead of a cancel button.
+  screen->workflow = ViewWorkflow::accountSetup;
+  screen->applyWorkflowToAdapters();
+  return screen;
+}
+
+}  // namespace tavrine
