@@ -184,42 +184,10 @@ void CreateOrgViewController::configureBindings() {
 }
 
 void CreateOrgViewController::handleSideMenuAction(int raw) {
-  const auto action = sideMenuActionFromRaw(raw);
-  if (!action) return;
-  if (*action == SideMenuAction::signOut) {
-    if (!sharedAuthenticator) return;
-    // The latest request replaces an earlier one.
-    signOut_ = platform::rx::DisposeBag();
-    auto weak = std::weak_ptr<CreateOrgViewController>(
-        std::static_pointer_cast<CreateOrgViewController>(weakSelf().lock()));
-    sharedAuthenticator->signOut()
-        .observeOn(platform::rx::MainScheduler::instance())
-        .subscribe([](bool) {},
-                   [weak](std::exception_ptr error) {
-                     if (auto self = weak.lock()) showErrorAlert(*self, error);
-                   })
-        .disposed(signOut_);
-  } else if (*action == SideMenuAction::contactUs || *action == SideMenuAction::contactUsViaWebsite) {
-    if (externalLinkOpener) externalLinkOpener->open(contactFormUrl());
-  }
+  handleSetUpSideMenuAction(*this, raw, sharedAuthenticator, externalLinkOpener.get(), signOut_);
 }
 
-void CreateOrgViewController::didClickOnSidebarMenu(QObject*) {
-  auto& layout = hostingLayout();
-  if (layout.isPanelVisible(Panel::navigation())) {
-    layout.hidePanel(Panel::navigation(), true);
-    return;
-  }
-  if (!sideMenuFactory) return;
-  auto menu = sideMenuFactory();
-  menu->adapter->hamburgerMenuPurpose = hamburgerMenuPurpose();
-  auto weak = std::weak_ptr<CreateOrgViewController>(
-      std::static_pointer_cast<CreateOrgViewController>(weakSelf().lock()));
-  menu->onAction = [weak](SideMenuAction action) {
-    if (auto self = weak.lock()) self->sideMenuActionsSubject.onNext(static_cast<int>(action));
-  };
-  layout.show(menu, Panel::navigation(), true);
-}
+void CreateOrgViewController::didClickOnSidebarMenu(QObject*) { toggleSetUpSideMenu(*this, sideMenuFactory); }
 
 void CreateOrgViewController::didSelectDone() {
   if (view()) view()->setFocus();  // ends editing, so the last keystroke is in the form

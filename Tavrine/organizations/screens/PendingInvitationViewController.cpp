@@ -190,41 +190,10 @@ void PendingInvitationViewController::configureBindings() {
 }
 
 void PendingInvitationViewController::handleSideMenuAction(int raw) {
-  const auto action = sideMenuActionFromRaw(raw);
-  if (!action) return;
-  if (*action == SideMenuAction::signOut) {
-    if (!sharedAuthenticator) return;
-    signOut_ = platform::rx::DisposeBag();
-    auto weak = std::weak_ptr<PendingInvitationViewController>(
-        std::static_pointer_cast<PendingInvitationViewController>(weakSelf().lock()));
-    sharedAuthenticator->signOut()
-        .observeOn(platform::rx::MainScheduler::instance())
-        .subscribe([](bool) {},
-                   [weak](std::exception_ptr error) {
-                     if (auto self = weak.lock()) showErrorAlert(*self, error);
-                   })
-        .disposed(signOut_);
-  } else if (*action == SideMenuAction::contactUs || *action == SideMenuAction::contactUsViaWebsite) {
-    if (externalLinkOpener) externalLinkOpener->open(contactFormUrl());
-  }
+  handleSetUpSideMenuAction(*this, raw, sharedAuthenticator, externalLinkOpener.get(), signOut_);
 }
 
-void PendingInvitationViewController::didClickOnSidebarMenu(QObject*) {
-  auto& layout = hostingLayout();
-  if (layout.isPanelVisible(Panel::navigation())) {
-    layout.hidePanel(Panel::navigation(), true);
-    return;
-  }
-  if (!sideMenuFactory) return;
-  auto menu = sideMenuFactory();
-  menu->adapter->hamburgerMenuPurpose = hamburgerMenuPurpose();
-  auto weak = std::weak_ptr<PendingInvitationViewController>(
-      std::static_pointer_cast<PendingInvitationViewController>(weakSelf().lock()));
-  menu->onAction = [weak](SideMenuAction action) {
-    if (auto self = weak.lock()) self->sideMenuActionsSubject.onNext(static_cast<int>(action));
-  };
-  layout.show(menu, Panel::navigation(), true);
-}
+void PendingInvitationViewController::didClickOnSidebarMenu(QObject*) { toggleSetUpSideMenu(*this, sideMenuFactory); }
 
 void PendingInvitationViewController::didSelectDone() { pendingInvitationAdapter->answerInvitations(); }
 
