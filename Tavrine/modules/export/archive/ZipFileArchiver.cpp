@@ -5,6 +5,7 @@
 #include <bit>
 #include <deque>
 #include <fstream>
+#include <mutex>
 
 #include "Tavrine/modules/export/model/ExportError.h"
 #include "Tavrine/modules/export/paths/DynamicPathParser.h"
@@ -92,7 +93,27 @@ struct ZipArchiveWriter::State {
 // files still delivers a valid, empty archive.
 constexpr std::string_view emptyArchive("PK\x05\x06\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 22);
 
+// libzip fills two static tables of the operations an archive needs on its first
+// open, unguarded: a second thread opening meanwhile can see half of them and is
+// refused with "Read-only archive". One open before any other fills them.
+static void fillLibzipTablesOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    zip_error_t error;
+    zip_error_init(&error);
+    if (zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error)) {
+      if (zip_t* zip = zip_open_from_source(source, ZIP_TRUNCATE, &error)) {
+        zip_discard(zip);
+      } else {
+        zip_source_free(source);
+      }
+    }
+    zip_error_fini(&error);
+  });
+}
+
 ZipArchiveWriter::ZipArchiveWriter(const std::filesystem::path& path) : state_(std::make_unique<State>()) {
+  fillLibzipTablesOnce();
   state_->path = path;
   int error = 0;
   state_->zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -106,6 +127,7 @@ ZipArchiveWriter::ZipArchiveWriter(const std::filesystem::path& path) : state_(s
 }
 
 ZipArchiveWriter::ZipArchiveWriter() : state_(std::make_unique<State>()) {
+  fillLibzipTablesOnce();
   zip_error_t error;
   zip_error_init(&error);
   state_->memory = zip_source_buffer_create(nullptr, 0, 0, &error);
