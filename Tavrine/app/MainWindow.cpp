@@ -233,16 +233,27 @@ void MainViewController::show(const OnboardingScreen& screen) {
     return std::make_shared<PlaceholderScreen>(placeholder, QString::fromStdString(platform::strings::localized(
                                                                 "shell_account_screens_later")));
   };
+  // A second request for the account screen on top (a double click on the welcome
+  // screen's button) pushes no second copy over it.
+  auto pushAccountScreen = [&](std::shared_ptr<platform::ui::ViewController> vc) {
+    model.push(vc, LayoutPanel::center());
+    lastAccountRequest_ = screen;
+    lastAccountScreen_ = vc;
+  };
+  if ((screen.kind == K::signIn || screen.kind == K::signUp) && lastAccountRequest_ == screen) {
+    auto shown = lastAccountScreen_.lock();
+    if (shown && model.topViewController(LayoutPanel::center()) == shown.get()) return;
+  }
   switch (screen.kind) {
     case K::signIn: {
       auto vc = make(signInVCFactory, "Sign in");
       if (auto* target = dynamic_cast<RequestedSignInMethodTarget*>(vc.get()); target && screen.method)
         target->setRequestedSignInMethod(*screen.method);
-      model.push(vc, LayoutPanel::center());
+      pushAccountScreen(vc);
       break;
     }
     case K::signUp:
-      model.push(make(signUpVCFactory, "Sign up"), LayoutPanel::center());
+      pushAccountScreen(make(signUpVCFactory, "Sign up"));
       break;
     case K::welcome:
     case K::verifyEmail:

@@ -105,6 +105,9 @@ class MainViewController : public platform::ui::ViewController {
   // What the screens in the panels reach as their hosting layout.
   std::unique_ptr<PanelHosting> panelHost_;
   std::optional<AppVersionViewModel> lastUpgrade_;
+  // The sign-in or sign-up screen pushed last, and the request it answered.
+  std::optional<OnboardingScreen> lastAccountRequest_;
+  std::weak_ptr<platform::ui::ViewController> lastAccountScreen_;
   platform::rx::DisposeBag disposeBag_;
 };
 

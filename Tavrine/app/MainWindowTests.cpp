@@ -150,7 +150,15 @@ TEST(MainWindowScene, OnboardingScreensReplaceTheCentreOrArePushed) {
   EXPECT_EQ(model.topViewController(LayoutPanel::center()), welcome);
   screens.onNext(OnboardingScreen::signIn(SignUpMethod::google));
   settle();
-  EXPECT_NE(model.topViewController(LayoutPanel::center()), welcome);  // pushed over the welcome screen
+  auto* signIn = model.topViewController(LayoutPanel::center());
+  EXPECT_NE(signIn, welcome);  // pushed over the welcome screen
+  // The same request again (a double click) pushes no second screen; another method does.
+  screens.onNext(OnboardingScreen::signIn(SignUpMethod::google));
+  settle();
+  EXPECT_EQ(model.topViewController(LayoutPanel::center()), signIn);
+  screens.onNext(OnboardingScreen::signIn(SignUpMethod::email));
+  settle();
+  EXPECT_NE(model.topViewController(LayoutPanel::center()), signIn);
   EXPECT_EQ(OnboardingScreen::signIn(SignUpMethod::anonymous).logName(), "anonymousSignIn");
   EXPECT_EQ(OnboardingScreen::signUp(SignUpMethod::google).logName(), "signUp");
 }
