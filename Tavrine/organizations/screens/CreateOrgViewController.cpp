@@ -195,15 +195,7 @@ void CreateOrgViewController::didSelectDone() {
 }
 
 void CreateOrgViewController::configureBars() {
-  if (auto* nav = navigationController()) {
-    nav->setNavigationBarHidden(true, false);
-    nav->setToolbarHidden(true, false);
-  }
-  if (auto* toolbar = sceneToolbarController()) {
-    toolbar->removeAllItems();
-    toolbar->insertItem(MacToolbarItem::navigationPane, std::nullopt, *this);
-    toolbar->setItemEnabled(MacToolbarItem::navigationPane, true, *this);
-  }
+  showOnlyTheSetUpBars(*this);
 }
 
 void CreateOrgViewController::viewWillDismiss() {

@@ -7,6 +7,8 @@
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/ui_kit/PanelHosting.h"
+#include "Tavrine/ui_kit/ToolbarController.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "Tavrine/ui_kit/BaseCells.h"
@@ -70,6 +72,18 @@ void toggleSetUpSideMenu(BaseViewController& step,
     if (auto self = weak.lock()) static_cast<BaseViewController&>(*self).sideMenuActionsSubject.onNext(static_cast<int>(action));
   };
   layout.show(menu, Panel::navigation(), true);
+}
+
+void showOnlyTheSetUpBars(BaseViewController& step) {
+  if (auto* nav = step.navigationController()) {
+    nav->setNavigationBarHidden(true, false);
+    nav->setToolbarHidden(true, false);
+  }
+  if (auto* toolbar = step.sceneToolbarController()) {
+    toolbar->removeAllItems();
+    toolbar->insertItem(MacToolbarItem::navigationPane, std::nullopt, step);
+    toolbar->setItemEnabled(MacToolbarItem::navigationPane, true, step);
+  }
 }
 
 }  // namespace tavrine

@@ -198,15 +198,7 @@ void PendingInvitationViewController::didClickOnSidebarMenu(QObject*) { toggleSe
 void PendingInvitationViewController::didSelectDone() { pendingInvitationAdapter->answerInvitations(); }
 
 void PendingInvitationViewController::configureBars() {
-  if (auto* nav = navigationController()) {
-    nav->setNavigationBarHidden(true, false);
-    nav->setToolbarHidden(true, false);
-  }
-  if (auto* toolbar = sceneToolbarController()) {
-    toolbar->removeAllItems();
-    toolbar->insertItem(MacToolbarItem::navigationPane, std::nullopt, *this);
-    toolbar->setItemEnabled(MacToolbarItem::navigationPane, true, *this);
-  }
+  showOnlyTheSetUpBars(*this);
 }
 
 void PendingInvitationViewController::viewWillDismiss() {
