@@ -312,21 +312,33 @@ rx::Single<TranslationKeyViewModel> CreateTranslationKeyAdapter::withCopiedFiles
 
 void CreateTranslationKeyAdapter::saveEntity() {
   loadingIndicator.accept(LoadingMessage::delayedLoading);
-  const TranslationKeyViewModel key = buildKey(false);
   auto weak = std::weak_ptr<CreateTranslationKeyAdapter>(
       std::static_pointer_cast<CreateTranslationKeyAdapter>(shared_from_this()));
-  services.copySources->existingKey(key.projectId, key.id)
+  auto network = networkScheduler;
+  // The key is built on the queue that applies the typed edits, after those still
+  // waiting there, so that the last keystrokes before a save are in it.
+  rx::Single<TranslationKeyViewModel>::deferred([weak]() {
+    auto self = weak.lock();
+    return self ? rx::Single<TranslationKeyViewModel>::just(self->buildKey(false))
+                : rx::Single<TranslationKeyViewModel>::never();
+  })
       .subscribeOn(networkScheduler)
-      .observeOn(networkScheduler)
-      .flatMap([weak, key](const std::optional<TranslationKeyDbModel>& existing) -> rx::Single<TranslationKeyViewModel> {
-        if (existing) {
-          auto error = existing->isDeleted ? TavrineError::cannotRecreateDeletedTranslationKey(existing->id)
-                                           : TavrineError::cannotCreateDuplicateTranslationKey(existing->id);
-          return rx::Single<TranslationKeyViewModel>::error(std::make_exception_ptr(error));
-        }
+      .flatMap([weak, network](const TranslationKeyViewModel& key) -> rx::Single<TranslationKeyViewModel> {
         auto self = weak.lock();
         if (!self) return rx::Single<TranslationKeyViewModel>::never();
-        return self->withCopiedFiles(key);
+        return self->services.copySources->existingKey(key.projectId, key.id)
+            .subscribeOn(network)
+            .observeOn(network)
+            .flatMap([weak, key](const std::optional<TranslationKeyDbModel>& existing) -> rx::Single<TranslationKeyViewModel> {
+              if (existing) {
+                auto error = existing->isDeleted ? TavrineError::cannotRecreateDeletedTranslationKey(existing->id)
+                                                 : TavrineError::cannotCreateDuplicateTranslationKey(existing->id);
+                return rx::Single<TranslationKeyViewModel>::error(std::make_exception_ptr(error));
+              }
+              auto self = weak.lock();
+              if (!self) return rx::Single<TranslationKeyViewModel>::never();
+              return self->withCopiedFiles(key);
+            });
       })
       .subscribe(
           [weak](const TranslationKeyViewModel& created) {
