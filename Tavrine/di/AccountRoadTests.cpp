@@ -94,6 +94,8 @@ TEST(AccountRoad, FirstRunSignsUpVerifiesSignsOutAndSignsInAgain) {
   typeInto(signUp->passwordTextField, "analytical engine 1");
   signUp->tosAcceptanceCheckbox->click();
   ASSERT_TRUE(eventually([&] { return signUp->signUpButtonMac->isEnabled(); }));
+  // The picture once the screen has faded in.
+  ASSERT_TRUE(eventually([&] { return signUp->view()->graphicsEffect() == nullptr; }));
   saveScreenshot(*window, "account-road-sign-up.png");
   QTest::mouseClick(signUp->signUpButtonMac, Qt::LeftButton);
 
