@@ -3,12 +3,9 @@
 // forms registered under their class names, and the form adapter bound to its
 // list. GUI thread.
 
-#include <functional>
 #include <memory>
 
-#include "Tavrine/modules/auth/provider/AuthTypes.h"
 #include "Tavrine/ui_kit/forms/CellProviders.h"
-#include "platform/rx/DisposeBag.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/DiffableDataSource.h"
 #include "platform/ui/SectionLayout.h"
@@ -22,22 +19,6 @@ platform::ui::SectionLayout centredFormRow(int points, bool estimated, int maxWi
 
 // Header, name, footer, save, free-form text and switch cells.
 void registerOrganizationFormCells(platform::ui::CollectionView& list);
-
-class BaseViewController;
-class ExternalLinkOpener;
-class SideMenuViewController;
-
-// The side menu of an account set-up step (the first organisation, pending
-// invitations): its sign-out (a failure shown over the step; `signOut` holds
-// the latest request) and its contact entries; the others do nothing here.
-void handleSetUpSideMenuAction(BaseViewController& step, int action, const std::shared_ptr<AppAuthenticator>& authenticator,
-                               ExternalLinkOpener* linkOpener, platform::rx::DisposeBag& signOut);
-// A set-up step shows no navigation bar or bottom bar, and only the side menu's
-// button in the window's toolbar.
-void showOnlyTheSetUpBars(BaseViewController& step);
-// The step's side menu in the navigation panel, or hidden again when it shows.
-void toggleSetUpSideMenu(BaseViewController& step,
-                         const std::function<std::shared_ptr<SideMenuViewController>()>& sideMenuFactory);
 
 // The adapter renders into `list` from now on; the adapter holds the data source.
 template <class Adapter>

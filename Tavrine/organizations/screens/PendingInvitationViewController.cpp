@@ -6,6 +6,7 @@
 
 #include "Tavrine/app/ExternalLinkOpener.h"
 #include "Tavrine/app/SideMenuViewController.h"
+#include "Tavrine/app/SetUpStepParts.h"
 #include "Tavrine/organizations/screens/OrganizationScreenParts.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"

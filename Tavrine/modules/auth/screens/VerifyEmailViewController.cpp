@@ -7,15 +7,12 @@
 #include <QVBoxLayout>
 
 #include "Tavrine/app/ExternalLinkOpener.h"
-#include "Tavrine/app/SideMenuActions.h"
-#include "Tavrine/app/SideMenuViewController.h"
+#include "Tavrine/app/SetUpStepParts.h"
 #include "Tavrine/modules/auth/onboarding/OnboardingEvent.h"
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
 #include "Tavrine/modules/auth/verification/VerifyEmailAdapter.h"
 #include "Tavrine/shared/BuildSettings.h"
 #include "Tavrine/shared/Constants.h"
-#include "Tavrine/ui_kit/AlertPresenting.h"
-#include "Tavrine/ui_kit/ToolbarController.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
@@ -218,56 +215,18 @@ void VerifyEmailViewController::openOutboxMessage() {
 }
 
 void VerifyEmailViewController::handleSideMenuAction(int raw) {
-  const auto action = sideMenuActionFromRaw(raw);
-  if (!action) return;
-  if (*action == SideMenuAction::signOut) {
-    signOut_ = platform::rx::DisposeBag();
-    auto weak = std::weak_ptr<VerifyEmailViewController>(
-        std::static_pointer_cast<VerifyEmailViewController>(weakSelf().lock()));
-    sharedAuthenticator->signOut()
-        .observeOn(platform::rx::MainScheduler::instance())
-        .subscribe([](bool) {},
-                   [weak](std::exception_ptr error) {
-                     if (auto self = weak.lock()) showErrorAlert(*self, error);
-                   })
-        .disposed(signOut_);
-  } else if (*action == SideMenuAction::contactUs || *action == SideMenuAction::contactUsViaWebsite) {
-    if (externalLinkOpener) externalLinkOpener->open(contactFormUrl());
-  }
+  handleSetUpSideMenuAction(*this, raw, sharedAuthenticator, externalLinkOpener.get(), signOut_);
 }
 
 void VerifyEmailViewController::didSelectHelp(QObject*) {
   if (externalLinkOpener) externalLinkOpener->open(emailVerificationHelpUrl());
 }
 
-void VerifyEmailViewController::didClickOnSidebarMenu(QObject*) {
-  auto& layout = hostingLayout();
-  if (layout.isPanelVisible(Panel::navigation())) {
-    layout.hidePanel(Panel::navigation(), true);
-    return;
-  }
-  if (!sideMenuFactory) return;
-  auto menu = sideMenuFactory();
-  menu->adapter->hamburgerMenuPurpose = HamburgerMenuPurpose::accountSetup;
-  auto weak = std::weak_ptr<VerifyEmailViewController>(
-      std::static_pointer_cast<VerifyEmailViewController>(weakSelf().lock()));
-  menu->onAction = [weak](SideMenuAction action) {
-    if (auto self = weak.lock()) self->sideMenuActionsSubject.onNext(static_cast<int>(action));
-  };
-  layout.show(menu, Panel::navigation(), true);
-}
+void VerifyEmailViewController::didClickOnSidebarMenu(QObject*) { toggleSetUpSideMenu(*this, sideMenuFactory); }
 
 void VerifyEmailViewController::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
-  if (auto* nav = navigationController()) {
-    nav->setNavigationBarHidden(true, false);
-    nav->setToolbarHidden(true, false);
-  }
-  if (auto* toolbar = sceneToolbarController()) {
-    toolbar->removeAllItems();
-    toolbar->insertItem(MacToolbarItem::navigationPane, std::nullopt, *this);
-    toolbar->setItemEnabled(MacToolbarItem::navigationPane, true, *this);
-  }
+  showOnlyTheSetUpBars(*this);
 }
 
 void VerifyEmailViewController::viewDidDisappear(bool animated) {
