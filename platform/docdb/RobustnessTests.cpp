@@ -45,16 +45,16 @@ TEST(RobustnessTest, PendingWritesSurviveARestartAndAreSentLater) {
   EXPECT_EQ(server.documents[0].data().at("i"), Value(10));
 }
 
-// Batch records left in a closed cache folder.
-size_t storedRecords(const std::filesystem::path& cache) {
+// Batch records of a closed cache (pending or kept), by key.
+std::map<std::string, std::string> batchRecords(const std::filesystem::path& cache) {
   leveldb::DB* raw = nullptr;
-  leveldb::Options o;
-  EXPECT_TRUE(leveldb::DB::Open(o, cache.string(), &raw).ok());
+  EXPECT_TRUE(leveldb::DB::Open(leveldb::Options(), cache.string(), &raw).ok());
   std::unique_ptr<leveldb::DB> db(raw);
   std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
-  size_t n = 0;
-  for (it->Seek("m"); it->Valid() && it->key().starts_with("m"); it->Next()) ++n;
-  return n;
+  std::map<std::string, std::string> out;
+  for (it->Seek("m"); it->Valid() && it->key().starts_with("m"); it->Next())
+    out.emplace(it->key().ToString(), it->value().ToString());
+  return out;
 }
 
 TEST(RobustnessTest, AcknowledgedSetsAreReadBackAfterARestartUntilOverwritten) {
@@ -80,18 +80,18 @@ TEST(RobustnessTest, AcknowledgedSetsAreReadBackAfterARestartUntilOverwritten) {
   };
   write(1);
   readOffline(1);
-  EXPECT_EQ(storedRecords(root / "cache"), 1u);
+  EXPECT_EQ(batchRecords(root / "cache").size(), 1u);
   // Overwritten in part: the first record still holds k2's fields.
   {
     auto db = Database::open({root / "cache", backend});
     ASSERT_TRUE(waitFor([&](Completion c) { db->document("keys/k0").setData({{"round", 1}, {"text", "t0"}}, c); }).ok());
   }
   readOffline(1);
-  EXPECT_EQ(storedRecords(root / "cache"), 2u);
+  EXPECT_EQ(batchRecords(root / "cache").size(), 2u);
   // Overwritten whole: only the newest record is left after the next open.
   write(2);
   readOffline(2);
-  EXPECT_EQ(storedRecords(root / "cache"), 1u);
+  EXPECT_EQ(batchRecords(root / "cache").size(), 1u);
 }
 
 // Documents in key order that point at more batch records than memory keeps
@@ -399,16 +399,20 @@ TEST(RobustnessTest, AFullDiskUnderTheBackendLeavesWritesPendingWithAClearError)
   EXPECT_EQ(getDoc(db->document("a/b"), Source::Server).data().at("x"), Value(1));
 }
 
-// Pending records of a closed cache, by key.
-std::map<std::string, std::string> pendingRecords(const std::filesystem::path& cache) {
+// Rewrites the closed cache's only batch record with "world" in it changed to
+// "World": still well-formed, and stored through leveldb, so leveldb's own
+// checks pass.
+void alterTheRecord(const std::filesystem::path& cache) {
+  auto records = batchRecords(cache);
+  ASSERT_EQ(records.size(), 1u);
+  auto [key, record] = *records.begin();
+  size_t at = record.find("world");
+  ASSERT_NE(at, std::string::npos);
+  record[at] = 'W';
   leveldb::DB* raw = nullptr;
-  EXPECT_TRUE(leveldb::DB::Open(leveldb::Options(), cache.string(), &raw).ok());
-  std::unique_ptr<leveldb::DB> db(raw);
-  std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
-  std::map<std::string, std::string> out;
-  for (it->Seek("m"); it->Valid() && it->key().starts_with("m"); it->Next())
-    out.emplace(it->key().ToString(), it->value().ToString());
-  return out;
+  ASSERT_TRUE(leveldb::DB::Open(leveldb::Options(), cache.string(), &raw).ok());
+  ASSERT_TRUE(raw->Put(leveldb::WriteOptions(), key, record).ok());
+  delete raw;
 }
 
 TEST(RobustnessTest, ADamagedPendingWriteIsReportedNotSent) {
@@ -420,18 +424,7 @@ TEST(RobustnessTest, ADamagedPendingWriteIsReportedNotSent) {
     db->document("notes/n").setData({{"text", "hello world"}});
   }
   backend->setOffline(false);
-  auto records = pendingRecords(root / "cache");
-  ASSERT_EQ(records.size(), 1u);
-  auto [key, record] = *records.begin();
-  size_t at = record.find("world");
-  ASSERT_NE(at, std::string::npos);
-  record[at] = 'W';  // still well-formed, only altered
-  {
-    leveldb::DB* raw = nullptr;
-    ASSERT_TRUE(leveldb::DB::Open(leveldb::Options(), (root / "cache").string(), &raw).ok());
-    ASSERT_TRUE(raw->Put(leveldb::WriteOptions(), key, record).ok());
-    delete raw;
-  }
+  alterTheRecord(root / "cache");
   try {
     auto db = Database::open({root / "cache", backend});
     waitForPendingWrites(*db);
@@ -441,6 +434,25 @@ TEST(RobustnessTest, ADamagedPendingWriteIsReportedNotSent) {
     EXPECT_EQ(e.code(), ErrorCode::DataLoss);
     EXPECT_NE(std::string(e.what()).find("damaged"), std::string::npos) << e.what();
   }
+}
+
+// Acknowledged documents read from the record they were sent in: a damaged
+// record fails their reads instead of giving the altered fields.
+TEST(RobustnessTest, ADamagedKeptRecordFailsTheReadsOfItsDocuments) {
+  auto root = tavrine::test::makeTempDir("damaged-kept");
+  auto backend = EmbeddedBackend::open(root / "backend");
+  {
+    auto db = Database::open({root / "cache", backend});
+    ASSERT_TRUE(waitFor([&](Completion c) { db->document("notes/n").setData({{"text", "hello world"}}, c); }).ok());
+  }
+  alterTheRecord(root / "cache");
+  backend->setOffline(true);
+  auto db = Database::open({root / "cache", backend});
+  Status status;
+  auto docs = getDocs(db->collection("notes"), Source::Cache, &status);
+  EXPECT_EQ(status.code(), ErrorCode::DataLoss) << (docs.documents.empty() ? "" : docs.documents[0].data().at("text").stringValue());
+  getDoc(db->document("notes/n"), Source::Cache, &status);
+  EXPECT_EQ(status.code(), ErrorCode::DataLoss);
 }
 
 TEST(RobustnessTest, ALogCutShortThatDroppedPendingWritesIsReported) {

@@ -45,7 +45,7 @@ std::string idKey(char prefix, int64_t id) {
 // documents point at its writes' fields, which its marker then says.
 std::string batchKey(int64_t id) { return idKey('m', id); }
 std::string keptKey(int64_t id) { return idKey('a', id); }
-// A pending record's checksum (crc32c, four bytes), written with it.
+// A record's checksum (crc32c, four bytes), written with it and kept as long as it.
 std::string sumKey(int64_t id) { return idKey('c', id); }
 // The id the backend knows this cache's batches by, kept across restarts.
 const char* const kClientKey = "!client";
@@ -191,6 +191,7 @@ Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<Embedde
       if (!pointedAt(id, raw)) {
         opening.Delete(leveldb::Slice(key.data(), key.size()));
         opening.Delete(keptKey(id));
+        opening.Delete(sumKey(id));
       }
       return;
     }
@@ -352,8 +353,15 @@ std::shared_ptr<const Client::Kept> Client::keptRecord(int64_t id) {
     auto it = kept_.find(id);
     if (it != kept_.end()) return it->second;
   }
+  // A record keeps its checksum: checked here in one pass by the processor's
+  // instruction, it replaces leveldb's block checksums, which cost several
+  // times as much on records of megabytes. Records kept by older caches
+  // have none.
+  std::string sum;
+  bool summed = cache_->get(sumKey(id), &sum);
   std::string bytes;
-  if (!cache_->get(batchKey(id), &bytes)) return nullptr;
+  if (!cache_->get(batchKey(id), &bytes, !summed)) return nullptr;
+  if (summed && sum != sumBytes(crc32c(bytes))) return nullptr;
   auto record = std::make_shared<const std::string>(std::move(bytes));
   std::string_view client;
   int64_t batchId;
@@ -1214,11 +1222,12 @@ void Client::acknowledge(PendingBatch batch, const std::string& answer, Status r
         b.Put(p.key, p.value);
         keepRecord = keepRecord || p.pointsAtRecord;
       }
-    if (keepRecord)
+    if (keepRecord) {
       b.Put(keptKey(batch.id), "");
-    else
+    } else {
       b.Delete(batchKey(batch.id));
-    b.Delete(sumKey(batch.id));
+      b.Delete(sumKey(batch.id));
+    }
     b.Put(kLastBatchKey, std::to_string(batch.id));
     try {
       cache_->write(b);

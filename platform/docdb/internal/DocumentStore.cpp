@@ -122,9 +122,9 @@ std::string DocumentStore::collectionPrefix(const ResourcePath& collection) {
   return key;
 }
 
-bool DocumentStore::get(const std::string& key, std::string* value) const {
+bool DocumentStore::get(const std::string& key, std::string* value, bool verify) const {
   leveldb::ReadOptions ro;
-  ro.verify_checksums = true;
+  ro.verify_checksums = verify;
   leveldb::Status s = db_->Get(ro, key, value);
   if (s.IsNotFound()) return false;
   if (!s.ok()) fail(folder_, s, "cannot read the document store at");

@@ -46,7 +46,9 @@ class DocumentStore {
   static std::string collectionPrefix(const ResourcePath& collection);
 
   // False when missing; throws DocdbError(DataLoss) on a read error.
-  bool get(const std::string& key, std::string* value) const;
+  // Without `verify`, leveldb skips its block checksums: for values that
+  // carry a checksum of their own, which the caller checks.
+  bool get(const std::string& key, std::string* value, bool verify = true) const;
   // Calls `visit` for each key with the prefix, in key order; throws on a read error.
   void scan(const std::string& prefix, const std::function<void(std::string_view key, std::string_view value)>& visit) const;
   // Calls `visit` for each of `keys` (in key order) that is stored, in one
