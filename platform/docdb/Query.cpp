@@ -1,5 +1,7 @@
 #include "platform/docdb/Query.h"
 
+#include "platform/docdb/QueryParts.h"
+
 #include "platform/docdb/internal/Client.h"
 #include "platform/docdb/internal/QueryPlan.h"
 
@@ -52,6 +54,21 @@ Query Query::endBefore(Array values) const { return cursor(std::move(values), fa
 
 void Query::getDocuments(Source source, QueryCallback callback, Executor executor) const {
   client_->getDocuments(plan_, source, std::move(callback), std::move(executor));
+}
+
+namespace {
+// A query's client and plan, read through member pointers named in a derived
+// class: Query.h, which much of the tree includes, stays as it is.
+struct PartsOfQuery : Query {
+  static constexpr std::shared_ptr<internal::Client> Query::*client = &PartsOfQuery::client_;
+  static constexpr std::shared_ptr<const internal::QueryPlan> Query::*plan = &PartsOfQuery::plan_;
+};
+}  // namespace
+
+void getDocumentsInParts(const Query& query, Source source, std::size_t partSize, PartCallback callback,
+                         Executor executor) {
+  (query.*PartsOfQuery::client)
+      ->getDocumentsInParts(query.*PartsOfQuery::plan, source, partSize, std::move(callback), std::move(executor));
 }
 
 ListenerRegistration Query::addSnapshotListener(QueryCallback callback, Executor executor) const {

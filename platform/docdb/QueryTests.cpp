@@ -210,6 +210,95 @@ TEST_F(QueryTest, WholeCachedDocumentsReadThroughAnIndexShowEveryLaterChange) {
   for (int i = 0; i < 2; ++i) EXPECT_EQ(texts(), (V{"w0=v1", "w2=v2", "w3=v3"})) << "acknowledged " << i;
 }
 
+// Parts come in the whole read's order ("k/1" is stored escaped, before
+// "k.1", but is ordered after it), each full but the last, the last marked.
+TEST_F(QueryTest, ACollectionReadInPartsIsTheWholeReadCutInOrder) {
+  ASSERT_TRUE(waitFor([&](Completion c) {
+    auto b = db->batch();
+    for (const char* id : {"k/1", "k.1", "k%1", "f"}) b.setData(coll.document(id), {{"id", id}});
+    b.commit(c);
+  }).ok());
+  // A document deleted after it was cached is not read.
+  ASSERT_TRUE(waitFor([&](Completion c) { coll.document("f").deleteDocument(c); }).ok());
+  auto whole = getDocs(coll);
+  ASSERT_EQ(whole.count(), 8u);
+  for (size_t size : {1, 3, 8, 100}) {
+    SCOPED_TRACE(size);
+    auto read = getDocsInParts(coll, size, Source::Cache, immediateExecutor());
+    ASSERT_TRUE(read.status.ok()) << read.status.toString();
+    EXPECT_EQ(read.ids(), ids(whole));
+    ASSERT_EQ(read.parts.size(), (whole.count() + size - 1) / size);
+    for (size_t i = 0; i + 1 < read.parts.size(); ++i) EXPECT_EQ(read.parts[i].size(), size);
+    size_t at = 0;
+    for (auto& part : read.parts)
+      for (auto& d : part) {
+        EXPECT_EQ(d.data(), whole.documents[at].data()) << d.documentID();
+        EXPECT_EQ(d.path(), whole.documents[at++].path());
+        EXPECT_TRUE(d.metadata().fromCache);
+      }
+  }
+  // The client's own callback thread by default.
+  EXPECT_EQ(getDocsInParts(coll, 5).ids(), ids(whole));
+  auto empty = getDocsInParts(db->collection("projects/p1/none"), 5);
+  EXPECT_TRUE(empty.status.ok());
+  ASSERT_EQ(empty.parts.size(), 1u);
+  EXPECT_TRUE(empty.parts[0].empty());
+}
+
+// Reads the parts do not stream come whole, as one last part.
+TEST_F(QueryTest, ReadsInPartsThatDoNotStreamComeAsOneLastPart) {
+  struct Row {
+    const char* name;
+    Query query;
+    Source source;
+  };
+  std::vector<Row> rows = {
+      {"filtered", coll.whereField("n", FilterOp::Equal, 2), Source::Cache},
+      {"ordered", coll.orderBy("n"), Source::Cache},
+      {"limited", coll.limit(2), Source::Cache},
+      {"from the server", coll, Source::Server},
+      {"by default", coll, Source::Default},
+  };
+  auto check = [](const Row& row) {
+    SCOPED_TRACE(row.name);
+    auto read = getDocsInParts(row.query, 1, row.source);
+    ASSERT_TRUE(read.status.ok()) << read.status.toString();
+    ASSERT_EQ(read.parts.size(), 1u);
+    EXPECT_EQ(read.ids(), ids(getDocs(row.query, row.source)));
+    ASSERT_FALSE(read.parts[0].empty());
+    EXPECT_EQ(read.parts[0][0].metadata().fromCache, row.source == Source::Cache);
+  };
+  for (auto& row : rows) check(row);
+  // A pending write in the collection is applied over the whole read.
+  env.backend->setDelayAcknowledgements(true);
+  coll.document("b").updateData({{"n", 7}});
+  coll.document("z").setData({{"n", 8}});
+  auto read = getDocsInParts(coll, 1);
+  ASSERT_EQ(read.parts.size(), 1u);
+  EXPECT_EQ(read.ids(), (std::vector<std::string>{"a", "b", "c", "d", "e", "z"}));
+  EXPECT_EQ(read.parts[0][1].data().at("n"), Value(7));
+  EXPECT_TRUE(read.parts[0][1].metadata().hasPendingWrites);
+  env.backend->setDelayAcknowledgements(false);
+  waitForPendingWrites(*db);
+}
+
+// The database closed by a part's reader: the stream ends with the close's
+// error, nothing read after it.
+TEST_F(QueryTest, AReadInPartsEndsWhenTheDatabaseIsClosedMeanwhile) {
+  std::vector<size_t> sizes;
+  Status ended;
+  getDocumentsInParts(
+      coll, Source::Cache, 2,
+      [&](std::vector<DocumentSnapshot> part, bool last, const Status& status) {
+        sizes.push_back(part.size());
+        if (last) ended = status;
+        if (sizes.size() == 1) db->close();
+      },
+      immediateExecutor());
+  EXPECT_EQ(sizes, (std::vector<size_t>{2, 0}));
+  EXPECT_EQ(ended.code(), ErrorCode::Cancelled);
+}
+
 TEST_F(QueryTest, QueriesTheDatabaseCannotRunAreRefused) {
   std::vector<std::pair<const char*, std::function<void()>>> rows = {
       {"in with 11 values",

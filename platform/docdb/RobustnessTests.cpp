@@ -453,6 +453,9 @@ TEST(RobustnessTest, ADamagedKeptRecordFailsTheReadsOfItsDocuments) {
   EXPECT_EQ(status.code(), ErrorCode::DataLoss) << (docs.documents.empty() ? "" : docs.documents[0].data().at("text").stringValue());
   getDoc(db->document("notes/n"), Source::Cache, &status);
   EXPECT_EQ(status.code(), ErrorCode::DataLoss);
+  auto parts = getDocsInParts(db->collection("notes"), 10);
+  EXPECT_EQ(parts.status.code(), ErrorCode::DataLoss);
+  EXPECT_TRUE(parts.ids().empty());
 }
 
 TEST(RobustnessTest, ALogCutShortThatDroppedPendingWritesIsReported) {

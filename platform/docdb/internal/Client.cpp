@@ -1557,6 +1557,106 @@ void Client::getDocuments(std::shared_ptr<const QueryPlan> query, Source source,
   });
 }
 
+void Client::getDocumentsInParts(std::shared_ptr<const QueryPlan> query, Source source, size_t partSize,
+                                 PartCallback callback, Executor executor) {
+  query->validate();
+  partSize = std::max<size_t>(partSize, 1);
+  auto whole = [&] {
+    getDocuments(
+        query, source,
+        [callback](const QuerySnapshot& s, const Status& status) {
+          callback(status.ok() ? s.documents : std::vector<DocumentSnapshot>{}, true, status);
+        },
+        std::move(executor));
+  };
+  if (source != Source::Cache || !query->filters.empty() || !query->orders.empty() || query->limit || query->start ||
+      query->end)
+    return whole();
+  Executor exec = resolve(executor);
+  auto unreadable = [&] { return Status(ErrorCode::DataLoss, "unreadable document in the cache at " + folder_.string()); };
+  auto deliver = [&](std::vector<DocumentSnapshot> part, bool last, Status status) {
+    exec([callback, part = std::move(part), last, status]() mutable { callback(std::move(part), last, status); });
+  };
+  // The scan passes the small entries that say where each document's fields
+  // are; the kept records, most of the bytes, are read part by part after it.
+  struct Entry {
+    std::string id;  // unescaped
+    std::shared_ptr<const DocumentData> data;
+    int64_t blob = 0, blobWrite = 0;
+  };
+  std::vector<Entry> entries;
+  bool escaped = false, pendingHere = false;
+  Status status;
+  {
+    std::lock_guard lock(mu_);
+    for (auto& b : pending_)
+      for (auto& w : *b.writes) pendingHere = pendingHere || w.path.isChildOf(query->collection);
+    std::string prefix = DocumentStore::collectionPrefix(query->collection);
+    if (closed_) {
+      status = closedStatus();
+    } else if (!pendingHere) {
+      try {
+        cache_->scan(prefix, [&](std::string_view key, std::string_view v) {
+          bool exists;
+          std::string_view fields;
+          int64_t blob, blobWrite;
+          if (!readCachedFields(v, &exists, &fields, &blob, &blobWrite)) throw DocdbError(ErrorCode::DataLoss, "");
+          if (!exists) return;
+          std::string_view id = key.substr(prefix.size());
+          escaped = escaped || id.find('%') != std::string_view::npos;
+          Entry& e = entries.emplace_back();
+          e.id = ResourcePath::unescapeSegment(id);
+          if (blob) {
+            e.blob = blob;
+            e.blobWrite = blobWrite;
+          } else {
+            e.data = DocumentData::fromEncoded(std::string(fields));
+          }
+        });
+      } catch (const DocdbError& e) {
+        status = unreadable();
+      }
+    }
+  }
+  // Rare when a collection is loaded: its pending writes are applied over the whole result.
+  if (pendingHere) {
+    executor = exec;
+    return whole();
+  }
+  if (!status.ok()) return deliver({}, true, status);
+  // Keys hold escaped ids, whose order differs from the ids' where "%" or "/" is in one.
+  if (escaped) std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
+  auto self = shared_from_this();
+  // Each record is read once; the documents share its bytes.
+  std::unordered_map<int64_t, std::shared_ptr<const Kept>> records;
+  size_t next = 0;
+  do {
+    std::vector<DocumentSnapshot> part;
+    part.reserve(std::min(partSize, entries.size() - next));
+    {
+      std::lock_guard lock(mu_);
+      if (closed_) status = closedStatus();
+      try {
+        for (; status.ok() && next < entries.size() && part.size() < partSize; ++next) {
+          Entry& e = entries[next];
+          if (e.blob) {
+            auto& pin = records[e.blob];
+            std::string_view fields;
+            if (!keptFields(e.blob, e.blobWrite, &fields, &pin)) throw DocdbError(ErrorCode::DataLoss, "");
+            e.data = DocumentData::fromShared(pin, fields);
+          }
+          part.emplace_back(self, query->collection.appending(std::move(e.id)), std::move(e.data),
+                            SnapshotMetadata{true, false});
+        }
+      } catch (const DocdbError&) {
+        status = unreadable();
+      }
+    }
+    if (!status.ok()) return deliver({}, true, status);
+    deliver(std::move(part), next == entries.size(), Status());
+  } while (next < entries.size());
+}
+
 void Client::getDocument(const ResourcePath& path, Source source, DocumentCallback callback, Executor executor) {
   Executor exec = resolve(std::move(executor));
   auto self = shared_from_this();

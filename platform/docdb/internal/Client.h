@@ -16,6 +16,7 @@
 
 #include "platform/docdb/DocumentReference.h"
 #include "platform/docdb/Query.h"
+#include "platform/docdb/QueryParts.h"
 #include "platform/docdb/Settings.h"
 #include "platform/docdb/internal/CacheIndex.h"
 #include "platform/docdb/internal/QueryPlan.h"
@@ -76,6 +77,9 @@ class Client : public std::enable_shared_from_this<Client> {
               std::string encoded = {});
   void getDocument(const ResourcePath& path, Source source, DocumentCallback callback, Executor executor);
   void getDocuments(std::shared_ptr<const QueryPlan> query, Source source, QueryCallback callback, Executor executor);
+  // See getDocumentsInParts (QueryParts.h).
+  void getDocumentsInParts(std::shared_ptr<const QueryPlan> query, Source source, size_t partSize,
+                           PartCallback callback, Executor executor);
   uint64_t listenDocument(const ResourcePath& path, DocumentCallback callback, Executor executor);
   uint64_t listenQuery(std::shared_ptr<const QueryPlan> query, QueryCallback callback, Executor executor);
   void removeListener(uint64_t id);

@@ -3,6 +3,8 @@
 #include <future>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "testsupport/TestSupport.h"
 
 namespace platform::docdb::test {
@@ -29,6 +31,34 @@ QuerySnapshot getDocs(const Query& query, Source source, Status* status) {
   else if (!st.ok())
     throw std::runtime_error(st.toString());
   return snap;
+}
+
+Parts getDocsInParts(const Query& query, size_t partSize, Source source, Executor executor) {
+  auto got = std::make_shared<Parts>();
+  auto done = std::make_shared<std::promise<void>>();
+  auto f = done->get_future();
+  auto ended = std::make_shared<bool>(false);
+  getDocumentsInParts(
+      query, source, partSize,
+      [got, done, ended](std::vector<DocumentSnapshot> part, bool last, const Status& status) {
+        if (*ended) ADD_FAILURE() << "a part after the last";
+        got->parts.push_back(std::move(part));
+        got->status = status;
+        if (last) {
+          *ended = true;
+          done->set_value();
+        }
+      },
+      std::move(executor));
+  waitOn(f);
+  return *got;
+}
+
+std::vector<std::string> Parts::ids() const {
+  std::vector<std::string> out;
+  for (auto& part : parts)
+    for (auto& d : part) out.push_back(d.documentID());
+  return out;
 }
 
 DocumentSnapshot getDoc(const DocumentReference& ref, Source source, Status* status) {

@@ -13,6 +13,7 @@
 
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
+#include "platform/docdb/QueryParts.h"
 
 namespace platform::docdb::test {
 
@@ -25,6 +26,14 @@ struct Env {
 };
 
 QuerySnapshot getDocs(const Query& query, Source source = Source::Cache, Status* status = nullptr);
+// A read through getDocumentsInParts: its parts in the order they came, and
+// the status of the last (each part's `last` flag is checked as they come).
+struct Parts {
+  std::vector<std::vector<DocumentSnapshot>> parts;
+  Status status;
+  std::vector<std::string> ids() const;
+};
+Parts getDocsInParts(const Query& query, size_t partSize, Source source = Source::Cache, Executor executor = {});
 DocumentSnapshot getDoc(const DocumentReference& ref, Source source = Source::Cache, Status* status = nullptr);
 // Runs a write that takes a completion and waits for it.
 Status waitFor(const std::function<void(Completion)>& write);
