@@ -5,12 +5,14 @@
 #include <leveldb/db.h>
 #include <leveldb/write_batch.h>
 
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <string>
 
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
+#include "platform/docdb/QueryParts.h"
 
 using namespace platform::docdb;
 
@@ -262,9 +264,9 @@ BENCHMARK(BM_DocdbCacheQueryTenIds)->Unit(benchmark::kMicrosecond)->Iterations(1
 
 // Documents in key order that point at more batch records than the cache
 // keeps in memory: 2,000 documents of 20 KB, neighbours written by different
-// batches of 50.
-void BM_DocdbCacheQueryInterleaved(benchmark::State& state) {
-  Fixture f("cache-query-interleaved");
+// batches of 50. Read whole, or in parts of 200 (see getDocumentsInParts),
+// with the time to the first part.
+void writeInterleaved(Fixture& f) {
   constexpr int kBatches = 40, kPerBatch = 50;
   std::string payload(20000, 'x');
   auto coll = f.db->collection("projects/p1/translationKeys");
@@ -281,12 +283,89 @@ void BM_DocdbCacheQueryInterleaved(benchmark::State& state) {
   f.db->waitForPendingWrites([&](const Status&) { written.set_value(); });
   written.get_future().wait();
   f.reopen();
+}
+constexpr size_t kInterleaved = 2000;
+
+void BM_DocdbCacheQueryInterleaved(benchmark::State& state) {
+  Fixture f("cache-query-interleaved");
+  writeInterleaved(f);
   for (auto _ : state) {
-    if (f.query(Source::Cache) != size_t(kBatches * kPerBatch)) state.SkipWithError("wrong count");
+    if (f.query(Source::Cache) != kInterleaved) state.SkipWithError("wrong count");
   }
-  state.SetItemsProcessed(state.iterations() * kBatches * kPerBatch);
+  state.SetItemsProcessed(state.iterations() * int64_t(kInterleaved));
 }
 BENCHMARK(BM_DocdbCacheQueryInterleaved)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The whole collection in parts, on this thread; the time to the first part is added to `first`.
+size_t readInParts(Fixture& f, size_t partSize, std::chrono::duration<double, std::milli>* first) {
+  size_t n = 0;
+  const auto start = std::chrono::steady_clock::now();
+  getDocumentsInParts(
+      f.db->collection("projects/p1/translationKeys"), Source::Cache, partSize,
+      [&](std::vector<DocumentSnapshot> part, bool, const Status&) {
+        if (!n) *first += std::chrono::steady_clock::now() - start;
+        n += part.size();
+      },
+      immediateExecutor());
+  return n;
+}
+
+void BM_DocdbCacheQueryInterleavedInParts(benchmark::State& state) {
+  Fixture f("cache-query-interleaved-parts");
+  writeInterleaved(f);
+  std::chrono::duration<double, std::milli> first{0};
+  for (auto _ : state) {
+    if (readInParts(f, 200, &first) != kInterleaved) state.SkipWithError("wrong count");
+  }
+  state.counters["first_part_ms"] = first.count() / double(state.iterations());
+  state.SetItemsProcessed(state.iterations() * int64_t(kInterleaved));
+}
+BENCHMARK(BM_DocdbCacheQueryInterleavedInParts)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A project's keys as its key load reads them: 20,000 documents of about
+// 3 KB written in batches of 500, 60 MB of kept records, more than the cache
+// keeps in memory, so each read reads them again. Ids without padding, so
+// their order is not the order they were written in. Read whole, or in parts
+// of 1,000 with the time to the first part.
+void writeLarge(Fixture& f) {
+  auto coll = f.db->collection("projects/p1/translationKeys");
+  Map translations;
+  for (int l = 0; l < 27; ++l)
+    translations["lang" + std::to_string(l)] =
+        Map{{"phrase", std::string(40, 'a' + l % 26)}, {"modifiedDate", Timestamp(1'700'000'000, 0)}};
+  for (int b = 0; b < 20'000; b += kBatch) {
+    auto batch = f.db->batch();
+    for (int i = b; i < b + kBatch; ++i)
+      batch.setData(coll.document("key." + std::to_string(i)), {{"bucket", i % 24}, {"translations", translations}});
+    batch.commit();
+  }
+  std::promise<void> written;
+  f.db->waitForPendingWrites([&](const Status&) { written.set_value(); });
+  written.get_future().wait();
+  f.reopen();
+}
+
+void BM_DocdbCacheQueryLarge(benchmark::State& state) {
+  Fixture f("cache-query-large");
+  writeLarge(f);
+  for (auto _ : state) {
+    if (f.query(Source::Cache) != 20'000u) state.SkipWithError("wrong count");
+  }
+  state.SetItemsProcessed(state.iterations() * 20'000);
+}
+BENCHMARK(BM_DocdbCacheQueryLarge)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_DocdbCacheQueryLargeInParts(benchmark::State& state) {
+  Fixture f("cache-query-large-parts");
+  writeLarge(f);
+  std::chrono::duration<double, std::milli> first{0};
+  for (auto _ : state) {
+    if (readInParts(f, 1000, &first) != 20'000u) state.SkipWithError("wrong count");
+  }
+  state.counters["first_part_ms"] = first.count() / double(state.iterations());
+  state.SetItemsProcessed(state.iterations() * 20'000);
+}
+BENCHMARK(BM_DocdbCacheQueryLargeInParts)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_DocdbServerQuery(benchmark::State& state) {
   Fixture f("server-query");
