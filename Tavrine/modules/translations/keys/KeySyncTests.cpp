@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <future>
+#include <limits>
 #include <thread>
 
 #include "testsupport/AwaitSingle.h"
@@ -18,6 +19,7 @@
 #include "platform/rx/ConcurrentScheduler.h"
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "platform/rx/ops/Transform.h"
 #include "testsupport/TestSupport.h"
 
 namespace tavrine {
@@ -238,6 +240,32 @@ TEST_F(KeySyncTest, FailedDeltaKeepsCachedKeysAndTheOldDate) {
   auto keys = firstEmission();
   EXPECT_EQ(ids(keys), "k1,");
   EXPECT_FALSE(remoteSync->lastTranslationKeysSyncDate("P1"));
+}
+
+// The cached keys come in the order of the four bucket-ordered group
+// queries one after another: bucket, then id, whatever the stored kind of the
+// bucket; no group holds a bucket between or past the groups' ranges.
+TEST_F(KeySyncTest, CachedKeysComeByBucketThenIdAsTheGroupQueriesGiveThem) {
+  const std::vector<std::pair<std::string, docdb::Value>> rows{
+      {"z", docdb::Value(std::int64_t{7})},  {"a", docdb::Value(7.0)},          {"m", docdb::Value(std::int64_t{0})},
+      {"half", docdb::Value(5.5)},           {"late", docdb::Value(23.0)},      {"past", docdb::Value(std::int64_t{24})},
+      {"below", docdb::Value(-1.0)},         {"nan", docdb::Value(std::numeric_limits<double>::quiet_NaN())}, {"text", docdb::Value("3")},
+      {"b", docdb::Value(std::int64_t{12})}, {"c", docdb::Value(std::int64_t{6})}, {"y", docdb::Value(std::int64_t{0})},
+  };
+  for (const auto& [id, bucket] : rows) {
+    ref->projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", id)
+        .setData({{"basePhrase", id}, {"bucket", bucket}});
+  }
+  put("gone", 7, true);
+  backend->setOffline(true);
+  EXPECT_EQ(ids(firstEmission()), "m,y,c,a,z,b,late,");
+
+  auto context = std::make_shared<KeyConversionContext>();
+  context->languageProvider = &LanguageProviderImpl::shared();
+  auto groups = await(provider->syncKeys("P1", context, 4).take(1).asSingle());
+  std::vector<std::string> seen;
+  for (const auto& group : groups) seen.push_back(ids(group));
+  EXPECT_EQ(seen, (std::vector<std::string>{"", "m,y,", "c,a,z,", "b,", "late,"}));
 }
 
 TEST_F(KeySyncTest, BlankOrganisationNeverLoads) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <deque>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <tuple>
 #include <unordered_map>
@@ -118,59 +119,117 @@ Keys keyViewModels(const docdb::QuerySnapshot& snapshot, const std::string& proj
 
 // A stored bucket as the bucket-ordered queries see it: a number, ints and
 // doubles alike; anything else has no place in any group.
-std::optional<double> bucketNumber(const docdb::Map& data) {
-  auto it = data.find("bucket");
-  if (it == data.end()) return std::nullopt;
-  if (const auto* i = it->second.ifInteger()) return static_cast<double>(*i);
-  if (const auto* d = it->second.ifDouble()) {
+std::optional<double> bucketNumber(const std::optional<docdb::Value>& value) {
+  if (!value) return std::nullopt;
+  if (const auto* i = value->ifInteger()) return static_cast<double>(*i);
+  if (const auto* d = value->ifDouble()) {
     if (*d != *d) return std::nullopt;  // NaN sorts before every bucket
     return *d;
   }
   return std::nullopt;
 }
 
-// The cache read of a load: the documents of the collection, cut into
-// slices that the keys queue decodes and converts at once; the last slice
-// done puts the keys into their bucket groups, each ordered by bucket and
-// then by document id like a query ordered by "bucket".
+// The cache read of a load: the documents of the collection, placed and then
+// converted on the keys queue in slices at once. Placing reads each
+// document's bucket and deletion mark alone; the live keys of the groups get
+// their places in one array, ordered by bucket and then by document id as
+// the groups' queries ordered by "bucket" would give them one after another.
+// Each key is then built in its place: the keys are never moved or copied
+// on their way to the key list.
 struct CachedGroupsRead {
-  struct Entry {
-    double bucket;
-    TranslationKeyViewModel key;
-  };
+  static constexpr std::uint32_t nowhere = UINT32_MAX;
   // The snapshot's documents alone (its changes hold them too), each dropped
   // once converted: a load holds either a document or its key.
   std::vector<docdb::DocumentSnapshot> documents;
+  std::vector<double> buckets;          // NaN: deleted, or in no group
+  std::vector<std::uint32_t> places;    // in `keys`, or nowhere
+  Keys keys;
+  std::vector<std::size_t> groupEnds;   // in `keys`, per group
   std::string projectId;
   std::shared_ptr<const KeyConversionContext> foreign;
   int groupCount = 4;
   int bucketSpan = 6;
-  std::vector<std::vector<std::vector<Entry>>> slices;  // [slice][group]
-  std::atomic<int> remaining{0};
+  std::size_t sliceCount = 4;
+  std::atomic<std::size_t> remaining{0};
   std::mutex errorMutex;
   std::exception_ptr error;
 
-  void convertSlice(std::size_t slice, std::size_t sliceCount) {
-    const std::size_t from = documents.size() * slice / sliceCount;
-    const std::size_t to = documents.size() * (slice + 1) / sliceCount;
-    auto& out = slices[slice];
-    out.resize(static_cast<std::size_t>(groupCount));
+  std::pair<std::size_t, std::size_t> slice(std::size_t index) const {
+    return {documents.size() * index / sliceCount, documents.size() * (index + 1) / sliceCount};
+  }
+
+  void fail() {
+    std::lock_guard lock(errorMutex);
+    if (!error) error = std::current_exception();
+  }
+
+  void readBuckets(std::size_t index) {
+    static constexpr std::string_view names[] = {"bucket", "isDeleted"};
+    const auto [from, to] = slice(index);
+    try {
+      std::optional<docdb::Value> fields[2];
+      for (std::size_t i = from; i < to; ++i) {
+        documents[i].getFields(names, fields);
+        const auto bucket = bucketNumber(fields[0]);
+        const bool deleted = fields[1] && fields[1]->ifBoolean() && *fields[1]->ifBoolean();
+        buckets[i] = bucket && !deleted && groupOf(*bucket) >= 0 ? *bucket : std::numeric_limits<double>::quiet_NaN();
+      }
+    } catch (...) {
+      fail();
+    }
+  }
+
+  // After every slice's buckets are read.
+  void place() {
+    std::vector<std::uint32_t> live;
+    live.reserve(documents.size());
+    for (std::uint32_t i = 0; i < documents.size(); ++i) {
+      if (buckets[i] == buckets[i]) live.push_back(i);
+    }
+    // The snapshot is in document-id order.
+    std::sort(live.begin(), live.end(), [this](std::uint32_t a, std::uint32_t b) {
+      return buckets[a] != buckets[b] ? buckets[a] < buckets[b] : a < b;
+    });
+    places.assign(documents.size(), nowhere);
+    groupEnds.assign(static_cast<std::size_t>(groupCount), 0);
+    for (std::uint32_t p = 0; p < live.size(); ++p) {
+      places[live[p]] = p;
+      groupEnds[static_cast<std::size_t>(groupOf(buckets[live[p]]))] = p + 1;
+    }
+    for (std::size_t g = 1; g < groupEnds.size(); ++g) groupEnds[g] = std::max(groupEnds[g], groupEnds[g - 1]);
+    keys.resize(live.size());
+  }
+
+  // The keys in one array, or cut into one array per group.
+  std::vector<Keys> groups(bool joined) {
+    std::vector<Keys> out;
+    if (joined) {
+      out.push_back(std::move(keys));
+      return out;
+    }
+    std::size_t from = 0;
+    for (const auto end : groupEnds) {
+      out.emplace_back(std::make_move_iterator(keys.begin() + static_cast<std::ptrdiff_t>(from)),
+                       std::make_move_iterator(keys.begin() + static_cast<std::ptrdiff_t>(end)));
+      from = end;
+    }
+    return out;
+  }
+
+  void convert(std::size_t index) {
+    const auto [from, to] = slice(index);
     StoredValueLanguages languages(*foreign->languageProvider);
     try {
       for (std::size_t i = from; i < to; ++i) {
-        auto stored = storedKeyOf(documents[i]);
-        const auto bucket = bucketNumber(stored.fields);
-        const int group = bucket ? groupOf(*bucket) : -1;
-        if (group >= 0) {
-          if (auto key = keyViewModel(documents[i], std::move(stored), projectId, true, *foreign, &languages)) {
-            out[static_cast<std::size_t>(group)].push_back({*bucket, std::move(*key)});
-          }
+        if (places[i] != nowhere) {
+          // Deleted keys have no place: no need to look again.
+          keys[places[i]] = *keyViewModel(documents[i], storedKeyOf(documents[i]), projectId, false, *foreign,
+                                          &languages);
         }
         documents[i] = docdb::DocumentSnapshot();
       }
     } catch (...) {
-      std::lock_guard lock(errorMutex);
-      if (!error) error = std::current_exception();
+      fail();
     }
   }
 
@@ -179,26 +238,6 @@ struct CachedGroupsRead {
       if (bucket >= g * bucketSpan && bucket <= g * bucketSpan + bucketSpan - 1) return g;
     }
     return -1;
-  }
-
-  std::vector<Keys> groups() {
-    std::vector<Keys> out(static_cast<std::size_t>(groupCount));
-    std::vector<Entry*> entries;
-    for (int g = 0; g < groupCount; ++g) {
-      entries.clear();
-      for (auto& slice : slices) {
-        for (auto& e : slice[static_cast<std::size_t>(g)]) entries.push_back(&e);
-      }
-      // The snapshot is in document-id order, so a stable sort gives the
-      // id order among equal buckets. Sorted by pointer: each key moves once.
-      std::stable_sort(entries.begin(), entries.end(),
-                       [](const Entry* a, const Entry* b) { return a->bucket < b->bucket; });
-      auto& keys = out[static_cast<std::size_t>(g)];
-      keys.reserve(entries.size());
-      for (auto* e : entries) keys.push_back(std::move(e->key));
-    }
-    slices.clear();
-    return out;
   }
 };
 
@@ -263,23 +302,24 @@ rx::Observable<Keys> TranslationKeyProvider2::keysWithAttributes(const std::stri
       .flatMapLatest([weak, projectId](const std::shared_ptr<const KeyConversionContext>& context) {
         auto self = weak.lock();
         if (!self) return rx::Observable<KeyGroups>::empty();
-        return self->loadKeyGroups(projectId, context, cacheGroupCount);
+        return self->loadKeyGroups(projectId, context, cacheGroupCount, true);
       })
-      .map([](const KeyGroups& groups) { return mergeKeyGroups(std::move(*groups), cacheGroupCount); });
+      // The cached groups arrive one after another in one array.
+      .map([](const KeyGroups& groups) { return mergeKeyGroups(std::move(*groups), 1); });
 }
 
 rx::Observable<std::vector<Keys>> TranslationKeyProvider2::syncKeys(const std::string& projectId,
                                                                     std::shared_ptr<const KeyConversionContext> foreign,
                                                                     int groupCount) {
-  return loadKeyGroups(projectId, std::move(foreign), groupCount).map([](const KeyGroups& groups) {
+  return loadKeyGroups(projectId, std::move(foreign), groupCount, false).map([](const KeyGroups& groups) {
     return std::move(*groups);
   });
 }
 
 rx::Observable<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::loadKeyGroups(
-    const std::string& projectId, std::shared_ptr<const KeyConversionContext> foreign, int groupCount) {
+    const std::string& projectId, std::shared_ptr<const KeyConversionContext> foreign, int groupCount, bool joined) {
   std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
-  return rx::Observable<KeyGroups>::deferred([weak, projectId, foreign, groupCount]() {
+  return rx::Observable<KeyGroups>::deferred([weak, projectId, foreign, groupCount, joined]() {
     auto self = weak.lock();
     if (!self) return rx::Observable<KeyGroups>::empty();
     const auto now = docdb::Timestamp::now();
@@ -309,7 +349,7 @@ rx::Observable<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::load
                         return read.keys;
                       })
                       .observeOn(self->d_.networkScheduler);
-    auto cached = self->readCachedGroups(projectId, groupCount, foreign).observeOn(self->d_.keysIoScheduler);
+    auto cached = self->readCachedGroups(projectId, groupCount, joined, foreign).observeOn(self->d_.keysIoScheduler);
     return rx::zip(server, cached)
         .map([](const std::tuple<std::shared_ptr<Keys>, KeyGroups>& reads) {
           const auto& [serverKeys, groups] = reads;
@@ -325,16 +365,17 @@ rx::Observable<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::load
 }
 
 rx::Single<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::readCachedGroups(
-    const std::string& projectId, int groupCount, std::shared_ptr<const KeyConversionContext> foreign) {
+    const std::string& projectId, int groupCount, bool joined, std::shared_ptr<const KeyConversionContext> foreign) {
   std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
-  return rx::Single<KeyGroups>::create([weak, projectId, groupCount, foreign](rx::SingleObserver<KeyGroups> observer) {
+  return rx::Single<KeyGroups>::create([weak, projectId, groupCount, joined,
+                                        foreign](rx::SingleObserver<KeyGroups> observer) {
     auto self = weak.lock();
     if (!self) return rx::Disposable();  // stays silent
     auto queue = self->d_.keysIoQueue;
     self->d_.reference->subCollection(ProjectSubCollection::translationKeys, projectId)
         .getDocuments(
             docdb::Source::Cache,
-            [observer, queue, projectId, groupCount, foreign](const docdb::QuerySnapshot& snapshot,
+            [observer, queue, projectId, groupCount, joined, foreign](const docdb::QuerySnapshot& snapshot,
                                                               const docdb::Status& status) {
               if (!status.ok()) {
                 queue->async([observer, message = status.message()] {
@@ -344,28 +385,39 @@ rx::Single<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::readCach
               }
               auto read = std::make_shared<CachedGroupsRead>();
               read->documents = snapshot.documents;
+              read->buckets.resize(read->documents.size());
               read->projectId = projectId;
               read->foreign = foreign;
               read->groupCount = groupCount;
               read->bucketSpan = bucketCount / groupCount;
-              const auto sliceCount = static_cast<std::size_t>(std::max(1, groupCount));
-              read->slices.resize(sliceCount);
-              read->remaining = static_cast<int>(sliceCount);
-              for (std::size_t slice = 0; slice < sliceCount; ++slice) {
-                queue->async([read, observer, slice, sliceCount] {
-                  read->convertSlice(slice, sliceCount);
+              read->sliceCount = static_cast<std::size_t>(std::max(1, groupCount));
+              read->remaining = read->sliceCount;
+              auto finish = [read, observer, joined] {
+                if (read->error) {
+                  observer.onError(std::make_exception_ptr(
+                      TavrineError::cannotDownloadTranslationKeys(rx::errorMessage(read->error))));
+                  return;
+                }
+                auto groups = std::make_shared<std::vector<Keys>>(read->groups(joined));
+                for (int g = 0; g < read->groupCount; ++g) {
+                  printProgress(" - downloading of data from firestore db is finished for bucket: " +
+                                std::to_string(g * read->bucketSpan));
+                }
+                observer.onSuccess(groups);
+              };
+              for (std::size_t slice = 0; slice < read->sliceCount; ++slice) {
+                queue->async([read, queue, finish, slice] {
+                  read->readBuckets(slice);
                   if (--read->remaining > 0) return;
-                  if (read->error) {
-                    observer.onError(std::make_exception_ptr(
-                        TavrineError::cannotDownloadTranslationKeys(rx::errorMessage(read->error))));
-                    return;
+                  if (read->error) return finish();
+                  read->place();
+                  read->remaining = read->sliceCount;
+                  for (std::size_t next = 0; next < read->sliceCount; ++next) {
+                    queue->async([read, finish, next] {
+                      read->convert(next);
+                      if (--read->remaining == 0) finish();
+                    });
                   }
-                  auto groups = std::make_shared<std::vector<Keys>>(read->groups());
-                  for (int g = 0; g < read->groupCount; ++g) {
-                    printProgress(" - downloading of data from firestore db is finished for bucket: " +
-                                  std::to_string(g * read->bucketSpan));
-                  }
-                  observer.onSuccess(groups);
                 });
               }
             },
@@ -455,10 +507,16 @@ Keys TranslationKeyProvider2::mergeKeyGroups(const std::vector<Keys>& groups, in
 Keys TranslationKeyProvider2::mergeKeyGroups(std::vector<Keys>&& groups, int groupCount) {
   Keys result;
   if (groups.size() < static_cast<std::size_t>(groupCount) + 1) return result;
-  std::size_t total = groups[0].size();
-  for (int g = 1; g <= groupCount; ++g) total += groups[g].size();
-  result.reserve(total);
-  for (int g = 1; g <= groupCount; ++g) std::move(groups[g].begin(), groups[g].end(), std::back_inserter(result));
+  std::size_t cached = 0;
+  for (int g = 1; g <= groupCount; ++g) cached += groups[g].size();
+  // A load's cached keys come in one array: it becomes the result, unmoved.
+  int first = 1;
+  if (groupCount >= 1) {
+    result = std::move(groups[1]);
+    first = 2;
+  }
+  result.reserve(cached);
+  for (int g = first; g <= groupCount; ++g) std::move(groups[g].begin(), groups[g].end(), std::back_inserter(result));
   if (groups[0].empty()) return result;
 
   std::unordered_map<std::string, std::deque<std::size_t>> live;

@@ -162,11 +162,14 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   // A load's arrays travel between its stages by pointer and are moved out
   // by the one stage that consumes them.
   using KeyGroups = std::shared_ptr<std::vector<std::vector<TranslationKeyViewModel>>>;
+  // The server keys, then the cached groups: `joined`, one after another in one array.
   platform::rx::Observable<KeyGroups> loadKeyGroups(const std::string& projectId,
-                                                    std::shared_ptr<const KeyConversionContext> foreign, int groupCount);
+                                                    std::shared_ptr<const KeyConversionContext> foreign, int groupCount,
+                                                    bool joined);
   // The cached keys of every bucket group from one read of the collection,
-  // decoded and converted on the keys queue in `groupCount` slices at once.
-  platform::rx::Single<KeyGroups> readCachedGroups(const std::string& projectId, int groupCount,
+  // decoded and converted on the keys queue in `groupCount` slices at once;
+  // `joined`, the groups one after another in one array.
+  platform::rx::Single<KeyGroups> readCachedGroups(const std::string& projectId, int groupCount, bool joined,
                                                    std::shared_ptr<const KeyConversionContext> foreign);
 
   // The baseline registered for exactly this key, taken out.
