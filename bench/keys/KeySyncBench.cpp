@@ -98,6 +98,44 @@ void BM_DocdbFourBucketQueries(benchmark::State& state) {
 }
 BENCHMARK(BM_DocdbFourBucketQueries)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// What one converting slice of a load does, for every cached document on the
+// benchmark's own thread: the CPU column is the conversion's cost, which other
+// processes on the machine change little.
+void BM_KeysFromCachedDocuments(benchmark::State& state) {
+  auto& w = world();
+  std::vector<docdb::DocumentSnapshot> documents;
+  std::promise<void> read;
+  w.ref->projectReference.subCollection(ProjectSubCollection::translationKeys, "P")
+      .getDocuments(
+          docdb::Source::Cache,
+          [&](const docdb::QuerySnapshot& snapshot, const docdb::Status&) {
+            documents = snapshot.documents;
+            read.set_value();
+          },
+          docdb::immediateExecutor());
+  read.get_future().wait();
+  KeyConversionContext context;
+  context.languageProvider = &LanguageProviderImpl::shared();
+  std::size_t values = 0;
+  for (auto _ : state) {
+    StoredValueLanguages languages(*context.languageProvider);
+    std::vector<TranslationKeyViewModel> keys;
+    keys.reserve(documents.size());
+    for (const auto& document : documents) {
+      keys.push_back(TranslationKeyProvider2::cachedKeyViewModel(document, "P", context, &languages));
+    }
+    values = 0;
+    for (const auto& key : keys) values += key.translationValues.size();
+    state.PauseTiming();
+    keys = {};
+    state.ResumeTiming();
+  }
+  state.counters["ns_per_value"] =
+      benchmark::Counter(static_cast<double>(values) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_KeysFromCachedDocuments)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The server delta of a load when nothing changed: the embedded backend
 // answers it by reading every key of the project.
 void BM_DocdbEmptyServerDelta(benchmark::State& state) {

@@ -223,8 +223,7 @@ struct CachedGroupsRead {
       for (std::size_t i = from; i < to; ++i) {
         if (places[i] != nowhere) {
           // Deleted keys have no place: no need to look again.
-          keys[places[i]] = *keyViewModel(documents[i], storedKeyOf(documents[i]), projectId, false, *foreign,
-                                          &languages);
+          keys[places[i]] = TranslationKeyProvider2::cachedKeyViewModel(documents[i], projectId, *foreign, &languages);
         }
         documents[i] = docdb::DocumentSnapshot();
       }
@@ -495,6 +494,13 @@ std::size_t TranslationKeyProvider2::upsert(Keys& keys, const TranslationKeyView
   }
   keys.push_back(key);
   return keys.size() - 1;
+}
+
+TranslationKeyViewModel TranslationKeyProvider2::cachedKeyViewModel(const docdb::DocumentSnapshot& document,
+                                                                    const std::string& projectId,
+                                                                    const KeyConversionContext& foreign,
+                                                                    StoredValueLanguages* languages) {
+  return *keyViewModel(document, storedKeyOf(document), projectId, false, foreign, languages);
 }
 
 Keys TranslationKeyProvider2::mergeKeyGroups(const std::vector<Keys>& groups, int groupCount) {
