@@ -205,9 +205,9 @@ void BM_DocdbBatchedWrites(benchmark::State& state) {
 BENCHMARK(BM_DocdbBatchedWrites)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A query of the whole collection or of a tenth of it by a filter on a field
-// (4 of 40 buckets), 20 in a row after a reopen, over the writer's own cache
-// (documents pointing into their batch records) or over documents cached
-// whole (see cacheFromServer).
+// (4 of 40 buckets), 20 in a row after a reopen and one untimed query, over
+// the writer's own cache (documents pointing into their batch records) or
+// over documents cached whole (see cacheFromServer).
 void cacheQuery(benchmark::State& state, const std::string& name, bool cachedWhole, bool tenth) {
   Fixture f(name);
   f.writeAll();
@@ -218,6 +218,10 @@ void cacheQuery(benchmark::State& state, const std::string& name, bool cachedWho
   auto coll = f.db->collection("projects/p1/translationKeys");
   Query q = tenth ? coll.whereField("bucket", FilterOp::Less, 4) : Query(coll);
   size_t expected = tenth ? kDocs / 10 : kDocs;
+  // The first query after the reopen reads the kept records and builds the
+  // index (BM_DocdbCacheQueryTenthFirst): untimed, so the rows compare the
+  // queries that follow it.
+  if (f.query(q, Source::Cache) != expected) state.SkipWithError("wrong count");
   for (auto _ : state) {
     if (f.query(q, Source::Cache) != expected) state.SkipWithError("wrong count");
   }

@@ -1,6 +1,7 @@
 #include "platform/docdb/internal/CacheIndex.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "platform/docdb/internal/WireFormat.h"
 
@@ -99,11 +100,42 @@ void CacheIndex::dropBytes(Index& index) {
 }
 
 void CacheIndex::store(Builder&& built) {
-  // Ties by id: for most queries that is the order of their results.
-  std::sort(built.entries_.begin(), built.entries_.end(), [](const Entry& a, const Entry& b) {
-    int c = compareValues(a.value, b.value);
-    return c ? c < 0 : a.id < b.id;
-  });
+  // By value, ties by id: for most queries that is the order of their
+  // results. Positions are sorted, then each entry moved once (entries are
+  // large); values of one type that fit in a number are sorted as numbers.
+  auto& entries = built.entries_;
+  std::vector<uint32_t> order(entries.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
+  auto byId = [&](uint32_t a, uint32_t b) { return entries[a].id < entries[b].id; };
+  // Scans add documents in key order, except those in kept records, added after the others.
+  if (!std::is_sorted(order.begin(), order.end(), byId)) std::sort(order.begin(), order.end(), byId);
+  auto allOf = [&](Value::Type t) {
+    return std::all_of(entries.begin(), entries.end(), [t](const Entry& e) { return e.value.type() == t; });
+  };
+  if (!entries.empty() && (allOf(Value::Type::Integer) || allOf(Value::Type::Timestamp))) {
+    bool integers = entries.front().value.type() == Value::Type::Integer;
+    // (value, its nanoseconds, rank in id order)
+    std::vector<std::tuple<int64_t, int32_t, uint32_t>> keys;
+    keys.reserve(order.size());
+    for (uint32_t r = 0; r < order.size(); ++r) {
+      const Value& v = entries[order[r]].value;
+      if (integers)
+        keys.emplace_back(v.integerValue(), 0, r);
+      else
+        keys.emplace_back(v.timestampValue().seconds(), v.timestampValue().nanoseconds(), r);
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<uint32_t> byValue(keys.size());
+    for (size_t k = 0; k < keys.size(); ++k) byValue[k] = order[std::get<2>(keys[k])];
+    order = std::move(byValue);
+  } else {
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return compareValues(entries[a].value, entries[b].value) < 0; });
+  }
+  std::vector<Entry> sorted;
+  sorted.reserve(entries.size());
+  for (uint32_t i : order) sorted.push_back(std::move(entries[i]));
+  entries = std::move(sorted);
   auto it = std::find_if(indexes_.begin(), indexes_.end(),
                          [&](const Index& x) { return x.prefix == built.prefix_ && x.field == built.field_; });
   if (it == indexes_.end()) {
