@@ -30,6 +30,7 @@
 #include "Tavrine/tasks/TaskStatusTracker.h"
 #include "Tavrine/ui_kit/pickers/DateSelectionViewController.h"
 #include "platform/rx/MainScheduler.h"
+#include "platform/rx/PublishSubject.h"
 #include "platform/docdb/Query.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Time.h"
@@ -64,18 +65,26 @@ class ProviderKeyListRecords final : public ManageKeysRecords {
         mentionService_(std::move(mentionService)) {}
 
   // The provider's keys, loaded again shortly after another member added, changed or
-  // deleted a key of the project; the list's own saves are in it already.
+  // deleted a key of the project; the list's own saves are in it already. Changes are
+  // looked for from the open on, but the listener (a cache query on the database's
+  // thread) registers only once the first keys are out, so it never delays them.
   rx::Observable<std::vector<TranslationKeyViewModel>> keysWithAttributes(const std::string& projectId,
                                                                           const std::string& organizationId) override {
     std::weak_ptr<TranslationKeyProvider2> keys = keys_;
-    return remoteKeyChanges(projectId)
+    auto database = database_;
+    const auto since = docdb::Timestamp::now();
+    auto loaded = std::make_shared<rx::PublishSubject<bool>>();
+    return loaded->asObservable()
+        .take(1)
+        .flatMapLatest([database, projectId, since](bool) { return remoteKeyChanges(database, projectId, since); })
         .debounce(kRemoteChangesQuietTime, network_)
         .startWith(true)
         .flatMapLatest([keys, projectId, organizationId](bool) {
           auto provider = keys.lock();
           return provider ? provider->keysWithAttributes(projectId, organizationId)
                           : rx::Observable<std::vector<TranslationKeyViewModel>>::empty();
-        });
+        })
+        .doOnNext([loaded](const std::vector<TranslationKeyViewModel>&) { loaded->onNext(true); });
   }
   rx::Single<TranslationKeyViewModel> saveKey(const TranslationKeyViewModel& key) override { return keys_->save(key); }
   // The provider's update is the soft delete.
@@ -109,16 +118,16 @@ class ProviderKeyListRecords final : public ManageKeysRecords {
  private:
   static constexpr std::chrono::milliseconds kRemoteChangesQuietTime{1000};
 
-  // True once per snapshot of the project's keys written after now in which another
+  // True once per snapshot of the project's keys written after `since` in which another
   // client's write arrived. A write of this client shows first as pending and then as
   // acknowledged: both are left out.
-  rx::Observable<bool> remoteKeyChanges(const std::string& projectId) const {
-    auto database = database_;
-    return rx::Observable<bool>::create([database, projectId](rx::AnyObserver<bool> observer) {
+  static rx::Observable<bool> remoteKeyChanges(const std::shared_ptr<FirestoreReference>& database,
+                                               const std::string& projectId, docdb::Timestamp since) {
+    return rx::Observable<bool>::create([database, projectId, since](rx::AnyObserver<bool> observer) {
       auto ownWrites = std::make_shared<std::set<std::string>>();
       auto registration =
           database->projectReference.subCollection(ProjectSubCollection::translationKeys, projectId)
-              .whereField("modifiedDate", docdb::FilterOp::Greater, docdb::Timestamp::now())
+              .whereField("modifiedDate", docdb::FilterOp::Greater, since)
               .addSnapshotListener([observer, ownWrites](const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
                 if (!status.ok()) return;
                 bool remote = false;

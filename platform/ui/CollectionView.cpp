@@ -55,6 +55,8 @@ CollectionViewCell* CollectionView::dequeueReusableCell(const std::string& reuse
       // The focus never follows a cell into another row.
       if (cell->lastPath_ != path) clearFocusWithin(cell);
     }
+    // A cell made ahead and never shown is as new.
+    if (cell->lastPath_ == IndexPath{-1, -1}) return cell;
     ++cell->reuseCount_;
     cell->setSelected(false);
     cell->setHighlighted(false);
@@ -67,6 +69,20 @@ CollectionViewCell* CollectionView::dequeueReusableCell(const std::string& reuse
   cell->reuseIdentifier_ = reuseIdentifier;
   cell->setParent(viewport());
   return cell;
+}
+
+void CollectionView::prepareCells(const std::string& reuseIdentifier, int count) {
+  auto it = factories_.find(reuseIdentifier);
+  if (it == factories_.end()) throw std::invalid_argument("no cell registered for " + reuseIdentifier);
+  auto& pool = pool_[reuseIdentifier];
+  while (static_cast<int>(pool.size()) < count) {
+    CollectionViewCell* cell = it->second();
+    cell->reuseIdentifier_ = reuseIdentifier;
+    cell->setParent(viewport());
+    cell->hide();
+    cell->ensurePolished();
+    pool.push_back(cell);
+  }
 }
 
 void CollectionView::setSectionLayout(SectionLayout layout) {

@@ -42,6 +42,9 @@ class CollectionView : public QAbstractScrollArea {
   // A pooled cell of that identifier after prepareForReuse, or a new one. Throws
   // std::invalid_argument for an identifier that was never registered.
   CollectionViewCell* dequeueReusableCell(const std::string& reuseIdentifier, IndexPath path);
+  // Makes and polishes cells ahead into the pool until it holds `count` of that identifier
+  // (e.g. while the items are still loading), so that the first screen only configures them.
+  void prepareCells(const std::string& reuseIdentifier, int count);
   void setCellProvider(CellProvider provider) { cellProvider_ = std::move(provider); }
   void setSectionLayout(SectionLayout layout);
   void setLayoutProvider(LayoutProvider provider);

@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -203,6 +204,12 @@ void ManageKeysViewController::viewDidLoad() {
   onGeneric([](ManageKeysAdapter& a) {
     a.configureBindings();
     a.formReadySubject.onNext(true);
+  });
+  // The first screen of rows is made while the keys load; on arrival they are only configured.
+  QTimer::singleShot(0, this, [self, keyRowHeight] {
+    if (!self) return;
+    const int rows = std::max(self->mainView->viewport()->height(), 1) / keyRowHeight + 2;
+    self->mainView->prepareCells(kKeyCell, rows);
   });
 }
 
