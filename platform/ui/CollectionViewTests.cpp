@@ -29,9 +29,11 @@ DiffableSnapshot rows(int count, int from = 0) {
 struct Fixture : ::testing::Test {
   CollectionView view;
   int prepared = 0;
+  int made = 0;
   void SetUp() override {
     view.resize(400, 240);  // ten rows of 24 points
     view.registerCell("row", [this] {
+      ++made;
       struct Row : ListCell {
         int* prepared;
         explicit Row(int* p) : prepared(p) {}
@@ -70,6 +72,17 @@ TEST_F(Fixture, MakesCellsOnlyForVisibleRowsAndReusesThemWhileScrolling) {
   EXPECT_EQ(view.cellForItem({0, 0}), nullptr);
   EXPECT_LE(view.realizedCellCount(), realized + 11);  // a bounded pool, not 300 cells
   EXPECT_GT(prepared, 100);
+}
+
+TEST_F(Fixture, CellsMadeAheadServeTheFirstScreenAsNewCells) {
+  view.prepareCells("row", 11);
+  view.prepareCells("row", 11);  // the pool is topped up, not doubled
+  EXPECT_EQ(made, 11);
+  view.applySnapshot(std::make_shared<DiffableSnapshot>(rows(300)));
+  EXPECT_EQ(textAt({0, 9}), "Row 9");
+  EXPECT_EQ(made, 11);
+  EXPECT_EQ(prepared, 0);
+  EXPECT_EQ(view.cellForItem({0, 0})->reuseCount(), 0);
 }
 
 TEST_F(Fixture, ClickSelectsKeyboardMovesAndDeleteRemovesTheRow) {
@@ -166,6 +179,7 @@ TEST_F(Fixture, EstimatedHeightsAreMeasuredFromTheCells) {
 
 TEST_F(Fixture, DequeueOfAnUnknownIdentifierThrows) {
   EXPECT_THROW(view.dequeueReusableCell("nope", {0, 0}), std::invalid_argument);
+  EXPECT_THROW(view.prepareCells("nope", 2), std::invalid_argument);
 }
 
 // A row being typed in whose item is replaced by a new version at the same place keeps

@@ -44,15 +44,35 @@ void sortRefs(std::vector<KeyRef>& keys, SortAndOrder sorting) {
                      [sorting](const KeyRef& a, const KeyRef& b) { return keyPrecedes(*a, *b, sorting); });
     return;
   }
-  // By name ignoring case: each name is folded once, not at every comparison.
-  std::vector<std::pair<std::string, KeyRef>> byName;
-  byName.reserve(keys.size());
-  for (auto& key : keys) byName.emplace_back(caseFoldedSortKey(key->id), std::move(key));
+  // By name ignoring case: each name is folded once, into one buffer, and the sort moves
+  // small entries over it rather than keys. Equal names keep their order (the index decides).
+  struct Entry {
+    std::size_t offset;
+    std::uint32_t size;
+    std::uint32_t index;
+  };
+  std::size_t total = 0;
+  for (const auto& key : keys) total += key->id.size();
+  std::string names;
+  names.reserve(total);
+  std::vector<Entry> entries;
+  entries.reserve(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const std::size_t offset = names.size();
+    appendCaseFoldedSortKey(names, keys[i]->id);
+    entries.push_back({offset, static_cast<std::uint32_t>(names.size() - offset), static_cast<std::uint32_t>(i)});
+  }
+  const std::string_view all(names);
   const bool ascending = sorting.order == OrderOption::ascending;
-  std::stable_sort(byName.begin(), byName.end(), [ascending](const auto& a, const auto& b) {
-    return ascending ? a.first < b.first : b.first < a.first;
+  std::sort(entries.begin(), entries.end(), [all, ascending](const Entry& a, const Entry& b) {
+    const int order = all.substr(a.offset, a.size).compare(all.substr(b.offset, b.size));
+    if (order != 0) return ascending ? order < 0 : order > 0;
+    return a.index < b.index;
   });
-  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = std::move(byName[i].second);
+  std::vector<KeyRef> sorted;
+  sorted.reserve(keys.size());
+  for (const auto& entry : entries) sorted.push_back(std::move(keys[entry.index]));
+  keys = std::move(sorted);
 }
 
 // Replaces the first entry with the key's id; false when there is none.

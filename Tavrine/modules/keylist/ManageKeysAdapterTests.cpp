@@ -81,6 +81,18 @@ TEST_F(Fixture, LoadsSortedKeysOnceStartedAndReloadsLaterArraysAnimated) {
   EXPECT_EQ(shownIds(), (std::vector<std::string>{"date"}));
 }
 
+// Names compare case-folded (a fold may change a name's length: "\uFB01" is "fi");
+// equal folded names keep their order in both directions.
+TEST_F(Fixture, SortsByFoldedNamesAndKeepsTheOrderOfEqualNames) {
+  records->sorting.onNext(SortAndOrder{SortOption::alphabetically, OrderOption::ascending});
+  std::vector<TranslationKeyViewModel> keys;
+  for (const char* id : {"b", "\uFB01le.b", "B", "file.a", "\u00C9clair"}) keys.push_back(makeKey(id));
+  start(keys);
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"b", "B", "file.a", "\uFB01le.b", "\u00C9clair"}));
+  records->sorting.onNext(SortAndOrder{SortOption::alphabetically, OrderOption::descending});
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"\u00C9clair", "\uFB01le.b", "file.a", "b", "B"}));
+}
+
 TEST_F(Fixture, LaterMentionsAndTasksRedrawTheMarksWithoutLoadingTheKeysAgain) {
   start({makeKey("a"), makeKey("b")});
   ASSERT_EQ(snapshots.size(), 1u);

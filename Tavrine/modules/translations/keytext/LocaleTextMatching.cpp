@@ -134,16 +134,21 @@ bool SearchWord::isContainedIn(std::string_view text) const {
 }
 
 std::string caseFoldedSortKey(std::string_view text) {
+  std::string key;
+  appendCaseFoldedSortKey(key, text);
+  return key;
+}
+
+void appendCaseFoldedSortKey(std::string& out, std::string_view text) {
   if (isAsciiText(text)) {
-    std::string key(text);
-    for (char& c : key) c = lowerAscii(c);
-    return key;
+    const std::size_t at = out.size();
+    out.append(text);
+    for (std::size_t i = at; i < out.size(); ++i) out[i] = lowerAscii(out[i]);
+    return;
   }
   icu::UnicodeString folded = fromUtf8(text);
   folded.foldCase(U_FOLD_CASE_DEFAULT);
-  std::string key;
-  folded.toUTF8String(key);
-  return key;
+  folded.toUTF8String(out);
 }
 
 std::vector<std::string> splitAtWhitespaceAndNewlines(std::string_view text) {

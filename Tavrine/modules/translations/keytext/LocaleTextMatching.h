@@ -38,6 +38,8 @@ class SearchWord {
 // `text` case-folded (Unicode's default folding) as UTF-8: comparing two such keys
 // byte by byte orders as a case-insensitive comparison in code point order does.
 std::string caseFoldedSortKey(std::string_view text);
+// The same key appended to `out`, without a string of its own.
+void appendCaseFoldedSortKey(std::string& out, std::string_view text);
 
 // The pieces of `text` between white space and line breaks (Unicode's), none empty.
 std::vector<std::string> splitAtWhitespaceAndNewlines(std::string_view text);
