@@ -195,23 +195,25 @@ class AuthenticatorImpl : public Authenticator<Types>, public std::enable_shared
 
   Observable<Outcome<FirebaseUser>> sendEmailVerification(FirebaseUser user) override {
     std::weak_ptr<AuthenticatorImpl> weak = this->weak_from_this();
-    user->sendEmailVerification([weak, user](std::exception_ptr error) {
-      onQueue(weak, [user, error](AuthenticatorImpl& self) {
-        self.emailVerificationRelay.accept(error ? Outcome<FirebaseUser>::failure(error)
-                                                 : Outcome<FirebaseUser>::success(user));
+    auto answer = std::make_shared<Answer<Outcome<FirebaseUser>>>();
+    user->sendEmailVerification([weak, user, answer](std::exception_ptr error) {
+      onQueue(weak, [user, error, answer](AuthenticatorImpl& self) {
+        answer->accept(self.emailVerificationRelay,
+                       error ? Outcome<FirebaseUser>::failure(error) : Outcome<FirebaseUser>::success(user));
       });
     });
-    return emailVerificationRelay.asObservable();
+    return answerThenRelay(answer, emailVerificationRelay);
   }
 
   Observable<Outcome<bool>> sendPasswordReset(const std::string& email) override {
     std::weak_ptr<AuthenticatorImpl> weak = this->weak_from_this();
-    firebaseAuth->sendPasswordReset(email, [weak](std::exception_ptr error) {
-      onQueue(weak, [error](AuthenticatorImpl& self) {
-        self.passwordResetRelay.accept(error ? Outcome<bool>::failure(error) : Outcome<bool>::success(true));
+    auto answer = std::make_shared<Answer<Outcome<bool>>>();
+    firebaseAuth->sendPasswordReset(email, [weak, answer](std::exception_ptr error) {
+      onQueue(weak, [error, answer](AuthenticatorImpl& self) {
+        answer->accept(self.passwordResetRelay, error ? Outcome<bool>::failure(error) : Outcome<bool>::success(true));
       });
     });
-    return passwordResetRelay.asObservable();
+    return answerThenRelay(answer, passwordResetRelay);
   }
 
   Single<FirebaseUser> reauthenticate(FirebaseUser user, const std::string& email, const std::string& password) override {
@@ -334,16 +336,18 @@ class AuthenticatorImpl : public Authenticator<Types>, public std::enable_shared
 
   Observable<Outcome<std::string>> verifyPhoneNumber(const std::string& fullPhoneNumber) override {
     std::weak_ptr<AuthenticatorImpl> weak = this->weak_from_this();
+    auto answer = std::make_shared<Answer<Outcome<std::string>>>();
     phoneAuthProvider->verifyPhoneNumber(
-        fullPhoneNumber, [weak](std::optional<std::string> verificationId, std::exception_ptr error) {
-          onQueue(weak, [verificationId, error](AuthenticatorImpl& self) {
-            if (error) return self.textMessageVerificationRelay.accept(Outcome<std::string>::failure(error));
-            if (verificationId) return self.textMessageVerificationRelay.accept(Outcome<std::string>::success(*verificationId));
-            self.textMessageVerificationRelay.accept(Outcome<std::string>::failure(
-                std::make_exception_ptr(TavrineError::couldNotSendVerificationCodeToPhoneNumber())));
+        fullPhoneNumber, [weak, answer](std::optional<std::string> verificationId, std::exception_ptr error) {
+          onQueue(weak, [verificationId, error, answer](AuthenticatorImpl& self) {
+            answer->accept(self.textMessageVerificationRelay,
+                           error            ? Outcome<std::string>::failure(error)
+                           : verificationId ? Outcome<std::string>::success(*verificationId)
+                                            : Outcome<std::string>::failure(std::make_exception_ptr(
+                                                  TavrineError::couldNotSendVerificationCodeToPhoneNumber())));
           });
         });
-    return textMessageVerificationRelay.asObservable();
+    return answerThenRelay(answer, textMessageVerificationRelay);
   }
 
   Single<PhoneAuthResult> signInWithPhoneCredential(const PhoneNumberVerificationViewModel& verification) override {
@@ -381,6 +385,34 @@ class AuthenticatorImpl : public Authenticator<Types>, public std::enable_shared
         userSettingsProvider(std::move(userSettingsProvider)),
         tavrineLogger(std::move(tavrineLogger)),
         analytics(std::move(analytics)) {}
+
+  // The result of one relayed request. The caller subscribes to the relay
+  // after the request has started, and a quick answer could come first: it
+  // would be gone. So the request's own result is kept and given to a
+  // subscriber that comes after it; the relay's later results follow.
+  template <class T>
+  struct Answer {
+    std::mutex mutex;
+    std::optional<T> result;
+
+    void accept(const platform::rx::PublishRelay<T>& relay, const T& value) {
+      std::lock_guard lock(mutex);
+      result = value;
+      relay.accept(value);
+    }
+  };
+  template <class T>
+  static Observable<T> answerThenRelay(const std::shared_ptr<Answer<T>>& answer,
+                                       const platform::rx::PublishRelay<T>& relay) {
+    return Observable<T>::create([answer, relay](platform::rx::AnyObserver<T> observer) {
+      // Under the lock the result is either still to come through the relay
+      // or was accepted before this subscriber was on it.
+      std::lock_guard lock(answer->mutex);
+      auto later = relay.subscribe([observer](const T& value) { observer.onNext(value); });
+      if (answer->result) observer.onNext(*answer->result);
+      return later;
+    });
+  }
 
   // Runs `work` on the network queue while the authenticator lives.
   template <class F>

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <map>
 
 #include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
@@ -189,6 +190,41 @@ TEST_F(AuthenticatorImplTest, RelaysGiveEveryResultToEverySubscriber) {
   verification.verificationId = again;
   verification.verificationCode = f.lastMessage(platform::identity::OutboxMessage::Kind::phoneCode, "+15551234567").code;
   EXPECT_FALSE(test::await(authenticator->signInWithPhoneCredential(verification)).isNewUser);
+}
+
+// The caller subscribes to a relayed request's results after starting it: a
+// quick answer must not be lost, nor seen twice by a subscriber that came
+// first; the relay's later results follow.
+TEST_F(AuthenticatorImplTest, ARelayedRequestsResultReachesItsCallerBeforeOrAfterItCame) {
+  const FirebaseUser user = signUp();
+  const auto succeeded = [](const auto& outcome) { return outcome.isSuccess(); };
+  const std::vector<std::pair<std::string, std::function<platform::rx::Observable<bool>()>>> requests = {
+      {"password reset", [&] { return authenticator->sendPasswordReset("ada@example.com").map(succeeded); }},
+      {"e-mail verification", [&] { return authenticator->sendEmailVerification(user).map(succeeded); }},
+      {"phone code", [&] { return authenticator->verifyPhoneNumber("+15551234567").map(succeeded); }},
+  };
+  const auto settle = [&] {
+    auth->waitUntilIdle();
+    networkQueue->sync([] {});
+  };
+  for (const auto& [name, send] : requests) {
+    for (const bool answeredFirst : {true, false}) {
+      SCOPED_TRACE(name + (answeredFirst ? ", answered before the subscription" : ", subscribed first"));
+      auto seen = std::make_shared<Collected<bool>>();
+      auto gate = std::make_shared<std::promise<void>>();
+      if (!answeredFirst) networkQueue->async([opened = gate->get_future().share()] { opened.wait(); });
+      auto results = send();
+      if (answeredFirst) settle();
+      results.subscribe([seen](bool ok) { seen->add(ok); }).disposed(bag);
+      if (!answeredFirst) gate->set_value();
+      EXPECT_EQ(seen->waitFor(1), std::vector<bool>{true});
+      settle();
+      EXPECT_EQ(seen->now().size(), 1u);
+      send();
+      EXPECT_EQ(seen->waitFor(2), (std::vector<bool>{true, true}));
+      settle();
+    }
+  }
 }
 
 TEST_F(AuthenticatorImplTest, AccountChangesGoThroughTheIdentityService) {
