@@ -258,6 +258,7 @@ void DIFactory::setProjectScreenFactories(HomeViewController& home) {
   std::weak_ptr<HomeAdapter> weak = adapter;
   home.createProjectVCFactory = [self, weak]() -> std::shared_ptr<platform::ui::ViewController> {
     auto form = self->makeCreateProjectViewController();
+    form->createProjectAdapter->createsANewProject = true;
     form->workflow = ViewWorkflow::createEntity;
     form->applyWorkflowToAdapters();
     auto home = weak.lock();

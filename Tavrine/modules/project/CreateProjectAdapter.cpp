@@ -171,9 +171,10 @@ void CreateProjectAdapter::bindForm() {
       .compactMap([weak](const Pair& pair) -> std::optional<std::string> {
         auto self = weak.lock();
         if (!self) return std::nullopt;
-        self->applyMode(std::get<0>(pair));
-        if (std::get<0>(pair).id.empty()) return std::nullopt;
-        return std::get<0>(pair).id;
+        const ProjectViewModel selected = self->createsANewProject ? ProjectViewModel::makeEmpty() : std::get<0>(pair);
+        self->applyMode(selected);
+        if (selected.id.empty()) return std::nullopt;
+        return selected.id;
       })
       .flatMapLatest([weak](const std::string& id) -> rx::Observable<std::optional<ProjectViewModel>> {
         auto self = weak.lock();

@@ -84,6 +84,10 @@ class CreateProjectAdapter : public BaseCreateEntityAdapter<ProjectViewModel, Cr
                        std::shared_ptr<EntityIdGenerator> entityIdGenerator, Services services);
 
   const Services services;
+  // Set before the form binds when it is opened for a new project: the
+  // selection of the project the user came back from may not be cleared yet,
+  // and the form must not open on it.
+  bool createsANewProject = false;
 
   // Outputs for the screen.
   const platform::rx::PublishRelay<std::string> didChangeProjectNameRelay;

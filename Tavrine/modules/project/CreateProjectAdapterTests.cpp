@@ -127,7 +127,8 @@ class CreateProjectAdapterTest : public ::testing::Test {
     icu::Locale::setDefault(icu::Locale("en_US"), status);
   }
 
-  std::shared_ptr<CreateProjectAdapter> makeAdapter(ViewWorkflow workflow = ViewWorkflow::createEntity) {
+  std::shared_ptr<CreateProjectAdapter> makeAdapter(ViewWorkflow workflow = ViewWorkflow::createEntity,
+                                                    bool newProject = false) {
     CreateProjectAdapter::Services s;
     s.urlToUIImageConverter = std::make_shared<Converter>();
     s.observeProject = [this](const std::string& id) {
@@ -142,6 +143,7 @@ class CreateProjectAdapterTest : public ::testing::Test {
     auto a = std::make_shared<CreateProjectAdapter>(now, now, resolver, settings, std::make_shared<Ids>(), s);
     a->runningInMac = false;
     a->setWorkflow(workflow);
+    a->createsANewProject = newProject;
     a->entityModificationRelay.asObservable().subscribe([this](const EntityPayload& p) { saved.push_back(p); });
     a->didIndicateToDeleteEntityRelay.asObservable().subscribe([this](const EntityPayload& p) { deleted.push_back(p); });
     a->bindForm();
@@ -207,6 +209,21 @@ TEST_F(CreateProjectAdapterTest, ExistingProjectLoadsSortedAndCannotChangeItsKin
   adapter->runningInMac = true;
   EXPECT_TRUE(adapter->items(Section::saveProject).empty());
   EXPECT_TRUE(adapter->items(Section::deleteProject).empty());
+}
+
+// The home clears the selection when it shows again, a moment after: a new
+// project's form opened meanwhile neither edits nor copies the project left.
+TEST_F(CreateProjectAdapterTest, ANewProjectsFormOpensEmptyWhileTheLastProjectIsStillSelected) {
+  settings->project.accept(storedProject());
+  auto adapter = makeAdapter(ViewWorkflow::createEntity, true);
+  EXPECT_EQ(adapter->transactionMode(), TransactionMode::create);
+  EXPECT_TRUE(observed.empty());
+  EXPECT_TRUE(adapter->formProjectName().empty());
+  EXPECT_TRUE(adapter->formBaseLanguage().isUnknown());
+  EXPECT_TRUE(adapter->formProjectLanguages().empty());
+  settings->project.accept(ProjectViewModel::makeEmpty());
+  EXPECT_EQ(adapter->transactionMode(), TransactionMode::create);
+  EXPECT_TRUE(observed.empty());
 }
 
 TEST_F(CreateProjectAdapterTest, ReadOnlyUserInspects) {
