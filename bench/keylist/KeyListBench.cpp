@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QTest>
 #include <cstdio>
@@ -75,6 +76,12 @@ class HandedOverKeys : public FakeRecords {
   }
 };
 
+// Waits as the program's event loop does, asleep until an event comes, rather than
+// spinning a core the loading threads need.
+void waitForRows(const ManageKeysViewController& screen, int count) {
+  while (screen.mainView->numberOfItems(0) != count) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 struct KeyList {
   std::shared_ptr<HandedOverKeys> records = std::make_shared<HandedOverKeys>();
   std::shared_ptr<ManageKeysAdapter> adapter;
@@ -93,9 +100,7 @@ struct KeyList {
     QApplication::processEvents();
   }
   int rows() const { return screen->mainView->numberOfItems(0); }
-  void waitFor(int count) const {
-    while (rows() != count) QApplication::processEvents();
-  }
+  void waitFor(int count) const { waitForRows(*screen, count); }
   void paint() const { screen->mainView->viewport()->repaint(); }
 };
 
@@ -149,7 +154,7 @@ void BM_OpenFromLocalCacheToFirstPaint(benchmark::State& state) {
     screen->resize(720, 900);
     screen->viewDidLoad();
     screen->show();
-    while (screen->mainView->numberOfItems(0) != bench_keys::kKeys) QApplication::processEvents();
+    waitForRows(*screen, bench_keys::kKeys);
     screen->mainView->viewport()->repaint();
     state.PauseTiming();
     screen->viewWillDismiss();
