@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <iterator>
@@ -27,6 +28,7 @@
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/Executor.h"
 #include "platform/docdb/Query.h"
+#include "platform/docdb/QueryParts.h"
 #include "platform/docdb/QuerySnapshot.h"
 #include "platform/docdb/WriteBatch.h"
 #include "platform/rx/DispatchQueue.h"
@@ -129,79 +131,138 @@ std::optional<double> bucketNumber(const std::optional<docdb::Value>& value) {
   return std::nullopt;
 }
 
-// The cache read of a load: the documents of the collection, placed and then
-// converted on the keys queue in slices at once. Placing reads each
-// document's bucket and deletion mark alone; the live keys of the groups get
-// their places in one array, ordered by bucket and then by document id as
-// the groups' queries ordered by "bucket" would give them one after another.
-// Each key is then built in its place: the keys are never moved or copied
-// on their way to the key list.
-struct CachedGroupsRead {
-  static constexpr std::uint32_t nowhere = UINT32_MAX;
-  // The snapshot's documents alone (its changes hold them too), each dropped
-  // once converted: a load holds either a document or its key.
-  std::vector<docdb::DocumentSnapshot> documents;
-  std::vector<double> buckets;          // NaN: deleted, or in no group
-  std::vector<std::uint32_t> places;    // in `keys`, or nowhere
-  Keys keys;
-  std::vector<std::size_t> groupEnds;   // in `keys`, per group
+// The cache read of a load: the collection's documents arrive in parts while
+// the rest is still read, and each of the load's converting slices on the
+// keys queue takes every slice-count-th part as it comes. The slices' shares
+// stay even from load to load, and so does what each converting thread
+// allocates: the next load reuses the memory freed in the same arenas. A part
+// becomes its live keys in document order (deleted keys and buckets in no
+// group are left out, read from those two fields alone). Once every part is
+// converted, the keys go into one array ordered by bucket and then by
+// document id, as the groups' queries ordered by "bucket" would give them one
+// after another; each key moves once, on the way there.
+struct CachedPartsRead {
+  struct Part {
+    std::vector<docdb::DocumentSnapshot> documents;
+    std::uint32_t first = 0;  // the place of its first document in the collection
+    Keys keys;
+    std::vector<double> buckets;  // of its keys
+    std::vector<std::uint32_t> places;  // of its keys' documents
+  };
   std::string projectId;
   std::shared_ptr<const KeyConversionContext> foreign;
   int groupCount = 4;
   int bucketSpan = 6;
   std::size_t sliceCount = 4;
-  std::atomic<std::size_t> remaining{0};
-  std::mutex errorMutex;
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::deque<Part> parts;  // a part stays where it is once added
+  std::uint32_t documentCount = 0;
+  std::size_t slicesLeft = 0;
+  bool ended = false;
   std::exception_ptr error;
 
-  std::pair<std::size_t, std::size_t> slice(std::size_t index) const {
-    return {documents.size() * index / sliceCount, documents.size() * (index + 1) / sliceCount};
+  void add(std::vector<docdb::DocumentSnapshot>&& documents) {
+    {
+      std::lock_guard lock(mutex);
+      if (error) return;
+      auto& part = parts.emplace_back();
+      part.first = documentCount;
+      documentCount += static_cast<std::uint32_t>(documents.size());
+      part.documents = std::move(documents);
+    }
+    arrived.notify_all();
   }
 
-  void fail() {
-    std::lock_guard lock(errorMutex);
-    if (!error) error = std::current_exception();
+  void end() {
+    {
+      std::lock_guard lock(mutex);
+      ended = true;
+    }
+    arrived.notify_all();
   }
 
-  void readBuckets(std::size_t index) {
+  void fail(std::exception_ptr e) {
+    {
+      std::lock_guard lock(mutex);
+      if (!error) error = std::move(e);
+    }
+    arrived.notify_all();
+  }
+
+  // Converts parts `slice`, slice + sliceCount, ... until the stream ends or
+  // the read fails; true for the slice that finishes last.
+  bool convertSlice(std::size_t slice) {
+    for (std::size_t next = slice;; next += sliceCount) {
+      Part* part = nullptr;
+      {
+        std::unique_lock lock(mutex);
+        arrived.wait(lock, [&] { return parts.size() > next || ended || error; });
+        if (!error && parts.size() > next) part = &parts[next];
+      }
+      if (!part) break;
+      convert(*part);
+    }
+    std::lock_guard lock(mutex);
+    return --slicesLeft == 0;
+  }
+
+  void convert(Part& part) {
     static constexpr std::string_view names[] = {"bucket", "isDeleted"};
-    const auto [from, to] = slice(index);
+    StoredValueLanguages languages(*foreign->languageProvider);
     try {
+      part.keys.reserve(part.documents.size());
       std::optional<docdb::Value> fields[2];
-      for (std::size_t i = from; i < to; ++i) {
-        documents[i].getFields(names, fields);
+      for (std::size_t i = 0; i < part.documents.size(); ++i) {
+        auto& document = part.documents[i];
+        document.getFields(names, fields);
         const auto bucket = bucketNumber(fields[0]);
         const bool deleted = fields[1] && fields[1]->ifBoolean() && *fields[1]->ifBoolean();
-        buckets[i] = bucket && !deleted && groupOf(*bucket) >= 0 ? *bucket : std::numeric_limits<double>::quiet_NaN();
+        if (bucket && !deleted && groupOf(*bucket) >= 0) {
+          part.keys.push_back(TranslationKeyProvider2::cachedKeyViewModel(document, projectId, *foreign, &languages));
+          part.buckets.push_back(*bucket);
+          part.places.push_back(part.first + static_cast<std::uint32_t>(i));
+        }
+        document = docdb::DocumentSnapshot();
       }
     } catch (...) {
-      fail();
+      fail(std::current_exception());
     }
+    part.documents = {};
   }
 
-  // After every slice's buckets are read.
-  void place() {
-    std::vector<std::uint32_t> live;
-    live.reserve(documents.size());
-    for (std::uint32_t i = 0; i < documents.size(); ++i) {
-      if (buckets[i] == buckets[i]) live.push_back(i);
+  // The keys in one array, ordered, and where each group ends in it.
+  std::pair<Keys, std::vector<std::size_t>> ordered() {
+    struct At {
+      double bucket;
+      std::uint32_t place;
+      TranslationKeyViewModel* key;
+    };
+    std::vector<At> all;
+    std::size_t count = 0;
+    for (const auto& part : parts) count += part.keys.size();
+    all.reserve(count);
+    for (auto& part : parts) {
+      for (std::size_t k = 0; k < part.keys.size(); ++k) all.push_back({part.buckets[k], part.places[k], &part.keys[k]});
     }
-    // The snapshot is in document-id order.
-    std::sort(live.begin(), live.end(), [this](std::uint32_t a, std::uint32_t b) {
-      return buckets[a] != buckets[b] ? buckets[a] < buckets[b] : a < b;
+    std::sort(all.begin(), all.end(), [](const At& a, const At& b) {
+      return a.bucket != b.bucket ? a.bucket < b.bucket : a.place < b.place;
     });
-    places.assign(documents.size(), nowhere);
-    groupEnds.assign(static_cast<std::size_t>(groupCount), 0);
-    for (std::uint32_t p = 0; p < live.size(); ++p) {
-      places[live[p]] = p;
-      groupEnds[static_cast<std::size_t>(groupOf(buckets[live[p]]))] = p + 1;
+    Keys keys;
+    keys.reserve(all.size());
+    std::vector<std::size_t> groupEnds(static_cast<std::size_t>(groupCount), 0);
+    for (const auto& at : all) {
+      keys.push_back(std::move(*at.key));
+      groupEnds[static_cast<std::size_t>(groupOf(at.bucket))] = keys.size();
     }
     for (std::size_t g = 1; g < groupEnds.size(); ++g) groupEnds[g] = std::max(groupEnds[g], groupEnds[g - 1]);
-    keys.resize(live.size());
+    parts.clear();
+    return {std::move(keys), std::move(groupEnds)};
   }
 
   // The keys in one array, or cut into one array per group.
   std::vector<Keys> groups(bool joined) {
+    auto [keys, groupEnds] = ordered();
     std::vector<Keys> out;
     if (joined) {
       out.push_back(std::move(keys));
@@ -214,22 +275,6 @@ struct CachedGroupsRead {
       from = end;
     }
     return out;
-  }
-
-  void convert(std::size_t index) {
-    const auto [from, to] = slice(index);
-    StoredValueLanguages languages(*foreign->languageProvider);
-    try {
-      for (std::size_t i = from; i < to; ++i) {
-        if (places[i] != nowhere) {
-          // Deleted keys have no place: no need to look again.
-          keys[places[i]] = TranslationKeyProvider2::cachedKeyViewModel(documents[i], projectId, *foreign, &languages);
-        }
-        documents[i] = docdb::DocumentSnapshot();
-      }
-    } catch (...) {
-      fail();
-    }
   }
 
   int groupOf(double bucket) const {
@@ -371,56 +416,50 @@ rx::Single<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::readCach
     auto self = weak.lock();
     if (!self) return rx::Disposable();  // stays silent
     auto queue = self->d_.keysIoQueue;
-    self->d_.reference->subCollection(ProjectSubCollection::translationKeys, projectId)
-        .getDocuments(
-            docdb::Source::Cache,
-            [observer, queue, projectId, groupCount, joined, foreign](const docdb::QuerySnapshot& snapshot,
-                                                              const docdb::Status& status) {
-              if (!status.ok()) {
-                queue->async([observer, message = status.message()] {
-                  observer.onError(std::make_exception_ptr(TavrineError::cannotDownloadTranslationKeys(message)));
-                });
-                return;
-              }
-              auto read = std::make_shared<CachedGroupsRead>();
-              read->documents = snapshot.documents;
-              read->buckets.resize(read->documents.size());
-              read->projectId = projectId;
-              read->foreign = foreign;
-              read->groupCount = groupCount;
-              read->bucketSpan = bucketCount / groupCount;
-              read->sliceCount = static_cast<std::size_t>(std::max(1, groupCount));
-              read->remaining = read->sliceCount;
-              auto finish = [read, observer, joined] {
-                if (read->error) {
-                  observer.onError(std::make_exception_ptr(
-                      TavrineError::cannotDownloadTranslationKeys(rx::errorMessage(read->error))));
-                  return;
-                }
-                auto groups = std::make_shared<std::vector<Keys>>(read->groups(joined));
-                for (int g = 0; g < read->groupCount; ++g) {
-                  printProgress(" - downloading of data from firestore db is finished for bucket: " +
-                                std::to_string(g * read->bucketSpan));
-                }
-                observer.onSuccess(groups);
-              };
-              for (std::size_t slice = 0; slice < read->sliceCount; ++slice) {
-                queue->async([read, queue, finish, slice] {
-                  read->readBuckets(slice);
-                  if (--read->remaining > 0) return;
-                  if (read->error) return finish();
-                  read->place();
-                  read->remaining = read->sliceCount;
-                  for (std::size_t next = 0; next < read->sliceCount; ++next) {
-                    queue->async([read, finish, next] {
-                      read->convert(next);
-                      if (--read->remaining == 0) finish();
-                    });
-                  }
-                });
-              }
-            },
-            docdb::immediateExecutor());
+    const auto partSize = std::max<std::size_t>(1, self->behaviour_.cachedPartSize);
+    auto read = std::make_shared<CachedPartsRead>();
+    read->projectId = projectId;
+    read->foreign = foreign;
+    read->groupCount = groupCount;
+    read->bucketSpan = bucketCount / groupCount;
+    auto finish = [read, observer, joined] {
+      if (read->error) {
+        read->parts.clear();
+        observer.onError(std::make_exception_ptr(
+            TavrineError::cannotDownloadTranslationKeys(rx::errorMessage(read->error))));
+        return;
+      }
+      auto groups = std::make_shared<std::vector<Keys>>(read->groups(joined));
+      for (int g = 0; g < read->groupCount; ++g) {
+        printProgress(" - downloading of data from firestore db is finished for bucket: " +
+                      std::to_string(g * read->bucketSpan));
+      }
+      observer.onSuccess(groups);
+    };
+    read->sliceCount = static_cast<std::size_t>(std::max(1, groupCount));
+    read->slicesLeft = read->sliceCount;
+    for (std::size_t slice = 0; slice < read->sliceCount; ++slice) {
+      queue->async([read, finish, slice] {
+        if (read->convertSlice(slice)) finish();
+      });
+    }
+    // The slices wait for parts: a read that cannot start still ends them.
+    try {
+      docdb::getDocumentsInParts(
+          self->d_.reference->subCollection(ProjectSubCollection::translationKeys, projectId), docdb::Source::Cache,
+          partSize,
+          [read](std::vector<docdb::DocumentSnapshot> documents, bool last, const docdb::Status& status) {
+            if (!status.ok()) {
+              read->fail(std::make_exception_ptr(std::runtime_error(status.message())));
+            } else if (!documents.empty()) {
+              read->add(std::move(documents));
+            }
+            if (last) read->end();
+          },
+          docdb::immediateExecutor());
+    } catch (...) {
+      read->fail(std::current_exception());
+    }
     return rx::Disposable();
   });
 }

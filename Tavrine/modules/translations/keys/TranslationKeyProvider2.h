@@ -101,6 +101,9 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
     bool syncDateFromNewestModification = false;
     // Write the import map form and wait for each commit.
     bool importMapForm = false;
+    // Documents per part of a load's cache read: small enough that the
+    // converters start early, large enough that a part outweighs its hop.
+    std::size_t cachedPartSize = 1000;
   };
 
   explicit TranslationKeyProvider2(Dependencies dependencies);
