@@ -5,7 +5,7 @@
 #include <leveldb/db.h>
 #include <leveldb/write_batch.h>
 
-#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -269,7 +269,7 @@ BENCHMARK(BM_DocdbCacheQueryTenIds)->Unit(benchmark::kMicrosecond)->Iterations(1
 // Documents in key order that point at more batch records than the cache
 // keeps in memory: 2,000 documents of 20 KB, neighbours written by different
 // batches of 50. Read whole, or in parts of 200 (see getDocumentsInParts),
-// with the time to the first part.
+// with the CPU time to the first part.
 void writeInterleaved(Fixture& f) {
   constexpr int kBatches = 40, kPerBatch = 50;
   std::string payload(20000, 'x');
@@ -300,14 +300,22 @@ void BM_DocdbCacheQueryInterleaved(benchmark::State& state) {
 }
 BENCHMARK(BM_DocdbCacheQueryInterleaved)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The whole collection in parts, on this thread; the time to the first part is added to `first`.
-size_t readInParts(Fixture& f, size_t partSize, std::chrono::duration<double, std::milli>* first) {
+// This thread's CPU time: the parts are read and handed over on it, and on a
+// loaded machine the wall time mostly waits for a core.
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The whole collection in parts, on this thread; the CPU time to the first part is added to `first`.
+size_t readInParts(Fixture& f, size_t partSize, double* first) {
   size_t n = 0;
-  const auto start = std::chrono::steady_clock::now();
+  const double start = threadCpuMs();
   getDocumentsInParts(
       f.db->collection("projects/p1/translationKeys"), Source::Cache, partSize,
       [&](std::vector<DocumentSnapshot> part, bool, const Status&) {
-        if (!n) *first += std::chrono::steady_clock::now() - start;
+        if (!n) *first += threadCpuMs() - start;
         n += part.size();
       },
       immediateExecutor());
@@ -317,11 +325,11 @@ size_t readInParts(Fixture& f, size_t partSize, std::chrono::duration<double, st
 void BM_DocdbCacheQueryInterleavedInParts(benchmark::State& state) {
   Fixture f("cache-query-interleaved-parts");
   writeInterleaved(f);
-  std::chrono::duration<double, std::milli> first{0};
+  double first = 0;
   for (auto _ : state) {
     if (readInParts(f, 200, &first) != kInterleaved) state.SkipWithError("wrong count");
   }
-  state.counters["first_part_ms"] = first.count() / double(state.iterations());
+  state.counters["first_part_cpu_ms"] = first / double(state.iterations());
   state.SetItemsProcessed(state.iterations() * int64_t(kInterleaved));
 }
 BENCHMARK(BM_DocdbCacheQueryInterleavedInParts)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -330,7 +338,7 @@ BENCHMARK(BM_DocdbCacheQueryInterleavedInParts)->Unit(benchmark::kMillisecond)->
 // 3 KB written in batches of 500, 60 MB of kept records, more than the cache
 // keeps in memory, so each read reads them again. Ids without padding, so
 // their order is not the order they were written in. Read whole, or in parts
-// of 1,000 with the time to the first part.
+// of 1,000 with the CPU time to the first part.
 void writeLarge(Fixture& f) {
   auto coll = f.db->collection("projects/p1/translationKeys");
   Map translations;
@@ -362,11 +370,11 @@ BENCHMARK(BM_DocdbCacheQueryLarge)->Unit(benchmark::kMillisecond)->Iterations(5)
 void BM_DocdbCacheQueryLargeInParts(benchmark::State& state) {
   Fixture f("cache-query-large-parts");
   writeLarge(f);
-  std::chrono::duration<double, std::milli> first{0};
+  double first = 0;
   for (auto _ : state) {
     if (readInParts(f, 1000, &first) != 20'000u) state.SkipWithError("wrong count");
   }
-  state.counters["first_part_ms"] = first.count() / double(state.iterations());
+  state.counters["first_part_cpu_ms"] = first / double(state.iterations());
   state.SetItemsProcessed(state.iterations() * 20'000);
 }
 BENCHMARK(BM_DocdbCacheQueryLargeInParts)->Unit(benchmark::kMillisecond)->Iterations(5);
