@@ -12,12 +12,14 @@ using namespace platform::docdb::test;
 
 // The distribution's gRPC, abseil and leveldb are not built with the thread
 // sanitizer; their own synchronisation (leveldb's: a skip list read without
-// its writer lock) is invisible to it. Our code stays checked.
+// its writer lock) is invisible to it. Our code stays checked. leveldb's
+// locks are seen (its races are suppressed, its calls are not ignored): it
+// hands one thread's write batch to another, which writes both.
 extern "C" const char* __tsan_default_suppressions() {
   return "called_from_lib:libgrpc.so\n"
          "called_from_lib:libgpr.so\n"
-         "called_from_lib:libleveldb.so\n"
          "called_from_lib:libabsl_graphcycles_internal.so\n"
+         "race:libleveldb.so\n"
          "race:libgrpc.so\nrace:libgpr.so\nrace:libabsl_\nrace:grpc::\nrace:grpc_\nrace:absl::\n"
          "deadlock:libgrpc.so\ndeadlock:absl::\n";
 }

@@ -10,6 +10,7 @@
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/internal/Codec.h"
 #include "platform/docdb/internal/DocumentStore.h"
+#include "platform/docdb/internal/SanitizerSync.h"
 #include "platform/docdb/internal/SerialQueue.h"
 #include "platform/docdb/internal/WireFormat.h"
 #include "docdb.grpc.pb.h"
@@ -135,6 +136,13 @@ class BackendServer::Service final
     std::vector<std::string> outcomes;  // serialised wire::CommitOutcome of each batch
     bool applied = false;
     grpc::Status failure;  // the first failure that is not a refusal; the rest wait for a retry
+    Request() = default;
+    Request(const Request&) = delete;
+    Request& operator=(const Request&) = delete;
+    // The records are read; their slices' references go next.
+    ~Request() {
+      for (auto& s : slices) sanitizerRelease(s.begin());
+    }
   };
 
   // A request as the client sends it, each batch's record in a slice of its

@@ -20,6 +20,7 @@
 #include "platform/docdb/internal/Checksum.h"
 #include "platform/docdb/internal/Codec.h"
 #include "platform/docdb/internal/DocumentStore.h"
+#include "platform/docdb/internal/SanitizerSync.h"
 #include "platform/docdb/internal/WireFormat.h"
 #include "docdb.grpc.pb.h"
 
@@ -1136,7 +1137,12 @@ void Client::sendCommit(grpc::ClientContext& ctx, const std::vector<PendingBatch
     auto* keep = new std::shared_ptr<const std::string>(b.record);
     slices.emplace_back(
         const_cast<char*>(b.record->data()), b.record->size(),
-        [](void* p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, keep);
+        [](void* p) {
+          auto* record = static_cast<std::shared_ptr<const std::string>*>(p);
+          sanitizerAcquire((*record)->data());
+          delete record;
+        },
+        keep);
   }
   // Read only until the call ends.
   auto request = std::make_shared<grpc::ByteBuffer>(slices.data(), slices.size());
