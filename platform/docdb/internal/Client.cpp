@@ -1591,6 +1591,7 @@ void Client::getDocumentsInParts(std::shared_ptr<const QueryPlan> query, Source 
     int64_t blob = 0, blobWrite = 0;
   };
   std::vector<Entry> entries;
+  std::unordered_map<int64_t, size_t> uses;  // entries in each kept record
   bool escaped = false, pendingHere = false;
   Status status;
   {
@@ -1615,6 +1616,7 @@ void Client::getDocumentsInParts(std::shared_ptr<const QueryPlan> query, Source 
           if (blob) {
             e.blob = blob;
             e.blobWrite = blobWrite;
+            ++uses[blob];
           } else {
             e.data = DocumentData::fromEncoded(std::string(fields));
           }
@@ -1633,7 +1635,8 @@ void Client::getDocumentsInParts(std::shared_ptr<const QueryPlan> query, Source 
   // Keys hold escaped ids, whose order differs from the ids' where "%" or "/" is in one.
   if (escaped) std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
   auto self = shared_from_this();
-  // Each record is read once; the documents share its bytes.
+  // Each record is read once; the documents share its bytes, and it is let
+  // go after its last one, so the reader's work on the parts frees it.
   std::unordered_map<int64_t, std::shared_ptr<const Kept>> records;
   size_t next = 0;
   do {
@@ -1650,6 +1653,7 @@ void Client::getDocumentsInParts(std::shared_ptr<const QueryPlan> query, Source 
             std::string_view fields;
             if (!keptFields(e.blob, e.blobWrite, &fields, &pin)) throw DocdbError(ErrorCode::DataLoss, "");
             e.data = DocumentData::fromShared(pin, fields);
+            if (--uses[e.blob] == 0) records.erase(e.blob);
           }
           part.emplace_back(self, query->collection.appending(std::move(e.id)), std::move(e.data),
                             SnapshotMetadata{true, false});
