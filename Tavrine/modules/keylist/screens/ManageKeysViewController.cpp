@@ -14,6 +14,7 @@
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/rows/ResultViews.h"
 #include "platform/rx/ops/Scheduling.h"
+#include "platform/rx/ops/Transform.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/DiffableSnapshot.h"
@@ -31,6 +32,18 @@ constexpr const char* kKeyCell = "KeyCell";
 constexpr const char* kEmptyResultCell = "EmptyResultCCell";
 // The empty row's item; key ids are never this.
 const std::string kEmptyItem = "\x01no keys";
+
+// The list's item table: a row per key, and the empty row when there is one.
+std::shared_ptr<ui::DiffableSnapshot> rowsOf(const ManageKeysSnapshot& snapshot) {
+  auto rows = std::make_shared<ui::DiffableSnapshot>();
+  rows->appendSections({ui::AnyHashable(0), ui::AnyHashable(1)});
+  std::vector<ui::AnyHashable> items;
+  items.reserve(snapshot.keys.size());
+  for (const auto& key : snapshot.keys) items.emplace_back(key->id);
+  rows->appendItems(items, ui::AnyHashable(0));
+  if (snapshot.emptyResult) rows->appendItems({ui::AnyHashable(kEmptyItem)}, ui::AnyHashable(1));
+  return rows;
+}
 
 }  // namespace
 
@@ -151,9 +164,15 @@ void ManageKeysViewController::viewDidLoad() {
   };
 
   auto& adapter = *manageKeysAdapter;
-  adapter.snapshotRelay.asObservable().observeOn(mainScheduler_).subscribe([self](const ManageKeysSnapshot& s) {
-    if (self) self->applySnapshot(s);
-  }).disposed(disposeBag_);
+  // The item table of thousands of rows is made on the adapter's thread, with the keys
+  // it has just sorted still in its cache; the GUI thread only applies it.
+  adapter.snapshotRelay.asObservable()
+      .map([](const ManageKeysSnapshot& s) { return std::make_pair(s, rowsOf(s)); })
+      .observeOn(mainScheduler_)
+      .subscribe([self](const std::pair<ManageKeysSnapshot, std::shared_ptr<ui::DiffableSnapshot>>& s) {
+        if (self) self->applySnapshot(s.first, s.second);
+      })
+      .disposed(disposeBag_);
   adapter.updateSingleCellRelay.asObservable().observeOn(mainScheduler_).subscribe([self](const UpdateSingleKeyPayload2& p) {
     if (!self) return;
     // Only a visible row is touched; the snapshot keeps the stored key for later redraws.
@@ -213,15 +232,9 @@ void ManageKeysViewController::viewDidLoad() {
   });
 }
 
-void ManageKeysViewController::applySnapshot(const ManageKeysSnapshot& snapshot) {
+void ManageKeysViewController::applySnapshot(const ManageKeysSnapshot& snapshot,
+                                             std::shared_ptr<ui::DiffableSnapshot> built) {
   snapshot_ = snapshot;
-  auto built = std::make_shared<ui::DiffableSnapshot>();
-  built->appendSections({ui::AnyHashable(0), ui::AnyHashable(1)});
-  std::vector<ui::AnyHashable> items;
-  items.reserve(snapshot.keys.size());
-  for (const auto& key : snapshot.keys) items.emplace_back(key->id);
-  built->appendItems(items, ui::AnyHashable(0));
-  if (snapshot.emptyResult) built->appendItems({ui::AnyHashable(kEmptyItem)}, ui::AnyHashable(1));
   // The rows on screen are drawn again (their key may have changed); the others are
   // configured when they scroll into view.
   std::vector<ui::AnyHashable> shown;

@@ -21,6 +21,7 @@ class QToolButton;
 
 namespace platform::ui {
 class CollectionView;
+class DiffableSnapshot;
 class SearchBar;
 }  // namespace platform::ui
 
@@ -73,7 +74,8 @@ class ManageKeysViewController : public QWidget {
   void updateFilterButton(bool active);
 
  private:
-  void applySnapshot(const ManageKeysSnapshot& snapshot);
+  // `rows` is the snapshot's item table, made where the snapshot was made.
+  void applySnapshot(const ManageKeysSnapshot& snapshot, std::shared_ptr<platform::ui::DiffableSnapshot> rows);
   void onGeneric(std::function<void(ManageKeysAdapter&)> work);
   void requestDeletion(int row);
 
