@@ -138,16 +138,17 @@ std::optional<double> bucketNumber(const std::optional<docdb::Value>& value) {
 // allocates: the next load reuses the memory freed in the same arenas. A part
 // becomes its live keys in document order (deleted keys and buckets in no
 // group are left out, read from those two fields alone). Once every part is
-// converted, the keys go into one array ordered by bucket and then by
-// document id, as the groups' queries ordered by "bucket" would give them one
-// after another; each key moves once, on the way there.
+// converted, the keys are ordered by bucket and then by document id in one
+// array, as the groups' queries ordered by "bucket" would give them one after
+// another.
 struct CachedPartsRead {
   struct Part {
     std::vector<docdb::DocumentSnapshot> documents;
     std::uint32_t first = 0;  // the place of its first document in the collection
-    Keys keys;
+    Keys keys;  // unless built straight into `slots`
     std::vector<double> buckets;  // of its keys
     std::vector<std::uint32_t> places;  // of its keys' documents
+    bool intoSlots = false;
   };
   std::string projectId;
   std::shared_ptr<const KeyConversionContext> foreign;
@@ -160,6 +161,10 @@ struct CachedPartsRead {
   std::uint32_t documentCount = 0;
   std::size_t slicesLeft = 0;
   bool ended = false;
+  // One place per document once the count is known (the stream ended): the
+  // parts converted from then on build their keys there, the others move
+  // theirs there at the end, and the array is then ordered in place.
+  Keys slots;
   std::exception_ptr error;
 
   void add(std::vector<docdb::DocumentSnapshot>&& documents) {
@@ -178,6 +183,7 @@ struct CachedPartsRead {
     {
       std::lock_guard lock(mutex);
       ended = true;
+      if (!error) slots.resize(documentCount);
     }
     arrived.notify_all();
   }
@@ -198,7 +204,10 @@ struct CachedPartsRead {
       {
         std::unique_lock lock(mutex);
         arrived.wait(lock, [&] { return parts.size() > next || ended || error; });
-        if (!error && parts.size() > next) part = &parts[next];
+        if (!error && parts.size() > next) {
+          part = &parts[next];
+          part->intoSlots = ended;
+        }
       }
       if (!part) break;
       convert(*part);
@@ -211,7 +220,7 @@ struct CachedPartsRead {
     static constexpr std::string_view names[] = {"bucket", "isDeleted"};
     StoredValueLanguages languages(*foreign->languageProvider);
     try {
-      part.keys.reserve(part.documents.size());
+      if (!part.intoSlots) part.keys.reserve(part.documents.size());
       std::optional<docdb::Value> fields[2];
       for (std::size_t i = 0; i < part.documents.size(); ++i) {
         auto& document = part.documents[i];
@@ -219,9 +228,15 @@ struct CachedPartsRead {
         const auto bucket = bucketNumber(fields[0]);
         const bool deleted = fields[1] && fields[1]->ifBoolean() && *fields[1]->ifBoolean();
         if (bucket && !deleted && groupOf(*bucket) >= 0) {
-          part.keys.push_back(TranslationKeyProvider2::cachedKeyViewModel(document, projectId, *foreign, &languages));
+          const auto place = part.first + static_cast<std::uint32_t>(i);
+          auto key = TranslationKeyProvider2::cachedKeyViewModel(document, projectId, *foreign, &languages);
+          if (part.intoSlots) {
+            slots[place] = std::move(key);
+          } else {
+            part.keys.push_back(std::move(key));
+          }
           part.buckets.push_back(*bucket);
-          part.places.push_back(part.first + static_cast<std::uint32_t>(i));
+          part.places.push_back(place);
         }
         document = docdb::DocumentSnapshot();
       }
@@ -233,31 +248,38 @@ struct CachedPartsRead {
 
   // The keys in one array, ordered, and where each group ends in it.
   std::pair<Keys, std::vector<std::size_t>> ordered() {
-    struct At {
-      double bucket;
-      std::uint32_t place;
-      TranslationKeyViewModel* key;
-    };
-    std::vector<At> all;
-    std::size_t count = 0;
-    for (const auto& part : parts) count += part.keys.size();
-    all.reserve(count);
+    std::vector<std::pair<double, std::uint32_t>> live;  // bucket, place
     for (auto& part : parts) {
-      for (std::size_t k = 0; k < part.keys.size(); ++k) all.push_back({part.buckets[k], part.places[k], &part.keys[k]});
+      for (std::size_t k = 0; k < part.places.size(); ++k) {
+        live.emplace_back(part.buckets[k], part.places[k]);
+        if (!part.intoSlots) slots[part.places[k]] = std::move(part.keys[k]);
+      }
+      part.keys = {};
     }
-    std::sort(all.begin(), all.end(), [](const At& a, const At& b) {
-      return a.bucket != b.bucket ? a.bucket < b.bucket : a.place < b.place;
-    });
-    Keys keys;
-    keys.reserve(all.size());
+    parts.clear();
+    std::sort(live.begin(), live.end());
+    // Where each document's key goes: the live ones in order, the rest after them.
+    std::vector<std::uint32_t> target(slots.size(), UINT32_MAX);
     std::vector<std::size_t> groupEnds(static_cast<std::size_t>(groupCount), 0);
-    for (const auto& at : all) {
-      keys.push_back(std::move(*at.key));
-      groupEnds[static_cast<std::size_t>(groupOf(at.bucket))] = keys.size();
+    for (std::uint32_t rank = 0; rank < live.size(); ++rank) {
+      target[live[rank].second] = rank;
+      groupEnds[static_cast<std::size_t>(groupOf(live[rank].first))] = rank + 1;
+    }
+    auto next = static_cast<std::uint32_t>(live.size());
+    for (auto& t : target) {
+      if (t == UINT32_MAX) t = next++;
     }
     for (std::size_t g = 1; g < groupEnds.size(); ++g) groupEnds[g] = std::max(groupEnds[g], groupEnds[g - 1]);
-    parts.clear();
-    return {std::move(keys), std::move(groupEnds)};
+    // In place, cycle by cycle: no second array of keys.
+    for (std::uint32_t i = 0; i < target.size(); ++i) {
+      while (target[i] != i) {
+        const auto j = target[i];
+        std::swap(slots[i], slots[j]);
+        std::swap(target[i], target[j]);
+      }
+    }
+    slots.resize(live.size());
+    return {std::move(slots), std::move(groupEnds)};
   }
 
   // The keys in one array, or cut into one array per group.
