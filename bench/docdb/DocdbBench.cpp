@@ -334,8 +334,8 @@ void BM_DocdbCacheQueryInterleavedInParts(benchmark::State& state) {
 }
 BENCHMARK(BM_DocdbCacheQueryInterleavedInParts)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A project's keys as its key load reads them: 20,000 documents of about
-// 3 KB written in batches of 500, 60 MB of kept records, more than the cache
+// A project's keys as its key load reads them: 20,000 documents of 27
+// translations written in batches of 500, more kept records than the cache
 // keeps in memory, so each read reads them again. Ids without padding, so
 // their order is not the order they were written in. Read whole, or in parts
 // of 1,000 with the CPU time to the first part.
