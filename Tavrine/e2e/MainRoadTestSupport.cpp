@@ -104,25 +104,27 @@ void click(QWidget* widget) {
   eventually([&] { return !target || (target->isEnabled() && onScreen(target)); }, 10);
   if (!target) return;
   // Through the window, as a real click goes: the widget under the point gets it.
-  QWidget* top = widget->window();
-  QWindow* handle = top->windowHandle();
+  QPointer<QWidget> top = target->window();
+  QPointer<QWindow> handle = top->windowHandle();
   if (!handle) {
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, clickPoint(widget));
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, clickPoint(target));
     return;
   }
   // The point is taken again once the pointer is there: a screen still
   // settling (a toolbar item added above it, a sliding panel on a loaded
-  // machine) moves its widgets under it.
+  // machine) moves its widgets under it. The move is delivered at once and
+  // may replace the screen: the widget is looked at again after it.
   QPoint at;
-  for (int tries = 0; tries < 250 && target; ++tries) {
+  for (int tries = 0; tries < 250 && target && top && handle; ++tries) {
     at = target->mapTo(top, clickPoint(target));
     QTest::mouseMove(handle, at);
+    if (!target || !top) return;
     at = target->mapTo(top, clickPoint(target));
     QWidget* hit = top->childAt(at);
     if (hit == target || (hit && target->isAncestorOf(hit))) break;
     QTest::qWait(20);
   }
-  if (!target) return;
+  if (!target || !handle) return;
   QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, at);
 }
 
