@@ -721,14 +721,18 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
 
   // Signing out from the side menu, and in again: the projects and keys are there.
   ROAD_STEP(toolbarBackUntil([&] { return dynamic_cast<HomeViewController*>(center()) == home; }));
-  QWidget* signOut = nullptr;
-  ROAD_STEP(eventually([&] { return (signOut = buttonOrLabel(QString::fromStdString(localized("sign_out")))) != nullptr; }));
-  click(signOut);
   QAbstractButton* confirm = nullptr;
-  ROAD_STEP(eventually([&] {
+  const auto confirmationShown = [&] {
     auto found = visibleWidgets<QAbstractButton>(nullptr, [](QAbstractButton* b) { return b->objectName() == "signOutButton"; });
     confirm = found.empty() ? nullptr : found.front();
     return confirm != nullptr;
+  };
+  // The side menu builds its rows again as the account's data settles: a click
+  // may find its row already replaced, and is then made on the new row.
+  ROAD_STEP(eventually([&] {
+    if (confirmationShown()) return true;
+    if (QWidget* signOut = buttonOrLabel(QString::fromStdString(localized("sign_out")))) click(signOut);
+    return eventually(confirmationShown, 3);
   }));
   shot("sign-out");
   click(confirm);
