@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 #include "Tavrine/shared/Locales.h"
 #include "Tavrine/shared/IcuUtf8.h"
@@ -20,6 +21,14 @@ namespace tavrine {
 namespace {
 
 UDate toUDate(Date date) { return date * 1000.0; }
+
+// ICU writes the host zone's name into one static buffer on every detection,
+// so detections from several threads at once race on it.
+icu::TimeZone* hostTimeZone() {
+  static std::mutex detecting;
+  const std::lock_guard<std::mutex> lock(detecting);
+  return icu::TimeZone::detectHostTimeZone();
+}
 
 std::string formatFixed(Date date, DateFormat format, icu::TimeZone* zone) {
   UErrorCode status = U_ZERO_ERROR;
@@ -80,11 +89,11 @@ std::string_view templateText(DateTemplate dateTemplate) {
 std::string formattedUtc(Date date, DateFormat format) { return formatFixed(date, format, utcTimeZone().clone()); }
 
 std::string formattedInCurrentTimeZone(Date date, DateFormat format) {
-  return formatFixed(date, format, icu::TimeZone::detectHostTimeZone());
+  return formatFixed(date, format, hostTimeZone());
 }
 
 std::string localizedString(Date date, DateTemplate dateTemplate) {
-  return formatTemplate(date, dateTemplate, icu::TimeZone::detectHostTimeZone());
+  return formatTemplate(date, dateTemplate, hostTimeZone());
 }
 
 std::string localizedUtcString(Date date, DateTemplate dateTemplate) {
@@ -98,7 +107,7 @@ std::int64_t secondsUntil(Date from, Date to) {
 std::optional<Date> startOfMonth(Date date) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::Calendar> calendar(
-      icu::Calendar::createInstance(icu::TimeZone::detectHostTimeZone(), icu::Locale::getDefault(), status));
+      icu::Calendar::createInstance(hostTimeZone(), icu::Locale::getDefault(), status));
   if (U_FAILURE(status)) return std::nullopt;
   calendar->setTime(toUDate(date), status);
   const int32_t year = calendar->get(UCAL_EXTENDED_YEAR, status);
@@ -115,7 +124,7 @@ std::optional<Date> startOfMonth(Date date) {
 
 std::optional<Date> fromYearMonthDay(int year, int month, int day) {
   UErrorCode status = U_ZERO_ERROR;
-  icu::GregorianCalendar calendar(icu::TimeZone::detectHostTimeZone(), posixLocale(), status);
+  icu::GregorianCalendar calendar(hostTimeZone(), posixLocale(), status);
   if (U_FAILURE(status)) return std::nullopt;
   // Strict: month 13 or 30 February must not roll over into a later date.
   calendar.setLenient(false);
