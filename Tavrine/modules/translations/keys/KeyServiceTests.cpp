@@ -44,17 +44,30 @@ TranslationValueViewModel value(const KnownLanguage& l, PluralForm form, bool ba
   return v;
 }
 
+// Sets ICU's default locale for a scope and puts the previous one back, so
+// that tests after this one see the locale they started with.
+struct DefaultLocaleFor {
+  explicit DefaultLocaleFor(const char* id) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale(id), status);
+  }
+  ~DefaultLocaleFor() {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(saved, status);
+  }
+  icu::Locale saved = icu::Locale::getDefault();
+};
+
 class MergeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale::setDefault(icu::Locale("en_US"), status);
     project.id = "P";
     project.baseLanguage = lang("en", SBL::English);
     project.additionalLanguages = {lang("ru", SBL::Russian), lang("de", SBL::German), lang("fr", SBL::French)};
     merger = std::make_shared<MergeEmptyTranslationsImpl>(std::make_shared<EmptyTranslationsGeneratorImpl>(project, "me"),
                                                           std::make_shared<TranslationSorterImpl>(), permissions);
   }
+  DefaultLocaleFor locale{"en_US"};
   ProjectViewModel project;
   std::shared_ptr<Permissions> permissions = std::make_shared<Permissions>();
   std::shared_ptr<MergeEmptyTranslationsImpl> merger;
@@ -150,8 +163,7 @@ TEST(SorterTest, KeysAndValues) {
   EXPECT_EQ(names(sorter.sortKeys(keys, {SortOption::modifiedDate, OrderOption::descending})), "bAaC");
   EXPECT_TRUE(sorter.sortKeys({}, {}).empty());
 
-  UErrorCode status = U_ZERO_ERROR;
-  icu::Locale::setDefault(icu::Locale("en_US"), status);
+  const DefaultLocaleFor locale("en_US");
   auto fr = lang("fr", SBL::French), de = lang("de", SBL::German);
   auto sorted = TranslationSorterImpl().sortTranslationValues(
       {value(fr, PluralForm::other, false), value(de, PluralForm::other, false), value(de, PluralForm::one, false)});
