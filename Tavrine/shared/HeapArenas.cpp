@@ -8,13 +8,26 @@
 
 namespace tavrine {
 
+namespace {
+// Six: a project load reads and builds its keys on one thread per arena, and
+// more threads than arenas wait on the arenas' locks; with the default of
+// eight per core, freed memory stays apart in many arenas and a load of
+// 20,000 keys peaks over 400 MB.
+constexpr unsigned kArenas = 6;
+}
+
 void limitHeapArenas() {
 #if defined(__GLIBC__)
-  // Four: with two, the four threads that build a project load's keys wait
-  // on each other's arena locks (a load about a quarter slower); with the
-  // default of eight per core, freed memory stays apart in many arenas.
-  if (std::getenv("MALLOC_ARENA_MAX") == nullptr) ::mallopt(M_ARENA_MAX, 4);
+  if (std::getenv("MALLOC_ARENA_MAX") == nullptr) ::mallopt(M_ARENA_MAX, static_cast<int>(kArenas));
 #endif
+}
+
+unsigned heapArenaLimit() {
+  if (const char* set = std::getenv("MALLOC_ARENA_MAX")) {
+    const long n = std::strtol(set, nullptr, 10);
+    if (n > 0) return static_cast<unsigned>(n);
+  }
+  return kArenas;
 }
 
 }  // namespace tavrine

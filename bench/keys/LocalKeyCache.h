@@ -112,7 +112,7 @@ struct World {
     backend = docdb::EmbeddedBackend::open(backendFolder);
     ref = std::make_shared<FirestoreReference>(docdb::Database::open({dir / "cache", backend}));
     auto network = rx::DispatchQueue::serial("io.tavrine.queue.network");
-    auto keysIo = rx::DispatchQueue::concurrent("io.tavrine.queue.keys_io", 4);
+    auto keysIo = rx::DispatchQueue::concurrent("io.tavrine.queue.keys_io");
     TranslationKeyProvider2::Dependencies d;
     d.networkQueue = network;
     d.networkScheduler = rx::SerialDispatchQueueScheduler::make(network);

@@ -71,6 +71,13 @@ void getDocumentsInParts(const Query& query, Source source, std::size_t partSize
       ->getDocumentsInParts(query.*PartsOfQuery::plan, source, partSize, std::move(callback), std::move(executor));
 }
 
+void readDocumentsInParallelParts(const Query& query, Source source, std::size_t partSize, ParallelParts parts,
+                                  Executor executor) {
+  (query.*PartsOfQuery::client)
+      ->readDocumentsInParallelParts(query.*PartsOfQuery::plan, source, partSize, std::move(parts),
+                                     std::move(executor));
+}
+
 ListenerRegistration Query::addSnapshotListener(QueryCallback callback, Executor executor) const {
   uint64_t id = client_->listenQuery(plan_, std::move(callback), std::move(executor));
   return ListenerRegistration(client_, id);

@@ -28,4 +28,27 @@ using PartCallback = std::function<void(std::vector<DocumentSnapshot> part, bool
 void getDocumentsInParts(const Query& query, Source source, std::size_t partSize, PartCallback callback,
                          Executor executor = {});
 
+// The same documents with their parts read at once, each in a task of its
+// own, for a reader whose own work on a part costs about as much as reading
+// it: the stored records are read on the executor's threads too.
+struct ParallelParts {
+  // First and once, before any part: how many documents the result holds.
+  std::function<void(std::size_t documentCount)> begin;
+  // Each part, on an executor task, up to `readers` at once where the executor
+  // runs tasks at once; `first` is the place of its first document in the result.
+  std::function<void(std::size_t first, std::vector<DocumentSnapshot> part)> part;
+  // Last and once, after every part's callback has returned, on the thread of
+  // the last one. An error skips the parts not read yet and comes here.
+  std::function<void(const Status& status)> end;
+  // How many tasks read and hand over parts at once, each taking the next
+  // part to read as it finishes one.
+  std::size_t readers = 4;
+};
+
+// Streams the queries getDocumentsInParts streams; any other comes as one part
+// of its whole result. A client closed meanwhile ends the read with the
+// close's error once the parts being read are handed over.
+void readDocumentsInParallelParts(const Query& query, Source source, std::size_t partSize, ParallelParts parts,
+                                  Executor executor);
+
 }  // namespace platform::docdb

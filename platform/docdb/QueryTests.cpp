@@ -1,4 +1,5 @@
 // Query filters, orderings, limits and cursors, on the cache and on the backend.
+#include <map>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -296,6 +297,84 @@ TEST_F(QueryTest, AReadInPartsEndsWhenTheDatabaseIsClosedMeanwhile) {
       },
       immediateExecutor());
   EXPECT_EQ(sizes, (std::vector<size_t>{2, 0}));
+  EXPECT_EQ(ended.code(), ErrorCode::Cancelled);
+}
+
+// Parts read at once on several threads, each document in its place (the
+// whole read's order, escaped ids included), never more readers at once
+// than asked for; records shared by several parts are read whole for each.
+TEST_F(QueryTest, ACollectionReadInParallelPartsPutsEachDocumentInItsPlace) {
+  ASSERT_TRUE(waitFor([&](Completion c) {
+    auto b = db->batch();
+    for (const char* id : {"k/1", "k.1", "k%1", "f"}) b.setData(coll.document(id), {{"id", id}});
+    for (int i = 0; i < 40; ++i) b.setData(coll.document("m" + std::to_string(i)), {{"n", i}});
+    b.commit(c);
+  }).ok());
+  ASSERT_TRUE(waitFor([&](Completion c) { coll.document("f").deleteDocument(c); }).ok());
+  auto whole = getDocs(coll);
+  ASSERT_EQ(whole.count(), 48u);
+  for (size_t size : {1, 7, 48, 100}) {
+    for (size_t readers : {1, 3}) {
+      SCOPED_TRACE("part size " + std::to_string(size) + ", readers " + std::to_string(readers));
+      auto read = readInParallelParts(coll, size, readers, Source::Cache, threadPerTask());
+      ASSERT_TRUE(read.status.ok()) << read.status.toString();
+      EXPECT_EQ(read.ids(), ids(whole));
+      for (size_t at = 0; at < whole.count(); ++at) {
+        EXPECT_EQ(read.documents[at].data(), whole.documents[at].data()) << at;
+        EXPECT_EQ(read.documents[at].path(), whole.documents[at].path());
+        EXPECT_TRUE(read.documents[at].metadata().fromCache);
+      }
+      ASSERT_EQ(read.parts.size(), (whole.count() + size - 1) / size);
+      for (auto [first, count] : read.parts) {
+        EXPECT_EQ(first % size, 0u);
+        EXPECT_EQ(count, std::min(size, whole.count() - first));
+      }
+      EXPECT_LE(read.mostAtOnce, readers);
+      if (readers > 1 && read.parts.size() >= 6) EXPECT_GT(read.mostAtOnce, 1u) << "the readers never overlapped";
+    }
+  }
+  auto empty = readInParallelParts(db->collection("projects/p1/none"), 5, 3, Source::Cache, threadPerTask());
+  EXPECT_TRUE(empty.status.ok());
+  EXPECT_TRUE(empty.documents.empty());
+  EXPECT_TRUE(empty.parts.empty());
+}
+
+// What does not stream comes as one part of the whole read, as in parts; a
+// pending write in the collection is applied over it.
+TEST_F(QueryTest, ParallelReadsThatDoNotStreamComeAsOnePart) {
+  auto filtered = coll.whereField("n", FilterOp::Equal, 2);
+  auto read = readInParallelParts(filtered, 1, 3);
+  ASSERT_TRUE(read.status.ok()) << read.status.toString();
+  EXPECT_EQ(read.ids(), ids(getDocs(filtered)));
+  EXPECT_EQ(read.parts, (std::map<size_t, size_t>{{0, 2}}));
+  auto server = readInParallelParts(coll, 1, 3, Source::Server);
+  EXPECT_EQ(server.ids(), ids(getDocs(coll, Source::Server)));
+  EXPECT_FALSE(server.documents.at(0).metadata().fromCache);
+  env.backend->setDelayAcknowledgements(true);
+  coll.document("b").updateData({{"n", 7}});
+  auto pending = readInParallelParts(coll, 1, 3);
+  EXPECT_EQ(pending.parts.size(), 1u);
+  EXPECT_EQ(pending.documents.at(1).data().at("n"), Value(7));
+  EXPECT_TRUE(pending.documents.at(1).metadata().hasPendingWrites);
+  env.backend->setDelayAcknowledgements(false);
+  waitForPendingWrites(*db);
+}
+
+// The database closed by a part's reader: the read ends with the close's
+// error and reads no further part.
+TEST_F(QueryTest, AParallelReadEndsWhenTheDatabaseIsClosedMeanwhile) {
+  std::vector<size_t> firsts;
+  Status ended;
+  ParallelParts parts;
+  parts.readers = 1;
+  parts.begin = [](size_t) {};
+  parts.part = [&](size_t first, std::vector<DocumentSnapshot>) {
+    firsts.push_back(first);
+    db->close();
+  };
+  parts.end = [&](const Status& status) { ended = status; };
+  readDocumentsInParallelParts(coll, Source::Cache, 2, std::move(parts), immediateExecutor());
+  EXPECT_EQ(firsts, (std::vector<size_t>{0}));
   EXPECT_EQ(ended.code(), ErrorCode::Cancelled);
 }
 

@@ -456,6 +456,9 @@ TEST(RobustnessTest, ADamagedKeptRecordFailsTheReadsOfItsDocuments) {
   auto parts = getDocsInParts(db->collection("notes"), 10);
   EXPECT_EQ(parts.status.code(), ErrorCode::DataLoss);
   EXPECT_TRUE(parts.ids().empty());
+  auto parallel = readInParallelParts(db->collection("notes"), 10, 2);
+  EXPECT_EQ(parallel.status.code(), ErrorCode::DataLoss);
+  EXPECT_TRUE(parallel.parts.empty());
 }
 
 TEST(RobustnessTest, ALogCutShortThatDroppedPendingWritesIsReported) {

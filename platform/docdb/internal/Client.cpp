@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <random>
 #include <set>
@@ -348,7 +349,7 @@ bool Client::pointedAt(int64_t id, const std::vector<RawWrite>& writes) {
   return false;
 }
 
-std::shared_ptr<const Client::Kept> Client::keptRecord(int64_t id) {
+std::shared_ptr<const Client::Kept> Client::keptRecord(DocumentStore& store, int64_t id, bool remember) {
   {
     std::lock_guard lock(keptMu_);
     auto it = kept_.find(id);
@@ -359,32 +360,35 @@ std::shared_ptr<const Client::Kept> Client::keptRecord(int64_t id) {
   // times as much on records of megabytes. Records kept by older caches
   // have none.
   std::string sum;
-  bool summed = cache_->get(sumKey(id), &sum);
+  bool summed = store.get(sumKey(id), &sum);
   std::string bytes;
-  if (!cache_->get(batchKey(id), &bytes, !summed)) return nullptr;
+  if (!store.get(batchKey(id), &bytes, !summed)) return nullptr;
   if (summed && sum != sumBytes(crc32c(bytes))) return nullptr;
   auto record = std::make_shared<const std::string>(std::move(bytes));
   std::string_view client;
   int64_t batchId;
   std::vector<RawWrite> raw;
   if (!parseCommitRecord(*record, &client, &batchId, &raw)) return nullptr;
-  return keep(id, std::move(record), raw);
+  const size_t size = record->size();
+  return keep(id, std::move(record), size, raw, remember);
 }
 
-std::shared_ptr<const Client::Kept> Client::keep(int64_t id, std::shared_ptr<const std::string> record,
-                                                 const std::vector<RawWrite>& writes) {
+std::shared_ptr<const Client::Kept> Client::keep(int64_t id, std::shared_ptr<const void> record, size_t size,
+                                                 const std::vector<RawWrite>& writes, bool remember) {
   auto k = std::make_shared<Kept>();
   k->id = id;
   k->record = std::move(record);
+  k->size = size;
   k->fields.reserve(writes.size());
   for (auto& w : writes) k->fields.push_back(w.fields);
+  if (!remember) return k;
   std::lock_guard lock(keptMu_);
   if (kept_.emplace(id, k).second) {
     keptOrder_.push_back(id);
-    keptBytes_ += k->record->size();
+    keptBytes_ += k->size;
     while (keptBytes_ > kKeptBytes && keptOrder_.size() > 1) {
       auto old = kept_.find(keptOrder_.front());
-      keptBytes_ -= old->second->record->size();
+      keptBytes_ -= old->second->size;
       kept_.erase(old);
       keptOrder_.pop_front();
     }
@@ -1238,7 +1242,7 @@ void Client::acknowledge(PendingBatch batch, const std::string& answer, Status r
     try {
       cache_->write(b);
       for (auto& p : puts) maxCachedVersion_ = std::max(maxCachedVersion_, p.version);
-      if (keepRecord) keep(batch.id, batch.record, raw);
+      if (keepRecord) keep(batch.id, batch.record, batch.record->size(), raw);
     } catch (const DocdbError& e) {
       stored = e.status();
     }
@@ -1563,6 +1567,60 @@ void Client::getDocuments(std::shared_ptr<const QueryPlan> query, Source source,
   });
 }
 
+namespace {
+// Whether a query streams its documents in parts: a cache query of a whole collection.
+bool streamsInParts(const QueryPlan& query, Source source) {
+  return source == Source::Cache && query.filters.empty() && query.orders.empty() && !query.limit && !query.start &&
+         !query.end;
+}
+}  // namespace
+
+bool Client::scanCollectionEntries(const QueryPlan& query, std::vector<CollectionEntry>* entries,
+                                   std::unordered_map<int64_t, size_t>* uses, Status* status) {
+  bool escaped = false, pendingHere = false;
+  {
+    std::lock_guard lock(mu_);
+    for (auto& b : pending_)
+      for (auto& w : *b.writes) pendingHere = pendingHere || w.path.isChildOf(query.collection);
+    std::string prefix = DocumentStore::collectionPrefix(query.collection);
+    if (closed_) {
+      *status = closedStatus();
+    } else if (!pendingHere) {
+      try {
+        cache_->scan(prefix, [&](std::string_view key, std::string_view v) {
+          bool exists;
+          std::string_view fields;
+          int64_t blob, blobWrite;
+          if (!readCachedFields(v, &exists, &fields, &blob, &blobWrite)) throw DocdbError(ErrorCode::DataLoss, "");
+          if (!exists) return;
+          std::string_view id = key.substr(prefix.size());
+          escaped = escaped || id.find('%') != std::string_view::npos;
+          CollectionEntry& e = entries->emplace_back();
+          e.id = ResourcePath::unescapeSegment(id);
+          if (blob) {
+            e.blob = blob;
+            e.blobWrite = blobWrite;
+            ++(*uses)[blob];
+          } else {
+            e.data = DocumentData::fromEncoded(std::string(fields));
+          }
+        });
+      } catch (const DocdbError& e) {
+        *status = unreadableCacheStatus();
+      }
+    }
+  }
+  // Keys hold escaped ids, whose order differs from the ids' where "%" or "/" is in one.
+  if (escaped && status->ok())
+    std::sort(entries->begin(), entries->end(),
+              [](const CollectionEntry& a, const CollectionEntry& b) { return a.id < b.id; });
+  return !pendingHere;
+}
+
+Status Client::unreadableCacheStatus() const {
+  return Status(ErrorCode::DataLoss, "unreadable document in the cache at " + folder_.string());
+}
+
 void Client::getDocumentsInParts(std::shared_ptr<const QueryPlan> query, Source source, size_t partSize,
                                  PartCallback callback, Executor executor) {
   query->validate();
@@ -1575,65 +1633,22 @@ void Client::getDocumentsInParts(std::shared_ptr<const QueryPlan> query, Source 
         },
         std::move(executor));
   };
-  if (source != Source::Cache || !query->filters.empty() || !query->orders.empty() || query->limit || query->start ||
-      query->end)
-    return whole();
+  if (!streamsInParts(*query, source)) return whole();
   Executor exec = resolve(executor);
-  auto unreadable = [&] { return Status(ErrorCode::DataLoss, "unreadable document in the cache at " + folder_.string()); };
   auto deliver = [&](std::vector<DocumentSnapshot> part, bool last, Status status) {
     exec([callback, part = std::move(part), last, status]() mutable { callback(std::move(part), last, status); });
   };
   // The scan passes the small entries that say where each document's fields
   // are; the kept records, most of the bytes, are read part by part after it.
-  struct Entry {
-    std::string id;  // unescaped
-    std::shared_ptr<const DocumentData> data;
-    int64_t blob = 0, blobWrite = 0;
-  };
-  std::vector<Entry> entries;
+  std::vector<CollectionEntry> entries;
   std::unordered_map<int64_t, size_t> uses;  // entries in each kept record
-  bool escaped = false, pendingHere = false;
   Status status;
-  {
-    std::lock_guard lock(mu_);
-    for (auto& b : pending_)
-      for (auto& w : *b.writes) pendingHere = pendingHere || w.path.isChildOf(query->collection);
-    std::string prefix = DocumentStore::collectionPrefix(query->collection);
-    if (closed_) {
-      status = closedStatus();
-    } else if (!pendingHere) {
-      try {
-        cache_->scan(prefix, [&](std::string_view key, std::string_view v) {
-          bool exists;
-          std::string_view fields;
-          int64_t blob, blobWrite;
-          if (!readCachedFields(v, &exists, &fields, &blob, &blobWrite)) throw DocdbError(ErrorCode::DataLoss, "");
-          if (!exists) return;
-          std::string_view id = key.substr(prefix.size());
-          escaped = escaped || id.find('%') != std::string_view::npos;
-          Entry& e = entries.emplace_back();
-          e.id = ResourcePath::unescapeSegment(id);
-          if (blob) {
-            e.blob = blob;
-            e.blobWrite = blobWrite;
-            ++uses[blob];
-          } else {
-            e.data = DocumentData::fromEncoded(std::string(fields));
-          }
-        });
-      } catch (const DocdbError& e) {
-        status = unreadable();
-      }
-    }
-  }
   // Rare when a collection is loaded: its pending writes are applied over the whole result.
-  if (pendingHere) {
+  if (!scanCollectionEntries(*query, &entries, &uses, &status)) {
     executor = exec;
     return whole();
   }
   if (!status.ok()) return deliver({}, true, status);
-  // Keys hold escaped ids, whose order differs from the ids' where "%" or "/" is in one.
-  if (escaped) std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
   auto self = shared_from_this();
   // Each record is read once; the documents share its bytes, and it is let
   // go after its last one, so the reader's work on the parts frees it.
@@ -1647,7 +1662,7 @@ void Client::getDocumentsInParts(std::shared_ptr<const QueryPlan> query, Source 
       if (closed_) status = closedStatus();
       try {
         for (; status.ok() && next < entries.size() && part.size() < partSize; ++next) {
-          Entry& e = entries[next];
+          CollectionEntry& e = entries[next];
           if (e.blob) {
             auto& pin = records[e.blob];
             std::string_view fields;
@@ -1659,12 +1674,148 @@ void Client::getDocumentsInParts(std::shared_ptr<const QueryPlan> query, Source 
                             SnapshotMetadata{true, false});
         }
       } catch (const DocdbError&) {
-        status = unreadable();
+        status = unreadableCacheStatus();
       }
     }
     if (!status.ok()) return deliver({}, true, status);
     deliver(std::move(part), next == entries.size(), Status());
   } while (next < entries.size());
+}
+
+// A read in parallel parts: the scanned entries, each kept record read once
+// by whichever part needs it first and let go after its last document, and
+// the parts still to end.
+struct Client::ParallelRead {
+  struct Record {
+    std::once_flag read;
+    std::shared_ptr<const Kept> kept;
+    std::atomic<size_t> uses{0};
+  };
+  std::shared_ptr<DocumentStore> store;
+  ResourcePath collection;
+  size_t partSize = 1;
+  ParallelParts callbacks;
+  std::vector<CollectionEntry> entries;
+  std::unordered_map<int64_t, std::unique_ptr<Record>> records;
+  size_t partCount = 0;
+  std::atomic<size_t> nextPart{0};
+  std::atomic<size_t> readersLeft{0};
+  std::atomic<bool> failed{false};
+  std::mutex mu;
+  Status status;
+
+  void fail(Status s) {
+    std::lock_guard lock(mu);
+    if (status.ok()) status = std::move(s);
+    failed = true;
+  }
+};
+
+// Part `p` of a parallel read, handed over unless the read failed.
+void Client::readPart(ParallelRead& read, size_t p) {
+  const size_t first = p * read.partSize;
+  const size_t end = std::min(read.entries.size(), first + read.partSize);
+  std::vector<DocumentSnapshot> part;
+  part.reserve(end - first);
+  auto self = shared_from_this();
+  try {
+    for (size_t i = first; i < end; ++i) {
+      CollectionEntry& e = read.entries[i];
+      if (e.blob) {
+        auto& r = *read.records.at(e.blob);
+        // Not remembered: the read lets each go after its last document,
+        // where the recent records would keep a load's last ones resident.
+        std::call_once(r.read, [&] { r.kept = keptRecord(*read.store, e.blob, false); });
+        auto kept = r.kept;
+        if (!kept || e.blobWrite < 0 || size_t(e.blobWrite) >= kept->fields.size())
+          throw DocdbError(ErrorCode::DataLoss, "");
+        e.data = DocumentData::fromShared(kept, kept->fields[size_t(e.blobWrite)]);
+        // Every reader's copy is taken before its count goes down: the last lets go.
+        if (--r.uses == 0) r.kept.reset();
+      }
+      part.emplace_back(self, read.collection.appending(std::move(e.id)), std::move(e.data),
+                        SnapshotMetadata{true, false});
+    }
+  } catch (const DocdbError&) {
+    read.fail(unreadableCacheStatus());
+  }
+  if (!read.failed) read.callbacks.part(first, std::move(part));
+}
+
+void Client::readDocumentsInParallelParts(std::shared_ptr<const QueryPlan> query, Source source, size_t partSize,
+                                          ParallelParts parts, Executor executor) {
+  query->validate();
+  Executor exec = resolve(executor);
+  auto whole = [&] {
+    getDocuments(
+        query, source,
+        [parts](const QuerySnapshot& s, const Status& status) {
+          parts.begin(status.ok() ? s.documents.size() : 0);
+          if (status.ok() && !s.documents.empty()) parts.part(0, s.documents);
+          parts.end(status);
+        },
+        exec);
+  };
+  if (!streamsInParts(*query, source)) return whole();
+  auto read = std::make_shared<ParallelRead>();
+  std::unordered_map<int64_t, size_t> uses;
+  Status status;
+  if (!scanCollectionEntries(*query, &read->entries, &uses, &status)) return whole();
+  if (!status.ok()) {
+    exec([parts, status] {
+      parts.begin(0);
+      parts.end(status);
+    });
+    return;
+  }
+  {
+    std::lock_guard lock(mu_);
+    read->store = cache_;
+  }
+  if (!read->store) read->fail(closedStatus());
+  for (auto& [blob, count] : uses) {
+    auto& r = read->records[blob];
+    r = std::make_unique<ParallelRead::Record>();
+    r->uses = count;
+  }
+  read->collection = query->collection;
+  read->partSize = std::max<size_t>(partSize, 1);
+  read->callbacks = std::move(parts);
+  const size_t count = read->entries.size();
+  read->callbacks.begin(count);
+  const size_t partCount = (count + read->partSize - 1) / read->partSize;
+  if (partCount == 0) {
+    exec([read] { read->callbacks.end(read->status); });
+    return;
+  }
+  read->partCount = partCount;
+  auto self = shared_from_this();
+  const size_t readers = std::clamp<size_t>(read->callbacks.readers, 1, partCount);
+  read->readersLeft = readers;
+  for (size_t t = 0; t < readers; ++t) {
+    exec([self, read] {
+      for (size_t p; !read->failed && (p = read->nextPart++) < read->partCount;) {
+        bool closed;
+        {
+          std::lock_guard lock(self->mu_);
+          closed = self->closed_;
+        }
+        if (closed) {
+          read->fail(closedStatus());
+        } else {
+          self->readPart(*read, p);
+        }
+      }
+      if (--read->readersLeft == 0) {
+        Status s;
+        {
+          std::lock_guard lock(read->mu);
+          s = read->status;
+        }
+        read->callbacks.end(s);
+      }
+    });
+  }
 }
 
 void Client::getDocument(const ResourcePath& path, Source source, DocumentCallback callback, Executor executor) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/docdb/DocumentReference.h"
@@ -77,9 +78,11 @@ class Client : public std::enable_shared_from_this<Client> {
               std::string encoded = {});
   void getDocument(const ResourcePath& path, Source source, DocumentCallback callback, Executor executor);
   void getDocuments(std::shared_ptr<const QueryPlan> query, Source source, QueryCallback callback, Executor executor);
-  // See getDocumentsInParts (QueryParts.h).
+  // See getDocumentsInParts and readDocumentsInParallelParts (QueryParts.h).
   void getDocumentsInParts(std::shared_ptr<const QueryPlan> query, Source source, size_t partSize,
                            PartCallback callback, Executor executor);
+  void readDocumentsInParallelParts(std::shared_ptr<const QueryPlan> query, Source source, size_t partSize,
+                                    ParallelParts parts, Executor executor);
   uint64_t listenDocument(const ResourcePath& path, DocumentCallback callback, Executor executor);
   uint64_t listenQuery(std::shared_ptr<const QueryPlan> query, QueryCallback callback, Executor executor);
   void removeListener(uint64_t id);
@@ -127,7 +130,8 @@ class Client : public std::enable_shared_from_this<Client> {
   // An acknowledged batch's record that cached documents point at.
   struct Kept {
     int64_t id = 0;
-    std::shared_ptr<const std::string> record;
+    std::shared_ptr<const void> record;  // owns the bytes
+    size_t size = 0;
     std::vector<std::string_view> fields;  // of each write, pointing into the record
   };
 
@@ -153,14 +157,33 @@ class Client : public std::enable_shared_from_this<Client> {
   void settleWaiters(Outbox& out);
   QuerySnapshot makeQuerySnapshot(std::vector<LocalDoc>&& docs, bool fromCache);
 
+  // A cached document of a collection as its scan finds it: its fields, or
+  // where they are in a kept record.
+  struct CollectionEntry {
+    std::string id;  // unescaped
+    std::shared_ptr<const DocumentData> data;
+    int64_t blob = 0, blobWrite = 0;
+  };
+  struct ParallelRead;
+  // The collection's cached entries in id order, and how many point into
+  // each kept record; false (and nothing scanned) when writes to the
+  // collection are pending. Takes mu_.
+  bool scanCollectionEntries(const QueryPlan& query, std::vector<CollectionEntry>* entries,
+                             std::unordered_map<int64_t, size_t>* uses, Status* status);
+  Status unreadableCacheStatus() const;
+  void readPart(ParallelRead& read, size_t p);
+
   // The fields of a cache entry, from the record it points at if it does
   // (`pin` keeps that record, and is reused for the next entry).
   bool cachedFields(std::string_view entry, bool* exists, std::string_view* fields, std::shared_ptr<const Kept>* pin);
   // The fields of write `blobWrite` of kept record `blob`, the same way.
   bool keptFields(int64_t blob, int64_t blobWrite, std::string_view* fields, std::shared_ptr<const Kept>* pin);
-  std::shared_ptr<const Kept> keptRecord(int64_t id);
-  std::shared_ptr<const Kept> keep(int64_t id, std::shared_ptr<const std::string> record,
-                                   const std::vector<RawWrite>& writes);
+  std::shared_ptr<const Kept> keptRecord(int64_t id) { return keptRecord(*cache_, id, true); }
+  // The same from `store`, which a read on other threads keeps while the
+  // client closes; a record read anew joins the recent ones if `remember`.
+  std::shared_ptr<const Kept> keptRecord(DocumentStore& store, int64_t id, bool remember);
+  std::shared_ptr<const Kept> keep(int64_t id, std::shared_ptr<const void> record, size_t size,
+                                   const std::vector<RawWrite>& writes, bool remember = true);
   // Whether a cached document still points at one of the record's writes.
   bool pointedAt(int64_t id, const std::vector<RawWrite>& writes);
 
@@ -187,7 +210,8 @@ class Client : public std::enable_shared_from_this<Client> {
 
   std::mutex mu_;
   std::condition_variable cv_;
-  std::unique_ptr<DocumentStore> cache_;
+  // Shared with the reads in parallel parts that are still running.
+  std::shared_ptr<DocumentStore> cache_;
   CacheIndex index_;  // of cached collections by filtered fields
   std::deque<PendingBatch> pending_;
   int64_t nextBatchId_ = 1;

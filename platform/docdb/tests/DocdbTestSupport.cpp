@@ -1,6 +1,9 @@
 #include "platform/docdb/tests/DocdbTestSupport.h"
 
+#include <algorithm>
+#include <chrono>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -52,6 +55,66 @@ Parts getDocsInParts(const Query& query, size_t partSize, Source source, Executo
       std::move(executor));
   waitOn(f);
   return *got;
+}
+
+ParallelRead readInParallelParts(const Query& query, size_t partSize, size_t readers, Source source,
+                                 Executor executor) {
+  struct State {
+    std::mutex mu;
+    ParallelRead got;
+    bool begun = false, ended = false;
+    size_t atOnce = 0;
+    std::promise<void> done;
+  };
+  auto state = std::make_shared<State>();
+  auto f = state->done.get_future();
+  ParallelParts parts;
+  parts.readers = readers;
+  parts.begin = [state](size_t count) {
+    std::lock_guard lock(state->mu);
+    if (state->begun) ADD_FAILURE() << "begun twice";
+    state->begun = true;
+    state->got.documents.resize(count);
+  };
+  parts.part = [state](size_t first, std::vector<DocumentSnapshot> part) {
+    {
+      std::lock_guard lock(state->mu);
+      if (!state->begun || state->ended) ADD_FAILURE() << "a part outside begin and end";
+      state->got.mostAtOnce = std::max(state->got.mostAtOnce, ++state->atOnce);
+    }
+    // Long enough for the other readers to overlap this one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::lock_guard lock(state->mu);
+    --state->atOnce;
+    if (first + part.size() > state->got.documents.size()) {
+      ADD_FAILURE() << "a part beyond the count";
+      return;
+    }
+    state->got.parts[first] = part.size();
+    for (size_t i = 0; i < part.size(); ++i) state->got.documents[first + i] = std::move(part[i]);
+  };
+  parts.end = [state](const Status& status) {
+    std::lock_guard lock(state->mu);
+    if (!state->begun || state->ended) ADD_FAILURE() << "an end without begin, or twice";
+    if (state->atOnce != 0) ADD_FAILURE() << "ended while a part was handed over";
+    state->ended = true;
+    state->got.status = status;
+    state->done.set_value();
+  };
+  readDocumentsInParallelParts(query, source, partSize, std::move(parts), std::move(executor));
+  waitOn(f);
+  std::lock_guard lock(state->mu);
+  return state->got;
+}
+
+std::vector<std::string> ParallelRead::ids() const {
+  std::vector<std::string> out;
+  for (auto& d : documents) out.push_back(d.documentID());
+  return out;
+}
+
+Executor threadPerTask() {
+  return [](Task task) { std::thread(std::move(task)).detach(); };
 }
 
 std::vector<std::string> Parts::ids() const {

@@ -13,6 +13,8 @@
 
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
+#include <map>
+
 #include "platform/docdb/QueryParts.h"
 
 namespace platform::docdb::test {
@@ -34,6 +36,20 @@ struct Parts {
   std::vector<std::string> ids() const;
 };
 Parts getDocsInParts(const Query& query, size_t partSize, Source source = Source::Cache, Executor executor = {});
+// A read through readDocumentsInParallelParts: each document in its place,
+// the parts' sizes by their first place, the most parts handed over at once,
+// and the end's status (begin is checked to come first and end last, once).
+struct ParallelRead {
+  std::vector<DocumentSnapshot> documents;
+  std::map<size_t, size_t> parts;
+  size_t mostAtOnce = 0;
+  Status status;
+  std::vector<std::string> ids() const;
+};
+ParallelRead readInParallelParts(const Query& query, size_t partSize, size_t readers, Source source = Source::Cache,
+                                 Executor executor = {});
+// Runs each task on a thread of its own.
+Executor threadPerTask();
 DocumentSnapshot getDoc(const DocumentReference& ref, Source source = Source::Cache, Status* status = nullptr);
 // Runs a write that takes a completion and waits for it.
 Status waitFor(const std::function<void(Completion)>& write);

@@ -22,6 +22,7 @@
 #include "Tavrine/screenshots/records/ScreenshotProvider2.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
 #include "Tavrine/shared/DateFormatting.h"
+#include "Tavrine/shared/HeapArenas.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/shared/TextUtils.h"
@@ -131,132 +132,68 @@ std::optional<double> bucketNumber(const std::optional<docdb::Value>& value) {
   return std::nullopt;
 }
 
-// The cache read of a load: the collection's documents arrive in parts while
-// the rest is still read, and each of the load's converting slices on the
-// keys queue takes every slice-count-th part as it comes. The slices' shares
-// stay even from load to load, and so does what each converting thread
-// allocates: the next load reuses the memory freed in the same arenas. A part
-// becomes its live keys in document order (deleted keys and buckets in no
-// group are left out, read from those two fields alone). Once every part is
-// converted, the keys are ordered by bucket and then by document id in one
+// The cache read of a load: the collection's parts are read and converted at
+// once on the keys queue, each part building its live keys straight into the
+// places of its documents in one array (deleted keys and buckets in no group
+// are left out, read from those two fields alone). Once every part is
+// converted, the keys are ordered by bucket and then by document id in that
 // array, as the groups' queries ordered by "bucket" would give them one after
 // another.
 struct CachedPartsRead {
-  struct Part {
-    std::vector<docdb::DocumentSnapshot> documents;
-    std::uint32_t first = 0;  // the place of its first document in the collection
-    Keys keys;  // unless built straight into `slots`
-    std::vector<double> buckets;  // of its keys
-    std::vector<std::uint32_t> places;  // of its keys' documents
-    bool intoSlots = false;
-  };
   std::string projectId;
   std::shared_ptr<const KeyConversionContext> foreign;
   int groupCount = 4;
   int bucketSpan = 6;
-  std::size_t sliceCount = 4;
-  std::mutex mutex;
-  std::condition_variable arrived;
-  std::deque<Part> parts;  // a part stays where it is once added
-  std::uint32_t documentCount = 0;
-  std::size_t slicesLeft = 0;
-  bool ended = false;
-  // One place per document once the count is known (the stream ended): the
-  // parts converted from then on build their keys there, the others move
-  // theirs there at the end, and the array is then ordered in place.
+  // One place per document; a place without a live key keeps no bucket.
   Keys slots;
+  std::vector<std::optional<double>> buckets;
+  std::mutex mutex;
   std::exception_ptr error;
 
-  void add(std::vector<docdb::DocumentSnapshot>&& documents) {
-    {
-      std::lock_guard lock(mutex);
-      if (error) return;
-      auto& part = parts.emplace_back();
-      part.first = documentCount;
-      documentCount += static_cast<std::uint32_t>(documents.size());
-      part.documents = std::move(documents);
-    }
-    arrived.notify_all();
-  }
-
-  void end() {
-    {
-      std::lock_guard lock(mutex);
-      ended = true;
-      if (!error) slots.resize(documentCount);
-    }
-    arrived.notify_all();
+  void begin(std::size_t documents) {
+    slots.resize(documents);
+    buckets.resize(documents);
   }
 
   void fail(std::exception_ptr e) {
-    {
-      std::lock_guard lock(mutex);
-      if (!error) error = std::move(e);
-    }
-    arrived.notify_all();
-  }
-
-  // Converts parts `slice`, slice + sliceCount, ... until the stream ends or
-  // the read fails; true for the slice that finishes last.
-  bool convertSlice(std::size_t slice) {
-    for (std::size_t next = slice;; next += sliceCount) {
-      Part* part = nullptr;
-      {
-        std::unique_lock lock(mutex);
-        arrived.wait(lock, [&] { return parts.size() > next || ended || error; });
-        if (!error && parts.size() > next) {
-          part = &parts[next];
-          part->intoSlots = ended;
-        }
-      }
-      if (!part) break;
-      convert(*part);
-    }
     std::lock_guard lock(mutex);
-    return --slicesLeft == 0;
+    if (!error) error = std::move(e);
   }
 
-  void convert(Part& part) {
+  bool failed() {
+    std::lock_guard lock(mutex);
+    return error != nullptr;
+  }
+
+  void convert(std::size_t first, std::vector<docdb::DocumentSnapshot>& documents) {
     static constexpr std::string_view names[] = {"bucket", "isDeleted"};
     StoredValueLanguages languages(*foreign->languageProvider);
     try {
-      if (!part.intoSlots) part.keys.reserve(part.documents.size());
       std::optional<docdb::Value> fields[2];
-      for (std::size_t i = 0; i < part.documents.size(); ++i) {
-        auto& document = part.documents[i];
+      for (std::size_t i = 0; i < documents.size(); ++i) {
+        auto& document = documents[i];
         document.getFields(names, fields);
         const auto bucket = bucketNumber(fields[0]);
         const bool deleted = fields[1] && fields[1]->ifBoolean() && *fields[1]->ifBoolean();
         if (bucket && !deleted && groupOf(*bucket) >= 0) {
-          const auto place = part.first + static_cast<std::uint32_t>(i);
-          auto key = TranslationKeyProvider2::cachedKeyViewModel(document, projectId, *foreign, &languages);
-          if (part.intoSlots) {
-            slots[place] = std::move(key);
-          } else {
-            part.keys.push_back(std::move(key));
-          }
-          part.buckets.push_back(*bucket);
-          part.places.push_back(place);
+          slots[first + i] = TranslationKeyProvider2::cachedKeyViewModel(document, projectId, *foreign, &languages);
+          buckets[first + i] = *bucket;
         }
+        // Its stored record goes once its last document is converted.
         document = docdb::DocumentSnapshot();
       }
     } catch (...) {
       fail(std::current_exception());
     }
-    part.documents = {};
   }
 
   // The keys in one array, ordered, and where each group ends in it.
   std::pair<Keys, std::vector<std::size_t>> ordered() {
     std::vector<std::pair<double, std::uint32_t>> live;  // bucket, place
-    for (auto& part : parts) {
-      for (std::size_t k = 0; k < part.places.size(); ++k) {
-        live.emplace_back(part.buckets[k], part.places[k]);
-        if (!part.intoSlots) slots[part.places[k]] = std::move(part.keys[k]);
-      }
-      part.keys = {};
+    for (std::uint32_t place = 0; place < buckets.size(); ++place) {
+      if (buckets[place]) live.emplace_back(*buckets[place], place);
     }
-    parts.clear();
+    buckets = {};
     std::sort(live.begin(), live.end());
     // Where each document's key goes: the live ones in order, the rest after them.
     std::vector<std::uint32_t> target(slots.size(), UINT32_MAX);
@@ -444,9 +381,10 @@ rx::Single<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::readCach
     read->foreign = foreign;
     read->groupCount = groupCount;
     read->bucketSpan = bucketCount / groupCount;
-    auto finish = [read, observer, joined] {
+    auto finish = [read, observer, joined](const docdb::Status& status) {
+      if (!status.ok()) read->fail(std::make_exception_ptr(std::runtime_error(status.message())));
       if (read->error) {
-        read->parts.clear();
+        read->slots = {};
         observer.onError(std::make_exception_ptr(
             TavrineError::cannotDownloadTranslationKeys(rx::errorMessage(read->error))));
         return;
@@ -458,29 +396,20 @@ rx::Single<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::readCach
       }
       observer.onSuccess(groups);
     };
-    read->sliceCount = static_cast<std::size_t>(std::max(1, groupCount));
-    read->slicesLeft = read->sliceCount;
-    for (std::size_t slice = 0; slice < read->sliceCount; ++slice) {
-      queue->async([read, finish, slice] {
-        if (read->convertSlice(slice)) finish();
-      });
-    }
-    // The slices wait for parts: a read that cannot start still ends them.
+    docdb::ParallelParts parts;
+    parts.begin = [read](std::size_t documents) { read->begin(documents); };
+    parts.part = [read](std::size_t first, std::vector<docdb::DocumentSnapshot> documents) {
+      if (!read->failed()) read->convert(first, documents);
+    };
+    parts.end = finish;
+    parts.readers = self->behaviour_.cachedReaders ? self->behaviour_.cachedReaders : heapArenaLimit();
     try {
-      docdb::getDocumentsInParts(
+      docdb::readDocumentsInParallelParts(
           self->d_.reference->subCollection(ProjectSubCollection::translationKeys, projectId), docdb::Source::Cache,
-          partSize,
-          [read](std::vector<docdb::DocumentSnapshot> documents, bool last, const docdb::Status& status) {
-            if (!status.ok()) {
-              read->fail(std::make_exception_ptr(std::runtime_error(status.message())));
-            } else if (!documents.empty()) {
-              read->add(std::move(documents));
-            }
-            if (last) read->end();
-          },
-          docdb::immediateExecutor());
+          partSize, std::move(parts), [queue](docdb::Task task) { queue->async(std::move(task)); });
     } catch (...) {
       read->fail(std::current_exception());
+      finish(docdb::Status());
     }
     return rx::Disposable();
   });

@@ -102,8 +102,12 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
     // Write the import map form and wait for each commit.
     bool importMapForm = false;
     // Documents per part of a load's cache read: small enough that the
-    // converters start early, large enough that a part outweighs its hop.
-    std::size_t cachedPartSize = 1000;
+    // parts share out evenly over the readers, large enough that a part
+    // outweighs its hop.
+    std::size_t cachedPartSize = 250;
+    // Parts read and converted at once on the keys queue; 0: one per heap
+    // arena (limitHeapArenas), since more would wait on the arenas' locks.
+    std::size_t cachedReaders = 0;
   };
 
   explicit TranslationKeyProvider2(Dependencies dependencies);
