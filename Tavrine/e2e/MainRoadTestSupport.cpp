@@ -1,5 +1,6 @@
 #include "Tavrine/e2e/MainRoadTestSupport.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QRadioButton>
@@ -214,7 +215,17 @@ void StepPictures::take(const std::string& name) {
   const char* dir = std::getenv("TAVRINE_SCREENSHOT_DIR");
   if (!dir || !*dir) return;
   QDir().mkpath(QString::fromLocal8Bit(dir));
-  // Let the last layout and paint land first.
+  // Fades and slides end first (a picture caught mid-way shows two screens
+  // washed into each other), then the last layout and paint land.
+  auto animating = [] {
+    for (auto* top : QApplication::topLevelWidgets()) {
+      for (auto* animation : top->findChildren<QAbstractAnimation*>()) {
+        if (animation->state() == QAbstractAnimation::Running) return true;
+      }
+    }
+    return false;
+  };
+  for (int waited = 0; animating() && waited < 3000; waited += 20) QTest::qWait(20);
   QTest::qWait(150);
   char prefix[8];
   std::snprintf(prefix, sizeof prefix, "%02d-", next_++);
