@@ -170,22 +170,29 @@ class MainRoad : public ::testing::Test {
     })) << describeScreen();
     QPointer<QWidget> sheet = search->window();  // gone once the picker closes
     for (const auto& row : rows) {
-      typeInto(search->field(), row.left(row.indexOf(" (")));
+      const QString typed = row.left(row.indexOf(" ("));
+      typeInto(search->field(), typed);
       // The list is searched again after a pause in the typing.
       QTest::qWait(800);
-      // The row of the language among the rows the table shows now, ticked with the space bar.
+      // The row of the language once the table shows only rows that match,
+      // ticked with the space bar (a cell of the list before the search is
+      // replaced when the search lands).
       QWidget* cell = nullptr;
       ASSERT_TRUE(eventually([&] {
         cell = nullptr;
+        bool searched = true;
         for (auto* table : visibleWidgets<PickerTable>(sheet)) {
           for (int section = 0; table->numberOfSections && section < table->numberOfSections(); ++section) {
             for (int i = 0; table->numberOfRows && i < table->numberOfRows(section); ++i) {
               auto* language = dynamic_cast<LanguageTCell*>(table->cellForRowAt({section, i}));
-              if (language && language->languageName && e2e::plainText(language->languageName) == row) cell = language;
+              if (!language || !language->languageName) continue;
+              const QString name = e2e::plainText(language->languageName);
+              searched = searched && name.contains(typed, Qt::CaseInsensitive);
+              if (name == row) cell = language;
             }
           }
         }
-        return cell != nullptr;
+        return searched && cell != nullptr;
       })) << row.toStdString() << "\n" << shownRows(sheet).toStdString() << describeScreen();
       cell->setFocus(Qt::TabFocusReason);
       QTest::keyClick(cell, Qt::Key_Space);
