@@ -113,9 +113,16 @@ void clearRows(QLayout& layout) {
 int importRowHeight() { return int(macIdiomScale(45)); }
 int importResultRowHeight() { return int(macIdiomScale(90)); }
 
+namespace {
+// Between the columns of the title and of the rows alike: a long file name,
+// elided at its start, must not run into the language beside it.
+constexpr int columnSpacing = 16;
+}  // namespace
+
 ImportFilesTitleCell::ImportFilesTitleCell(bool forResults, QWidget* parent) : QFrame(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(15, 0, 15, 0);
+  row->setSpacing(columnSpacing);
   fileNameTitle = new QLabel(l("title_filename_and_type"), this);
   languageTitle = new QLabel(l("title_language"), this);
   thirdTitle = new QLabel(forResults ? l("title_status") : l("title_import_options"), this);
@@ -135,6 +142,7 @@ ImportFileCell::ImportFileCell(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("importFileCell"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(15, 2, 8, 2);
+  row->setSpacing(columnSpacing);
   fileTypeInfoContainer = new QPushButton(this);
   fileTypeInfoContainer->setFlat(true);
   fileTypeInfoContainer->setToolTip(l("title_file_type"));
@@ -239,6 +247,7 @@ ImportReadErrorCell::ImportReadErrorCell(const ImportReadError& error, QWidget* 
 ImportResultCell::ImportResultCell(QWidget* parent) : QFrame(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(15, 4, 8, 4);
+  row->setSpacing(columnSpacing);
   associatedPlatformForFileType = new QLabel(this);
   auto* names = new QVBoxLayout;
   fileName = new FileNameLabel(this);
