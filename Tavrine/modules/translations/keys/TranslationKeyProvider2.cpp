@@ -149,6 +149,7 @@ struct CachedPartsRead {
   std::vector<std::optional<double>> buckets;
   std::mutex mutex;
   std::exception_ptr error;
+  std::atomic<bool> finished{false};
 
   void begin(std::size_t documents) {
     slots.resize(documents);
@@ -195,25 +196,34 @@ struct CachedPartsRead {
     }
     buckets = {};
     std::sort(live.begin(), live.end());
-    // Where each document's key goes: the live ones in order, the rest after them.
-    std::vector<std::uint32_t> target(slots.size(), UINT32_MAX);
+    // Which place's key goes to each place: the live ones in order, the rest after them.
+    std::vector<std::uint32_t> source;
+    source.reserve(slots.size());
     std::vector<std::size_t> groupEnds(static_cast<std::size_t>(groupCount), 0);
+    std::vector<bool> isLive(slots.size(), false);
     for (std::uint32_t rank = 0; rank < live.size(); ++rank) {
-      target[live[rank].second] = rank;
+      source.push_back(live[rank].second);
+      isLive[live[rank].second] = true;
       groupEnds[static_cast<std::size_t>(groupOf(live[rank].first))] = rank + 1;
     }
-    auto next = static_cast<std::uint32_t>(live.size());
-    for (auto& t : target) {
-      if (t == UINT32_MAX) t = next++;
+    for (std::uint32_t place = 0; place < slots.size(); ++place) {
+      if (!isLive[place]) source.push_back(place);
     }
     for (std::size_t g = 1; g < groupEnds.size(); ++g) groupEnds[g] = std::max(groupEnds[g], groupEnds[g - 1]);
-    // In place, cycle by cycle: no second array of keys.
-    for (std::uint32_t i = 0; i < target.size(); ++i) {
-      while (target[i] != i) {
-        const auto j = target[i];
-        std::swap(slots[i], slots[j]);
-        std::swap(target[i], target[j]);
+    // In place, cycle by cycle, each key moved once (one held aside per
+    // cycle): no second array of keys.
+    std::vector<bool> placed(slots.size(), false);
+    for (std::uint32_t start = 0; start < slots.size(); ++start) {
+      if (placed[start] || source[start] == start) continue;
+      TranslationKeyViewModel held = std::move(slots[start]);
+      std::uint32_t at = start;
+      while (source[at] != start) {
+        slots[at] = std::move(slots[source[at]]);
+        placed[at] = true;
+        at = source[at];
       }
+      slots[at] = std::move(held);
+      placed[at] = true;
     }
     slots.resize(live.size());
     return {std::move(slots), std::move(groupEnds)};
@@ -382,6 +392,7 @@ rx::Single<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::readCach
     read->groupCount = groupCount;
     read->bucketSpan = bucketCount / groupCount;
     auto finish = [read, observer, joined](const docdb::Status& status) {
+      if (read->finished.exchange(true)) return;
       if (!status.ok()) read->fail(std::make_exception_ptr(std::runtime_error(status.message())));
       if (read->error) {
         read->slots = {};
