@@ -1,5 +1,7 @@
 #include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
 
+#include <algorithm>
+
 #include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -232,7 +234,11 @@ void ExportTemplatesViewController::reloadCards() {
   createNewCard = separator = exportOnceCard = nullptr;
   auto& adapter = *manageTemplatesAdapter;
   using X = ExportTemplatesSection;
-  const int columns = 3;
+  // Up to three cards a row; fewer templates take the whole width, since an
+  // empty column would still keep its spacing and leave the cards short of
+  // the rows below them.
+  const int columns =
+      std::clamp(static_cast<int>(adapter.sectionItems(X::currentExportTemplates).size()), 1, 3);
   int row = 0, column = 0;
   std::weak_ptr<ExportTemplatesViewController> weak =
       std::static_pointer_cast<ExportTemplatesViewController>(weak_from_this().lock());
