@@ -330,7 +330,9 @@ TEST_F(QueryTest, ACollectionReadInParallelPartsPutsEachDocumentInItsPlace) {
         EXPECT_EQ(count, std::min(size, whole.count() - first));
       }
       EXPECT_LE(read.mostAtOnce, readers);
-      if (readers > 1 && read.parts.size() >= 6) EXPECT_GT(read.mostAtOnce, 1u) << "the readers never overlapped";
+      if (readers > 1 && read.parts.size() >= 6) {
+        EXPECT_GT(read.mostAtOnce, 1u) << "the readers never overlapped";
+      }
     }
   }
   auto empty = readInParallelParts(db->collection("projects/p1/none"), 5, 3, Source::Cache, threadPerTask());
