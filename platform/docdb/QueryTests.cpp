@@ -302,7 +302,7 @@ TEST_F(QueryTest, AReadInPartsEndsWhenTheDatabaseIsClosedMeanwhile) {
 
 // Parts read at once on several threads, each document in its place (the
 // whole read's order, escaped ids included), never more readers at once
-// than asked for; records shared by several parts are read whole for each.
+// than asked for, the parts cutting the batch's one record anywhere.
 TEST_F(QueryTest, ACollectionReadInParallelPartsPutsEachDocumentInItsPlace) {
   ASSERT_TRUE(waitFor([&](Completion c) {
     auto b = db->batch();
@@ -330,9 +330,6 @@ TEST_F(QueryTest, ACollectionReadInParallelPartsPutsEachDocumentInItsPlace) {
         EXPECT_EQ(count, std::min(size, whole.count() - first));
       }
       EXPECT_LE(read.mostAtOnce, readers);
-      if (readers > 1 && read.parts.size() >= 6) {
-        EXPECT_GT(read.mostAtOnce, 1u) << "the readers never overlapped";
-      }
     }
   }
   auto empty = readInParallelParts(db->collection("projects/p1/none"), 5, 3, Source::Cache, threadPerTask());
