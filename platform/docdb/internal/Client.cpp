@@ -287,6 +287,7 @@ void Client::close() {
   {
     std::lock_guard lock(mu_);
     closed_ = true;
+    closedSeen_ = true;
     for (auto& [id, cb] : completions_) {
       auto c = cb.completion;
       out.emplace_back(cb.executor, [c] { c(closedStatus()); });
@@ -1795,12 +1796,7 @@ void Client::readDocumentsInParallelParts(std::shared_ptr<const QueryPlan> query
   for (size_t t = 0; t < readers; ++t) {
     exec([self, read] {
       for (size_t p; !read->failed && (p = read->nextPart++) < read->partCount;) {
-        bool closed;
-        {
-          std::lock_guard lock(self->mu_);
-          closed = self->closed_;
-        }
-        if (closed) {
+        if (self->closedSeen_) {
           read->fail(closedStatus());
         } else {
           self->readPart(*read, p);

@@ -230,6 +230,9 @@ class Client : public std::enable_shared_from_this<Client> {
   bool versionsKnown_ = false;
   bool connected_ = false;
   bool closed_ = false;
+  // closed_ for readers that must not wait for mu_: a parallel read's parts
+  // would queue behind a server answer applied under it.
+  std::atomic<bool> closedSeen_{false};
   bool started_ = false;
   Settings settings_;
   std::function<void(const Status&)> rejectionHandler_;
