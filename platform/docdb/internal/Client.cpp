@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <random>
 #include <set>
@@ -370,26 +369,24 @@ std::shared_ptr<const Client::Kept> Client::keptRecord(DocumentStore& store, int
   int64_t batchId;
   std::vector<RawWrite> raw;
   if (!parseCommitRecord(*record, &client, &batchId, &raw)) return nullptr;
-  const size_t size = record->size();
-  return keep(id, std::move(record), size, raw, remember);
+  return keep(id, std::move(record), raw, remember);
 }
 
-std::shared_ptr<const Client::Kept> Client::keep(int64_t id, std::shared_ptr<const void> record, size_t size,
+std::shared_ptr<const Client::Kept> Client::keep(int64_t id, std::shared_ptr<const std::string> record,
                                                  const std::vector<RawWrite>& writes, bool remember) {
   auto k = std::make_shared<Kept>();
   k->id = id;
   k->record = std::move(record);
-  k->size = size;
   k->fields.reserve(writes.size());
   for (auto& w : writes) k->fields.push_back(w.fields);
   if (!remember) return k;
   std::lock_guard lock(keptMu_);
   if (kept_.emplace(id, k).second) {
     keptOrder_.push_back(id);
-    keptBytes_ += k->size;
+    keptBytes_ += k->record->size();
     while (keptBytes_ > kKeptBytes && keptOrder_.size() > 1) {
       auto old = kept_.find(keptOrder_.front());
-      keptBytes_ -= old->second->size;
+      keptBytes_ -= old->second->record->size();
       kept_.erase(old);
       keptOrder_.pop_front();
     }
@@ -1243,7 +1240,7 @@ void Client::acknowledge(PendingBatch batch, const std::string& answer, Status r
     try {
       cache_->write(b);
       for (auto& p : puts) maxCachedVersion_ = std::max(maxCachedVersion_, p.version);
-      if (keepRecord) keep(batch.id, batch.record, batch.record->size(), raw);
+      if (keepRecord) keep(batch.id, batch.record, raw);
     } catch (const DocdbError& e) {
       stored = e.status();
     }

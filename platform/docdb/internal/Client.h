@@ -130,8 +130,7 @@ class Client : public std::enable_shared_from_this<Client> {
   // An acknowledged batch's record that cached documents point at.
   struct Kept {
     int64_t id = 0;
-    std::shared_ptr<const void> record;  // owns the bytes
-    size_t size = 0;
+    std::shared_ptr<const std::string> record;
     std::vector<std::string_view> fields;  // of each write, pointing into the record
   };
 
@@ -182,7 +181,7 @@ class Client : public std::enable_shared_from_this<Client> {
   // The same from `store`, which a read on other threads keeps while the
   // client closes; a record read anew joins the recent ones if `remember`.
   std::shared_ptr<const Kept> keptRecord(DocumentStore& store, int64_t id, bool remember);
-  std::shared_ptr<const Kept> keep(int64_t id, std::shared_ptr<const void> record, size_t size,
+  std::shared_ptr<const Kept> keep(int64_t id, std::shared_ptr<const std::string> record,
                                    const std::vector<RawWrite>& writes, bool remember = true);
   // Whether a cached document still points at one of the record's writes.
   bool pointedAt(int64_t id, const std::vector<RawWrite>& writes);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <iterator>
@@ -194,21 +193,19 @@ struct CachedPartsRead {
     for (std::uint32_t place = 0; place < buckets.size(); ++place) {
       if (buckets[place]) live.emplace_back(*buckets[place], place);
     }
-    buckets = {};
     std::sort(live.begin(), live.end());
     // Which place's key goes to each place: the live ones in order, the rest after them.
     std::vector<std::uint32_t> source;
     source.reserve(slots.size());
     std::vector<std::size_t> groupEnds(static_cast<std::size_t>(groupCount), 0);
-    std::vector<bool> isLive(slots.size(), false);
     for (std::uint32_t rank = 0; rank < live.size(); ++rank) {
       source.push_back(live[rank].second);
-      isLive[live[rank].second] = true;
       groupEnds[static_cast<std::size_t>(groupOf(live[rank].first))] = rank + 1;
     }
     for (std::uint32_t place = 0; place < slots.size(); ++place) {
-      if (!isLive[place]) source.push_back(place);
+      if (!buckets[place]) source.push_back(place);
     }
+    buckets = {};
     for (std::size_t g = 1; g < groupEnds.size(); ++g) groupEnds[g] = std::max(groupEnds[g], groupEnds[g - 1]);
     // In place, cycle by cycle, each key moved once (one held aside per
     // cycle): no second array of keys.
