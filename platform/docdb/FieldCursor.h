@@ -41,7 +41,8 @@ class FieldCursor {
 
  private:
   friend FieldCursor internal::fieldCursorOf(std::string_view bytes);
-  explicit FieldCursor(std::string_view entries) : rest_(entries) {}
+  FieldCursor(std::string_view entries, bool laidOut) : rest_(entries), laidOut_(laidOut) {}
+  bool nextLaidOut();
 
   std::string_view rest_;     // the entries after the current one
   std::string_view name_;
@@ -49,6 +50,9 @@ class FieldCursor {
   std::string_view payload_;  // its bytes of the kind that stands
   uint64_t scalar_ = 0;
   Value::Type type_ = Value::Type::Null;
+  // The bytes passed the check of the encoder's own layout, so entries are
+  // read without the general walk's tests.
+  bool laidOut_ = false;
 };
 
 }  // namespace platform::docdb

@@ -905,11 +905,10 @@ FieldCursor fieldCursorOf(std::string_view bytes) {
   // trusted, as decoding trusts them.
   FastCheck fast(false);
   auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-  if (!fast.map(p, p + bytes.size(), 1)) {
-    Walker w{false};
-    if (!w.map(bytes, nullptr)) throw DocdbError(ErrorCode::DataLoss, "unreadable stored document");
-  }
-  return FieldCursor(bytes);
+  if (fast.map(p, p + bytes.size(), 1)) return FieldCursor(bytes, true);
+  Walker w{false};
+  if (!w.map(bytes, nullptr)) throw DocdbError(ErrorCode::DataLoss, "unreadable stored document");
+  return FieldCursor(bytes, false);
 }
 
 }  // namespace platform::docdb::internal
@@ -928,8 +927,45 @@ std::string_view rest(const internal::Reader& r) {
 
 }  // namespace
 
+// Bytes the fast check passed: each entry is a name then one value of a
+// single known kind that fills its message, so both are read as they stand.
+bool FieldCursor::nextLaidOut() {
+  using namespace internal;
+  if (rest_.empty()) return false;
+  Reader r(rest_);
+  ++r.p;  // the entry's tag
+  std::string_view entry;
+  r.bytes(entry);
+  rest_ = rest(r);
+  Reader e(entry);
+  ++e.p;  // the name's tag
+  e.bytes(name_);
+  ++e.p;  // the value's tag
+  uint64_t n;
+  e.varint(n);
+  message_ = rest(e);
+  const uint32_t tag = *e.p++;
+  const uint32_t vf = tag >> 3;
+  switch (tag & 7) {
+    case kVarint:
+      e.varint(scalar_);
+      type_ = vf == kNull ? Value::Type::Null : vf == kBool ? Value::Type::Boolean : Value::Type::Integer;
+      break;
+    case kFixed64:
+      e.fixed64(scalar_);
+      type_ = Value::Type::Double;
+      break;
+    default:
+      e.bytes(payload_);
+      type_ = Value::Type(vf - kTimestamp + unsigned(Value::Type::Timestamp));
+      break;
+  }
+  return true;
+}
+
 bool FieldCursor::next() {
   using namespace internal;
+  if (laidOut_) return nextLaidOut();
   Reader r(rest_);
   while (!r.done()) {
     uint32_t f, t;
@@ -1001,6 +1037,20 @@ std::optional<int64_t> FieldCursor::integer() const {
 
 std::optional<Timestamp> FieldCursor::timestamp() const {
   if (type_ != Value::Type::Timestamp) return std::nullopt;
+  if (laidOut_) {
+    // Checked already: seconds, then nanoseconds in range, each optional.
+    internal::Reader r(payload_);
+    uint64_t seconds = 0, nanos = 0;
+    if (!r.done() && *r.p == (1 << 3)) {
+      ++r.p;
+      r.varint(seconds);
+    }
+    if (!r.done()) {
+      ++r.p;
+      r.varint(nanos);
+    }
+    return Timestamp(int64_t(seconds), int32_t(nanos));
+  }
   Timestamp t;
   if (!internal::timestampOf(payload_, &t)) unreadable();
   return t;
@@ -1008,7 +1058,7 @@ std::optional<Timestamp> FieldCursor::timestamp() const {
 
 std::optional<FieldCursor> FieldCursor::map() const {
   if (type_ != Value::Type::Map) return std::nullopt;
-  return FieldCursor(payload_);
+  return FieldCursor(payload_, laidOut_);
 }
 
 Value FieldCursor::value() const {

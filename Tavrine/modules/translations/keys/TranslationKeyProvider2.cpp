@@ -209,12 +209,24 @@ struct CachedPartsRead {
     for (std::size_t g = 1; g < groupEnds.size(); ++g) groupEnds[g] = std::max(groupEnds[g], groupEnds[g - 1]);
     // In place, cycle by cycle, each key moved once (one held aside per
     // cycle): no second array of keys.
+    // The places a cycle visits are scattered over the array: the keys a few
+    // steps ahead are fetched while the current one moves.
+    constexpr int ahead = 6;
+    auto fetch = [&](std::uint32_t place) {
+      const auto* bytes = reinterpret_cast<const char*>(&slots[place]);
+      for (std::size_t line = 0; line < sizeof(TranslationKeyViewModel); line += 64) {
+        __builtin_prefetch(bytes + line, 1);
+      }
+    };
     std::vector<bool> placed(slots.size(), false);
     for (std::uint32_t start = 0; start < slots.size(); ++start) {
       if (placed[start] || source[start] == start) continue;
       TranslationKeyViewModel held = std::move(slots[start]);
       std::uint32_t at = start;
+      std::uint32_t next = start;
+      for (int step = 0; step < ahead; ++step) fetch(next = source[next]);
       while (source[at] != start) {
+        fetch(next = source[next]);
         slots[at] = std::move(slots[source[at]]);
         placed[at] = true;
         at = source[at];

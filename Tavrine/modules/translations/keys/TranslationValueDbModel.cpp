@@ -1,5 +1,7 @@
 #include "Tavrine/modules/translations/keys/TranslationValueDbModel.h"
 
+#include <cstring>
+
 #include "Tavrine/modules/storage/FileCacher.h"
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/projects/LanguageProvider.h"
@@ -113,8 +115,14 @@ class StoredEntries {
 // 1 localeId, 2 pluralForm, 3 phrase, 4 providedBy, 5 issues, 6 statusId,
 // 7 associatedConfirmationCode, 8 associatedTaskId, 9 localizableContent,
 // 10 creationDate, 11 modifiedDate, 12 createdBy, 13 modifiedBy, 14 isDeleted.
+template <std::size_t N>
+int fieldIf(std::string_view name, const char (&text)[N], int field) {
+  // The switch below compared the sizes: a compare of known size is inlined.
+  return std::memcmp(name.data(), text, N - 1) == 0 ? field : -1;
+}
+
 int valueFieldOf(std::string_view name) {
-  auto is = [&](std::string_view s, int field) { return name == s ? field : -1; };
+  auto is = [&](const auto& text, int field) { return fieldIf(name, text, field); };
   switch (name.size()) {
     case 6: return name[0] == 'i' ? (name[2] == 'B' ? is("isBase", 0) : is("issues", 5)) : is("phrase", 3);
     case 8: return name[0] == 'l' ? is("localeId", 1) : is("statusId", 6);
