@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <limits>
 #include <thread>
@@ -277,6 +279,32 @@ TEST_F(KeySyncTest, CachedKeysComeByBucketThenIdAsTheGroupQueriesGiveThem) {
     for (const auto& group : groups) seen.push_back(ids(group));
     EXPECT_EQ(seen, (std::vector<std::string>{"", "m,y,", "c,d,e,a,z,", "b,", "late,"})) << partSize;
   }
+}
+
+// Enough keys that the ordered array is filled in several slices at once.
+TEST_F(KeySyncTest, ManyCachedKeysComeInOrderAcrossSlices) {
+  auto batch = ref->batchWriteProvider->writeBatch();
+  std::vector<std::pair<int, std::string>> expected;
+  for (int i = 0; i < 3000; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "k%04d", i);
+    const bool deleted = i % 97 == 0;
+    batch.setData(ref->projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", id),
+                  {{"basePhrase", id}, {"bucket", (i * 7) % 24}, {"isDeleted", deleted}});
+    if (!deleted) expected.emplace_back((i * 7) % 24, id);
+  }
+  batch.commit();
+  std::promise<void> written;
+  ref->firestoreDb->waitForPendingWrites([&](const docdb::Status&) { written.set_value(); });
+  written.get_future().wait();
+  backend->setOffline(true);
+  std::sort(expected.begin(), expected.end());
+  std::string want;
+  for (const auto& [bucket, id] : expected) want += id + ",";
+  TranslationKeyProvider2::Behaviour behaviour;
+  behaviour.cachedPartSize = 7;
+  provider = std::make_shared<TranslationKeyProvider2>(dependencies(), behaviour);
+  EXPECT_EQ(ids(firstEmission()), want);
 }
 
 TEST_F(KeySyncTest, BlankOrganisationNeverLoads) {

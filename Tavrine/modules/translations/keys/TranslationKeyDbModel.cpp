@@ -253,9 +253,14 @@ TranslationKeyViewModel TranslationKeyDbModel::viewModelFromStored(docdb::Map&& 
     // in order, so each value goes in at the end.
     const auto id = entries.name();
     auto& built = vm.translationValues;
-    if (!built.empty() && std::prev(built.end())->first >= id && built.contains(id)) continue;
-    built.appendSorted(std::string(id),
-                       TranslationValueDbModel::viewModelFromStored(*value, languageOf, context.fileCacher, statusOfId));
+    const bool last = built.sortsLast(id);
+    if (!last && built.contains(id)) continue;
+    auto converted = TranslationValueDbModel::viewModelFromStored(*value, languageOf, context.fileCacher, statusOfId);
+    if (last) {
+      built.appendLast(std::string(id), std::move(converted));
+    } else {
+      built.emplace(std::string(id), std::move(converted));
+    }
   }
   return vm;
 }

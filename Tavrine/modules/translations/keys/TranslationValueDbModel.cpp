@@ -165,7 +165,8 @@ Record valueRecordOf(Entries entries) {
   v.localeId = "en";
   v.createdBy = fallbackUserId;
   v.modifiedBy = fallbackUserId;
-  v.creationDate = v.modifiedDate = referenceDate();
+  static const docdb::Timestamp reference = referenceDate();
+  v.creationDate = v.modifiedDate = reference;
   unsigned seen = 0;
   auto optionalText = [&](auto& into) {
     typename std::remove_reference_t<decltype(into)>::value_type text;

@@ -69,6 +69,12 @@ class TranslationValueMap {
   // Appends without a search: for ids that come in ascending order, as stored
   // documents hold them. An id out of order falls back to a sorted insert.
   void appendSorted(std::string id, TranslationValueViewModel&& value);
+  // Whether `id` sorts after every id held, so that appending it keeps the order.
+  bool sortsLast(std::string_view id) const { return entries_.empty() || entries_.back().first < id; }
+  // Appends an id that sorts last, without a search.
+  void appendLast(std::string id, TranslationValueViewModel&& value) {
+    entries_.emplace_back(std::move(id), std::move(value));
+  }
 
   iterator erase(const_iterator at) { return entries_.erase(at); }
   size_type erase(std::string_view id);
