@@ -560,8 +560,8 @@ class FilterApplicatorImpl::Pass {
 
   // A blank value of the project in the filter's languages, in value-id order.
   struct Slot {
-    const std::string* valueId;
-    const std::string* localeId;
+    const InternedText* valueId;
+    const InternedText* localeId;
     const TranslationValueViewModel* blank;
   };
 

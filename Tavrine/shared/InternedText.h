@@ -5,6 +5,7 @@
 // (the user ids of a project's values); not for texts that are mostly unique,
 // which would only grow the pool. Reads as a const std::string&.
 
+#include <compare>
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
@@ -33,6 +34,13 @@ class InternedText {
   friend bool operator==(const InternedText& a, const std::string& b) { return *a.text_ == b; }
   friend bool operator==(const InternedText& a, std::string_view b) { return *a.text_ == b; }
   friend bool operator==(const InternedText& a, const char* b) { return *a.text_ == b; }
+  // In the order of the texts, as strings sort.
+  friend std::strong_ordering operator<=>(const InternedText& a, const InternedText& b) {
+    return a.text_ == b.text_ ? std::strong_ordering::equal : std::string_view(*a.text_) <=> std::string_view(*b.text_);
+  }
+  friend std::strong_ordering operator<=>(const InternedText& a, std::string_view b) {
+    return std::string_view(*a.text_) <=> b;
+  }
   friend std::string operator+(const InternedText& a, std::string_view b) { return *a.text_ + std::string(b); }
   friend std::string operator+(std::string_view a, const InternedText& b) { return std::string(a) + *b.text_; }
 

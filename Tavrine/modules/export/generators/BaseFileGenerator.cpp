@@ -134,7 +134,7 @@ const TranslationValueViewModel* findValue(const TranslationKeyViewModel& key, c
   } else {
     const std::string prefix = localeId + "|~|";
     const auto it = values.lower_bound(prefix);
-    if (it != values.end() && it->first.compare(0, prefix.size(), prefix) == 0 && it->second.localeId == localeId) {
+    if (it != values.end() && it->first.str().compare(0, prefix.size(), prefix) == 0 && it->second.localeId == localeId) {
       return &it->second;
     }
   }

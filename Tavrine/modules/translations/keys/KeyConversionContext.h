@@ -12,11 +12,13 @@
 #include "Tavrine/modules/key/metadata/StatusViewModel.h"
 #include "Tavrine/modules/key/metadata/TagViewModel.h"
 #include "Tavrine/modules/key/metadata/TermViewModel.h"
+#include "Tavrine/modules/translations/keys/TranslationValueDbModel.h"
 #include "Tavrine/milestones/MilestoneViewModel.h"
 #include "Tavrine/screenshots/records/ScreenshotViewModel.h"
 #include "Tavrine/projects/Feature.h"
 #include "Tavrine/projects/KnownLanguage.h"
 #include "Tavrine/projects/Platform.h"
+#include "Tavrine/shared/InternedText.h"
 
 namespace tavrine {
 
@@ -46,11 +48,15 @@ struct KeyConversionContext {
 class StoredValueLanguages {
  public:
   explicit StoredValueLanguages(const LanguageProvider& languages) : languages_(&languages) {}
-  LanguageRef at(std::size_t place, std::string_view storedLocaleId);
+  StoredLocale at(std::size_t place, std::string_view storedLocaleId);
+  // The id of the value at `place`, kept once for the process: the same few
+  // ids come again at the same places key after key.
+  InternedText valueId(std::size_t place, std::string_view storedId);
 
  private:
   const LanguageProvider* languages_;
-  std::vector<std::pair<std::string, LanguageRef>> places_;
+  std::vector<StoredLocale> places_;
+  std::vector<InternedText> ids_;
 };
 
 }  // namespace tavrine

@@ -213,12 +213,18 @@ TranslationKeyViewModel keyViewModel(Record&& record, const KeyConversionContext
 
 }  // namespace
 
-LanguageRef StoredValueLanguages::at(std::size_t place, std::string_view storedLocaleId) {
-  if (place < places_.size() && places_[place].first == storedLocaleId) return places_[place].second;
-  auto language = languages_->languageForStoredLocaleId(storedLocaleId);
+StoredLocale StoredValueLanguages::at(std::size_t place, std::string_view storedLocaleId) {
+  if (place < places_.size() && places_[place].localeId == storedLocaleId) return places_[place];
   if (place >= places_.size()) places_.resize(place + 1);
-  places_[place] = {std::string(storedLocaleId), language};
-  return language;
+  places_[place] = {InternedText(storedLocaleId), languages_->languageForStoredLocaleId(storedLocaleId)};
+  return places_[place];
+}
+
+InternedText StoredValueLanguages::valueId(std::size_t place, std::string_view storedId) {
+  if (place < ids_.size() && ids_[place] == storedId) return ids_[place];
+  if (place >= ids_.size()) ids_.resize(place + 1);
+  ids_[place] = InternedText(storedId);
+  return ids_[place];
 }
 
 TranslationKeyViewModel TranslationKeyDbModel::viewModelFromStored(docdb::Map&& fields, const docdb::FieldCursor* values,
@@ -242,8 +248,9 @@ TranslationKeyViewModel TranslationKeyDbModel::viewModelFromStored(docdb::Map&& 
     return status;
   };
   std::size_t place = 0;
-  const std::function<LanguageRef(std::string_view)> languageOf = [&](std::string_view localeId) {
-    return languages ? languages->at(place, localeId) : context.languageProvider->languageForStoredLocaleId(localeId);
+  const std::function<StoredLocale(std::string_view)> languageOf = [&](std::string_view localeId) {
+    return languages ? languages->at(place, localeId)
+                     : StoredLocale{InternedText(localeId), context.languageProvider->languageForStoredLocaleId(localeId)};
   };
   docdb::FieldCursor entries = *values;
   for (; entries.next(); ++place) {
@@ -256,10 +263,11 @@ TranslationKeyViewModel TranslationKeyDbModel::viewModelFromStored(docdb::Map&& 
     const bool last = built.sortsLast(id);
     if (!last && built.contains(id)) continue;
     auto converted = TranslationValueDbModel::viewModelFromStored(*value, languageOf, context.fileCacher, statusOfId);
+    InternedText valueId = languages ? languages->valueId(place, id) : InternedText(id);
     if (last) {
-      built.appendLast(std::string(id), std::move(converted));
+      built.appendLast(std::move(valueId), std::move(converted));
     } else {
-      built.emplace(std::string(id), std::move(converted));
+      built.emplace(std::move(valueId), std::move(converted));
     }
   }
   return vm;

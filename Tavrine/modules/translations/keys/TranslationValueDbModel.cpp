@@ -277,10 +277,22 @@ TranslationValueViewModel valueViewModel(Record&& r, const LanguageOf& languageO
     content = std::move(c);
   }
   auto language = languageOf(std::string_view(r.localeId));
+  InternedText localeId;
+  if constexpr (std::is_same_v<decltype(language), StoredLocale>) {
+    localeId = language.localeId;
+  } else {
+    localeId = InternedText(std::string_view(r.localeId));
+  }
   const auto pluralForm = fromRaw<PluralForm>(r.pluralForm).value_or(PluralForm::other);
   return TranslationValueViewModel{
-      .localeId = textOf(std::forward<Record>(r).localeId),
-      .language = std::move(language),
+      .localeId = localeId,
+      .language = [&]() -> LanguageRef {
+        if constexpr (std::is_same_v<decltype(language), StoredLocale>) {
+          return std::move(language.language);
+        } else {
+          return std::move(language);
+        }
+      }(),
       .phrase = AttributedText(textOf(std::forward<Record>(r).phrase)),
       .issues = std::move(issues),
       .translationStatus = status,
@@ -320,7 +332,7 @@ TranslationValueViewModel TranslationValueDbModel::toViewModel(const LanguagePro
 }
 
 TranslationValueViewModel TranslationValueDbModel::viewModelFromStored(
-    docdb::FieldCursor fields, const std::function<LanguageRef(std::string_view localeId)>& languageOf,
+    docdb::FieldCursor fields, const std::function<StoredLocale(std::string_view localeId)>& languageOf,
     const FileCacher* files, const std::function<SharedOptional<StatusViewModel>(std::string_view statusId)>& statusOf) {
   auto stored = valueRecordOf<StoredValue>(StoredEntries(fields));
   const auto status = stored.statusId ? statusOf(*stored.statusId) : SharedOptional<StatusViewModel>();

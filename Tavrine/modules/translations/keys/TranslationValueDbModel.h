@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "Tavrine/modules/translations/keys/LocalizableContentDbModel.h"
+#include "Tavrine/projects/KnownLanguage.h"
+#include "Tavrine/shared/InternedText.h"
 #include "Tavrine/shared/SharedOptional.h"
 #include "platform/docdb/Timestamp.h"
 #include "platform/docdb/Value.h"
@@ -27,6 +29,12 @@ class LanguageRef;
 class FileCacher;
 struct StatusViewModel;
 struct TranslationValueViewModel;
+
+// A stored locale id as values keep it, with its language.
+struct StoredLocale {
+  InternedText localeId;
+  LanguageRef language;
+};
 
 struct TranslationValueDbModel {
   bool isBase = false;
@@ -67,7 +75,7 @@ struct TranslationValueDbModel {
   // from the stored bytes; `languageOf` gives the language of a stored locale
   // id, `statusOf` the status of a status id.
   static TranslationValueViewModel viewModelFromStored(
-      platform::docdb::FieldCursor fields, const std::function<LanguageRef(std::string_view localeId)>& languageOf,
+      platform::docdb::FieldCursor fields, const std::function<StoredLocale(std::string_view localeId)>& languageOf,
       const FileCacher* files, const std::function<SharedOptional<StatusViewModel>(std::string_view statusId)>& statusOf);
 
   friend bool operator==(const TranslationValueDbModel&, const TranslationValueDbModel&) = default;

@@ -52,12 +52,12 @@ const TranslationValueViewModel& TranslationValueMap::at(std::string_view id) co
 
 TranslationValueViewModel& TranslationValueMap::operator[](std::string_view id) {
   auto at = lower_bound(id);
-  if (at == entries_.end() || at->first != id) at = entries_.emplace(at, std::string(id), TranslationValueViewModel{});
+  if (at == entries_.end() || at->first != id) at = entries_.emplace(at, InternedText(id), TranslationValueViewModel{});
   return at->second;
 }
 
 template <class Value>
-std::pair<TranslationValueMap::iterator, bool> TranslationValueMap::put(std::string&& id, Value&& value, bool assign) {
+std::pair<TranslationValueMap::iterator, bool> TranslationValueMap::put(InternedText&& id, Value&& value, bool assign) {
   auto at = lower_bound(id);
   if (at != entries_.end() && at->first == id) {
     if (assign) at->second = std::forward<Value>(value);
@@ -66,27 +66,27 @@ std::pair<TranslationValueMap::iterator, bool> TranslationValueMap::put(std::str
   return {entries_.emplace(at, std::move(id), std::forward<Value>(value)), true};
 }
 
-std::pair<TranslationValueMap::iterator, bool> TranslationValueMap::emplace(std::string id,
+std::pair<TranslationValueMap::iterator, bool> TranslationValueMap::emplace(InternedText id,
                                                                               const TranslationValueViewModel& value) {
   return put(std::move(id), value, false);
 }
 
-std::pair<TranslationValueMap::iterator, bool> TranslationValueMap::emplace(std::string id,
+std::pair<TranslationValueMap::iterator, bool> TranslationValueMap::emplace(InternedText id,
                                                                               TranslationValueViewModel&& value) {
   return put(std::move(id), std::move(value), false);
 }
 
 std::pair<TranslationValueMap::iterator, bool> TranslationValueMap::insert_or_assign(
-    std::string id, const TranslationValueViewModel& value) {
+    InternedText id, const TranslationValueViewModel& value) {
   return put(std::move(id), value, true);
 }
 
-std::pair<TranslationValueMap::iterator, bool> TranslationValueMap::insert_or_assign(std::string id,
+std::pair<TranslationValueMap::iterator, bool> TranslationValueMap::insert_or_assign(InternedText id,
                                                                                        TranslationValueViewModel&& value) {
   return put(std::move(id), std::move(value), true);
 }
 
-TranslationValueMap::iterator TranslationValueMap::emplace_hint(const_iterator hint, std::string id,
+TranslationValueMap::iterator TranslationValueMap::emplace_hint(const_iterator hint, InternedText id,
                                                                 TranslationValueViewModel&& value) {
   const bool fits = (hint == entries_.cbegin() || std::prev(hint)->first < id) &&
                     (hint == entries_.cend() || id < hint->first);
@@ -94,7 +94,7 @@ TranslationValueMap::iterator TranslationValueMap::emplace_hint(const_iterator h
   return put(std::move(id), std::move(value), false).first;
 }
 
-void TranslationValueMap::appendSorted(std::string id, TranslationValueViewModel&& value) {
+void TranslationValueMap::appendSorted(InternedText id, TranslationValueViewModel&& value) {
   if (entries_.empty() || entries_.back().first < id) {
     entries_.emplace_back(std::move(id), std::move(value));
   } else {

@@ -19,9 +19,9 @@ namespace tavrine {
 
 class TranslationValueMap {
  public:
-  using key_type = std::string;
+  using key_type = InternedText;
   using mapped_type = TranslationValueViewModel;
-  using value_type = std::pair<std::string, TranslationValueViewModel>;
+  using value_type = std::pair<InternedText, TranslationValueViewModel>;
   using Entries = std::vector<value_type>;
   using iterator = Entries::iterator;
   using const_iterator = Entries::const_iterator;
@@ -59,20 +59,20 @@ class TranslationValueMap {
   // As a map's: the existing entry stands, and the flag says whether one was
   // added. The value is taken by reference, as a map's emplace takes it, so
   // `emplace(v.id(), std::move(v))` reads the id before the value moves.
-  std::pair<iterator, bool> emplace(std::string id, const TranslationValueViewModel& value);
-  std::pair<iterator, bool> emplace(std::string id, TranslationValueViewModel&& value);
+  std::pair<iterator, bool> emplace(InternedText id, const TranslationValueViewModel& value);
+  std::pair<iterator, bool> emplace(InternedText id, TranslationValueViewModel&& value);
   std::pair<iterator, bool> insert(value_type entry) { return emplace(std::move(entry.first), std::move(entry.second)); }
-  std::pair<iterator, bool> insert_or_assign(std::string id, const TranslationValueViewModel& value);
-  std::pair<iterator, bool> insert_or_assign(std::string id, TranslationValueViewModel&& value);
+  std::pair<iterator, bool> insert_or_assign(InternedText id, const TranslationValueViewModel& value);
+  std::pair<iterator, bool> insert_or_assign(InternedText id, TranslationValueViewModel&& value);
   // `hint` is where the id belongs or a wrong guess; either way the order holds.
-  iterator emplace_hint(const_iterator hint, std::string id, TranslationValueViewModel&& value);
+  iterator emplace_hint(const_iterator hint, InternedText id, TranslationValueViewModel&& value);
   // Appends without a search: for ids that come in ascending order, as stored
   // documents hold them. An id out of order falls back to a sorted insert.
-  void appendSorted(std::string id, TranslationValueViewModel&& value);
+  void appendSorted(InternedText id, TranslationValueViewModel&& value);
   // Whether `id` sorts after every id held, so that appending it keeps the order.
-  bool sortsLast(std::string_view id) const { return entries_.empty() || entries_.back().first < id; }
+  bool sortsLast(std::string_view id) const { return entries_.empty() || std::string_view(entries_.back().first) < id; }
   // Appends an id that sorts last, without a search.
-  void appendLast(std::string id, TranslationValueViewModel&& value) {
+  void appendLast(InternedText id, TranslationValueViewModel&& value) {
     entries_.emplace_back(std::move(id), std::move(value));
   }
 
@@ -83,7 +83,7 @@ class TranslationValueMap {
 
  private:
   template <class Value>
-  std::pair<iterator, bool> put(std::string&& id, Value&& value, bool assign);
+  std::pair<iterator, bool> put(InternedText&& id, Value&& value, bool assign);
 
   Entries entries_;
 };

@@ -26,8 +26,9 @@ struct TranslationValueDbModel;
 
 struct TranslationValueViewModel {
   // Ordered to leave no padding: a project holds hundreds of thousands.
-  std::string localeId;
-  LanguageRef language;  // shared: values are many, languages few
+  // Shared, as the language: values are many, languages few.
+  InternedText localeId;
+  LanguageRef language;
   AttributedText phrase;
   std::vector<TranslationIssue> issues;
   // Kept apart and shared: most values have none of these.
