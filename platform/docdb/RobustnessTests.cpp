@@ -12,13 +12,18 @@
 #include <map>
 #include <set>
 
+#include <grpcpp/grpcpp.h>
 #include <leveldb/db.h>
 
 #include "platform/docdb/DocdbError.h"
+#include "platform/docdb/internal/BackendServer.h"
+#include "platform/docdb/internal/Codec.h"
 #include "platform/docdb/internal/DocumentStore.h"
+#include "platform/docdb/internal/WireFormat.h"
 #include "platform/docdb/tests/DocdbTestSupport.h"
 #include "platform/docdb/tests/FullDiskEnv.h"
 #include "testsupport/TestSupport.h"
+#include "docdb.grpc.pb.h"
 
 using namespace platform::docdb;
 using namespace platform::docdb::test;
@@ -45,16 +50,21 @@ TEST(RobustnessTest, PendingWritesSurviveARestartAndAreSentLater) {
   EXPECT_EQ(server.documents[0].data().at("i"), Value(10));
 }
 
-// Batch records of a closed cache (pending or kept), by key.
-std::map<std::string, std::string> batchRecords(const std::filesystem::path& cache) {
+// Records of a closed store whose keys begin with `prefix`, by key.
+std::map<std::string, std::string> storedRecords(const std::filesystem::path& store, const std::string& prefix) {
   leveldb::DB* raw = nullptr;
-  EXPECT_TRUE(leveldb::DB::Open(leveldb::Options(), cache.string(), &raw).ok());
+  EXPECT_TRUE(leveldb::DB::Open(leveldb::Options(), store.string(), &raw).ok());
   std::unique_ptr<leveldb::DB> db(raw);
   std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
   std::map<std::string, std::string> out;
-  for (it->Seek("m"); it->Valid() && it->key().starts_with("m"); it->Next())
+  for (it->Seek(prefix); it->Valid() && it->key().starts_with(prefix); it->Next())
     out.emplace(it->key().ToString(), it->value().ToString());
   return out;
+}
+
+// Batch records of a closed cache (pending or kept), by key.
+std::map<std::string, std::string> batchRecords(const std::filesystem::path& cache) {
+  return storedRecords(cache, "m");
 }
 
 TEST(RobustnessTest, AcknowledgedSetsAreReadBackAfterARestartUntilOverwritten) {
@@ -478,6 +488,211 @@ TEST(RobustnessTest, ALogCutShortThatDroppedPendingWritesIsReported) {
   EXPECT_EQ(db->pendingWriteCount(), 4u);
   EXPECT_EQ(db->writeStatus().code(), ErrorCode::DataLoss);
   EXPECT_NE(db->writeStatus().message().find("lost pending writes"), std::string::npos) << db->writeStatus().message();
+}
+
+// The backend's document records, each led by a checksum of its own that its
+// scans check in place of leveldb's block checksums.
+
+// Stores `records` through leveldb (whose own checks then pass), and leaves
+// the whole store in one table file, uncompressed as the stores keep theirs.
+void rewriteIntoOneTable(const std::filesystem::path& store, const std::map<std::string, std::string>& records) {
+  leveldb::Options options;
+  options.compression = leveldb::kNoCompression;
+  leveldb::DB* raw = nullptr;
+  ASSERT_TRUE(leveldb::DB::Open(options, store.string(), &raw).ok());
+  std::unique_ptr<leveldb::DB> db(raw);
+  for (auto& [key, record] : records) ASSERT_TRUE(db->Put(leveldb::WriteOptions(), key, record).ok());
+  db->CompactRange(nullptr, nullptr);
+}
+
+// Rewrites each document record of a closed backend as stores written before
+// the checksum hold them: the document alone.
+void dropTheChecksums(const std::filesystem::path& backend) {
+  auto records = storedRecords(backend, "d");
+  ASSERT_FALSE(records.empty());
+  for (auto& [key, record] : records) {
+    std::string_view document;
+    ASSERT_EQ(internal::unsealStoredDocument(record, &document), internal::StoredRecord::Sealed) << key;
+    record = std::string(document);
+  }
+  rewriteIntoOneTable(backend, records);
+}
+
+// Reads the backend's copies can fail on: queries that return the damaged
+// document, and one that leaves it out (where leaving it out silently would
+// make clients take it for gone).
+void expectServerReadsFail(Database& db, const std::string& what) {
+  auto notes = db.collection("notes");
+  struct Read {
+    const char* what;
+    Query query;
+  };
+  for (auto& read : std::vector<Read>{
+           {"the collection", notes},
+           {"a filter the altered document matches", notes.whereField("text", FilterOp::Equal, "hello World")},
+           {"a filter it fails", notes.whereField("text", FilterOp::Equal, "other")},
+       }) {
+    Status status;
+    auto docs = getDocs(read.query, Source::Server, &status);
+    EXPECT_EQ(status.code(), ErrorCode::DataLoss) << what << ", " << read.what << ": " << docs.count() << " documents";
+  }
+  Status status;
+  getDoc(db.document("notes/n"), Source::Server, &status);
+  EXPECT_EQ(status.code(), ErrorCode::DataLoss) << what << ", the document";
+}
+
+TEST(RobustnessTest, ADamagedBackendRecordFailsTheServerReads) {
+  // Each document fills a table block of its own, so damage in one block
+  // touches one document, and the store's own records open.
+  const std::string padding(5000, '.');
+  struct Damage {
+    const char* what;
+    bool withoutChecksums;  // the store as written before records had them
+    bool inTheFile;         // "world" changed in the table file; otherwise rewritten through leveldb
+  };
+  for (auto& damage : std::vector<Damage>{
+           {"rewritten through leveldb", false, false},
+           {"changed in its table file", false, true},
+           {"changed in its table file, without its own checksum", true, true},
+       }) {
+    auto root = tavrine::test::makeTempDir("damaged-backend");
+    {
+      auto backend = EmbeddedBackend::open(root / "backend");
+      auto db = Database::open({root / "writer", backend});
+      for (auto [id, text] : {std::pair{"m", "other"}, std::pair{"n", "hello world"}})
+        ASSERT_TRUE(waitFor([&](Completion c) {
+                      db->document(std::string("notes/") + id).setData({{"text", text}, {"pad", padding}}, c);
+                    }).ok());
+    }
+    if (damage.withoutChecksums) dropTheChecksums(root / "backend");
+    if (damage.inTheFile) {
+      rewriteIntoOneTable(root / "backend", {});
+      int changed = 0;
+      for (auto& e : std::filesystem::directory_iterator(root / "backend")) {
+        if (e.path().extension() != ".ldb") continue;
+        std::string bytes = tavrine::test::readFile(e.path());
+        size_t at = bytes.find("hello world");
+        if (at == std::string::npos) continue;
+        bytes[at + 6] = 'W';
+        tavrine::test::writeFile(e.path(), bytes);
+        ++changed;
+      }
+      ASSERT_EQ(changed, 1) << damage.what;
+    } else {
+      auto records = storedRecords(root / "backend", "d");
+      auto altered = std::find_if(records.begin(), records.end(),
+                                  [](auto& r) { return r.second.find("hello world") != std::string::npos; });
+      ASSERT_NE(altered, records.end());
+      altered->second[altered->second.find("hello world") + 6] = 'W';
+      rewriteIntoOneTable(root / "backend", {*altered});
+    }
+    auto backend = EmbeddedBackend::open(root / "backend");
+    auto db = Database::open({root / "reader", backend});
+    expectServerReadsFail(*db, damage.what);
+  }
+}
+
+TEST(RobustnessTest, BackendRecordsWithoutTheirOwnChecksumAreStillRead) {
+  auto root = tavrine::test::makeTempDir("unsealed");
+  {
+    auto backend = EmbeddedBackend::open(root / "backend");
+    auto db = Database::open({root / "writer", backend});
+    ASSERT_TRUE(waitFor([&](Completion c) { db->document("notes/a").setData({{"n", 1}}, c); }).ok());
+    ASSERT_TRUE(waitFor([&](Completion c) { db->document("notes/b").setData({{"n", 2}}, c); }).ok());
+  }
+  dropTheChecksums(root / "backend");
+  auto backend = EmbeddedBackend::open(root / "backend");
+  auto db = Database::open({root / "reader", backend});
+  auto values = [&](const Query& query) {
+    Status status;
+    auto docs = getDocs(query, Source::Server, &status);
+    EXPECT_TRUE(status.ok()) << status.toString();
+    std::map<std::string, Value> out;
+    for (auto& d : docs.documents) out.emplace(d.documentID(), d.data().at("n"));
+    return out;
+  };
+  auto notes = db->collection("notes");
+  EXPECT_EQ(values(notes), (std::map<std::string, Value>{{"a", Value(1)}, {"b", Value(2)}}));
+  EXPECT_EQ(values(notes.whereField("n", FilterOp::Greater, 1)), (std::map<std::string, Value>{{"b", Value(2)}}));
+  EXPECT_EQ(getDoc(db->document("notes/a"), Source::Server).data().at("n"), Value(1));
+  // An update reads the old record and stores it anew, with its checksum:
+  // the collection then holds both kinds.
+  ASSERT_TRUE(waitFor([&](Completion c) { db->document("notes/a").updateData({{"n", 10}}, c); }).ok());
+  EXPECT_EQ(values(notes), (std::map<std::string, Value>{{"a", Value(10)}, {"b", Value(2)}}));
+  EXPECT_EQ(values(notes.whereField("n", FilterOp::Greater, 1)),
+            (std::map<std::string, Value>{{"a", Value(10)}, {"b", Value(2)}}));
+}
+
+// What the backend sends of a stored document is the document alone, as
+// before records had a checksum: a commit's answer, the same batch's answer
+// again, a peer's watch event, a document read and a query.
+TEST(RobustnessTest, TheBackendSendsStoredDocumentsWithoutTheirChecksum) {
+  auto root = tavrine::test::makeTempDir("sent");
+  auto backend = EmbeddedBackend::open(root / "backend");
+  auto stub = wire::DocumentService::NewStub(backend->server().channel());
+  grpc::ClientContext watching;
+  wire::WatchRequest peer;
+  peer.set_client_id("peer");
+  auto watch = stub->Watch(&watching, peer);
+  wire::WatchEvent event;
+  ASSERT_TRUE(watch->Read(&event));  // the stream is up
+
+  // A set, then an update of it: the answer carries the document the batch made.
+  wire::CommitRequest batch;
+  batch.set_client_id("writer");
+  batch.set_batch_id(1);
+  wire::Path path;
+  path.add_segments("notes");
+  path.add_segments("n");
+  auto* set = batch.add_writes();
+  set->set_kind(wire::Write::SET);
+  *set->mutable_path() = path;
+  set->set_fields(internal::encodeFields(Map{{"text", Value("hello")}}));
+  auto* update = batch.add_writes();
+  update->set_kind(wire::Write::UPDATE);
+  *update->mutable_path() = path;
+  auto* u = update->add_updates();
+  u->add_field("n");
+  u->mutable_value()->set_integer_value(2);
+  wire::CommitBatches request;
+  request.add_batches(batch.SerializeAsString());
+
+  auto expectTheDocument = [](const wire::Document& d, const char* what) {
+    EXPECT_TRUE(d.GetReflection()->GetUnknownFields(d).empty()) << what;
+    EXPECT_EQ(internal::decodeMap(d.fields()), (Map{{"n", Value(2)}, {"text", Value("hello")}})) << what;
+    EXPECT_GT(d.version(), 0) << what;
+  };
+  for (const char* what : {"the commit's answer", "the answer to the batch sent again"}) {
+    grpc::ClientContext ctx;
+    wire::CommitOutcomes outcomes;
+    ASSERT_TRUE(stub->Commit(&ctx, request, &outcomes).ok()) << what;
+    ASSERT_EQ(outcomes.outcomes_size(), 1) << what;
+    ASSERT_EQ(outcomes.outcomes(0).code(), 0) << outcomes.outcomes(0).message();
+    wire::CommitResponse answer;
+    ASSERT_TRUE(answer.ParseFromString(outcomes.outcomes(0).response())) << what;
+    ASSERT_EQ(answer.results_size(), 1) << what;
+    expectTheDocument(answer.results(0).document(), what);
+  }
+  ASSERT_TRUE(watch->Read(&event));
+  ASSERT_EQ(event.changes_size(), 1);
+  expectTheDocument(event.changes(0).document(), "the watch event");
+  watching.TryCancel();
+  watch->Finish();
+
+  grpc::ClientContext reading;
+  wire::GetRequest get;
+  *get.mutable_path() = path;
+  wire::GetResponse got;
+  ASSERT_TRUE(stub->GetDocument(&reading, get, &got).ok());
+  expectTheDocument(got.result().document(), "the document read");
+
+  grpc::ClientContext querying;
+  wire::StructuredQuery query;
+  query.mutable_collection()->add_segments("notes");
+  wire::QueryResponse found;
+  ASSERT_TRUE(stub->RunQuery(&querying, query, &found).ok());
+  ASSERT_EQ(found.documents_size(), 1);
+  expectTheDocument(found.documents(0), "the query");
 }
 
 }  // namespace

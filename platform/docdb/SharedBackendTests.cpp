@@ -91,6 +91,36 @@ TEST(SharedBackendTest, ADocumentThatLeftAQueryIsReadAgainFromTheServer) {
   EXPECT_EQ(getDocs(alice->collection("invites"), Source::Server).count(), 1u);
 }
 
+// Documents another client took out of a query are taken for gone by the
+// query's next server answer wherever their fields are cached: in either of
+// two kept records their ids alternate between, or cached whole. One that
+// never matched (c) stays.
+TEST(SharedBackendTest, DocumentsThatLeftAQueryAreTakenForGoneWhereverTheirFieldsAreCached) {
+  Env env;
+  const Value waiting(int64_t(42));
+  {
+    auto alice = env.client("alice");
+    for (auto& ids : {std::vector<std::string>{"a", "c", "e"}, std::vector<std::string>{"b", "d", "f"}}) {
+      auto batch = alice->batch();
+      for (auto& id : ids)
+        batch.setData(alice->document("invites/" + id), {{"status", id == "c" ? Value(int64_t(7)) : waiting}});
+      ASSERT_TRUE(waitFor([&](Completion c) { batch.commit(c); }).ok());
+    }
+  }
+  auto bob = env.client("bob");
+  ASSERT_TRUE(waitFor([&](Completion c) { bob->document("invites/g").setData({{"status", waiting}}, c); }).ok());
+  ASSERT_TRUE(getDoc(env.client("alice")->document("invites/g"), Source::Server).exists());  // cached whole
+  // While alice is closed, so her cache keeps them as they were.
+  for (const char* id : {"b", "e", "g"})
+    ASSERT_TRUE(waitFor([&](Completion c) {
+                  bob->document(std::string("invites/") + id).setData({{"status", Value(int64_t(80))}}, true, c);
+                }).ok());
+  auto alice = env.client("alice");
+  auto waitingInvites = alice->collection("invites").whereField("status", FilterOp::Equal, waiting);
+  EXPECT_EQ(ids(getDocs(waitingInvites, Source::Server)), (std::vector<std::string>{"a", "d", "f"}));
+  EXPECT_EQ(ids(getDocs(alice->collection("invites"), Source::Cache)), (std::vector<std::string>{"a", "c", "d", "f"}));
+}
+
 // A client's own write that takes a document out of a query may be applied
 // at the backend before a server query runs and acknowledged after it: the
 // acknowledged document must stay in the cache.

@@ -173,4 +173,50 @@ TEST(WireFormatTest, Utf8Validation) {
   for (auto& [text, valid] : rows) EXPECT_EQ(isValidUtf8(text), valid) << text;
 }
 
+// The backend's record of a document: sealed, then read back in place, its
+// parts are those protobuf parses from the document it holds, and a change
+// to any byte after the first fails its checksum.
+TEST(WireFormatTest, StoredRecordsReadBackAsProtobufParsesThem) {
+  wire::Path path;
+  path.add_segments("notes");
+  path.add_segments("n");
+  struct Row {
+    const char* what;
+    Map fields;
+    Timestamp time;
+    int64_t version;
+  };
+  for (auto& row : std::vector<Row>{
+           {"fields, time and version", Map{{"text", "hello"}, {"n", 2}}, Timestamp(1700000000, 5), 7},
+           {"no fields", Map{}, Timestamp(1700000000, 0), 1},
+           {"time and version zero", Map{{"n", 1}}, Timestamp(0, 0), 0},
+       }) {
+    std::string record;
+    std::string_view sent =
+        encodeSealedDocument(path.SerializeAsString(), encodeFields(row.fields), row.time, row.version, record);
+    std::string_view document;
+    ASSERT_EQ(unsealStoredDocument(record, &document), StoredRecord::Sealed) << row.what;
+    EXPECT_EQ(document, sent) << row.what;
+    wire::StoredDocument parsed;
+    ASSERT_TRUE(parsed.ParseFromArray(document.data(), int(document.size()))) << row.what;
+    RawDocument raw;
+    ASSERT_TRUE(readRawDocument(document, &raw)) << row.what;
+    EXPECT_EQ(raw.path, parsed.path().SerializeAsString()) << row.what;
+    EXPECT_EQ(raw.fields, parsed.fields()) << row.what;
+    EXPECT_EQ(raw.updateTime, parsed.update_time().SerializeAsString()) << row.what;
+    EXPECT_EQ(raw.version, parsed.version()) << row.what;
+    for (size_t cut = 1; cut < document.size(); ++cut) {
+      bool read = readRawDocument(document.substr(0, cut), &raw);
+      wire::StoredDocument prefix;
+      EXPECT_EQ(read, prefix.ParseFromArray(document.data(), int(cut))) << row.what << ", cut at " << cut;
+    }
+    for (size_t at = 1; at < record.size(); ++at) {
+      std::string changed = record;
+      changed[at] ^= 0x20;
+      std::string_view inChanged;
+      EXPECT_EQ(unsealStoredDocument(changed, &inChanged), StoredRecord::Damaged) << row.what << ", byte " << at;
+    }
+  }
+}
+
 }  // namespace

@@ -28,6 +28,15 @@ static std::string refusalKey(std::string_view clientId, int64_t batchId) {
   return k;
 }
 
+// The document in a stored record (a point read, which leveldb checked);
+// false when it fails its own checksum.
+static bool storedDocument(std::string_view record, std::string_view* document) {
+  return unsealStoredDocument(record, document) != StoredRecord::Damaged;
+}
+static grpc::Status damaged() {
+  return grpc::Status(grpc::StatusCode::DATA_LOSS, "damaged document: its checksum does not match");
+}
+
 namespace {
 struct Watcher {
   std::string clientId;
@@ -321,8 +330,10 @@ class BackendServer::Service final
         result.clear();
         appendLengthField(result, 1, prepared.writes[n].path);
         if (store_->get(prepared.keys[n], &stored)) {
+          std::string_view document;
+          if (!storedDocument(stored, &document)) return damaged();
           appendVarintField(result, 2, 1);
-          appendLengthField(result, 3, stored);
+          appendLengthField(result, 3, document);
         }
         if (n != 0) appendVarintField(result, 5, uint64_t(n));
         appendLengthField(out, 3, result);
@@ -357,8 +368,11 @@ class BackendServer::Service final
           if (ww.kind != wire::Write::SET && ww.kind != wire::Write::DELETE) {
             std::string raw;
             if (store_->get(it->first, &raw)) {
+              std::string_view document;
+              if (!storedDocument(raw, &document)) return damaged();
               wire::Document d;
-              if (!d.ParseFromString(raw)) return grpc::Status(grpc::StatusCode::DATA_LOSS, "unreadable document");
+              if (!d.ParseFromArray(document.data(), int(document.size())))
+                return grpc::Status(grpc::StatusCode::DATA_LOSS, "unreadable document");
               fresh.state.exists = true;
               fresh.state.fields = decodeMap(d.fields());
             }
@@ -418,14 +432,14 @@ class BackendServer::Service final
         appendLengthField(result, 1, e.path);
         if (e.state.exists) {
           appendVarintField(result, 2, 1);
-          encodeStoredDocument(e.path, e.state.written ? *e.state.written : std::string_view(e.encoded), commitTime,
-                               version, stored);
-          if (!e.sameAsWritten) appendLengthField(result, 3, stored);
+          std::string_view document = encodeSealedDocument(
+              e.path, e.state.written ? *e.state.written : std::string_view(e.encoded), commitTime, version, stored);
+          if (!e.sameAsWritten) appendLengthField(result, 3, document);
           if (event) {
             auto* ch = event->add_changes();
             ch->mutable_path()->ParseFromArray(e.path.data(), int(e.path.size()));
             ch->set_exists(true);
-            ch->mutable_document()->ParseFromString(stored);
+            ch->mutable_document()->ParseFromArray(document.data(), int(document.size()));
           }
           batch.Put(*e.key, stored);
         } else {
@@ -452,7 +466,9 @@ class BackendServer::Service final
       auto* r = resp->mutable_result();
       *r->mutable_path() = req->path();
       if (store_->get(DocumentStore::documentKey(path), &raw)) {
-        if (!r->mutable_document()->ParseFromString(raw))
+        std::string_view document;
+        if (!storedDocument(raw, &document)) return damaged();
+        if (!r->mutable_document()->ParseFromArray(document.data(), int(document.size())))
           return grpc::Status(grpc::StatusCode::DATA_LOSS, "unreadable document");
         r->set_exists(true);
       }
@@ -470,19 +486,56 @@ class BackendServer::Service final
       QueryPlan plan = decodeQuery(*req);
       plan.validate();
       std::vector<Document> docs;
-      bool bad = false;
+      bool bad = false, failedChecksum = false;
       // Fields stay encoded: the filters are tested on the bytes, so only the
       // documents that may match are kept, and only those returned decoded.
-      wire::StoredDocument d;
-      store_->scan(DocumentStore::collectionPrefix(plan.collection), [&](std::string_view, std::string_view v) {
-        if (!d.ParseFromArray(v.data(), int(v.size()))) {
+      auto consider = [&](std::string_view document) {
+        RawDocument d;
+        if (!readRawDocument(document, &d)) {
           bad = true;
           return;
         }
-        if (!plan.mayMatchEncoded(d.fields())) return;
-        docs.push_back(Document{decodePath(d.path()), DocumentData::fromEncoded(d.fields()),
-                                decodeTimestamp(d.update_time()), d.version()});
-      });
+        if (!plan.mayMatchEncoded(d.fields)) return;
+        wire::Path path;
+        wire::Timestamp time;
+        if (!path.ParseFromArray(d.path.data(), int(d.path.size())) ||
+            !time.ParseFromArray(d.updateTime.data(), int(d.updateTime.size()))) {
+          bad = true;
+          return;
+        }
+        docs.push_back(Document{decodePath(path), DocumentData::fromEncoded(std::string(d.fields)),
+                                decodeTimestamp(time), d.version});
+      };
+      // Each record's own checksum stands in for leveldb's block checksums,
+      // which cost several times as much. Records without one (written
+      // before records had it) or that fail it are read again, checked.
+      std::vector<std::string> again;
+      store_->scan(
+          DocumentStore::collectionPrefix(plan.collection),
+          [&](std::string_view key, std::string_view v) {
+            std::string_view document;
+            if (bad) return;
+            // Tables are mapped into memory, and the next entry follows this
+            // value: fetched now, its wait overlaps this record's checksum (a
+            // prefetch of memory that is not there does nothing).
+            for (size_t ahead = 0; ahead < 4096; ahead += 64) __builtin_prefetch(v.data() + v.size() + ahead);
+            if (unsealStoredDocument(v, &document) == StoredRecord::Sealed)
+              consider(document);
+            else
+              again.emplace_back(key);
+          },
+          false);
+      if (!bad && !again.empty())
+        store_->getSorted(again, [&](std::string_view, std::string_view v) {
+          std::string_view document;
+          if (bad) return;
+          if (!storedDocument(v, &document)) {
+            bad = failedChecksum = true;
+            return;
+          }
+          consider(document);
+        });
+      if (failedChecksum) return damaged();
       if (bad) return grpc::Status(grpc::StatusCode::DATA_LOSS, "unreadable document");
       resp->set_read_version(version_);
       lock.unlock();

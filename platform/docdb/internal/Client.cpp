@@ -1401,14 +1401,9 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
       for (auto& batch : pending_)
         for (auto& w : *batch.writes)
           if (w.path.parent() == plan->collection) seen.insert(DocumentStore::documentKey(w.path));
-      std::shared_ptr<const Kept> pin;
-      cache_->scan(prefix, [&](std::string_view key, std::string_view v) {
-        if (seen.count(key)) return;
-        bool exists;
-        std::string_view fields;
-        int64_t version;
-        if (!cachedFields(v, &exists, &fields, &pin) || !exists || !readCachedVersion(v, &version)) return;
-        if (version >= resp.read_version() || !plan->mayMatchEncoded(fields)) return;
+      // A cached document older than the answer that matches the query is gone.
+      auto gone = [&](std::string_view key, std::string_view fields, int64_t version) {
+        if (!plan->mayMatchEncoded(fields)) return;
         ResourcePath path;
         try {
           path = plan->collection.appending(ResourcePath::unescapeSegment(key.substr(prefix.size())));
@@ -1422,7 +1417,42 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
         std::string record;
         encodeCachedDocument(p, {}, resp.read_version(), nullptr, record);
         b.Put(std::string(key), record);
+      };
+      // Documents whose fields are in kept records are tested record by
+      // record, each read once and not remembered: a collection's documents
+      // in id order point into records all over, and remembering them would
+      // churn the recent records a cache read relies on.
+      struct InRecord {
+        int64_t blob, blobWrite, version;
+        size_t keyAt, keySize;  // in `keys`
+      };
+      std::vector<InRecord> inRecords;
+      std::string keys;
+      cache_->scan(prefix, [&](std::string_view key, std::string_view v) {
+        if (!seen.empty() && seen.count(key)) return;
+        bool exists;
+        std::string_view fields;
+        int64_t blob, blobWrite, version;
+        // The version first: a document the answer is not newer than stays.
+        if (!readCachedVersion(v, &version) || version >= resp.read_version()) return;
+        if (!readCachedFields(v, &exists, &fields, &blob, &blobWrite) || !exists) return;
+        if (blob == 0) return gone(key, fields, version);
+        inRecords.push_back({blob, blobWrite, version, keys.size(), key.size()});
+        keys += key;
       });
+      std::stable_sort(inRecords.begin(), inRecords.end(),
+                       [](const InRecord& x, const InRecord& y) { return x.blob < y.blob; });
+      std::shared_ptr<const Kept> kept;
+      int64_t read = 0;
+      for (auto& e : inRecords) {
+        if (e.blob != read) {
+          read = e.blob;
+          kept = keptRecord(*cache_, e.blob, false);
+        }
+        // An unreadable record's documents stay as they are, as cache reads fail on them.
+        if (!kept || e.blobWrite < 0 || size_t(e.blobWrite) >= kept->fields.size()) continue;
+        gone(std::string_view(keys).substr(e.keyAt, e.keySize), kept->fields[size_t(e.blobWrite)], e.version);
+      }
       maxCachedVersion_ = std::max(maxCachedVersion_, resp.read_version());
     }
   } else {

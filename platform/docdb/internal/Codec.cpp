@@ -2,6 +2,7 @@
 
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/FieldValue.h"
+#include "platform/docdb/internal/Checksum.h"
 #include "platform/docdb/internal/WireFormat.h"
 
 #include <google/protobuf/io/coded_stream.h>
@@ -246,12 +247,8 @@ void putHead(std::string& out, std::string_view path, const Timestamp* updateTim
 
 bool readVarint(google::protobuf::io::CodedInputStream& in, uint64_t* v) { return in.ReadVarint64(v); }
 
-}  // namespace
-
-void encodeStoredDocument(std::string_view path, std::string_view fields, const Timestamp& updateTime,
+void appendStoredDocument(std::string_view path, std::string_view fields, const Timestamp& updateTime,
                           int64_t version, std::string& out) {
-  out.clear();
-  out.reserve(1 + varintSize(path.size()) + path.size() + 24 + 1 + varintSize(fields.size()) + fields.size());
   // Field 1 (path); field 2 (fields) in the middle keeps protobuf's own order.
   putLength(out, 1, path.size());
   out += path;
@@ -272,6 +269,98 @@ void encodeStoredDocument(std::string_view path, std::string_view fields, const 
     out += char(4 << 3);
     putVarint(out, uint64_t(version));
   }
+}
+
+size_t storedDocumentReserve(std::string_view path, std::string_view fields) {
+  return 1 + varintSize(path.size()) + path.size() + 24 + 1 + varintSize(fields.size()) + fields.size();
+}
+
+// StoredDocument.checksum: field 5, fixed32.
+constexpr char kChecksumTag = char((5 << 3) | 5);
+constexpr size_t kChecksumSize = 5;
+
+// A varint at `p`; null when it runs past `end` or is longer than ten bytes.
+const char* readVarintAt(const char* p, const char* end, uint64_t* v) {
+  uint64_t r = 0;
+  for (int shift = 0; p < end && shift < 70; shift += 7) {
+    uint8_t c = uint8_t(*p++);
+    r |= uint64_t(c & 0x7f) << shift;
+    if (!(c & 0x80)) {
+      *v = r;
+      return p;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void encodeStoredDocument(std::string_view path, std::string_view fields, const Timestamp& updateTime,
+                          int64_t version, std::string& out) {
+  out.clear();
+  out.reserve(storedDocumentReserve(path, fields));
+  appendStoredDocument(path, fields, updateTime, version, out);
+}
+
+std::string_view encodeSealedDocument(std::string_view path, std::string_view fields, const Timestamp& updateTime,
+                                      int64_t version, std::string& out) {
+  out.clear();
+  out.reserve(kChecksumSize + storedDocumentReserve(path, fields));
+  out.append(kChecksumSize, '\0');
+  appendStoredDocument(path, fields, updateTime, version, out);
+  std::string_view document = std::string_view(out).substr(kChecksumSize);
+  uint32_t sum = crc32c(document);
+  out[0] = kChecksumTag;
+  for (size_t i = 0; i < 4; ++i) out[1 + i] = char((sum >> (8 * i)) & 0xff);
+  return document;
+}
+
+StoredRecord unsealStoredDocument(std::string_view record, std::string_view* document) {
+  // Records written before the checksum begin with their path (field 1).
+  if (record.empty() || record[0] != kChecksumTag) {
+    *document = record;
+    return StoredRecord::Unsealed;
+  }
+  if (record.size() < kChecksumSize) return StoredRecord::Damaged;
+  uint32_t sum = 0;
+  for (size_t i = 0; i < 4; ++i) sum |= uint32_t(uint8_t(record[1 + i])) << (8 * i);
+  *document = record.substr(kChecksumSize);
+  return crc32c(*document) == sum ? StoredRecord::Sealed : StoredRecord::Damaged;
+}
+
+bool readRawDocument(std::string_view document, RawDocument* out) {
+  *out = RawDocument{};
+  const char* p = document.data();
+  const char* end = p + document.size();
+  while (p < end) {
+    uint64_t tag, v;
+    if (!(p = readVarintAt(p, end, &tag)) || (tag >> 3) == 0) return false;
+    switch (tag & 7) {
+      case 0:
+        if (!(p = readVarintAt(p, end, &v))) return false;
+        if (tag == (4 << 3)) out->version = int64_t(v);
+        break;
+      case 1:
+        if (end - p < 8) return false;
+        p += 8;
+        break;
+      case 2: {
+        if (!(p = readVarintAt(p, end, &v)) || v > uint64_t(end - p)) return false;
+        std::string_view bytes(p, size_t(v));
+        p += v;
+        if (tag == ((1 << 3) | 2)) out->path = bytes;
+        if (tag == ((2 << 3) | 2)) out->fields = bytes;
+        if (tag == ((3 << 3) | 2)) out->updateTime = bytes;
+        break;
+      }
+      case 5:
+        if (end - p < 4) return false;
+        p += 4;
+        break;
+      default: return false;
+    }
+  }
+  return true;
 }
 
 void encodeCachedDocument(std::string_view path, const Timestamp& updateTime, int64_t version,

@@ -61,6 +61,30 @@ Write decodeRawWrite(const RawWrite& w);
 void encodeStoredDocument(std::string_view path, std::string_view fields, const Timestamp& updateTime,
                           int64_t version, std::string& out);
 
+// The embedded backend's record of a document: what encodeStoredDocument
+// writes, led by StoredDocument.checksum, the CRC-32C of the bytes after it,
+// so a scan can skip leveldb's block checksums. Peers and clients get the
+// document without it: what this returns, pointing into `out`.
+std::string_view encodeSealedDocument(std::string_view path, std::string_view fields, const Timestamp& updateTime,
+                                      int64_t version, std::string& out);
+enum class StoredRecord {
+  Sealed,    // its checksum matches
+  Unsealed,  // written before records carried one: the record is the document
+  Damaged,   // led by a checksum that does not match
+};
+// The serialised wire::Document in a backend record, pointing into it.
+StoredRecord unsealStoredDocument(std::string_view record, std::string_view* document);
+// The parts of a serialised wire::Document, pointing into it: `path` a
+// serialised wire::Path, `fields` a serialised wire::MapValue, `updateTime`
+// a serialised wire::Timestamp. False when malformed.
+struct RawDocument {
+  std::string_view path;
+  std::string_view fields;
+  std::string_view updateTime;
+  int64_t version = 0;
+};
+bool readRawDocument(std::string_view document, RawDocument* out);
+
 // A serialised wire::CachedDocument: the document's head and its serialised
 // fields, or (`fields` null) a known absence at `version`.
 void encodeCachedDocument(const wire::Path& path, const Timestamp& updateTime, int64_t version,

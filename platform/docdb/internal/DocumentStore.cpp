@@ -132,10 +132,11 @@ bool DocumentStore::get(const std::string& key, std::string* value, bool verify)
 }
 
 void DocumentStore::scan(const std::string& prefix,
-                         const std::function<void(std::string_view, std::string_view)>& visit) const {
+                         const std::function<void(std::string_view, std::string_view)>& visit, bool verify) const {
   leveldb::ReadOptions ro;
-  ro.verify_checksums = true;
-  ro.fill_cache = true;
+  ro.verify_checksums = verify;
+  // A cached block is not checked again when read: only checked ones go there.
+  ro.fill_cache = verify;
   std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(ro));
   for (it->Seek(prefix); it->Valid(); it->Next()) {
     leveldb::Slice k = it->key();

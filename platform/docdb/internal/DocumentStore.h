@@ -50,7 +50,10 @@ class DocumentStore {
   // carry a checksum of their own, which the caller checks.
   bool get(const std::string& key, std::string* value, bool verify = true) const;
   // Calls `visit` for each key with the prefix, in key order; throws on a read error.
-  void scan(const std::string& prefix, const std::function<void(std::string_view key, std::string_view value)>& visit) const;
+  // Without `verify`, as for get(); the blocks read then stay out of leveldb's
+  // cache, so a verified read after it checks what it reads.
+  void scan(const std::string& prefix, const std::function<void(std::string_view key, std::string_view value)>& visit,
+            bool verify = true) const;
   // Calls `visit` for each of `keys` (in key order) that is stored, in one
   // pass, so neighbouring keys are read from the blocks they share; throws
   // on a read error.
