@@ -548,12 +548,16 @@ TEST(RobustnessTest, ADamagedBackendRecordFailsTheServerReads) {
   struct Damage {
     const char* what;
     bool withoutChecksums;  // the store as written before records had them
-    bool inTheFile;         // "world" changed in the table file; otherwise rewritten through leveldb
+    bool inTheFile;         // changed in the table file; otherwise rewritten through leveldb
+    std::string from = "hello world", to = "hello World";  // in the table file: its text, or its key
   };
   for (auto& damage : std::vector<Damage>{
            {"rewritten through leveldb", false, false},
            {"changed in its table file", false, true},
            {"changed in its table file, without its own checksum", true, true},
+           // Keys are not covered by a record's checksum.
+           {"its key changed to another document's", false, true, "notes/n", "notes/z"},
+           {"its key changed out of the collection", false, true, "notes/n", "notez/n"},
        }) {
     auto root = tavrine::test::makeTempDir("damaged-backend");
     {
@@ -571,9 +575,9 @@ TEST(RobustnessTest, ADamagedBackendRecordFailsTheServerReads) {
       for (auto& e : std::filesystem::directory_iterator(root / "backend")) {
         if (e.path().extension() != ".ldb") continue;
         std::string bytes = tavrine::test::readFile(e.path());
-        size_t at = bytes.find("hello world");
+        size_t at = bytes.find(damage.from);
         if (at == std::string::npos) continue;
-        bytes[at + 6] = 'W';
+        bytes.replace(at, damage.to.size(), damage.to);
         tavrine::test::writeFile(e.path(), bytes);
         ++changed;
       }

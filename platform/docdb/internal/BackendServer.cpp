@@ -489,9 +489,11 @@ class BackendServer::Service final
       bool bad = false, failedChecksum = false;
       // Fields stay encoded: the filters are tested on the bytes, so only the
       // documents that may match are kept, and only those returned decoded.
-      auto consider = [&](std::string_view document) {
+      std::string scratch;
+      // `key` when leveldb did not check it: the record's path must name it.
+      auto consider = [&](std::string_view document, const std::string_view* key) {
         RawDocument d;
-        if (!readRawDocument(document, &d)) {
+        if (!readRawDocument(document, &d) || (key && !keyNamesPath(*key, d.path, scratch))) {
           bad = true;
           return;
         }
@@ -520,7 +522,7 @@ class BackendServer::Service final
             // prefetch of memory that is not there does nothing).
             for (size_t ahead = 0; ahead < 4096; ahead += 64) __builtin_prefetch(v.data() + v.size() + ahead);
             if (unsealStoredDocument(v, &document) == StoredRecord::Sealed)
-              consider(document);
+              consider(document, &key);
             else
               again.emplace_back(key);
           },
@@ -533,7 +535,7 @@ class BackendServer::Service final
             bad = failedChecksum = true;
             return;
           }
-          consider(document);
+          consider(document, nullptr);
         });
       if (failedChecksum) return damaged();
       if (bad) return grpc::Status(grpc::StatusCode::DATA_LOSS, "unreadable document");

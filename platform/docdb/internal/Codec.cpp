@@ -363,6 +363,31 @@ bool readRawDocument(std::string_view document, RawDocument* out) {
   return true;
 }
 
+bool keyNamesPath(std::string_view key, std::string_view path, std::string& scratch) {
+  // As DocumentStore::documentKey: 'd', the segment count in two bytes, then
+  // the escaped segments joined by '/'.
+  scratch.clear();
+  scratch += 'd';
+  scratch += "  ";
+  size_t count = 0;
+  google::protobuf::io::CodedInputStream in(reinterpret_cast<const uint8_t*>(path.data()), int(path.size()));
+  while (uint32_t tag = in.ReadTag()) {
+    if (tag != ((1 << 3) | 2)) {
+      if (!google::protobuf::internal::WireFormatLite::SkipField(&in, tag)) return false;
+      continue;
+    }
+    uint32_t length;
+    if (!in.ReadVarint32(&length)) return false;
+    const int at = in.CurrentPosition();
+    if (length > path.size() - size_t(at) || !in.Skip(int(length))) return false;
+    if (count++) scratch += '/';
+    ResourcePath::appendEscaped(scratch, path.substr(size_t(at), length));
+  }
+  scratch[1] = char((count >> 8) & 0xff);
+  scratch[2] = char(count & 0xff);
+  return in.ConsumedEntireMessage() && key == scratch;
+}
+
 void encodeCachedDocument(std::string_view path, const Timestamp& updateTime, int64_t version,
                           const std::string_view* fields, std::string& out) {
   out.clear();

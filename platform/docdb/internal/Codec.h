@@ -84,6 +84,10 @@ struct RawDocument {
   int64_t version = 0;
 };
 bool readRawDocument(std::string_view document, RawDocument* out);
+// Whether `key` is the store's key of the serialised wire::Path `path`:
+// a record checked by its own checksum vouches for its path, and so for a
+// key leveldb did not check. `scratch` is reused between calls.
+bool keyNamesPath(std::string_view key, std::string_view path, std::string& scratch);
 
 // A serialised wire::CachedDocument: the document's head and its serialised
 // fields, or (`fields` null) a known absence at `version`.

@@ -138,13 +138,27 @@ void DocumentStore::scan(const std::string& prefix,
   // A cached block is not checked again when read: only checked ones go there.
   ro.fill_cache = verify;
   std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(ro));
+  std::string last;
   for (it->Seek(prefix); it->Valid(); it->Next()) {
     leveldb::Slice k = it->key();
     if (!k.starts_with(prefix)) break;
     leveldb::Slice v = it->value();
+    if (!verify) last.assign(k.data(), k.size());
     visit(std::string_view(k.data(), k.size()), std::string_view(v.data(), v.size()));
   }
   if (!it->status().ok()) fail(folder_, it->status(), "cannot read the document store at");
+  if (verify) return;
+  // A damaged key can end an unchecked scan early: where it ended is read
+  // again, checked (a block or two), and must be the same.
+  leveldb::ReadOptions checked;
+  checked.verify_checksums = true;
+  checked.fill_cache = false;
+  std::unique_ptr<leveldb::Iterator> again(db_->NewIterator(checked));
+  again->Seek(last.empty() ? prefix : last);
+  if (!last.empty() && again->Valid() && again->key() == leveldb::Slice(last)) again->Next();
+  if (!again->status().ok()) fail(folder_, again->status(), "cannot read the document store at");
+  const bool endedThere = again->Valid() ? it->Valid() && again->key() == it->key() : !it->Valid();
+  if (!endedThere) fail(folder_, leveldb::Status::Corruption("a scan ended at a damaged key"), "cannot read the document store at");
 }
 
 void DocumentStore::getSorted(const std::vector<std::string>& keys,
