@@ -9,11 +9,12 @@
 namespace tavrine {
 
 namespace {
-// Six: a project load reads and builds its keys on one thread per arena, and
+// Ten: a project load reads and builds its keys on one thread per arena, and
 // more threads than arenas wait on the arenas' locks; with the default of
 // eight per core, freed memory stays apart in many arenas and a load of
-// 20,000 keys peaks over 400 MB.
-constexpr unsigned kArenas = 6;
+// 20,000 keys peaks over 400 MB (with ten, about 335 MB; with six, 310 MB
+// and a load a sixth slower).
+constexpr unsigned kArenas = 10;
 }
 
 void limitHeapArenas() {
