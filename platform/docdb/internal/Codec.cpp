@@ -279,20 +279,6 @@ size_t storedDocumentReserve(std::string_view path, std::string_view fields) {
 constexpr char kChecksumTag = char((5 << 3) | 5);
 constexpr size_t kChecksumSize = 5;
 
-// A varint at `p`; null when it runs past `end` or is longer than ten bytes.
-const char* readVarintAt(const char* p, const char* end, uint64_t* v) {
-  uint64_t r = 0;
-  for (int shift = 0; p < end && shift < 70; shift += 7) {
-    uint8_t c = uint8_t(*p++);
-    r |= uint64_t(c & 0x7f) << shift;
-    if (!(c & 0x80)) {
-      *v = r;
-      return p;
-    }
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 void encodeStoredDocument(std::string_view path, std::string_view fields, const Timestamp& updateTime,
@@ -330,37 +316,25 @@ StoredRecord unsealStoredDocument(std::string_view record, std::string_view* doc
 
 bool readRawDocument(std::string_view document, RawDocument* out) {
   *out = RawDocument{};
-  const char* p = document.data();
-  const char* end = p + document.size();
-  while (p < end) {
-    uint64_t tag, v;
-    if (!(p = readVarintAt(p, end, &tag)) || (tag >> 3) == 0) return false;
-    switch (tag & 7) {
-      case 0:
-        if (!(p = readVarintAt(p, end, &v))) return false;
-        if (tag == (4 << 3)) out->version = int64_t(v);
-        break;
-      case 1:
-        if (end - p < 8) return false;
-        p += 8;
-        break;
-      case 2: {
-        if (!(p = readVarintAt(p, end, &v)) || v > uint64_t(end - p)) return false;
-        std::string_view bytes(p, size_t(v));
-        p += v;
-        if (tag == ((1 << 3) | 2)) out->path = bytes;
-        if (tag == ((2 << 3) | 2)) out->fields = bytes;
-        if (tag == ((3 << 3) | 2)) out->updateTime = bytes;
-        break;
-      }
-      case 5:
-        if (end - p < 4) return false;
-        p += 4;
-        break;
-      default: return false;
+  google::protobuf::io::CodedInputStream in(reinterpret_cast<const uint8_t*>(document.data()), int(document.size()));
+  while (uint32_t tag = in.ReadTag()) {
+    const int field = int(tag >> 3);
+    if (field == 4 && (tag & 7) == 0) {
+      uint64_t v;
+      if (!readVarint(in, &v)) return false;
+      out->version = int64_t(v);
+    } else if (field >= 1 && field <= 3 && (tag & 7) == 2) {
+      uint32_t length;
+      if (!in.ReadVarint32(&length)) return false;
+      const int at = in.CurrentPosition();
+      if (length > document.size() - size_t(at) || !in.Skip(int(length))) return false;
+      const std::string_view bytes = document.substr(size_t(at), length);
+      (field == 1 ? out->path : field == 2 ? out->fields : out->updateTime) = bytes;
+    } else if (!google::protobuf::internal::WireFormatLite::SkipField(&in, tag)) {
+      return false;
     }
   }
-  return true;
+  return in.ConsumedEntireMessage();
 }
 
 bool keyNamesPath(std::string_view key, std::string_view path, std::string& scratch) {

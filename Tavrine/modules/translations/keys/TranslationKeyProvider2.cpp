@@ -208,9 +208,9 @@ struct CachedPartsRead {
     buckets = {};
     for (std::size_t g = 1; g < groupEnds.size(); ++g) groupEnds[g] = std::max(groupEnds[g], groupEnds[g - 1]);
     // In place, cycle by cycle, each key moved once (one held aside per
-    // cycle): no second array of keys.
-    // The places a cycle visits are scattered over the array: the keys a few
-    // steps ahead are fetched while the current one moves.
+    // cycle): no second array of keys. The places a cycle visits are
+    // scattered over the array, so the keys a few steps ahead are fetched
+    // while the current one moves.
     constexpr int ahead = 6;
     auto fetch = [&](std::uint32_t place) {
       const auto* bytes = reinterpret_cast<const char*>(&slots[place]);

@@ -276,23 +276,11 @@ TranslationValueViewModel valueViewModel(Record&& r, const LanguageOf& languageO
     c.uti = fromRaw<SupportedFileUti>(r.localizableContent->uti).value_or(SupportedFileUti::text);
     content = std::move(c);
   }
-  auto language = languageOf(std::string_view(r.localeId));
-  InternedText localeId;
-  if constexpr (std::is_same_v<decltype(language), StoredLocale>) {
-    localeId = language.localeId;
-  } else {
-    localeId = InternedText(std::string_view(r.localeId));
-  }
+  StoredLocale locale = languageOf(std::string_view(r.localeId));
   const auto pluralForm = fromRaw<PluralForm>(r.pluralForm).value_or(PluralForm::other);
   return TranslationValueViewModel{
-      .localeId = localeId,
-      .language = [&]() -> LanguageRef {
-        if constexpr (std::is_same_v<decltype(language), StoredLocale>) {
-          return std::move(language.language);
-        } else {
-          return std::move(language);
-        }
-      }(),
+      .localeId = std::move(locale.localeId),
+      .language = std::move(locale.language),
       .phrase = AttributedText(textOf(std::forward<Record>(r).phrase)),
       .issues = std::move(issues),
       .translationStatus = status,
@@ -315,7 +303,9 @@ TranslationValueViewModel valueViewModel(Record&& r, const LanguageOf& languageO
 
 namespace {
 auto languagesOf(const LanguageProvider& languages) {
-  return [&languages](std::string_view localeId) { return languages.languageForStoredLocaleId(localeId); };
+  return [&languages](std::string_view localeId) {
+    return StoredLocale{InternedText(localeId), languages.languageForStoredLocaleId(localeId)};
+  };
 }
 }  // namespace
 

@@ -95,8 +95,8 @@ TranslationValueMap::iterator TranslationValueMap::emplace_hint(const_iterator h
 }
 
 void TranslationValueMap::appendSorted(InternedText id, TranslationValueViewModel&& value) {
-  if (entries_.empty() || entries_.back().first < id) {
-    entries_.emplace_back(std::move(id), std::move(value));
+  if (sortsLast(id)) {
+    appendLast(std::move(id), std::move(value));
   } else {
     put(std::move(id), std::move(value), false);
   }

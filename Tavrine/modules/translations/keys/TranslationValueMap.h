@@ -70,7 +70,7 @@ class TranslationValueMap {
   // documents hold them. An id out of order falls back to a sorted insert.
   void appendSorted(InternedText id, TranslationValueViewModel&& value);
   // Whether `id` sorts after every id held, so that appending it keeps the order.
-  bool sortsLast(std::string_view id) const { return entries_.empty() || std::string_view(entries_.back().first) < id; }
+  bool sortsLast(std::string_view id) const { return entries_.empty() || entries_.back().first < id; }
   // Appends an id that sorts last, without a search.
   void appendLast(InternedText id, TranslationValueViewModel&& value) {
     entries_.emplace_back(std::move(id), std::move(value));
