@@ -95,3 +95,46 @@ TEST(ConcurrencyTest, TwoClientsWritingTheSameDocumentsConverge) {
 }
 
 }  // namespace
+
+// A collection large enough to be read in key ranges on several threads:
+// the load's scan, the server's query and the client's check of what the
+// answer left out each read it so.
+TEST(ConcurrencyTest, LargeCollectionReadInRangesAtOnce) {
+  Env env;
+  constexpr int kDocs = 4400;
+  auto idOf = [](int i) {
+    std::string id = std::to_string(i);
+    return "k" + std::string(5 - id.size(), '0') + id;
+  };
+  const std::string keys = "projects/p1/translationKeys/";
+  {
+    auto a = env.client("a");
+    for (int from = 0; from < kDocs; from += 400) {
+      auto batch = a->batch();
+      for (int i = from; i < from + 400; ++i)
+        batch.setData(a->document(keys + idOf(i)), {{"i", i}, {"text", std::string(40, 'x')}});
+      ASSERT_TRUE(waitFor([&](Completion done) { batch.commit(done); }).ok());
+    }
+    ASSERT_TRUE(getDoc(a->document(keys + idOf(11)), Source::Server).exists());  // cached whole
+  }
+  // While a is closed, so its cache keeps them: two in kept records, one cached whole.
+  auto b = env.client("b");
+  for (int i : {7, 11, 4321})
+    ASSERT_TRUE(waitFor([&](Completion done) { b->document(keys + idOf(i)).deleteDocument(done); }).ok());
+  auto a = env.client("a");
+  auto coll = a->collection("projects/p1/translationKeys");
+  std::vector<std::string> all;
+  for (int i = 0; i < kDocs; ++i) all.push_back(idOf(i));
+  // Twice: the second read's ranges are the ones the first found even.
+  for (int read = 0; read < 2; ++read) {
+    auto parts = readInParallelParts(coll, 64, 4, Source::Cache, threadPerTask());
+    ASSERT_TRUE(parts.status.ok()) << parts.status.message();
+    EXPECT_EQ(parts.ids(), all);
+  }
+  // The answers' checks take the three for gone.
+  auto low = coll.whereField("i", FilterOp::Less, 100);
+  for (int read = 0; read < 2; ++read) EXPECT_EQ(getDocs(low, Source::Server).documents.size(), 98u);
+  EXPECT_EQ(getDocs(coll.whereField("i", FilterOp::GreaterEqual, kDocs - 100), Source::Server).documents.size(), 99u);
+  auto cached = readInParallelParts(coll, 64, 4, Source::Cache, threadPerTask());
+  EXPECT_EQ(cached.documents.size(), size_t(kDocs - 3));
+}

@@ -3,6 +3,7 @@
 #include <grpcpp/grpcpp.h>
 
 #include <deque>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <unordered_map>
@@ -485,16 +486,22 @@ class BackendServer::Service final
     try {
       QueryPlan plan = decodeQuery(*req);
       plan.validate();
-      std::vector<Document> docs;
-      bool bad = false, failedChecksum = false;
       // Fields stay encoded: the filters are tested on the bytes, so only the
       // documents that may match are kept, and only those returned decoded.
-      std::string scratch;
+      // The collection is read in key ranges at once, each into its own part.
+      struct Part {
+        std::vector<Document> docs;
+        std::vector<std::string> again;
+        std::string scratch;
+        bool bad = false;
+      };
+      std::vector<Part> parts(DocumentStore::scanThreads());
+      bool failedChecksum = false;
       // `key` when leveldb did not check it: the record's path must name it.
-      auto consider = [&](std::string_view document, const std::string_view* key) {
+      auto consider = [&plan](Part& part, std::string_view document, const std::string_view* key) {
         RawDocument d;
-        if (!readRawDocument(document, &d) || (key && !keyNamesPath(*key, d.path, scratch))) {
-          bad = true;
+        if (!readRawDocument(document, &d) || (key && !keyNamesPath(*key, d.path, part.scratch))) {
+          part.bad = true;
           return;
         }
         if (!plan.mayMatchEncoded(d.fields)) return;
@@ -502,41 +509,50 @@ class BackendServer::Service final
         wire::Timestamp time;
         if (!path.ParseFromArray(d.path.data(), int(d.path.size())) ||
             !time.ParseFromArray(d.updateTime.data(), int(d.updateTime.size()))) {
-          bad = true;
+          part.bad = true;
           return;
         }
-        docs.push_back(Document{decodePath(path), DocumentData::fromEncoded(std::string(d.fields)),
-                                decodeTimestamp(time), d.version});
+        part.docs.push_back(Document{decodePath(path), DocumentData::fromEncoded(std::string(d.fields)),
+                                     decodeTimestamp(time), d.version});
       };
       // Each record's own checksum stands in for leveldb's block checksums,
       // which cost several times as much. Records without one (written
       // before records had it) or that fail it are read again, checked.
-      std::vector<std::string> again;
-      store_->scan(
-          DocumentStore::collectionPrefix(plan.collection),
-          [&](std::string_view key, std::string_view v) {
+      store_->scanInParts(
+          DocumentStore::collectionPrefix(plan.collection), parts.size(),
+          [&](size_t at, std::string_view key, std::string_view v) {
+            Part& part = parts[at];
             std::string_view document;
-            if (bad) return;
+            if (part.bad) return;
             // Tables are mapped into memory, and the next entry follows this
             // value: fetched now, its wait overlaps this record's checksum (a
             // prefetch of memory that is not there does nothing).
             for (size_t ahead = 0; ahead < 4096; ahead += 64) __builtin_prefetch(v.data() + v.size() + ahead);
             if (unsealStoredDocument(v, &document) == StoredRecord::Sealed)
-              consider(document, &key);
+              consider(part, document, &key);
             else
-              again.emplace_back(key);
+              part.again.emplace_back(key);
           },
           false);
-      if (!bad && !again.empty())
-        store_->getSorted(again, [&](std::string_view, std::string_view v) {
-          std::string_view document;
-          if (bad) return;
-          if (!storedDocument(v, &document)) {
-            bad = failedChecksum = true;
-            return;
-          }
-          consider(document, nullptr);
-        });
+      std::vector<Document> docs;
+      bool bad = false;
+      for (auto& part : parts) {
+        bad = bad || part.bad;
+        if (bad) break;
+        if (!part.again.empty())
+          store_->getSorted(part.again, [&](std::string_view, std::string_view v) {
+            std::string_view document;
+            if (part.bad) return;
+            if (!storedDocument(v, &document)) {
+              part.bad = failedChecksum = true;
+              return;
+            }
+            consider(part, document, nullptr);
+          });
+        bad = part.bad;
+        if (bad) break;
+        std::move(part.docs.begin(), part.docs.end(), std::back_inserter(docs));
+      }
       if (failedChecksum) return damaged();
       if (bad) return grpc::Status(grpc::StatusCode::DATA_LOSS, "unreadable document");
       resp->set_read_version(version_);

@@ -372,6 +372,39 @@ std::shared_ptr<const Client::Kept> Client::keptRecord(DocumentStore& store, int
   return keep(id, std::move(record), raw, remember);
 }
 
+bool Client::visitKeptFields(DocumentStore& store, int64_t id,
+                             const std::function<void(const std::vector<std::string_view>&)>& visit) {
+  std::shared_ptr<const Kept> remembered;
+  {
+    std::lock_guard lock(keptMu_);
+    auto it = kept_.find(id);
+    if (it != kept_.end()) remembered = it->second;
+  }
+  if (remembered) {
+    visit(remembered->fields);
+    return true;
+  }
+  std::string sum;
+  const bool summed = store.get(sumKey(id), &sum);
+  bool readable = false;
+  store.read(
+      batchKey(id),
+      [&](std::string_view bytes) {
+        if (summed && sum != sumBytes(crc32c(bytes))) return;
+        std::string_view client;
+        int64_t batchId;
+        std::vector<RawWrite> raw;
+        if (!parseCommitRecord(bytes, &client, &batchId, &raw)) return;
+        std::vector<std::string_view> fields;
+        fields.reserve(raw.size());
+        for (auto& w : raw) fields.push_back(w.fields);
+        readable = true;
+        visit(fields);
+      },
+      !summed);
+  return readable;
+}
+
 std::shared_ptr<const Client::Kept> Client::keep(int64_t id, std::shared_ptr<const std::string> record,
                                                  const std::vector<RawWrite>& writes, bool remember) {
   auto k = std::make_shared<Kept>();
@@ -1401,8 +1434,9 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
       for (auto& batch : pending_)
         for (auto& w : *batch.writes)
           if (w.path.parent() == plan->collection) seen.insert(DocumentStore::documentKey(w.path));
-      // A cached document older than the answer that matches the query is gone.
-      auto gone = [&](std::string_view key, std::string_view fields, int64_t version) {
+      // A cached document older than the answer that matches the query is
+      // gone. The tests run on several threads, each into a batch of its own.
+      auto gone = [&](leveldb::WriteBatch& into, std::string_view key, std::string_view fields, int64_t version) {
         if (!plan->mayMatchEncoded(fields)) return;
         ResourcePath path;
         try {
@@ -1416,7 +1450,7 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
         encodePath(path, &p);
         std::string record;
         encodeCachedDocument(p, {}, resp.read_version(), nullptr, record);
-        b.Put(std::string(key), record);
+        into.Put(std::string(key), record);
       };
       // Documents whose fields are in kept records are tested record by
       // record, each read once and not remembered: a collection's documents
@@ -1424,35 +1458,55 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
       // churn the recent records a cache read relies on.
       struct InRecord {
         int64_t blob, blobWrite, version;
-        size_t keyAt, keySize;  // in `keys`
+        size_t part, keyAt, keySize;  // in the part's `keys`
       };
-      std::vector<InRecord> inRecords;
-      std::string keys;
-      cache_->scan(prefix, [&](std::string_view key, std::string_view v) {
+      struct Part {
+        leveldb::WriteBatch gone;
+        std::vector<InRecord> inRecords;
+        std::string keys;
+      };
+      std::vector<Part> parts(DocumentStore::scanThreads());
+      cache_->scanInParts(prefix, parts.size(), [&](size_t at, std::string_view key, std::string_view v) {
         if (!seen.empty() && seen.count(key)) return;
+        Part& part = parts[at];
         bool exists;
         std::string_view fields;
         int64_t blob, blobWrite, version;
         // The version first: a document the answer is not newer than stays.
         if (!readCachedVersion(v, &version) || version >= resp.read_version()) return;
         if (!readCachedFields(v, &exists, &fields, &blob, &blobWrite) || !exists) return;
-        if (blob == 0) return gone(key, fields, version);
-        inRecords.push_back({blob, blobWrite, version, keys.size(), key.size()});
-        keys += key;
+        if (blob == 0) return gone(part.gone, key, fields, version);
+        part.inRecords.push_back({blob, blobWrite, version, at, part.keys.size(), key.size()});
+        part.keys += key;
       });
+      std::vector<InRecord> inRecords;
+      for (auto& part : parts) inRecords.insert(inRecords.end(), part.inRecords.begin(), part.inRecords.end());
       std::stable_sort(inRecords.begin(), inRecords.end(),
                        [](const InRecord& x, const InRecord& y) { return x.blob < y.blob; });
-      std::shared_ptr<const Kept> kept;
-      int64_t read = 0;
-      for (auto& e : inRecords) {
-        if (e.blob != read) {
-          read = e.blob;
-          kept = keptRecord(*cache_, e.blob, false);
+      // Where each record's documents begin, and which records each thread takes.
+      std::vector<size_t> runs;
+      for (size_t i = 0; i < inRecords.size(); ++i)
+        if (i == 0 || inRecords[i].blob != inRecords[i - 1].blob) runs.push_back(i);
+      runs.push_back(inRecords.size());
+      const size_t records = runs.size() - 1;
+      std::vector<leveldb::WriteBatch> goneInRecords(std::min(DocumentStore::scanThreads(), records));
+      runInParallel(goneInRecords.size(), [&](size_t t) {
+        // Each record is seen in place, without a copy of its megabytes.
+        for (size_t r = records * t / goneInRecords.size(); r < records * (t + 1) / goneInRecords.size(); ++r) {
+          const size_t from = runs[r], to = runs[r + 1];
+          visitKeptFields(*cache_, inRecords[from].blob, [&](const std::vector<std::string_view>& fields) {
+            for (size_t i = from; i < to; ++i) {
+              const auto& e = inRecords[i];
+              // An unreadable record's documents stay as they are, as cache reads fail on them.
+              if (e.blobWrite < 0 || size_t(e.blobWrite) >= fields.size()) continue;
+              gone(goneInRecords[t], std::string_view(parts[e.part].keys).substr(e.keyAt, e.keySize),
+                   fields[size_t(e.blobWrite)], e.version);
+            }
+          });
         }
-        // An unreadable record's documents stay as they are, as cache reads fail on them.
-        if (!kept || e.blobWrite < 0 || size_t(e.blobWrite) >= kept->fields.size()) continue;
-        gone(std::string_view(keys).substr(e.keyAt, e.keySize), kept->fields[size_t(e.blobWrite)], e.version);
-      }
+      });
+      for (auto& part : parts) b.Append(part.gone);
+      for (auto& batch : goneInRecords) b.Append(batch);
       maxCachedVersion_ = std::max(maxCachedVersion_, resp.read_version());
     }
   } else {
@@ -1614,25 +1668,41 @@ bool Client::scanCollectionEntries(const QueryPlan& query, std::vector<Collectio
     if (closed_) {
       *status = closedStatus();
     } else if (!pendingHere) {
+      // Read in key ranges at once, each into a part of its own.
+      struct Part {
+        std::vector<CollectionEntry> entries;
+        std::unordered_map<int64_t, size_t> uses;
+        bool escaped = false;
+      };
+      std::vector<Part> parts(DocumentStore::scanThreads());
       try {
-        cache_->scan(prefix, [&](std::string_view key, std::string_view v) {
+        cache_->scanInParts(prefix, parts.size(), [&](size_t at, std::string_view key, std::string_view v) {
+          Part& part = parts[at];
           bool exists;
           std::string_view fields;
           int64_t blob, blobWrite;
           if (!readCachedFields(v, &exists, &fields, &blob, &blobWrite)) throw DocdbError(ErrorCode::DataLoss, "");
           if (!exists) return;
           std::string_view id = key.substr(prefix.size());
-          escaped = escaped || id.find('%') != std::string_view::npos;
-          CollectionEntry& e = entries->emplace_back();
+          part.escaped = part.escaped || id.find('%') != std::string_view::npos;
+          CollectionEntry& e = part.entries.emplace_back();
           e.id = ResourcePath::unescapeSegment(id);
           if (blob) {
             e.blob = blob;
             e.blobWrite = blobWrite;
-            ++(*uses)[blob];
+            ++part.uses[blob];
           } else {
             e.data = DocumentData::fromEncoded(std::string(fields));
           }
         });
+        size_t total = entries->size();
+        for (auto& part : parts) total += part.entries.size();
+        entries->reserve(total);
+        for (auto& part : parts) {
+          std::move(part.entries.begin(), part.entries.end(), std::back_inserter(*entries));
+          for (auto& [blob, count] : part.uses) (*uses)[blob] += count;
+          escaped = escaped || part.escaped;
+        }
       } catch (const DocdbError& e) {
         *status = unreadableCacheStatus();
       }

@@ -181,6 +181,11 @@ class Client : public std::enable_shared_from_this<Client> {
   // The same from `store`, which a read on other threads keeps while the
   // client closes; a record read anew joins the recent ones if `remember`.
   std::shared_ptr<const Kept> keptRecord(DocumentStore& store, int64_t id, bool remember);
+  // The fields of each write of kept record `id`, for the call only: a
+  // remembered record's, or else read in place without a copy. False when
+  // the record is missing or unreadable.
+  bool visitKeptFields(DocumentStore& store, int64_t id,
+                       const std::function<void(const std::vector<std::string_view>& fields)>& visit);
   std::shared_ptr<const Kept> keep(int64_t id, std::shared_ptr<const std::string> record,
                                    const std::vector<RawWrite>& writes, bool remember = true);
   // Whether a cached document still points at one of the record's writes.

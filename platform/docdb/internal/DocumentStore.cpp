@@ -1,6 +1,13 @@
 #include "platform/docdb/internal/DocumentStore.h"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <iterator>
 #include <system_error>
+#include <thread>
 
 #include <leveldb/cache.h>
 #include <leveldb/filter_policy.h>
@@ -131,17 +138,39 @@ bool DocumentStore::get(const std::string& key, std::string* value, bool verify)
   return true;
 }
 
+bool DocumentStore::read(const std::string& key, const std::function<void(std::string_view)>& visit,
+                         bool verify) const {
+  leveldb::ReadOptions ro;
+  ro.verify_checksums = verify;
+  ro.fill_cache = verify;
+  std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(ro));
+  it->Seek(key);
+  if (!it->status().ok()) fail(folder_, it->status(), "cannot read the document store at");
+  if (!it->Valid() || it->key() != leveldb::Slice(key)) return false;
+  leveldb::Slice v = it->value();
+  visit(std::string_view(v.data(), v.size()));
+  return true;
+}
+
 void DocumentStore::scan(const std::string& prefix,
                          const std::function<void(std::string_view, std::string_view)>& visit, bool verify) const {
+  scanRange(prefix, {}, {}, visit, verify);
+}
+
+void DocumentStore::scanRange(const std::string& prefix, const std::string& from, const std::string& to,
+                              const std::function<void(std::string_view, std::string_view)>& visit,
+                              bool verify) const {
   leveldb::ReadOptions ro;
   ro.verify_checksums = verify;
   // A cached block is not checked again when read: only checked ones go there.
   ro.fill_cache = verify;
   std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(ro));
+  const std::string& first = from.empty() ? prefix : from;
+  const leveldb::Slice stop(to);
   std::string last;
-  for (it->Seek(prefix); it->Valid(); it->Next()) {
+  for (it->Seek(first); it->Valid(); it->Next()) {
     leveldb::Slice k = it->key();
-    if (!k.starts_with(prefix)) break;
+    if (!k.starts_with(prefix) || (!to.empty() && k.compare(stop) >= 0)) break;
     leveldb::Slice v = it->value();
     if (!verify) last.assign(k.data(), k.size());
     visit(std::string_view(k.data(), k.size()), std::string_view(v.data(), v.size()));
@@ -154,11 +183,216 @@ void DocumentStore::scan(const std::string& prefix,
   checked.verify_checksums = true;
   checked.fill_cache = false;
   std::unique_ptr<leveldb::Iterator> again(db_->NewIterator(checked));
-  again->Seek(last.empty() ? prefix : last);
+  again->Seek(last.empty() ? first : last);
   if (!last.empty() && again->Valid() && again->key() == leveldb::Slice(last)) again->Next();
   if (!again->status().ok()) fail(folder_, again->status(), "cannot read the document store at");
   const bool endedThere = again->Valid() ? it->Valid() && again->key() == it->key() : !it->Valid();
   if (!endedThere) fail(folder_, leveldb::Status::Corruption("a scan ended at a damaged key"), "cannot read the document store at");
+}
+
+size_t DocumentStore::scanThreads() {
+  static const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+  return threads;
+}
+
+namespace {
+// Below this many stored bytes a range is not worth a thread.
+constexpr uint64_t kRangeBytes = 64 << 10;
+
+// Eight key bytes from `at` as a number, missing ones as zeros.
+uint64_t keyNumber(std::string_view key, size_t at) {
+  uint64_t n = 0;
+  for (size_t i = 0; i < 8; ++i) n = (n << 8) | (at + i < key.size() ? uint8_t(key[at + i]) : 0);
+  return n;
+}
+std::string numberKey(std::string_view head, uint64_t n) {
+  std::string key(head);
+  for (int shift = 56; shift >= 0; shift -= 8) key += char((n >> shift) & 0xff);
+  return key;
+}
+}  // namespace
+
+std::vector<std::string> DocumentStore::rangeStarts(const std::string& prefix, size_t parts) const {
+  if (parts < 2 || prefix.empty() || uint8_t(prefix.back()) == 0xff) return {};
+  std::string end = prefix;
+  end.back() = char(uint8_t(end.back()) + 1);
+  auto bytesBefore = [&](const std::string& key) {
+    leveldb::Range r(prefix, key);
+    uint64_t size = 0;
+    db_->GetApproximateSizes(&r, 1, &size);
+    return size;
+  };
+  const uint64_t total = bytesBefore(end);
+  parts = std::min<uint64_t>(parts, total / kRangeBytes);
+  if (parts < 2) return {};
+  // The ranges are found between the first key and the last, past what
+  // both begin with.
+  leveldb::ReadOptions ro;
+  ro.fill_cache = false;
+  std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(ro));
+  it->Seek(prefix);
+  if (!it->Valid() || !it->key().starts_with(prefix)) return {};
+  const std::string firstKey = it->key().ToString();
+  it->Seek(end);
+  if (it->Valid()) it->Prev(); else it->SeekToLast();
+  if (!it->Valid() || !it->key().starts_with(prefix)) return {};
+  const std::string lastKey = it->key().ToString();
+  size_t common = prefix.size();
+  while (common < firstKey.size() && common < lastKey.size() && firstKey[common] == lastKey[common]) ++common;
+  const std::string_view head(firstKey.data(), common);
+  const uint64_t lowest = keyNumber(firstKey, common), highest = keyNumber(lastKey, common);
+  std::vector<std::string> starts;
+  uint64_t from = lowest;
+  for (size_t i = 1; i < parts; ++i) {
+    const uint64_t target = total / parts * i;
+    uint64_t lo = from, hi = highest;
+    // The smallest number whose key has at least `target` bytes before it.
+    for (int step = 0; step < 24 && lo < hi; ++step) {
+      const uint64_t mid = lo + (hi - lo) / 2;
+      if (bytesBefore(numberKey(head, mid)) < target) lo = mid + 1; else hi = mid;
+    }
+    if (lo <= from && !starts.empty()) continue;
+    if (lo <= lowest || lo >= highest) continue;
+    starts.push_back(numberKey(head, lo));
+    from = lo;
+  }
+  return starts;
+}
+
+namespace {
+// Tasks of one runInParallel call, taken in turn by whoever runs them.
+struct Batch {
+  const std::function<void(size_t)>* task = nullptr;
+  size_t count = 0;
+  std::atomic<size_t> next{0};
+  std::vector<std::exception_ptr> errors;
+  std::mutex mu;
+  std::condition_variable ended;
+  size_t done = 0;
+
+  void work() {
+    for (size_t i; (i = next++) < count;) {
+      try {
+        (*task)(i);
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
+      std::lock_guard lock(mu);
+      if (++done == count) ended.notify_all();
+    }
+  }
+};
+
+// Threads kept for the scans, so that a scan starts none: starting and
+// ending threads stops the process's other threads a moment each time.
+class Helpers {
+ public:
+  explicit Helpers(size_t n) {
+    for (size_t i = 0; i < n; ++i) threads_.emplace_back([this] { loop(); });
+  }
+  void post(const std::shared_ptr<Batch>& batch, size_t times) {
+    {
+      std::lock_guard lock(mu_);
+      for (size_t i = 0; i < times; ++i) queue_.push_back(batch);
+    }
+    if (times == 1) wake_.notify_one(); else wake_.notify_all();
+  }
+
+ private:
+  void loop() {
+    for (;;) {
+      std::shared_ptr<Batch> batch;
+      {
+        std::unique_lock lock(mu_);
+        wake_.wait(lock, [&] { return !queue_.empty(); });
+        batch = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      batch->work();
+    }
+  }
+  std::mutex mu_;
+  std::condition_variable wake_;
+  std::deque<std::shared_ptr<Batch>> queue_;
+  std::vector<std::thread> threads_;
+};
+
+Helpers& helpers() {
+  // Never destroyed: the threads wait for work until the process ends.
+  static Helpers* threads = new Helpers(DocumentStore::scanThreads() - 1);
+  return *threads;
+}
+}  // namespace
+
+void runInParallel(size_t count, const std::function<void(size_t)>& task) {
+  if (count == 0) return;
+  if (count == 1 || DocumentStore::scanThreads() == 1) {
+    for (size_t i = 0; i < count; ++i) task(i);
+    return;
+  }
+  auto batch = std::make_shared<Batch>();
+  batch->task = &task;
+  batch->count = count;
+  batch->errors.resize(count);
+  helpers().post(batch, std::min(count, DocumentStore::scanThreads()) - 1);
+  // The caller takes tasks too, so the call ends even while every helper is busy.
+  batch->work();
+  {
+    std::unique_lock lock(batch->mu);
+    batch->ended.wait(lock, [&] { return batch->done == batch->count; });
+  }
+  for (auto& e : batch->errors)
+    if (e) std::rethrow_exception(e);
+}
+
+size_t DocumentStore::scanInParts(const std::string& prefix, size_t parts,
+                                  const std::function<void(size_t, std::string_view, std::string_view)>& visit,
+                                  bool verify) const {
+  parts = std::clamp<size_t>(parts, 1, scanThreads());
+  // The ranges the last scan of the prefix found even; else cut by leveldb's
+  // estimates of the bytes stored, which leave out what is still in memory.
+  std::vector<std::string> starts;
+  {
+    std::lock_guard lock(rangesMu_);
+    auto at = ranges_.find(prefix);
+    if (at != ranges_.end() && at->second.size() < parts) starts = at->second;
+  }
+  if (starts.empty()) starts = rangeStarts(prefix, parts);
+  const size_t count = starts.size() + 1;
+  // Every so many keys of each range, to cut the next scan's ranges even.
+  constexpr size_t kSampleEvery = 32;
+  std::vector<std::vector<std::string>> samples(count);
+  std::atomic<size_t> next{0};
+  runInParallel(std::min(count, scanThreads()), [&](size_t) {
+    for (size_t part; (part = next++) < count;) {
+      size_t seen = 0;
+      auto& sample = samples[part];
+      scanRange(prefix, part == 0 ? std::string() : starts[part - 1], part + 1 < count ? starts[part] : std::string(),
+                [&](std::string_view key, std::string_view value) {
+                  if (seen++ % kSampleEvery == 0) sample.emplace_back(key);
+                  visit(part, key, value);
+                },
+                verify);
+    }
+  });
+  std::vector<std::string> keys;
+  for (auto& sample : samples) std::move(sample.begin(), sample.end(), std::back_inserter(keys));
+  std::vector<std::string> even;
+  // A few thousand keys at least: fewer are not worth the threads.
+  if (parts > 1 && keys.size() * kSampleEvery >= 4096) {
+    for (size_t i = 1; i < parts; ++i) {
+      const std::string& key = keys[keys.size() * i / parts];
+      if (even.empty() || even.back() < key) even.push_back(key);
+    }
+  }
+  std::lock_guard lock(rangesMu_);
+  if (even.empty()) {
+    ranges_.erase(prefix);
+  } else {
+    if (ranges_.size() >= kRememberedPrefixes) ranges_.clear();
+    ranges_[prefix] = std::move(even);
+  }
+  return count;
 }
 
 void DocumentStore::getSorted(const std::vector<std::string>& keys,

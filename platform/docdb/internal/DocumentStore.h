@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,6 +29,11 @@
 #include "platform/docdb/Status.h"
 
 namespace platform::docdb::internal {
+
+// Runs task(0) to task(count - 1) at once, on up to DocumentStore::scanThreads()
+// threads kept for it and the caller's, and returns when all have ended,
+// rethrowing the first one's exception.
+void runInParallel(size_t count, const std::function<void(size_t)>& task);
 
 class DocumentStore {
  public:
@@ -49,11 +55,25 @@ class DocumentStore {
   // Without `verify`, leveldb skips its block checksums: for values that
   // carry a checksum of their own, which the caller checks.
   bool get(const std::string& key, std::string* value, bool verify = true) const;
+  // The same without a copy: `visit` sees the stored bytes in place, valid
+  // only during the call. False, without calling it, when missing.
+  bool read(const std::string& key, const std::function<void(std::string_view value)>& visit, bool verify = true) const;
   // Calls `visit` for each key with the prefix, in key order; throws on a read error.
   // Without `verify`, as for get(); the blocks read then stay out of leveldb's
   // cache, so a verified read after it checks what it reads.
   void scan(const std::string& prefix, const std::function<void(std::string_view key, std::string_view value)>& visit,
             bool verify = true) const;
+  // The same in up to `parts` (and scanThreads()) consecutive key ranges of
+  // about equal size, scanned at once, one of them on the caller's thread:
+  // `visit` gets the range's number, and the keys of range i all come before
+  // those of range i + 1, each range's in key order. A small prefix is one
+  // range. Returns how many ranges there were; throws the
+  // first range's error once all have ended.
+  size_t scanInParts(const std::string& prefix, size_t parts,
+                     const std::function<void(size_t part, std::string_view key, std::string_view value)>& visit,
+                     bool verify = true) const;
+  // How many threads scanInParts reads with at most on this machine.
+  static size_t scanThreads();
   // Calls `visit` for each of `keys` (in key order) that is stored, in one
   // pass, so neighbouring keys are read from the blocks they share; throws
   // on a read error.
@@ -75,6 +95,17 @@ class DocumentStore {
   DocumentStore(std::filesystem::path folder, std::unique_ptr<leveldb::DB> db, std::unique_ptr<leveldb::Cache> cache,
                 std::unique_ptr<const leveldb::FilterPolicy> filter)
       : folder_(std::move(folder)), cache_(std::move(cache)), filter_(std::move(filter)), db_(std::move(db)) {}
+  // Keys at which ranges of about equal stored bytes of the prefix begin,
+  // ascending, the first range beginning at the prefix; none for one range.
+  std::vector<std::string> rangeStarts(const std::string& prefix, size_t parts) const;
+  // The keys with `prefix` from `from` (empty: the first) up to `to`
+  // (empty: the last), as scan() visits them.
+  void scanRange(const std::string& prefix, const std::string& from, const std::string& to,
+                 const std::function<void(std::string_view key, std::string_view value)>& visit, bool verify) const;
+  // Where the last scanInParts of a prefix would have cut its ranges even.
+  static constexpr size_t kRememberedPrefixes = 64;
+  mutable std::mutex rangesMu_;
+  mutable std::map<std::string, std::vector<std::string>, std::less<>> ranges_;
   std::filesystem::path folder_;
   std::unique_ptr<leveldb::Cache> cache_;  // both outlive db_
   std::unique_ptr<const leveldb::FilterPolicy> filter_;

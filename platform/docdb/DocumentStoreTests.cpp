@@ -1,0 +1,88 @@
+// Scans of a store in key ranges at once.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+
+#include "platform/docdb/internal/DocumentStore.h"
+#include "testsupport/TestSupport.h"
+
+using platform::docdb::internal::DocumentStore;
+using platform::docdb::internal::runInParallel;
+
+namespace {
+
+std::string keyOf(const std::string& prefix, int i) {
+  std::string n = std::to_string(i);
+  return prefix + std::string(6 - n.size(), '0') + n;
+}
+
+// Every key of a scan in parts, the parts one after another, and how many there were.
+std::pair<std::vector<std::string>, size_t> inParts(const DocumentStore& store, const std::string& prefix, bool verify) {
+  std::vector<std::vector<std::string>> parts(8);
+  const size_t count = store.scanInParts(
+      prefix, parts.size(), [&](size_t part, std::string_view key, std::string_view) { parts.at(part).emplace_back(key); },
+      verify);
+  std::vector<std::string> keys;
+  for (auto& part : parts) keys.insert(keys.end(), part.begin(), part.end());
+  return {keys, count};
+}
+
+TEST(DocumentStoreTest, ScanInPartsSeesEachKeyOfThePrefixOnceInOrder) {
+  struct Case {
+    const char* name;
+    int keys;
+    bool reopened;  // written out of memory into the store's files first
+  };
+  const Case cases[] = {{"many, on file", 6000, true}, {"many, in memory", 6000, false}, {"few", 10, true}, {"none", 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto root = tavrine::test::makeTempDir("ranges");
+    const std::string prefix = "d\x01\x02" "coll/";
+    auto fill = [&] {
+      auto store = DocumentStore::open(root, "test");
+      leveldb::WriteBatch b;
+      // Neighbours on both sides stay out of the scan.
+      b.Put("d\x01\x02" "colk/x", "before");
+      b.Put("d\x01\x02" "colm/x", "after");
+      for (int i = 0; i < c.keys; ++i) b.Put(keyOf(prefix, i), std::string(200, char('a' + i % 26)));
+      store->write(b);
+      return store;
+    };
+    auto store = fill();
+    if (c.reopened) {
+      store.reset();
+      store = DocumentStore::open(root, "test");
+    }
+    std::vector<std::string> expected;
+    store->scan(prefix, [&](std::string_view key, std::string_view) { expected.emplace_back(key); });
+    ASSERT_EQ(expected.size(), size_t(c.keys));
+    // The second and third scans cut their ranges where the first found them even.
+    for (int scan = 0; scan < 3; ++scan) {
+      SCOPED_TRACE(scan);
+      auto [keys, count] = inParts(*store, prefix, scan != 1);
+      EXPECT_EQ(keys, expected);
+      if (c.keys < 1000) {
+        EXPECT_EQ(count, 1u);
+      } else if (scan > 0) {
+        EXPECT_EQ(count, std::min<size_t>(8, DocumentStore::scanThreads()));
+      }
+    }
+  }
+}
+
+TEST(DocumentStoreTest, RunInParallelRunsEveryTaskAndRethrowsAFailure) {
+  for (size_t count : {1u, 3u, 20u}) {
+    std::vector<std::atomic<int>> ran(count);
+    EXPECT_THROW(runInParallel(count,
+                               [&](size_t i) {
+                                 ++ran[i];
+                                 if (i == count / 2) throw std::runtime_error("task failed");
+                               }),
+                 std::runtime_error);
+    for (auto& r : ran) EXPECT_EQ(r.load(), 1);
+  }
+}
+
+}  // namespace
