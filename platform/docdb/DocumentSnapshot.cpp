@@ -1,5 +1,7 @@
 #include "platform/docdb/DocumentSnapshot.h"
 
+#include <algorithm>
+
 #include "platform/docdb/DocumentReference.h"
 #include "platform/docdb/internal/Document.h"
 #include "platform/docdb/internal/WireFormat.h"
@@ -37,6 +39,15 @@ std::optional<Value> DocumentSnapshot::get(const FieldPath& field) const {
   const Value* v = internal::lookupField(data_->map(), field.names());
   if (!v) return std::nullopt;
   return *v;
+}
+
+void DocumentSnapshot::prefetch() const {
+  if (!data_) return;
+  if (const std::string_view* bytes = data_->undecodedBytes()) {
+    // The common fields of a record come first, before its large maps.
+    const size_t n = std::min<size_t>(bytes->size(), 512);
+    for (size_t at = 0; at < n; at += 64) __builtin_prefetch(bytes->data() + at);
+  }
 }
 
 void DocumentSnapshot::getFields(std::span<const std::string_view> names, std::optional<Value>* out) const {

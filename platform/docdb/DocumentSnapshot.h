@@ -42,6 +42,9 @@ class DocumentSnapshot {
   // Several top-level fields, each into the `out` of its index (empty when
   // absent), in one pass over the stored bytes until the fields are decoded.
   void getFields(std::span<const std::string_view> names, std::optional<Value>* out) const;
+  // Starts fetching the first stored bytes into the processor's cache, for a
+  // reader going through many documents that reads this one a few later.
+  void prefetch() const;
   // The fields one entry at a time from their stored bytes (see
   // FieldCursor), for readers that build their own records. Throws
   // DocdbError(DataLoss) when the bytes do not decode, as data() does.

@@ -91,6 +91,8 @@ class Value {
   const Timestamp* ifTimestamp() const { return std::get_if<Timestamp>(&v_); }
   const Array* ifArray() const { return std::get_if<Array>(&v_); }
   const Map* ifMap() const { return std::get_if<Map>(&v_); }
+  // A text to move out of a value the caller owns.
+  std::string* ifString() { return std::get_if<std::string>(&v_); }
 
   // Strict equality: same type and same value (1 and 1.0 differ; NaN equals NaN).
   bool operator==(const Value& o) const;

@@ -149,8 +149,10 @@ class BaseProvider2 : public std::enable_shared_from_this<BaseProvider2<DbModelT
   const platform::rx::BehaviorRelay<bool> didModifyCollectionRelay{true};
 
  protected:
-  void handleCacheSnapshot(const RecordsObserver& observer, const DbQueryParams& params,
-                           const platform::docdb::QuerySnapshot& snapshot, const platform::docdb::Status& status);
+  // The records of a cache read (and the newest modification among them,
+  // for a provider that tracks it), then the server delta.
+  void handleCachedRecords(const RecordsObserver& observer, const DbQueryParams& params, DbModels records,
+                           const ModifiedAfter& latestModifiedDate, const platform::docdb::Status& status);
   void handleServerSnapshot(const RecordsObserver& observer, const DbModels& cachedEntities,
                             const DbQueryParams& params, bool forceRefresh, const ModifiedAfter& syncStartedAt,
                             const platform::docdb::QuerySnapshot& snapshot, const platform::docdb::Status& status);

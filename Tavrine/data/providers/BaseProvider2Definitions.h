@@ -226,27 +226,32 @@ TAVRINE_BP2
 platform::docdb::QueryCallback TAVRINE_BP2_T::makeCacheCompletion(RecordsObserver observer,
                                                                   const DbQueryParams& params) {
   std::weak_ptr<BaseProvider2> weak = this->weak_from_this();
-  // Runs on the database's thread: only queues the work, which keeps the
-  // provider alive until it has run.
+  // Runs where the read was asked for (the network queue, as cache reads
+  // answer at once): the records are read from the snapshot here, so that
+  // only they, not the documents, are handed on to the queued work, which
+  // keeps the provider alive until it has run.
   return [weak, observer = std::move(observer), params](const platform::docdb::QuerySnapshot& snapshot,
                                                        const platform::docdb::Status& status) {
     auto self = weak.lock();
     if (!self) return;
-    self->networkQueue->async([self, observer, params, snapshot, status] {
-      self->handleCacheSnapshot(observer, params, snapshot, status);
+    ModifiedAfter latest;
+    auto records = std::make_shared<DbModels>(status.ok() ? self->dbModels(&snapshot, params, latest) : DbModels());
+    self->networkQueue->async([self, observer, params, records, latest, status] {
+      self->handleCachedRecords(observer, params, std::move(*records), latest, status);
     });
   };
 }
 
 TAVRINE_BP2
-void TAVRINE_BP2_T::handleCacheSnapshot(const RecordsObserver& observer, const DbQueryParams& params,
-                                        const platform::docdb::QuerySnapshot& snapshot,
+void TAVRINE_BP2_T::handleCachedRecords(const RecordsObserver& observer, const DbQueryParams& params,
+                                        DbModels records, const ModifiedAfter& latestModifiedDate,
                                         const platform::docdb::Status& status) {
   if (!status.ok()) {
     observer.onError(std::make_exception_ptr(cacheReadError(dataEntityType(), status.message())));
     return;
   }
-  ModifiedAfter since;
+  // A provider that tracks the latest modification asks from the newest record's.
+  ModifiedAfter since = latestModifiedDate;
   ModifiedAfter syncStartedAt;
   if (!tracksLatestModification()) {
     // The date moves on only once the delta below has succeeded, so a failed
@@ -256,7 +261,7 @@ void TAVRINE_BP2_T::handleCacheSnapshot(const RecordsObserver& observer, const D
       since = last->addingSeconds(-kSyncOverlapSeconds);
     }
   }
-  SharedDbModels cached = std::make_shared<const DbModels>(dbModels(&snapshot, params, since));
+  SharedDbModels cached = std::make_shared<const DbModels>(std::move(records));
   observer.onNext(cached);
   OptionalQuery query;
   try {
@@ -315,9 +320,15 @@ auto TAVRINE_BP2_T::dbModels(const platform::docdb::QuerySnapshot* snapshot, con
     -> DbModels {
   DbModels out;
   if (!snapshot || snapshot->documents.empty()) return out;
-  out.reserve(snapshot->documents.size());
-  for (const auto& document : snapshot->documents) {
-    if (auto record = dbModel(document, params)) out.push_back(std::move(*record));
+  const auto& documents = snapshot->documents;
+  out.reserve(documents.size());
+  // The documents' bytes lie all over the cache's records: each is fetched a
+  // few documents ahead, so that waiting for memory overlaps the work.
+  constexpr std::size_t ahead = 4;
+  for (std::size_t i = 0; i < documents.size() && i < ahead; ++i) documents[i].prefetch();
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    if (i + ahead < documents.size()) documents[i + ahead].prefetch();
+    if (auto record = dbModel(documents[i], params)) out.push_back(std::move(*record));
   }
   return out;
 }

@@ -69,7 +69,9 @@ CommonFields commonFields(const DocumentSnapshot& document) {
   std::optional<Value> v[std::size(names)];
   document.getFields(names, v);
   const auto timestamp = [](const std::optional<Value>& x) { return x && x->ifTimestamp() ? *x->ifTimestamp() : referenceDate(); };
-  const auto text = [](const std::optional<Value>& x) { return x && x->ifString() ? *x->ifString() : std::string(fallbackUserId); };
+  const auto text = [](std::optional<Value>& x) {
+    return x && x->ifString() ? std::move(*x->ifString()) : std::string(fallbackUserId);
+  };
   return {timestamp(v[0]), timestamp(v[1]), text(v[2]), text(v[3]), v[4] && v[4]->ifBoolean() && *v[4]->ifBoolean()};
 }
 
