@@ -3,11 +3,14 @@
 // that instantiates it explicitly: this pulls in the stream operators.
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "Tavrine/data/RemoteSync.h"
 #include "Tavrine/data/providers/BaseProvider2.h"
 #include "Tavrine/data/providers/ProviderErrors.h"
 #include "Tavrine/data/providers/RecordMerge.h"
+#include "Tavrine/data/providers/Slices.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/DocumentReference.h"
@@ -321,15 +324,29 @@ auto TAVRINE_BP2_T::dbModels(const platform::docdb::QuerySnapshot* snapshot, con
   DbModels out;
   if (!snapshot || snapshot->documents.empty()) return out;
   const auto& documents = snapshot->documents;
-  out.reserve(documents.size());
-  // The documents' bytes lie all over the cache's records: each is fetched a
-  // few documents ahead, so that waiting for memory overlaps the work.
-  constexpr std::size_t ahead = 4;
-  for (std::size_t i = 0; i < documents.size() && i < ahead; ++i) documents[i].prefetch();
-  for (std::size_t i = 0; i < documents.size(); ++i) {
-    if (i + ahead < documents.size()) documents[i + ahead].prefetch();
-    if (auto record = dbModel(documents[i], params)) out.push_back(std::move(*record));
-  }
+  // A large read (a project's keys) is read in slices at once, each into its
+  // own list, which are then joined in order. The documents' bytes lie all
+  // over the cache's records: each is fetched a few documents ahead, so that
+  // waiting for memory overlaps the work.
+  const std::size_t slices = slicesFor(documents.size());
+  std::vector<DbModels> parts(slices);
+  runSlices(slices, [&](std::size_t slice) {
+    const std::size_t from = documents.size() * slice / slices;
+    const std::size_t to = documents.size() * (slice + 1) / slices;
+    auto& part = parts[slice];
+    part.reserve(to - from);
+    constexpr std::size_t ahead = 4;
+    for (std::size_t i = from; i < to && i < from + ahead; ++i) documents[i].prefetch();
+    for (std::size_t i = from; i < to; ++i) {
+      if (i + ahead < to) documents[i + ahead].prefetch();
+      if (auto record = dbModel(documents[i], params)) part.push_back(std::move(*record));
+    }
+  });
+  if (slices == 1) return std::move(parts.front());
+  std::size_t total = 0;
+  for (const auto& part : parts) total += part.size();
+  out.reserve(total);
+  for (auto& part : parts) std::move(part.begin(), part.end(), std::back_inserter(out));
   return out;
 }
 

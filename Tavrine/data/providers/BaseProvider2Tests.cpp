@@ -359,6 +359,33 @@ TEST_F(BaseProvider2Test, UndecodableDocumentsAreSkippedAndEqualResultsEmitOnce)
   EXPECT_EQ(stream.settle().size(), before);
 }
 
+// Enough records to be read in slices at once: every record arrives once and
+// in order, the undecodable ones are skipped wherever they fall, and the
+// newest modification is found whichever slice holds it.
+TEST_F(BaseProvider2Test, ALargeReadKeepsEveryRecordInOrder) {
+  auto client = backend.client("c");
+  auto tags = makeProvider(client, std::make_shared<test::FakeRemoteSync>(), kTen);
+  tags->tracks = true;
+  auto collection = client.projects->subCollection(ProjectSubCollection::tags, "p1");
+  constexpr int kTags = 5000;
+  std::vector<std::string> expected;
+  auto batch = client.db->batch();
+  for (int i = 0; i < kTags; ++i) {
+    std::string id = std::to_string(i);
+    id = "t" + std::string(4 - id.size(), '0') + id;
+    const bool undecodable = i % 997 == 0;
+    const auto modified = kTen.addingSeconds(i == 3001 ? -10 : -1000);
+    batch.setData(collection.document(id), tag(id, undecodable ? "undecodable" : "name", modified).toDictionary());
+    if (!undecodable) expected.push_back(id);
+  }
+  batch.commit();
+  test::waitForPendingWrites(*client.db);
+  Events<std::vector<TagRow>> read(tags->fetchEntities(project("p1"), false));
+  ASSERT_TRUE(read.waitForValues(1));
+  EXPECT_EQ(idsOf(read.settle().front()), expected);
+  EXPECT_EQ(tags->queried().back(), kTen.addingSeconds(-10));
+}
+
 TEST_F(BaseProvider2Test, HeldFetchStreamKeepsItsProviderAlive) {
   auto client = backend.client("c");
   auto tags = makeProvider(client, std::make_shared<test::FakeRemoteSync>(), kTen);
