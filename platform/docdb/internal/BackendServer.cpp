@@ -537,9 +537,7 @@ class BackendServer::Service final
       std::vector<Document> docs;
       bool bad = false;
       for (auto& part : parts) {
-        bad = bad || part.bad;
-        if (bad) break;
-        if (!part.again.empty())
+        if (!part.bad && !part.again.empty())
           store_->getSorted(part.again, [&](std::string_view, std::string_view v) {
             std::string_view document;
             if (part.bad) return;

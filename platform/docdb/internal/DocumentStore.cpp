@@ -251,8 +251,7 @@ std::vector<std::string> DocumentStore::rangeStarts(const std::string& prefix, s
       const uint64_t mid = lo + (hi - lo) / 2;
       if (bytesBefore(numberKey(head, mid)) < target) lo = mid + 1; else hi = mid;
     }
-    if (lo <= from && !starts.empty()) continue;
-    if (lo <= lowest || lo >= highest) continue;
+    if (lo <= from || lo >= highest) continue;
     starts.push_back(numberKey(head, lo));
     from = lo;
   }
@@ -362,18 +361,15 @@ size_t DocumentStore::scanInParts(const std::string& prefix, size_t parts,
   // Every so many keys of each range, to cut the next scan's ranges even.
   constexpr size_t kSampleEvery = 32;
   std::vector<std::vector<std::string>> samples(count);
-  std::atomic<size_t> next{0};
-  runInParallel(std::min(count, scanThreads()), [&](size_t) {
-    for (size_t part; (part = next++) < count;) {
-      size_t seen = 0;
-      auto& sample = samples[part];
-      scanRange(prefix, part == 0 ? std::string() : starts[part - 1], part + 1 < count ? starts[part] : std::string(),
-                [&](std::string_view key, std::string_view value) {
-                  if (seen++ % kSampleEvery == 0) sample.emplace_back(key);
-                  visit(part, key, value);
-                },
-                verify);
-    }
+  runInParallel(count, [&](size_t part) {
+    size_t seen = 0;
+    auto& sample = samples[part];
+    scanRange(prefix, part == 0 ? std::string() : starts[part - 1], part + 1 < count ? starts[part] : std::string(),
+              [&](std::string_view key, std::string_view value) {
+                if (seen++ % kSampleEvery == 0) sample.emplace_back(key);
+                visit(part, key, value);
+              },
+              verify);
   });
   std::vector<std::string> keys;
   for (auto& sample : samples) std::move(sample.begin(), sample.end(), std::back_inserter(keys));
