@@ -23,7 +23,7 @@ Map DocumentSnapshot::dataCopy() const { return data_ ? data_->copyMap() : Map()
 
 FieldCursor DocumentSnapshot::storedFields() const {
   if (!data_) return {};
-  return internal::fieldCursorOf(data_->encoded());
+  return internal::fieldCursorOf(data_->encoded(), data_->laidOut());
 }
 
 std::optional<Value> DocumentSnapshot::get(const FieldPath& field) const {

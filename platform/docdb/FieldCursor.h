@@ -17,7 +17,7 @@ namespace platform::docdb {
 
 class FieldCursor;
 namespace internal {
-FieldCursor fieldCursorOf(std::string_view bytes);
+FieldCursor fieldCursorOf(std::string_view bytes, bool laidOut);
 }
 
 class FieldCursor {
@@ -40,7 +40,7 @@ class FieldCursor {
   Value value() const;
 
  private:
-  friend FieldCursor internal::fieldCursorOf(std::string_view bytes);
+  friend FieldCursor internal::fieldCursorOf(std::string_view bytes, bool laidOut);
   FieldCursor(std::string_view entries, bool laidOut) : rest_(entries), laidOut_(laidOut) {}
   bool nextLaidOut();
 

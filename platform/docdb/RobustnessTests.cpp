@@ -471,6 +471,56 @@ TEST(RobustnessTest, ADamagedKeptRecordFailsTheReadsOfItsDocuments) {
   EXPECT_TRUE(parallel.parts.empty());
 }
 
+// A kept record's marker holds its checksum when every set in it was laid
+// out as the encoder writes it, and its documents are then read without
+// checking each; a record with a geo point, or a marker that does not hold
+// the checksum, is checked as before. Either way each document reads right.
+TEST(RobustnessTest, AKeptRecordsMarkerSaysWhetherItsSetsAreLaidOut) {
+  auto root = tavrine::test::makeTempDir("laid-out");
+  auto backend = EmbeddedBackend::open(root / "backend");
+  const Map plain{{"text", "hello"}, {"n", 7}, {"at", Timestamp(1700000000, 5)}, {"in", Map{{"a", Array{1, "b"}}}}};
+  const Map placed{{"text", "there"}, {"where", GeoPoint(48.1, 11.5)}};
+  {
+    auto db = Database::open({root / "cache", backend});
+    ASSERT_TRUE(waitFor([&](Completion c) { db->document("notes/a").setData(plain, c); }).ok());
+    auto batch = db->batch();
+    batch.setData(db->document("notes/b"), plain);
+    batch.setData(db->document("notes/c"), placed);
+    ASSERT_TRUE(waitFor([&](Completion c) { batch.commit(c); }).ok());
+  }
+  auto markers = storedRecords(root / "cache", "a");
+  auto sums = storedRecords(root / "cache", "c");
+  ASSERT_EQ(markers.size(), 2u);
+  auto marker = markers.begin();
+  EXPECT_EQ(marker->second, sums.at("c" + marker->first.substr(1)));  // plain sets only
+  ++marker;
+  EXPECT_EQ(marker->second, "");  // a geo point is not laid out
+  auto expectRead = [&](const char* when) {
+    backend->setOffline(true);
+    auto db = Database::open({root / "cache", backend});
+    auto query = getDocs(db->collection("notes"), Source::Cache);
+    auto parallel = readInParallelParts(db->collection("notes"), 1, 2);
+    ASSERT_EQ(query.count(), 3u) << when;
+    ASSERT_EQ(parallel.documents.size(), 3u) << when;
+    for (const auto* documents : {&query.documents, &parallel.documents}) {
+      for (const auto& document : *documents) {
+        Map read;
+        for (auto fields = document.storedFields(); fields.next();) read.emplace(fields.name(), fields.value());
+        EXPECT_EQ(read, document.documentID() == "c" ? placed : plain) << when << " " << document.documentID();
+      }
+    }
+    backend->setOffline(false);
+  };
+  expectRead("marked");
+  {
+    leveldb::DB* raw = nullptr;
+    ASSERT_TRUE(leveldb::DB::Open(leveldb::Options(), (root / "cache").string(), &raw).ok());
+    std::unique_ptr<leveldb::DB> store(raw);
+    ASSERT_TRUE(store->Put(leveldb::WriteOptions(), markers.begin()->first, "nope").ok());
+  }
+  expectRead("with a wrong marker");
+}
+
 TEST(RobustnessTest, ALogCutShortThatDroppedPendingWritesIsReported) {
   auto root = tavrine::test::makeTempDir("cut");
   auto backend = EmbeddedBackend::open(root / "backend");

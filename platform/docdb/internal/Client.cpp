@@ -43,7 +43,10 @@ std::string idKey(char prefix, int64_t id) {
   return k;
 }
 // A batch's record: pending until acknowledged; kept after that while cached
-// documents point at its writes' fields, which its marker then says.
+// documents point at its writes' fields, which its marker then says. The
+// marker holds the record's checksum when every set in it was laid out as
+// the encoder writes it (isLaidOut), else nothing: readers of a record
+// whose checksum holds then skip that check of each document.
 std::string batchKey(int64_t id) { return idKey('m', id); }
 std::string keptKey(int64_t id) { return idKey('a', id); }
 // A record's checksum (crc32c, four bytes), written with it and kept as long as it.
@@ -364,12 +367,14 @@ std::shared_ptr<const Client::Kept> Client::keptRecord(DocumentStore& store, int
   std::string bytes;
   if (!store.get(batchKey(id), &bytes, !summed)) return nullptr;
   if (summed && sum != sumBytes(crc32c(bytes))) return nullptr;
+  std::string marker;
+  const bool laidOut = summed && store.get(keptKey(id), &marker) && marker == sum;
   auto record = std::make_shared<const std::string>(std::move(bytes));
   std::string_view client;
   int64_t batchId;
   std::vector<RawWrite> raw;
   if (!parseCommitRecord(*record, &client, &batchId, &raw)) return nullptr;
-  return keep(id, std::move(record), raw, remember);
+  return keep(id, std::move(record), raw, laidOut, remember);
 }
 
 bool Client::visitKeptFields(DocumentStore& store, int64_t id,
@@ -406,9 +411,10 @@ bool Client::visitKeptFields(DocumentStore& store, int64_t id,
 }
 
 std::shared_ptr<const Client::Kept> Client::keep(int64_t id, std::shared_ptr<const std::string> record,
-                                                 const std::vector<RawWrite>& writes, bool remember) {
+                                                 const std::vector<RawWrite>& writes, bool laidOut, bool remember) {
   auto k = std::make_shared<Kept>();
   k->id = id;
+  k->laidOut = laidOut;
   k->record = std::move(record);
   k->fields.reserve(writes.size());
   for (auto& w : writes) k->fields.push_back(w.fields);
@@ -694,7 +700,8 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
     }
     if (building) building->add(c.id, fields, c.blob, c.blobWrite);
     // Documents share their record's bytes: no copy each.
-    if (!c.test || plan.mayMatchEncoded(fields, c.passed, &c.matched)) c.data = DocumentData::fromShared(pin, fields);
+    if (!c.test || plan.mayMatchEncoded(fields, c.passed, &c.matched))
+      c.data = DocumentData::fromShared(pin, fields, pin->laidOut);
   }
   if (building && !bad && cache_->generation(prefix) == building->generation()) index_.store(std::move(*building));
   if (bad) throw DocdbError(ErrorCode::DataLoss, "unreadable document in the cache at " + folder_.string());
@@ -1242,6 +1249,12 @@ void Client::acknowledge(PendingBatch batch, const std::string& answer, Status r
       puts.push_back(Put{std::move(key), version, std::move(record), pointsAtRecord});
     }
   }
+  // What the record's marker holds, should it be kept.
+  const bool laidOut =
+      std::any_of(puts.begin(), puts.end(), [](const Put& p) { return p.pointsAtRecord; }) &&
+      std::all_of(raw.begin(), raw.end(),
+                  [](const RawWrite& w) { return w.kind != wire::Write::SET || isLaidOut(w.fields); });
+  const std::string marker = laidOut ? sumBytes(crc32c(*batch.record)) : std::string();
   Outbox out;
   std::function<void(const Status&)> handler;
   {
@@ -1264,7 +1277,7 @@ void Client::acknowledge(PendingBatch batch, const std::string& answer, Status r
         keepRecord = keepRecord || p.pointsAtRecord;
       }
     if (keepRecord) {
-      b.Put(keptKey(batch.id), "");
+      b.Put(keptKey(batch.id), marker);
     } else {
       b.Delete(batchKey(batch.id));
       b.Delete(sumKey(batch.id));
@@ -1273,7 +1286,7 @@ void Client::acknowledge(PendingBatch batch, const std::string& answer, Status r
     try {
       cache_->write(b);
       for (auto& p : puts) maxCachedVersion_ = std::max(maxCachedVersion_, p.version);
-      if (keepRecord) keep(batch.id, batch.record, raw);
+      if (keepRecord) keep(batch.id, batch.record, raw, laidOut);
     } catch (const DocdbError& e) {
       stored = e.status();
     }
@@ -1765,7 +1778,7 @@ void Client::getDocumentsInParts(std::shared_ptr<const QueryPlan> query, Source 
             auto& pin = records[e.blob];
             std::string_view fields;
             if (!keptFields(e.blob, e.blobWrite, &fields, &pin)) throw DocdbError(ErrorCode::DataLoss, "");
-            e.data = DocumentData::fromShared(pin, fields);
+            e.data = DocumentData::fromShared(pin, fields, pin->laidOut);
             if (--uses[e.blob] == 0) records.erase(e.blob);
           }
           part.emplace_back(self, query->collection.appending(std::move(e.id)), std::move(e.data),
@@ -1827,7 +1840,7 @@ void Client::readPart(ParallelRead& read, size_t p) {
         auto kept = r.kept;
         if (!kept || e.blobWrite < 0 || size_t(e.blobWrite) >= kept->fields.size())
           throw DocdbError(ErrorCode::DataLoss, "");
-        e.data = DocumentData::fromShared(kept, kept->fields[size_t(e.blobWrite)]);
+        e.data = DocumentData::fromShared(kept, kept->fields[size_t(e.blobWrite)], kept->laidOut);
         // Every reader's copy is taken before its count goes down: the last lets go.
         if (--r.uses == 0) r.kept.reset();
       }

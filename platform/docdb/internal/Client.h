@@ -132,6 +132,9 @@ class Client : public std::enable_shared_from_this<Client> {
     int64_t id = 0;
     std::shared_ptr<const std::string> record;
     std::vector<std::string_view> fields;  // of each write, pointing into the record
+    // Every set's fields were laid out as the encoder writes them when the
+    // record was kept, and the record's checksum held when it was read.
+    bool laidOut = false;
   };
 
   Client(const std::filesystem::path& cacheFolder, std::shared_ptr<EmbeddedBackend> backend,
@@ -187,7 +190,7 @@ class Client : public std::enable_shared_from_this<Client> {
   bool visitKeptFields(DocumentStore& store, int64_t id,
                        const std::function<void(const std::vector<std::string_view>& fields)>& visit);
   std::shared_ptr<const Kept> keep(int64_t id, std::shared_ptr<const std::string> record,
-                                   const std::vector<RawWrite>& writes, bool remember = true);
+                                   const std::vector<RawWrite>& writes, bool laidOut, bool remember = true);
   // Whether a cached document still points at one of the record's writes.
   bool pointedAt(int64_t id, const std::vector<RawWrite>& writes);
 

@@ -10,16 +10,16 @@ DocumentData::DocumentData(Map fields) : decoded_(true), map_(std::move(fields))
 DocumentData::DocumentData(Private, std::string encoded)
     : encodedReady_(true), encoded_(std::move(encoded)), bytes_(encoded_), hasEncoded_(true) {}
 
-DocumentData::DocumentData(Private, std::shared_ptr<const void> owner, std::string_view encoded)
-    : encodedReady_(true), owner_(std::move(owner)), bytes_(encoded), hasEncoded_(true) {}
+DocumentData::DocumentData(Private, std::shared_ptr<const void> owner, std::string_view encoded, bool laidOut)
+    : encodedReady_(true), owner_(std::move(owner)), bytes_(encoded), hasEncoded_(true), laidOut_(laidOut) {}
 
 std::shared_ptr<const DocumentData> DocumentData::fromEncoded(std::string encoded) {
   return std::make_shared<const DocumentData>(Private{}, std::move(encoded));
 }
 
 std::shared_ptr<const DocumentData> DocumentData::fromShared(std::shared_ptr<const void> owner,
-                                                             std::string_view encoded) {
-  return std::make_shared<const DocumentData>(Private{}, std::move(owner), encoded);
+                                                             std::string_view encoded, bool laidOut) {
+  return std::make_shared<const DocumentData>(Private{}, std::move(owner), encoded, laidOut);
 }
 
 static Map decodeStored(std::string_view bytes) {

@@ -20,12 +20,13 @@ class DocumentData {
  public:
   explicit DocumentData(Map fields);
   DocumentData(Private, std::string encoded);
-  DocumentData(Private, std::shared_ptr<const void> owner, std::string_view encoded);
+  DocumentData(Private, std::shared_ptr<const void> owner, std::string_view encoded, bool laidOut);
   // `encoded` is a serialised wire::MapValue.
   static std::shared_ptr<const DocumentData> fromEncoded(std::string encoded);
   // The same over bytes that `owner` keeps (a batch record many documents
-  // point into), shared rather than copied.
-  static std::shared_ptr<const DocumentData> fromShared(std::shared_ptr<const void> owner, std::string_view encoded);
+  // point into), shared rather than copied. `laidOut`: as fieldCursorOf's.
+  static std::shared_ptr<const DocumentData> fromShared(std::shared_ptr<const void> owner, std::string_view encoded,
+                                                        bool laidOut = false);
   static std::shared_ptr<const DocumentData> make(Map fields) { return std::make_shared<const DocumentData>(std::move(fields)); }
 
   // Throws DocdbError(DataLoss) when the bytes do not decode.
@@ -41,6 +42,8 @@ class DocumentData {
     return decoded_.load(std::memory_order_acquire) ? nullptr : &bytes_;
   }
   bool sameAs(const DocumentData& other) const;
+  // The stored bytes are known laid out (see fieldCursorOf).
+  bool laidOut() const { return laidOut_; }
 
  private:
   // Double-checked flags rather than std::call_once: glibc's once makes a
@@ -52,6 +55,7 @@ class DocumentData {
   std::shared_ptr<const void> owner_;
   mutable std::string_view bytes_;  // encoded_ or the owner's
   bool hasEncoded_ = false;
+  bool laidOut_ = false;
 };
 
 }  // namespace platform::docdb::internal

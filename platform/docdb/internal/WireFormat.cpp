@@ -898,7 +898,13 @@ bool isValidUtf8(std::string_view text) {
 
 namespace platform::docdb::internal {
 
-FieldCursor fieldCursorOf(std::string_view bytes) {
+bool isLaidOut(std::string_view bytes) {
+  auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  return FastCheck(false).map(p, p + bytes.size(), 1);
+}
+
+FieldCursor fieldCursorOf(std::string_view bytes, bool laidOut) {
+  if (laidOut) return FieldCursor(bytes, true);
   // Checked whole once, so that a fault anywhere fails the read as decoding
   // would, also in entries the reader skips. Bytes as the encoder writes
   // them pass the fast check; the walker decides on any others. Texts are

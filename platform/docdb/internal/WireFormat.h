@@ -35,10 +35,16 @@ bool checkEncodedMap(std::string_view bytes, bool* plain);
 
 bool isValidUtf8(std::string_view text);
 
+// Whether the bytes are laid out as the encoder (and protobuf) writes them,
+// texts untested: a cursor then reads them without testing each entry.
+bool isLaidOut(std::string_view bytes);
+
 // A cursor over the entries of a serialised wire::MapValue, checked whole
 // first without building anything: throws DocdbError(DataLoss) when the
-// bytes would not decode.
-FieldCursor fieldCursorOf(std::string_view bytes);
+// bytes would not decode. With `laidOut`, the caller knows that isLaidOut
+// holds for these very bytes (checked when they were stored, and their
+// checksum since), and they are not checked again.
+FieldCursor fieldCursorOf(std::string_view bytes, bool laidOut = false);
 
 // The value at a field path in a serialised wire::MapValue, decoding only
 // that value: 1 found (into `out`), 0 absent, -1 the bytes are malformed.

@@ -253,7 +253,7 @@ TEST_F(KeySyncTest, CachedKeysComeByBucketThenIdAsTheGroupQueriesGiveThem) {
       {"half", docdb::Value(5.5)},           {"late", docdb::Value(23.0)},      {"past", docdb::Value(std::int64_t{24})},
       {"below", docdb::Value(-1.0)},         {"nan", docdb::Value(std::numeric_limits<double>::quiet_NaN())}, {"text", docdb::Value("3")},
       {"b", docdb::Value(std::int64_t{12})}, {"c", docdb::Value(std::int64_t{6})}, {"y", docdb::Value(std::int64_t{0})},
-      {"e", docdb::Value(std::int64_t{6})},  {"d", docdb::Value(6.0)},
+      {"e", docdb::Value(std::int64_t{6})},  {"d", docdb::Value(6.0)},          {"frac", docdb::Value(6.5)},
   };
   for (const auto& [id, bucket] : rows) {
     ref->projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", id)
@@ -272,12 +272,12 @@ TEST_F(KeySyncTest, CachedKeysComeByBucketThenIdAsTheGroupQueriesGiveThem) {
     TranslationKeyProvider2::Behaviour behaviour;
     behaviour.cachedPartSize = partSize;
     provider = std::make_shared<TranslationKeyProvider2>(dependencies(), behaviour);
-    EXPECT_EQ(ids(firstEmission()), "m,y,c,d,e,a,z,b,late,") << partSize;
+    EXPECT_EQ(ids(firstEmission()), "m,y,c,d,e,frac,a,z,b,late,") << partSize;
 
     auto groups = await(provider->syncKeys("P1", context, 4).take(1).asSingle());
     std::vector<std::string> seen;
     for (const auto& group : groups) seen.push_back(ids(group));
-    EXPECT_EQ(seen, (std::vector<std::string>{"", "m,y,", "c,d,e,a,z,", "b,", "late,"})) << partSize;
+    EXPECT_EQ(seen, (std::vector<std::string>{"", "m,y,", "c,d,e,frac,a,z,", "b,", "late,"})) << partSize;
   }
 }
 

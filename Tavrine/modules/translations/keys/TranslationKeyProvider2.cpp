@@ -187,20 +187,50 @@ struct CachedPartsRead {
     }
   }
 
+  // The live places ordered by bucket and then by place. Whole buckets, as
+  // keys are written, are counted into place; a fraction in a group takes a
+  // stable sort of the places, which come in order.
+  std::vector<std::uint32_t> liveInOrder() const {
+    const auto whole = static_cast<std::size_t>(groupCount * bucketSpan);
+    std::vector<std::uint32_t> starts(whole + 1, 0);
+    std::size_t count = 0;
+    bool counted = true;
+    for (const auto& bucket : buckets) {
+      if (!bucket) continue;
+      ++count;
+      const double b = *bucket;
+      if (b >= 0 && b < static_cast<double>(whole) && b == static_cast<double>(static_cast<std::size_t>(b))) {
+        ++starts[static_cast<std::size_t>(b) + 1];
+      } else {
+        counted = false;
+      }
+    }
+    std::vector<std::uint32_t> order(count);
+    if (counted) {
+      for (std::size_t b = 1; b <= whole; ++b) starts[b] += starts[b - 1];
+      for (std::uint32_t place = 0; place < buckets.size(); ++place) {
+        if (buckets[place]) order[starts[static_cast<std::size_t>(*buckets[place])]++] = place;
+      }
+      return order;
+    }
+    order.clear();
+    for (std::uint32_t place = 0; place < buckets.size(); ++place) {
+      if (buckets[place]) order.push_back(place);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return *buckets[a] < *buckets[b]; });
+    return order;
+  }
+
   // The keys in one array, ordered, and where each group ends in it.
   std::pair<Keys, std::vector<std::size_t>> ordered() {
-    std::vector<std::pair<double, std::uint32_t>> live;  // bucket, place
-    for (std::uint32_t place = 0; place < buckets.size(); ++place) {
-      if (buckets[place]) live.emplace_back(*buckets[place], place);
-    }
-    std::sort(live.begin(), live.end());
+    const auto order = liveInOrder();
     // Which place's key goes to each place: the live ones in order, the rest after them.
-    std::vector<std::uint32_t> source;
+    std::vector<std::uint32_t> source = order;
     source.reserve(slots.size());
     std::vector<std::size_t> groupEnds(static_cast<std::size_t>(groupCount), 0);
-    for (std::uint32_t rank = 0; rank < live.size(); ++rank) {
-      source.push_back(live[rank].second);
-      groupEnds[static_cast<std::size_t>(groupOf(live[rank].first))] = rank + 1;
+    for (std::size_t rank = 0; rank < order.size(); ++rank) {
+      groupEnds[static_cast<std::size_t>(groupOf(*buckets[order[rank]]))] = rank + 1;
     }
     for (std::uint32_t place = 0; place < slots.size(); ++place) {
       if (!buckets[place]) source.push_back(place);
@@ -234,7 +264,7 @@ struct CachedPartsRead {
       slots[at] = std::move(held);
       placed[at] = true;
     }
-    slots.resize(live.size());
+    slots.resize(order.size());
     return {std::move(slots), std::move(groupEnds)};
   }
 
