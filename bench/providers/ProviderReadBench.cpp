@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -197,6 +198,7 @@ void ProviderRead(benchmark::State& state, bool withServerDelta) {
   f.provider->withServerDelta = withServerDelta;
   DbQueryParams params;
   params.projectId = "p1";
+  std::chrono::duration<double, std::milli> freeing{0};
   for (auto _ : state) {
     auto latch = std::make_shared<Latch>(withServerDelta ? 2 : 1);
     f.provider->onDeltaDone = [latch] { latch->signal(); };
@@ -206,9 +208,17 @@ void ProviderRead(benchmark::State& state, bool withServerDelta) {
       latch->signal();
     });
     latch->wait();
+    // Timed up to the records' delivery, as the database's read above is up
+    // to its snapshot's: letting go of the stream frees the records and
+    // their view models, which free_ms shows apart.
+    state.PauseTiming();
+    const auto start = std::chrono::steady_clock::now();
     subscription.dispose();
+    freeing += std::chrono::steady_clock::now() - start;
+    state.ResumeTiming();
     if (count != kRecords) state.SkipWithError("wrong count");
   }
+  state.counters["free_ms"] = freeing.count() / static_cast<double>(state.iterations());
   f.provider->onDeltaDone = nullptr;
 }
 
