@@ -187,9 +187,10 @@ struct CachedPartsRead {
     }
   }
 
-  // The live places ordered by bucket and then by place. Whole buckets, as
-  // keys are written, are counted into place; a fraction in a group takes a
-  // stable sort of the places, which come in order.
+  // The live places ordered by bucket and then by place, with room for the
+  // other places after them. Whole buckets, as keys are written, are counted
+  // into place; a fraction in a group takes a stable sort of the places,
+  // which come in order.
   std::vector<std::uint32_t> liveInOrder() const {
     const auto whole = static_cast<std::size_t>(groupCount * bucketSpan);
     std::vector<std::uint32_t> starts(whole + 1, 0);
@@ -205,15 +206,16 @@ struct CachedPartsRead {
         counted = false;
       }
     }
-    std::vector<std::uint32_t> order(count);
+    std::vector<std::uint32_t> order;
+    order.reserve(slots.size());
     if (counted) {
+      order.resize(count);
       for (std::size_t b = 1; b <= whole; ++b) starts[b] += starts[b - 1];
       for (std::uint32_t place = 0; place < buckets.size(); ++place) {
         if (buckets[place]) order[starts[static_cast<std::size_t>(*buckets[place])]++] = place;
       }
       return order;
     }
-    order.clear();
     for (std::uint32_t place = 0; place < buckets.size(); ++place) {
       if (buckets[place]) order.push_back(place);
     }
@@ -224,13 +226,12 @@ struct CachedPartsRead {
 
   // The keys in one array, ordered, and where each group ends in it.
   std::pair<Keys, std::vector<std::size_t>> ordered() {
-    const auto order = liveInOrder();
     // Which place's key goes to each place: the live ones in order, the rest after them.
-    std::vector<std::uint32_t> source = order;
-    source.reserve(slots.size());
+    std::vector<std::uint32_t> source = liveInOrder();
+    const std::size_t live = source.size();
     std::vector<std::size_t> groupEnds(static_cast<std::size_t>(groupCount), 0);
-    for (std::size_t rank = 0; rank < order.size(); ++rank) {
-      groupEnds[static_cast<std::size_t>(groupOf(*buckets[order[rank]]))] = rank + 1;
+    for (std::size_t rank = 0; rank < live; ++rank) {
+      groupEnds[static_cast<std::size_t>(groupOf(*buckets[source[rank]]))] = rank + 1;
     }
     for (std::uint32_t place = 0; place < slots.size(); ++place) {
       if (!buckets[place]) source.push_back(place);
@@ -264,7 +265,7 @@ struct CachedPartsRead {
       slots[at] = std::move(held);
       placed[at] = true;
     }
-    slots.resize(order.size());
+    slots.resize(live);
     return {std::move(slots), std::move(groupEnds)};
   }
 
