@@ -7,6 +7,7 @@
 // twice, where decoding keeps the first. A cursor points into the snapshot's
 // bytes: it is valid while the snapshot (or a copy of it) lives.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -26,6 +27,8 @@ class FieldCursor {
 
   // Moves to the next entry; false after the last.
   bool next();
+  // How many entries next() has still to step through, without reading them.
+  std::size_t count() const;
   std::string_view name() const { return name_; }
   Value::Type type() const { return type_; }
 

@@ -26,7 +26,11 @@ std::string protobufBytes(const Map& m) {
 // first entry of a name as decoding does; nested maps through their cursors.
 Map mapThroughCursor(FieldCursor cursor) {
   Map out;
+  // Counting sees the entries stepping does, repeated names included.
+  std::size_t left = cursor.count();
   while (cursor.next()) {
+    EXPECT_GT(left, 0u);
+    EXPECT_EQ(cursor.count(), --left);
     std::string name(cursor.name());
     if (out.count(name)) continue;
     if (auto inner = cursor.map()) {
@@ -43,6 +47,7 @@ Map mapThroughCursor(FieldCursor cursor) {
     EXPECT_TRUE(same(cursor.timestamp(), value.ifTimestamp())) << name;
     out.emplace(name, value);
   }
+  EXPECT_EQ(left, 0u);
   return out;
 }
 

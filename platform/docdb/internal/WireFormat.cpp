@@ -1026,6 +1026,23 @@ bool FieldCursor::next() {
   return false;
 }
 
+std::size_t FieldCursor::count() const {
+  std::size_t n = 0;
+  if (!laidOut_) {
+    for (FieldCursor rest = *this; rest.next();) ++n;
+    return n;
+  }
+  // Checked already: each entry is its tag and a length that fits.
+  internal::Reader r(rest_);
+  while (!r.done()) {
+    ++r.p;
+    std::string_view entry;
+    r.bytes(entry);
+    ++n;
+  }
+  return n;
+}
+
 std::optional<std::string_view> FieldCursor::text() const {
   if (type_ != Value::Type::String) return std::nullopt;
   return payload_;

@@ -232,9 +232,7 @@ TranslationKeyViewModel TranslationKeyDbModel::viewModelFromStored(docdb::Map&& 
                                                                  StoredValueLanguages* languages) {
   auto vm = keyViewModel(keyRecordWithoutValues(fields), context);
   if (!values) return vm;
-  std::size_t count = 0;
-  for (docdb::FieldCursor entries = *values; entries.next();) ++count;
-  vm.translationValues.reserve(count);
+  vm.translationValues.reserve(values->count());
   // The values of a key share a few statuses: each is looked up and kept once.
   std::vector<std::pair<std::string_view, SharedOptional<StatusViewModel>>> statuses;
   const std::function<SharedOptional<StatusViewModel>(std::string_view)> statusOfId = [&](std::string_view id) {

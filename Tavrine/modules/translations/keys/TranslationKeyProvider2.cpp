@@ -48,12 +48,16 @@ using Keys = std::vector<TranslationKeyViewModel>;
 
 namespace {
 
-void printProgress(const std::string& text) {
-  const double now = static_cast<double>(docdb::Timestamp::now().seconds()) +
-                     docdb::Timestamp::now().nanoseconds() / 1e9;
-  std::printf("%s%s\n", formattedInCurrentTimeZone(now, DateFormat::logStamp).c_str(), text.c_str());
+// Lines written at once share one time stamp: formatting it reads the
+// host's zone and builds a formatter each time.
+void printProgress(const std::vector<std::string>& lines) {
+  const auto time = docdb::Timestamp::now();
+  const double now = static_cast<double>(time.seconds()) + time.nanoseconds() / 1e9;
+  const std::string stamp = formattedInCurrentTimeZone(now, DateFormat::logStamp);
+  for (const auto& text : lines) std::printf("%s%s\n", stamp.c_str(), text.c_str());
   std::fflush(stdout);
 }
+void printProgress(const std::string& text) { printProgress(std::vector<std::string>{text}); }
 
 template <class T>
 std::map<std::string, T> byId(const std::vector<T>& records) {
@@ -441,11 +445,14 @@ rx::Single<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::readCach
         return;
       }
       auto groups = std::make_shared<std::vector<Keys>>(read->groups(joined));
-      for (int g = 0; g < read->groupCount; ++g) {
-        printProgress(" - downloading of data from firestore db is finished for bucket: " +
-                      std::to_string(g * read->bucketSpan));
-      }
+      // Logged once the keys are on their way, off the load's path.
       observer.onSuccess(groups);
+      std::vector<std::string> lines;
+      for (int g = 0; g < read->groupCount; ++g) {
+        lines.push_back(" - downloading of data from firestore db is finished for bucket: " +
+                        std::to_string(g * read->bucketSpan));
+      }
+      printProgress(lines);
     };
     docdb::ParallelParts parts;
     parts.begin = [read](std::size_t documents) { read->begin(documents); };
