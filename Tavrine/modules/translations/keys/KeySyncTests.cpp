@@ -180,7 +180,7 @@ TEST_F(KeySyncTest, LoadedKeysAreTheRecordsOfTheirDecodedDocuments) {
       {"de|~|other", docdb::Map{{"phrase", 7}, {"localeId", 3}, {"issues", docdb::Array{1, "x"}}, {"statusId", "none"},
                                 {"creationDate", "yesterday"}, {"isDeleted", "yes"}, {"unknown", docdb::Map{}}}},
       {"it|~|other", docdb::Map{{"localizableContent", docdb::Map{{"relativePath", "f/a.png"}, {"fileName", "a.png"}}},
-                                {"associatedConfirmationCode", "C"}}},
+                                {"associatedConfirmationCode", "C"}, {"createdBy", "u3"}, {"modifiedBy", "u3"}}},
       {"xx|~|other", "not a map"},
   };
   docdb::Map stored{{"basePhrase", "Base"}, {"bucket", 2}, {"modifiedDate", docdb::Timestamp::now()},

@@ -260,12 +260,14 @@ TranslationKeyViewModel TranslationKeyDbModel::viewModelFromStored(docdb::Map&& 
     auto& built = vm.translationValues;
     const bool last = built.sortsLast(id);
     if (!last && built.contains(id)) continue;
-    auto converted = TranslationValueDbModel::viewModelFromStored(*value, languageOf, context.fileCacher, statusOfId);
+    auto convert = [&] {
+      return TranslationValueDbModel::viewModelFromStored(*value, languageOf, context.fileCacher, statusOfId);
+    };
     InternedText valueId = languages ? languages->valueId(place, id) : InternedText(id);
     if (last) {
-      built.appendLast(std::move(valueId), std::move(converted));
+      built.appendLastMade(std::move(valueId), convert);
     } else {
-      built.emplace(std::move(valueId), std::move(converted));
+      built.emplace(std::move(valueId), convert());
     }
   }
   return vm;

@@ -278,6 +278,9 @@ TranslationValueViewModel valueViewModel(Record&& r, const LanguageOf& languageO
   }
   StoredLocale locale = languageOf(std::string_view(r.localeId));
   const auto pluralForm = fromRaw<PluralForm>(r.pluralForm).value_or(PluralForm::other);
+  // Mostly one user created and last changed a value: looked up once then.
+  InternedText createdBy(r.createdBy);
+  InternedText modifiedBy = r.modifiedBy == r.createdBy ? createdBy : InternedText(r.modifiedBy);
   return TranslationValueViewModel{
       .localeId = std::move(locale.localeId),
       .language = std::move(locale.language),
@@ -289,8 +292,8 @@ TranslationValueViewModel valueViewModel(Record&& r, const LanguageOf& languageO
       .localizableContent = std::move(content),
       .creationDate = r.creationDate,
       .modifiedDate = r.modifiedDate,
-      .createdBy = InternedText(r.createdBy),
-      .modifiedBy = InternedText(r.modifiedBy),
+      .createdBy = createdBy,
+      .modifiedBy = modifiedBy,
       .pluralForm = pluralForm,
       .providedBy = fromRaw<TranslationProvidedBy>(r.providedBy).value_or(TranslationProvidedBy::human),
       .isBaseValue = r.isBase,

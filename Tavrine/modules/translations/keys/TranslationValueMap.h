@@ -75,6 +75,12 @@ class TranslationValueMap {
   void appendLast(InternedText id, TranslationValueViewModel&& value) {
     entries_.emplace_back(std::move(id), std::move(value));
   }
+  // The same, the value built in its place from what `make` returns instead
+  // of moved there: a load appends hundreds of thousands.
+  template <class Make>
+  void appendLastMade(InternedText id, Make&& make) {
+    entries_.emplace_back(std::move(id), Made<Make>{make});
+  }
 
   iterator erase(const_iterator at) { return entries_.erase(at); }
   size_type erase(std::string_view id);
@@ -84,6 +90,11 @@ class TranslationValueMap {
  private:
   template <class Value>
   std::pair<iterator, bool> put(InternedText&& id, Value&& value, bool assign);
+  template <class Make>
+  struct Made {
+    Make& make;
+    operator TranslationValueViewModel() { return make(); }  // NOLINT: initializes the entry's value
+  };
 
   Entries entries_;
 };
