@@ -904,14 +904,11 @@ bool isLaidOut(std::string_view bytes) {
 }
 
 FieldCursor fieldCursorOf(std::string_view bytes, bool laidOut) {
-  if (laidOut) return FieldCursor(bytes, true);
   // Checked whole once, so that a fault anywhere fails the read as decoding
   // would, also in entries the reader skips. Bytes as the encoder writes
   // them pass the fast check; the walker decides on any others. Texts are
   // trusted, as decoding trusts them.
-  FastCheck fast(false);
-  auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-  if (fast.map(p, p + bytes.size(), 1)) return FieldCursor(bytes, true);
+  if (laidOut || isLaidOut(bytes)) return FieldCursor(bytes, true);
   Walker w{false};
   if (!w.map(bytes, nullptr)) throw DocdbError(ErrorCode::DataLoss, "unreadable stored document");
   return FieldCursor(bytes, false);
