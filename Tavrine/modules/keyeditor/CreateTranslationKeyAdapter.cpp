@@ -158,6 +158,7 @@ std::string CreateTranslationKeyAdapter::reuseIdentifier(IndexPath path) const {
 // ---- validation
 
 void CreateTranslationKeyAdapter::validateForm() {
+  std::lock_guard lock(validationMutex_);
   const Fields f = fields();
   const ProjectViewModel project = currentProject();
   const std::string& name = f.formTranslationKeyName.keyId;
@@ -413,6 +414,9 @@ void CreateTranslationKeyAdapter::loadBaseValue() {
             auto self = weak.lock();
             if (!self) return;
             const ProjectKeyType type = self->currentProject().keyType;
+            // The end of the first load and a name typed meanwhile: the error the name sets
+            // is either seen by the whole reload or shown by its own.
+            std::lock_guard lock(self->validationMutex_);
             const bool initial = self->withFields([&](Fields& f) {
               f.formBaseValue = loaded;
               if (f.formTranslationKeyName.keyId.empty()) f.formTranslationKeyName = TranslationKeyIdViewModel("", true, type);

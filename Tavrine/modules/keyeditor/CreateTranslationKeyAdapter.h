@@ -176,6 +176,9 @@ class CreateTranslationKeyAdapter : public BaseCreateEntityAdapter<TranslationKe
 
   mutable std::mutex fieldsMutex_;
   Fields fields_;
+  // Name, base value and load each validate from their own thread; one at a time, so an
+  // older reading can't clear the error a newer one set.
+  std::recursive_mutex validationMutex_;
 };
 
 }  // namespace tavrine
