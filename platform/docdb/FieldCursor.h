@@ -26,16 +26,25 @@ class FieldCursor {
   FieldCursor() = default;  // no entries
 
   // Moves to the next entry; false after the last.
-  bool next();
+  bool next() { return laidOut_ ? nextLaidOut() : nextChecked(); }
   // How many entries next() has still to step through, without reading them.
   std::size_t count() const;
   std::string_view name() const { return name_; }
   Value::Type type() const { return type_; }
 
   // The current value when it is of that type, else nothing.
-  std::optional<std::string_view> text() const;
-  std::optional<bool> boolean() const;
-  std::optional<int64_t> integer() const;
+  std::optional<std::string_view> text() const {
+    if (type_ != Value::Type::String) return std::nullopt;
+    return payload_;
+  }
+  std::optional<bool> boolean() const {
+    if (type_ != Value::Type::Boolean) return std::nullopt;
+    return scalar_ != 0;
+  }
+  std::optional<int64_t> integer() const {
+    if (type_ != Value::Type::Integer) return std::nullopt;
+    return int64_t(scalar_);
+  }
   std::optional<Timestamp> timestamp() const;
   // The entries of the current value when it is a map.
   std::optional<FieldCursor> map() const;
@@ -46,6 +55,7 @@ class FieldCursor {
   friend FieldCursor internal::fieldCursorOf(std::string_view bytes, bool laidOut);
   FieldCursor(std::string_view entries, bool laidOut) : rest_(entries), laidOut_(laidOut) {}
   bool nextLaidOut();
+  bool nextChecked();
 
   std::string_view rest_;     // the entries after the current one
   std::string_view name_;

@@ -966,9 +966,8 @@ bool FieldCursor::nextLaidOut() {
   return true;
 }
 
-bool FieldCursor::next() {
+bool FieldCursor::nextChecked() {
   using namespace internal;
-  if (laidOut_) return nextLaidOut();
   Reader r(rest_);
   while (!r.done()) {
     uint32_t f, t;
@@ -1038,21 +1037,6 @@ std::size_t FieldCursor::count() const {
     ++n;
   }
   return n;
-}
-
-std::optional<std::string_view> FieldCursor::text() const {
-  if (type_ != Value::Type::String) return std::nullopt;
-  return payload_;
-}
-
-std::optional<bool> FieldCursor::boolean() const {
-  if (type_ != Value::Type::Boolean) return std::nullopt;
-  return scalar_ != 0;
-}
-
-std::optional<int64_t> FieldCursor::integer() const {
-  if (type_ != Value::Type::Integer) return std::nullopt;
-  return int64_t(scalar_);
 }
 
 std::optional<Timestamp> FieldCursor::timestamp() const {
