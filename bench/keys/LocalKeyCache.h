@@ -72,6 +72,9 @@ struct World {
     std::filesystem::remove_all(dir);
     open(dir / "backend");
 
+    // The program has looked up the project's and its members' languages
+    // before it loads the keys: the language table and its index exist by then.
+    LanguageProviderImpl::shared().languageForStoredLocaleId("en");
     std::vector<std::string> locales;
     for (const auto& [id, language] : LanguageProviderImpl::shared().supportedLanguages()) {
       if (locales.size() == kLanguages) break;
