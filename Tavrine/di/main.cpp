@@ -18,7 +18,7 @@
 #include "platform/rx/qt/QtMainLoop.h"
 
 int main(int argc, char** argv) {
-  tavrine::tuneHeap();
+  tavrine::limitHeapArenas();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tavrine");
   platform::rx::bindMainSchedulerToQt();

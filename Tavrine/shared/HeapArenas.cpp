@@ -1,7 +1,6 @@
 #include "Tavrine/shared/HeapArenas.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -16,21 +15,11 @@ namespace {
 // 20,000 keys peaks over 400 MB (with ten, about 335 MB; with six, 310 MB
 // and a load a sixth slower).
 constexpr unsigned kArenas = 10;
-// What a heap grows by beyond a request, and keeps when it shrinks. Pages
-// are only made resident when used, so the peak hardly moves (about 10 MB
-// more for 20,000 keys); a first load of them took about 70 ms instead of 55.
-constexpr int kTopPad = 32 << 20;
-
-bool tunableSet(const char* name) {
-  const char* tunables = std::getenv("GLIBC_TUNABLES");
-  return tunables != nullptr && std::strstr(tunables, name) != nullptr;
 }
-}  // namespace
 
-void tuneHeap() {
+void limitHeapArenas() {
 #if defined(__GLIBC__)
   if (std::getenv("MALLOC_ARENA_MAX") == nullptr) ::mallopt(M_ARENA_MAX, static_cast<int>(kArenas));
-  if (std::getenv("MALLOC_TOP_PAD_") == nullptr && !tunableSet("glibc.malloc.top_pad")) ::mallopt(M_TOP_PAD, kTopPad);
 #endif
 }
 

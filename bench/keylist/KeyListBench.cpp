@@ -234,7 +234,7 @@ BENCHMARK(BM_HeapOfTheKeyList)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  tavrine::tuneHeap();
+  tavrine::limitHeapArenas();
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   installQtMainScheduler();

@@ -237,7 +237,7 @@ BENCHMARK(BM_ClientOnlyLoadFromCache)->Unit(benchmark::kMillisecond)->Iterations
 }  // namespace
 
 int main(int argc, char** argv) {
-  tavrine::tuneHeap();
+  tavrine::limitHeapArenas();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -106,7 +106,7 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
     // outweighs its hop.
     std::size_t cachedPartSize = 250;
     // Parts read and converted at once on the keys queue; 0: one per heap
-    // arena (tuneHeap), since more would wait on the arenas' locks.
+    // arena (limitHeapArenas), since more would wait on the arenas' locks.
     std::size_t cachedReaders = 0;
   };
 
