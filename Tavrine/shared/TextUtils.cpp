@@ -98,15 +98,15 @@ class IdGenerator {
 std::string randomAlphanumericString(std::size_t length) {
   static_assert(kAlphabet.size() == 62);
   thread_local IdGenerator generator;
-  std::string out;
-  out.reserve(length);
+  std::string out(length, '\0');
   // Six bits a character; the two values past the alphabet are drawn again,
   // which keeps every character equally likely.
-  while (out.size() < length) {
+  std::size_t filled = 0;
+  while (filled < length) {
     std::uint64_t bits = generator.next();
-    for (int k = 0; k < 10 && out.size() < length; ++k, bits >>= 6) {
+    for (int k = 0; k < 10 && filled < length; ++k, bits >>= 6) {
       const auto index = static_cast<std::size_t>(bits & 63);
-      if (index < kAlphabet.size()) out.push_back(kAlphabet[index]);
+      if (index < kAlphabet.size()) out[filled++] = kAlphabet[index];
     }
   }
   return out;

@@ -61,7 +61,7 @@ bool isUsableKeyName(std::string_view name) {
     return false;
   }
   // The database refuses such an id, and with it the whole chunk of keys.
-  if (!decodeUtf8(name)) {
+  if (!utf8View(name)) {
     std::printf("key skipped: its name is not UTF-8 text\n");
     return false;
   }

@@ -1,6 +1,7 @@
 #include "Tavrine/modules/import/importers/PoFileImporter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "Tavrine/modules/import/support/TextDecoding.h"
@@ -75,9 +76,11 @@ std::size_t closingQuote(std::string_view line, std::size_t from) {
   return std::string_view::npos;
 }
 
+// A loop, not find_first_not_of, which looks each character up in the set with a call.
 std::string_view trimmedLeft(std::string_view line) {
-  const auto first = line.find_first_not_of(" \t");
-  return first == std::string_view::npos ? std::string_view() : line.substr(first);
+  std::size_t first = 0;
+  while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
+  return line.substr(first);
 }
 
 // The contents of the string literals at the start of `rest` ("a" "b" ...),
@@ -364,10 +367,18 @@ void PoFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& l
   const bool base = context.baseLanguage && *context.baseLanguage == language;
   const auto singular = singularForm(language);
   const auto contextName = std::string(contextAttribute(file.fileSpecs.unrealTextCollapseMode));
-  // Room for about one key per msgid line, so the keys are not moved as the list grows.
-  std::size_t msgids = 0;
-  for (auto at = text.find("msgid "); at != std::string_view::npos; at = text.find("msgid ", at + 6)) ++msgids;
+  // Room for one key per line that begins with msgid, so the keys are not
+  // moved as the list grows.
+  std::size_t msgids = text.starts_with("msgid ") ? 1 : 0;
+  const char* const end = text.data() + text.size();
+  for (const char* at = text.data();
+       (at = static_cast<const char*>(::memmem(at, static_cast<std::size_t>(end - at), "\nmsgid ", 7))) != nullptr;
+       ++at) {
+    ++msgids;
+  }
   keys.reserve(keys.size() + msgids);
+  // One date for the file's keys and values: each look at the clock costs a system call's time.
+  const KeyFactory factory{context};
   int counted = 0;
   int built = 0;
   int obsolete = 0;
@@ -380,7 +391,6 @@ void PoFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& l
     if (id.empty()) return true;  // the header, or an entry without a source text
     ++counted;
     if (!isUsableKeyName(id)) return true;
-    KeyFactory factory{context};
     TranslationKeyViewModel key = factory.key(std::move(id));
     std::string description = joinedLines(entry.extracted);
     if (!entry.translator.empty()) {
