@@ -20,6 +20,11 @@ struct Caller {
   bool signedIn() const { return !uid.empty(); }
   // The server's own flows (payments, API keys): not a client.
   bool service = false;
+  // The account's address and number as the identity service holds them
+  // (lower-cased; "+" and digits), and whether the address is proved.
+  std::string email;
+  bool emailVerified = false;
+  std::string phone;
 };
 
 struct DocumentLookup {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "server/Log.h"
 #include "server/Pg.h"
 
 namespace tavrine::server {
@@ -21,10 +22,15 @@ ChangeFeed::~ChangeFeed() {
 void ChangeFeed::run() {
   using Clock = std::chrono::steady_clock;
   auto pruned = Clock::now();
+  bool broken = false;
   while (!stop_) {
     try {
       PgConnection c(conninfo_);
       c.exec("LISTEN docdb_changes");
+      if (broken) {
+        logLine("change feed: listening again from version " + std::to_string(last_));
+        broken = false;
+      }
       bool more = true;
       while (!stop_) {
         if (!more) {
@@ -49,7 +55,10 @@ void ChangeFeed::run() {
           c.exec("DELETE FROM docdb_changes WHERE created < now() - interval '10 minutes'");
         }
       }
-    } catch (const PgError&) {
+    } catch (const std::exception& e) {
+      // Logged once per outage; the feed starts over where it was.
+      if (!broken) logLine(std::string("change feed: ") + e.what() + "; starting over");
+      broken = true;
       for (int i = 0; i < 10 && !stop_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }

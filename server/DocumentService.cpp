@@ -77,8 +77,8 @@ grpc::Status DocumentService::Commit(grpc::ServerContext* ctx, const wire::Commi
   Caller caller;
   try {
     caller = authenticate_(*ctx);
-  } catch (const std::exception& e) {
-    return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, e.what());
+  } catch (const CallError& e) {
+    return e.status();
   }
   bool applied = false;
   Outcome failure;
@@ -100,8 +100,8 @@ grpc::Status DocumentService::GetDocument(grpc::ServerContext* ctx, const wire::
                                           wire::GetResponse* resp) {
   try {
     return statusOf(storage_->get(authenticate_(*ctx), *req, resp));
-  } catch (const std::exception& e) {
-    return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, e.what());
+  } catch (const CallError& e) {
+    return e.status();
   }
 }
 
@@ -109,8 +109,8 @@ grpc::Status DocumentService::RunQuery(grpc::ServerContext* ctx, const wire::Str
                                        wire::QueryResponse* resp) {
   try {
     return statusOf(storage_->query(authenticate_(*ctx), *req, resp));
-  } catch (const std::exception& e) {
-    return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, e.what());
+  } catch (const CallError& e) {
+    return e.status();
   }
 }
 
@@ -119,8 +119,8 @@ grpc::Status DocumentService::Watch(grpc::ServerContext* ctx, const wire::WatchR
   auto self = std::make_shared<Watcher>();
   try {
     self->caller = authenticate_(*ctx);
-  } catch (const std::exception& e) {
-    return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, e.what());
+  } catch (const CallError& e) {
+    return e.status();
   }
   self->clientId = req->client_id();
   std::unique_lock lock(mu_);
@@ -139,16 +139,35 @@ grpc::Status DocumentService::Watch(grpc::ServerContext* ctx, const wire::WatchR
     auto ev = self->events.front();
     self->events.pop_front();
     lock.unlock();
-    // Only the changes this caller may read; a deletion tells nothing.
+    // Only the changes this caller may read: a document as it is now, a
+    // deletion as the document was (sent without it).
     wire::WatchEvent mine;
     mine.set_origin_client(ev->origin_client());
     mine.set_version(ev->version());
+    std::vector<const wire::DocumentResult*> candidates;
+    std::vector<std::string> bodies;
+    std::vector<std::pair<platform::docdb::ResourcePath, std::string_view>> documents;
     for (const auto& ch : ev->changes()) {
-      if (ch.exists()) {
-        auto path = platform::docdb::internal::decodePath(ch.path());
-        if (!storage_->mayRead(self->caller, path, ch.document().SerializeAsString())) continue;
-      }
-      *mine.add_changes() = ch;
+      if (!ch.has_document()) continue;  // no document before: nothing to tell
+      candidates.push_back(&ch);
+      bodies.push_back(ch.document().SerializeAsString());
+    }
+    for (size_t i = 0; i < candidates.size(); ++i)
+      documents.emplace_back(platform::docdb::internal::decodePath(candidates[i]->path()), bodies[i]);
+    std::vector<bool> allowed;
+    try {
+      allowed = storage_->mayRead(self->caller, documents);
+    } catch (const PgError& e) {
+      // Not dropped unseen: the stream starts over, and the client reads again.
+      databaseFailure(e, "watch");
+      lock.lock();
+      break;
+    }
+    for (size_t i = 0; i < candidates.size(); ++i) {
+      if (!allowed[i]) continue;
+      auto* out = mine.add_changes();
+      *out = *candidates[i];
+      if (!out->exists()) out->clear_document();
     }
     if (mine.changes_size()) ok = writer->Write(mine);
     lock.lock();

@@ -7,6 +7,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 
 #include "server/ChangeFeed.h"
 #include "server/DocumentStorage.h"
@@ -14,8 +15,19 @@
 
 namespace tavrine::server {
 
-// The caller of a call, from its "authorization" metadata; throws
-// std::runtime_error for a token that is not valid.
+// A call answered before it reaches the storage: its gRPC code and a plain message.
+class CallError : public std::runtime_error {
+ public:
+  CallError(grpc::StatusCode code, const std::string& message) : std::runtime_error(message), code_(code) {}
+  grpc::Status status() const { return grpc::Status(code_, what()); }
+
+ private:
+  grpc::StatusCode code_;
+};
+
+// The caller of a call, from its "authorization" metadata; throws CallError:
+// UNAUTHENTICATED for a token that is not valid, UNAVAILABLE when it cannot
+// be checked now (the client tries again).
 using Authenticate = std::function<Caller(const grpc::ServerContext& context)>;
 
 class DocumentService final : public platform::docdb::wire::DocumentService::Service {

@@ -3,6 +3,8 @@
 #include <grpcpp/support/status_code_enum.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <map>
 #include <unordered_map>
@@ -11,6 +13,7 @@
 #include "platform/docdb/internal/Codec.h"
 #include "platform/docdb/internal/WireFormat.h"
 #include "docdb.pb.h"
+#include "server/Log.h"
 
 namespace tavrine::server {
 
@@ -24,9 +27,9 @@ constexpr int kDenied = grpc::StatusCode::PERMISSION_DENIED;
 // Rows per statement, well below PostgreSQL's 65,535 parameters.
 constexpr size_t kChunk = 1000;
 
-Outcome unavailable(const std::string& why) {
-  return {grpc::StatusCode::UNAVAILABLE, "the server's database is unreachable: " + why, {}};
-}
+// Serialization failures and deadlocks: the batch runs again, this often.
+constexpr int kCommitAttempts = 5;
+
 Outcome dataLoss() { return {grpc::StatusCode::DATA_LOSS, "unreadable document in the server's database", {}}; }
 
 // The ordering's type classes, as the index keeps them.
@@ -148,6 +151,13 @@ std::string valueCondition(const Value& v, FilterOp op, std::vector<PgParam>& pa
 
 }  // namespace
 
+Outcome databaseFailure(const PgError& e, std::string_view during) {
+  logLine(std::string(during) + ": database error " + (e.sqlState().empty() ? "" : e.sqlState() + " ") + e.what());
+  if (e.isConnectionLost()) return {grpc::StatusCode::UNAVAILABLE, "the server's database is unreachable; try again", {}};
+  if (e.isRetryable()) return {grpc::StatusCode::UNAVAILABLE, "the server is busy; try again", {}};
+  return {grpc::StatusCode::INTERNAL, "the server's database could not do this", {}};
+}
+
 DocumentStorage::DocumentStorage(std::shared_ptr<PgPool> pool, std::shared_ptr<const AccessRules> rules)
     : pool_(std::move(pool)), rules_(std::move(rules)) {}
 
@@ -179,7 +189,16 @@ struct Reader {
     seen.emplace(key, fields);
     return fields;
   }
+  // Asked again and again by the rules of one call (who the caller is):
+  // read once. In a commit these are as before the batch anyway.
+  std::map<std::string, std::vector<Map>> found;
   std::vector<Map> where(const std::string& collection, const std::string& field, const std::string& value) {
+    std::string key = collection + '\0' + field + '\0' + value;
+    auto it = found.find(key);
+    if (it != found.end()) return it->second;
+    return found[key] = whereNow(collection, field, value);
+  }
+  std::vector<Map> whereNow(const std::string& collection, const std::string& field, const std::string& value) {
     std::string coll = ResourcePath::parse(collection).canonical();
     PgResult r = c().exec(
         "SELECT d.path, d.body FROM documents d WHERE d.collection = $1 AND d.path IN (SELECT f.path FROM "
@@ -246,17 +265,32 @@ void lockDocuments(PgConnection& c, const std::vector<std::string>& keys) {
   }
 }
 
-void storeRefusal(PgConnection& c, const std::string& clientId, int64_t batchId, const Outcome& refusal) {
+void storeRefusal(PgConnection& c, const std::string& clientId, const std::string& owner, int64_t batchId,
+                  const Outcome& refusal) {
   c.exec("INSERT INTO docdb_refusals VALUES ($1, $2, $3, $4) ON CONFLICT DO NOTHING",
          {PgParam::text(clientId), PgParam::integer(batchId), PgParam::integer(refusal.code),
           PgParam::text(refusal.message)});
-  c.exec("INSERT INTO docdb_clients VALUES ($1, $2) ON CONFLICT (client_id) DO UPDATE SET batch_id = excluded.batch_id",
-         {PgParam::text(clientId), PgParam::integer(batchId)});
+  c.exec("INSERT INTO docdb_clients (client_id, batch_id, owner) VALUES ($1, $2, $3) ON CONFLICT (client_id) DO UPDATE "
+         "SET batch_id = excluded.batch_id, owner = excluded.owner",
+         {PgParam::text(clientId), PgParam::integer(batchId), PgParam::text(owner)});
 }
 
 }  // namespace
 
 Outcome DocumentStorage::commit(const Caller& caller, std::string_view record) {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      return commitOnce(caller, record);
+    } catch (const PgError& e) {
+      if (!e.isRetryable() || attempt == kCommitAttempts) return databaseFailure(e, "commit");
+      std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
+    }
+  }
+}
+
+// The account a batch's client id belongs to: the caller's own, or "" for
+// the server's flows.
+Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view record) {
   std::string_view clientView;
   int64_t batchId = 0;
   std::vector<RawWrite> raw;
@@ -274,15 +308,26 @@ Outcome DocumentStorage::commit(const Caller& caller, std::string_view record) {
   } catch (const DocdbError& e) {
     refusal = {kInvalid, e.status().message(), {}};
   }
+  const std::string owner = caller.service ? std::string() : caller.uid;
   try {
     auto c = pool_->acquire();
     PgTransaction tx(*c);
-    if (batchId > 0) {
+    {
       // The client's row is locked until the commit, so a batch sent twice at once is applied once.
-      PgResult applied =
-          c->exec("SELECT batch_id FROM docdb_clients WHERE client_id = $1 FOR UPDATE", {PgParam::text(clientId)});
+      PgResult applied = c->exec("SELECT batch_id, owner FROM docdb_clients WHERE client_id = $1 FOR UPDATE",
+                                 {PgParam::text(clientId)});
+      // A client id is the account's that first used it: nobody else's
+      // batches are taken (or answered) under it.
+      if (applied.rows() && !applied.isNull(0, 1) && applied.bytes(0, 1) != owner) {
+        logLine("refused a batch of " + (owner.empty() ? std::string("the server") : owner) +
+                ": its client id belongs to another account");
+        return {kDenied, "this client id belongs to another account", {}};
+      }
+      if (!applied.rows() && batchId <= 0)
+        c->exec("INSERT INTO docdb_clients (client_id, batch_id, owner) VALUES ($1, 0, $2) ON CONFLICT DO NOTHING",
+                {PgParam::text(clientId), PgParam::text(owner)});
       // Sent again (the answer was lost): answered, not applied twice.
-      if (applied.rows() && batchId <= applied.integer(0, 0)) {
+      if (batchId > 0 && applied.rows() && batchId <= applied.integer(0, 0)) {
         int64_t version = c->exec("SELECT version FROM docdb_state WHERE id = 1").integer(0, 0);
         return answerAgain(*c, clientId, batchId, version, raw);
       }
@@ -290,7 +335,7 @@ Outcome DocumentStorage::commit(const Caller& caller, std::string_view record) {
     Timestamp commitTime = Timestamp::now();
     std::vector<Touched> touched;
     std::unordered_map<std::string, size_t> index;
-    Reader reader{[&]() -> PgConnection& { return *c; }, {}};
+    Reader reader{[&]() -> PgConnection& { return *c; }, {}, {}};
     if (refusal.ok()) {
       try {
         std::vector<std::string> keys;
@@ -333,7 +378,10 @@ Outcome DocumentStorage::commit(const Caller& caller, std::string_view record) {
         DocumentLookup lookup = reader.lookup();
         for (size_t i = 0; i < touched.size() && refusal.ok(); ++i) {
           std::string why = rules_->checkWrite(caller, touched[i].path, touched[i].before, touched[i].after, lookup);
-          if (!why.empty()) refusal = {kDenied, why, {}};
+          if (!why.empty()) {
+            logLine("refused a write of " + touched[i].key + " by " + caller.uid + ": " + why);
+            refusal = {kDenied, why, {}};
+          }
         }
       } catch (const DocdbError& e) {
         if (e.code() == ErrorCode::DataLoss) return dataLoss();
@@ -342,7 +390,7 @@ Outcome DocumentStorage::commit(const Caller& caller, std::string_view record) {
     }
     if (!refusal.ok()) {
       if (batchId > 0) {
-        storeRefusal(*c, clientId, batchId, refusal);
+        storeRefusal(*c, clientId, owner, batchId, refusal);
         tx.commit();
       }
       return refusal;
@@ -381,6 +429,12 @@ Outcome DocumentStorage::commit(const Caller& caller, std::string_view record) {
       *change->mutable_path() = result->path();
       if (!t.after) {
         gone.push_back(t.key);
+        // The document as it was, so that only those who could read it
+        // learn of its deletion (the watch streams send no body with it).
+        if (t.before) {
+          encodeStoredDocument(t.wirePath, encodeFields(*t.before), commitTime, next, stored);
+          change->mutable_document()->ParseFromString(stored);
+        }
         continue;
       }
       encodeStoredDocument(t.wirePath, encodeFields(*t.after), commitTime, next, stored);
@@ -415,16 +469,14 @@ Outcome DocumentStorage::commit(const Caller& caller, std::string_view record) {
     }
     flushFields();
     if (batchId > 0)
-      c->exec(
-          "INSERT INTO docdb_clients VALUES ($1, $2) ON CONFLICT (client_id) DO UPDATE SET batch_id = excluded.batch_id",
-          {PgParam::text(clientId), PgParam::integer(batchId)});
+      c->exec("INSERT INTO docdb_clients (client_id, batch_id, owner) VALUES ($1, $2, $3) ON CONFLICT (client_id) DO "
+              "UPDATE SET batch_id = excluded.batch_id, owner = excluded.owner",
+              {PgParam::text(clientId), PgParam::integer(batchId), PgParam::text(owner)});
     c->exec("INSERT INTO docdb_changes (version, origin, event) VALUES ($1, $2, $3)",
             {PgParam::integer(next), PgParam::text(clientId), PgParam::bytes(event.SerializeAsString())});
     c->exec("SELECT pg_notify('docdb_changes', $1)", {PgParam::text(std::to_string(next))});
     tx.commit();
     return {0, {}, answer.SerializeAsString()};
-  } catch (const PgError& e) {
-    return unavailable(e.what());
   } catch (const DocdbError& e) {
     return {kInvalid, e.status().message(), {}};
   }
@@ -441,19 +493,22 @@ Outcome DocumentStorage::get(const Caller& caller, const wire::GetRequest& reque
     PgResult r = c->exec("SELECT body FROM documents WHERE path = $1", {PgParam::bytes(path.canonical())});
     auto* result = response->mutable_result();
     *result->mutable_path() = request.path();
-    if (!r.rows()) return {};
     Map fields;
-    if (!decodeBody(r.bytes(0, 0), result->mutable_document(), &fields)) return dataLoss();
-    Reader reader{[&]() -> PgConnection& { return *c; }, {}};
+    bool exists = r.rows() > 0;
+    if (exists && !decodeBody(r.bytes(0, 0), result->mutable_document(), &fields)) return dataLoss();
+    // A missing document is checked as an empty one, so that the answer for
+    // what the caller may not read is the same whether or not it exists.
+    Reader reader{[&]() -> PgConnection& { return *c; }, {}, {}};
     std::string why = rules_->checkRead(caller, path, fields, reader.lookup());
     if (!why.empty()) {
+      logLine("refused a read of " + path.canonical() + " by " + caller.uid + ": " + why);
       response->Clear();
-      return {kDenied, why, {}};
+      return {kDenied, "no access to " + path.canonical(), {}};
     }
-    result->set_exists(true);
+    result->set_exists(exists);
     return {};
   } catch (const PgError& e) {
-    return unavailable(e.what());
+    return databaseFailure(e, "read");
   } catch (const DocdbError& e) {
     return {kInvalid, e.status().message(), {}};
   }
@@ -511,7 +566,7 @@ Outcome DocumentStorage::query(const Caller& caller, const wire::StructuredQuery
       candidates.push_back(decodeDocument(d));
       bodies.emplace(candidates.back().path, r.bytes(i, 0));
     }
-    Reader reader{[&]() -> PgConnection& { return *c; }, {}};
+    Reader reader{[&]() -> PgConnection& { return *c; }, {}, {}};
     DocumentLookup lookup = reader.lookup();
     // Documents the caller may not read are left out of the answer.
     for (const Document& d : plan.run(std::move(candidates))) {
@@ -521,40 +576,51 @@ Outcome DocumentStorage::query(const Caller& caller, const wire::StructuredQuery
     }
     return {};
   } catch (const PgError& e) {
-    return unavailable(e.what());
+    return databaseFailure(e, "read");
   } catch (const DocdbError& e) {
     return {kInvalid, e.status().message(), {}};
   }
 }
 
-bool DocumentStorage::mayRead(const Caller& caller, const ResourcePath& path, std::string_view body) {
-  wire::Document d;
-  Map fields;
-  if (!decodeBody(body, &d, &fields)) return false;
-  try {
-    std::optional<PgPool::Lease> c;
-    Reader reader{[&]() -> PgConnection& {
-                    if (!c) c.emplace(pool_->acquire());
-                    return **c;
-                  },
-                  {}};
-    return rules_->checkRead(caller, path, fields, reader.lookup()).empty();
-  } catch (const std::exception&) {
-    return false;
+std::vector<bool> DocumentStorage::mayRead(const Caller& caller,
+                                           const std::vector<std::pair<ResourcePath, std::string_view>>& documents) {
+  std::optional<PgPool::Lease> c;
+  Reader reader{[&]() -> PgConnection& {
+                  if (!c) c.emplace(pool_->acquire());
+                  return **c;
+                },
+                {}, {}};
+  DocumentLookup lookup = reader.lookup();
+  std::vector<bool> out;
+  for (const auto& [path, body] : documents) {
+    wire::Document d;
+    Map fields;
+    try {
+      out.push_back(decodeBody(body, &d, &fields) && rules_->checkRead(caller, path, fields, lookup).empty());
+    } catch (const DocdbError&) {
+      out.push_back(false);
+    }
   }
+  return out;
 }
 
-std::string DocumentStorage::checkFile(const Caller& caller, const std::string& objectPath, bool write) {
+Outcome DocumentStorage::checkFile(const Caller& caller, const std::string& objectPath, bool write) {
   try {
     std::optional<PgPool::Lease> c;
     Reader reader{[&]() -> PgConnection& {
                     if (!c) c.emplace(pool_->acquire());
                     return **c;
                   },
-                  {}};
-    return rules_->checkFile(caller, objectPath, write, reader.lookup());
-  } catch (const std::exception&) {
-    return "the access rules could not be checked";
+                  {}, {}};
+    std::string why = rules_->checkFile(caller, objectPath, write, reader.lookup());
+    if (why.empty()) return {};
+    logLine("refused a file " + std::string(write ? "write" : "read") + " of " + objectPath + " by " + caller.uid +
+            ": " + why);
+    return {kDenied, why, {}};
+  } catch (const PgError& e) {
+    return databaseFailure(e, "file rules");
+  } catch (const DocdbError&) {
+    return dataLoss();
   }
 }
 

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "server/AccessRules.h"
 #include "server/Pg.h"
@@ -27,6 +29,11 @@ struct Outcome {
   bool ok() const { return code == 0; }
 };
 
+// A database error as the client sees it: a lost connection UNAVAILABLE (the
+// client tries again), anything else a plain message; the database's own
+// text goes to the log, with `during` (what the server was doing).
+Outcome databaseFailure(const PgError& e, std::string_view during);
+
 class DocumentStorage {
  public:
   DocumentStorage(std::shared_ptr<PgPool> pool, std::shared_ptr<const AccessRules> rules);
@@ -37,15 +44,21 @@ class DocumentStorage {
               platform::docdb::wire::GetResponse* response);
   Outcome query(const Caller& caller, const platform::docdb::wire::StructuredQuery& request,
                 platform::docdb::wire::QueryResponse* response);
-  // Whether the caller may read a stored document (serialised wire Document).
-  bool mayRead(const Caller& caller, const ResourcePath& path, std::string_view body);
-  // The rules' answer for an object of the file store: empty when allowed.
-  std::string checkFile(const Caller& caller, const std::string& objectPath, bool write);
+  // Whether the caller may read each of these stored documents (serialised
+  // wire Documents), checked together; throws PgError when the rules cannot
+  // be checked now.
+  std::vector<bool> mayRead(const Caller& caller,
+                            const std::vector<std::pair<ResourcePath, std::string_view>>& documents);
+  // The rules' answer for an object of the file store: ok, permission
+  // denied, or a database failure.
+  Outcome checkFile(const Caller& caller, const std::string& objectPath, bool write);
 
   const AccessRules& rules() const { return *rules_; }
   PgPool& pool() { return *pool_; }
 
  private:
+  Outcome commitOnce(const Caller& caller, std::string_view record);
+
   std::shared_ptr<PgPool> pool_;
   std::shared_ptr<const AccessRules> rules_;
 };

@@ -36,11 +36,11 @@ grpc::Status FileGrpcService::allowed(grpc::ServerContext& ctx, const std::strin
   Caller caller;
   try {
     caller = authenticate_(ctx);
-  } catch (const std::exception& e) {
-    return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, e.what());
+  } catch (const CallError& e) {
+    return e.status();
   }
-  std::string why = documents_->checkFile(caller, path, write);
-  if (!why.empty()) return grpc::Status(grpc::StatusCode::PERMISSION_DENIED, why);
+  Outcome checked = documents_->checkFile(caller, path, write);
+  if (!checked.ok()) return grpc::Status(grpc::StatusCode(checked.code), checked.message);
   return grpc::Status::OK;
 }
 
@@ -57,7 +57,8 @@ grpc::Status FileGrpcService::Put(grpc::ServerContext* ctx, const rwire::PutRequ
         "content_type = excluded.content_type, size = excluded.size, updated = now()",
         {PgParam::text(meta->path), PgParam::text(meta->contentType), PgParam::integer(int64_t(meta->size))});
   } catch (const PgError& e) {
-    return grpc::Status(grpc::StatusCode::UNAVAILABLE, e.what());
+    Outcome failed = databaseFailure(e, "file store");
+    return grpc::Status(grpc::StatusCode(failed.code), failed.message);
   }
   resp->set_bucket(meta->bucket);
   resp->set_path(meta->path);
@@ -92,7 +93,8 @@ grpc::Status FileGrpcService::GetMetadata(grpc::ServerContext* ctx, const rwire:
     resp->set_content_type(std::string(r.bytes(0, 0)));
     resp->set_size(uint64_t(r.integer(0, 1)));
   } catch (const PgError& e) {
-    return grpc::Status(grpc::StatusCode::UNAVAILABLE, e.what());
+    Outcome failed = databaseFailure(e, "file store");
+    return grpc::Status(grpc::StatusCode(failed.code), failed.message);
   }
   return grpc::Status::OK;
 }
@@ -108,7 +110,8 @@ grpc::Status FileGrpcService::Delete(grpc::ServerContext* ctx, const rwire::Obje
     auto c = pool_->acquire();
     c->exec("DELETE FROM file_objects WHERE path = $1", {PgParam::text(meta->path)});
   } catch (const PgError& e) {
-    return grpc::Status(grpc::StatusCode::UNAVAILABLE, e.what());
+    Outcome failed = databaseFailure(e, "file store");
+    return grpc::Status(grpc::StatusCode(failed.code), failed.message);
   }
   return grpc::Status::OK;
 }

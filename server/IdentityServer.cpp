@@ -4,6 +4,7 @@
 
 #include "platform/identity/IdentityError.h"
 #include "platform/identity/internal/IdentityWire.h"
+#include "server/Log.h"
 
 namespace tavrine::server {
 
@@ -18,7 +19,9 @@ template <class F>
 auto storage(F f) {
   try {
     return f();
-  } catch (const PgError&) {
+  } catch (const PgError& e) {
+    // A lost database is logged by the pool, once.
+    if (!e.isConnectionLost()) logLine(std::string("identity store: ") + e.what());
     fail(IdentityErrorCode::storage);
   }
 }
@@ -63,8 +66,9 @@ std::vector<std::string> PgIdentityStore::keysWithPrefix(const std::string& pref
 
 void PgIdentityStore::lock() {
   storage([&] {
-    locked_.emplace(pool_->acquire());
-    (*locked_)->exec("SELECT pg_advisory_lock($1)", {PgParam::integer(kIdentityLock)});
+    PgPool::Lease c = pool_->acquire();
+    c->exec("SELECT pg_advisory_lock($1)", {PgParam::integer(kIdentityLock)});
+    locked_.emplace(std::move(c));
     return 0;
   });
 }

@@ -1,12 +1,25 @@
 // tavrine-server --config <settings.json>: one replica of the team server.
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <future>
 #include <iostream>
+#include <string>
 #include <thread>
 
+#include "server/Log.h"
 #include "server/TeamServer.h"
 
+namespace {
+// How long a stop may take before the process ends regardless: the watch
+// streams end at once, calls get two seconds.
+constexpr auto kShutdownGrace = std::chrono::seconds(10);
+}  // namespace
+
 int main(int argc, char** argv) {
+  using tavrine::server::logLine;
   std::string config;
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--config") == 0) config = argv[i + 1];
@@ -14,24 +27,41 @@ int main(int argc, char** argv) {
     std::cerr << "usage: tavrine-server --config <settings.json>\n";
     return 2;
   }
-  // SIGTERM and SIGINT stop the server cleanly: waited for on a thread of their own.
+  // SIGTERM and SIGINT are waited for on a thread of their own, from the
+  // start: a stop while the server starts (or waits for its database) ends
+  // the process, and a stop that takes too long ends it after the grace time.
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGTERM);
   sigaddset(&signals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::atomic<tavrine::server::TeamServer*> serving{nullptr};
+  std::promise<void> stopped;
+  std::thread([&serving, &stopped, signals] {
+    int sig = 0;
+    sigwait(&signals, &sig);
+    logLine(std::string("stopping on ") + (sig == SIGTERM ? "SIGTERM" : "SIGINT"));
+    std::thread([] {
+      std::this_thread::sleep_for(kShutdownGrace);
+      logLine("not stopped within the grace time; exiting");
+      std::_Exit(1);
+    }).detach();
+    tavrine::server::TeamServer* server = serving.load();
+    if (!server) std::_Exit(0);  // nothing served yet
+    server->shutdown();
+    stopped.set_value();
+  }).detach();
   try {
-    tavrine::server::TeamServer server(tavrine::server::ServerConfig::fromFile(config));
-    std::cout << "listening on port " << server.port() << std::endl;
-    std::thread stopper([&] {
-      int sig = 0;
-      sigwait(&signals, &sig);
-      server.shutdown();
-    });
-    server.wait();
-    stopper.join();
+    tavrine::server::ServerConfig settings = tavrine::server::ServerConfig::fromFile(config);
+    logLine("starting: listening on " + settings.listen + ", " + std::to_string(settings.databaseConnections) +
+            " database connections, data in " + settings.dataFolder.string());
+    tavrine::server::TeamServer server(std::move(settings));
+    serving = &server;
+    logLine("serving on port " + std::to_string(server.port()));
+    stopped.get_future().wait();
+    logLine("stopped");
   } catch (const std::exception& e) {
-    std::cerr << "tavrine-server: " << e.what() << "\n";
+    logLine(std::string("cannot start: ") + e.what());
     return 1;
   }
   return 0;

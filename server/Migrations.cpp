@@ -1,6 +1,9 @@
 #include "server/Migrations.h"
 
+#include <string>
 #include <utility>
+
+#include "server/Log.h"
 
 namespace tavrine::server {
 
@@ -24,6 +27,7 @@ void migrate(PgConnection& c) {
       c.execScript(script);
       c.exec("INSERT INTO schema_migrations VALUES ($1)", {PgParam::integer(number)});
       t.commit();
+      logLine("database migrated to version " + std::to_string(number));
     }
   } catch (...) {
     c.exec("SELECT pg_advisory_unlock(7443001)");

@@ -1,10 +1,13 @@
 #include "server/Pg.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "server/Log.h"
 
 namespace tavrine::server {
 
@@ -37,7 +40,16 @@ bool PgResult::boolean(int row, int col) const {
   return !b.empty() && b[0] != 0;
 }
 
-PgConnection::PgConnection(const std::string& conninfo) : c_(PQconnectdb(conninfo.c_str())) {
+namespace {
+// The connection string may set its own timeout: it comes after ours.
+pg_conn* connect(const std::string& conninfo) {
+  const char* keys[] = {"connect_timeout", "dbname", nullptr};
+  const char* values[] = {"10", conninfo.c_str(), nullptr};
+  return PQconnectdbParams(keys, values, 1);
+}
+}  // namespace
+
+PgConnection::PgConnection(const std::string& conninfo) : c_(connect(conninfo)) {
   if (PQstatus(c_) != CONNECTION_OK) {
     std::string message = c_ ? PQerrorMessage(c_) : "out of memory";
     PQfinish(c_);
@@ -48,6 +60,14 @@ PgConnection::PgConnection(const std::string& conninfo) : c_(PQconnectdb(conninf
 PgConnection::~PgConnection() { PQfinish(c_); }
 
 bool PgConnection::ok() const { return PQstatus(c_) == CONNECTION_OK; }
+
+bool PgConnection::lostWhileIdle() {
+  if (!ok()) return true;
+  pollfd p{PQsocket(c_), POLLIN, 0};
+  if (::poll(&p, 1, 0) == 0) return false;
+  // Nothing is due on an idle connection but the server's farewell.
+  return true;
+}
 
 static PgError errorOf(pg_conn* c, pg_result* r) {
   const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
@@ -100,18 +120,43 @@ std::vector<PgConnection::Notification> PgConnection::notifications() {
 PgPool::PgPool(std::string conninfo, size_t size) : conninfo_(std::move(conninfo)), size_(size) {}
 PgPool::~PgPool() = default;
 
+void PgPool::markDown(const std::string& why) {
+  if (down_) return;
+  down_ = true;
+  logLine("database unreachable: " + why);
+}
+
+void PgPool::markUp() {
+  if (!down_) return;
+  down_ = false;
+  logLine("database reachable again");
+}
+
 PgPool::Lease PgPool::acquire() {
   std::unique_lock lock(mu_);
   cv_.wait(lock, [&] { return !idle_.empty() || out_ < size_; });
   ++out_;
-  if (!idle_.empty()) {
+  while (!idle_.empty()) {
     auto c = std::move(idle_.back());
     idle_.pop_back();
-    return Lease(*this, std::move(c));
+    if (!c->lostWhileIdle()) return Lease(*this, std::move(c));
+    // The server closed it (a restart): the others went with it.
+    idle_.clear();
+    markDown("the server closed its connections");
   }
   lock.unlock();
   try {
-    return Lease(*this, std::make_unique<PgConnection>(conninfo_));
+    auto c = std::make_unique<PgConnection>(conninfo_);
+    lock.lock();
+    markUp();
+    lock.unlock();
+    return Lease(*this, std::move(c));
+  } catch (const PgError& e) {
+    lock.lock();
+    --out_;
+    markDown(e.what());
+    cv_.notify_one();
+    throw;
   } catch (...) {
     lock.lock();
     --out_;
@@ -125,7 +170,12 @@ PgPool::Lease::~Lease() {
   std::lock_guard lock(pool_->mu_);
   --pool_->out_;
   // A broken connection, or one left inside a transaction, is not reused.
-  if (c_ && c_->ok()) pool_->idle_.push_back(std::move(c_));
+  if (c_ && c_->ok()) {
+    pool_->idle_.push_back(std::move(c_));
+  } else if (c_) {
+    pool_->idle_.clear();
+    pool_->markDown("a connection broke");
+  }
   pool_->cv_.notify_one();
 }
 

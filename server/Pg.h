@@ -21,8 +21,13 @@ class PgError : public std::runtime_error {
   PgError(const std::string& message, std::string sqlState = {})
       : std::runtime_error(message), sqlState_(std::move(sqlState)) {}
   const std::string& sqlState() const { return sqlState_; }
-  // The connection broke or the server went away: the call may be retried.
-  bool isConnectionLost() const { return sqlState_.empty() || sqlState_.rfind("08", 0) == 0 || sqlState_ == "57P01"; }
+  // The connection broke or the server went away (or is starting or
+  // stopping): the call may be retried on a new connection.
+  bool isConnectionLost() const {
+    return sqlState_.empty() || sqlState_.rfind("08", 0) == 0 || sqlState_.rfind("57P", 0) == 0;
+  }
+  // A serialization failure or a deadlock: the transaction may run again.
+  bool isRetryable() const { return sqlState_ == "40001" || sqlState_ == "40P01"; }
 
  private:
   std::string sqlState_;
@@ -59,7 +64,9 @@ class PgResult {
 
 class PgConnection {
  public:
-  explicit PgConnection(const std::string& conninfo);  // throws PgError
+  // Throws PgError; gives up after `connect_timeout` (10 s unless the
+  // connection string says otherwise).
+  explicit PgConnection(const std::string& conninfo);
   ~PgConnection();
   PgConnection(const PgConnection&) = delete;
   PgConnection& operator=(const PgConnection&) = delete;
@@ -69,6 +76,9 @@ class PgConnection {
   // Several statements at once, without parameters (migrations).
   void execScript(const std::string& sql);
   bool ok() const;
+  // Whether an idle connection was closed by the server meanwhile (a restart,
+  // an administrator): something waits on its socket, or it hung up.
+  bool lostWhileIdle();
   // LISTEN support: the socket, and notifications received so far.
   int socket() const;
   struct Notification {
@@ -81,7 +91,9 @@ class PgConnection {
   pg_conn* c_;
 };
 
-// Connections shared by the server's threads; a broken one is replaced.
+// Connections shared by the server's threads; a broken one is replaced. A
+// connection that cannot be made is logged once, and so is the database's
+// return.
 class PgPool {
  public:
   PgPool(std::string conninfo, size_t size);
@@ -108,6 +120,9 @@ class PgPool {
   std::mutex mu_;
   std::condition_variable cv_;
   std::vector<std::unique_ptr<PgConnection>> idle_;
+  bool down_ = false;  // the last connection attempt failed, or a connection broke
+  void markDown(const std::string& why);
+  void markUp();
 };
 
 // A transaction on a leased connection: rolled back unless committed.

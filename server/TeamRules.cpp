@@ -73,20 +73,40 @@ bool differOnlyIn(const Map& a, const Map& b, const std::set<std::string>& field
 
 const char* const kSignIn = "sign in first";
 
-// The caller as the database knows them: their user records and memberships.
+// Addresses compare lower-cased; numbers by their digits (records keep them
+// as "+44|~|7911123456", the identity service as "+447911123456").
+std::string lowered(std::string s) {
+  for (char& ch : s)
+    if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+  return s;
+}
+std::string digits(const std::string& s) {
+  std::string out;
+  for (char ch : s)
+    if (ch >= '0' && ch <= '9') out += ch;
+  return out;
+}
+
+// The caller as the database knows them: the user records their account
+// owns and their memberships. A record counts only where it lies under its
+// own id, so a record naming someone else's id gives nothing.
 struct Who {
   const Caller& caller;
   const DocumentLookup& db;
-  std::vector<Map> users;
+  std::vector<std::string> userIds;
   std::vector<Map> memberships;
   std::vector<access::Membership> table;  // the same, as the permission table reads them
+  bool staff = false;
 
   Who(const Caller& c, const DocumentLookup& d) : caller(c), db(d) {
-    users = db.where("users", "firebaseUserId", caller.uid);
-    for (const auto& u : users) {
-      // A user record's id is its document id (written into "id").
+    for (const auto& u : db.where("users", "firebaseUserId", caller.uid)) {
       std::string id = text(u, "id");
-      if (id.empty()) continue;
+      if (id.empty() || id.find('/') != std::string::npos) continue;
+      auto own = db.get(ResourcePath::parse("users/" + id));
+      if (!own || text(*own, "firebaseUserId") != caller.uid || text(*own, "id") != id) continue;
+      if (std::find(userIds.begin(), userIds.end(), id) != userIds.end()) continue;
+      userIds.push_back(id);
+      staff = staff || flag(*own, "isKelm");
       for (auto& m : db.where("membership", "userId", id))
         if (!flag(m, "isDeleted") && integer(m, "invitationStatus") != kDeclined) memberships.push_back(std::move(m));
     }
@@ -101,14 +121,16 @@ struct Who {
   bool isUser(const std::string& userId) const {
     if (userId.empty()) return false;
     if (userId == caller.uid) return true;
-    for (const auto& u : users)
-      if (text(u, "id") == userId) return true;
-    return false;
+    return std::find(userIds.begin(), userIds.end(), userId) != userIds.end();
   }
-  bool hasEmail(const std::string& email) const {
-    for (const auto& u : users)
-      if (!email.empty() && text(u, "email") == email) return true;
-    return false;
+  // An invitation by address or number is the caller's when the account
+  // proves it: a verified address, or the number it signs in with.
+  bool invited(const Value* invitation) const {
+    if (!invitation || invitation->type() != Value::Type::Map) return false;
+    const Map& inv = invitation->mapValue();
+    std::string email = lowered(text(inv, "email")), phone = digits(text(inv, "phoneNumber"));
+    if (!email.empty() && caller.emailVerified && email == lowered(caller.email)) return true;
+    return !phone.empty() && phone == digits(caller.phone);
   }
   // The organisation-wide membership, else the project's.
   const Map* membership(const std::string& orgId, const std::string& projectId) const {
@@ -168,6 +190,8 @@ std::string projectRecordWrite(const Who& who, const std::string& orgId, const R
     for (const Value* v : {was, now})
       if (v && v->type() == Value::Type::Map)
         for (const auto& [lang, value] : v->mapValue()) languages.insert(lang);
+    bool changed = false;
+    std::string anyWritable = "the member's role may not change this key in the project " + projectId;
     for (const auto& lang : languages) {
       auto in = [&](const Value* v) -> const Value* {
         if (!v || v->type() != Value::Type::Map) return nullptr;
@@ -175,11 +199,15 @@ std::string projectRecordWrite(const Who& who, const std::string& orgId, const R
       };
       const Value* a = in(was);
       const Value* b = in(now);
-      if (a && b && *a == *b) continue;
-      if (!a && !b) continue;
       std::string why = projectAccess(who, orgId, projectId, true, access::entity::translationValue, localeId(lang));
+      if (why.empty()) anyWritable.clear();
+      if ((a && b && *a == *b) || (!a && !b)) continue;
+      changed = true;
       if (!why.empty()) return why;
     }
+    // Nothing but the modification stamps: still only a member who may
+    // change a value of the key (or the key itself).
+    if (!changed && !anyWritable.empty()) return projectAccess(who, orgId, projectId, true, type);
     return {};
   }
   return projectAccess(who, orgId, projectId, true, type);
@@ -211,10 +239,8 @@ std::string membershipWrite(const Who& who, const std::optional<Map>& before, co
   // The invitee answers: the status and the answer date, nothing else; an
   // invitation by address is linked to the invitee's user record on the way.
   if (before && after) {
-    bool invitee = who.isUser(text(*before, "userId"));
-    const Value* invitation = field(*before, "invitation");
-    if (!invitee && invitation && invitation->type() == Value::Type::Map)
-      invitee = who.hasEmail(text(invitation->mapValue(), "email")) && who.isUser(text(*after, "userId"));
+    bool invitee = who.isUser(text(*before, "userId")) ||
+                   (who.invited(field(*before, "invitation")) && who.isUser(text(*after, "userId")));
     int64_t status = integer(*after, "invitationStatus");
     if (invitee && (status == kAccepted || status == kDeclined) &&
         differOnlyIn(*before, *after, {"invitationStatus", "invitationAnswerDate", "modifiedDate", "modifiedBy", "userId"}))
@@ -232,6 +258,32 @@ std::string membershipWrite(const Who& who, const std::optional<Map>& before, co
   return "only the owners and admins of the organisation create or change memberships";
 }
 
+// Support threads and their messages: the user who opened the thread, and
+// the service's staff.
+std::string threadAccess(const Who& who, const std::vector<std::string>& seg, const std::optional<Map>& before,
+                         const std::optional<Map>& after) {
+  if (who.staff) return {};
+  const char* const kNotYours = "a support thread is read and written by the user who opened it";
+  if (seg.size() == 2) {
+    for (const auto* v : {&before, &after})
+      if (*v && !who.isUser(text(**v, "createdBy"))) return kNotYours;
+    return {};
+  }
+  auto thread = who.db.get(ResourcePath::parse("threads/" + seg[1]));
+  if (!thread || !who.isUser(text(*thread, "createdBy"))) return kNotYours;
+  return {};
+}
+
+// A user record: its own account, and the members of an organisation it
+// shares with the caller.
+std::string userRead(const Who& who, const std::string& userId, const Map& doc) {
+  if (!text(doc, "firebaseUserId").empty() && text(doc, "firebaseUserId") == who.caller.uid) return {};
+  if (who.isUser(userId)) return {};
+  for (const auto& m : who.db.where("membership", "userId", userId))
+    if (!flag(m, "isDeleted") && who.inOrg(text(m, "orgId"))) return {};
+  return "the user shares no organisation with the caller";
+}
+
 }  // namespace
 
 std::string TeamRules::checkRead(const Caller& caller, const ResourcePath& path, const Map& doc,
@@ -240,12 +292,19 @@ std::string TeamRules::checkRead(const Caller& caller, const ResourcePath& path,
   if (!caller.signedIn()) return kSignIn;
   const auto& seg = path.segments();
   const std::string& top = seg[0];
-  if (top == "users" || top == "version") return {};
+  if (top == "version") return {};
   Who who(caller, db);
+  if (top == "users") return seg.size() == 2 ? userRead(who, seg[1], doc) : "not a user record";
+  if (top == "notificationTokens") return who.isUser(seg[1]) ? std::string() : "not the caller's notification tokens";
+  if (top == "threads") return threadAccess(who, seg, doc, std::nullopt);
+  if (top == "tasks") {
+    std::string projectId = text(doc, "projectId");
+    if (projectId.empty()) return "not a member of the task's project";
+    std::string org = text(doc, "orgId");
+    return projectAccess(who, org.empty() ? projectOrg(db, projectId) : org, projectId, false);
+  }
   if (top == "membership") {
-    if (who.isUser(text(doc, "userId")) || who.inOrg(text(doc, "orgId"))) return {};
-    const Value* invitation = field(doc, "invitation");
-    if (invitation && invitation->type() == Value::Type::Map && who.hasEmail(text(invitation->mapValue(), "email")))
+    if (who.isUser(text(doc, "userId")) || who.inOrg(text(doc, "orgId")) || who.invited(field(doc, "invitation")))
       return {};
     return "not a member of the organisation " + text(doc, "orgId");
   }
@@ -269,12 +328,25 @@ std::string TeamRules::checkWrite(const Caller& caller, const ResourcePath& path
   const std::string& top = seg[0];
   if (top == "orders") return "orders are written by the server's payment flow";
   if (top == "version") return "the version record is the server's";
-  if (top == "users" && seg.size() == 2) {
+  if (top == "users") {
+    if (seg.size() != 2) return "a user record has no sub-collections";
     for (const auto* v : {&before, &after})
       if (*v && text(**v, "firebaseUserId") != caller.uid) return "a user writes only their own user record";
     for (const char* f : {"isKelm", "isTestUser"})
       if (flag(after ? *after : Map{}, f) != flag(before ? *before : Map{}, f))
         return std::string("the ") + f + " flag is not the user's to change";
+    if (after) {
+      // The record is its account's: under its own id, and an address or
+      // number it is given is the account's own.
+      if (text(*after, "id") != seg[1]) return "a user record's id is its document id";
+      std::string email = text(*after, "email"), phone = text(*after, "phoneNumber");
+      bool newEmail = !before || lowered(text(*before, "email")) != lowered(email);
+      bool newPhone = !before || digits(text(*before, "phoneNumber")) != digits(phone);
+      if (newEmail && !email.empty() && lowered(email) != lowered(caller.email))
+        return "a user record's e-mail address is its account's";
+      if (newPhone && !digits(phone).empty() && digits(phone) != digits(caller.phone))
+        return "a user record's phone number is its account's";
+    }
     return {};
   }
   Who who(caller, db);
@@ -302,12 +374,25 @@ std::string TeamRules::checkWrite(const Caller& caller, const ResourcePath& path
     }
     return projectRecordWrite(who, projectOrg(db, seg[1]), path, before, after);
   }
-  for (const auto* v : {&before, &after})
-    if (*v) {
-      std::string why = recordAccess(who, **v, true);
+  if (top == "notificationTokens") {
+    if (seg.size() == 2 && who.isUser(seg[1])) return {};
+    return "a user writes only their own notification tokens";
+  }
+  if (top == "threads") return threadAccess(who, seg, before, after);
+  if (top == "tasks") {
+    // A task of a project: what the member's role may do with tasks there.
+    for (const auto* v : {&before, &after}) {
+      if (!*v) continue;
+      std::string projectId = text(**v, "projectId");
+      if (projectId.empty()) return "a task belongs to a project";
+      std::string org = text(**v, "orgId");
+      if (org.empty()) org = projectOrg(db, projectId);
+      std::string why = projectAccess(who, org, projectId, true, access::entity::task);
       if (!why.empty()) return why;
     }
-  return {};
+    return {};
+  }
+  return "the collection " + top + " is not written by clients";
 }
 
 std::string TeamRules::checkFile(const Caller& caller, const std::string& objectPath, bool write,
@@ -321,12 +406,13 @@ std::string TeamRules::checkFile(const Caller& caller, const std::string& object
     if (slash > at) seg.push_back(objectPath.substr(at, slash - at));
     at = slash + 1;
   }
-  if (seg.size() < 2) return {};
+  const char* const kOutside = "files live under projects/, organizations/ or users/";
+  if (seg.size() < 2) return write ? kOutside : std::string();
   Who who(caller, db);
   if (seg[0] == "projects") return projectAccess(who, projectOrg(db, seg[1]), seg[1], write);
   if (seg[0] == "organizations") return orgAccess(who, seg[1]);
-  if (seg[0] == "users" && write && !who.isUser(seg[1])) return "a user writes only their own files";
-  return {};
+  if (seg[0] == "users") return write && !who.isUser(seg[1]) ? "a user writes only their own files" : std::string();
+  return write ? kOutside : std::string();
 }
 
 }  // namespace tavrine::server

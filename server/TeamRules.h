@@ -1,8 +1,14 @@
 #pragma once
 // The team's access rules, applied by the server to every call:
 // - nothing without a verified ID token (the server's own flows aside);
-// - a user writes only their own user record ("firebaseUserId" is theirs),
-//   and never its staff or test flags;
+// - who the caller is comes from the verified account alone: their user
+//   records are those lying under their own id whose "firebaseUserId" is
+//   the account's; an invitation by address or number is theirs when the
+//   account proved that address (or signs in with that number);
+// - a user writes only their own user record: its "id" is its document id,
+//   an address or number it is given is the account's, and never its staff
+//   or test flags; a user record is read by its account and by the members
+//   of an organisation it shares;
 // - memberships are created and changed only by the owners and admins of
 //   their organisation or project; the invitee alone answers an invitation
 //   (status and answer date, nothing else); whoever made an organisation may
@@ -11,10 +17,15 @@
 //   belong to (by a membership of the organisation, or of the project); what
 //   they may write in a project is what the shared permission table
 //   (AccessRules) grants their role for the record's type, the values of a
-//   key by language;
+//   key by language (a key whose values do not change needs a member who
+//   may change one of them, or the key);
 // - API keys are written by the server's service that creates them; a
 //   member of the organisation may revoke one, and revocation is final;
-// - orders are written by the server's payment flow only.
+// - orders are written by the server's payment flow only;
+// - the top-level "notificationTokens" are their user's, "threads" (and
+//   their messages) the user's who opened them and the staff's, "tasks"
+//   their project's; nothing else outside the team's space is written by
+//   clients, and files only under projects/, organizations/ and users/.
 
 #include "server/AccessRules.h"
 

@@ -31,15 +31,44 @@ std::string readText(const std::filesystem::path& file, const char* what) {
   s << in.rdbuf();
   return s.str();
 }
+
+// A secret's file must be the server's user's alone, as ssh has its keys.
+void checkPrivate(int fd, const std::filesystem::path& file, const char* what) {
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) throw std::runtime_error(std::string("cannot read the ") + what + " " + file.string());
+  if (st.st_mode & 077)
+    throw std::runtime_error(std::string("the ") + what + " " + file.string() +
+                             " may be read or written by others than its owner; chmod 600 it");
+}
+std::string readPrivate(const std::filesystem::path& file, const char* what) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error(std::string("cannot read the ") + what + " " + file.string());
+  try {
+    checkPrivate(fd, file, what);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+  return readText(file, what);
+}
+
 // The signing key from its file, or a new one written there (readable by
 // the server's user only); replicas starting together agree on the first.
 std::string signingKey(const std::filesystem::path& file) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   for (int attempt = 0; attempt < 50; ++attempt) {
-    std::ifstream in(file, std::ios::binary);
-    if (in) {
-      std::string key((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int existing = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (existing >= 0) {
+      try {
+        checkPrivate(existing, file, "signing key");
+      } catch (...) {
+        ::close(existing);
+        throw;
+      }
+      ::close(existing);
+      std::string key = readText(file, "signing key");
       if (key.size() == 64) return key;
       if (!key.empty()) throw std::runtime_error("the signing key " + file.string() + " is not 64 bytes");
       ::usleep(20'000);  // another replica is writing it
@@ -57,25 +86,58 @@ std::string signingKey(const std::filesystem::path& file) {
   throw std::runtime_error("cannot read the signing key " + file.string());
 }
 
+constexpr size_t kMaxConnections = 1000;
+
 }  // namespace
 
 ServerConfig ServerConfig::fromFile(const std::filesystem::path& file) {
-  nlohmann::json j = nlohmann::json::parse(readText(file, "settings file"), nullptr, false);
+  nlohmann::json j = nlohmann::json::parse(readPrivate(file, "settings file"), nullptr, false);
   if (!j.is_object()) throw std::runtime_error("the settings file " + file.string() + " is not a JSON object");
+  static const char* const kKnown[] = {"listen",  "certificateFile",     "keyFile",       "database",
+                                       "dataFolder", "databaseConnections", "signingKeyFile"};
+  for (const auto& [key, value] : j.items()) {
+    bool known = false;
+    for (const char* k : kKnown) known = known || key == k;
+    if (!known) throw std::runtime_error("unknown setting \"" + key + "\" in " + file.string());
+  }
   auto text = [&](const char* key) -> std::string {
-    if (!j.contains(key) || !j[key].is_string()) throw std::runtime_error(std::string("the settings need \"") + key + "\"");
+    if (!j.contains(key)) throw std::runtime_error(std::string("the settings need \"") + key + "\"");
+    if (!j[key].is_string() || j[key].get<std::string>().empty())
+      throw std::runtime_error(std::string("the setting \"") + key + "\" must be a text that is not empty");
     return j[key].get<std::string>();
   };
   ServerConfig c;
   if (j.contains("listen")) c.listen = text("listen");
   c.certificatePem = readText(text("certificateFile"), "certificate");
-  c.privateKeyPem = readText(text("keyFile"), "private key");
+  c.privateKeyPem = readPrivate(text("keyFile"), "private key");
   c.database = text("database");
   c.dataFolder = text("dataFolder");
   if (j.contains("signingKeyFile")) c.signingKeyFile = text("signingKeyFile");
-  if (j.contains("databaseConnections") && j["databaseConnections"].is_number_unsigned())
-    c.databaseConnections = j["databaseConnections"].get<size_t>();
+  if (j.contains("databaseConnections")) {
+    const auto& n = j["databaseConnections"];
+    if (!n.is_number_integer() || n.get<int64_t>() < 1 || n.get<int64_t>() > int64_t(kMaxConnections))
+      throw std::runtime_error("the setting \"databaseConnections\" must be a whole number from 1 to " +
+                               std::to_string(kMaxConnections));
+    c.databaseConnections = n.get<size_t>();
+  }
+  c.validate();
   return c;
+}
+
+void ServerConfig::validate() const {
+  // host:port (a name, an IPv4 address or [IPv6]); port 0 is any free one.
+  size_t colon = listen.rfind(':');
+  bool ok = colon != std::string::npos && colon > 0 && colon + 1 < listen.size() && colon + 6 >= listen.size();
+  if (ok) {
+    for (size_t i = colon + 1; i < listen.size(); ++i) ok = ok && listen[i] >= '0' && listen[i] <= '9';
+    ok = ok && std::stol(listen.substr(colon + 1)) <= 65535;
+  }
+  if (!ok) throw std::runtime_error("the setting \"listen\" must be host:port, not \"" + listen + "\"");
+  if (databaseConnections < 1 || databaseConnections > kMaxConnections)
+    throw std::runtime_error("the setting \"databaseConnections\" must be a whole number from 1 to " +
+                             std::to_string(kMaxConnections));
+  if (database.empty()) throw std::runtime_error("the settings need \"database\"");
+  if (dataFolder.empty()) throw std::runtime_error("the settings need \"dataFolder\"");
 }
 
 struct TeamServer::Impl {
@@ -94,6 +156,7 @@ struct TeamServer::Impl {
 TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> rules) : impl_(std::make_unique<Impl>()) {
   impl_->config = std::move(config);
   auto& c = impl_->config;
+  c.validate();
   if (c.certificatePem.empty() || c.privateKeyPem.empty())
     throw std::runtime_error("the server needs its TLS certificate and private key");
   try {
@@ -110,16 +173,27 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   identity.store = std::make_shared<PgIdentityStore>(impl_->pool);
   identity.signingKey = signingKey(c.signingKeyFile.empty() ? c.dataFolder / "identity-signing-key" : c.signingKeyFile);
   impl_->identity = std::make_shared<platform::identity::EmbeddedIdentityService>(std::move(identity));
-  // The caller is whoever the ID token names; no token, nobody.
+  // The caller is whoever the ID token names, with the account's address and
+  // number as the identity service holds them; no token, nobody. A token
+  // that cannot be checked now (the database is away) is no bad token.
   Authenticate authenticate = [id = impl_->identity](const grpc::ServerContext& ctx) {
     auto it = ctx.client_metadata().find("authorization");
     if (it == ctx.client_metadata().end()) return Caller{};
     std::string value(it->second.data(), it->second.size());
-    if (value.rfind("Bearer ", 0) != 0) throw std::runtime_error("unreadable authorization");
+    if (value.rfind("Bearer ", 0) != 0) throw CallError(grpc::StatusCode::UNAUTHENTICATED, "unreadable authorization");
     try {
-      return Caller{id->verifyIdToken(value.substr(7)).uid, false};
+      platform::identity::AccountInfo account = id->lookup(value.substr(7));
+      Caller caller;
+      caller.uid = account.uid;
+      caller.email = account.email.value_or("");
+      caller.emailVerified = account.emailVerified && account.email;
+      caller.phone = account.phoneNumber.value_or("");
+      return caller;
     } catch (const platform::identity::IdentityError& e) {
-      throw std::runtime_error(std::string("the ID token is not valid: ") + e.what());
+      using platform::identity::IdentityErrorCode;
+      if (e.code() == IdentityErrorCode::storage || e.code() == IdentityErrorCode::network)
+        throw CallError(grpc::StatusCode::UNAVAILABLE, "the server cannot check sign-ins right now; try again");
+      throw CallError(grpc::StatusCode::UNAUTHENTICATED, std::string("the ID token is not valid: ") + e.what());
     }
   };
   impl_->documentService = std::make_unique<DocumentService>(impl_->documents, authenticate);
@@ -130,6 +204,8 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   ssl.pem_key_cert_pairs.push_back({c.privateKeyPem, c.certificatePem});
   grpc::ServerBuilder builder;
   builder.AddListeningPort(c.listen, grpc::SslServerCredentials(ssl), &impl_->port);
+  // One server per address: a second one fails rather than sharing the port.
+  builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
   builder.SetMaxReceiveMessageSize(std::numeric_limits<int>::max());
   builder.SetMaxSendMessageSize(std::numeric_limits<int>::max());
   // Clients keep their connections alive with pings; allow them.
@@ -140,7 +216,11 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   builder.RegisterService(impl_->identityService.get());
   builder.RegisterService(impl_->fileService.get());
   impl_->server = builder.BuildAndStart();
-  if (!impl_->server || impl_->port == 0) throw std::runtime_error("cannot listen on " + c.listen);
+  if (!impl_->server || impl_->port == 0) {
+    if (impl_->server) impl_->server->Shutdown();
+    impl_->documentService->shutdown();
+    throw std::runtime_error("cannot listen on " + c.listen + " (is another server using it?)");
+  }
 }
 
 TeamServer::~TeamServer() { shutdown(); }

@@ -25,9 +25,13 @@ struct ServerConfig {
   // <dataFolder>/identity-signing-key, made at first start.
   std::filesystem::path signingKeyFile;
   // Reads the settings file (JSON: "listen", "certificateFile", "keyFile",
-  // "database", "dataFolder", "databaseConnections", "signingKeyFile");
-  // throws std::runtime_error.
+  // "database", "dataFolder", "databaseConnections" from 1 to 1000,
+  // "signingKeyFile"); throws std::runtime_error naming the setting that is
+  // missing, unknown or wrong, and for a settings or key file that others
+  // than its owner may read.
   static ServerConfig fromFile(const std::filesystem::path& file);
+  // Throws std::runtime_error naming the setting that is wrong.
+  void validate() const;
 };
 
 class TeamServer {

@@ -7,9 +7,17 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
+#include "platform/docdb/WriteBatch.h"
+#include "platform/docdb/internal/WireFormat.h"
+#include "platform/docdb/internal/Write.h"
+#include "platform/identity/RemoteIdentityService.h"
+#include "server/DocumentStorage.h"
+#include "server/Migrations.h"
+#include "server/Pg.h"
 #include "server/tests/PgCluster.h"
 #include "server/tests/ServerTestSupport.h"
 #include "testsupport/TestSupport.h"
@@ -100,8 +108,152 @@ void BM_FiftyClientsTeamServer(benchmark::State& state) {
   run(state, [&](int i) { return test::openMember(test::settingsFor({i % 2 ? one.port() : two.port()})); });
 }
 
+// A team's load: 20 members writing 500 keys each in batches of 25 to one
+// project, under the team's rules, while 5 more members listen to the keys;
+// against the same rows inserted straight into PostgreSQL by 20 connections.
+constexpr int kWriters = 20, kListeners = 5, kKeysEach = 500, kBatch = 25;
+constexpr const char* kDeveloper = "X5eclJ9J91RR6ehgvy04";  // may write keys
+
+void BM_TeamLoadAgainstDirectInserts(benchmark::State& state) {
+  using namespace tavrine::server;
+  auto* cluster = test::PgCluster::shared();
+  if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
+  double serverRate = 0, directRate = 0;
+  for (auto _ : state) {
+    // The server.
+    std::string database = cluster->createDatabase();
+    auto config = test::replicaConfig(database);
+    config.databaseConnections = 16;
+    TeamServer server(config);
+    platform::identity::RemoteIdentityService ids(test::settingsFor({server.port()}));
+    std::vector<std::shared_ptr<Database>> members;
+    std::vector<internal::Write> team;
+    auto set = [&](const std::string& path, Map fields) {
+      internal::Write w;
+      w.path = ResourcePath::parse(path);
+      w.fields = std::move(fields);
+      team.push_back(std::move(w));
+    };
+    set("organizations/o1", {{"id", "o1"}});
+    set("projects/p1", {{"id", "p1"}, {"organizationId", "o1"}});
+    for (int i = 0; i < kWriters + kListeners; ++i) {
+      auto grant = ids.signInAnonymously();
+      std::string user = "u" + std::to_string(i);
+      set("users/" + user, {{"id", user}, {"firebaseUserId", grant.account.uid}});
+      set("membership/m" + std::to_string(i), {{"id", "m" + std::to_string(i)}, {"userId", user}, {"orgId", "o1"},
+                                               {"projectId", "p1"}, {"role", kDeveloper}, {"invitationStatus", 76}});
+      members.push_back(test::openMember(test::settingsFor({server.port()}), [t = grant.idToken] { return t; }));
+    }
+    {
+      Caller seeding;
+      seeding.service = true;
+      DocumentStorage storage(std::make_shared<PgPool>(database, 1), std::make_shared<OpenRules>());
+      if (!storage.commit(seeding, internal::encodeCommitRecord("seed", 1, team)).ok())
+        return state.SkipWithError("the team could not be made");
+    }
+    const std::string keys = "projects/p1/translationKeys";
+    const int64_t total = int64_t(kWriters) * kKeysEach;
+    Seen seen;
+    std::vector<ListenerRegistration> listeners;
+    for (int i = kWriters; i < kWriters + kListeners; ++i) {
+      auto count = std::make_shared<std::atomic<int64_t>>(0);
+      listeners.push_back(members[size_t(i)]->collection(keys).addSnapshotListener(
+          [&seen, count](const QuerySnapshot& s, const Status&) {
+            int64_t n = int64_t(s.count());
+            int64_t before = count->exchange(n);
+            if (n > before) seen.add(n - before);
+          }));
+    }
+    std::atomic<int64_t> acknowledged{0};
+    std::atomic<int> failed{0};
+    auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> writers;
+    for (int i = 0; i < kWriters; ++i)
+      writers.emplace_back([&, i] {
+        auto& db = *members[size_t(i)];
+        for (int b = 0; b < kKeysEach / kBatch; ++b) {
+          WriteBatch batch = db.batch();
+          for (int k = 0; k < kBatch; ++k) {
+            int n = b * kBatch + k;
+            batch.setData(db.collection(keys).document("w" + std::to_string(i) + "-" + std::to_string(n)),
+                          {{"basePhrase", "Key " + std::to_string(n) + " of writer " + std::to_string(i)},
+                           {"translations", Map{{"en", Map{{"text", std::string(40, 'x')}}}}},
+                           {"tags", Array{"ui", "v2"}}});
+          }
+          batch.commit([&](const Status& s) {
+            if (s.ok())
+              acknowledged += kBatch;
+            else
+              ++failed;
+          });
+        }
+      });
+    for (auto& t : writers) t.join();
+    while (acknowledged + int64_t(failed) * kBatch < total) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto written = std::chrono::steady_clock::now();
+    {
+      std::unique_lock lock(seen.mu);
+      seen.cv.wait_for(lock, std::chrono::seconds(120), [&] { return seen.deliveries >= total * kListeners; });
+    }
+    auto delivered = std::chrono::steady_clock::now();
+    for (auto& l : listeners) l.remove();
+    for (auto& m : members) m->close();
+    if (failed) return state.SkipWithError("writes were refused");
+    double seconds = std::chrono::duration<double>(written - start).count();
+    serverRate = double(total) / seconds;
+    state.counters["server_keys_per_s"] = serverRate;
+    state.counters["all_delivered_ms"] = std::chrono::duration<double, std::milli>(delivered - start).count();
+
+    // The same documents and index rows, straight into a database of the same schema.
+    std::string direct = cluster->createDatabase();
+    {
+      PgConnection c(direct);
+      migrate(c);
+    }
+    auto directStart = std::chrono::steady_clock::now();
+    std::vector<std::thread> inserters;
+    for (int i = 0; i < kWriters; ++i)
+      inserters.emplace_back([&, i] {
+        PgConnection c(direct);
+        std::string body(200, 'x');
+        for (int b = 0; b < kKeysEach / kBatch; ++b) {
+          PgTransaction tx(c);
+          std::vector<PgParam> docs, fields;
+          std::string docSql = "INSERT INTO documents VALUES ", fieldSql = "INSERT INTO document_fields VALUES ";
+          int nFields = 0;
+          for (int k = 0; k < kBatch; ++k) {
+            std::string path = keys + "/w" + std::to_string(i) + "-" + std::to_string(b * kBatch + k);
+            docSql += (k ? "," : "") + std::string("($") + std::to_string(docs.size() + 1) + ",$" +
+                      std::to_string(docs.size() + 2) + ",$" + std::to_string(docs.size() + 3) + ",$" +
+                      std::to_string(docs.size() + 4) + ",1)";
+            for (auto v : {path, keys, path.substr(keys.size() + 1), body}) docs.push_back(PgParam::bytes(v));
+            // The index rows of the document: its fields, the nested text, the array and its elements.
+            for (const char* f : {"basePhrase", "translations", "translations\0en", "tags", "tags", "tags"}) {
+              fieldSql += (nFields ? "," : "") + std::string("($") + std::to_string(fields.size() + 1) + ",$" +
+                          std::to_string(fields.size() + 2) + ",$" + std::to_string(fields.size() + 3) +
+                          ",false,4,NULL,$" + std::to_string(fields.size() + 4) + ")";
+              for (auto v : {path, keys, std::string(f), std::string("value")}) fields.push_back(PgParam::bytes(v));
+              ++nFields;
+            }
+          }
+          c.exec(docSql, docs);
+          c.exec(fieldSql, fields);
+          tx.commit();
+        }
+      });
+    for (auto& t : inserters) t.join();
+    directRate = double(total) / std::chrono::duration<double>(std::chrono::steady_clock::now() - directStart).count();
+    state.counters["direct_keys_per_s"] = directRate;
+    state.SetIterationTime(seconds);
+  }
+  // How many times faster the direct inserts are; the goal is at most 3.
+  state.counters["ratio"] = directRate / serverRate;
+  state.counters["goal"] = 3;
+}
+
 }  // namespace
 
+BENCHMARK(BM_TeamLoadAgainstDirectInserts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FiftyClientsEmbedded)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FiftyClientsTeamServer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -224,17 +224,20 @@ class LevelDbIdentityStore final : public IdentityStore {
   std::unique_ptr<leveldb::DB> db_;
 };
 
-// This process's threads, then (through the store) other replicas'.
+// This process's threads, then (through the store) other replicas'. When
+// the store's lock fails (its database is away), the mutex is let go too, so
+// that the next call tries again rather than waiting for ever.
 class StoreLock {
  public:
   explicit StoreLock(IdentityStore& store) : store_(store) {}
   void lock() {
-    mutex_.lock();
+    std::unique_lock held(mutex_);
     store_.lock();
+    held.release();
   }
   void unlock() {
+    std::unique_lock held(mutex_, std::adopt_lock);
     store_.unlock();
-    mutex_.unlock();
   }
 
  private:
@@ -601,13 +604,13 @@ void EmbeddedIdentityService::revokeRefreshToken(const std::string& refreshToken
   impl_->write(batch);
 }
 
+// A check reads one record: no lock, so that every call of the team server
+// does not wait for the replicas' updates of accounts.
 IdTokenClaims EmbeddedIdentityService::verifyIdToken(const std::string& idToken) {
-  std::lock_guard lock(*impl_->mutex);
   return impl_->verified(idToken).first;
 }
 
 AccountInfo EmbeddedIdentityService::lookup(const std::string& idToken) {
-  std::lock_guard lock(*impl_->mutex);
   return infoOf(impl_->verified(idToken).second);
 }
 

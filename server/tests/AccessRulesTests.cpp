@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/docdb/DocdbError.h"
+#include "platform/docdb/internal/Codec.h"
 #include "platform/docdb/internal/WireFormat.h"
 #include "platform/docdb/internal/Write.h"
 #include "platform/docdb/tests/DocdbTestSupport.h"
+#include "platform/identity/MessageOutbox.h"
 #include "platform/identity/RemoteIdentityService.h"
 #include "server/DocumentStorage.h"
 #include "server/TeamRules.h"
 #include "server/tests/PgCluster.h"
+#include "server/tests/RawCalls.h"
 #include "server/tests/ServerTestSupport.h"
 
 namespace tavrine::server::test {
@@ -28,13 +31,26 @@ class AccessRulesTest : public ::testing::Test {
   void SetUp() override {
     TAVRINE_REQUIRE_POSTGRES();
     database = PgCluster::shared()->createDatabase();
-    server = std::make_unique<TeamServer>(replicaConfig(database));
+    config = replicaConfig(database);
+    server = std::make_unique<TeamServer>(config);
     platform::identity::RemoteIdentityService ids(settingsFor({server->port()}));
-    for (const char* who : {"owner", "viewer", "outsider", "invitee", "translator"}) {
+    for (const char* who : {"owner", "viewer", "outsider", "invitee", "translator", "forger"}) {
       auto grant = ids.signInAnonymously();
       uids[who] = grant.account.uid;
-      members[who] = openMember(settingsFor({server->port()}), [t = grant.idToken] { return t; });
+      tokens[who] = grant.idToken;
     }
+    // An account whose address the identity service verified.
+    {
+      auto grant = ids.createAccount("Verified@Team.example", "correct horse 7");
+      ids.sendEmailVerification(grant.idToken);
+      platform::identity::FolderMessageOutbox outbox(config.dataFolder / "identity" / "outbox");
+      ASSERT_FALSE(outbox.messages().empty());
+      ids.applyActionCode(outbox.messages().back().code);
+      uids["verified"] = grant.account.uid;
+      tokens["verified"] = grant.idToken;
+    }
+    for (const auto& [who, token] : tokens)
+      members[who] = openMember(settingsFor({server->port()}), [t = token] { return t; });
     // The team as the server's own flows would have left it.
     DocumentStorage storage(std::make_shared<PgPool>(database, 1), std::make_shared<TeamRules>());
     std::vector<docdb::internal::Write> writes;
@@ -44,9 +60,21 @@ class AccessRulesTest : public ::testing::Test {
       w.fields = std::move(fields);
       writes.push_back(std::move(w));
     };
-    for (const char* who : {"owner", "viewer", "outsider", "invitee", "translator"})
+    for (const char* who : {"owner", "viewer", "outsider", "invitee", "translator", "verified"})
       set(std::string("users/u-") + who,
           {{"id", std::string("u-") + who}, {"firebaseUserId", uids[who]}, {"email", std::string(who) + "@team.example"}});
+    // A record naming the owner's id under another document, as written
+    // before its rule held: it makes its account nobody.
+    set("users/alias", {{"id", "u-owner"}, {"firebaseUserId", uids["forger"]}});
+    // Invitations by address: one to the outsider's record's (unverified)
+    // address, one to the verified account's.
+    auto invitation = [&](const char* id, const char* email) {
+      set(std::string("membership/") + id,
+          {{"id", id}, {"userId", ""}, {"orgId", "o1"}, {"projectId", "p1"}, {"role", kTranslator},
+           {"invitationStatus", 42}, {"isDeleted", false}, {"invitation", Map{{"email", email}}}});
+    };
+    invitation("m-outsider", "outsider@team.example");
+    invitation("m-verified", "verified@team.example");
     set("organizations/o1", {{"id", "o1"}, {"createdBy", "u-owner"}});
     set("projects/p1", {{"id", "p1"}, {"organizationId", "o1"}});
     set("projects/p1/keys/k", {{"text", "Hello"}});
@@ -65,14 +93,17 @@ class AccessRulesTest : public ::testing::Test {
          {"translations", Map{{"fr_CA", Map{{"text", "Bonjour"}}}, {"de", Map{{"text", "Hallo"}}}}}});
     set("apiKeys/key1", {{"id", "key1"}, {"orgId", "o1"}, {"name", "CI"}, {"isRevoked", false}});
     set("apiKeys/key2", {{"id", "key2"}, {"orgId", "o1"}, {"name", "old"}, {"isRevoked", true}});
-    ASSERT_TRUE(storage.commit(Caller{"", true}, docdb::internal::encodeCommitRecord("seed", 1, writes)).ok());
+    Caller serverFlow;
+    serverFlow.service = true;
+    ASSERT_TRUE(storage.commit(serverFlow, docdb::internal::encodeCommitRecord("seed", 1, writes)).ok());
   }
 
   docdb::Database& as(const std::string& who) { return *members.at(who); }
 
   std::string database;
+  ServerConfig config;
   std::unique_ptr<TeamServer> server;
-  std::map<std::string, std::string> uids;
+  std::map<std::string, std::string> uids, tokens;
   std::map<std::string, std::shared_ptr<docdb::Database>> members;
 };
 
@@ -164,6 +195,121 @@ TEST_F(AccessRulesTest, NonMembersReadNothingOfTheTeam) {
   for (auto& s : outsider.snapshots()) EXPECT_TRUE(s.empty());
   r1.remove();
   r2.remove();
+}
+
+// Who is who comes from the verified account alone; every write of the
+// team's needs a member allowed it; nothing outside the team's space is open.
+TEST_F(AccessRulesTest, EachCallerGetsWhatTheRulesGrant) {
+  enum Op { Read, Set, Merge };
+  using Code = docdb::ErrorCode;
+  struct Case {
+    const char* who;
+    Op op;
+    std::string path;
+    Map fields;
+    Code expected;
+  };
+  const std::string forger = uids["forger"], outsider = uids["outsider"];
+  std::vector<Case> cases = {
+      // A user record naming someone else's id makes nobody that someone.
+      {"forger", Read, "projects/p1", {}, Code::PermissionDenied},
+      {"forger", Read, "projects/p1/keys/k", {}, Code::PermissionDenied},
+      {"forger", Merge, "projects/p1/keys/k", {{"text", "Mine"}}, Code::PermissionDenied},
+      {"outsider", Set, "users/alias2", {{"id", "u-owner"}, {"firebaseUserId", outsider}}, Code::PermissionDenied},
+      {"outsider", Set, "users/u-outsider2", {{"id", "u-outsider2"}, {"firebaseUserId", outsider}}, Code::Ok},
+      // A user record carries its account's own address.
+      {"viewer", Merge, "users/u-viewer", {{"email", "owner@team.example"}}, Code::PermissionDenied},
+      {"verified", Merge, "users/u-verified", {{"email", "verified@team.example"}, {"firstName", "Vi"}}, Code::Ok},
+      // An invitation by address is accepted by the account that proved it.
+      {"outsider", Merge, "membership/m-outsider", {{"invitationStatus", 76}, {"userId", "u-outsider"}},
+       Code::PermissionDenied},
+      {"verified", Merge, "membership/m-verified", {{"invitationStatus", 76}, {"userId", "u-verified"}}, Code::Ok},
+      {"verified", Read, "membership/m-verified", {}, Code::Ok},
+      // The modification stamps alone are a change of the key too.
+      {"outsider", Merge, "projects/p1/translationKeys/k1", {{"modifiedBy", "u-outsider"}}, Code::PermissionDenied},
+      {"viewer", Merge, "projects/p1/translationKeys/k1", {{"modifiedBy", "u-viewer"}}, Code::PermissionDenied},
+      {"translator", Merge, "projects/p1/translationKeys/k1", {{"modifiedBy", "u-translator"}}, Code::Ok},
+      // User records: their own account and those sharing an organisation.
+      {"outsider", Read, "users/u-owner", {}, Code::PermissionDenied},
+      {"viewer", Read, "users/u-viewer", {}, Code::Ok},
+      {"owner", Read, "users/u-viewer", {}, Code::Ok},
+      {"viewer", Read, "users/u-owner", {}, Code::Ok},
+      // Another team's paths answer alike, whether or not they exist.
+      {"outsider", Read, "projects/p1/keys/k", {}, Code::PermissionDenied},
+      {"outsider", Read, "projects/p1/keys/nothing", {}, Code::PermissionDenied},
+      {"outsider", Read, "membership/nothing", {}, Code::PermissionDenied},
+      {"owner", Read, "projects/p1/keys/nothing", {}, Code::Ok},
+      // Outside the team's space only what a rule names.
+      {"outsider", Set, "anywhere/x", {{"a", 1}}, Code::PermissionDenied},
+      {"viewer", Set, "notificationTokens/u-viewer", {{"tokens", Map{}}}, Code::Ok},
+      {"outsider", Set, "notificationTokens/u-viewer", {{"tokens", Map{}}}, Code::PermissionDenied},
+      {"outsider", Read, "notificationTokens/u-viewer", {}, Code::PermissionDenied},
+      {"outsider", Set, "threads/t-out", {{"createdBy", "u-outsider"}, {"title", "Help"}}, Code::Ok},
+      {"outsider", Set, "threads/t-out/messages/m1", {{"text", "Hello"}}, Code::Ok},
+      {"viewer", Read, "threads/t-out", {}, Code::PermissionDenied},
+      {"viewer", Set, "threads/t-out/messages/m2", {{"text", "Me too"}}, Code::PermissionDenied},
+      {"viewer", Set, "threads/t-view", {{"createdBy", "u-owner"}}, Code::PermissionDenied},
+      {"outsider", Set, "tasks/t1", {{"projectId", "p1"}, {"name", "x"}}, Code::PermissionDenied},
+      {"owner", Set, "tasks/t2", {{"projectId", "p1"}, {"name", "x"}}, Code::Ok},
+      {"owner", Set, "tasks/t3", {{"name", "no project"}}, Code::PermissionDenied},
+      {"viewer", Read, "tasks/t2", {}, Code::Ok},
+  };
+  for (auto& c : cases) {
+    auto& db = as(c.who);
+    std::string name = std::string(c.who) + (c.op == Read ? " reads " : " writes ") + c.path;
+    docdb::Status status;
+    if (c.op == Read)
+      docdb::test::getDoc(db.document(c.path), docdb::Source::Server, &status);
+    else
+      status = write(db, c.path, c.fields, c.op == Merge);
+    EXPECT_EQ(status.code(), c.expected) << name << ": " << status.message();
+  }
+}
+
+// A client id is its first account's: another's batches under it are refused,
+// so they cannot make the server take the owner's next batches as sent already.
+TEST_F(AccessRulesTest, ABatchUnderAnotherAccountsClientIdIsRefused) {
+  RawDocuments viewer(server->port(), tokens["viewer"]), outsider(server->port(), tokens["outsider"]);
+  auto own = [&](const char* name) {
+    return setWrite("users/u-viewer", {{"id", "u-viewer"}, {"firebaseUserId", uids["viewer"]}, {"firstName", name}});
+  };
+  platform::docdb::wire::CommitOutcome outcome;
+  ASSERT_TRUE(viewer.commit("client-of-viewer", 1, {own("Vera")}, &outcome).ok());
+  EXPECT_EQ(outcome.code(), 0) << outcome.message();
+  outsider.commit("client-of-viewer", 1'000'000,
+                  {setWrite("organizations/o-x", {{"id", "o-x"}, {"createdBy", "u-outsider"}})}, &outcome);
+  EXPECT_EQ(outcome.code(), grpc::StatusCode::PERMISSION_DENIED) << outcome.message();
+  ASSERT_TRUE(viewer.commit("client-of-viewer", 2, {own("Vesna")}, &outcome).ok());
+  EXPECT_EQ(outcome.code(), 0) << outcome.message();
+  docdb::Status st;
+  auto stored = docdb::test::getDoc(as("viewer").document("users/u-viewer"), docdb::Source::Server, &st);
+  ASSERT_TRUE(st.ok()) << st.message();
+  EXPECT_EQ(stored.data().at("firstName"), Value("Vesna")) << "the owner's next batch was stored";
+}
+
+// Watchers learn of a deletion only where they could read the document.
+TEST_F(AccessRulesTest, WatchersReceiveOnlyDeletionsOfWhatTheyMayRead) {
+  RawDocuments owner(server->port(), tokens["owner"]), viewer(server->port(), tokens["viewer"]),
+      outsider(server->port(), tokens["outsider"]);
+  auto member = viewer.watch("watch-viewer");
+  auto stranger = outsider.watch("watch-outsider");
+  platform::docdb::wire::WatchEvent event;
+  ASSERT_TRUE(member->next(&event, std::chrono::seconds(5))) << "hello";
+  ASSERT_TRUE(stranger->next(&event, std::chrono::seconds(5))) << "hello";
+  platform::docdb::wire::CommitOutcome outcome;
+  ASSERT_TRUE(owner.commit("owner-client", 1, {deleteWrite("projects/p1/keys/k")}, &outcome).ok());
+  ASSERT_EQ(outcome.code(), 0) << outcome.message();
+  auto deletionOfK = [](const platform::docdb::wire::WatchEvent& e) {
+    for (const auto& ch : e.changes())
+      if (platform::docdb::internal::decodePath(ch.path()).canonical() == "projects/p1/keys/k" && !ch.exists())
+        return !ch.has_document();
+    return false;
+  };
+  bool seen = false;
+  while (!seen && member->next(&event, std::chrono::seconds(5))) seen = deletionOfK(event);
+  EXPECT_TRUE(seen) << "a member learns of the deletion, without the document";
+  while (stranger->next(&event, std::chrono::milliseconds(500)))
+    EXPECT_EQ(event.changes_size(), 0) << "the outsider learns of nothing";
 }
 
 }  // namespace

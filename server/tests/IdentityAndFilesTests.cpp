@@ -64,15 +64,16 @@ TEST_F(IdentityAndFilesTest, DocumentCallsCarryTheIdTokenAndAForgedOneIsRefused)
   RemoteIdentityService ids(settingsFor({one->port()}));
   TokenGrant guest = ids.signInAnonymously();
   auto member = openMember(settingsFor({two->port()}), [t = guest.idToken] { return t; });
-  auto status = platform::docdb::test::waitFor(
-      [&](platform::docdb::Completion c) { member->document("notes/n").setData({{"by", guest.account.uid}}, c); });
+  auto status = platform::docdb::test::waitFor([&](platform::docdb::Completion c) {
+    member->document("notificationTokens/" + guest.account.uid).setData({{"tokens", platform::docdb::Map{}}}, c);
+  });
   EXPECT_TRUE(status.ok()) << status.message();
 
   auto forger = openMember(settingsFor({one->port()}), [] { return std::string("eyJhbGciOiJFZERTQSJ9.e30.AAAA"); });
   status = platform::docdb::test::waitFor(
-      [&](platform::docdb::Completion c) { forger->document("notes/f").setData({{"by", "me"}}, c); });
+      [&](platform::docdb::Completion c) { forger->document("notificationTokens/f").setData({{"by", "me"}}, c); });
   EXPECT_EQ(status.code(), platform::docdb::ErrorCode::PermissionDenied);
-  EXPECT_FALSE(platform::docdb::test::getDoc(forger->document("notes/f")).exists()) << "rolled back";
+  EXPECT_FALSE(platform::docdb::test::getDoc(forger->document("notificationTokens/f")).exists()) << "rolled back";
 }
 
 template <class T>
@@ -107,7 +108,7 @@ TEST_F(IdentityAndFilesTest, FilesStoredThroughOneReplicaAreReadThroughTheOther)
   };
   std::vector<Case> cases = {
       {"a path out of the store",
-       [&] { return awaitStore<ObjectMetadata>([&](auto d) { a.putData("../../etc/x", Bytes{1}, "text/plain", d); }).second; },
+       [&] { return awaitStore<ObjectMetadata>([&](auto d) { a.putData("users/" + user.account.uid + "/../../../etc/x", Bytes{1}, "text/plain", d); }).second; },
        StorageErrorKind::invalidPath},
       {"over the size limit", [&] { return awaitStore<Bytes>([&](auto d) { b.getData(icon, 2, d); }).second; },
        StorageErrorKind::sizeLimitExceeded},
@@ -129,6 +130,11 @@ TEST_F(IdentityAndFilesTest, FilesStoredThroughOneReplicaAreReadThroughTheOther)
   // Another user's files are not this user's to write, nor anybody's without a token.
   auto other = awaitStore<ObjectMetadata>([&](auto d) { a.putData("users/someone/x.png", Bytes{1}, "image/png", d); });
   EXPECT_FALSE(other.first);
+  // Nor is space outside the team's and the users' folders anybody's.
+  for (const char* outside : {"elsewhere/x.png", "x.png"}) {
+    auto put = awaitStore<ObjectMetadata>([&](auto d) { a.putData(outside, Bytes{1}, "image/png", d); });
+    EXPECT_FALSE(put.first) << outside;
+  }
   RemoteFileStore anonymous(settingsFor({one->port()}), [] { return std::string(); });
   auto nobody = awaitStore<Bytes>([&](auto d) { anonymous.getData("users/someone/x.png", 10, d); });
   EXPECT_FALSE(nobody.first);

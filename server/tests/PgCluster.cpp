@@ -79,14 +79,22 @@ bool PgCluster::start() {
     gReason = "initdb failed; see " + initLog;
     return false;
   }
-  // fsync off: the tests kill replicas, never the database.
-  if (run(asServerUser(bin_ + "/pg_ctl -D " + root_ + "/data -l " + log + " -w -o \"-k " + socketDir_ +
-                       " -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off" +
-                       " -c max_connections=300\" start >/dev/null 2>&1")) != 0) {
+  if (!resume()) {
     gReason = "PostgreSQL did not start; see " + log;
     return false;
   }
   return true;
+}
+
+bool PgCluster::resume() {
+  // fsync off: the tests kill replicas and stop the database, never the machine.
+  return run(asServerUser(bin_ + "/pg_ctl -D " + root_ + "/data -l " + root_ + "/server.log -w -o \"-k " + socketDir_ +
+                          " -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c full_page_writes=off" +
+                          " -c max_connections=300\" start >/dev/null 2>&1")) == 0;
+}
+
+bool PgCluster::stop() {
+  return run(asServerUser(bin_ + "/pg_ctl -D " + root_ + "/data -m fast -w stop >/dev/null 2>&1")) == 0;
 }
 
 std::string PgCluster::createDatabase() {

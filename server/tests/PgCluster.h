@@ -18,6 +18,10 @@ class PgCluster {
   // A new, empty database; its connection string.
   std::string createDatabase();
   const std::string& socketDir() const { return socketDir_; }
+  // The database going away and coming back, as in a restart; each waits
+  // until it is done.
+  bool stop();
+  bool resume();
 
  private:
   PgCluster() = default;

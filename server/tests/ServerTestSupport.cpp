@@ -36,6 +36,7 @@ const TestTls& TestTls::get() {
                       " -addext subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout " +
                       t.keyFile + " -out " + t.certificateFile + " >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) throw std::runtime_error("openssl could not make a test certificate");
+    std::filesystem::permissions(t.keyFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     t.certificate = slurp(t.certificateFile);
     t.key = slurp(t.keyFile);
     return t;
@@ -93,6 +94,7 @@ ChildReplica::ChildReplica(const std::string& database, int port) : port_(port) 
                         << "\", \"database\": \"" << database << "\", \"dataFolder\": \"" << (dir / "files").string()
                         << "\", \"signingKeyFile\": \"" << (tavrine::test::dataDir() / "signing-key").string()
                         << "\", \"databaseConnections\": 4}";
+  std::filesystem::permissions(config, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   pid_ = ::fork();
   if (pid_ == 0) {
     ::execl(TAVRINE_SERVER_BINARY, TAVRINE_SERVER_BINARY, "--config", config.c_str(), static_cast<char*>(nullptr));
@@ -115,6 +117,44 @@ ChildReplica::ChildReplica(const std::string& database, int port) : port_(port) 
 }
 
 ChildReplica::~ChildReplica() { kill(); }
+
+namespace {
+// Waits for the child; its exit status, or -1 after `within`.
+int waitFor(pid_t pid, std::chrono::milliseconds within) {
+  auto until = std::chrono::steady_clock::now() + within;
+  while (std::chrono::steady_clock::now() < until) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return -1;
+}
+}  // namespace
+
+bool ChildReplica::terminate(std::chrono::milliseconds within) {
+  if (pid_ <= 0) return true;
+  ::kill(pid_, SIGTERM);
+  if (waitFor(pid_, within) < 0) {
+    kill();
+    return false;
+  }
+  pid_ = -1;
+  return true;
+}
+
+int runServerUntilExit(const std::filesystem::path& settings, std::chrono::milliseconds within) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl(TAVRINE_SERVER_BINARY, TAVRINE_SERVER_BINARY, "--config", settings.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = waitFor(pid, within);
+  if (status < 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  return status;
+}
 
 void ChildReplica::kill() {
   if (pid_ <= 0) return;

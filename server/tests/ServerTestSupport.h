@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,11 +41,17 @@ class ChildReplica {
   ChildReplica(const std::string& database, int port);
   ~ChildReplica();
   void kill();  // SIGKILL, and reaped
+  // SIGTERM; whether it ended within `within` (else it is killed).
+  bool terminate(std::chrono::milliseconds within);
   int port() const { return port_; }
 
  private:
   pid_t pid_ = -1;
   int port_;
 };
+
+// tavrine-server run with these settings until it exits: its exit status,
+// or -1 when it still ran after `within` (then it is killed).
+int runServerUntilExit(const std::filesystem::path& settings, std::chrono::milliseconds within);
 
 }  // namespace tavrine::server::test

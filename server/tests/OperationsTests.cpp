@@ -1,0 +1,214 @@
+// The server as a team runs it: the database going away and coming back,
+// settings, ports, and database errors as the clients see them.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <thread>
+
+#include "platform/docdb/tests/DocdbTestSupport.h"
+#include "platform/identity/IdentityError.h"
+#include "platform/identity/RemoteIdentityService.h"
+#include "server/Pg.h"
+#include "server/tests/PgCluster.h"
+#include "server/tests/RawCalls.h"
+#include "server/tests/ServerTestSupport.h"
+#include "testsupport/TestSupport.h"
+
+namespace tavrine::server::test {
+namespace {
+
+namespace docdb = platform::docdb;
+using docdb::Map;
+using namespace std::chrono_literals;
+
+// The run's database stopped, and started again however the test ends.
+struct DatabaseDown {
+  DatabaseDown() { EXPECT_TRUE(PgCluster::shared()->stop()); }
+  ~DatabaseDown() { resume(); }
+  void resume() {
+    if (up) return;
+    up = true;
+    EXPECT_TRUE(PgCluster::shared()->resume());
+  }
+  bool up = false;
+};
+
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds within) {
+  auto until = std::chrono::steady_clock::now() + within;
+  while (std::chrono::steady_clock::now() < until) {
+    if (done()) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return done();
+}
+
+docdb::Status write(docdb::Database& db, const std::string& path, Map fields) {
+  return docdb::test::waitFor([&](docdb::Completion c) { db.document(path).setData(std::move(fields), c); });
+}
+
+TEST(ServerOperationsTest, ADatabaseRestartLosesNoWriteAndWedgesNothing) {
+  TAVRINE_REQUIRE_POSTGRES();
+  std::string database = PgCluster::shared()->createDatabase();
+  TeamServer server(replicaConfig(database));
+  ChildReplica child(database, freePort());
+  platform::identity::RemoteIdentityService ids(settingsFor({server.port()}));
+  auto grant = ids.signInAnonymously();
+  auto token = [t = grant.idToken] { return t; };
+  auto member = openMember(settingsFor({server.port()}), token);
+  auto listener = openMember(settingsFor({server.port()}), token);
+  // A team of one (its owner): record, organisation, membership and project.
+  ASSERT_TRUE(write(*member, "users/u-me", {{"id", "u-me"}, {"firebaseUserId", grant.account.uid}}).ok());
+  ASSERT_TRUE(write(*member, "organizations/o1", {{"id", "o1"}, {"createdBy", "u-me"}}).ok());
+  ASSERT_TRUE(write(*member, "membership/m1", {{"id", "m1"}, {"userId", "u-me"}, {"orgId", "o1"}, {"projectId", ""},
+                                               {"role", "JTBHmjAf9fIT9aWMgLxD"},
+                                               {"invitationStatus", 76}})
+                  .ok());
+  docdb::test::Recorder<docdb::QuerySnapshot> seen;
+  const std::string keys = "projects/p1/translationKeys";
+  ASSERT_TRUE(write(*member, "projects/p1", {{"id", "p1"}, {"organizationId", "o1"}}).ok());
+  auto registration = listener->collection(keys).addSnapshotListener(seen.callback());
+
+  RawDocuments raw(server.port(), grant.idToken), rawChild(child.port(), grant.idToken);
+  std::vector<std::shared_ptr<std::promise<docdb::Status>>> acks;
+  {
+    DatabaseDown down;
+    // An outage is no bad token: the client tries again.
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(raw.get("projects/p1", nullptr, 5s).error_code(), grpc::StatusCode::UNAVAILABLE);
+    EXPECT_THROW(ids.signInAnonymously(), platform::identity::IdentityError);
+    EXPECT_EQ(rawChild.get("projects/p1", nullptr, 5s).error_code(), grpc::StatusCode::UNAVAILABLE);
+    EXPECT_TRUE(child.terminate(12s)) << "SIGTERM ends a replica whose database is away";
+    // Writes made meanwhile wait, and none is given up.
+    for (int i = 0; i < 30; ++i) {
+      auto ack = std::make_shared<std::promise<docdb::Status>>();
+      acks.push_back(ack);
+      member->document(keys + "/k" + std::to_string(i))
+          .setData({{"basePhrase", "Key " + std::to_string(i)}}, [ack](const docdb::Status& s) { ack->set_value(s); });
+    }
+    std::this_thread::sleep_for(1500ms);
+    down.resume();
+  }
+  // Serving again within seconds, without a restart.
+  EXPECT_TRUE(eventually([&] { return raw.get("projects/p1", nullptr, 2s).ok(); }, 15s));
+  EXPECT_TRUE(eventually(
+      [&] {
+        try {
+          ids.signInAnonymously();
+          return true;
+        } catch (const platform::identity::IdentityError&) {
+          return false;
+        }
+      },
+      15s));
+  for (auto& ack : acks) {
+    auto future = ack->get_future();
+    ASSERT_EQ(future.wait_for(60s), std::future_status::ready);
+    auto status = future.get();
+    EXPECT_TRUE(status.ok()) << status.message();
+  }
+  docdb::Status st;
+  auto stored = docdb::test::getDocs(openMember(settingsFor({server.port()}), token)->collection(keys),
+                                     docdb::Source::Server, &st);
+  EXPECT_TRUE(st.ok()) << st.message();
+  EXPECT_EQ(stored.count(), 30u);
+  // The change feed started over: the listener saw them all.
+  seen.waitUntil([](const docdb::QuerySnapshot& s) { return s.count() == 30; });
+  registration.remove();
+}
+
+std::filesystem::path privateFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path) << text;
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  return path;
+}
+
+TEST(ServerOperationsTest, EverySettingIsCheckedAtStart) {
+  auto dir = tavrine::test::makeTempDir("settings");
+  auto key = privateFile(dir / "key.pem", TestTls::get().key);
+  auto openKey = dir / "open-key.pem";
+  std::ofstream(openKey) << TestTls::get().key;
+  std::filesystem::permissions(openKey, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                            std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+  auto settings = [&](const std::string& extra, const std::filesystem::path& keyFile) {
+    return "{\"certificateFile\": \"" + TestTls::get().certificateFile + "\", \"keyFile\": \"" + keyFile.string() +
+           "\", \"database\": \"host=/nowhere dbname=x\", \"dataFolder\": \"" + (dir / "data").string() + "\"" + extra +
+           "}";
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::filesystem::path keyFile;
+    const char* named;  // what the error names
+  };
+  std::vector<Case> cases = {
+      {"no connections", ", \"databaseConnections\": 0", key, "databaseConnections"},
+      {"connections as text", ", \"databaseConnections\": \"eight\"", key, "databaseConnections"},
+      {"a fraction of connections", ", \"databaseConnections\": 2.5", key, "databaseConnections"},
+      {"a misspelt setting", ", \"databaseConection\": 4", key, "databaseConection"},
+      {"no port", ", \"listen\": \"0.0.0.0\"", key, "listen"},
+      {"a port out of range", ", \"listen\": \"0.0.0.0:70000\"", key, "listen"},
+      {"an empty database", ", \"database\": \"\"", key, "database"},
+      {"a key others may read", "", openKey, "chmod 600"},
+  };
+  for (auto& c : cases) {
+    // A setting given twice: the later one counts.
+    auto path = privateFile(dir / "server.json", settings(c.text, c.keyFile));
+    try {
+      ServerConfig::fromFile(path);
+      ADD_FAILURE() << c.name << ": accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << c.name << ": " << e.what();
+    }
+  }
+  // A settings file others may read is refused as the key is.
+  auto path = privateFile(dir / "server.json", settings("", key));
+  EXPECT_NO_THROW(ServerConfig::fromFile(path));
+  std::filesystem::permissions(path, std::filesystem::perms::group_read, std::filesystem::perm_options::add);
+  EXPECT_THROW(ServerConfig::fromFile(path), std::runtime_error);
+  // The program says so and ends, rather than hanging on a database it reaches.
+  TAVRINE_REQUIRE_POSTGRES();
+  privateFile(path, settings(", \"databaseConnections\": 0, \"database\": \"" + PgCluster::shared()->createDatabase() +
+                                 "\"",
+                             key));
+  EXPECT_EQ(runServerUntilExit(path, 10s), 1);
+}
+
+TEST(ServerOperationsTest, ASecondServerOnTheSamePortFailsToStart) {
+  TAVRINE_REQUIRE_POSTGRES();
+  std::string database = PgCluster::shared()->createDatabase();
+  int port = freePort();
+  TeamServer first(replicaConfig(database, port), std::make_shared<OpenRules>());
+  EXPECT_THROW(TeamServer(replicaConfig(database, port), std::make_shared<OpenRules>()), std::runtime_error);
+}
+
+TEST(ServerOperationsTest, DatabaseErrorsAreRetriedOrAnsweredPlainly) {
+  TAVRINE_REQUIRE_POSTGRES();
+  std::string database = PgCluster::shared()->createDatabase();
+  TeamServer server(replicaConfig(database), std::make_shared<OpenRules>());
+  PgConnection admin(database);
+  // Two serialization failures, then the commit goes through.
+  admin.execScript(
+      "CREATE SEQUENCE conflicts; "
+      "CREATE FUNCTION conflict() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+      "IF nextval('conflicts') <= 2 THEN RAISE EXCEPTION 'could not serialize' USING ERRCODE = '40001'; END IF; "
+      "RETURN NEW; END $$; "
+      "CREATE TRIGGER conflict BEFORE INSERT ON documents FOR EACH ROW EXECUTE FUNCTION conflict();");
+  RawDocuments raw(server.port(), "");
+  platform::docdb::wire::CommitOutcome outcome;
+  grpc::Status st = raw.commit("c1", 1, {setWrite("notes/a", {{"n", 1}})}, &outcome);
+  EXPECT_TRUE(st.ok()) << st.error_message();
+  EXPECT_EQ(outcome.code(), 0) << outcome.message();
+
+  // Anything else: a plain message, the database's own words in the log only.
+  admin.execScript(
+      "CREATE FUNCTION broken() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+      "RAISE EXCEPTION 'internal detail 4711' USING ERRCODE = 'XX000'; END $$; "
+      "CREATE TRIGGER broken BEFORE INSERT ON documents FOR EACH ROW EXECUTE FUNCTION broken();");
+  st = raw.commit("c1", 2, {setWrite("notes/b", {{"n", 2}})}, &outcome);
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
+  EXPECT_EQ(st.error_message().find("4711"), std::string::npos) << st.error_message();
+}
+
+}  // namespace
+}  // namespace tavrine::server::test
