@@ -228,6 +228,24 @@ void BM_ImportCsv(benchmark::State& state) {
 void BM_ImportJson(benchmark::State& state) {
   runImport(state, CsvAndJsonFileImporter(), fileOf(jsonFile(), SupportedImportFile::json));
 }
+// A hostile file: 32 MB of objects nested in one another, each level a
+// group named "g", with one text at the top (the size the drop screen takes).
+void BM_ImportJsonNested32MB(benchmark::State& state) {
+  constexpr size_t kLevels = (32u << 20) / 6;
+  std::string text = R"({"t":"x",)";
+  text.reserve(kLevels * 6 + 16);
+  for (size_t i = 0; i < kLevels; ++i) text += R"("g":{)";
+  text += R"("end":"x")";
+  text.append(kLevels + 1, '}');
+  auto file = fileOf(std::move(text), SupportedImportFile::json);
+  const auto& languages = LanguageProviderImpl::shared().allKnownLanguages();
+  file.selectedLanguage = languages.at("de");
+  const ImportContext context{"project", "org", languages.at("en"), "user", {languages.at("de")}};
+  for (auto _ : state) {
+    const auto result = CsvAndJsonFileImporter().importFiles({file}, context);
+    if (result.convertedKeys.size() != 1) state.SkipWithError("the top text was not imported");
+  }
+}
 
 void BM_ImportStringsDict(benchmark::State& state) {
   runImport(state, StringsDictFileImporter(), fileOf(stringsDictFile(), SupportedImportFile::appleStringsDict));
@@ -327,6 +345,7 @@ void BM_PeerStart(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ImportStrings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportJsonNested32MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Prop2poStrings)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_MsgcatStrings)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportStringsDict)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include "Tavrine/modules/import/formats/XlsxReader.h"
 #include "Tavrine/modules/import/importers/EntryConversion.h"
 #include "Tavrine/modules/import/support/TextDecoding.h"
+#include "Tavrine/modules/translations/keys/KeyIdRules.h"
 #include "Tavrine/modules/translations/keys/PluralTranslationValue.h"
 
 namespace tavrine {
@@ -20,6 +21,24 @@ bool isPluralSet(const nlohmann::json& value) {
     if (!member.is_string() || !fromRaw<PluralForm>(name)) return false;
   }
   return true;
+}
+
+// The entries a group holds at any depth, each counted as the walk below
+// would: a text, a plural set or another value is one; a group is its members.
+int entriesBelow(const nlohmann::json& group) {
+  int count = 0;
+  std::vector<const nlohmann::json*> open{&group};
+  while (!open.empty()) {
+    const nlohmann::json* at = open.back();
+    open.pop_back();
+    for (const auto& [member, value] : at->get_ref<const nlohmann::json::object_t&>()) {
+      if (value.is_object() && !isPluralSet(value))
+        open.push_back(&value);
+      else
+        ++count;
+    }
+  }
+  return count;
 }
 
 void finish(ImportFileViewModel& file, ImportFileStatus status, std::vector<ImportFileViewModel>& files) {
@@ -131,27 +150,49 @@ void CsvAndJsonFileImporter::parseJsonFile(ImportFileViewModel file, const Known
     keys.push_back(convertParsedUnit({name, text, {}, {}}, file, language, KeyFactory{context}));
     ++built;
   };
-  // Objects that group keys are walked with a stack: their members become
-  // keys named by the path, "a": {"b": "x"} the key "a.b".
-  std::vector<std::pair<std::string, const nlohmann::json*>> groups{{std::string(), &json}};
-  while (!groups.empty()) {
-    const auto [prefix, group] = groups.back();
-    groups.pop_back();
-    for (const auto& [member, value] : group->items()) {
-      const std::string name = prefix + member;
-      if (value.is_string()) {
-        add(name, value.get<std::string>());
-      } else if (isPluralSet(value)) {
-        PluralTranslationValue plurals;
-        for (const auto& [formName, formValue] : value.items()) {
-          plurals.text(*fromRaw<PluralForm>(formName)) = formValue.get<std::string>();
-        }
-        add(name, plurals.hasNonBlankValue() ? plurals.jsonString() : std::string());
-      } else if (value.is_object()) {
-        groups.emplace_back(name + ".", &value);
-      } else {
-        ++skipped;  // numbers, booleans, arrays and null are no texts
+  // Objects that group keys are walked depth first: their members become
+  // keys named by the path, "a": {"b": "x"} the key "a.b". One name is
+  // grown and cut back as the walk goes, so deep nesting costs no copies.
+  struct Frame {
+    nlohmann::json::object_t::const_iterator at, end;
+    std::size_t nameSize;
+  };
+  std::string name;
+  std::vector<Frame> frames;
+  const auto& root = json.get_ref<const nlohmann::json::object_t&>();
+  frames.push_back({root.begin(), root.end(), 0});
+  while (!frames.empty()) {
+    Frame& frame = frames.back();
+    if (frame.at == frame.end) {
+      frames.pop_back();
+      continue;
+    }
+    const auto& [member, value] = *frame.at++;
+    name.resize(frame.nameSize);
+    name += member;
+    if (value.is_string()) {
+      add(name, value.get<std::string>());
+    } else if (isPluralSet(value)) {
+      PluralTranslationValue plurals;
+      for (const auto& [formName, formValue] : value.items()) {
+        plurals.text(*fromRaw<PluralForm>(formName)) = formValue.get<std::string>();
       }
+      add(name, plurals.hasNonBlankValue() ? plurals.jsonString() : std::string());
+    } else if (value.is_object()) {
+      // Every key below would be longer than a key name may be: the branch
+      // is counted, not walked.
+      if (name.size() + 1 > maxDocumentIdBytes) {
+        const int below = entriesBelow(value);
+        std::printf("%d keys skipped: their names are longer than %zu bytes: %.40s...\n", below,
+                    maxDocumentIdBytes, name.c_str());
+        skipped += below;
+        continue;
+      }
+      name += '.';
+      const auto& members = value.get_ref<const nlohmann::json::object_t&>();
+      frames.push_back({members.begin(), members.end(), name.size()});
+    } else {
+      ++skipped;  // numbers, booleans, arrays and null are no texts
     }
   }
   finish(file, ImportFileStatus::imported(built, skipped), files);

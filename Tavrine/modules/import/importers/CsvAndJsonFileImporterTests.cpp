@@ -138,6 +138,34 @@ TEST(CsvAndJsonFileImporter, JsonMembersAndPlurals) {
             ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead));
 }
 
+// Nesting: each level's name grows the keys below it; once a group's name
+// passes the key-name limit its whole branch is skipped and counted.
+TEST(CsvAndJsonFileImporter, JsonDeepNestingIsCountedPastTheNameLimit) {
+  const struct {
+    int depth;
+    bool leaves;  // a text and a number beside each level's group
+    int built, skipped;
+  } cases[] = {
+      // "g.g.(...)t" fits up to 749 levels; every number is skipped, and past
+      // the limit every text too, and the innermost "end".
+      {2000, true, 750, 2000 + (2000 - 750) + 1},
+      // A hostile file of a million levels: the outer text only, one skipped.
+      {1'000'000, false, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.depth);
+    std::string text;
+    text.reserve(size_t(c.depth) * 20);
+    text += c.leaves ? "{" : R"({"t":"x",)";
+    for (int i = 0; i < c.depth; ++i) text += c.leaves ? R"("n":1,"t":"x","g":{)" : R"("g":{)";
+    text += R"("end":"x")";
+    text.append(size_t(c.depth) + 1, '}');
+    const auto result = run(tabular(text, SupportedImportFile::json));
+    EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::partiallyImported(c.built, c.skipped));
+    ASSERT_EQ(result.convertedKeys.size(), size_t(c.built));
+  }
+}
+
 // ICU plural messages as the ICU export writes them must read back: a branch
 // may start or end with its nested argument, hold several, or be empty.
 TEST(CsvAndJsonFileImporter, IcuPluralBlocks) {
