@@ -1,10 +1,55 @@
 #include "Tavrine/app/PluginLoader.h"
 
 #include <dlfcn.h>
-#include <system_error>
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
 namespace tavrine {
+
+namespace {
+
+// Code in a file or folder that someone other than its owner may change, or
+// that is owned by another user, could be anybody's: refused, as ssh refuses
+// such key files.
+std::string unsafeOwnership(const struct stat& st, const std::filesystem::path& path, const char* what) {
+  if (st.st_uid != 0 && st.st_uid != ::getuid())
+    return std::string("the plug-in ") + what + " " + path.string() + " belongs to another user (uid " +
+           std::to_string(st.st_uid) + ")";
+  if (st.st_mode & (S_IWGRP | S_IWOTH))
+    return std::string("the plug-in ") + what + " " + path.string() + " can be changed by other users than its owner";
+  return {};
+}
+
+// A library whose segments reach past the end of the file would be mapped
+// all the same, and the first touch of the missing pages kills the process.
+std::string truncatedElf(int fd, off_t size, const std::filesystem::path& path) {
+  const std::string bad = "the plug-in file " + path.string() + " ";
+  Elf64_Ehdr header;
+  if (size < off_t(sizeof header) || ::pread(fd, &header, sizeof header, 0) != ssize_t(sizeof header) ||
+      std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)
+    return bad + "is not a library (no ELF header)";
+  if (header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_phentsize != sizeof(Elf64_Phdr))
+    return bad + "is not a 64-bit library";
+  const uint64_t tableEnd = uint64_t(header.e_phoff) + uint64_t(header.e_phnum) * sizeof(Elf64_Phdr);
+  if (header.e_phnum == 0 || tableEnd > uint64_t(size)) return bad + "is cut short (its program headers are missing)";
+  for (uint16_t i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr ph;
+    if (::pread(fd, &ph, sizeof ph, off_t(header.e_phoff + i * sizeof ph)) != ssize_t(sizeof ph))
+      return bad + "cannot be read";
+    if (ph.p_offset > uint64_t(size) || ph.p_filesz > uint64_t(size) - ph.p_offset)
+      return bad + "is cut short: it holds " + std::to_string(size) + " bytes, its segments need " +
+             std::to_string(ph.p_offset + ph.p_filesz);
+  }
+  return {};
+}
+
+}  // namespace
 
 PluginLoader::~PluginLoader() {
   if (handle_) dlclose(handle_);
@@ -24,7 +69,35 @@ bool PluginLoader::load(const std::filesystem::path& file) {
     lastError_ = "plug-in not found at " + file.string();
     return false;
   }
-  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // What is checked is what is loaded: the open file, through its descriptor.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    lastError_ = "cannot load plug-in: cannot open " + file.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  struct stat folder {};
+  const auto dir = std::filesystem::absolute(file, ec).parent_path();
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::stat(dir.c_str(), &folder) != 0) {
+    lastError_ = "cannot load plug-in: cannot read the state of " + file.string();
+    return false;
+  }
+  for (const auto& refusal : {unsafeOwnership(folder, dir, "folder"), unsafeOwnership(st, file, "file")}) {
+    if (!refusal.empty()) {
+      lastError_ = "plug-in refused: " + refusal;
+      return false;
+    }
+  }
+  if (auto cut = truncatedElf(fd, st.st_size, file); !cut.empty()) {
+    lastError_ = "cannot load plug-in: " + cut;
+    return false;
+  }
+  const std::string opened = "/proc/self/fd/" + std::to_string(fd);
+  void* handle = dlopen(opened.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = dlerror();
     lastError_ = std::string("cannot load plug-in: ") + (why ? why : "unknown error");

@@ -1,6 +1,10 @@
 #include "Tavrine/app/PluginLoader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "testsupport/TestSupport.h"
 
@@ -34,6 +38,60 @@ TEST(PluginLoader, RefusesMissingAndForeignFilesWithReason) {
     EXPECT_EQ(loader.api(), nullptr);
     EXPECT_NE(loader.lastError().find(c.reasonPart), std::string::npos) << loader.lastError();
   }
+}
+
+// A copy of the built plug-in in a folder of its own, with the given modes.
+std::filesystem::path pluginCopy(const std::string& name, mode_t folderMode, mode_t fileMode, size_t cutTo = 0) {
+  auto dir = test::makeTempDir(name);
+  auto file = dir / PluginLoader::kPluginFileName;
+  std::filesystem::copy_file(TAVRINE_PLUGIN_FILE, file);
+  if (cutTo) std::filesystem::resize_file(file, cutTo);
+  ::chmod(file.c_str(), fileMode);
+  ::chmod(dir.c_str(), folderMode);
+  return file;
+}
+
+TEST(PluginLoader, RefusesPluginsOthersCanChangeAndCutFiles) {
+  const auto size = std::filesystem::file_size(TAVRINE_PLUGIN_FILE);
+  struct Case {
+    const char* what;
+    mode_t folderMode, fileMode;
+    size_t cutTo;
+    const char* reasonPart;  // none: loads
+  } cases[] = {
+      {"owner-only", 0755, 0644, 0, nullptr},
+      {"file writable by its group", 0755, 0664, 0, "file"},
+      {"file writable by anyone", 0755, 0646, 0, "file"},
+      {"folder writable by its group", 0775, 0644, 0, "folder"},
+      {"folder writable by anyone", 0757, 0644, 0, "folder"},
+      {"cut to half", 0755, 0644, size / 2, "cut short"},
+      {"cut to its headers", 0755, 0644, 64, "cut short"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto file = pluginCopy("plugin-modes", c.folderMode, c.fileMode, c.cutTo);
+    PluginLoader loader;
+    const bool loaded = loader.load(file);
+    if (!c.reasonPart) {
+      EXPECT_TRUE(loaded) << loader.lastError();
+    } else {
+      EXPECT_FALSE(loaded);
+      EXPECT_EQ(loader.api(), nullptr);
+      EXPECT_NE(loader.lastError().find(c.reasonPart), std::string::npos) << loader.lastError();
+      EXPECT_NE(loader.lastError().find(c.cutTo ? file.string() : "other users"), std::string::npos)
+          << loader.lastError();
+    }
+    ::chmod(file.parent_path().c_str(), 0755);
+  }
+}
+
+TEST(PluginLoader, RefusesAPluginOfAnotherUser) {
+  if (::getuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  auto file = pluginCopy("plugin-owner", 0755, 0644);
+  ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  PluginLoader loader;
+  EXPECT_FALSE(loader.load(file));
+  EXPECT_NE(loader.lastError().find("belongs to another user"), std::string::npos) << loader.lastError();
 }
 
 }  // namespace
