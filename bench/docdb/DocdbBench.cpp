@@ -86,12 +86,16 @@ std::unique_ptr<leveldb::DB> openRaw(const std::string& name) {
   return std::unique_ptr<leveldb::DB>(db);
 }
 
-void rawBatchedPuts(leveldb::DB& db) {
+// With `sync`, each batch is on the disk before the next, as docdb stores a
+// commit's record before the commit returns.
+void rawBatchedPuts(leveldb::DB& db, bool sync = false) {
   const auto& entries = rawEntries();
+  leveldb::WriteOptions options;
+  options.sync = sync;
   for (int b = 0; b < kDocs; b += kBatch) {
     leveldb::WriteBatch batch;
     for (int i = b; i < b + kBatch; ++i) batch.Put(entries[size_t(i)].first, entries[size_t(i)].second);
-    db.Write(leveldb::WriteOptions(), &batch);
+    db.Write(options, &batch);
   }
 }
 
@@ -111,6 +115,21 @@ void BM_RawLevelDbBatchedPuts(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kDocs);
 }
 BENCHMARK(BM_RawLevelDbBatchedPuts)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_RawLevelDbBatchedPutsSynced(benchmark::State& state) {
+  rawBatchedPuts(*openRaw("raw-warm-up"), true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto db = openRaw("raw-put");
+    state.ResumeTiming();
+    rawBatchedPuts(*db, true);
+    state.PauseTiming();
+    db.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kDocs);
+}
+BENCHMARK(BM_RawLevelDbBatchedPutsSynced)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_RawLevelDbReadAll(benchmark::State& state) {
   auto dir = freshDir("raw-get");

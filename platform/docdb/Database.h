@@ -30,6 +30,8 @@ class Database {
     std::shared_ptr<EmbeddedBackend> backend;
   };
 
+  // Throws DocdbError when a store cannot be opened: FailedPrecondition when
+  // another process has it open, DataLoss when it is damaged.
   static std::shared_ptr<Database> instance();
   // Throws DocdbError(DataLoss) when the cache is corrupt.
   static std::shared_ptr<Database> open(const Options& options);

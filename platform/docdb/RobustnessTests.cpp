@@ -228,7 +228,9 @@ TEST(RobustnessTest, ACorruptStoreIsReportedAtOpen) {
       ADD_FAILURE() << "opened " << what;
     } catch (const DocdbError& e) {
       EXPECT_EQ(e.code(), ErrorCode::DataLoss) << what << ": " << e.what();
-      EXPECT_NE(std::string(e.what()).find("corrupt"), std::string::npos) << e.what();
+      // Damaged, not corrupt: no checksum said so.
+      EXPECT_NE(std::string(e.what()).find("cannot be opened: a file of it is damaged"), std::string::npos) << e.what();
+      EXPECT_EQ(std::string(e.what()).find("is corrupt"), std::string::npos) << e.what();
     }
   };
   // A damaged manifest pointer in each store.

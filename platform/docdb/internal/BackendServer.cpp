@@ -111,7 +111,14 @@ class BackendServer::Service final
       prepare(batches[i], request->batches[i]);
       if (!committer_.post([this, ctx, request, i] { commitBatch(ctx, *request, i); })) break;
     }
-    bool posted = committer_.post([request, resp, reactor] {
+    bool posted = committer_.post([this, request, resp, reactor] {
+      // What the request stored is on the disk before it is acknowledged
+      // (the client then lets its own copy go): one sync for all its batches.
+      try {
+        if (request->wrote) store_->sync();
+      } catch (const DocdbError& e) {
+        return reactor->Finish(toGrpc(e.status()));
+      }
       // Nothing applied and the backend unreachable: the call fails as a whole.
       if (!request->applied && !request->failure.ok()) return reactor->Finish(request->failure);
       std::string answer;
@@ -145,6 +152,7 @@ class BackendServer::Service final
     std::vector<Batch> batches;
     std::vector<std::string> outcomes;  // serialised wire::CommitOutcome of each batch
     bool applied = false;
+    bool wrote = false;  // a batch or a refusal was stored
     grpc::Status failure;  // the first failure that is not a refusal; the rest wait for a retry
     Request() = default;
     Request(const Request&) = delete;
@@ -272,6 +280,7 @@ class BackendServer::Service final
         cv_.notify_all();
       }
     }
+    if (status.ok() || isRefusal(status)) request.wrote = true;
     if (!status.ok() && !isRefusal(status) && request.failure.ok()) request.failure = status;
     if (!status.ok()) {
       appendVarintField(outcome, 1, uint64_t(int64_t(status.error_code())));

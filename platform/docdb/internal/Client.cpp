@@ -1149,8 +1149,9 @@ Status Client::storeRecord(int64_t id, const std::string& record) {
   b.Put(batchKey(id), record);
   b.Put(sumKey(id), sumBytes(crc32c(record)));
   Status result;
+  // On the disk before the commit returns: a power cut keeps what was saved.
   try {
-    cache_->write(b);
+    cache_->write(b, true);
   } catch (const DocdbError& e) {
     result = e.status();
   }

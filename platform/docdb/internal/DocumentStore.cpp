@@ -1,5 +1,8 @@
 #include "platform/docdb/internal/DocumentStore.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -13,6 +16,7 @@
 #include <leveldb/filter_policy.h>
 
 #include "platform/docdb/DocdbError.h"
+#include "platform/docdb/internal/Checksum.h"
 
 namespace platform::docdb::internal {
 
@@ -29,6 +33,85 @@ static bool isDataFile(const std::string& name) {
     return name.size() > n && name.compare(name.size() - n, n, tail) == 0;
   };
   return endsWith(".ldb") || endsWith(".sst") || endsWith(".log") || name.rfind("MANIFEST-", 0) == 0;
+}
+
+static bool isTableFile(const std::string& name) {
+  auto endsWith = [&](std::string_view tail) {
+    return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  return endsWith(".ldb") || endsWith(".sst");
+}
+
+namespace {
+// A table file whose every block read is checked against the block's
+// checksum, whatever the read asked for. leveldb parses an unchecked block as
+// it finds it: a damaged one can assert inside leveldb (the process aborts),
+// or read as empty and leave a hole in a scan. The processor's CRC
+// instruction makes the check cheap next to leveldb's own, which stays off
+// where the caller's records carry checksums of their own.
+class CheckedTable : public leveldb::RandomAccessFile {
+ public:
+  CheckedTable(std::string name, uint64_t size, leveldb::RandomAccessFile* file)
+      : name_(std::move(name)), size_(size), file_(file) {}
+  leveldb::Status Read(uint64_t offset, size_t n, leveldb::Slice* result, char* scratch) const override {
+    // Sizes come from the store's index: a file cut short is damaged, not
+    // read past its end (a mapped file would fault there).
+    if (offset > size_ || n > size_ - offset)
+      return leveldb::Status::Corruption(name_, "the table file is shorter than the store's index says");
+    leveldb::Status s = file_->Read(offset, n, result, scratch);
+    if (!s.ok()) return s;
+    if (result->size() != n) return leveldb::Status::Corruption(name_, "the table file is cut short");
+    // The footer, at the end, has no checksum: leveldb checks its magic number.
+    if (offset + n == size_ && n == kFooterBytes) return s;
+    if (n < kTrailerBytes) return leveldb::Status::Corruption(name_, "a block is too short");
+    // A block read is the block, its type byte and the masked CRC-32C of both.
+    const auto* d = reinterpret_cast<const unsigned char*>(result->data());
+    const uint32_t masked = uint32_t(d[n - 4]) | uint32_t(d[n - 3]) << 8 | uint32_t(d[n - 2]) << 16 |
+                            uint32_t(d[n - 1]) << 24;
+    const uint32_t rotated = masked - 0xa282ead8u;
+    const uint32_t stored = (rotated >> 17) | (rotated << 15);
+    if (crc32c(std::string_view(result->data(), n - 4)) != stored)
+      return leveldb::Status::Corruption(name_, "block checksum mismatch");
+    return s;
+  }
+
+ private:
+  static constexpr size_t kFooterBytes = 48, kTrailerBytes = 5;
+  std::string name_;
+  uint64_t size_;
+  std::unique_ptr<leveldb::RandomAccessFile> file_;
+};
+
+class CheckedTables : public leveldb::EnvWrapper {
+ public:
+  explicit CheckedTables(leveldb::Env* base) : EnvWrapper(base) {}
+  leveldb::Status NewRandomAccessFile(const std::string& name, leveldb::RandomAccessFile** file) override {
+    if (!isTableFile(name)) return target()->NewRandomAccessFile(name, file);
+    *file = nullptr;
+    uint64_t size = 0;
+    leveldb::Status s = target()->GetFileSize(name, &size);
+    if (!s.ok()) return s;
+    // An empty file cannot even be mapped: damage, not an error of the disk.
+    if (size == 0) return leveldb::Status::Corruption(name, "the table file is empty");
+    s = target()->NewRandomAccessFile(name, file);
+    if (!s.ok()) return s;
+    *file = new CheckedTable(name, size, *file);
+    return s;
+  }
+};
+}  // namespace
+
+// The process holding the store's lock, or 0 when none does (or it cannot
+// be told): leveldb locks its LOCK file as a whole for writing.
+static pid_t lockHolder(const std::filesystem::path& folder) {
+  const int fd = ::open((folder / "LOCK").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  const bool asked = ::fcntl(fd, F_GETLK, &probe) == 0;
+  ::close(fd);
+  return asked && probe.l_type != F_UNLCK ? (probe.l_pid > 0 ? probe.l_pid : -1) : 0;
 }
 
 static bool isDiskFull(const leveldb::Status& s) {
@@ -54,7 +137,9 @@ std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& 
                                                   "be opened without losing them; it was left as it is");
   }
   leveldb::Options options;
-  if (leveldb::Env* env = gTestEnv.load()) options.env = env;
+  leveldb::Env* base = gTestEnv.load();
+  auto env = std::make_unique<CheckedTables>(base ? base : leveldb::Env::Default());
+  options.env = env.get();
   options.create_if_missing = true;
   options.paranoid_checks = true;
   options.write_buffer_size = 32 << 20;
@@ -70,14 +155,25 @@ std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& 
   leveldb::DB* raw = nullptr;
   leveldb::Status s = leveldb::DB::Open(options, folder.string(), &raw);
   if (!s.ok()) {
-    // A folder that is not a store at all reads as corrupt too.
-    if (s.IsInvalidArgument() || s.IsIOError())
+    // Another process holding the store is no damage: nothing is wrong with it.
+    const pid_t holder = lockHolder(folder);
+    if (holder != 0 || s.ToString().find("already held by process") != std::string::npos)
+      throw DocdbError(ErrorCode::FailedPrecondition,
+                       "the document store at " + folder.string() + " is in use by another process" +
+                           (holder > 0 ? " (" + std::to_string(holder) + ")" : std::string()));
+    // "Corrupt" only where a checksum says so; other damage is said as it is.
+    const std::string what = s.ToString();
+    if (s.IsCorruption() && what.find("checksum") != std::string::npos)
       throw DocdbError(ErrorCode::DataLoss, "the document store at " + folder.string() +
-                                                " cannot be opened (corrupt?): " + s.ToString());
-    fail(folder, s, "the document store is corrupt at");
+                                                " is corrupt (a checksum does not match): " + what);
+    const std::string said = "Corruption: ";
+    throw DocdbError(s.IsCorruption() ? ErrorCode::DataLoss : ErrorCode::Internal,
+                     "the document store at " + folder.string() + " cannot be opened: " +
+                         (what.rfind(said, 0) == 0 ? "a file of it is damaged: " + what.substr(said.size()) : what));
   }
   std::unique_ptr<DocumentStore> store(
-      new DocumentStore(folder, std::unique_ptr<leveldb::DB>(raw), std::move(blockCache), std::move(filter)));
+      new DocumentStore(folder, std::move(env), std::unique_ptr<leveldb::DB>(raw), std::move(blockCache),
+                        std::move(filter)));
   std::string expected = "docdb-1:" + kind;
   std::string format;
   if (store->get(kFormatKey, &format)) {
@@ -421,7 +517,7 @@ uint64_t DocumentStore::generation(std::string_view prefix) const {
   return generations_[generationSlot(prefix)].load(std::memory_order_acquire);
 }
 
-void DocumentStore::write(leveldb::WriteBatch& batch) {
+void DocumentStore::write(leveldb::WriteBatch& batch, bool sync) {
   if (failed_) throw DocdbError(writeFailure());
   // The collections the batch touches, by the slots of their counters.
   struct Touched : leveldb::WriteBatch::Handler {
@@ -442,7 +538,11 @@ void DocumentStore::write(leveldb::WriteBatch& batch) {
       if (touched.slots & (uint64_t(1) << i)) generations_[i].fetch_add(1, std::memory_order_acq_rel);
   };
   bump();
-  leveldb::Status s = db_->Write(leveldb::WriteOptions(), &batch);
+  // leveldb's writers queue: the one in front writes the batches of those
+  // behind it with its own and syncs them all at once.
+  leveldb::WriteOptions options;
+  options.sync = sync;
+  leveldb::Status s = db_->Write(options, &batch);
   bump();
   if (s.ok()) return;
   Status failure =
@@ -459,6 +559,11 @@ void DocumentStore::write(leveldb::WriteBatch& batch) {
   }
   failed_ = true;
   throw DocdbError(failure);
+}
+
+void DocumentStore::sync() {
+  leveldb::WriteBatch nothing;
+  write(nothing, true);
 }
 
 Status DocumentStore::writeFailure() const {

@@ -38,9 +38,11 @@ void runInParallel(size_t count, const std::function<void(size_t)>& task);
 class DocumentStore {
  public:
   // Creates the folder when missing. `kind` names the store in its format
-  // record; a store of another kind, a corrupt one, or a folder holding data
+  // record; a store of another kind, a damaged one, or a folder holding data
   // files without the CURRENT file that names them (which leveldb would
-  // start afresh over) throws DocdbError(DataLoss), leaving the files as they are.
+  // start afresh over) throws DocdbError(DataLoss), leaving the files as they
+  // are; a store another process has open throws FailedPrecondition.
+  // Every block read from a table file is checked against its checksum.
   static std::unique_ptr<DocumentStore> open(const std::filesystem::path& folder, const std::string& kind);
   // Stores opened from now on do their file work through `env` (null: the
   // default); for tests that fill the disk.
@@ -52,8 +54,9 @@ class DocumentStore {
   static std::string collectionPrefix(const ResourcePath& collection);
 
   // False when missing; throws DocdbError(DataLoss) on a read error.
-  // Without `verify`, leveldb skips its block checksums: for values that
-  // carry a checksum of their own, which the caller checks.
+  // Without `verify`, leveldb skips its own block checks (the store's file
+  // layer still checks each block it reads from a table, more cheaply): for
+  // values that carry a checksum of their own, which the caller checks.
   bool get(const std::string& key, std::string* value, bool verify = true) const;
   // The same without a copy: `visit` sees the stored bytes in place, valid
   // only during the call. False, without calling it, when missing.
@@ -81,7 +84,11 @@ class DocumentStore {
                  const std::function<void(std::string_view key, std::string_view value)>& visit) const;
   // Throws DocdbError on failure: ResourceExhausted when the disk is full.
   // After one failure every later write throws the same without trying.
-  void write(leveldb::WriteBatch& batch);
+  // With `sync`, returns once the log is on the disk; writes that arrive
+  // while one syncs go to the disk together with one sync after it.
+  void write(leveldb::WriteBatch& batch, bool sync = false);
+  // Returns once every write before it is on the disk; throws as write() does.
+  void sync();
   // Counts the writes to the collection whose document keys start with
   // `prefix` (collectionPrefix): it moves before and after each one, so a
   // reader that sees one count before and after its work saw no write there.
@@ -92,9 +99,10 @@ class DocumentStore {
   const std::filesystem::path& folder() const { return folder_; }
 
  private:
-  DocumentStore(std::filesystem::path folder, std::unique_ptr<leveldb::DB> db, std::unique_ptr<leveldb::Cache> cache,
-                std::unique_ptr<const leveldb::FilterPolicy> filter)
-      : folder_(std::move(folder)), cache_(std::move(cache)), filter_(std::move(filter)), db_(std::move(db)) {}
+  DocumentStore(std::filesystem::path folder, std::unique_ptr<leveldb::Env> env, std::unique_ptr<leveldb::DB> db,
+                std::unique_ptr<leveldb::Cache> cache, std::unique_ptr<const leveldb::FilterPolicy> filter)
+      : folder_(std::move(folder)), env_(std::move(env)), cache_(std::move(cache)), filter_(std::move(filter)),
+        db_(std::move(db)) {}
   // Keys at which ranges of about equal stored bytes of the prefix begin,
   // ascending, the first range beginning at the prefix; none for one range.
   std::vector<std::string> rangeStarts(const std::string& prefix, size_t parts) const;
@@ -107,7 +115,8 @@ class DocumentStore {
   mutable std::mutex rangesMu_;
   mutable std::map<std::string, std::vector<std::string>, std::less<>> ranges_;
   std::filesystem::path folder_;
-  std::unique_ptr<leveldb::Cache> cache_;  // both outlive db_
+  std::unique_ptr<leveldb::Env> env_;  // these three outlive db_
+  std::unique_ptr<leveldb::Cache> cache_;
   std::unique_ptr<const leveldb::FilterPolicy> filter_;
   std::unique_ptr<leveldb::DB> db_;
   std::atomic<bool> failed_{false};

@@ -1,0 +1,110 @@
+#pragma once
+// A leveldb file layer that can lose power: powerCut() takes every file
+// written through it back to what its last Sync covered, as the disk holds
+// it after a power cut. A file made and never synced is gone; one renamed
+// keeps what its old name had synced. Files it did not write are left alone.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <leveldb/env.h>
+
+namespace platform::docdb::test {
+
+class PowerCutEnv : public leveldb::EnvWrapper {
+ public:
+  PowerCutEnv() : EnvWrapper(leveldb::Env::Default()) {}
+
+  leveldb::Status NewWritableFile(const std::string& name, leveldb::WritableFile** file) override {
+    leveldb::Status s = target()->NewWritableFile(name, file);
+    if (s.ok()) track(name, 0, file);
+    return s;
+  }
+  leveldb::Status NewAppendableFile(const std::string& name, leveldb::WritableFile** file) override {
+    uint64_t size = 0;
+    if (!target()->GetFileSize(name, &size).ok()) size = 0;
+    leveldb::Status s = target()->NewAppendableFile(name, file);
+    if (s.ok()) track(name, size, file);
+    return s;
+  }
+  leveldb::Status RenameFile(const std::string& from, const std::string& to) override {
+    leveldb::Status s = target()->RenameFile(from, to);
+    std::lock_guard lock(mu_);
+    if (s.ok()) {
+      auto it = files_.find(from);
+      if (it != files_.end()) {
+        files_[to] = it->second;
+        files_.erase(it);
+      } else {
+        files_.erase(to);
+      }
+    }
+    return s;
+  }
+  leveldb::Status RemoveFile(const std::string& name) override {
+    std::lock_guard lock(mu_);
+    files_.erase(name);
+    return target()->RemoveFile(name);
+  }
+
+  // Call with the stores closed: leaves each written file as a power cut would.
+  void powerCut() {
+    std::lock_guard lock(mu_);
+    for (auto& [name, state] : files_) {
+      std::error_code ec;
+      if (!state->everSynced)
+        std::filesystem::remove(name, ec);
+      else if (std::filesystem::exists(name, ec) && std::filesystem::file_size(name, ec) > state->synced)
+        std::filesystem::resize_file(name, state->synced, ec);
+    }
+    files_.clear();
+  }
+
+ private:
+  struct State {
+    uint64_t written = 0, synced = 0;
+    bool everSynced = false;
+  };
+  class File : public leveldb::WritableFile {
+   public:
+    File(std::shared_ptr<State> state, std::mutex& mu, leveldb::WritableFile* file)
+        : state_(std::move(state)), mu_(mu), file_(file) {}
+    leveldb::Status Append(const leveldb::Slice& data) override {
+      leveldb::Status s = file_->Append(data);
+      std::lock_guard lock(mu_);
+      if (s.ok()) state_->written += data.size();
+      return s;
+    }
+    leveldb::Status Close() override { return file_->Close(); }
+    leveldb::Status Flush() override { return file_->Flush(); }
+    leveldb::Status Sync() override {
+      leveldb::Status s = file_->Sync();
+      std::lock_guard lock(mu_);
+      if (s.ok()) {
+        state_->synced = state_->written;
+        state_->everSynced = true;
+      }
+      return s;
+    }
+
+   private:
+    std::shared_ptr<State> state_;
+    std::mutex& mu_;
+    std::unique_ptr<leveldb::WritableFile> file_;
+  };
+  void track(const std::string& name, uint64_t existing, leveldb::WritableFile** file) {
+    auto state = std::make_shared<State>();
+    state->written = state->synced = existing;
+    state->everSynced = existing > 0;
+    std::lock_guard lock(mu_);
+    files_[name] = state;
+    *file = new File(state, mu_, *file);
+  }
+  std::mutex mu_;
+  std::map<std::string, std::shared_ptr<State>> files_;
+};
+
+}  // namespace platform::docdb::test
