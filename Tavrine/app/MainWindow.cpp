@@ -12,6 +12,10 @@
 #include <QMessageBox>
 #include <cstdio>
 #include <QPushButton>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QStyle>
+#include <QTimer>
 
 #include "PanelLayout/Lattiva.h"
 #include "Tavrine/app/AppBundleLoader.h"
@@ -20,6 +24,7 @@
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/app/MainAdapter.h"
 #include "Tavrine/app/SideMenuViewController.h"
+#include "Tavrine/app/StoreStatusBanner.h"
 #include "Tavrine/modules/home/HomeAdapter.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/TavrineError.h"
@@ -432,6 +437,39 @@ MainWindow::MainWindow(const VondrelashirePluginApi* plugin) : plugin_(plugin) {
   toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
   toolbar_->setContextMenuPolicy(Qt::PreventContextMenu);  // not customisable
   addToolBar(Qt::TopToolBarArea, toolbar_);
+  // The saving banner: a row of its own under the toolbar, hidden while all is well.
+  addToolBarBreak(Qt::TopToolBarArea);
+  bannerBar_ = new QToolBar(QStringLiteral("Saving"), this);
+  bannerBar_->setObjectName(QStringLiteral("storeStatusBanner"));
+  bannerBar_->setMovable(false);
+  bannerBar_->setFloatable(false);
+  bannerBar_->setContextMenuPolicy(Qt::PreventContextMenu);
+  auto* banner = new QFrame(bannerBar_);
+  banner->setFrameShape(QFrame::StyledPanel);
+  banner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* row = new QHBoxLayout(banner);
+  auto* icon = new QLabel(banner);
+  const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+  icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(iconSize, iconSize));
+  icon->setAlignment(Qt::AlignTop);
+  bannerText_ = new QLabel(banner);
+  bannerText_->setObjectName(QStringLiteral("storeStatusText"));
+  bannerText_->setTextFormat(Qt::PlainText);
+  bannerText_->setWordWrap(true);
+  bannerText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  bannerRetry_ = new QPushButton(QStringLiteral("Retry"), banner);
+  bannerRetry_->setObjectName(QStringLiteral("storeStatusRetry"));
+  row->addWidget(icon);
+  row->addWidget(bannerText_, 1);
+  row->addWidget(bannerRetry_, 0, Qt::AlignVCenter);
+  bannerBar_->addWidget(banner);
+  addToolBar(Qt::TopToolBarArea, bannerBar_);
+  bannerBar_->hide();
+  connect(bannerRetry_, &QPushButton::clicked, this, [] { retryStore(); });
+  auto* poll = new QTimer(this);
+  poll->setInterval(1000);
+  connect(poll, &QTimer::timeout, this, &MainWindow::refreshStoreBanner);
+  poll->start();
   surface_ = std::make_unique<QtToolbarSurface>(toolbar_, [this]() -> QWidget* {
     // The plug-in is the one given, else the one the main adapter loaded.
     const auto* plugin = plugin_ ? plugin_ : AppBundleLoaderImpl::loadedPlugin();
@@ -450,6 +488,20 @@ MainWindow::MainWindow(const VondrelashirePluginApi* plugin) : plugin_(plugin) {
   // while a screen shows none.
   toolbar_->setMinimumHeight(toolbar_->sizeHint().height());
   resize(minimumSize());
+  refreshStoreBanner();
+}
+
+void MainWindow::refreshStoreBanner() {
+  const auto banner = storeBannerFor(currentStoreStatus());
+  if (!banner) {
+    bannerBar_->hide();
+    return;
+  }
+  std::string text = banner->headline + "\n" + banner->advice;
+  if (!banner->detail.empty()) text += "\n" + banner->detail;
+  bannerText_->setText(QString::fromStdString(text));
+  bannerRetry_->setVisible(banner->offersRetry);
+  bannerBar_->show();
 }
 
 MainWindow::~MainWindow() {

@@ -22,6 +22,8 @@
 #include "platform/ui/Window.h"
 #include "vondrelashire/VondrelashireApi.h"
 
+class QLabel;
+class QPushButton;
 class QToolBar;
 
 namespace tavrine {
@@ -143,6 +145,10 @@ class MainWindow : public platform::ui::Window {
   std::string sceneDelegateName() const { return sceneDelegate_->sceneDelegateName(); }
   QToolBar* mainToolbar() const { return toolbar_; }
   MainViewController* mainViewController() const { return main_.get(); }
+  // The banner under the toolbar about saving, shown while the data store has
+  // a problem (see StoreStatusBanner.h); it reads the state every second.
+  QToolBar* storeBanner() const { return bannerBar_; }
+  void refreshStoreBanner();
 
  signals:
   // The toolbar search field's whole text on every change, "" on cancel.
@@ -158,6 +164,9 @@ class MainWindow : public platform::ui::Window {
   const VondrelashirePluginApi* plugin_;
   std::shared_ptr<MainSceneDelegate> sceneDelegate_;
   QToolBar* toolbar_ = nullptr;
+  QToolBar* bannerBar_ = nullptr;
+  QLabel* bannerText_ = nullptr;
+  QPushButton* bannerRetry_ = nullptr;
   std::unique_ptr<QtToolbarSurface> surface_;
   SceneToolbarController toolbarController_;
   std::shared_ptr<MainViewController> main_;

@@ -15,6 +15,9 @@
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "platform/ui/NavigationController.h"
 #include "Tavrine/app/PluginLoader.h"
+#include "Tavrine/app/StoreStatusBanner.h"
+#include <QLabel>
+#include <QPushButton>
 #include "platform/rx/PublishSubject.h"
 #include "platform/rx/qt/QtMainLoop.h"
 #include "testsupport/QtTestSupport.h"
@@ -70,6 +73,77 @@ TEST(MainWindowScene, ShowsToolbarPanelsAndThePluginSearchField) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return layout->dividerWidget(LayoutPanel::inspector()) != nullptr; }, 3000));
   EXPECT_FALSE(layout->slotWidget(LayoutPanel::navigation())->isVisible());
   test::saveScreenshot(window, "main-window-inspector.png");
+}
+
+TEST(StoreStatusBanner, SaysWhatWentWrongAndWhatToDo) {
+  using K = StoreStatus::Kind;
+  EXPECT_FALSE(storeBannerFor({K::ok, "", 0}));
+  const struct {
+    StoreStatus status;
+    const char* headline;
+    const char* advice;
+    bool retry;
+  } cases[] = {
+      {{K::diskFull, "the disk is full: cannot write the document store at /d/cache", 0},
+       "The disk is full", "Free some space", true},
+      {{K::diskFull, "x", 3}, "3 changes were not saved", "then choose Retry", true},
+      {{K::writesLost, "the local cache at /d/cache lost pending writes", 1},
+       "were lost. 1 change was not saved", "Check your most recent", false},
+      {{K::cannotSave, "cannot write the document store at /d/cache: IO error", 0},
+       "cannot be saved", "data folder", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.headline);
+    auto banner = storeBannerFor(c.status);
+    ASSERT_TRUE(banner);
+    EXPECT_NE(banner->headline.find(c.headline), std::string::npos) << banner->headline;
+    EXPECT_NE(banner->advice.find(c.advice), std::string::npos) << banner->advice;
+    EXPECT_EQ(banner->detail, c.status.detail);
+    EXPECT_EQ(banner->offersRetry, c.retry);
+  }
+}
+
+// The window shows the banner while the store has a problem, and hides it
+// once saving works again; Retry runs the program's retry.
+TEST(MainWindowScene, TheSavingBannerShowsWhileTheStoreFails) {
+  QApplication::setQuitOnLastWindowClosed(false);
+  StoreStatus status{StoreStatus::Kind::diskFull,
+                     "the disk is full: cannot write the document store at /home/user/.local/share/Tavrine/docdb/cache",
+                     2};
+  setStoreStatusSource([&] { return status; });
+  int retries = 0;
+  setStoreRetryAction([&] { ++retries; });
+  {
+    MainWindow window;
+    window.makeKeyAndVisible();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(window.storeBanner()->isVisible());
+    auto* text = window.findChild<QLabel*>("storeStatusText");
+    ASSERT_TRUE(text);
+    for (const char* part : {"The disk is full", "2 changes were not saved", "Free some space",
+                             "/home/user/.local/share/Tavrine/docdb/cache"})
+      EXPECT_NE(text->text().indexOf(QString::fromUtf8(part)), -1) << part << " in " << text->text().toStdString();
+    // Nothing of the text is cut off, and it stays above the window's content.
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    EXPECT_LE(window.storeBanner()->geometry().bottom(), window.centralWidget()->geometry().top());
+    test::saveScreenshot(window, "main-window-saving-banner.png");
+    auto* retry = window.findChild<QPushButton*>("storeStatusRetry");
+    ASSERT_TRUE(retry && retry->isVisible());
+    QTest::mouseClick(retry, Qt::LeftButton);
+    EXPECT_EQ(retries, 1);
+    // Persistent: it stays through the next reads while the problem lasts.
+    window.refreshStoreBanner();
+    EXPECT_TRUE(window.storeBanner()->isVisible());
+    status = {StoreStatus::Kind::writesLost, "the local cache at /d lost pending writes", 0};
+    window.refreshStoreBanner();
+    EXPECT_TRUE(window.storeBanner()->isVisible());
+    EXPECT_FALSE(retry->isVisible());
+    status = {};
+    // The window reads the state by itself.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.storeBanner()->isVisible(); }, 3000));
+  }
+  setStoreStatusSource(nullptr);
+  setStoreRetryAction(nullptr);
 }
 
 TEST(MainWindowScene, SecondWindowOpensAndOnlyTheLastOneEndsTheProgram) {
