@@ -1,12 +1,21 @@
 // Starts the real program offscreen and reads what it logs.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
-#include <sys/wait.h>
+#include <vector>
 
 #include "testsupport/TestSupport.h"
 
@@ -61,6 +70,122 @@ TEST(AppSmoke, ScreenshotOfTheWindow) {
   auto r = runProgram(TAVRINE_APP_BINARY, "--quit-after 100 --screenshot '" + shot.string() + "'");
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_GT(std::filesystem::file_size(shot), 100u);
+}
+
+// The tests' own data folder (each test gets a fresh one), with the
+// program's stores made by a first run.
+std::filesystem::path dataFolderWithStores() {
+  auto first = runProgram(TAVRINE_APP_BINARY, "--quit-after 50");
+  EXPECT_EQ(first.exitCode, 0) << first.output;
+  return std::getenv("TAVRINE_DATA_DIR");
+}
+
+std::string screenshotPath(const std::string& name) {
+  const char* dir = std::getenv("TAVRINE_SCREENSHOT_DIR");
+  if (dir) std::filesystem::create_directories(dir);
+  return (dir ? std::filesystem::path(dir) : tavrine::test::makeTempDir("shot")) / name;
+}
+
+// A store's files and their bytes, but for the lock and leveldb's own log.
+std::map<std::string, std::string> storeFiles(const std::filesystem::path& store) {
+  std::map<std::string, std::string> files;
+  for (auto& e : std::filesystem::directory_iterator(store)) {
+    auto name = e.path().filename().string();
+    if (name != "LOCK" && name.rfind("LOG", 0) != 0) files[name] = tavrine::test::readFile(e.path());
+  }
+  return files;
+}
+
+TEST(AppSmoke, AStartOnAStoreAnotherProcessHoldsSaysTavrineIsRunning) {
+  auto data = dataFolderWithStores();
+  // The stores' locks held as a running Tavrine holds them.
+  std::vector<int> held;
+  for (const char* store : {"docdb/backend", "docdb/cache"}) {
+    int fd = ::open((data / store / "LOCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(fd, F_SETLK, &lock), 0);
+    held.push_back(fd);
+  }
+  const auto shot = screenshotPath("startup-already-running.png");
+  auto r = runProgram(TAVRINE_APP_BINARY, "--quit-after 200 --screenshot '" + shot + "'");
+  for (int fd : held) ::close(fd);
+  EXPECT_EQ(r.exitCode, 2) << r.output;
+  EXPECT_NE(r.output.find("Tavrine is already running with this data folder"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(data.string()), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("main window shown"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("corrupt"), std::string::npos) << r.output;
+  EXPECT_GT(std::filesystem::file_size(shot), 100u);
+  // Nothing was harmed: the next start opens the data.
+  auto again = runProgram(TAVRINE_APP_BINARY, "--quit-after 50");
+  EXPECT_EQ(again.exitCode, 0) << again.output;
+}
+
+TEST(AppSmoke, AStoreWithoutItsCurrentFileIsExplainedAndLeftAsItIs) {
+  auto data = dataFolderWithStores();
+  const auto store = data / "docdb" / "backend";
+  std::filesystem::remove(store / "CURRENT");
+  const auto before = storeFiles(store);
+  const auto shot = screenshotPath("startup-data-cannot-be-opened.png");
+  auto r = runProgram(TAVRINE_APP_BINARY, "--quit-after 200 --screenshot '" + shot + "'");
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  for (const std::string& part : std::vector<std::string>{"Tavrine cannot open its data", "no CURRENT file",
+                                                          store.string(), "Nothing in it was deleted"})
+    EXPECT_NE(r.output.find(part), std::string::npos) << part << " in " << r.output;
+  EXPECT_EQ(r.output.find("main window shown"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("corrupt"), std::string::npos) << r.output;
+  EXPECT_TRUE(storeFiles(store) == before) << "the store's files changed";
+  EXPECT_GT(std::filesystem::file_size(shot), 100u);
+}
+
+// A second start on the data folder of a running Tavrine brings that one's
+// window to the front through its local socket, and ends.
+TEST(AppSmoke, ASecondStartBringsTheRunningOneForward) {
+  dataFolderWithStores();
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::string binary = TAVRINE_APP_BINARY;
+  char quit[] = "--quit-after", after[] = "12000";
+  char* argv[] = {binary.data(), quit, after, nullptr};
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  pid_t first = -1;
+  ASSERT_EQ(posix_spawn(&first, binary.c_str(), &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  std::string firstOutput;
+  // Reads the first one's output until `text` shows or the time is up.
+  auto waitFor = [&](const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (firstOutput.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{out[0], POLLIN, 0};
+      if (::poll(&p, 1, 200) <= 0) continue;
+      char buf[512];
+      ssize_t n = ::read(out[0], buf, sizeof buf);
+      if (n <= 0) break;
+      firstOutput.append(buf, size_t(n));
+    }
+    return firstOutput.find(text) != std::string::npos;
+  };
+  EXPECT_TRUE(waitFor("main window shown")) << firstOutput;
+  auto second = runProgram(TAVRINE_APP_BINARY, "--quit-after 100");
+  EXPECT_EQ(second.exitCode, 2) << second.output;
+  EXPECT_NE(second.output.find("Tavrine is already running with this data folder"), std::string::npos)
+      << second.output;
+  EXPECT_NE(second.output.find("Its window was brought to the front"), std::string::npos) << second.output;
+  EXPECT_TRUE(waitFor("brought to the front")) << firstOutput;
+  // The first one ends by itself, cleanly.
+  int status = 0;
+  EXPECT_TRUE(waitFor("quit cleanly")) << firstOutput;
+  ::waitpid(first, &status, 0);
+  ::close(out[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << firstOutput;
 }
 
 }  // namespace

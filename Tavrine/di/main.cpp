@@ -2,7 +2,7 @@
 // graph factory; the main adapter loads the plug-in from the private plug-in
 // folder when it is there.
 //
-//   Tavrine [--quit-after MS] [--screenshot FILE.png]
+//   Tavrine [--quit-after MS] [--screenshot FILE.png] [--wait-for-pid PID]
 #include <QApplication>
 #include <QTimer>
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include "Tavrine/app/SceneRouting.h"
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/DataFolderStartup.h"
 #include "Tavrine/shared/HeapArenas.h"
 #include "Tavrine/modules/notification/NotificationHandler.h"
 #include "platform/rx/qt/QtMainLoop.h"
@@ -30,8 +31,14 @@ int main(int argc, char** argv) {
       quitAfterMs = std::atoi(argv[++i]);
     } else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
       screenshot = QString::fromLocal8Bit(argv[++i]);
+    } else if (std::strcmp(argv[i], "--wait-for-pid") == 0 && i + 1 < argc) {
+      tavrine::waitForProcessToEnd(std::atoll(argv[++i]));
     }
   }
+
+  // A data folder another Tavrine has open, or data that cannot be read: the
+  // user is told in a message of its own, and nothing is built over it.
+  if (auto status = tavrine::openDataFolderOrExplain({quitAfterMs, screenshot})) return *status;
 
   tavrine::AppDelegate::didFinishLaunching([] { return tavrine::DIFactory::shared()->makeNotificationHandler(); });
   auto factory = tavrine::DIFactory::shared();

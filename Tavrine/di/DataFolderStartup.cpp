@@ -1,0 +1,169 @@
+#include "Tavrine/di/DataFolderStartup.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMessageBox>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <iostream>
+
+#include "Tavrine/app/MainWindow.h"
+#include "Tavrine/app/StoreStatusBanner.h"
+#include "platform/docdb/Database.h"
+#include "platform/docdb/DocdbError.h"
+#include "platform/fs/Folders.h"
+
+namespace tavrine {
+
+namespace {
+
+// One name per user and data folder: starts on another folder are not ours.
+QString instanceName() {
+  const QByteArray folder = QByteArray::fromStdString(platform::fs::dataDir().string());
+  const QByteArray hash = QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(16);
+  return QStringLiteral("tavrine-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
+}
+
+bool askTheRunningOneToComeForward() {
+  QLocalSocket socket;
+  socket.connectToServer(instanceName());
+  if (!socket.waitForConnected(2000)) return false;
+  socket.write("raise\n");
+  const bool sent = socket.waitForBytesWritten(2000);
+  // Answered once it read the request: its windows are in front by then.
+  const bool answered = sent && socket.waitForReadyRead(2000);
+  socket.disconnectFromServer();
+  return answered;
+}
+
+void bringWindowsForward() {
+  for (auto* window : MainWindow::openMainWindows()) {
+    if (window->isMinimized()) window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
+  }
+  qInfo("brought to the front: Tavrine was started again with this data folder");
+}
+
+void listenForLaterStarts() {
+  const QString name = instanceName();
+  auto* server = new QLocalServer(qApp);
+  server->setSocketOptions(QLocalServer::UserAccessOption);
+  // This process holds the data folder, so a socket left under the name is
+  // one a run that ended without closing it left behind.
+  QLocalServer::removeServer(name);
+  if (!server->listen(name)) {
+    qWarning("a later start cannot bring this window forward: %s", qPrintable(server->errorString()));
+    return;
+  }
+  QObject::connect(server, &QLocalServer::newConnection, server, [server] {
+    while (QLocalSocket* socket = server->nextPendingConnection()) {
+      QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+      QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
+        socket->readAll();
+        bringWindowsForward();
+        socket->write("ok\n");
+      });
+    }
+  });
+}
+
+int explain(QMessageBox::Icon icon, const QString& text, const QString& detail, int status,
+            const StartupMessageOptions& options) {
+  qCritical("%s\n%s", qPrintable(text), qPrintable(detail));
+  QMessageBox box(icon, QStringLiteral("Tavrine"), text, QMessageBox::Ok);
+  box.setObjectName(QStringLiteral("startupMessage"));
+  box.setInformativeText(detail);
+  if (options.closeAfterMs >= 0) {
+    QTimer::singleShot(options.closeAfterMs, &box, [&box, &options] {
+      if (!options.screenshot.isEmpty() && !box.grab().save(options.screenshot))
+        qWarning("cannot save screenshot to %s", qPrintable(options.screenshot));
+      box.done(QMessageBox::Ok);
+    });
+  }
+  box.exec();
+  return status;
+}
+
+// The store's state for the windows' banner, and the writes it refused
+// while it had a problem (each also fails to its caller).
+void reportStoreStatus(const std::shared_ptr<platform::docdb::Database>& db) {
+  using platform::docdb::ErrorCode;
+  static std::atomic<int> refused{0};
+  std::weak_ptr<platform::docdb::Database> weak = db;
+  db->setWriteRejectionHandler([weak](const platform::docdb::Status& status) {
+    std::cerr << "docdb: a write was not saved: " << status.toString() << "\n";
+    if (auto db = weak.lock(); db && !db->writeStatus().ok()) ++refused;
+  });
+  setStoreStatusSource([weak] {
+    auto db = weak.lock();
+    const platform::docdb::Status status = db ? db->writeStatus() : platform::docdb::Status();
+    StoreStatus out;
+    if (status.ok()) {
+      refused = 0;
+      return out;
+    }
+    out.detail = status.message();
+    out.refusedWrites = refused;
+    if (status.code() == ErrorCode::ResourceExhausted)
+      out.kind = StoreStatus::Kind::diskFull;
+    else if (status.code() == ErrorCode::DataLoss && status.message().find("lost pending writes") != std::string::npos)
+      out.kind = StoreStatus::Kind::writesLost;
+    else
+      out.kind = StoreStatus::Kind::cannotSave;
+    return out;
+  });
+  // A store that failed a write takes none until it is opened again: a new
+  // Tavrine opens them afresh once this one has ended, and sends what is pending.
+  setStoreRetryAction([] {
+    const QStringList arguments{QStringLiteral("--wait-for-pid"), QString::number(QCoreApplication::applicationPid())};
+    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments)) {
+      qWarning("cannot start Tavrine again");
+      return;
+    }
+    QCoreApplication::exit(0);
+  });
+}
+
+}  // namespace
+
+void waitForProcessToEnd(long long pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (pid > 0 && ::kill(pid_t(pid), 0) == 0 && std::chrono::steady_clock::now() < deadline)
+    QThread::msleep(50);
+}
+
+std::optional<int> openDataFolderOrExplain(const StartupMessageOptions& options) {
+  const QString folder = QString::fromStdString(platform::fs::dataDir().string());
+  try {
+    reportStoreStatus(platform::docdb::Database::instance());
+  } catch (const platform::docdb::DocdbError& e) {
+    if (e.code() == platform::docdb::ErrorCode::FailedPrecondition) {
+      const bool forward = askTheRunningOneToComeForward();
+      return explain(QMessageBox::Information, QStringLiteral("Tavrine is already running with this data folder"),
+                     forward ? QStringLiteral("Its window was brought to the front. The data folder is %1.").arg(folder)
+                             : QStringLiteral("Switch to the Tavrine window that is open already, or close it and "
+                                              "start Tavrine again. The data folder is %1.")
+                                   .arg(folder),
+                     kExitAlreadyRunning, options);
+    }
+    return explain(QMessageBox::Critical, QStringLiteral("Tavrine cannot open its data"),
+                   QStringLiteral("%1\n\nThe data folder is %2. Nothing in it was deleted or changed: keep a copy of "
+                                  "it before you try to mend it.")
+                       .arg(QString::fromStdString(e.status().message()), folder),
+                   kExitDataCannotBeOpened, options);
+  }
+  listenForLaterStarts();
+  return std::nullopt;
+}
+
+}  // namespace tavrine

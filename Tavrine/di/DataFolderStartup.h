@@ -1,0 +1,33 @@
+#pragma once
+// Opens the program's data before its first window, and answers later starts
+// on the same data folder by bringing this one's windows to the front.
+// GUI thread, after the application object is made.
+
+#include <QString>
+#include <optional>
+
+namespace tavrine {
+
+// How a start-up message leaves without a user (offscreen runs).
+struct StartupMessageOptions {
+  int closeAfterMs = -1;  // closes itself after that long; -1: waits for the user
+  QString screenshot;     // saves a picture of itself there first
+};
+
+// Exit statuses of a start that cannot go on.
+inline constexpr int kExitDataCannotBeOpened = 1;
+inline constexpr int kExitAlreadyRunning = 2;
+
+// None when the data is open and the program goes on; otherwise the user was
+// told in a window-level message why it cannot (another Tavrine has the data
+// folder open, which is brought to the front; or what is wrong with the data,
+// where it is, and that nothing was deleted), and this is the exit status.
+// Once it runs, the windows' saving banner reads the stores' state, and its
+// Retry starts a new Tavrine that opens them afresh once this one has ended.
+std::optional<int> openDataFolderOrExplain(const StartupMessageOptions& options);
+
+// Returns once process `pid` has ended (or after half a minute): a Tavrine
+// started again by Retry waits for the one that held the data folder.
+void waitForProcessToEnd(long long pid);
+
+}  // namespace tavrine
