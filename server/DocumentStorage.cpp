@@ -396,17 +396,10 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
       return refusal;
     }
 
-    // The version last: its row's lock orders the commits of every replica,
-    // held only while this one writes.
-    int64_t next = c->exec("UPDATE docdb_state SET version = version + 1 WHERE id = 1 RETURNING version").integer(0, 0);
-    wire::CommitResponse answer;
-    encodeTimestamp(commitTime, answer.mutable_commit_time());
-    answer.set_version(next);
-    wire::WatchEvent event;
-    event.set_origin_client(clientId);
-    event.set_version(next);
+    // What needs no version goes first: the index rows (the documents are
+    // locked, and nobody sees any of it before the commit) and the client's
+    // batch.
     std::vector<std::string> all, gone;
-    std::vector<PgParam> docRows;
     std::vector<PgParam> fieldRows;
     size_t fieldCount = 0;
     auto flushFields = [&] {
@@ -420,6 +413,40 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
     // The old index rows go before the new ones come.
     for (auto& t : touched) all.push_back(t.key);
     inChunks(*c, all, "DELETE FROM document_fields WHERE path", "", [](const PgResult&) {});
+    for (auto& t : touched) {
+      if (!t.after) {
+        gone.push_back(t.key);
+        continue;
+      }
+      std::string collection = t.path.parent().canonical();
+      for (auto& row : indexFields(*t.after)) {
+        fieldRows.push_back(PgParam::bytes(t.key));
+        fieldRows.push_back(PgParam::bytes(collection));
+        fieldRows.push_back(PgParam::bytes(row.field));
+        fieldRows.push_back(PgParam::text(row.element ? "t" : "f"));
+        fieldRows.push_back(PgParam::integer(row.kind));
+        fieldRows.push_back(row.num ? PgParam::number(*row.num) : PgParam::none());
+        fieldRows.push_back(row.txt ? PgParam::bytes(*row.txt) : PgParam::none());
+        if (++fieldCount == kChunk) flushFields();
+      }
+    }
+    flushFields();
+    inChunks(*c, gone, "DELETE FROM documents WHERE path", "", [](const PgResult&) {});
+    if (batchId > 0)
+      c->exec("INSERT INTO docdb_clients (client_id, batch_id, owner) VALUES ($1, $2, $3) ON CONFLICT (client_id) DO "
+              "UPDATE SET batch_id = excluded.batch_id, owner = excluded.owner",
+              {PgParam::text(clientId), PgParam::integer(batchId), PgParam::text(owner)});
+
+    // The version last: its row's lock orders the commits of every replica,
+    // held only while this one writes its documents and its changes.
+    int64_t next = c->exec("UPDATE docdb_state SET version = version + 1 WHERE id = 1 RETURNING version").integer(0, 0);
+    wire::CommitResponse answer;
+    encodeTimestamp(commitTime, answer.mutable_commit_time());
+    answer.set_version(next);
+    wire::WatchEvent event;
+    event.set_origin_client(clientId);
+    event.set_version(next);
+    std::vector<PgParam> docRows;
     std::string stored;
     for (auto& t : touched) {
       auto* result = answer.add_results();
@@ -428,7 +455,6 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
       auto* change = event.add_changes();
       *change->mutable_path() = result->path();
       if (!t.after) {
-        gone.push_back(t.key);
         // The document as it was, so that only those who could read it
         // learn of its deletion (the watch streams send no body with it).
         if (t.before) {
@@ -442,24 +468,12 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
       result->mutable_document()->ParseFromString(stored);
       change->set_exists(true);
       *change->mutable_document() = result->document();
-      std::string collection = t.path.parent().canonical();
       docRows.push_back(PgParam::bytes(t.key));
-      docRows.push_back(PgParam::bytes(collection));
+      docRows.push_back(PgParam::bytes(t.path.parent().canonical()));
       docRows.push_back(PgParam::bytes(t.path.lastSegment()));
       docRows.push_back(PgParam::bytes(stored));
       docRows.push_back(PgParam::integer(next));
-      for (auto& row : indexFields(*t.after)) {
-        fieldRows.push_back(PgParam::bytes(t.key));
-        fieldRows.push_back(PgParam::bytes(collection));
-        fieldRows.push_back(PgParam::bytes(row.field));
-        fieldRows.push_back(PgParam::text(row.element ? "t" : "f"));
-        fieldRows.push_back(PgParam::integer(row.kind));
-        fieldRows.push_back(row.num ? PgParam::number(*row.num) : PgParam::none());
-        fieldRows.push_back(row.txt ? PgParam::bytes(*row.txt) : PgParam::none());
-        if (++fieldCount == kChunk) flushFields();
-      }
     }
-    inChunks(*c, gone, "DELETE FROM documents WHERE path", "", [](const PgResult&) {});
     for (size_t at = 0; at < docRows.size(); at += kChunk * 5) {
       size_t n = std::min(kChunk, (docRows.size() - at) / 5);
       std::string sql = "INSERT INTO documents VALUES ";
@@ -467,14 +481,11 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
       sql += " ON CONFLICT (path) DO UPDATE SET body = excluded.body, version = excluded.version";
       c->exec(sql, std::vector<PgParam>(docRows.begin() + long(at), docRows.begin() + long(at + n * 5)));
     }
-    flushFields();
-    if (batchId > 0)
-      c->exec("INSERT INTO docdb_clients (client_id, batch_id, owner) VALUES ($1, $2, $3) ON CONFLICT (client_id) DO "
-              "UPDATE SET batch_id = excluded.batch_id, owner = excluded.owner",
-              {PgParam::text(clientId), PgParam::integer(batchId), PgParam::text(owner)});
-    c->exec("INSERT INTO docdb_changes (version, origin, event) VALUES ($1, $2, $3)",
-            {PgParam::integer(next), PgParam::text(clientId), PgParam::bytes(event.SerializeAsString())});
-    c->exec("SELECT pg_notify('docdb_changes', $1)", {PgParam::text(std::to_string(next))});
+    // The change and its notification in one statement.
+    c->exec("WITH logged AS (INSERT INTO docdb_changes (version, origin, event) VALUES ($1, $2, $3)) "
+            "SELECT pg_notify('docdb_changes', $4)",
+            {PgParam::integer(next), PgParam::text(clientId), PgParam::bytes(event.SerializeAsString()),
+             PgParam::text(std::to_string(next))});
     tx.commit();
     return {0, {}, answer.SerializeAsString()};
   } catch (const DocdbError& e) {
