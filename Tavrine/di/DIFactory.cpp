@@ -19,6 +19,8 @@
 #include "Tavrine/ui_kit/UserSettingsProviderAdapter.h"
 #include "Tavrine/users/PhoneNumberPresenter.h"
 #include "platform/http/HttpClientImpl.h"
+#include "platform/backend/InProcessBackendClient.h"
+#include "Tavrine/di/EmbeddedBackendSetup.h"
 #include "platform/identity/Auth.h"
 #include "platform/identity/RemoteIdentityService.h"
 #include "platform/prefs/KeychainImpl.h"
@@ -137,9 +139,21 @@ std::shared_ptr<DIFactory> DIFactory::shared() {
 }
 
 std::shared_ptr<DIFactory> DIFactory::make(Options options) {
+  // Without a client of the caller's, the program's client also reaches the
+  // backend in this process when that is the one it uses.
+  std::shared_ptr<platform::backend::InProcessBackendClient> routing;
+  std::shared_ptr<platform::http::HttpClient> network;
+  if (!options.http) {
+    network = std::make_shared<platform::http::HttpClientImpl>();
+    routing = std::make_shared<platform::backend::InProcessBackendClient>(network);
+    options.http = routing;
+  }
+  if (!options.identityService) options.identityService = makeIdentityService(options.http);
+  auto identity = options.identityService;
   // Only the user settings and the last-sync dates hold this queue.
   std::shared_ptr<DIFactory> factory(
       new DIFactory(std::move(options), DispatchQueue::serial("io.tavrine.queue.user_settings")));
+  if (routing) startEmbeddedBackend(*routing, identity, factory->firestoreReference->firestoreDb, network, factory->outboxFolder);
   // Every sign-out reaches the clean-up first. The factory lives for the
   // process, so the authenticator holds it weakly, not in a cycle.
   factory->sharedAuthenticator->setDelegate(factory);

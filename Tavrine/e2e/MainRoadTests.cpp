@@ -10,7 +10,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <fstream>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QDropEvent>
@@ -33,6 +36,9 @@
 #include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
 #include "Tavrine/modules/import/adapters/ImportAdapter.h"
+#include "Tavrine/modules/batch_translate/screens/BatchResultViewController.h"
+#include "Tavrine/modules/batch_translate/screens/BatchTranslateViewController.h"
+#include "platform/http/testserver/FakeServer.h"
 #include "Tavrine/modules/import/screens/ImportResultsViewController.h"
 #include "Tavrine/modules/import/screens/ImportViewController.h"
 #include "Tavrine/ui_kit/DragAndDropCell.h"
@@ -282,6 +288,60 @@ class MainRoad : public ::testing::Test {
     }
     return arrived();
   }
+  // First start to the home screen: signed up with an e-mail address and a
+  // password, the address verified from the outbox, the first organisation made.
+  void signUpWithAnOrganization(HomeViewController*& home) {
+    auto* welcome = centerIs<WelcomeViewController>();
+    ROAD_STEP(welcome);
+    shot("welcome");
+
+    // Sign up with an e-mail address and a password; the terms are accepted on the form.
+    auto* signUp = throughWelcome<SignUpViewController>(&WelcomeViewController::signUpWithEmailOrPhone);
+    ROAD_STEP(signUp);
+    typeInto(signUp->firstNameTextField, "Grace");
+    typeInto(signUp->lastNameTextField, "Hopper");
+    typeInto(signUp->usernameTextField, kEmail);
+    typeInto(signUp->passwordTextField, kPassword);
+    // The form may still settle under the first click.
+    ROAD_STEP(eventually([&] {
+      if (!signUp->tosAcceptanceCheckbox->isChecked()) click(signUp->tosAcceptanceCheckbox);
+      return signUp->tosAcceptanceCheckbox->isChecked();
+    }));
+    ROAD_STEP(eventually([&] { return signUp->signUpButtonMac->isEnabled(); }));
+    shot("sign-up");
+    click(signUp->signUpButtonMac);
+
+    // The address is verified with the message the embedded service left in its outbox.
+    auto* verify = centerIs<VerifyEmailViewController>();
+    ROAD_STEP(verify);
+    ROAD_STEP(eventually([&] { return verify->openOutboxButton->isVisible(); }));
+    auto outbox = factory->makeLocalOutbox();
+    ASSERT_TRUE(outbox);
+    ROAD_STEP(eventually([&] {
+      return outbox->latest(platform::identity::OutboxMessage::Kind::verifyEmail, kEmail.toStdString()).has_value();
+    }));
+    shot("verify-email");
+    click(verify->openOutboxButton);
+
+    // The first organisation.
+    auto* createOrg = centerIs<CreateOrgViewController>();
+    ROAD_STEP(createOrg);
+    QLineEdit* orgName = nullptr;
+    ROAD_STEP(eventually([&] {
+      auto* cell = dynamic_cast<EntityNameCCell*>(
+          createOrg->mainCollectionView->cellForItem({static_cast<int>(CreateOrgSection::orgNameTextField), 0}));
+      orgName = cell ? cell->entityName->field.data() : nullptr;
+      return orgName != nullptr;
+    }));
+    typeInto(orgName, "Harvard Computation Lab");
+    ROAD_STEP(eventually([&] { return createOrg->macStyleBottomBar->primaryButton->isEnabled(); }));
+    shot("create-organisation");
+    click(createOrg->macStyleBottomBar->primaryButton);
+    home = centerIs<HomeViewController>();
+    ROAD_STEP(home);
+    ROAD_STEP(eventually([&] { return buttonOrLabel("Create a project to get started.") != nullptr; }));
+    shot("home");
+  }
   // A card, row or button showing the text.
   static QWidget* buttonOrLabel(const QString& text) { return e2e::widgetShowing(text, nullptr); }
   // A project of the organisation from the home screen's button: base English,
@@ -368,56 +428,8 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
 
   // First start: no session, the welcome screen.
-  auto* welcome = centerIs<WelcomeViewController>();
-  ROAD_STEP(welcome);
-  shot("welcome");
-
-  // Sign up with an e-mail address and a password; the terms are accepted on the form.
-  auto* signUp = throughWelcome<SignUpViewController>(&WelcomeViewController::signUpWithEmailOrPhone);
-  ROAD_STEP(signUp);
-  typeInto(signUp->firstNameTextField, "Grace");
-  typeInto(signUp->lastNameTextField, "Hopper");
-  typeInto(signUp->usernameTextField, kEmail);
-  typeInto(signUp->passwordTextField, kPassword);
-  // The form may still settle under the first click.
-  ROAD_STEP(eventually([&] {
-    if (!signUp->tosAcceptanceCheckbox->isChecked()) click(signUp->tosAcceptanceCheckbox);
-    return signUp->tosAcceptanceCheckbox->isChecked();
-  }));
-  ROAD_STEP(eventually([&] { return signUp->signUpButtonMac->isEnabled(); }));
-  shot("sign-up");
-  click(signUp->signUpButtonMac);
-
-  // The address is verified with the message the embedded service left in its outbox.
-  auto* verify = centerIs<VerifyEmailViewController>();
-  ROAD_STEP(verify);
-  ROAD_STEP(eventually([&] { return verify->openOutboxButton->isVisible(); }));
-  auto outbox = factory->makeLocalOutbox();
-  ASSERT_TRUE(outbox);
-  ROAD_STEP(eventually([&] {
-    return outbox->latest(platform::identity::OutboxMessage::Kind::verifyEmail, kEmail.toStdString()).has_value();
-  }));
-  shot("verify-email");
-  click(verify->openOutboxButton);
-
-  // The first organisation.
-  auto* createOrg = centerIs<CreateOrgViewController>();
-  ROAD_STEP(createOrg);
-  QLineEdit* orgName = nullptr;
-  ROAD_STEP(eventually([&] {
-    auto* cell = dynamic_cast<EntityNameCCell*>(
-        createOrg->mainCollectionView->cellForItem({static_cast<int>(CreateOrgSection::orgNameTextField), 0}));
-    orgName = cell ? cell->entityName->field.data() : nullptr;
-    return orgName != nullptr;
-  }));
-  typeInto(orgName, "Harvard Computation Lab");
-  ROAD_STEP(eventually([&] { return createOrg->macStyleBottomBar->primaryButton->isEnabled(); }));
-  shot("create-organisation");
-  click(createOrg->macStyleBottomBar->primaryButton);
-  auto* home = centerIs<HomeViewController>();
-  ROAD_STEP(home);
-  ROAD_STEP(eventually([&] { return buttonOrLabel("Create a project to get started.") != nullptr; }));
-  shot("home");
+  HomeViewController* home = nullptr;
+  ASSERT_NO_FATAL_FAILURE(signUpWithAnOrganization(home));
 
   // A project: base English, targets German, French, Arabic and Russian.
   ASSERT_NO_FATAL_FAILURE(createProject(home, "Flow-Matic", "project"));
@@ -769,6 +781,93 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
   }));
   EXPECT_EQ(valuesOf(*keyList), firstProject);
   shot("key-list-after-sign-in");
+}
+
+// A fresh install whose backend settings hold a DeepL key: the batch of a
+// new project's imported keys is translated through the embedded backend,
+// which calls the provider (a fake one here) with the key from backend.json.
+class FreshInstallWithADeeplKey : public MainRoad {
+ protected:
+  void SetUp() override {
+    deepl.onRequest("POST", "/v2/translate", [](const platform::http::test::RecordedRequest& r) {
+      const auto body = QJsonDocument::fromJson(QByteArray::fromStdString(r.body)).object();
+      const QString target = body.value("target_lang").toString();
+      QJsonArray out;
+      for (const auto& text : body.value("text").toArray())
+        out.append(QJsonObject{{"detected_source_language", "EN"}, {"text", "[" + target + "] " + text.toString()}});
+      return platform::http::test::CannedResponse{
+          200, QJsonDocument(QJsonObject{{"translations", out}}).toJson(QJsonDocument::Compact).toStdString()};
+    });
+    const fs::path settings = test::dataDir() / "backend.json";
+    std::ofstream(settings) << R"({"deepl": {"authKey": "road-key", "url": ")" << deepl.url() << R"("}})";
+    fs::permissions(settings, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    MainRoad::SetUp();
+  }
+
+  platform::http::test::FakeServer deepl;
+};
+
+TEST_F(FreshInstallWithADeeplKey, TranslatesABatchOfImportedKeys) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  HomeViewController* home = nullptr;
+  ASSERT_NO_FATAL_FAILURE(signUpWithAnOrganization(home));
+  ASSERT_NO_FATAL_FAILURE(createProject(home, "Flow-Matic", "mt-project"));
+  QWidget* card = nullptr;
+  ROAD_STEP(eventually([&] { return (card = e2e::widgetShowing("Flow-Matic", home->view())) != nullptr; }));
+  click(card);
+  ROAD_STEP(eventually([&] { return buttonOrLabel("Manage imports") != nullptr; }));
+  std::vector<ImportFileViewModel> importedFiles;
+  ASSERT_NO_FATAL_FAILURE(importFiles(roadFiles(), "mt-import", importedFiles));
+
+  // The batch translate screen, DeepL chosen on it, the job started.
+  click(buttonOrLabel(QString::fromStdString(localized("title_batch_translate"))));
+  BatchTranslateViewController* batch = nullptr;
+  ROAD_STEP(eventually([&] { return (batch = dynamic_cast<BatchTranslateViewController*>(center())) != nullptr; }));
+  ROAD_STEP(eventually([&] { return batch->macStyleBottomBar->primaryButton->isEnabled(); }));
+  const int providers = static_cast<int>(BatchTranslateSection::translationProvider);
+  QWidget* deeplRow = nullptr;
+  ROAD_STEP(eventually([&] {
+    for (int i = 0; i < batch->mainCollectionView->numberOfItems(providers); ++i) {
+      QWidget* cell = batch->mainCollectionView->cellForItem({providers, i});
+      if (cell && shownTexts(cell).contains(QString::fromStdString(localized("deepl_translate")))) deeplRow = cell;
+    }
+    return deeplRow != nullptr;
+  }));
+  click(deeplRow);
+  QTest::qWait(300);
+  ROAD_STEP(eventually([&] { return batch->macStyleBottomBar->primaryButton->isEnabled(); }));
+  shot("mt-batch-translate");
+  click(batch->macStyleBottomBar->primaryButton);
+
+  BatchResultViewController* results = nullptr;
+  ROAD_STEP(eventually([&] { return (results = dynamic_cast<BatchResultViewController*>(center())) != nullptr; }, 60));
+  shot("mt-results");
+  ASSERT_GT(deepl.requestCount(), 0u);
+  for (const auto& request : deepl.requests())
+    EXPECT_EQ(request.header("Authorization").value_or(""), "DeepL-Auth-Key road-key");
+  EXPECT_FALSE(results->numberOfTranslationsPerformedLabel->text().startsWith("0"))
+      << results->numberOfTranslationsPerformedLabel->text().toStdString();
+
+  // The translations are stored: the key list shows them.
+  goBackFrom(results->view());
+  ROAD_STEP(toolbarBackUntil([&] { return buttonOrLabel("Manage translations") != nullptr; }));
+  click(buttonOrLabel("Manage translations"));
+  ManageKeysViewController* keyList = nullptr;
+  ROAD_STEP(eventually([&] {
+    auto lists = visibleWidgets<ManageKeysViewController>(nullptr);
+    keyList = lists.empty() ? nullptr : lists.front();
+    return keyList && !keyList->currentSnapshot().keys.empty();
+  }));
+  ROAD_STEP(eventually([&] {
+    for (const auto& [id, text] : valuesOf(*keyList)["run_button"])
+      if (id.rfind("de", 0) == 0 && text == "[DE] Run the routine") return true;
+    return false;
+  })) << [&] {
+    std::string shown;
+    for (const auto& [id, text] : valuesOf(*keyList)["run_button"]) shown += id + " = " + text + "\n";
+    return shown;
+  }();
+  shot("mt-key-list");
 }
 
 }  // namespace main_road

@@ -1,8 +1,11 @@
 #include "Tavrine/shared/BuildSettings.h"
+#include "Tavrine/shared/ProcessSettings.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <mutex>
 
 #include "platform/fs/Folders.h"
 
@@ -21,7 +24,23 @@ std::filesystem::path settingsFile() {
   return platform::fs::configDir() / "settings.conf";
 }
 
+struct ProcessDefaults {
+  std::mutex mutex;
+  std::map<std::string, std::string, std::less<>> values;
+};
+
+ProcessDefaults& processDefaults() {
+  static auto* defaults = new ProcessDefaults;
+  return *defaults;
+}
+
 }  // namespace
+
+void setProcessDefaultSetting(std::string_view name, std::string value) {
+  auto& d = processDefaults();
+  std::lock_guard lock(d.mutex);
+  d.values[std::string(name)] = std::move(value);
+}
 
 std::string BuildSettings::environmentName(std::string_view name) {
   std::string out = "TAVRINE_";
@@ -50,6 +69,9 @@ std::optional<std::string> BuildSettings::value(std::string_view name) {
     if (eq == std::string_view::npos) continue;
     if (trim(l.substr(0, eq)) == name) return std::string(trim(l.substr(eq + 1)));
   }
+  auto& d = processDefaults();
+  std::lock_guard lock(d.mutex);
+  if (auto it = d.values.find(name); it != d.values.end()) return it->second;
   return std::nullopt;
 }
 

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/backend/ApiKeys.h"
+#include "platform/backend/tests/BackendTestSupport.h"
+
+namespace platform::backend {
+namespace {
+
+using nlohmann::json;
+using tavrine::access::Role;
+
+TEST(ApiKeys, ANewKeyIsShownOnceAndOnlyItsHashIsKept) {
+  test::TestBackend env;
+  test::addMember(*env.store, "ada", "o1", "", Role::owner);
+  auto backend = env.make();
+  auto r = backend.handle(test::post("/api/createapikey/v1", "", "ada"));
+  ASSERT_EQ(r.status, 201) << r.body;
+  auto key = json::parse(r.body);
+  const std::string publicKey = key["publicKey"], privateKey = key["privateKey"];
+  EXPECT_GE(privateKey.size(), 32u);
+  auto stored = env.store->get(std::string(kApiKeySecrets) + "/" + publicKey);
+  ASSERT_TRUE(stored);
+  for (const auto& [field, value] : *stored)
+    if (value.type() == Value::Type::String) {
+      EXPECT_EQ(value.stringValue().find(privateKey), std::string::npos) << field;
+    }
+  EXPECT_EQ(stored->at("hash").stringValue().rfind("$argon2id$", 0), 0u);
+  EXPECT_TRUE(apiKeyMatches(*stored, privateKey));
+  EXPECT_FALSE(apiKeyMatches(*stored, privateKey + "x"));
+  EXPECT_EQ(stored->at("createdBy").stringValue(), "ada");
+
+  auto again = json::parse(backend.handle(test::post("/api/createapikey/v1", "", "ada")).body);
+  EXPECT_NE(again["publicKey"], key["publicKey"]);
+  EXPECT_NE(again["privateKey"], key["privateKey"]);
+}
+
+TEST(ApiKeys, OnlyASignedInMemberGetsOne) {
+  test::TestBackend env;
+  env.store->put("users/u-loner", {{"id", "u-loner"}, {"firebaseUserId", "loner"}});
+  auto backend = env.make();
+  auto r = backend.handle(test::post("/api/createapikey/v1", "", ""));
+  EXPECT_EQ(r.status, 401);
+  EXPECT_EQ(json::parse(r.body)["errorNumber"], 7001);
+  auto forged = test::post("/api/createapikey/v1", "", "");
+  forged.headers.emplace_back("Authorization", "Bearer nonsense");
+  EXPECT_EQ(json::parse(backend.handle(forged).body)["errorNumber"], 7002);
+  EXPECT_EQ(backend.handle(test::post("/api/createapikey/v1", "", "loner")).status, 403);
+  EXPECT_EQ(env.store->where(std::string(kApiKeySecrets), "createdBy", "loner").size(), 0u);
+}
+
+TEST(AccountDeletion, RemovesTheRecordsThenTheAccountAndCanBeSentAgain) {
+  test::TestBackend env;
+  test::addMember(*env.store, "ada", "o1", "", Role::owner);
+  test::addMember(*env.store, "ada", "o2", "p2", Role::translator);
+  test::addMember(*env.store, "bob", "o1", "", Role::developer);
+  env.store->put("notificationTokens/t1", {{"userId", "u-ada"}, {"token", "x"}});
+  auto backend = env.make();
+  auto del = [&](const std::string& who, const std::string& target) {
+    auto r = test::post("/api/delete_user/v1/" + target, "", who);
+    r.method = http::Method::del;
+    return backend.handle(r);
+  };
+  EXPECT_EQ(del("bob", "ada").status, 403) << "only the account itself";
+  EXPECT_EQ(del("", "ada").status, 401);
+
+  // The account's deletion fails once: the records are gone, a second request finishes.
+  env.failAccountDeletion = [] { throw std::runtime_error("identity service unavailable"); };
+  EXPECT_EQ(del("ada", "ada").status, 503);
+  EXPECT_FALSE(env.store->get("users/u-ada"));
+  env.failAccountDeletion = nullptr;
+  EXPECT_EQ(del("ada", "ada").status, 200);
+  EXPECT_EQ(env.deletedAccounts, std::vector<std::string>{"token-ada"});
+  EXPECT_TRUE(env.store->where("membership", "userId", "u-ada").empty());
+  EXPECT_FALSE(env.store->get("notificationTokens/t1"));
+  EXPECT_TRUE(env.store->get("users/u-bob"));
+  EXPECT_EQ(env.store->where("membership", "userId", "u-bob").size(), 1u);
+  EXPECT_EQ(del("ada", "a%2").status, 400);
+}
+
+}  // namespace
+}  // namespace platform::backend

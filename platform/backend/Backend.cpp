@@ -1,0 +1,265 @@
+#include "platform/backend/Backend.h"
+
+#include <algorithm>
+#include <cctype>
+#include <thread>
+
+#include "platform/backend/internal/BackendParts.h"
+#include "platform/http/HttpClient.h"
+#include "platform/http/HttpError.h"
+
+namespace platform::backend {
+
+namespace {
+
+constexpr std::size_t kMaxBody = 4 * 1024 * 1024;
+constexpr std::int64_t kDeclined = 80;
+
+bool flag(const Map& m, const char* key) {
+  auto it = m.find(key);
+  return it != m.end() && it->second.type() == Value::Type::Boolean && it->second.booleanValue();
+}
+std::int64_t integer(const Map& m, const char* key) {
+  auto it = m.find(key);
+  return it != m.end() && it->second.type() == Value::Type::Integer ? it->second.integerValue() : 0;
+}
+
+std::string localeId(std::string id) {
+  std::replace(id.begin(), id.end(), '-', '_');
+  return id;
+}
+
+BackendResponse refusalResponse(const Refusal& r) {
+  nlohmann::ordered_json body;
+  body["errorNumber"] = r.number;
+  body["errorCode"] = r.code;
+  body["errorMessage"] = std::string(r.what());
+  BackendResponse out{r.status, body.dump()};
+  if (r.retryAfter) out.headers.emplace_back("Retry-After", std::to_string(*r.retryAfter));
+  return out;
+}
+
+std::optional<int> retryAfterSeconds(const http::HttpResponse& response) {
+  auto value = response.header("Retry-After");
+  if (!value || value->empty() || !std::all_of(value->begin(), value->end(), ::isdigit) || value->size() > 6)
+    return std::nullopt;
+  return std::stoi(*value);
+}
+
+// One path segment as sent; a segment with a "/" or a broken escape is no id.
+std::string percentDecoded(const std::string& segment) {
+  std::string out;
+  for (std::size_t i = 0; i < segment.size(); ++i) {
+    if (segment[i] == '/') throw Refusal(404, "notFound", "there is no such account");
+    if (segment[i] != '%') {
+      out += segment[i];
+      continue;
+    }
+    if (i + 2 >= segment.size() || !std::isxdigit(static_cast<unsigned char>(segment[i + 1])) ||
+        !std::isxdigit(static_cast<unsigned char>(segment[i + 2])))
+      throw Refusal(400, "invalidRequest", "the address holds a broken escape");
+    out += static_cast<char>(std::stoi(segment.substr(i + 1, 2), nullptr, 16));
+    i += 2;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string text(const Map& m, const char* key) {
+  auto it = m.find(key);
+  return it != m.end() && it->second.type() == Value::Type::String ? it->second.stringValue() : std::string();
+}
+
+nlohmann::json parseBody(const BackendRequest& request) {
+  auto body = nlohmann::json::parse(request.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object()) throw Refusal(400, "invalidRequest", "the request body is not a JSON object");
+  return body;
+}
+
+std::string textField(const nlohmann::json& j, const char* key, bool required) {
+  auto it = j.find(key);
+  if (it == j.end() || it->is_null()) {
+    if (required) throw Refusal(400, "invalidRequest", std::string("the request has no \"") + key + "\"");
+    return {};
+  }
+  if (!it->is_string()) throw Refusal(400, "invalidRequest", std::string("\"") + key + "\" must be text");
+  return it->get<std::string>();
+}
+
+BackendResponse jsonResponse(const nlohmann::json& body, int status) { return BackendResponse{status, body.dump()}; }
+
+bool Caller::isUserRecord(const std::string& userId) const {
+  if (userId.empty()) return false;
+  return std::any_of(users.begin(), users.end(), [&](const StoredDocument& u) { return u.id == userId; });
+}
+
+const StoredDocument* Caller::membership(const std::string& orgId, const std::string& projectId) const {
+  const StoredDocument* found = nullptr;
+  for (const auto& m : memberships) {
+    if (text(m.data, "orgId") != orgId) continue;
+    if (text(m.data, "projectId").empty()) return &m;
+    if (!projectId.empty() && text(m.data, "projectId") == projectId && !found) found = &m;
+  }
+  return found;
+}
+
+bool Caller::inOrg(const std::string& orgId) const {
+  return !orgId.empty() && std::any_of(memberships.begin(), memberships.end(),
+                                       [&](const StoredDocument& m) { return text(m.data, "orgId") == orgId; });
+}
+
+bool Caller::administersOrg(const std::string& orgId) const {
+  const StoredDocument* m = membership(orgId, "");
+  if (!m || !text(m->data, "projectId").empty()) return false;
+  const auto role = tavrine::access::roleFromId(text(m->data, "role"));
+  return role == tavrine::access::Role::owner || role == tavrine::access::Role::superUser;
+}
+
+Caller Backend::Impl::authenticate(const BackendRequest& request) const {
+  auto header = http::findHeader(request.headers, "Authorization");
+  constexpr std::string_view kBearer = "Bearer ";
+  if (!header || header->size() <= kBearer.size() || header->compare(0, kBearer.size(), kBearer) != 0)
+    throw Refusal(401, "unauthenticated", "sign in first: the request carries no ID token", {}, kNoIdToken);
+  Caller caller;
+  try {
+    caller.uid = services.verifyIdToken(header->substr(kBearer.size()));
+  } catch (const std::exception&) {
+    throw Refusal(401, "unauthenticated", "the ID token is expired or not valid; sign in again", {}, kBadIdToken);
+  }
+  if (caller.uid.empty()) throw Refusal(401, "unauthenticated", "the ID token names no user", {}, kBadIdToken);
+  caller.users = services.store->where("users", "firebaseUserId", caller.uid);
+  for (const auto& user : caller.users) {
+    for (auto& m : services.store->where("membership", "userId", user.id)) {
+      if (flag(m.data, "isDeleted") || integer(m.data, "invitationStatus") == kDeclined) continue;
+      caller.memberships.push_back(std::move(m));
+    }
+  }
+  for (const auto& m : caller.memberships) {
+    tavrine::access::Membership t{text(m.data, "orgId"), text(m.data, "projectId"), text(m.data, "role"), {}};
+    if (auto it = m.data.find("languages"); it != m.data.end() && it->second.type() == Value::Type::Array)
+      for (const auto& l : it->second.arrayValue())
+        if (l.type() == Value::Type::String) t.languages.push_back(localeId(l.stringValue()));
+    caller.table.push_back(std::move(t));
+  }
+  return caller;
+}
+
+std::string Backend::Impl::projectOrg(const std::string& projectId) const {
+  if (projectId.empty() || projectId.find('/') != std::string::npos)
+    throw Refusal(400, "invalidRequest", "the request names no valid project");
+  auto project = services.store->get("projects/" + projectId);
+  if (!project) throw Refusal(404, "notFound", "there is no project " + projectId);
+  return text(*project, "organizationId");
+}
+
+std::string formEncoded(const std::vector<std::pair<std::string, std::string>>& fields) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  auto add = [&](const std::string& text) {
+    for (unsigned char c : text) {
+      if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+        out += static_cast<char>(c);
+      } else {
+        out += '%';
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+      }
+    }
+  };
+  for (const auto& [name, value] : fields) {
+    if (!out.empty()) out += '&';
+    add(name);
+    out += '=';
+    add(value);
+  }
+  return out;
+}
+
+http::HttpResponse Backend::Impl::callProvider(http::HttpRequest request, const std::string& provider,
+                                               bool passRefusals) const {
+  request.timeout = settings.providerTimeout;
+  // Every status comes back here, so that refusals can be told apart.
+  request.minStatus = 100;
+  request.maxStatus = 599;
+  for (int attempt = 0;; ++attempt) {
+    http::HttpResponse response;
+    try {
+      response = services.http->perform(request);
+    } catch (const http::HttpError& e) {
+      if (e.kind() == http::HttpErrorKind::timeout)
+        throw Refusal(504, "providerTimeout", provider + " did not answer in time; try again later");
+      throw Refusal(502, "providerUnreachable", provider + " cannot be reached: " + e.what());
+    }
+    if (response.status >= 200 && response.status < 300) return response;
+    if (passRefusals && response.status >= 400 && response.status < 500 && response.status != 429) return response;
+    const auto wait = retryAfterSeconds(response);
+    if (response.status == 429 || response.status == 503) {
+      if (attempt < settings.maxRetries && (!wait || std::chrono::seconds(*wait) <= settings.maxRetryAfter)) {
+        const auto pause = std::chrono::milliseconds(wait ? *wait * 1000 : 500 * (attempt + 1));
+        if (services.sleep) {
+          services.sleep(pause);
+        } else {
+          std::this_thread::sleep_for(pause);
+        }
+        continue;
+      }
+      if (response.status == 429)
+        throw Refusal(429, "providerRateLimited", provider + " asks to wait before the next request", wait.value_or(30));
+      throw Refusal(503, "providerUnavailable", provider + " is unavailable; try again later", wait);
+    }
+    // The provider's own words, where its body has them.
+    std::string detail;
+    auto body = nlohmann::json::parse(response.body, nullptr, false);
+    if (body.is_object()) {
+      if (auto m = body.find("message"); m != body.end() && m->is_string()) detail = m->get<std::string>();
+      if (auto e = body.find("error"); e != body.end()) {
+        if (e->is_string()) detail = e->get<std::string>();
+        if (e->is_object())
+          if (auto m = e->find("message"); m != e->end() && m->is_string()) detail = m->get<std::string>();
+      }
+    }
+    const std::string said = detail.empty() ? "" : ": " + detail;
+    if (response.status == 401 || response.status == 403)
+      throw Refusal(502, "providerRefusedKey", provider + " refused the backend's key" + said);
+    if (response.status == 456 || response.status == 402)
+      throw Refusal(503, "providerQuotaExceeded", provider + " says the account's quota is used up" + said);
+    throw Refusal(502, "providerRefused", provider + " refused the request (" + std::to_string(response.status) + ")" + said);
+  }
+}
+
+Backend::Backend(BackendSettings settings, BackendServices services)
+    : impl_(std::make_unique<Impl>(Impl{std::move(settings), std::move(services)})) {}
+
+Backend::~Backend() = default;
+Backend::Backend(Backend&&) noexcept = default;
+Backend& Backend::operator=(Backend&&) noexcept = default;
+
+const BackendSettings& Backend::settings() const { return impl_->settings; }
+
+BackendResponse Backend::handle(const BackendRequest& request) const {
+  try {
+    if (request.body.size() > kMaxBody) throw Refusal(413, "requestTooLarge", "the request is too large");
+    const auto& path = request.path;
+    const bool post = request.method == http::Method::post;
+    if (post && path == "/api/batch_translate/v1") return translateBatch(*impl_, request);
+    if (post && path == "/api/v1/translation") return translateSingle(*impl_, request, "google");
+    if (post && path == "/api/v1/deepl_translation") return translateSingle(*impl_, request, "deepl");
+    if (post && path == "/api/v1/chatgpt_translation") return translateSingle(*impl_, request, "chatgpt");
+    if (post && path == "/api/createapikey/v1") return createApiKey(*impl_, request);
+    if (post && path == "/api/notify_user/v1") return notifyUser(*impl_, request);
+    if (post && path == "/api/stripecustomer/v1") return stripeCustomer(*impl_, request);
+    if (post && path == "/api/v1/ephemeralkey") return ephemeralKey(*impl_, request);
+    if (post && path == "/api/v1/authorize_payment") return authorizePayment(*impl_, request);
+    constexpr std::string_view kDeleteUser = "/api/delete_user/v1/";
+    if (request.method == http::Method::del && path.rfind(kDeleteUser, 0) == 0)
+      return deleteUser(*impl_, request, percentDecoded(path.substr(kDeleteUser.size())));
+    throw Refusal(404, "notFound", "the backend has no endpoint " + std::string(http::methodName(request.method)) + " " + path);
+  } catch (const Refusal& r) {
+    return refusalResponse(r);
+  } catch (const std::exception& e) {
+    return refusalResponse(Refusal(503, "unavailable", std::string("the backend could not finish: ") + e.what()));
+  }
+}
+
+}  // namespace platform::backend

@@ -1,0 +1,74 @@
+#pragma once
+// The backend service: the REST endpoints the program calls for machine
+// translation, payments, Git, API keys, mention notices, account deletion and
+// the human-translation callback. One request in, one response out; the
+// caller's ID token is checked on every call and the providers are called
+// over HTTPS with the secrets of BackendSettings. Embedded, the program's
+// HTTP client hands it its requests in process (InProcessBackendClient); on
+// the team server an HTTPS listener does. Safe for concurrent use.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/backend/BackendSettings.h"
+#include "platform/http/HttpRequest.h"
+
+namespace platform::http {
+class HttpClient;
+}
+
+namespace platform::backend {
+
+class BackendStore;
+class NotificationSink;
+
+struct BackendRequest {
+  http::Method method = http::Method::get;
+  std::string path;   // without the query
+  std::string query;  // the text after "?"
+  http::Headers headers;
+  std::string body;
+};
+
+struct BackendResponse {
+  int status = 200;
+  std::string body;
+  http::Headers headers{{"Content-Type", "application/json"}};
+};
+
+struct BackendServices {
+  // The uid of a valid ID token; throws for any other.
+  std::function<std::string(const std::string& idToken)> verifyIdToken;
+  std::shared_ptr<BackendStore> store;
+  // The providers' client (TLS peers verified).
+  std::shared_ptr<http::HttpClient> http;
+  // Mention notices; none: they are accepted and dropped.
+  std::shared_ptr<NotificationSink> notifications;
+  // Deletes the identity account of a valid ID token (account deletion's last step).
+  std::function<void(const std::string& idToken)> deleteAccount;
+  // The Argon2id cost of API-key hashes; zero: libsodium's interactive cost.
+  unsigned long long apiKeyHashOps = 0;
+  std::size_t apiKeyHashMemory = 0;
+  // Waits before a retry (tests pass a recorder).
+  std::function<void(std::chrono::milliseconds)> sleep;
+};
+
+class Backend {
+ public:
+  Backend(BackendSettings settings, BackendServices services);
+  ~Backend();
+  Backend(Backend&&) noexcept;
+  Backend& operator=(Backend&&) noexcept;
+  BackendResponse handle(const BackendRequest& request) const;
+
+  const BackendSettings& settings() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::backend

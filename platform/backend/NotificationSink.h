@@ -1,0 +1,28 @@
+#pragma once
+// Where the backend hands a mention notice for a user: the desktop
+// notification stream subscribes here. Called on the backend's worker thread
+// once per notice; must not block.
+
+#include <string>
+
+namespace platform::backend {
+
+struct MentionNotice {
+  std::string recipientUserId;  // the mentioned user's record id
+  std::string authorUserId;
+  std::string authorName;
+  std::string text;  // the message that mentions them
+  // Where the mention is: opening the notice shows the key's discussion.
+  std::string orgId;
+  std::string projectId;
+  std::string keyId;
+  std::string mentionId;
+};
+
+class NotificationSink {
+ public:
+  virtual ~NotificationSink() = default;
+  virtual void deliver(const MentionNotice& notice) = 0;
+};
+
+}  // namespace platform::backend

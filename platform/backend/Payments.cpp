@@ -1,0 +1,177 @@
+// Payments: the organisation's customer at the card-payment service, the
+// ephemeral keys its payment sheet needs, and authorised (not yet captured)
+// payment intents. Every write to the service carries an idempotency key, so
+// that a retried request never makes a second customer or charge.
+
+#include "platform/backend/internal/BackendParts.h"
+#include "platform/crypto/Crypto.h"
+#include "platform/http/HttpClient.h"
+
+namespace platform::backend {
+
+namespace {
+
+using nlohmann::json;
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+const char* const kProvider = "the payment service";
+
+void requireConfigured(const BackendSettings& s) {
+  if (s.stripe.secretKey.empty())
+    throw Refusal(503, "providerNotConfigured", "payments are not set up: the backend's settings have no payment-service key");
+}
+
+// Who pays for an organisation: its owners and super users.
+void checkBilling(const Caller& caller, const std::string& orgId) {
+  if (orgId.empty() || orgId.find('/') != std::string::npos) throw Refusal(400, "invalidRequest", "the request names no organisation");
+  if (!caller.administersOrg(orgId))
+    throw Refusal(403, "permissionDenied", "only an owner of the organisation " + orgId + " manages its payments");
+}
+
+// The organisation whose stored customer this is, among the caller's.
+std::string orgOfCustomer(const Backend::Impl& b, const Caller& caller, const std::string& customerId) {
+  if (customerId.empty()) throw Refusal(400, "invalidRequest", "the request names no customer");
+  for (const auto& org : b.services.store->where("organizations", "stripeCustomerId", customerId))
+    if (caller.inOrg(org.id)) return org.id;
+  throw Refusal(403, "permissionDenied", "the customer is not one of the caller's organisations");
+}
+
+json call(const Backend::Impl& b, http::Method method, const std::string& path, const Fields& fields,
+          const std::string& idempotencyKey, const std::string& apiVersion = {}) {
+  http::HttpRequest request;
+  request.method = method;
+  request.url = b.settings.stripe.url + path;
+  request.headers = {{"Authorization", "Bearer " + b.settings.stripe.secretKey},
+                     {"Content-Type", "application/x-www-form-urlencoded"},
+                     {"Stripe-Version", apiVersion.empty() ? b.settings.stripe.apiVersion : apiVersion}};
+  if (!idempotencyKey.empty()) request.headers.emplace_back("Idempotency-Key", idempotencyKey);
+  request.body = formEncoded(fields);
+  auto response = b.callProvider(std::move(request), kProvider, true);
+  auto answer = json::parse(response.body, nullptr, false);
+  if (response.status >= 400) {
+    std::string message = "the payment service refused the request", code, type;
+    if (answer.is_object() && answer.contains("error") && answer["error"].is_object()) {
+      const auto& e = answer["error"];
+      if (e.contains("message") && e["message"].is_string()) message = e["message"].get<std::string>();
+      if (e.contains("code") && e["code"].is_string()) code = e["code"].get<std::string>();
+      if (e.contains("type") && e["type"].is_string()) type = e["type"].get<std::string>();
+    }
+    if (type == "card_error") throw Refusal(402, code.empty() ? "cardDeclined" : code, message);
+    if (response.status == 401 || response.status == 403)
+      throw Refusal(502, "providerRefusedKey", "the payment service refused the backend's key");
+    if (response.status == 404) throw Refusal(404, "notFound", message);
+    throw Refusal(502, "providerRefused", message);
+  }
+  if (answer.is_discarded() || !answer.is_object())
+    throw Refusal(502, "providerAnswerUnreadable", "the payment service answered with something that is not JSON");
+  return answer;
+}
+
+std::string field(const json& j, const char* key) {
+  auto it = j.find(key);
+  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The client's idempotency key when it sends one, else one for this request
+// (the backend's own retries reuse it).
+std::string idempotencyKey(const BackendRequest& request, const std::string& purpose) {
+  if (auto given = http::findHeader(request.headers, "Idempotency-Key"); given && !given->empty() && given->size() <= 200)
+    return purpose + "-" + *given;
+  return purpose + "-" + crypto::randomString(24, "abcdefghijklmnopqrstuvwxyz0123456789");
+}
+
+}  // namespace
+
+BackendResponse stripeCustomer(const Backend::Impl& b, const BackendRequest& request) {
+  const Caller caller = b.authenticate(request);
+  const json body = parseBody(request);
+  const std::string orgId = textField(body, "orgId");
+  checkBilling(caller, orgId);
+  requireConfigured(b.settings);
+  auto org = b.services.store->get("organizations/" + orgId);
+  if (!org) throw Refusal(404, "notFound", "there is no organisation " + orgId);
+
+  Fields fields;
+  auto add = [&](const char* from, const std::string& to) {
+    if (auto v = textField(body, from, false); !v.empty()) fields.emplace_back(to, v);
+  };
+  add("name", "name");
+  add("email", "email");
+  add("phoneNumber", "phone");
+  if (auto a = body.find("address"); a != body.end() && a->is_object()) {
+    for (const auto& [from, to] : std::vector<std::pair<const char*, const char*>>{{"addressLine1", "address[line1]"},
+                                                                                 {"addressLine2", "address[line2]"},
+                                                                                 {"city", "address[city]"},
+                                                                                 {"stateOrProvince", "address[state]"},
+                                                                                 {"postalCode", "address[postal_code]"},
+                                                                                 {"country", "address[country]"}})
+      if (auto v = textField(*a, from, false); !v.empty()) fields.emplace_back(to, v);
+  }
+  fields.emplace_back("metadata[orgId]", orgId);
+
+  // The organisation's own customer only: a stored one wins over one the request names.
+  std::string customerId = text(*org, "stripeCustomerId");
+  const std::string named = textField(body, "stripeCustomerId", false);
+  if (!named.empty() && !customerId.empty() && named != customerId)
+    throw Refusal(403, "permissionDenied", "the customer is not the organisation's");
+  std::string status;
+  if (customerId.empty()) {
+    // One customer per organisation, however often this is sent.
+    auto made = call(b, http::Method::post, "/v1/customers", fields, "customer-" + orgId);
+    customerId = field(made, "id");
+    if (customerId.empty()) throw Refusal(502, "providerAnswerUnreadable", "the payment service's customer has no id");
+    b.services.store->commit({{"organizations/" + orgId, Map{{"stripeCustomerId", Value(customerId)}}, true}});
+    status = "created";
+  } else {
+    call(b, http::Method::post, "/v1/customers/" + customerId, fields, idempotencyKey(request, "update-" + customerId));
+    status = "updated";
+  }
+  if (auto pm = textField(body, "paymentMethodId", false); !pm.empty()) {
+    call(b, http::Method::post, "/v1/payment_methods/" + formEncoded({{"", pm}}).substr(1) + "/attach",
+         {{"customer", customerId}}, "attach-" + pm + "-" + customerId);
+    call(b, http::Method::post, "/v1/customers/" + customerId, {{"invoice_settings[default_payment_method]", pm}},
+         idempotencyKey(request, "default-" + pm));
+  }
+  return jsonResponse({{"stripeCustomerId", customerId}, {"status", status}});
+}
+
+BackendResponse ephemeralKey(const Backend::Impl& b, const BackendRequest& request) {
+  const Caller caller = b.authenticate(request);
+  const json body = parseBody(request);
+  const std::string customerId = textField(body, "customerId");
+  orgOfCustomer(b, caller, customerId);
+  requireConfigured(b.settings);
+  const std::string version = textField(body, "stripeApiVersion", false);
+  // The key is the payment sheet's: passed on as the service made it.
+  auto key = call(b, http::Method::post, "/v1/ephemeral_keys", {{"customer", customerId}},
+                  idempotencyKey(request, "ephemeral-" + customerId), version);
+  return jsonResponse(key);
+}
+
+BackendResponse authorizePayment(const Backend::Impl& b, const BackendRequest& request) {
+  const Caller caller = b.authenticate(request);
+  const json body = parseBody(request);
+  const std::string customerId = textField(body, "stripeCustomerId");
+  const std::string orgId = orgOfCustomer(b, caller, customerId);
+  checkBilling(caller, orgId);
+  requireConfigured(b.settings);
+  auto amount = body.find("centAmount");
+  if (amount == body.end() || !amount->is_number_integer() || amount->get<std::int64_t>() <= 0)
+    throw Refusal(400, "invalidRequest", "\"centAmount\" must be a positive whole number of cents");
+  std::string currency = textField(body, "currencyCode");
+  for (auto& c : currency) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (currency.size() != 3) throw Refusal(400, "invalidRequest", "\"currencyCode\" must be a three-letter code");
+  // Authorised now, captured when the order is placed.
+  auto intent = call(b, http::Method::post, "/v1/payment_intents",
+                     {{"amount", std::to_string(amount->get<std::int64_t>())},
+                      {"currency", currency},
+                      {"customer", customerId},
+                      {"capture_method", "manual"},
+                      {"metadata[orgId]", orgId}},
+                     idempotencyKey(request, "intent-" + customerId));
+  const std::string id = field(intent, "id"), secret = field(intent, "client_secret");
+  if (id.empty() || secret.empty()) throw Refusal(502, "providerAnswerUnreadable", "the payment intent has no id or secret");
+  return jsonResponse({{"paymentId", id}, {"clientSecret", secret}});
+}
+
+}  // namespace platform::backend

@@ -1,0 +1,83 @@
+#pragma once
+// What the endpoints of the backend share: the refusal they throw, the
+// checked caller, and the provider exchange with its retries.
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "AccessRules/AccessRules.h"
+#include "platform/backend/Backend.h"
+#include "platform/backend/BackendStore.h"
+
+namespace platform::backend {
+
+// A request that ends with an error body {"errorNumber", "errorCode", "errorMessage"}.
+struct Refusal : std::runtime_error {
+  Refusal(int status, std::string code, const std::string& message, std::optional<int> retryAfterSeconds = {},
+          int number = 0)
+      : std::runtime_error(message),
+        status(status),
+        number(number ? number : status),
+        code(std::move(code)),
+        retryAfter(retryAfterSeconds) {}
+  int status;
+  int number;  // "errorNumber": the status, or a finer number of its own
+  std::string code;
+  std::optional<int> retryAfter;
+};
+
+// The signed-in caller as the records know them.
+struct Caller {
+  std::string uid;
+  std::vector<StoredDocument> users;        // their user records
+  std::vector<StoredDocument> memberships;  // live, not declined
+  std::vector<tavrine::access::Membership> table;
+
+  bool isUserRecord(const std::string& userId) const;
+  // The organisation-wide membership, else the project's.
+  const StoredDocument* membership(const std::string& orgId, const std::string& projectId) const;
+  bool inOrg(const std::string& orgId) const;
+  // Owners and super users of the organisation.
+  bool administersOrg(const std::string& orgId) const;
+};
+
+struct Backend::Impl {
+  BackendSettings settings;
+  BackendServices services;
+
+  // 401 without a valid "Authorization: Bearer <ID token>".
+  Caller authenticate(const BackendRequest& request) const;
+  // A project's organisation; 404 when there is no such project.
+  std::string projectOrg(const std::string& projectId) const;
+
+  // Sends to a provider; a 429 or 503 that asks for a short wait is retried.
+  // Refusals: 429 (with the provider's Retry-After), 502, 503, 504.
+  // With `passRefusals`, a 4xx other than 429 comes back as it is, for the
+  // caller to read the provider's reason.
+  http::HttpResponse callProvider(http::HttpRequest request, const std::string& provider, bool passRefusals = false) const;
+};
+
+nlohmann::json parseBody(const BackendRequest& request);
+std::string textField(const nlohmann::json& j, const char* key, bool required = true);
+std::string text(const Map& m, const char* key);
+// application/x-www-form-urlencoded
+std::string formEncoded(const std::vector<std::pair<std::string, std::string>>& fields);
+BackendResponse jsonResponse(const nlohmann::json& body, int status = 200);
+
+// Endpoints.
+BackendResponse translateSingle(const Backend::Impl& backend, const BackendRequest& request, const std::string& provider);
+BackendResponse translateBatch(const Backend::Impl& backend, const BackendRequest& request);
+BackendResponse stripeCustomer(const Backend::Impl& backend, const BackendRequest& request);
+BackendResponse ephemeralKey(const Backend::Impl& backend, const BackendRequest& request);
+BackendResponse authorizePayment(const Backend::Impl& backend, const BackendRequest& request);
+BackendResponse notifyUser(const Backend::Impl& backend, const BackendRequest& request);
+BackendResponse createApiKey(const Backend::Impl& backend, const BackendRequest& request);
+BackendResponse deleteUser(const Backend::Impl& backend, const BackendRequest& request, const std::string& firebaseAuthId);
+
+// The error numbers of a missing and of a refused ID token.
+inline constexpr int kNoIdToken = 7001, kBadIdToken = 7002;
+
+}  // namespace platform::backend
