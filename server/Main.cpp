@@ -6,9 +6,11 @@
 #include <cstring>
 #include <future>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "server/BackendOnServer.h"
 #include "server/Log.h"
 #include "server/TeamServer.h"
 
@@ -55,7 +57,20 @@ int main(int argc, char** argv) {
     tavrine::server::ServerConfig settings = tavrine::server::ServerConfig::fromFile(config);
     logLine("starting: listening on " + settings.listen + ", " + std::to_string(settings.databaseConnections) +
             " database connections, data in " + settings.dataFolder.string());
+    // The team's backend service, when the settings have one.
+    auto backendSettings = tavrine::server::BackendServerConfig::fromFile(config);
+    if (backendSettings) {
+      backendSettings->certificatePem = settings.certificatePem;
+      backendSettings->privateKeyPem = settings.privateKeyPem;
+      backendSettings->outboxFolder = settings.dataFolder / "identity" / "outbox";
+      backendSettings->filesFolder = settings.dataFolder / "files";
+    }
     tavrine::server::TeamServer server(std::move(settings));
+    std::unique_ptr<tavrine::server::BackendServer> backend;
+    if (backendSettings) {
+      backend = std::make_unique<tavrine::server::BackendServer>(*backendSettings, server.identity(), server.documents());
+      logLine("backend serving on port " + std::to_string(backend->port()));
+    }
     serving = &server;
     logLine("serving on port " + std::to_string(server.port()));
     stopped.get_future().wait();

@@ -94,7 +94,8 @@ ServerConfig ServerConfig::fromFile(const std::filesystem::path& file) {
   nlohmann::json j = nlohmann::json::parse(readPrivate(file, "settings file"), nullptr, false);
   if (!j.is_object()) throw std::runtime_error("the settings file " + file.string() + " is not a JSON object");
   static const char* const kKnown[] = {"listen",  "certificateFile",     "keyFile",       "database",
-                                       "dataFolder", "databaseConnections", "signingKeyFile"};
+                                       "dataFolder", "databaseConnections", "signingKeyFile",
+                                       "backend"};  // read by BackendServerConfig
   for (const auto& [key, value] : j.items()) {
     bool known = false;
     for (const char* k : kKnown) known = known || key == k;
@@ -226,6 +227,10 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
 TeamServer::~TeamServer() { shutdown(); }
 
 int TeamServer::port() const { return impl_->port; }
+
+std::shared_ptr<platform::identity::IdentityService> TeamServer::identity() const { return impl_->identity; }
+
+std::shared_ptr<DocumentStorage> TeamServer::documents() const { return impl_->documents; }
 
 void TeamServer::wait() { impl_->server->Wait(); }
 

@@ -12,6 +12,10 @@
 
 #include "server/AccessRules.h"
 
+namespace platform::identity {
+class IdentityService;
+}
+
 namespace tavrine::server {
 
 struct ServerConfig {
@@ -41,6 +45,9 @@ class TeamServer {
   explicit TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> rules = nullptr);
   ~TeamServer();
   int port() const;
+  // What the team's backend service works on (server/BackendOnServer.h).
+  std::shared_ptr<platform::identity::IdentityService> identity() const;
+  std::shared_ptr<class DocumentStorage> documents() const;
   void wait();
   void shutdown();
 

@@ -10,6 +10,7 @@
 #include "platform/backend/InProcessBackendClient.h"
 #include "platform/backend/OutboxSender.h"
 #include "platform/crypto/Crypto.h"
+#include "platform/filestore/FileStoreImpl.h"
 #include "platform/identity/IdentityService.h"
 #include "platform/remote/ServerSettings.h"
 
@@ -43,16 +44,17 @@ void startEmbeddedBackend(platform::backend::InProcessBackendClient& client,
                           std::shared_ptr<platform::identity::IdentityService> identity,
                           std::shared_ptr<platform::docdb::Database> db,
                           std::shared_ptr<platform::http::HttpClient> network, const std::filesystem::path& outbox) {
-  if (!usesEmbeddedBackend()) return;
-  // The program and its backend share this process, so the proof is a secret of this run.
+  // This system's backend knows its callers by their ID tokens; the request
+  // proof the clients add is then a secret of this run, unless the settings set one.
   const std::string proofKey = platform::crypto::randomString(32, kAlphabet);
   const std::string proofPhrase = platform::crypto::randomString(32, kAlphabet);
   for (const char* group : kGroups) {
     const std::string g(group);
-    defaultTo(g + "backendHost", std::string(platform::backend::kEmbeddedBackendHost));
     defaultTo(g + "requestProofKey", proofKey);
     defaultTo(g + "requestProofPassPhrase", proofPhrase);
   }
+  if (!usesEmbeddedBackend()) return;
+  for (const char* group : kGroups) defaultTo(std::string(group) + "backendHost", std::string(platform::backend::kEmbeddedBackendHost));
   defaultTo("development.chatGptAllowOrigin", std::string(platform::backend::kEmbeddedBackendHost));
 
   platform::backend::BackendSettings settings;
@@ -70,6 +72,7 @@ void startEmbeddedBackend(platform::backend::InProcessBackendClient& client,
   services.deleteAccount = [identity](const std::string& token) { identity->deleteAccount(token); };
   services.store = std::make_shared<platform::backend::DocdbBackendStore>(std::move(db));
   services.http = std::move(network);
+  services.files = std::make_shared<platform::filestore::FileStoreImpl>();
   auto sender = std::make_shared<platform::backend::OutboxSender>(settings, services.http, outbox,
                                                                   platform::backend::OutboxSender::Options{});
   if (sender->canSendEmail() || sender->canSendSms()) {

@@ -251,6 +251,16 @@ BackendResponse Backend::handle(const BackendRequest& request) const {
     if (post && path == "/api/stripecustomer/v1") return stripeCustomer(*impl_, request);
     if (post && path == "/api/v1/ephemeralkey") return ephemeralKey(*impl_, request);
     if (post && path == "/api/v1/authorize_payment") return authorizePayment(*impl_, request);
+    if (post && path == "/api/github/v1/pull_requests/create") return gitPullRequest(*impl_, request);
+    const bool get = request.method == http::Method::get;
+    constexpr std::string_view kRepos = "/api/github/v1/repos/", kBranches = "/api/github/v1/branches/";
+    if (get && path.rfind(kRepos, 0) == 0) {
+      const std::string rest = path.substr(kRepos.size());
+      const auto slash = rest.find('/');
+      if (slash == std::string::npos) throw Refusal(404, "notFound", "the address names no account");
+      return gitRepositories(*impl_, request, rest.substr(0, slash), percentDecoded(rest.substr(slash + 1)));
+    }
+    if (get && path.rfind(kBranches, 0) == 0) return gitBranches(*impl_, request, percentDecoded(path.substr(kBranches.size())));
     constexpr std::string_view kDeleteUser = "/api/delete_user/v1/";
     if (request.method == http::Method::del && path.rfind(kDeleteUser, 0) == 0)
       return deleteUser(*impl_, request, percentDecoded(path.substr(kDeleteUser.size())));

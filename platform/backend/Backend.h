@@ -19,6 +19,10 @@ namespace platform::http {
 class HttpClient;
 }
 
+namespace platform::filestore {
+class FileStore;
+}
+
 namespace platform::backend {
 
 class BackendStore;
@@ -44,6 +48,8 @@ struct BackendServices {
   std::shared_ptr<BackendStore> store;
   // The providers' client (TLS peers verified).
   std::shared_ptr<http::HttpClient> http;
+  // Where the program leaves export archives for Git delivery.
+  std::shared_ptr<filestore::FileStore> files;
   // Mention notices; none: they are accepted and dropped.
   std::shared_ptr<NotificationSink> notifications;
   // Deletes the identity account of a valid ID token (account deletion's last step).

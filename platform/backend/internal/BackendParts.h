@@ -73,6 +73,10 @@ BackendResponse translateBatch(const Backend::Impl& backend, const BackendReques
 BackendResponse stripeCustomer(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse ephemeralKey(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse authorizePayment(const Backend::Impl& backend, const BackendRequest& request);
+BackendResponse gitRepositories(const Backend::Impl& backend, const BackendRequest& request, const std::string& kind,
+                                const std::string& login);
+BackendResponse gitBranches(const Backend::Impl& backend, const BackendRequest& request, const std::string& repositoryId);
+BackendResponse gitPullRequest(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse notifyUser(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse createApiKey(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse deleteUser(const Backend::Impl& backend, const BackendRequest& request, const std::string& firebaseAuthId);

@@ -13,6 +13,10 @@
 #include "platform/http/HttpClientImpl.h"
 #include "platform/http/testserver/FakeServer.h"
 
+namespace platform::filestore {
+class FileStore;
+}
+
 namespace platform::backend::test {
 
 class MemoryStore final : public BackendStore {
@@ -74,6 +78,7 @@ struct TestBackend {
   std::vector<std::string> deletedAccounts;  // by ID token
   std::function<void()> failAccountDeletion;
   std::shared_ptr<NotificationSink> notifications;
+  std::shared_ptr<filestore::FileStore> filesStore;
   BackendSettings settings;
 
   Backend make() {
@@ -84,6 +89,7 @@ struct TestBackend {
     };
     services.store = store;
     services.notifications = notifications;
+    services.files = filesStore;
     services.http = std::make_shared<http::HttpClientImpl>();
     services.sleep = [this](std::chrono::milliseconds d) { waits.push_back(d); };
     services.deleteAccount = [this](const std::string& token) {

@@ -1,0 +1,366 @@
+// Git delivery through the Git host's REST interface as an app: an app JWT
+// (RS256, signed with the app's private key) names the app, an installation
+// token acts in the account that installed it. Repositories and branches are
+// listed for the program; a pull request is made from an export archive in
+// the file store: its files as blobs in one tree over the source branch, one
+// commit, the new branch pointed at it, the pull request and its label.
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <zip.h>
+
+#include <chrono>
+#include <future>
+
+#include "platform/backend/internal/BackendParts.h"
+#include "platform/crypto/Crypto.h"
+#include "platform/filestore/FileStore.h"
+#include "platform/http/HttpClient.h"
+
+namespace platform::backend {
+
+namespace {
+
+using nlohmann::json;
+namespace access = tavrine::access;
+
+constexpr const char* kProvider = "the Git host";
+constexpr std::string_view kInstallations = "gitInstallations";
+constexpr std::size_t kMaxArchive = 200 * 1024 * 1024, kMaxFiles = 20000;
+
+std::string base64Url(std::string_view bytes) {
+  std::string out = crypto::base64Encode(bytes);
+  for (auto& c : out) {
+    if (c == '+') c = '-';
+    if (c == '/') c = '_';
+  }
+  while (!out.empty() && out.back() == '=') out.pop_back();
+  return out;
+}
+
+std::string appJwt(const BackendSettings::Github& github) {
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  // A minute back for clocks that differ; under the ten minutes the host allows.
+  const std::string signingInput = base64Url(R"({"alg":"RS256","typ":"JWT"})") + "." +
+                                   base64Url(json{{"iat", now - 60}, {"exp", now + 540}, {"iss", github.appId}}.dump());
+  BIO* bio = BIO_new_mem_buf(github.privateKeyPem.data(), static_cast<int>(github.privateKeyPem.size()));
+  EVP_PKEY* key = bio ? PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr) : nullptr;
+  BIO_free(bio);
+  if (!key) throw Refusal(503, "providerNotConfigured", "the Git app's private key in the backend's settings cannot be read");
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  std::size_t length = 0;
+  std::string signature;
+  bool ok = ctx && EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, key) == 1 &&
+            EVP_DigestSign(ctx, nullptr, &length, reinterpret_cast<const unsigned char*>(signingInput.data()),
+                           signingInput.size()) == 1;
+  if (ok) {
+    signature.resize(length);
+    ok = EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(signature.data()), &length,
+                        reinterpret_cast<const unsigned char*>(signingInput.data()), signingInput.size()) == 1;
+    signature.resize(length);
+  }
+  EVP_MD_CTX_free(ctx);
+  EVP_PKEY_free(key);
+  if (!ok) throw Refusal(503, "providerNotConfigured", "the Git app's key cannot sign (it must be an RSA key)");
+  return signingInput + "." + base64Url(signature);
+}
+
+struct Host {
+  const Backend::Impl& b;
+
+  // The answer of a 2xx; a 404 is `notFound`, a 422 comes back for the caller to read.
+  http::HttpResponse send(http::Method method, const std::string& path, const std::string& bearer,
+                          const std::optional<json>& body = std::nullopt) const {
+    http::HttpRequest request;
+    request.method = method;
+    request.url = b.settings.github.url + path;
+    request.headers = {{"Authorization", "Bearer " + bearer},
+                       {"Accept", "application/vnd.github+json"},
+                       {"X-GitHub-Api-Version", "2022-11-28"},
+                       {"User-Agent", "tavrine-backend"}};
+    if (body) {
+      request.headers.emplace_back("Content-Type", "application/json");
+      request.body = body->dump();
+    }
+    auto response = b.callProvider(std::move(request), kProvider, true);
+    if (response.status == 404) throw Refusal(404, "notFound", "the Git host does not know " + path);
+    if (response.status == 401 || response.status == 403)
+      throw Refusal(502, "providerRefusedKey", "the Git host refused the app's credentials");
+    if (response.status >= 400 && response.status != 422)
+      throw Refusal(502, "providerRefused", "the Git host refused the request (" + std::to_string(response.status) + ")");
+    return response;
+  }
+  json get(const std::string& path, const std::string& bearer) const { return parse(send(http::Method::get, path, bearer)); }
+  json post(const std::string& path, const std::string& bearer, const json& body) const {
+    auto r = send(http::Method::post, path, bearer, body);
+    if (r.status == 422) throw Refusal(422, "providerRejected", "the Git host rejected the request for " + path);
+    return parse(r);
+  }
+  static json parse(const http::HttpResponse& r) {
+    auto j = json::parse(r.body, nullptr, false);
+    if (j.is_discarded()) throw Refusal(502, "providerAnswerUnreadable", "the Git host answered with something that is not JSON");
+    return j;
+  }
+
+  std::string installationToken(std::int64_t installationId) const {
+    auto answer = post("/app/installations/" + std::to_string(installationId) + "/access_tokens", appJwt(b.settings.github), json::object());
+    if (!answer.is_object() || !answer.contains("token") || !answer["token"].is_string())
+      throw Refusal(502, "providerAnswerUnreadable", "the Git host gave no installation token");
+    return answer["token"].get<std::string>();
+  }
+};
+
+void requireConfigured(const BackendSettings& s) {
+  if (s.github.appId.empty() || s.github.privateKeyPem.empty())
+    throw Refusal(503, "providerNotConfigured", "Git delivery is not set up: the backend's settings have no Git app id and key");
+}
+
+// Who may deliver to Git: a member whose role may change a project's settings somewhere.
+void requireDeliverer(const Caller& caller) {
+  for (const auto& m : caller.table)
+    if (access::canInProject(caller.table, access::Verb::write, 0, access::kUnknownLanguage,
+                             m.projectId.empty() ? std::string("*") : m.projectId, m.orgId))
+      return;
+  throw Refusal(403, "permissionDenied", "only a developer or owner of a project delivers it to Git");
+}
+
+std::int64_t integer(const json& j, const char* key) {
+  auto it = j.find(key);
+  return it != j.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+}
+std::string str(const json& j, const char* key) {
+  auto it = j.find(key);
+  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::string segment(const std::string& text) {
+  std::string encoded = formEncoded({{"", text}});
+  return encoded.substr(1);
+}
+
+// The files of a zip archive by path; refuses entries that would leave the tree.
+std::vector<std::pair<std::string, std::string>> unzipped(const std::string& archive) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(archive.data(), archive.size(), 0, &error);
+  zip_t* zip = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+  if (!zip) {
+    if (source) zip_source_free(source);
+    zip_error_fini(&error);
+    throw Refusal(400, "invalidRequest", "the export archive is not a zip file");
+  }
+  std::vector<std::pair<std::string, std::string>> files;
+  std::size_t total = 0;
+  const zip_int64_t count = zip_get_num_entries(zip, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    if (zip_stat_index(zip, i, 0, &st) != 0 || !st.name) continue;
+    std::string name = st.name;
+    if (name.empty() || name.back() == '/') continue;
+    if (name.front() == '/' || name.find("..") != std::string::npos || name.find('\\') != std::string::npos ||
+        files.size() >= kMaxFiles || (total += st.size) > kMaxArchive) {
+      zip_close(zip);
+      throw Refusal(400, "invalidRequest", "the export archive holds a path or size that cannot be delivered");
+    }
+    std::string data(st.size, '\0');
+    zip_file_t* f = zip_fopen_index(zip, i, 0);
+    const bool read = f && zip_fread(f, data.data(), st.size) == static_cast<zip_int64_t>(st.size);
+    if (f) zip_fclose(f);
+    if (!read) {
+      zip_close(zip);
+      throw Refusal(400, "invalidRequest", "the export archive cannot be read");
+    }
+    files.emplace_back(std::move(name), std::move(data));
+  }
+  zip_close(zip);
+  return files;
+}
+
+std::string readArchive(const Backend::Impl& b, const std::string& path) {
+  if (!b.services.files) throw Refusal(503, "unavailable", "the backend has no file store");
+  auto promise = std::make_shared<std::promise<std::optional<std::string>>>();
+  auto future = promise->get_future();
+  b.services.files->getData(path, kMaxArchive, [promise](std::optional<filestore::Bytes> data, std::exception_ptr) {
+    promise->set_value(data ? std::optional<std::string>(std::string(data->begin(), data->end())) : std::nullopt);
+  });
+  if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+    throw Refusal(504, "unavailable", "the file store did not answer in time");
+  auto data = future.get();
+  if (!data) throw Refusal(404, "notFound", "there is no export archive " + path);
+  return *data;
+}
+
+std::int64_t epochSeconds(const std::string& iso) {
+  std::tm tm{};
+  if (!strptime(iso.c_str(), "%Y-%m-%dT%H:%M:%S", &tm)) return 0;
+  return static_cast<std::int64_t>(timegm(&tm));
+}
+
+}  // namespace
+
+BackendResponse gitRepositories(const Backend::Impl& b, const BackendRequest& request, const std::string& kind,
+                                const std::string& login) {
+  const Caller caller = b.authenticate(request);
+  requireDeliverer(caller);
+  requireConfigured(b.settings);
+  if (kind != "user" && kind != "org") throw Refusal(404, "notFound", "the account kind is user or org");
+  Host host{b};
+  std::int64_t installation = 0;
+  try {
+    installation = integer(host.get((kind == "user" ? "/users/" : "/orgs/") + segment(login) + "/installation",
+                                    appJwt(b.settings.github)),
+                           "id");
+  } catch (const Refusal& r) {
+    if (r.status == 404) throw Refusal(404, "installationNotFound", "the app is not installed for " + login);
+    throw;
+  }
+  const std::string token = host.installationToken(installation);
+  json repositories = json::array();
+  std::vector<BackendStore::Write> remembered;
+  for (int page = 1; page <= 20; ++page) {
+    auto answer = host.get("/installation/repositories?per_page=100&page=" + std::to_string(page), token);
+    const auto list = answer.is_object() ? answer.value("repositories", json::array()) : json::array();
+    for (const auto& r : list) {
+      const auto owner = r.value("owner", json::object());
+      repositories.push_back({{"id", integer(r, "id")},
+                              {"url", str(r, "html_url")},
+                              {"name", str(r, "name")},
+                              {"owner", str(owner, "login")},
+                              {"isPrivate", r.value("private", false)},
+                              {"defaultBranchName", str(r, "default_branch")}});
+      // Which installation reaches the repository, for its branches and pull requests.
+      remembered.push_back({std::string(kInstallations) + "/" + std::to_string(integer(r, "id")),
+                            Map{{"installationId", Value(installation)},
+                                {"owner", Value(str(owner, "login"))},
+                                {"name", Value(str(r, "name"))}}});
+    }
+    if (list.size() < 100) break;
+  }
+  if (!remembered.empty()) b.services.store->commit(std::move(remembered));
+  return jsonResponse(repositories);
+}
+
+namespace {
+
+struct Repository {
+  std::int64_t installation = 0;
+  std::string owner, name;
+};
+
+Repository repositoryOf(const Backend::Impl& b, std::int64_t id) {
+  auto known = b.services.store->get(std::string(kInstallations) + "/" + std::to_string(id));
+  if (!known) throw Refusal(404, "installationNotFound", "the app has not listed the repository " + std::to_string(id));
+  auto it = known->find("installationId");
+  Repository r;
+  r.installation = it != known->end() && it->second.type() == Value::Type::Integer ? it->second.integerValue() : 0;
+  r.owner = text(*known, "owner");
+  r.name = text(*known, "name");
+  return r;
+}
+
+}  // namespace
+
+BackendResponse gitBranches(const Backend::Impl& b, const BackendRequest& request, const std::string& repositoryId) {
+  const Caller caller = b.authenticate(request);
+  requireDeliverer(caller);
+  requireConfigured(b.settings);
+  const std::int64_t id = std::strtoll(repositoryId.c_str(), nullptr, 10);
+  if (id <= 0) throw Refusal(400, "invalidRequest", "the repository id must be a number");
+  const Repository repo = repositoryOf(b, id);
+  Host host{b};
+  const std::string token = host.installationToken(repo.installation);
+  json branches = json::array();
+  for (int page = 1; page <= 20; ++page) {
+    auto list = host.get("/repositories/" + std::to_string(id) + "/branches?per_page=100&page=" + std::to_string(page), token);
+    if (!list.is_array()) break;
+    for (const auto& br : list) {
+      const auto commit = br.value("commit", json::object());
+      branches.push_back({{"label", nullptr},
+                          {"reference", "refs/heads/" + str(br, "name")},
+                          {"name", str(br, "name")},
+                          {"referenceSha", str(commit, "sha")},
+                          {"isProtected", br.value("protected", false)},
+                          {"url", str(commit, "url")}});
+    }
+    if (list.size() < 100) break;
+  }
+  return jsonResponse(branches);
+}
+
+BackendResponse gitPullRequest(const Backend::Impl& b, const BackendRequest& request) {
+  const Caller caller = b.authenticate(request);
+  const json body = parseBody(request);
+  const std::string archivePath = textField(body, "zippedFilePath");
+  // "git_integration/<day>/projects/<project>/integration_id/<id>.zip"
+  std::vector<std::string> parts;
+  for (std::size_t start = 0;;) {
+    auto slash = archivePath.find('/', start);
+    parts.push_back(archivePath.substr(start, slash - start));
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  if (parts.size() != 6 || parts[0] != "git_integration" || parts[2] != "projects" || parts[4] != "integration_id")
+    throw Refusal(400, "invalidRequest", "the archive is not an export of a Git integration");
+  const std::string projectId = parts[3];
+  const std::string orgId = b.projectOrg(projectId);
+  if (!caller.membership(orgId, projectId) ||
+      !access::canInProject(caller.table, access::Verb::write, 0, access::kUnknownLanguage, projectId, orgId))
+    throw Refusal(403, "permissionDenied", "only a developer or owner of the project delivers it to Git");
+  requireConfigured(b.settings);
+  auto repoId = body.find("repositoryId");
+  if (repoId == body.end() || !repoId->is_number_integer()) throw Refusal(400, "invalidRequest", "the request has no \"repositoryId\"");
+  const std::int64_t id = repoId->get<std::int64_t>();
+  const std::string source = textField(body, "sourceBranchName"), branch = textField(body, "newBranchName");
+  const std::string title = textField(body, "prTitle");
+  if (source.empty() || branch.empty() || title.empty()) throw Refusal(400, "invalidRequest", "the branches and title must be named");
+  const auto files = unzipped(readArchive(b, archivePath));
+
+  const Repository repo = repositoryOf(b, id);
+  Host host{b};
+  const std::string token = host.installationToken(repo.installation);
+  const std::string base = "/repos/" + segment(repo.owner) + "/" + segment(repo.name);
+  const std::string head = str(host.get(base + "/git/ref/heads/" + segment(source), token).value("object", json::object()), "sha");
+  const std::string baseTree = str(host.get(base + "/git/commits/" + head, token).value("tree", json::object()), "sha");
+  if (head.empty() || baseTree.empty()) throw Refusal(502, "providerAnswerUnreadable", "the source branch has no commit");
+  json tree = json::array();
+  for (const auto& [path, data] : files) {
+    auto blob = host.post(base + "/git/blobs", token, {{"content", crypto::base64Encode(data)}, {"encoding", "base64"}});
+    tree.push_back({{"path", path}, {"mode", "100644"}, {"type", "blob"}, {"sha", str(blob, "sha")}});
+  }
+  const std::string treeSha = str(host.post(base + "/git/trees", token, {{"base_tree", baseTree}, {"tree", tree}}), "sha");
+  const std::string author = textField(body, "authorName", false), email = textField(body, "authorEmail", false);
+  json commitBody{{"message", title}, {"tree", treeSha}, {"parents", json::array({head})}};
+  if (!author.empty() && !email.empty()) commitBody["author"] = {{"name", author}, {"email", email}};
+  const std::string commit = str(host.post(base + "/git/commits", token, commitBody), "sha");
+  // The integration's own branch: made, or moved to the new export.
+  auto made = host.send(http::Method::post, base + "/git/refs", token, json{{"ref", "refs/heads/" + branch}, {"sha", commit}});
+  if (made.status == 422) host.send(http::Method::patch, base + "/git/refs/heads/" + segment(branch), token, json{{"sha", commit}, {"force", true}});
+
+  const std::string project = textField(body, "tavrineProjectName", false);
+  const std::string prBody = "Localisation files of " + (project.empty() ? std::string("the project") : project) +
+                             ", exported by " + (author.empty() ? std::string("Tavrine") : author) + ".";
+  json pr;
+  auto opened = host.send(http::Method::post, base + "/pulls", token, json{{"title", title}, {"head", branch}, {"base", source}, {"body", prBody}});
+  if (opened.status == 422) {
+    // One is open already for the branch: it shows the new commit.
+    auto open = host.get(base + "/pulls?state=open&head=" + segment(repo.owner + ":" + branch), token);
+    if (!open.is_array() || open.empty()) throw Refusal(422, "providerRejected", "the Git host refused the pull request");
+    pr = open[0];
+  } else {
+    pr = Host::parse(opened);
+  }
+  if (const std::string label = textField(body, "labelName", false); !label.empty()) {
+    std::string color = textField(body, "labelColorInHex", false);
+    host.send(http::Method::post, base + "/labels", token, json{{"name", label}, {"color", color.empty() ? "345BE1" : color}});
+    host.send(http::Method::post, base + "/issues/" + std::to_string(integer(pr, "number")) + "/labels", token,
+              json{{"labels", json::array({label})}});
+  }
+  return jsonResponse({{"repositoryId", id},
+                       {"prUrl", str(pr, "html_url")},
+                       {"title", str(pr, "title")},
+                       {"body", str(pr, "body")},
+                       {"createdAt", epochSeconds(str(pr, "created_at"))},
+                       {"prNumber", integer(pr, "number")}});
+}
+
+}  // namespace platform::backend

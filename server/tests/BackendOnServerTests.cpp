@@ -1,0 +1,88 @@
+// The team's backend over HTTPS: the server's certificate, its accounts and records.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/identity/IdentityService.h"
+#include "server/BackendOnServer.h"
+#include "server/tests/PgCluster.h"
+#include "server/tests/ServerTestSupport.h"
+#include "testsupport/TestSupport.h"
+
+namespace tavrine::server::test {
+namespace {
+
+using nlohmann::json;
+
+class BackendOnServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TAVRINE_REQUIRE_POSTGRES();
+    config = replicaConfig(PgCluster::shared()->createDatabase());
+    team = std::make_unique<TeamServer>(config);
+    settingsFile = tavrine::test::makeTempDir("backend-on-server") / "backend.json";
+    std::ofstream(settingsFile) << R"({"deepl": {"authKey": "k", "url": "https://127.0.0.1:1"}})";
+    ::chmod(settingsFile.c_str(), 0600);
+  }
+  BackendServerConfig backendConfig() {
+    BackendServerConfig c;
+    c.listen = "127.0.0.1:0";
+    c.settingsFile = settingsFile;
+    c.certificatePem = config.certificatePem;
+    c.privateKeyPem = config.privateKeyPem;
+    return c;
+  }
+  httplib::Result post(int port, const std::string& path, const std::string& token, const std::string& body = "{}") {
+    httplib::SSLClient client("127.0.0.1", port);
+    client.set_ca_cert_path(TestTls::get().certificateFile.c_str());
+    client.enable_server_certificate_verification(true);
+    httplib::Headers headers;
+    if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+    return client.Post(path, headers, body, "application/json");
+  }
+
+  ServerConfig config;
+  std::unique_ptr<TeamServer> team;
+  std::filesystem::path settingsFile;
+};
+
+TEST_F(BackendOnServerTest, ServesTheEndpointsOverTlsWithTheTeamsAccountsAndRecords) {
+  BackendServer backend(backendConfig(), team->identity(), team->documents());
+  auto refused = post(backend.port(), "/api/createapikey/v1", "");
+  ASSERT_TRUE(refused) << httplib::to_string(refused.error());
+  EXPECT_EQ(refused->status, 401);
+  EXPECT_EQ(json::parse(refused->body)["errorNumber"], 7001);
+
+  // A real account of the team, but a member of nothing: no key, no translation.
+  auto grant = team->identity()->createAccount("ann@example.org", "correct horse 1");
+  auto key = post(backend.port(), "/api/createapikey/v1", grant.idToken);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->status, 403) << key->body;
+  auto batch = post(backend.port(), "/api/batch_translate/v1", grant.idToken,
+                    R"({"provider": "deepl", "projectId": "p1", "requests": []})");
+  ASSERT_TRUE(batch);
+  EXPECT_EQ(batch->status, 404) << batch->body;
+  EXPECT_EQ(post(backend.port(), "/api/createapikey/v1", "forged")->status, 401);
+}
+
+TEST_F(BackendOnServerTest, RefusesSettingsOthersCouldRead) {
+  ::chmod(settingsFile.c_str(), 0644);
+  EXPECT_THROW(BackendServer(backendConfig(), team->identity(), team->documents()), std::exception);
+  auto missing = backendConfig();
+  missing.settingsFile = settingsFile.parent_path() / "nothing.json";
+  EXPECT_THROW(BackendServer(missing, team->identity(), team->documents()), std::runtime_error);
+
+  const auto file = settingsFile.parent_path() / "server.json";
+  std::ofstream(file) << R"({"database": "x"})";
+  EXPECT_FALSE(BackendServerConfig::fromFile(file));
+  std::ofstream(file) << R"({"backend": {"listen": "0.0.0.0:7444"}})";
+  EXPECT_THROW(BackendServerConfig::fromFile(file), std::runtime_error);
+  std::ofstream(file) << R"({"backend": {"settingsFile": "/etc/tavrine/backend.json"}})";
+  EXPECT_EQ(BackendServerConfig::fromFile(file)->listen, "0.0.0.0:7444");
+}
+
+}  // namespace
+}  // namespace tavrine::server::test
