@@ -849,7 +849,7 @@ TEST_F(FreshInstallWithADeeplKey, TranslatesABatchOfImportedKeys) {
       << results->numberOfTranslationsPerformedLabel->text().toStdString();
 
   // The translations are stored: the key list shows them.
-  goBackFrom(results->view());
+  click(buttonWithText("Done", results->view()));
   ROAD_STEP(toolbarBackUntil([&] { return buttonOrLabel("Manage translations") != nullptr; }));
   click(buttonOrLabel("Manage translations"));
   ManageKeysViewController* keyList = nullptr;
@@ -859,12 +859,17 @@ TEST_F(FreshInstallWithADeeplKey, TranslatesABatchOfImportedKeys) {
     return keyList && !keyList->currentSnapshot().keys.empty();
   }));
   ROAD_STEP(eventually([&] {
-    for (const auto& [id, text] : valuesOf(*keyList)["run_button"])
+    const KeyValues values = valuesOf(*keyList);
+    auto key = values.find("run_button");
+    if (key == values.end()) return false;
+    for (const auto& [id, text] : key->second)
       if (id.rfind("de", 0) == 0 && text == "[DE] Run the routine") return true;
     return false;
   })) << [&] {
     std::string shown;
-    for (const auto& [id, text] : valuesOf(*keyList)["run_button"]) shown += id + " = " + text + "\n";
+    const KeyValues values = valuesOf(*keyList);
+    if (auto key = values.find("run_button"); key != values.end())
+      for (const auto& [id, text] : key->second) shown += id + " = " + text + "\n";
     return shown;
   }();
   shot("mt-key-list");
