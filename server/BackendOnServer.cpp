@@ -81,7 +81,11 @@ class StorageBackendStore final : public platform::backend::BackendStore {
   }
 
  private:
-  static Caller service() { return Caller{"", true}; }
+  static Caller service() {
+    Caller caller;
+    caller.service = true;
+    return caller;
+  }
   static void check(const Outcome& outcome) {
     if (!outcome.ok()) throw std::runtime_error("the records are unavailable: " + outcome.message);
   }
