@@ -9,6 +9,7 @@
 #include "Tavrine/app/WelcomeAdapter.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/ui_kit/pickers/DialingCodeSelectionViewController.h"
 #include "Tavrine/modules/auth/onboarding/TermsOfServiceAdapter.h"
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
 #include "Tavrine/modules/auth/screens/FederatedSignIn.h"
@@ -59,11 +60,13 @@ std::shared_ptr<SignInAdapter> DIFactory::makeSignInAdapter() const {
 
 std::shared_ptr<SignInViewController> DIFactory::makeSignInViewController() {
   auto self = shared_from_this();
-  return std::make_shared<SignInViewController>(
+  auto screen = std::make_shared<SignInViewController>(
       sharedOnboardingState, genericScheduler, makeSignInAdapter(), makeFederatedCredentialFlow(),
       std::make_shared<NonceProviderImpl>(), tavrineLogger, BuildConfig::current(),
       [self] { return self->makeVerifyPhoneViewController(); },
       [self] { return self->makeResetPasswordViewController(); });
+  screen->countryCodeSelectionVCFactory = [self] { return self->makeDialingCodeSelectionViewController(); };
+  return screen;
 }
 
 std::shared_ptr<SignUpAdapter> DIFactory::makeSignUpAdapter() const {
@@ -73,10 +76,12 @@ std::shared_ptr<SignUpAdapter> DIFactory::makeSignUpAdapter() const {
 
 std::shared_ptr<SignUpViewController> DIFactory::makeSignUpViewController() {
   auto self = shared_from_this();
-  return std::make_shared<SignUpViewController>(
+  auto screen = std::make_shared<SignUpViewController>(
       genericScheduler, makeSignUpAdapter(), sharedOnboardingState, makeExternalLinkOpener(),
       [self] { return self->makeVerifyPhoneViewController(); }, tavrineLogger,
       [self] { return self->makePdfReaderViewController(); });
+  screen->countryCodeSelectionVCFactory = [self] { return self->makeDialingCodeSelectionViewController(); };
+  return screen;
 }
 
 std::shared_ptr<VerifyPhoneAdapter> DIFactory::makeVerifyPhoneAdapter() const {
@@ -129,7 +134,10 @@ std::shared_ptr<ProfileAdapter> DIFactory::makeUpdateUserAdapter() const {
 }
 
 std::shared_ptr<UpdateUserViewController> DIFactory::makeUpdateUserViewController() const {
-  return std::make_shared<UpdateUserViewController>(genericScheduler, makeUpdateUserAdapter());
+  auto screen = std::make_shared<UpdateUserViewController>(genericScheduler, makeUpdateUserAdapter());
+  auto self = shared_from_this();
+  screen->countryCodeSelectionVCFactory = [self] { return self->makeDialingCodeSelectionViewController(); };
+  return screen;
 }
 
 void DIFactory::setAccountScreenFactories(MainViewController& main) {

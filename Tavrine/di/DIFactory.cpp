@@ -97,6 +97,7 @@
 #include "platform/cloud/RemoteConfigImpl.h"
 #include "platform/filestore/FileStoreImpl.h"
 #include "platform/images/ImageCodecImpl.h"
+#include "Tavrine/di/InvitationOutbox.h"
 #include "platform/prefs/UserDefaultsImpl.h"
 #include "platform/rx/ConcurrentScheduler.h"
 #include "platform/rx/DispatchQueue.h"
@@ -713,14 +714,22 @@ std::shared_ptr<MergeEmptyTranslations> DIFactory::makeMergeEmptyTranslations() 
                                                       account.permissionResolver);
 }
 
+// Without a mail or text service set up, invitations wait in the outbox folder
+// (InvitationOutbox.h), as the embedded identity service's messages do.
 std::shared_ptr<EmailService> DIFactory::makeEmailService() const {
-  return std::make_shared<EmailServiceImpl>(networkQueue, networkScheduler, tavrineLogger, httpClient,
-                                            EmailSettings::fromBuildConfig(BuildConfig::current()));
+  const auto settings = EmailSettings::fromBuildConfig(BuildConfig::current());
+  auto service = std::make_shared<EmailServiceImpl>(networkQueue, networkScheduler, tavrineLogger, httpClient, settings);
+  if (settings.missing("emailInviteNewUserTemplateId").empty() &&
+      settings.missing("emailInviteRegisteredUserTemplateId").empty())
+    return service;
+  return std::make_shared<OutboxEmailService>(std::move(service), outboxFolder,
+                                              SmsSettings::fromBuildConfig(BuildConfig::current()).websiteAddress);
 }
 
 std::shared_ptr<SmsService> DIFactory::makeSmsService() const {
-  return std::make_shared<SmsServiceImpl>(networkQueue, networkScheduler, httpClient,
-                                          SmsSettings::fromBuildConfig(BuildConfig::current()));
+  const auto settings = SmsSettings::fromBuildConfig(BuildConfig::current());
+  if (!settings.missing().empty()) return std::make_shared<OutboxSmsService>(outboxFolder, settings.websiteAddress);
+  return std::make_shared<SmsServiceImpl>(networkQueue, networkScheduler, httpClient, settings);
 }
 
 std::shared_ptr<TokenSyncer> DIFactory::makeTokenSyncer() const {

@@ -69,6 +69,14 @@ class FeatureProvider2;
 class ScreenshotProvider2;
 class TaskProvider;
 class ManageMembersAdapter;
+class ManageMembersViewController;
+class CreateMemberViewController;
+class CreateMemberAdapter;
+class InviteNewMemberViewController;
+class InviteNewMemberAdapter;
+class OrgMembersAdapter;
+class OrgMembersViewController;
+class DialingCodeSelectionViewController;
 class GengoLanguageConverter;
 class TranslationValueHighlighter;
 class BaseViewController;
@@ -671,6 +679,23 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<CreateApiKeyViewController> makeCreateApiKeyViewController() const;
   std::shared_ptr<DisplayPrivateKeyViewController> makeDisplayPrivateKeyViewController() const;
   std::shared_ptr<ManageApiKeysViewController> makeManageApiKeysViewController() const;
+  // --- member and invitation screens (MemberScreenBuilders.cpp): each call builds anew
+  std::shared_ptr<ManageMembersViewController> makeManageMembersViewController(
+      std::function<std::shared_ptr<CreateMemberViewController>()> createMemberVCFactory);
+  std::shared_ptr<CreateMemberViewController> makeCreateMemberViewController();
+  std::shared_ptr<CreateMemberAdapter> makeCreateMemberAdapter() const;
+  std::shared_ptr<InviteNewMemberViewController> makeInviteNewMemberViewController(
+      std::function<std::shared_ptr<DialingCodeSelectionViewController>()> countryCodeSelectionVCFactory,
+      std::function<std::shared_ptr<OrgMembersViewController>()> orgMembersVCFactory);
+  std::shared_ptr<InviteNewMemberAdapter> makeInviteNewMemberAdapter() const;
+  std::shared_ptr<OrgMembersAdapter> makeOrgMembersAdapter() const;
+  // The member picker and the invite form, each opening the other.
+  std::shared_ptr<OrgMembersViewController> makeOrgMembersViewController();
+  std::shared_ptr<InviteNewMemberViewController> makeInviteNewMemberViewController();
+  // A new dialing-code picker; the sign-in, sign-up, profile and invite screens open it.
+  std::shared_ptr<DialingCodeSelectionViewController> makeDialingCodeSelectionViewController() const;
+  // The members list whose member form the factory builds.
+  std::shared_ptr<ManageMembersViewController> makeManageMembersViewController();
   // --- list adapters of the member, task and milestone lists (ListAdapterBuilders.cpp): new on every call
   std::shared_ptr<ManageMembersAdapter> makeManageMembersAdapter() const;
   std::shared_ptr<ManageTasksAdapter> makeManageTasksAdapter() const;

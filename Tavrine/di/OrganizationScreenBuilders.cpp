@@ -13,6 +13,7 @@
 #include "Tavrine/billing/payment/StripeCustomerIdProvider.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/members/screens/ManageMembersViewController.h"
 #include "PanelLayout/Lattiva.h"
 #include "Tavrine/modules/auth/BackendCall.h"
 #include "Tavrine/organizations/adapter/CreateOrgAdapter.h"
@@ -112,7 +113,7 @@ std::shared_ptr<OrgActionsViewController> DIFactory::makeOrgActionsViewControlle
   return std::make_shared<OrgActionsViewController>(
       genericScheduler, adapter, [self] { return self->makeManageApiKeysViewController(); }, nullptr,
       [self] { return std::make_shared<UpdateOrgViewController>(self->genericScheduler, self->makeUpdateOrgAdapter()); },
-      nullptr);
+      [self] { return self->makeManageMembersViewController(); });
 }
 
 void DIFactory::setOrganizationScreenFactories(MainViewController& main) {

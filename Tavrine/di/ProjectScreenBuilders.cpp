@@ -4,6 +4,7 @@
 
 #include "Tavrine/api_keys/screens/ApiKeyScreens.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/members/screens/ManageMembersViewController.h"
 #include "Tavrine/di/ProjectActionScreens.h"
 #include "Tavrine/di/SettingsScreenBuilders.h"
 #include "Tavrine/git/GitIntegrationRunner.h"
@@ -174,6 +175,7 @@ std::shared_ptr<ProjectActionViewController> DIFactory::makeProjectActionViewCon
   };
   addSettingsScreens(self, made.screens);
   made.screens[TaskAction::manageApiKeys] = [self] { return self->makeManageApiKeysViewController(); };
+  made.screens[ProjectSettingAction::projectMembers] = [self] { return self->makeManageMembersViewController(); };
   return std::make_shared<ProjectActionViewController>(genericScheduler, adapter, made);
 }
 

@@ -9,6 +9,7 @@
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/TextUtils.h"
+#include "platform/docdb/DocdbError.h"
 #include "platform/rx/ops/Combine.h"
 
 namespace tavrine {
@@ -121,21 +122,38 @@ auto MembershipProvider2::applyResultsModification(const ViewModels& viewModels,
   return out;
 }
 
-Single<MembershipViewModel> MembershipProvider2::write(const MembershipViewModel& membership, bool merge) {
+Single<MembershipViewModel> MembershipProvider2::write(const MembershipViewModel& membership, bool merge,
+                                                       bool acknowledged) {
   std::weak_ptr<BaseProvider2> weak = weak_from_this();
-  return Single<MembershipViewModel>::create([weak, membership, merge](platform::rx::SingleObserver<MembershipViewModel> observer) {
+  return Single<MembershipViewModel>::create([weak, membership, merge, acknowledged](
+                                                 platform::rx::SingleObserver<MembershipViewModel> observer) {
     auto base = weak.lock();
     if (!base) return platform::rx::Disposable();
     auto& self = static_cast<MembershipProvider2&>(*base);
+    // A refusal rolls the local write back: the streams read the stored state again.
+    auto done = [weak, membership, acknowledged, observer](const docdb::Status& status) {
+      auto provider = std::static_pointer_cast<MembershipProvider2>(weak.lock());
+      if (status.ok()) {
+        if (acknowledged) observer.onSuccess(membership);
+        return;
+      }
+      logRefusedWrite(status);
+      auto error = std::make_exception_ptr(docdb::DocdbError(status));
+      if (provider) provider->didModifyCollectionRelay.accept(true);
+      if (acknowledged)
+        observer.onError(error);
+      else if (provider)
+        provider->refusedWrites.accept(error);
+    };
     try {
       self.reference->mainCollection()
           .document(membership.id)
-          .setData(membership.toDbModel(*self.permissionDecoder).toDictionary(), merge, logRefusedWrite);
+          .setData(membership.toDbModel(*self.permissionDecoder).toDictionary(), merge, done);
     } catch (...) {
       observer.onError(std::current_exception());
       return platform::rx::Disposable();
     }
-    observer.onSuccess(membership);
+    if (!acknowledged) observer.onSuccess(membership);
     self.didModifyCollectionRelay.accept(true);
     return platform::rx::Disposable();
   });
@@ -146,21 +164,31 @@ Single<MembershipViewModel> MembershipProvider2::update(const MembershipViewMode
 }
 
 Single<MembershipViewModel> MembershipProvider2::save(const MembershipViewModel& membership) {
-  if (membership.role != TavrineRole::owner) return write(membership, false);
+  return saveMembership(membership, false);
+}
+
+Single<MembershipViewModel> MembershipProvider2::saveAcknowledged(const MembershipViewModel& membership) {
+  return saveMembership(membership, true);
+}
+
+Single<MembershipViewModel> MembershipProvider2::saveMembership(const MembershipViewModel& membership,
+                                                               bool acknowledged) {
+  if (membership.role != TavrineRole::owner) return write(membership, false, acknowledged);
   if (auto refusal = ownerSaveRefusal(membership)) {
     return Single<MembershipViewModel>::error(std::make_exception_ptr(*refusal));
   }
   // An owner invitation retires nothing until it is accepted: declining it, or
   // inviting someone, leaves their memberships as they are.
-  if (membership.invitationStatus != InvitationStatus::accepted) return write(membership, false);
-  return retireAndSaveOwner(membership);
+  if (membership.invitationStatus != InvitationStatus::accepted) return write(membership, false, acknowledged);
+  return retireAndSaveOwner(membership, acknowledged);
 }
 
-Single<MembershipViewModel> MembershipProvider2::retireAndSaveOwner(const MembershipViewModel& owner) {
+Single<MembershipViewModel> MembershipProvider2::retireAndSaveOwner(const MembershipViewModel& owner,
+                                                                   bool acknowledged) {
   std::weak_ptr<BaseProvider2> weak = weak_from_this();
   return queryActiveMemberships(owner.userId, owner.orgId)
       .subscribeOn(networkScheduler)
-      .flatMap([weak, owner](const ViewModels& active) {
+      .flatMap([weak, owner, acknowledged](const ViewModels& active) {
         auto base = weak.lock();
         if (!base) return Single<MembershipViewModel>::never();
         auto& self = static_cast<MembershipProvider2&>(*base);
@@ -171,7 +199,7 @@ Single<MembershipViewModel> MembershipProvider2::retireAndSaveOwner(const Member
           self.reference->mainCollection().document(m.id).setData(std::move(retired), true, logRefusedWrite);
         }
         if (!active.empty()) self.didModifyCollectionRelay.accept(true);
-        return self.write(owner, false);
+        return self.write(owner, false, acknowledged);
       });
 }
 

@@ -4,7 +4,10 @@
 // organisation, user, user and organisation, or organisation and project
 // (owners count as members of every project of their organisation), narrowed
 // afterwards by the parameters' invitation filter. Writes succeed once handed
-// to the database and make every open membership stream read again.
+// to the database and make every open membership stream read again; one the
+// database refuses later (and rolls back) is reported on refusedWrites and the
+// streams read again. saveAcknowledged instead answers when the database has
+// taken the write, or fails with its refusal.
 // Saving an accepted owner membership first retires the user's other accepted
 // and open memberships of that organisation.
 // Threads as BaseProvider2; no state of its own. Create with std::make_shared.
@@ -13,6 +16,7 @@
 
 #include "Tavrine/data/providers/BaseProvider2.h"
 #include "Tavrine/members/Membership.h"
+#include "platform/rx/PublishRelay.h"
 
 namespace tavrine {
 
@@ -34,6 +38,9 @@ class MembershipProvider2 : public BaseProvider2<MembershipDbModel, MembershipVi
 
   platform::rx::Single<MembershipViewModel> save(const MembershipViewModel& membership) override;
   platform::rx::Single<MembershipViewModel> update(const MembershipViewModel& membership) override;
+  platform::rx::Single<MembershipViewModel> saveAcknowledged(const MembershipViewModel& membership);
+  // The refusals of writes that had already succeeded here.
+  const platform::rx::PublishRelay<std::exception_ptr> refusedWrites;
 
   // The user's memberships of the organisation that are accepted or not yet answered.
   platform::rx::Single<ViewModels> queryActiveMemberships(const std::string& userId, const std::string& orgId);
@@ -55,8 +62,10 @@ class MembershipProvider2 : public BaseProvider2<MembershipDbModel, MembershipVi
   const std::shared_ptr<const PermissionDecoder> permissionDecoder;
 
  private:
-  platform::rx::Single<MembershipViewModel> write(const MembershipViewModel& membership, bool merge);
-  platform::rx::Single<MembershipViewModel> retireAndSaveOwner(const MembershipViewModel& owner);
+  platform::rx::Single<MembershipViewModel> write(const MembershipViewModel& membership, bool merge,
+                                                  bool acknowledged = false);
+  platform::rx::Single<MembershipViewModel> saveMembership(const MembershipViewModel& membership, bool acknowledged);
+  platform::rx::Single<MembershipViewModel> retireAndSaveOwner(const MembershipViewModel& owner, bool acknowledged);
 };
 
 // Instantiated once, in the provider's .cpp.

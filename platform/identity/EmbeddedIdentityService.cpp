@@ -374,7 +374,7 @@ struct EmbeddedIdentityService::Impl {
   }
 
   void sendMessage(OutboxMessage::Kind kind, const std::string& recipient, const std::string& code) {
-    OutboxMessage message{kind, recipient, code, {}, now()};
+    OutboxMessage message{kind, recipient, code, {}, now(), {}};
     if (kind != OutboxMessage::Kind::phoneCode) {
       message.link = options.actionLinkBase + "?mode=" + std::string(kindName(kind)) + "&oobCode=" + code;
     }

@@ -16,7 +16,7 @@ namespace platform::identity {
 
 namespace {
 
-constexpr std::array kKinds = {"verifyEmail", "verifyAndChangeEmail", "passwordReset", "phoneCode"};
+constexpr std::array kKinds = {"verifyEmail", "verifyAndChangeEmail", "passwordReset", "phoneCode", "invitation"};
 
 void ensurePrivateFolder(const std::filesystem::path& folder) {
   std::error_code ec;
@@ -37,6 +37,7 @@ void FolderMessageOutbox::send(const OutboxMessage& message) {
                          {"recipient", message.recipient},
                          {"code", message.code},
                          {"link", message.link},
+                         {"text", message.text},
                          {"createdAtMs", message.createdAtMs}};
   // Zero-padded time first, so names sort oldest first; the random tail keeps
   // two messages of one millisecond apart.
@@ -75,6 +76,7 @@ std::vector<OutboxMessage> FolderMessageOutbox::messages() const {
     m.recipient = json.value("recipient", "");
     m.code = json.value("code", "");
     m.link = json.value("link", "");
+    m.text = json.value("text", "");
     m.createdAtMs = json.value("createdAtMs", std::int64_t{0});
     out.push_back(std::move(m));
   }

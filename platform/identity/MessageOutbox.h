@@ -1,6 +1,7 @@
 #pragma once
 // Messages the identity service sends: e-mail verification and change links,
-// password-reset codes, phone codes. The service hands each to a
+// password-reset codes, phone codes; and the invitations the program sends
+// when no e-mail or text-message service is set up. The service hands each to a
 // MessageOutbox; FolderMessageOutbox keeps them as files that tests read and
 // the program can show, and the e-mail and text-message senders plug in here
 // later. Implementations are safe for concurrent use and never log a message.
@@ -13,16 +14,17 @@
 namespace platform::identity {
 
 struct OutboxMessage {
-  enum class Kind { verifyEmail, verifyAndChangeEmail, passwordReset, phoneCode };
+  enum class Kind { verifyEmail, verifyAndChangeEmail, passwordReset, phoneCode, invitation };
   Kind kind = Kind::verifyEmail;
   std::string recipient;  // e-mail address or phone number
   std::string code;       // the one-time code the recipient proves
   std::string link;       // where a link carries the code; empty for phone codes
   std::int64_t createdAtMs = 0;
+  std::string text;  // the message as the recipient reads it (invitations)
   bool operator==(const OutboxMessage&) const = default;
 };
 
-// "verifyEmail", "verifyAndChangeEmail", "passwordReset", "phoneCode".
+// "verifyEmail", "verifyAndChangeEmail", "passwordReset", "phoneCode", "invitation".
 std::string_view kindName(OutboxMessage::Kind kind);
 
 class MessageOutbox {

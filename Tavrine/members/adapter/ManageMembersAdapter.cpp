@@ -157,6 +157,16 @@ rx::Observable<ProjectMembers> ManageMembersAdapter::primaryQuery(bool) {
       .map([projectId](const ProjectMembers& members) { return filterToCurrentProject(members, projectId); });
 }
 
+void ManageMembersAdapter::deleteEntity(const ProjectMemberViewModel& member) {
+  auto members = std::dynamic_pointer_cast<ProjectMemberProvider2>(primaryDataProvider);
+  if (!members) {
+    Base::deleteEntity(member);
+    return;
+  }
+  runTransaction(member.markedDeleted(signedInUser.id), TransactionMode::delete_, NavigationIntent::notApplicable,
+                 [members](const ProjectMemberViewModel& removed) { return members->deleteRecord(removed); });
+}
+
 std::vector<platform::ui::AnyHashable> ManageMembersAdapter::items(Section section) {
   std::vector<AnyHashable> rows;
   switch (section) {

@@ -62,6 +62,8 @@ class ManageMembersAdapter : public BaseViewAdapter2<MembershipDbModel, ProjectM
   // The organisation's memberships read again from the server, of the current project.
   platform::rx::Observable<ProjectMembers> primaryQuery(bool forceRefresh) override;
   void addNewEntity() { didRequestToCreateNewEntity(); }
+  // A removed member is its membership marked deleted, written through the project member provider.
+  void deleteEntity(const ProjectMemberViewModel& member) override;
 
   // The owners and the members of the project, in order.
   static ProjectMembers filterToCurrentProject(const ProjectMembers& members, const std::string& projectId);

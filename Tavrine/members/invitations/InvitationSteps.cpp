@@ -112,7 +112,8 @@ Single<AllInfoNeededToCreateMembershipRecord> ConvertToUsersAllConnectionsImpl::
     status = InvitationStatus::accepted;
   }
   const auto membership = member.membership.withInvitation(userMeta.invitedUser.id, carried, status, answerDate);
-  auto written = membershipProvider->save(membership);
+  // The message goes out only once the database has taken the membership.
+  auto written = membershipProvider->saveAcknowledged(membership);
   auto user = signedInUser.take(1).asSingle();
   auto orgName = selectedOrganizationName.take(1).asSingle();
   return platform::rx::zip(written, user, orgName)

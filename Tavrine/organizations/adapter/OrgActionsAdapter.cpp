@@ -28,6 +28,9 @@ UserActionViewModel OrgActionsAdapter::tile(OrgSettingAction action) {
               "icon_project_action_api_keys"};
     case OrgSettingAction::orgSettings:
       return {std::string(toRaw(action)), platform::strings::localized("settings"), "", "icon_org_settings"};
+    case OrgSettingAction::manageMembers:
+      return {std::string(toRaw(action)), platform::strings::localized("title_members"), "",
+              "icon_project_action_invite_member"};
     case OrgSettingAction::manageOrgAddress:
       break;
   }
@@ -44,7 +47,8 @@ void OrgActionsAdapter::take(const OrganizationViewModel& organization, bool and
   {
     std::lock_guard lock(mutex_);
     currentOrg_ = organization;
-    actions_ = {OrgSettingAction::manageApiKeys, OrgSettingAction::orgSettings, OrgSettingAction::manageOrgAddress};
+    actions_ = {OrgSettingAction::manageApiKeys, OrgSettingAction::orgSettings, OrgSettingAction::manageOrgAddress,
+                OrgSettingAction::manageMembers};
   }
   orgNameSubject.onNext(organization.name);
   if (andStore && saveSelectedOrganization) saveSelectedOrganization(organization);

@@ -66,19 +66,20 @@ struct Screen {
   std::shared_ptr<OrgActionsAdapter> adapter;
 };
 
-TEST(OrgActionsAdapterTest, ThreeTilesForTheFirstSelectedOrganisationAndTheChosenAction) {
+TEST(OrgActionsAdapterTest, FourTilesForTheFirstSelectedOrganisationAndTheChosenAction) {
   test::Backend backend;
   Screen screen(backend);
   Events<std::string> names(screen.adapter->orgNameSubject.asObservable());
   Events<OrgSettingAction> chosen(screen.adapter->actionRelay.asObservable());
   screen.adapter->configureBindings();
-  ASSERT_TRUE(test::eventually([&] { return screen.shownTiles().size() == 3; }));
+  ASSERT_TRUE(test::eventually([&] { return screen.shownTiles().size() == 4; }));
   const auto tiles = screen.shownTiles();
   EXPECT_EQ(tiles[0].id, "m1Ec6MR3GMYg28y5Jq0B");
   EXPECT_EQ(tiles[0].actionTitle, platform::strings::localized("title_api_keys"));
   EXPECT_EQ(tiles[1].actionIcon, std::optional<std::string>("icon_org_settings"));
   EXPECT_EQ(tiles[2].id, "QPSTB1U17WSZ686KEn2O");
   EXPECT_TRUE(tiles[2].actionBody.empty());
+  EXPECT_EQ(tiles[3].actionTitle, platform::strings::localized("title_members"));
   ASSERT_TRUE(names.waitForValues(1));
   EXPECT_EQ(names.values().front(), "Acme");
 
@@ -88,7 +89,7 @@ TEST(OrgActionsAdapterTest, ThreeTilesForTheFirstSelectedOrganisationAndTheChose
 
   screen.adapter->didSelectItem(0, 1);
   screen.adapter->didSelectItem(1, 0);
-  screen.adapter->didSelectItem(0, 3);
+  screen.adapter->didSelectItem(0, 4);
   ASSERT_TRUE(chosen.waitForValues(1));
   EXPECT_EQ(chosen.values(), std::vector<OrgSettingAction>{OrgSettingAction::orgSettings});
 }

@@ -175,6 +175,10 @@ void OrgActionsViewController::open(int raw) {
     case OrgSettingAction::manageOrgAddress:
       if (manageBillingAddressVCFactory) push(manageBillingAddressVCFactory(), ViewWorkflow::manageEntity);
       break;
+    case OrgSettingAction::manageMembers:
+      // Everybody of the organisation; members are added from a project.
+      if (manageMembersVCFactory) push(manageMembersVCFactory(), ViewWorkflow::viewEntity);
+      break;
   }
 }
 

@@ -362,11 +362,12 @@ TEST_F(Screens, ActionTilesInOrderOpenTheSettingsWhoseRenameRetitlesTheGrid) {
       nullptr);
   auto window = show(actions);
   ui::CollectionView* list = actions->mainCollectionView;
-  ASSERT_TRUE(waitUntil([&] { return list->numberOfSections() == 1 && list->numberOfItems(0) == 3; }));
+  ASSERT_TRUE(waitUntil([&] { return list->numberOfSections() == 1 && list->numberOfItems(0) == 4; }));
   ASSERT_TRUE(waitUntil([&] { return actions->title() == "Acme"; }));
   std::vector<std::string> titles;
-  for (int i = 0; i < 3; ++i) titles.push_back(static_cast<ActionCell*>(list->cellForItem({0, i}))->actionTitle->text().toStdString());
-  EXPECT_EQ(titles, (std::vector<std::string>{localized("title_api_keys"), localized("settings"), localized("title_billing_address")}));
+  for (int i = 0; i < 4; ++i) titles.push_back(static_cast<ActionCell*>(list->cellForItem({0, i}))->actionTitle->text().toStdString());
+  EXPECT_EQ(titles, (std::vector<std::string>{localized("title_api_keys"), localized("settings"),
+                                              localized("title_billing_address"), localized("title_members")}));
   saveScreenshot(*window, "org-actions.png");
 
   // One tile to a row when the width holds just one, more once it widens.

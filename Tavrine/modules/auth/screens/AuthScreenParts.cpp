@@ -1,11 +1,7 @@
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
 
-#include <phonenumbers/phonenumberutil.h>
-
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPointer>
@@ -18,9 +14,12 @@
 #include "platform/fs/Folders.h"
 #include "Tavrine/shared/ui/AppColors.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/pickers/DialingCodeSelectionViewController.h"
+#include "Tavrine/ui_kit/pickers/InviteEntryViews.h"
 #include "platform/identity/Auth.h"
 #include "platform/identity/IdentityError.h"
 #include "platform/strings/Strings.h"
+#include "platform/ui/NavigationController.h"
 
 namespace tavrine {
 
@@ -121,75 +120,19 @@ const std::string& termsOfServiceUrl() {
   return url;
 }
 
-namespace {
-
-struct DialingCode {
-  QString label;
-  QString code;  // with "+"
-};
-
-const std::vector<DialingCode>& dialingCodes() {
-  static const std::vector<DialingCode> all = [] {
-    std::vector<DialingCode> out;
-    std::set<std::string> regions;
-    const auto* util = i18n::phonenumbers::PhoneNumberUtil::GetInstance();
-    util->GetSupportedRegions(&regions);
-    for (const auto& region : regions) {
-      const int code = util->GetCountryCodeForRegion(region);
-      if (code <= 0) continue;
-      const auto territory = QLocale::codeToTerritory(QString::fromStdString(region));
-      QString name = territory == QLocale::AnyTerritory ? QString::fromStdString(region)
-                                                        : QLocale::territoryToString(territory);
-      out.push_back({QStringLiteral("%1 (+%2)").arg(name).arg(code), QStringLiteral("+%1").arg(code)});
-    }
-    std::sort(out.begin(), out.end(), [](const DialingCode& a, const DialingCode& b) {
-      return QString::localeAwareCompare(a.label, b.label) < 0;
-    });
-    return out;
-  }();
-  return all;
-}
-
-}  // namespace
-
-PhoneNumberEntryView::PhoneNumberEntryView(QWidget* parent)
-    : QWidget(parent), codes_(new QComboBox(this)), number_(new QLineEdit(this)) {
-  setObjectName(QStringLiteral("phoneNumberView"));
-  codes_->setObjectName(QStringLiteral("inviteeCountryCode"));
-  number_->setObjectName(QStringLiteral("inviteePhoneNumber"));
-  auto* lay = new QHBoxLayout(this);
-  lay->setContentsMargins(0, 0, 0, 0);
-  codes_->addItem(authText("title_select_country_code"), QString());
-  for (const auto& d : dialingCodes()) codes_->addItem(d.label, d.code);
-  codes_->setMaxVisibleItems(16);
-  number_->setPlaceholderText(authText("member_phone_placeholder"));
-  number_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-  lay->addWidget(codes_, 2);
-  lay->addWidget(number_, 3);
-  connect(codes_, &QComboBox::currentIndexChanged, this, [this] { emit dialingCodeChanged(dialingCode()); });
-  connect(number_, &QLineEdit::textChanged, this, [this](const QString& t) { emit numberChanged(t); });
-}
-
-QString PhoneNumberEntryView::dialingCode() const { return codes_->currentData().toString(); }
-QString PhoneNumberEntryView::number() const { return number_->text(); }
-
-void PhoneNumberEntryView::setDialingCode(const QString& codeWithPlus) {
-  const int at = codes_->findData(codeWithPlus);
-  if (at >= 0) {
-    codes_->setCurrentIndex(at);
-  } else if (!codeWithPlus.isEmpty()) {
-    codes_->addItem(codeWithPlus, codeWithPlus);
-    codes_->setCurrentIndex(codes_->count() - 1);
-  } else {
-    codes_->setCurrentIndex(0);
-  }
-}
-
-void PhoneNumberEntryView::setNumber(const QString& number) { number_->setText(number); }
-
-void PhoneNumberEntryView::setReadOnly(bool readOnly) {
-  codes_->setEnabled(!readOnly);
-  number_->setReadOnly(readOnly);
+void presentDialingCodePicker(platform::ui::ViewController& screen, const DialingCodePickerFactory& factory,
+                              InviteByPhoneView* entry) {
+  if (!factory || !entry) return;
+  auto picker = factory();
+  if (!picker) return;
+  QPointer<InviteByPhoneView> target(entry);
+  picker->countryCodeSelectionObserver = [target](const DialingCodeSelectionViewModel& row) {
+    if (target) target->setDialingCode(QString::fromStdString(row.formattedDialingCode()));
+  };
+  picker->presentationStyle = ViewControllerPresentation::viaPageSheet;
+  auto navigation = std::make_shared<platform::ui::NavigationController>(picker);
+  navigation->modalPresentationStyle = platform::ui::PresentationStyle::formSheet;
+  screen.present(navigation, true);
 }
 
 SignInNotification SignInNotification::make(SignInEvent event, SignUpMethod method) {

@@ -25,7 +25,6 @@
 #include "platform/identity/MessageOutbox.h"
 #include "platform/rx/PublishSubject.h"
 
-class QComboBox;
 class QLineEdit;
 class QObject;
 
@@ -33,7 +32,14 @@ namespace platform::identity {
 class Auth;
 }
 
+namespace platform::ui {
+class ViewController;
+}
+
 namespace tavrine {
+
+class DialingCodeSelectionViewController;
+class InviteByPhoneView;
 
 QString authText(const char* key);
 QString authTextFormat(const char* key, const std::string& argument);
@@ -83,29 +89,11 @@ void setTermsSentence(QLabel* label);
 // The terms page of the web site (setting "termsOfServiceUrl").
 const std::string& termsOfServiceUrl();
 
-// The dialing code and the national number. A read-only entry shows both and
-// lets neither change.
-class PhoneNumberEntryView final : public QWidget {
-  Q_OBJECT
- public:
-  explicit PhoneNumberEntryView(QWidget* parent = nullptr);
-  // "+44" or "" when none is chosen.
-  QString dialingCode() const;
-  QString number() const;
-  void setDialingCode(const QString& codeWithPlus);
-  void setNumber(const QString& number);
-  void setReadOnly(bool readOnly);
-  QComboBox* codeField() const { return codes_; }
-  QLineEdit* numberField() const { return number_; }
-
- signals:
-  void dialingCodeChanged(const QString& codeWithPlus);
-  void numberChanged(const QString& number);
-
- private:
-  QComboBox* codes_;
-  QLineEdit* number_;
-};
+// Opens the dialing-code picker in a sheet over `screen`; the chosen code goes
+// into the phone entry (which reports it as dialingCodeChanged).
+using DialingCodePickerFactory = std::function<std::shared_ptr<DialingCodeSelectionViewController>()>;
+void presentDialingCodePicker(platform::ui::ViewController& screen, const DialingCodePickerFactory& factory,
+                              InviteByPhoneView* entry);
 
 // The notifications the federated sign-in window sends the sign-in screen:
 // "io.tavrine.notification.<method>.<event>", in this process only.

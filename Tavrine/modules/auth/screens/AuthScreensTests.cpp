@@ -36,7 +36,10 @@
 #include "Tavrine/shared/TavrineError.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
-#include <QComboBox>
+#include "Tavrine/shared/ui/TextHighlighter.h"
+#include "Tavrine/ui_kit/pickers/DialingCodeSelectionViewController.h"
+#include "Tavrine/ui_kit/pickers/InviteEntryViews.h"
+#include "platform/ui/NavigationController.h"
 #include <QProgressBar>
 #include <QTabBar>
 #include "Tavrine/modules/auth/screens/WelcomeViewController.h"
@@ -342,7 +345,28 @@ TEST_F(AccountScreens, SignUpWithAPhoneCodeFromTheOutbox) {
   EXPECT_TRUE(screen->phoneNumberView->isVisible());
   test::typeInto(screen->firstNameTextField, "Alan");
   test::typeInto(screen->lastNameTextField, "Turing");
-  screen->phoneNumberView->setDialingCode("+44");
+  // The dialing code comes from the picker, the user's own region first.
+  auto region = generic;
+  screen->countryCodeSelectionVCFactory = [region] {
+    auto codes = std::make_shared<DialingCodeSelectionAdapter>(std::make_shared<TextHighlighterImpl>(), region,
+                                                               platform::rx::MainScheduler::instance(), "GB");
+    return std::make_shared<DialingCodeSelectionViewController>(codes, region);
+  };
+  QTest::mouseClick(screen->phoneNumberView->clickInterceptor, Qt::LeftButton);
+  DialingCodeSelectionViewController* picker = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    auto* sheet = dynamic_cast<platform::ui::NavigationController*>(screen->presentedViewController());
+    return sheet && (picker = dynamic_cast<DialingCodeSelectionViewController*>(sheet->topViewController()));
+  }));
+  DialingCodeCell* own = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    for (auto* cell : picker->views.table->findChildren<DialingCodeCell*>())
+      if (cell->countryCodeSelectionInfo && cell->countryCodeSelectionInfo->alpha2Code == "GB" && !own) own = cell;
+    return own != nullptr;
+  }));
+  QTest::mouseClick(own->contentView, Qt::LeftButton);
+  ASSERT_TRUE(eventually([&] { return screen->presentedViewController() == nullptr; }));
+  EXPECT_EQ(screen->phoneNumberView->dialingCode(), "+44");
   test::typeInto(screen->phoneNumberView->numberField(), "7911123456");
   screen->tosAcceptanceCheckbox->click();
   ASSERT_TRUE(test::waitUntil([&] { return screen->signUpButtonMac->isEnabled(); }));

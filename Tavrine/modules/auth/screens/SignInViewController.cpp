@@ -13,6 +13,7 @@
 #include "Tavrine/app/SceneRouting.h"
 #include "Tavrine/modules/auth/onboarding/OnboardingEvent.h"
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
+#include "Tavrine/ui_kit/pickers/InviteEntryViews.h"
 #include "Tavrine/modules/auth/screens/ResetPasswordViewController.h"
 #include "Tavrine/modules/auth/screens/VerifyPhoneViewController.h"
 #include "Tavrine/modules/auth/sign_in/NonceProvider.h"
@@ -130,7 +131,7 @@ void SignInViewController::loadView() {
   phoneNumberContainer = new QWidget(phone);
   auto* pc = new QVBoxLayout(phoneNumberContainer);
   pc->setContentsMargins(0, 0, 0, 0);
-  phoneNumberView = new PhoneNumberEntryView(phoneNumberContainer);
+  phoneNumberView = new InviteByPhoneView(phoneNumberContainer);
   pc->addWidget(phoneNumberView);
   howToProvidePhoneNumber = new QLabel(phone);
   howToProvidePhoneNumber->setObjectName(QStringLiteral("howToProvidePhoneNumber"));
@@ -317,10 +318,13 @@ void SignInViewController::configureBindings() {
     hideError();
     adapter->tosAcceptanceRelay.accept(on);
   });
-  QObject::connect(phoneNumberView, &PhoneNumberEntryView::dialingCodeChanged, v, [adapter](const QString& code) {
+  QObject::connect(phoneNumberView, &InviteByPhoneView::dialingCodeRequested, v, [this] {
+    presentDialingCodePicker(*this, countryCodeSelectionVCFactory, phoneNumberView);
+  });
+  QObject::connect(phoneNumberView, &InviteByPhoneView::dialingCodeChanged, v, [adapter](const QString& code) {
     adapter->dialingCodeWithPrefixRelay.accept(trimmedText(code));
   });
-  QObject::connect(phoneNumberView, &PhoneNumberEntryView::numberChanged, v, [adapter](const QString& number) {
+  QObject::connect(phoneNumberView, &InviteByPhoneView::numberChanged, v, [adapter](const QString& number) {
     adapter->phoneNumberRelay.accept(number.toStdString());
   });
   auto methodChanged = [this, adapter] {

@@ -33,7 +33,8 @@ namespace tavrine {
 
 class NoticeBox;
 class NonceProvider;
-class PhoneNumberEntryView;
+class InviteByPhoneView;
+class DialingCodeSelectionViewController;
 class ResetPasswordViewController;
 class SignInAdapter;
 class TavrineLogger;
@@ -79,7 +80,9 @@ class SignInViewController : public BaseViewController,
 
   QPointer<QLineEdit> usernameTextField, passwordTextField;
   QPointer<QWidget> phoneNumberContainer;
-  QPointer<PhoneNumberEntryView> phoneNumberView;
+  QPointer<InviteByPhoneView> phoneNumberView;
+  // Makes the dialing-code picker the phone entry opens; set by the factory.
+  std::function<std::shared_ptr<DialingCodeSelectionViewController>()> countryCodeSelectionVCFactory;
   QPointer<QPushButton> resetPasswordButton, signInButtonMac;
   QPointer<QTabBar> signInMethodSegmentedControl;
   QPointer<QWidget> emailSignInFields, phoneSignInFields, signInButtonContainer, forgetYourPasswordFields;

@@ -12,6 +12,7 @@
 #include "Tavrine/app/ExternalLinkOpener.h"
 #include "Tavrine/modules/auth/onboarding/OnboardingEvent.h"
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
+#include "Tavrine/ui_kit/pickers/InviteEntryViews.h"
 #include "Tavrine/modules/auth/screens/VerifyPhoneViewController.h"
 #include "Tavrine/modules/auth/sign_up/SignUpAdapter.h"
 #include "Tavrine/modules/auth/verification/VerifyPhoneAdapter.h"
@@ -80,7 +81,7 @@ void SignUpViewController::loadView() {
   phoneNumberContainer = new QWidget(root);
   auto* pc = new QVBoxLayout(phoneNumberContainer);
   pc->setContentsMargins(0, 0, 0, 0);
-  phoneNumberView = new PhoneNumberEntryView(phoneNumberContainer);
+  phoneNumberView = new InviteByPhoneView(phoneNumberContainer);
   pc->addWidget(phoneNumberView);
   col->addWidget(phoneNumberContainer);
   howToProvidePhoneNumber = new QLabel(root);
@@ -170,10 +171,13 @@ void SignUpViewController::configureBindings() {
   bindText(lastNameTextField, adapter->lastNameRelay, false);
   bindText(usernameTextField, adapter->emailAddressRelay, true);
   bindText(passwordTextField, adapter->passwordRelay, false);
-  QObject::connect(phoneNumberView, &PhoneNumberEntryView::dialingCodeChanged, v, [adapter](const QString& code) {
+  QObject::connect(phoneNumberView, &InviteByPhoneView::dialingCodeRequested, v, [this] {
+    presentDialingCodePicker(*this, countryCodeSelectionVCFactory, phoneNumberView);
+  });
+  QObject::connect(phoneNumberView, &InviteByPhoneView::dialingCodeChanged, v, [adapter](const QString& code) {
     adapter->dialingCodeWithPrefixRelay.accept(trimmedText(code));
   });
-  QObject::connect(phoneNumberView, &PhoneNumberEntryView::numberChanged, v,
+  QObject::connect(phoneNumberView, &InviteByPhoneView::numberChanged, v,
                    [adapter](const QString& number) { adapter->phoneNumberRelay.accept(number.toStdString()); });
   auto methodChanged = [this, adapter] {
     auto m = currentMethod();

@@ -24,7 +24,8 @@ namespace tavrine {
 
 class ExternalLinkOpener;
 class NoticeBox;
-class PhoneNumberEntryView;
+class InviteByPhoneView;
+class DialingCodeSelectionViewController;
 class SignUpAdapter;
 class TavrineLogger;
 class VerifyPhoneViewController;
@@ -53,7 +54,9 @@ class SignUpViewController : public BaseViewController {
 
   QPointer<QLineEdit> usernameTextField, passwordTextField, firstNameTextField, lastNameTextField;
   QPointer<QWidget> phoneNumberContainer;
-  QPointer<PhoneNumberEntryView> phoneNumberView;
+  QPointer<InviteByPhoneView> phoneNumberView;
+  // Makes the dialing-code picker the phone entry opens; set by the factory.
+  std::function<std::shared_ptr<DialingCodeSelectionViewController>()> countryCodeSelectionVCFactory;
   QPointer<QPushButton> signUpButtonMac;
   QPointer<QTabBar> signUpMethodsSegmentedControl;
   QPointer<NoticeBox> errorLabelContainer;

@@ -8,6 +8,9 @@
 #include <QVBoxLayout>
 
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
+#include "Tavrine/ui_kit/pickers/DialingCodeSelectionViewController.h"
+#include "Tavrine/ui_kit/pickers/InviteEntryViews.h"
+#include "platform/ui/NavigationController.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
@@ -157,7 +160,7 @@ void UpdateUserViewController::setupViews() {
     for (QLineEdit* f : {currentEmailTextField.data(), newEmailTextField.data(), currentPasswordForNewEmailTextField.data(),
                          currentPasswordTextField.data(), newPasswordTextField.data(), confirmNewPasswordTextField.data()})
       f->hide();
-    phoneNumberView = new PhoneNumberEntryView(phoneContainer);
+    phoneNumberView = new InviteByPhoneView(phoneContainer);
     phoneContainer->layout()->addWidget(phoneNumberView);
     phoneNumberView->setReadOnly(true);
   } else if (userSignUpMethod == SignUpMethod::anonymous) {
@@ -288,6 +291,25 @@ void UpdateUserViewController::configureBindings() {
   QObject::connect(deleteMyAccountButton, &QPushButton::clicked, v, [this] { confirmAccountDeletion(); });
   QObject::connect(saveButton, &QPushButton::clicked, v, [this] { save(); });
   QObject::connect(profileSegment, &QTabBar::currentChanged, v, [this](int index) { showSegment(index); });
+  if (phoneNumberView)
+    QObject::connect(phoneNumberView, &InviteByPhoneView::dialingCodeRequested, v,
+                     [adapter] { adapter->dialingCodeRequested(); });
+  adapter->selectCountryCodeRelay.asObservable()
+      .observeOn(main)
+      .subscribe([weak](platform::rx::Unit) {
+        auto self = weak.lock();
+        auto* nav = self ? self->navigationController() : nullptr;
+        if (!nav || !self->countryCodeSelectionVCFactory) return;
+        auto picker = self->countryCodeSelectionVCFactory();
+        if (!picker) return;
+        std::weak_ptr<ProfileAdapter> form = self->updateUserAdapter;
+        picker->countryCodeSelectionObserver = [form](const DialingCodeSelectionViewModel& row) {
+          if (auto a = form.lock()) a->internationalDialingCodeSubject.onNext(row.dialingCode.string.toStdString());
+        };
+        picker->presentationStyle = ViewControllerPresentation::viaNavigationStack;
+        nav->pushViewController(picker, true);
+      })
+      .disposed(disposeBag);
   adapter->userInfoRelay.asObservable()
       .observeOn(main)
       .subscribe([weak](const UserSession& session) {

@@ -21,7 +21,8 @@ class QTabBar;
 namespace tavrine {
 
 class NoticeBox;
-class PhoneNumberEntryView;
+class InviteByPhoneView;
+class DialingCodeSelectionViewController;
 
 using ProfileAdapter = UpdateUserAdapter<UserActionResult>;
 
@@ -43,7 +44,9 @@ class UpdateUserViewController : public BaseViewController {
   QPointer<QTabBar> profileSegment;
   QPointer<QLabel> explanation;
   QPointer<QWidget> phoneContainer;
-  QPointer<PhoneNumberEntryView> phoneNumberView;
+  QPointer<InviteByPhoneView> phoneNumberView;
+  // Makes the dialing-code picker the phone entry opens; set by the factory.
+  std::function<std::shared_ptr<DialingCodeSelectionViewController>()> countryCodeSelectionVCFactory;
   QPointer<NoticeBox> notificationContainer;
   QPointer<QPushButton> saveButton, deleteMyAccountButton;
   QPointer<QLineEdit> firstNameTextField, lastNameTextField, currentEmailTextField, newEmailTextField,

@@ -1,0 +1,53 @@
+#pragma once
+// The invitations of a machine without an e-mail or text-message service set
+// up: each is kept as a message of the outbox folder, beside the identity
+// service's own, instead of failing. The other mails go to the service as
+// given. Safe for concurrent use.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Tavrine/modules/email/EmailService.h"
+#include "Tavrine/modules/email/SmsService.h"
+
+namespace tavrine {
+
+class OutboxEmailService final : public EmailService {
+ public:
+  OutboxEmailService(std::shared_ptr<EmailService> service, std::filesystem::path outboxFolder,
+                     std::string websiteAddress);
+  platform::rx::Single<bool> sendTaskHasBeenAssignedToYou(std::string to, std::string receiverName,
+                                                          std::string senderFullName, std::string senderEmail,
+                                                          std::string receiverFirstName, std::string organizationName,
+                                                          std::string taskCompletionDateString, std::string projectName,
+                                                          std::string taskName,
+                                                          CommunicationLanguage language) const override;
+  platform::rx::Single<Result<bool>> sendInviteEmail(std::string to, std::string senderName,
+                                                     std::string senderOrganizationName, std::string receiverName,
+                                                     bool inviteeHasAccount,
+                                                     CommunicationLanguage language) const override;
+  platform::rx::Single<bool> sendOrderConfirmation(std::string to, std::string receiverName, std::string ccEmail,
+                                                   std::string orderId, std::string orderDate, std::string orderedBy,
+                                                   std::string orderAmount, std::string paymentMethod,
+                                                   CommunicationLanguage language) const override;
+
+ private:
+  const std::shared_ptr<EmailService> service_;
+  const std::filesystem::path folder_;
+  const std::string website_;
+};
+
+class OutboxSmsService final : public SmsService {
+ public:
+  OutboxSmsService(std::filesystem::path outboxFolder, std::string websiteAddress);
+  platform::rx::Single<Result<bool>> sendInviteSms(std::string to, std::string senderName,
+                                                   std::string senderOrganizationName, std::string receiverName,
+                                                   bool inviteeHasAccount) const override;
+
+ private:
+  const std::filesystem::path folder_;
+  const std::string website_;
+};
+
+}  // namespace tavrine

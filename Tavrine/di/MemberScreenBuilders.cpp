@@ -1,0 +1,117 @@
+// The member and invitation screens: the members list with its member form,
+// the invite-new-member form and the organisation's member picker (each of
+// which opens the other in its place), and the dialing-code picker the
+// account screens and the invite form open. Every call builds a new screen
+// with a new adapter over the factory's shared providers.
+
+#include "Tavrine/di/AppUserSettings.h"
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/members/PermissionResolverImpl.h"
+#include "Tavrine/members/adapter/CreateMemberAdapter.h"
+#include "Tavrine/members/adapter/InviteNewMemberAdapter.h"
+#include "Tavrine/members/adapter/ManageMembersAdapter.h"
+#include "Tavrine/members/adapter/OrgMembersAdapter.h"
+#include "Tavrine/members/screens/CreateMemberViewController.h"
+#include "Tavrine/members/screens/InviteNewMemberViewController.h"
+#include "Tavrine/members/screens/ManageMembersViewController.h"
+#include "Tavrine/members/screens/OrgMembersViewController.h"
+#include "Tavrine/modules/email/EmailService.h"
+#include "Tavrine/modules/email/SmsService.h"
+#include "Tavrine/projects/providers/ProjectMemberProviders.h"
+#include "Tavrine/shared/AvatarGenerator.h"
+#include "Tavrine/shared/TavrineAnalytics.h"
+#include "Tavrine/shared/ui/TextHighlighter.h"
+#include "Tavrine/ui_kit/pickers/DialingCodeSelectionViewController.h"
+#include "Tavrine/users/PhoneNumberPresenter.h"
+#include "platform/images/ImageCodecImpl.h"
+#include "platform/rx/MainScheduler.h"
+
+namespace tavrine {
+
+std::shared_ptr<CreateMemberAdapter> DIFactory::makeCreateMemberAdapter() const {
+  std::weak_ptr<PermissionResolverImpl> resolver = permissionResolver;
+  auto memberships = [resolver] {
+    auto r = resolver.lock();
+    return r ? r->allMembershipInfo() : std::vector<MembershipViewModel>{};
+  };
+  return std::make_shared<CreateMemberAdapter>(
+      genericScheduler, networkScheduler, account.permissionResolver, account.userSettingsProvider,
+      account.entityIdGenerator, std::move(memberships), makeAvatarGenerator(),
+      std::make_shared<platform::images::ImageCodecImpl>(), makeEmailService(), makeSmsService(),
+      std::make_shared<PhoneNumberObfuscatorImpl>(), std::make_shared<PhoneNumberPresenterImpl>(),
+      std::make_shared<TavrineAnalyticsImpl>());
+}
+
+std::shared_ptr<InviteNewMemberAdapter> DIFactory::makeInviteNewMemberAdapter() const {
+  return std::make_shared<InviteNewMemberAdapter>(genericScheduler, networkScheduler, account.permissionResolver,
+                                                  account.userSettingsProvider, account.entityIdGenerator,
+                                                  makeAvatarGenerator(), std::make_shared<PhoneNumberObfuscatorImpl>());
+}
+
+std::shared_ptr<OrgMembersAdapter> DIFactory::makeOrgMembersAdapter() const {
+  return std::make_shared<OrgMembersAdapter>(genericScheduler, networkScheduler, account.permissionResolver,
+                                             account.userSettingsProvider, std::make_shared<TextHighlighterImpl>(),
+                                             std::make_shared<PhoneNumberObfuscatorImpl>(), makeAvatarGenerator(),
+                                             orgMemberProvider2());
+}
+
+std::shared_ptr<DialingCodeSelectionViewController> DIFactory::makeDialingCodeSelectionViewController() const {
+  auto adapter = std::make_shared<DialingCodeSelectionAdapter>(std::make_shared<TextHighlighterImpl>(), genericScheduler,
+                                                               platform::rx::MainScheduler::instance());
+  return std::make_shared<DialingCodeSelectionViewController>(std::move(adapter), genericScheduler);
+}
+
+std::shared_ptr<OrgMembersViewController> DIFactory::makeOrgMembersViewController() {
+  std::weak_ptr<DIFactory> weak = shared_from_this();
+  auto inviteForm = [weak]() -> std::shared_ptr<InviteNewMemberViewController> {
+    auto self = weak.lock();
+    return self ? self->makeInviteNewMemberViewController() : nullptr;
+  };
+  return std::make_shared<OrgMembersViewController>(makeOrgMembersAdapter(), genericScheduler, std::move(inviteForm));
+}
+
+std::shared_ptr<InviteNewMemberViewController> DIFactory::makeInviteNewMemberViewController() {
+  std::weak_ptr<DIFactory> weak = shared_from_this();
+  auto picker = [weak]() -> std::shared_ptr<DialingCodeSelectionViewController> {
+    auto self = weak.lock();
+    return self ? self->makeDialingCodeSelectionViewController() : nullptr;
+  };
+  auto orgMembers = [weak]() -> std::shared_ptr<OrgMembersViewController> {
+    auto self = weak.lock();
+    return self ? self->makeOrgMembersViewController() : nullptr;
+  };
+  return makeInviteNewMemberViewController(std::move(picker), std::move(orgMembers));
+}
+
+std::shared_ptr<InviteNewMemberViewController> DIFactory::makeInviteNewMemberViewController(
+    std::function<std::shared_ptr<DialingCodeSelectionViewController>()> countryCodeSelectionVCFactory,
+    std::function<std::shared_ptr<OrgMembersViewController>()> orgMembersVCFactory) {
+  return std::make_shared<InviteNewMemberViewController>(genericScheduler, makeInviteNewMemberAdapter(),
+                                                         std::move(countryCodeSelectionVCFactory),
+                                                         std::move(orgMembersVCFactory));
+}
+
+std::shared_ptr<CreateMemberViewController> DIFactory::makeCreateMemberViewController() {
+  std::weak_ptr<DIFactory> weak = shared_from_this();
+  auto inviteForm = [weak]() -> std::shared_ptr<InviteNewMemberViewController> {
+    auto self = weak.lock();
+    return self ? self->makeInviteNewMemberViewController() : nullptr;
+  };
+  return std::make_shared<CreateMemberViewController>(genericScheduler, makeCreateMemberAdapter(), std::move(inviteForm));
+}
+
+std::shared_ptr<ManageMembersViewController> DIFactory::makeManageMembersViewController(
+    std::function<std::shared_ptr<CreateMemberViewController>()> createMemberVCFactory) {
+  return std::make_shared<ManageMembersViewController>(genericScheduler, makeManageMembersAdapter(),
+                                                       std::move(createMemberVCFactory));
+}
+
+std::shared_ptr<ManageMembersViewController> DIFactory::makeManageMembersViewController() {
+  std::weak_ptr<DIFactory> weak = shared_from_this();
+  return makeManageMembersViewController([weak]() -> std::shared_ptr<CreateMemberViewController> {
+    auto self = weak.lock();
+    return self ? self->makeCreateMemberViewController() : nullptr;
+  });
+}
+
+}  // namespace tavrine

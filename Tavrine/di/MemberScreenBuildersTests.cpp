@@ -1,0 +1,426 @@
+// The member screens the factory builds, driven in a window as a user does:
+// the project's members, a member added from the organisation, invitations by
+// e-mail and by phone with a searched dialing code (their messages kept in the
+// outbox folder), a changed role, a refused change and a removal.
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "Tavrine/di/AppUserSettings.h"
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/members/Membership.h"
+#include "Tavrine/members/TavrineRoles.h"
+#include "Tavrine/members/adapter/CreateMemberAdapter.h"
+#include "Tavrine/members/adapter/ManageMembersAdapter.h"
+#include "Tavrine/members/screens/CreateMemberViewController.h"
+#include "Tavrine/members/screens/InviteNewMemberViewController.h"
+#include "Tavrine/members/screens/ManageMembersViewController.h"
+#include "Tavrine/members/screens/MemberCells.h"
+#include "Tavrine/members/screens/OrgMembersViewController.h"
+#include "Tavrine/modules/project/ProjectRowCells.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/controls/SegmentedControl.h"
+#include "Tavrine/ui_kit/pickers/DialingCodeSelectionViewController.h"
+#include "Tavrine/ui_kit/pickers/InviteEntryViews.h"
+#include "Tavrine/ui_kit/pickers/LanguageRows.h"
+#include "Tavrine/ui_kit/rows/EntityRows.h"
+#include "Tavrine/ui_kit/rows/FormRows.h"
+#include "Tavrine/ui_kit/rows/SelectionRows.h"
+#include "Tavrine/users/UserViewModel.h"
+#include "platform/docdb/Database.h"
+#include "platform/docdb/EmbeddedBackend.h"
+#include "platform/identity/MessageOutbox.h"
+#include "platform/rx/qt/QtMainLoop.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/Window.h"
+#include "testsupport/QtTestSupport.h"
+
+namespace tavrine {
+namespace member_screens {
+
+namespace docdb = platform::docdb;
+namespace ui = platform::ui;
+using platform::strings::localized;
+using S = CreateMemberSection;
+
+// The whole road runs on the factory's queues; a loaded machine gets time.
+template <class Done>
+bool eventually(Done done) {
+  for (int i = 0; i < 3000 && !done(); ++i) QTest::qWait(10);
+  return done();
+}
+
+// Pictures once the pushes and fades have ended.
+void settledScreenshot(QWidget& window, const char* name) {
+  QTest::qWait(600);
+  test::saveScreenshot(window, name);
+}
+
+void click(QWidget* widget) {
+  ASSERT_TRUE(widget);
+  QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+class MemberScreens : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { platform::rx::bindMainSchedulerToQt(); }
+
+  void SetUp() override {
+    const auto dir = test::makeTempDir("member-screens");
+    backend = docdb::EmbeddedBackend::open(dir / "backend");
+    outbox = dir / "outbox";
+    factory = test::makeBuilderTestFactory("member-screens-factory", [&](DIFactory::Options& o) {
+      o.db = db = docdb::Database::open({dir / "cache", backend});
+      o.identityOutbox = outbox;
+    });
+    db->collection("organizations").document("o1").setData({{"name", "Acme"}, {"isDeleted", false}});
+    db->collection("projects").document("p1").setData(
+        {{"name", "App"}, {"organizationId", "o1"}, {"isDeleted", false}, {"creationDate", docdb::Timestamp(1, 0)}});
+    writeUser("ada", "Ada", "ada@example.org");
+    writeUser("bob", "Bob", "bob@example.org");
+    writeUser("cy", "Cy", "cy@example.org");
+    writeMembership("m-ada", "ada", "", TavrineRole::owner);
+    writeMembership("m-bob", "bob", "p2", TavrineRole::translator);
+    writeMembership("m-cy", "cy", "p1", TavrineRole::translator);
+
+    auto ada = UserViewModel::initEmpty();
+    ada.id = "ada";
+    ada.firstName = "Ada";
+    ada.lastName = "Stone";
+    ada.email = "ada@example.org";
+    auto& settings = *factory->userSettingsProvider;
+    settings.saveSignedInUser(ada);
+    MembershipViewModel owner;
+    owner.id = "m-ada";
+    owner.userId = "ada";
+    owner.orgId = "o1";
+    owner.role = TavrineRole::owner;
+    owner.invitationStatus = InvitationStatus::accepted;
+    settings.saveMemberships({owner});
+    auto org = OrganizationViewModel::initEmpty();
+    org.id = "o1";
+    org.name = "Acme";
+    settings.saveSelectedOrganization(org);
+    auto project = ProjectViewModel::makeEmpty();
+    project.id = "p1";
+    project.name = "App";
+    project.organizationId = "o1";
+    settings.saveSelectedProject(project);
+  }
+
+  void TearDown() override {
+    window.reset();
+    nav.reset();
+    list.reset();
+  }
+
+  void writeUser(const std::string& id, const std::string& first, const std::string& email) {
+    auto u = UserViewModel::initEmpty();
+    u.id = id;
+    u.firstName = first;
+    u.lastName = "Stone";
+    u.email = email;
+    u.firebaseUserId = "fb-" + id;
+    db->collection("users").document(id).setData(u.toDbModel().toDictionary());
+  }
+
+  void writeMembership(const std::string& id, const std::string& user, const std::string& project, TavrineRole role) {
+    db->collection("membership")
+        .document(id)
+        .setData({{"userId", user},
+                  {"orgId", "o1"},
+                  {"projectId", project},
+                  {"role", std::string(toRaw(role))},
+                  {"invitationStatus", static_cast<int>(InvitationStatus::accepted)},
+                  {"isDeleted", false},
+                  {"creationDate", docdb::Timestamp(5, 0)},
+                  {"modifiedDate", docdb::Timestamp(5, 0)}});
+  }
+
+  // The list of the project's members, in a window of its own.
+  void openList() {
+    list = factory->makeManageMembersViewController();
+    list->workflow = ViewWorkflow::manageEntity;
+    list->applyWorkflowToAdapters();
+    nav = std::make_shared<ui::NavigationController>(list);
+    window = std::make_unique<ui::Window>(nav);
+    window->resize(900, 640);
+    window->makeKeyAndVisible();
+    ASSERT_TRUE(eventually([&] { return cards() == 2; })) << "the owner and the project's member";
+  }
+
+  int cards() const { return list->mainCollectionView->numberOfItems(0); }
+
+  ProjectMemberCell* card(const std::string& userId) const {
+    ui::CollectionView* view = list->mainCollectionView;
+    for (int i = 0; i < view->numberOfItems(0); ++i)
+      if (auto* c = dynamic_cast<ProjectMemberCell*>(view->cellForItem({0, i})); c && c->viewModel &&
+                                                                                  c->viewModel->userId == userId)
+        return c;
+    return nullptr;
+  }
+
+  std::optional<MembershipDbModel> stored(const std::string& userId) {
+    std::optional<MembershipDbModel> found;
+    bool done = false;
+    db->collection("membership").getDocuments([&](const docdb::QuerySnapshot& snapshot, const docdb::Status&) {
+      for (const auto& d : snapshot.documents) {
+          auto m = MembershipDbModel::initFromDictionary(d.data());
+        if (m.userId == userId && m.projectId == "p1") found = m;
+      }
+      done = true;
+    });
+    eventually([&] { return done; });
+    return found;
+  }
+
+  // The member form the list opened with its empty new member.
+  CreateMemberViewController* openNewMemberForm() {
+    auto* create = dynamic_cast<CreateNewCCell*>(list->mainCollectionView->cellForItem({1, 0}));
+    EXPECT_TRUE(create);
+    if (!create) return nullptr;
+    click(create->createNewButtonContainer);
+    CreateMemberViewController* form = nullptr;
+    EXPECT_TRUE(eventually([&] { return (form = dynamic_cast<CreateMemberViewController*>(nav->topViewController())); }));
+    return form;
+  }
+
+  template <class Cell>
+  Cell* row(CreateMemberViewController& form, S section, int item = 0) {
+    return dynamic_cast<Cell*>(form.mainTableView->cellForItem({static_cast<int>(section), item}));
+  }
+
+  // The invite form of the sheet the form's invite button opens.
+  InviteNewMemberViewController* openInviteSheet(CreateMemberViewController& form) {
+    InviteMemberButtonCell* invite = nullptr;
+    EXPECT_TRUE(eventually([&] { return (invite = row<InviteMemberButtonCell>(form, S::inviteOrReplaceMember)); }));
+    if (!invite) return nullptr;
+    click(invite->macInviteButton);
+    InviteNewMemberViewController* sheet = nullptr;
+    EXPECT_TRUE(eventually([&] {
+      auto* presented = dynamic_cast<ui::NavigationController*>(form.presentedViewController());
+      return presented && (sheet = dynamic_cast<InviteNewMemberViewController*>(presented->topViewController()));
+    }));
+    return sheet;
+  }
+
+  void chooseRole(CreateMemberViewController& form, TavrineRole role) {
+    RadioButtonTCell* found = nullptr;
+    ASSERT_TRUE(eventually([&] {
+      for (int i = 0; i < 4 && !found; ++i)
+        if (auto* r = row<RadioButtonTCell>(form, S::availableRoles, i);
+            r && r->viewModel && r->viewModel->id == std::string(toRaw(role)))
+          found = r;
+      return found != nullptr;
+    }));
+    click(found->contentView);
+    ASSERT_TRUE(eventually([&] { return form.createMemberAdapter->form().selectedRole == role; }));
+  }
+
+  void save(CreateMemberViewController& form) {
+    QPushButton* save = form.macStyleBottomBar->primaryButton;
+    ASSERT_TRUE(eventually([&] {
+      return form.createMemberAdapter->validFormRelay().value().isSavable() && save->isVisible() && save->isEnabled();
+    }));
+    click(save);
+  }
+
+  std::vector<platform::identity::OutboxMessage> invitations() const {
+    std::vector<platform::identity::OutboxMessage> out;
+    for (auto& m : platform::identity::FolderMessageOutbox(outbox).messages())
+      if (m.kind == platform::identity::OutboxMessage::Kind::invitation) out.push_back(m);
+    return out;
+  }
+
+  std::shared_ptr<docdb::EmbeddedBackend> backend;
+  std::shared_ptr<docdb::Database> db;
+  std::filesystem::path outbox;
+  std::shared_ptr<DIFactory> factory;
+  std::shared_ptr<ManageMembersViewController> list;
+  std::shared_ptr<ui::NavigationController> nav;
+  std::unique_ptr<ui::Window> window;
+};
+
+TEST_F(MemberScreens, AMemberOfTheOrganisationIsAddedAsDeveloperThenMadeTranslatorThenRemoved) {
+  openList();
+  ASSERT_TRUE(eventually([&] { return card("ada") && card("cy"); }));
+  EXPECT_EQ(card("cy")->memberRole->text().toStdString(), localizedTitle(TavrineRole::translator));
+  settledScreenshot(*window, "project-members.png");
+
+  auto* form = openNewMemberForm();
+  ASSERT_TRUE(form);
+  auto* sheet = openInviteSheet(*form);
+  ASSERT_TRUE(sheet);
+  settledScreenshot(*sheet->view()->window(), "invite-new-member.png");
+
+  // Over to the organisation's people; Bob works on another project.
+  click(sheet->macStyleBottomBar->options1Button);
+  auto* sheetNav = dynamic_cast<ui::NavigationController*>(form->presentedViewController());
+  ASSERT_TRUE(sheetNav);
+  OrgMembersViewController* picker = nullptr;
+  ASSERT_TRUE(eventually([&] { return (picker = dynamic_cast<OrgMembersViewController*>(sheetNav->topViewController())); }));
+  ASSERT_TRUE(eventually([&] { return picker->mainTableView->numberOfItems(0) == 1 && picker->mainTableView->numberOfItems(1) == 2; }));
+  QTest::keyClicks(picker->searchBar->field(), "bo");
+  ASSERT_TRUE(eventually([&] { return picker->mainTableView->numberOfItems(1) == 0; })) << "the search keeps Bob alone";
+  CurrentMemberCell* bob = nullptr;
+  ASSERT_TRUE(eventually([&] { return (bob = dynamic_cast<CurrentMemberCell*>(picker->mainTableView->cellForItem({0, 0}))); }));
+  EXPECT_EQ(bob->memberEmailOrPhone->text(), "bob@example.org");
+  settledScreenshot(*picker->view()->window(), "org-members-picker.png");
+  click(bob);
+  ASSERT_TRUE(eventually([&] { return form->presentedViewController() == nullptr; }));
+  ASSERT_TRUE(eventually([&] { return form->createMemberAdapter->form().userId == "bob"; }));
+  InvitedMemberInfoCell* summary = nullptr;
+  ASSERT_TRUE(eventually([&] { return (summary = row<InvitedMemberInfoCell>(*form, S::memberDetails)); }));
+  EXPECT_EQ(summary->memberInvitedBy->text(), "bob@example.org");
+
+  chooseRole(*form, TavrineRole::developer);
+  settledScreenshot(*window, "member-form.png");
+  save(*form);
+  ASSERT_TRUE(eventually([&] { return cards() == 3 && card("bob"); }));
+  auto added = stored("bob");
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added->role, std::string(toRaw(TavrineRole::developer)));
+  EXPECT_EQ(added->invitationStatus, static_cast<int>(InvitationStatus::accepted)) << "already in the organisation";
+  EXPECT_TRUE(invitations().empty());
+
+  // The saved member stays in the form, now as a stored one: made translator of every language.
+  ASSERT_TRUE(eventually([&] { return form->createMemberAdapter->transactionMode() == TransactionMode::update; }));
+  chooseRole(*form, TavrineRole::translator);
+  // A limited role starts with no language; the form cannot be saved until one is chosen.
+  LanguageTCell* all = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    all = row<LanguageTCell>(*form, S::allLanguages);
+    return all && all->languageSelectionInfo && !all->languageSelectionInfo->isSelected &&
+           all->languageSelectionInfo->allowsSelection && form->createMemberAdapter->form().selectedLanguages.empty();
+  }));
+  EXPECT_FALSE(form->createMemberAdapter->validFormRelay().value().isFormValid);
+  click(all->contentView);
+  ASSERT_TRUE(eventually([&] { return form->createMemberAdapter->form().selectedLanguages.size() == 1; }));
+  save(*form);
+  ASSERT_TRUE(eventually([&] {
+    auto m = stored("bob");
+    return m && m->role == std::string(toRaw(TavrineRole::translator)) && !m->languages.empty();
+  }));
+
+  // Removing asks first.
+  QPushButton* remove = form->macStyleBottomBar->deleteButton;
+  ASSERT_TRUE(eventually([&] { return remove->isVisible() && remove->isEnabled(); }));
+  click(remove);
+  ui::AlertController* confirm = nullptr;
+  ASSERT_TRUE(eventually([&] { return (confirm = dynamic_cast<ui::AlertController*>(form->presentedViewController())); }));
+  ASSERT_TRUE(confirm->tapAction(localized("common_delete")));
+  ASSERT_TRUE(eventually([&] {
+    auto m = stored("bob");
+    return m && m->isDeleted;
+  }));
+  ASSERT_TRUE(eventually([&] { return cards() == 2 && !card("bob"); }));
+}
+
+TEST_F(MemberScreens, NewPeopleAreInvitedByEmailAndByPhoneWithASearchedDialingCode) {
+  openList();
+  auto* form = openNewMemberForm();
+  ASSERT_TRUE(form);
+  auto* sheet = openInviteSheet(*form);
+  ASSERT_TRUE(sheet);
+  QTest::keyClicks(sheet->invitedMemberName->field, "Dee Lane");
+  QTest::keyClicks(sheet->invitedMemberEmail->field, " Dee@Example.ORG");
+  ASSERT_TRUE(eventually([&] { return sheet->macStyleBottomBar->primaryButton->isEnabled(); }));
+  click(sheet->macStyleBottomBar->primaryButton);
+  ASSERT_TRUE(eventually([&] { return form->presentedViewController() == nullptr; }));
+  ASSERT_TRUE(eventually([&] { return form->createMemberAdapter->form().memberEmail == "dee@example.org"; }));
+  chooseRole(*form, TavrineRole::developer);
+  save(*form);
+  ASSERT_TRUE(eventually([&] { return invitations().size() == 1; })) << "the e-mail waits in the outbox";
+  EXPECT_EQ(invitations()[0].recipient, "dee@example.org");
+  EXPECT_NE(invitations()[0].text.find("Acme"), std::string::npos);
+  ASSERT_TRUE(eventually([&] { return cards() == 3; }));
+
+  // A second person, by phone: the dialing code is searched by the country's name.
+  ASSERT_TRUE(eventually([&] { return form->createMemberAdapter->transactionMode() == TransactionMode::update; }));
+  list->showMemberForm(std::nullopt);
+  sheet = openInviteSheet(*form);
+  ASSERT_TRUE(sheet);
+  click(sheet->emailOrPhoneSegmentedControl->segmentButton(1));
+  ASSERT_TRUE(eventually([&] { return sheet->inviteByPhoneView->isVisible(); }));
+  EXPECT_FALSE(sheet->invitedMemberEmail->isVisible());
+  QTest::keyClicks(sheet->invitedMemberName->field, "Eve");
+  QTest::keyClicks(sheet->inviteByPhoneView->inviteePhone, "7911123456");
+  EXPECT_FALSE(sheet->macStyleBottomBar->primaryButton->isEnabled()) << "no dialing code yet";
+  click(sheet->inviteByPhoneView->clickInterceptor);
+  auto* sheetNav = sheet->navigationController();
+  DialingCodeSelectionViewController* codes = nullptr;
+  ASSERT_TRUE(eventually([&] { return (codes = dynamic_cast<DialingCodeSelectionViewController*>(sheetNav->topViewController())); }));
+  QTest::keyClicks(codes->views.searchBar->field(), "united kingdom");
+  DialingCodeCell* uk = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    auto* table = codes->views.table.data();
+    if (!codes->countryCodeSelectionAdapter->isInSearchMode || !table) return false;
+    for (auto* cell : table->findChildren<DialingCodeCell*>())
+      if (cell->countryCodeSelectionInfo && cell->countryCodeSelectionInfo->alpha2Code == "GB") uk = cell;
+    return uk != nullptr;
+  }));
+  settledScreenshot(*codes->view()->window(), "dialing-code-search.png");
+  click(uk->contentView);
+  ASSERT_TRUE(eventually([&] { return sheetNav->topViewController() == sheet; }));
+  EXPECT_EQ(sheet->inviteByPhoneView->inviteeCountryCode->text(), "+44");
+  ASSERT_TRUE(eventually([&] { return sheet->macStyleBottomBar->primaryButton->isEnabled(); }));
+  settledScreenshot(*sheet->view()->window(), "invite-by-phone.png");
+  click(sheet->macStyleBottomBar->primaryButton);
+  ASSERT_TRUE(eventually([&] { return form->createMemberAdapter->form().memberPhoneNumber == "+44|~|7911123456"; }));
+  chooseRole(*form, TavrineRole::developer);
+  save(*form);
+  ASSERT_TRUE(eventually([&] { return invitations().size() == 2; })) << "the text message waits in the outbox";
+  EXPECT_EQ(invitations()[1].recipient, "+447911123456");
+  ASSERT_TRUE(eventually([&] { return cards() == 4; }));
+}
+
+TEST_F(MemberScreens, ARefusedChangeSaysSoAndTheListShowsWhatIsStored) {
+  openList();
+  ASSERT_TRUE(eventually([&] { return card("cy"); }));
+  click(card("cy")->clickableArea);
+  CreateMemberViewController* form = nullptr;
+  ASSERT_TRUE(eventually([&] { return (form = dynamic_cast<CreateMemberViewController*>(nav->topViewController())); }));
+  ASSERT_TRUE(eventually([&] { return form->createMemberAdapter->form().userId == "cy"; }));
+  backend->setRejectWrites(true);
+  chooseRole(*form, TavrineRole::developer);
+  save(*form);
+  ui::AlertController* error = nullptr;
+  ASSERT_TRUE(eventually([&] { return (error = dynamic_cast<ui::AlertController*>(list->presentedViewController())); }));
+  EXPECT_NE(error->message().value_or("").find("refused"), std::string::npos) << error->message().value_or("");
+  // The form keeps the choice; the stored membership is the old one.
+  EXPECT_EQ(form->createMemberAdapter->form().selectedRole, TavrineRole::developer);
+  EXPECT_EQ(stored("cy")->role, std::string(toRaw(TavrineRole::translator)));
+  ASSERT_TRUE(eventually([&] {
+    for (const auto& m : list->manageMembersAdapter->primaryEntityList)
+      if (m.userId == "cy") return m.role == TavrineRole::translator;
+    return false;
+  }));
+  backend->setRejectWrites(false);
+}
+
+TEST_F(MemberScreens, TheOrganisationActionsListEverybodyOnceAndAddNoneThere) {
+  auto actions = factory->makeOrgActionsViewController();
+  nav = std::make_shared<ui::NavigationController>(actions);
+  window = std::make_unique<ui::Window>(nav);
+  window->resize(900, 640);
+  window->makeKeyAndVisible();
+  ui::CollectionView* tiles = actions->mainCollectionView;
+  ASSERT_TRUE(eventually([&] { return tiles->numberOfItems(0) == 4; }));
+  QTest::mouseClick(tiles->viewport(), Qt::LeftButton, {}, tiles->rectForItem({0, 3}).center());
+  ASSERT_TRUE(eventually([&] { return dynamic_cast<ManageMembersViewController*>(nav->topViewController()); }));
+  auto* members = static_cast<ManageMembersViewController*>(nav->topViewController());
+  EXPECT_EQ(members->workflow, ViewWorkflow::viewEntity);
+  ASSERT_TRUE(eventually([&] { return members->mainCollectionView->numberOfItems(0) == 3; })) << "Ada, Bob and Cy";
+  EXPECT_EQ(members->mainCollectionView->numberOfItems(1), 0) << "members are added from a project";
+  settledScreenshot(*window, "organisation-members.png");
+}
+
+}  // namespace member_screens
+}  // namespace tavrine

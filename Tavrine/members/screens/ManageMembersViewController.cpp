@@ -1,0 +1,313 @@
+#include "Tavrine/members/screens/ManageMembersViewController.h"
+
+#include <QTimer>
+#include <algorithm>
+#include <stdexcept>
+
+#include "Tavrine/members/screens/CreateMemberViewController.h"
+#include "Tavrine/modules/project/ProjectRowCells.h"
+#include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/PanelHosting.h"
+#include "Tavrine/ui_kit/ToolbarController.h"
+#include "Tavrine/ui_kit/forms/CellProviders.h"
+#include "Tavrine/ui_kit/rows/EntityRows.h"
+#include "Tavrine/ui_kit/rows/RowModels.h"
+#include "Tavrine/members/MembershipProvider2.h"
+#include "platform/docdb/DocdbError.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/DiffableDataSource.h"
+#include "platform/ui/NavigationController.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+using platform::strings::localized;
+using Section = ManageMembersSection;
+
+namespace {
+
+// A refusal of the database says so in words; other errors are shown as they are.
+std::exception_ptr membershipRefusal(const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const platform::docdb::DocdbError& refused) {
+    return std::make_exception_ptr(std::runtime_error(
+        platform::strings::localizedFormat("membership_change_refused", {refused.status().message()})));
+  } catch (...) {
+  }
+  return error;
+}
+
+}  // namespace
+
+ManageMembersViewController::ManageMembersViewController(rx::SchedulerPtr genericScheduler,
+                                                         std::shared_ptr<ManageMembersAdapter> adapter,
+                                                         MemberFormFactory formFactory)
+    : GenericCollectionVC(std::move(genericScheduler)),
+      manageMembersAdapter(std::move(adapter)),
+      createMemberVCFactory(std::move(formFactory)) {
+  runningInMac = true;
+  manageEntityAdapter = manageMembersAdapter;
+}
+
+void ManageMembersViewController::setupViews() {
+  GenericCollectionVC::setupViews();
+  showsItsTitleInMacToolbar = workflow != ViewWorkflow::taskCreation;
+  configureCollectionView();
+  configureNavigationBar();
+  if (allOrNoneSelector) allOrNoneSelector->hide();
+  if (twoChoiceRadioButtonSelector) twoChoiceRadioButtonSelector->hide();
+}
+
+void ManageMembersViewController::configureCollectionView() {
+  ui::CollectionView* list = mainCollectionView;
+  list->setObjectName(QStringLiteral("projectMembers"));
+  list->registerCell("ProjectMemberCell", [] { return loadCellFromNib<ProjectMemberCell>(); });
+  list->registerCell("CreateNewCCell", [] { return loadCellFromNib<CreateNewCCell>(); });
+  std::weak_ptr<ManageMembersAdapter> weak = manageMembersAdapter;
+  list->setCellProvider(makeCollectionCellProvider(weak));
+  QPointer<ui::CollectionView> guard(list);
+  list->setLayoutProvider([guard](int section, const ui::AnyHashable&) {
+    const int inset = 15;
+    if (section == static_cast<int>(Section::createNewProjectMember)) {
+      auto layout = ui::SectionLayout::list(150, true);
+      layout.contentInsets = {15, inset, scaledPoints(150), inset};
+      return layout;
+    }
+    // As many cards side by side as fit at their least width, sharing the row.
+    const int minimum = scaledPoints(320), spacing = 10;
+    const int usable = (guard ? guard->viewport()->width() : 600) - 2 * inset;
+    const int count = std::max(1, (usable + spacing) / (minimum + spacing));
+    auto layout = ui::SectionLayout::columns(count, scaledPoints(125), spacing);
+    layout.contentInsets = {15, inset, 0, inset};
+    return layout;
+  });
+  auto source = std::make_shared<ui::DiffableDataSource>();
+  list->setDataSource(source);
+  manageMembersAdapter->dataSource = source;
+  list->allowsMultipleSelection = workflow == ViewWorkflow::filterCreation;
+  list->shouldSelectItem = [weak](ui::IndexPath p) {
+    auto a = weak.lock();
+    return a && a->collectionViewShouldSelectItem(p);
+  };
+  list->shouldDeselectItem = [weak](ui::IndexPath p) {
+    auto a = weak.lock();
+    return a && a->collectionViewShouldDeselectItem(p);
+  };
+  list->didSelectItem = [weak](ui::IndexPath p) {
+    if (auto a = weak.lock()) a->collectionViewDidSelectItem(p);
+  };
+  list->didDeselectItem = [weak](ui::IndexPath p) {
+    if (auto a = weak.lock()) a->collectionViewDidDeselectItem(p);
+  };
+}
+
+void ManageMembersViewController::configureNavigationBar() {
+  setTitle(localized("title_members"));
+  switch (workflow) {
+    case ViewWorkflow::selectEntity:
+      addPrimaryActionButton(false, PrimaryActionType::done, false, true);
+      if (presentationStyle == ViewControllerPresentation::viaNavigationStack) addCloseButton(true, true, true);
+      break;
+    case ViewWorkflow::manageEntity:
+      addCloseButton(true, true, false);
+      addSyncButton();
+      addAddNewButton(false, false);
+      if (macStyleBottomBar) macStyleBottomBar->hide();
+      break;
+    case ViewWorkflow::viewEntity:
+      addCloseButton(true, true, false);
+      if (macStyleBottomBar) macStyleBottomBar->hide();
+      break;
+    case ViewWorkflow::taskCreation:
+      addCancelButton(false);
+      if (macStyleBottomBar) {
+        macStyleBottomBar->show();
+        macStyleBottomBar->primaryButton->hide();
+      }
+      break;
+    case ViewWorkflow::initialProjectCreation:
+      addCloseButton(true, true, true);
+      addPrimaryActionButton(false, PrimaryActionType::done, false, true);
+      break;
+    default:
+      break;
+  }
+}
+
+void ManageMembersViewController::configureBars() {
+  if (auto* nav = navigationController()) {
+    // The list's own bar carries its close and add buttons inside the panels.
+    nav->setNavigationBarHidden(false, false);
+    nav->setToolbarHidden(true, false);
+  }
+  if (auto* toolbar = sceneToolbarController()) {
+    toolbar->removeAllItems();
+    toolbar->insertItem(MacToolbarItem::goBack, std::nullopt, *this);
+    toolbar->setItemEnabled(MacToolbarItem::goBack, true, *this);
+    const auto at = toolbar->removeItem(MacToolbarItem::inspectorPane, *this);
+    toolbar->insertItem(MacToolbarItem::addNew, at, *this);
+    toolbar->setItemEnabled(MacToolbarItem::addNew, mayAddMembers_, *this);
+  }
+}
+
+void ManageMembersViewController::configureBindings() {
+  GenericCollectionVC::configureBindings();
+  auto weak = std::weak_ptr<ManageMembersViewController>(
+      std::static_pointer_cast<ManageMembersViewController>(weakSelf().lock()));
+  auto main = rx::MainScheduler::instance();
+  auto& adapter = *manageMembersAdapter;
+  auto on = [&](const auto& relay, auto handler) {
+    relay.asObservable()
+        .observeOn(main)
+        .subscribe([weak, handler](const auto& value) {
+          if (auto self = weak.lock()) handler(*self, value);
+        })
+        .disposed(disposeBag);
+  };
+  on(adapter.selectionSubject, [](ManageMembersViewController& s, const CellSelection& selection) {
+    ui::CollectionView* list = s.mainCollectionView;
+    if (!list) return;
+    if (selection.selected)
+      list->selectItem(selection.indexPath);
+    else
+      list->deselectItem(selection.indexPath);
+    if (auto* cell = dynamic_cast<SelectableCell*>(list->cellForItem(selection.indexPath))) {
+      if (selection.selected)
+        cell->selectCell();
+      else
+        cell->deselectCell();
+    }
+    if (selection.selectionStyle == SelectionStyle::userInitiated && s.firstSelectionDismissesView)
+      s.autoDismiss.onNext(true);
+  });
+  on(adapter.errorAlerts, [](ManageMembersViewController& s, const std::exception_ptr& e) {
+    showErrorAlert(s, membershipRefusal(e));
+  });
+  // A write the team server refused after it was applied here: the database
+  // rolled it back and the list reads the stored memberships again.
+  if (adapter.orgMemberProvider && adapter.orgMemberProvider->membershipProvider)
+    on(adapter.orgMemberProvider->membershipProvider->refusedWrites,
+       [](ManageMembersViewController& s, const std::exception_ptr& e) { showErrorAlert(s, membershipRefusal(e)); });
+  on(adapter.infoAlert, [](ManageMembersViewController& s, const InfoAlert& alert) { showInfoAlert(s, alert); });
+  on(adapter.didIndicateToCreateOrEditEntity,
+     [](ManageMembersViewController& s, const EntityInView<ProjectMemberViewModel>& e) { s.showMemberForm(e.entity); });
+  on(autoDismiss, [](ManageMembersViewController& s, bool) {
+    QPointer<ManageMembersViewController> guard(&s);
+    QTimer::singleShot(300, &s, [guard] {
+      if (guard) guard->finishSelection();
+    });
+  });
+  on(adapter.userPermissionsRelay,
+     [](ManageMembersViewController& s, const PermissionAwareEntity& p) { s.updateAddNewState(p); });
+  on(connectedViewDismissedSubject, [](ManageMembersViewController& s, const ScreenRef&) { s.configureBars(); });
+  on(adapter.didIndicateToDeleteEntity, [](ManageMembersViewController& s, const EntityInView<ProjectMemberViewModel>& e) {
+    if (e.entity) s.confirmRemoval(*e.entity);
+  });
+  adapter.bind();
+}
+
+void ManageMembersViewController::updateAddNewState(const PermissionAwareEntity& permissions) {
+  const bool write =
+      std::find(permissions.permissions.begin(), permissions.permissions.end(), Permission::write) !=
+      permissions.permissions.end();
+  mayAddMembers_ = write && workflow != ViewWorkflow::filterCreation;
+  if (auto* toolbar = sceneToolbarController()) toolbar->setItemEnabled(MacToolbarItem::addNew, mayAddMembers_, *this);
+  if (addNewBarButton) addNewBarButton->setEnabled(mayAddMembers_);
+}
+
+void ManageMembersViewController::showMemberForm(const std::optional<ProjectMemberViewModel>& member) {
+  if (auto open = inspectorVC.lock()) {
+    open->createMemberAdapter->loadMember(member, true);
+    return;
+  }
+  if (!createMemberVCFactory) return;
+  auto form = createMemberVCFactory();
+  if (!form) return;
+  std::weak_ptr<ManageMembersAdapter> list = manageMembersAdapter;
+  form->memberCreationObserver = [list](const EntityPayload& payload) {
+    if (auto a = list.lock()) a->entityModificationSubject.onNext(payload);
+  };
+  auto dismissed = connectedViewDismissedSubject;
+  form->viewWillDismissObserver = [dismissed](ScreenRef screen) { dismissed.onNext(screen); };
+  form->createMemberAdapter->loadMember(member, false);
+  if (workflow == ViewWorkflow::manageEntity) form->inspectorCompanion = this;
+  form->workflow = workflow == ViewWorkflow::viewEntity ? ViewWorkflow::viewEntity : ViewWorkflow::createEntity;
+  form->applyWorkflowToAdapters();
+  inspectorVC = form;
+  auto* nav = navigationController();
+  const bool inPanels = nav && dynamic_cast<PanelHosting*>(nav->parentViewController()) != nullptr;
+  if (inPanels) {
+    form->presentationStyle = ViewControllerPresentation::asSplitViewInspector;
+    showInInspector(form, scaledPoints(480));
+    return;
+  }
+  form->presentationStyle = ViewControllerPresentation::viaNavigationStack;
+  if (nav) nav->pushViewController(form, true);
+}
+
+void ManageMembersViewController::finishSelection() {
+  if (workflow != ViewWorkflow::initialProjectCreation && memberSelectionObserver) {
+    EntityPayload payload;
+    for (const auto& member : manageMembersAdapter->primaryEntityList)
+      if (manageMembersAdapter->activeItemIds->contains(member.id)) payload.data.emplace_back(member);
+    payload.entityType = EntityType::projectMember;
+    payload.requester = manageMembersAdapter->dataSelectionRequester;
+    payload.navigationIntent = NavigationIntent::goForward;
+    payload.transactionMode = TransactionMode::createOrUpdate;
+    memberSelectionObserver(payload);
+  }
+  closeView(this);
+}
+
+void ManageMembersViewController::didSelectDone() {
+  if (workflow == ViewWorkflow::initialProjectCreation || !memberSelectionObserver) return;
+  EntityPayload payload;
+  for (const auto& member : manageMembersAdapter->primaryEntityList)
+    if (manageMembersAdapter->activeItemIds->contains(member.id)) payload.data.emplace_back(member);
+  payload.entityType = EntityType::projectMember;
+  payload.requester = manageMembersAdapter->dataSelectionRequester;
+  payload.navigationIntent = NavigationIntent::goForward;
+  memberSelectionObserver(payload);
+}
+
+void ManageMembersViewController::didRequestToAddNewEntity(QObject*) {
+  if (workflow == ViewWorkflow::viewEntity) {
+    showAlert(*this, localized("title_add_member"), localized("invite_members_from_org_actions_description"),
+              localized("common_ok"));
+    return;
+  }
+  if (workflow == ViewWorkflow::manageEntity && mayAddMembers_) showMemberForm(std::nullopt);
+}
+
+void ManageMembersViewController::confirmRemoval(const ProjectMemberViewModel& member) {
+  std::weak_ptr<ManageMembersAdapter> list = manageMembersAdapter;
+  showDeleteConfirmation(*this,
+                         platform::strings::localizedFormat("confirm_delete_entity_description",
+                                                            {localized("common_project_member")}),
+                         [list, member](const ui::AlertAction&) {
+                           auto a = list.lock();
+                           if (!a) return;
+                           EntityPayload payload;
+                           payload.data = {ui::AnyHashable(member)};
+                           payload.entityType = EntityType::projectMember;
+                           payload.transactionMode = TransactionMode::delete_;
+                           a->entityModificationSubject.onNext(payload);
+                         });
+}
+
+void ManageMembersViewController::viewWillDismiss() {
+  GenericCollectionVC::viewWillDismiss();
+  manageMembersAdapter->dataSource = nullptr;
+  manageMembersAdapter->tableDataSource = nullptr;
+  manageMembersAdapter->disposeBag = rx::DisposeBag();
+}
+
+}  // namespace tavrine
