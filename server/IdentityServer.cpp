@@ -83,7 +83,18 @@ void PgIdentityStore::unlock() {
   locked_.reset();
 }
 
-grpc::Status IdentityGrpcService::Call(grpc::ServerContext*, const rwire::IdentityRequest* req,
+// "ipv4:10.0.0.7:50412" or "ipv6:[::1]:50412" without the port: one caller
+// however many connections it opens.
+static std::string callerAddressOf(const std::string& peer) {
+  std::string address = peer.substr(peer.find(':') + 1);
+  const auto port = address.rfind(':');
+  const auto bracket = address.rfind(']');
+  if (port != std::string::npos && (bracket == std::string::npos ? address.find(':') == port : port > bracket))
+    address.resize(port);
+  return address;
+}
+
+grpc::Status IdentityGrpcService::Call(grpc::ServerContext* ctx, const rwire::IdentityRequest* req,
                                        rwire::IdentityResponse* resp) {
   auto arg = [&](int i) -> const std::string& {
     static const std::string none;
@@ -93,6 +104,7 @@ grpc::Status IdentityGrpcService::Call(grpc::ServerContext*, const rwire::Identi
   IdentityService& s = *service_;
   try {
     Credential credential = fromWire(req->credential());
+    credential.callerAddress = ctx ? callerAddressOf(ctx->peer()) : std::string();
     auto grant = [&](const TokenGrant& g) { toWire(g, resp->mutable_grant()); };
     auto account = [&](const AccountInfo& a) { toWire(a, resp->mutable_account()); };
     if (op == "signInAnonymously") grant(s.signInAnonymously());

@@ -95,7 +95,8 @@ ServerConfig ServerConfig::fromFile(const std::filesystem::path& file) {
   if (!j.is_object()) throw std::runtime_error("the settings file " + file.string() + " is not a JSON object");
   static const char* const kKnown[] = {"listen",  "certificateFile",     "keyFile",       "database",
                                        "dataFolder", "databaseConnections", "signingKeyFile",
-                                       "backend"};  // read by BackendServerConfig
+                                       "backend",  // read by BackendServerConfig
+                                       "refreshTokenIdleDays"};
   for (const auto& [key, value] : j.items()) {
     bool known = false;
     for (const char* k : kKnown) known = known || key == k;
@@ -120,6 +121,12 @@ ServerConfig ServerConfig::fromFile(const std::filesystem::path& file) {
       throw std::runtime_error("the setting \"databaseConnections\" must be a whole number from 1 to " +
                                std::to_string(kMaxConnections));
     c.databaseConnections = n.get<size_t>();
+  }
+  if (j.contains("refreshTokenIdleDays")) {
+    const auto& days = j["refreshTokenIdleDays"];
+    if (!days.is_number_integer() || days.get<int64_t>() < 1 || days.get<int64_t>() > 3650)
+      throw std::runtime_error("the setting \"refreshTokenIdleDays\" must be a whole number of days from 1 to 3650");
+    c.refreshTokenIdleDays = days.get<int>();
   }
   c.validate();
   return c;
@@ -172,6 +179,7 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   platform::identity::EmbeddedIdentityOptions identity;
   identity.folder = c.dataFolder / "identity";  // the outbox of messages to send
   identity.store = std::make_shared<PgIdentityStore>(impl_->pool);
+  identity.refreshTokenIdleLifetimeMs = std::int64_t{c.refreshTokenIdleDays} * 24 * 60 * 60'000;
   identity.signingKey = signingKey(c.signingKeyFile.empty() ? c.dataFolder / "identity-signing-key" : c.signingKeyFile);
   impl_->identity = std::make_shared<platform::identity::EmbeddedIdentityService>(std::move(identity));
   // The caller is whoever the ID token names, with the account's address and

@@ -28,11 +28,13 @@ struct ServerConfig {
   // The ID tokens' signing key, shared by every replica; empty:
   // <dataFolder>/identity-signing-key, made at first start.
   std::filesystem::path signingKeyFile;
+  // A session ends after this many days without a refresh.
+  int refreshTokenIdleDays = 90;
   // Reads the settings file (JSON: "listen", "certificateFile", "keyFile",
   // "database", "dataFolder", "databaseConnections" from 1 to 1000,
-  // "signingKeyFile"); throws std::runtime_error naming the setting that is
-  // missing, unknown or wrong, and for a settings or key file that others
-  // than its owner may read.
+  // "signingKeyFile", "refreshTokenIdleDays"); throws std::runtime_error naming
+  // the setting that is missing, unknown or wrong, and for a settings or key
+  // file that others than its owner may read.
   static ServerConfig fromFile(const std::filesystem::path& file);
   // Throws std::runtime_error naming the setting that is wrong.
   void validate() const;

@@ -16,6 +16,7 @@
 #include "Tavrine/di/DataFolderStartup.h"
 #include "Tavrine/shared/HeapArenas.h"
 #include "Tavrine/modules/notification/NotificationHandler.h"
+#include "platform/fs/Folders.h"
 #include "platform/rx/qt/QtMainLoop.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +24,15 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tavrine");
   platform::rx::bindMainSchedulerToQt();
+
+  // Data an earlier version (or a wide umask) left readable by others is the
+  // user's alone again before anything reads it.
+  const auto tightened = platform::fs::tightenDataFolders();
+  if (!tightened.empty()) {
+    qInfo("data folder: %zu files and folders were readable by other users; now 0600 (files) and 0700 (folders)",
+          tightened.size());
+    for (std::size_t i = 0; i < tightened.size() && i < 20; ++i) qInfo("  %s", tightened[i].c_str());
+  }
 
   int quitAfterMs = -1;
   QString screenshot;

@@ -75,6 +75,8 @@
 #include "platform/ui/ProgressHUD.h"
 #include "testsupport/TestSupport.h"
 
+#include <sys/stat.h>
+
 namespace tavrine {
 namespace main_road {
 
@@ -98,6 +100,8 @@ const QString kPassword = QStringLiteral("compiler at sea 1952");
 class MainRoad : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The widest umask: what the program writes must not depend on it.
+    savedUmask = ::umask(0);
     platform::rx::bindMainSchedulerToQt();
     Pacing::scale = 0.01;
     QApplication::setQuitOnLastWindowClosed(false);
@@ -124,6 +128,21 @@ class MainRoad : public ::testing::Test {
   void TearDown() override {
     delete window;
     MainWindow::setRootFactory(nullptr);
+    ::umask(savedUmask);
+  }
+
+  static unsigned modeOf(const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+  }
+  // Every folder below `root` (and `root`) has `folderMode`, every file `fileMode`.
+  static void expectModes(const fs::path& root, unsigned folderMode, unsigned fileMode) {
+    if (!fs::exists(root)) return;
+    EXPECT_EQ(modeOf(root), folderMode) << root;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      if (entry.is_symlink()) continue;
+      EXPECT_EQ(modeOf(entry.path()), entry.is_directory() ? folderMode : fileMode) << entry.path();
+    }
   }
 
   platform::ui::ViewController* center() const {
@@ -419,6 +438,7 @@ class MainRoad : public ::testing::Test {
   }
 
   fs::path dir;
+  mode_t savedUmask = 0;
   std::shared_ptr<DIFactory> factory;
   MainWindow* window = nullptr;
   e2e::StepPictures pictures;
@@ -665,6 +685,16 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
   std::sort(androidFiles.begin(), androidFiles.end());
   ASSERT_EQ(androidFiles.size(), 5u) << "one strings.xml a language";
   ASSERT_FALSE(catalogFile.empty());
+
+  // After the sign-up and the exports, under a umask of 0: the program's data
+  // is the user's alone, and the unpacked archive is readable, not writable,
+  // by others.
+  for (const char* part : {"cache", "backend", "identity"}) expectModes(dir / part, 0700, 0600);
+  for (const char* part : {"telemetry", "icons", "cache", "config"}) expectModes(test::dataDir() / part, 0700, 0600);
+  for (const auto& [name, archive] : archives) {
+    for (const auto& entry : fs::recursive_directory_iterator(dir / ("unpacked-" + name)))
+      EXPECT_EQ(modeOf(entry.path()), entry.is_directory() ? 0755u : 0644u) << entry.path();
+  }
 
 
   // Back from the exports to the project's actions, and from there home.

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "platform/cloud/telemetry.pb.h"
+#include "platform/fs/Folders.h"
 
 namespace platform::cloud {
 
@@ -148,14 +149,14 @@ bool SpoolFile::append(const std::string& record) {
   if (record.empty()) return false;
   std::lock_guard lock(mutex_);
   std::error_code ec;
-  stdfs::create_directories(path_.parent_path(), ec);
+  fs::ensureDir(path_.parent_path());
   auto size = stdfs::file_size(path_, ec);
   if (!ec && size + record.size() > limit_ && size > 0) {
     auto old = path_;
     old += ".1";
     stdfs::rename(path_, old, ec);
   }
-  int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  int fd = fs::openPrivateFile(path_, O_WRONLY | O_CREAT | O_APPEND);
   if (fd < 0) return false;
   const char* data = record.data();
   size_t left = record.size();

@@ -1,6 +1,9 @@
 #include "platform/filestore/FileStoreImpl.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <condition_variable>
@@ -38,16 +41,25 @@ Bytes readWhole(const stdfs::path& file) {
 // Writes beside the target, then renames over it.
 void writeAtomically(const stdfs::path& target, const void* data, size_t size) {
   std::error_code ec;
-  stdfs::create_directories(target.parent_path(), ec);
-  if (ec) fail(StorageErrorKind::io, "cannot create folder " + target.parent_path().string() + ": " + ec.message());
+  fs::ensureDir(target.parent_path());
+  if (!stdfs::is_directory(target.parent_path(), ec))
+    fail(StorageErrorKind::io, "cannot create folder " + target.parent_path().string());
   static std::atomic<unsigned> counter{0};
   stdfs::path temp = target;
   temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    out.close();
-    if (!out) {
+    const int fd = fs::openPrivateFile(temp, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
+    const char* p = static_cast<const char*>(data);
+    size_t left = size;
+    bool ok = fd >= 0;
+    while (ok && left > 0) {
+      const ssize_t n = ::write(fd, p, left);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) p += n, left -= size_t(n);
+    }
+    if (fd >= 0 && ::close(fd) != 0) ok = false;
+    if (!ok) {
       stdfs::remove(temp, ec);
       fail(StorageErrorKind::io, "cannot write " + target.string());
     }

@@ -7,8 +7,15 @@
 // $TAVRINE_DATA_DIR itself, $TAVRINE_DATA_DIR/cache and $TAVRINE_DATA_DIR/config.
 // The environment is read on every call, so tests may change it. Folders are
 // created on demand; safe for concurrent use.
+//
+// What lies there is the user's alone (accounts, tokens, organisations): every
+// folder is 0700 and every file 0600 whatever the umask. Code that writes
+// there creates folders with ensureDir and files with openPrivateFile (or
+// sets the mode with makePrivate right after creating them).
 
+#include <cstddef>
 #include <filesystem>
+#include <vector>
 
 namespace platform::fs {
 
@@ -16,7 +23,22 @@ std::filesystem::path dataDir();
 std::filesystem::path cacheDir();
 std::filesystem::path configDir();
 
-// Creates `dir` and its parents when missing; returns it.
+// Creates `dir` and its missing parents as private folders (0700) and sets
+// `dir` itself 0700; returns it. Only for folders of the program's data.
 std::filesystem::path ensureDir(const std::filesystem::path& dir);
+
+// open(2) of a file of the program's data, created 0600 (and set so, since
+// the umask may have taken bits away); -1 with errno on failure.
+int openPrivateFile(const std::filesystem::path& file, int flags);
+
+// Sets a file 0600 or a folder 0700, without following a link.
+void makePrivate(const std::filesystem::path& path);
+
+// Sets every folder below and including `root` 0700 and every file 0600,
+// never following a link; returns the paths it had to change.
+std::vector<std::filesystem::path> tightenTree(const std::filesystem::path& root);
+
+// tightenTree over the data, cache and config folders, without creating them.
+std::vector<std::filesystem::path> tightenDataFolders();
 
 }  // namespace platform::fs

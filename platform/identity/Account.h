@@ -84,6 +84,10 @@ struct Credential {
   std::optional<std::string> accessToken;
   std::optional<std::string> rawNonce;
   std::optional<std::string> displayName;
+  // Where the attempt comes from, for the failed-attempt limit: set by the
+  // team server from the connection, never taken from the client; empty in
+  // process.
+  std::string callerAddress;
 
   std::string credentialProviderId() const;
 

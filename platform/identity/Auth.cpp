@@ -71,6 +71,8 @@ std::string User::validIdToken(bool forceRefresh) {
   try {
     const TokenGrant grant = auth->service_->refresh(s.refreshToken);
     apply(grant);
+    // Each refresh replaces the refresh token: the keychain keeps the new one.
+    if (grant.refreshToken != s.refreshToken && auth->currentUser().get() == this) auth->persist(*this);
     return grant.idToken;
   } catch (const IdentityError& e) {
     if (endsSession(e)) auth->forget(*this);
@@ -252,7 +254,9 @@ void Auth::restore() {
   const std::string refreshToken = json.is_object() ? json.value("refreshToken", "") : "";
   try {
     const TokenGrant grant = service_->refresh(refreshToken);
-    setCurrentUser(std::make_shared<User>(weak_from_this(), grant));
+    auto user = std::make_shared<User>(weak_from_this(), grant);
+    setCurrentUser(user);
+    persist(*user);  // the refresh replaced the stored token
   } catch (const IdentityError& e) {
     // A session that ended elsewhere is forgotten; one that could not be
     // checked now is kept for the next start.

@@ -97,7 +97,7 @@ TEST_F(AuthTest, FailedSignInsLeaveNobodySignedIn) {
   EXPECT_EQ(codeOf(awaitError([&](auto done) { auth->signIn("ada@example.com", "wrong", done); })),
             IdentityErrorCode::wrongPassword);
   EXPECT_EQ(codeOf(awaitError([&](auto done) { auth->signIn("bob@example.com", "wrong", done); })),
-            IdentityErrorCode::userNotFound);
+            IdentityErrorCode::wrongPassword);
   EXPECT_EQ(auth->currentUser(), nullptr);
 }
 
@@ -111,6 +111,26 @@ TEST_F(AuthTest, TheSignedInAccountIsBackAtTheNextStartBeforeTheFirstListenerCal
   EXPECT_EQ(log.waitFor(1), std::vector<std::string>{uid});
   ASSERT_NE(restarted->currentUser(), nullptr);
   EXPECT_TRUE(restarted->currentUser()->isAnonymous());
+}
+
+TEST_F(AuthTest, TheKeychainKeepsTheRefreshTokenThatReplacedTheStoredOne) {
+  const auto user = awaitResult([&](auto done) { auth->signInAnonymously(done); }).user;
+  const std::string first = user->refreshToken();
+  ASSERT_EQ(awaitDone([&](auto done) { user->getIDToken(true, [done](auto, std::exception_ptr e) { done(e); }); }),
+            nullptr);
+  EXPECT_NE(user->refreshToken(), first);
+  auth.reset();
+  // Long after the replaced token's grace, the next start still signs in.
+  f.clock.advance(1h);
+  auto restarted = test::makeClient(f, keychain);
+  StateLog log(*restarted);
+  EXPECT_EQ(log.waitFor(1), std::vector<std::string>{user->uid()});
+  // ...and keeps the token that start's refresh gave it.
+  restarted.reset();
+  f.clock.advance(1h);
+  auto again = test::makeClient(f, keychain);
+  StateLog againLog(*again);
+  EXPECT_EQ(againLog.waitFor(1), std::vector<std::string>{user->uid()});
 }
 
 TEST_F(AuthTest, ASessionEndedElsewhereSignsTheClientOut) {
@@ -135,7 +155,7 @@ TEST_F(AuthTest, DeletingTheAccountSignsOut) {
   EXPECT_EQ(awaitDone([&](auto done) { created.user->deleteAccount(done); }), nullptr);
   EXPECT_EQ(log.waitFor(2).back(), "");
   EXPECT_EQ(codeOf(awaitError([&](auto done) { auth->signIn("ada@example.com", "correct horse", done); })),
-            IdentityErrorCode::userNotFound);
+            IdentityErrorCode::wrongPassword);
 }
 
 TEST_F(AuthTest, AKeychainThatWillNotForgetKeepsTheUserSignedIn) {

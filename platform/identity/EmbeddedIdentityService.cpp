@@ -10,6 +10,7 @@
 
 #include "platform/crypto/Crypto.h"
 #include "platform/fs/Folders.h"
+#include "platform/fs/PrivateLevelDbEnv.h"
 #include "platform/identity/IdentityError.h"
 
 namespace platform::identity {
@@ -190,6 +191,7 @@ class LevelDbIdentityStore final : public IdentityStore {
   explicit LevelDbIdentityStore(const std::filesystem::path& folder) {
     leveldb::Options dbOptions;
     dbOptions.create_if_missing = true;
+    dbOptions.env = fs::PrivateLevelDbEnv::shared();
     leveldb::DB* raw = nullptr;
     if (!leveldb::DB::Open(dbOptions, folder.string(), &raw).ok()) fail(IdentityErrorCode::storage);
     db_.reset(raw);
@@ -250,15 +252,15 @@ struct EmbeddedIdentityService::Impl {
   std::shared_ptr<IdentityStore> db;
   std::optional<TokenSigner> signer;
   FailureLimiter limiter;
+  std::once_flag unknownHashOnce;
+  std::string unknownHash;
   std::optional<StoreLock> mutex;  // guards the store's multi-key updates
 
   explicit Impl(EmbeddedIdentityOptions o) : options(std::move(o)), limiter(options.limits) {
     if (options.folder.empty()) options.folder = fs::dataDir() / "identity";
     if (!options.clockMs) options.clockMs = systemNowMs;
     if (!options.outbox) options.outbox = std::make_shared<FolderMessageOutbox>(options.folder / "outbox");
-    std::error_code ec;
-    std::filesystem::create_directories(options.folder, ec);
-    ::chmod(options.folder.c_str(), 0700);
+    fs::ensureDir(options.folder);
     db = options.store ? options.store : std::make_shared<LevelDbIdentityStore>(options.folder / "accounts");
     mutex.emplace(*db);
     if (options.signingKey) {
@@ -301,11 +303,14 @@ struct EmbeddedIdentityService::Impl {
     return {signer->sign(payload.dump()), expires * 1000};
   }
 
+  // `previous`: the digest of the token this one replaces.
   std::string newRefreshToken(IdentityStore::Batch& batch, const Account& a, std::int64_t authTimeMs,
-                              const std::string& provider) {
+                              const std::string& provider, const std::string& previous = {}) {
     const std::string token = randomToken();
     const std::string digest = secretDigest(token);
-    const json record = {{"uid", a.uid}, {"authTimeMs", authTimeMs}, {"provider", provider}, {"gen", a.generation}};
+    json record = {{"uid", a.uid},           {"authTimeMs", authTimeMs}, {"provider", provider},
+                   {"gen", a.generation},    {"issuedAtMs", now()}};
+    if (!previous.empty()) record["previous"] = previous;
     batch.Put("r/" + digest, record.dump());
     batch.Put("ru/" + a.uid + "/" + digest, "");
     return token;
@@ -381,27 +386,33 @@ struct EmbeddedIdentityService::Impl {
     options.outbox->send(message);
   }
 
-  // The account that an e-mail and password prove; slowed after failures.
-  // Call without the lock: the hash check is slow on purpose.
+  // The account that an e-mail and password prove; slowed after failures,
+  // counted per address and per caller. An unknown address is answered as
+  // a wrong password, after as long, so that guesses learn nothing of which
+  // accounts exist. Call without the lock: the hash check is slow on purpose.
   std::string uidForPassword(const Credential& credential) {
     const std::string email = normalizedEmail(credential.email);
-    const std::string key = "password:" + email;
-    limiter.check(key, now());
+    auto attempt = limiter.begin("password:" + email,
+                                 credential.callerAddress.empty() ? "" : "caller:" + credential.callerAddress, now());
     std::optional<Account> a;
     {
       std::lock_guard lock(*mutex);
       a = accountAt("e/" + email);
     }
-    if (!a) {
-      limiter.recordFailure(key, now());
-      fail(IdentityErrorCode::userNotFound);
-    }
-    if (!a->passwordHash || !verifyPassword(*a->passwordHash, credential.password)) {
-      limiter.recordFailure(key, now());
+    const bool proven = a && a->passwordHash ? verifyPassword(*a->passwordHash, credential.password)
+                                             : (verifyPassword(unknownAccountHash(), credential.password), false);
+    if (!proven) {
+      attempt.failed(now());
       fail(IdentityErrorCode::wrongPassword);
     }
-    limiter.recordSuccess(key);
+    attempt.succeeded();
     return a->uid;
+  }
+
+  // A hash to check against when there is no account, at the same cost.
+  const std::string& unknownAccountHash() {
+    std::call_once(unknownHashOnce, [&] { unknownHash = hashPassword(randomToken(), options.hashCost); });
+    return unknownHash;
   }
 
   // The number a phone code proves; the code is used up on success, and
@@ -581,14 +592,41 @@ std::string EmbeddedIdentityService::sendPhoneVerificationCode(const std::string
 
 TokenGrant EmbeddedIdentityService::refresh(const std::string& refreshToken) {
   std::lock_guard lock(*impl_->mutex);
-  auto text = refreshToken.empty() ? std::nullopt : impl_->get("r/" + secretDigest(refreshToken));
+  const std::string digest = secretDigest(refreshToken);
+  auto text = refreshToken.empty() ? std::nullopt : impl_->get("r/" + digest);
   if (!text) fail(IdentityErrorCode::invalidRefreshToken);
-  const json record = parseRecord(*text);
-  auto a = impl_->account(record.value("uid", ""));
-  if (!a || a->generation != record.value("gen", std::int64_t{-1})) fail(IdentityErrorCode::invalidRefreshToken);
-  TokenGrant grant =
-      impl_->grantKeepingRefresh(*a, record.value("authTimeMs", std::int64_t{0}), record.value("provider", ""));
-  grant.refreshToken = refreshToken;
+  json record = parseRecord(*text);
+  const std::string uid = record.value("uid", "");
+  const std::int64_t now = impl_->now();
+  IdentityStore::Batch batch;
+  auto drop = [&](const std::string& d) {
+    batch.Delete("r/" + d);
+    batch.Delete("ru/" + uid + "/" + d);
+  };
+  // Tokens stored before they had a lifetime count from their first use now.
+  const std::int64_t issued = record.value("issuedAtMs", now);
+  const auto replaced = record.find("replacedAtMs");
+  const bool ended = now - issued > impl_->options.refreshTokenIdleLifetimeMs ||
+                     (replaced != record.end() &&
+                      now - replaced->get<std::int64_t>() > impl_->options.replacedRefreshTokenGraceMs);
+  auto a = impl_->account(uid);
+  if (ended || !a || a->generation != record.value("gen", std::int64_t{-1})) {
+    drop(digest);
+    impl_->write(batch);
+    fail(IdentityErrorCode::invalidRefreshToken);
+  }
+  // The token is replaced: the one before it goes now, this one after its grace.
+  if (auto previous = record.find("previous"); previous != record.end() && previous->is_string()) {
+    drop(previous->get<std::string>());
+    record.erase(previous);
+  }
+  if (replaced == record.end()) record["replacedAtMs"] = now;
+  batch.Put("r/" + digest, record.dump());
+  const std::int64_t authTime = record.value("authTimeMs", std::int64_t{0});
+  const std::string provider = record.value("provider", "");
+  TokenGrant grant = impl_->grantKeepingRefresh(*a, authTime, provider);
+  grant.refreshToken = impl_->newRefreshToken(batch, *a, authTime, provider, digest);
+  impl_->write(batch);
   return grant;
 }
 
@@ -601,6 +639,11 @@ void EmbeddedIdentityService::revokeRefreshToken(const std::string& refreshToken
   IdentityStore::Batch batch;
   batch.Delete("r/" + digest);
   batch.Delete("ru/" + record.value("uid", "") + "/" + digest);
+  // The token it replaced, still in its grace, ends with it.
+  if (auto previous = record.find("previous"); previous != record.end() && previous->is_string()) {
+    batch.Delete("r/" + previous->get<std::string>());
+    batch.Delete("ru/" + record.value("uid", "") + "/" + previous->get<std::string>());
+  }
   impl_->write(batch);
 }
 

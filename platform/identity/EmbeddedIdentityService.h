@@ -2,7 +2,8 @@
 // The identity service in process, for one machine: accounts in leveldb
 // under <data folder>/identity/accounts, Argon2id password hashes, ID tokens
 // signed with the service's Ed25519 key (kept in the same store) and valid
-// for an hour, refresh tokens kept only as SHA-256 digests, codes sent
+// for an hour, refresh tokens kept only as SHA-256 digests (replaced on
+// every use, ended after 90 days unused by default), codes sent
 // through a MessageOutbox (by default files in <data folder>/identity/outbox).
 // Failed password and code attempts are slowed by a FailureLimiter. Several
 // clients may share one instance; safe for concurrent use.
@@ -37,6 +38,11 @@ struct EmbeddedIdentityOptions {
   // The e-mailed links are this followed by "?mode=...&oobCode=...".
   std::string actionLinkBase = "tavrine://identity/action";
   std::int64_t idTokenLifetimeMs = 60 * 60'000;
+  // A refresh token ends after this long unused; each use replaces it with
+  // a new one. The replaced one still answers for a short while, so that an
+  // answer lost on the way does not end the session.
+  std::int64_t refreshTokenIdleLifetimeMs = 90 * 24 * 60 * 60'000LL;
+  std::int64_t replacedRefreshTokenGraceMs = 2 * 60'000;
   // Password and e-mail changes and deletion need a sign-in this recent.
   std::int64_t recentSignInMs = 5 * 60'000;
   std::int64_t phoneCodeLifetimeMs = 10 * 60'000;

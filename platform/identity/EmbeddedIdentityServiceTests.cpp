@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <leveldb/db.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
+#include <vector>
 
 #include "platform/identity/EmbeddedIdentityService.h"
 #include "platform/identity/IdentityError.h"
@@ -61,9 +64,10 @@ TEST_F(EmbeddedIdentityServiceTest, RefusesBadSignUpsAndSignIns) {
       {"wrong password",
        [&] { service().signInWithCredential(Credential::emailPassword("ada@example.com", "wrong horse")); },
        IdentityErrorCode::wrongPassword},
+      // Answered like a wrong password, so that guesses cannot list the accounts.
       {"unknown account",
        [&] { service().signInWithCredential(Credential::emailPassword("nobody@example.com", "correct horse")); },
-       IdentityErrorCode::userNotFound},
+       IdentityErrorCode::wrongPassword},
       {"bad refresh token", [&] { service().refresh("not-a-token"); }, IdentityErrorCode::invalidRefreshToken},
       {"bad id token", [&] { service().lookup("a.b.c"); }, IdentityErrorCode::invalidIdToken},
   };
@@ -79,11 +83,43 @@ TEST_F(EmbeddedIdentityServiceTest, IdTokensLastAnHourAndRefreshTokensRenewThem)
   EXPECT_EQ(errorOf([&] { service().lookup(grant.idToken); }), IdentityErrorCode::tokenExpired);
 
   const TokenGrant renewed = service().refresh(grant.refreshToken);
-  EXPECT_EQ(renewed.refreshToken, grant.refreshToken);
   EXPECT_EQ(service().verifyIdToken(renewed.idToken).uid, grant.account.uid);
 
-  service().revokeRefreshToken(grant.refreshToken);
+  service().revokeRefreshToken(renewed.refreshToken);
+  EXPECT_EQ(errorOf([&] { service().refresh(renewed.refreshToken); }), IdentityErrorCode::invalidRefreshToken);
+  EXPECT_EQ(errorOf([&] { service().refresh(grant.refreshToken); }), IdentityErrorCode::invalidRefreshToken)
+      << "the token it replaced ends with it";
+}
+
+TEST_F(EmbeddedIdentityServiceTest, RefreshTokensAreReplacedOnUseAndEndUnused) {
+  const TokenGrant grant = signUp();
+  const TokenGrant first = service().refresh(grant.refreshToken);
+  EXPECT_NE(first.refreshToken, grant.refreshToken);
+  // An answer lost on the way: the replaced token still works for a moment...
+  f.clock.advance(1min);
+  const TokenGrant retried = service().refresh(grant.refreshToken);
+  EXPECT_EQ(retried.account.uid, grant.account.uid);
+  // ...and then no more.
+  f.clock.advance(2min);
   EXPECT_EQ(errorOf([&] { service().refresh(grant.refreshToken); }), IdentityErrorCode::invalidRefreshToken);
+
+  // Used within the lifetime, a session goes on; 90 days unused, it ends.
+  std::string token = first.refreshToken;
+  for (int month = 0; month < 4; ++month) {
+    f.clock.advance(24h * 80);
+    token = service().refresh(token).refreshToken;
+  }
+  f.clock.advance(24h * 90 + 1min);
+  EXPECT_EQ(errorOf([&] { service().refresh(token); }), IdentityErrorCode::invalidRefreshToken);
+}
+
+TEST(EmbeddedIdentityServiceLifetimeTest, TheRefreshLifetimeIsASetting) {
+  EmbeddedIdentityOptions options;
+  options.refreshTokenIdleLifetimeMs = 60 * 60'000;
+  ServiceFixture f(options);
+  const TokenGrant grant = f.service->createAccount("ada@example.com", "correct horse");
+  f.clock.advance(61min);
+  EXPECT_EQ(errorOf([&] { f.service->refresh(grant.refreshToken); }), IdentityErrorCode::invalidRefreshToken);
 }
 
 TEST_F(EmbeddedIdentityServiceTest, TokensOfAnotherServiceOrAlteredOnesAreRefused) {
@@ -147,6 +183,40 @@ TEST_F(EmbeddedIdentityServiceTest, RepeatedWrongPasswordsMakeTheAccountWaitThen
   EXPECT_EQ(attempt("guess"), IdentityErrorCode::wrongPassword);
 }
 
+TEST_F(EmbeddedIdentityServiceTest, GuessesInParallelGetNoMoreTriesThanOneByOne) {
+  signUp();
+  std::atomic<int> wrong{0}, waiting{0};
+  std::vector<std::thread> guessers;
+  for (int i = 0; i < 30; ++i) {
+    guessers.emplace_back([&, i] {
+      const IdentityErrorCode code = errorOf([&] {
+        service().signInWithCredential(Credential::emailPassword("ada@example.com", "guess " + std::to_string(i)));
+      });
+      if (code == IdentityErrorCode::wrongPassword) ++wrong;
+      if (code == IdentityErrorCode::tooManyRequests) ++waiting;
+    });
+  }
+  for (auto& t : guessers) t.join();
+  EXPECT_EQ(wrong, 5);
+  EXPECT_EQ(waiting, 25);
+  EXPECT_EQ(errorOf([&] { service().signInWithCredential(Credential::emailPassword("ada@example.com", "correct horse")); }),
+            IdentityErrorCode::tooManyRequests);
+}
+
+TEST_F(EmbeddedIdentityServiceTest, OneCallerGuessingAtManyAccountsWaitsToo) {
+  for (int i = 0; i < 25; ++i) {
+    auto credential = Credential::emailPassword("user" + std::to_string(i) + "@example.com", "guess");
+    credential.callerAddress = "203.0.113.9";
+    EXPECT_EQ(errorOf([&] { service().signInWithCredential(credential); }),
+              i < 20 ? IdentityErrorCode::wrongPassword : IdentityErrorCode::tooManyRequests)
+        << i;
+  }
+  // Another caller is not held up.
+  auto other = Credential::emailPassword("user0@example.com", "guess");
+  other.callerAddress = "198.51.100.4";
+  EXPECT_EQ(errorOf([&] { service().signInWithCredential(other); }), IdentityErrorCode::wrongPassword);
+}
+
 TEST_F(EmbeddedIdentityServiceTest, PhoneCodesSignInOnceAndWrongCodesUseThemUp) {
   const std::string id = service().sendPhoneVerificationCode("+44 7911 123-456");
   const OutboxMessage sent = f.lastMessage(OutboxMessage::Kind::phoneCode, "+447911123456");
@@ -204,7 +274,7 @@ TEST_F(EmbeddedIdentityServiceTest, ANewAddressTakesEffectOnlyOnceItIsVerified) 
   EXPECT_EQ(service().signInWithCredential(Credential::emailPassword("ada@new.example.com", "correct horse")).account.uid,
             grant.account.uid);
   EXPECT_EQ(errorOf([&] { service().signInWithCredential(Credential::emailPassword("ada@example.com", "correct horse")); }),
-            IdentityErrorCode::userNotFound);
+            IdentityErrorCode::wrongPassword);
   EXPECT_EQ(errorOf([&] { service().applyActionCode(message.code); }), IdentityErrorCode::invalidActionCode);
 }
 
@@ -293,7 +363,7 @@ TEST_F(EmbeddedIdentityServiceTest, ADeletedAccountIsGone) {
   EXPECT_EQ(errorOf([&] { service().lookup(grant.idToken); }), IdentityErrorCode::userNotFound);
   EXPECT_EQ(errorOf([&] { service().refresh(grant.refreshToken); }), IdentityErrorCode::invalidRefreshToken);
   EXPECT_EQ(errorOf([&] { service().signInWithCredential(Credential::emailPassword("ada@example.com", "correct horse")); }),
-            IdentityErrorCode::userNotFound);
+            IdentityErrorCode::wrongPassword);
   EXPECT_TRUE(signUp().isNewUser);  // the address is free again
 }
 

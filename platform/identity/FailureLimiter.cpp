@@ -1,31 +1,86 @@
 #include "platform/identity/FailureLimiter.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/identity/IdentityError.h"
 
 namespace platform::identity {
 
+FailureLimiter::Attempt::Attempt(Attempt&& other) noexcept
+    : limiter_(std::exchange(other.limiter_, nullptr)), keys_(std::move(other.keys_)) {}
+
+FailureLimiter::Attempt::~Attempt() {
+  if (!limiter_) return;
+  for (const auto& key : keys_) limiter_->release(key, false, false, 0);
+}
+
+void FailureLimiter::Attempt::failed(std::int64_t nowMs) {
+  if (!limiter_) return;
+  for (const auto& key : keys_) limiter_->release(key, true, false, nowMs);
+  limiter_ = nullptr;
+}
+
+void FailureLimiter::Attempt::succeeded() {
+  if (!limiter_) return;
+  for (const auto& key : keys_) limiter_->release(key, false, true, 0);
+  limiter_ = nullptr;
+}
+
+bool FailureLimiter::mayTry(Entry& entry, int freeFailures, std::int64_t nowMs) const {
+  if (nowMs < entry.blockedUntilMs) return false;
+  // Failures long ago no longer count.
+  if (entry.failures > 0 && entry.underWay == 0 && nowMs - entry.lastFailureMs > policy_.maxDelayMs) entry.failures = 0;
+  // The free failures, then one try at a time after each delay.
+  const int budget = entry.failures < freeFailures ? freeFailures - entry.failures : 1;
+  return entry.underWay < budget;
+}
+
+void FailureLimiter::fail(Entry& entry, int freeFailures, std::int64_t nowMs) {
+  if (nowMs - entry.lastFailureMs > policy_.maxDelayMs && entry.underWay == 0) entry.failures = 0;
+  entry.failures += 1;
+  entry.lastFailureMs = nowMs;
+  const int over = entry.failures - freeFailures;
+  if (over >= 0) {
+    std::int64_t delay = policy_.firstDelayMs;
+    for (int i = 0; i < over && delay < policy_.maxDelayMs; ++i) delay *= 2;
+    entry.blockedUntilMs = std::max(entry.blockedUntilMs, nowMs + std::min(delay, policy_.maxDelayMs));
+  }
+}
+
+FailureLimiter::Attempt FailureLimiter::begin(const std::string& accountKey, const std::string& addressKey,
+                                              std::int64_t nowMs) {
+  std::vector<Attempt::Key> keys{{accountKey, policy_.freeFailures, true}};
+  if (!addressKey.empty()) keys.push_back({addressKey, policy_.addressFreeFailures, false});
+  std::lock_guard lock(mutex_);
+  if (entries_.size() > 10'000) prune(nowMs);
+  for (const auto& key : keys) {
+    if (!mayTry(entries_[key.key], key.freeFailures, nowMs)) identity::fail(IdentityErrorCode::tooManyRequests);
+  }
+  for (const auto& key : keys) entries_[key.key].underWay += 1;
+  return Attempt(this, std::move(keys));
+}
+
+void FailureLimiter::release(const Attempt::Key& key, bool failed, bool succeeded, std::int64_t nowMs) {
+  std::lock_guard lock(mutex_);
+  auto it = entries_.find(key.key);
+  if (it == entries_.end()) return;
+  Entry& entry = it->second;
+  entry.underWay = std::max(0, entry.underWay - 1);
+  if (failed) fail(entry, key.freeFailures, nowMs);
+  if (succeeded && key.clearedOnSuccess && entry.underWay == 0) entries_.erase(it);
+}
+
 void FailureLimiter::check(const std::string& key, std::int64_t nowMs) const {
   std::lock_guard lock(mutex_);
   auto it = entries_.find(key);
-  if (it != entries_.end() && nowMs < it->second.blockedUntilMs) fail(IdentityErrorCode::tooManyRequests);
+  if (it != entries_.end() && nowMs < it->second.blockedUntilMs) identity::fail(IdentityErrorCode::tooManyRequests);
 }
 
 void FailureLimiter::recordFailure(const std::string& key, std::int64_t nowMs) {
   std::lock_guard lock(mutex_);
   if (entries_.size() > 10'000) prune(nowMs);
-  Entry& entry = entries_[key];
-  // Failures long ago no longer count.
-  if (nowMs - entry.lastFailureMs > policy_.maxDelayMs) entry.failures = 0;
-  entry.failures += 1;
-  entry.lastFailureMs = nowMs;
-  const int over = entry.failures - policy_.freeFailures;
-  if (over >= 0) {
-    std::int64_t delay = policy_.firstDelayMs;
-    for (int i = 0; i < over && delay < policy_.maxDelayMs; ++i) delay *= 2;
-    entry.blockedUntilMs = nowMs + std::min(delay, policy_.maxDelayMs);
-  }
+  fail(entries_[key], policy_.freeFailures, nowMs);
 }
 
 void FailureLimiter::recordSuccess(const std::string& key) {
@@ -36,7 +91,8 @@ void FailureLimiter::recordSuccess(const std::string& key) {
 void FailureLimiter::prune(std::int64_t nowMs) {
   // Keys quiet for longer than the longest delay no longer matter.
   std::erase_if(entries_, [&](const auto& item) {
-    return item.second.blockedUntilMs <= nowMs && nowMs - item.second.lastFailureMs > policy_.maxDelayMs;
+    return item.second.underWay == 0 && item.second.blockedUntilMs <= nowMs &&
+           nowMs - item.second.lastFailureMs > policy_.maxDelayMs;
   });
 }
 

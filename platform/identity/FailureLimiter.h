@@ -1,18 +1,25 @@
 #pragma once
 // Slows down guessing: counts failed attempts per key (an e-mail address, a
-// phone number) and, after a few free failures, refuses attempts on that key
-// for a delay that doubles with every further failure. A success clears the
-// key. Kept in memory; safe for concurrent use.
+// phone number, a caller's network address) and, after a few free failures,
+// refuses attempts on that key for a delay that doubles with every further
+// failure. A success clears the key. Kept in memory; safe for concurrent use.
+//
+// An attempt whose check is slow (a password hash) reserves its place first
+// with begin(): attempts under way count against the free failures, so
+// guesses sent in parallel get no more tries than guesses sent one by one.
 
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace platform::identity {
 
 struct FailureLimitPolicy {
   int freeFailures = 5;
+  // Per caller address, over all the accounts it tries.
+  int addressFreeFailures = 20;
   std::int64_t firstDelayMs = 30'000;
   std::int64_t maxDelayMs = 15 * 60'000;
 };
@@ -22,7 +29,36 @@ class FailureLimiter {
   using Policy = FailureLimitPolicy;
   explicit FailureLimiter(Policy policy = Policy()) : policy_(policy) {}
 
-  // Throws IdentityError(tooManyRequests) while `key` has to wait.
+  // One reserved attempt on a few keys. Ending it without failed() or
+  // succeeded() (an exception on the way) gives the reservation back.
+  class Attempt {
+   public:
+    Attempt(Attempt&& other) noexcept;
+    Attempt& operator=(Attempt&&) = delete;
+    ~Attempt();
+    void failed(std::int64_t nowMs);
+    // Clears the account key; an address keeps its failures, or one account
+    // of the caller's own would wash away its guesses at others.
+    void succeeded();
+
+   private:
+    friend class FailureLimiter;
+    struct Key {
+      std::string key;
+      int freeFailures;
+      bool clearedOnSuccess;
+    };
+    Attempt(FailureLimiter* limiter, std::vector<Key> keys) : limiter_(limiter), keys_(std::move(keys)) {}
+    FailureLimiter* limiter_;
+    std::vector<Key> keys_;
+  };
+
+  // Reserves an attempt on `accountKey` and, when given, on `addressKey`;
+  // throws IdentityError(tooManyRequests) when either has to wait.
+  Attempt begin(const std::string& accountKey, const std::string& addressKey, std::int64_t nowMs);
+
+  // Throws IdentityError(tooManyRequests) while `key` has to wait. For
+  // checks made one at a time (under a lock).
   void check(const std::string& key, std::int64_t nowMs) const;
   void recordFailure(const std::string& key, std::int64_t nowMs);
   void recordSuccess(const std::string& key);
@@ -30,9 +66,13 @@ class FailureLimiter {
  private:
   struct Entry {
     int failures = 0;
+    int underWay = 0;
     std::int64_t blockedUntilMs = 0;
     std::int64_t lastFailureMs = 0;
   };
+  bool mayTry(Entry& entry, int freeFailures, std::int64_t nowMs) const;
+  void fail(Entry& entry, int freeFailures, std::int64_t nowMs);
+  void release(const Attempt::Key& key, bool failed, bool succeeded, std::int64_t nowMs);
   void prune(std::int64_t nowMs);
 
   Policy policy_;

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/crypto/Crypto.h"
+#include "platform/fs/Folders.h"
 #include "platform/identity/IdentityError.h"
 #include <fstream>
 
@@ -19,10 +20,9 @@ namespace {
 constexpr std::array kKinds = {"verifyEmail", "verifyAndChangeEmail", "passwordReset", "phoneCode", "invitation"};
 
 void ensurePrivateFolder(const std::filesystem::path& folder) {
+  fs::ensureDir(folder);
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) fail(IdentityErrorCode::storage);
-  ::chmod(folder.c_str(), 0700);
+  if (!std::filesystem::is_directory(folder, ec)) fail(IdentityErrorCode::storage);
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ void FolderMessageOutbox::send(const OutboxMessage& message) {
   const std::string name =
       std::string(stamp) + "-" + seq + "-" + crypto::toHex(crypto::randomBytes(6)) + ".json";
   const std::string text = json.dump(2);
-  const int fd = ::open((folder_ / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd = fs::openPrivateFile(folder_ / name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
   if (fd < 0) fail(IdentityErrorCode::storage);
   const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   const bool closed = ::close(fd) == 0;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <httplib.h>
+#include <openssl/crypto.h>
 
 #include "platform/crypto/Crypto.h"
 #include "platform/http/HttpClient.h"
@@ -24,6 +25,11 @@ const char* kDonePage =
     "<!doctype html><html><head><meta charset=\"utf-8\"><title>Tavrine</title></head>"
     "<body><p>You can close this window and return to Tavrine.</p></body></html>";
 
+const char* kWrongStatePage =
+    "<!doctype html><html><head><meta charset=\"utf-8\"><title>Tavrine</title></head>"
+    "<body><p>This answer does not belong to the sign-in Tavrine started, so it was ignored. "
+    "Go back to Tavrine and try again if you did not finish signing in.</p></body></html>";
+
 class XdgOpen : public BrowserLauncher {
  public:
   bool open(const std::string& url) override {
@@ -35,6 +41,10 @@ class XdgOpen : public BrowserLauncher {
     return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
 };
+
+bool sameSecret(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
 
 struct Callback {
   bool arrived = false;
@@ -114,15 +124,24 @@ Credential OAuthProvider::run(const std::optional<std::string>& nonce) {
   const auto digest = crypto::sha256(crypto::asBytes(verifier));
   const std::string challenge = base64UrlEncode(crypto::toString(digest));
 
+  // Any local program can call the listener: only an answer that carries
+  // this flow's state ends it; others get an error page, and the flow keeps
+  // waiting for the right one until it times out.
   Callback callback;
   httplib::Server server;
   server.Get(kCallbackPath, [&](const httplib::Request& request, httplib::Response& response) {
+    const std::string answerState = request.get_param_value("state");
+    if (!sameSecret(answerState, state)) {
+      response.status = 400;
+      response.set_content(kWrongStatePage, "text/html; charset=utf-8");
+      return;
+    }
     {
       std::lock_guard lock(mutex_);
       if (!callback.arrived) {
         callback.arrived = true;
         callback.code = request.get_param_value("code");
-        callback.state = request.get_param_value("state");
+        callback.state = answerState;
         callback.error = request.get_param_value("error");
       }
     }
@@ -161,7 +180,6 @@ Credential OAuthProvider::run(const std::optional<std::string>& nonce) {
     if (!ended || !callback.arrived) fail(IdentityErrorCode::webSignInCancelled);
     answer = callback;
   }
-  if (answer.state != state) fail(IdentityErrorCode::oauthStateMismatch);
   if (answer.error == "access_denied") fail(IdentityErrorCode::webSignInCancelled);
   if (!answer.error.empty() || answer.code.empty()) fail(IdentityErrorCode::oauthFailed);
 

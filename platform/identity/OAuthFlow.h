@@ -1,8 +1,9 @@
 #pragma once
 // Client side of a federated sign-in, the way desktop programs do it: OAuth
 // 2.0 authorization code with PKCE (S256) through the system browser and a
-// redirect to a one-shot listener on 127.0.0.1. The answer must carry the
-// state value of this flow; the code is then exchanged at the token endpoint
+// redirect to a listener on 127.0.0.1. Only an answer that carries this
+// flow's state ends it (any other gets an error page, and the listener keeps
+// waiting until the time-out); its code is then exchanged at the token endpoint
 // for the provider's tokens, which become a federated Credential that the
 // identity service checks with the provider. An unconfigured provider fails
 // at once with providerUnavailable.
@@ -54,7 +55,7 @@ class OAuthProvider {
 
   // The whole flow, blocking. `nonce` goes into the request when given.
   // Throws IdentityError: providerUnavailable, webSignInCancelled (consent
-  // denied, cancelled, timed out), oauthStateMismatch, oauthFailed, network.
+  // denied, cancelled, timed out), oauthFailed, network.
   Credential run(const std::optional<std::string>& nonce = std::nullopt);
   // The same on a thread of its own; `done` is called there, once.
   void getCredential(CredentialCompletion done, std::optional<std::string> nonce = std::nullopt);

@@ -112,6 +112,24 @@ class FollowingBrowser : public BrowserLauncher {
   }
 };
 
+// Another local program that read the listener's address: it answers first,
+// with a state of its own and its own code; then the real browser follows.
+class ForgedAnswerFirst : public FollowingBrowser {
+ public:
+  int forgedStatus = 0;
+  std::string forgedPage;
+  bool open(const std::string& url) override {
+    const auto query = formFields(url.substr(url.find('?') + 1));
+    http::HttpRequest forged{.method = http::Method::get,
+                             .url = query.at("redirect_uri") + "?state=forged-state&code=code-of-the-meddler"};
+    forged.maxStatus = 599;
+    const auto response = http::HttpClientImpl().perform(forged);
+    forgedStatus = response.status;
+    forgedPage = std::string(response.body.begin(), response.body.end());
+    return FollowingBrowser::open(url);
+  }
+};
+
 class SilentBrowser : public BrowserLauncher {
  public:
   bool open(const std::string&) override { return true; }
@@ -149,16 +167,28 @@ TEST_F(OAuthFlowTest, CodeWithPkceBecomesACredentialThatSignsIn) {
   EXPECT_EQ(test::awaitResult([&](auto done) { auth->signIn(second, done); }).user->uid(), first.user->uid());
 }
 
+TEST_F(OAuthFlowTest, AnAnswerWithAnotherStateIsIgnoredAndTheRightOneStillCompletes) {
+  auto browser = std::make_shared<ForgedAnswerFirst>();
+  OAuthProvider provider(fake.settings(), http, browser);
+  const Credential credential = provider.run();
+  EXPECT_EQ(credential.accessToken, "access-1");
+  EXPECT_EQ(fake.tokenFields["code"], "code-1") << "the forged code is never exchanged";
+  EXPECT_EQ(browser->forgedStatus, 400);
+  EXPECT_NE(browser->forgedPage.find("does not belong to the sign-in"), std::string::npos);
+}
+
 TEST_F(OAuthFlowTest, AnAnswerWithAnotherStateOrWithoutConsentIsRefused) {
   struct Case {
     FakeAuthorizationServer::Consent consent;
     IdentityErrorCode expected;
   };
-  for (const Case c : {Case{FakeAuthorizationServer::Consent::wrongState, IdentityErrorCode::oauthStateMismatch},
+  // Only wrong answers: the flow waits for the right one until it times out.
+  for (const Case c : {Case{FakeAuthorizationServer::Consent::wrongState, IdentityErrorCode::webSignInCancelled},
                        Case{FakeAuthorizationServer::Consent::denied, IdentityErrorCode::webSignInCancelled}}) {
     fake.consent = c.consent;
     fake.server.clearRequests();
     OAuthProvider provider(fake.settings(), http, std::make_shared<FollowingBrowser>());
+    provider.timeout = std::chrono::milliseconds(500);
     try {
       provider.run();
       ADD_FAILURE() << "the flow succeeded";

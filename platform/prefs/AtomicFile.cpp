@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/fs/Folders.h"
+
 namespace platform::prefs {
 
 namespace {
@@ -21,9 +23,9 @@ std::string describe(const char* what, const std::filesystem::path& path) {
 bool writeFileAtomically(const std::filesystem::path& target, std::string_view content, std::string& error) {
   std::error_code ec;
   const auto folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
-  std::filesystem::create_directories(folder, ec);
-  if (ec) {
-    error = "cannot create " + folder.string() + ": " + ec.message();
+  fs::ensureDir(folder);
+  if (!std::filesystem::is_directory(folder, ec)) {
+    error = "cannot create " + folder.string();
     return false;
   }
   std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();

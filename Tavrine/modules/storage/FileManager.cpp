@@ -1,7 +1,13 @@
 #include "Tavrine/modules/storage/FileManager.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 #include <iterator>
+
+#include "platform/fs/Folders.h"
 
 namespace tavrine {
 
@@ -27,19 +33,28 @@ bool FileManagerImpl::removeItem(const fs::path& path, std::string* why) {
   return !ec;
 }
 
+// The cache lies in the program's data: folders 0700, files 0600.
 bool FileManagerImpl::createDirectory(const fs::path& path, std::string* why) {
+  platform::fs::ensureDir(path);
   std::error_code ec;
-  fs::create_directories(path, ec);
-  if (ec && why) *why = ec.message();
-  return !ec;
+  const bool made = fs::is_directory(path, ec);
+  if (!made && why) *why = ec ? ec.message() : "cannot create " + path.string();
+  return made;
 }
 
 bool FileManagerImpl::createFile(const fs::path& path, const FileBytes& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  out.close();
-  return static_cast<bool>(out);
+  const int fd = platform::fs::openPrivateFile(path, O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0) return false;
+  const auto* p = reinterpret_cast<const char*>(data.data());
+  std::size_t left = data.size();
+  bool ok = true;
+  while (ok && left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) p += n, left -= static_cast<std::size_t>(n);
+  }
+  return ::close(fd) == 0 && ok;
 }
 
 std::optional<std::vector<fs::path>> FileManagerImpl::regularFilesBelow(const fs::path& folder, std::string* why) const {

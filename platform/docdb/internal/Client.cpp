@@ -22,6 +22,7 @@
 #include "platform/docdb/internal/DocumentStore.h"
 #include "platform/docdb/internal/SanitizerSync.h"
 #include "platform/docdb/internal/WireFormat.h"
+#include "platform/fs/Folders.h"
 #include "docdb.grpc.pb.h"
 
 #include <google/protobuf/io/coded_stream.h>
@@ -223,7 +224,7 @@ Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<Embedde
   // leveldb drops a log's torn or missing tail without a word; the mark
   // says what was stored.
   std::filesystem::path markPath = cacheFolder / kMarkFile;
-  markFd_ = ::open(markPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  markFd_ = platform::fs::openPrivateFile(markPath, O_RDWR | O_CREAT);
   if (markFd_ < 0) throw DocdbError(ErrorCode::Internal, "cannot open " + markPath.string());
   char buf[32] = {};
   ssize_t n = ::pread(markFd_, buf, sizeof buf - 1, 0);

@@ -17,6 +17,7 @@
 
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/internal/Checksum.h"
+#include "platform/fs/PrivateLevelDbEnv.h"
 
 namespace platform::docdb::internal {
 
@@ -127,8 +128,9 @@ static bool isDiskFull(const leveldb::Status& s) {
 
 std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& folder, const std::string& kind) {
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) throw DocdbError(ErrorCode::Internal, "cannot create " + folder.string() + ": " + ec.message());
+  platform::fs::ensureDir(folder);
+  if (!std::filesystem::is_directory(folder, ec))
+    throw DocdbError(ErrorCode::Internal, "cannot create " + folder.string());
   if (!std::filesystem::exists(folder / "CURRENT", ec)) {
     for (auto& entry : std::filesystem::directory_iterator(folder, ec))
       if (isDataFile(entry.path().filename().string()))
@@ -137,8 +139,9 @@ std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& 
                                                   "be opened without losing them; it was left as it is");
   }
   leveldb::Options options;
+  // The store's files are the user's alone (0600), whatever the umask.
   leveldb::Env* base = gTestEnv.load();
-  auto env = std::make_unique<CheckedTables>(base ? base : leveldb::Env::Default());
+  auto env = std::make_unique<CheckedTables>(base ? base : platform::fs::PrivateLevelDbEnv::shared());
   options.env = env.get();
   options.create_if_missing = true;
   options.paranoid_checks = true;

@@ -10,11 +10,29 @@
 #include "Tavrine/modules/auth/provider/IdentitySetup.h"
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
 #include "Tavrine/shared/ui/AppColors.h"
+#include "platform/desktop/PortalOpenUri.h"
 #include "platform/identity/IdentityError.h"
 #include "platform/identity/OAuthFlow.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
+
+namespace {
+
+// The sign-in address carries the flow's state and code challenge: through
+// the desktop portal it stays on the user's own bus. Without a portal it
+// goes to xdg-open, on whose command line other users can read it.
+class PortalBrowser : public platform::identity::BrowserLauncher {
+ public:
+  bool open(const std::string& url) override {
+    return platform::desktop::openUriThroughPortal(url) || fallback_->open(url);
+  }
+
+ private:
+  std::shared_ptr<platform::identity::BrowserLauncher> fallback_ = platform::identity::systemBrowser();
+};
+
+}  // namespace
 
 BrowserCredentialFlow::BrowserCredentialFlow(std::shared_ptr<platform::http::HttpClient> http) : http_(std::move(http)) {}
 
@@ -31,7 +49,8 @@ void BrowserCredentialFlow::start(SignUpMethod method, std::optional<std::string
     return;
   }
   // A new start replaces the flow of the same provider; the old one ends cancelled.
-  auto provider = std::make_shared<platform::identity::OAuthProvider>(*settings, http_);
+  auto provider =
+      std::make_shared<platform::identity::OAuthProvider>(*settings, http_, std::make_shared<PortalBrowser>());
   running_[method] = provider;
   provider->getCredential(
       [done = std::move(done)](std::optional<platform::identity::Credential> credential, std::exception_ptr error) {

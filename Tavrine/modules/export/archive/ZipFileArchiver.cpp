@@ -6,6 +6,7 @@
 #include <deque>
 #include <fstream>
 #include <mutex>
+#include <set>
 
 #include "Tavrine/modules/export/model/ExportError.h"
 #include "Tavrine/modules/export/paths/DynamicPathParser.h"
@@ -87,7 +88,21 @@ struct ZipArchiveWriter::State {
   zip_source_t* memory = nullptr;  // the in-memory archive's bytes, kept past close
   std::filesystem::path path;
   std::deque<std::string> buffers;  // libzip reads the bytes when the archive closes
+  std::set<std::string> folders;     // folder entries added so far ("a/", "a/b/")
 };
+
+namespace {
+
+// Unix modes in the external attributes, as unzip and file managers read
+// them: without them an entry comes out world-writable.
+constexpr zip_uint32_t kFileAttributes = (0100644u << 16);
+constexpr zip_uint32_t kFolderAttributes = (040755u << 16) | 0x10u;  // 0x10: the MS-DOS folder bit
+
+bool setAttributes(zip_t* zip, zip_int64_t index, zip_uint32_t attributes) {
+  return zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX, attributes) == 0;
+}
+
+}  // namespace
 
 // libzip writes nothing for an archive without entries; an export of no
 // files still delivers a valid, empty archive.
@@ -155,6 +170,17 @@ bool ZipArchiveWriter::add(const std::string& entryName, std::string bytes, std:
     if (why) *why = "the archive is closed";
     return false;
   }
+  // Each folder on the way gets an entry of its own, so that it carries its mode.
+  for (auto slash = entryName.find('/'); slash != std::string::npos; slash = entryName.find('/', slash + 1)) {
+    std::string folder = entryName.substr(0, slash + 1);
+    if (state_->folders.contains(folder)) continue;
+    const auto index = zip_dir_add(state_->zip, folder.c_str(), ZIP_FL_ENC_UTF_8);
+    if (index < 0 || !setAttributes(state_->zip, index, kFolderAttributes)) {
+      if (why) *why = zip_strerror(state_->zip);
+      return false;
+    }
+    state_->folders.insert(std::move(folder));
+  }
   auto& kept = state_->buffers.emplace_back(std::move(bytes));
   zip_source_t* source = zip_source_buffer(state_->zip, kept.data(), kept.size(), 0);
   if (!source) {
@@ -168,6 +194,10 @@ bool ZipArchiveWriter::add(const std::string& entryName, std::string bytes, std:
     return false;
   }
   zip_set_file_compression(state_->zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+  if (!setAttributes(state_->zip, index, kFileAttributes)) {
+    if (why) *why = zip_strerror(state_->zip);
+    return false;
+  }
   return true;
 }
 

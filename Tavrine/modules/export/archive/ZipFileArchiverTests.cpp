@@ -82,6 +82,33 @@ TEST(ZipFileArchiver, InMemoryArchiveAndDocuments) {
   EXPECT_TRUE(test::readArchiveBytes(empty.closeToBytes()).empty());
 }
 
+TEST(ZipFileArchiver, EntriesCarryUnixModesAndTheirFoldersEntriesOfTheirOwn) {
+  const auto path = test::makeTempDir() / "modes.zip";
+  ZipArchiveWriter archive(path);
+  ASSERT_TRUE(archive.add("values-de/strings.xml", "<resources/>", nullptr));
+  ASSERT_TRUE(archive.add("values-de/more/a.txt", "a", nullptr));
+  ASSERT_TRUE(archive.add("top.txt", "t", nullptr));
+  archive.close();
+
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  ASSERT_NE(zip, nullptr);
+  std::map<std::string, unsigned> modes;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    ASSERT_EQ(zip_file_get_external_attributes(zip, zip_uint64_t(i), 0, &system, &attributes), 0);
+    EXPECT_EQ(system, ZIP_OPSYS_UNIX);
+    modes[zip_get_name(zip, zip_uint64_t(i), 0)] = attributes >> 16;
+  }
+  zip_close(zip);
+  EXPECT_EQ(modes, (std::map<std::string, unsigned>{{"values-de/", 040755},
+                                                     {"values-de/strings.xml", 0100644},
+                                                     {"values-de/more/", 040755},
+                                                     {"values-de/more/a.txt", 0100644},
+                                                     {"top.txt", 0100644}}));
+}
+
 TEST(ZipFileArchiver, ArchiveThatCannotBeCreatedFails) {
   // libzip writes the file on close, so the missing folder shows there.
   EXPECT_THROW(

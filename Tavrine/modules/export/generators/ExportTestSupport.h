@@ -47,6 +47,7 @@ inline std::map<std::string, std::string> readZipEntries(zip_t* zip) {
   for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
     zip_stat_t stat;
     zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &stat);
+    if (std::string_view(stat.name).ends_with('/')) continue;  // a folder entry
     std::string bytes(stat.size, '\0');
     zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
     zip_fread(file, bytes.data(), stat.size);
