@@ -11,8 +11,15 @@
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
 #include "platform/strings/Strings.h"
+#include "platform/strings/Strings.h"
 
 namespace tavrine {
+
+std::string AppVersionViewModel::versionText() const {
+  std::string text = platform::strings::localizedFormat("version_info", {installed});
+  if (upgradeStatus == AppUpgradeStatus::upToDate) text += "   " + platform::strings::localized("app_uptodate");
+  return text;
+}
 
 namespace {
 

@@ -37,6 +37,8 @@ struct AppVersionViewModel {
   std::string installed;
   AppUpgradeStatus upgradeStatus = AppUpgradeStatus::cannotBeDetermined;
   std::string appStoreLink;
+  // "Version 1.2.3", followed by three spaces and the up-to-date text when it is.
+  std::string versionText() const;
   friend bool operator==(const AppVersionViewModel&, const AppVersionViewModel&) = default;
 };
 

@@ -89,7 +89,7 @@ std::shared_ptr<platform::ui::ViewController> MainViewController::makeSideMenu()
   if (!sideMenuVCFactory) return placeholderMenu();
   auto vc = sideMenuVCFactory();
   if (auto* menu = dynamic_cast<SideMenuViewController*>(vc.get())) {
-    auto opener = menu->externalLinkOpener;
+    auto opener = menu->externalLinkOpener();
     QPointer<MainViewController> self(this);
     // The home screen's menu: the entries that need no signed-in account act here.
     menu->onAction = [opener, self](SideMenuAction action) {

@@ -20,7 +20,7 @@ SideMenuViewController::SideMenuViewController(platform::rx::SchedulerPtr generi
     : genericScheduler(std::move(genericScheduler)),
       adapter(std::move(adapter)),
       appVersionStatus(std::move(appVersionStatus)),
-      externalLinkOpener(std::move(externalLinkOpener)) {
+      externalLinkOpener_(std::move(externalLinkOpener)) {
   setTitle("Menu");
 }
 
@@ -45,17 +45,8 @@ void SideMenuViewController::loadView() {
   rows_->setSpacing(0);
   lay->addLayout(rows_);
   lay->addStretch(1);
-  versionLabel_ = new QLabel(root);
-  versionLabel_->setObjectName(QStringLiteral("installedVersion"));
-  versionLabel_->setForegroundRole(QPalette::PlaceholderText);
-  upgradeButton_ = new QPushButton(root);
-  upgradeButton_->setObjectName(QStringLiteral("upgradeButton"));
-  upgradeButton_->hide();
-  QObject::connect(upgradeButton_, &QPushButton::clicked, root, [this] {
-    if (externalLinkOpener && !upgradeLink_.empty()) externalLinkOpener->open(upgradeLink_);
-  });
-  lay->addWidget(versionLabel_);
-  lay->addWidget(upgradeButton_);
+  appVersionView = new AppVersionView(root);
+  lay->addWidget(appVersionView);
   setView(root);
 }
 
@@ -88,8 +79,8 @@ void SideMenuViewController::viewDidLoad() {
         })
         .disposed(disposeBag_);
   }
-  versionLabel_->setText(QString::fromStdString(platform::strings::localizedFormat(
-      "shell_installed_version", {installedVersion.value_or(platform::strings::localized("not_available"))})));
+  if (auto self = weak_from_this().lock())
+    appVersionView->delegate = std::shared_ptr<AppVersionDelegate>(self, static_cast<AppVersionDelegate*>(this));
   adapter->configureBindings();
   adapter->reloadView(false);
 }
@@ -127,15 +118,7 @@ void SideMenuViewController::apply(const SideMenuSnapshot& snapshot) {
 }
 
 void SideMenuViewController::showVersion(const AppVersionViewModel& vm) {
-  versionLabel_->setText(QString::fromStdString(platform::strings::localizedFormat("shell_installed_version", {vm.installed})));
-  upgradeLink_ = vm.appStoreLink;
-  if (vm.upgradeStatus == AppUpgradeStatus::upgradeAvailable || vm.upgradeStatus == AppUpgradeStatus::upgradeRequired) {
-    upgradeButton_->setText(QString::fromStdString(platform::strings::localized(
-        vm.upgradeStatus == AppUpgradeStatus::upgradeRequired ? "shell_upgrade_required" : "shell_upgrade_available")));
-    upgradeButton_->show();
-  } else {
-    upgradeButton_->hide();
-  }
+  if (appVersionView) appVersionView->configure(vm);
 }
 
 }  // namespace tavrine

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "Tavrine/app/AppVersionStatus.h"
+#include "Tavrine/app/AppVersionView.h"
 #include "Tavrine/app/SideMenuActions.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/ui/ViewController.h"
@@ -22,7 +23,7 @@ namespace tavrine {
 
 class ExternalLinkOpener;
 
-class SideMenuViewController : public platform::ui::ViewController {
+class SideMenuViewController : public platform::ui::ViewController, public AppVersionDelegate {
   Q_OBJECT
  public:
   SideMenuViewController(platform::rx::SchedulerPtr genericScheduler, std::shared_ptr<SideMenuActionsAdapter> adapter,
@@ -33,12 +34,15 @@ class SideMenuViewController : public platform::ui::ViewController {
   const platform::rx::SchedulerPtr genericScheduler;
   const std::shared_ptr<SideMenuActionsAdapter> adapter;
   const std::shared_ptr<AppVersionStatus> appVersionStatus;
-  const std::shared_ptr<ExternalLinkOpener> externalLinkOpener;
+  const std::shared_ptr<ExternalLinkOpener> externalLinkOpener_;
   std::function<void(SideMenuAction)> onAction;
   std::optional<std::string> installedVersion;
 
   // The rows drawn now, in order (for tests).
   std::vector<SideMenuItem> shownItems() const { return shown_; }
+  // The footer with the installed version and the upgrade button.
+  QPointer<AppVersionView> appVersionView;
+  std::shared_ptr<ExternalLinkOpener> externalLinkOpener() const override { return externalLinkOpener_; }
 
  protected:
   void loadView() override;
@@ -50,9 +54,6 @@ class SideMenuViewController : public platform::ui::ViewController {
 
   QPointer<QLabel> userName_;
   QPointer<QVBoxLayout> rows_;
-  QPointer<QLabel> versionLabel_;
-  QPointer<QPushButton> upgradeButton_;
-  std::string upgradeLink_;
   std::vector<SideMenuItem> shown_;
   platform::rx::DisposeBag disposeBag_;
 };

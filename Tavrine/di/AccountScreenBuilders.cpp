@@ -70,8 +70,11 @@ std::shared_ptr<SignInViewController> DIFactory::makeSignInViewController() {
 }
 
 std::shared_ptr<SignUpAdapter> DIFactory::makeSignUpAdapter() const {
-  return std::make_shared<SignUpAdapter>(genericScheduler, networkScheduler, entityIdGenerator, sharedAuthenticator,
-                                         userProvider, std::make_shared<PasswordValidatorImpl>());
+  auto adapter = std::make_shared<SignUpAdapter>(genericScheduler, networkScheduler, entityIdGenerator,
+                                                 sharedAuthenticator, userProvider,
+                                                 std::make_shared<PasswordValidatorImpl>());
+  adapter->signedInResponder = sharedSignedInResponder;
+  return adapter;
 }
 
 std::shared_ptr<SignUpViewController> DIFactory::makeSignUpViewController() {

@@ -36,7 +36,7 @@
 #include "Tavrine/app/MainAdapter.h"
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/app/SideMenuViewController.h"
-#include "Tavrine/app/SignedInResponder.h"
+#include "Tavrine/shared/SignedInResponder.h"
 #include "Tavrine/app/WelcomeAdapter.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/data/RemoteSync.h"
@@ -228,7 +228,7 @@ DIFactory::DIFactory(Options options, std::shared_ptr<platform::rx::DispatchQueu
                                                     remoteSync, batchCreator2)),
       sharedAuthenticator(AppAuthenticatorImpl::make(firebaseAuth, phoneAuthProvider, userProvider, networkScheduler,
                                                      tavrineLogger, sharedOnboardingState, networkQueue,
-                                                     userSettingsProvider)),
+                                                     userSettingsProvider, sharedSignedInResponder)),
       fileCacher(std::make_shared<FileCacherImpl>(std::make_shared<FileManagerImpl>(), fileCacherIOScheduler,
                                                   tavrineLogger)),
       textUtils(std::make_shared<TextUtilsImpl>()),

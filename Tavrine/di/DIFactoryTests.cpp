@@ -38,6 +38,10 @@
 #include "Tavrine/organizations/providers/OrganizationProvider.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
+#include "Tavrine/modules/auth/provider/AuthTypes.h"
+#include "Tavrine/modules/auth/sign_up/SignUpAdapter.h"
+#include "Tavrine/modules/home/HomeAdapter.h"
+#include "Tavrine/shared/SignedInResponder.h"
 #include "Tavrine/modules/key/metadata/StatusProvider2.h"
 #include "Tavrine/ui_kit/forms/DummyProvider.h"
 #include "Tavrine/modules/keylist/ManageKeysAdapter.h"
@@ -210,8 +214,25 @@ TEST(DIFactoryCore, ASignOutThroughTheAuthenticatorCleansTheOlderProviders) {
 TEST(DIFactoryCore, TheAccountServicesShareTheirParts) {
   FactoryFixture f;
   auto& factory = *f.factory;
-  // The two launch-phase responders are separate objects.
+  // The two launch-phase responders are separate objects: the first goes to
+  // the authenticator and the main and sign-up adapters, the second to the home adapter.
   EXPECT_NE(factory.sharedSignedInResponder, factory.signedInResponder);
+  auto authenticator = std::dynamic_pointer_cast<AppAuthenticatorImpl>(factory.sharedAuthenticator);
+  ASSERT_TRUE(authenticator);
+  EXPECT_EQ(authenticator->signedInResponder, factory.sharedSignedInResponder);
+  EXPECT_EQ(factory.makeMainAdapter()->signedInResponder, factory.sharedSignedInResponder);
+  EXPECT_EQ(factory.makeSignUpAdapter()->signedInResponder, factory.sharedSignedInResponder);
+  EXPECT_EQ(factory.makeHomeAdapter()->signedInResponder, factory.signedInResponder);
+  // Each starts at the launching phase, and a phase sent through one stays there.
+  std::vector<LaunchScreenState> seen;
+  auto seeing = factory.signedInResponder->launchPhaseSubject().subscribe(
+      [&](const LaunchScreenPhase& phase) { seen.push_back(phase.state); });
+  LaunchScreenPhase signedIn;
+  signedIn.state = LaunchScreenState::signedIn;
+  factory.sharedSignedInResponder->launchPhaseSubject().onNext(signedIn);
+  EXPECT_EQ(seen, std::vector<LaunchScreenState>{LaunchScreenState::launching});
+  EXPECT_EQ(factory.sharedSignedInResponder->launchPhaseSubject().value().state, LaunchScreenState::signedIn);
+  seeing.dispose();
   EXPECT_EQ(factory.account.permissionResolver, factory.permissionResolver);
   EXPECT_EQ(factory.account.entityIdGenerator, factory.entityIdGenerator);
   for (const auto& creator : {factory.batchCreator1->batchSize(), factory.batchCreator3->batchSize(),

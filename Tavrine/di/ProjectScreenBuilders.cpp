@@ -247,8 +247,10 @@ std::shared_ptr<HomeAdapter> DIFactory::makeHomeAdapter() {
   s.logError = [logger](const std::exception_ptr& error, const std::string& message) {
     if (logger) logger->logError(message, error, "modules/home/HomeAdapter", "configureBindings()", 0);
   };
-  return std::make_shared<HomeAdapter>(genericScheduler, networkScheduler, account.userSettingsProvider,
-                                       account.permissionResolver, s);
+  auto adapter = std::make_shared<HomeAdapter>(genericScheduler, networkScheduler, account.userSettingsProvider,
+                                               account.permissionResolver, s);
+  adapter->signedInResponder = signedInResponder;
+  return adapter;
 }
 
 // The home screen's cards open the project form and the actions of a project;

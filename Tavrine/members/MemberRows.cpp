@@ -4,12 +4,6 @@
 
 namespace tavrine {
 
-std::string personDisplayName(const std::string& firstName, const std::string& lastName) {
-  if (firstName.empty()) return lastName;
-  if (lastName.empty()) return firstName;
-  return firstName + " " + lastName;
-}
-
 MemberSelectionViewModel MemberSelectionViewModel::make(std::string userId, std::string firstName,
                                                         std::string lastName, AvatarImage avatar, std::string email,
                                                         std::string phone, std::string obfuscatedPhone,

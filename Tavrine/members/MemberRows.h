@@ -11,12 +11,11 @@
 #include "Tavrine/members/MemberLiteViewModel.h"
 #include "Tavrine/shared/AttributedText.h"
 #include "Tavrine/shared/AvatarGenerator.h"
+#include "Tavrine/shared/PersonName.h"
 #include "Tavrine/shared/UiState.h"
 
 namespace tavrine {
 
-// Given and family name as a person's name reads: "Anna Berg", one part alone, or "".
-std::string personDisplayName(const std::string& firstName, const std::string& lastName);
 
 struct StatefulMemberLite {
   std::string id;

@@ -1,8 +1,9 @@
 #pragma once
 // The launch phase record and the responder that carries it. No flow emits on
 // it yet; the factory hands one instance to the authenticator, the main
-// adapter and the sign-up adapters and a second one to the home adapter.
-// The session travels as ids, never as the user's whole record. No Qt.
+// adapter and the sign-up adapter and a second one to the home adapter, each
+// with its own subject that starts at the launching phase. The session
+// travels as ids, never as the user's whole record. No Qt.
 
 #include <cstddef>
 #include <optional>
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "Tavrine/shared/coded/LaunchScreenState.h"
-#include "platform/rx/PublishSubject.h"
+#include "platform/rx/BehaviorSubject.h"
 
 namespace tavrine {
 
@@ -33,15 +34,15 @@ struct LaunchScreenPhase {
 class SignedInResponder {
  public:
   virtual ~SignedInResponder() = default;
-  virtual const platform::rx::PublishSubject<LaunchScreenPhase>& launchPhaseSubject() const = 0;
+  virtual const platform::rx::BehaviorSubject<LaunchScreenPhase>& launchPhaseSubject() const = 0;
 };
 
 class SignedInResponderImpl final : public SignedInResponder {
  public:
-  const platform::rx::PublishSubject<LaunchScreenPhase>& launchPhaseSubject() const override { return subject_; }
+  const platform::rx::BehaviorSubject<LaunchScreenPhase>& launchPhaseSubject() const override { return subject_; }
 
  private:
-  platform::rx::PublishSubject<LaunchScreenPhase> subject_;
+  platform::rx::BehaviorSubject<LaunchScreenPhase> subject_{LaunchScreenPhase{}};
 };
 
 }  // namespace tavrine

@@ -1,4 +1,5 @@
 #include "Tavrine/users/UserViewModel.h"
+#include "Tavrine/shared/PersonName.h"
 
 #include <chrono>
 
@@ -115,9 +116,7 @@ UserViewModel UserViewModel::initEmpty() {
 
 std::string UserViewModel::displayName() const {
   if (isAnonymous || id == unknownUserId) return platform::strings::localized("not_available");
-  std::string out = firstName;
-  if (!lastName.empty()) out += (out.empty() ? "" : " ") + lastName;
-  return out;
+  return personDisplayName(firstName, lastName);
 }
 
 std::string UserViewModel::contactLabel(const PhoneNumberPresenter& presenter) const {

@@ -1,4 +1,5 @@
 #include "Tavrine/discussions/screens/KeyDiscussAdapter.h"
+#include "Tavrine/shared/PersonName.h"
 
 #include <algorithm>
 #include <iostream>
@@ -33,11 +34,7 @@ bool isBlank(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
-std::string personName(const std::string& first, const std::string& last) {
-  if (first.empty()) return last;
-  if (last.empty()) return first;
-  return first + " " + last;
-}
+std::string personName(const std::string& first, const std::string& last) { return personDisplayName(first, last); }
 
 KeyMessageViewModel withCreator(const KeyMessageViewModel& m, const UserViewModel& author) {
   return KeyMessageViewModel::make(m.id, m.projectId, m.keyId, m.body, m.messageType, m.iconRelativePath,

@@ -37,6 +37,8 @@
 
 namespace tavrine {
 
+class SignedInResponder;
+
 enum class HomeSection {
   noProjectsAvailable = 0,
   yourProjectsTitle = 1,
@@ -101,6 +103,9 @@ class HomeAdapter : public std::enable_shared_from_this<HomeAdapter> {
   const platform::rx::SchedulerPtr genericScheduler, networkScheduler;
   const std::shared_ptr<UserSettingsProvider> userSettingsProvider;
   const std::shared_ptr<PermissionResolver> permissionResolver;
+  // The factory's second launch-phase publisher, not the one of the main and
+  // sign-up adapters; held, nothing here uses it.
+  std::shared_ptr<SignedInResponder> signedInResponder;
   const Services services;
   const std::shared_ptr<const DashboardDataConverter> dashboardDataConverter;
 

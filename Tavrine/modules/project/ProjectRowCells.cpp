@@ -1,4 +1,5 @@
 #include "Tavrine/modules/project/ProjectRowCells.h"
+#include "Tavrine/shared/PersonName.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -177,7 +178,7 @@ void ProjectMemberCell::configure(const ProjectMemberViewModel& member, const Ui
     avatarView->clearImage();
   else
     avatarView->setImage(avatar);
-  memberName->setText(QString::fromStdString(member.firstName + " " + member.lastName));
+  memberName->setText(QString::fromStdString(personDisplayName(member.firstName, member.lastName)));
   if (member.isSignedInUser)
     youIndicator->setText(QString::fromStdString(localized("you_in_paranthesis")));
   else if (member.invitationStatus == InvitationStatus::notRespondedYet)

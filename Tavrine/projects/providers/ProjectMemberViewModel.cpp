@@ -1,4 +1,5 @@
 #include "Tavrine/projects/providers/ProjectMemberViewModel.h"
+#include "Tavrine/shared/PersonName.h"
 
 #include "Tavrine/data/RecordFields.h"
 #include "Tavrine/data/SoftDeletion.h"
@@ -86,9 +87,7 @@ ProjectMemberViewModel ProjectMemberViewModel::makeNotAvailable() {
 
 std::string ProjectMemberViewModel::displayName() const {
   if (associatedUser.isAnonymous) return platform::strings::localized("title_guest_user");
-  if (firstName.empty()) return lastName;
-  if (lastName.empty()) return firstName;
-  return firstName + " " + lastName;
+  return personDisplayName(firstName, lastName);
 }
 
 MemberLiteViewModel ProjectMemberViewModel::lite() const {

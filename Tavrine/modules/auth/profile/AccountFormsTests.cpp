@@ -99,7 +99,7 @@ class AccountForms : public ::testing::Test {
     authenticator = AppAuthenticatorImpl::make(
         auth, std::make_shared<platform::identity::PhoneAuthProvider>(auth), users, client.networkScheduler,
         std::make_shared<TavrineLogger>(std::make_shared<platform::cloud::CrashReporterRecorder>()), onboarding,
-        client.networkQueue, std::make_shared<NoDetails>(), std::make_shared<platform::cloud::AnalyticsRecorder>());
+        client.networkQueue, std::make_shared<NoDetails>(), nullptr, std::make_shared<platform::cloud::AnalyticsRecorder>());
   }
   // Lets the session work started by a test run out before the fixture goes.
   void TearDown() override {

@@ -29,7 +29,7 @@ TEST(AuthenticatorConcurrencyTest, TheSessionSettlesWhileTheRecordChangesAndMemb
       auth, std::make_shared<platform::identity::PhoneAuthProvider>(auth), users,
       platform::rx::SerialDispatchQueueScheduler::make(networkQueue),
       std::make_shared<TavrineLogger>(std::make_shared<platform::cloud::CrashReporterRecorder>()), onboarding,
-      networkQueue, std::make_shared<FakeSettings>(), std::make_shared<platform::cloud::AnalyticsRecorder>());
+      networkQueue, std::make_shared<FakeSettings>(), nullptr, std::make_shared<platform::cloud::AnalyticsRecorder>());
   std::mutex latestMutex;
   std::optional<FakeSession> latest;
   platform::rx::DisposeBag bag;

@@ -17,6 +17,7 @@
 
 #include "Tavrine/modules/auth/provider/AuthenticatedUserDetailsFactory.h"
 #include "Tavrine/modules/auth/provider/Authenticator.h"
+#include "Tavrine/shared/SignedInResponder.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "platform/cloud/Analytics.h"
@@ -62,11 +63,13 @@ class AuthenticatorImpl : public Authenticator<Types>, public std::enable_shared
       platform::rx::SchedulerPtr networkScheduler, std::shared_ptr<TavrineLogger> tavrineLogger,
       std::shared_ptr<OnboardingState> onboardingState, std::shared_ptr<platform::rx::DispatchQueue> networkQueue,
       std::shared_ptr<UserSettingsProvider> userSettingsProvider,
+      std::shared_ptr<SignedInResponder> signedInResponder = nullptr,
       std::shared_ptr<platform::cloud::Analytics> analytics = platform::cloud::sharedAnalytics()) {
     std::shared_ptr<AuthenticatorImpl> self(new AuthenticatorImpl(
         std::move(firebaseAuth), std::move(phoneAuthProvider), std::move(userProvider), std::move(networkScheduler),
         std::move(tavrineLogger), std::move(onboardingState), std::move(networkQueue), std::move(userSettingsProvider),
         std::move(analytics)));
+    self->signedInResponder = std::move(signedInResponder);
     self->bindAuthStateToSession();
     return self;
   }
@@ -92,6 +95,9 @@ class AuthenticatorImpl : public Authenticator<Types>, public std::enable_shared
   const std::shared_ptr<UserSettingsProvider> userSettingsProvider;
   const std::shared_ptr<TavrineLogger> tavrineLogger;
   const std::shared_ptr<platform::cloud::Analytics> analytics;
+  // The launch-phase publisher the factory shares with the main and sign-up
+  // adapters; held, no operation uses it.
+  std::shared_ptr<SignedInResponder> signedInResponder;
   const platform::rx::PublishRelay<Outcome<std::string>> textMessageVerificationRelay;
   const platform::rx::PublishRelay<Outcome<bool>> passwordResetRelay;
   const platform::rx::PublishRelay<Outcome<FirebaseUser>> emailVerificationRelay;

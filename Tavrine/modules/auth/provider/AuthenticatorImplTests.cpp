@@ -50,7 +50,7 @@ class AuthenticatorImplTest : public ::testing::Test {
     authenticator = AuthenticatorImpl<Types>::make(
         auth, std::make_shared<platform::identity::PhoneAuthProvider>(auth), users,
         platform::rx::SerialDispatchQueueScheduler::make(networkQueue), std::make_shared<TavrineLogger>(crashes),
-        onboarding, networkQueue, settings, analytics);
+        onboarding, networkQueue, settings, nullptr, analytics);
     authenticator->currentUserSession().subscribe([sink = sessions](const auto& s) { sink->add(s); }).disposed(bag);
     onboarding->eventStream.subscribe([sink = events](FakeEvent e) { sink->add(e); }).disposed(bag);
   }

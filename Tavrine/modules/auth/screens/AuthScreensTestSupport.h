@@ -108,7 +108,8 @@ class AccountServicesFixture : public ::testing::Test {
     authenticator = AppAuthenticatorImpl::make(
         auth, std::make_shared<platform::identity::PhoneAuthProvider>(auth), users, client.networkScheduler,
         std::make_shared<TavrineLogger>(std::make_shared<platform::cloud::CrashReporterRecorder>()), onboarding,
-        client.networkQueue, std::make_shared<NoAccountDetails>(), std::make_shared<platform::cloud::AnalyticsRecorder>());
+        client.networkQueue, std::make_shared<NoAccountDetails>(), nullptr,
+        std::make_shared<platform::cloud::AnalyticsRecorder>());
     outbox = std::make_shared<LocalOutbox>(f.folder / "outbox", auth);
     onboarding->eventStream.asObservable()
         .subscribe([this](const OnboardingEvent& e) { events.push_back(e.rawValue()); })

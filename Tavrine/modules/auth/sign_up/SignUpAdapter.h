@@ -17,6 +17,7 @@
 #include "Tavrine/modules/auth/SignInOrUpViewModel.h"
 #include "Tavrine/modules/auth/provider/AuthTypes.h"
 #include "Tavrine/modules/auth/sign_up/PasswordValidator.h"
+#include "Tavrine/shared/SignedInResponder.h"
 #include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/users/UserProvider.h"
@@ -32,6 +33,9 @@ class SignUpAdapter : public BaseCreateEntityAdapter<UserViewModel, SignUpUserSe
   const std::shared_ptr<AppAuthenticator> authenticator;
   const std::shared_ptr<UserProvider> userProvider;
   const std::shared_ptr<PasswordValidator> passwordValidator;
+  // The launch-phase publisher shared with the authenticator and the main
+  // adapter; held, nothing in the flow uses it.
+  std::shared_ptr<SignedInResponder> signedInResponder;
 
   // (the new user, none) or (none, the error)
   const platform::rx::PublishRelay<std::pair<std::optional<UserViewModel>, std::exception_ptr>> signupResultRelay;

@@ -22,6 +22,7 @@
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
+#include "Tavrine/shared/TavrineLogger.h"
 #include "platform/ui/NavigationController.h"
 
 namespace tavrine {
@@ -53,6 +54,10 @@ QMimeData* ExportDragArea::makeMimeData() const {
     data->setUrls({QUrl::fromLocalFile(QString::fromStdString(archive.string()))});
     return data;
   } catch (...) {
+    // Nothing to drag: the user learns why, and the log keeps it.
+    const auto error = std::current_exception();
+    logError("the archive for a drag could not be written", error, __FILE__, __func__, __LINE__);
+    if (onFailure) onFailure(error);
     return nullptr;
   }
 }
@@ -119,6 +124,7 @@ void ExportCompleteViewController::loadView() {
   views.instructionsLabel = label(false);
   views.instructionsLabel->setTextFormat(Qt::RichText);
   views.dragAndDropView = new ExportDragArea(root);
+  views.dragAndDropView->onFailure = [this](std::exception_ptr error) { showRunError(error); };
   views.browseButtonMac = new TavrineButton2(root, int(PrebuiltButtonStyle::prominent));
   views.progressBar = new QProgressBar(root);
   views.progressBar->setRange(0, 1000);

@@ -37,6 +37,8 @@ class ExportDragArea : public QLabel {
  public:
   explicit ExportDragArea(QWidget* parent = nullptr);
   std::shared_ptr<ExportFileDragInteraction> interaction;
+  // Told why an archive for a drag could not be written (after it is logged).
+  std::function<void(std::exception_ptr)> onFailure;
   // The archive written for one drag, as a file URL; none when there is no
   // interaction or the archive cannot be written.
   QMimeData* makeMimeData() const;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Tavrine/shared/TavrineError.h"
+
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -131,6 +133,20 @@ TEST_F(RunScreen, AZipArchiveIsReadyToDragOutOrToSaveIntoAPickedFolder) {
   screen->folderPicker = [this](QWidget*) { return std::optional(scratch / "picked"); };
   v.browseButtonMac->click();
   EXPECT_EQ(exporter->zipFolders, std::vector<std::filesystem::path>{scratch / "picked"});
+}
+
+TEST_F(RunScreen, ADragWhoseArchiveCannotBeWrittenSaysWhy) {
+  settings->project.accept(project("p1"));
+  auto screen = show(exportTemplate(ExportFileDelivery::zipArchive), ViewWorkflow::exportFiles);
+  auto& v = screen->views;
+  ASSERT_TRUE(test::waitUntil([&] { return v.dragAndDropView->interaction != nullptr && v.dragAndDropView->isVisible(); }));
+  dragExporter->failure = std::make_exception_ptr(TavrineError::zipFileCannotBeCreated());
+  EXPECT_EQ(v.dragAndDropView->makeMimeData(), nullptr);
+  EXPECT_TRUE(v.errorContainer->isVisible());
+  EXPECT_EQ(text(v.errorLabel).toStdString(), localizedDescription(dragExporter->failure));
+  EXPECT_FALSE(text(v.errorLabel).isEmpty());
+  QTest::qWait(300);
+  test::saveScreenshot(*window, "export-run-drag-failed.png");
 }
 
 TEST_F(RunScreen, AFolderDeliveryAsksForItsFolderThenShowsTheResultWithItsIssues) {

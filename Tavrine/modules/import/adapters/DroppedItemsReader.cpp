@@ -166,6 +166,9 @@ DroppedItemsReading DroppedItemsReader::readDropped(const std::vector<DroppedIte
     const auto status = fs::status(item.path, ec);
     if (!ec && fs::is_directory(status)) {
       walkFolder(item.path, item.name, budget, out);
+    } else if (!ec && fs::is_regular_file(status) && typeOf(item.path) == SupportedFileUti::unsupported) {
+      // An image, a PDF: not something an importer reads; refused with the reason.
+      out.errors.push_back({item.name, localizedFormat("import_file_not_localisation", {item.name})});
     } else {
       readFile(item.path, item.name, false, budget, out);
     }

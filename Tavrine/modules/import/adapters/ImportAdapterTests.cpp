@@ -313,17 +313,23 @@ TEST(DroppedItemsReader, WalksFoldersWithoutFollowingLinks) {
 
   const auto reading = reader.readDropped({{(root.path / "drop").string(), "drop"},
                                            {(root.path / "missing.po").string(), "missing.po"},
-                                           {(root.path / "drop/pipe.po").string(), "pipe.po"}});
+                                           {(root.path / "drop/pipe.po").string(), "pipe.po"},
+                                           {(root.path / "drop/notes.png").string(), "notes.png"},
+                                           {(root.path / "drop/README.md").string(), "README.md"}});
   std::vector<std::string> names;
   for (const auto& f : reading.files) names.push_back(f.fullName);
-  EXPECT_EQ(names, (std::vector<std::string>{"drop/en.lproj/Localizable.strings", "drop/values/strings.xml"}));
+  // A text file the desktop calls plain text is read (its kind is found later);
+  // an image dropped on its own is refused with the reason, not made a row.
+  EXPECT_EQ(names, (std::vector<std::string>{"drop/en.lproj/Localizable.strings", "drop/values/strings.xml",
+                                             "README.md"}));
   EXPECT_EQ(reading.files[0].fileUti, U::appleStrings);
   EXPECT_EQ(reading.files[1].fileUti, U::xml);
   // The links and the other entries are told once per folder; a missing file
   // and a pipe dropped as such are error rows of their own (and nothing waits).
   std::vector<std::string> errors;
   for (const auto& e : reading.errors) errors.push_back(e.name);
-  EXPECT_EQ(errors, (std::vector<std::string>{"drop", "drop", "missing.po", "pipe.po"}));
+  EXPECT_EQ(errors, (std::vector<std::string>{"drop", "drop", "missing.po", "pipe.po", "notes.png"}));
+  EXPECT_EQ(reading.errors.back().message, "notes.png is not a localisation file and was left out.");
   EXPECT_NE(reading.errors[0].message.find('2'), std::string::npos);
   EXPECT_NE(reading.errors[1].message.find('3'), std::string::npos);  // the pipe, the image, the README
 

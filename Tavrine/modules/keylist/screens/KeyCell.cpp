@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "Tavrine/modules/keylist/screens/StyledAttributedText.h"
+#include "Tavrine/modules/translations/settings/StatusTagCells.h"
 #include "Tavrine/shared/ui/AppColors.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "platform/strings/Strings.h"
@@ -31,11 +32,9 @@ std::vector<T> sortedByName(std::vector<T> list) {
   return list;
 }
 
-std::unique_ptr<QLabel> makeTagChip(const QString& name, bool tagColors, QWidget* parent) {
-  auto chip = std::make_unique<QLabel>(name, parent);
-  chip->setStyleSheet(tagColors ? "border:1px solid palette(mid);border-radius:8px;padding:1px 8px;"
-                                : "background:palette(midlight);border-radius:8px;padding:1px 8px;");
-  chip->ensurePolished();
+std::unique_ptr<MiniTagCell> makeTagChip(const TagViewModel& tag, const UiState& state, QWidget* parent) {
+  auto chip = std::make_unique<MiniTagCell>(parent);
+  chip->configure(tag, state);
   return chip;
 }
 
@@ -88,7 +87,16 @@ void KeyCell::buildLayout() {
   tagsLayout->setSpacing(6);
   tagsLayout->addStretch(1);
   // Measured and looked up once: every row is made alike, and a first screen makes a dozen.
-  static const int chipHeight = makeTagChip(QStringLiteral("Ag"), false, nullptr)->sizeHint().height();
+  static const int chipHeight = [] {
+    TagViewModel sample;
+    sample.name = "Ag";
+    UiState withColor{};
+    withColor.displayTagColor = true;
+    UiState without{};
+    without.displayTagColor = false;
+    return std::max(makeTagChip(sample, withColor, nullptr)->sizeHint().height(),
+                    makeTagChip(sample, without, nullptr)->sizeHint().height());
+  }();
   tagsContainer->setFixedHeight(chipHeight);
   column->addWidget(tagsContainer);
   column->addStretch(1);
@@ -186,7 +194,7 @@ void KeyCell::applyTags() {
     delete item;
   }
   for (std::size_t i = 0; i < sortedTags.size(); ++i) {
-    auto chip = makeTagChip(QString::fromStdString(sortedTags[i].name), uiState.displayTagColor, tagsContainer);
+    auto chip = makeTagChip(sortedTags[i], uiState, tagsContainer);
     tagsLayout->insertWidget(static_cast<int>(i), chip.release());
   }
 }

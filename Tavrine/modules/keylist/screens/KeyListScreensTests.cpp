@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -14,6 +15,9 @@
 #include "Tavrine/modules/keylist/KeyListTestSupport.h"
 #include "Tavrine/modules/keylist/screens/KeyCell.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+#include "Tavrine/modules/translations/settings/StatusTagCells.h"
+#include "Tavrine/ui_kit/controls/Gestures.h"
+#include "Tavrine/ui_kit/controls/StyledViews.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/Scheduler.h"
@@ -173,6 +177,33 @@ TEST_F(ScreenFixture, NarrowPanelKeepsNamesReadableAndDeletesAfterConfirmation) 
   EXPECT_EQ(records->deleted[0].id, target);
 }
 
+TEST_F(ScreenFixture, ATasksListTellsWhereTheOtherKeysAreThroughItsNotice) {
+  host = std::make_shared<platform::ui::ViewController>();
+  auto* root = host->view();
+  (new QVBoxLayout(root))->setContentsMargins(0, 0, 0, 0);
+  root->layout()->addWidget(screen.get());
+  root->resize(360, 480);
+  root->show();
+  records->keys.onNext(manyKeys(2));
+  EXPECT_FALSE(screen->whereAreMyKeysContainer->isVisible());
+  // Without a task the button says nothing.
+  adapter->showWhereAreMyKeysToolBar.accept(true);
+  ASSERT_TRUE(test::waitUntil([&] { return screen->whereAreMyKeysContainer->isVisible(); }));
+  QTest::mouseClick(screen->whereAreMyKeysButton, Qt::LeftButton);
+  QTest::qWait(100);
+  EXPECT_EQ(host->presentedViewController(), nullptr);
+
+  adapter->formAssociatedTask = TaskViewModel{};
+  EXPECT_EQ(screen->whereAreMyKeysButton->text().toStdString(), platform::strings::localized("where_are_the_keys_title"));
+  test::saveScreenshot(*root, "key-list-where-are-my-keys.png");
+  QTest::mouseClick(screen->whereAreMyKeysButton, Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return host->presentedViewController() != nullptr; }));
+  auto* alert = dynamic_cast<platform::ui::AlertController*>(host->presentedViewController());
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->alertTitle(), platform::strings::localized("where_are_the_keys_title"));
+  EXPECT_EQ(alert->message(), platform::strings::localized("where_are_the_key_description"));
+}
+
 TEST(KeyCellTest, PlatformsTagsDotAndDeleteFollowThePayload) {
   auto* cell = loadCellFromNib<KeyCell>();
   std::unique_ptr<KeyCell> owner(cell);
@@ -214,6 +245,37 @@ TEST(KeyCellTest, PlatformsTagsDotAndDeleteFollowThePayload) {
   cell->prepareForReuse();
   cell->didClickOnDeleteKey();  // no key after reuse
   EXPECT_EQ(deleted.size(), 1u);
+}
+
+TEST(KeyCellTest, TagChipsShowTheTagsColourWhereTheOrganisationShowsIt) {
+  auto* cell = loadCellFromNib<KeyCell>();
+  std::unique_ptr<KeyCell> owner(cell);
+  UpdateSingleKeyPayload2 payload;
+  payload.key = makeKey("k", "text");
+  TagViewModel release;
+  release.name = "Release 2.1";
+  release.tagColor = RgbaColor{0.9, 0.2, 0.1, 1};
+  payload.key.tags = {release};
+  for (const bool colours : {true, false}) {
+    payload.uiState.displayTagColor = colours;
+    cell->uiState = payload.uiState;
+    cell->configure(payload);
+    const auto chips = cell->tagsContainer->findChildren<MiniTagCell*>();
+    ASSERT_EQ(chips.size(), 1) << colours;
+    EXPECT_EQ(chips[0]->tagTitle->text(), "Release 2.1");
+    EXPECT_EQ(chips[0]->tagImage->isVisibleTo(chips[0]), colours);
+    if (colours) {
+      EXPECT_EQ(chips[0]->tagImage->imageName(), "template_icon_tag");
+      EXPECT_EQ(chips[0]->tagImage->tintColor(), QColor::fromRgbF(0.9, 0.2, 0.1, 1));
+    }
+  }
+  cell->resize(420, cell->sizeHint().height());
+  cell->show();
+  payload.uiState.displayTagColor = true;
+  cell->uiState = payload.uiState;
+  cell->configure(payload);
+  QApplication::processEvents();
+  test::saveScreenshot(*cell, "key-cell-tag-colours.png");
 }
 
 }  // namespace

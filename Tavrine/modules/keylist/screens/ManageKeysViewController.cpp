@@ -4,6 +4,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -105,9 +107,19 @@ void ManageKeysViewController::viewDidLoad() {
   connect(scrollToActiveItemButton, &QToolButton::clicked, this, [this] { didRequestToScrollToActiveItem(); });
   searchBarContainer->setVisible(manageKeysAdapter->workflow != ViewWorkflow::displayOnlyFilteredItems);
   layout->addWidget(searchBarContainer);
-  auto* notice = new QLabel(QString::fromStdString(platform::strings::localized("where_are_the_keys_title")), this);
-  notice->setWordWrap(true);
-  notice->setContentsMargins(scaledPoints(10), 0, scaledPoints(10), scaledPoints(8));
+  // The notice of a task's list: a button that tells why only some keys are there.
+  auto* notice = new QWidget(this);
+  notice->setObjectName("whereAreMyKeysContainer");
+  auto* noticeLayout = new QHBoxLayout(notice);
+  noticeLayout->setContentsMargins(scaledPoints(10), 0, scaledPoints(10), scaledPoints(8));
+  whereAreMyKeysButton =
+      new QPushButton(style()->standardIcon(QStyle::SP_MessageBoxInformation),
+                      QString::fromStdString(platform::strings::localized("where_are_the_keys_title")), notice);
+  whereAreMyKeysButton->setObjectName("whereAreMyKeysButton");
+  whereAreMyKeysButton->setFlat(true);
+  connect(whereAreMyKeysButton, &QPushButton::clicked, this, [this] { didClickOnWhereAreKeys(); });
+  noticeLayout->addWidget(whereAreMyKeysButton);
+  noticeLayout->addStretch(1);
   whereAreMyKeysContainer = notice;
   whereAreMyKeysContainer->hide();
   layout->addWidget(whereAreMyKeysContainer);
@@ -279,6 +291,16 @@ void ManageKeysViewController::didRequestToSort(QObject* sender) {
 void ManageKeysViewController::didRequestToScrollToActiveItem(QObject*) {
   if (auto* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
   manageKeysAdapter->didSelectScopeToActiveKey();
+}
+
+void ManageKeysViewController::didClickOnWhereAreKeys(QObject*) { showWhereAreMyKeysInfo(); }
+
+void ManageKeysViewController::showWhereAreMyKeysInfo() {
+  // Only a task's list holds just some keys; without a task there is nothing to explain.
+  if (!manageKeysAdapter->formAssociatedTask) return;
+  manageKeysAdapter->infoAlert.accept(InfoAlert{platform::strings::localized("where_are_the_keys_title"),
+                                                platform::strings::localized("where_are_the_key_description"),
+                                                std::nullopt});
 }
 
 void ManageKeysViewController::updateFilterButton(bool active) {

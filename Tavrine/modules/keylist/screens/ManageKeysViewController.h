@@ -17,6 +17,7 @@
 #include "platform/rx/DisposeBag.h"
 
 class QLabel;
+class QPushButton;
 class QToolButton;
 
 namespace platform::ui {
@@ -46,6 +47,7 @@ class ManageKeysViewController : public QWidget {
   QPointer<QToolButton> sortButton;
   QPointer<QToolButton> scrollToActiveItemButton;
   QPointer<QWidget> whereAreMyKeysContainer;
+  QPointer<QPushButton> whereAreMyKeysButton;
   // Set by the opener: the key to show in the editor beside the list.
   std::function<void(const TranslationKeyViewModel&)> showKeyInEditor;
   // Set by the opener: the create-key form, empty or with a key to copy.
@@ -71,6 +73,9 @@ class ManageKeysViewController : public QWidget {
   Q_INVOKABLE void didRequestToSelectFilter(QObject* sender = nullptr);
   Q_INVOKABLE void didRequestToSort(QObject* sender = nullptr);
   Q_INVOKABLE void didRequestToScrollToActiveItem(QObject* sender = nullptr);
+  // The where-are-my-keys notice's button: why a task's list holds only some keys.
+  Q_INVOKABLE void didClickOnWhereAreKeys(QObject* sender = nullptr);
+  void showWhereAreMyKeysInfo();
   void updateFilterButton(bool active);
 
  private:

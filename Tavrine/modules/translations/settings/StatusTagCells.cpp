@@ -9,6 +9,7 @@
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/shared/ui/ViewExtensions.h"
 #include "Tavrine/ui_kit/controls/Gestures.h"
+#include "Tavrine/ui_kit/controls/KitColors.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
 
 namespace tavrine {
@@ -38,6 +39,45 @@ void TagCell::configure(const TagViewModel& tag, const UiState& state,
   }
   configureCard(platform::ui::AnyHashable(tag), state, std::move(newDelegate));
   viewModel = tag;
+}
+
+MiniTagCell::MiniTagCell(QWidget* parent) : QWidget(parent) {
+  auto* outer = new QHBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  tagRoundedBackground = new TavrineView(this);
+  tagRoundedBackground->setCornerRadius(5);
+  content_ = new QHBoxLayout(tagRoundedBackground);
+  content_->setSpacing(scaledPoints(4));
+  tagImage = new ImageView(tagRoundedBackground, scaledPoints(14));
+  tagTitle = new TavrineLabel(tagRoundedBackground);
+  content_->addWidget(tagImage);
+  content_->addWidget(tagTitle);
+  outer->addWidget(tagRoundedBackground);
+  tagRoundedBackground->applyStyle();
+}
+
+void MiniTagCell::configure(const TagViewModel& tag, const UiState& state) {
+  tagTitle->setText(QString::fromStdString(tag.name));
+  const int vertical = scaledPoints(1);
+  if (state.displayTagColor) {
+    tagImage->setImageName("template_icon_tag");
+    tagImage->setTintColor(qColorOf(tag.tagColor));
+    tagImage->show();
+    tagRoundedBackground->setBackgroundColor(Qt::transparent);
+    tagRoundedBackground->setCornerRadius(0);
+    content_->setContentsMargins(0, vertical, 0, vertical);
+  } else {
+    tagImage->hide();
+    tagRoundedBackground->setBackgroundColor(kitColor("color_mini_tag_cell_background"));
+    tagRoundedBackground->setCornerRadius(6);
+    content_->setContentsMargins(scaledPoints(10), vertical, scaledPoints(10), vertical);
+  }
+  tagRoundedBackground->applyStyle();
+}
+
+void MiniTagCell::prepareForReuse() {
+  tagImage->clearImage();
+  tagTitle->clear();
 }
 
 TranslationIssueCell::TranslationIssueCell(QWidget* parent) : BaseCollectionViewCell(parent) {

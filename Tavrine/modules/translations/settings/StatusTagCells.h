@@ -1,12 +1,15 @@
 #pragma once
 // The cards of a translation status and of a tag (icon tinted in the entity's
-// colour, name), and the card of a translation issue kind, which reports to the
-// key filters' EntityInteractionDelegate. GUI thread only.
+// colour, name), the small chip of a tag in a key row, and the card of a
+// translation issue kind, which reports to the key filters'
+// EntityInteractionDelegate. GUI thread only.
 
 #include "Tavrine/modules/key/metadata/StatusViewModel.h"
 #include "Tavrine/modules/key/metadata/TagViewModel.h"
 #include "Tavrine/projects/settings/EntityCard.h"
 #include "Tavrine/shared/coded/TranslationIssue.h"
+
+class QHBoxLayout;
 
 namespace tavrine {
 
@@ -25,6 +28,23 @@ class TagCell : public EntityCard {
   explicit TagCell(QWidget* parent = nullptr);
   std::optional<TagViewModel> viewModel;
   void configure(const TagViewModel& tag, const UiState& state, std::weak_ptr<EntityInteractionDelegate2> delegate);
+};
+
+// A tag's chip in a key row: its name, and where the organisation shows tag
+// colours, the tag icon tinted in the tag's colour on no background;
+// otherwise a rounded chip on the mini-tag background.
+class MiniTagCell : public QWidget {
+  Q_OBJECT
+ public:
+  explicit MiniTagCell(QWidget* parent = nullptr);
+  QPointer<TavrineView> tagRoundedBackground;
+  QPointer<ImageView> tagImage;
+  QPointer<TavrineLabel> tagTitle;
+  void configure(const TagViewModel& tag, const UiState& state);
+  void prepareForReuse();
+
+ private:
+  QHBoxLayout* content_ = nullptr;  // owned by the chip
 };
 
 // One kind of translation issue as a card of the key filters. The row (a stateful

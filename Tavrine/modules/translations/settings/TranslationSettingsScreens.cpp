@@ -140,7 +140,7 @@ std::shared_ptr<SettingsListViewController> makeManageTermsScreen(
     rx::SchedulerPtr genericScheduler, std::shared_ptr<ManageTermsAdapter> list,
     std::function<std::shared_ptr<CreateTermAdapter>()> makeForm) {
   auto hooks = settingsListHooks<ManageTermsAdapter, TermViewModel>(
-      list, "title_glossary", "common_term",
+      list, "manage_terms_action", "common_term",
       [](ui::CollectionView& view) { registerSettingsCell<TermCell>(view, "TermCell"); }, 260, 64,
       [genericScheduler, makeForm](const std::optional<TermViewModel>& term) {
         if (!makeForm) return std::shared_ptr<SettingsFormViewController>();
