@@ -60,7 +60,9 @@ TEST(AppVersionView, ShowsTheVersionAndTheButtonTheCheckCallsFor) {
     view.configure(result(c.status));
     EXPECT_EQ(view.versionLabel->text().toStdString(), result(c.status).versionText());
     EXPECT_EQ(view.upgradeAvailableButton->isVisible(), c.title != nullptr) << int(c.status);
-    if (c.title) EXPECT_EQ(view.upgradeAvailableButton->text().toStdString(), localized(c.title));
+    if (c.title) {
+      EXPECT_EQ(view.upgradeAvailableButton->text().toStdString(), localized(c.title));
+    }
   }
   // The check could not decide: its button opens the download page like the upgrade buttons.
   QTest::qWait(50);

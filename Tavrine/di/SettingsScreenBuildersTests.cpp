@@ -34,7 +34,9 @@ TEST(SettingsScreenBuilders, EverySettingsCardOpensANewListWhoseEditorsHaveTheir
     auto first = one->hooks.makeEditor(std::nullopt), second = one->hooks.makeEditor(std::nullopt);
     ASSERT_TRUE(first && second);
     EXPECT_NE(first->createEntityAdapter, second->createEntityAdapter);
-    if (action == FrequentAction::manageTerms) EXPECT_EQ(one->hooks.titleKey, "manage_terms_action");
+    if (action == FrequentAction::manageTerms) {
+      EXPECT_EQ(one->hooks.titleKey, "manage_terms_action");
+    }
   }
 }
 
