@@ -1,6 +1,7 @@
 // Test main for executables that touch Qt widgets: one QApplication for the
 // whole process, on the offscreen platform unless the caller chose another.
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,5 +13,9 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   testing::InitGoogleMock(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  // Worker queues may still be finishing a test's last reads; ending here,
+  // without static destructors, keeps them from reading freed statics.
+  std::fflush(nullptr);
+  std::_Exit(result);
 }

@@ -22,9 +22,11 @@ bool validKey(std::string_view key) {
   return true;
 }
 
+// Never destroyed: worker threads may still look texts up while the process
+// exits, after the statics of this file would otherwise have gone.
 std::shared_ptr<const Strings>& mainSlot() {
-  static std::shared_ptr<const Strings> slot;
-  return slot;
+  static auto* slot = new std::shared_ptr<const Strings>();
+  return *slot;
 }
 
 }  // namespace
@@ -73,12 +75,13 @@ void StringTableImpl::merge(std::string_view text, std::string_view sourceName) 
 }
 
 std::shared_ptr<const StringTableImpl> StringTableImpl::builtIn() {
-  static const std::shared_ptr<const StringTableImpl> table = [] {
+  // Never destroyed, for the same reason as the main slot.
+  static const auto* table = new std::shared_ptr<const StringTableImpl>([] {
     auto t = std::make_shared<StringTableImpl>();
     for (const auto& file : embeddedTexts()) t->merge(file.content, file.name);
     return t;
-  }();
-  return table;
+  }());
+  return *table;
 }
 
 std::string StringTableImpl::localized(std::string_view key) const {
