@@ -7,6 +7,7 @@
 #include "Tavrine/members/screens/ManageMembersViewController.h"
 #include "Tavrine/di/ProjectActionScreens.h"
 #include "Tavrine/di/SettingsScreenBuilders.h"
+#include "Tavrine/di/TaskScreenBuilders.h"
 #include "Tavrine/git/GitIntegrationRunner.h"
 #include "Tavrine/git/records/GitIntegrationProvider.h"
 #include "Tavrine/modules/import/screens/ImportViewController.h"
@@ -174,6 +175,7 @@ std::shared_ptr<ProjectActionViewController> DIFactory::makeProjectActionViewCon
     return screen;
   };
   addSettingsScreens(self, made.screens);
+  addTaskScreens(self, made);
   made.screens[TaskAction::manageApiKeys] = [self] { return self->makeManageApiKeysViewController(); };
   made.screens[ProjectSettingAction::projectMembers] = [self] { return self->makeManageMembersViewController(); };
   return std::make_shared<ProjectActionViewController>(genericScheduler, adapter, made);

@@ -25,10 +25,12 @@
 
 namespace tavrine {
 
-// What a date picker reports; an absent date is a dismissal without a choice.
-class DateSelectionDelegate {
+// What the release-date picker reports; an absent date is a dismissal without a
+// choice. The picker's own delegate (ui_kit/pickers) takes plain dates; the form
+// screen bridges the two.
+class MilestoneDateSelectionDelegate {
  public:
-  virtual ~DateSelectionDelegate() = default;
+  virtual ~MilestoneDateSelectionDelegate() = default;
   virtual void didSelectDate(const std::optional<platform::docdb::Timestamp>& date) = 0;
 };
 
@@ -48,7 +50,7 @@ struct MilestoneFormFields {
 class CreateMilestoneAdapter : public BaseCreateEntityAdapter<MilestoneViewModel, CreateMilestoneSection>,
                                public MultiChoiceDelegate,
                                public DropdownMenuDelegate,
-                               public DateSelectionDelegate,
+                               public MilestoneDateSelectionDelegate,
                                public EntityNameDelegate,
                                public SemanticNameDelegate {
  public:

@@ -226,7 +226,12 @@ void ManageMilestonesAdapter::writeWithDesignation(const MilestoneViewModel& mil
       self->didMilestoneDesignationChange = false;
       if (self->saveSelectedProject) self->saveSelectedProject(*project);
     }
-    return self->writer->write(m, merge, project, self->signedInUser.id);
+    auto provider = self->milestoneProvider;
+    // The batch bypasses the provider's own writes: its lists reload on this signal.
+    return self->writer->write(m, merge, project, self->signedInUser.id).map([provider](const MilestoneViewModel& saved) {
+      if (provider) provider->didModifyCollectionRelay.accept(true);
+      return saved;
+    });
   });
 }
 

@@ -1,0 +1,51 @@
+// The factory's task and milestone screens: new screens with new adapters on every
+// call, over the shared record providers, and the actions menu's two cards wired.
+#include <gtest/gtest.h>
+
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/di/TaskScreenBuilders.h"
+#include "Tavrine/milestones/screens/MilestoneScreens.h"
+#include "Tavrine/shared/coded/FrequentAction.h"
+#include "Tavrine/shared/coded/TaskAction.h"
+#include "Tavrine/tasks/screens/CreateTaskViewController.h"
+#include "Tavrine/tasks/screens/LangAssignmentViewController.h"
+#include "Tavrine/tasks/screens/ManageTasksViewController.h"
+#include "Tavrine/tasks/screens/ReviewTaskViewController.h"
+#include "platform/rx/qt/QtMainLoop.h"
+
+namespace tavrine {
+namespace task_screen_builders {
+
+TEST(TaskScreenBuilders, EachCallBuildsNewScreensAndTheActionsMenuOpensThem) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = test::makeBuilderTestFactory("task-screen-builders");
+  auto wizard = makeCreateTaskViewController(factory), other = makeCreateTaskViewController(factory);
+  EXPECT_NE(wizard, other);
+  EXPECT_NE(wizard->createTaskAdapter, other->createTaskAdapter);
+  EXPECT_TRUE(wizard->factories.projectLangsFactory && wizard->factories.langAssignmentsFactory &&
+              wizard->factories.dateSelectionFactory && wizard->factories.nameEntityVCFactory);
+  auto assign = wizard->factories.langAssignmentsFactory();
+  ASSERT_TRUE(assign);
+  EXPECT_EQ(assign->langAssignmentsAdapter->workflow(), ViewWorkflow::createLinkedEntity);
+  EXPECT_NE(assign, wizard->factories.langAssignmentsFactory());
+  auto review = makeReviewTaskViewController(factory);
+  ASSERT_TRUE(review->createTaskVCFactory);
+  EXPECT_NE(review->createTaskVCFactory(), nullptr);
+
+  auto list = makeManageTasksViewController(factory, {});
+  EXPECT_TRUE(list->manageTasksAdapter->primaryDataProvider);
+  EXPECT_NE(list->manageTasksAdapter, makeManageTasksViewController(factory, {})->manageTasksAdapter);
+  auto milestones = makeManageMilestonesViewController(factory);
+  EXPECT_NE(milestones->manageMilestonesAdapter, makeManageMilestonesViewController(factory)->manageMilestonesAdapter);
+
+  ProjectActionViewController::Factories made;
+  addTaskScreens(factory, made);
+  ASSERT_TRUE(made.screens.count(TaskAction::manageTasks));
+  ASSERT_TRUE(made.screens.count(FrequentAction::manageMilestones));
+  EXPECT_TRUE(std::dynamic_pointer_cast<ManageTasksViewController>(made.screens[TaskAction::manageTasks]()));
+  EXPECT_TRUE(std::dynamic_pointer_cast<ManageMilestonesViewController>(made.screens[FrequentAction::manageMilestones]()));
+}
+
+}  // namespace task_screen_builders
+}  // namespace tavrine

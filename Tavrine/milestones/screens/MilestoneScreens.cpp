@@ -1,0 +1,368 @@
+#include "Tavrine/milestones/screens/MilestoneScreens.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include "Tavrine/projects/settings/MilestoneCell.h"
+#include "Tavrine/projects/settings/SettingsScreenHooks.h"
+#include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/ui_kit/CellSelection.h"
+#include "Tavrine/ui_kit/pickers/DateSelectionViewController.h"
+#include "Tavrine/ui_kit/rows/ChoiceRows.h"
+#include "Tavrine/ui_kit/rows/DropdownRows.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/NavigationController.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+using platform::strings::localized;
+
+namespace {
+
+// The row with which a filter's milestone criterion switches its technique:
+// designation, selection or anchoring, and a button that clears the method.
+class MilestoneFilteringTechniqueCell final : public BaseCollectionViewCell {
+ public:
+  MilestoneFilteringTechniqueCell() {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    filteringTechniqueLabel = new QLabel(QString::fromStdString(localized("filter_option_milestone")), this);
+    row->addWidget(filteringTechniqueLabel);
+    row->addStretch(1);
+    group_ = new QButtonGroup(this);
+    int id = 0;
+    for (const char* key : {"title_designation", "title_selection", "title_anchor"}) {
+      auto* segment = new QPushButton(QString::fromStdString(localized(key)), this);
+      segment->setCheckable(true);
+      group_->addButton(segment, id++);
+      row->addWidget(segment);
+    }
+    clearButton = new QPushButton(QString::fromStdString(localized("common_clear")), this);
+    row->addWidget(clearButton);
+    QObject::connect(group_, &QButtonGroup::idClicked, this, [this](int index) { report(index); });
+    QObject::connect(clearButton, &QPushButton::clicked, this, [this] { report(group_->checkedId()); });
+  }
+  QPointer<QLabel> filteringTechniqueLabel;
+  QPointer<QPushButton> clearButton;
+  std::weak_ptr<ManageMilestonesAdapter> delegate;
+
+  void configure(MilestoneFilteringTechnique technique, std::weak_ptr<ManageMilestonesAdapter> d) {
+    delegate = std::move(d);
+    if (auto* b = group_->button(static_cast<int>(technique))) b->setChecked(true);
+  }
+
+ private:
+  void report(int index) {
+    auto d = delegate.lock();
+    if (!d || index < 0 || index > 2) return;
+    d->filteringTechniqueChanged(static_cast<MilestoneFilteringTechnique>(index));
+    d->filteringMethodRelay.accept(d->filteringMethodRelay.value());
+  }
+  QButtonGroup* group_ = nullptr;
+};
+
+// The picker's choice, handed to the form as a time stamp.
+class ReleaseDateBridge final : public DateSelectionDelegate {
+ public:
+  explicit ReleaseDateBridge(std::weak_ptr<CreateMilestoneAdapter> form) : form_(std::move(form)) {}
+  void didSelectDate(std::optional<Date> date) override {
+    auto form = form_.lock();
+    if (!form || !date) return;
+    form->didSelectDate(platform::docdb::Timestamp(static_cast<std::int64_t>(*date), 0));
+  }
+
+ private:
+  std::weak_ptr<CreateMilestoneAdapter> form_;
+};
+
+void registerMilestoneFormCells(ui::CollectionView& view) {
+  registerSettingsCell<EntityIdCCell>(view, "EntityIdCCell");
+  registerSettingsCell<SegmentedControlCCell>(view, "SegmentedControlCCell");
+  registerSettingsCell<EntityNameCCell>(view, "EntityNameCCell");
+  registerSettingsCell<SemanticNameCCell>(view, "SemanticNameCCell");
+  registerSettingsCell<FooterCCell>(view, "FooterCCell");
+  registerSettingsCell<DropdownCCell>(view, "DropdownCCell");
+  registerSettingsCell<EntitySaveCCell>(view, "EntitySaveCCell");
+  registerSettingsCell<EntityDeleteCCell>(view, "EntityDeleteCCell");
+}
+
+// Desktop sizes of the form's rows (the tablet sizes x 0.77).
+ui::SectionLayout milestoneFormLayout(int section, int) {
+  using S = CreateMilestoneSection;
+  switch (static_cast<S>(section)) {
+    case S::milestoneId: return settingsRowLayout(46, false, 12);
+    case S::milestoneNameLegacy: return settingsRowLayout(92, true, 15);
+    case S::milestoneNameStyleChoice: return settingsRowLayout(46, true, 15);
+    case S::freeFormStyleName:
+    case S::semanticStyleName: return settingsRowLayout(35, false, 15);
+    case S::namingStyleDescription: return settingsRowLayout(39, true, 0);
+    case S::releaseDateTitle:
+    case S::releaseDate: return settingsRowLayout(35, false, 0);
+    case S::milestoneDesignation: return settingsRowLayout(46, true, 15);
+    case S::milestoneDesignationDescription: return settingsRowLayout(39, true, 15);
+    case S::saveMilestone: return settingsRowLayout(74, false, 15);
+    case S::deleteMilestone: return settingsRowLayout(116, true, 15);
+  }
+  return settingsRowLayout(35, false, 15);
+}
+
+SettingsFormHooks milestoneFormHooks(const std::shared_ptr<CreateMilestoneAdapter>& form) {
+  return settingsFormHooks(form, "create_a_new_milestone_title", "edit_milestone", "common_milestone",
+                           registerMilestoneFormCells, milestoneFormLayout);
+}
+
+ui::SectionLayout milestoneListLayout(int section, int) {
+  using S = ManageMilestonesSection;
+  switch (static_cast<S>(section)) {
+    case S::milestoneFilteringTechnique: return settingsRowLayout(46, false, 15);
+    case S::milestoneFilteringTechniqueDescription: return settingsRowLayout(39, true, 0);
+    case S::designationFilteringMethods:
+    case S::selectionFilteringMethods:
+    case S::anchorFilteringMethods: return settingsRowLayout(46, true, 10);
+    case S::currentMilestones: return settingsCardLayout(240, 80, 15);
+    case S::createNewMilestone: return settingsCardLayout(300, 84, 10);
+  }
+  return settingsRowLayout(35, false, 15);
+}
+
+ui::CollectionView::CellProvider milestoneCellProvider(std::weak_ptr<ManageMilestonesAdapter> weak) {
+  return [weak](ui::CollectionView& view, ui::IndexPath path, const ui::AnyHashable& item) -> ui::CollectionViewCell* {
+    auto a = weak.lock();
+    if (!a) return nullptr;
+    auto* cell = view.dequeueReusableCell(a->reuseIdentifier(path), path);
+    if (auto* card = dynamic_cast<MilestoneCell*>(cell)) {
+      if (const auto* m = item.as<MilestoneViewModel>())
+        card->configure(*m,
+                        UiState{a->activeItemIds->contains(m->id), a->workflow_, a->interactionStatus, std::nullopt, true},
+                        std::weak_ptr<EntityInteractionDelegate2>(a));
+    } else if (auto* add = dynamic_cast<CreateNewCCell*>(cell)) {
+      if (const auto* m = item.as<CreateNewViewModel>()) {
+        add->configure(*m);
+        add->delegate = std::weak_ptr<CreateNewEntityDelegate>(a);
+      }
+    } else if (auto* footer = dynamic_cast<FooterCCell*>(cell)) {
+      if (const auto* m = item.as<FooterViewModel>()) footer->configure(*m);
+    } else if (auto* radio = dynamic_cast<TwoChoiceRadioButtonCell*>(cell)) {
+      if (const auto* m = item.as<TwoChoiceViewModel>()) radio->configure(*m, std::weak_ptr<MultiChoiceDelegate>(a));
+    } else if (auto* technique = dynamic_cast<MilestoneFilteringTechniqueCell*>(cell)) {
+      if (const auto* t = item.as<MilestoneFilteringTechnique>()) technique->configure(*t, a);
+    }
+    return cell;
+  };
+}
+
+SettingsListHooks milestoneListHooks(const std::shared_ptr<ManageMilestonesAdapter>& adapter,
+                                     const rx::SchedulerPtr& genericScheduler,
+                                     ManageMilestonesViewController::FormFactory makeForm,
+                                     DateSelectionVCFactory dateSelection) {
+  using platform::ui::AnyHashable;
+  std::weak_ptr<ManageMilestonesAdapter> weak = adapter;
+  SettingsListHooks h;
+  h.titleKey = "title_milestones";
+  h.entityNameKey = "common_milestone";
+  h.collection.registerCells = [](ui::CollectionView& view) {
+    registerSettingsCell<MilestoneCell>(view, "MilestoneCell");
+    registerSettingsCell<CreateNewCCell>(view, "CreateNewCCell");
+    registerSettingsCell<FooterCCell>(view, "FooterCCell");
+    registerSettingsCell<TwoChoiceRadioButtonCell>(view, "TwoChoiceRadioButtonCell");
+    view.registerCell("MilestoneFilteringTechniqueCell", [] { return new MilestoneFilteringTechniqueCell; });
+  };
+  h.collection.cellProvider = milestoneCellProvider(weak);
+  h.collection.layout = milestoneListLayout;
+  h.collection.setDataSource = [weak](std::shared_ptr<ui::DiffableDataSource> source) {
+    if (auto a = weak.lock()) a->dataSource = std::move(source);
+  };
+  h.connect = [weak](std::function<void(std::optional<AnyHashable>)> edit, std::function<void(AnyHashable)> remove,
+                     rx::DisposeBag& bag) {
+    auto a = weak.lock();
+    if (!a) return;
+    a->didIndicateToCreateOrEditEntity.asObservable()
+        .subscribe([edit](const EntityInView<MilestoneViewModel>& e) {
+          edit(e.entity ? std::optional<AnyHashable>(AnyHashable(*e.entity)) : std::nullopt);
+        })
+        .disposed(bag);
+    a->didIndicateToDeleteEntity.asObservable()
+        .subscribe([remove](const EntityInView<MilestoneViewModel>& e) {
+          if (e.entity) remove(AnyHashable(*e.entity));
+        })
+        .disposed(bag);
+  };
+  h.makeEditor = [genericScheduler, makeForm, dateSelection](
+                     const std::optional<AnyHashable>& entity) -> std::shared_ptr<SettingsFormViewController> {
+    auto form = makeForm ? makeForm() : nullptr;
+    if (!form) return nullptr;
+    std::optional<MilestoneViewModel> shown;
+    if (entity)
+      if (const auto* m = entity->as<MilestoneViewModel>()) shown = *m;
+    form->configureWithMilestone(shown, false);
+    return std::make_shared<CreateMilestoneViewController>(genericScheduler, form, dateSelection);
+  };
+  h.store = [weak](const EntityPayload& payload) {
+    if (auto a = weak.lock()) a->entityModificationSubject.onNext(payload);
+  };
+  h.deletionPayload = [](const AnyHashable& entity) {
+    return entityPayload(entity, EntityType::milestone, TransactionMode::delete_);
+  };
+  h.bind = [weak] {
+    if (auto a = weak.lock()) a->bindRelays();
+  };
+  return h;
+}
+
+}  // namespace
+
+// ---- the form
+
+CreateMilestoneViewController::CreateMilestoneViewController(rx::SchedulerPtr genericScheduler,
+                                                             std::shared_ptr<CreateMilestoneAdapter> form,
+                                                             DateSelectionVCFactory dateFactory)
+    : SettingsFormViewController(std::move(genericScheduler), form, milestoneFormHooks(form)),
+      createMilestoneAdapter(std::move(form)),
+      dateSelectionVCFactory(std::move(dateFactory)) {
+  dateBridge_ = std::make_shared<ReleaseDateBridge>(createMilestoneAdapter);
+}
+
+void CreateMilestoneViewController::configureBindings() {
+  SettingsFormViewController::configureBindings();
+  auto weak = std::weak_ptr<CreateMilestoneViewController>(
+      std::static_pointer_cast<CreateMilestoneViewController>(weakSelf().lock()));
+  createMilestoneAdapter->didIndicateToSelectDate.asObservable()
+      .observeOn(rx::MainScheduler::instance())
+      .subscribe([weak](const std::optional<platform::docdb::Timestamp>& date) {
+        if (auto self = weak.lock()) self->presentDateSelection(date);
+      })
+      .disposed(disposeBag);
+}
+
+void CreateMilestoneViewController::presentDateSelection(const std::optional<platform::docdb::Timestamp>& date) {
+  if (!dateSelectionVCFactory) return;
+  auto picker = dateSelectionVCFactory();
+  if (!picker) return;
+  picker->dateSelectionAdapter->startDate =
+      date ? std::optional<Date>(static_cast<Date>(date->seconds())) : std::nullopt;
+  picker->dateSelectionAdapter->dateSelectionMode = SelectAnyDate{};
+  picker->presentationStyle = ViewControllerPresentation::viaPageSheet;
+  picker->delegate = std::static_pointer_cast<DateSelectionDelegate>(
+      std::static_pointer_cast<ReleaseDateBridge>(dateBridge_));
+  picker->workflow = ViewWorkflow::createLinkedEntity;
+  picker->applyWorkflowToAdapters();
+  auto nav = std::make_shared<ui::NavigationController>(picker);
+  nav->modalPresentationStyle = ui::PresentationStyle::formSheet;
+  if (mainCollectionView && mainCollectionView->width() >= scaledPoints(700))
+    nav->preferredContentSize = QSize(scaledPoints(816), scaledPoints(480));
+  datePicker_ = picker;
+  present(nav, true);
+}
+
+// ---- the list
+
+ManageMilestonesViewController::ManageMilestonesViewController(rx::SchedulerPtr genericScheduler,
+                                                               std::shared_ptr<ManageMilestonesAdapter> adapter,
+                                                               FormFactory makeForm, DateSelectionVCFactory dateFactory)
+    : SettingsListViewController(genericScheduler, adapter,
+                                 milestoneListHooks(adapter, genericScheduler, std::move(makeForm), std::move(dateFactory))),
+      manageMilestonesAdapter(std::move(adapter)) {}
+
+void ManageMilestonesViewController::setupViews() {
+  SettingsListViewController::setupViews();
+  ui::CollectionView* list = mainCollectionView;
+  std::weak_ptr<ManageMilestonesAdapter> weak = manageMilestonesAdapter;
+  // Picking for a key or a filter selects cards; managing opens them.
+  list->shouldSelectItem = [weak](ui::IndexPath p) {
+    auto a = weak.lock();
+    return a && a->collectionViewShouldSelectItem(p);
+  };
+  list->shouldDeselectItem = list->shouldSelectItem;
+  list->didSelectItem = [weak](ui::IndexPath p) {
+    if (auto a = weak.lock()) a->collectionViewDidSelectItem(p);
+  };
+  list->didDeselectItem = [weak](ui::IndexPath p) {
+    if (auto a = weak.lock()) a->collectionViewDidDeselectItem(p);
+  };
+  list->allowsMultipleSelection = false;
+  if (workflow == ViewWorkflow::selectEntity || workflow == ViewWorkflow::filterCreation) {
+    list->allowsMultipleSelection = workflow == ViewWorkflow::selectEntity;
+    addPrimaryActionButton(true, PrimaryActionType::done, false, true);
+  }
+}
+
+void ManageMilestonesViewController::configureBindings() {
+  SettingsListViewController::configureBindings();
+  std::weak_ptr<ManageMilestonesViewController> weak =
+      std::static_pointer_cast<ManageMilestonesViewController>(weakSelf().lock());
+  auto main = rx::MainScheduler::instance();
+  auto& a = *manageMilestonesAdapter;
+  a.selectionSubject.asObservable()
+      .observeOn(main)
+      .subscribe([weak](const CellSelection& s) {
+        auto self = weak.lock();
+        if (!self || !self->mainCollectionView) return;
+        ui::CollectionView* list = self->mainCollectionView;
+        if (s.selected)
+          list->selectItem(s.indexPath);
+        else
+          list->deselectItem(s.indexPath);
+        if (auto* cell = dynamic_cast<SelectableCell*>(list->cellForItem(s.indexPath)))
+          s.selected ? cell->selectCell() : cell->deselectCell();
+      })
+      .disposed(disposeBag);
+  a.mainViewSelectionStatus.asObservable()
+      .observeOn(main)
+      .subscribe([weak](MainViewSelectionStatus status) {
+        auto self = weak.lock();
+        if (!self || !self->mainCollectionView) return;
+        self->mainCollectionView->allowsMultipleSelection = status == MainViewSelectionStatus::allowsMultipleSelection;
+      })
+      .disposed(disposeBag);
+  a.autoApplyFilter.asObservable()
+      .observeOn(genericScheduler)
+      .subscribe([weak](bool) {
+        auto self = weak.lock();
+        if (self && self->milestonesSelectionObserver) self->milestonesSelectionObserver(self->selectionPayload());
+      })
+      .disposed(disposeBag);
+  a.errorAlerts.asObservable()
+      .observeOn(main)
+      .subscribe([weak](const std::exception_ptr& e) {
+        if (auto self = weak.lock()) showErrorAlert(*self, e);
+      })
+      .disposed(disposeBag);
+  a.infoAlert.asObservable()
+      .observeOn(main)
+      .subscribe([weak](const InfoAlert& alert) {
+        if (auto self = weak.lock()) showInfoAlert(*self, alert);
+      })
+      .disposed(disposeBag);
+}
+
+EntityPayload ManageMilestonesViewController::selectionPayload() const {
+  const auto& a = *manageMilestonesAdapter;
+  EntityPayload p;
+  if (auto ephemeral = a.ephemeralEntityRelay.value()) {
+    p.data.emplace_back(*ephemeral);
+    p.isEphemeralEntity = true;
+  } else {
+    for (const auto* list : {&a.primaryEntityList, &a.secondaryEntityList})
+      for (const auto& m : *list)
+        if (a.activeItemIds->contains(m.id)) p.data.emplace_back(m);
+  }
+  p.entityType = EntityType::milestone;
+  p.filteringMethod = a.filteringMethodRelay.value();
+  p.requester = a.dataSelectionRequester;
+  p.wizardStep = a.wizardStep;
+  p.navigationIntent = NavigationIntent::goForward;
+  p.transactionMode = TransactionMode::createOrUpdate;
+  return p;
+}
+
+void ManageMilestonesViewController::didSelectDone() {
+  if (milestonesSelectionObserver) milestonesSelectionObserver(selectionPayload());
+}
+
+}  // namespace tavrine

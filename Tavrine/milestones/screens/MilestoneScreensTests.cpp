@@ -1,0 +1,225 @@
+// The milestones screen in a window over the real provider: a milestone created
+// from the create card with a code name and a release date, renamed from its card
+// to a version number, then deleted after the confirmation.
+#include <gtest/gtest.h>
+
+#include <unicode/locid.h>
+
+#include <QApplication>
+#include <QToolButton>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include "Tavrine/data/providers/tests/ProviderTestSupport.h"
+#include "Tavrine/milestones/MilestoneDesignation.h"
+#include "Tavrine/milestones/MilestoneProvider.h"
+#include "Tavrine/milestones/screens/MilestoneScreens.h"
+#include "Tavrine/projects/settings/MilestoneCell.h"
+#include "Tavrine/projects/settings/SettingsScreenTestSupport.h"
+#include "Tavrine/projects/settings/SettingsTestSupport.h"
+#include "Tavrine/ui_kit/ImageAssets.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/QtMainScheduler.h"
+#include "Tavrine/ui_kit/pickers/DateSelectionViewController.h"
+#include "Tavrine/ui_kit/controls/SegmentedControl.h"
+#include "Tavrine/ui_kit/rows/ChoiceRows.h"
+#include "Tavrine/ui_kit/rows/DropdownRows.h"
+#include "Tavrine/ui_kit/rows/EntityRows.h"
+#include "Tavrine/ui_kit/rows/FormRows.h"
+#include "platform/rx/BehaviorSubject.h"
+#include "platform/rx/DispatchQueue.h"
+#include "platform/rx/ops/Transform.h"
+#include "platform/strings/Strings.h"
+#include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "testsupport/QtTestSupport.h"
+
+namespace tavrine {
+namespace {
+
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+namespace docdb = platform::docdb;
+
+// A click in the middle of an item, on the widget there (the cards' taps sit on
+// their own widgets); modifiers go to the list itself, which selects.
+void click(ui::CollectionView& view, ui::IndexPath path, Qt::KeyboardModifiers modifiers = {}) {
+  view.scrollToItem(path);
+  QTest::qWait(20);
+  const QPoint offset(view.horizontalScrollBar()->value(), view.verticalScrollBar()->value());
+  const QPoint at = view.rectForItem(path).center() - offset;
+  QWidget* target = modifiers ? nullptr : view.viewport()->childAt(at);
+  if (!target) {
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers, at);
+    return;
+  }
+  QTest::mouseClick(target, Qt::LeftButton, modifiers, target->mapFrom(view.viewport(), at));
+}
+
+class MilestoneScreens : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    installQtMainScheduler();
+    registerUiKitColors();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
+  }
+
+  std::shared_ptr<ManageMilestonesViewController> showList() {
+    auto list = std::make_shared<ManageMilestonesAdapter>(
+        generic, client.networkScheduler, provider, scope, permissions,
+        [this](const std::string&) {
+          return project.asObservable().map([](const ProjectViewModel& p) { return std::optional<ProjectViewModel>(p); });
+        },
+        std::make_shared<MilestoneDesignationWriterImpl>(client.projects,
+                                                         std::make_shared<BatchWriteProviderImpl>(client.db)),
+        [](const ProjectViewModel&) {});
+    auto screen = std::make_shared<ManageMilestonesViewController>(
+        generic, list,
+        [this] {
+          return std::make_shared<CreateMilestoneAdapter>(generic, client.networkScheduler, permissions, scope,
+                                                          std::make_shared<test::FixedIds>());
+        },
+        [this] {
+          auto picker = std::make_shared<DateSelectionViewController>(generic, std::make_shared<DateSelectionAdapter>());
+          lastPicker = picker;
+          return picker;
+        });
+    nav = std::make_shared<ui::NavigationController>(screen);
+    window = std::make_unique<ui::Window>(nav);
+    window->resize(760, 640);
+    window->makeKeyAndVisible();
+    return screen;
+  }
+  CreateMilestoneViewController* form() { return dynamic_cast<CreateMilestoneViewController*>(nav->topViewController()); }
+  docdb::Map stored(const std::string& id) {
+    test::waitForPendingWrites(*client.db);
+    auto ref = client.projects->subDocument(ProjectSubCollection::milestones, "p1", id);
+    std::optional<docdb::Map> data;
+    ref.getDocument(docdb::Source::Cache,
+                    [&](const docdb::DocumentSnapshot& s, const docdb::Status&) { data = s.data(); });
+    EXPECT_TRUE(test::waitUntil([&] { return data.has_value(); }));
+    return data.value_or(docdb::Map{});
+  }
+
+  test::Backend backend;
+  test::Client client = backend.client("member");
+  rx::SchedulerPtr generic =
+      rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("io.tavrine.scheduler.generic"));
+  std::shared_ptr<test::SettingsScope> scope = std::make_shared<test::SettingsScope>();
+  std::shared_ptr<test::SettingsPermissions> permissions = std::make_shared<test::SettingsPermissions>();
+  rx::BehaviorSubject<ProjectViewModel> project{scope->project.value()};
+  std::shared_ptr<MilestoneProvider> provider = std::make_shared<MilestoneProvider>(
+      client.networkQueue, client.networkScheduler, client.projects, std::make_shared<test::FakeRemoteSync>(),
+      project.asObservable());
+  std::shared_ptr<ui::NavigationController> nav;
+  std::unique_ptr<ui::Window> window;
+  std::weak_ptr<DateSelectionViewController> lastPicker;
+};
+
+TEST_F(MilestoneScreens, CreateRenameAndDeleteAMilestone) {
+  auto screen = showList();
+  ui::CollectionView* view = screen->mainCollectionView;
+  using S = ManageMilestonesSection;
+  const int cards = static_cast<int>(S::currentMilestones), create = static_cast<int>(S::createNewMilestone);
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfSections() == 7 && view->numberOfItems(create) == 1; }));
+  EXPECT_EQ(screen->title(), "Milestones");
+
+  // The create card opens an empty form: a code name, no date, no designation.
+  click(*view, {create, 0});
+  ASSERT_TRUE(test::waitUntil([&] { return form() != nullptr; }));
+  auto* f = form();
+  EXPECT_EQ(f->title(), "Create a new milestone");
+  ui::CollectionView* rows = f->mainCollectionView;
+  QPushButton* save = f->macStyleBottomBar->primaryButton;
+  ASSERT_TRUE(test::waitUntil([&] { return rows->numberOfItems(static_cast<int>(CreateMilestoneSection::freeFormStyleName)) == 1; }));
+  EXPECT_FALSE(save->isEnabled());
+  auto* nameCell = dynamic_cast<EntityNameCCell*>(rows->cellForItem({static_cast<int>(CreateMilestoneSection::freeFormStyleName), 0}));
+  ASSERT_TRUE(nameCell);
+  auto* field = nameCell->findChild<QLineEdit*>();
+  ASSERT_TRUE(field);
+  field->setFocus();
+  QTest::keyClicks(field, "Otter");
+  ASSERT_TRUE(test::waitUntil([&] { return save->isEnabled(); }));
+
+  // The release date from the picker, shown in the user's locale.
+  click(*rows, {static_cast<int>(CreateMilestoneSection::releaseDate), 0});
+  ASSERT_TRUE(test::waitUntil([&] { return !lastPicker.expired(); }));
+  // A day picked closes the picker and reaches the form.
+  lastPicker.lock()->dateSelectionAdapter->select(Date(1777593600));  // 1 May 2026
+  ASSERT_TRUE(test::waitUntil([&] { return f->presentedViewController() == nullptr; }));
+  ASSERT_TRUE(test::waitUntil([&] {
+    auto* dropdown = dynamic_cast<DropdownCCell*>(rows->cellForItem({static_cast<int>(CreateMilestoneSection::releaseDate), 0}));
+    return dropdown && dropdown->findChild<QLineEdit*>() &&
+           dropdown->findChild<QLineEdit*>()->text().contains("2026");
+  }));
+  test::saveSettledScreenshot(*window, "milestone-form.png");
+  // The form takes clicks again once the sheet has gone.
+  ASSERT_TRUE(test::waitUntil([&] {
+    save = f->macStyleBottomBar->primaryButton;
+    return save && save->isVisible() && save->isEnabled() && QApplication::activeModalWidget() == nullptr;
+  }));
+  QTest::mouseClick(save, Qt::LeftButton);
+
+  ASSERT_TRUE(test::waitUntil([&] { return nav->topViewController() == screen.get(); })) << "the form stays open";
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(cards) == 1; })) << "the list shows no card";
+  auto* card = dynamic_cast<MilestoneCell*>(view->cellForItem({cards, 0}));
+  ASSERT_TRUE(card && card->viewModel);
+  EXPECT_EQ(card->viewModel->displayName(), "Otter");
+  const std::string id = card->viewModel->id;
+  EXPECT_EQ(stored(id).at("name"), docdb::Value("Otter"));
+  test::saveSettledScreenshot(*window, "milestones-list.png");
+
+  // Its card opens it for editing; it is renamed to a version number.
+  click(*view, {cards, 0});
+  ASSERT_TRUE(test::waitUntil([&] { return form() != nullptr; }));
+  f = form();
+  EXPECT_EQ(f->title(), "Edit milestone");
+  rows = f->mainCollectionView;
+  // The naming style: a version number instead of the code name.
+  SegmentedControlCCell* style = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    style = dynamic_cast<SegmentedControlCCell*>(rows->cellForItem({static_cast<int>(CreateMilestoneSection::milestoneNameStyleChoice), 0}));
+    return style && style->segmentedControl && style->segmentedControl->segmentButton(1);
+  }));
+  QTest::mouseClick(style->segmentedControl->segmentButton(1), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return rows->numberOfItems(static_cast<int>(CreateMilestoneSection::semanticStyleName)) == 1; }));
+  auto* version = rows->cellForItem({static_cast<int>(CreateMilestoneSection::semanticStyleName), 0});
+  ASSERT_TRUE(version);
+  auto fields = version->findChildren<QLineEdit*>();
+  ASSERT_GE(fields.size(), 3);
+  fields[0]->setFocus();
+  QTest::keyClicks(fields[0], "2");
+  fields[1]->setFocus();
+  QTest::keyClicks(fields[1], "1");
+  save = f->macStyleBottomBar->primaryButton;
+  ASSERT_TRUE(test::waitUntil([&] { return save->isEnabled(); }));
+  QTest::mouseClick(save, Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return nav->topViewController() == screen.get(); })) << "the form stays open";
+  ASSERT_TRUE(test::waitUntil([&] {
+    auto* c = dynamic_cast<MilestoneCell*>(view->cellForItem({cards, 0}));
+    return c && c->viewModel && c->viewModel->id == id && c->viewModel->namingStyle == MilestoneNamingStyle::majorMinorPatch;
+  })) << "stored: " << stored(id).at("name").toString();
+  EXPECT_EQ(view->numberOfItems(cards), 1);
+  const auto renamed = stored(id);
+  EXPECT_EQ(renamed.at("namingStyle"), docdb::Value("majorMinorPatch"));
+  EXPECT_EQ(renamed.at("name"), docdb::Value("2|~|1|~|"));
+
+  // Deleting asks first; the record stays, marked deleted, and leaves the list.
+  screen->confirmDeletion(ui::AnyHashable(*dynamic_cast<MilestoneCell*>(view->cellForItem({cards, 0}))->viewModel));
+  ui::AlertController* alert = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] { return (alert = dynamic_cast<ui::AlertController*>(screen->presentedViewController())); }));
+  QPushButton* confirm = alert->buttonFor(platform::strings::localized("common_delete"));
+  ASSERT_TRUE(confirm);
+  QTest::mouseClick(confirm, Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(cards) == 0; }));
+  EXPECT_EQ(stored(id).at("isDeleted"), docdb::Value(true));
+}
+
+}  // namespace
+}  // namespace tavrine

@@ -1,0 +1,402 @@
+#include "Tavrine/tasks/screens/CreateTaskViewController.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Tavrine/app/AuxiliaryWindows.h"
+#include "Tavrine/app/SceneRouting.h"
+#include "Tavrine/modules/project/screens/NameEntityViewController.h"
+#include "Tavrine/projects/wizard/ProjectLangsViewController.h"
+#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/tasks/TaskValues.h"
+#include "Tavrine/tasks/screens/LangAssignmentViewController.h"
+#include "Tavrine/tasks/screens/ManageTasksViewController.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/controls/KeysInScopeView.h"
+#include "Tavrine/ui_kit/forms/NameEntityAdapter.h"
+#include "Tavrine/ui_kit/pickers/DateSelectionViewController.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+using platform::docdb::Timestamp;
+using platform::strings::localized;
+using platform::strings::localizedFormat;
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+QLabel* pageTitle(const std::string& text, QWidget* parent) {
+  auto* l = new QLabel(qs(text), parent);
+  QFont f = l->font();
+  f.setBold(true);
+  f.setPointSizeF(f.pointSizeF() * 1.3);
+  l->setFont(f);
+  return l;
+}
+
+EntityPayload stepReport(WizardStep step, NavigationIntent intent, std::vector<ui::AnyHashable> data = {}) {
+  EntityPayload p;
+  p.data = std::move(data);
+  p.entityType = EntityType::task;
+  p.wizardStep = step;
+  p.navigationIntent = intent;
+  return p;
+}
+
+// The notice's clicks, for the screen (the view holds its delegate weakly).
+class ScopeNoticeRelay final : public KeysInScopeViewDelegate {
+ public:
+  explicit ScopeNoticeRelay(CreateTaskViewController* screen) : screen_(screen) {}
+  void didClickOnScopeNotice() override {
+    if (screen_) screen_->didClickOnScopeNotice();
+  }
+
+ private:
+  QPointer<CreateTaskViewController> screen_;
+};
+
+}  // namespace
+
+CreateTaskViewController::CreateTaskViewController(rx::SchedulerPtr genericScheduler,
+                                                   std::shared_ptr<CreateTaskAdapter> adapter, Factories f)
+    : GenericCreateTableVC(std::move(genericScheduler)), createTaskAdapter(std::move(adapter)), factories(std::move(f)) {
+  createEntityAdapter = createTaskAdapter;
+}
+
+const std::type_info& CreateTaskViewController::popToViewController() const { return typeid(ManageTasksViewController); }
+
+void CreateTaskViewController::loadView() {
+  auto* root = new QWidget;
+  auto* layout = new QHBoxLayout(root);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* side = new QWidget(root);
+  side->setObjectName("wizardSteps");
+  side->setFixedWidth(scaledPoints(260));
+  side->setStyleSheet("#wizardSteps { background: palette(alternate-base); border-right: 1px solid palette(mid); }");
+  auto* sideLayout = new QVBoxLayout(side);
+  sideLayout->setContentsMargins(scaledPoints(14), scaledPoints(16), scaledPoints(14), scaledPoints(16));
+  views.stepList = new QVBoxLayout;
+  views.stepList->setSpacing(0);
+  sideLayout->addLayout(views.stepList);
+  sideLayout->addStretch();
+  views.scopeView = new KeysInScopeView(side);
+  keysInScopeView = views.scopeView.data();
+  sideLayout->addWidget(views.scopeView);
+  auto* area = new QWidget(root);
+  views.stepArea = new QVBoxLayout(area);
+  views.stepArea->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(side);
+  layout->addWidget(area, 1);
+  setView(root);
+}
+
+void CreateTaskViewController::setupViews() {
+  showsItsTitleInMacToolbar = true;
+  std::string title;
+  if (viewPurpose == ViewPurpose::create) title = localized("create_task");
+  if (viewPurpose == ViewPurpose::update) title = localized("edit_task");
+  setTitle(title);
+  addCloseButton(false, true, false);
+  noticeDelegate_ = std::make_shared<ScopeNoticeRelay>(this);
+  views.scopeView->delegate = noticeDelegate_;
+  views.scopeView->setScopeNotice(localizedFormat("selected_number_of_keys_for_task", {std::string()}), true);
+  views.scopeView->show();
+}
+
+void CreateTaskViewController::configureBindings() {
+  BaseViewController::configureBindings();
+  std::weak_ptr<CreateTaskViewController> weak =
+      std::static_pointer_cast<CreateTaskViewController>(weak_from_this().lock());
+  auto main = rx::MainScheduler::instance();
+  auto& a = *createTaskAdapter;
+  a.displayWizardStepScreenRelay.asObservable()
+      .observeOn(main)
+      .subscribe([weak](WizardStep step) {
+        if (auto self = weak.lock()) self->showStep(step);
+      })
+      .disposed(disposeBag);
+  a.saveTaskRelay.asObservable()
+      .observeOn(main)
+      .subscribe([weak](const EntityPayload& p) {
+        auto self = weak.lock();
+        if (self && self->taskTransactionObserver) self->taskTransactionObserver(p);
+      })
+      .disposed(disposeBag);
+  a.numberOfKeysInScopeTitle.asObservable()
+      .observeOn(main)
+      .subscribe([weak](const std::string& text) {
+        auto self = weak.lock();
+        if (self && self->views.scopeView) self->views.scopeView->setScopeNotice(text, false);
+      })
+      .disposed(disposeBag);
+  a.validScopeForTaskCreation.asObservable()
+      .observeOn(main)
+      .subscribe([weak](bool valid) {
+        auto self = weak.lock();
+        if (self && self->shownStep == WizardStep::selectScope) self->setNextEnabled(valid);
+      })
+      .disposed(disposeBag);
+  a.reloadViewRelay.asObservable()
+      .observeOn(main)
+      .subscribe([weak](bool) {
+        if (auto self = weak.lock()) self->reloadStepList();
+      })
+      .disposed(disposeBag);
+  if (factories.savedFilters)
+    factories.savedFilters()
+        .observeOn(main)
+        .subscribe([weak](const std::vector<FilterViewModel>& filters) {
+          auto self = weak.lock();
+          if (!self) return;
+          self->savedFilters_ = filters;
+          if (self->shownStep == WizardStep::selectScope) self->showStep(WizardStep::selectScope);
+        })
+        .disposed(disposeBag);
+  a.bindForm();
+}
+
+void CreateTaskViewController::viewWillDismiss() {
+  if (viewWillDismissObserver) viewWillDismissObserver(shared_from_this());
+  retireStepScreen();
+  createTaskAdapter->setDataSource(nullptr);
+  createTaskAdapter->setTableDataSource(nullptr);
+  createTaskAdapter->disposeBag = rx::DisposeBag();
+}
+
+void CreateTaskViewController::reloadStepList() {
+  if (!views.stepList) return;
+  while (auto* item = views.stepList->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+  for (const auto& any : createTaskAdapter->items(CreateTaskSection::createTaskProcess)) {
+    const auto* s = any.as<WizardStepAndState>();
+    if (!s) continue;
+    auto* row = new QLabel(QString(s->completed ? "✓  " : "○  ") + qs(name(s->step)));
+    row->setObjectName("wizardStepRow");
+    row->setMinimumHeight(scaledPoints(55));
+    row->setProperty("completed", s->completed);
+    row->setProperty("highlighted", s->highlighted);
+    row->setStyleSheet(s->highlighted ? "#wizardStepRow { background: palette(highlight); color: palette(highlighted-text);"
+                                        " border-radius: 6px; padding-left: 8px; font-weight: 600; }"
+                                      : "#wizardStepRow { padding-left: 8px; }");
+    views.stepList->addWidget(row);
+  }
+}
+
+void CreateTaskViewController::report(const EntityPayload& payload) {
+  const bool back = payload.navigationIntent == NavigationIntent::goBack;
+  createTaskAdapter->handleStepReport(payload);
+  // The adapter only moves the highlight back; the page it names is shown here.
+  if (back)
+    if (auto previous = createTaskAdapter->highlightedStep(); previous && previous != shownStep) showStep(*previous);
+}
+
+void CreateTaskViewController::setNextEnabled(bool enabled) {
+  if (views.nextButton) views.nextButton->setEnabled(enabled);
+}
+
+void CreateTaskViewController::didClickOnScopeNotice() {
+  std::vector<std::string> ids;
+  for (const auto& key : createTaskAdapter->inScopeKeys()) ids.push_back(key.id);
+  if (ids.empty()) return;
+  SceneRouter::requestSceneSessionActivation(openInScopeKeysActivity(std::move(ids)));
+}
+
+void CreateTaskViewController::retireStepScreen() {
+  if (!stepScreen) return;
+  auto retired = std::move(stepScreen);
+  retired->removeFromParent();
+  // Its own button's click may still be running; let it go once the event loop is back.
+  QTimer::singleShot(0, [retired] { retired->viewWillDismiss(); });
+}
+
+void CreateTaskViewController::showStep(WizardStep step) {
+  if (step == WizardStep::endWizard) {
+    viewWillDismiss();
+    dismissOrPop();
+    return;
+  }
+  if (step == WizardStep::notAStep) return;
+  std::weak_ptr<CreateTaskViewController> weak =
+      std::static_pointer_cast<CreateTaskViewController>(weak_from_this().lock());
+  auto forward = [weak](const EntityPayload& p) {
+    if (auto self = weak.lock()) self->report(p);
+  };
+  QWidget* next = nullptr;
+  switch (step) {
+    case WizardStep::selectScope: next = makeScopePage(); break;
+    case WizardStep::selectLanguage: {
+      if (!factories.projectLangsFactory) return;
+      auto screen = factories.projectLangsFactory();
+      if (!screen) return;
+      auto& languages = *screen->projectLangsAdapter;
+      for (const auto& row : createTaskAdapter->temporaryLanguageAssignments())
+        languages.previouslySelectedEntityIds.insert(row.language.localeId);
+      languages.transactionMode = TransactionMode::createOrUpdate;
+      screen->languagesSelectionObserver = forward;
+      next = screenPage(step, screen);
+      break;
+    }
+    case WizardStep::assignUsers: {
+      if (!factories.langAssignmentsFactory) return;
+      auto screen = factories.langAssignmentsFactory();
+      if (!screen) return;
+      screen->setAssignments(createTaskAdapter->temporaryLanguageAssignments());
+      screen->assignmentsSelectionObserver = forward;
+      next = screenPage(step, screen);
+      break;
+    }
+    case WizardStep::dueDate: {
+      if (!factories.dateSelectionFactory) return;
+      auto screen = factories.dateSelectionFactory();
+      if (!screen) return;
+      if (auto due = createTaskAdapter->selectedDueDate())
+        screen->dateSelectionAdapter->startDate = static_cast<Date>(due->seconds());
+      screen->dateSelectionAdapter->dateSelectionMode = SelectFuture{};
+      // The picker reports a plain day; the wizard keeps it as the task's due date.
+      screen->dateSelectionObserver = [forward](const EntityPayload& p) {
+        EntityPayload due = p;
+        due.data.clear();
+        for (const auto& item : p.data)
+          if (const auto* day = item.as<Date>())
+            due.data.emplace_back(DueDate{Timestamp(static_cast<std::int64_t>(*day), 0)});
+        forward(due);
+      };
+      next = screenPage(step, screen);
+      break;
+    }
+    case WizardStep::nameTask: {
+      if (!factories.nameEntityVCFactory) return;
+      auto screen = factories.nameEntityVCFactory();
+      if (!screen) return;
+      const std::string suggested = createTaskAdapter->suggestedTaskName();
+      screen->viewPurpose = isBlank(suggested) ? ViewPurpose::create : ViewPurpose::update;
+      screen->nameEntityAdapter->prefill(suggested, localized("save_task_naming_explantion"));
+      screen->entityNameObserver = forward;
+      next = screenPage(step, screen);
+      break;
+    }
+    default: return;
+  }
+  if (!next) return;
+  if (views.stepPage) views.stepPage->deleteLater();
+  views.stepPage = next;
+  views.stepArea->addWidget(next);
+  shownStep = step;
+  reloadStepList();
+}
+
+QWidget* CreateTaskViewController::makeScopePage() {
+  retireStepScreen();
+  auto* p = new QWidget;
+  auto* layout = new QVBoxLayout(p);
+  const int margin = scaledPoints(20);
+  layout->setContentsMargins(margin, margin, margin, margin);
+  layout->addWidget(pageTitle(name(WizardStep::selectScope), p));
+  auto* content = new QWidget;
+  auto* list = new QVBoxLayout(content);
+  auto* group = new QButtonGroup(content);
+  auto filters = std::make_shared<std::vector<FilterViewModel>>(savedFilters_);
+  const auto current = createTaskAdapter->selectedFilterRelay.value();
+  const std::string chosen = scopeChoice_.value_or(current ? current->id : std::string());
+  auto* all = new QRadioButton(qs(localized("all_keys")), content);
+  all->setChecked(chosen.empty());
+  group->addButton(all, -2);
+  list->addWidget(all);
+  for (std::size_t i = 0; i < filters->size(); ++i) {
+    const auto& filter = (*filters)[i];
+    auto* radio = new QRadioButton(qs(filter.name.empty() ? localized("active_one_time_filter") : filter.name), content);
+    radio->setChecked(!chosen.empty() && chosen == filter.id);
+    group->addButton(radio, static_cast<int>(i));
+    list->addWidget(radio);
+  }
+  list->addStretch();
+  auto* scroll = new QScrollArea(p);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidget(content);
+  layout->addWidget(scroll, 1);
+  auto* buttons = new QHBoxLayout;
+  views.backButton = nullptr;
+  views.nextButton = new QPushButton(qs(localized("common_next")), p);
+  views.nextButton->setObjectName("nextButton");
+  views.nextButton->setDefault(true);
+  buttons->addStretch();
+  buttons->addWidget(views.nextButton);
+  layout->addLayout(buttons);
+  std::weak_ptr<CreateTaskViewController> weak =
+      std::static_pointer_cast<CreateTaskViewController>(weak_from_this().lock());
+  // Each choice is reported at once, so the notice counts its keys before Next.
+  connect(group, &QButtonGroup::idClicked, content, [weak, filters](int id) {
+    auto self = weak.lock();
+    if (!self) return;
+    std::vector<ui::AnyHashable> data;
+    if (id >= 0) data.emplace_back((*filters)[static_cast<std::size_t>(id)]);
+    self->scopeChoice_ = id >= 0 ? (*filters)[static_cast<std::size_t>(id)].id : std::string();
+    self->views.scopeView->setScopeNotice(localizedFormat("selected_number_of_keys_for_task", {std::string()}), true);
+    self->report(stepReport(WizardStep::selectScope, NavigationIntent::notApplicable, std::move(data)));
+  });
+  connect(views.nextButton, &QPushButton::clicked, p, [weak] {
+    if (auto self = weak.lock()) self->report(stepReport(WizardStep::selectScope, NavigationIntent::goForward));
+  });
+  setNextEnabled(createTaskAdapter->validScopeForTaskCreation.value());
+  // The keys are loaded once the first page is there.
+  if (!toldFirstScreenLoaded_) {
+    toldFirstScreenLoaded_ = true;
+    createTaskAdapter->didFirstScreenLoadSubject.onNext(true);
+  }
+  return p;
+}
+
+QWidget* CreateTaskViewController::screenPage(WizardStep step, std::shared_ptr<BaseViewController> screen) {
+  retireStepScreen();
+  stepScreen = screen;
+  screen->setWizardStep(step);
+  screen->workflow = ViewWorkflow::taskCreation;
+  screen->applyWorkflowToAdapters();
+  // With Go back in its bottom bar; the wizard decides where back leads.
+  screen->presentationStyle = ViewControllerPresentation::viaNavigationStack;
+  addChild(screen);
+  auto* p = new QWidget;
+  auto* layout = new QVBoxLayout(p);
+  const int margin = scaledPoints(20);
+  layout->setContentsMargins(0, margin, 0, 0);
+  layout->setSpacing(0);
+  auto* title = pageTitle(name(step), p);
+  title->setContentsMargins(margin, 0, margin, scaledPoints(6));
+  layout->addWidget(title);
+  layout->addWidget(screen->view(), 1);
+  if (screen->macStyleBottomBar) {
+    views.nextButton = screen->macStyleBottomBar->primaryButton;
+    views.backButton = screen->macStyleBottomBar->cancelButton;
+  }
+  if (views.backButton) {
+    // Back reports the step's move back instead of closing the wizard's screen.
+    QObject::disconnect(views.backButton, &QPushButton::clicked, nullptr, nullptr);
+    std::weak_ptr<BaseViewController> weak = screen;
+    connect(views.backButton, &QPushButton::clicked, p, [weak] {
+      if (auto s = weak.lock()) s->didSelectBack();
+    });
+    views.backButton->setText(qs(localized("go_back")));
+    views.backButton->show();
+  }
+  return p;
+}
+
+}  // namespace tavrine

@@ -1,0 +1,266 @@
+#include "Tavrine/tasks/screens/ManageTasksViewController.h"
+
+#include "Tavrine/ui_kit/BaseViewAdapter2.h"
+#include "Tavrine/projects/settings/SettingsScreenHooks.h"
+#include "Tavrine/tasks/screens/CreateTaskViewController.h"
+#include "Tavrine/tasks/screens/ReviewTaskViewController.h"
+#include "Tavrine/tasks/screens/TaskCell.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/CallToActionViewController.h"
+#include "Tavrine/ui_kit/CellSelection.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/DiffableDataSource.h"
+#include "platform/ui/NavigationController.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+using platform::strings::localized;
+
+namespace {
+
+// A panel layout hosts the screen's navigation, rather than a plain window.
+bool sitsInPanels(BaseViewController& screen) {
+  auto* nav = screen.navigationController();
+  return nav && dynamic_cast<PanelHosting*>(nav->parentViewController()) != nullptr;
+}
+
+ui::SectionLayout taskListLayout(int section, int) {
+  switch (static_cast<ManageTasksSection>(section)) {
+    case ManageTasksSection::currentTasks:
+    case ManageTasksSection::completedTasks: return settingsCardLayout(327, 300, 15);
+    case ManageTasksSection::createNewTask: return settingsCardLayout(300, 84, 10);
+    case ManageTasksSection::completedTasksTitle: return settingsRowLayout(35, false, 35);
+  }
+  return settingsRowLayout(35, false, 15);
+}
+
+}  // namespace
+
+ManageTasksViewController::ManageTasksViewController(
+    rx::SchedulerPtr genericScheduler, std::function<std::shared_ptr<CreateTaskViewController>()> createFactory,
+    std::function<std::shared_ptr<ReviewTaskViewController>()> reviewFactory, KeysForTask keysFactory,
+    std::shared_ptr<ManageTasksAdapter> adapter)
+    : GenericCollectionVC(std::move(genericScheduler)),
+      manageTasksAdapter(std::move(adapter)),
+      createTaskVCFactory(std::move(createFactory)),
+      reviewTaskVCFactory(std::move(reviewFactory)),
+      manageKeysVCFactory(std::move(keysFactory)) {
+  manageEntityAdapter = manageTasksAdapter;
+}
+
+void ManageTasksViewController::setupViews() {
+  GenericCollectionVC::setupViews();
+  manageTasksAdapter->setWorkflow(workflow);
+  if (workflow == ViewWorkflow::manageEntity) showsItsTitleInMacToolbar = true;
+  if (allOrNoneSelector) allOrNoneSelector->hide();
+  if (twoChoiceRadioButtonSelector) twoChoiceRadioButtonSelector->hide();
+  setTitle(localized("manage_tasks_action"));
+  ui::CollectionView* list = mainCollectionView;
+  registerSettingsCell<TaskCell>(*list, "TaskCell");
+  registerSettingsCell<CreateNewCCell>(*list, "CreateNewCCell");
+  registerSettingsCell<HeaderCCell>(*list, "HeaderCCell");
+  std::weak_ptr<ManageTasksAdapter> weak = manageTasksAdapter;
+  list->setCellProvider(
+      [weak](ui::CollectionView& view, ui::IndexPath path, const ui::AnyHashable& item) -> ui::CollectionViewCell* {
+        auto a = weak.lock();
+        if (!a) return nullptr;
+        auto* cell = view.dequeueReusableCell(a->reuseIdentifier(path), path);
+        if (auto* card = dynamic_cast<TaskCell*>(cell)) {
+          if (const auto* t = item.as<TaskViewModel>())
+            card->configure(*t,
+                            UiState{a->activeItemIds->contains(t->id), a->workflow_, a->interactionStatus,
+                                    std::nullopt, true},
+                            std::weak_ptr<EntityInteractionDelegate2>(a));
+        } else if (auto* add = dynamic_cast<CreateNewCCell*>(cell)) {
+          if (const auto* m = item.as<CreateNewViewModel>()) {
+            add->configure(*m);
+            add->delegate = std::weak_ptr<CreateNewEntityDelegate>(a);
+          }
+        } else if (auto* header = dynamic_cast<HeaderCCell*>(cell)) {
+          if (const auto* m = item.as<HeaderWithTitleViewModel>()) header->configure(*m);
+        }
+        return cell;
+      });
+  QPointer<ui::CollectionView> guard(list);
+  list->setLayoutProvider([guard](int section, const ui::AnyHashable&) {
+    return taskListLayout(section, guard ? guard->viewport()->width() : 600);
+  });
+  list->shouldSelectItem = [weak](ui::IndexPath p) {
+    auto a = weak.lock();
+    return a && a->collectionViewShouldSelectItem(p);
+  };
+  list->didSelectItem = [weak](ui::IndexPath p) {
+    if (auto a = weak.lock()) a->collectionViewDidSelectItem(p);
+  };
+  list->didDeselectItem = [weak](ui::IndexPath p) {
+    if (auto a = weak.lock()) a->collectionViewDidDeselectItem(p);
+  };
+  list->allowsMultipleSelection =
+      workflow == ViewWorkflow::selectEntity || workflow == ViewWorkflow::filterCreation;
+  auto source = std::make_shared<ui::DiffableDataSource>();
+  list->setDataSource(source);
+  manageTasksAdapter->dataSource = source;
+}
+
+void ManageTasksViewController::configureBars() {
+  if (auto* nav = navigationController()) {
+    nav->setNavigationBarHidden(false, false);
+    nav->setToolbarHidden(true, false);
+  }
+}
+
+void ManageTasksViewController::configureBindings() {
+  GenericCollectionVC::configureBindings();
+  auto weak = std::weak_ptr<ManageTasksViewController>(
+      std::static_pointer_cast<ManageTasksViewController>(weakSelf().lock()));
+  auto main = rx::MainScheduler::instance();
+  auto& a = *manageTasksAdapter;
+  auto on = [&](const auto& relay, auto handler) {
+    relay.asObservable().observeOn(main).subscribe([weak, handler](const auto& value) {
+      if (auto self = weak.lock()) handler(*self, value);
+    }).disposed(disposeBag);
+  };
+  on(a.selectionSubject, [](ManageTasksViewController& s, const CellSelection& sel) {
+    ui::CollectionView* list = s.mainCollectionView;
+    if (!list) return;
+    if (sel.selected)
+      list->selectItem(sel.indexPath);
+    else
+      list->deselectItem(sel.indexPath);
+    if (auto* cell = dynamic_cast<SelectableCell*>(list->cellForItem(sel.indexPath)))
+      sel.selected ? cell->selectCell() : cell->deselectCell();
+  });
+  on(a.didIndicateToCreateOrEditEntity, [](ManageTasksViewController& s, const EntityInView<TaskViewModel>& e) {
+    if (e.entity)
+      s.showTaskInInspector(*e.entity);
+    else
+      s.showTaskEditor(std::nullopt);
+  });
+  on(a.didIndicateToDeleteEntity, [](ManageTasksViewController& s, const EntityInView<TaskViewModel>& e) {
+    if (!e.entity) return;
+    auto adapter = s.manageTasksAdapter;
+    const TaskViewModel task = *e.entity;
+    showDeleteConfirmation(s, platform::strings::localizedFormat("confirm_delete_entity_description", {localized("common_task")}), [adapter, task](const ui::AlertAction&) {
+      adapter->entityModificationSubject.onNext(entityPayload(ui::AnyHashable(task), EntityType::task,
+                                                              TransactionMode::delete_));
+    });
+  });
+  on(a.userPermissionsRelay, [](ManageTasksViewController& s, const PermissionAwareEntity& p) {
+    bool write = false;
+    for (auto permission : p.permissions) write = write || permission == Permission::write;
+    if (s.addNewBarButton) s.addNewBarButton->setEnabled(write);
+  });
+  on(a.errorAlerts, [](ManageTasksViewController& s, const std::exception_ptr& e) { showErrorAlert(s, e); });
+  on(a.infoAlert, [](ManageTasksViewController& s, const InfoAlert& alert) { showInfoAlert(s, alert); });
+  on(a.loadingMessageRelay, [](ManageTasksViewController& s, const LoadingMessage& m) { s.showLoadingMessage(m); });
+  if (workflow == ViewWorkflow::manageEntity) {
+    addCloseButton(true, true, false);
+    addAddNewButton(false, false);
+  }
+  a.bind();
+}
+
+void ManageTasksViewController::didRequestToAddNewEntity(QObject*) { showTaskEditor(std::nullopt); }
+
+void ManageTasksViewController::didSelectSync(QObject*) { manageTasksAdapter->didTapResync(); }
+
+void ManageTasksViewController::showTaskInInspector(const TaskViewModel& task) {
+  if (auto review = inspectorVC.lock()) {
+    review->showEntity(task, true);
+    return;
+  }
+  if (!reviewTaskVCFactory) return;
+  auto review = reviewTaskVCFactory();
+  if (!review) return;
+  std::weak_ptr<ManageTasksAdapter> adapter = manageTasksAdapter;
+  review->entityModificationObserver = [adapter](const EntityPayload& payload) {
+    if (auto a = adapter.lock()) a->entityModificationSubject.onNext(payload);
+  };
+  auto weak = std::weak_ptr<ManageTasksViewController>(
+      std::static_pointer_cast<ManageTasksViewController>(weakSelf().lock()));
+  review->viewWillDismissObserver = [weak](ScreenRef screen) {
+    if (auto self = weak.lock()) self->connectedViewDismissedSubject.onNext(screen);
+  };
+  review->initiateTaskObserver = [weak](const TaskViewModel& t) {
+    if (auto self = weak.lock()) self->initiateTask(t);
+  };
+  review->reviewTaskAdapter->configure(task, false);
+  if (workflow == ViewWorkflow::manageEntity) review->inspectorCompanion = this;
+  review->workflow = ViewWorkflow::createEntity;
+  review->applyWorkflowToAdapters();
+  inspectorVC = review;
+  if (sitsInPanels(*this)) {
+    review->presentationStyle = ViewControllerPresentation::asSplitViewInspector;
+    showInInspector(review, 366);
+    return;
+  }
+  review->presentationStyle = ViewControllerPresentation::viaNavigationStack;
+  if (auto* nav = navigationController()) nav->pushViewController(review, true);
+}
+
+void ManageTasksViewController::showTaskEditor(const std::optional<TaskViewModel>& task) {
+  PanelHosting& host = hostingLayout();
+  if (host.isPanelVisible(Panel::inspector())) host.hidePanel(Panel::inspector(), false);
+  if (!createTaskVCFactory) return;
+  auto wizard = createTaskVCFactory();
+  if (!wizard) return;
+  wizard->createTaskAdapter->configure(task);
+  wizard->viewPurpose = task ? ViewPurpose::update : ViewPurpose::create;
+  std::weak_ptr<ManageTasksAdapter> adapter = manageTasksAdapter;
+  wizard->taskTransactionObserver = [adapter](const EntityPayload& payload) {
+    if (auto a = adapter.lock()) a->entityModificationSubject.onNext(payload);
+  };
+  auto weak = std::weak_ptr<ManageTasksViewController>(
+      std::static_pointer_cast<ManageTasksViewController>(weakSelf().lock()));
+  wizard->viewWillDismissObserver = [weak](ScreenRef screen) {
+    if (auto self = weak.lock()) self->connectedViewDismissedSubject.onNext(screen);
+  };
+  wizard->workflow = ViewWorkflow::createEntity;
+  wizard->applyWorkflowToAdapters();
+  wizard->presentationStyle = ViewControllerPresentation::viaNavigationStack;
+  if (auto* nav = navigationController()) nav->pushViewController(wizard, true);
+}
+
+void ManageTasksViewController::initiateTask(const TaskViewModel& task) {
+  auto weak = std::weak_ptr<ManageTasksViewController>(
+      std::static_pointer_cast<ManageTasksViewController>(weakSelf().lock()));
+  hostingLayout().hidePanel(Panel::inspector(), true, [weak, task] {
+    auto self = weak.lock();
+    if (!self || !self->manageKeysVCFactory) return;
+    auto keys = self->manageKeysVCFactory(task);
+    if (!keys) return;
+    keys->viewWillDismissObserver = [weak](ScreenRef screen) {
+      if (auto s = weak.lock()) s->connectedViewDismissedSubject.onNext(screen);
+    };
+    keys->workflow = ViewWorkflow::manageEntity;
+    keys->applyWorkflowToAdapters();
+    if (!sitsInPanels(*self)) {
+      keys->presentationStyle = ViewControllerPresentation::viaNavigationStack;
+      if (auto* nav = self->navigationController()) nav->pushViewController(keys, true);
+      return;
+    }
+    keys->presentationStyle = ViewControllerPresentation::asSplitViewMaster;
+    PanelHosting& host = self->hostingLayout();
+    host.show(keys, Panel::navigation(), true);
+    auto prompt = std::make_shared<CallToActionViewController>();
+    prompt->presentationStyle = ViewControllerPresentation::asSplitViewDetail;
+    prompt->actionType = CallToAction::completeTask;
+    if (auto* center = host.navigationController(Panel::center()))
+      center->pushViewController(prompt, true);
+    else
+      host.show(prompt, Panel::center(), true);
+  });
+}
+
+void ManageTasksViewController::viewWillDismiss() {
+  GenericCollectionVC::viewWillDismiss();
+  manageTasksAdapter->dataSource = nullptr;
+  manageTasksAdapter->tableDataSource = nullptr;
+  manageTasksAdapter->disposeBag = rx::DisposeBag();
+}
+
+}  // namespace tavrine

@@ -1,0 +1,437 @@
+// The task screens in a window: a task created end to end from the list's create
+// card (all keys, two languages with their members, a due date, a name), stored
+// with its jobs; its card, its review and its close; and the cards of a list with
+// current and completed tasks.
+#include <gtest/gtest.h>
+
+#include <unicode/locid.h>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include "Tavrine/modules/email/EmailService.h"
+#include "Tavrine/modules/project/screens/NameEntityViewController.h"
+#include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/projects/settings/SettingsScreenTestSupport.h"
+#include "Tavrine/projects/wizard/ProjectLangsViewController.h"
+#include "Tavrine/tasks/TaskJobs.h"
+#include "Tavrine/tasks/adapters/TaskAdapterTestSupport.h"
+#include "Tavrine/tasks/screens/CreateTaskViewController.h"
+#include "Tavrine/tasks/screens/LangAssignmentViewController.h"
+#include "Tavrine/tasks/screens/ManageTasksViewController.h"
+#include "Tavrine/tasks/screens/ReviewTaskViewController.h"
+#include "Tavrine/tasks/screens/TaskAssigneeView.h"
+#include "Tavrine/tasks/screens/TaskCell.h"
+#include "Tavrine/ui_kit/ImageAssets.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/QtMainScheduler.h"
+#include "Tavrine/ui_kit/controls/KeysInScopeView.h"
+#include "Tavrine/ui_kit/controls/StyledViews.h"
+#include "Tavrine/ui_kit/forms/NameEntityAdapter.h"
+#include "Tavrine/ui_kit/pickers/DateSelectionViewController.h"
+#include "Tavrine/ui_kit/rows/DisplayRows.h"
+#include "platform/rx/BehaviorRelay.h"
+#include "platform/rx/DispatchQueue.h"
+#include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "testsupport/QtTestSupport.h"
+
+namespace tavrine {
+namespace {
+
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+using platform::docdb::Timestamp;
+using platform::strings::localized;
+
+KnownLanguage lang(const std::string& localeId) { return LanguageProviderImpl::shared().allKnownLanguages().at(localeId); }
+
+// A click in the middle of an item, on the widget there (the cards' taps sit on
+// their own widgets); modifiers go to the list itself, which selects.
+void click(ui::CollectionView& view, ui::IndexPath path, Qt::KeyboardModifiers modifiers = {}) {
+  view.scrollToItem(path);
+  QTest::qWait(20);
+  const QPoint offset(view.horizontalScrollBar()->value(), view.verticalScrollBar()->value());
+  const QPoint at = view.rectForItem(path).center() - offset;
+  QWidget* target = modifiers ? nullptr : view.viewport()->childAt(at);
+  if (!target) {
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers, at);
+    return;
+  }
+  QTest::mouseClick(target, Qt::LeftButton, modifiers, target->mapFrom(view.viewport(), at));
+}
+
+// The project's tasks as the list reads them; saves and updates replace by id.
+struct Tasks : BaseProvider2<TaskDbModel, TaskViewModel> {
+  Tasks() : BaseProvider2(nullptr, nullptr, nullptr, nullptr) {}
+  rx::BehaviorRelay<std::vector<TaskViewModel>> stored{{}};
+  DataEntityType dataEntityType() const override { return DataEntityType::task; }
+  std::optional<TaskDbModel> dbModel(const platform::docdb::DocumentSnapshot&, const DbQueryParams&) const override {
+    return std::nullopt;
+  }
+  rx::Observable<ViewModels> convert(const DbModels&) const override { return rx::Observable<ViewModels>::empty(); }
+  rx::Observable<ViewModels> entityStream(const DbQueryParams&) override { return stored.asObservable(); }
+  rx::Observable<ViewModels> fetchEntities(const DbQueryParams&, bool) override { return stored.asObservable(); }
+  rx::Single<TaskViewModel> save(const TaskViewModel& task) override { return put(task); }
+  rx::Single<TaskViewModel> update(const TaskViewModel& task) override { return put(task); }
+  rx::Single<TaskViewModel> put(const TaskViewModel& task) {
+    auto list = stored.value();
+    std::erase_if(list, [&](const TaskViewModel& t) { return t.id == task.id; });
+    if (!task.isDeleted) list.push_back(task);
+    ++writes;
+    last = task;
+    stored.accept(list);
+    return rx::Single<TaskViewModel>::just(task);
+  }
+  int writes = 0;
+  std::optional<TaskViewModel> last;
+};
+
+struct Outbox : EmailService {
+  mutable std::vector<std::string> sentTo;
+  rx::Single<bool> sendTaskHasBeenAssignedToYou(std::string to, std::string, std::string, std::string, std::string,
+                                                std::string, std::string, std::string, std::string,
+                                                CommunicationLanguage) const override {
+    sentTo.push_back(to);
+    return rx::Single<bool>::just(true);
+  }
+  rx::Single<Result<bool>> sendInviteEmail(std::string, std::string, std::string, std::string, bool,
+                                           CommunicationLanguage) const override {
+    return rx::Single<Result<bool>>::just(Result<bool>::success(true));
+  }
+  rx::Single<bool> sendOrderConfirmation(std::string, std::string, std::string, std::string, std::string, std::string,
+                                         std::string, std::string, CommunicationLanguage) const override {
+    return rx::Single<bool>::just(true);
+  }
+};
+
+struct Ids : EntityIdGenerator {
+  int issued = 0;
+  std::string newDocumentId() override { return "ID" + std::to_string(++issued); }
+};
+
+ProjectMemberViewModel member(const std::string& userId, const std::string& first, std::vector<KnownLanguage> access) {
+  auto m = ProjectMemberViewModel::initEmpty();
+  m.id = "m-" + userId;
+  m.userId = userId;
+  m.firstName = first;
+  m.lastName = "Berg";
+  m.email = userId + "@example.com";
+  m.invitationStatus = InvitationStatus::accepted;
+  m.languageAccess = std::move(access);
+  return m;
+}
+
+TranslationKeyViewModel key(const std::string& id) {
+  TranslationKeyViewModel k;
+  k.id = id;
+  k.projectId = "p1";
+  k.key = AttributedText(id);
+  return k;
+}
+
+class TaskScreens : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    installQtMainScheduler();
+    registerUiKitColors();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
+  }
+  void SetUp() override {
+    auto p = settings->project.value();
+    p.baseLanguage = lang("en");
+    p.additionalLanguages = {lang("de"), lang("fr")};
+    settings->project.accept(p);
+  }
+
+  std::shared_ptr<CreateTaskViewController> wizard() {
+    CreateTaskAdapter::Services s;
+    s.translationKeys = [](const std::string&, const std::string&) {
+      return rx::Observable<std::vector<TranslationKeyViewModel>>::just({key("home.title"), key("home.body")});
+    };
+    s.milestones = [](const std::string&) { return rx::Observable<std::vector<MilestoneViewModel>>::just({}); };
+    s.computationScheduler = computation;
+    s.taskToJobsConverter = std::make_shared<TaskToKeysInScopeConverterImpl>([this] { return ids->newDocumentId(); });
+    auto adapter = std::make_shared<CreateTaskAdapter>(generic, network, permissions, settings, ids, s);
+    CreateTaskViewController::Factories f;
+    f.projectLangsFactory = [this] {
+      return std::make_shared<ProjectLangsViewController>(
+          generic, std::make_shared<ProjectLangsAdapter>(generic, network, settings, permissions, nullptr));
+    };
+    f.langAssignmentsFactory = [this] {
+      return std::make_shared<LangAssignmentViewController>(
+          generic, std::make_shared<LangAssignmentAdapter>(generic, network, permissions, settings, ids),
+          [this](const TempLangAssignmentViewModel& row, std::function<void(const EntityPayload&)> picked) {
+            return std::make_shared<AssigneePickerViewController>(generic, members.asObservable(), row, picked);
+          });
+    };
+    f.dateSelectionFactory = [this] {
+      return std::make_shared<DateSelectionViewController>(generic, std::make_shared<DateSelectionAdapter>());
+    };
+    f.nameEntityVCFactory = [this] {
+      return std::make_shared<NameEntityViewController>(
+          std::make_shared<NameEntityAdapter>(generic, network, permissions, settings, ids), generic);
+    };
+    return std::make_shared<CreateTaskViewController>(generic, adapter, f);
+  }
+  std::shared_ptr<ReviewTaskViewController> review() {
+    ReviewTaskAdapter::Services s;
+    s.projectMembers = [this](const std::string&, const std::string&) { return members.asObservable(); };
+    s.emailService = outbox;
+    return std::make_shared<ReviewTaskViewController>(
+        std::make_shared<ReviewTaskAdapter>(generic, network, permissions, settings, ids, s), generic, nullptr);
+  }
+  std::shared_ptr<ManageTasksViewController> showList() {
+    auto adapter = std::make_shared<ManageTasksAdapter>(
+        generic, network, tasks, settings, permissions, outbox,
+        [this](const std::string&, const std::string&) { return members.asObservable(); }, std::chrono::milliseconds(20));
+    auto list = std::make_shared<ManageTasksViewController>(
+        generic, [this] { return wizard(); }, [this] { return review(); },
+        [this](const TaskViewModel& t) -> std::shared_ptr<BaseViewController> {
+          started = t;
+          return nullptr;
+        },
+        adapter);
+    nav = std::make_shared<ui::NavigationController>(list);
+    window = std::make_unique<ui::Window>(nav);
+    window->resize(900, 700);
+    window->makeKeyAndVisible();
+    return list;
+  }
+  template <typename Screen>
+  Screen* top() {
+    return dynamic_cast<Screen*>(nav->topViewController());
+  }
+  ui::AlertController* alertOver(ui::ViewController& screen) {
+    ui::AlertController* alert = nullptr;
+    EXPECT_TRUE(test::waitUntil([&] { return (alert = dynamic_cast<ui::AlertController*>(screen.presentedViewController())); }));
+    return alert;
+  }
+
+  rx::SchedulerPtr generic =
+      rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("io.tavrine.scheduler.generic"));
+  rx::SchedulerPtr network =
+      rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("io.tavrine.scheduler.network"));
+  rx::SchedulerPtr computation =
+      rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("io.tavrine.queue.computation"));
+  std::shared_ptr<test::TaskFormSettings> settings = std::make_shared<test::TaskFormSettings>();
+  std::shared_ptr<test::TaskFormPermissions> permissions = std::make_shared<test::TaskFormPermissions>();
+  std::shared_ptr<Ids> ids = std::make_shared<Ids>();
+  std::shared_ptr<Tasks> tasks = std::make_shared<Tasks>();
+  std::shared_ptr<Outbox> outbox = std::make_shared<Outbox>();
+  rx::BehaviorRelay<std::vector<ProjectMemberViewModel>> members{std::vector<ProjectMemberViewModel>{
+      member("me", "Mia", {KnownLanguage::makeAllLanguages()}), member("ann", "Ann", {KnownLanguage::makeAllLanguages()}),
+      member("bo", "Bo", {lang("fr")}), member("cy", "Cy", {lang("de")})}};
+  std::shared_ptr<ui::NavigationController> nav;
+  std::unique_ptr<ui::Window> window;
+  std::optional<TaskViewModel> started;
+};
+
+TEST_F(TaskScreens, CreateATaskEndToEndThenReviewAndCloseIt) {
+  auto list = showList();
+  ui::CollectionView* cards = list->mainCollectionView;
+  const int current = static_cast<int>(ManageTasksSection::currentTasks);
+  const int create = static_cast<int>(ManageTasksSection::createNewTask);
+  ASSERT_TRUE(test::waitUntil([&] { return cards->numberOfSections() == 4 && cards->numberOfItems(create) == 1; }));
+  click(*cards, {create, 0});
+  ASSERT_TRUE(test::waitUntil([&] { return top<CreateTaskViewController>() != nullptr; }));
+  auto* w = top<CreateTaskViewController>();
+  auto& v = w->views;
+  EXPECT_EQ(w->title(), localized("create_task"));
+
+  // Scope: all keys, counted in the notice.
+  ASSERT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::selectScope && v.nextButton && v.nextButton->isEnabled(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return v.scopeView->scopeNotice->text().contains("2"); }));
+  QTest::qWait(400);
+  test::saveScreenshot(*window, "task-wizard-scope.png");
+  QTest::mouseClick(v.nextButton, Qt::LeftButton);
+
+  // Languages: German and French.
+  ASSERT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::selectLanguage; }));
+  auto* languages = dynamic_cast<ProjectLangsViewController*>(w->stepScreen.get());
+  ASSERT_TRUE(languages);
+  ui::CollectionView* langList = languages->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil([&] { return langList->numberOfItems(1) >= 2; }));
+  const int shown = langList->numberOfItems(1);  // the target languages, after the base one if listed
+  click(*langList, {1, shown - 2}, Qt::ControlModifier);
+  click(*langList, {1, shown - 1}, Qt::ControlModifier);
+  ASSERT_TRUE(test::waitUntil([&] { return languages->projectLangsAdapter->chosenLanguages().size() == 2 && v.nextButton->isEnabled(); }));
+  QTest::mouseClick(v.nextButton, Qt::LeftButton);
+
+  // Members: Ann for German; for French Cy is refused (no access), Bo is taken.
+  ASSERT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::assignUsers; }));
+  auto* assign = dynamic_cast<LangAssignmentViewController*>(w->stepScreen.get());
+  ASSERT_TRUE(assign);
+  ui::CollectionView* rows = assign->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil([&] { return rows->numberOfItems(0) == 2; }));
+  EXPECT_FALSE(v.nextButton->isEnabled());
+  auto pickIn = [&](int row, int memberRow) {
+    click(*rows, {0, row});
+    EXPECT_TRUE(test::waitUntil([&] { return assign->presentedPicker() != nullptr; }));
+    auto picker = std::dynamic_pointer_cast<AssigneePickerViewController>(assign->presentedPicker());
+    EXPECT_TRUE(picker && test::waitUntil([&] { return picker->memberList->count() == 4; }));
+    if (!picker) return picker;
+    QListWidget* people = picker->memberList;
+    QTest::mouseClick(people->viewport(), Qt::LeftButton, {}, people->visualItemRect(people->item(memberRow)).center());
+    return picker;
+  };
+  pickIn(0, 1);  // de_DE: Ann
+  ASSERT_TRUE(test::waitUntil([&] { return assign->langAssignmentsAdapter->assignments().size() == 1; }));
+  auto picker = pickIn(1, 3);  // fr_FR: Cy, refused
+  ASSERT_TRUE(picker);
+  auto* refusal = alertOver(*picker);
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->alertTitle(), localized("select_member"));
+  QPushButton* ok = refusal->buttonFor(localized("common_ok"));
+  ASSERT_TRUE(ok);
+  QTest::mouseClick(ok, Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return picker->presentedViewController() == nullptr; }));
+  EXPECT_EQ(assign->langAssignmentsAdapter->assignments().size(), 1u);
+  QListWidget* people = picker->memberList;
+  QTest::mouseClick(people->viewport(), Qt::LeftButton, {}, people->visualItemRect(people->item(2)).center());  // Bo
+  ASSERT_TRUE(test::waitUntil([&] { return assign->langAssignmentsAdapter->assignments().size() == 2 && v.nextButton->isEnabled(); }));
+  QTest::qWait(400);
+  test::saveScreenshot(*window, "task-wizard-assign.png");
+  QTest::mouseClick(v.nextButton, Qt::LeftButton);
+
+  // The due date, then the name.
+  ASSERT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::dueDate; }));
+  auto* dates = dynamic_cast<DateSelectionViewController*>(w->stepScreen.get());
+  ASSERT_TRUE(dates);
+  const Date due = calendar::addDays(calendar::startOfDay(dates->dateSelectionAdapter->today), 10);
+  dates->dateSelectionAdapter->select(due);
+  ASSERT_TRUE(test::waitUntil([&] { return v.nextButton->isEnabled(); }));
+  QTest::mouseClick(v.nextButton, Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return w->shownStep == WizardStep::nameTask; }));
+  auto* naming = dynamic_cast<NameEntityViewController*>(w->stepScreen.get());
+  ASSERT_TRUE(naming);
+  QLineEdit* name = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] { return (name = naming->view()->findChild<QLineEdit*>()) != nullptr; }));
+  EXPECT_FALSE(name->text().isEmpty());  // the suggested name
+  name->selectAll();
+  QTest::keyClicks(name, "Spring release");
+  ASSERT_TRUE(test::waitUntil([&] { return v.nextButton->isEnabled(); }));
+  QTest::mouseClick(v.nextButton, Qt::LeftButton);
+
+  // The wizard closes; the list stored the task with its jobs in one write.
+  ASSERT_TRUE(test::waitUntil([&] { return top<ManageTasksViewController>() && cards->numberOfItems(current) == 1; }));
+  ASSERT_TRUE(tasks->last);
+  EXPECT_EQ(tasks->writes, 1);
+  const TaskViewModel saved = *tasks->last;
+  EXPECT_EQ(saved.name, "Spring release");
+  ASSERT_EQ(saved.assignments.size(), 2u);
+  EXPECT_EQ(saved.assignments[0].member.userId, "ann");
+  EXPECT_EQ(saved.assignments[1].member.userId, "bo");
+  EXPECT_EQ(saved.jobs.size(), 4u);  // two keys in two languages
+  EXPECT_EQ(saved.dueDate.seconds(), static_cast<std::int64_t>(due));
+  EXPECT_EQ(saved.status(), OrderStatus::notStarted);
+  auto* card = dynamic_cast<TaskCell*>(cards->cellForItem({current, 0}));
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->taskName->text(), "Spring release");
+  EXPECT_TRUE(card->assigneesStackView[1]->isVisible());
+  EXPECT_FALSE(card->assigneesStackView[2]->isVisible());
+  // Both assignees hear of it once the members have settled.
+  ASSERT_TRUE(test::waitUntil([&] { return outbox->sentTo.size() == 2; }));
+  test::saveSettledScreenshot(*window, "tasks-list.png");
+
+  // The card opens the review; its close asks first, then the list stores the closed task.
+  click(*cards, {current, 0});
+  ASSERT_TRUE(test::waitUntil([&] { return top<ReviewTaskViewController>() != nullptr; }));
+  auto* r = top<ReviewTaskViewController>();
+  ui::CollectionView* reviewRows = r->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil([&] {
+    return reviewRows->numberOfItems(static_cast<int>(ReviewTaskSection::taskAssignees)) == 2 &&
+           r->macStyleBottomBar->deleteButton && r->macStyleBottomBar->deleteButton->isVisible();
+  }));
+  auto* nameRow = dynamic_cast<ReadOnlyCCell*>(reviewRows->cellForItem({static_cast<int>(ReviewTaskSection::taskName), 0}));
+  ASSERT_TRUE(nameRow);
+  test::saveSettledScreenshot(*window, "task-review.png");
+  QTest::mouseClick(r->macStyleBottomBar->deleteButton, Qt::LeftButton);
+  auto* confirm = alertOver(*r);
+  ASSERT_TRUE(confirm);
+  QPushButton* yes = confirm->buttonFor(localized("common_delete"));
+  ASSERT_TRUE(yes);
+  QTest::mouseClick(yes, Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return tasks->writes == 2; }));
+  EXPECT_TRUE(tasks->last->closedDate.has_value());
+  EXPECT_EQ(tasks->last->id, saved.id);
+}
+
+TEST_F(TaskScreens, CardsShowProgressAssigneesAndTheCompletedTasksApart) {
+  TaskViewModel open;
+  open.id = "t1";
+  open.name = "Release 2";
+  open.orgId = "o1";
+  open.projectId = "p1";
+  open.createdBy = "me";
+  open.creationDate = open.modifiedDate = Timestamp(1700000000, 0);
+  open.dueDate = Timestamp(1900000000, 0);
+  int n = 0;
+  for (const char* locale : {"de", "fr", "it", "es", "ja"}) {
+    LangAssignmentViewModel a;
+    a.language = lang(locale);
+    a.member = member(locale == std::string("de") ? "me" : "ann", "Ann", {}).lite();
+    a.member.isSignedInUser = a.member.userId == "me";
+    open.assignments.push_back(a);
+    TaskJobViewModel job;
+    job.id = "j" + std::to_string(++n);
+    job.keyId = n % 2 ? "k1" : "k2";
+    job.language = a.language;
+    job.assigneeId = a.member.userId;
+    if (n == 2) job.completionDate = Timestamp(1700000100, 0);
+    open.jobs[job.id] = job;
+  }
+  open.currentProgressDictionary = {{"de", 1.0f}};
+  TaskViewModel done = open;
+  done.id = "t2";
+  done.name = "Release 1";
+  done.creationDate = done.modifiedDate = Timestamp(1600000000, 0);
+  done.assignments.resize(1);
+  for (auto& [id, job] : done.jobs) job.completionDate = Timestamp(1600000100, 0);
+  done.currentProgressDictionary.clear();
+  tasks->stored.accept({open, done});
+
+  auto list = showList();
+  ui::CollectionView* cards = list->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil([&] {
+    return cards->numberOfItems(0) == 1 && cards->numberOfItems(2) == 1 && cards->numberOfItems(3) == 1;
+  }));
+  auto* card = dynamic_cast<TaskCell*>(cards->cellForItem({0, 0}));
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->taskScope->text(), "2 keys, 5 languages");
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(card->assigneesStackView[static_cast<std::size_t>(i)]->isVisible()) << i;
+  EXPECT_TRUE(card->plusNMore->isVisible());
+  EXPECT_TRUE(card->assigneesStackView[0]->progressView->isVisible());        // de: recorded progress
+  EXPECT_TRUE(card->assigneesStackView[1]->progressDescription->isVisible());  // fr: not started
+  EXPECT_EQ(card->assigneesStackView[0]->pastMemberOrYouIndicator->text().toStdString(), localized("you_in_paranthesis"));
+  auto* finished = dynamic_cast<TaskCell*>(cards->cellForItem({3, 0}));
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(finished->currentStatus->text().toStdString(), localized("completed"));
+  EXPECT_FALSE(finished->plusNMore->isVisible());
+  test::saveSettledScreenshot(*window, "tasks-cards.png");
+
+  // The start button of the signed-in assignee's row in the review opens the task's keys.
+  click(*cards, {0, 0});
+  ASSERT_TRUE(test::waitUntil([&] { return top<ReviewTaskViewController>() != nullptr; }));
+  auto* r = top<ReviewTaskViewController>();
+  TaskAssigneeCell* mine = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    mine = dynamic_cast<TaskAssigneeCell*>(r->mainCollectionView->cellForItem({static_cast<int>(ReviewTaskSection::taskAssignees), 0}));
+    return mine && mine->taskAssigneeView->taskActionButton->isVisible();
+  }));
+  QTest::mouseClick(mine->taskAssigneeView->taskActionButton, Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return started.has_value(); }));
+  EXPECT_EQ(started->id, "t1");
+}
+
+}  // namespace
+}  // namespace tavrine
