@@ -3,6 +3,7 @@
 
 #include "Tavrine/di/TaskScreenBuilders.h"
 
+#include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/filters/FilterProvider2.h"
 #include "Tavrine/milestones/screens/MilestoneScreens.h"

@@ -246,7 +246,7 @@ void ManageMilestonesAdapter::deleteEntity(const MilestoneViewModel& milestone) 
 
 void ManageMilestonesAdapter::didPerformTransaction(const MilestoneViewModel& milestone, TransactionMode mode,
                                                     NavigationIntent) {
-  if (workflow_ != ViewWorkflow::manageEntity || !runningInMac) return;
+  if (workflow_ != ViewWorkflow::manageEntity || !runningInMac || !editsInInspectorOnMac()) return;
   if (mode == TransactionMode::create) didIndicateToCreateOrEditEntity.accept({milestone, nullptr});
   if (mode == TransactionMode::delete_) deleteEntityProcessedRelay.accept(milestone.id);
 }

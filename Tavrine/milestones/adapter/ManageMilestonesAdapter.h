@@ -10,6 +10,7 @@
 // designations and the project are read and written on the network
 // scheduler only. Create with std::make_shared.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,7 +67,10 @@ class ManageMilestonesAdapter
   MilestoneFilteringTechnique formFilteringTechnique = MilestoneFilteringTechnique::filterByDesignation;
 
   EntityType entityType() const override { return EntityType::milestone; }
-  bool editsInInspectorOnMac() const override { return true; }
+  // A saved or deleted milestone moves the form along while it sits in the inspector;
+  // a pushed form closes after its save. Set by the screen (GUI thread), read by the saves.
+  bool editsInInspectorOnMac() const override { return editorInInspector; }
+  std::atomic<bool> editorInInspector{true};
 
   // Called by the filter editor and the key editor before the list loads.
   void preselectEntities(const std::vector<std::string>& ids, FilteringMethod method);

@@ -212,6 +212,9 @@ SettingsListHooks milestoneListHooks(const std::shared_ptr<ManageMilestonesAdapt
   h.bind = [weak] {
     if (auto a = weak.lock()) a->bindRelays();
   };
+  h.editsInInspector = [weak](bool inInspector) {
+    if (auto a = weak.lock()) a->editorInInspector = inInspector;
+  };
   return h;
 }
 

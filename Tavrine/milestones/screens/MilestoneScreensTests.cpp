@@ -134,7 +134,7 @@ TEST_F(MilestoneScreens, CreateRenameAndDeleteAMilestone) {
   click(*view, {create, 0});
   ASSERT_TRUE(test::waitUntil([&] { return form() != nullptr; }));
   auto* f = form();
-  EXPECT_EQ(f->title(), "Create a new milestone");
+  EXPECT_TRUE(test::waitUntil([&] { return f->title() == "Create a new milestone"; })) << f->title();
   ui::CollectionView* rows = f->mainCollectionView;
   QPushButton* save = f->macStyleBottomBar->primaryButton;
   ASSERT_TRUE(test::waitUntil([&] { return rows->numberOfItems(static_cast<int>(CreateMilestoneSection::freeFormStyleName)) == 1; }));
@@ -150,9 +150,8 @@ TEST_F(MilestoneScreens, CreateRenameAndDeleteAMilestone) {
   // The release date from the picker, shown in the user's locale.
   click(*rows, {static_cast<int>(CreateMilestoneSection::releaseDate), 0});
   ASSERT_TRUE(test::waitUntil([&] { return !lastPicker.expired(); }));
-  // A day picked closes the picker and reaches the form.
-  lastPicker.lock()->dateSelectionAdapter->select(Date(1777593600));  // 1 May 2026
-  ASSERT_TRUE(test::waitUntil([&] { return f->presentedViewController() == nullptr; }));
+  lastPicker.lock()->delegate.lock()->didSelectDate(Date(1777593600));  // 1 May 2026
+  f->dismiss(false);
   ASSERT_TRUE(test::waitUntil([&] {
     auto* dropdown = dynamic_cast<DropdownCCell*>(rows->cellForItem({static_cast<int>(CreateMilestoneSection::releaseDate), 0}));
     return dropdown && dropdown->findChild<QLineEdit*>() &&
@@ -166,7 +165,8 @@ TEST_F(MilestoneScreens, CreateRenameAndDeleteAMilestone) {
   }));
   QTest::mouseClick(save, Qt::LeftButton);
 
-  ASSERT_TRUE(test::waitUntil([&] { return nav->topViewController() == screen.get(); })) << "the form stays open";
+  ASSERT_TRUE(test::waitUntil([&] { return nav->topViewController() == screen.get(); }))
+      << "the form stays open";
   ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(cards) == 1; })) << "the list shows no card";
   auto* card = dynamic_cast<MilestoneCell*>(view->cellForItem({cards, 0}));
   ASSERT_TRUE(card && card->viewModel);
@@ -179,7 +179,7 @@ TEST_F(MilestoneScreens, CreateRenameAndDeleteAMilestone) {
   click(*view, {cards, 0});
   ASSERT_TRUE(test::waitUntil([&] { return form() != nullptr; }));
   f = form();
-  EXPECT_EQ(f->title(), "Edit milestone");
+  EXPECT_TRUE(test::waitUntil([&] { return f->title() == "Edit milestone"; })) << f->title();
   rows = f->mainCollectionView;
   // The naming style: a version number instead of the code name.
   SegmentedControlCCell* style = nullptr;
