@@ -21,6 +21,7 @@
 
 #include "Tavrine/app/AppBundleLoader.h"
 #include "Tavrine/app/SideMenuActions.h"
+#include "Tavrine/shared/coded/EntityType.h"
 #include "Tavrine/modules/auth/provider/AuthTypes.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/Scheduler.h"
@@ -160,6 +161,10 @@ class TranslationAttributesViewController;
 class KeyAttributesViewController;
 class KeyCreatedOrModifiedViewController;
 class CreateFilterViewController;
+class CriterionRecordPickerViewController;
+class FilterSummaryViewController;
+class ManageFiltersAdapter;
+class ManageFiltersViewController;
 class AuxiliaryWindow;
 struct FilterViewModel;
 class SortListViewController;
@@ -541,6 +546,13 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<KeyCreatedOrModifiedViewController> makeKeyCreatedOrModifiedViewController(KeyModifiedViewPurpose purpose) const;
   std::shared_ptr<CreateFilterViewController> makeCreateFilterViewController() const;
   std::shared_ptr<SortListViewController> makeSortListViewController() const;
+  // The editor of a filter's platforms, tags, features or milestones, and its summary.
+  std::shared_ptr<CriterionRecordPickerViewController> makeCriterionRecordPicker(EntityType type) const;
+  std::shared_ptr<FilterSummaryViewController> makeFilterSummaryViewController() const;
+  // The filters list; its editor comes from `createFilter` (FilterListBuilders.cpp).
+  std::shared_ptr<ManageFiltersAdapter> makeManageFiltersAdapter() const;
+  std::shared_ptr<ManageFiltersViewController> makeManageFiltersViewController(
+      std::function<std::shared_ptr<CreateFilterViewController>()> createFilter) const;
   // The key list's filter and sort buttons open the screens of these builders.
   void attachFilterScreens(ManageKeysViewController& list) const;
   // --- the key editor (KeyEditorBuilders.cpp)

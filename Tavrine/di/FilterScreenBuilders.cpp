@@ -7,7 +7,10 @@
 #include "Tavrine/filters/FilterProvider2.h"
 #include "Tavrine/filters/FilterRestorator.h"
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
+#include "Tavrine/filters/screens/CriterionRecordPickerViewController.h"
+#include "Tavrine/filters/screens/FilterSummaryViewController.h"
 #include "Tavrine/filters/screens/KeyListFilterPresenter.h"
+#include "Tavrine/filters/screens/ManageFiltersViewController.h"
 #include "Tavrine/filters/screens/SortListViewController.h"
 #include "Tavrine/modules/keyeditor/screens/KeyAttributesViewController.h"
 #include "Tavrine/modules/keyeditor/screens/KeyCreatedOrModifiedViewController.h"
@@ -105,6 +108,8 @@ std::shared_ptr<CreateFilterViewController> DIFactory::makeCreateFilterViewContr
   factories.keyAttributes = [self] { return self->makeKeyAttributesViewController(); };
   factories.keyCreation = [self] { return self->makeKeyCreatedOrModifiedViewController(KeyModifiedViewPurpose::keyCreated); };
   factories.translationAttributes = [self] { return self->makeTranslationAttributesViewController(); };
+  factories.recordPicker = [self](EntityType type) { return self->makeCriterionRecordPicker(type); };
+  factories.filterSummary = [self] { return self->makeFilterSummaryViewController(); };
   return std::make_shared<CreateFilterViewController>(adapter, genericScheduler, std::move(factories));
 }
 
@@ -122,12 +127,21 @@ std::shared_ptr<SortListViewController> DIFactory::makeSortListViewController() 
 
 void DIFactory::attachFilterScreens(ManageKeysViewController& list) const {
   auto self = std::const_pointer_cast<DIFactory>(shared_from_this());
-  new KeyListFilterPresenter(
+  auto* presenter = new KeyListFilterPresenter(
       list, [self] { return self->makeCreateFilterViewController(); },
       [self] { return self->makeSortListViewController(); },
       [self](const FilterViewModel& filter, std::function<void(std::exception_ptr)> done) {
         self->storeFilter(filter, std::move(done));
       });
+  std::weak_ptr<DIFactory> weak = self;
+  presenter->makeFilterList = [weak]() -> std::shared_ptr<ManageFiltersViewController> {
+    auto f = weak.lock();
+    if (!f) return nullptr;
+    return f->makeManageFiltersViewController([weak]() -> std::shared_ptr<CreateFilterViewController> {
+      auto factory = weak.lock();
+      return factory ? factory->makeCreateFilterViewController() : nullptr;
+    });
+  };
 }
 
 }  // namespace tavrine

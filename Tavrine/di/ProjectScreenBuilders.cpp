@@ -8,6 +8,8 @@
 #include "Tavrine/di/ProjectActionScreens.h"
 #include "Tavrine/di/SettingsScreenBuilders.h"
 #include "Tavrine/di/TaskScreenBuilders.h"
+#include "Tavrine/filters/screens/CreateFilterViewController.h"
+#include "Tavrine/filters/screens/ManageFiltersViewController.h"
 #include "Tavrine/git/GitIntegrationRunner.h"
 #include "Tavrine/git/records/GitIntegrationProvider.h"
 #include "Tavrine/modules/import/screens/ImportViewController.h"
@@ -178,6 +180,13 @@ std::shared_ptr<ProjectActionViewController> DIFactory::makeProjectActionViewCon
   addTaskScreens(self, made);
   made.screens[TaskAction::manageApiKeys] = [self] { return self->makeManageApiKeysViewController(); };
   made.screens[ProjectSettingAction::projectMembers] = [self] { return self->makeManageMembersViewController(); };
+  made.screens[FrequentAction::manageFilters] = [self]() -> std::shared_ptr<BaseViewController> {
+    std::weak_ptr<DIFactory> weak = self;
+    return self->makeManageFiltersViewController([weak]() -> std::shared_ptr<CreateFilterViewController> {
+      auto f = weak.lock();
+      return f ? f->makeCreateFilterViewController() : nullptr;
+    });
+  };
   return std::make_shared<ProjectActionViewController>(genericScheduler, adapter, made);
 }
 

@@ -1,4 +1,5 @@
 #include "Tavrine/ui_kit/BaseViewAdapter2.h"
+#include "Tavrine/ui_kit/SelectionPayload.h"
 
 #include <gtest/gtest.h>
 
@@ -412,4 +413,39 @@ TEST_F(Fixture, SectionReloadsTouchOnlyTheirSectionsAndKeepDeclarationOrder) {
   EXPECT_TRUE(OrdersAdapter::isIndexPathInSection({2, 7}, 2));
   EXPECT_FALSE(OrdersAdapter::isIndexPathInSection({4, 0}, 3));
   EXPECT_TRUE(OrdersAdapter::isIndexPathInFirstSection({0, 3}));
+}
+
+TEST_F(Fixture, TheSelectionPayloadCarriesTheChoiceAndItsContext) {
+  adapter->loadEntities(false);
+  // Nothing chosen: still a payload, empty and not ephemeral.
+  auto none = makeEntityPayload(*adapter, NavigationIntent::goForward);
+  EXPECT_TRUE(none.data.empty());
+  EXPECT_FALSE(none.isEphemeralEntity);
+  EXPECT_EQ(none.entityType, EntityType::tag);
+  EXPECT_EQ(none.transactionMode, TransactionMode::createOrUpdate);
+
+  // Primary list order, then the secondary list; an id of no entity adds nothing; a
+  // search that hides a chosen entity keeps it chosen.
+  adapter->secondaryEntityList = {{"9", "Prebuilt", 1, 1}};
+  for (const char* id : {"3", "1", "9", "gone"}) adapter->activeItemIds->add(id);
+  adapter->applyWithSearchQuery("gamma");
+  adapter->filteringMethodRelay.accept(FilteringMethod::doesNotHave);
+  adapter->wizardStep = WizardStep::selectScope;
+  adapter->dataSelectionRequester = ui::AnyHashable(std::string("task form"));
+  auto chosen = makeEntityPayload(*adapter, NavigationIntent::notApplicable);
+  ASSERT_EQ(chosen.data.size(), 3u);
+  EXPECT_EQ(chosen.data[0].as<Vm>()->id, "1");
+  EXPECT_EQ(chosen.data[1].as<Vm>()->id, "3");
+  EXPECT_EQ(chosen.data[2].as<Vm>()->id, "9");
+  EXPECT_EQ(chosen.filteringMethod, FilteringMethod::doesNotHave);
+  EXPECT_EQ(chosen.wizardStep, WizardStep::selectScope);
+  EXPECT_EQ(chosen.navigationIntent, NavigationIntent::notApplicable);
+  EXPECT_EQ(chosen.requester, ui::AnyHashable(std::string("task form")));
+
+  // An ephemeral entity stands alone, whatever else is active.
+  adapter->ephemeralEntityRelay.accept(Vm{"e", "One-time", 1, 1});
+  auto ephemeral = makeEntityPayload(*adapter, NavigationIntent::goForward);
+  ASSERT_EQ(ephemeral.data.size(), 1u);
+  EXPECT_EQ(ephemeral.data[0].as<Vm>()->id, "e");
+  EXPECT_TRUE(ephemeral.isEphemeralEntity);
 }

@@ -26,6 +26,40 @@ FilterOptionViewModel groupRow(const char* nameKey, const std::vector<std::strin
   return {localized(nameKey), joined(lines, -1), joined(lines, 2)};
 }
 
+std::string nameOf(const PlatformViewModel& r) { return r.name; }
+std::string nameOf(const TagViewModel& r) { return r.name; }
+std::string nameOf(const FeatureViewModel& r) { return r.name; }
+std::string nameOf(const MilestoneViewModel& r) { return r.displayName(); }
+
+template <class Record>
+std::vector<std::string> namesOf(const std::vector<ui::AnyHashable>& selections) {
+  std::vector<std::string> names;
+  for (const auto& item : selections)
+    if (const auto* record = item.as<Record>()) names.push_back(nameOf(*record));
+  return names;
+}
+
+template <class Record>
+FilterOptionViewModel listOption(const char* nameKey, const std::vector<ui::AnyHashable>& selections,
+                                 FilteringMethod method) {
+  const auto names = namesOf<Record>(selections);
+  if (names.empty()) return {localized(nameKey), "", ""};
+  return {localized(nameKey), filter_words::phrase(joined(names, -1), method), filter_words::phrase(joined(names, 3), method)};
+}
+
+template <class Record>
+std::vector<Record> recordsOf(const std::vector<ui::AnyHashable>& data) {
+  std::vector<Record> out;
+  for (const auto& item : data)
+    if (const auto* record = item.as<Record>()) out.push_back(*record);
+  return out;
+}
+
+template <class Record>
+std::vector<ui::AnyHashable> wrapped(const std::vector<Record>& records) {
+  return std::vector<ui::AnyHashable>(records.begin(), records.end());
+}
+
 }  // namespace
 
 std::optional<CreateFilterSection> createFilterSection(int raw) {
@@ -72,9 +106,35 @@ void writeKeyCreation(const KeyCreationFiltering& c, FilterViewModel& filter) {
 }
 
 FilterOptionViewModel FilterOptionViewModel::fromSelections(const std::vector<ui::AnyHashable>& selections,
-                                                            EntityType entityType, FilteringMethod) {
+                                                            EntityType entityType, FilteringMethod method) {
   const ui::AnyHashable* first = selections.empty() ? nullptr : &selections.front();
   switch (entityType) {
+    case EntityType::platform: return listOption<PlatformViewModel>("filter_option_platform", selections, method);
+    case EntityType::tag: return listOption<TagViewModel>("filter_option_tag", selections, method);
+    case EntityType::feature: return listOption<FeatureViewModel>("filter_option_feature", selections, method);
+    case EntityType::milestone: {
+      FilterOptionViewModel row{localized("filter_option_milestone"), "", ""};
+      const auto names = namesOf<MilestoneViewModel>(selections);
+      switch (method) {
+        case FilteringMethod::currentMilestone:
+        case FilteringMethod::nextMilestone: row.description = row.shortDescription = localizedTitle(method); break;
+        case FilteringMethod::onOrBefore:
+        case FilteringMethod::onOrAfter:
+          if (!names.empty())
+            row.description = row.shortDescription = localizedFormat(
+                method == FilteringMethod::onOrBefore ? "all_milestones_before" : "all_milestones_after", {names.front()});
+          break;
+        case FilteringMethod::doesHave:
+        case FilteringMethod::doesNotHave:
+          if (!names.empty()) {
+            row.description = filter_words::phrase(joined(names, -1), method);
+            row.shortDescription = filter_words::phrase(joined(names, 3), method);
+          }
+          break;
+        default: break;
+      }
+      return row;
+    }
     case EntityType::translationKey:
       if (first) {
         if (auto* k = first->as<KeyAttributesFiltering>()) return groupRow("filter_option_key", k->summaryPhrases());
@@ -115,6 +175,9 @@ FilterOptionViewModel CreateFilterAdapter::nameRow(const std::string& name) cons
 void CreateFilterAdapter::rebuildActiveSelections() {
   activeFilterSelections.clear();
   activeFilterSelections[S::filterName] = nameRow(formFilterName);
+  for (S list : {S::platform, S::tag, S::milestone, S::feature}) activeFilterSelections[list] = listRow(list);
+  activeFilterSelections[S::filterSummary] = {localized("filter_summary"), localizedTitle(filterTechnique),
+                                              localizedTitle(filterTechnique)};
   if (keyAttributesFiltering)
     activeFilterSelections[S::keyAttributes] =
         FilterOptionViewModel::fromSelections({ui::AnyHashable(*keyAttributesFiltering)}, EntityType::translationKey, FilteringMethod::none);
@@ -127,6 +190,32 @@ void CreateFilterAdapter::rebuildActiveSelections() {
   if (translationAttributesFiltering)
     activeFilterSelections[S::translationAttributes] = FilterOptionViewModel::fromSelections(
         {ui::AnyHashable(*translationAttributesFiltering)}, EntityType::translationValue, FilteringMethod::none);
+}
+
+FilterOptionViewModel CreateFilterAdapter::listRow(S section) const {
+  switch (section) {
+    case S::platform:
+      return FilterOptionViewModel::fromSelections(wrapped(filteredPlatforms), EntityType::platform, platformFilteringMethod);
+    case S::tag: return FilterOptionViewModel::fromSelections(wrapped(filteredTags), EntityType::tag, tagFilteringMethod);
+    case S::milestone:
+      return FilterOptionViewModel::fromSelections(wrapped(filteredMilestones), EntityType::milestone,
+                                                   milestoneFilteringMethod);
+    case S::feature:
+      return FilterOptionViewModel::fromSelections(wrapped(filteredFeatures), EntityType::feature, featureFilteringMethod);
+    default: return {};
+  }
+}
+
+void CreateFilterAdapter::applyListRestoration(S section, const EntityPayload& restored) {
+  if (chosenHere_.count(section)) return;
+  applySelection(restored);
+  chosenHere_.erase(section);  // a restoration is not the user's choice
+  restoredHere_.insert(section);
+}
+
+void CreateFilterAdapter::takeKeys(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys) {
+  allTranslationKeys = std::move(keys);
+  recomputeKeysInScope();
 }
 
 void CreateFilterAdapter::bind() {
@@ -145,6 +234,44 @@ void CreateFilterAdapter::bind() {
         if (auto self = weak.lock()) self->displayFilterScreenRelay.accept(std::nullopt);
       })
       .disposed(disposeBag_);
+  if (auto restorator = services_.filterRestorator) {
+    // Every filter needs the project's milestones (current, next, before, after); a
+    // stored one also gets its lists and groups back, against the records of today.
+    const bool editing = transactionMode == TransactionMode::update;
+    restorator->allAvailableMilestones = [weak, serial](const std::vector<MilestoneViewModel>& milestones) {
+      serial->schedule([weak, milestones] {
+        if (auto self = weak.lock()) {
+          self->allMilestonesInProject = milestones;
+          self->recomputeKeysInScope();
+        }
+      });
+    };
+    if (editing) {
+      auto restoreList = [weak, serial](S section, EntityType type) {
+        return [weak, serial, section, type](FilteringMethod method, std::vector<ui::AnyHashable> records) {
+          serial->schedule([weak, section, type, method, records = std::move(records)] {
+            auto self = weak.lock();
+            if (!self) return;
+            EntityPayload payload;
+            payload.data = records;
+            payload.entityType = type;
+            payload.filteringMethod = method;
+            self->applyListRestoration(section, payload);
+          });
+        };
+      };
+      restorator->platformRestoration = [f = restoreList(S::platform, EntityType::platform)](const auto& r) {
+        f(r.first, wrapped(r.second));
+      };
+      restorator->tagRestoration = [f = restoreList(S::tag, EntityType::tag)](const auto& r) { f(r.first, wrapped(r.second)); };
+      restorator->featureRestoration = [f = restoreList(S::feature, EntityType::feature)](const auto& r) {
+        f(r.first, wrapped(r.second));
+      };
+      restorator->milestoneRestoration = [f = restoreList(S::milestone, EntityType::milestone)](const auto& r) {
+        f(r.first, wrapped(r.second));
+      };
+    }
+  }
   if (auto restorator = services_.filterRestorator; restorator && transactionMode == TransactionMode::update) {
     // The groups arrive one by one on the network scheduler; the form takes them on its own.
     auto key = std::make_shared<std::optional<KeyAttributesFiltering>>();
@@ -165,13 +292,8 @@ void CreateFilterAdapter::bind() {
               self->applyRestoration(self->keyAttributesFiltering.value_or(key->value_or(KeyAttributesFiltering{})), values);
           });
         };
-    restorator->allAvailableMilestones = [weak, serial](const std::vector<MilestoneViewModel>& milestones) {
-      serial->schedule([weak, milestones] {
-        if (auto self = weak.lock()) self->allMilestonesInProject = milestones;
-      });
-    };
-    restorator->restore(formRegisteredFilter);
   }
+  if (auto restorator = services_.filterRestorator) restorator->restore(formRegisteredFilter);
   if (inMemoryFilter) {
     numberOfKeysInScopeTitle.accept(localizedFormat("selected_number_of_keys_for_task", {std::string("0")}));
     return;
@@ -183,10 +305,7 @@ void CreateFilterAdapter::bind() {
   services_.translationKeys(currentProject)
       .observeOn(serial)
       .subscribe([weak](const std::vector<TranslationKeyViewModel>& keys) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->allTranslationKeys = keys;
-        self->recomputeKeysInScope();
+        if (auto self = weak.lock()) self->takeKeys(std::make_shared<const std::vector<TranslationKeyViewModel>>(keys));
       })
       .disposed(disposeBag_);
 }
@@ -197,6 +316,10 @@ void CreateFilterAdapter::unbind() {
     restorator->keyAttributesRestoration = nullptr;
     restorator->baseValueAndTranslationAttributesRestoration = nullptr;
     restorator->allAvailableMilestones = nullptr;
+    restorator->platformRestoration = nullptr;
+    restorator->tagRestoration = nullptr;
+    restorator->featureRestoration = nullptr;
+    restorator->milestoneRestoration = nullptr;
   }
 }
 
@@ -225,6 +348,12 @@ CreateFilterRow CreateFilterAdapter::row(S section) const {
     case S::filterName:
       if (inMemoryFilter) return std::monostate{};
       return nameRow(formFilterName);
+    case S::platform:
+    case S::tag:
+    case S::milestone:
+    case S::feature: return listRow(section);
+    case S::filterSummary:
+      return FilterOptionViewModel{localized("filter_summary"), localizedTitle(filterTechnique), localizedTitle(filterTechnique)};
     case S::keyAttributes: return active(S::keyAttributes, "filter_option_key");
     case S::keyCreation: return active(S::keyCreation, "filter_option_key_created");
     case S::baseValueAttributes: return active(S::baseValueAttributes, "base_value");
@@ -236,8 +365,7 @@ CreateFilterRow CreateFilterAdapter::row(S section) const {
       return footer;
     }
     default:
-      // No editor here for platforms, tags, milestones, features or the summary; save and
-      // delete are the screen's bar buttons.
+      // Save and delete are the screen's buttons.
       return std::monostate{};
   }
 }
@@ -252,11 +380,34 @@ void CreateFilterAdapter::didSelectRow(S section) {
 
 void CreateFilterAdapter::applySelection(const EntityPayload& payload) {
   const auto* first = payload.data.empty() ? nullptr : &payload.data.front();
-  if (!first) return;
+  // An emptied list is a choice too (nothing chosen); the other kinds need their value.
+  const bool listKind = payload.entityType == EntityType::platform || payload.entityType == EntityType::tag ||
+                        payload.entityType == EntityType::feature || payload.entityType == EntityType::milestone;
+  if (!first && !listKind) return;
   const auto option = FilterOptionViewModel::fromSelections(payload.data, payload.entityType, payload.filteringMethod);
   std::optional<S> changed;
   bool recount = true;
   switch (payload.entityType) {
+    case EntityType::platform:
+      filteredPlatforms = recordsOf<PlatformViewModel>(payload.data);
+      platformFilteringMethod = payload.filteringMethod;
+      changed = S::platform;
+      break;
+    case EntityType::tag:
+      filteredTags = recordsOf<TagViewModel>(payload.data);
+      tagFilteringMethod = payload.filteringMethod;
+      changed = S::tag;
+      break;
+    case EntityType::feature:
+      filteredFeatures = recordsOf<FeatureViewModel>(payload.data);
+      featureFilteringMethod = payload.filteringMethod;
+      changed = S::feature;
+      break;
+    case EntityType::milestone:
+      filteredMilestones = recordsOf<MilestoneViewModel>(payload.data);
+      milestoneFilteringMethod = payload.filteringMethod;
+      changed = S::milestone;
+      break;
     case EntityType::translationKey:
       if (auto* k = first->as<KeyAttributesFiltering>()) {
         keyAttributesFiltering = *k;
@@ -287,12 +438,16 @@ void CreateFilterAdapter::applySelection(const EntityPayload& payload) {
       }
       if (auto* technique = first->as<FilterTechnique>()) {
         filterTechnique = *technique;
-        recount = true;
+        const FilterOptionViewModel summary{localized("filter_summary"), localizedTitle(*technique),
+                                            localizedTitle(*technique)};
+        activeFilterSelections[S::filterSummary] = summary;
+        reconfigureCell.accept({S::filterSummary, summary});
       }
       break;
     default: break;
   }
   if (changed) {
+    chosenHere_.insert(*changed);
     activeFilterSelections[*changed] = option;
     reconfigureCell.accept({*changed, option});
   }
@@ -310,14 +465,31 @@ FilterViewModel CreateFilterAdapter::buildFilter(bool isDeleted) const {
   f.name = formFilterName.empty() ? localized("unnamed_filter") : formFilterName;
   f.technique = filterTechnique;
   f.restorationMethod = filterRestorationMethod;
-  // The criteria this form has no editor for are kept as the edited filter had them.
-  if (!create) {
-    f.platform = formRegisteredFilter.platform;
-    f.tag = formRegisteredFilter.tag;
-    f.feature = formRegisteredFilter.feature;
+  // Until the restorator has re-linked them, the lists are the edited filter's own ids.
+  const auto listOr = [&](S section, const auto& records, FilteringMethod method, const std::optional<IdBasedFilter>& stored) {
+    if (!create && !chosenHere_.count(section) && !restoredHere_.count(section)) return stored;
+    return IdBasedFilter::fromItems(method, records);
+  };
+  f.platform = listOr(S::platform, filteredPlatforms, platformFilteringMethod, formRegisteredFilter.platform);
+  f.tag = listOr(S::tag, filteredTags, tagFilteringMethod, formRegisteredFilter.tag);
+  f.feature = listOr(S::feature, filteredFeatures, featureFilteringMethod, formRegisteredFilter.feature);
+  if (!create && !chosenHere_.count(S::milestone) && !restoredHere_.count(S::milestone)) {
     f.milestone = formRegisteredFilter.milestone;
     f.milestoneAnchor = formRegisteredFilter.milestoneAnchor;
     f.milestoneDesignation = formRegisteredFilter.milestoneDesignation;
+  } else {
+    switch (milestoneFilteringMethod) {
+      case FilteringMethod::currentMilestone:
+      case FilteringMethod::nextMilestone: f.milestoneDesignation = MethodBasedFilter{milestoneFilteringMethod}; break;
+      case FilteringMethod::onOrBefore:
+      case FilteringMethod::onOrAfter:
+        if (!filteredMilestones.empty())
+          f.milestoneAnchor = IdBasedFilter{milestoneFilteringMethod, {filteredMilestones.front().id}};
+        break;
+      case FilteringMethod::doesHave:
+      case FilteringMethod::doesNotHave: f.milestone = IdBasedFilter::fromItems(milestoneFilteringMethod, filteredMilestones); break;
+      default: break;
+    }
   }
   if (keyAttributesFiltering) keyAttributesFiltering->writeInto(f);
   if (keyCreationFiltering) writeKeyCreation(*keyCreationFiltering, f);
@@ -354,7 +526,7 @@ void CreateFilterAdapter::recomputeKeysInScope() {
   if (!countsKeys_) return;
   const int generation = ++countGeneration_;
   auto filter = buildFilter(false);
-  auto keys = allTranslationKeys;
+  auto keys = allTranslationKeys;  // shared, not copied
   auto milestones = allMilestonesInProject;
   auto project = currentProject;
   auto applicator = services_.filterApplicator;
@@ -362,7 +534,7 @@ void CreateFilterAdapter::recomputeKeysInScope() {
   std::weak_ptr<CreateFilterAdapter> weak = weak_from_this();
   services_.computationScheduler->schedule([=] {
     std::vector<std::string> ids;
-    for (const auto* key : applicator->keysMatchingFilter(keys, filter, milestones, project)) ids.push_back(key->id);
+    for (const auto* key : applicator->keysMatchingFilter(*keys, filter, milestones, project)) ids.push_back(key->id);
     serial->schedule([weak, generation, ids = std::move(ids)]() mutable {
       auto self = weak.lock();
       // An older count that finishes late is not shown over a newer one.

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@
 #include "Tavrine/filters/FilterRestorator.h"
 #include "Tavrine/filters/FilterViewModel.h"
 #include "Tavrine/milestones/MilestoneViewModel.h"
+#include "Tavrine/modules/key/metadata/TagViewModel.h"
+#include "Tavrine/projects/Feature.h"
+#include "Tavrine/projects/Platform.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/projects/ProjectViewModel.h"
 #include "Tavrine/shared/coded/ViewWorkflow.h"
@@ -41,8 +45,7 @@ namespace tavrine {
 class EntityIdGenerator;
 
 // The rows of the form, one at most per section. `keyCreation` holds when keys were
-// created and by whom; the rows of platforms, tags, milestones, features and the
-// summary have no editor in this program and stay empty.
+// created and by whom.
 inline constexpr int kCreateFilterSectionCount = static_cast<int>(ViewSectionTraits<CreateFilterSection>::count);
 std::optional<CreateFilterSection> createFilterSection(int raw);
 
@@ -52,7 +55,8 @@ struct FilterOptionViewModel {
   std::string description;
   std::string shortDescription;
 
-  // The row for an editor's selection (the data of its payload).
+  // The row for an editor's selection (the data of its payload): platforms, tags,
+  // features and milestones as records of those types, the attribute groups as one group.
   static FilterOptionViewModel fromSelections(const std::vector<platform::ui::AnyHashable>& selections,
                                               EntityType entityType, FilteringMethod filteringMethod);
   friend bool operator==(const FilterOptionViewModel&, const FilterOptionViewModel&) = default;
@@ -111,7 +115,18 @@ class CreateFilterAdapter : public std::enable_shared_from_this<CreateFilterAdap
   std::optional<BaseValueAttributesFiltering> baseValueAttributesFiltering;
   std::optional<TranslationAttributesFiltering> translationAttributesFiltering;
   std::map<CreateFilterSection, FilterOptionViewModel> activeFilterSelections;
-  std::vector<TranslationKeyViewModel> allTranslationKeys;
+  std::vector<PlatformViewModel> filteredPlatforms;
+  FilteringMethod platformFilteringMethod = FilteringMethod::none;
+  std::vector<TagViewModel> filteredTags;
+  FilteringMethod tagFilteringMethod = FilteringMethod::none;
+  std::vector<FeatureViewModel> filteredFeatures;
+  FilteringMethod featureFilteringMethod = FilteringMethod::none;
+  std::vector<MilestoneViewModel> filteredMilestones;
+  FilteringMethod milestoneFilteringMethod = FilteringMethod::none;
+  // The project's keys as last delivered, shared with the counts running on them: a
+  // recount copies no key.
+  std::shared_ptr<const std::vector<TranslationKeyViewModel>> allTranslationKeys =
+      std::make_shared<const std::vector<TranslationKeyViewModel>>();
   std::vector<std::string> inScopeKeyIds;
   std::vector<MilestoneViewModel> allMilestonesInProject;
 
@@ -127,6 +142,8 @@ class CreateFilterAdapter : public std::enable_shared_from_this<CreateFilterAdap
   void applySelection(const EntityPayload& payload);
   void applyRestoration(const KeyAttributesFiltering& key,
                         const std::pair<BaseValueAttributesFiltering, TranslationAttributesFiltering>& values);
+  // A restored list criterion, unless the user has chosen that criterion here already.
+  void applyListRestoration(CreateFilterSection section, const EntityPayload& restored);
   FilterViewModel buildFilter(bool isDeleted) const;
   void save();
   void requestDelete();
@@ -136,12 +153,16 @@ class CreateFilterAdapter : public std::enable_shared_from_this<CreateFilterAdap
   FilterOptionViewModel nameRow(const std::string& name) const;
   EntityPayload payloadOf(const FilterViewModel& filter, TransactionMode mode) const;
   void rebuildActiveSelections();
+  FilterOptionViewModel listRow(CreateFilterSection section) const;
+  void takeKeys(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys);
 
   Dependencies services_;
   platform::rx::DisposeBag disposeBag_;
   bool countsKeys_ = false;
   mutable std::string newFilterId_;
   int countGeneration_ = 0;
+  std::set<CreateFilterSection> chosenHere_;    // list criteria the user set in this form
+  std::set<CreateFilterSection> restoredHere_;  // and those the restorator re-linked
 };
 
 }  // namespace tavrine

@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 
 #include "Tavrine/app/AuxiliaryWindows.h"
+#include "Tavrine/filters/screens/CriterionRecordPickerViewController.h"
+#include "Tavrine/filters/screens/FilterSummaryViewController.h"
 #include "Tavrine/app/SceneRouting.h"
 #include "Tavrine/modules/keyeditor/screens/KeyAttributesViewController.h"
 #include "Tavrine/modules/keyeditor/screens/KeyCreatedOrModifiedViewController.h"
@@ -310,7 +312,47 @@ void CreateFilterViewController::displayCriterionEditor(S section) {
   const auto* option = std::get_if<FilterOptionViewModel>(&row);
   const std::string title = option ? option->name : std::string();
   std::shared_ptr<BaseViewController> editor;
+  const auto openPicker = [&](EntityType type, std::shared_ptr<CriterionRecordPickerViewController>& slot,
+                              std::vector<std::string> ids, FilteringMethod method) {
+    if (!factories_.recordPicker) return false;
+    slot = factories_.recordPicker(type);
+    if (!slot) return false;
+    slot->workflow = ViewWorkflow::filterCreation;
+    slot->applyWorkflowToAdapters();
+    slot->pickerAdapter->preselect(ids, method);
+    slot->selectionObserver = report;
+    editor = slot;
+    return true;
+  };
+  const auto idsOf = [](const auto& records) {
+    std::vector<std::string> ids;
+    for (const auto& r : records) ids.push_back(r.id);
+    return ids;
+  };
   switch (section) {
+    case S::platform:
+      if (!openPicker(EntityType::platform, managePlatformsVC, idsOf(a.filteredPlatforms), a.platformFilteringMethod)) return;
+      break;
+    case S::tag:
+      if (!openPicker(EntityType::tag, manageTagsVC, idsOf(a.filteredTags), a.tagFilteringMethod)) return;
+      break;
+    case S::feature:
+      if (!openPicker(EntityType::feature, manageFeaturesVC, idsOf(a.filteredFeatures), a.featureFilteringMethod)) return;
+      break;
+    case S::milestone:
+      if (!openPicker(EntityType::milestone, manageMilestoneVC, idsOf(a.filteredMilestones), a.milestoneFilteringMethod))
+        return;
+      break;
+    case S::filterSummary: {
+      if (!factories_.filterSummary) return;
+      filterSummaryVC = factories_.filterSummary();
+      filterSummaryVC->workflow = ViewWorkflow::filterCreation;
+      filterSummaryVC->applyWorkflowToAdapters();
+      filterSummaryVC->filterSummaryAdapter->configure(a.buildFilter(false), a.activeFilterSelections, a.transactionMode);
+      filterSummaryVC->filterTechniqueObserver = report;
+      editor = filterSummaryVC;
+      break;
+    }
     case S::keyAttributes: {
       if (!factories_.keyAttributes) return;
       keyAttributesVC = factories_.keyAttributes();

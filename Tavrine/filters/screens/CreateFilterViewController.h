@@ -1,7 +1,8 @@
 #pragma once
 // The filter editor: the name field and the criteria rows of its
 // CreateFilterAdapter on the left, and beside them the editor of the row last
-// chosen (key attributes, key creation, base value, translations), which
+// chosen (platforms, tags, milestones, features, key attributes, key creation,
+// base value, translations, the summary with the matching technique), which
 // reports its selections to the form. Save hands the built filter to the opener and closes; Delete asks
 // first. GUI thread only.
 
@@ -20,6 +21,8 @@ class QPushButton;
 
 namespace tavrine {
 
+class CriterionRecordPickerViewController;
+class FilterSummaryViewController;
 class KeyAttributesViewController;
 class KeyCreatedOrModifiedViewController;
 class NavBarView;
@@ -45,6 +48,9 @@ class CreateFilterViewController : public BaseViewController {
     std::function<std::shared_ptr<KeyAttributesViewController>()> keyAttributes;
     std::function<std::shared_ptr<KeyCreatedOrModifiedViewController>()> keyCreation;
     std::function<std::shared_ptr<TranslationAttributesViewController>()> translationAttributes;
+    // The editor of the platforms, tags, features or milestones of a filter.
+    std::function<std::shared_ptr<CriterionRecordPickerViewController>(EntityType)> recordPicker;
+    std::function<std::shared_ptr<FilterSummaryViewController>()> filterSummary;
   };
 
   CreateFilterViewController(std::shared_ptr<CreateFilterAdapter> adapter, platform::rx::SchedulerPtr genericScheduler,
@@ -66,6 +72,11 @@ class CreateFilterViewController : public BaseViewController {
   QPointer<QPushButton> deleteButton;
 
   // The editors last opened (none before their row was chosen).
+  std::shared_ptr<CriterionRecordPickerViewController> managePlatformsVC;
+  std::shared_ptr<CriterionRecordPickerViewController> manageTagsVC;
+  std::shared_ptr<CriterionRecordPickerViewController> manageFeaturesVC;
+  std::shared_ptr<CriterionRecordPickerViewController> manageMilestoneVC;
+  std::shared_ptr<FilterSummaryViewController> filterSummaryVC;
   std::shared_ptr<KeyAttributesViewController> keyAttributesVC;
   std::shared_ptr<KeyCreatedOrModifiedViewController> keyCreationVC;
   std::shared_ptr<TranslationAttributesViewController> baseValueAttributeVC;

@@ -116,10 +116,11 @@ struct FormFixture : ::testing::Test {
 TEST_F(FormFixture, ANewFilterNeedsANameAndSavesItsCriteria) {
   form->registerFilterToEdit(std::nullopt, false);
   form->bind();
-  // Rows only where an editor exists; the footer asks for a name; nothing to delete.
-  for (S s : {S::filterName, S::keyAttributes, S::keyCreation, S::baseValueAttributes, S::translationAttributes})
+  // A row per criterion and the summary; the footer asks for a name; nothing to delete.
+  for (S s : {S::filterName, S::platform, S::tag, S::milestone, S::feature, S::keyAttributes, S::keyCreation,
+              S::baseValueAttributes, S::translationAttributes, S::filterSummary})
     EXPECT_TRUE(std::holds_alternative<FilterOptionViewModel>(form->row(s))) << int(s);
-  for (S s : {S::platform, S::tag, S::milestone, S::feature, S::saveAndApplyFilter, S::deleteFilter})
+  for (S s : {S::saveAndApplyFilter, S::deleteFilter})
     EXPECT_TRUE(std::holds_alternative<std::monostate>(form->row(s))) << int(s);
   EXPECT_TRUE(std::holds_alternative<FooterViewModel>(form->row(S::howToSaveFilter)));
   EXPECT_FALSE(form->isFormValid());
@@ -183,7 +184,7 @@ TEST_F(FormFixture, EditingKeepsTheFilterAndOffersDelete) {
   EXPECT_EQ(built.createdBy, "ann");
   EXPECT_EQ(built.creationDate, (Timestamp{50, 0}));
   EXPECT_EQ(built.modifiedBy, "u1");
-  EXPECT_EQ(built.platform, stored.platform);  // no editor here for platforms: kept as stored
+  EXPECT_EQ(built.platform, stored.platform);  // kept as stored until re-linked or chosen
   EXPECT_EQ(built.keyCreationDate, stored.keyCreationDate);
 
   form->requestDelete();

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
+#include "Tavrine/filters/screens/ManageFiltersViewController.h"
 #include "Tavrine/filters/screens/SortListViewController.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
@@ -52,6 +53,11 @@ std::shared_ptr<SortListViewController> KeyListFilterPresenter::sortList() const
   return sortList_.lock();
 }
 
+std::shared_ptr<ManageFiltersViewController> KeyListFilterPresenter::filterList() const {
+  if (!anchor_ || !anchor_->presentedViewController()) return nullptr;
+  return filterList_.lock();
+}
+
 std::optional<FilterViewModel> KeyListFilterPresenter::appliedFilter() const {
   if (!list_) return std::nullopt;
   const auto applied = list_->manageKeysAdapter->currentlyAppliedFilterRelay.value();
@@ -60,10 +66,13 @@ std::optional<FilterViewModel> KeyListFilterPresenter::appliedFilter() const {
 }
 
 void KeyListFilterPresenter::presentFilters(QWidget* anchorWidget) {
-  if (!list_ || filterEditor() || sortList()) return;
+  if (!list_ || filterEditor() || sortList() || filterList()) return;
   const auto applied = appliedFilter();
   if (!applied) {
-    presentFilterEditor(std::nullopt);
+    if (makeFilterList)
+      presentFilterList();
+    else
+      presentFilterEditor(std::nullopt);
     return;
   }
   // A filter is applied: change it, or show every key again.
@@ -73,6 +82,10 @@ void KeyListFilterPresenter::presentFilters(QWidget* anchorWidget) {
   menu->addAction(QString::fromStdString(localized("edit_filter")), [self, applied] {
     if (self) self->presentFilterEditor(applied);
   });
+  if (makeFilterList)
+    menu->addAction(QString::fromStdString(localized("manage_filters_action")), [self] {
+      if (self) self->presentFilterList();
+    });
   menu->addAction(QString::fromStdString(localized("clear_filter")), [self] {
     if (self) self->clearFilter();
   });
@@ -81,7 +94,7 @@ void KeyListFilterPresenter::presentFilters(QWidget* anchorWidget) {
 }
 
 void KeyListFilterPresenter::presentFilterEditor(const std::optional<FilterViewModel>& toEdit) {
-  if (!list_ || !makeEditor_ || filterEditor()) return;
+  if (!list_ || !makeEditor_ || filterEditor() || filterList()) return;
   if (willChangeContext) willChangeContext();
   auto editor = makeEditor_();
   editor->viewPurpose = toEdit ? ViewPurpose::update : ViewPurpose::create;
@@ -98,6 +111,33 @@ void KeyListFilterPresenter::presentFilterEditor(const std::optional<FilterViewM
   editor_ = editor;
   anchor().present(nav, true);
   nav->setTitle(editor->title());
+}
+
+void KeyListFilterPresenter::presentFilterList() {
+  if (!list_ || !makeFilterList || filterEditor() || filterList()) return;
+  if (willChangeContext) willChangeContext();
+  auto filters = makeFilterList();
+  if (!filters) return;
+  filters->workflow = ViewWorkflow::filterSelection;
+  filters->presentationStyle = ViewControllerPresentation::viaPageSheet;
+  filters->applyWorkflowToAdapters();
+  // The applied filter shows picked; a one-time one on its card.
+  if (const auto& applied = list_->manageKeysAdapter->currentlyAppliedFilterRelay.value(); applied && applied->filter) {
+    if (applied->isEphemeral)
+      filters->manageFiltersAdapter->displayActiveInMemoryFilter(applied->filter);
+    else
+      filters->manageFiltersAdapter->previouslySelectedEntityIds = {applied->filter->id};
+  }
+  QPointer<KeyListFilterPresenter> self(this);
+  filters->filterSelectionObserver = [self](const EntityPayload& payload) {
+    if (self && payload.first<FilterViewModel>()) self->apply(payload);
+  };
+  auto nav = std::make_shared<ui::NavigationController>(filters);
+  nav->modalPresentationStyle = ui::PresentationStyle::pageSheet;
+  nav->preferredContentSize = QSize(scaledPoints(1180), scaledPoints(820));
+  filterList_ = filters;
+  anchor().present(nav, true);
+  nav->setTitle(filters->title());
 }
 
 void KeyListFilterPresenter::didFinishEditing(const EntityPayload& payload) {
@@ -138,7 +178,7 @@ void KeyListFilterPresenter::clearFilter() {
 }
 
 void KeyListFilterPresenter::presentSortOptions(QWidget* anchorWidget) {
-  if (!list_ || !makeSortList_ || filterEditor() || sortList()) return;
+  if (!list_ || !makeSortList_ || filterEditor() || sortList() || filterList()) return;
   if (willChangeContext) willChangeContext();
   auto sort = makeSortList_();
   auto nav = std::make_shared<ui::NavigationController>(sort);

@@ -17,6 +17,7 @@
 #include "Tavrine/shared/UiState.h"
 #include "Tavrine/ui_kit/BaseViewAdapter2.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
+#include "Tavrine/ui_kit/SelectionPayload.h"
 #include "Tavrine/ui_kit/ViewPurpose.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Transform.h"
@@ -151,23 +152,7 @@ class SettingsListAdapter : public BaseViewAdapter2<DbModel, ViewModel, Section>
   }
 
   // The selection reported to the opener of a picker.
-  EntityPayload selectionPayload() const {
-    EntityPayload payload;
-    if (auto ephemeral = this->ephemeralEntityRelay.value()) {
-      payload.data.emplace_back(*ephemeral);
-    } else {
-      for (const auto& e : this->primaryEntityList)
-        if (this->activeItemIds->contains(e.id)) payload.data.emplace_back(e);
-    }
-    payload.entityType = config.entityType;
-    payload.filteringMethod = this->filteringMethodRelay.value();
-    payload.requester = this->dataSelectionRequester;
-    payload.wizardStep = this->wizardStep;
-    payload.navigationIntent = NavigationIntent::goForward;
-    payload.transactionMode = TransactionMode::createOrUpdate;
-    payload.isEphemeralEntity = this->ephemeralEntityRelay.value().has_value();
-    return payload;
-  }
+  EntityPayload selectionPayload() const { return makeEntityPayload(*this, NavigationIntent::goForward); }
 
  protected:
   std::string scopeId() const {

@@ -1,0 +1,110 @@
+#include "Tavrine/filters/screens/FilterSummaryViewController.h"
+
+#include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/rows/ChoiceRows.h"
+#include "Tavrine/ui_kit/rows/DisplayRows.h"
+#include "Tavrine/ui_kit/rows/FormRows.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/Pasteboard.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+using S = FilterSummarySection;
+
+namespace {
+
+ui::SectionLayout summaryLayout(S section) {
+  ui::SectionLayout layout;
+  switch (section) {
+    case S::filteringTechnique:
+      layout = ui::SectionLayout::list(scaledPoints(60), true);
+      layout.contentInsets = {15, 15, 0, 15};
+      return layout;
+    case S::filterSummaryTitle: layout = ui::SectionLayout::list(scaledPoints(45)); break;
+    case S::selectedFilters:
+      layout = ui::SectionLayout::list(scaledPoints(45), true);
+      layout.lineSpacing = 2;
+      break;
+    case S::filterId: layout = ui::SectionLayout::list(scaledPoints(45), true); break;
+  }
+  layout.contentInsets = {0, 15, 0, 15};
+  return layout;
+}
+
+}  // namespace
+
+FilterSummaryViewController::FilterSummaryViewController(std::shared_ptr<FilterSummaryAdapter> adapter,
+                                                         rx::SchedulerPtr genericScheduler)
+    : FilterPanelViewController(std::move(genericScheduler), "FilterSummaryViewController", {}, adapter->disposeBag),
+      filterSummaryAdapter(std::move(adapter)) {
+  nonSpecializedAdapter = filterSummaryAdapter;
+}
+
+void FilterSummaryViewController::setupViews() {
+  auto* view = mainCollectionView.data();
+  view->registerCell("HeaderCCell", [] { return loadCellFromNib<HeaderCCell>(); });
+  view->registerCell("ReadOnlyCCell", [] { return loadCellFromNib<ReadOnlyCCell>(); });
+  view->registerCell("SegmentedControlCCell", [] { return loadCellFromNib<SegmentedControlCCell>(); });
+  view->allowsSelection = false;
+  view->setLayoutProvider([](int section, const ui::AnyHashable&) {
+    return section >= 0 && section < kFilterSummarySectionCount ? summaryLayout(static_cast<S>(section))
+                                                                : ui::SectionLayout::list(scaledPoints(45));
+  });
+  std::weak_ptr<FilterSummaryAdapter> weak = filterSummaryAdapter;
+  view->setCellProvider([weak](ui::CollectionView& cv, ui::IndexPath path, const ui::AnyHashable& item) {
+    const auto section = static_cast<S>(path.section);
+    auto* cell = cv.dequeueReusableCell(FilterSummaryAdapter::reuseIdentifier(section), path);
+    auto a = weak.lock();
+    if (!a) return cell;
+    if (auto* header = dynamic_cast<HeaderCCell*>(cell); header && item.as<HeaderWithTitleViewModel>())
+      header->configure(*item.as<HeaderWithTitleViewModel>(), a);
+    else if (auto* row = dynamic_cast<ReadOnlyCCell*>(cell); row && item.as<ReadOnlyViewModel>())
+      row->configure(*item.as<ReadOnlyViewModel>(), a);
+    else if (auto* choice = dynamic_cast<SegmentedControlCCell*>(cell); choice && item.as<TwoChoiceViewModel>())
+      choice->configure(*item.as<TwoChoiceViewModel>(), ViewAlignment::leading, a);
+    return cell;
+  });
+  if (!filterSummaryAdapter->dataSource) {
+    filterSummaryAdapter->dataSource = std::make_shared<ui::DiffableDataSource>();
+  }
+  view->setDataSource(filterSummaryAdapter->dataSource);
+  setupNavigationBar();
+}
+
+void FilterSummaryViewController::setupNavigationBar() {
+  setupPanelNavigationBar(platform::strings::localized("title_filter_summary"), true);
+}
+
+void FilterSummaryViewController::configureBindings() {
+  auto& a = *filterSummaryAdapter;
+  const auto main = rx::MainScheduler::instance();
+  auto weak = std::weak_ptr<FilterSummaryViewController>(
+      std::static_pointer_cast<FilterSummaryViewController>(weakSelf().lock()));
+  if (filterTechniqueObserver) {
+    auto observer = filterTechniqueObserver;
+    a.filterTechniqueRelay.asObservable().subscribe([observer](const EntityPayload& p) { observer(p); }).disposed(disposeBag);
+  }
+  a.infoAlert.asObservable().observeOn(main).subscribe([weak](const InfoAlert& alert) {
+    if (auto self = weak.lock()) showInfoAlert(*self, alert);
+  }).disposed(disposeBag);
+  a.pasteboardText.asObservable().observeOn(main).subscribe([](const std::string& text) {
+    ui::Pasteboard::setString(text);
+  }).disposed(disposeBag);
+  a.snackbarMessage.asObservable().observeOn(main).subscribe([weak](const std::string& message) {
+    if (auto self = weak.lock()) self->showCopiedToast(message);
+  }).disposed(disposeBag);
+  a.load();
+}
+
+void FilterSummaryViewController::viewWillDismiss() {
+  FilterPanelViewController::viewWillDismiss();
+  filterSummaryAdapter->dataSource.reset();
+}
+
+}  // namespace tavrine

@@ -1,0 +1,256 @@
+#include "Tavrine/filters/screens/ManageFiltersAdapter.h"
+
+#include "Tavrine/filters/screens/FilterCell.h"
+#include "Tavrine/ui_kit/forms/FormDelegates.h"
+#include "Tavrine/ui_kit/rows/EntityRows.h"
+#include "Tavrine/ui_kit/rows/FormRows.h"
+#include "platform/rx/ops/Combine.h"
+#include "platform/rx/ops/FlatMap.h"
+#include "platform/rx/ops/Transform.h"
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+using S = ManageFiltersSection;
+using platform::strings::localized;
+using platform::strings::localizedFormat;
+
+namespace {
+
+bool isBlank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+bool isWizard(ViewWorkflow w) {
+  return w == ViewWorkflow::exportTemplateCreation || w == ViewWorkflow::taskCreation || w == ViewWorkflow::orderCreation;
+}
+
+bool showsOneTimeFilter(ViewWorkflow w) {
+  return isWizard(w) || w == ViewWorkflow::filterCreation || w == ViewWorkflow::filterSelection;
+}
+
+}  // namespace
+
+ManageFiltersAdapter::ManageFiltersAdapter(rx::SchedulerPtr genericScheduler, rx::SchedulerPtr networkScheduler,
+                                           std::shared_ptr<FilterProvider2> filterProvider,
+                                           std::shared_ptr<UserSettingsProvider> userSettingsProvider,
+                                           std::shared_ptr<PermissionResolver> permissionResolver,
+                                           std::shared_ptr<PrebuiltFilterBuilder> builder,
+                                           std::shared_ptr<EntityIdGenerator> ids)
+    : Base(std::move(genericScheduler), std::move(networkScheduler), std::move(filterProvider),
+           std::move(userSettingsProvider), std::move(permissionResolver),
+           // One filter at a time is applied.
+           std::make_shared<ActiveItemContainer>(std::set<std::string>{}, false)),
+      prebuiltFilterBuilder(std::move(builder)),
+      entityIdGenerator(std::move(ids)) {}
+
+CreateNewViewModel ManageFiltersAdapter::oneTimeFilterCard() const {
+  const bool active = ephemeralEntityRelay.value().has_value();
+  return CreateNewViewModel{localized(active ? "active_one_time_filter" : "use_one_time_filter"),
+                            active ? "icon_active_one_time_filter" : "icon_one_time_filter", "", EntityType::filter,
+                            std::nullopt, true};
+}
+
+std::vector<ui::AnyHashable> ManageFiltersAdapter::items(S section) {
+  std::vector<ui::AnyHashable> rows;
+  const auto w = workflow_;
+  switch (section) {
+    case S::currentFiltersTitle:
+      if (w == ViewWorkflow::filterSelection)
+        rows.emplace_back(HeaderWithTitleViewModel{localized("title_your_filters"), std::nullopt, true, std::nullopt, 0,
+                                                   std::nullopt});
+      break;
+    case S::currentFilters:
+      for (const auto& f : filteredEntityList) rows.emplace_back(f);
+      break;
+    case S::filterScopeFooterView:
+      if (isWizard(w)) {
+        FooterViewModel footer;
+        footer.callout = localized(w == ViewWorkflow::orderCreation  ? "filter_selection_translation_scope"
+                                   : w == ViewWorkflow::taskCreation ? "filter_selection_task_scope"
+                                                                     : "filter_selection_export_scope");
+        footer.viewAlignment = ViewAlignment(ViewAlignment::leading);
+        rows.emplace_back(footer);
+      }
+      break;
+    case S::createNewFilter:
+      if (w == ViewWorkflow::manageEntity)
+        rows.emplace_back(CreateNewViewModel{localized("create_a_new_filter_title"), "icon_create_new",
+                                             localized("create_a_new_filter_body"), EntityType::filter, std::nullopt,
+                                             false});
+      break;
+    case S::prebuiltFiltersTitle:
+      if (w == ViewWorkflow::filterSelection)
+        rows.emplace_back(HeaderWithTitleViewModel{localized("title_quality_control_filters"),
+                                                   localized("builtin_filters_description"), true, std::nullopt, 0,
+                                                   std::nullopt});
+      break;
+    case S::prebuiltFilters:
+      if (w == ViewWorkflow::filterSelection)
+        for (const auto& f : secondaryEntityList) rows.emplace_back(f);
+      break;
+    case S::separator1:
+      if (showsOneTimeFilter(w)) rows.emplace_back(SeparatorAlignment::verticalCenter);
+      break;
+    case S::createOneTimeFilter:
+      if (showsOneTimeFilter(w)) rows.emplace_back(oneTimeFilterCard());
+      break;
+  }
+  return rows;
+}
+
+std::string ManageFiltersAdapter::reuseIdentifier(IndexPath path) const {
+  switch (static_cast<S>(path.section)) {
+    case S::currentFilters:
+    case S::prebuiltFilters: return "FilterCell";
+    case S::filterScopeFooterView: return "FooterCCell";
+    case S::createNewFilter:
+    case S::createOneTimeFilter: return "CreateNewCCell";
+    case S::separator1: return "SeparatorCCell";
+    case S::currentFiltersTitle:
+    case S::prebuiltFiltersTitle: return "PaddedHeaderCCell";
+  }
+  return "FilterCell";
+}
+
+bool ManageFiltersAdapter::canSelectItem(IndexPath path) const {
+  const auto w = workflow_;
+  if (path.section == static_cast<int>(S::currentFilters)) return showsOneTimeFilter(w);
+  if (path.section == static_cast<int>(S::prebuiltFilters)) return w == ViewWorkflow::filterSelection;
+  return false;
+}
+
+rx::Observable<std::vector<FilterViewModel>> ManageFiltersAdapter::primaryQuery(bool forceRefresh) {
+  if (isBlank(currentProject.id)) return rx::Observable<std::vector<FilterViewModel>>::just({});
+  DbQueryParams params;
+  params.projectId = currentProject.id;
+  return primaryDataProvider->fetchEntities(params, forceRefresh);
+}
+
+void ManageFiltersAdapter::recordSelectionsToRestore(const std::vector<FilterViewModel>& list, S section) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const auto& id = list[i].id;
+    if (previouslySelectedEntityIds.count(id) || activeItemIds->contains(id)) {
+      activeItemIds->add(id);
+      indexPathsToRestoreSelections.insert(IndexPath{static_cast<int>(section), static_cast<int>(i)});
+    }
+  }
+}
+
+void ManageFiltersAdapter::takeLists(const std::vector<FilterViewModel>& saved, const std::vector<FilterViewModel>& prebuilt) {
+  indexPathsToRestoreSelections.clear();
+  areSelectionsRestored = false;
+  recordSelectionsToRestore(saved, S::currentFilters);
+  recordSelectionsToRestore(prebuilt, S::prebuiltFilters);
+  secondaryEntityList = prebuilt;
+  primaryEntityList = saved;
+  filteredEntityList = saved;
+  const bool animated = !isInitialLoad;
+  isInitialLoad = false;
+  reloadDataRelay.accept(animated);
+}
+
+void ManageFiltersAdapter::bind() {
+  Base::bind();
+  auto weak = std::weak_ptr<ManageFiltersAdapter>(std::static_pointer_cast<ManageFiltersAdapter>(shared_from_this()));
+  using List = std::vector<FilterViewModel>;
+  formReadySubject.asObservable()
+      .observeOn(networkScheduler)
+      .flatMapLatest([weak](const rx::Unit&) {
+        auto self = weak.lock();
+        if (!self) return rx::Observable<std::tuple<List, List>>::never();
+        if (self->workflow_ == ViewWorkflow::exportTemplateCreation)
+          self->shouldShowGoBackButtonRelay.accept(self->currentProject.keyType == ProjectKeyType::editableText);
+        auto saved = isBlank(self->currentProject.id)
+                         ? rx::Observable<List>::just({})
+                         : self->primaryDataProvider->entityStreamProjectId(self->currentProject.id);
+        auto prebuilt = self->workflow_ == ViewWorkflow::filterSelection && self->prebuiltFilterBuilder
+                            ? self->prebuiltFilterBuilder->buildPrebuiltFilters(self->currentProject)
+                            : rx::Observable<List>::just({});
+        return rx::combineLatest(saved.observeOn(self->networkScheduler), prebuilt.observeOn(self->networkScheduler));
+      })
+      .observeOn(genericScheduler)
+      .subscribe([weak](const std::tuple<List, List>& lists) {
+        if (auto self = weak.lock()) self->takeLists(std::get<0>(lists), std::get<1>(lists));
+      })
+      .disposed(disposeBag);
+  ephemeralEntityRelay.asObservable()
+      .skip(1)
+      .distinctUntilChanged()
+      .observeOn(genericScheduler)
+      .subscribe([weak](const std::optional<FilterViewModel>& filter) {
+        if (auto self = weak.lock()) self->oneTimeFilterChanged(filter);
+      })
+      .disposed(disposeBag);
+}
+
+void ManageFiltersAdapter::oneTimeFilterChanged(const std::optional<FilterViewModel>& filter) {
+  const auto card = oneTimeFilterCard();
+  indexPathToDataMapper[IndexPath{static_cast<int>(S::createOneTimeFilter), 0}] = AnyHashable(card);
+  displayActiveInMemoryFilterRelay.accept(card);
+  if (!filter) return;
+  // The one-time filter replaces every other choice, and is handed on at once.
+  previouslySelectedEntityIds.clear();
+  activeItemIds->removeAll();
+  for (int i = 0; i < static_cast<int>(filteredEntityList.size()); ++i)
+    selectionSubject.accept({IndexPath{static_cast<int>(S::currentFilters), i}, false, SelectionStyle::programmatic, false, {}});
+  for (int i = 0; i < static_cast<int>(secondaryEntityList.size()); ++i)
+    selectionSubject.accept({IndexPath{static_cast<int>(S::prebuiltFilters), i}, false, SelectionStyle::programmatic, false, {}});
+  autoApplyFilter.accept(true);
+}
+
+void ManageFiltersAdapter::displayActiveInMemoryFilter(const std::optional<FilterViewModel>& filter) {
+  if (filter) ephemeralEntityRelay.accept(filter);
+}
+
+FilterViewModel ManageFiltersAdapter::duplicateOf(const FilterViewModel& filter) const {
+  FilterViewModel copy = filter;
+  const auto now = platform::docdb::Timestamp::now();
+  copy.id = entityIdGenerator ? entityIdGenerator->newDocumentId() : std::string();
+  copy.name = localizedFormat("copy_of_another_item", {filter.name});
+  copy.creationDate = now;
+  copy.modifiedDate = now;
+  copy.createdBy = signedInUser.id;
+  copy.modifiedBy = signedInUser.id;
+  copy.isDeleted = false;
+  return copy;
+}
+
+void ManageFiltersAdapter::didRequestToDuplicateFilter(const FilterViewModel& filter) { duplicateFilter(filter); }
+
+void ManageFiltersAdapter::duplicateFilter(const FilterViewModel& filter) {
+  if (!entityIdGenerator) return;
+  EntityPayload payload;
+  payload.data = {AnyHashable(duplicateOf(filter))};
+  payload.entityType = EntityType::filter;
+  payload.transactionMode = TransactionMode::createOrUpdate;
+  entityModificationSubject.onNext(payload);
+}
+
+void ManageFiltersAdapter::didTapOnHeaderInfo(const HeaderWithTitleViewModel& header) {
+  infoAlert.accept({header.titleText, header.infoButtonText.value_or(""), std::nullopt});
+}
+
+void ManageFiltersAdapter::configureCell(ui::CollectionViewCell& cell, const AnyHashable& item) {
+  auto me = std::static_pointer_cast<ManageFiltersAdapter>(shared_from_this());
+  if (auto* card = dynamic_cast<FilterCell*>(&cell)) {
+    if (const auto* filter = item.as<FilterViewModel>())
+      card->configure(*filter,
+                      UiState{activeItemIds->contains(filter->id), workflow_, interactionStatus, std::nullopt, true},
+                      std::weak_ptr<EntityInteractionDelegate2>(me));
+    card->duplicationDelegate = std::weak_ptr<FilterDuplicationDelegate>(me);
+  } else if (auto* add = dynamic_cast<CreateNewCCell*>(&cell)) {
+    if (const auto* m = item.as<CreateNewViewModel>()) {
+      add->configure(*m);
+      add->delegate = std::weak_ptr<CreateNewEntityDelegate>(me);
+    }
+  } else if (auto* footer = dynamic_cast<FooterCCell*>(&cell)) {
+    if (const auto* m = item.as<FooterViewModel>()) footer->configure(*m);
+  } else if (auto* header = dynamic_cast<HeaderCCell*>(&cell)) {
+    if (const auto* m = item.as<HeaderWithTitleViewModel>()) header->configure(*m, std::weak_ptr<HeaderInfoDelegate>(me));
+  } else if (auto* separator = dynamic_cast<SeparatorCCell*>(&cell)) {
+    if (const auto* m = item.as<SeparatorAlignment>()) separator->setSeparatorAlignment(*m);
+  }
+}
+
+}  // namespace tavrine
