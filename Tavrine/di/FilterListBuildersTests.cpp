@@ -1,0 +1,56 @@
+// The filter list's builders: new screens with their own adapters on every
+// call, the editor each list opens, the editor's list criteria and summary,
+// and the project actions' card that opens the list.
+
+#include <gtest/gtest.h>
+
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/filters/screens/CreateFilterViewController.h"
+#include "Tavrine/filters/screens/CriterionRecordPickerViewController.h"
+#include "Tavrine/filters/screens/FilterSummaryViewController.h"
+#include "Tavrine/filters/screens/ManageFiltersViewController.h"
+#include "Tavrine/modules/project/screens/ProjectActionViewController.h"
+#include "platform/rx/qt/QtMainLoop.h"
+
+namespace tavrine {
+namespace filter_list_builders {
+
+TEST(FilterListBuilders, ListsEditorsAndSummariesAreNewOnEveryCall) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = test::makeBuilderTestFactory("filter-list-builders");
+  int editors = 0;
+  auto opener = [&]() -> std::shared_ptr<CreateFilterViewController> {
+    ++editors;
+    return factory->makeCreateFilterViewController();
+  };
+  auto one = factory->makeManageFiltersViewController(opener), two = factory->makeManageFiltersViewController(opener);
+  ASSERT_TRUE(one && two);
+  EXPECT_NE(one->manageFiltersAdapter, two->manageFiltersAdapter);
+  EXPECT_EQ(one->manageEntityAdapter, one->manageFiltersAdapter);
+  EXPECT_TRUE(one->manageFiltersAdapter->prebuiltFilterBuilder);
+  EXPECT_EQ(one->manageFiltersAdapter->entityType(), EntityType::filter);
+  ASSERT_TRUE(one->createFilterVCFactory);
+  EXPECT_NE(one->createFilterVCFactory(), two->createFilterVCFactory());
+  EXPECT_EQ(editors, 2);
+
+  auto summary = factory->makeFilterSummaryViewController();
+  EXPECT_EQ(summary->viewPurpose, ViewPurpose::inspect);
+  EXPECT_EQ(summary->filterSummaryAdapter->formFilteringTechnique, FilterTechnique::matchAll);
+  EXPECT_EQ(summary->filterSummaryAdapter->transactionMode, TransactionMode::create);
+  EXPECT_FALSE(summary->filterTechniqueObserver);
+  for (EntityType type : {EntityType::platform, EntityType::tag, EntityType::feature, EntityType::milestone}) {
+    auto picker = factory->makeCriterionRecordPicker(type);
+    ASSERT_TRUE(picker) << int(type);
+    EXPECT_EQ(picker->pickerAdapter->entityType, type);
+  }
+  EXPECT_FALSE(factory->makeCriterionRecordPicker(EntityType::translationKey));
+
+  auto menu = factory->makeProjectActionViewController();
+  auto card = menu->factories.screens.find(FrequentAction::manageFilters);
+  ASSERT_NE(card, menu->factories.screens.end());
+  EXPECT_TRUE(std::dynamic_pointer_cast<ManageFiltersViewController>(card->second()));
+}
+
+}  // namespace filter_list_builders
+}  // namespace tavrine
