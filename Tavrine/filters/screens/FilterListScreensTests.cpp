@@ -717,6 +717,11 @@ TEST_F(Windows, ManagingEditsDuplicatesAndDeletes) {
   commands[1].second();
   ASSERT_TRUE(test::waitUntil([&] { return list->mainCollectionView->numberOfItems(saved) == 2; }));
   test::saveScreenshot(*nav->view(), "manage-filters-duplicated.png");
+  // The list was drawn again: the first card is the edited filter (by name).
+  card = dynamic_cast<FilterCell*>(rowOf(*list->mainCollectionView, {saved, 0}));
+  ASSERT_TRUE(card && card->viewModel);
+  ASSERT_EQ(card->viewModel->name, "Apple keys");
+  commands = card->contextMenuCommands();
   commands[2].second();  // delete: asks first
   ui::AlertController* alert = nullptr;
   ASSERT_TRUE(test::waitUntil([&] {
