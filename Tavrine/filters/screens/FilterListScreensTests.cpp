@@ -733,7 +733,7 @@ TEST_F(Windows, ManagingEditsDuplicatesAndDeletes) {
   ASSERT_TRUE(alert->tapAction(localized("common_delete")));
   ASSERT_TRUE(test::waitUntil([&] {
     return store->listed() == std::vector<std::string>{localizedFormat("copy_of_another_item", {"Apple keys"})};
-  }));
+  })) << store->listed().size() << " " << (store->listed().empty() ? "" : store->listed()[0]);
 }
 
 }  // namespace
