@@ -707,8 +707,13 @@ TEST_F(Windows, ManagingEditsDuplicatesAndDeletes) {
   ASSERT_TRUE(test::waitUntil([&] { return store->listed() == std::vector<std::string>{"Apple keys"}; }))
       << (store->listed().empty() ? "none" : store->listed()[0]);
 
-  // The card's menu: edit, duplicate, delete.
-  ASSERT_TRUE(test::waitUntil([&] { return list->mainCollectionView->numberOfItems(saved) == 1; }));
+  // The card's menu: edit, duplicate, delete. The card acts on what it shows,
+  // so it is taken once the list has drawn the edit.
+  ASSERT_TRUE(test::waitUntil([&] {
+    auto* shown = dynamic_cast<FilterCell*>(rowOf(*list->mainCollectionView, {saved, 0}));
+    return list->mainCollectionView->numberOfItems(saved) == 1 && shown && shown->viewModel &&
+           shown->viewModel->name == "Apple keys";
+  }));
   card = dynamic_cast<FilterCell*>(rowOf(*list->mainCollectionView, {saved, 0}));
   ASSERT_TRUE(card);
   auto commands = card->contextMenuCommands();
