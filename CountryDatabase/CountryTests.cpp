@@ -95,6 +95,7 @@ TEST(CountryTest, StoredForm) {
   original->setWiki(wiki);
   const std::string stored = original->encode();
   EXPECT_EQ(stored.find("\"alpha2Code\""), 1u);  // the keys in their order
+  ASSERT_NE(stored.find("\"locales\""), std::string::npos) << stored;
   EXPECT_LT(stored.find("\"preferesAscendingAddressScope\""), stored.find("\"locales\""));
   const auto copy = Country::decode(stored);
   EXPECT_EQ(copy->alpha3Code(), "CHE");

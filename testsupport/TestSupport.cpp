@@ -92,7 +92,9 @@ bool haveTool(const std::string& name) {
   if (ci && std::string(ci) == "true") {
     ADD_FAILURE() << name << " is missing; scripts/setup installs it";
   } else {
-    std::cerr << "note: " << name << " is missing; the checks that use it are skipped\n";
+    // Reported as skipped, not as a pass: the check did not run.
+    GTEST_MESSAGE_AT_(__FILE__, __LINE__, (name + " is missing; the checks that use it are skipped").c_str(),
+                      ::testing::TestPartResult::kSkip);
   }
   return false;
 }

@@ -30,7 +30,7 @@ std::optional<std::filesystem::path> corpusDir();
 
 // Whether a command-line tool that checks our output (msgfmt, xmllint) is on the
 // PATH. Missing under CI (CI=true, where scripts/setup installs it) the calling
-// test fails; elsewhere it notes the skipped check and goes on.
+// test fails; elsewhere the test is reported as skipped and goes on.
 bool haveTool(const std::string& name);
 
 void writeFile(const std::filesystem::path& path, const std::string& content);

@@ -68,6 +68,8 @@ TEST_F(MentionServiceTest, PostsOneRequestPerMentionedUserWithTheBearerToken) {
   EXPECT_EQ(users, (std::set<std::string>{"u1", "u2", "u3"}));
   // The members in the order they are declared.
   const auto body = calls[0].body;
+  ASSERT_NE(body.find("keyId"), std::string::npos) << body;
+  ASSERT_NE(body.find("projectId"), std::string::npos) << body;
   EXPECT_LT(body.find("mentionId"), body.find("keyId"));
   EXPECT_LT(body.find("orgId"), body.find("projectId"));
   // No request: done at once, nothing sent.

@@ -56,8 +56,9 @@ TEST(OrderMoney, CurrenciesCentsAndFormatting) {
   CurrencyFormatterImpl formatter;
   const auto two = formatter.format(Decimal(20), true);
   const auto none = formatter.format(dec("19.75"), false);
-  EXPECT_NE(two.find("20"), std::string::npos);
-  EXPECT_NE(two.find("00"), two.find("20"));  // two fraction digits also for whole amounts
+  std::string digits;
+  for (const char c : two) if (c >= '0' && c <= '9') digits += c;
+  EXPECT_EQ(digits, "2000") << two;  // two fraction digits also for whole amounts
   EXPECT_EQ(none.find('7'), std::string::npos) << none;
   EXPECT_NE(formatter.format(Decimal(5), true, SupportedCurrency::EUR), two);
 }

@@ -142,6 +142,8 @@ TEST(MasterFileExporter, KeysAreSortedByIdWithoutRegardToCase) {
   const auto files = e.generateExportFiles(nullptr);
   ASSERT_FALSE(files.empty());
   const auto& text = *files[0].serializedContent;
+  ASSERT_NE(text.find("\"b\""), std::string::npos) << text;
+  ASSERT_NE(text.find("\"days\""), std::string::npos) << text;
   EXPECT_LT(text.find("\"A\""), text.find("\"b\""));
   EXPECT_LT(text.find("\"b\""), text.find("\"days\""));
 }
