@@ -12,6 +12,8 @@
 #include "Tavrine/backend/IdTokenProvider.h"
 #include "Tavrine/billing/payment/StripeCustomerIdProvider.h"
 #include "Tavrine/di/AppUserSettings.h"
+#include "Tavrine/di/BillingScreenBuilders.h"
+#include "Tavrine/billing/screens/BillingAddressScreens.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/members/screens/ManageMembersViewController.h"
 #include "PanelLayout/Lattiva.h"
@@ -109,9 +111,9 @@ std::shared_ptr<OrgActionsViewController> DIFactory::makeOrgActionsViewControlle
       genericScheduler, settings->observableSelectedOrganization.asObservable(),
       [settings](const OrganizationViewModel& org) { settings->saveSelectedOrganization(org); }, networkScheduler,
       organizationProvider2());
-  // The billing-address list has no screen yet: its tile opens nothing.
   return std::make_shared<OrgActionsViewController>(
-      genericScheduler, adapter, [self] { return self->makeManageApiKeysViewController(); }, nullptr,
+      genericScheduler, adapter, [self] { return self->makeManageApiKeysViewController(); },
+      [self] { return makeManageAddressesViewController(*self); },
       [self] { return std::make_shared<UpdateOrgViewController>(self->genericScheduler, self->makeUpdateOrgAdapter()); },
       [self] { return self->makeManageMembersViewController(); });
 }

@@ -42,7 +42,23 @@ struct ConfirmationOutcome {
   ConfirmationStatus status = ConfirmationStatus::failed;
   std::optional<std::string> paymentId;
   std::optional<std::string> error;  // the service's or the client's message
+  // No answer came (a time-out, a lost connection): the payment may have gone
+  // through, so ask for its state before paying again.
+  bool answerLost = false;
 };
+
+// A card as the user typed it. It goes to the service once, to be exchanged for
+// a payment method; nothing keeps or prints it.
+struct CardDetails {
+  std::string number;  // digits only
+  int expMonth = 0;
+  int expYear = 0;  // four digits
+  std::string cvc;
+};
+
+// Where a payment stands at the service, asked when the answer to its
+// confirmation never came.
+enum class PaymentState { succeeded, processing, notCharged };
 
 // Shows the card holder's authentication page and says whether they went
 // through it (false: abandoned).
@@ -63,6 +79,12 @@ class PaymentService {
   virtual void confirmPayment(const std::string& clientSecret, const std::string& paymentMethodId,
                               std::shared_ptr<AuthenticationContext> authentication,
                               std::function<void(ConfirmationOutcome)> completion) = 0;
+  using MethodCompletion = std::function<void(std::optional<PaymentMethodOption> method, std::exception_ptr error)>;
+  // Asks the provider for a fresh key and saves the card for the key's customer;
+  // the service's payment method comes back, never the card.
+  virtual void addCard(std::shared_ptr<CustomerKeyProvider> keys, const CardDetails& card, MethodCompletion completion);
+  using StateCompletion = std::function<void(std::optional<PaymentState> state, std::exception_ptr error)>;
+  virtual void paymentState(const std::string& paymentId, StateCompletion completion);
 };
 
 // The customer whose methods the payment screens show: a key provider over a service.
@@ -91,8 +113,12 @@ struct RestPaymentSettings {
 //        -> {"data": [{"id", "label", "reusable"}]}
 //   POST <host>/v1/payments/confirm {"clientSecret", "paymentMethod"}   Bearer <publishable key>
 //   GET  <host>/v1/payments/<paymentId>   Bearer <publishable key>, after an authentication
-//        -> {"status": "succeeded" | "canceled" | "failed" | "requiresAuthentication",
+//        and to learn where a payment stands
+//        -> {"status": "succeeded" | "canceled" | "failed" | "requiresAuthentication" |
+//            "processing" | "requiresConfirmation" | "requiresPaymentMethod",
 //            "paymentId", "authenticationUrl", "error"}
+//   POST <host>/v1/customers/<customerId>/payment_methods   Bearer <key secret>
+//        {"card": {"number", "expMonth", "expYear", "cvc"}} -> {"id", "label", "reusable"}
 class RestPaymentService : public PaymentService {
  public:
   RestPaymentService(RestPaymentSettings settings, std::shared_ptr<http::HttpClient> client);
@@ -101,6 +127,8 @@ class RestPaymentService : public PaymentService {
   void confirmPayment(const std::string& clientSecret, const std::string& paymentMethodId,
                       std::shared_ptr<AuthenticationContext> authentication,
                       std::function<void(ConfirmationOutcome)> completion) override;
+  void addCard(std::shared_ptr<CustomerKeyProvider> keys, const CardDetails& card, MethodCompletion completion) override;
+  void paymentState(const std::string& paymentId, StateCompletion completion) override;
 
  private:
   RestPaymentSettings settings_;

@@ -65,7 +65,9 @@ ConfirmationOutcome outcomeOf(const std::optional<http::HttpResponse>& response,
   ConfirmationOutcome out;
   if (error) {
     out.error = errorText(error);
-    if (const auto failure = http::asHttpError(error); failure && failure->response()) {
+    const auto failure = http::asHttpError(error);
+    out.answerLost = !failure || !failure->response();
+    if (failure && failure->response()) {
       try {
         const auto body = json::parse(failure->response()->body);
         if (auto message = textMember(body, "error"); !message.empty()) out.error = message;
@@ -92,7 +94,29 @@ ConfirmationOutcome outcomeOf(const std::optional<http::HttpResponse>& response,
   return out;
 }
 
+// A customer key's secret and customer, or an error.
+std::optional<std::pair<std::string, std::string>> keyParts(const std::optional<std::string>& keyJson) {
+  if (!keyJson) return std::nullopt;
+  std::string secret, customer;
+  try {
+    const auto key = json::parse(*keyJson);
+    secret = textMember(key, "secret");
+    customer = textMember(key, "customerId");
+  } catch (const std::exception&) {
+  }
+  if (secret.empty() || customer.empty()) return std::nullopt;
+  return std::make_pair(secret, customer);
+}
+
 }  // namespace
+
+void PaymentService::addCard(std::shared_ptr<CustomerKeyProvider>, const CardDetails&, MethodCompletion completion) {
+  completion(std::nullopt, std::make_exception_ptr(std::runtime_error("this payment service takes no new cards")));
+}
+
+void PaymentService::paymentState(const std::string&, StateCompletion completion) {
+  completion(std::nullopt, std::make_exception_ptr(std::runtime_error("this payment service tells no payment's state")));
+}
 
 RestPaymentService::RestPaymentService(RestPaymentSettings settings, std::shared_ptr<http::HttpClient> client)
     : settings_(std::move(settings)), client_(std::move(client)) {
@@ -178,6 +202,74 @@ void RestPaymentService::confirmPayment(const std::string& clientSecret, const s
                     completion(outcomeOf(response, error));
                   });
   });
+}
+
+}  // namespace platform::payment
+
+namespace platform::payment {
+
+void RestPaymentService::addCard(std::shared_ptr<CustomerKeyProvider> keys, const CardDetails& card,
+                                 MethodCompletion completion) {
+  auto client = client_;
+  const std::string host = settings_.host;
+  // The body is made here and moved into the request: no other copy of the card outlives the call.
+  auto body = std::make_shared<std::string>(
+      json{{"card", {{"number", card.number}, {"expMonth", card.expMonth}, {"expYear", card.expYear}, {"cvc", card.cvc}}}}
+          .dump());
+  keys->createCustomerKey(settings_.apiVersion, [client, host, body, completion](std::optional<std::string> keyJson,
+                                                                                 std::exception_ptr error) {
+    const auto parts = keyParts(keyJson);
+    if (error || !parts) {
+      completion(std::nullopt,
+                 error ? error : std::make_exception_ptr(std::runtime_error("the customer key lacks its secret or customer")));
+      return;
+    }
+    auto r = request(http::Method::post, host + "/v1/customers/" + segment(parts->second) + "/payment_methods",
+                     parts->first);
+    r.setHeader("Content-Type", "application/json");
+    r.body = std::move(*body);
+    client->start(std::move(r), [completion](std::optional<http::HttpResponse> response, std::exception_ptr error) {
+      if (error) {
+        const auto outcome = outcomeOf(std::nullopt, error);
+        completion(std::nullopt, std::make_exception_ptr(std::runtime_error(outcome.error.value_or("the card was refused"))));
+        return;
+      }
+      try {
+        const auto item = json::parse(response->body);
+        PaymentMethodOption method{textMember(item, "id"), textMember(item, "label"),
+                                   item.contains("reusable") && item.at("reusable").is_boolean() &&
+                                       item.at("reusable").get<bool>()};
+        if (method.id.empty()) throw std::runtime_error("no payment method id");
+        completion(std::move(method), nullptr);
+      } catch (const std::exception& e) {
+        completion(std::nullopt,
+                   std::make_exception_ptr(std::runtime_error(std::string("unreadable payment method: ") + e.what())));
+      }
+    });
+  });
+}
+
+void RestPaymentService::paymentState(const std::string& paymentId, StateCompletion completion) {
+  client_->start(request(http::Method::get, settings_.host + "/v1/payments/" + segment(paymentId), settings_.publishableKey),
+                 [completion](std::optional<http::HttpResponse> response, std::exception_ptr error) {
+                   if (error) {
+                     completion(std::nullopt, error);
+                     return;
+                   }
+                   std::string status;
+                   try {
+                     status = textMember(json::parse(response->body), "status");
+                   } catch (const std::exception&) {
+                   }
+                   if (status == "succeeded") return completion(PaymentState::succeeded, nullptr);
+                   if (status == "processing" || status == "requiresAuthentication")
+                     return completion(PaymentState::processing, nullptr);
+                   if (status == "canceled" || status == "failed" || status == "requiresConfirmation" ||
+                       status == "requiresPaymentMethod")
+                     return completion(PaymentState::notCharged, nullptr);
+                   completion(std::nullopt, std::make_exception_ptr(std::runtime_error(
+                                                "the payment service answered with status \"" + status + "\"")));
+                 });
 }
 
 }  // namespace platform::payment

@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include <future>
+#include <tuple>
 
 #include "platform/http/HttpClientImpl.h"
 #include "platform/http/testserver/FakeServer.h"
@@ -101,6 +102,57 @@ TEST_F(RestPaymentServiceTest, CardHolderAuthenticationThenTheFinalStatus) {
   EXPECT_EQ(confirm(abandons).status, ConfirmationStatus::canceled);
   EXPECT_EQ(server.requestCount(), before + 1);  // no status read after an abandoned authentication
   EXPECT_EQ(confirm(nullptr).status, ConfirmationStatus::canceled);
+}
+
+TEST_F(RestPaymentServiceTest, ANewCardBecomesAPaymentMethodOfTheCustomer) {
+  server.on("POST", "/v1/customers/cus_9/payment_methods", {200, R"({"id":"pm_new","label":"Visa 4242","reusable":true})"});
+  auto keys = std::make_shared<FixedKeys>();
+  auto add = [&] {
+    std::promise<std::pair<std::optional<PaymentMethodOption>, std::string>> done;
+    service.addCard(keys, {"4242424242424242", 4, 2031, "123"}, [&](auto method, std::exception_ptr error) {
+      std::string text;
+      if (error) try { std::rethrow_exception(error); } catch (const std::exception& e) { text = e.what(); }
+      done.set_value({method, text});
+    });
+    return done.get_future().get();
+  };
+  auto [method, error] = add();
+  EXPECT_EQ(method, (PaymentMethodOption{"pm_new", "Visa 4242", true}));
+  const auto sent = server.lastRequest();
+  EXPECT_EQ(sent.header("Authorization"), "Bearer ek_1");
+  EXPECT_EQ(nlohmann::json::parse(sent.body),
+            (nlohmann::json{{"card", {{"number", "4242424242424242"}, {"expMonth", 4}, {"expYear", 2031}, {"cvc", "123"}}}}));
+
+  // A refusal carries the service's words, and never the card.
+  server.on("POST", "/v1/customers/cus_9/payment_methods", {402, R"({"error":"Your card was declined."})"});
+  std::tie(method, error) = add();
+  EXPECT_FALSE(method);
+  EXPECT_EQ(error, "Your card was declined.");
+  server.on("POST", "/v1/customers/cus_9/payment_methods", {200, R"({"label":"no id"})"});
+  std::tie(method, error) = add();
+  EXPECT_FALSE(method);
+  EXPECT_EQ(error.find("4242"), std::string::npos);
+}
+
+TEST_F(RestPaymentServiceTest, WhereAPaymentStands) {
+  struct Case {
+    const char* status;
+    std::optional<PaymentState> state;
+  };
+  for (const Case& c : {Case{"succeeded", PaymentState::succeeded}, Case{"processing", PaymentState::processing},
+                        Case{"requiresAuthentication", PaymentState::processing},
+                        Case{"requiresConfirmation", PaymentState::notCharged},
+                        Case{"requiresPaymentMethod", PaymentState::notCharged},
+                        Case{"canceled", PaymentState::notCharged}, Case{"failed", PaymentState::notCharged},
+                        Case{"mystery", std::nullopt}}) {
+    server.on("GET", "/v1/payments/pi_5", {200, std::string(R"({"status":")") + c.status + R"("})"});
+    std::promise<std::pair<std::optional<PaymentState>, bool>> done;
+    service.paymentState("pi_5", [&](auto state, std::exception_ptr error) { done.set_value({state, error != nullptr}); });
+    const auto [state, failed] = done.get_future().get();
+    EXPECT_EQ(state, c.state) << c.status;
+    EXPECT_EQ(failed, !c.state) << c.status;
+  }
+  EXPECT_EQ(server.lastRequest().header("Authorization"), "Bearer pk_test_1");
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // Confirming an authorised payment with the card the user chose, through the
 // payment service, which runs any authentication of the card holder through
 // the context. The single never fails: a declined, failed or abandoned
-// payment is the outcome's status. Subscribed on networkScheduler.
+// payment is the outcome's status. Subscribed on networkScheduler. Asking
+// for a payment's state fails when the service cannot say.
 
 #include <memory>
 #include <string>
@@ -24,6 +25,8 @@ class ChargePaymentService {
   virtual platform::rx::Single<platform::payment::ConfirmationOutcome> chargePayment(
       const PaymentConfirmationParams& parameters,
       std::shared_ptr<platform::payment::AuthenticationContext> authenticationContext) = 0;
+  // Where an earlier payment stands; fails when the service cannot say.
+  virtual platform::rx::Single<platform::payment::PaymentState> paymentState(const std::string& paymentId) = 0;
 };
 
 class ChargePaymentImpl : public ChargePaymentService {
@@ -33,6 +36,7 @@ class ChargePaymentImpl : public ChargePaymentService {
   platform::rx::Single<platform::payment::ConfirmationOutcome> chargePayment(
       const PaymentConfirmationParams& parameters,
       std::shared_ptr<platform::payment::AuthenticationContext> authenticationContext) override;
+  platform::rx::Single<platform::payment::PaymentState> paymentState(const std::string& paymentId) override;
 
   const std::shared_ptr<platform::payment::PaymentService> paymentHandler;
   const platform::rx::SchedulerPtr networkScheduler;

@@ -2,12 +2,14 @@
 // What one payment-method screen and the order review share of the payment
 // service: the customer context of the selected organisation's payment
 // customer, the service itself (which confirms payments) and the payment
-// configuration. Built once per screen; its fields never change.
+// configuration, and the payment context of the order being paid. Built once
+// per screen; its fields never change.
 
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "Tavrine/billing/payment/PaymentContext.h"
 #include "Tavrine/shared/BuildConfig.h"
 #include "platform/payment/PaymentService.h"
 
@@ -31,11 +33,13 @@ class StripeComponents {
                    PaymentConfiguration paymentConfiguration)
       : customerContext(std::move(customerContext)),
         paymentService(std::move(paymentService)),
-        paymentConfiguration(std::move(paymentConfiguration)) {}
+        paymentConfiguration(std::move(paymentConfiguration)),
+        paymentContext(std::make_shared<PaymentContext>()) {}
 
   const std::shared_ptr<platform::payment::CustomerContext> customerContext;
   const std::shared_ptr<platform::payment::PaymentService> paymentService;
   const PaymentConfiguration paymentConfiguration;
+  const std::shared_ptr<PaymentContext> paymentContext;
 };
 
 // The service settings of the configuration's endpoint group: "paymentServiceHost" and

@@ -34,6 +34,18 @@ QPixmap kitImage(const std::string& name, int size) {
     }
     return pm;
   }
+  // A card: a rounded frame with its magnetic stripe.
+  if (name == "icon_generic_credit_card") {
+    QPixmap pm = canvas();
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card(line, size * 0.2, size - 2 * line, size * 0.6);
+    p.setPen(QPen(frame, line));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(card, size * 0.08, size * 0.08);
+    p.fillRect(QRectF(card.left(), card.top() + card.height() * 0.22, card.width(), card.height() * 0.18), frame);
+    return pm;
+  }
   const bool square = name == "icon_selected_square" || name == "icon_not_selected_square";
   // The selection mark of cards: a circle, filled with a tick when on.
   const bool circle = name == "icon_selected_circle" || name == "icon_not_selected_circle";
