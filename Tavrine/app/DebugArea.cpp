@@ -1,5 +1,7 @@
 #include "Tavrine/app/DebugArea.h"
 
+#include "platform/ui/NavigationController.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
@@ -109,6 +111,13 @@ void DebugViewController::setupViews() {
   rows_->addSpacing(int(macIdiomScale(150)));
   addCloseButton(true, true, false);
   setTitle("Debug Menu");
+}
+
+void DebugViewController::configureBars() {
+  if (auto* nav = navigationController()) {
+    nav->setNavigationBarHidden(false, false);
+    nav->setToolbarHidden(true, false);
+  }
 }
 
 void DebugViewController::copyToClipboard(const DebugAreaViewModel& item) {

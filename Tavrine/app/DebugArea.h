@@ -63,6 +63,8 @@ class DebugViewController : public BaseViewController {
  protected:
   void loadView() override;
   void setupViews() override;
+  // Its navigation bar shows, with the Close button.
+  void configureBars() override;
 
  private:
   std::vector<DebugAreaViewModel> debugItems_;

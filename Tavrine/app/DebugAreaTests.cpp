@@ -7,7 +7,10 @@
 #include "Tavrine/app/DebugArea.h"
 #include "Tavrine/members/TavrineRoles.h"
 #include "platform/rx/qt/QtMainLoop.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include <QToolButton>
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
@@ -94,6 +97,38 @@ TEST(DebugArea, ScreenCopiesAnEntryAndRefreshesTheSession) {
   EXPECT_EQ(refreshes, 1);
   QTest::qWait(50);
   test::saveScreenshot(window, "debug-area.png");
+}
+
+// Where it is shown (a Debug build), the debug area is a sheet that closes with
+// its Close button and with Escape, and leaves the window free afterwards.
+TEST(DebugArea, TheSheetClosesWithItsButtonAndWithEscape) {
+  platform::rx::bindMainSchedulerToQt();
+  auto host = std::make_shared<platform::ui::ViewController>();
+  platform::ui::Window window(host);
+  window.resize(900, 700);
+  window.makeKeyAndVisible();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  for (const bool withEscape : {false, true}) {
+    auto screen = std::make_shared<DebugViewController>(nullptr, DebugAreaSources{[] { return facts(); }, {}});
+    screen->presentationStyle = ViewControllerPresentation::viaPageSheet;
+    auto navigation = std::make_shared<platform::ui::NavigationController>(screen);
+    navigation->modalPresentationStyle = platform::ui::PresentationStyle::formSheet;
+    host->present(navigation, false);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->view()->isVisible(); }));
+    QToolButton* close = nullptr;
+    for (auto* bar : navigation->view()->findChildren<platform::ui::NavigationBar*>())
+      for (auto* button : bar->findChildren<QToolButton*>())
+        if (button->isVisible()) close = button;
+    ASSERT_TRUE(close) << "the sheet shows its Close button";
+    if (withEscape) {
+      QTest::keyClick(screen->view()->findChild<QPushButton*>("copyToClipboardButton"), Qt::Key_Escape);
+    } else {
+      test::saveScreenshot(*navigation->view()->window(), "debug-area-sheet.png");
+      QTest::mouseClick(close, Qt::LeftButton);
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return host->presentedViewController() == nullptr; }))
+        << (withEscape ? "Escape" : "Close") << " closes the debug area";
+  }
 }
 
 }  // namespace

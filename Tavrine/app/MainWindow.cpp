@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -27,6 +30,8 @@
 #include "Tavrine/app/StoreStatusBanner.h"
 #include "Tavrine/modules/home/HomeAdapter.h"
 #include "Tavrine/shared/Constants.h"
+#include "Tavrine/shared/InfoDictionary.h"
+#include "platform/ui/SearchBar.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/shared/TavrineLogger.h"
@@ -101,7 +106,12 @@ std::shared_ptr<platform::ui::ViewController> MainViewController::makeSideMenu()
         return;
       }
       if (action == SideMenuAction::debugArea) {
-        if (self && self->debugVCFactory) self->present(self->debugVCFactory());
+        if (self && self->debugVCFactory) {
+          // A sheet with its Close button (and Escape), as the home screen shows it.
+          auto navigation = std::make_shared<platform::ui::NavigationController>(self->debugVCFactory());
+          navigation->modalPresentationStyle = platform::ui::PresentationStyle::formSheet;
+          self->present(navigation, true);
+        }
         return;
       }
       if (self && self->sideMenuActionHandler && action != SideMenuAction::contactUs &&
@@ -528,11 +538,123 @@ void MainWindow::searchChanged(void* context, const char* utf8Text) {
   emit self->searchQueryChanged(QString::fromUtf8(utf8Text ? utf8Text : ""));
 }
 
+namespace {
+
+// A command of the menu bar that a screen of the centre's stack carries out
+// (the project's actions answer "import" and "export").
+bool screensCanPerform(MainViewController* main, const char* command, bool perform) {
+  if (!main || !main->layout()) return false;
+  const auto& navs = main->layout()->model().viewControllers();
+  auto it = navs.find(panels::Panel::center());
+  if (it == navs.end() || !it->second) return false;
+  const auto& stack = it->second->viewControllers();
+  for (auto screen = stack.rbegin(); screen != stack.rend(); ++screen) {
+    bool done = false;
+    const char* method = perform ? "performMenuCommand" : "canPerformMenuCommand";
+    QObject* target = screen->get();
+    if (!target || target->metaObject()->indexOfMethod(QByteArray(method) + "(QString)") < 0) continue;
+    if (QMetaObject::invokeMethod(target, method, Qt::DirectConnection, Q_RETURN_ARG(bool, done),
+                                  Q_ARG(QString, QString::fromLatin1(command))) &&
+        done)
+      return true;
+  }
+  return false;
+}
+
+// The text field with the keyboard focus takes the Edit menu's commands.
+void editFocused(const char* slot) {
+  QWidget* focused = QApplication::focusWidget();
+  if (qobject_cast<QLineEdit*>(focused) || qobject_cast<QTextEdit*>(focused) || qobject_cast<QPlainTextEdit*>(focused))
+    QMetaObject::invokeMethod(focused, slot);
+}
+
+}  // namespace
+
 void MainWindow::buildMenu() {
+  using platform::strings::localized;
+  auto add = [this](QMenu* menu, const QString& text, const QKeySequence& keys, auto run) {
+    auto* action = menu->addAction(text);
+    if (!keys.isEmpty()) action->setShortcut(keys);
+    connect(action, &QAction::triggered, this, run);
+    return action;
+  };
+  auto* file = menuBar()->addMenu(QStringLiteral("&File"));
+  file->setObjectName(QStringLiteral("fileMenu"));
+  auto* newProject = add(file, QStringLiteral("&New Project"), QKeySequence::New, [this] {
+    if (auto* home = main_ ? main_->findHomeScreen() : nullptr) home->openCreateProject();
+  });
+  newProject->setObjectName(QStringLiteral("newProjectAction"));
+  auto* importFiles = add(file, QStringLiteral("&Import Files\u2026"), QKeySequence(),
+                          [this] { screensCanPerform(main_.get(), "import", true); });
+  importFiles->setObjectName(QStringLiteral("importAction"));
+  auto* exportFiles = add(file, QStringLiteral("&Export Files\u2026"), QKeySequence(),
+                          [this] { screensCanPerform(main_.get(), "export", true); });
+  exportFiles->setObjectName(QStringLiteral("exportAction"));
+  file->addSeparator();
+  auto* signOut = add(file, QString::fromStdString(localized("sign_out")), QKeySequence(), [this] {
+    if (auto* home = main_ ? main_->findHomeScreen() : nullptr) home->didChooseSideMenuAction(SideMenuAction::signOut);
+  });
+  signOut->setObjectName(QStringLiteral("signOutAction"));
+  file->addSeparator();
+  auto* quit = add(file, QStringLiteral("&Quit"), QKeySequence::Quit, [] { QApplication::closeAllWindows(); });
+  quit->setObjectName(QStringLiteral("quitAction"));
+  quit->setMenuRole(QAction::QuitRole);
+  // What can be done now: a signed-in home for a new project, an open project for its files.
+  connect(file, &QMenu::aboutToShow, this, [this, newProject, importFiles, exportFiles, signOut] {
+    auto* home = main_ ? main_->findHomeScreen() : nullptr;
+    newProject->setEnabled(home != nullptr);
+    signOut->setEnabled(home != nullptr);
+    importFiles->setEnabled(screensCanPerform(main_.get(), "import", false));
+    exportFiles->setEnabled(screensCanPerform(main_.get(), "export", false));
+  });
+
+  auto* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+  edit->setObjectName(QStringLiteral("editMenu"));
+  const std::pair<const char*, QKeySequence::StandardKey> commands[] = {
+      {"undo", QKeySequence::Undo},   {"redo", QKeySequence::Redo},   {nullptr, QKeySequence::UnknownKey},
+      {"cut", QKeySequence::Cut},     {"copy", QKeySequence::Copy},   {"paste", QKeySequence::Paste},
+      {"selectAll", QKeySequence::SelectAll}};
+  const char* titles[] = {"&Undo", "&Redo", "", "Cu&t", "&Copy", "&Paste", "Select &All"};
+  for (std::size_t i = 0; i < std::size(commands); ++i) {
+    const char* slot = commands[i].first;
+    if (!slot) {
+      edit->addSeparator();
+      continue;
+    }
+    auto* action = add(edit, QString::fromLatin1(titles[i]), commands[i].second, [slot] { editFocused(slot); });
+    // The text fields keep these keys; the menu serves the mouse.
+    action->setShortcutContext(Qt::WidgetShortcut);
+    action->setObjectName(QString::fromLatin1(slot) + QStringLiteral("Action"));
+  }
+  edit->addSeparator();
+  auto* find = add(edit, QStringLiteral("&Find"), QKeySequence::Find, [this] {
+    // The search field of the screen in front.
+    for (auto* bar : findChildren<platform::ui::SearchBar*>())
+      if (bar->isVisible() && bar->field()) {
+        bar->field()->setFocus(Qt::ShortcutFocusReason);
+        bar->field()->selectAll();
+        return;
+      }
+  });
+  find->setObjectName(QStringLiteral("findAction"));
+
   auto* windowMenu = menuBar()->addMenu(QStringLiteral("&Window"));
   auto* openMain = windowMenu->addAction(QString::fromStdString(platform::strings::localized("title_start_tavrine")));
   openMain->setObjectName(QStringLiteral("Open Tavrine"));  // the inline menu's identifier
   connect(openMain, &QAction::triggered, qApp, [] { AppDelegate::startTavrineIfNecessary(); });
+
+  auto* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  help->setObjectName(QStringLiteral("helpMenu"));
+  auto* about = add(help, QStringLiteral("&About Tavrine"), QKeySequence(), [this] {
+    QMessageBox::about(this, QStringLiteral("About Tavrine"),
+                       QStringLiteral("Tavrine %1\nThe localisation of your team's software.")
+                           .arg(QString::fromStdString(InfoDictionary::value("CFBundleShortVersionString").value_or(""))));
+  });
+  about->setObjectName(QStringLiteral("aboutAction"));
+  about->setMenuRole(QAction::AboutRole);
+  auto* support =
+      add(help, QStringLiteral("&Support"), QKeySequence(), [] { ExternalLinkOpenerImpl().open(contactFormUrl()); });
+  support->setObjectName(QStringLiteral("supportAction"));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -1,4 +1,8 @@
 #include "Tavrine/di/DIFactory.h"
+
+#include "platform/rx/MainScheduler.h"
+
+#include "platform/ui/BannerPresenter.h"
 #include "Tavrine/organizations/providers/OrganizationProvider.h"
 #include "Tavrine/discussions/SupportMessage.h"
 #include "Tavrine/discussions/SupportThread.h"
@@ -24,6 +28,7 @@
 #include "platform/identity/Auth.h"
 #include "platform/identity/RemoteIdentityService.h"
 #include "platform/prefs/KeychainImpl.h"
+#include "platform/strings/Strings.h"
 #include "platform/rx/ops/Transform.h"
 
 #include "Tavrine/app/AppVersionStatus.h"
@@ -163,6 +168,22 @@ std::shared_ptr<DIFactory> DIFactory::make(Options options) {
 
 namespace {
 
+// The desktop's keychain; when it does not keep the sign-in (the user declined
+// to make a keyring), the user hears it once.
+std::shared_ptr<platform::prefs::Keychain> makeDesktopKeychain() {
+  auto keychain = std::make_shared<platform::prefs::KeychainImpl>();
+  keychain->onNotRemembered = [] {
+    platform::rx::MainScheduler::instance()->schedule([] {
+      platform::ui::BannerCard card;
+      card.title = platform::strings::localized("sign_in_not_remembered_title");
+      card.body = platform::strings::localized("sign_in_not_remembered_body");
+      card.symbolName = "exclamationmark.triangle";
+      platform::ui::BannerPresenter::show(card, 10);
+    });
+  };
+  return keychain;
+}
+
 std::shared_ptr<const TavrineDataReference> usersOf(const std::shared_ptr<FirestoreReference>& root) {
   return std::shared_ptr<const TavrineDataReference>(root, &root->userReference);
 }
@@ -208,7 +229,7 @@ DIFactory::DIFactory(Options options, std::shared_ptr<platform::rx::DispatchQueu
                                                                           : platform::cloud::sharedCrashReporter())),
       userDefaults(options.userDefaults ? options.userDefaults
                                         : std::make_shared<platform::prefs::UserDefaultsImpl>()),
-      keychain(options.keychain ? options.keychain : std::make_shared<platform::prefs::KeychainImpl>()),
+      keychain(options.keychain ? options.keychain : makeDesktopKeychain()),
       userSettingsProvider(makeUserSettings(userSettingsQueue, userDefaults, keychain, tavrineLogger)),
       featureFlagProvider(std::make_shared<FeatureFlagProviderImpl>()),
       remoteSync(std::make_shared<RemoteSyncImpl>(std::move(userSettingsQueue), userDefaults, tavrineLogger)),

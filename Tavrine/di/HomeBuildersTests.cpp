@@ -5,15 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QThread>
 #include <atomic>
+#include <thread>
 
 #include "Tavrine/billing/payment/StripeCustomerIdProvider.h"
+#include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/modules/home/HomeAdapter.h"
 #include "Tavrine/modules/notification/NotificationTokenProvider.h"
+#include "Tavrine/modules/project/screens/CreateProjectViewController.h"
 #include "platform/rx/ops/Transform.h"
 #include "testsupport/AwaitSingle.h"
 #include "testsupport/QtTestSupport.h"
@@ -53,6 +58,33 @@ TEST(DIFactoryHome, AnOrganisationWithoutPaymentCustomerGetsOneKeptInTheSettings
   known.stripeCustomerId = "cus_known";
   EXPECT_EQ(test::await(work(known).take(1).asSingle()).stripeCustomerId, "cus_known");
   EXPECT_EQ(customers->calls, 1);
+}
+
+// The home adapter answers a new project's save on its network thread. The project
+// form, closed by then, must still be released on the GUI thread: a screen
+// destroyed on another thread takes its widgets with it there, and the program
+// crashed now and then right after the form was saved.
+TEST(DIFactoryHome, TheProjectFormIsReleasedOnTheGuiThreadWhenItsSaveIsAnsweredFromAnother) {
+  auto factory = test::makeBuilderTestFactory("home-project-form");
+  auto home = factory->makeHomeViewController();
+  ASSERT_TRUE(home && home->homeAdapter && home->createProjectVCFactory);
+  auto form = std::dynamic_pointer_cast<CreateProjectViewController>(home->createProjectVCFactory());
+  ASSERT_TRUE(form);
+  std::atomic<bool> destroyed{false}, onGuiThread{false};
+  QObject::connect(form.get(), &QObject::destroyed, [&] {
+    onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    destroyed = true;
+  });
+  // The form closes as its answer is delivered: the answer's delivery holds it last.
+  form->didFinishSavingNewlyCreatedProjectToDbSubject.asObservable()
+      .subscribe([&form](const ProjectSaveResult&) { form.reset(); })
+      .disposed(home->homeAdapter->disposeBag);
+  auto project = ProjectViewModel::makeEmpty();
+  project.id = "p1";
+  std::thread network([&] { home->homeAdapter->didFinishCreatingNewProject.accept(project); });
+  network.join();
+  ASSERT_TRUE(waitUntil([&] { return destroyed.load(); }));
+  EXPECT_TRUE(onGuiThread);
 }
 
 TEST(DIFactoryHome, SignOutStepsRemoveThisInstallationsTokenAndResetTheLocalState) {

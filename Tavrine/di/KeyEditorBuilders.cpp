@@ -7,6 +7,8 @@
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/KeyRecordStreams.h"
+#include "Tavrine/di/SettingsScreenBuilders.h"
+#include "Tavrine/projects/settings/SettingsScreens.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
 #include "Tavrine/modules/batch_translate/rules/Translatability.h"
@@ -149,7 +151,21 @@ std::shared_ptr<UpdateTranslationKeyAdapter> DIFactory::makeUpdateTranslationKey
 }
 
 std::shared_ptr<UpdateTranslationKeyViewController> DIFactory::makeUpdateTranslationKeyViewController() const {
-  return std::make_shared<UpdateTranslationKeyViewController>(genericScheduler, makeUpdateTranslationKeyAdapter());
+  auto screen = std::make_shared<UpdateTranslationKeyViewController>(genericScheduler, makeUpdateTranslationKeyAdapter());
+  // The pickers of the tags page: the settings lists, opened for selection.
+  std::weak_ptr<DIFactory> weak = std::const_pointer_cast<DIFactory>(shared_from_this());
+  auto pickerOf = [weak](EntityType type) -> UpdateTranslationKeyViewController::PickerFactory {
+    return [weak, type](const std::set<std::string>& linked,
+                        std::function<void(const EntityPayload&)> chosen) -> std::shared_ptr<BaseViewController> {
+      auto list = makeSettingsListScreen(weak.lock(), type);
+      if (list) list->openForSelection(linked, std::move(chosen));
+      return list;
+    };
+  };
+  screen->manageTagsVCFactory = pickerOf(EntityType::tag);
+  screen->managePlatformVCFactory = pickerOf(EntityType::platform);
+  screen->manageFeaturesVCFactory = pickerOf(EntityType::feature);
+  return screen;
 }
 
 std::shared_ptr<KeyParentViewController> DIFactory::makeKeyParentViewController() const {

@@ -111,6 +111,21 @@ class ProviderKeyListRecords final : public ManageKeysRecords {
   bool canReadValues(const KnownLanguage& language, const ProjectViewModel& project) override {
     return !permissions_ || permissions_->canReadInProject(EntityType::translationValue, language, project);
   }
+  rx::Observable<PermissionAwareEntity> keyPermissions(const ProjectViewModel& project) override {
+    auto resolver = permissions_;
+    if (!resolver) return rx::Observable<PermissionAwareEntity>::never();
+    return resolver->membershipReady().map([resolver, project](bool) {
+      const auto unknown = KnownLanguage::makeUnknown();
+      PermissionAwareEntity p{EntityType::translationKey, {}, PermissionAwareEntity::DisplayPurpose::inspect};
+      if (resolver->canReadInProject(EntityType::translationKey, unknown, project)) p.permissions.push_back(Permission::read);
+      if (resolver->canWriteInProject(EntityType::translationKey, unknown, project)) {
+        p.permissions.push_back(Permission::write);
+        p.permissions.push_back(Permission::delete_);
+        p.displayPurpose = PermissionAwareEntity::DisplayPurpose::create;
+      }
+      return p;
+    });
+  }
   rx::Single<MentionResponse> notifyMentionedUser(const MentionRequest& request) override {
     return mentionService_->notifyMentionedUser(request);
   }

@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/members/Membership.h"
+#include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
 #include "platform/rx/qt/QtMainLoop.h"
@@ -62,6 +67,35 @@ TEST(KeyListBuilders, KeysAnotherMemberAddsOrChangesAppearInTheOpenList) {
       << "a changed key is shown changed";
   EXPECT_EQ(list->currentSnapshot().keys.size(), 2u);
   list->viewWillDismiss();
+}
+
+// The "+" beside the search is the owner's and every writer's, and not a viewer's.
+TEST(KeyListBuilders, TheAddButtonFollowsTheMembersRightToWriteKeys) {
+  platform::rx::bindMainSchedulerToQt();
+  for (const auto& [role, mayAdd] : {std::pair{TavrineRole::owner, true}, std::pair{TavrineRole::viewer, false}}) {
+    auto factory = test::makeBuilderTestFactory(mayAdd ? "key-list-owner" : "key-list-viewer");
+    MembershipViewModel member;
+    member.id = "m1";
+    member.userId = "u1";
+    member.orgId = "O1";
+    member.role = role;
+    factory->userSettingsProvider->saveMemberships({member});
+    auto list = factory->makeManageKeysViewController();
+    list->manageKeysAdapter->currentProject.id = "P1";
+    list->manageKeysAdapter->currentProject.organizationId = "O1";
+    list->manageKeysAdapter->currentOrg.id = "O1";
+    list->resize(480, 320);
+    list->viewDidLoad();
+    list->show();
+    ASSERT_TRUE(list->addNewKeyButton);
+    if (mayAdd) {
+      EXPECT_TRUE(test::waitUntil([&] { return list->addNewKeyButton->isEnabled(); })) << "the owner adds keys";
+    } else {
+      QTest::qWait(300);
+      EXPECT_FALSE(list->addNewKeyButton->isEnabled()) << "a viewer does not";
+    }
+    list->viewWillDismiss();
+  }
 }
 
 }  // namespace

@@ -5,15 +5,21 @@
 
 #include "Tavrine/di/ProjectActionScreens.h"
 
+#include <QHBoxLayout>
 #include <QPointer>
+#include <QSplitter>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
 #include "Tavrine/modules/import/screens/ImportViewController.h"
+#include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
+#include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
+#include "Tavrine/ui_kit/ChildContainment.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
@@ -38,7 +44,8 @@ class KeyListView final : public QWidget {
   QPointer<QWidget> list_;
 };
 
-// The key list as a screen of the panels.
+// The key list as a screen of the panels, with the key editor beside the list
+// once a key is opened: the detail of the list, closed with its button or Escape.
 class KeyListScreen final : public BaseViewController {
  public:
   KeyListScreen(platform::rx::SchedulerPtr scheduler, std::shared_ptr<ManageKeysViewController> list, bool closes)
@@ -50,7 +57,57 @@ class KeyListScreen final : public BaseViewController {
   }
 
  protected:
-  void loadView() override { setView(new KeyListView(*list_)); }
+  void loadView() override {
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    splitter->setObjectName("keyListSplitter");
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(new KeyListView(*list_));
+    detail_ = new QWidget(splitter);
+    detail_->setObjectName("keyEditorDetail");
+    auto* column = new QVBoxLayout(detail_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(6, 4, 6, 0);
+    bar->addStretch(1);
+    auto* close = new QToolButton(detail_);
+    close->setObjectName("closeKeyEditorButton");
+    close->setText(QString::fromStdString(platform::strings::localized("title_close")));
+    close->setToolTip(close->text());
+    close->setAutoRaise(true);
+    bar->addWidget(close);
+    column->addLayout(bar);
+    editorArea_ = new QWidget(detail_);
+    column->addWidget(editorArea_, 1);
+    splitter->addWidget(detail_);
+    splitter->setStretchFactor(0, 2);
+    splitter->setStretchFactor(1, 3);
+    detail_->hide();
+    QObject::connect(close, &QToolButton::clicked, detail_, [this] {
+      if (closeEditor_) closeEditor_();
+    });
+    if (auto* presenter = list_->findChild<KeyEditorPresenter*>()) {
+      KeyEditorPresenter::DetailHost host;
+      std::weak_ptr<platform::ui::ViewController> weak = weak_from_this();
+      host.show = [weak](const std::shared_ptr<KeyParentViewController>& editor, std::function<void()> close) {
+        auto self = std::static_pointer_cast<KeyListScreen>(weak.lock());
+        if (!self || !self->detail_) return;
+        self->editor_ = editor;
+        self->closeEditor_ = std::move(close);
+        addChildAndRemoveOthers(*self, editor, self->editorArea_);
+        self->detail_->show();
+      };
+      host.hide = [weak] {
+        auto self = std::static_pointer_cast<KeyListScreen>(weak.lock());
+        if (!self) return;
+        self->closeEditor_ = nullptr;
+        if (auto editor = self->editor_.lock()) removeChildViewController(editor.get());
+        if (self->detail_) self->detail_->hide();
+      };
+      presenter->setDetailHost(std::move(host));
+    }
+    setView(splitter);
+  }
   void setupViews() override {
     BaseViewController::setupViews();
     // Back to the project's actions.
@@ -73,6 +130,9 @@ class KeyListScreen final : public BaseViewController {
   std::shared_ptr<ManageKeysViewController> list_;
   const bool closes_;
   bool listLoaded_ = false;
+  QPointer<QWidget> detail_, editorArea_;
+  std::weak_ptr<KeyParentViewController> editor_;
+  std::function<void()> closeEditor_;
 };
 
 }  // namespace

@@ -51,6 +51,7 @@
 #include "Tavrine/ui_kit/pickers/LanguageSelectionViewController.h"
 #include "platform/images/ImageCodecImpl.h"
 #include "platform/rx/MainScheduler.h"
+#include "platform/rx/ops/Scheduling.h"
 
 namespace tavrine {
 
@@ -282,7 +283,10 @@ void DIFactory::setProjectScreenFactories(HomeViewController& home) {
       if (auto a = weak.lock()) a->entityModificationSubject.onNext(payload);
     };
     std::weak_ptr<CreateProjectViewController> screen = form;
+    // The answer comes on the network thread. The form is taken on the GUI thread only:
+    // closed meanwhile, the form this answer held would otherwise be destroyed there.
     home->didFinishCreatingNewProject.asObservable()
+        .observeOn(platform::rx::MainScheduler::instance())
         .subscribe([screen](const ProjectWriteResult& result) {
           auto s = screen.lock();
           if (!s) return;

@@ -48,80 +48,87 @@ std::shared_ptr<CreatePlatformAdapter> makeCreatePlatformAdapter(DIFactory& f) {
 
 }  // namespace
 
-void addSettingsScreens(const std::shared_ptr<DIFactory>& factory, SettingsScreenFactories& screens) {
+std::shared_ptr<SettingsListViewController> makeSettingsListScreen(const std::shared_ptr<DIFactory>& factory,
+                                                                   EntityType type) {
+  if (!factory) return nullptr;
   std::weak_ptr<DIFactory> weak = factory;
-  FeatureCountryPickers countryPicker([weak](const CountrySelectionConfig& config) -> std::shared_ptr<CountrySelectionViewController> {
-    auto f = weak.lock();
-    return f ? f->makeCountrySelectionViewController(config) : nullptr;
-  });
-  if (factory->featureFlagProvider) countryPicker.useModulePicker = factory->featureFlagProvider->observeBool(FeatureFlag::useTerralogue);
-  countryPicker.moduleProvider = factory->countryProvider;
-  screens[FrequentAction::managePlatforms] = [weak]() -> std::shared_ptr<BaseViewController> {
-    auto f = weak.lock();
-    if (!f) return nullptr;
-    auto list = std::make_shared<ManagePlatformsAdapter>(f->genericScheduler, f->networkScheduler,
-                                                         f->platformProvider2(), f->account.userSettingsProvider,
-                                                         f->account.permissionResolver);
-    return makeManagePlatformsScreen(f->genericScheduler, list, [weak] {
-      auto f = weak.lock();
-      return f ? makeCreatePlatformAdapter(*f) : nullptr;
-    });
-  };
-  screens[FrequentAction::manageFeatures] = [weak, countryPicker]() -> std::shared_ptr<BaseViewController> {
-    auto f = weak.lock();
-    if (!f) return nullptr;
-    auto list = std::make_shared<ManageFeaturesAdapter>(f->genericScheduler, f->networkScheduler,
-                                                        f->makeFeatureProvider2(), f->account.userSettingsProvider,
-                                                        f->account.permissionResolver);
-    return makeManageFeaturesScreen(
-        f->genericScheduler, list,
-        [weak]() -> std::shared_ptr<CreateFeatureAdapter> {
-          auto f = weak.lock();
-          if (!f) return nullptr;
-          return std::make_shared<CreateFeatureAdapter>(f->genericScheduler, f->networkScheduler,
-                                                        f->account.permissionResolver, f->account.userSettingsProvider,
-                                                        f->account.entityIdGenerator, f->legacyCountryProvider);
-        },
-        countryPicker);
-  };
-  screens[FrequentAction::manageStatuses] = [weak]() -> std::shared_ptr<BaseViewController> {
-    auto f = weak.lock();
-    if (!f) return nullptr;
-    auto list = std::make_shared<ManageStatusAdapter>(f->genericScheduler, f->networkScheduler, f->statusProvider2(),
-                                                      f->account.userSettingsProvider, f->account.permissionResolver);
-    return makeManageStatusScreen(f->genericScheduler, list, [weak]() -> std::shared_ptr<CreateStatusAdapter> {
-      auto f = weak.lock();
-      if (!f) return nullptr;
-      return std::make_shared<CreateStatusAdapter>(f->genericScheduler, f->networkScheduler,
+  auto& f = *factory;
+  switch (type) {
+    case EntityType::platform: {
+      auto list = std::make_shared<ManagePlatformsAdapter>(f.genericScheduler, f.networkScheduler, f.platformProvider2(),
+                                                           f.account.userSettingsProvider, f.account.permissionResolver);
+      return makeManagePlatformsScreen(f.genericScheduler, list, [weak] {
+        auto f = weak.lock();
+        return f ? makeCreatePlatformAdapter(*f) : nullptr;
+      });
+    }
+    case EntityType::feature: {
+      FeatureCountryPickers countryPicker(
+          [weak](const CountrySelectionConfig& config) -> std::shared_ptr<CountrySelectionViewController> {
+            auto f = weak.lock();
+            return f ? f->makeCountrySelectionViewController(config) : nullptr;
+          });
+      if (f.featureFlagProvider) countryPicker.useModulePicker = f.featureFlagProvider->observeBool(FeatureFlag::useTerralogue);
+      countryPicker.moduleProvider = f.countryProvider;
+      auto list = std::make_shared<ManageFeaturesAdapter>(f.genericScheduler, f.networkScheduler, f.makeFeatureProvider2(),
+                                                          f.account.userSettingsProvider, f.account.permissionResolver);
+      return makeManageFeaturesScreen(
+          f.genericScheduler, list,
+          [weak]() -> std::shared_ptr<CreateFeatureAdapter> {
+            auto f = weak.lock();
+            if (!f) return nullptr;
+            return std::make_shared<CreateFeatureAdapter>(f->genericScheduler, f->networkScheduler,
+                                                          f->account.permissionResolver, f->account.userSettingsProvider,
+                                                          f->account.entityIdGenerator, f->legacyCountryProvider);
+          },
+          countryPicker);
+    }
+    case EntityType::translationStatus: {
+      auto list = std::make_shared<ManageStatusAdapter>(f.genericScheduler, f.networkScheduler, f.statusProvider2(),
+                                                        f.account.userSettingsProvider, f.account.permissionResolver);
+      return makeManageStatusScreen(f.genericScheduler, list, [weak]() -> std::shared_ptr<CreateStatusAdapter> {
+        auto f = weak.lock();
+        if (!f) return nullptr;
+        return std::make_shared<CreateStatusAdapter>(f->genericScheduler, f->networkScheduler,
+                                                     f->account.permissionResolver, f->account.userSettingsProvider,
+                                                     f->account.entityIdGenerator);
+      });
+    }
+    case EntityType::tag: {
+      auto list = std::make_shared<ManageTagsAdapter>(f.genericScheduler, f.networkScheduler, f.tagProvider2(),
+                                                      f.account.userSettingsProvider, f.account.permissionResolver);
+      return makeManageTagsScreen(f.genericScheduler, list, [weak]() -> std::shared_ptr<CreateTagAdapter> {
+        auto f = weak.lock();
+        if (!f) return nullptr;
+        return std::make_shared<CreateTagAdapter>(f->genericScheduler, f->networkScheduler, f->account.permissionResolver,
+                                                  f->account.userSettingsProvider, f->account.entityIdGenerator);
+      });
+    }
+    case EntityType::term: {
+      auto list = std::make_shared<ManageTermsAdapter>(f.genericScheduler, f.networkScheduler, f.termProvider2(),
+                                                       f.account.userSettingsProvider, f.account.permissionResolver);
+      return makeManageTermsScreen(f.genericScheduler, list, [weak]() -> std::shared_ptr<CreateTermAdapter> {
+        auto f = weak.lock();
+        if (!f) return nullptr;
+        return std::make_shared<CreateTermAdapter>(f->genericScheduler, f->networkScheduler,
                                                    f->account.permissionResolver, f->account.userSettingsProvider,
                                                    f->account.entityIdGenerator);
-    });
+      });
+    }
+    default: return nullptr;
+  }
+}
+
+void addSettingsScreens(const std::shared_ptr<DIFactory>& factory, SettingsScreenFactories& screens) {
+  std::weak_ptr<DIFactory> weak = factory;
+  auto list = [weak](EntityType type) {
+    return [weak, type]() -> std::shared_ptr<BaseViewController> { return makeSettingsListScreen(weak.lock(), type); };
   };
-  screens[FrequentAction::manageTags] = [weak]() -> std::shared_ptr<BaseViewController> {
-    auto f = weak.lock();
-    if (!f) return nullptr;
-    auto list = std::make_shared<ManageTagsAdapter>(f->genericScheduler, f->networkScheduler, f->tagProvider2(),
-                                                    f->account.userSettingsProvider, f->account.permissionResolver);
-    return makeManageTagsScreen(f->genericScheduler, list, [weak]() -> std::shared_ptr<CreateTagAdapter> {
-      auto f = weak.lock();
-      if (!f) return nullptr;
-      return std::make_shared<CreateTagAdapter>(f->genericScheduler, f->networkScheduler, f->account.permissionResolver,
-                                                f->account.userSettingsProvider, f->account.entityIdGenerator);
-    });
-  };
-  screens[FrequentAction::manageTerms] = [weak]() -> std::shared_ptr<BaseViewController> {
-    auto f = weak.lock();
-    if (!f) return nullptr;
-    auto list = std::make_shared<ManageTermsAdapter>(f->genericScheduler, f->networkScheduler, f->termProvider2(),
-                                                     f->account.userSettingsProvider, f->account.permissionResolver);
-    return makeManageTermsScreen(f->genericScheduler, list, [weak]() -> std::shared_ptr<CreateTermAdapter> {
-      auto f = weak.lock();
-      if (!f) return nullptr;
-      return std::make_shared<CreateTermAdapter>(f->genericScheduler, f->networkScheduler,
-                                                 f->account.permissionResolver, f->account.userSettingsProvider,
-                                                 f->account.entityIdGenerator);
-    });
-  };
+  screens[FrequentAction::managePlatforms] = list(EntityType::platform);
+  screens[FrequentAction::manageFeatures] = list(EntityType::feature);
+  screens[FrequentAction::manageStatuses] = list(EntityType::translationStatus);
+  screens[FrequentAction::manageTags] = list(EntityType::tag);
+  screens[FrequentAction::manageTerms] = list(EntityType::term);
 }
 
 // ---- the wizards' steps and the name screen

@@ -48,6 +48,8 @@ QString shownText(const QAbstractButton* button) {
   return text.trimmed();
 }
 
+QString plainMenuTitle(QString title) { return title.remove(QRegularExpression(QStringLiteral("&(?!&)"))).trimmed(); }
+
 QAbstractButton* buttonWithText(const QString& text, QWidget* root) {
   auto found = visibleWidgets<QAbstractButton>(
       root, [&](QAbstractButton* b) { return b->isEnabled() && onScreen(b) && shownText(b) == text; });

@@ -48,6 +48,8 @@ std::vector<T*> visibleWidgets(QWidget* root, const std::function<bool(T*)>& acc
 
 // A button's text as shown, without its mnemonic mark.
 QString shownText(const QAbstractButton* button);
+// A menu's title as shown, without its mnemonic mark.
+QString plainMenuTitle(QString title);
 // A label's text without its markup.
 QString plainText(const QLabel* label);
 // Whether some of the widget is inside its parents' bounds (not scrolled away).

@@ -8,6 +8,7 @@
 // real files of the corpus imported, signing out and in again.
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QCheckBox>
 #include <QFile>
 #include <QJsonArray>
@@ -29,6 +30,7 @@
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/e2e/MainRoadTestSupport.h"
+#include "Tavrine/shared/BuildConfig.h"
 #include "Tavrine/modules/auth/screens/SignInViewController.h"
 #include "Tavrine/modules/auth/screens/SignUpViewController.h"
 #include "Tavrine/modules/auth/screens/VerifyEmailViewController.h"
@@ -44,6 +46,12 @@
 #include "Tavrine/ui_kit/DragAndDropCell.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
+#include "Tavrine/modules/keyeditor/screens/CreateTranslationKeyViewController.h"
+#include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
+#include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
+#include "Tavrine/projects/settings/SettingsScreens.h"
+#include "Tavrine/ui_kit/controls/SegmentedControl.h"
+#include "Tavrine/ui_kit/pickers/PickerControls.h"
 #include "Tavrine/modules/export/model/ExportFormats.h"
 #include "Tavrine/modules/export/screens/CreateTemplateViewController.h"
 #include "Tavrine/modules/export/screens/ExportCompleteViewController.h"
@@ -200,8 +208,8 @@ class MainRoad : public ::testing::Test {
       // The list is searched again after a pause in the typing.
       QTest::qWait(800);
       // The row of the language once the table shows only rows that match,
-      // ticked with the space bar (a cell of the list before the search is
-      // replaced when the search lands).
+      // ticked with a click on its middle (a cell of the list before the
+      // search is replaced when the search lands).
       QWidget* cell = nullptr;
       ASSERT_TRUE(eventually([&] {
         cell = nullptr;
@@ -219,11 +227,16 @@ class MainRoad : public ::testing::Test {
         }
         return searched && cell != nullptr;
       })) << row.toStdString() << "\n" << shownRows(sheet).toStdString() << describeScreen();
-      cell->setFocus(Qt::TabFocusReason);
-      QTest::keyClick(cell, Qt::Key_Space);
+      QPointer<LanguageTCell> ticked = dynamic_cast<LanguageTCell*>(cell);
+      click(cell);
+      // Ticked; a single choice closes the picker with it.
+      ROAD_STEP(eventually([&] {
+        return !sheet || !sheet->isVisible() || (ticked && ticked->languageSelectionInfo && ticked->languageSelectionInfo->isSelected);
+      })) << row.toStdString() << " is ticked by the click";
     }
     shot(picture);
-    if (auto* save = buttonWithText("Save", sheet)) click(save);
+    if (sheet && sheet->isVisible())
+      if (auto* save = buttonWithText("Save", sheet)) click(save);
     ROAD_STEP(eventually([&] { return !sheet || !sheet->isVisible(); }));
   }
   // The files of the road in the test's folder: the small ones of the
@@ -313,6 +326,14 @@ class MainRoad : public ::testing::Test {
     auto* welcome = centerIs<WelcomeViewController>();
     ROAD_STEP(welcome);
     shot("welcome");
+    // A build that is not a Debug build is the production one: no debug labels.
+    if (!BuildConfig::current().isDebug()) {
+      EXPECT_FALSE(widgetShowing("Dev - Debug")) << describeScreen();
+    }
+    // The menus of a desktop program.
+    QStringList menus;
+    for (auto* action : window->menuBar()->actions()) menus << e2e::plainMenuTitle(action->text());
+    EXPECT_EQ(menus, (QStringList{"File", "Edit", "Window", "Help"}));
 
     // Sign up with an e-mail address and a password; the terms are accepted on the form.
     auto* signUp = throughWelcome<SignUpViewController>(&WelcomeViewController::signUpWithEmailOrPhone);
@@ -355,7 +376,8 @@ class MainRoad : public ::testing::Test {
     typeInto(orgName, "Harvard Computation Lab");
     ROAD_STEP(eventually([&] { return createOrg->macStyleBottomBar->primaryButton->isEnabled(); }));
     shot("create-organisation");
-    click(createOrg->macStyleBottomBar->primaryButton);
+    // Return submits the form, as its default button.
+    QTest::keyClick(orgName, Qt::Key_Return);
     home = centerIs<HomeViewController>();
     ROAD_STEP(home);
     ROAD_STEP(eventually([&] { return buttonOrLabel("Create a project to get started.") != nullptr; }));
@@ -470,6 +492,24 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
   }
   EXPECT_EQ(importedKeys, 8);
 
+  // A tag of the project, made from its actions' tags card; its form takes
+  // Return as its Save.
+  click(buttonOrLabel("Tags"));
+  SettingsListViewController* tags = nullptr;
+  ROAD_STEP(eventually([&] { return (tags = dynamic_cast<SettingsListViewController*>(center())) != nullptr; }));
+  ROAD_STEP(eventually([&] { return tags->addNewBarButton && tags->addNewBarButton->isEnabled(); }))
+      << "the owner may add tags";
+  ROAD_STEP(eventually([&] { return tags->mainCollectionView->cellForItem({1, 0}) != nullptr; }));
+  click(tags->mainCollectionView->cellForItem({1, 0}));
+  QLineEdit* tagName = nullptr;
+  ROAD_STEP(eventually([&] { return (tagName = fieldWithPlaceholder("Tag name")) != nullptr; }));
+  typeInto(tagName, "reviewed");
+  shot("tag-form");
+  QTest::keyClick(tagName, Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return widgetShowing("reviewed", tags->view()) != nullptr; })) << "Return saved the tag";
+  shot("tags");
+  ROAD_STEP(toolbarBackUntil([&] { return buttonOrLabel("Manage translations") != nullptr; }));
+
   // The key list shows every imported key with its values.
   click(buttonOrLabel("Manage translations"));
   ManageKeysViewController* keyList = nullptr;
@@ -517,16 +557,35 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
     QTextEdit* one = nullptr;
     // The rows come before the key's values: typing waits for the stored text.
     ROAD_STEP(eventually([&] {
-      one = presenter->window() ? presenter->window()->findChild<QTextEdit*>("translationText:en|~|one") : nullptr;
+      QWidget* editor = presenter->editorView();
+      one = editor ? editor->findChild<QTextEdit*>("translationText:en|~|one") : nullptr;
       return one && one->isVisible() && !one->toPlainText().isEmpty();
     }));
+    // The editor is the list's detail in the main window, no window of its own.
+    EXPECT_EQ(presenter->window(), nullptr);
+    EXPECT_EQ(one->window(), window) << "the key editor sits in the main window";
+    EXPECT_TRUE(onScreen(keyList)) << "beside the list, not over it";
     EXPECT_EQ(one->toPlainText(), "%lld reel left");
     click(one->viewport());
     QTest::keyClick(one, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(one, "%lld reel remains");
+    // Qt's own undo takes the typing back, and redo brings it again.
+    // (Typing over a selection may be two steps: the selection's removal, then the text.)
+    for (int step = 0; step < 3 && one->toPlainText() != "%lld reel left"; ++step) {
+      QTest::keyClick(one, Qt::Key_Z, Qt::ControlModifier);
+      QTest::qWait(100);
+    }
+    ROAD_STEP(one->toPlainText() == "%lld reel left") << one->toPlainText().toStdString();
+    for (int step = 0; step < 3 && one->toPlainText() != "%lld reel remains"; ++step) {
+      QTest::keyClick(one, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+      QTest::qWait(100);
+    }
+    ROAD_STEP(one->toPlainText() == "%lld reel remains") << one->toPlainText().toStdString();
     shot("key-editor");
-    presenter->window()->close();
-    ROAD_STEP(eventually([&] { return presenter->window() == nullptr; }));
+    auto* closeEditor = window->findChild<QToolButton*>("closeKeyEditorButton");
+    ROAD_STEP(closeEditor && onScreen(closeEditor));
+    click(closeEditor);
+    ROAD_STEP(eventually([&] { return presenter->editorView() == nullptr; }));
   }
   // Stored and shown in the list; the search finds the key by its new text.
   ROAD_STEP(eventually([&] {
@@ -540,6 +599,70 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
   shot("key-list-search");
   typeInto(keyList->searchBar->field(), "");
   ROAD_STEP(eventually([&] { return keyList->currentSnapshot().keys.size() == imported.size(); }));
+
+  // A key added by hand with the "+" beside the search, which the owner may use.
+  ROAD_STEP(eventually([&] { return keyList->addNewKeyButton->isEnabled(); })) << "the owner may add keys";
+  click(keyList->addNewKeyButton);
+  auto* keys = keyList->findChild<KeyEditorPresenter*>();
+  ROAD_STEP(keys);
+  std::shared_ptr<CreateTranslationKeyViewController> newKey;
+  QTextEdit* baseText = nullptr;
+  ROAD_STEP(eventually([&] {
+    newKey = keys->createForm();
+    baseText = newKey ? newKey->view()->findChild<QTextEdit*>("baseTranslationText") : nullptr;
+    return baseText && baseText->isVisible();
+  }));
+  QLineEdit* keyName = nullptr;
+  for (auto* edit : newKey->view()->findChildren<QLineEdit*>())
+    if (!keyName && edit->isVisible() && edit->isEnabled()) keyName = edit;
+  ROAD_STEP(keyName);
+  typeInto(keyName, "tape_rewound");
+  click(baseText->viewport());
+  QTest::keyClicks(baseText, "The tape is rewound");
+  ROAD_STEP(eventually([&] { return newKey->primaryActionBarButton && newKey->primaryActionBarButton->isEnabled(); }));
+  shot("create-key");
+  // Return in the name field is the form's Save.
+  keyName->setFocus();
+  QTest::keyClick(keyName, Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return !keys->createForm(); })) << "the form closes once the key is made";
+  ROAD_STEP(eventually([&] { return rowOfKey(*keyList, "tape_rewound").item >= 0; }));
+
+  // The new key tagged in the key editor: "Add tags" opens the project's tags
+  // as a picker, a click ticks one and Done links it.
+  ROAD_STEP(eventually([&] {
+    auto editor = keys->container();
+    return editor && editor->updateKeyVC && editor->updateKeyVC->updateKeyAdapter->formFields().formTags.empty() &&
+           keys->editorView() && keys->editorView()->isVisible();
+  })) << "the new key opens in the editor";
+  auto editor = keys->container();
+  ROAD_STEP(eventually([&] { return editor->pageControl && editor->pageControl->segmentedControl; }));
+  click(editor->pageControl->segmentedControl->segmentButton(static_cast<int>(UpdateKeyPage::tags)));
+  QWidget* addTags = nullptr;
+  ROAD_STEP(eventually([&] { return (addTags = widgetShowing("Add tags", keys->editorView())) != nullptr; }));
+  click(addTags);
+  SettingsListViewController* tagPicker = nullptr;
+  ROAD_STEP(eventually([&] {
+    auto picker = editor->updateKeyVC->entityPicker.lock();
+    tagPicker = dynamic_cast<SettingsListViewController*>(picker.get());
+    return tagPicker && tagPicker->view()->isVisible() && tagPicker->mainCollectionView->cellForItem({0, 0});
+  })) << "Add tags opens the tags";
+  click(tagPicker->mainCollectionView->cellForItem({0, 0}));
+  ROAD_STEP(eventually([&] { return !tagPicker->mainCollectionView->indexPathsForSelectedItems().empty(); }));
+  shot("tag-picker");
+  ROAD_STEP(tagPicker->primaryActionBarButton && tagPicker->primaryActionBarButton->trigger());
+  ROAD_STEP(eventually([&] {
+    const auto tagged = editor->updateKeyVC->updateKeyAdapter->formFields().formTags;
+    return tagged.size() == 1 && tagged.front().name == "reviewed";
+  })) << "the chosen tag is linked";
+  ROAD_STEP(eventually([&] { return widgetShowing("reviewed", keys->editorView()) != nullptr; }));
+  shot("key-editor-tagged");
+  click(window->findChild<QToolButton*>("closeKeyEditorButton"));
+  ROAD_STEP(eventually([&] { return keys->editorView() == nullptr; }));
+  ROAD_STEP(eventually([&] {
+    for (const auto& key : keyList->currentSnapshot().keys)
+      if (key->id == "tape_rewound") return key->tags.size() == 1;
+    return false;
+  })) << "the tag is stored with the key";
   const KeyValues firstProject = valuesOf(*keyList);
   ASSERT_EQ(firstProject.at("reels_left").at("en|~|one"), "%lld reel remains");
 
@@ -636,10 +759,23 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
     e2e::answerNextFolderDialog(QString::fromStdString(folder.string()));
     click(run->views.browseButtonMac);
     QAbstractButton* ok = nullptr;
+    QLabel* said = nullptr;
     ROAD_STEP(eventually([&] {
       ok = buttonWithText(QString::fromStdString(localized("common_ok")));
-      return ok && widgetShowing(QString::fromStdString(localized("files_exported")));
+      auto labels = visibleWidgets<QLabel>(nullptr, [](QLabel* l) {
+        return e2e::plainText(l).startsWith(QString::fromStdString(localized("files_exported")));
+      });
+      said = labels.empty() ? nullptr : labels.front();
+      return ok && said;
     }));
+    // Android's resource compiler refuses names such as "Compile the program":
+    // such keys stay out of the files, and the result names them.
+    if (format == SupportedExportFile::androidXml) {
+      for (const char* leftOut : {"Compile the program", "Tape loaded", "%d card punched"})
+        EXPECT_TRUE(e2e::plainText(said).contains(leftOut)) << leftOut << " in " << e2e::plainText(said).toStdString();
+    } else {
+      EXPECT_EQ(e2e::plainText(said), QString::fromStdString(localized("files_exported")));
+    }
     shot(name + "-exported");
     click(ok);
     archives[name] = folder / "tavrine.zip";

@@ -16,6 +16,8 @@ namespace tavrine {
 bool isBlank(std::string_view text);
 // `text` without those characters at either end.
 std::string_view trimmingWhiteSpaceAndNewlines(std::string_view text);
+// At most `maxCharacters` code points of `text` (UTF-8), never cutting one in two.
+std::string truncatedToCharacters(std::string_view text, std::size_t maxCharacters);
 // The opposite of isBlank: something besides white space and line breaks.
 inline bool isNotBlank(std::string_view text) { return !isBlank(text); }
 // An optional text input: true when absent or blank.

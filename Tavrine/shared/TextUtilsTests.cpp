@@ -52,6 +52,15 @@ TEST(TextUtils, TrimmingWhiteSpaceAndNewlines) {
   EXPECT_EQ(trimmingWhiteSpaceAndNewlines(" \xFF "), "\xFF");
 }
 
+TEST(TextUtils, TruncatedToCharactersKeepsWholeCharacters) {
+  EXPECT_EQ(truncatedToCharacters("Flow-Matic", 4), "Flow");
+  EXPECT_EQ(truncatedToCharacters("Flow", 4), "Flow");
+  EXPECT_EQ(truncatedToCharacters("", 3), "");
+  EXPECT_EQ(truncatedToCharacters("\xC3\xA9t\xC3\xA9", 2), "\xC3\xA9t");  // é t é
+  EXPECT_EQ(truncatedToCharacters("\xF0\x9F\x98\x80x", 1), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(truncatedToCharacters("abc", 0), "");
+}
+
 TEST(TextUtils, IsNotBlankAndIsNotEmpty) {
   struct Case {
     const char* text;

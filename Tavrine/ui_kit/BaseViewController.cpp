@@ -447,12 +447,32 @@ bool BaseViewController::pressesBegan(const platform::ui::KeyPress& press) {
     confirmLeavingWithoutSaving();
     return true;
   }
-  if (press.isReturn())
+  if (press.isReturn()) {
     if (auto* reactor = dynamic_cast<EnterPressedReactor*>(this)) {
       reactor->didPressEnter(*this);
       return true;
     }
+    return pressDefaultButton();
+  }
   return false;
+}
+
+// Return does what the form's default button does, as in a dialog: the button
+// marked default, else the bottom bar's primary button, else the bar's primary item.
+bool BaseViewController::pressDefaultButton() {
+  QWidget* root = view();
+  if (!root) return false;
+  auto usable = [root](QPushButton* b) { return b && b->isVisibleTo(root) && b->isEnabled(); };
+  for (auto* button : root->findChildren<QPushButton*>())
+    if (button->isDefault() && usable(button)) {
+      button->click();
+      return true;
+    }
+  if (macStyleBottomBar && usable(macStyleBottomBar->primaryButton)) {
+    macStyleBottomBar->primaryButton->click();
+    return true;
+  }
+  return primaryActionBarButton && primaryActionBarButton->isEnabled() && primaryActionBarButton->trigger(this);
 }
 
 // ---- side menu

@@ -29,20 +29,62 @@ std::string takeMessage(GError* error) {
 
 }  // namespace
 
-KeychainImpl::KeychainImpl(LogSink log) : log_(std::move(log)) {}
+KeychainImpl::Service KeychainImpl::secretService() {
+  Service s;
+  s.reachable = [](std::string* why) {
+    GError* error = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+    if (!service) {
+      *why = takeMessage(error);
+      return false;
+    }
+    g_object_unref(service);
+    return true;
+  };
+  s.store = [](const std::string& key, const std::string& label, const std::string& secret, std::string* why) {
+    GError* error = nullptr;
+    const gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(),
+                                                   nullptr, &error, "key", key.c_str(), nullptr);
+    if (!ok) *why = takeMessage(error);
+    return ok != FALSE;
+  };
+  s.read = [](const std::string& key, std::string* why) -> ReadResult {
+    GError* error = nullptr;
+    gchar* secret = secret_password_lookup_sync(schema(), nullptr, &error, "key", key.c_str(), nullptr);
+    if (error) {
+      if (secret) secret_password_free(secret);
+      *why = takeMessage(error);
+      return {Status::failed, {}};
+    }
+    if (!secret) return {Status::notFound, {}};
+    ReadResult out{Status::ok, secret};
+    secret_password_free(secret);
+    return out;
+  };
+  s.remove = [](const std::string& key, std::string* why) {
+    GError* error = nullptr;
+    const gboolean removed = secret_password_clear_sync(schema(), nullptr, &error, "key", key.c_str(), nullptr);
+    if (error) {
+      *why = takeMessage(error);
+      return Status::failed;
+    }
+    return removed ? Status::ok : Status::notFound;
+  };
+  return s;
+}
+
+KeychainImpl::KeychainImpl(LogSink log, Service service) : log_(std::move(log)), service_(std::move(service)) {}
 
 KeychainImpl::~KeychainImpl() = default;
 
 bool KeychainImpl::reachable() const {
   if (state_ == 0) {
-    GError* error = nullptr;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
-    if (service) {
-      g_object_unref(service);
+    std::string why;
+    if (service_.reachable(&why)) {
       state_ = 1;
     } else {
       state_ = 2;
-      log_("keychain: no Secret Service reachable (" + takeMessage(error) +
+      log_("keychain: no Secret Service reachable (" + why +
            "); secrets are kept for this run only and the user will have to sign in again");
     }
   }
@@ -55,40 +97,38 @@ bool KeychainImpl::isPersistent() const {
 }
 
 Keychain::Status KeychainImpl::store(std::string_view key, std::string_view secret) {
-  std::lock_guard lock(mutex_);
-  if (!reachable()) return fallback_.store(key, secret);
-  const std::string k(key), s(secret);
-  // The service takes secrets as C text.
-  if (s.find('\0') != std::string::npos || !plist::isValidUtf8(s) || !plist::isValidUtf8(k)) {
-    log_("keychain: refused to store the item \"" + (plist::isValidUtf8(k) ? k : std::string("?")) +
-         "\": the secret or key is not text");
-    return Status::failed;
+  std::function<void()> tell;
+  Status status = Status::ok;
+  {
+    std::lock_guard lock(mutex_);
+    if (!reachable()) return fallback_.store(key, secret);
+    const std::string k(key), s(secret);
+    // The service takes secrets as C text.
+    if (s.find('\0') != std::string::npos || !plist::isValidUtf8(s) || !plist::isValidUtf8(k)) {
+      log_("keychain: refused to store the item \"" + (plist::isValidUtf8(k) ? k : std::string("?")) +
+           "\": the secret or key is not text");
+      return Status::failed;
+    }
+    std::string why;
+    if (service_.store(k, "Tavrine: " + k, s, &why)) return Status::ok;
+    // Asked once: a user who declined the keyring is not asked again for every token.
+    log_("keychain: cannot store the item \"" + k + "\": " + why +
+         "; secrets are kept for this run only and the sign-in will not be remembered");
+    state_ = 3;
+    status = fallback_.store(key, secret);
+    tell = onNotRemembered;
   }
-  const std::string label = "Tavrine: " + k;
-  GError* error = nullptr;
-  gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), s.c_str(), nullptr,
-                                           &error, "key", k.c_str(), nullptr);
-  if (!ok) {
-    log_("keychain: cannot store the item \"" + k + "\": " + takeMessage(error));
-    return Status::failed;
-  }
-  return Status::ok;
+  if (tell) tell();
+  return status;
 }
 
 Keychain::ReadResult KeychainImpl::read(std::string_view key) const {
   std::lock_guard lock(mutex_);
   if (!reachable()) return fallback_.read(key);
   const std::string k(key);
-  GError* error = nullptr;
-  gchar* secret = secret_password_lookup_sync(schema(), nullptr, &error, "key", k.c_str(), nullptr);
-  if (error) {
-    if (secret) secret_password_free(secret);
-    log_("keychain: cannot read the item \"" + k + "\": " + takeMessage(error));
-    return {Status::failed, {}};
-  }
-  if (!secret) return {Status::notFound, {}};
-  ReadResult out{Status::ok, secret};
-  secret_password_free(secret);
+  std::string why;
+  ReadResult out = service_.read(k, &why);
+  if (out.status == Status::failed) log_("keychain: cannot read the item \"" + k + "\": " + why);
   return out;
 }
 
@@ -96,13 +136,10 @@ Keychain::Status KeychainImpl::remove(std::string_view key) {
   std::lock_guard lock(mutex_);
   if (!reachable()) return fallback_.remove(key);
   const std::string k(key);
-  GError* error = nullptr;
-  gboolean removed = secret_password_clear_sync(schema(), nullptr, &error, "key", k.c_str(), nullptr);
-  if (error) {
-    log_("keychain: cannot remove the item \"" + k + "\": " + takeMessage(error));
-    return Status::failed;
-  }
-  return removed ? Status::ok : Status::notFound;
+  std::string why;
+  const Status status = service_.remove(k, &why);
+  if (status == Status::failed) log_("keychain: cannot remove the item \"" + k + "\": " + why);
+  return status;
 }
 
 }  // namespace platform::prefs

@@ -3,9 +3,12 @@
 // labelled "Tavrine: <key>", found by the attribute "key" under the schema
 // "io.tavrine.desk.Secret". When no Secret Service is reachable on the session
 // bus the secrets are kept in memory for this run only (never in a file), so
-// the user signs in again next time; that is logged once. Operations are
-// serialised; a call may wait for the desktop's unlock prompt.
+// the user signs in again next time; that is logged once. When the service
+// cannot keep an item (the user declined to create a keyring), it is not asked
+// again in this run. Operations are serialised; a call may wait for the
+// desktop's prompt.
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -17,22 +20,39 @@ namespace platform::prefs {
 
 class KeychainImpl : public Keychain {
  public:
-  explicit KeychainImpl(LogSink log = standardErrorLog());
+  // The operations on the Secret Service, replaced in tests.
+  struct Service {
+    std::function<bool(std::string* why)> reachable;
+    // False with `why` when the item could not be kept (a prompt declined, a locked or missing collection).
+    std::function<bool(const std::string& key, const std::string& label, const std::string& secret, std::string* why)>
+        store;
+    std::function<ReadResult(const std::string& key, std::string* why)> read;
+    std::function<Status(const std::string& key, std::string* why)> remove;
+  };
+  static Service secretService();
+
+  explicit KeychainImpl(LogSink log = standardErrorLog(), Service service = secretService());
   ~KeychainImpl() override;
 
   Status store(std::string_view key, std::string_view secret) override;
   ReadResult read(std::string_view key) const override;
   Status remove(std::string_view key) override;
-  // False when no Secret Service was reachable (probed on first use).
+  // False when no Secret Service was reachable (probed on first use), or once
+  // it could not keep an item.
   bool isPersistent() const override;
+  // Called once (on the calling thread) when the service could not keep an item:
+  // from then on secrets stay in memory for this run, and the service is not
+  // asked again (so the desktop prompts at most once for a collection).
+  std::function<void()> onNotRemembered;
 
  private:
   // Probes the service once; true when it is reachable.
   bool reachable() const;
 
   LogSink log_;
+  const Service service_;
   mutable std::mutex mutex_;
-  mutable int state_ = 0;  // 0 not probed, 1 reachable, 2 unreachable
+  mutable int state_ = 0;  // 0 not probed, 1 reachable, 2 unreachable, 3 gave up after a refused store
   mutable InMemoryKeychain fallback_;
 };
 

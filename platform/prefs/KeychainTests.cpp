@@ -160,3 +160,35 @@ TEST(KeychainImplDeathTest, WithoutSecretServiceKeepsSecretsForThisRunAndLogsOnc
       },
       testing::ExitedWithCode(0), "");
 }
+
+// A desktop whose Secret Service has no keyring asks the user to make one on
+// each store; declined once, the user is not asked again in this run, the
+// secrets stay in memory and the program hears once that the sign-in will not
+// be remembered.
+TEST(KeychainImpl, AStoreTheServiceRefusesIsAskedOnceThenKeptForThisRun) {
+  Recorder log;
+  int asked = 0, told = 0;
+  KeychainImpl::Service service;
+  service.reachable = [](std::string*) { return true; };
+  service.store = [&](const std::string&, const std::string&, const std::string&, std::string* why) {
+    ++asked;
+    *why = "Cancelled by user";
+    return false;
+  };
+  service.read = [](const std::string&, std::string*) { return Keychain::ReadResult{Status::notFound, {}}; };
+  service.remove = [](const std::string&, std::string*) { return Status::notFound; };
+  KeychainImpl k(log.sink(), service);
+  k.onNotRemembered = [&] { ++told; };
+  EXPECT_TRUE(k.isPersistent());
+  EXPECT_EQ(k.store("refresh", "hunter2"), Status::ok);
+  EXPECT_EQ(k.store("tokens", "id-token"), Status::ok);
+  EXPECT_EQ(k.store("refresh", "hunter3"), Status::ok);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(told, 1);
+  EXPECT_FALSE(k.isPersistent());
+  EXPECT_EQ(k.read("refresh").secret, "hunter3");
+  EXPECT_EQ(k.remove("tokens"), Status::ok);
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_NE(log.lines[0].find("will not be remembered"), std::string::npos);
+  EXPECT_EQ(log.lines[0].find("hunter"), std::string::npos);
+}

@@ -454,7 +454,8 @@ bool CollectionView::isSelected(IndexPath path) const {
 
 void CollectionView::userSelect(IndexPath path, Qt::KeyboardModifiers modifiers) {
   if (!allowsSelection) return;
-  const bool toggle = allowsMultipleSelection && (modifiers & (Qt::ControlModifier | Qt::MetaModifier));
+  const bool toggle =
+      allowsMultipleSelection && (togglesOnClick || (modifiers & (Qt::ControlModifier | Qt::MetaModifier)));
   if (isSelected(path)) {
     if (!allowsMultipleSelection || !toggle) {
       if (allowsMultipleSelection && indexPathsForSelectedItems().size() > 1) {

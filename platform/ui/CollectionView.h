@@ -77,6 +77,8 @@ class CollectionView : public QAbstractScrollArea {
 
   bool allowsSelection = true;
   bool allowsMultipleSelection = false;
+  // A plain click toggles an item, as a list of check marks does (multiple selection only).
+  bool togglesOnClick = false;
   bool alternatingRowColors = false;
   void selectItem(IndexPath path, bool scroll = false, ScrollPosition position = ScrollPosition::nearest);
   void deselectItem(IndexPath path);

@@ -168,7 +168,9 @@ void ViewController::present(std::shared_ptr<ViewController> controller, bool an
   }
   presented_ = controller;
   controller->presenting_ = this;
-  QWidget* over = view_ ? view_->window() : nullptr;
+  // The presenter's view is loaded if need be: a sheet without the window it
+  // belongs to would open on its own at the corner of the screen.
+  QWidget* over = view() ? view()->window() : nullptr;
   QWidget* content = controller->view();
   PresentationStyle style = controller->modalPresentationStyle;
 
@@ -184,7 +186,7 @@ void ViewController::present(std::shared_ptr<ViewController> controller, bool an
     if (style != PresentationStyle::newWindow && style != PresentationStyle::popover)
       host->setWindowModality(Qt::WindowModal);
     host->setAttribute(Qt::WA_DeleteOnClose, false);
-    host->setWindowTitle(QString::fromStdString(controller->title()));
+    host->setWindowTitle(Window::shownTitle(controller->title()));
     if (style == PresentationStyle::popover) {
       QSize size = controller->preferredContentSize.isValid() ? controller->preferredContentSize
                                                               : content->sizeHint().expandedTo(QSize(200, 100));
@@ -192,7 +194,17 @@ void ViewController::present(std::shared_ptr<ViewController> controller, bool an
       QRect r = controller->popoverSourceRect.isValid() ? controller->popoverSourceRect
                                                         : (source ? source->rect() : QRect());
       QPoint at = source ? source->mapToGlobal(r.bottomLeft()) : QPoint(100, 100);
-      host->setGeometry(QRect(at, size));
+      QRect placed(at, size);
+      // Inside the window it belongs to: above its anchor when there is no room below.
+      if (over) {
+        const QRect bounds(over->mapToGlobal(QPoint(0, 0)), over->size());
+        if (placed.bottom() > bounds.bottom() && source)
+          placed.moveBottom(source->mapToGlobal(r.topLeft()).y() - 1);
+        if (placed.right() > bounds.right()) placed.moveRight(bounds.right());
+        if (placed.left() < bounds.left()) placed.moveLeft(bounds.left());
+        if (placed.top() < bounds.top()) placed.moveTop(bounds.top());
+      }
+      host->setGeometry(placed);
     } else {
       host->resize(defaultSheetSize(style, over, controller->preferredContentSize));
     }

@@ -144,6 +144,56 @@ TEST(ViewController, PresentsInTheStylesAndDismissesWithCompletion) {
   EXPECT_EQ(base->presentedViewController(), nullptr);
 }
 
+// A controller whose view is made only when first asked for, as the sheet
+// anchors of plain widgets are.
+TEST(ViewController, ASheetOfAControllerNotYetShownOpensOverItsWindowAndPopoversStayInside) {
+  std::vector<std::string> log;
+  auto base = std::make_shared<Recorder>("base", &log);
+  Window window(base);
+  window.resize(700, 500);
+  window.move(50, 40);
+  window.makeKeyAndVisible();
+  struct Anchor : ViewController {
+    QWidget* in;
+    explicit Anchor(QWidget* in) : in(in) {}
+    void loadView() override {
+      auto* spot = new QWidget(in);
+      spot->hide();
+      setView(spot);
+    }
+  };
+  auto anchor = std::make_shared<Anchor>(base->view());
+  auto sheet = std::make_shared<Recorder>("sheet", &log);
+  sheet->modalPresentationStyle = PresentationStyle::formSheet;
+  sheet->preferredContentSize = QSize(300, 200);
+  anchor->present(sheet);
+  ASSERT_TRUE(sheet->presentationHost());
+  EXPECT_EQ(sheet->presentationHost()->parentWidget(), &window) << "the sheet belongs to the window";
+  const QPoint offset = sheet->presentationHost()->geometry().center() - window.geometry().center();
+  EXPECT_LE(offset.manhattanLength(), 2);
+  sheet->dismiss(false);
+
+  // A popover anchored at the window's bottom edge opens above its anchor, inside the window.
+  auto* low = new QWidget(base->view());
+  low->setGeometry(600, 470, 60, 20);
+  low->show();
+  auto popover = std::make_shared<Recorder>("popover", &log);
+  popover->modalPresentationStyle = PresentationStyle::popover;
+  popover->preferredContentSize = QSize(240, 160);
+  popover->popoverSourceView = low;
+  base->present(popover);
+  const QRect inside(window.mapToGlobal(QPoint(0, 0)), window.size());
+  EXPECT_TRUE(inside.contains(popover->presentationHost()->geometry()))
+      << popover->presentationHost()->geometry().x() << "," << popover->presentationHost()->geometry().y();
+  popover->dismiss(false);
+
+  // A long title is shown on one line, cut with an ellipsis.
+  EXPECT_EQ(Window::shownTitle("Flow\nMatic"), "Flow Matic");
+  const QString cut = Window::shownTitle(std::string(10000, 'x'));
+  EXPECT_EQ(cut.size(), 80);
+  EXPECT_TRUE(cut.endsWith(QChar(0x2026)));
+}
+
 TEST(ViewController, ActionsTravelTheResponderChainAndKeysReachTheScreen) {
   std::vector<std::string> log;
   auto outer = std::make_shared<Recorder>("outer", &log);

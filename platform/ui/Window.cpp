@@ -61,7 +61,14 @@ void Window::makeKeyAndVisible() {
   if (root_) root_->endAppearanceTransition();
 }
 
-void Window::setTitle(const std::string& title) { setWindowTitle(QString::fromStdString(title)); }
+QString Window::shownTitle(const std::string& title) {
+  constexpr int kLongest = 80;
+  QString shown = QString::fromStdString(title).simplified();
+  if (shown.size() > kLongest) shown = shown.left(kLongest - 1).trimmed() + QChar(0x2026);
+  return shown;
+}
+
+void Window::setTitle(const std::string& title) { setWindowTitle(shownTitle(title)); }
 std::string Window::title() const { return windowTitle().toStdString(); }
 
 QAction* Window::addToolbarItem(const std::string& identifier, const std::string& label, const std::string& symbol) {

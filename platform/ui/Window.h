@@ -36,6 +36,8 @@ class Window : public QMainWindow {
   // Shows the window and runs the root's appearance calls.
   void makeKeyAndVisible();
   void setTitle(const std::string& title);
+  // A title as a window manager shows it: one line, a long one cut with an ellipsis.
+  static QString shownTitle(const std::string& title);
   std::string title() const;
 
   std::weak_ptr<SceneDelegate> delegate;

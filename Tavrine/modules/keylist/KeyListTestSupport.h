@@ -69,6 +69,10 @@ class FakeRecords : public ManageKeysRecords {
     relayed.push_back(request);
     return rx::Single<MentionResponse>::just(MentionResponse{});
   }
+  rx::PublishSubject<PermissionAwareEntity> permissions;
+  rx::Observable<PermissionAwareEntity> keyPermissions(const ProjectViewModel&) override {
+    return permissions.asObservable();
+  }
   std::set<std::string> unreadableLocales;
   bool canReadValues(const KnownLanguage& language, const ProjectViewModel&) override {
     return unreadableLocales.count(language.localeId) == 0;

@@ -133,7 +133,22 @@ void ManageKeysAdapter::configureBindings() {
     if (auto self = weak.lock()) self->didCompleteTaskJob(job);
   }).disposed(disposeBag);
   userPermissionsRelay.asObservable().observeOn(generic).subscribe([weak](const PermissionAwareEntity& p) {
-    if (auto self = weak.lock()) self->userPermissions = p;
+    auto self = weak.lock();
+    if (!self) return;
+    const bool changed = !(self->userPermissions == p);
+    self->userPermissions = p;
+    // The empty row offers adding a key only to writers.
+    if (changed && self->areKeysLoadedIntoView && self->filteredEntityList.empty()) self->applySnapshot(false);
+  }).disposed(disposeBag);
+  // Who may add keys: worked out once the list is ready, and again when the memberships change.
+  formReadySubject.asObservable().take(1).observeOn(network).subscribe([weak](bool) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->services.records->keyPermissions(self->currentProject)
+        .subscribe([weak](const PermissionAwareEntity& p) {
+          if (auto self = weak.lock()) self->userPermissionsRelay.accept(p);
+        })
+        .disposed(self->disposeBag);
   }).disposed(disposeBag);
   didReadMentionedMessagesSubject.asObservable().observeOn(generic).subscribe([weak](const KeyIdAndUnreadMention& m) {
     if (auto self = weak.lock()) self->markMentionsRead(m.keyId);

@@ -83,6 +83,11 @@ class ManageKeysRecords {
   // Whether the signed-in user may read the values of one of the project's languages (a
   // translator reads those assigned to them).
   virtual bool canReadValues(const KnownLanguage& /*language*/, const ProjectViewModel& /*project*/) { return true; }
+  // The signed-in user's rights on the project's keys, again each time the
+  // memberships are loaded; nothing (no rights) by default.
+  virtual platform::rx::Observable<PermissionAwareEntity> keyPermissions(const ProjectViewModel& /*project*/) {
+    return platform::rx::Observable<PermissionAwareEntity>::never();
+  }
 };
 
 // The mentions of a key that the user has just read.

@@ -243,6 +243,27 @@ TEST_F(Fixture, EmptyRowsByWorkflowPermissionAndTask) {
   EXPECT_FALSE(adapter->emptyResult());
 }
 
+TEST_F(Fixture, TheRightsOnKeysArriveFromTheRecordsAndRedrawTheEmptyRow) {
+  std::vector<PermissionAwareEntity> published;
+  adapter->userPermissionsRelay.asObservable()
+      .subscribe([&](const PermissionAwareEntity& p) { published.push_back(p); })
+      .disposed(bag);
+  start({});
+  ASSERT_FALSE(snapshots.empty());
+  ASSERT_TRUE(snapshots.back().emptyResult);
+  EXPECT_FALSE(snapshots.back().emptyResult->emptyResultAction);
+  const auto before = snapshots.size();
+  records->permissions.onNext({EntityType::translationKey, {Permission::read, Permission::write},
+                               PermissionAwareEntity::DisplayPurpose::create});
+  ASSERT_EQ(published.size(), 1u);
+  ASSERT_GT(snapshots.size(), before);
+  ASSERT_TRUE(snapshots.back().emptyResult);
+  EXPECT_EQ(snapshots.back().emptyResult->emptyResultAction, EmptyResultAction::addNewKey);
+  // A reader gets no add action.
+  records->permissions.onNext({EntityType::translationKey, {Permission::read}, PermissionAwareEntity::DisplayPurpose::inspect});
+  EXPECT_FALSE(snapshots.back().emptyResult->emptyResultAction);
+}
+
 TEST_F(Fixture, SavingAChangedKeyRefreshesItsRowOrDropsItFromTheFilter) {
   start({makeKey("menu.open", "Open"), makeKey("menu.close", "Close")});
   chooseFilter("menu");

@@ -832,7 +832,7 @@ ProjectViewModel CreateProjectAdapter::buildProject(bool isDeleted) {
   p.previousIconRelativePath = (!creating && f.didUserUpdateIcon) ? f.originalIconRelativePath : std::nullopt;
   log("new project icon relative path: " + p.iconRelativePath +
       ", previous path: " + p.previousIconRelativePath.value_or("--"));
-  p.name = f.name;
+  p.name = projectNameToStore(f.name);
   p.description = f.description;
   p.brief = f.brief;
   p.baseLanguage = f.baseLanguage;
@@ -856,7 +856,19 @@ ProjectViewModel CreateProjectAdapter::buildProject(bool isDeleted) {
   return p;
 }
 
+std::string projectNameToStore(std::string_view typed) {
+  std::string name(trimmingWhiteSpaceAndNewlines(typed));
+  // Line breaks would break every list and title the name shows in.
+  for (char& c : name)
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  return truncatedToCharacters(name, kMaxProjectNameLength);
+}
+
 void CreateProjectAdapter::submitProject() {
+  if (isBlank(formProjectName())) {
+    infoAlert.accept(InfoAlert{localized("title_project_name"), localized("project_name_is_blank"), std::nullopt});
+    return;
+  }
   reportSavedEntity(buildProject(false));
   if (transactionMode() == TransactionMode::create && services.tavrineAnalytics)
     services.tavrineAnalytics->logEvent(AnalyticsEvent::createNewProject);

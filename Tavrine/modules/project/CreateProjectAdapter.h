@@ -45,6 +45,11 @@ class TextUtils;
 class UrlPathEncoder;
 class UrlToUIImageConverter;
 
+// The longest project name kept, in characters, as the name field allows.
+inline constexpr std::size_t kMaxProjectNameLength = kMaxEntityNameLength;
+// The name a project is stored with: trimmed, on one line, at most kMaxProjectNameLength characters.
+std::string projectNameToStore(std::string_view typed);
+
 class CreateProjectAdapter : public BaseCreateEntityAdapter<ProjectViewModel, CreateProjectSection>,
                              public HeaderInfoDelegate,
                              public AddAnotherDelegate,

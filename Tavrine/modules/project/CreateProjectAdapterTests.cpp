@@ -415,6 +415,7 @@ TEST_F(CreateProjectAdapterTest, SavingReportsLogsAndLeadsOn) {
     auto adapter = makeAdapter(c.workflow);
     Recorded<rx::Unit> invites(adapter->shouldGoToInviteMembersRelay.asObservable());
     Recorded<rx::Unit> dismissals(adapter->didRequestToDismissViewRelay.asObservable());
+    if (!c.existing) adapter->didChangeName("Flow-Matic", TextFieldPurpose::name);
     adapter->didRequestToCreateOrUpdate();
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].transactionMode, TransactionMode::createOrUpdate);
@@ -423,6 +424,31 @@ TEST_F(CreateProjectAdapterTest, SavingReportsLogsAndLeadsOn) {
     EXPECT_EQ(invites.values.size(), c.invites ? 1u : 0u);
     EXPECT_EQ(dismissals.values.size(), c.invites ? 0u : 1u);
   }
+}
+
+TEST_F(CreateProjectAdapterTest, ANameIsTrimmedKeptOnOneLineBoundedAndNeverBlank) {
+  EXPECT_EQ(projectNameToStore("  Flow-Matic \n"), "Flow-Matic");
+  EXPECT_EQ(projectNameToStore("Flow\nMatic"), "Flow Matic");
+  EXPECT_EQ(projectNameToStore(std::string(10000, 'x')).size(), kMaxProjectNameLength);
+  EXPECT_EQ(projectNameToStore("\xC3\xA9" + std::string(200, 'e')), "\xC3\xA9" + std::string(kMaxProjectNameLength - 1, 'e'));
+
+  settings->project.accept(ProjectViewModel::makeEmpty());
+  saved.clear();
+  auto adapter = makeAdapter(ViewWorkflow::createEntity);
+  Recorded<InfoAlert> alerts(adapter->infoAlert.asObservable());
+  Recorded<rx::Unit> dismissals(adapter->didRequestToDismissViewRelay.asObservable());
+  adapter->didChangeName("   ", TextFieldPurpose::name);
+  adapter->didRequestToCreateOrUpdate();
+  EXPECT_TRUE(saved.empty()) << "a name of spaces makes no project";
+  ASSERT_EQ(alerts.values.size(), 1u);
+  EXPECT_EQ(alerts.values[0].message, localized("project_name_is_blank"));
+  EXPECT_TRUE(dismissals.values.empty()) << "the form stays open";
+
+  adapter->didChangeName("  Flow-Matic  ", TextFieldPurpose::name);
+  adapter->didRequestToCreateOrUpdate();
+  ASSERT_EQ(saved.size(), 1u);
+  ASSERT_TRUE(saved[0].first<ProjectViewModel>());
+  EXPECT_EQ(saved[0].first<ProjectViewModel>()->name, "Flow-Matic");
 }
 
 TEST_F(CreateProjectAdapterTest, DeletingHandsTheWholeRecordOnMarkedDeleted) {

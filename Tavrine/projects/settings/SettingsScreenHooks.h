@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "Tavrine/projects/settings/SettingsRows.h"
@@ -92,6 +93,39 @@ SettingsListHooks settingsListHooks(
   };
   h.editsInInspector = [weak](bool inInspector) {
     if (auto a = weak.lock()) a->editorInInspector = inInspector;
+  };
+  // Selection mode: the adapter keeps the chosen ids; the screen shows them.
+  h.preselect = [weak](const std::set<std::string>& alreadyChosen) {
+    auto a = weak.lock();
+    if (!a) return;
+    a->previouslySelectedEntityIds = alreadyChosen;
+    a->filteringMethodRelay.accept(FilteringMethod::none);
+  };
+  h.canSelect = [weak](platform::ui::IndexPath path) {
+    auto a = weak.lock();
+    return a && a->collectionViewShouldSelectItem(path);
+  };
+  h.didSelect = [weak](platform::ui::IndexPath path) {
+    if (auto a = weak.lock()) a->collectionViewDidSelectItem(path);
+  };
+  h.didDeselect = [weak](platform::ui::IndexPath path) {
+    if (auto a = weak.lock()) a->collectionViewDidDeselectItem(path);
+  };
+  h.connectSelection = [weak](std::function<void(const CellSelection&)> show, platform::rx::DisposeBag& bag) {
+    if (auto a = weak.lock()) a->selectionSubject.asObservable().subscribe(std::move(show)).disposed(bag);
+  };
+  h.connectPermissions = [weak](std::function<void(bool)> show, platform::rx::DisposeBag& bag) {
+    auto a = weak.lock();
+    if (!a) return;
+    a->userPermissionsRelay.asObservable()
+        .subscribe([show = std::move(show)](const PermissionAwareEntity& permissions) {
+          show(Adapter::allowsAddingNew(permissions, ViewWorkflow::manageEntity));
+        })
+        .disposed(bag);
+  };
+  h.selectionPayload = [weak] {
+    auto a = weak.lock();
+    return a ? a->selectionPayload() : EntityPayload{};
   };
   return h;
 }

@@ -1,12 +1,16 @@
 #include "Tavrine/projects/settings/SettingsScreens.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 
 #include "Tavrine/ui_kit/PanelHosting.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
 #include "platform/strings/Strings.h"
+#include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/DiffableDataSource.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SearchBar.h"
+#include "Tavrine/ui_kit/rows/RowModels.h"
 
 namespace tavrine {
 
@@ -48,12 +52,65 @@ SettingsListViewController::SettingsListViewController(rx::SchedulerPtr genericS
   manageEntityAdapter = std::move(listAdapter);
 }
 
+static bool selecting(ViewWorkflow workflow) {
+  return workflow == ViewWorkflow::selectEntity || workflow == ViewWorkflow::filterCreation;
+}
+
+void SettingsListViewController::openForSelection(const std::set<std::string>& alreadyChosen,
+                                                  std::function<void(const EntityPayload&)> selectionObserver) {
+  workflow = ViewWorkflow::selectEntity;
+  applyWorkflowToAdapters();
+  presentationStyle = ViewControllerPresentation::viaPageSheet;
+  entitySelectionObserver = std::move(selectionObserver);
+  if (hooks.preselect) hooks.preselect(alreadyChosen);
+}
+
 void SettingsListViewController::setupViews() {
   GenericCollectionVC::setupViews();
   setTitle(localized(hooks.titleKey));
   ui::CollectionView* list = mainCollectionView;
   buildCollection(*list, hooks.collection);
-  list->shouldSelectItem = [](ui::IndexPath) { return false; };
+  // The search field over the cards; the base screen debounces it into the adapter's search.
+  searchBar = new ui::SearchBar(view());
+  searchBar->setObjectName("settingsSearchField");
+  searchBar->setPlaceholder(localized("title_search"));
+  const auto* relay = &searchBarRelay;
+  searchBar->textDidChange = [relay](const std::string& text) { relay->accept(text); };
+  searchBar->cancelButtonClicked = [relay] { relay->accept(std::string()); };
+  if (auto* column = qobject_cast<QBoxLayout*>(view()->layout())) {
+    column->insertWidget(0, searchBar);
+    searchBar->setContentsMargins(15, 10, 15, 0);
+  }
+  if (!selecting(workflow)) {
+    list->shouldSelectItem = [](ui::IndexPath) { return false; };
+    return;
+  }
+  // A picker: each click on a card ticks or unticks it.
+  list->allowsMultipleSelection = true;
+  list->togglesOnClick = true;
+  auto canSelect = hooks.canSelect;
+  list->shouldSelectItem = [canSelect](ui::IndexPath p) { return canSelect && canSelect(p); };
+  list->shouldDeselectItem = list->shouldSelectItem;
+  list->didSelectItem = hooks.didSelect;
+  list->didDeselectItem = hooks.didDeselect;
+}
+
+void SettingsListViewController::didSelectDone() {
+  if (!selecting(workflow) || !entitySelectionObserver || !hooks.selectionPayload) return;
+  entitySelectionObserver(hooks.selectionPayload());
+}
+
+void presentSettingsPicker(BaseViewController& opener, const std::shared_ptr<SettingsListViewController>& picker) {
+  if (!picker) return;
+  std::weak_ptr<ui::ViewController> weak = opener.weak_from_this();
+  picker->viewWillDismissObserver = [weak](BaseViewController::ScreenRef screen) {
+    if (auto self = std::dynamic_pointer_cast<BaseViewController>(weak.lock()))
+      self->connectedViewDismissedSubject.onNext(screen);
+  };
+  auto navigation = std::make_shared<ui::NavigationController>(picker);
+  navigation->modalPresentationStyle = ui::PresentationStyle::formSheet;
+  navigation->preferredContentSize = QSize(591, 444);
+  opener.present(navigation, true);
 }
 
 void SettingsListViewController::configureBars() {
@@ -82,8 +139,43 @@ void SettingsListViewController::configureBindings() {
         },
         disposeBag);
   }
+  // Adding follows the right to write, outside the filter workflow.
+  auto added = addAddNewButton(false, false);
+  if (hooks.connectPermissions) {
+    std::weak_ptr<ui::BarButtonItem> button = added;
+    const bool filtering = workflow == ViewWorkflow::filterCreation;
+    hooks.connectPermissions(
+        [main, button, filtering](bool mayAdd) {
+          main->schedule([button, mayAdd, filtering] {
+            if (auto b = button.lock()) b->setEnabled(mayAdd && !filtering);
+          });
+        },
+        disposeBag);
+  }
+  if (selecting(workflow)) {
+    addPrimaryActionButton(true, PrimaryActionType::done, true, true);
+    if (hooks.connectSelection) {
+      QPointer<ui::CollectionView> list = mainCollectionView;
+      hooks.connectSelection(
+          [main, list](const CellSelection& selection) {
+            main->schedule([list, selection] {
+              if (!list) return;
+              if (selection.selected)
+                list->selectItem(selection.indexPath, false);
+              else
+                list->deselectItem(selection.indexPath);
+              if (auto* cell = dynamic_cast<SelectableCell*>(list->cellForItem(selection.indexPath))) {
+                if (selection.selected)
+                  cell->selectCell();
+                else
+                  cell->deselectCell();
+              }
+            });
+          },
+          disposeBag);
+    }
+  }
   if (hooks.bind) hooks.bind();
-  addAddNewButton(true, false);
 }
 
 void SettingsListViewController::didRequestToAddNewEntity(QObject*) { openEditorFor(std::nullopt); }

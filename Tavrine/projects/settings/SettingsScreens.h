@@ -9,9 +9,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/CellSelection.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
 #include "Tavrine/ui_kit/GenericScreens.h"
 #include "platform/rx/MainScheduler.h"
@@ -20,6 +22,7 @@
 
 namespace platform::ui {
 class DiffableDataSource;
+class SearchBar;
 }
 
 namespace tavrine {
@@ -52,8 +55,25 @@ struct SettingsListHooks {
   std::function<void()> bind;
   // Where the editor opens: in the inspector (true) or pushed.
   std::function<void(bool)> editsInInspector;
+
+  // Selection mode. The records already chosen (left out of the list) and the
+  // filtering method, before the view loads.
+  std::function<void(const std::set<std::string>& alreadyChosen)> preselect;
+  // A click on a card of the list, and its undoing.
+  std::function<bool(platform::ui::IndexPath)> canSelect;
+  std::function<void(platform::ui::IndexPath)> didSelect, didDeselect;
+  // The adapter's selection changes and its add-new rights, for the screen to show.
+  std::function<void(std::function<void(const CellSelection&)>, platform::rx::DisposeBag&)> connectSelection;
+  std::function<void(std::function<void(bool mayAdd)>, platform::rx::DisposeBag&)> connectPermissions;
+  // What the screen reports on Done: the chosen records.
+  std::function<EntityPayload()> selectionPayload;
 };
 
+// A settings list manages its records (workflow manageEntity, the default) or,
+// opened with openForSelection, is a picker: cards toggle with a click, the
+// records already chosen are left out, and Done hands the chosen ones to the
+// observer and closes the list. Either way it has a search field over the
+// cards, and its add-new button follows the user's right to write.
 class SettingsListViewController : public GenericCollectionVC {
   Q_OBJECT
  public:
@@ -62,6 +82,14 @@ class SettingsListViewController : public GenericCollectionVC {
   const SettingsListHooks hooks;
   // The editor open now, if any.
   std::weak_ptr<SettingsFormViewController> openEditor;
+  QPointer<platform::ui::SearchBar> searchBar;
+
+  // Makes the list a picker; call before it is shown, then present it (see presentSettingsPicker).
+  void openForSelection(const std::set<std::string>& alreadyChosen,
+                        std::function<void(const EntityPayload&)> selectionObserver);
+  // Receives the chosen records on Done (selection mode).
+  std::function<void(const EntityPayload&)> entitySelectionObserver;
+  void didSelectDone() override;
 
   void openEditorFor(const std::optional<platform::ui::AnyHashable>& entity);
   void confirmDeletion(const platform::ui::AnyHashable& entity);
@@ -109,6 +137,10 @@ class SettingsFormViewController : public GenericCreateCollectionVC {
   void viewWillDismiss() override;
   void didSelectDone() override;
 };
+
+// Shows `picker` (made a picker with openForSelection) over `opener` in a sheet of
+// its own navigation, as the key editor and the wizards open their pickers.
+void presentSettingsPicker(BaseViewController& opener, const std::shared_ptr<SettingsListViewController>& picker);
 
 // Binds the outputs every settings form has to its screen, on the GUI thread with
 // the screen still there: saves, deletions, alerts and copied-text notices.

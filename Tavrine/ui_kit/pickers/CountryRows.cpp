@@ -60,11 +60,16 @@ FlagRowParts buildFlagRow(BaseTableViewCell& cell, int verticalMargin, bool with
   parts.flag->setFixedSize(scaledPoints(21), scaledPoints(15));
   parts.title = new QLabel(parts.contentView);
   parts.title->setTextFormat(Qt::RichText);
+  // A rich-text label takes the clicks on it for its links: the row's tap gets them instead.
+  parts.title->setTextInteractionFlags(Qt::NoTextInteraction);
+  parts.title->setAttribute(Qt::WA_TransparentForMouseEvents);
   line->addWidget(parts.flag);
   line->addWidget(parts.title, 1);
   if (withTrailingLabel) {
     parts.trailing = new QLabel(parts.contentView);
     parts.trailing->setTextFormat(Qt::RichText);
+    parts.trailing->setTextInteractionFlags(Qt::NoTextInteraction);
+    parts.trailing->setAttribute(Qt::WA_TransparentForMouseEvents);
     parts.trailing->setForegroundRole(QPalette::PlaceholderText);
     line->addWidget(parts.trailing);
   }

@@ -3,9 +3,11 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "Tavrine/ui_kit/ImageAssets.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "Tavrine/ui_kit/pickers/LanguageRows.h"
 #include "Tavrine/ui_kit/pickers/LanguageSelectionViewController.h"
@@ -190,6 +192,53 @@ TEST_F(LanguagePicker, ScreenCompletesABaseLanguageChoiceAndShowsTheFileHint) {
   EXPECT_FALSE(fileScreen->views.hint->isHidden());
   fileScreen->didTapCloseButton(nullptr);
   EXPECT_EQ(results.size(), 1u);
+}
+
+// A click on the middle of a row, through the window as a real click goes.
+void clickMiddle(QWidget* row) {
+  QWidget* top = row->window();
+  const QPoint at = row->mapTo(top, row->rect().center());
+  QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+TEST_F(LanguagePicker, AClickTicksARowAndDownLeavesTheSearchForTheList) {
+  auto generic = rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("io.tavrine.scheduler.generic"));
+  auto adapter = make(generic, rx::MainScheduler::instance());
+  auto screen = std::make_shared<LanguageSelectionViewController>(adapter, generic);
+  std::vector<LangSelectionPayload> results;
+  screen->languageSelectionObserver = [&](const LangSelectionPayload& p) { results.push_back(p); };
+  screen->presentationStyle = ViewControllerPresentation::viaPageSheet;
+  screen->languageSelectionPurpose = P::projectLanguages;
+  adapter->setInitialSelection(P::projectLanguages, {}, false, std::nullopt);
+  auto host = std::make_shared<ui::ViewController>();
+  ui::Window window(host);
+  window.makeKeyAndVisible();
+  host->present(std::make_shared<ui::NavigationController>(screen), false);
+  ASSERT_TRUE(test::waitUntil([&] { return screen->views.table->numberOfVisibleRows() > 100; }));
+  QTest::keyClicks(screen->views.searchBar->field(), "german");
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->isInSearchMode && screen->views.table->numberOfVisibleRows() < 30; }));
+  // Down from the field: the first row has the focus.
+  QTest::keyClick(screen->views.searchBar->field(), Qt::Key_Down);
+  auto* first = dynamic_cast<LanguageTCell*>(screen->views.table->cellForRowAt({0, 0}));
+  auto* second = dynamic_cast<LanguageTCell*>(screen->views.table->cellForRowAt({0, 1}));
+  ASSERT_TRUE(first && second);
+  EXPECT_TRUE(first->hasFocus());
+  // The mouse ticks rows wherever it lands on them, the name included; a second click unticks.
+  clickMiddle(first);
+  clickMiddle(second);
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->selectedLanguagesArray().size() == 2; }));
+  EXPECT_FALSE(first->selectedStatus->isHidden());
+  clickMiddle(second);
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->selectedLanguagesArray().size() == 1; }));
+  clickMiddle(second);
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->selectedLanguagesArray().size() == 2; }));
+  test::saveScreenshot(*screen->view()->window(), "language-picker-clicked.png");
+  QPushButton* save = screen->macStyleBottomBar->primaryButton;
+  ASSERT_TRUE(save && save->isEnabled());
+  clickMiddle(save);
+  ASSERT_TRUE(test::waitUntil([&] { return !results.empty(); }));
+  EXPECT_EQ(results[0].data.size(), 2u);
+  EXPECT_EQ(results[0].data[0], first->languageSelectionInfo->language);
 }
 
 TEST(LanguageCardTest, ImageAndRemovalFollowTheWorkflow) {

@@ -1,5 +1,7 @@
 #include "Tavrine/ui_kit/pickers/LanguageRows.h"
 
+#include <QMouseEvent>
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -43,8 +45,26 @@ void LanguageTCell::configure(const LanguageSelectionViewModel& model,
   cellSeparator->setVisible(model.shouldShowCellSeparator);
   languageSelectionInfo = model;
   delegate = std::move(newDelegate);
+  // The row itself takes the clicks (mousePressEvent): a press nobody accepts
+  // sends its release nowhere, and the row's parts would each need a tap.
   removeAllGestureRecognizers(contentView);
-  if (model.allowsSelection) addTapGesture(contentView, this, "didTapOnThisLanguage");
+}
+
+void LanguageTCell::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    BaseTableViewCell::mousePressEvent(event);
+    return;
+  }
+  event->accept();
+}
+
+void LanguageTCell::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    event->accept();
+    didTapOnThisLanguage();
+    return;
+  }
+  BaseTableViewCell::mouseReleaseEvent(event);
 }
 
 void LanguageTCell::markAsNotSelected() {

@@ -48,6 +48,9 @@ class LanguageTCell : public BaseTableViewCell, public PickerRow {
  protected:
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  // A click anywhere on the row taps it.
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
 struct StatefulLanguage {

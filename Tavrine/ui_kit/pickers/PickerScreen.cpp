@@ -1,6 +1,8 @@
 #include "Tavrine/ui_kit/pickers/PickerScreen.h"
 
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "Tavrine/shared/ui/ScaledPoints.h"
@@ -12,6 +14,26 @@
 #include "platform/ui/SearchBar.h"
 
 namespace tavrine {
+
+namespace {
+
+// Down in the search field goes on into the list, as in a desktop list with a filter.
+class DownIntoTable : public QObject {
+ public:
+  DownIntoTable(QObject* parent, PickerTable* table) : QObject(parent), table_(table) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || !table_) return false;
+    if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Down) return false;
+    return table_->focusFirstRow();
+  }
+
+ private:
+  QPointer<PickerTable> table_;
+};
+
+}  // namespace
 
 QWidget* makePickerView(BaseViewController& screen, PickerViews& views, bool withHint) {
   auto* root = new QWidget;
@@ -33,6 +55,7 @@ QWidget* makePickerView(BaseViewController& screen, PickerViews& views, bool wit
   views.table = new PickerTable(root);
   views.table->bottomInset = scaledPoints(150);
   layout->addWidget(views.table, 1);
+  views.searchBar->field()->installEventFilter(new DownIntoTable(views.searchBar, views.table));
   screen.macStyleBottomBar = new MacStyleBottomBar(root);
   screen.hasBottomBarHeightOutlet = true;
   layout->addWidget(screen.macStyleBottomBar);

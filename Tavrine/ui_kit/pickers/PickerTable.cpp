@@ -54,6 +54,16 @@ void PickerTable::scrollToRow(IndexPath path) {
   if (auto* row = cellForRowAt(path)) ensureWidgetVisible(row);
 }
 
+bool PickerTable::focusFirstRow() {
+  for (const auto& [path, row] : rows_) {
+    if (row->focusPolicy() == Qt::NoFocus || !row->isEnabled()) continue;
+    row->setFocus(Qt::TabFocusReason);
+    ensureWidgetVisible(row);
+    return true;
+  }
+  return false;
+}
+
 bool PickerTable::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return QScrollArea::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);

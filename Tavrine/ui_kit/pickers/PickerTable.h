@@ -1,7 +1,8 @@
 #pragma once
 // The table of the picker screens: sections of row widgets built from a data
 // source on each reload, in a scrolling column. Rows take the keyboard focus;
-// Up and Down move between them, Space and Return tap the focused row.
+// Up and Down move between them, Space and Return tap the focused row; a
+// click anywhere on a row taps it.
 // GUI thread.
 
 #include <QScrollArea>
@@ -41,6 +42,8 @@ class PickerTable : public QScrollArea {
   QWidget* cellForRowAt(IndexPath path) const;
   int numberOfVisibleRows() const { return static_cast<int>(rows_.size()); }
   void scrollToRow(IndexPath path);
+  // The keyboard focus on the first row that takes it; false when none does.
+  bool focusFirstRow();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -111,7 +111,10 @@ void FloatingLabelTextField::setPlaceholder(const QString& text) {
   floatingLabel->setText(text);
 }
 QString FloatingLabelTextField::text() const { return field->text(); }
-void FloatingLabelTextField::setText(const QString& text) { field->setText(text); }
+void FloatingLabelTextField::setText(const QString& text) {
+  // Setting a field's text clears its undo history: the same text is left alone.
+  if (field->text() != text) field->setText(text);
+}
 void FloatingLabelTextField::setInteractionEnabled(bool enabled) {
   field->setReadOnly(!enabled);
   field->setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
@@ -628,7 +631,7 @@ void FreeFormCCell::configure(const TextEntryViewModel& model, std::weak_ptr<For
   freeFormText->setPlaceholderText(qs(model.placeholder));
   {
     const QSignalBlocker quiet(freeFormText);
-    freeFormText->setText(qs(model.text));
+    if (freeFormText->text() != qs(model.text)) freeFormText->setText(qs(model.text));  // keeps the undo history
   }
   errorLabel->setText(isBlank(model.errorText) ? QString() : qs(model.errorText));
   errorLabel->setVisible(!isBlank(model.errorText));
@@ -688,9 +691,9 @@ void DoubleFreeFormCCell::prepareForReuse() {
 void DoubleFreeFormCCell::configure(const TextEntryViewModel& first, const TextEntryViewModel& second,
                                     std::weak_ptr<FormTextEntryDelegate> d) {
   freeFormText1->setPlaceholderText(qs(first.placeholder));
-  freeFormText1->setText(qs(first.text));
+  if (freeFormText1->text() != qs(first.text)) freeFormText1->setText(qs(first.text));
   freeFormText2->setPlaceholderText(qs(second.placeholder));
-  freeFormText2->setText(qs(second.text));
+  if (freeFormText2->text() != qs(second.text)) freeFormText2->setText(qs(second.text));
   textFieldIdentifier1 = first.identifier;
   textFieldIdentifier2 = second.identifier;
   const std::string error = isBlank(first.errorText) ? second.errorText : first.errorText;
@@ -799,6 +802,7 @@ void EntityNameCCell::configure(const EntityNameViewModel& model, std::weak_ptr<
   entityName->setPlaceholder(qs(model.namePlaceholder));
   entityName->setText(qs(model.name));
   entityName->setInteractionEnabled(model.userInteractionStatus == UserInteractionStatus::interactionEnabled);
+  if (model.purpose == TextFieldPurpose::name) entityName->field->setMaxLength(kMaxEntityNameLength);
   delegate = std::move(d);
   viewModel = model;
 }

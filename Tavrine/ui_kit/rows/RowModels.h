@@ -65,6 +65,9 @@ class TextAreaDelegate {
 
 // ---- names and ids
 
+// The longest name a record's name field takes, in characters.
+inline constexpr int kMaxEntityNameLength = 100;
+
 struct EntityNameViewModel {
   std::string name;
   std::string namePlaceholder;

@@ -16,6 +16,21 @@ namespace rx = platform::rx;
 
 namespace {
 
+// The keys an export left out, named with the reason, after the message of its success.
+std::string keysLeftOutText(const std::vector<KeyLeftOut>& leftOut) {
+  if (leftOut.empty()) return {};
+  constexpr std::size_t kNamed = 10;
+  std::string text = "\n\n" + platform::strings::localizedFormat("export_keys_left_out", {std::to_string(leftOut.size())});
+  for (std::size_t i = 0; i < leftOut.size() && i < kNamed; ++i) {
+    std::string name;
+    for (char c : leftOut[i].keyName) name += c == '\n' ? std::string("\\n") : c == '\t' ? std::string("\\t") : std::string(1, c);
+    text += "\n\u2022 \"" + name + "\": " + leftOut[i].reason;
+  }
+  if (leftOut.size() > kNamed)
+    text += "\n" + platform::strings::localizedFormat("export_keys_left_out_more", {std::to_string(leftOut.size() - kNamed)});
+  return text;
+}
+
 // Whether `inner` is `outer` or lies below it, compared lexically.
 bool isWithin(const std::filesystem::path& inner, const std::filesystem::path& outer) {
   const auto a = inner.lexically_normal();
@@ -304,10 +319,12 @@ void ExportCompleteAdapter::saveZipArchive(const std::filesystem::path& folder) 
       .subscribeOn(dependencies.computationScheduler)
       .observeOn(dependencies.genericScheduler)
       .subscribe(
-          [weak](const ZipFileExportResult&) {
+          [weak](const ZipFileExportResult& done) {
             if (auto self = weak.lock()) {
               self->infoAlert.accept(InfoAlert{platform::strings::localized("title_complete"),
-                                               platform::strings::localized("files_exported"), std::nullopt});
+                                               platform::strings::localized("files_exported") +
+                                                   keysLeftOutText(done.result.keysLeftOut),
+                                               std::nullopt});
             }
           },
           [weak](std::exception_ptr error) {

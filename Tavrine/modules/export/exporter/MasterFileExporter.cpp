@@ -125,7 +125,8 @@ std::size_t MasterFileExporterImpl::expectedFileCount() const {
   return 0;
 }
 
-std::vector<SerializedExportFile> MasterFileExporterImpl::generateExportFiles(ExportProgress* progress) const {
+std::vector<SerializedExportFile> MasterFileExporterImpl::generateExportFiles(ExportProgress* progress,
+                                                                            std::vector<KeyLeftOut>* leftOut) const {
   const auto& keys = keys_;
   std::vector<SerializedExportFile> files;
   const auto& options = options_;
@@ -167,7 +168,8 @@ std::vector<SerializedExportFile> MasterFileExporterImpl::generateExportFiles(Ex
       break;
     }
     case SupportedExportFile::androidXml:
-      files = AndroidXmlFileGeneratorImpl().generateAndroidXmlFiles(keys, targetLanguages_, tables, options, progress);
+      files = AndroidXmlFileGeneratorImpl().generateAndroidXmlFiles(keys, targetLanguages_, tables, options, progress,
+                                                                    leftOut);
       break;
     case SupportedExportFile::visualStudioResources: {
       const ReswFileGeneratorImpl resw;
@@ -268,7 +270,7 @@ ZipFileExportResult MasterFileExporterImpl::exportZipArchivedTextFiles(const std
   }
   // Everything is generated before the folder is touched, so a failing
   // generator leaves the earlier archive as it was.
-  const auto files = generateExportFiles(progress);
+  const auto files = generateExportFiles(progress, &out.result.keysLeftOut);
   if (progress && progress->isCancelled()) throw TavrineError::jobCanceled();
   makeFolder();
   const auto partial = folder / "tavrine.zip.partial";
@@ -304,7 +306,7 @@ EditableTextExportResult MasterFileExporterImpl::exportEditableTextToFileSystem(
   EditableTextExportResult result;
   result.fileDelivery = ExportFileDelivery::fileSystem;
   if (!isConfigured()) return result;
-  const auto files = generateExportFiles(progress);
+  const auto files = generateExportFiles(progress, &result.keysLeftOut);
   if (progress && progress->isCancelled()) throw TavrineError::jobCanceled();
   for (const auto& file : files) {
     std::string why;

@@ -65,7 +65,9 @@ class MasterFileExporterImpl : public MasterFileExporter {
   std::size_t expectedFileCount() const;
   // The keys in order of id, case-insensitively. Throws ExportError when a
   // generator fails: a failing file never becomes an empty one.
-  std::vector<SerializedExportFile> generateExportFiles(ExportProgress* progress) const;
+  // Every file of the export; keys a format cannot hold are added to `leftOut`.
+  std::vector<SerializedExportFile> generateExportFiles(ExportProgress* progress,
+                                                        std::vector<KeyLeftOut>* leftOut = nullptr) const;
 
   // Where a file goes in a file-system export: below the fixed folder of its
   // template, never outside it.

@@ -1,4 +1,6 @@
 #include "Tavrine/modules/export/generators/AndroidXmlFileGenerator.h"
+
+#include "platform/strings/Strings.h"
 #include "Tavrine/shared/TextUtils.h"
 
 #include <cctype>
@@ -143,10 +145,35 @@ std::string AndroidXmlFileGeneratorImpl::valueFor(const TranslationKeyViewModel&
       convertPlaceholders(capitalize(text, key.capitalizationPreference, language.locale), options), &prefixes);
 }
 
+bool isValidAndroidResourceName(std::string_view name) {
+  static const std::set<std::string_view> keywords = {
+      "abstract", "assert", "boolean", "break", "byte", "case", "catch", "char", "class", "const", "continue",
+      "default", "do", "double", "else", "enum", "extends", "false", "final", "finally", "float", "for", "goto",
+      "if", "implements", "import", "instanceof", "int", "interface", "long", "native", "new", "null", "package",
+      "private", "protected", "public", "return", "short", "static", "strictfp", "super", "switch", "synchronized",
+      "this", "throw", "throws", "transient", "true", "try", "void", "volatile", "while"};
+  if (name.empty() || keywords.count(name)) return false;
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  if (!letter(name.front())) return false;
+  for (char c : name)
+    if (!letter(c) && !(c >= '0' && c <= '9') && c != '.') return false;
+  return true;
+}
+
 std::vector<SerializedExportFile> AndroidXmlFileGeneratorImpl::generateAndroidXmlFiles(
     const std::vector<TranslationKeyViewModel>& keys, const std::vector<KnownLanguage>& languages,
-    const std::set<std::string>& tableNames, const ExportFileSpecsViewModel& options, ExportProgress* progress) const {
+    const std::set<std::string>& tableNames, const ExportFileSpecsViewModel& options, ExportProgress* progress,
+    std::vector<KeyLeftOut>* leftOut) const {
   std::vector<SerializedExportFile> results;
+  std::vector<const TranslationKeyViewModel*> named;
+  named.reserve(keys.size());
+  for (const auto& key : keys) {
+    if (isValidAndroidResourceName(key.id)) {
+      named.push_back(&key);
+    } else if (leftOut) {
+      leftOut->push_back({key.id, platform::strings::localized("export_android_invalid_resource_name")});
+    }
+  }
   const std::string ind(indentUnit(options.indentationOption));
   const std::string nl(lineBreak(options.newLine));
   const std::string fallback = fallbackTableName(options, "strings");
@@ -155,7 +182,8 @@ std::vector<SerializedExportFile> AndroidXmlFileGeneratorImpl::generateAndroidXm
       std::string body;
       std::set<std::string> prefixes;
       std::size_t written = 0;
-      for (const auto& key : keys) {
+      for (const auto* named_key : named) {
+        const TranslationKeyViewModel& key = *named_key;
         if (tableNameOf(key, fallback) != table) continue;
         ++written;
         // Every form the key has in the language, and no other: an empty item

@@ -9,6 +9,7 @@
 
 #include "Tavrine/modules/export/generators/BaseFileGenerator.h"
 #include "Tavrine/modules/export/model/ExportProgress.h"
+#include "Tavrine/modules/export/model/ExportResults.h"
 #include "Tavrine/modules/export/model/SerializedExportFile.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
 
@@ -26,13 +27,20 @@ std::string encodeAndroidValue(std::string_view text, std::set<std::string>* pre
 // A comment text that cannot end or break the comment ("--" split up).
 std::string xmlCommentText(std::string_view text);
 
+// Whether Android's resource compiler takes `name` as a resource name: a letter
+// or "_" first, then letters, digits, "_" and "."; no Java keyword.
+bool isValidAndroidResourceName(std::string_view name);
+
 class AndroidXmlFileGeneratorImpl : public BaseFileGeneratorImpl {
  public:
+  // A key whose name is no resource name is left out of every file (a file
+  // holding it would not build) and named once in `leftOut`.
   std::vector<SerializedExportFile> generateAndroidXmlFiles(const std::vector<TranslationKeyViewModel>& keys,
                                                             const std::vector<KnownLanguage>& languages,
                                                             const std::set<std::string>& tableNames,
                                                             const ExportFileSpecsViewModel& options,
-                                                            ExportProgress* progress) const;
+                                                            ExportProgress* progress,
+                                                            std::vector<KeyLeftOut>* leftOut = nullptr) const;
 
  private:
   std::string valueFor(const TranslationKeyViewModel& key, const std::string& text, const KnownLanguage& language,

@@ -58,6 +58,37 @@ TEST(AndroidXmlFileGenerator, WritesDocumentWithIndentationPluralsAndComments) {
             "\t\t<item quantity=\"other\">n</item>\r\n\t</plurals>\r\n</resources>");
 }
 
+TEST(AndroidXmlFileGenerator, KeysWhoseNamesAreNoResourceNamesAreLeftOutAndNamed) {
+  struct Case {
+    const char* name;
+    bool valid;
+  };
+  for (const auto& c : std::vector<Case>{{"app_name", true}, {"_hidden", true}, {"menu.open", true}, {"Key2", true},
+                                         {"only key", false}, {"line\nbreak", false}, {"2fast", false},
+                                         {"%d card punched", false}, {"class", false}, {"caf\xC3\xA9", false}, {"", false}})
+    EXPECT_EQ(isValidAndroidResourceName(c.name), c.valid) << c.name;
+
+  const auto good = exportKey("run_button", {{"en", PluralForm::other, "Run"}, {"de", PluralForm::other, "Los"}});
+  const auto spaced = exportKey("only key", {{"en", PluralForm::other, "Only"}});
+  const auto broken = exportKey("two\nlines", {{"en", PluralForm::other, "Two"}});
+  std::vector<KnownLanguage> languages{exportLanguage("en"), exportLanguage("de")};
+  std::vector<KeyLeftOut> leftOut;
+  const auto out = AndroidXmlFileGeneratorImpl().generateAndroidXmlFiles(
+      {good, spaced, broken}, languages, {"strings"}, defaultExportOptions(SupportedExportFile::androidXml), nullptr,
+      &leftOut);
+  ASSERT_EQ(out.size(), 2u);
+  for (const auto& file : out) {
+    EXPECT_NE(file.serializedContent->find("name=\"run_button\""), std::string::npos);
+    EXPECT_EQ(file.serializedContent->find("only key"), std::string::npos);
+    EXPECT_EQ(file.serializedContent->find("two"), std::string::npos);
+  }
+  // Each key once, whatever the number of languages.
+  ASSERT_EQ(leftOut.size(), 2u);
+  EXPECT_EQ(leftOut[0].keyName, "only key");
+  EXPECT_EQ(leftOut[1].keyName, "two\nlines");
+  EXPECT_FALSE(leftOut[0].reason.empty());
+}
+
 TEST(AndroidXmlFileGenerator, OneFilePerLanguageAndTable) {
   auto error = exportKey("e", {{"en", PluralForm::one, "E"}, {"de", PluralForm::one, "F"}});
   error.customAttributes["table_name"] = "errors";

@@ -69,8 +69,16 @@ struct ExportFileAndTargetLanguage {
   friend bool operator<(const ExportFileAndTargetLanguage& a, const ExportFileAndTargetLanguage& b);
 };
 
+// A key an export left out of its files, and why, in words for the user.
+struct KeyLeftOut {
+  std::string keyName;
+  std::string reason;
+  friend bool operator==(const KeyLeftOut&, const KeyLeftOut&) = default;
+};
+
 struct EditableTextExportResult {
   std::map<SingleContentExportResult, int> statistics;
+  std::vector<KeyLeftOut> keysLeftOut;
   std::map<ExportFileAndTargetLanguage, SingleContentExportResult> exportResults;
   int numberOfFilesWithIssues = 0;
   int numberOfFilesWithoutIssues = 0;

@@ -73,7 +73,7 @@ TEST(AndroidXmlFileImporter, RootNameLanguageAndRejection) {
   EXPECT_EQ(textOf(other.convertedKeys.at(0), "zh_Hans", "other"), "A");
   EXPECT_EQ(other.importedFiles[0].status, ImportFileStatus::fullyImported(1));
 
-  EXPECT_EQ(importAndroid("<resources/>").importedFiles[0].status, ImportFileStatus::fullyImported(0));
+  EXPECT_EQ(importAndroid("<resources/>").importedFiles[0].status, ImportFileStatus::rejected(ImportFailReason::fileHoldsNoKeys));
   EXPECT_EQ(importAndroid("not xml").importedFiles[0].status,
             ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead));
   EXPECT_TRUE(importAndroid("not xml").convertedKeys.empty());

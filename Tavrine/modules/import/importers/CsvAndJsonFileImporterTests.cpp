@@ -29,9 +29,18 @@ TEST(CsvAndJsonFileImporter, CsvRowsQuotingHeaderAndPlaceholders) {
   EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::fullyImported(4));
 
   EXPECT_EQ(run(tabular("greeting,Hello", SupportedImportFile::csv, 1)).importedFiles[0].status,
-            ImportFileStatus::fullyImported(0));
+            ImportFileStatus::rejected(ImportFailReason::fileHoldsNoKeys));
   EXPECT_EQ(run(tabular("a,\"open", SupportedImportFile::csv)).importedFiles[0].status,
             ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead));
+}
+
+TEST(CsvAndJsonFileImporter, TheResultNamesTheKeysLeftOutAndWhy) {
+  const auto result = run(tabular("greeting,Hello\r\n,Nameless\r\nfarewell,Bye\r\n", SupportedImportFile::csv));
+  ASSERT_EQ(result.convertedKeys.size(), 2u);
+  const auto& status = result.importedFiles[0].status;
+  EXPECT_EQ(status, ImportFileStatus::partiallyImported(2, 1));
+  ASSERT_EQ(status.skippedEntries.size(), 1u);
+  EXPECT_EQ(status.skippedEntries[0], "\"\": a key without a name");
 }
 
 TEST(CsvAndJsonFileImporter, ReaderConfigurationFromOptions) {

@@ -11,6 +11,41 @@
 
 namespace tavrine {
 
+namespace {
+
+// The keys of the file being read that were skipped, with why, for its results.
+thread_local std::vector<std::string>* skippedKeys = nullptr;
+
+void noteSkipped(std::string_view name, const char* why) {
+  if (!skippedKeys) return;
+  std::string shown = utf8View(name) ? truncatedToCharacters(name, 60) : std::string("?");
+  if (shown.size() < name.size() && shown != "?") shown += "\u2026";
+  skippedKeys->push_back("\"" + shown + "\": " + why);
+}
+
+// What the results screen tells of a file once it is read: the keys left out,
+// and a file without a single key as one that holds none.
+void explain(ImportFileViewModel& file, std::vector<std::string> skipped) {
+  auto& status = file.status;
+  if (status.kind == ImportFileStatus::Kind::fullyImported && status.keys == 0) {
+    status = ImportFileStatus::rejected(ImportFailReason::fileHoldsNoKeys);
+    return;
+  }
+  if (status.kind != ImportFileStatus::Kind::partiallyImported) return;
+  // An importer's own lines may each tell of several entries: only without them is the rest counted here.
+  const bool explained = !status.skippedEntries.empty();
+  const int named = static_cast<int>(skipped.size());
+  status.skippedEntries.insert(status.skippedEntries.begin(), std::make_move_iterator(skipped.begin()),
+                               std::make_move_iterator(skipped.end()));
+  if (!explained && status.notImported > named) {
+    const int rest = status.notImported - named;
+    status.skippedEntries.push_back(std::to_string(rest) + (rest == 1 ? " entry" : " entries") +
+                                    " of the file could not be read as a key of this format");
+  }
+}
+
+}  // namespace
+
 FileImportResult FormatImporter::importFiles(const std::vector<ImportFileViewModel>& files,
                                              const ImportContext& context) const {
   FileImportResult result;
@@ -26,7 +61,14 @@ FileImportResult FormatImporter::importFiles(const std::vector<ImportFileViewMod
     const auto keysBefore = result.convertedKeys.size();
     const auto filesBefore = result.importedFiles.size();
     // The file moves into the importer: its contents are not copied again.
-    const auto step = [&] { importFile(std::move(file), language, context, result.convertedKeys, result.importedFiles); };
+    std::vector<std::string> skipped;
+    const auto step = [&] {
+      skippedKeys = &skipped;
+      struct Reset {
+        ~Reset() { skippedKeys = nullptr; }
+      } reset;
+      importFile(std::move(file), language, context, result.convertedKeys, result.importedFiles);
+    };
     bool read = true;
     try {
       if (catchesExceptions()) {
@@ -38,6 +80,9 @@ FileImportResult FormatImporter::importFiles(const std::vector<ImportFileViewMod
       // Whatever one file throws (out of memory included) is that file's failure,
       // never the end of the whole import.
       read = false;
+    }
+    if (read) {
+      for (auto i = filesBefore; i < result.importedFiles.size(); ++i) explain(result.importedFiles[i], std::move(skipped));
     }
     if (!read) {
       // A file that failed halfway gives no keys rather than some of them.
@@ -54,15 +99,18 @@ FileImportResult FormatImporter::importFiles(const std::vector<ImportFileViewMod
 bool isUsableKeyName(std::string_view name) {
   if (name.empty()) {
     std::printf("key skipped: its name is empty\n");
+    noteSkipped(name, "a key without a name");
     return false;
   }
   if (name.size() > 1500) {
     std::printf("key skipped: its name is longer than 1500 bytes: %.40s...\n", std::string(name).c_str());
+    noteSkipped(name, "its name is longer than 1500 bytes");
     return false;
   }
   // The database refuses such an id, and with it the whole chunk of keys.
   if (!utf8View(name)) {
     std::printf("key skipped: its name is not UTF-8 text\n");
+    noteSkipped(name, "its name is not UTF-8 text");
     return false;
   }
   return true;

@@ -141,7 +141,7 @@ TEST(PoFileImporter, LineEndingsEncodingsAndBlankFiles) {
   EXPECT_EQ(textOf(*findKey(tabs, "f"), "de", "other"), "b");
 
   EXPECT_EQ(importPo("  \n\t").importedFiles[0].status, ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead));
-  EXPECT_EQ(importPo("# only a comment").importedFiles[0].status, ImportFileStatus::fullyImported(0));
+  EXPECT_EQ(importPo("# only a comment").importedFiles[0].status, ImportFileStatus::rejected(ImportFailReason::fileHoldsNoKeys));
 }
 
 // Stored texts hold no escapes: gettext's C escapes are decoded, and the

@@ -47,7 +47,7 @@ TEST(StringCatalogImporter, TableNameAndRejections) {
   const auto tabled = importCatalog(R"({"strings":{"a":{}}})", "Settings");
   EXPECT_EQ(tabled.convertedKeys.at(0).customAttributes.at("table_name"), "Settings");
   EXPECT_TRUE(importCatalog(R"({"strings":{"a":{}}})", "Localizable").convertedKeys.at(0).customAttributes.empty());
-  EXPECT_EQ(importCatalog(R"({"strings":{}})").importedFiles[0].status, ImportFileStatus::fullyImported(0));
+  EXPECT_EQ(importCatalog(R"({"strings":{}})").importedFiles[0].status, ImportFileStatus::rejected(ImportFailReason::fileHoldsNoKeys));
   for (const auto* bad : {"[]", "{", R"({"strings":[]})", R"({"version":"1.0"})"}) {
     EXPECT_EQ(importCatalog(bad).importedFiles[0].status, ImportFileStatus::rejected(ImportFailReason::fileIsNotAValidJson))
         << bad;

@@ -58,8 +58,8 @@ TEST(StringsFileImporter, StatusPerFile) {
     ImportFileViewModel file;
     ImportFileStatus status;
   } rows[] = {
-      {"comments only", importFile("/* nothing */\n// here\n", F::appleStrings), ImportFileStatus::fullyImported(0)},
-      {"empty", importFile("", F::appleStrings), ImportFileStatus::fullyImported(0)},
+      {"comments only", importFile("/* nothing */\n// here\n", F::appleStrings), ImportFileStatus::rejected(ImportFailReason::fileHoldsNoKeys)},
+      {"empty", importFile("", F::appleStrings), ImportFileStatus::rejected(ImportFailReason::fileHoldsNoKeys)},
       {"bom", importFile("\xEF\xBB\xBF\"a\" = \"b\";", F::appleStrings), ImportFileStatus::fullyImported(1)},
       {"crlf", importFile(importFixture("strings/Crlf.strings"), F::appleStrings), ImportFileStatus::fullyImported(2)},
       {"utf16", importFile(importFixture("strings/Utf16.strings"), F::appleStrings),

@@ -16,6 +16,7 @@ enum class ImportFailReason {
   notAssociatedWithALanguage,
   versionMismatch,
   versionNotSupported,
+  fileHoldsNoKeys,
 };
 
 // The key under which the results screen shows the reason.
@@ -28,6 +29,7 @@ constexpr std::string_view localizationKey(ImportFailReason reason) {
     case ImportFailReason::notAssociatedWithALanguage: return "file_is_not_associated_with_a_language";
     case ImportFailReason::versionMismatch: return "file_versions_do_not_match";
     case ImportFailReason::versionNotSupported: return "file_version_is_not_supported";
+    case ImportFailReason::fileHoldsNoKeys: return "file_holds_no_keys";
   }
   return "file_cannot_be_read";
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include "Tavrine/modules/keyeditor/CreateTranslationKeyAdapter.h"
@@ -126,12 +127,26 @@ void KeyEditorPresenter::makeEditor() {
     if (self) self->presentCreateKey(key);
   };
   container_->toolbarReactor = toolbarReactor_;
-  window_ = new platform::ui::Window(container_);
+  if (detailHost_.show) {
+    detailHost_.show(container_, [self] {
+      if (self) self->requestClose();
+    });
+    shownInHost_ = true;
+    if (QWidget* view = container_->view()) view->installEventFilter(this);
+  } else {
+    window_ = new platform::ui::Window(container_);
+    window_->setObjectName("keyEditorWindow");
+    window_->resize(760, 820);
+    window_->installEventFilter(this);
+  }
   container_->updateFilterButton(adapter_->currentlyAppliedFilterRelay.value() &&
                                  adapter_->currentlyAppliedFilterRelay.value()->filter);
-  window_->setObjectName("keyEditorWindow");
-  window_->resize(760, 820);
-  window_->installEventFilter(this);
+}
+
+QWidget* KeyEditorPresenter::editorView() const {
+  if (!container_) return nullptr;
+  if (window_) return window_;
+  return container_->isViewLoaded() ? container_->view() : nullptr;
 }
 
 void KeyEditorPresenter::show(const TranslationKeyViewModel& key) {
@@ -277,6 +292,11 @@ void KeyEditorPresenter::tearDown() {
   closing_ = true;
   auto container = std::move(container_);
   container->viewWillDismiss();
+  if (shownInHost_) {
+    shownInHost_ = false;
+    if (QWidget* view = container->isViewLoaded() ? container->view() : nullptr) view->removeEventFilter(this);
+    if (detailHost_.hide) detailHost_.hide();
+  }
   if (window_) {
     window_->removeEventFilter(this);
     window_->close();
@@ -288,6 +308,12 @@ void KeyEditorPresenter::tearDown() {
 bool KeyEditorPresenter::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_ && event->type() == QEvent::Close && !closing_) {
     event->ignore();
+    requestClose();
+    return true;
+  }
+  // Beside the list, Escape closes the editor as the window's close button would.
+  if (shownInHost_ && container_ && container_->isViewLoaded() && watched == container_->view() &&
+      event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
     requestClose();
     return true;
   }

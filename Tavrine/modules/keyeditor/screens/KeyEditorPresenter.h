@@ -1,6 +1,7 @@
 #pragma once
-// How the key list opens its keys in the key editor: one editor window beside
-// the list, made on the first opened key and given each key opened after it.
+// How the key list opens its keys in the key editor: one editor beside the list
+// (in the list screen's detail area, or a window of its own when the list has
+// none), made on the first opened key and given each key opened after it.
 // The editor's changes go to the list's save; closing the window first asks
 // the editor for its last edits and waits until every save of them is
 // stored. A save that fails keeps the window open, shows the error, and
@@ -37,9 +38,19 @@ class KeyEditorPresenter : public QObject {
   KeyEditorPresenter(ManageKeysViewController& list, ContainerFactory makeContainer, CreateFormFactory makeCreateForm = {});
   ~KeyEditorPresenter() override;
 
+  // Where the editor shows beside the list instead of in a window of its own:
+  // `show` places the editor (with the close request it offers), `hide` takes it away.
+  struct DetailHost {
+    std::function<void(const std::shared_ptr<KeyParentViewController>& editor, std::function<void()> close)> show;
+    std::function<void()> hide;
+  };
+  void setDetailHost(DetailHost host) { detailHost_ = std::move(host); }
+
   // The editor of the list's keys and its window, while one is open.
   std::shared_ptr<KeyParentViewController> container() const { return container_; }
   platform::ui::Window* window() const { return window_; }
+  // The editor's view while it is open, beside the list or in its window.
+  QWidget* editorView() const;
   // Saves of the editor's changes that have not been answered yet.
   int pendingSaves() const { return pendingSaves_; }
 
@@ -78,6 +89,8 @@ class KeyEditorPresenter : public QObject {
   std::weak_ptr<CreateTranslationKeyViewController> createForm_;
   std::shared_ptr<KeyParentViewController> container_;
   QPointer<platform::ui::Window> window_;
+  DetailHost detailHost_;
+  bool shownInHost_ = false;
   platform::rx::DisposeBag disposeBag_;
   int pendingSaves_ = 0;
   // The key the window shows; choosing it again in the list keeps the edits.

@@ -165,24 +165,34 @@ std::vector<StyledPiece> styledPieces(const AttributedText& text) {
 
 }  // namespace
 
+namespace {
+
+// The marks drawn over the text, kept by the blocks' layouts as a highlighter's
+// are: they are no edits of the document, so Ctrl+Z undoes only what was typed.
+void showMarks(QTextDocument& doc, const std::vector<StyledPiece>& pieces) {
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+    QList<QTextLayout::FormatRange> ranges;
+    const int start = block.position(), end = block.position() + block.length();
+    for (const auto& piece : pieces) {
+      const int from = std::max(piece.from, start), to = std::min(piece.from + piece.length, end);
+      if (from >= to || piece.format == QTextCharFormat()) continue;
+      ranges.push_back({from - start, to - from, piece.format});
+    }
+    if (block.layout()) block.layout()->setFormats(ranges);
+  }
+  doc.markContentsDirty(0, doc.characterCount());
+}
+
+}  // namespace
+
 void setAttributedText(QTextEdit& view, const AttributedText& text) {
   const QSignalBlocker quiet(&view);
   QTextDocument* doc = view.document();
   const auto pieces = styledPieces(text);
   const QTextCharFormat plain;
   if (view.toPlainText() == QString::fromStdString(text.string)) {
-    // Same text: only the marks change, in place, so the caret, the selection and undo stay.
-    QTextCursor all(doc);
-    all.select(QTextCursor::Document);
-    all.setCharFormat(plain);
-    for (const auto& piece : pieces) {
-      if (piece.length == 0) continue;
-      QTextCursor range(doc);
-      range.setPosition(piece.from);
-      range.setPosition(piece.from + piece.length, QTextCursor::KeepAnchor);
-      range.setCharFormat(piece.format);
-    }
-    view.setCurrentCharFormat(plain);
+    // Same text: only the marks change, so the caret, the selection and undo stay.
+    showMarks(*doc, pieces);
     return;
   }
   const QTextCursor before = view.textCursor();
@@ -190,8 +200,11 @@ void setAttributedText(QTextEdit& view, const AttributedText& text) {
   const QTextOption option = doc->defaultTextOption();
   doc->clear();
   QTextCursor cursor(doc);
-  for (const auto& piece : pieces) cursor.insertText(piece.text, piece.format);
+  cursor.insertText(QString::fromStdString(text.string), plain);
   doc->setDefaultTextOption(option);
+  // A text set from outside is where the user's undo starts.
+  doc->clearUndoRedoStacks();
+  showMarks(*doc, pieces);
   const int length = std::max(0, doc->characterCount() - 1);
   QTextCursor restored(doc);
   restored.setPosition(std::min(anchor, length));

@@ -39,6 +39,7 @@
 #include "platform/strings/Strings.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/DiffableDataSource.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Pasteboard.h"
 
 namespace tavrine {
@@ -326,6 +327,7 @@ void UpdateTranslationKeyViewController::configureBindings() {
   on(adapter.needsNewLayout, [](Self& self, bool) {
     if (self.mainView) self.mainView->invalidateLayout();
   });
+  on(adapter.addAnotherEntityRelay, [](Self& self, EntityType type) { self.presentEntityPicker(type); });
   on(adapter.didIndicateToDeleteKey, [](Self& self, const EntityPayload& p) { self.confirmKeyDeletion(p); });
   on(adapter.cellSelectionSubject, [](Self& self, const CellSelection& s) { self.applyCellSelection(s); });
   adapter.notificationUpdateRelay.asObservable()
@@ -389,6 +391,38 @@ void UpdateTranslationKeyViewController::applyCellSelection(const CellSelection&
     mainView->deselectItem(selection.indexPath);
     if (cell) cell->deselectCell();
   }
+}
+
+void UpdateTranslationKeyViewController::presentEntityPicker(EntityType type) {
+  const KeyFormFields fields = updateKeyAdapter->formFields();
+  std::set<std::string> linked;
+  auto idsOf = [&linked](const auto& list) {
+    for (const auto& e : list) linked.insert(e.id);
+  };
+  PickerFactory* factory = nullptr;
+  switch (type) {
+    case EntityType::feature: factory = &manageFeaturesVCFactory; idsOf(fields.formFeatures); break;
+    case EntityType::milestone: factory = &manageMilestonesVCFactory; idsOf(fields.formMilestones); break;
+    case EntityType::platform: factory = &managePlatformVCFactory; idsOf(fields.formPlatforms); break;
+    case EntityType::tag: factory = &manageTagsVCFactory; idsOf(fields.formTags); break;
+    default: return;
+  }
+  if (!*factory) return;
+  std::weak_ptr<UpdateTranslationKeyAdapter> form = updateKeyAdapter;
+  auto picker = (*factory)(linked, [form](const EntityPayload& payload) {
+    if (auto a = form.lock()) a->entitySelectionSubject.onNext(payload);
+  });
+  if (!picker) return;
+  entityPicker = picker;
+  std::weak_ptr<ui::ViewController> weak = weak_from_this();
+  picker->viewWillDismissObserver = [weak](ScreenRef screen) {
+    if (auto self = std::dynamic_pointer_cast<BaseViewController>(weak.lock()))
+      self->connectedViewDismissedSubject.onNext(screen);
+  };
+  auto navigation = std::make_shared<ui::NavigationController>(picker);
+  navigation->modalPresentationStyle = ui::PresentationStyle::formSheet;
+  navigation->preferredContentSize = QSize(591, 444);
+  present(navigation, true);
 }
 
 void UpdateTranslationKeyViewController::presentStatusSelection(const TranslationValueViewModel& value, QWidget* sourceView) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "Tavrine/modules/keyeditor/UpdateTranslationKeyAdapter.h"
@@ -26,7 +27,11 @@ class StatusListViewController;
 class UpdateTranslationKeyViewController : public BaseViewController {
   Q_OBJECT
  public:
-  using PickerFactory = std::function<std::shared_ptr<BaseViewController>()>;
+  // A picker of the project's records of one kind, made ready to show: the
+  // records already linked to the key are left out of it, and `chosen` gets
+  // the records picked on Done.
+  using PickerFactory = std::function<std::shared_ptr<BaseViewController>(
+      const std::set<std::string>& alreadyLinked, std::function<void(const EntityPayload&)> chosen)>;
   // The status list for a value, shown next to `sourceView`.
   using StatusListFactory = std::function<std::shared_ptr<BaseViewController>()>;
 
@@ -53,6 +58,10 @@ class UpdateTranslationKeyViewController : public BaseViewController {
   void didExpandSplitView() override;
 
   void presentStatusSelection(const TranslationValueViewModel& value, QWidget* sourceView);
+  // The picker of the tags, platforms, features or milestone asked for by an add row.
+  void presentEntityPicker(EntityType type);
+  // The picker shown now, if any.
+  std::weak_ptr<BaseViewController> entityPicker;
   // The value status picker while it is shown.
   std::weak_ptr<StatusListViewController> statusPicker;
   // Asks for files to open; the default is the native file dialog.

@@ -121,6 +121,27 @@ void ProjectActionViewController::push(std::shared_ptr<BaseViewController> scree
   if (auto* nav = navigationController()) nav->pushViewController(screen, true);
 }
 
+namespace {
+
+std::optional<ActionWithDescription> menuAction(const QString& command) {
+  if (command == QLatin1String("import")) return ActionWithDescription{ProjectSettingAction::manageImports};
+  if (command == QLatin1String("export")) return ActionWithDescription{ProjectSettingAction::manageExports};
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool ProjectActionViewController::canPerformMenuCommand(const QString& command) const {
+  const auto action = menuAction(command);
+  return action && factories.screens.count(*action) != 0;
+}
+
+bool ProjectActionViewController::performMenuCommand(const QString& command) {
+  if (!canPerformMenuCommand(command)) return false;
+  handleAction(*menuAction(command));
+  return true;
+}
+
 void ProjectActionViewController::handleAction(const ActionWithDescription& action) {
   if (const auto* frequent = std::get_if<FrequentAction>(&action)) {
     if (*frequent == FrequentAction::manageTranslations || *frequent == FrequentAction::manageLocalizableContent) {

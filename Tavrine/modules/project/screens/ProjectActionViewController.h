@@ -41,6 +41,9 @@ class ProjectActionViewController : public GenericCollectionVC {
   // The layout of a group's section at a width: cards in columns of at least 240, separators of 30.
   static platform::ui::SectionLayout sectionLayout(ProjectActionGroup group, int width);
   void handleAction(const ActionWithDescription& action);
+  // The menu bar's File commands for the open project: "import" and "export".
+  Q_INVOKABLE bool canPerformMenuCommand(const QString& command) const;
+  Q_INVOKABLE bool performMenuCommand(const QString& command);
   void openTranslations(const std::optional<TaskViewModel>& task);
 
   void setupViews() override;

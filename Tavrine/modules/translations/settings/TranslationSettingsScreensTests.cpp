@@ -12,6 +12,7 @@
 #include "Tavrine/modules/translations/settings/StatusTagCells.h"
 #include "Tavrine/modules/translations/settings/TranslationSettingsScreens.h"
 #include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/projects/settings/EntityCard.h"
 #include "Tavrine/projects/settings/SettingsRows.h"
 #include "Tavrine/projects/settings/SettingsScreenTestSupport.h"
 #include "Tavrine/projects/settings/SettingsTestSupport.h"
@@ -22,6 +23,8 @@
 #include "platform/rx/SerialDispatchQueueScheduler.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SearchBar.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Window.h"
 #include "testsupport/QtTestSupport.h"
 
@@ -132,6 +135,79 @@ TEST_F(TranslationSettingsScreens, TagsListShowsColouredTags) {
   EXPECT_EQ(editor->title(), "Create a new tag");
   EXPECT_TRUE(std::static_pointer_cast<CreateTagAdapter>(editor->createEntityAdapter)->formColor().has_value());
   test::saveSettledScreenshot(*window, "settings-tag-form.png");
+}
+
+// A click on the middle of a widget, through its window as a real click goes.
+void clickMiddle(QWidget* widget) {
+  QWidget* top = widget->window();
+  QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, widget->mapTo(top, widget->rect().center()));
+}
+
+TEST_F(TranslationSettingsScreens, TagsListAsAPickerTicksCardsByClickSearchesAndReportsOnDone) {
+  auto provider = std::make_shared<TagProvider2>(client.networkQueue, client.networkScheduler, client.projects,
+                                                 std::make_shared<test::FakeRemoteSync>());
+  auto list = std::make_shared<ManageTagsAdapter>(generic, client.networkScheduler, provider, scope, permissions);
+  auto screen = makeManageTagsScreen(generic, list, [this] { return form<CreateTagAdapter>(); });
+  std::vector<EntityPayload> chosen;
+  // "legal" is linked already: the picker leaves it out.
+  screen->openForSelection({"t3"}, [&](const EntityPayload& payload) { chosen.push_back(payload); });
+  show(screen);
+  auto tag = TagViewModel::makeEmpty();
+  tag.projectId = "p1";
+  for (auto [id, name] : {std::pair{"t1", "onboarding"}, std::pair{"t2", "release 2.4"}, std::pair{"t3", "legal"}}) {
+    tag.id = id;
+    tag.name = name;
+    list->entityModificationSubject.onNext(
+        entityPayload(ui::AnyHashable(tag), EntityType::tag, TransactionMode::createOrUpdate));
+  }
+  ui::CollectionView* view = screen->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfSections() == 2 && view->numberOfItems(0) == 2; }));
+  ASSERT_TRUE(test::waitUntil([&] { return view->cellForItem({0, 0}) && view->cellForItem({0, 1}); }));
+  // Writers may add a tag from the picker too.
+  ASSERT_TRUE(screen->addNewBarButton);
+  EXPECT_TRUE(test::waitUntil([&] { return screen->addNewBarButton->isEnabled(); }));
+
+  // Each click ticks or unticks the card it lands on.
+  clickMiddle(view->cellForItem({0, 0}));
+  clickMiddle(view->cellForItem({0, 1}));
+  ASSERT_TRUE(test::waitUntil([&] { return list->activeItemIds->contains("t1") && list->activeItemIds->contains("t2"); }));
+  clickMiddle(view->cellForItem({0, 1}));
+  ASSERT_TRUE(test::waitUntil([&] { return !list->activeItemIds->contains("t2"); }));
+  EXPECT_TRUE(list->activeItemIds->contains("t1"));
+  auto* ticked = dynamic_cast<EntityCard*>(view->cellForItem({0, 0}));
+  ASSERT_TRUE(ticked);
+  test::saveSettledScreenshot(*window, "settings-tags-picker.png");
+
+  // The search field narrows the cards by name; emptied, all come back.
+  ASSERT_TRUE(screen->searchBar && screen->searchBar->isVisible());
+  QTest::keyClicks(screen->searchBar->field(), "relea");
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(0) == 1; }));
+  screen->searchBar->field()->clear();
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(0) == 2; }));
+
+  // Done reports the ticked tags.
+  ASSERT_TRUE(screen->primaryActionBarButton && screen->primaryActionBarButton->isEnabled());
+  screen->primaryActionBarButton->trigger();
+  ASSERT_EQ(chosen.size(), 1u);
+  EXPECT_EQ(chosen[0].entityType, EntityType::tag);
+  ASSERT_EQ(chosen[0].data.size(), 1u);
+  ASSERT_TRUE(chosen[0].first<TagViewModel>());
+  EXPECT_EQ(chosen[0].first<TagViewModel>()->id, "t1");
+}
+
+TEST_F(TranslationSettingsScreens, TheAddButtonOfAListWaitsForTheRightToWrite) {
+  permissions->mayWrite = false;
+  auto provider = std::make_shared<TagProvider2>(client.networkQueue, client.networkScheduler, client.projects,
+                                                 std::make_shared<test::FakeRemoteSync>());
+  auto list = std::make_shared<ManageTagsAdapter>(generic, client.networkScheduler, provider, scope, permissions);
+  auto screen = makeManageTagsScreen(generic, list, [this] { return form<CreateTagAdapter>(); });
+  show(screen);
+  ui::CollectionView* view = screen->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfSections() == 2; }));
+  QTest::qWait(200);
+  ASSERT_TRUE(screen->addNewBarButton);
+  EXPECT_FALSE(screen->addNewBarButton->isEnabled()) << "a read-only member adds nothing";
+  EXPECT_EQ(view->numberOfItems(1), 0) << "nor sees the create card";
 }
 
 TEST_F(TranslationSettingsScreens, TermFormHasARowPerProjectLanguage) {
