@@ -6,6 +6,10 @@
 #include <atomic>
 #include <future>
 #include <gtest/gtest.h>
+
+#include "platform/ui/NavigationController.h"
+
+#include "Tavrine/shared/BuildConfig.h"
 #include <thread>
 
 #include "Tavrine/organizations/adapter/CreateOrgAdapter.h"
@@ -540,13 +544,20 @@ TEST(DIFactoryMainWindow, ShowsTheSideMenuAndTheHomeScreenFromTheFactory) {
   QTest::qWait(50);
   saveScreenshot(*window, "main-window-factory.png");
 
-  // The menu's debug entry presents the debug area over the main screen.
+  // A Debug build's menu has the debug entry, a sheet over the main screen; a
+  // production build has none.
   auto* debugRow = menu->view()->findChild<QAbstractButton*>("ovi043nQh3HzYzK4QZzN");
-  ASSERT_TRUE(debugRow);
-  debugRow->click();
-  ASSERT_TRUE(waitUntil([&] { return bool(window->mainViewController()->presentedViewController()); }));
-  EXPECT_TRUE(dynamic_cast<DebugViewController*>(window->mainViewController()->presentedViewController()));
-  window->mainViewController()->dismiss(false);
+  if (!BuildConfig::current().isDebug()) {
+    EXPECT_FALSE(debugRow && debugRow->isVisible());
+  } else {
+    ASSERT_TRUE(debugRow);
+    debugRow->click();
+    ASSERT_TRUE(waitUntil([&] { return bool(window->mainViewController()->presentedViewController()); }));
+    auto* sheet = dynamic_cast<platform::ui::NavigationController*>(window->mainViewController()->presentedViewController());
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(dynamic_cast<DebugViewController*>(sheet->topViewController()));
+    window->mainViewController()->dismiss(false);
+  }
 
   // The sidebar button hides and shows the menu built by the factory.
   window->mainViewController()->didClickOnSidebarMenu(nullptr);

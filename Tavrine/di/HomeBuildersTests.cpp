@@ -20,6 +20,7 @@
 #include "Tavrine/modules/notification/NotificationTokenProvider.h"
 #include "Tavrine/modules/project/screens/CreateProjectViewController.h"
 #include "platform/rx/ops/Transform.h"
+#include "platform/rx/qt/QtMainLoop.h"
 #include "testsupport/AwaitSingle.h"
 #include "testsupport/QtTestSupport.h"
 
@@ -65,6 +66,7 @@ TEST(DIFactoryHome, AnOrganisationWithoutPaymentCustomerGetsOneKeptInTheSettings
 // destroyed on another thread takes its widgets with it there, and the program
 // crashed now and then right after the form was saved.
 TEST(DIFactoryHome, TheProjectFormIsReleasedOnTheGuiThreadWhenItsSaveIsAnsweredFromAnother) {
+  platform::rx::bindMainSchedulerToQt();
   auto factory = test::makeBuilderTestFactory("home-project-form");
   auto home = factory->makeHomeViewController();
   ASSERT_TRUE(home && home->homeAdapter && home->createProjectVCFactory);

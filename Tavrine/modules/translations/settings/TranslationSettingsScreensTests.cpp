@@ -161,7 +161,9 @@ TEST_F(TranslationSettingsScreens, TagsListAsAPickerTicksCardsByClickSearchesAnd
         entityPayload(ui::AnyHashable(tag), EntityType::tag, TransactionMode::createOrUpdate));
   }
   ui::CollectionView* view = screen->mainCollectionView;
-  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfSections() == 2 && view->numberOfItems(0) == 2; }));
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfSections() == 2 && view->numberOfItems(0) == 2; }))
+      << view->numberOfSections() << " sections, " << (view->numberOfSections() ? view->numberOfItems(0) : -1)
+      << " cards";
   ASSERT_TRUE(test::waitUntil([&] { return view->cellForItem({0, 0}) && view->cellForItem({0, 1}); }));
   // Writers may add a tag from the picker too.
   ASSERT_TRUE(screen->addNewBarButton);
@@ -182,7 +184,8 @@ TEST_F(TranslationSettingsScreens, TagsListAsAPickerTicksCardsByClickSearchesAnd
   ASSERT_TRUE(screen->searchBar && screen->searchBar->isVisible());
   QTest::keyClicks(screen->searchBar->field(), "relea");
   ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(0) == 1; }));
-  screen->searchBar->field()->clear();
+  QTest::keyClick(screen->searchBar->field(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(screen->searchBar->field(), Qt::Key_Delete);
   ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(0) == 2; }));
 
   // Done reports the ticked tags.
