@@ -57,6 +57,20 @@ std::shared_ptr<BarButtonItem> tagged(std::shared_ptr<BarButtonItem> item, int t
   item->setTag(tag);
   return item;
 }
+// The save buttons follow the form's validity.
+void showValidity(BaseViewController& self, CreateEntityAdapter& adapter, bool enabled) {
+  if (auto row = adapter.saveRowIndexPath()) {
+    for (auto* view : {self.mainCollectionView.data(), self.mainTableView.data()})
+      if (view)
+        if (auto* cell = dynamic_cast<SaveButtonsCell*>(view->cellForItem(*row))) cell->setSaveButtonsEnabled(enabled);
+  }
+  if (self.primaryActionBarButton) self.primaryActionBarButton->setEnabled(enabled);
+  if (self.macStyleBottomBar && self.macStyleBottomBar->primaryButton)
+    self.macStyleBottomBar->primaryButton->setEnabled(enabled);
+  if (adapter.workflow() == ViewWorkflow::createEntity)
+    if (auto* toolbar = self.sceneToolbarController()) toolbar->setItemEnabled(MacToolbarItem::save, enabled, self);
+}
+
 }  // namespace
 
 BaseViewController::BaseViewController(rx::SchedulerPtr scheduler, std::string nibName)
@@ -131,20 +145,7 @@ void BaseViewController::configureBindings() {
         .subscribe([weak, form](const ValidForm& valid) {
           auto self = weak.lock();
           auto adapter = form.lock();
-          if (!self || !adapter) return;
-          const bool enabled = valid.isSavable();
-          if (auto row = adapter->saveRowIndexPath()) {
-            for (auto* view : {self->mainCollectionView.data(), self->mainTableView.data()})
-              if (view)
-                if (auto* cell = dynamic_cast<SaveButtonsCell*>(view->cellForItem(*row)))
-                  cell->setSaveButtonsEnabled(enabled);
-          }
-          if (self->primaryActionBarButton) self->primaryActionBarButton->setEnabled(enabled);
-          if (self->macStyleBottomBar && self->macStyleBottomBar->primaryButton)
-            self->macStyleBottomBar->primaryButton->setEnabled(enabled);
-          if (adapter->workflow() == ViewWorkflow::createEntity)
-            if (auto* toolbar = self->sceneToolbarController())
-              toolbar->setItemEnabled(MacToolbarItem::save, enabled, *self);
+          if (self && adapter) showValidity(*self, *adapter, valid.isSavable());
         })
         .disposed(disposeBag);
     createEntityAdapter->isDeletableEntityRelay()
@@ -462,6 +463,9 @@ bool BaseViewController::pressesBegan(const platform::ui::KeyPress& press) {
 bool BaseViewController::pressDefaultButton() {
   QWidget* root = view();
   if (!root) return false;
+  // The buttons learn the form's validity a moment after each keystroke: a
+  // Return typed right behind the last key goes by the form itself.
+  if (createEntityAdapter) showValidity(*this, *createEntityAdapter, createEntityAdapter->validFormRelay().value().isSavable());
   auto usable = [root](QPushButton* b) { return b && b->isVisibleTo(root) && b->isEnabled(); };
   for (auto* button : root->findChildren<QPushButton*>())
     if (button->isDefault() && usable(button)) {

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <atomic>
@@ -54,15 +55,19 @@ class FormScreen : public BaseViewController {
  public:
   using BaseViewController::BaseViewController;
   int backs = 0;
+  int saves = 0;
+  QPointer<QLineEdit> field;
 
  protected:
   void loadView() override {
     auto* root = new QWidget;
+    field = new QLineEdit(root);
     macStyleBottomBar = new MacStyleBottomBar(root);
     hasBottomBarHeightOutlet = true;
     setView(root);
   }
   void didSelectBack() override { ++backs; }
+  void didSelectDone() override { ++saves; }
 };
 
 struct Screens : ::testing::Test {
@@ -107,6 +112,30 @@ TEST_F(Screens, SearchIsDebouncedAndDistinctAndValidityDrivesTheButtons) {
   EXPECT_FALSE(screen->macStyleBottomBar->deleteButton->isHidden());
   QTest::mouseClick(screen->macStyleBottomBar->deleteButton, Qt::LeftButton);
   EXPECT_EQ(form->deleteRequests, 1);
+}
+
+// A Return typed right behind the keystroke that changed the form's validity,
+// before the buttons have caught up with it, goes by the form.
+TEST_F(Screens, ReturnSavesByTheFormsValidityAtThatMoment) {
+  auto form = std::make_shared<Form>();
+  auto screen = std::make_shared<FormScreen>(generic, "Return");
+  screen->createEntityAdapter = form;
+  ui::Window window(screen);
+  window.makeKeyAndVisible();
+  screen->addPrimaryActionButton(false, PrimaryActionType::save, false, false);
+  QPushButton* save = screen->macStyleBottomBar->primaryButton;
+  struct Case {
+    ValidForm valid;
+    int saves;
+  };
+  for (const Case& c : {Case{{true, true}, 1}, Case{{false, true}, 1}, Case{{true, true}, 2}}) {
+    const bool stale = save->isEnabled();
+    form->valid.accept(c.valid);
+    ASSERT_EQ(save->isEnabled(), stale) << "the button still shows the validity before";
+    QTest::keyClick(screen->field, Qt::Key_Return);
+    EXPECT_EQ(screen->saves, c.saves) << c.valid.isSavable();
+    QTest::qWait(20);
+  }
 }
 
 TEST_F(Screens, ButtonsAreNotAddedTwiceAndLeavingFollowsThePresentationStyle) {

@@ -97,7 +97,16 @@ void SettingsListViewController::setupViews() {
 
 void SettingsListViewController::didSelectDone() {
   if (!selecting(workflow) || !entitySelectionObserver || !hooks.selectionPayload) return;
-  entitySelectionObserver(hooks.selectionPayload());
+  // Ticks reach the adapter on the generic scheduler: the choice is read there,
+  // behind the last one, and reported on the GUI thread. The adapter is kept
+  // until then, as the picker closes meanwhile.
+  auto observer = entitySelectionObserver;
+  auto payload = hooks.selectionPayload;
+  auto adapter = manageEntityAdapter;
+  genericScheduler->schedule([observer, payload, adapter] {
+    EntityPayload chosen = payload();
+    rx::MainScheduler::instance()->schedule([observer, chosen = std::move(chosen)] { observer(chosen); });
+  });
 }
 
 void presentSettingsPicker(BaseViewController& opener, const std::shared_ptr<SettingsListViewController>& picker) {

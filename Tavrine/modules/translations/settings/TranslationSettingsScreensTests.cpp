@@ -3,6 +3,8 @@
 // with a translation row per project language.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <unicode/locid.h>
 
 #include <QPushButton>
@@ -188,14 +190,18 @@ TEST_F(TranslationSettingsScreens, TagsListAsAPickerTicksCardsByClickSearchesAnd
   QTest::keyClick(screen->searchBar->field(), Qt::Key_Delete);
   ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(0) == 2; }));
 
-  // Done reports the ticked tags.
+  // Done, right behind a last tick, reports the ticked tags with that one.
   ASSERT_TRUE(screen->primaryActionBarButton && screen->primaryActionBarButton->isEnabled());
+  ASSERT_TRUE(test::waitUntil([&] { return view->cellForItem({0, 1}) != nullptr; }));
+  clickMiddle(view->cellForItem({0, 1}));
   screen->primaryActionBarButton->trigger();
+  ASSERT_TRUE(test::waitUntil([&] { return !chosen.empty(); }));
   ASSERT_EQ(chosen.size(), 1u);
   EXPECT_EQ(chosen[0].entityType, EntityType::tag);
-  ASSERT_EQ(chosen[0].data.size(), 1u);
-  ASSERT_TRUE(chosen[0].first<TagViewModel>());
-  EXPECT_EQ(chosen[0].first<TagViewModel>()->id, "t1");
+  std::set<std::string> ids;
+  for (const auto& item : chosen[0].data)
+    if (const auto* t = item.as<TagViewModel>()) ids.insert(t->id);
+  EXPECT_EQ(ids, (std::set<std::string>{"t1", "t2"}));
 }
 
 TEST_F(TranslationSettingsScreens, TheAddButtonOfAListWaitsForTheRightToWrite) {
