@@ -8,6 +8,8 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/KeyRecordStreams.h"
 #include "Tavrine/di/SettingsScreenBuilders.h"
+#include "Tavrine/di/TaskScreenBuilders.h"
+#include "Tavrine/milestones/screens/MilestoneScreens.h"
 #include "Tavrine/projects/settings/SettingsScreens.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
@@ -165,6 +167,18 @@ std::shared_ptr<UpdateTranslationKeyViewController> DIFactory::makeUpdateTransla
   screen->manageTagsVCFactory = pickerOf(EntityType::tag);
   screen->managePlatformVCFactory = pickerOf(EntityType::platform);
   screen->manageFeaturesVCFactory = pickerOf(EntityType::feature);
+  // The milestones list, picking: the key's milestone is left out of it.
+  screen->manageMilestonesVCFactory = [weak](const std::set<std::string>& linked,
+                                             std::function<void(const EntityPayload&)> chosen)
+      -> std::shared_ptr<BaseViewController> {
+    auto f = weak.lock();
+    if (!f) return nullptr;
+    auto list = makeManageMilestonesViewController(f);
+    list->openForSelection({}, {});
+    list->manageMilestonesAdapter->preselectEntities({linked.begin(), linked.end()}, FilteringMethod::none);
+    list->milestonesSelectionObserver = std::move(chosen);
+    return list;
+  };
   return screen;
 }
 

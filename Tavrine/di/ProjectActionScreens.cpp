@@ -5,9 +5,10 @@
 
 #include "Tavrine/di/ProjectActionScreens.h"
 
-#include <QHBoxLayout>
+#include <algorithm>
+
+#include <QBoxLayout>
 #include <QPointer>
-#include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -19,7 +20,7 @@
 #include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
-#include "Tavrine/ui_kit/ChildContainment.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {
@@ -44,8 +45,9 @@ class KeyListView final : public QWidget {
   QPointer<QWidget> list_;
 };
 
-// The key list as a screen of the panels, with the key editor beside the list
-// once a key is opened: the detail of the list, closed with its button or Escape.
+// The key list as a screen of the panels. A key opened from it shows in the key
+// editor as the list's detail: on the centre panel's stack over the list's
+// prompt, with a Close at the end of the editor's page row (Escape closes too).
 class KeyListScreen final : public BaseViewController {
  public:
   KeyListScreen(platform::rx::SchedulerPtr scheduler, std::shared_ptr<ManageKeysViewController> list, bool closes)
@@ -58,55 +60,19 @@ class KeyListScreen final : public BaseViewController {
 
  protected:
   void loadView() override {
-    auto* splitter = new QSplitter(Qt::Horizontal);
-    splitter->setObjectName("keyListSplitter");
-    splitter->setChildrenCollapsible(false);
-    splitter->addWidget(new KeyListView(*list_));
-    detail_ = new QWidget(splitter);
-    detail_->setObjectName("keyEditorDetail");
-    auto* column = new QVBoxLayout(detail_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(6, 4, 6, 0);
-    bar->addStretch(1);
-    auto* close = new QToolButton(detail_);
-    close->setObjectName("closeKeyEditorButton");
-    close->setText(QString::fromStdString(platform::strings::localized("title_close")));
-    close->setToolTip(close->text());
-    close->setAutoRaise(true);
-    bar->addWidget(close);
-    column->addLayout(bar);
-    editorArea_ = new QWidget(detail_);
-    column->addWidget(editorArea_, 1);
-    splitter->addWidget(detail_);
-    splitter->setStretchFactor(0, 2);
-    splitter->setStretchFactor(1, 3);
-    detail_->hide();
-    QObject::connect(close, &QToolButton::clicked, detail_, [this] {
-      if (closeEditor_) closeEditor_();
-    });
-    if (auto* presenter = list_->findChild<KeyEditorPresenter*>()) {
-      KeyEditorPresenter::DetailHost host;
-      std::weak_ptr<platform::ui::ViewController> weak = weak_from_this();
-      host.show = [weak](const std::shared_ptr<KeyParentViewController>& editor, std::function<void()> close) {
-        auto self = std::static_pointer_cast<KeyListScreen>(weak.lock());
-        if (!self || !self->detail_) return;
-        self->editor_ = editor;
-        self->closeEditor_ = std::move(close);
-        addChildAndRemoveOthers(*self, editor, self->editorArea_);
-        self->detail_->show();
-      };
-      host.hide = [weak] {
-        auto self = std::static_pointer_cast<KeyListScreen>(weak.lock());
-        if (!self) return;
-        self->closeEditor_ = nullptr;
-        if (auto editor = self->editor_.lock()) removeChildViewController(editor.get());
-        if (self->detail_) self->detail_->hide();
-      };
-      presenter->setDetailHost(std::move(host));
-    }
-    setView(splitter);
+    setView(new KeyListView(*list_));
+    auto* presenter = list_->findChild<KeyEditorPresenter*>();
+    if (!presenter) return;
+    KeyEditorPresenter::DetailHost host;
+    std::weak_ptr<platform::ui::ViewController> weak = weak_from_this();
+    host.show = [weak](const std::shared_ptr<KeyParentViewController>& editor, std::function<void()> close) {
+      auto self = std::static_pointer_cast<KeyListScreen>(weak.lock());
+      return self && self->showEditor(editor, std::move(close));
+    };
+    host.hide = [weak] {
+      if (auto self = std::static_pointer_cast<KeyListScreen>(weak.lock())) self->hideEditor(true);
+    };
+    presenter->setDetailHost(std::move(host));
   }
   void setupViews() override {
     BaseViewController::setupViews();
@@ -122,15 +88,66 @@ class KeyListScreen final : public BaseViewController {
     listLoaded_ = true;
   }
   void viewWillDismiss() override {
+    // The editor leaves the centre with the list, its last edits sent first;
+    // the list's own leaving then takes its prompt.
+    if (auto editor = editor_.lock()) editor->willUserChangeContext.onNext(true);
+    hideEditor(false);
     BaseViewController::viewWillDismiss();
     list_->viewWillDismiss();
   }
 
  private:
+  bool showEditor(const std::shared_ptr<KeyParentViewController>& editor, std::function<void()> close) {
+    auto* center = centerPanel();
+    if (!center || !editor) return false;
+    editor_ = editor;
+    closeEditor_ = std::move(close);
+    const auto& stack = center->viewControllers();
+    if (std::find(stack.begin(), stack.end(), editor) == stack.end()) {
+      editor->presentationStyle = ViewControllerPresentation::asSplitViewDetail;
+      center->pushViewController(editor, true);
+    }
+    addEditorCloseButton(*editor);
+    return true;
+  }
+  void addEditorCloseButton(KeyParentViewController& editor) {
+    if (!editor.view()) return;
+    QWidget* row = editor.pageControlContainer;
+    auto* layout = row ? qobject_cast<QBoxLayout*>(row->layout()) : nullptr;
+    if (!layout || row->findChild<QToolButton*>("closeKeyEditorButton")) return;
+    // Duplicating and syncing sit in the window's toolbar here, as the centre's screen.
+    for (const char* name : {"duplicateKeyButton", "reloadMessagesButton"})
+      if (auto* twin = row->findChild<QToolButton*>(name)) twin->hide();
+    auto* close = new QToolButton(row);
+    close->setObjectName("closeKeyEditorButton");
+    close->setText(QString::fromStdString(platform::strings::localized("title_close")));
+    close->setToolTip(close->text());
+    close->setAutoRaise(true);
+    std::weak_ptr<platform::ui::ViewController> weak = weak_from_this();
+    QObject::connect(close, &QToolButton::clicked, close, [weak] {
+      auto self = std::static_pointer_cast<KeyListScreen>(weak.lock());
+      if (self && self->closeEditor_) self->closeEditor_();
+    });
+    layout->addWidget(close);
+  }
+  // Takes the editor off the centre's stack, back to what was under it.
+  void hideEditor(bool animated) {
+    closeEditor_ = nullptr;
+    auto editor = editor_.lock();
+    editor_.reset();
+    auto* center = centerPanel();
+    if (!editor || !center) return;
+    if (center->topViewController() == editor.get()) {
+      center->popViewController(animated);
+      return;
+    }
+    auto stack = center->viewControllers();
+    if (std::erase(stack, editor) != 0) center->setViewControllers(std::move(stack), false);
+  }
+
   std::shared_ptr<ManageKeysViewController> list_;
   const bool closes_;
   bool listLoaded_ = false;
-  QPointer<QWidget> detail_, editorArea_;
   std::weak_ptr<KeyParentViewController> editor_;
   std::function<void()> closeEditor_;
 };

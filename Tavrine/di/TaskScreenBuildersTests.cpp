@@ -2,16 +2,20 @@
 // call, over the shared record providers, and the actions menu's two cards wired.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/di/TaskScreenBuilders.h"
 #include "Tavrine/milestones/screens/MilestoneScreens.h"
+#include "Tavrine/modules/keyeditor/screens/UpdateTranslationKeyViewController.h"
 #include "Tavrine/shared/coded/FrequentAction.h"
 #include "Tavrine/shared/coded/TaskAction.h"
 #include "Tavrine/tasks/screens/CreateTaskViewController.h"
 #include "Tavrine/tasks/screens/LangAssignmentViewController.h"
 #include "Tavrine/tasks/screens/ManageTasksViewController.h"
 #include "Tavrine/tasks/screens/ReviewTaskViewController.h"
+#include "platform/rx/MainScheduler.h"
 #include "platform/rx/qt/QtMainLoop.h"
 
 namespace tavrine {
@@ -45,6 +49,29 @@ TEST(TaskScreenBuilders, EachCallBuildsNewScreensAndTheActionsMenuOpensThem) {
   ASSERT_TRUE(made.screens.count(FrequentAction::manageMilestones));
   EXPECT_TRUE(std::dynamic_pointer_cast<ManageTasksViewController>(made.screens[TaskAction::manageTasks]()));
   EXPECT_TRUE(std::dynamic_pointer_cast<ManageMilestonesViewController>(made.screens[FrequentAction::manageMilestones]()));
+}
+
+// "Add a milestone" in the key editor opens the milestones list picking, the
+// key's milestone left out; Done reports the choice on the GUI thread.
+TEST(TaskScreenBuilders, TheKeyEditorsMilestonePickerIsTheMilestonesListPicking) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = test::makeBuilderTestFactory("key-editor-milestone-picker");
+  auto editor = factory->makeUpdateTranslationKeyViewController();
+  ASSERT_TRUE(editor->manageMilestonesVCFactory);
+  std::vector<EntityPayload> chosen;
+  bool onGuiThread = false;
+  auto screen = editor->manageMilestonesVCFactory({"m1"}, [&](const EntityPayload& p) {
+    onGuiThread = platform::rx::MainScheduler::isMainThread();
+    chosen.push_back(p);
+  });
+  auto picker = std::dynamic_pointer_cast<ManageMilestonesViewController>(screen);
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->workflow, ViewWorkflow::selectEntity);
+  EXPECT_EQ(picker->manageMilestonesAdapter->previouslySelectedEntityIds, (std::set<std::string>{"m1"}));
+  picker->didSelectDone();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !chosen.empty(); }, 5000));
+  EXPECT_TRUE(onGuiThread);
+  EXPECT_EQ(chosen.front().entityType, EntityType::milestone);
 }
 
 }  // namespace task_screen_builders

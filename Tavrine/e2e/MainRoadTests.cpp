@@ -43,6 +43,7 @@
 #include "platform/http/testserver/FakeServer.h"
 #include "Tavrine/modules/import/screens/ImportResultsViewController.h"
 #include "Tavrine/modules/import/screens/ImportViewController.h"
+#include "Tavrine/ui_kit/CallToActionViewController.h"
 #include "Tavrine/ui_kit/DragAndDropCell.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
@@ -563,9 +564,11 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
       one = editor ? editor->findChild<QTextEdit*>("translationText:en|~|one") : nullptr;
       return one && one->isVisible() && !one->toPlainText().isEmpty();
     }));
-    // The editor is the list's detail in the main window, no window of its own.
+    // The editor is the list's detail in the main window, no window of its own:
+    // the centre panel's screen, on its stack over the list's prompt.
     EXPECT_EQ(presenter->window(), nullptr);
     EXPECT_EQ(one->window(), window) << "the key editor sits in the main window";
+    EXPECT_EQ(center(), presenter->container().get()) << "the key editor is the centre's screen";
     EXPECT_TRUE(onScreen(keyList)) << "beside the list, not over it";
     EXPECT_EQ(one->toPlainText(), "%lld reel left");
     click(one->viewport());
@@ -588,6 +591,8 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
     ROAD_STEP(closeEditor && onScreen(closeEditor));
     click(closeEditor);
     ROAD_STEP(eventually([&] { return presenter->editorView() == nullptr; }));
+    ROAD_STEP(eventually([&] { return dynamic_cast<CallToActionViewController*>(center()) != nullptr; }))
+        << "the list's prompt is back in the centre";
   }
   // Stored and shown in the list; the search finds the key by its new text.
   ROAD_STEP(eventually([&] {

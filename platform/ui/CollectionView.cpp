@@ -316,6 +316,8 @@ void CollectionView::updateVisibleCells() {
       }
     }
     cell->setSelected(selected_.count(item) != 0);
+    // In a list that ticks on click, the keyboard's current card shows highlighted.
+    cell->setHighlighted(togglesOnClick && anchor_ && *anchor_ == item);
     cell->setAlternate(alternatingRowColors && path.item % 2 == 1);
     QRect r = rectForItem(path).translated(0, -scroll);
     cell->setGeometry(r);
@@ -422,6 +424,8 @@ void CollectionView::selectItem(IndexPath path, bool scroll, ScrollPosition posi
   }
   selected_.insert(*item);
   anchor_ = *item;
+  if (togglesOnClick)
+    for (auto& [id, cell] : visible_) cell->setHighlighted(id == *anchor_);
   if (auto* cell = cellForItem(path)) cell->setSelected(true);
   if (scroll) scrollToItem(path, position);
 }
@@ -526,6 +530,30 @@ void CollectionView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CollectionView::keyPressEvent(QKeyEvent* event) {
+  // A list that ticks on click: Up and Down move the current card, Space ticks or unticks it.
+  if (allowsMultipleSelection && togglesOnClick) {
+    const int key = event->key();
+    if (key == Qt::Key_Down || key == Qt::Key_Up) {
+      std::vector<IndexPath> all;
+      for (int s = 0; s < numberOfSections(); ++s)
+        for (int i = 0; i < numberOfItems(s); ++i) all.push_back({s, i});
+      if (all.empty()) return;
+      int at = -1;
+      if (anchor_)
+        if (auto p = snapshot_->indexPathOf(*anchor_)) at = static_cast<int>(std::find(all.begin(), all.end(), *p) - all.begin());
+      const int next = std::clamp(at < 0 ? 0 : at + (key == Qt::Key_Down ? 1 : -1), 0, static_cast<int>(all.size()) - 1);
+      anchor_ = *snapshot_->itemAt(all[next]);
+      for (auto& [id, cell] : visible_) cell->setHighlighted(id == *anchor_);
+      scrollToItem(all[next]);
+      return;
+    }
+    if (key == Qt::Key_Space && anchor_) {
+      if (auto p = snapshot_->indexPathOf(*anchor_)) {
+        userSelect(*p, Qt::NoModifier);
+        return;
+      }
+    }
+  }
   switch (event->key()) {
     case Qt::Key_Down: moveSelection(1); return;
     case Qt::Key_Up: moveSelection(-1); return;

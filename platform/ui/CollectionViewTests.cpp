@@ -126,6 +126,28 @@ TEST_F(Fixture, SelectionFollowsItemsAcrossSnapshotsAndMultipleSelectionToggles)
   EXPECT_EQ(view.indexPathsForSelectedItems(), (std::vector<IndexPath>{{0, 7}}));
 }
 
+// A picker's list: Up and Down move the current row without ticking, Space ticks and unticks it.
+TEST_F(Fixture, InAListThatTicksOnClickTheKeyboardMovesTheCurrentRowAndSpaceTicksIt) {
+  view.allowsMultipleSelection = true;
+  view.togglesOnClick = true;
+  view.applySnapshot(std::make_shared<DiffableSnapshot>(rows(20)));
+  std::vector<IndexPath> ticked, unticked;
+  view.didSelectItem = [&](IndexPath p) { ticked.push_back(p); };
+  view.didDeselectItem = [&](IndexPath p) { unticked.push_back(p); };
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(50, 24 * 1 + 5));
+  for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) QTest::keyClick(&view, key);
+  EXPECT_EQ(view.indexPathsForSelectedItems(), (std::vector<IndexPath>{{0, 1}})) << "moving ticks nothing";
+  ASSERT_TRUE(view.cellForItem({0, 3}));
+  EXPECT_TRUE(view.cellForItem({0, 3})->isHighlighted());
+  EXPECT_FALSE(view.cellForItem({0, 1})->isHighlighted());
+  QTest::keyClick(&view, Qt::Key_Space);
+  EXPECT_EQ(view.indexPathsForSelectedItems(), (std::vector<IndexPath>{{0, 1}, {0, 3}}));
+  QTest::keyClick(&view, Qt::Key_Space);
+  EXPECT_EQ(view.indexPathsForSelectedItems(), (std::vector<IndexPath>{{0, 1}}));
+  EXPECT_EQ(ticked, (std::vector<IndexPath>{{0, 1}, {0, 3}}));
+  EXPECT_EQ(unticked, (std::vector<IndexPath>{{0, 3}}));
+}
+
 TEST_F(Fixture, DataSourceAppliesFromAnotherThreadInOrderThenCallsCompletion) {
   auto ds = std::make_shared<DiffableDataSource>();
   view.setDataSource(ds);

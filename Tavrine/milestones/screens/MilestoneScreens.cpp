@@ -344,8 +344,9 @@ void ManageMilestonesViewController::configureBindings() {
       .disposed(disposeBag);
 }
 
-EntityPayload ManageMilestonesViewController::selectionPayload() const {
-  const auto& a = *manageMilestonesAdapter;
+namespace {
+
+EntityPayload milestoneSelection(const ManageMilestonesAdapter& a) {
   EntityPayload p;
   if (auto ephemeral = a.ephemeralEntityRelay.value()) {
     p.data.emplace_back(*ephemeral);
@@ -364,8 +365,20 @@ EntityPayload ManageMilestonesViewController::selectionPayload() const {
   return p;
 }
 
+}  // namespace
+
+EntityPayload ManageMilestonesViewController::selectionPayload() const { return milestoneSelection(*manageMilestonesAdapter); }
+
 void ManageMilestonesViewController::didSelectDone() {
-  if (milestonesSelectionObserver) milestonesSelectionObserver(selectionPayload());
+  if (!milestonesSelectionObserver) return;
+  // Ticks reach the adapter on the generic scheduler: the choice is read there,
+  // behind the last one, and reported on the GUI thread.
+  auto observer = milestonesSelectionObserver;
+  auto adapter = manageMilestonesAdapter;
+  genericScheduler->schedule([observer, adapter] {
+    EntityPayload chosen = milestoneSelection(*adapter);
+    rx::MainScheduler::instance()->schedule([observer, chosen = std::move(chosen)] { observer(chosen); });
+  });
 }
 
 }  // namespace tavrine

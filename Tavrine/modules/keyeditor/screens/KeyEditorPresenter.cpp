@@ -86,6 +86,7 @@ KeyEditorPresenter::KeyEditorPresenter(ManageKeysViewController& list, Container
 }
 
 KeyEditorPresenter::~KeyEditorPresenter() {
+  closing_ = true;
   if (window_) {
     window_->removeEventFilter(this);
     window_->deleteLater();
@@ -127,11 +128,20 @@ void KeyEditorPresenter::makeEditor() {
     if (self) self->presentCreateKey(key);
   };
   container_->toolbarReactor = toolbarReactor_;
-  if (detailHost_.show) {
-    detailHost_.show(container_, [self] {
-      if (self) self->requestClose();
-    });
-    shownInHost_ = true;
+  // Beside the list, the editor can leave with its panel (the panel goes back):
+  // its last edits are saved and the next key gets a new editor.
+  container_->viewWillDismissObserver = [self](BaseViewController::ScreenRef screen) {
+    if (!self || self->closing_ || !self->shownInHost_ || !self->container_ || screen.get() != self->container_.get())
+      return;
+    if (auto& page = self->container_->updateKeyVC) page->updateKeyAdapter->emitChangesIfModified(true);
+    if (QWidget* view = self->container_->isViewLoaded() ? self->container_->view() : nullptr)
+      view->removeEventFilter(self);
+    self->shownInHost_ = false;
+    self->shownKeyId_.clear();
+    // Let go once its own dismissal is over.
+    rx::MainScheduler::instance()->schedule([keep = std::move(self->container_)] {});
+  };
+  if (placeInHost()) {
     if (QWidget* view = container_->view()) view->installEventFilter(this);
   } else {
     window_ = new platform::ui::Window(container_);
@@ -143,6 +153,15 @@ void KeyEditorPresenter::makeEditor() {
                                  adapter_->currentlyAppliedFilterRelay.value()->filter);
 }
 
+bool KeyEditorPresenter::placeInHost() {
+  if (!detailHost_.show || !container_ || window_) return false;
+  QPointer<KeyEditorPresenter> self(this);
+  shownInHost_ = detailHost_.show(container_, [self] {
+    if (self) self->requestClose();
+  });
+  return shownInHost_;
+}
+
 QWidget* KeyEditorPresenter::editorView() const {
   if (!container_) return nullptr;
   if (window_) return window_;
@@ -151,6 +170,7 @@ QWidget* KeyEditorPresenter::editorView() const {
 
 void KeyEditorPresenter::show(const TranslationKeyViewModel& key) {
   const bool reused = container_ != nullptr;
+  if (reused && shownInHost_) placeInHost();
   if (reused && key.id == shownKeyId_) {
     // The list chose the shown key again (a click, or its own re-selection after a save).
     if (window_) window_->raise();

@@ -39,9 +39,11 @@ class KeyEditorPresenter : public QObject {
   ~KeyEditorPresenter() override;
 
   // Where the editor shows beside the list instead of in a window of its own:
-  // `show` places the editor (with the close request it offers), `hide` takes it away.
+  // `show` places the editor (with the close request it offers; again for each
+  // key, should something else have taken its place) and says whether it could,
+  // `hide` takes it away. An editor the host could not place gets its window.
   struct DetailHost {
-    std::function<void(const std::shared_ptr<KeyParentViewController>& editor, std::function<void()> close)> show;
+    std::function<bool(const std::shared_ptr<KeyParentViewController>& editor, std::function<void()> close)> show;
     std::function<void()> hide;
   };
   void setDetailHost(DetailHost host) { detailHost_ = std::move(host); }
@@ -70,6 +72,7 @@ class KeyEditorPresenter : public QObject {
 
  private:
   void makeEditor();
+  bool placeInHost();
   void showCreateForm(const std::optional<TranslationKeyViewModel>& keyToCopy, std::set<std::string> ids,
                       ProjectKeyType keyType);
   void save(const EntityPayload& payload);
