@@ -358,15 +358,20 @@ TEST_F(MemberScreens, NewPeopleAreInvitedByEmailAndByPhoneWithASearchedDialingCo
   DialingCodeSelectionViewController* codes = nullptr;
   ASSERT_TRUE(eventually([&] { return (codes = dynamic_cast<DialingCodeSelectionViewController*>(sheetNav->topViewController())); }));
   QTest::keyClicks(codes->views.searchBar->field(), "united kingdom");
-  DialingCodeCell* uk = nullptr;
-  ASSERT_TRUE(eventually([&] {
+  // The row of the United Kingdom, as the table shows it now: each search's
+  // results may bring new rows, so it is looked up again right before the click.
+  auto ukRow = [&]() -> DialingCodeCell* {
     auto* table = codes->views.table.data();
-    if (!codes->countryCodeSelectionAdapter->isInSearchMode || !table) return false;
+    if (!codes->countryCodeSelectionAdapter->isInSearchMode || !table) return nullptr;
     for (auto* cell : table->findChildren<DialingCodeCell*>())
-      if (cell->countryCodeSelectionInfo && cell->countryCodeSelectionInfo->alpha2Code == "GB") uk = cell;
-    return uk != nullptr;
-  }));
+      if (cell->isVisible() && cell->countryCodeSelectionInfo && cell->countryCodeSelectionInfo->alpha2Code == "GB")
+        return cell;
+    return nullptr;
+  };
+  ASSERT_TRUE(eventually([&] { return ukRow() != nullptr; }));
   settledScreenshot(*codes->view()->window(), "dialing-code-search.png");
+  DialingCodeCell* uk = nullptr;
+  ASSERT_TRUE(eventually([&] { return (uk = ukRow()) != nullptr; }));
   click(uk->contentView);
   ASSERT_TRUE(eventually([&] { return sheetNav->topViewController() == sheet; }));
   EXPECT_EQ(sheet->inviteByPhoneView->inviteeCountryCode->text(), "+44");
