@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <optional>
 
@@ -54,15 +55,40 @@ std::string icuReplacement(const PlaceholderComponents& p) {
   return "{" + label + ", date, " + style + "}";
 }
 
+// The length modifiers and conversion letter of a bracketed integer or
+// float as written ("lld" of '[%2$lld:total]'), or empty.
+std::string writtenConversion(std::string_view placeholder) {
+  const auto end = placeholder.find_first_of(":]");
+  std::size_t at = end == std::string_view::npos ? placeholder.size() : end;
+  std::size_t start = at;
+  while (start > 0 && (std::isalpha(static_cast<unsigned char>(placeholder[start - 1])) != 0)) --start;
+  return std::string(placeholder.substr(start, at - start));
+}
+
 std::string printfReplacement(const PlaceholderComponents& p, SupportedPlaceholderPattern style) {
   std::string out = "%";
   if (p.order >= 1) out += std::to_string(p.order) + "$";
+  // A long or unsigned argument read through "%d" is a corrupted format, so
+  // C and Apple styles keep the length and letter as written; Java's
+  // formatter (Android) knows neither, it takes "d" and "f".
+  const bool keepWritten = style != SupportedPlaceholderPattern::androidStyle;
   switch (p.dataType) {
-    case PlaceholderDataType::integer:
-      return out + "d";
-    case PlaceholderDataType::floatingPointNumber:
-      if (p.decimalPlaces >= 0) out += "." + std::to_string(p.decimalPlaces);
-      return out + "f";
+    case PlaceholderDataType::integer: {
+      const auto written = writtenConversion(p.placeholderText);
+      return out + (keepWritten && !written.empty() ? written : std::string("d"));
+    }
+    case PlaceholderDataType::floatingPointNumber: {
+      if (p.decimalPlaces >= 0) {
+        out += "." + std::to_string(p.decimalPlaces);
+      } else if (const auto dot = p.placeholderText.find('.'); dot != std::string::npos) {
+        // '[%.2lf]': the detector reads decimals only right before "f".
+        std::size_t end = dot + 1;
+        while (end < p.placeholderText.size() && std::isdigit(static_cast<unsigned char>(p.placeholderText[end])) != 0) ++end;
+        out += p.placeholderText.substr(dot, end - dot);
+      }
+      const auto written = writtenConversion(p.placeholderText);
+      return out + (keepWritten && !written.empty() ? written : std::string("f"));
+    }
     case PlaceholderDataType::freeFormText:
     case PlaceholderDataType::dateTime:
       return out + (style == SupportedPlaceholderPattern::iosStyle ? "@" : "s");
@@ -160,17 +186,35 @@ std::string languageTag(std::string localeId) {
   return localeId;
 }
 
+std::string unbracketedIcuArguments(std::string text) {
+  if (text.find("[{") == std::string::npos) return text;
+  auto found = detectIcuStylePlaceholders(text);
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.range.start > b.range.start; });
+  std::size_t limit = std::string::npos;
+  for (const auto& p : found) {
+    const auto start = p.range.start, end = p.range.end;
+    if (end > limit || start == 0 || end >= text.size() || text[start - 1] != '[' || text[end] != ']') continue;
+    text.erase(end, 1);
+    text.erase(start - 1, 1);
+    limit = start - 1;
+  }
+  return text;
+}
+
 std::string BaseFileGeneratorImpl::convertPlaceholders(std::string text, const ExportFileSpecsViewModel& options) const {
   const auto style = options.placeHolderPattern;
   if (style == SupportedPlaceholderPattern::tavrineStyle || style == SupportedPlaceholderPattern::noPattern) {
     return text;
   }
-  // Each pass replaces the placeholders found, the last first so the ranges
-  // of the others stay valid, and looks again where brackets remain (one may
-  // have enclosed another). A replacement holds no "[%", so the loop ends.
-  while (mayHoldPlaceholders(text)) {
+  // An ICU argument read from an ICU-style file comes bracketed ('[{0}]');
+  // written to an ICU-style file it loses its brackets again, before the
+  // other placeholders become ICU arguments of their own.
+  if (style == SupportedPlaceholderPattern::icuStyle) text = unbracketedIcuArguments(std::move(text));
+  // One pass, the last placeholder first so the ranges of the others stay
+  // valid. Brackets around a placeholder after it is replaced were in the
+  // file ('trap_list[%d]' is stored as 'trap_list[[%d]]'): they are data.
+  if (mayHoldPlaceholders(text)) {
     auto found = placeholdersOf(text);
-    if (found.empty()) break;
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.range.start > b.range.start; });
     std::size_t limit = std::string::npos;
     for (const auto& p : found) {
@@ -179,20 +223,6 @@ std::string BaseFileGeneratorImpl::convertPlaceholders(std::string text, const E
           style == SupportedPlaceholderPattern::icuStyle ? icuReplacement(p) : printfReplacement(p, style);
       text.replace(p.range.start, p.range.end - p.range.start, replacement);
       limit = p.range.start;
-    }
-  }
-  // An ICU argument read from an ICU-style file comes bracketed ('[{0}]');
-  // written to an ICU-style file it loses its brackets again.
-  if (style == SupportedPlaceholderPattern::icuStyle && text.find("[{") != std::string::npos) {
-    auto found = detectIcuStylePlaceholders(text);
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.range.start > b.range.start; });
-    std::size_t limit = std::string::npos;
-    for (const auto& p : found) {
-      const auto start = p.range.start, end = p.range.end;
-      if (end > limit || start == 0 || end >= text.size() || text[start - 1] != '[' || text[end] != ']') continue;
-      text.erase(end, 1);
-      text.erase(start - 1, 1);
-      limit = start - 1;
     }
   }
   return text;

@@ -39,10 +39,13 @@ inline bool mayHoldPlaceholders(std::string_view text) { return text.find("[%") 
 // directly; a text with any other form goes to the detector.
 std::vector<PlaceholderComponents> placeholdersOf(std::string_view text);
 
+// ICU arguments as an ICU-style file has them: '[{0}]' becomes '{0}'.
+std::string unbracketedIcuArguments(std::string text);
+
 class BaseFileGeneratorImpl {
  public:
   virtual ~BaseFileGeneratorImpl() = default;
-  // Placeholders are rewritten one at a time from the start of the text;
+  // Placeholders are rewritten in one pass, keeping their length and letters;
   // tavrineStyle and noPattern leave the text as it is.
   std::string convertPlaceholders(std::string text, const ExportFileSpecsViewModel& options) const;
   // Applies the capitalization option outside placeholders, in `locale`.

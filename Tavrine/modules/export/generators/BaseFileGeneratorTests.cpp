@@ -28,9 +28,16 @@ TEST(BaseFileGenerator, ConvertsBracketedPlaceholdersPerStyle) {
       {"[%1$s:name] has [%2$d:count] items", S::iosStyle, "%1$@ has %2$d items"},
       {"[%1$s:name] has [%2$d:count] items", S::androidStyle, "%1$s has %2$d items"},
       {"[%1$s:name] has [%2$d:count] items", S::icuStyle, "{name} has {count, number} items"},
-      {"[%2$lld:total]", S::printfStyle, "%2$d"},
+      // Length and sign as written: a long or unsigned argument read as int is a corrupted format.
+      {"[%2$lld:total]", S::printfStyle, "%2$lld"},
+      {"[%ld] [%li] [%lu] [%u] [%i]", S::printfStyle, "%ld %li %lu %u %i"},
+      {"[%1$lu] of [%2$lld:n]", S::iosStyle, "%1$lu of %2$lld"},
+      {"[%lu] [%.2lf]", S::androidStyle, "%d %.2f"},
       {"[%.2f] and [%f]", S::printfStyle, "%.2f and %f"},
-      {"[%.0f] [%lf]", S::printfStyle, "%.0f %f"},
+      {"[%.0f] [%lf]", S::printfStyle, "%.0f %lf"},
+      // Brackets that were in the file stay.
+      {"trap_list[[%d]] and [[%1$s]]", S::printfStyle, "trap_list[%d] and [%1$s]"},
+      {"[[%s]]", S::icuStyle, "[{placeholder}]"},
       {"[%dts]", S::iosStyle, "%@"},
       {"[%dts]", S::androidStyle, "%s"},
       {"[%0$s]", S::iosStyle, "%@"},
