@@ -239,10 +239,13 @@ TEST(ExportIssuesList, RowsOfFailedFilesAndKeys) {
               SingleContentExportResult::fileEncodingFailed);
   text.record({exportLanguage("en"), SupportedExportFile::json, std::nullopt, "/out/en.json"},
               SingleContentExportResult::success);
+  text.leftOutEntries = {"/out/de.po: bad: why"};  // written without it, and said so
   issues.editableTextExportResult = text;
   issues.keysWithExportResults = {KeyWithExportResults{exportKey("k", {}), {}, true}};  // not shown for text keys
   const auto rows = issues.rows();
-  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].title, platform::strings::localized("title_left_out_of_the_file"));
+  EXPECT_EQ(rows[1].lines, (std::vector<std::string>{"/out/de.po: bad: why"}));
   EXPECT_EQ(rows[0].title, platform::strings::localized("title_file_name") + ": " +
                                exportLanguage("de").localizedNameAndIdentifier);
   EXPECT_EQ(rows[0].lines, (std::vector<std::string>{name(SingleContentExportResult::fileEncodingFailed) +

@@ -43,6 +43,10 @@ std::vector<ExportIssueRow> ExportErrorsAdapter::rows() const {
         },
         item));
   }
+  // Entries a file could not hold; the rest of each file was written.
+  if (keyType != ProjectKeyType::localizableAssets && editableTextExportResult) {
+    for (const auto& entry : editableTextExportResult->leftOutEntries) out.push_back({platform::strings::localized("title_left_out_of_the_file"), {entry}});
+  }
   return out;
 }
 

@@ -226,6 +226,7 @@ std::optional<TavrineError> MasterFileExporterImpl::addFiles(ZipArchiveWriter& a
     const auto added = archiver.addSerializedExportFile(archive, file, entry.value_or(path), progress);
     result.record({file.targetLanguage, file.targetFileFormat, file.associatedExportFile, entry.value_or(path)},
                   added.result);
+    for (const auto& left : file.leftOutEntries) result.leftOutEntries.push_back(entry.value_or(path) + ": " + left);
     if (added.error) {
       logEvent(LogEvent::failureToAddFileToZipArchiveWhileExporting, std::make_exception_ptr(*added.error),
                "error while adding files to archive", __FILE__, __func__, __LINE__);
@@ -324,6 +325,8 @@ EditableTextExportResult MasterFileExporterImpl::exportEditableTextToFileSystem(
     result.record({file.targetLanguage, file.targetFileFormat, file.associatedExportFile,
                    target ? target->path().string() : expandedPath(file, ExportFileDelivery::fileSystem)},
                   outcome);
+    const auto where = target ? target->path().string() : expandedPath(file, ExportFileDelivery::fileSystem);
+    for (const auto& left : file.leftOutEntries) result.leftOutEntries.push_back(where + ": " + left);
   }
   return result;
 }

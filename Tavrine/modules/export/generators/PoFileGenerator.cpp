@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "Tavrine/modules/export/generators/StringsFileGenerator.h"
-#include "Tavrine/modules/export/model/ExportError.h"
+#include "Tavrine/modules/import/importers/PoFileImporter.h"
 #include "Tavrine/projects/SupportedBaseLanguage.h"
 
 namespace tavrine {
@@ -95,41 +95,58 @@ void PoFileGeneratorImpl::generatePoFile(const std::string& tableName, const std
   }
   content += nl;
   const auto& forms = rule.forms;
-  auto msgstr = [&](const TranslationKeyViewModel& key, std::optional<PluralForm> form) {
-    const std::string text = valueText(key, language.localeId, form);
-    auto converted = convertPlaceholders(capitalize(text, key.capitalizationPreference, language.locale), options);
-    // gettext refuses a translation that begins or ends with a line feed
-    // where its msgid does not, or the reverse; an empty one is untranslated.
-    const auto edges = [](const std::string& t) { return std::pair(t.starts_with('\n'), t.ends_with('\n')); };
-    if (!converted.empty() && edges(converted) != edges(key.id)) {
-      throw ExportError("the " + language.localeId + " value of \"" + key.id +
-                        "\" begins or ends with a line break where its key does not, or the reverse, "
-                        "which PO files cannot hold");
-    }
-    return converted;
-  };
+  std::vector<std::string> leftOut;
   bool first = true;
   for (const auto& key : keys) {
     // Each table's file holds its own keys.
     if (tableNameOf(key, defaultTableName) != tableName) continue;
-    if (!first) content += nl;
-    first = false;
-    if (!isBlank(key.description.string)) {
-      for (const auto& line : splitLines(key.description.string)) content += "#. " + line + nl;
-    }
     std::string context = customAttribute(key, "unreal_engine_namespace");
     if (isBlank(context)) context = customAttribute(key, "unreal_engine_id");
     if (isBlank(context)) context = customAttribute(key, "message_context");
-    if (!isBlank(context)) content += poLine("msgctxt", context, nl);
-    content += poLine("msgid", key.id, nl);
+    if (isBlank(context)) context.clear();
+    const std::string messageId =
+        PoFileImporter::messageIdOf(key.key.string.empty() ? key.id : key.key.string, context);
+    std::string pluralId = customAttribute(key, "msgid_plural");
+    if (pluralId.empty()) pluralId = messageId;
+    const std::string flags = customAttribute(key, "translation_flags");
+    // msgfmt checks no fuzzy entry, so one is written as it came.
+    const bool fuzzy = flags.find("fuzzy") != std::string::npos;
+    // gettext refuses a translation that begins or ends with a line feed
+    // where its msgid does not, or the reverse; such an entry is left out
+    // and named, the rest of the file is written. An empty one is untranslated.
+    const auto edges = [](const std::string& t) { return std::pair(t.starts_with('\n'), t.ends_with('\n')); };
+    bool writable = true;
+    auto msgstr = [&](std::optional<PluralForm> form, const std::string& source) {
+      const std::string text = valueText(key, language.localeId, form);
+      auto converted = convertPlaceholders(capitalize(text, key.capitalizationPreference, language.locale), options);
+      if (!fuzzy && !converted.empty() && edges(converted) != edges(source)) writable = false;
+      return converted;
+    };
+    std::string entry;
+    if (!isBlank(key.description.string)) {
+      for (const auto& line : splitLines(key.description.string)) entry += "#. " + line + nl;
+    }
+    if (!isBlank(flags)) {
+      for (const auto& line : splitLines(flags)) entry += "#, " + line + nl;
+    }
+    if (!context.empty()) entry += poLine("msgctxt", context, nl);
+    entry += poLine("msgid", messageId, nl);
     if (key.isPlural) {
-      content += poLine("msgid_plural", key.id, nl);
+      entry += poLine("msgid_plural", pluralId, nl);
       for (std::size_t i = 0; i < forms.size(); ++i) {
-        content += poLine("msgstr[" + std::to_string(i) + "]", msgstr(key, forms[i]), nl);
+        entry += poLine("msgstr[" + std::to_string(i) + "]", msgstr(forms[i], messageId), nl);
       }
     } else {
-      content += poLine("msgstr", msgstr(key, std::nullopt), nl);
+      entry += poLine("msgstr", msgstr(std::nullopt, messageId), nl);
     }
+    if (!writable) {
+      leftOut.push_back(key.id + ": its " + language.localeId +
+                        " value begins or ends with a line break where its source text does not, or the reverse");
+      continue;
+    }
+    if (!first) content += nl;
+    first = false;
+    content += entry;
   }
   if (progress) progress->advance();
   SerializedExportFile file;
@@ -138,6 +155,7 @@ void PoFileGeneratorImpl::generatePoFile(const std::string& tableName, const std
   file.serializedContent = std::move(content);
   file.fileSpecs = options;
   file.targetTableName = tableName;
+  file.leftOutEntries = std::move(leftOut);
   results.push_back(std::move(file));
 }
 

@@ -5,7 +5,6 @@
 
 #include "Tavrine/modules/export/generators/ExportTestSupport.h"
 #include "Tavrine/modules/export/generators/PoFileGenerator.h"
-#include "Tavrine/modules/export/model/ExportError.h"
 #include "Tavrine/modules/import/importers/ImportTestSupport.h"
 #include "Tavrine/modules/import/importers/PoFileImporter.h"
 #include "testsupport/TestSupport.h"
@@ -56,20 +55,60 @@ TEST(PoFileGenerator, HeaderEntriesAndPlurals) {
   EXPECT_EQ(generate({save}, "de", options).find("\n\n"), std::string::npos);
 }
 
-TEST(PoFileGenerator, ValuesGettextWouldRefuseFailTheExport) {
-  for (const char* text : {"Zeile\n", "\nZeile"}) {
-    std::vector<SerializedExportFile> out;
-    EXPECT_THROW(PoFileGeneratorImpl().generatePoFile("Localizable", "Localizable",
-                                                      defaultExportOptions(SupportedExportFile::unrealEnginePo),
-                                                      exportLanguage("de"), {exportKey("k", {{"de", PluralForm::one, text}})},
-                                                      nullptr, out),
-                 ExportError);
-  }
-  // Agreeing edges and untranslated values are fine.
+// An entry gettext would refuse is left out and named; the rest of the file
+// is written. A fuzzy one, which msgfmt does not check, is written as it is.
+TEST(PoFileGenerator, EntriesGettextWouldRefuseAreLeftOutAndNamed) {
   auto unix = defaultExportOptions(SupportedExportFile::unrealEnginePo);
   unix.newLine = NewLine::unixStyle;
+  for (const char* text : {"Zeile\n", "\nZeile"}) {
+    SCOPED_TRACE(text);
+    std::vector<SerializedExportFile> out;
+    PoFileGeneratorImpl().generatePoFile("Localizable", "Localizable", unix, exportLanguage("de"),
+                                         {exportKey("bad", {{"de", PluralForm::one, text}}),
+                                          exportKey("good", {{"de", PluralForm::one, "Gut"}})},
+                                         nullptr, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].serializedContent->find("\"bad\""), std::string::npos);
+    EXPECT_NE(out[0].serializedContent->find("msgid \"good\"\nmsgstr \"Gut\""), std::string::npos);
+    ASSERT_EQ(out[0].leftOutEntries.size(), 1u);
+    EXPECT_EQ(out[0].leftOutEntries[0].rfind("bad: ", 0), 0u) << out[0].leftOutEntries[0];
+    expectMsgfmtAccepts(*out[0].serializedContent);
+  }
+  auto fuzzy = exportKey("Line", {{"de", PluralForm::one, "Zeile\n"}});
+  fuzzy.customAttributes["translation_flags"] = "fuzzy";
+  std::vector<SerializedExportFile> out;
+  PoFileGeneratorImpl().generatePoFile("Localizable", "Localizable", unix, exportLanguage("de"), {fuzzy}, nullptr, out);
+  EXPECT_NE(out.at(0).serializedContent->find("#, fuzzy\nmsgid \"Line\"\nmsgstr \"Zeile\\n\"\n"), std::string::npos)
+      << *out.at(0).serializedContent;
+  EXPECT_TRUE(out[0].leftOutEntries.empty());
+  expectMsgfmtAccepts(*out[0].serializedContent);
+  // Agreeing edges and untranslated values are fine.
   expectMsgfmtAccepts(generate({exportKey("k\n", {{"de", PluralForm::one, "Zeile\n"}}), exportKey("j\n", {{"de", PluralForm::one, ""}})},
                                "de", unix));
+}
+
+// What the entry came with goes back: its flags, its own msgid_plural, its
+// context apart from the name, the whole of a long msgid, printf specifiers
+// as written and brackets that were text.
+TEST(PoFileGenerator, EntriesKeepWhatTheyCameWith) {
+  auto unix = defaultExportOptions(SupportedExportFile::unrealEnginePo);
+  unix.newLine = NewLine::unixStyle;
+  auto files = exportKey("%lu file", {{"de", PluralForm::one, "[%lu] Datei"}, {"de", PluralForm::other, "[%lu] Dateien"}}, true);
+  files.customAttributes = {{"translation_flags", "c-format"}, {"msgid_plural", "%lu files"}};
+  auto verb = exportKey("verb::Open", {{"de", PluralForm::one, "\xC3\x96" "ffnen"}});
+  verb.customAttributes = {{"message_context", "verb"}};
+  const std::string longId(2000, 'h');
+  auto help = exportKey("hhh\xE2\x80\xA6" "digest", {{"de", PluralForm::one, "Hilfe"}});
+  help.key = AttributedText(longId);
+  const auto trap = exportKey("trap", {{"de", PluralForm::one, "trap_list[[%d]] [%i] [%u] [%lld]"}});
+  const auto text = generate({files, verb, help, trap}, "de", unix);
+  for (const std::string& fragment :
+       {std::string("#, c-format\nmsgid \"%lu file\"\nmsgid_plural \"%lu files\"\nmsgstr[0] \"%lu Datei\"\nmsgstr[1] \"%lu Dateien\"\n"),
+        std::string("msgctxt \"verb\"\nmsgid \"Open\"\n"), "msgid \"" + longId + "\"\nmsgstr \"Hilfe\"",
+        std::string("msgstr \"trap_list[%d] %i %u %lld\"")}) {
+    EXPECT_NE(text.find(fragment), std::string::npos) << fragment << "\n" << text;
+  }
+  expectMsgfmtAccepts(text);
 }
 
 TEST(PoFileGenerator, PluralFormsMatchTheMsgstrLinesWritten) {
@@ -145,9 +184,9 @@ TEST(PoFileGenerator, PluralFormulaMatchesTheLanguage) {
 TEST(PoFileGenerator, ContextsAndControlCharactersSurvive) {
   auto unix = defaultExportOptions(SupportedExportFile::unrealEnginePo);
   unix.newLine = NewLine::unixStyle;
-  auto menu = exportKey("Open", {{"de", PluralForm::one, "\xC3\x96" "ffnen"}});
+  auto menu = exportKey("Menu::Open", {{"de", PluralForm::one, "\xC3\x96" "ffnen"}});
   menu.customAttributes = {{"message_context", "Menu"}};
-  auto file = exportKey("Open", {{"de", PluralForm::one, "Datei \xC3\xB6" "ffnen"}});
+  auto file = exportKey("File::Open", {{"de", PluralForm::one, "Datei \xC3\xB6" "ffnen"}});
   file.customAttributes = {{"message_context", "File"}};
   const auto bell = exportKey("bell", {{"de", PluralForm::one, "a\ab\bc\fd\ve\x01" "f\x1B"}});
   const auto text = generate({menu, file, bell}, "de", unix);

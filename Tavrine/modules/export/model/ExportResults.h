@@ -83,6 +83,8 @@ struct EditableTextExportResult {
   int numberOfFilesWithIssues = 0;
   int numberOfFilesWithoutIssues = 0;
   ExportFileDelivery fileDelivery = ExportFileDelivery::fileSystem;
+  // Entries a written file could not hold, each as "file: key: why".
+  std::vector<std::string> leftOutEntries;
 
   // Counts one file; a later result for an equal file replaces its entry.
   void record(ExportFileAndTargetLanguage file, SingleContentExportResult result);

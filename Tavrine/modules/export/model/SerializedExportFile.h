@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Tavrine/modules/export/model/ExportFileOptions.h"
 #include "Tavrine/projects/KnownLanguage.h"
@@ -30,6 +31,8 @@ struct SerializedExportFile {
   ExportFileSpecsViewModel fileSpecs;
   std::optional<AssociatedExportFile> associatedExportFile;
   std::optional<std::string> targetTableName;
+  // Entries the format cannot hold, each named with why; the rest is written.
+  std::vector<std::string> leftOutEntries;
 
   friend bool operator==(const SerializedExportFile&, const SerializedExportFile&) = default;
 };

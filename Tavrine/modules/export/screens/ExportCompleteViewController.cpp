@@ -334,11 +334,15 @@ void ExportCompleteViewController::showZipFolderPrompt(ExportFileDelivery delive
 }
 
 void ExportCompleteViewController::showEditableTextResult(const EditableTextExportResult& r) {
-  if (r.numberOfFilesWithIssues != 0) {
+  // Entries a file could not hold are issues too, though the file was written.
+  if (r.numberOfFilesWithIssues != 0 || !r.leftOutEntries.empty()) {
     views.viewTitleLabel->setText(q(localized("title_finished_with_issues")));
     views.successfullyExportedKeysLabel->setText(
         q(localizedFormat("number_of_exported_files", {r.numberOfFilesWithoutIssues})));
-    views.keysWithErrorsLabel->setText(q(localizedFormat("files_with_issues", {r.numberOfFilesWithIssues})));
+    views.keysWithErrorsLabel->setText(
+        q(r.numberOfFilesWithIssues != 0
+              ? localizedFormat("files_with_issues", {r.numberOfFilesWithIssues})
+              : localizedFormat("entries_left_out", {static_cast<int>(r.leftOutEntries.size())})));
     editableTextExportResult = r;
     views.keysWithErrorsLabel->show();
     views.keysWithErrorsContainer->show();

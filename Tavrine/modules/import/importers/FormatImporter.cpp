@@ -6,6 +6,7 @@
 #include <random>
 
 #include "Tavrine/modules/import/support/ExceptionCatcher.h"
+#include "platform/crypto/Crypto.h"
 #include "Tavrine/projects/PluralCategories.h"
 #include "Tavrine/shared/TextUtils.h"
 
@@ -114,6 +115,16 @@ bool isUsableKeyName(std::string_view name) {
     return false;
   }
   return true;
+}
+
+std::string boundedKeyId(std::string_view name) {
+  constexpr std::size_t kPrefixBytes = 1400;
+  if (name.size() <= kPrefixBytes) return std::string(name);
+  std::size_t cut = kPrefixBytes;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+  const auto digest =
+      platform::crypto::sha256({reinterpret_cast<const std::uint8_t*>(name.data()), name.size()});
+  return std::string(name.substr(0, cut)) + "\xE2\x80\xA6" + platform::crypto::toHex(digest);
 }
 
 PluralForm singularFormOf(const KnownLanguage& language) { return singularForm(language); }

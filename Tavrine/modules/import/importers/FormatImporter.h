@@ -55,6 +55,11 @@ PluralForm singularFormOf(const KnownLanguage& language);
 // such entries are skipped with a console line giving the reason.
 bool isUsableKeyName(std::string_view name);
 
+// The document id of a name longer than the store takes: its first bytes
+// (whole characters), an ellipsis and the SHA-256 of the whole name, so two
+// long names differing only past the prefix stay two keys.
+std::string boundedKeyId(std::string_view name);
+
 }  // namespace tavrine
 
 #include "Tavrine/modules/translations/detection/PlaceholderComponents.h"

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "Tavrine/modules/import/support/TextDecoding.h"
+#include "Tavrine/modules/translations/keys/KeyIdRules.h"
 #include "Tavrine/modules/import/support/NativePlaceholders.h"
 #include "Tavrine/projects/PluralCategories.h"
 #include "Tavrine/shared/TextUtils.h"
@@ -298,8 +299,13 @@ std::vector<std::pair<PluralForm, std::size_t>> pluralIndexes(const std::string&
       auto expression = line.substr(plural + 7);
       if (const auto semicolon = expression.rfind(';'); semicolon != std::string::npos) expression.resize(semicolon);
       bool usable = count > 0;
-      for (const auto& [form, n] : wholeNumberSamples(language.localeId)) {
+      for (auto [form, n] : wholeNumberSamples(language.localeId)) {
         if (std::find(forms.begin(), forms.end(), form) == forms.end()) continue;
+        // A category is asked for the number it is named after where it holds
+        // it: Portuguese `one` holds 0 and 1, and gettext's "n != 1" puts 0
+        // with the others but 1 in msgstr[0].
+        const std::uint64_t named = form == PluralForm::zero ? 0 : form == PluralForm::one ? 1 : form == PluralForm::two ? 2 : n;
+        if (named != n && pluralFormOf(language.localeId, named) == form) n = named;
         const auto index = evaluatePluralExpression(expression, n);
         if (!index) {
           usable = false;
@@ -319,6 +325,21 @@ std::vector<std::pair<PluralForm, std::size_t>> pluralIndexes(const std::string&
 std::string bracketed(const std::string& text) { return bracketNativePlaceholders(text, NativePlaceholderStyle::printf); }
 
 }  // namespace
+
+std::string PoFileImporter::poKeyName(std::string_view messageContext, std::string_view messageId) {
+  std::string name(messageContext);
+  name += kContextSeparator;
+  name += messageId;
+  return name;
+}
+
+std::string PoFileImporter::messageIdOf(std::string_view keyName, std::string_view messageContext) {
+  if (!messageContext.empty() && keyName.size() >= messageContext.size() + kContextSeparator.size() &&
+      keyName.starts_with(messageContext) && keyName.substr(messageContext.size()).starts_with(kContextSeparator)) {
+    keyName.remove_prefix(messageContext.size() + kContextSeparator.size());
+  }
+  return std::string(keyName);
+}
 
 std::string PoFileImporter::unquotePoLines(const std::string& text) {
   if (isBlank(text)) return {};
@@ -390,19 +411,28 @@ void PoFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& l
     auto id = decodeLiterals(entry.id);
     if (id.empty()) return true;  // the header, or an entry without a source text
     ++counted;
-    if (!isUsableKeyName(id)) return true;
+    // gettext tells entries apart by context and msgid: each pair is a key.
+    auto messageContext = entry.hasContext ? decodeLiterals(entry.context) : std::string();
+    if (isNotBlank(messageContext)) id = poKeyName(messageContext, id);
+    if (!utf8View(id)) return true;
     TranslationKeyViewModel key = factory.key(std::move(id));
+    // A long msgid (a program's help text) is kept whole as the name; the
+    // document id the store bounds is a prefix with a digest.
+    if (key.id.size() > maxDocumentIdBytes) key.id = boundedKeyId(key.id);
     std::string description = joinedLines(entry.extracted);
     if (!entry.translator.empty()) {
       if (!description.empty()) description += '\n';
       description += joinedLines(entry.translator);
     }
     key.description = AttributedText(std::move(description));
-    if (entry.hasContext) {
-      if (auto text = decodeLiterals(entry.context); isNotBlank(text)) key.customAttributes.emplace(contextName, std::move(text));
-    }
+    if (isNotBlank(messageContext)) key.customAttributes.emplace(contextName, std::move(messageContext));
     if (!entry.reference.empty()) key.customAttributes.emplace("source_code_ref", joinedLines(entry.reference));
     if (!entry.flags.empty()) key.customAttributes.emplace("translation_flags", joinedLines(entry.flags));
+    if (entry.hasPluralId) {
+      if (auto pluralId = decodeLiterals(entry.pluralId); pluralId != key.key.string) {
+        key.customAttributes.emplace("msgid_plural", std::move(pluralId));
+      }
+    }
     if (!entry.plurals.empty()) {
       key.isPlural = true;
       for (const auto& [form, index] : indexes) {

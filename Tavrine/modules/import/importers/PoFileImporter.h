@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Tavrine/modules/import/importers/FormatImporter.h"
@@ -19,6 +20,13 @@ class PoFileImporter : public FormatImporter {
  public:
   // The text of a run of quoted lines, one per line, without the quotes.
   static std::string unquotePoLines(const std::string& text);
+
+  // The key name of an entry with a context: "context::msgid". The context
+  // stays in its attribute too, and the PO export takes it off the name.
+  static constexpr std::string_view kContextSeparator = "::";
+  static std::string poKeyName(std::string_view messageContext, std::string_view messageId);
+  // The msgid of a key named by poKeyName; any other name as it is.
+  static std::string messageIdOf(std::string_view keyName, std::string_view messageContext);
 
  protected:
   void importFile(ImportFileViewModel file, const KnownLanguage& language, const ImportContext& context,

@@ -7,6 +7,8 @@
 #include "Tavrine/modules/import/importers/ImportTestSupport.h"
 #include "Tavrine/modules/import/importers/PoFileImporter.h"
 
+#include <set>
+
 namespace tavrine {
 namespace {
 
@@ -27,7 +29,7 @@ TEST(PoFileImporter, ReadsEntriesCommentsAndContexts) {
     std::string key, form, text;
   } rows[] = {
       {"Save", "one", "Speichern"},
-      {"Open", "one", "\xC3\x96" "ffnen"},
+      {"Menu::Open", "one", "\xC3\x96" "ffnen"},
       {"Welcome\nback", "one", "Willkommen [%s], 50%"},
       {"%d file", "one", "[%d] Datei"},
       {"%d file", "other", "[%d] Dateien"},
@@ -43,7 +45,7 @@ TEST(PoFileImporter, ReadsEntriesCommentsAndContexts) {
   const auto* save = findKey(result, "Save");
   EXPECT_TRUE(save->customAttributes.empty());  // the header's comments stay with the header
   EXPECT_EQ(save->description.string, "");
-  const auto* open = findKey(result, "Open");
+  const auto* open = findKey(result, "Menu::Open");
   EXPECT_EQ(open->description.string, "Button title\nShown on the toolbar");
   EXPECT_EQ(open->customAttributes.at("source_code_ref"), "src/menu.cpp:12");
   EXPECT_EQ(open->customAttributes.at("unreal_engine_id"), "Menu");
@@ -58,12 +60,47 @@ TEST(PoFileImporter, ReadsEntriesCommentsAndContexts) {
 
 TEST(PoFileImporter, ContextAttributeFollowsTheCollapseMode) {
   const std::string text = "msgid \"a\"\nmsgstr \"b\"\n\nmsgctxt \"Menu\"\nmsgid \"c\"\nmsgstr \"d\"\n";
-  EXPECT_EQ(findKey(importPo(text, "de", UnrealTextCollapseMode::identicalNamespaceAndSourceText), "c")
+  EXPECT_EQ(findKey(importPo(text, "de", UnrealTextCollapseMode::identicalNamespaceAndSourceText), "Menu::c")
                 ->customAttributes.at("unreal_engine_namespace"),
             "Menu");
-  EXPECT_EQ(findKey(importPo(text, "de", UnrealTextCollapseMode::fileIsNotExportedFromUnreal), "c")
+  EXPECT_EQ(findKey(importPo(text, "de", UnrealTextCollapseMode::fileIsNotExportedFromUnreal), "Menu::c")
                 ->customAttributes.at("message_context"),
             "Menu");
+}
+
+// gettext tells entries apart by (msgctxt, msgid): each pair is a key, and
+// nothing of an entry is lost on the way in.
+TEST(PoFileImporter, EveryEntryIsAKeyOfItsOwn) {
+  const std::string longId(2000, 'h');
+  const auto result = importPo(
+      "msgctxt \"noun\"\nmsgid \"Open\"\nmsgstr \"Offen\"\n\nmsgctxt \"verb\"\nmsgid \"Open\"\nmsgstr \"\xC3\x96" "ffnen\"\n\n"
+      "msgid \"Open\"\nmsgstr \"Auf\"\n\n"
+      "msgid \"" + longId + "\"\nmsgstr \"Hilfe\"\n\nmsgid \"" + longId + "x\"\nmsgstr \"Mehr Hilfe\"\n\n"
+      "#, c-format\nmsgid \"%d file\"\nmsgid_plural \"%d files\"\nmsgstr[0] \"%d Datei\"\nmsgstr[1] \"%d Dateien\"\n");
+  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::fullyImported(6));
+  const struct {
+    std::string name, text;
+  } rows[] = {{"noun::Open", "Offen"}, {"verb::Open", "\xC3\x96" "ffnen"}, {"Open", "Auf"}};
+  for (const auto& row : rows) {
+    const auto* key = findKey(result, row.name);
+    ASSERT_NE(key, nullptr) << row.name;
+    EXPECT_EQ(textOf(*key, "de", "one"), row.text);
+  }
+  EXPECT_EQ(findKey(result, "verb::Open")->customAttributes.at("unreal_engine_id"), "verb");
+  // A msgid past what a document id holds is the whole name, with a bounded id of its own.
+  std::set<std::string> ids;
+  for (const auto& key : result.convertedKeys) {
+    if (key.key.string.size() < 2000) continue;
+    EXPECT_LE(key.id.size(), 1500u);
+    EXPECT_EQ(key.id.substr(0, 1400), longId.substr(0, 1400));
+    ids.insert(key.id);
+  }
+  EXPECT_EQ(ids.size(), 2u);
+  const auto* plural = findKey(result, "%d file");
+  EXPECT_EQ(plural->customAttributes.at("msgid_plural"), "%d files");
+  EXPECT_EQ(plural->customAttributes.at("translation_flags"), "c-format");
+  EXPECT_EQ(PoFileImporter::messageIdOf("verb::Open", "verb"), "Open");
+  EXPECT_EQ(PoFileImporter::messageIdOf("Open", "verb"), "Open");
 }
 
 // msgstr[i] goes to the categories whose numbers the file's own formula
@@ -87,6 +124,9 @@ TEST(PoFileImporter, PluralIndexesFollowTheFilesFormula) {
       {header("nplurals=2; plural=(n != 1);") + four, "he", {{"one", "a"}, {"two", "b"}, {"other", "b"}}},
       {header("nplurals=3; plural=(n==1 ? 0 : n==2 ? 1 : 2);") + four, "he", {{"one", "a"}, {"two", "b"}, {"other", "c"}}},
       {header("nplurals=2; plural=(n > 1);") + four, "fr", {{"one", "a"}, {"many", "b"}, {"other", "b"}}},
+      // Portuguese "one" holds 0 and 1; gettext's formula sends 0 with the others, 1 to msgstr[0].
+      {header("nplurals=2; plural=(n != 1);") + four, "pt", {{"one", "a"}, {"many", "b"}, {"other", "b"}}},
+      {header("nplurals=2; plural=(n != 1);") + four, "pt_BR", {{"one", "a"}, {"many", "b"}, {"other", "b"}}},
       // Indexes in another order than the categories'.
       {header("nplurals=2; plural=n==1 ? 1 : 0;") + four, "en", {{"one", "b"}, {"other", "a"}}},
       {four, "zh_Hans", {{"other", "a"}}},
@@ -137,7 +177,7 @@ TEST(PoFileImporter, LineEndingsEncodingsAndBlankFiles) {
   // Keywords parted from their strings by tabs and spaces.
   const auto tabs = importPo("msgctxt\t \"Menu\"\nmsgid\t\t \"Open\"\nmsgstr\t\"\xC3\x96" "ffnen\"\n\n"
                              "msgid  \"f\"\nmsgid_plural\t\"fs\"\nmsgstr[0]\t\"a\"\nmsgstr[1]  \"b\"\n");
-  EXPECT_EQ(textOf(*findKey(tabs, "Open"), "de", "one"), "\xC3\x96" "ffnen");
+  EXPECT_EQ(textOf(*findKey(tabs, "Menu::Open"), "de", "one"), "\xC3\x96" "ffnen");
   EXPECT_EQ(textOf(*findKey(tabs, "f"), "de", "other"), "b");
 
   EXPECT_EQ(importPo("  \n\t").importedFiles[0].status, ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead));
