@@ -72,18 +72,28 @@ std::vector<SerializedExportFile> StringCatalogFileGeneratorImpl::generate(
         if (!stored.is_object()) stored = Json();
       }
       Json entry = Json::object();
+      // Only the fields the entry came with: an added "extractionState"
+      // would tell the editor the key is not extracted from code.
       if (stored.is_object()) {
         if (const auto it = stored.find("entry"); it != stored.end() && it->is_object()) entry = *it;
-      } else {
-        entry["extractionState"] = "manual";
       }
       auto localizations = Json::object();
+      const bool storedLocalizations =
+          stored.is_object() && stored.contains("localizations") && stored["localizations"].is_object();
       for (const auto& language : targetLanguages) {
-        const auto code = languageTag(language.localeId);
-        const auto* kept = stored.is_object() && stored.contains("localizations") && stored["localizations"].is_object() &&
-                                   stored["localizations"].contains(code)
-                               ? &stored["localizations"][code]
-                               : nullptr;
+        auto code = languageTag(language.localeId);
+        // The code the file gave the language ("zh-HK" for zh_Hant_HK) is written back.
+        if (storedLocalizations && !stored["localizations"].contains(code)) {
+          const auto maximal = StringCatalogImporter::likelySubtags(language.localeId);
+          for (const auto& item : stored["localizations"].items()) {
+            if (maximal && StringCatalogImporter::likelySubtags(item.key()) == maximal) {
+              code = item.key();
+              break;
+            }
+          }
+        }
+        const auto* kept = storedLocalizations && stored["localizations"].contains(code) ? &stored["localizations"][code]
+                                                                                          : nullptr;
         Json localization = kept && kept->is_object() ? *kept : Json::object();
         Json& primary = primaryOf(localization);
         const bool keptPlural = kept && primary.contains("variations");

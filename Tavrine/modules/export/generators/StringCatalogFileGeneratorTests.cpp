@@ -40,12 +40,12 @@ TEST(StringCatalogFileGenerator, DocumentLayout) {
   EXPECT_EQ(files[0].targetLanguage, exportLanguage("en"));
   EXPECT_EQ(files[0].targetTableName, "Localizable");
   EXPECT_EQ(files[0].serializedContent, std::string());
-  // Only what the key has is written: no empty categories, no empty languages.
+  // Only what the key has is written: no empty categories, no empty languages, no
+  // field the key did not come with ("extractionState" would say it is not in the code).
   EXPECT_EQ(*files[0].dataContent, R"({
   "sourceLanguage" : "en",
   "strings" : {
     "a\/b" : {
-      "extractionState" : "manual",
       "localizations" : {
         "ru" : {
           "stringUnit" : {
@@ -56,7 +56,6 @@ TEST(StringCatalogFileGenerator, DocumentLayout) {
       }
     },
     "days" : {
-      "extractionState" : "manual",
       "localizations" : {
         "ru" : {
           "variations" : {
@@ -79,7 +78,6 @@ TEST(StringCatalogFileGenerator, DocumentLayout) {
       }
     },
     "missing" : {
-      "extractionState" : "manual",
       "localizations" : {
 
       }

@@ -1,7 +1,9 @@
 #include "Tavrine/modules/import/importers/StringCatalogImporter.h"
 
 #include <algorithm>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <unicode/locid.h>
 
 #include "Tavrine/modules/import/support/NativePlaceholders.h"
 #include "Tavrine/projects/PluralCategories.h"
@@ -69,6 +71,17 @@ const Json* primaryOf(const Json& localization, bool& plain) {
 
 }  // namespace
 
+std::optional<std::string> StringCatalogImporter::likelySubtags(const std::string& code) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::string tag = code;
+  std::replace(tag.begin(), tag.end(), '_', '-');
+  icu::Locale locale = icu::Locale::forLanguageTag(tag, status);
+  if (U_FAILURE(status) || locale.isBogus() || std::string(locale.getLanguage()).empty()) return std::nullopt;
+  locale.addLikelySubtags(status);
+  if (U_FAILURE(status)) return std::nullopt;
+  return std::string(locale.getLanguage()) + "_" + locale.getScript() + "_" + locale.getCountry();
+}
+
 void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLanguage&, const ImportContext& context,
                                        std::vector<TranslationKeyViewModel>& keys,
                                        std::vector<ImportFileViewModel>& files) const {
@@ -84,7 +97,12 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
     files.push_back(std::move(file));
     return;
   }
-  const auto lookUp = [&](std::string code) -> std::optional<KnownLanguage> {
+  std::vector<KnownLanguage> projectLanguages = context.additionalLanguages;
+  if (context.baseLanguage) projectLanguages.insert(projectLanguages.begin(), *context.baseLanguage);
+  const auto inProject = [&](const KnownLanguage& language) {
+    return std::find(projectLanguages.begin(), projectLanguages.end(), language) != projectLanguages.end();
+  };
+  const auto exactly = [&](std::string code) -> std::optional<KnownLanguage> {
     std::replace(code.begin(), code.end(), '-', '_');
     std::optional<KnownLanguage> found;
     if (code == KnownLanguage::allLanguagesLocaleId) {
@@ -93,11 +111,38 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
                it != languageProvider_.allKnownLanguages().end()) {
       found = it->second;
     }
-    if (!found) return std::nullopt;
-    const bool inProject = (context.baseLanguage && *context.baseLanguage == *found) ||
-                           std::find(context.additionalLanguages.begin(), context.additionalLanguages.end(), *found) !=
-                               context.additionalLanguages.end();
-    return inProject ? found : std::nullopt;
+    if (found && !inProject(*found)) found.reset();
+    return found;
+  };
+  // The project languages some code of the file names exactly: those take
+  // no other code ("en-US" does not overwrite the file's own "en").
+  std::vector<KnownLanguage> named;
+  for (const auto& item : strings->items()) {
+    const auto* localizations = member(item.value(), "localizations");
+    if (!localizations || !localizations->is_object()) continue;
+    for (const auto& localization : localizations->items()) {
+      if (auto found = exactly(localization.key())) named.push_back(*found);
+    }
+  }
+  // A code names a project language exactly, or by BCP 47's likely script
+  // and region: "zh-HK" is Traditional Chinese of Hong Kong, "zh_Hant_HK".
+  std::map<std::string, std::optional<KnownLanguage>> matched;
+  const auto lookUp = [&](const std::string& written) -> std::optional<KnownLanguage> {
+    if (const auto it = matched.find(written); it != matched.end()) return it->second;
+    auto found = exactly(written);
+    if (!found) {
+      if (const auto maximal = likelySubtags(written)) {
+        for (const auto& language : projectLanguages) {
+          if (std::find(named.begin(), named.end(), language) == named.end() &&
+              likelySubtags(language.localeId) == maximal) {
+            found = language;
+            break;
+          }
+        }
+      }
+    }
+    matched[written] = found;
+    return found;
   };
   // A key without a localization in the source language shows its own name there.
   std::optional<KnownLanguage> source;
@@ -111,6 +156,7 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
     table = file.fileSpecs.tableNameOption.rawValue();
   }
   const KeyFactory factory{context};  // one import moment per file
+  std::map<std::string, int> leftOut;  // localizations of languages the project lacks, by code
   int built = 0;
   int members = 0;
   for (const auto& [name, entry] : strings->items()) {
@@ -122,15 +168,23 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
     Json kept = Json::object();  // the localizations read, as the file has them
     const auto* localizations = member(entry, "localizations");
     if (entry.is_object()) {
-      for (const auto& [field, value] : entry.items()) {
-        if (field == "localizations") continue;
-        if (field != "extractionState" || value != "manual") plain = false;
+      // Any other field is written back as the file had it, and nothing is added.
+      for (const auto& item : entry.items()) {
+        if (item.key() != "localizations") plain = false;
       }
     }
     if (localizations && localizations->is_object()) {
       for (const auto& [code, localization] : localizations->items()) {
         const auto language = lookUp(code);
-        if (!language || !localization.is_object()) continue;
+        if (!localization.is_object()) continue;
+        if (!language) {
+          ++leftOut[code];
+          continue;
+        }
+        // A code other than the language's own tag is kept, to be written back.
+        std::string tag = language->localeId;
+        std::replace(tag.begin(), tag.end(), '_', '-');
+        if (tag != code) plain = false;
         const std::size_t before = texts.size();
         const auto* primary = primaryOf(localization, plain);
         if (member(localization, "substitutions")) plain = false;
@@ -194,7 +248,13 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
     keys.push_back(std::move(key));
     ++built;
   }
-  file.status = ImportFileStatus::imported(built, members - built);
+  int valuesLeft = 0;
+  for (const auto& [code, count] : leftOut) valuesLeft += count;
+  file.status = ImportFileStatus::imported(built, members - built + valuesLeft);
+  for (const auto& [code, count] : leftOut) {
+    file.status.skippedEntries.push_back(code + ": " + std::to_string(count) + (count == 1 ? " localization" : " localizations") +
+                                         " left out, the project has no such language");
+  }
   files.push_back(std::move(file));
 }
 

@@ -5,6 +5,9 @@
 // entry's other members) is kept in the key's "string_catalog_entry"
 // attribute, from which the generator writes the entry back.
 
+#include <optional>
+#include <string>
+
 #include "Tavrine/modules/import/importers/FormatImporter.h"
 #include "Tavrine/projects/LanguageProvider.h"
 
@@ -15,6 +18,11 @@ class StringCatalogImporter : public FormatImporter {
   static constexpr std::string_view entryAttributeKey = "string_catalog_entry";
   // Deeper documents are refused as unreadable; real catalogs nest about eight levels.
   static constexpr std::size_t maxNesting = 256;
+
+  // Language, script and region of a language code or locale id once
+  // BCP 47's likely subtags are added ("zh-HK" gives "zh_Hant_HK"); none
+  // for a code that is no language.
+  static std::optional<std::string> likelySubtags(const std::string& code);
 
   explicit StringCatalogImporter(const LanguageProvider& languageProvider = LanguageProviderImpl::shared())
       : languageProvider_(languageProvider) {}

@@ -19,7 +19,11 @@ FileImportResult importCatalog(const std::string& contents, const std::string& t
 TEST(StringCatalogImporter, SingularAndPluralEntriesOfTheProjectLanguages) {
   const auto result = importCatalog(importFixture("xcstrings/Localizable.xcstrings"));
   ASSERT_EQ(result.convertedKeys.size(), 4u);
-  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::fullyImported(4));
+  // ja is not a project language and xx-YY no language: their texts are left out, and said so.
+  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::partiallyImported(4, 2));
+  EXPECT_EQ(result.importedFiles[0].status.skippedEntries,
+            (std::vector<std::string>{"ja: 1 localization left out, the project has no such language",
+                                      "xx-YY: 1 localization left out, the project has no such language"}));
   const auto* greeting = findKey(result, "greeting");
   EXPECT_EQ(greeting->translationValues.size(), 2u);  // ja is not a project language, xx_YY unknown
   EXPECT_EQ(textOf(*greeting, "en", "one"), "Hello [%@], [%lu] new");
@@ -41,6 +45,46 @@ TEST(StringCatalogImporter, SingularAndPluralEntriesOfTheProjectLanguages) {
   EXPECT_EQ(empty->translationValues.size(), 1u);
   EXPECT_EQ(textOf(*empty, "en", "one"), "empty");
   EXPECT_TRUE(greeting->customAttributes.empty());
+}
+
+// Codes name project languages by BCP 47, script and region included; a
+// code the file also names exactly keeps its own language.
+TEST(StringCatalogImporter, LanguageCodesMatchByLikelySubtags) {
+  const struct {
+    std::string code;
+    std::vector<std::string> project;
+    std::string expected;  // locale id, or empty when left out
+  } rows[] = {
+      {"zh-HK", {"zh_Hant_HK", "zh_Hans"}, "zh_Hant_HK"},
+      {"zh-TW", {"zh_Hant"}, "zh_Hant"},
+      {"zh-Hant-HK", {"zh_Hant_HK"}, "zh_Hant_HK"},
+      {"zh-HK", {"zh_Hans"}, ""},
+      {"pt-PT", {"pt_BR"}, ""},
+      {"de-DE", {"de"}, "de"},
+      {"sr-Latn", {"sr"}, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.code);
+    auto context = importContext("en");
+    for (const auto& id : row.project) context.additionalLanguages.push_back(language(id));
+    const auto file = importFile(R"({"sourceLanguage":"en","strings":{"k":{"localizations":{")" + row.code +
+                                     R"(":{"stringUnit":{"state":"translated","value":"x"}}}}}})",
+                                 SupportedImportFile::xcodeStringCatalog, std::nullopt);
+    const auto result = StringCatalogImporter().importFiles({file}, context);
+    const auto& key = result.convertedKeys.at(0);
+    std::string found;
+    for (const auto& [id, value] : key.translationValues) {
+      if (value.localeId != "en") found = value.localeId;
+    }
+    EXPECT_EQ(found, row.expected);
+    EXPECT_EQ(result.importedFiles[0].status.kind, row.expected.empty() ? ImportFileStatus::Kind::partiallyImported
+                                                                        : ImportFileStatus::Kind::fullyImported);
+  }
+  // "en-US" beside the file's own "en" does not overwrite it.
+  const auto both = importCatalog(R"({"sourceLanguage":"en","strings":{"k":{"localizations":{)"
+                                  R"("en":{"stringUnit":{"state":"translated","value":"color"}},)"
+                                  R"("en-US":{"stringUnit":{"state":"translated","value":"colour"}}}}}})");
+  EXPECT_EQ(textOf(both.convertedKeys.at(0), "en", "one"), "color");
 }
 
 TEST(StringCatalogImporter, TableNameAndRejections) {
