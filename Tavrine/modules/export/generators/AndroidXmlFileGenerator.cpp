@@ -97,9 +97,10 @@ void appendXmlEscaped(std::string& out, char c) {
 
 }  // namespace
 
-std::string encodeAndroidValue(std::string_view text, std::set<std::string>* prefixes) {
+std::string encodeAndroidValue(std::string_view text, std::set<std::string>* prefixes, bool characterData) {
   AndroidTextWriter writer(!isResourceReference(text));
   if (text.find('<') == std::string_view::npos) return writer.write(text, true, false);
+  if (characterData) return cdataSection(writer.write(text, true, true));
   pugi::xml_document fragment;
   if (!parseValueMarkup(text, fragment)) return writer.write(text, true, false);
   std::string out;
@@ -142,7 +143,8 @@ std::string AndroidXmlFileGeneratorImpl::valueFor(const TranslationKeyViewModel&
                                                   const ExportFileSpecsViewModel& options,
                                                   std::set<std::string>& prefixes) const {
   return encodeAndroidValue(
-      convertPlaceholders(capitalize(text, key.capitalizationPreference, language.locale), options), &prefixes);
+      convertPlaceholders(capitalize(text, key.capitalizationPreference, language.locale), options), &prefixes,
+      customAttribute(key, std::string(characterDataAttributeKey)) == "true");
 }
 
 bool isValidAndroidResourceName(std::string_view name) {

@@ -21,8 +21,10 @@ namespace tavrine {
 // or merge in double quotes; a leading "@" or "?" escaped unless the whole
 // value is a resource reference. A value holding inline markup keeps its
 // elements and CDATA sections; the namespace prefixes of its element names
-// are added to `prefixes`.
-std::string encodeAndroidValue(std::string_view text, std::set<std::string>* prefixes = nullptr);
+// are added to `prefixes`. `characterData`: a text that reads as markup is
+// written as one CDATA section, as it came.
+std::string encodeAndroidValue(std::string_view text, std::set<std::string>* prefixes = nullptr,
+                               bool characterData = false);
 
 // A comment text that cannot end or break the comment ("--" split up).
 std::string xmlCommentText(std::string_view text);

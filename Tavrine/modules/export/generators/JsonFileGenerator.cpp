@@ -1,6 +1,7 @@
 #include "Tavrine/modules/export/generators/JsonFileGenerator.h"
 
 #include <map>
+#include <optional>
 #include <variant>
 
 #include "Tavrine/modules/export/archive/ZipFileArchiver.h"
@@ -83,6 +84,21 @@ void writeEntry(std::string& out, const Entry& entry, const std::string& indent)
   out += "\n" + indent + "}";
 }
 
+// "name[3]" gives the length of "name" and 3; none for other names.
+std::optional<std::pair<std::size_t, std::size_t>> arrayIndex(const std::string& name) {
+  if (name.size() < 4 || name.back() != ']') return std::nullopt;
+  const auto open = name.rfind('[');
+  if (open == std::string::npos || open == 0 || open + 2 > name.size() - 1) return std::nullopt;
+  std::size_t index = 0;
+  for (std::size_t i = open + 1; i + 1 < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9' || i - open > 9) return std::nullopt;
+    index = index * 10 + static_cast<std::size_t>(name[i] - '0');
+  }
+  // "[01]" is no index a reader would write.
+  if (name[open + 1] == '0' && name.size() - open > 3) return std::nullopt;
+  return std::pair(open, index);
+}
+
 void writeLevel(std::string& out, Level level, const std::string& delimiter, const std::string& indent) {
   // Groups that would read back as plural keys stay flat.
   for (auto it = level.levels.begin(); it != level.levels.end();) {
@@ -93,20 +109,54 @@ void writeLevel(std::string& out, Level level, const std::string& delimiter, con
     for (auto& [name, entry] : it->second.entries) level.entries.emplace(it->first + delimiter + name, std::move(entry));
     it = level.levels.erase(it);
   }
-  std::map<std::string, std::variant<const Entry*, const Level*>> members;
+  using Member = std::variant<const Entry*, const Level*>;
+  std::map<std::string, Member> members;
   for (const auto& [name, entry] : level.entries) members.emplace(name, &entry);
   for (const auto& [name, nested] : level.levels) members.emplace(name, &nested);
+  // Members named "name[0]", "name[1]" ... came from an array, and go back
+  // into one when their indexes run from 0 without a gap.
+  std::map<std::string, std::map<std::size_t, Member>> arrays;
+  for (const auto& [name, member] : members) {
+    if (auto index = arrayIndex(name)) arrays[name.substr(0, index->first)][index->second] = member;
+  }
+  for (auto it = arrays.begin(); it != arrays.end();) {
+    const bool whole = !members.count(it->first) && it->second.rbegin()->first + 1 == it->second.size();
+    if (!whole) {
+      it = arrays.erase(it);
+      continue;
+    }
+    for (const auto& [index, member] : it->second) members.erase(it->first + "[" + std::to_string(index) + "]");
+    ++it;
+  }
+  const auto writeMember = [&](const Member& member, const std::string& inner) {
+    if (const auto* entry = std::get_if<const Entry*>(&member)) {
+      writeEntry(out, **entry, inner);
+    } else {
+      writeLevel(out, *std::get<const Level*>(member), delimiter, inner);
+    }
+  };
+  std::map<std::string, std::variant<Member, const std::map<std::size_t, Member>*>> all;
+  for (const auto& [name, member] : members) all.emplace(name, member);
+  for (const auto& [name, elements] : arrays) all.emplace(name, &elements);
   out += "{";
   bool first = true;
-  for (const auto& [name, member] : members) {
+  for (const auto& [name, member] : all) {
     out += first ? "\n" : ",\n";
     first = false;
     out += indent + "  " + jsonStringLiteral(name) + " : ";
-    if (const auto* entry = std::get_if<const Entry*>(&member)) {
-      writeEntry(out, **entry, indent + "  ");
-    } else {
-      writeLevel(out, *std::get<const Level*>(member), delimiter, indent + "  ");
+    if (const auto* single = std::get_if<Member>(&member)) {
+      writeMember(*single, indent + "  ");
+      continue;
     }
+    out += "[";
+    bool firstElement = true;
+    for (const auto& [index, element] : *std::get<const std::map<std::size_t, Member>*>(member)) {
+      out += firstElement ? "\n" : ",\n";
+      firstElement = false;
+      out += indent + "    ";
+      writeMember(element, indent + "    ");
+    }
+    out += "\n" + indent + "  ]";
   }
   out += first ? "}" : "\n" + indent + "}";
 }

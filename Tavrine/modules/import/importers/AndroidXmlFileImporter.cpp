@@ -23,16 +23,26 @@ int hexQuad(std::string_view text, std::size_t at) {
 
 bool isAndroidSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// The value of an entry: its text as the app shows it, inline markup and
-// CDATA kept as markup around the texts.
-std::string elementText(const pugi::xml_node& element) {
+// The value of an entry: its text as the app shows it, inline markup kept
+// as markup around the texts. Text without elements (CDATA or escaped) is
+// its character data; `characterData` tells when it reads as markup, so
+// that the export writes it as text again.
+bool hasElementChild(const pugi::xml_node& element) {
+  for (auto child : element.children()) {
+    if (child.type() == pugi::node_element) return true;
+  }
+  return false;
+}
+
+std::string elementText(const pugi::xml_node& element, bool& characterData) {
   AndroidTextReader reader;
-  if (!hasInlineMarkup(element)) {
+  if (!hasElementChild(element)) {
     std::string text;
     for (auto child : element.children()) {
-      if (child.type() == pugi::node_pcdata) text += reader.read(child.value());
+      if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) text += reader.read(child.value());
     }
-    return readsAsMarkup(text) ? cdataSection(text) : text;
+    if (readsAsMarkup(text)) characterData = true;
+    return text;
   }
   std::string out;
   visitInline(element, {[&](const pugi::xml_node& text) {
@@ -54,8 +64,8 @@ std::string elementText(const pugi::xml_node& element) {
   return out;
 }
 
-std::string converted(const pugi::xml_node& element) {
-  const auto text = elementText(element);
+std::string converted(const pugi::xml_node& element, bool& characterData) {
+  const auto text = elementText(element, characterData);
   return bracketPlaceholders(text, detectAndroidStylePlaceholders(text));
 }
 
@@ -153,8 +163,9 @@ void AndroidXmlFileImporter::importFile(ImportFileViewModel file, const KnownLan
     if ((!isString && !isPlurals) || !child.attribute("name") || !isUsableKeyName(name)) continue;
     KeyFactory factory{context};
     TranslationKeyViewModel key;
+    bool characterData = false;
     if (isString) {
-      key = factory.singularKey(name, language, converted(child));
+      key = factory.singularKey(name, language, converted(child, characterData));
     } else {
       const bool base = factory.isBase(language);
       key = factory.key(name);
@@ -163,12 +174,13 @@ void AndroidXmlFileImporter::importFile(ImportFileViewModel file, const KnownLan
         if (item.type() != pugi::node_element) continue;
         const auto form = formNamed(item.attribute("quantity").value());
         if (!form) continue;
-        auto value = factory.value(language, *form, converted(item), base);
+        auto value = factory.value(language, *form, converted(item, characterData), base);
         key.translationValues.insert_or_assign(value.id(), std::move(value));
       }
       if (key.translationValues.empty()) continue;
       factory.setPluralBasePhrase(key, language);
     }
+    if (characterData) key.customAttributes[std::string(characterDataAttributeKey)] = "true";
     if (std::strcmp(child.attribute("translatable").value(), "false") == 0) {
       key.customAttributes[std::string(translatableAttributeKey)] = "false";
     }

@@ -38,5 +38,8 @@ std::string readAndroidText(std::string_view raw);
 
 // The custom attribute that keeps a resource's translatable="false".
 inline constexpr std::string_view translatableAttributeKey = "translatable";
+// Set to "true" on a key whose text reads as markup but was character data
+// in the file (CDATA or escaped), so the export writes it as text again.
+inline constexpr std::string_view characterDataAttributeKey = "android_character_data";
 
 }  // namespace tavrine

@@ -23,7 +23,7 @@ TEST(AndroidXmlFileImporter, ReadsStringsWithTheirHardCases) {
       {"escapes", "Don't say \"hi\"\nnow \\ @home \xC3\xA9"},
       {"entities", "Tom & Jerry ABC"},
       {"spaced", "padded text"},
-      {"cdata", "<![CDATA[<b>bold</b> & more]]>"},
+      {"cdata", "<b>bold</b> & more"},  // the character data, no wrapper
       {"markup", "Tap <b>Save</b> for <xliff:g id=\"name\">[%s]</xliff:g>"},
       {"kinds", "[%1$.2f] [%D] %S %x %1$f %[%s]"},
       {"empty", ""},

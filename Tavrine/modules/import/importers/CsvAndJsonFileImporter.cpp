@@ -31,8 +31,8 @@ int entriesBelow(const nlohmann::json& group) {
   while (!open.empty()) {
     const nlohmann::json* at = open.back();
     open.pop_back();
-    for (const auto& [member, value] : at->get_ref<const nlohmann::json::object_t&>()) {
-      if (value.is_object() && !isPluralSet(value))
+    for (const auto& value : *at) {
+      if ((value.is_object() && !isPluralSet(value)) || value.is_array())
         open.push_back(&value);
       else
         ++count;
@@ -150,49 +150,67 @@ void CsvAndJsonFileImporter::parseJsonFile(ImportFileViewModel file, const Known
     keys.push_back(convertParsedUnit({name, text, {}, {}}, file, language, KeyFactory{context}));
     ++built;
   };
-  // Objects that group keys are walked depth first: their members become
-  // keys named by the path, "a": {"b": "x"} the key "a.b". One name is
-  // grown and cut back as the walk goes, so deep nesting costs no copies.
+  // Objects and arrays that group keys are walked depth first: their members
+  // become keys named by the path, "a": {"b": "x"} the key "a.b" and
+  // "m": [{"id": "x"}] the key "m[0].id". One name is grown and cut back as
+  // the walk goes, so deep nesting costs no copies.
   struct Frame {
-    nlohmann::json::object_t::const_iterator at, end;
+    nlohmann::json::object_t::const_iterator at, end;  // an object's members
+    const nlohmann::json::array_t* array = nullptr;    // or an array's elements
+    std::size_t index = 0;
     std::size_t nameSize;
   };
   std::string name;
   std::vector<Frame> frames;
   const auto& root = json.get_ref<const nlohmann::json::object_t&>();
-  frames.push_back({root.begin(), root.end(), 0});
+  frames.push_back({root.begin(), root.end(), nullptr, 0, 0});
   while (!frames.empty()) {
     Frame& frame = frames.back();
-    if (frame.at == frame.end) {
-      frames.pop_back();
-      continue;
-    }
-    const auto& [member, value] = *frame.at++;
+    const nlohmann::json* value = nullptr;
     name.resize(frame.nameSize);
-    name += member;
-    if (value.is_string()) {
-      add(name, value.get<std::string>());
-    } else if (isPluralSet(value)) {
+    if (frame.array) {
+      if (frame.index == frame.array->size()) {
+        frames.pop_back();
+        continue;
+      }
+      value = &(*frame.array)[frame.index];
+      name += "[" + std::to_string(frame.index++) + "]";
+    } else {
+      if (frame.at == frame.end) {
+        frames.pop_back();
+        continue;
+      }
+      const auto& [member, memberValue] = *frame.at++;
+      name += member;
+      value = &memberValue;
+    }
+    if (value->is_string()) {
+      add(name, value->get<std::string>());
+    } else if (isPluralSet(*value)) {
       PluralTranslationValue plurals;
-      for (const auto& [formName, formValue] : value.items()) {
+      for (const auto& [formName, formValue] : value->items()) {
         plurals.text(*fromRaw<PluralForm>(formName)) = formValue.get<std::string>();
       }
       add(name, plurals.hasNonBlankValue() ? plurals.jsonString() : std::string());
-    } else if (value.is_object()) {
+    } else if (value->is_object() || value->is_array()) {
       // Every key below would be longer than a key name may be: the branch
       // is counted, not walked.
       if (name.size() + 1 > maxDocumentIdBytes) {
-        const int below = entriesBelow(value);
+        const int below = entriesBelow(*value);
         std::printf("%d keys skipped: their names are longer than %zu bytes: %.40s...\n", below,
                     maxDocumentIdBytes, name.c_str());
         skipped += below;
         continue;
       }
-      name += '.';
-      const auto& members = value.get_ref<const nlohmann::json::object_t&>();
-      frames.push_back({members.begin(), members.end(), name.size()});
+      if (value->is_array()) {
+        frames.push_back({{}, {}, &value->get_ref<const nlohmann::json::array_t&>(), 0, name.size()});
+      } else {
+        name += '.';
+        const auto& members = value->get_ref<const nlohmann::json::object_t&>();
+        frames.push_back({members.begin(), members.end(), nullptr, 0, name.size()});
+      }
     } else {
-      ++skipped;  // numbers, booleans, arrays and null are no texts
+      ++skipped;  // numbers, booleans and null are no texts
     }
   }
   finish(file, ImportFileStatus::imported(built, skipped), files);

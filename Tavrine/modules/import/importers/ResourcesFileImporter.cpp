@@ -25,9 +25,15 @@ std::optional<ParsedTranslationData> ResourcesFileImporter::parseDataElement(con
   if (!name) return std::nullopt;
   ParsedTranslationData entry{name.value(), {}, {}, {}};
   if (version != SupportedFileVersion::version2_0) return entry;
+  // xml:space="preserve" keeps the value's spaces, a trailing one included.
+  const auto preserves = [](const pugi::xml_node& node) {
+    return std::strcmp(node.attribute("xml:space").value(), "preserve") == 0;
+  };
   for (auto child : data.children()) {
     if (child.type() != pugi::node_element) continue;
-    if (std::strcmp(child.name(), "value") == 0) entry.rawTranslations = trimWhitespace(innerText(child));
+    if (std::strcmp(child.name(), "value") == 0) {
+      entry.rawTranslations = preserves(data) || preserves(child) ? innerText(child) : trimWhitespace(innerText(child));
+    }
     if (std::strcmp(child.name(), "comment") == 0) entry.description = trimWhitespace(innerText(child));
   }
   return entry;

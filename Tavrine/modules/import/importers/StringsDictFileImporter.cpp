@@ -79,12 +79,23 @@ void StringsDictFileImporter::importFile(ImportFileViewModel file, const KnownLa
   for (const auto& [name, value] : *entries) {
     const auto skip = [&, &name = name](const std::string& why) { skipped.push_back("\"" + name + "\": " + why); };
     const auto* entry = value.asDictionary();
-    if (!entry) {
-      skip("the entry is no dictionary");
+    const auto* plain = value.asString();
+    if (!entry && !plain) {
+      skip("the entry is neither a dictionary nor a text");
       continue;
     }
     if (!isUsableKeyName(name)) {
       skip("the name cannot be a key");
+      continue;
+    }
+    // A text, or a format that names no variable, is what the app shows as it is.
+    const auto plainKey = [&, &name = name](const std::string& text) {
+      keys.push_back(KeyFactory{context}.singularKey(name, language,
+                                                   bracketNativePlaceholders(text, NativePlaceholderStyle::stringsFile)));
+      ++built;
+    };
+    if (plain) {
+      plainKey(*plain);
       continue;
     }
     const auto* format = stringAt(*entry, "NSStringLocalizedFormatKey");
@@ -94,7 +105,7 @@ void StringsDictFileImporter::importFile(ImportFileViewModel file, const KnownLa
     }
     const auto references = referencesIn(*format);
     if (references.empty()) {
-      skip("its format names no variable");
+      plainKey(*format);
       continue;
     }
     // The first variable selects the form; the others are written back as they are.

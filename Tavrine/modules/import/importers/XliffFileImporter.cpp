@@ -37,6 +37,31 @@ int countOccurrences(std::string_view text, std::string_view literal) {
   return count;
 }
 
+namespace {
+
+// Segment markers (<mrk mtype="seg">) only cut a text into sentences: the
+// value is their text, so they give way to what they hold.
+void unwrapSegmentMarkers(pugi::xml_node node) {
+  for (auto child = node.first_child(); child;) {
+    auto next = child.next_sibling();
+    if (child.type() == pugi::node_element && std::string_view(child.name()) == "mrk" &&
+        std::string_view(child.attribute("mtype").value()) == "seg") {
+      unwrapSegmentMarkers(child);
+      for (auto inner = child.first_child(); inner;) {
+        auto following = inner.next_sibling();
+        node.insert_move_before(inner, child);
+        inner = following;
+      }
+      node.remove_child(child);
+    } else if (child.type() == pugi::node_element) {
+      unwrapSegmentMarkers(child);
+    }
+    child = next;
+  }
+}
+
+}  // namespace
+
 std::optional<ParsedTranslationData> XliffFileImporter::parseUnit(const pugi::xml_node& unit,
                                                                   SupportedFileVersion version, Attributes attributes,
                                                                   bool takeSource) {
@@ -64,7 +89,11 @@ std::optional<ParsedTranslationData> XliffFileImporter::parseUnit(const pugi::xm
     }
   }
   const char* side = takeSource ? "source" : "target";
-  if (v12) return ParsedTranslationData{keyName, inlineValue(unit.child(side)), description, std::move(attributes)};
+  if (v12) {
+    auto text = unit.child(side);
+    unwrapSegmentMarkers(text);
+    return ParsedTranslationData{keyName, inlineValue(text), description, std::move(attributes)};
+  }
   // A 2.0 unit's text runs over all its segments and the ignorable text
   // between them; an ignorable without a target keeps its source there.
   std::vector<pugi::xml_node> parts;

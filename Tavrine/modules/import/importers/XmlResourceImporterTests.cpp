@@ -160,7 +160,7 @@ TEST(ResourcesFileImporter, DataEntriesValuesAndComments) {
   const auto result = importResx(importFixture("resx/Strings.resx"));
   ASSERT_EQ(result.convertedKeys.size(), 3u);
   const auto* greeting = findKey(result, "Greeting");
-  EXPECT_EQ(textOf(*greeting, "de", "one"), "Hello {0}");
+  EXPECT_EQ(textOf(*greeting, "de", "one"), "  Hello {0}  ");  // xml:space="preserve" keeps the spaces
   EXPECT_EQ(greeting->description.string, "Shown at start");
   EXPECT_TRUE(greeting->customAttributes.empty());
   EXPECT_EQ(textOf(*findKey(result, "Twice"), "de", "one"), "second");
