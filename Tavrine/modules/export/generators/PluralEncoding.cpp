@@ -55,12 +55,16 @@ std::string icuPluralString(const PluralTexts& texts) {
     const auto found = sortedPlaceholders(text);
     std::size_t at = 0;
     for (const auto& p : found) {
-      if (p.range.start < at) continue;
-      out.append(text, at, p.range.start - at);
+      // Only the count; any other placeholder keeps its own argument.
+      const bool count =
+          p.label == name || (p.dataType == PlaceholderDataType::integer && (isBlank(p.label) || p.order == 1));
+      if (p.range.start < at || !count) continue;
+      out += unbracketedIcuArguments(text.substr(at, p.range.start - at));
       out += "{" + name + "}";
       at = p.range.end;
     }
-    out.append(text, at, std::string::npos);
+    // The message is ICU whatever the template's style: its arguments lose the import's brackets.
+    out += unbracketedIcuArguments(text.substr(std::min(at, text.size())));
     out += "}";
   }
   return out + "}";

@@ -189,7 +189,6 @@ TEST(CsvAndJsonFileImporter, IcuPluralBlocks) {
       {"Sie haben {count, plural, one {# Datei} other {# Dateien}}.", "Sie haben [%d:count] Datei.",
        "Sie haben [%d:count] Dateien."},
       {"{count, plural, one {} other {{ count } Dateien}}", "<missing>", "[%d:count] Dateien"},
-      {"{n, plural, =0 {keine} one {{who} hat eine} other {{who} hat #}}", "[{who}] hat eine", "[{who}] hat [%d:n]"},
   };
   for (const auto& row : rows) {
     auto file = tabular(std::string("key,\"") + row.cell + "\"", SupportedImportFile::csv);
@@ -202,10 +201,18 @@ TEST(CsvAndJsonFileImporter, IcuPluralBlocks) {
     EXPECT_EQ(textOf(key, "de", "one"), row.one) << row.cell;
     EXPECT_EQ(textOf(key, "de", "other"), row.other) << row.cell;
   }
-  // Deeper nesting is no plural block: the cell stays one text.
-  auto file = tabular("key,\"{n, plural, other {{a {b}}}}\"", SupportedImportFile::csv);
-  file.fileSpecs.pluralHandling = SupportedPluralHandling::icu;
-  EXPECT_FALSE(run(file).convertedKeys.at(0).isPlural);
+  // What plural values cannot carry unchanged stays one text: deeper nesting,
+  // an exact selector, two counts, an ordinal, a count no form names.
+  for (const char* cell : {"{n, plural, other {{a {b}}}}", "{n, plural, =0 {keine} one {{who} hat eine} other {{who} hat #}}",
+                           "{a, plural, one {# Datei} other {# Dateien}} in {b, plural, one {# Ordner} other {# Ordnern}}",
+                           "{n, selectordinal, one {#st} other {#th}}", "{n, plural, one {eine} other {viele}}",
+                           "{n, plural, offset:1 one {#} other {#}}"}) {
+    auto file = tabular(std::string("key,\"") + cell + "\"", SupportedImportFile::csv);
+    file.fileSpecs.pluralHandling = SupportedPluralHandling::icu;
+    const auto key = run(file).convertedKeys.at(0);
+    EXPECT_FALSE(key.isPlural) << cell;
+    EXPECT_EQ(textOf(key, "de", "one"), cell);
+  }
 }
 
 }  // namespace
