@@ -245,9 +245,11 @@ std::vector<Fixture> fixtures() {
       android("android CDATA and escaped markup",
               "<string name=\"c\"><![CDATA[<a href=\\\"x\\\">Link</a> & more]]></string>"
               "<string name=\"h\">&lt;b&gt;Bold&lt;/b&gt; &amp; more</string>",
-              {{"c", "one", "<![CDATA[<a href=\"x\">Link</a> & more]]>"}, {"h", "one", "<b>Bold</b> & more"}}),
+              {{"c", "one", "<a href=\"x\">Link</a> & more"}, {"h", "one", "<b>Bold</b> & more"}}),
       android("android escaped markup that reads as markup",
-              "<string name=\"h\">&lt;b&gt;Bold&lt;/b&gt;</string>", {{"h", "one", "<![CDATA[<b>Bold</b>]]>"}}),
+              "<string name=\"h\">&lt;b&gt;Bold&lt;/b&gt;</string><plurals name=\"p\"><item quantity=\"one\">"
+              "<![CDATA[<i>%d</i> Datei]]></item><item quantity=\"other\">%d Dateien</item></plurals>",
+              {{"h", "one", "<b>Bold</b>"}, {"p", "one", "<i>[%d]</i> Datei"}, {"p", "other", "[%d] Dateien"}}),
       android("android quoting, white space and escapes",
               "<string name=\"q\">\"Loading content\"</string><string name=\"l\">\" leading space\"</string>"
               "<string name=\"w\">\n  two\n   lines  </string><string name=\"t\">\"two  spaces \"</string>"
@@ -270,6 +272,12 @@ std::vector<Fixture> fixtures() {
               {{"app", "one", "Tavrine"}}),
   };
   rows[0].written = "<xliff:g id=\"name\">%1$s</xliff:g>, <b>bold</b>";
+  // Character data is stored as such; the export writes it as CDATA again.
+  rows[1].attributes = {{"c android_character_data", ""}, {"h android_character_data", ""}};
+  rows[1].written = "&lt;a href=\\\"x\\\"&gt;Link&lt;/a&gt; &amp; more";
+  rows[2].attributes = {{"h android_character_data", "true"}, {"p android_character_data", "true"}};
+  rows[2].written = "<item quantity=\"one\"><![CDATA[<i>%d</i> Datei]]></item>";
+  rows[2].plural = {"p"};
   rows[4].plural = {"p", "z"};
   rows[5].attributes = {{"app translatable", "false"}};
   rows[5].written = "translatable=\"false\"";
@@ -294,6 +302,25 @@ std::vector<Fixture> fixtures() {
                   {},
                   3});
 
+  rows.push_back({"resx spaces kept where the file says so", I::resourcesFile, E::visualStudioResources,
+                  resxHead + "<data name=\"T\" xml:space=\"preserve\"><value>Weiter </value></data>"
+                             "<data name=\"U\"><value>  x  </value></data></root>",
+                  {{"T", "one", "Weiter "}, {"U", "one", "x"}}});
+  rows.back().written = "<value>Weiter </value>";
+  // Plural values carry a message that is one plural block of the language's
+  // categories with its count; any other message stays one value, and an
+  // exported message keeps its argument's name.
+  rows.push_back({"resx ICU messages", I::resourcesFile, E::visualStudioResources,
+                  resxHead + "<data name=\"n\"><value>{n, plural, one {one file} other {{n} files}}</value></data>"
+                             "<data name=\"two\"><value>{0, plural, one {# file} other {# files}} in "
+                             "{1, plural, one {# folder} other {# folders}}</value></data>"
+                             "<data name=\"zero\"><value>{count, plural, =0 {none} other {# files}}</value></data></root>",
+                  {{"n", "one", "one file"},
+                   {"n", "other", "[%d:n] files"},
+                   {"two", "one", "{0, plural, one {# file} other {# files}} in {1, plural, one {# folder} other {# folders}}"},
+                   {"zero", "one", "{count, plural, =0 [{none}] other {# files}}"}},
+                  {"n"}});
+  rows.back().written = "<value>{n, plural, one {one file} other {{n} files}}</value>";
   Fixture nested{"json nested objects", I::json, E::json,
                  R"({"a": {"b": "x", "c": {"d": "y"}}, "e": "z", "p": {"one": "%d Datei", "other": "%d Dateien"},)"
                  R"( "q": {"one": "eins", "note": "n"}})",
@@ -303,7 +330,10 @@ std::vector<Fixture> fixtures() {
   nested.written = "\"d\" : \"y\"";
   rows.push_back(nested);
   rows.push_back({"json members that are no texts", I::json, E::json, R"({"t": "x", "n": 5, "b": true, "l": ["a"]})",
-                  {{"t", "one", "x"}}, {}, 3});
+                  {{"t", "one", "x"}, {"l[0]", "one", "a"}}, {}, 2});
+  rows.push_back({"json arrays", I::json, E::json, R"({"messages": [{"id": "a", "text": "x"}, "y"], "e": []})",
+                  {{"messages[0].id", "one", "a"}, {"messages[0].text", "one", "x"}, {"messages[1]", "one", "y"}}});
+  rows.back().written = "\"messages\" : [\n    {\n      \"id\" : \"a\",";
 
   rows.push_back({"xliff 1.1", I::xliff, E::unityXliff,
                   xliff12("<trans-unit id=\"a\"><source>A</source><target>\xC3\x84</target></trans-unit>", " version=\"1.1\"",
@@ -322,6 +352,12 @@ std::vector<Fixture> fixtures() {
                                 "<mrk mtype=\"term\">Begriff</mrk>"},
                    {"b", "one", "a <b>"}}});
   rows.back().written = "<target>Hallo <g id=\"1\">Welt</g><x id=\"2\"/>";
+  rows.push_back({"xliff 1.2 segment markers", I::xliff, E::unityXliff,
+                  xliff12("<trans-unit id=\"s\"><source>Hello. Bye.</source><seg-source><mrk mtype=\"seg\" mid=\"1\">Hello."
+                          "</mrk> <mrk mtype=\"seg\" mid=\"2\">Bye.</mrk></seg-source><target><mrk mtype=\"seg\" mid=\"1\">"
+                          "Hallo.</mrk> <mrk mtype=\"seg\" mid=\"2\">Tsch\xC3\xBCss <g id=\"1\">jetzt</g>.</mrk></target>"
+                          "</trans-unit>"),
+                  {{"s", "one", "Hallo. Tsch\xC3\xBCss <g id=\"1\">jetzt</g>."}}});
   Fixture segments{"xliff 2.0 segments, ignorables and inline elements", I::xliff, E::unityXliff,
                    xliff20("<unit id=\"s\"><segment><source>Hello.</source><target>Hallo.</target></segment><ignorable>"
                            "<source> </source></ignorable><segment><source>Bye.</source><target>Tsch\xC3\xBCss.</target>"
@@ -425,11 +461,12 @@ struct Fixture {
 std::map<std::string, std::string> meaningOf(const std::vector<TranslationKeyViewModel>& keys) {
   std::map<std::string, std::string> out;
   for (const auto& key : keys) {
+    const std::string& name = key.key.string.empty() ? key.id : key.key.string;  // a long name's id is bounded
     for (const auto& [id, value] : key.translationValues) {
-      out[key.id + "|" + value.localeId + "|" + std::string(toRaw(value.pluralForm))] = value.phrase.string;
+      out[name + "|" + value.localeId + "|" + std::string(toRaw(value.pluralForm))] = value.phrase.string;
     }
-    if (!key.description.string.empty()) out[key.id + "#description"] = key.description.string;
-    if (key.isPlural) out[key.id + "#plural"] = "yes";
+    if (!key.description.string.empty()) out[name + "#description"] = key.description.string;
+    if (key.isPlural) out[name + "#plural"] = "yes";
   }
   return out;
 }
@@ -476,7 +513,8 @@ std::vector<Fixture> fixtures() {
                R"(}}},"folders":{"argNum":2,"formatSpecifier":"lld","variations":{"plural":{"one":)" +
                unit("translated", "%arg folder") + R"(,"other":)" + unit("translated", "%arg folders") + "}}}}}}}"),
        {{"files_in|en|one", "%#@files@ in %#@folders@"}},
-       {"\"argNum\" : 2", "\"formatSpecifier\" : \"lld\"", "%arg folders"}},
+       {"\"argNum\" : 2", "\"formatSpecifier\" : \"lld\"", "%arg folders"},
+       {"extractionState"}},
       {"catalog: only device variations", I::xcodeStringCatalog, E::xcodeStringCatalog, "", {"en"},
        catalog(R"("tap":{"localizations":{"en":{"variations":{"device":{"iphone":)" + unit("translated", "Tap") +
                R"(,"mac":)" + unit("translated", "Click") + "}}}}}"),
@@ -524,9 +562,9 @@ std::vector<Fixture> fixtures() {
        "msgid \"bar\"\nmsgid_plural \"bars\"\nmsgstr[1] \"tyče\"\n\n"
        "msgid \"bell\"\nmsgstr \"a\\tb\\ac\\v\"\n\n"
        "#~ msgid \"Old\"\n#~ msgstr \"Star\xC3\xA9\"\n",
-       {{"Open#description", "toolbar"},
-        {"Open|cs|one", "Otev\xC5\x99\xC3\xADt"},
-        {"Save|cs|one", "Ulo\xC5\xBEit"},
+       {{"Menu::Open#description", "toolbar"},
+        {"Menu::Open|cs|one", "Otev\xC5\x99\xC3\xADt"},
+        {"File::Save|cs|one", "Ulo\xC5\xBEit"},
         {"%d file#plural", "yes"},
         {"%d file|cs|one", "[%d] soubor"},
         {"%d file|cs|few", "[%d] soubory"},
@@ -541,6 +579,45 @@ std::vector<Fixture> fixtures() {
        "msgid \"%d day\"\nmsgid_plural \"%d days\"\nmsgstr[0] \"a\"\nmsgstr[1] \"b\"\nmsgstr[2] \"c\"\n",
        {{"%d day#plural", "yes"}, {"%d day|he|one", "a"}, {"%d day|he|two", "b"}, {"%d day|he|other", "c"}},
        {"nplurals=3;"}},
+      {"PO: one msgid in two contexts, a long msgid, flags, msgid_plural, specifiers and brackets as written, "
+       "a fuzzy entry msgfmt does not check", I::poFile, E::unrealEnginePo, "de", {"de"},
+       "msgid \"\"\nmsgstr \"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n\n"
+       "msgctxt \"noun\"\nmsgid \"Open\"\nmsgstr \"Offen\"\n\nmsgctxt \"verb\"\nmsgid \"Open\"\nmsgstr \"\xC3\x96" "ffnen\"\n\n"
+       "msgid \"" + std::string(1600, 'h') + "\"\nmsgstr \"Hilfe\"\n\n"
+       "#, c-format\nmsgid \"%lu file\"\nmsgid_plural \"%lu files\"\nmsgstr[0] \"%lu Datei\"\nmsgstr[1] \"%lu Dateien\"\n\n"
+       "#, c-format\nmsgid \"trap_list[%d] of %ld\"\nmsgstr \"trap_list[%d] von %ld\"\n\n"
+       "#, fuzzy\nmsgid \"Line\"\nmsgstr \"Zeile\\n\"\n",
+       {{"noun::Open|de|one", "Offen"},
+        {"verb::Open|de|one", "\xC3\x96" "ffnen"},
+        {std::string(1600, 'h') + "|de|one", "Hilfe"},
+        {"%lu file#plural", "yes"},
+        {"%lu file|de|one", "[%lu] Datei"},
+        {"%lu file|de|other", "[%lu] Dateien"},
+        {"trap_list[%d] of %ld|de|one", "trap_list[[%d]] von [%ld]"},
+        {"Line|de|one", "Zeile\n"}},
+       {"msgctxt \"noun\"\nmsgid \"Open\"", "msgctxt \"verb\"\nmsgid \"Open\"", "msgid \"" + std::string(1600, 'h') + "\"",
+        "#, c-format\nmsgid \"%lu file\"\nmsgid_plural \"%lu files\"\nmsgstr[0] \"%lu Datei\"",
+        "msgstr \"trap_list[%d] von %ld\"", "#, fuzzy\nmsgid \"Line\"\nmsgstr \"Zeile\\n\""}},
+      {"PO: Portuguese msgstr[0] is one, msgstr[1] the others", I::poFile, E::unrealEnginePo, "pt", {"pt"},
+       "msgid \"\"\nmsgstr \"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n\n"
+       "msgid \"%d file\"\nmsgid_plural \"%d files\"\nmsgstr[0] \"%d arquivo\"\nmsgstr[1] \"%d arquivos\"\n",
+       {{"%d file#plural", "yes"},
+        {"%d file|pt|one", "[%d] arquivo"},
+        {"%d file|pt|many", "[%d] arquivos"},
+        {"%d file|pt|other", "[%d] arquivos"}},
+       {"msgstr[0] \"%d arquivo\""}},
+      {".stringsdict: plain texts beside plural entries", I::appleStringsDict, E::appleStrings, "de", {"de"},
+       plist("<key>plain</key><string>Hallo %@</string><key>format</key><dict><key>NSStringLocalizedFormatKey</key>"
+             "<string>Nur Text</string></dict>"),
+       {{"plain|de|one", "Hallo [%@]"}, {"format|de|one", "Nur Text"}},
+       {"\"plain\" = \"Hallo %@\";"}},
+      {"catalog: a code of the language by likely subtags, written back as it came, nothing added",
+       I::xcodeStringCatalog, E::xcodeStringCatalog, "", {"en", "zh_Hant_HK"},
+       catalog(R"("k":{"localizations":{"en":)" + unit("translated", "Hello") + R"(,"zh-HK":)" +
+               unit("translated", "\xE4\xBD\xA0\xE5\xA5\xBD") + "}}"),
+       {{"k|en|one", "Hello"}, {"k|zh_Hant_HK|other", "\xE4\xBD\xA0\xE5\xA5\xBD"}},
+       {"\"zh-HK\" : {"},
+       {"zh-Hant", "extractionState"}},
   };
 }
 
@@ -551,7 +628,7 @@ TEST(CorpusRoundTrip, AppleAndPoFixturesKeepTheirMeaning) {
   const PoFileImporter po;
   const bool haveMsgfmt = tavrine::test::haveTool("msgfmt");
   const bool haveXmllint = tavrine::test::haveTool("xmllint");
-  const std::vector<std::string> languages{"de", "fr", "ca", "cs", "he"};
+  const std::vector<std::string> languages{"de", "fr", "ca", "cs", "he", "pt", "zh_Hant_HK"};
   auto context = importContext("en");
   for (const auto& locale : languages) context.additionalLanguages.push_back(language(locale));
   const auto importerOf = [&](SupportedImportFile format) -> const FormatImporter& {
@@ -596,7 +673,10 @@ TEST(CorpusRoundTrip, AppleAndPoFixturesKeepTheirMeaning) {
       if (companion && haveXmllint) {
         EXPECT_TRUE(toolAccepts("xmllint --noout --nonet", text, ".stringsdict")) << text;
       }
-      const auto format = companion ? SupportedImportFile::appleStringsDict : fixture.importFormat;
+      // A .stringsdict's plain texts go to the .strings file beside it.
+      const auto format = companion ? SupportedImportFile::appleStringsDict
+                          : fixture.importFormat == SupportedImportFile::appleStringsDict ? SupportedImportFile::appleStrings
+                                                                                         : fixture.importFormat;
       const auto locale = format == SupportedImportFile::xcodeStringCatalog ? std::string() : generated.targetLanguage.localeId;
       for (auto& key : read(text, format, locale).convertedKeys) second.push_back(std::move(key));
     }
