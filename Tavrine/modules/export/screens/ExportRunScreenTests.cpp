@@ -191,6 +191,35 @@ TEST_F(RunScreen, AFolderDeliveryAsksForItsFolderThenShowsTheResultWithItsIssues
   EXPECT_TRUE(test::waitUntil([&] { return screen->view()->isVisible(); }));
 }
 
+// Every file written, one entry left out of one: the run says so, and the
+// issues list names the entry.
+TEST_F(RunScreen, EntriesLeftOutOfAWrittenFileAreIssues) {
+  settings->project.accept(project("p1"));
+  exporter->textResult.record({test::exportLanguage("de"), SupportedExportFile::unrealEnginePo, std::nullopt, "out/de.po"},
+                              SingleContentExportResult::success);
+  exporter->textResult.leftOutEntries = {"out/de.po: Line: its de value ends with a line break"};
+  exporter->textResult.fileDelivery = ExportFileDelivery::fileSystem;
+  granted = scratch;
+  auto screen = show(exportTemplate(ExportFileDelivery::fileSystem, (scratch / "out/{locale_id}.po").string()),
+                     ViewWorkflow::exportFiles);
+  auto& v = screen->views;
+  ASSERT_TRUE(test::waitUntil([&] { return v.keysWithErrorsContainer->isVisible(); }));
+  EXPECT_EQ(text(v.viewTitleLabel), l10n("title_finished_with_issues"));
+  EXPECT_EQ(v.keysWithErrorsLabel->text(),
+            QString::fromStdString(platform::strings::localizedFormat("entries_left_out", {1})));
+  QTest::qWait(400);  // past the push animation
+  test::saveScreenshot(*window, "export-run-left-out.png");
+  QTest::mouseClick(v.keysWithErrorsLabel, Qt::LeftButton, {}, v.keysWithErrorsLabel->rect().center());
+  auto* issues = dynamic_cast<ExportErrorsViewController*>(nav->topViewController());
+  ASSERT_TRUE(issues);
+  const auto rows = issues->exportErrorsAdapter->rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].lines, (std::vector<std::string>{"out/de.po: Line: its de value ends with a line break"}));
+  ASSERT_TRUE(test::waitUntil([&] { return issues->view()->isVisible(); }));
+  QTest::qWait(400);
+  test::saveScreenshot(*window, "export-issues-left-out.png");
+}
+
 TEST_F(RunScreen, TheWizardsLastPageReportsDoneAndBackAndItsCloseDoesNothing) {
   settings->project.accept(project("p1", ProjectKeyType::localizableAssets));
   auto t = exportTemplate(ExportFileDelivery::gitRepository);
