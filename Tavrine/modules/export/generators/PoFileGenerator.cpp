@@ -110,7 +110,11 @@ void PoFileGeneratorImpl::generatePoFile(const std::string& tableName, const std
     if (pluralId.empty()) pluralId = messageId;
     const std::string flags = customAttribute(key, "translation_flags");
     // msgfmt checks no fuzzy entry, so one is written as it came.
-    const bool fuzzy = flags.find("fuzzy") != std::string::npos;
+    bool fuzzy = false;
+    for (std::size_t at = flags.find("fuzzy"); at != std::string::npos && !fuzzy; at = flags.find("fuzzy", at + 1)) {
+      const auto separator = [](char c) { return c == ',' || c == ' ' || c == '\t' || c == '\n'; };
+      fuzzy = (at == 0 || separator(flags[at - 1])) && (at + 5 == flags.size() || separator(flags[at + 5]));
+    }
     // gettext refuses a translation that begins or ends with a line feed
     // where its msgid does not, or the reverse; such an entry is left out
     // and named, the rest of the file is written. An empty one is untranslated.
