@@ -524,7 +524,7 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
   // Every key of the three files, each row with its name and base value.
   const std::map<std::string, std::string> imported = {
       {"Compile the program", "Compile the program"},
-      {"Tape loaded", "Tape loaded"},
+      {"status::Tape loaded", "Tape loaded"},  // the PO entry has a context: its name carries it
       {"%d card punched", "%d card punched"},
       {"app_name", "Flow-Matic"},
       {"run_button", "Run the routine"},
