@@ -4,6 +4,7 @@
 
 #include "Tavrine/api_keys/screens/ApiKeyScreens.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/git/screens/IntegrationsViewController.h"
 #include "Tavrine/members/screens/ManageMembersViewController.h"
 #include "Tavrine/di/ProjectActionScreens.h"
 #include "Tavrine/di/SettingsScreenBuilders.h"
@@ -180,6 +181,7 @@ std::shared_ptr<ProjectActionViewController> DIFactory::makeProjectActionViewCon
   addSettingsScreens(self, made.screens);
   addTaskScreens(self, made);
   made.screens[TaskAction::manageApiKeys] = [self] { return self->makeManageApiKeysViewController(); };
+  made.screens[TaskAction::manageIntegrations] = [self] { return self->makeIntegrationsViewController(); };
   made.screens[ProjectSettingAction::projectMembers] = [self] { return self->makeManageMembersViewController(); };
   made.screens[FrequentAction::manageFilters] = [self]() -> std::shared_ptr<BaseViewController> {
     std::weak_ptr<DIFactory> weak = self;
