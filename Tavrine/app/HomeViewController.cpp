@@ -251,6 +251,10 @@ void HomeViewController::handleSideMenuAction(SideMenuAction action) {
     case SideMenuAction::contactUs:
       if (externalLinkOpener) externalLinkOpener->open(contactFormUrl());
       break;
+    case SideMenuAction::supportThreads:
+      if (hideNavigationPanel) hideNavigationPanel();
+      if (supportVCFactory) show(supportVCFactory());
+      break;
     case SideMenuAction::reviewUs:
       if (externalLinkOpener) externalLinkOpener->open(reviewPageUrl());
       break;

@@ -7,7 +7,8 @@
 // spinner and errors, the new-project button by the user's permission, and
 // a badge naming a development build; without one, the empty sections. It
 // carries out the side menu's entries (organisation switch and actions,
-// profile, contact, review, debug area, new project) and confirms a sign-out.
+// profile, contact, support conversations, review, debug area, new project)
+// and confirms a sign-out.
 // GUI thread only.
 
 #include <QPointer>
@@ -60,6 +61,8 @@ class HomeViewController : public platform::ui::ViewController {
   // The profile of the user; its account deletion calls the function given.
   std::function<ScreenRef(const UserViewModel&, std::function<void()>)> updateUserVCFactory;
   std::function<ScreenRef()> debugVCFactory;
+  // The support conversations: the threads beside the open one.
+  std::function<ScreenRef()> supportVCFactory;
   // Hides the window's side menu, if it shows.
   std::function<void()> hideNavigationPanel;
   // The build badge's text; none hides it (the production release builds).

@@ -1,3 +1,4 @@
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -139,6 +140,12 @@ std::vector<SideMenuAction> rowsOf(const SideMenuSnapshot& s) {
   return out;
 }
 
+const SideMenuActionViewModel& rowOf(const SideMenuSnapshot& s, SideMenuAction action) {
+  for (const auto& [a, item] : s.sections)
+    if (a == action && item) return std::get<SideMenuActionViewModel>(*item);
+  throw std::out_of_range("no row");
+}
+
 TEST(SideMenu, RowsFollowPurposeRoleFlagAndBuild) {
   using A = SideMenuAction;
   SideMenuState owner;
@@ -148,7 +155,7 @@ TEST(SideMenu, RowsFollowPurposeRoleFlagAndBuild) {
   auto snapshot = makeSideMenuSnapshot(owner);
   EXPECT_EQ(snapshot.sections.size(), allSideMenuActions().size());  // every section, also empty ones
   EXPECT_EQ(rowsOf(snapshot), (std::vector<A>{A::orgSwitcher, A::orgDetails, A::separator1, A::myProfile,
-                                               A::contactUs, A::reviewUs, A::signOut}));
+                                               A::contactUs, A::supportThreads, A::reviewUs, A::signOut}));
   EXPECT_EQ(std::get<SideMenuActionViewModel>(*snapshot.sections[1].second).additionalInfo, "Acme");
 
   for (auto role : {TavrineRole::translator, TavrineRole::developer, TavrineRole::viewer}) {
@@ -162,7 +169,7 @@ TEST(SideMenu, RowsFollowPurposeRoleFlagAndBuild) {
   EXPECT_EQ(rowsOf(makeSideMenuSnapshot(superUser))[1], A::orgDetails);
   auto noRole = owner;
   noRole.signedInUsersRoleForActiveOrg.reset();
-  EXPECT_EQ(rowsOf(makeSideMenuSnapshot(noRole)).size(), 6u);
+  EXPECT_EQ(rowsOf(makeSideMenuSnapshot(noRole)).size(), 7u);
 
   SideMenuState setup;
   setup.purpose = HamburgerMenuPurpose::accountSetup;
@@ -170,14 +177,15 @@ TEST(SideMenu, RowsFollowPurposeRoleFlagAndBuild) {
   setup.isDebugBuild = true;
   auto debug = makeSideMenuSnapshot(setup);
   EXPECT_EQ(rowsOf(debug).back(), A::debugArea);
-  EXPECT_EQ(std::get<SideMenuActionViewModel>(*debug.sections[int(A::debugArea)].second).actionTitle, "Debug Area");
+  EXPECT_EQ(rowOf(debug, A::debugArea).actionTitle, "Debug Area");
 
   SideMenuState guest;
   guest.currentUser.isAnonymous = true;
-  auto profile = std::get<SideMenuActionViewModel>(*makeSideMenuSnapshot(guest).sections[int(A::myProfile)].second);
+  auto profile = rowOf(makeSideMenuSnapshot(guest), A::myProfile);
   EXPECT_EQ(profile.secondaryActionIconName, "icon_red_circle");
 
-  EXPECT_EQ(sideMenuActionFromRaw(int(A::addNewProject) + 1), std::nullopt);
+  EXPECT_EQ(sideMenuActionFromRaw(int(A::supportThreads)), A::supportThreads);
+  EXPECT_EQ(sideMenuActionFromRaw(int(A::supportThreads) + 1), std::nullopt);
   EXPECT_EQ(sideMenuRowHeight(A::myProfile), 39);
   EXPECT_EQ(sideMenuRowHeight(A::separator1), 12);
 }
@@ -204,7 +212,7 @@ TEST(SideMenu, AdapterFindsTheRoleOfTheSelectedOrganisation) {
   EXPECT_EQ(names, (std::vector<std::string>{"ann@example.com"}));
   flags->write(FeatureFlag::showReviewUsButton, remote("true"));
   adapter->reloadViewRelay.accept(false);
-  EXPECT_EQ(rowsOf(applied.back()).size(), 7u);  // the review row now
+  EXPECT_EQ(rowsOf(applied.back()).size(), 8u);  // the review row now
 }
 
 struct Org {

@@ -19,13 +19,15 @@ struct ActionInfo {
   std::string_view icon;
 };
 
-// Nothing stores these ids; the switcher's is a plain word unlike the others.
+// In display order. Nothing stores these ids; the switcher's and the support
+// conversations' are plain words unlike the others.
 constexpr ActionInfo kActions[] = {
     {SideMenuAction::orgSwitcher, "switch", "title_switch_organization", "arrow.left.arrow.right"},
     {SideMenuAction::orgDetails, "EVA2RE21XwNUtuzkLyue", "title_organization", "icon_organization"},
     {SideMenuAction::separator1, "L1si0f3X8JDsNRgTOZOz", "", ""},
     {SideMenuAction::myProfile, "6FTUS6kH8BHKrjXUFZuf", "my_profile", "icon_user_profile"},
     {SideMenuAction::contactUs, "YF1CaO7DmNIfwWAOGtts", "contact_us", "icon_project_action_contact_us"},
+    {SideMenuAction::supportThreads, "supportThreads", "support_conversations", "bubble.left"},
     {SideMenuAction::contactUsViaWebsite, "l1XzemhUfmQEyYgEa2kq", "contact_us", "icon_project_action_contact_us"},
     {SideMenuAction::reviewUs, "bj5mPWnkiJFbi5Fq3qV4", "title_review_us", "icon_review_us"},
     {SideMenuAction::signOut, "pmxgDAjPz67uureGnzqa", "sign_out", "icon_sign_out"},
@@ -33,8 +35,14 @@ constexpr ActionInfo kActions[] = {
     {SideMenuAction::addNewProject, "ImIW4vITzpK84sb9iAPs", "", ""},
 };
 
+const ActionInfo& infoOf(SideMenuAction action) {
+  for (const auto& info : kActions)
+    if (info.action == action) return info;
+  return kActions[0];
+}
+
 SideMenuActionViewModel row(SideMenuAction action) {
-  const auto& info = kActions[int(action)];
+  const auto& info = infoOf(action);
   SideMenuActionViewModel vm;
   vm.actionTitle = action == SideMenuAction::debugArea ? "Debug Area" : platform::strings::localized(info.titleKey);
   vm.actionIconName = std::string(info.icon);
@@ -45,11 +53,11 @@ SideMenuActionViewModel row(SideMenuAction action) {
 }  // namespace
 
 std::optional<SideMenuAction> sideMenuActionFromRaw(int raw) {
-  if (raw < 0 || raw > int(SideMenuAction::addNewProject)) return std::nullopt;
+  if (raw < 0 || raw > int(SideMenuAction::supportThreads)) return std::nullopt;
   return static_cast<SideMenuAction>(raw);
 }
 
-std::string_view sideMenuActionId(SideMenuAction action) { return kActions[int(action)].id; }
+std::string_view sideMenuActionId(SideMenuAction action) { return infoOf(action).id; }
 
 const std::vector<SideMenuAction>& allSideMenuActions() {
   static const std::vector<SideMenuAction> all = [] {
@@ -81,6 +89,7 @@ SideMenuSnapshot makeSideMenuSnapshot(const SideMenuState& s) {
     switch (action) {
       case SideMenuAction::orgSwitcher:
       case SideMenuAction::contactUs:
+      case SideMenuAction::supportThreads:
         if (home) item = row(action);
         break;
       case SideMenuAction::orgDetails:

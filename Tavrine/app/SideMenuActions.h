@@ -32,6 +32,7 @@ enum class SideMenuAction {
   signOut,
   debugArea,
   addNewProject,
+  supportThreads,  // the support conversations, listed after contactUs
 };
 std::optional<SideMenuAction> sideMenuActionFromRaw(int raw);
 std::string_view sideMenuActionId(SideMenuAction action);

@@ -15,6 +15,7 @@
 #include "Tavrine/di/BillingScreenBuilders.h"
 #include "Tavrine/billing/screens/BillingAddressScreens.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/SupportBuilders.h"
 #include "Tavrine/members/screens/ManageMembersViewController.h"
 #include "PanelLayout/Lattiva.h"
 #include "Tavrine/modules/auth/BackendCall.h"
@@ -182,6 +183,7 @@ void DIFactory::setHomeSideMenuFactories(HomeViewController& home) {
     debug->presentationStyle = ViewControllerPresentation::viaPageSheet;
     return debug;
   };
+  setSupportScreenFactory(*this, home);
   const BuildConfig config = BuildConfig::current();
   if (config != BuildConfig::productionRelease && config != BuildConfig::productionAppStore)
     home.buildBadge = std::string(config.displayName());

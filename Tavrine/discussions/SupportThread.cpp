@@ -54,6 +54,25 @@ ThreadDbModel ThreadViewModel::toDbModel() const {
           messageIdSeendByKelm, creationDate, modifiedDate, createdBy, modifiedBy, isDeleted};
 }
 
+ThreadViewModel ThreadViewModel::withCreator(const UserViewModel& user, bool isSeen) const {
+  ThreadViewModel copy = *this;
+  copy.createdByUser = user;
+  copy.isSeenByUser = isSeen;
+  return copy;
+}
+
+ThreadViewModel ThreadViewModel::markedSeenByCreator() const {
+  ThreadViewModel copy = *this;
+  copy.messageIdSeenByCreator = lastMessageId;
+  return copy;
+}
+
+ThreadViewModel ThreadViewModel::markedSeenByKelm() const {
+  ThreadViewModel copy = *this;
+  copy.messageIdSeendByKelm = lastMessageId;
+  return copy;
+}
+
 std::optional<std::vector<ThreadViewModel>> ThreadProvider::handleThreadsSnapshot(
     const platform::docdb::QuerySnapshot& snapshot, const platform::docdb::Status& status) {
   if (!status.ok()) return std::nullopt;
@@ -145,3 +164,18 @@ rx::Single<ThreadViewModel> ThreadProvider::markSeenByKelm(const ThreadViewModel
 }
 
 }  // namespace tavrine
+
+std::size_t std::hash<tavrine::ThreadViewModel>::operator()(const tavrine::ThreadViewModel& t) const {
+  std::size_t h = 0;
+  auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+  const std::hash<std::string> text;
+  for (const std::string* s : {&t.id, &t.subject, &t.lastMessageId, &t.lastMessage, &t.messageIdSeenByCreator,
+                               &t.messageIdSeendByKelm, &t.createdBy, &t.modifiedBy})
+    mix(text(*s));
+  for (const auto* d : {&t.lastMessageDate, &t.creationDate, &t.modifiedDate})
+    mix(std::hash<std::int64_t>()(d->seconds()) ^ std::hash<std::int32_t>()(d->nanoseconds()));
+  mix(t.createdByUser ? 1 + std::hash<tavrine::UserViewModel>()(*t.createdByUser) : 0);
+  mix(t.isSeenByUser ? 1 : 0);
+  mix(t.isDeleted ? 1 : 0);
+  return h;
+}

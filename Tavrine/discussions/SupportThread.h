@@ -61,6 +61,13 @@ struct ThreadViewModel {
   bool isDeleted = false;
 
   ThreadDbModel toDbModel() const;
+  static ThreadViewModel makeEmpty() { return {}; }
+  bool isEmpty() const { return id.empty(); }
+  // Copies: with the creator and the signed-in user's read state; read to the
+  // last message by the creator or by the staff.
+  ThreadViewModel withCreator(const UserViewModel& user, bool isSeen) const;
+  ThreadViewModel markedSeenByCreator() const;
+  ThreadViewModel markedSeenByKelm() const;
   friend bool operator==(const ThreadViewModel&, const ThreadViewModel&) = default;
 };
 
@@ -94,3 +101,8 @@ class ThreadProvider : public BaseProvider<ThreadViewModel>, public std::enable_
 };
 
 }  // namespace tavrine
+
+template <>
+struct std::hash<tavrine::ThreadViewModel> {
+  std::size_t operator()(const tavrine::ThreadViewModel& thread) const;
+};

@@ -133,6 +133,16 @@ const std::map<std::string, Drawing>& table() {
          p.drawPolyline(QPolygonF({{8, 7}, {12, 3}, {16, 7}}));
        }},
       {"pencil", [](QPainter& p) { p.drawPolygon(QPolygonF({{4, 20}, {5, 15}, {16, 4}, {20, 8}, {9, 19}})); }},
+      {"square.and.pencil",
+       [](QPainter& p) {
+         p.drawPolyline(QPolygonF({{13, 4}, {4, 4}, {4, 20}, {20, 20}, {20, 11}}));
+         p.drawPolygon(QPolygonF({{10, 15}, {10.5, 12}, {18.5, 4}, {21, 6.5}, {13, 14.5}}));
+       }},
+      {"paperclip",
+       [](QPainter& p) {
+         p.drawPolyline(QPolygonF({{16, 7}, {16, 17}, {15, 19.5}, {12, 21}, {9, 19.5}, {8, 17}, {8, 5}, {9, 3.2},
+                                   {11, 2.5}, {13, 3.2}, {14, 5}, {14, 16}, {12, 17.5}, {10, 16}, {10, 7}}));
+       }},
       {"tag",
        [](QPainter& p) {
          p.drawPolygon(QPolygonF({{3, 4}, {12, 4}, {21, 13}, {13, 21}, {3, 11}}));

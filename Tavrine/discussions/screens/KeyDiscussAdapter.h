@@ -22,6 +22,7 @@
 #include "Tavrine/data/TimelessDate.h"
 #include "Tavrine/discussions/KeyMessage.h"
 #include "Tavrine/discussions/Mention.h"
+#include "Tavrine/discussions/MessageDeliveryProgress.h"
 #include "Tavrine/discussions/MentionService.h"
 #include "Tavrine/modules/keylist/ManageKeysAdapter.h"
 #include "Tavrine/organizations/OrganizationViewModel.h"
@@ -62,11 +63,6 @@ struct MessageDisplayConfig {
   bool shouldShowDeliveredDate = false;
   bool shouldShowRelativeDate = false;
   friend bool operator==(const MessageDisplayConfig&, const MessageDisplayConfig&) = default;
-};
-
-struct MessageDeliveryProgress {
-  int numberOfMessagesBeingSent = 0;
-  int currentlyProcessedMessageIndex = 0;
 };
 
 // The author's name as a row shows it: "not_available" for no author, a guest or the placeholder user.
