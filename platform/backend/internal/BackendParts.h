@@ -78,6 +78,7 @@ BackendResponse gitRepositories(const Backend::Impl& backend, const BackendReque
 BackendResponse gitBranches(const Backend::Impl& backend, const BackendRequest& request, const std::string& repositoryId);
 BackendResponse gitPullRequest(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse notifyUser(const Backend::Impl& backend, const BackendRequest& request);
+BackendResponse translationJobCallback(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse registerInstallation(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse createApiKey(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse deleteUser(const Backend::Impl& backend, const BackendRequest& request, const std::string& firebaseAuthId);
