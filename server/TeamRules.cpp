@@ -284,6 +284,13 @@ std::string userRead(const Who& who, const std::string& userId, const Map& doc) 
   return "the user shares no organisation with the caller";
 }
 
+// An installation's registration for mention notices, and the notices
+// waiting under it: its account's alone.
+bool ownRegistration(const Caller& caller, const std::vector<std::string>& seg, const DocumentLookup& db) {
+  auto registration = db.get(ResourcePath::parse("messaging/" + seg[1]));
+  return registration && text(*registration, "uid") == caller.uid;
+}
+
 }  // namespace
 
 std::string TeamRules::checkRead(const Caller& caller, const ResourcePath& path, const Map& doc,
@@ -297,6 +304,8 @@ std::string TeamRules::checkRead(const Caller& caller, const ResourcePath& path,
   if (top == "users") return seg.size() == 2 ? userRead(who, seg[1], doc) : "not a user record";
   if (top == "notificationTokens") return who.isUser(seg[1]) ? std::string() : "not the caller's notification tokens";
   if (top == "threads") return threadAccess(who, seg, doc, std::nullopt);
+  if (top == "messaging")
+    return ownRegistration(caller, seg, db) ? std::string() : "not the caller's installation";
   if (top == "tasks") {
     std::string projectId = text(doc, "projectId");
     if (projectId.empty()) return "not a member of the task's project";
@@ -379,6 +388,12 @@ std::string TeamRules::checkWrite(const Caller& caller, const ResourcePath& path
     return "a user writes only their own notification tokens";
   }
   if (top == "threads") return threadAccess(who, seg, before, after);
+  if (top == "messaging") {
+    // The server registers installations and leaves their notices; an
+    // installation deletes a notice it has shown.
+    if (seg.size() == 4 && seg[2] == "notices" && before && !after && ownRegistration(caller, seg, db)) return {};
+    return "installations are registered by the server; a client only deletes the notices it has shown";
+  }
   if (top == "tasks") {
     // A task of a project: what the member's role may do with tasks there.
     for (const auto* v : {&before, &after}) {

@@ -25,7 +25,10 @@
 // - the top-level "notificationTokens" are their user's, "threads" (and
 //   their messages) the user's who opened them and the staff's, "tasks"
 //   their project's; nothing else outside the team's space is written by
-//   clients, and files only under projects/, organizations/ and users/.
+//   clients, and files only under projects/, organizations/ and users/;
+// - an installation's registration for mention notices ("messaging/<token>")
+//   and its notices are read by the account it was issued to, which may
+//   delete a notice; the server's backend writes them.
 
 #include "server/AccessRules.h"
 

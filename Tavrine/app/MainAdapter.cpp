@@ -148,12 +148,15 @@ void MainAdapter::bindOnboarding() {
       })
       .disposed(disposeBag);
 
-  // The stored sort preference, once the GUI's scheduler is running.
+  // The messaging client's delegate and the stored sort preference, once the
+  // GUI's scheduler is running.
   platform::rx::Observable<bool>::just(true)
       .observeOn(genericScheduler)
       .subscribe([weak](bool) {
-        if (auto self = weak.lock(); self && self->onboarding.publishStoredPreferences)
-          self->onboarding.publishStoredPreferences();
+        auto self = weak.lock();
+        if (!self) return;
+        if (self->onboarding.becomeMessagingDelegate) self->onboarding.becomeMessagingDelegate(self);
+        if (self->onboarding.publishStoredPreferences) self->onboarding.publishStoredPreferences();
       })
       .disposed(disposeBag);
 }

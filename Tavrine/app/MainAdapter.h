@@ -16,6 +16,7 @@
 
 #include "Tavrine/app/AppVersionStatus.h"
 #include "Tavrine/members/Membership.h"
+#include "Tavrine/modules/notification/CloudMessaging.h"
 #include "Tavrine/modules/auth/onboarding/OnboardingDecisionMaker.h"
 #include "Tavrine/organizations/OrganizationViewModel.h"
 #include "platform/rx/DisposeBag.h"
@@ -53,10 +54,12 @@ struct MainAdapterOnboarding {
   std::function<void(const OrganizationViewModel&)> emitSelectedOrganization;
   std::function<void(const OrganizationViewModel&)> saveSelectedOrganization;
   std::function<void(const std::string&)> saveCloudMessagingToken;
+  // Makes the adapter the messaging client's delegate.
+  std::function<void(std::weak_ptr<CloudMessagingDelegate>)> becomeMessagingDelegate;
   std::function<void()> publishStoredPreferences;
 };
 
-class MainAdapter : public std::enable_shared_from_this<MainAdapter> {
+class MainAdapter : public std::enable_shared_from_this<MainAdapter>, public CloudMessagingDelegate {
  public:
   using DecisionMaker = OnboardingDecisionMakerImpl<MembershipViewModel, OrganizationViewModel>;
   using Parameters = DecisionMaker::Parameters;
@@ -74,7 +77,7 @@ class MainAdapter : public std::enable_shared_from_this<MainAdapter> {
   // been elected since launch or the last sign-out.
   void electDefaultOrganization(const std::vector<OrganizationViewModel>& organizations);
   // The push service's token for this installation, or none when it gave none.
-  void didReceiveRegistrationToken(const std::optional<std::string>& token);
+  void didReceiveRegistrationToken(const std::optional<std::string>& token) override;
   // Copies every flag's value into the provider. The kill switch and the
   // forced update count only when they came from a fetch, never from the
   // built-in defaults.

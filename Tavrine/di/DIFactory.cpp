@@ -798,6 +798,10 @@ MainAdapterOnboarding DIFactory::makeMainAdapterOnboarding() {
   };
   o.saveSelectedOrganization = [settings](const OrganizationViewModel& org) { settings->saveSelectedOrganization(org); };
   o.saveCloudMessagingToken = [settings](const std::string& token) { settings->saveCloudMessagingToken(token); };
+  std::weak_ptr<DIFactory> weak = self;
+  o.becomeMessagingDelegate = [weak](std::weak_ptr<CloudMessagingDelegate> delegate) {
+    if (auto factory = weak.lock()) factory->cloudMessaging()->setDelegate(std::move(delegate));
+  };
   o.publishStoredPreferences = [settings] {
     publishStoredOrDefaultSortAndOrder(*settings);
     // Without a stored project (a first start) the forms that wait for the

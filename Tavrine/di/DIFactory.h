@@ -244,6 +244,7 @@ class SideMenuViewController;
 class DebugViewController;
 class DeeplinkErrorViewController;
 class DeeplinkManagerImpl;
+class CloudMessaging;
 class NotificationHandlerImpl;
 class KeyDiscussAdapter;
 class KeyDiscussViewController;
@@ -581,6 +582,11 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   void relayMentionRequests(ManageKeysViewController& list) const;
   // Opens the discussion a mention notification points to; one for the process.
   const std::shared_ptr<DeeplinkManagerImpl>& deeplinkManager() const;
+  // This installation's messaging client, one for the process, made when the
+  // first main adapter asks for it: it follows the account that signs in and
+  // shows the mention notices sent to the installation through the app's
+  // notification centre.
+  const std::shared_ptr<CloudMessaging>& cloudMessaging() const;
   // The push handler: a mention notification it checks opens through deeplinkManager().
   std::shared_ptr<NotificationHandlerImpl> makeNotificationHandler() const;
   std::shared_ptr<MainAdapter> makeMainAdapter();
@@ -742,6 +748,7 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   LazyMember<OrganizationProvider2> organizationProvider2_;
   LazyMember<MentionProvider> mentionProvider_;
   LazyMember<DeeplinkManagerImpl> deeplinkManager_;
+  LazyMember<CloudMessaging> cloudMessaging_;
   LazyMember<KeyMessageProvider> keyMessageProvider_;
   LazyMember<FilterProvider2> filterProvider2_;
   LazyMember<ExportTemplateProvider> exportTemplateProvider_;

@@ -1,6 +1,7 @@
 // The key editor's screenshots and discussion pages, and the window a
 // screenshot opens in.
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "Tavrine/app/DeeplinkErrorViewController.h"
 #include "Tavrine/app/MainWindow.h"
@@ -15,6 +16,11 @@
 #include "Tavrine/discussions/screens/KeyDiscussViewController.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+#include "Tavrine/app/AppDelegate.h"
+#include "Tavrine/data/FirestoreReference.h"
+#include "Tavrine/modules/auth/BackendCall.h"
+#include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
+#include "Tavrine/modules/notification/CloudMessaging.h"
 #include "Tavrine/modules/notification/NotificationHandler.h"
 #include "Tavrine/modules/notification/TokenSyncer.h"
 #include "Tavrine/shared/BuildConfig.h"
@@ -30,7 +36,9 @@
 #include "Tavrine/ui_kit/ImageDrop.h"
 #include "Tavrine/ui_kit/UserSettingsProviderAdapter.h"
 #include "platform/images/ImageCodecImpl.h"
+#include "platform/rx/MainScheduler.h"
 #include "platform/rx/PublishRelay.h"
+#include "platform/strings/Strings.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
 
@@ -168,6 +176,41 @@ void DIFactory::relayMentionRequests(ManageKeysViewController& list) const {
         if (auto a = adapter.lock()) a->didMentionUser(userInfo);
       })
       .disposed(list.manageKeysAdapter->disposeBag);
+}
+
+const std::shared_ptr<CloudMessaging>& DIFactory::cloudMessaging() const {
+  return cloudMessaging_.get([this] {
+    CloudMessaging::Dependencies d;
+    const BackendCall call = makeBackendCall();
+    d.registerInstallation = [call](const std::string& held) {
+      return sendToBackend(call, platform::http::Method::post, "/api/messaging/v1/registration",
+                           {{"Content-Type", "application/json"}}, nlohmann::json{{"token", held}}.dump())
+          .map([](const BackendAnswer& answer) {
+            if (answer.error) std::rethrow_exception(answer.error);
+            auto body = nlohmann::json::parse(answer.response ? answer.response->body : std::string(), nullptr, false);
+            if (!body.is_object() || !body.contains("token") || !body["token"].is_string())
+              throw std::runtime_error("the backend's answer holds no registration token");
+            return body["token"].get<std::string>();
+          });
+    };
+    d.db = firestoreReference->firestoreDb;
+    // Shown from the GUI thread, where the centre listens for the desktop's answers.
+    d.deliver = [](const platform::notifications::NotificationContent& content) {
+      platform::rx::MainScheduler::instance()->schedule([content] { AppDelegate::notificationCenter().deliver(content); });
+    };
+    d.mentionTitle = [](const std::string& author) {
+      return platform::strings::localizedFormat("mention_notification_title", {author});
+    };
+    auto messaging = std::make_shared<CloudMessaging>(std::move(d));
+    auto settings = userSettingsProvider;
+    messaging->follow(sharedAuthenticator->currentUserSession().asObservable().map(
+                          [](const std::optional<UserSession>& session) -> std::optional<std::string> {
+                            if (!session || !session->firebaseUser) return std::nullopt;
+                            return session->firebaseUser->uid();
+                          }),
+                      [settings] { return settings->cloudMessagingToken().value_or(std::string()); });
+    return messaging;
+  });
 }
 
 const std::shared_ptr<DeeplinkManagerImpl>& DIFactory::deeplinkManager() const {

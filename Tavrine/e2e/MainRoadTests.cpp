@@ -9,6 +9,11 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QThread>
+#include <future>
+#include <mutex>
 #include <QCheckBox>
 #include <QFile>
 #include <QJsonArray>
@@ -27,10 +32,20 @@
 
 #include "PanelLayout/Lattiva.h"
 #include "Tavrine/app/HomeViewController.h"
+#include "Tavrine/app/AppDelegate.h"
+#include "Tavrine/app/deeplinks/DeeplinkManagerImpl.h"
+#include "Tavrine/discussions/Mention.h"
+#include "Tavrine/discussions/MentionProvider.h"
+#include "Tavrine/discussions/MentionService.h"
+#include "Tavrine/discussions/screens/KeyDiscussViewController.h"
+#include "Tavrine/modules/notification/NotificationHandler.h"
+#include "Tavrine/shared/coded/TavrineRole.h"
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/e2e/DesktopNotifications.h"
 #include "Tavrine/e2e/MainRoadTestSupport.h"
 #include "Tavrine/shared/BuildConfig.h"
+#include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/modules/auth/screens/SignInViewController.h"
 #include "Tavrine/modules/auth/screens/SignUpViewController.h"
 #include "Tavrine/modules/auth/screens/VerifyEmailViewController.h"
@@ -116,15 +131,16 @@ class MainRoad : public ::testing::Test {
     QApplication::setQuitOnLastWindowClosed(false);
     dir = test::makeTempDir("main-road");
     DIFactory::Options options;
-    options.db =
-        platform::docdb::Database::open({dir / "cache", platform::docdb::EmbeddedBackend::open(dir / "backend")});
+    backend = platform::docdb::EmbeddedBackend::open(dir / "backend");
+    options.db = platform::docdb::Database::open({dir / "cache", backend});
     options.remoteConfigSource = std::make_shared<platform::cloud::InMemoryRemoteConfigSource>();
     options.userDefaults = std::make_shared<platform::prefs::InMemoryUserDefaults>();
     options.keychain = std::make_shared<platform::prefs::InMemoryKeychain>();
     platform::identity::EmbeddedIdentityOptions identity;
     identity.folder = dir / "identity";
     identity.hashCost = platform::identity::PasswordHashCost::minimum();
-    options.identityService = std::make_shared<platform::identity::EmbeddedIdentityService>(identity);
+    identityService = std::make_shared<platform::identity::EmbeddedIdentityService>(identity);
+    options.identityService = identityService;
     options.identityOutbox = dir / "identity" / "outbox";
     factory = DIFactory::make(options);
     factory->registerAccountScenes();
@@ -461,6 +477,8 @@ class MainRoad : public ::testing::Test {
   }
 
   fs::path dir;
+  std::shared_ptr<platform::docdb::EmbeddedBackend> backend;
+  std::shared_ptr<platform::identity::EmbeddedIdentityService> identityService;
   mode_t savedUmask = 0;
   std::shared_ptr<DIFactory> factory;
   MainWindow* window = nullptr;
@@ -1043,5 +1061,166 @@ TEST_F(FreshInstallWithADeeplKey, TranslatesABatchOfImportedKeys) {
   shot("mt-key-list");
 }
 
+
+// A mention that another member writes in a key's discussion reaches the
+// mentioned member's desktop as a notification; clicking it opens the
+// discussion in the main window.
+class MentionOnTheDesktop : public MainRoad {
+ protected:
+  void SetUp() override {
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!bus || !*bus) GTEST_SKIP() << "no D-Bus session (scripts/run-tests starts a private one)";
+    busThread.start();
+    service.moveToThread(&busThread);
+    connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "road-notifications");
+    ASSERT_TRUE(connection.isConnected());
+    ASSERT_TRUE(connection.registerObject("/org/freedesktop/Notifications", &service, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(connection.registerService("org.freedesktop.Notifications"));
+    MainRoad::SetUp();
+  }
+  void TearDown() override {
+    if (!busThread.isRunning()) return;
+    MainRoad::TearDown();
+    AppDelegate::notificationCenter().setDelegate({});
+    connection.unregisterService("org.freedesktop.Notifications");
+    connection.unregisterObject("/org/freedesktop/Notifications");
+    QDBusConnection::disconnectFromBus("road-notifications");
+    busThread.quit();
+    busThread.wait();
+  }
+  // The second member's program: its own cache and settings over the same
+  // embedded database and identity service.
+  std::shared_ptr<DIFactory> secondClient() {
+    DIFactory::Options options;
+    options.db = platform::docdb::Database::open({dir / "cache-second", backend});
+    options.remoteConfigSource = std::make_shared<platform::cloud::InMemoryRemoteConfigSource>();
+    options.userDefaults = std::make_shared<platform::prefs::InMemoryUserDefaults>();
+    options.keychain = std::make_shared<platform::prefs::InMemoryKeychain>();
+    options.identityService = identityService;
+    options.identityOutbox = dir / "identity" / "outbox";
+    return DIFactory::make(options);
+  }
+  static void write(platform::docdb::Database& db, const std::string& path, platform::docdb::Map data) {
+    auto done = std::make_shared<std::optional<platform::docdb::Status>>();
+    db.document(path).setData(std::move(data), [done](const platform::docdb::Status& s) { *done = s; });
+    ROAD_STEP(eventually([&] { return done->has_value(); }));
+    ASSERT_TRUE((*done)->ok()) << path << ": " << (*done)->message();
+  }
+
+  QThread busThread;
+  e2e::DesktopNotifications service;
+  QDBusConnection connection{QString()};
+};
+
+TEST_F(MentionOnTheDesktop, AMentionByAnotherMemberIsShownAndOpensTheDiscussion) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  auto handler = factory->makeNotificationHandler();
+  AppDelegate::notificationCenter().setDelegate(
+      std::dynamic_pointer_cast<platform::notifications::UserNotificationCenterDelegate>(handler));
+  HomeViewController* home = nullptr;
+  ASSERT_NO_FATAL_FAILURE(signUpWithAnOrganization(home));
+  ASSERT_NO_FATAL_FAILURE(createProject(home, "Flow-Matic", "mention-project"));
+  QWidget* card = nullptr;
+  ROAD_STEP(eventually([&] { return (card = e2e::widgetShowing("Flow-Matic", home->view())) != nullptr; }));
+  click(card);
+  ROAD_STEP(eventually([&] { return buttonOrLabel("Manage imports") != nullptr; }));
+  std::vector<ImportFileViewModel> importedFiles;
+  ASSERT_NO_FATAL_FAILURE(importFiles(roadFiles(), "mention-import", importedFiles));
+  const auto grace = factory->userSettingsProvider->signedInUser();
+  const auto organization = factory->userSettingsProvider->selectedOrganization();
+  const auto project = factory->userSettingsProvider->selectedProject();
+  ASSERT_TRUE(grace && organization && project);
+
+  // This installation registered, and its token is in Grace's record.
+  std::string token;
+  ROAD_STEP(eventually([&] {
+    token = factory->userSettingsProvider->cloudMessagingToken().value_or("");
+    if (token.empty()) return false;
+    auto listed = std::make_shared<std::promise<bool>>();
+    auto answer = listed->get_future();
+    factory->firestoreReference->firestoreDb->document("notificationTokens/" + grace->id)
+        .getDocument([listed, token](const platform::docdb::DocumentSnapshot& doc, const platform::docdb::Status&) {
+          const auto data = doc.dataCopy();
+          auto tokens = data.find("tokens");
+          bool found = false;
+          if (tokens != data.end() && tokens->second.type() == platform::docdb::Value::Type::Array)
+            for (const auto& t : tokens->second.arrayValue())
+              found = found || (t.type() == platform::docdb::Value::Type::Map &&
+                                t.mapValue().count("token") && t.mapValue().at("token") == platform::docdb::Value(token));
+          listed->set_value(found);
+        });
+    return answer.get();
+  }));
+
+  // Bob, a developer of the project, signs in on his own program and mentions Grace.
+  auto bob = secondClient();
+  // Answers may come through the GUI thread's loop: waited for while it runs.
+  auto signedUp = std::make_shared<std::optional<std::string>>();
+  bob->firebaseAuth->createUser("bob@example.com", "compiler at sea 1953",
+                                [signedUp](std::optional<platform::identity::AuthResult> result, std::exception_ptr) {
+                                  *signedUp = result ? result->user->uid() : std::string();
+                                });
+  ROAD_STEP(eventually([&] { return signedUp->has_value(); }));
+  const std::string bobUid = **signedUp;
+  ASSERT_FALSE(bobUid.empty());
+  auto& bobsDb = *bob->firestoreReference->firestoreDb;
+  ASSERT_NO_FATAL_FAILURE(write(bobsDb, "users/u-bob",
+                                {{"id", "u-bob"}, {"firebaseUserId", bobUid}, {"email", "bob@example.com"},
+                                 {"firstName", "Bob"}, {"lastName", "Bemer"}}));
+  ASSERT_NO_FATAL_FAILURE(write(bobsDb, "membership/m-bob",
+                                {{"id", "m-bob"}, {"userId", "u-bob"}, {"orgId", organization->id},
+                                 {"projectId", project->id}, {"role", std::string(toRaw(TavrineRole::developer))},
+                                 {"invitationStatus", std::int64_t{76}}, {"isDeleted", false}}));
+  MentionViewModel mention;
+  mention.id = "mention-1";
+  mention.projectId = project->id;
+  mention.keyId = "run_button";
+  mention.mentionedUsers = {{grace->id, std::nullopt}};
+  mention.createdBy = mention.modifiedBy = "u-bob";
+  mention.creationDate = mention.modifiedDate = platform::docdb::Timestamp::now();
+  auto saved = std::make_shared<std::optional<bool>>();
+  auto s1 = bob->mentionProvider()->save(mention).subscribe([saved](const MentionViewModel&) { *saved = true; },
+                                                             [saved](std::exception_ptr) { *saved = false; });
+  ROAD_STEP(eventually([&] { return saved->has_value(); }));
+  ASSERT_TRUE(**saved);
+  MentionRequest request;
+  request.mentionId = mention.id;
+  request.keyId = mention.keyId;
+  request.mentionedUserId = grace->id;
+  request.authorName = "Bob Bemer";
+  request.authorId = "u-bob";
+  request.chatText = "@Grace Hopper the run button reads oddly";
+  request.mentionedUsersEmail = grace->email;
+  request.orgId = organization->id;
+  request.projectId = project->id;
+  auto notified = std::make_shared<std::optional<std::string>>();
+  auto mentions = bob->makeMentionService();  // its calls hold it weakly
+  auto s2 = mentions->notifyMentionedUser(request).subscribe(
+      [notified](const MentionResponse& r) { *notified = r.notifiedUserId; },
+      [notified](std::exception_ptr e) { *notified = "failed: " + platform::rx::errorMessage(e); });
+  ROAD_STEP(eventually([&] { return notified->has_value(); }));
+  ASSERT_EQ(**notified, grace->id);
+
+  // Grace's desktop shows it.
+  ROAD_STEP(eventually([&] { return !service.shown().empty(); }));
+  EXPECT_EQ(service.shown().front().summary, "Bob Bemer mentioned you");
+  EXPECT_EQ(service.shown().front().body, "@Grace Hopper the run button reads oddly");
+  shot("mention-notification-shown");
+
+  // Clicked: the key's discussion opens over the main window.
+  auto clicked = QDBusMessage::createSignal("/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                                            "ActionInvoked");
+  clicked << uint(101) << QString("default");
+  connection.send(clicked);
+  ROAD_STEP(eventually([&] {
+    auto discussion = factory->deeplinkManager()->keyDiscussVC;
+    return discussion && discussion->view()->isVisible();
+  }));
+  QTest::qWait(500);  // the sheet's fade
+  shot("mention-discussion-opened");
+  EXPECT_EQ(service.shown().size(), 1u) << "shown once";
+}
+
 }  // namespace main_road
 }  // namespace tavrine
+

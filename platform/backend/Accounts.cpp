@@ -58,10 +58,11 @@ BackendResponse deleteUser(const Backend::Impl& b, const BackendRequest& request
   std::vector<BackendStore::Write> writes;
   for (const auto& user : caller.users) {
     for (const auto& m : b.services.store->where("membership", "userId", user.id)) writes.push_back({"membership/" + m.id, {}});
-    for (const auto& t : b.services.store->where("notificationTokens", "userId", user.id))
-      writes.push_back({"notificationTokens/" + t.id, {}});
+    writes.push_back({"notificationTokens/" + user.id, {}});
     writes.push_back({"users/" + user.id, {}});
   }
+  for (const auto& r : b.services.store->where(kMessaging, "uid", caller.uid))
+    writes.push_back({std::string(kMessaging) + "/" + r.id, {}});
   constexpr std::size_t kPerCommit = 400;
   for (std::size_t i = 0; i < writes.size(); i += kPerCommit)
     b.services.store->commit({writes.begin() + static_cast<std::ptrdiff_t>(i),

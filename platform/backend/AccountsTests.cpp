@@ -55,7 +55,9 @@ TEST(AccountDeletion, RemovesTheRecordsThenTheAccountAndCanBeSentAgain) {
   test::addMember(*env.store, "ada", "o1", "", Role::owner);
   test::addMember(*env.store, "ada", "o2", "p2", Role::translator);
   test::addMember(*env.store, "bob", "o1", "", Role::developer);
-  env.store->put("notificationTokens/t1", {{"userId", "u-ada"}, {"token", "x"}});
+  env.store->put("notificationTokens/u-ada", {{"tokens", docdb::Array{}}});
+  env.store->put("messaging/ada-installation", {{"uid", "ada"}});
+  env.store->put("messaging/bob-installation", {{"uid", "bob"}});
   auto backend = env.make();
   auto del = [&](const std::string& who, const std::string& target) {
     auto r = test::post("/api/delete_user/v1/" + target, "", who);
@@ -73,7 +75,9 @@ TEST(AccountDeletion, RemovesTheRecordsThenTheAccountAndCanBeSentAgain) {
   EXPECT_EQ(del("ada", "ada").status, 200);
   EXPECT_EQ(env.deletedAccounts, std::vector<std::string>{"token-ada"});
   EXPECT_TRUE(env.store->where("membership", "userId", "u-ada").empty());
-  EXPECT_FALSE(env.store->get("notificationTokens/t1"));
+  EXPECT_FALSE(env.store->get("notificationTokens/u-ada"));
+  EXPECT_FALSE(env.store->get("messaging/ada-installation")) << "no notice reaches the deleted account";
+  EXPECT_TRUE(env.store->get("messaging/bob-installation"));
   EXPECT_TRUE(env.store->get("users/u-bob"));
   EXPECT_EQ(env.store->where("membership", "userId", "u-bob").size(), 1u);
   EXPECT_EQ(del("ada", "a%2").status, 400);

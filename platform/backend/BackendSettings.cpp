@@ -82,6 +82,10 @@ BackendSettings parseBackendSettings(const std::string& text) {
   read(github, "appId", s.github.appId);
   read(github, "privateKey", s.github.privateKeyPem);
   read(github, "url", s.github.url);
+  const auto& gengo = section(root, "gengo");
+  read(gengo, "publicKey", s.gengo.publicKey);
+  read(gengo, "privateKey", s.gengo.privateKey);
+  read(gengo, "url", s.gengo.url);
   const auto& email = section(root, "email");
   read(email, "smtpUrl", s.email.smtpUrl);
   read(email, "smtpUser", s.email.smtpUser);
@@ -100,13 +104,14 @@ BackendSettings parseBackendSettings(const std::string& text) {
     s.providerTimeout = std::chrono::seconds(it->get<int>());
   }
 
-  for (auto* url : {&s.deepl.url, &s.google.url, &s.chat.url, &s.stripe.url, &s.github.url, &s.email.serviceUrl, &s.sms.url})
+  for (auto* url : {&s.deepl.url, &s.google.url, &s.chat.url, &s.stripe.url, &s.github.url, &s.gengo.url, &s.email.serviceUrl, &s.sms.url})
     *url = trimmedSlash(*url);
   checkAddress(s.deepl.url, "deepl");
   checkAddress(s.google.url, "google");
   checkAddress(s.chat.url, "chat");
   checkAddress(s.stripe.url, "stripe");
   checkAddress(s.github.url, "github");
+  checkAddress(s.gengo.url, "gengo");
   checkAddress(s.email.serviceUrl, "email");
   checkAddress(s.email.smtpUrl, "email");
   checkAddress(s.sms.url, "sms");

@@ -47,6 +47,12 @@ struct BackendSettings {
     std::string privateKeyPem;
     std::string url = "https://api.github.com";
   } github;
+  // The human-translation service, asked to confirm the jobs its callbacks name.
+  struct Gengo {
+    std::string publicKey;
+    std::string privateKey;
+    std::string url = "https://api.gengo.com";
+  } gengo;
   // Outgoing e-mail: SMTP with TLS, or the transactional service when its key is set.
   struct Email {
     std::string smtpUrl;  // "smtps://host:465" or "smtp://host:587" (STARTTLS required)

@@ -1,6 +1,6 @@
 #pragma once
-// Where the backend hands a mention notice for a user: the desktop
-// notification stream subscribes here. Called on the backend's worker thread
+// Where the backend also hands a mention notice for a user, once it has gone
+// to the recipient's installations. Called on the backend's worker thread
 // once per notice; must not block.
 
 #include <string>
@@ -17,6 +17,9 @@ struct MentionNotice {
   std::string projectId;
   std::string keyId;
   std::string mentionId;
+  // The recipient's address and number as their user record holds them.
+  std::string recipientEmail;
+  std::string recipientPhone;
 };
 
 class NotificationSink {

@@ -91,6 +91,8 @@ class AccessRulesTest : public ::testing::Test {
     set("projects/p1/translationKeys/k1",
         {{"basePhrase", "Hello"},
          {"translations", Map{{"fr_CA", Map{{"text", "Bonjour"}}}, {"de", Map{{"text", "Hallo"}}}}}});
+    set("messaging/tok-viewer", {{"uid", uids["viewer"]}});
+    set("messaging/tok-viewer/notices/n1", {{"KeyId", "k"}});
     set("apiKeys/key1", {{"id", "key1"}, {"orgId", "o1"}, {"name", "CI"}, {"isRevoked", false}});
     set("apiKeys/key2", {{"id", "key2"}, {"orgId", "o1"}, {"name", "old"}, {"isRevoked", true}});
     Caller serverFlow;
@@ -200,7 +202,7 @@ TEST_F(AccessRulesTest, NonMembersReadNothingOfTheTeam) {
 // Who is who comes from the verified account alone; every write of the
 // team's needs a member allowed it; nothing outside the team's space is open.
 TEST_F(AccessRulesTest, EachCallerGetsWhatTheRulesGrant) {
-  enum Op { Read, Set, Merge };
+  enum Op { Read, Set, Merge, Delete };
   using Code = docdb::ErrorCode;
   struct Case {
     const char* who;
@@ -253,6 +255,14 @@ TEST_F(AccessRulesTest, EachCallerGetsWhatTheRulesGrant) {
       {"owner", Set, "tasks/t2", {{"projectId", "p1"}, {"name", "x"}}, Code::Ok},
       {"owner", Set, "tasks/t3", {{"name", "no project"}}, Code::PermissionDenied},
       {"viewer", Read, "tasks/t2", {}, Code::Ok},
+      // An installation's notices are its account's; the server writes them.
+      {"viewer", Read, "messaging/tok-viewer/notices/n1", {}, Code::Ok},
+      {"outsider", Read, "messaging/tok-viewer/notices/n1", {}, Code::PermissionDenied},
+      {"outsider", Read, "messaging/tok-viewer", {}, Code::PermissionDenied},
+      {"outsider", Delete, "messaging/tok-viewer/notices/n1", {}, Code::PermissionDenied},
+      {"viewer", Set, "messaging/tok-viewer/notices/n2", {{"KeyId", "k"}}, Code::PermissionDenied},
+      {"outsider", Set, "messaging/tok-mine", {{"uid", outsider}}, Code::PermissionDenied},
+      {"viewer", Delete, "messaging/tok-viewer/notices/n1", {}, Code::Ok},
   };
   for (auto& c : cases) {
     auto& db = as(c.who);
@@ -260,6 +270,8 @@ TEST_F(AccessRulesTest, EachCallerGetsWhatTheRulesGrant) {
     docdb::Status status;
     if (c.op == Read)
       docdb::test::getDoc(db.document(c.path), docdb::Source::Server, &status);
+    else if (c.op == Delete)
+      status = docdb::test::waitFor([&](docdb::Completion done) { db.document(c.path).deleteDocument(done); });
     else
       status = write(db, c.path, c.fields, c.op == Merge);
     EXPECT_EQ(status.code(), c.expected) << name << ": " << status.message();

@@ -78,8 +78,14 @@ BackendResponse gitRepositories(const Backend::Impl& backend, const BackendReque
 BackendResponse gitBranches(const Backend::Impl& backend, const BackendRequest& request, const std::string& repositoryId);
 BackendResponse gitPullRequest(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse notifyUser(const Backend::Impl& backend, const BackendRequest& request);
+BackendResponse translationJobCallback(const Backend::Impl& backend, const BackendRequest& request);
+BackendResponse registerInstallation(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse createApiKey(const Backend::Impl& backend, const BackendRequest& request);
 BackendResponse deleteUser(const Backend::Impl& backend, const BackendRequest& request, const std::string& firebaseAuthId);
+
+// The registrations of installations for mention notices, by token; each
+// holds the notices not yet shown in its "notices" sub-collection.
+inline constexpr const char* kMessaging = "messaging";
 
 // The error numbers of a missing and of a refused ID token.
 inline constexpr int kNoIdToken = 7001, kBadIdToken = 7002;

@@ -1,6 +1,6 @@
 // The batch machine-translation screens in a window: setting up a job and
-// running it from the screen against a local fake backend down to the stored
-// values, cancelling it, a failing job, the results screen's blocks, and the
+// running it from the screen through the real backend in this process (a
+// local fake server plays the translation provider) down to the stored values, cancelling it, a failing job, the results screen's blocks, and the
 // progress window of a Git integration run.
 
 #include <gtest/gtest.h>
@@ -33,6 +33,9 @@
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "Tavrine/ui_kit/controls/StyledButtons.h"
 #include "Tavrine/ui_kit/GenericScreens.h"
+#include "platform/backend/Backend.h"
+#include "platform/backend/InProcessBackendClient.h"
+#include "platform/backend/tests/BackendTestSupport.h"
 #include "platform/http/HttpClientImpl.h"
 #include "platform/rx/ConcurrentScheduler.h"
 #include "platform/strings/Strings.h"
@@ -51,7 +54,7 @@ namespace ui = platform::ui;
 using nlohmann::json;
 using platform::strings::localized;
 using Section = BatchTranslateSection;
-constexpr const char* kPath = "/api/batch_translate/v1";
+constexpr const char* kProviderPath = "/language/translate/v2";
 
 class Percent : public PercentFormatter {
  public:
@@ -89,17 +92,13 @@ struct Gate {
   }
 };
 
-// Every target translated as "<language code>:<key>".
-json answer(const BatchTranslateHttpRequest& body) {
+// The translation provider behind the backend: every text translated as
+// "<target>:<text>".
+json providerAnswer(const std::string& requestBody) {
+  const json body = json::parse(requestBody);
   json translations = json::array();
-  for (const auto& entry : body.requests) {
-    json targets = json::array();
-    for (const auto& t : entry.translationTargets)
-      targets.push_back({{"id", t.id}, {"languageCode", t.languageCode}, {"translatedText", t.languageCode + ":" + entry.key}});
-    translations.push_back({{"key", entry.key}, {"sourceText", entry.sourceText},
-                            {"sourceLanguageCode", entry.sourceLanguageCode}, {"translatedTargets", targets}});
-  }
-  return {{"translations", translations}, {"failures", json::array()}};
+  for (const auto& text : body["q"]) translations.push_back({{"translatedText", body["target"].get<std::string>() + ":" + text.get<std::string>()}});
+  return {{"data", {{"translations", translations}}}};
 }
 
 class BatchScreensTest : public test::KeyStoreFixture {
@@ -113,9 +112,25 @@ class BatchScreensTest : public test::KeyStoreFixture {
     KeyStoreFixture::SetUp();
     project.id = "P";
     auto queue = rx::DispatchQueue::serial("io.tavrine.queue.network.service");
+    // The program's client reaches the real backend in this process; the
+    // fake server plays the provider behind it.
+    platform::backend::test::addMember(*records, "1", "org-1", "", tavrine::access::Role::owner);
+    // The job names the project its settings hold.
+    records->put("projects/" + settings->project.id,
+                 {{"organizationId", "org-1"}, {"googleCloudLabel", project.googleCloudLabel}});
+    platform::backend::BackendSettings backendSettings;
+    backendSettings.google.apiKey = "google-key";
+    backendSettings.google.url = server.url();
+    platform::backend::BackendServices services;
+    services.verifyIdToken = [](const std::string& token) {
+      if (token != "id-token-1") throw std::runtime_error("invalid token");
+      return std::string("1");
+    };
+    services.store = records;
+    services.http = std::make_shared<platform::http::HttpClientImpl>();
+    http->attach(std::make_shared<platform::backend::Backend>(backendSettings, services));
     service = std::make_shared<BatchTranslateServiceImpl>(
-        queue, rx::SerialDispatchQueueScheduler::make(queue), std::make_shared<platform::http::HttpClientImpl>(),
-        std::make_shared<mt_testing::FixedIdToken>(),
+        queue, rx::SerialDispatchQueueScheduler::make(queue), http, std::make_shared<mt_testing::FixedIdToken>(),
         BatchTranslateServiceImpl::Parsers{std::make_shared<GoogleTranslateResponseParserImpl>(),
                                            std::make_shared<DeeplTranslateResponseParserImpl>(),
                                            std::make_shared<ChatGptTranslateResponseParserImpl>()},
@@ -136,10 +151,9 @@ class BatchScreensTest : public test::KeyStoreFixture {
   }
 
   void answerThroughGate() {
-    server.onRequest("POST", kPath, [this](const platform::http::test::RecordedRequest& request) {
+    server.onRequest("POST", kProviderPath, [this](const platform::http::test::RecordedRequest& request) {
       gate.pass();
-      auto body = json::parse(request.body).get<BatchTranslateHttpRequest>();
-      return platform::http::test::CannedResponse{200, answer(body).dump()};
+      return platform::http::test::CannedResponse{200, providerAnswer(request.body).dump()};
     });
   }
 
@@ -193,8 +207,11 @@ class BatchScreensTest : public test::KeyStoreFixture {
     return nav ? dynamic_cast<BatchResultViewController*>(nav->topViewController()) : nullptr;
   }
 
-  platform::http::test::FakeServer server;
-  mt_testing::DevelopmentBackend backendSettings{server};
+  platform::http::test::FakeServer server;  // the translation provider
+  mt_testing::DevelopmentBackend backendHost{std::string(platform::backend::kEmbeddedBackendHost)};
+  std::shared_ptr<platform::backend::test::MemoryStore> records = std::make_shared<platform::backend::test::MemoryStore>();
+  std::shared_ptr<platform::backend::InProcessBackendClient> http =
+      std::make_shared<platform::backend::InProcessBackendClient>(std::make_shared<platform::http::HttpClientImpl>());
   ProjectViewModel project = mt_testing::project();
   std::shared_ptr<test::FixedSettings> settings = std::make_shared<test::FixedSettings>(project);
   std::shared_ptr<test::FixedPermissions> permissions = std::make_shared<test::FixedPermissions>();
@@ -234,8 +251,8 @@ TEST_F(BatchScreensTest, StartsAJobFromTheScreenAndStoresTheTranslations) {
   EXPECT_GT(progress->progressView->value(), 0);  // the batches' reports reached the bar
   for (int i = 0; i < 3; ++i) {
     const std::string id = "k" + std::to_string(i);
-    EXPECT_EQ(phrase(id, "fr|~|one"), "fr:" + id);
-    EXPECT_EQ(phrase(id, "de|~|one"), "de:" + id);
+    EXPECT_EQ(phrase(id, "fr|~|one"), "fr:Hello " + std::to_string(i));
+    EXPECT_EQ(phrase(id, "de|~|one"), "de:Hello " + std::to_string(i));
   }
   ASSERT_TRUE(keysAfterJob);
   EXPECT_EQ(keysAfterJob->size(), 3u);
@@ -265,11 +282,12 @@ TEST_F(BatchScreensTest, CancellingClosesTheProgressAndWritesNothing) {
 }
 
 TEST_F(BatchScreensTest, AFailedJobShowsItsErrorAndAWayBack) {
-  server.on("POST", kPath, {500, "<html>down</html>", "text/html"});
+  // The provider refuses the backend's key: the whole job fails.
+  server.on("POST", kProviderPath, {403, R"({"error": {"message": "API key not valid"}})"});
   auto screen = openBatchScreen();
   screen->macStyleBottomBar->primaryButton->click();
   ASSERT_TRUE(test::waitUntil([&] { return progress && progress->errorContainer->isVisible(); }));
-  EXPECT_FALSE(progress->errorLabel->text().isEmpty());
+  EXPECT_TRUE(progress->errorLabel->text().contains("refused the backend's key")) << progress->errorLabel->text().toStdString();
   QPushButton* back = progress->macStyleBottomBar->cancelButton;
   EXPECT_EQ(back->text().toStdString(), localized("go_back"));
   EXPECT_TRUE(back->isEnabled());

@@ -39,11 +39,14 @@ class FixedIdToken : public IdTokenProvider {
 // Points the development endpoint group at `server` for the test's lifetime.
 class DevelopmentBackend {
  public:
-  explicit DevelopmentBackend(const platform::http::test::FakeServer& server, const char* scheme = "desk-dev-debug") {
+  explicit DevelopmentBackend(const platform::http::test::FakeServer& server, const char* scheme = "desk-dev-debug")
+      : DevelopmentBackend(server.url(), scheme) {}
+  // The backend at `host` (the one in this process, say).
+  explicit DevelopmentBackend(const std::string& host, const char* scheme = "desk-dev-debug") {
     InfoDictionary::setValueForTesting("SchemeName", scheme);
     for (const char* group : {"DEVELOPMENT", "PRODUCTION"}) {
       const std::string prefix = std::string("TAVRINE_") + group;
-      setenv((prefix + "_BACKEND_HOST").c_str(), server.url().c_str(), 1);
+      setenv((prefix + "_BACKEND_HOST").c_str(), host.c_str(), 1);
       setenv((prefix + "_REQUEST_PROOF_KEY").c_str(), kProofKey, 1);
       setenv((prefix + "_REQUEST_PROOF_PASS_PHRASE").c_str(), kProofPhrase, 1);
     }
