@@ -22,6 +22,7 @@
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
+#include "platform/ui/SymbolImage.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
 
@@ -78,7 +79,8 @@ StripeFooterView::StripeFooterView(QWidget* parent) : QWidget(parent) {
   primaryFooterNote->setWordWrap(true);
   primaryFooterNote->setAlignment(Qt::AlignHCenter);
   infoButton = new QToolButton(this);
-  infoButton->setText(QStringLiteral("ⓘ"));
+  infoButton->setIcon(platform::ui::symbolIcon("info.circle", systemBlueColor()));
+  infoButton->setIconSize(QSize(scaledPoints(18), scaledPoints(18)));
   infoButton->setAutoRaise(true);
   line->addWidget(primaryFooterNote, 1);
   line->addWidget(infoButton);

@@ -1,0 +1,164 @@
+#include "Tavrine/di/OrderScreenBuilders.h"
+
+#include "Tavrine/app/AuxiliaryWindows.h"
+#include "Tavrine/app/SceneRouting.h"
+#include "Tavrine/backend/IdTokenProvider.h"
+#include "Tavrine/billing/screens/BillingAddressScreens.h"
+#include "Tavrine/billing/screens/PaymentScreens.h"
+#include "Tavrine/di/BillingScreenBuilders.h"
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/filters/FilterApplicator.h"
+#include "Tavrine/filters/screens/CreateFilterViewController.h"
+#include "Tavrine/filters/screens/ManageFiltersViewController.h"
+#include "Tavrine/milestones/MilestoneProvider.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
+#include "Tavrine/orders/OrderProvider.h"
+#include "Tavrine/orders/screens/OrderScreens.h"
+#include "Tavrine/projects/wizard/ProjectLangsViewController.h"
+#include "Tavrine/shared/TavrineLogger.h"
+#include "Tavrine/shared/coded/TaskAction.h"
+#include "platform/rx/ops/FlatMap.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+
+namespace {
+
+// Payments without a configured payment service: every confirmation fails, saying so.
+class UnconfiguredPayments final : public platform::payment::PaymentService {
+ public:
+  std::string apiVersion() const override { return {}; }
+  void paymentMethods(std::shared_ptr<platform::payment::CustomerKeyProvider>, MethodsCompletion completion) override {
+    completion({}, std::make_exception_ptr(std::runtime_error(platform::strings::localized("payment_service_not_set_up"))));
+  }
+  void confirmPayment(const std::string&, const std::string&, std::shared_ptr<platform::payment::AuthenticationContext>,
+                      std::function<void(platform::payment::ConfirmationOutcome)> completion) override {
+    completion({platform::payment::ConfirmationStatus::failed, std::nullopt,
+                platform::strings::localized("payment_service_not_set_up"), false});
+  }
+};
+
+std::shared_ptr<OrderScopeViewController> makeOrderScopeViewController(DIFactory& f) {
+  return std::make_shared<OrderScopeViewController>(f.genericScheduler,
+                                                    std::make_shared<OrderScopeAdapter>(f.genericScheduler));
+}
+
+}  // namespace
+
+std::shared_ptr<OrderReviewViewController> makeOrderReviewViewController(DIFactory& f) {
+  OrderReviewAdapter::Services s;
+  s.currencyFormatter = std::make_shared<CurrencyFormatterImpl>();
+  s.quoteProvider = f.makeGengoQuoteService();
+  s.userSettingsProvider = f.account.userSettingsProvider;
+  s.decimalToCentConverter = std::make_shared<DecimalToCentConverterImpl>();
+  s.authorizePaymentService = std::make_shared<AuthorizePaymentServiceImpl>(
+      BackendPostContext{f.httpClient, f.networkQueue, f.makeIdTokenProvider(), BuildConfig::current()},
+      f.networkScheduler);
+  std::shared_ptr<platform::payment::PaymentService> payments;
+  if (auto settings = paymentSettings(BuildConfig::current()))
+    payments = std::make_shared<platform::payment::RestPaymentService>(std::move(*settings), f.httpClient);
+  else
+    payments = std::make_shared<UnconfiguredPayments>();
+  s.chargePaymentService = std::make_shared<ChargePaymentImpl>(payments, f.networkScheduler);
+  s.translationJobService = f.makeGengoTranslationService();
+  s.permissionResolver = f.account.permissionResolver;
+  s.languageProvider = &f.languageProvider;
+  s.tavrineLogger = f.tavrineLogger;
+  auto adapter = std::make_shared<OrderReviewAdapter>(f.genericScheduler, f.networkScheduler, s);
+  std::weak_ptr<DIFactory> weak = f.shared_from_this();
+  return std::make_shared<OrderReviewViewController>(
+      f.genericScheduler, adapter, [weak]() -> std::shared_ptr<OrderScopeViewController> {
+        auto self = weak.lock();
+        return self ? makeOrderScopeViewController(*self) : nullptr;
+      });
+}
+
+std::shared_ptr<CreateOrderViewController> makeCreateOrderViewController(DIFactory& f) {
+  CreateOrderAdapter::Dependencies d;
+  auto keys = f.translationKeyProvider2();
+  d.keysWithAttributes = [keys](const std::string& projectId, const std::string& orgId) {
+    return keys->keysWithAttributes(projectId, orgId);
+  };
+  auto milestones = f.milestoneProvider();
+  d.milestones = [milestones](const std::string& projectId) { return milestones->entityStreamProjectId(projectId); };
+  d.filterApplicator = f.makeFilterApplicator();
+  d.userSettingsProvider = f.account.userSettingsProvider;
+  auto ids = f.entityIdGenerator;
+  d.newDocumentId = [ids] { return ids->newDocumentId(); };
+  d.genericScheduler = f.genericScheduler;
+  d.networkScheduler = f.networkScheduler;
+  d.computationScheduler = f.computationScheduler;
+  auto adapter = std::make_shared<CreateOrderAdapter>(d);
+
+  std::weak_ptr<DIFactory> weak = f.shared_from_this();
+  CreateOrderViewController::Pages pages;
+  pages.manageFilters = [weak]() -> std::shared_ptr<ManageFiltersViewController> {
+    auto self = weak.lock();
+    if (!self) return nullptr;
+    return self->makeManageFiltersViewController([weak]() -> std::shared_ptr<CreateFilterViewController> {
+      auto f = weak.lock();
+      return f ? f->makeCreateFilterViewController() : nullptr;
+    });
+  };
+  pages.projectLangs = [weak]() -> std::shared_ptr<ProjectLangsViewController> {
+    auto self = weak.lock();
+    return self ? self->makeProjectLangsViewController() : nullptr;
+  };
+  pages.orderAddons = [weak]() -> std::shared_ptr<OrderAddonsViewController> {
+    auto self = weak.lock();
+    if (!self) return nullptr;
+    return std::make_shared<OrderAddonsViewController>(
+        self->genericScheduler,
+        std::make_shared<OrderAddonsAdapter>(self->genericScheduler, self->account.userSettingsProvider));
+  };
+  pages.orderReview = [weak]() -> std::shared_ptr<OrderReviewViewController> {
+    auto self = weak.lock();
+    return self ? makeOrderReviewViewController(*self) : nullptr;
+  };
+  pages.manageAddresses = [weak]() -> std::shared_ptr<ManageAddressesViewController> {
+    auto self = weak.lock();
+    return self ? makeManageAddressesViewController(*self) : nullptr;
+  };
+  pages.paymentContainer = [weak]() -> std::shared_ptr<StripePaymentContainer> {
+    auto self = weak.lock();
+    return self ? makePaymentContainerScreen(*self) : nullptr;
+  };
+  pages.openKeysInScope = [](const std::vector<std::string>& keyIds) {
+    SceneRouter::requestSceneSessionActivation(openInScopeKeysActivity(keyIds));
+  };
+  auto wizard = std::make_shared<CreateOrderViewController>(f.genericScheduler, adapter, std::move(pages));
+  wizard->viewPurpose = ViewPurpose::create;
+  // The paid and submitted order is stored, then the ordered values carry its code.
+  auto orders = f.orderProvider();
+  auto logger = f.tavrineLogger;
+  auto network = f.networkScheduler;
+  wizard->orderTransactionObserver = [orders, keys, logger, network](const EntityPayload& payload) {
+    const auto* order = payload.first<OrderViewModel>();
+    if (!order) return;
+    const OrderViewModel paid = *order;
+    orders->save(paid)
+        .observeOn(network)
+        .flatMap([keys, paid](const OrderViewModel&) { return keys->lockKeys(paid.keyLock()); })
+        .subscribe([](bool) {},
+                   [logger, id = paid.id](std::exception_ptr error) {
+                     if (logger)
+                       logger->logError("could not store the paid order " + id, error, "di/OrderScreenBuilders",
+                                        "orderTransactionObserver", __LINE__);
+                   });
+  };
+  return wizard;
+}
+
+void addOrderScreens(const std::shared_ptr<DIFactory>& factory, ProjectActionViewController::Factories& made) {
+  std::weak_ptr<DIFactory> weak = factory;
+  made.screens[TaskAction::orderTranslations] = [weak]() -> std::shared_ptr<BaseViewController> {
+    auto self = weak.lock();
+    if (!self) return nullptr;
+    auto wizard = makeCreateOrderViewController(*self);
+    wizard->workflow = ViewWorkflow::createEntity;
+    return wizard;
+  };
+}
+
+}  // namespace tavrine

@@ -1,0 +1,452 @@
+#include "Tavrine/orders/screens/CreateOrderAdapter.h"
+
+#include <random>
+
+#include "Tavrine/filters/FilterApplicator.h"
+#include "Tavrine/ui_kit/ListAdapterServices.h"
+#include "platform/rx/ops/Combine.h"
+#include "platform/rx/ops/FlatMap.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/rx/ops/Transform.h"
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+using platform::strings::localized;
+using platform::strings::localizedFormat;
+using platform::ui::AnyHashable;
+
+namespace {
+constexpr const char* kPlaceholderUserId = "PKfZ1wXAcPYfdh5IAkiX";
+bool isBlank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
+}  // namespace
+
+CreateOrderAdapter::CreateOrderAdapter(Dependencies dependencies) : d(std::move(dependencies)) {}
+
+std::string CreateOrderAdapter::newConfirmationCode() {
+  static constexpr char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ0123456789";
+  std::random_device random;
+  std::uniform_int_distribution<int> pick(0, 33);
+  std::string code;
+  for (int i = 0; i < 8; ++i) code += kAlphabet[pick(random)];
+  return code;
+}
+
+// ---- reads
+
+std::vector<KnownLanguage> CreateOrderAdapter::requestedLanguages() const {
+  std::lock_guard lock(mutex_);
+  return requestedLanguages_;
+}
+OrderAddonsAndProjectBrief CreateOrderAdapter::selectedOrderAddons() const {
+  std::lock_guard lock(mutex_);
+  return addons_;
+}
+OrderViewModel CreateOrderAdapter::formOrder() const {
+  std::lock_guard lock(mutex_);
+  return formOrder_;
+}
+std::optional<BillingAddressViewModel> CreateOrderAdapter::selectedAddress() const {
+  std::lock_guard lock(mutex_);
+  return selectedAddress_;
+}
+std::optional<PaymentMethodViewModel> CreateOrderAdapter::selectedPaymentMethod() const {
+  std::lock_guard lock(mutex_);
+  return selectedPaymentMethod_;
+}
+std::vector<TranslationKeyViewModel> CreateOrderAdapter::inScopeKeys() const {
+  std::lock_guard lock(mutex_);
+  return inScopeKeys_;
+}
+OrganizationViewModel CreateOrderAdapter::currentOrg() const {
+  std::lock_guard lock(mutex_);
+  return currentOrg_;
+}
+std::optional<WizardStep> CreateOrderAdapter::highlightedStep() const {
+  std::lock_guard lock(mutex_);
+  return highlighted_;
+}
+bool CreateOrderAdapter::isComplete(WizardStep step) const {
+  std::lock_guard lock(mutex_);
+  auto it = completion_.find(step);
+  return it != completion_.end() && it->second;
+}
+
+// ---- bindings
+
+void CreateOrderAdapter::bind() {
+  std::weak_ptr<CreateOrderAdapter> weak = weak_from_this();
+  auto settings = d.userSettingsProvider;
+  // The scope: the form is ready once the user, organisation and project are known.
+  rx::combineLatest(settings->signedInUser(), settings->selectedOrganization(), settings->selectedProject())
+      .observeOn(d.genericScheduler)
+      .subscribe([weak](const std::tuple<UserViewModel, OrganizationViewModel, ProjectViewModel>& scope) {
+        auto self = weak.lock();
+        if (!self) return;
+        {
+          std::lock_guard lock(self->mutex_);
+          self->signedInUser_ = std::get<0>(scope);
+          self->currentOrg_ = std::get<1>(scope);
+          self->currentProject_ = std::get<2>(scope);
+        }
+        self->formReady_.onNext(rx::Unit{});
+      })
+      .disposed(disposeBag);
+  // A new order for each ready form.
+  formReady_.asObservable()
+      .subscribe([weak](rx::Unit) {
+        auto self = weak.lock();
+        if (!self) return;
+        const std::string id = self->d.newDocumentId ? self->d.newDocumentId() : std::string();
+        std::lock_guard lock(self->mutex_);
+        self->formOrder_ = OrderViewModel::makeEmpty(id);
+      })
+      .disposed(disposeBag);
+  // Keys and milestones, taken up once the filters page has loaded.
+  using Keys = std::vector<TranslationKeyViewModel>;
+  using Milestones = std::vector<MilestoneViewModel>;
+  auto network = d.networkScheduler;
+  formReady_.asObservable()
+      .flatMapLatest([weak, network](rx::Unit) {
+        auto self = weak.lock();
+        if (!self) return rx::Observable<std::tuple<Keys, Milestones, bool>>::never();
+        ProjectViewModel project;
+        OrganizationViewModel org;
+        {
+          std::lock_guard lock(self->mutex_);
+          project = self->currentProject_;
+          org = self->currentOrg_;
+        }
+        return rx::combineLatest(self->d.keysWithAttributes(project.id, org.id), self->d.milestones(project.id),
+                                 self->didFirstScreenLoadSubject.asObservable())
+            .observeOn(network);
+      })
+      .subscribe([weak](const std::tuple<Keys, Milestones, bool>& loaded) {
+        auto self = weak.lock();
+        if (!self) return;
+        {
+          std::lock_guard lock(self->mutex_);
+          self->allKeys_ = std::get<0>(loaded);
+          self->milestones_ = std::get<1>(loaded);
+        }
+        self->isReadyForFiltering_.accept(true);
+        self->d.genericScheduler->schedule([weak] {
+          auto self = weak.lock();
+          if (!self) return;
+          std::size_t count;
+          {
+            std::lock_guard lock(self->mutex_);
+            self->inScopeKeys_ = self->allKeys_;
+            count = self->inScopeKeys_.size();
+          }
+          self->announceScope(count);
+        });
+      })
+      .disposed(disposeBag);
+  auto computation = d.computationScheduler;
+  isReadyForFiltering_.asObservable()
+      .filter([](bool ready) { return ready; })
+      .take(1)
+      .observeOn(computation)
+      .flatMapLatest([weak, computation](bool) {
+        auto self = weak.lock();
+        if (!self) return rx::Observable<std::optional<FilterViewModel>>::never();
+        return self->selectedFilterRelay.asObservable().observeOn(computation);
+      })
+      .subscribe([weak](const std::optional<FilterViewModel>& filter) {
+        if (auto self = weak.lock()) self->applyScopeFilter(filter);
+      })
+      .disposed(disposeBag);
+  selectedEntitySubject.asObservable()
+      .observeOn(d.genericScheduler)
+      .subscribe([weak](const EntityPayload& payload) {
+        if (auto self = weak.lock()) self->handleStepEvent(payload);
+      })
+      .disposed(disposeBag);
+  reloadViewRelay.asObservable()
+      .observeOn(d.genericScheduler)
+      .subscribe([weak](bool animated) {
+        if (auto self = weak.lock()) self->applySnapshot(animated);
+      })
+      .disposed(disposeBag);
+  d.genericScheduler->schedule([weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    {
+      std::lock_guard lock(self->mutex_);
+      self->steps_ = {WizardStep::selectScope,          WizardStep::selectLanguage,      WizardStep::orderAddons,
+                      WizardStep::getQuote,             WizardStep::selectBillingAddress, WizardStep::selectPaymentMethod,
+                      WizardStep::reviewOrder,          WizardStep::wizardComplete};
+      self->highlighted_ = self->steps_.front();
+    }
+    self->reloadViewRelay.accept(false);
+    self->displayWizardStepScreenRelay.accept(WizardStep::notAStep);
+    self->displayWizardStepScreenRelay.accept(WizardStep::selectScope);
+  });
+}
+
+void CreateOrderAdapter::announceScope(std::size_t count) {
+  numberOfKeysInScopeTitle.accept(localizedFormat("selected_number_of_keys_for_task", {std::to_string(count)}));
+}
+
+void CreateOrderAdapter::applyScopeFilter(const std::optional<FilterViewModel>& filter) {
+  std::size_t count = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (!filter || !d.filterApplicator) {
+      inScopeKeys_ = allKeys_;
+    } else {
+      inScopeKeys_.clear();
+      for (const auto& key : allKeys_)
+        if (d.filterApplicator->keyMatchesFilter(key, *filter, milestones_, currentProject_)) inScopeKeys_.push_back(key);
+    }
+    count = inScopeKeys_.size();
+  }
+  announceScope(count);
+  validScopeForOrderCreation.onNext(count > 0);
+}
+
+std::vector<AnyHashable> CreateOrderAdapter::stepRows() const {
+  std::lock_guard lock(mutex_);
+  std::vector<AnyHashable> rows;
+  for (WizardStep s : steps_) {
+    auto it = completion_.find(s);
+    rows.emplace_back(WizardStepAndState{s, it != completion_.end() && it->second, highlighted_ && *highlighted_ == s});
+  }
+  return rows;
+}
+
+void CreateOrderAdapter::applySnapshot(bool animated) {
+  platform::ui::DiffableSnapshot snapshot;
+  snapshot.appendSections({AnyHashable(0)});
+  snapshot.appendItems(stepRows(), AnyHashable(0));
+  if (tableDataSource) tableDataSource->apply(std::move(snapshot), animated);
+}
+
+// ---- steps
+
+WizardStep CreateOrderAdapter::nextStep(WizardStep after) {
+  std::lock_guard lock(mutex_);
+  auto it = std::find(steps_.begin(), steps_.end(), after);
+  if (it == steps_.end()) return WizardStep::endWizard;
+  if (std::next(it) == steps_.end()) {
+    highlighted_.reset();
+    return WizardStep::endWizard;
+  }
+  highlighted_ = *std::next(it);
+  return *highlighted_;
+}
+
+void CreateOrderAdapter::goBack(WizardStep from) {
+  std::lock_guard lock(mutex_);
+  completion_[from] = false;
+  auto it = std::find(steps_.begin(), steps_.end(), from);
+  if (it == steps_.end() || it == steps_.begin()) {
+    highlighted_.reset();
+    return;
+  }
+  highlighted_ = *std::prev(it);
+  completion_[*highlighted_] = false;
+}
+
+void CreateOrderAdapter::handleStepEvent(const EntityPayload& p) {
+  const WizardStep step = p.wizardStep;
+  auto complete = [this, step](bool done) {
+    std::lock_guard lock(mutex_);
+    completion_[step] = done;
+  };
+  auto navigate = [this, &p, step] {
+    if (p.navigationIntent == NavigationIntent::goBack) goBack(step);
+    else if (p.navigationIntent == NavigationIntent::goForward) displayWizardStepScreenRelay.accept(nextStep(step));
+  };
+  switch (step) {
+    case WizardStep::selectScope:
+      if (p.navigationIntent == NavigationIntent::goBack) {
+        goBack(step);
+      } else if (p.navigationIntent == NavigationIntent::goForward) {
+        complete(true);
+        displayWizardStepScreenRelay.accept(nextStep(step));
+      } else if (p.data.empty()) {
+        selectedFilterRelay.accept(std::nullopt);
+      } else if (const auto* filter = p.first<FilterViewModel>()) {
+        selectedFilterRelay.accept(*filter);
+      }
+      break;
+    case WizardStep::selectLanguage: {
+      std::vector<KnownLanguage> languages;
+      bool all = true;
+      for (const auto& item : p.data) {
+        if (const auto* l = item.as<KnownLanguage>()) languages.push_back(*l);
+        else all = false;
+      }
+      bool any;
+      {
+        std::lock_guard lock(mutex_);
+        if (all) requestedLanguages_ = languages;
+        any = !requestedLanguages_.empty();
+      }
+      complete(any);
+      navigate();
+      break;
+    }
+    case WizardStep::orderAddons:
+      if (const auto* a = p.first<OrderAddonsAndProjectBrief>()) {
+        std::lock_guard lock(mutex_);
+        addons_ = *a;
+      }
+      complete(true);
+      navigate();
+      break;
+    case WizardStep::getQuote: {
+      bool hasId;
+      {
+        std::lock_guard lock(mutex_);
+        if (const auto* o = p.first<OrderViewModel>()) formOrder_ = *o;
+        hasId = !formOrder_.id.empty();
+      }
+      complete(hasId);
+      navigate();
+      break;
+    }
+    case WizardStep::selectBillingAddress: {
+      bool chosen;
+      {
+        std::lock_guard lock(mutex_);
+        if (const auto* a = p.first<BillingAddressViewModel>()) selectedAddress_ = *a;
+        chosen = selectedAddress_.has_value();
+      }
+      complete(chosen);
+      navigate();
+      break;
+    }
+    case WizardStep::selectPaymentMethod:
+      complete(true);
+      navigate();
+      break;
+    case WizardStep::reviewOrder:
+      complete(true);
+      if (p.navigationIntent == NavigationIntent::goBack) {
+        goBack(step);
+      } else if (p.navigationIntent == NavigationIntent::goForward) {
+        const auto* paid = p.first<OrderViewModel>();
+        if (paid) {
+          std::lock_guard lock(mutex_);
+          formOrder_ = *paid;
+        }
+        displayWizardStepScreenRelay.accept(nextStep(step));
+        if (paid) {
+          EntityPayload save;
+          save.data = {AnyHashable(formOrder())};
+          save.entityType = EntityType::translationOrder;
+          save.transactionMode = TransactionMode::createOrUpdate;
+          saveOrder.accept(save);
+        }
+      }
+      break;
+    case WizardStep::wizardComplete:
+      complete(true);
+      if (p.navigationIntent == NavigationIntent::goForward) {
+        displayWizardStepScreenRelay.accept(nextStep(step));
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  reloadViewRelay.accept(true);
+}
+
+void CreateOrderAdapter::cancelPaymentFlow() {
+  {
+    std::lock_guard lock(mutex_);
+    completion_[WizardStep::selectPaymentMethod] = false;
+  }
+  goBack(WizardStep::selectPaymentMethod);
+  reloadViewRelay.accept(true);
+  didCancelPaymentFlowRelay.accept(true);
+}
+
+// ---- the order
+
+OrderViewModel CreateOrderAdapter::buildOrder(bool isDeleted) {
+  std::lock_guard lock(mutex_);
+  const auto& f = formOrder_;
+  OrderViewModel o = f;
+  if (transactionMode == TransactionMode::create && f.id.empty() && d.newDocumentId) o.id = d.newDocumentId();
+  o.orgId = currentProject_.organizationId;
+  o.projectId = currentProject_.id;
+  o.appliedFilterViewModel = selectedFilterRelay.value();
+  o.keySnapshots.clear();
+  for (const auto& key : inScopeKeys_) o.keySnapshots.push_back(key.orderKeySnapshot(currentProject_.baseLanguage));
+  o.translationKeys = inScopeKeys_;
+  o.requestedTranslations = requestedLanguages_;
+  o.billingAddress = selectedAddress_.value_or(BillingAddressViewModel::makeEmpty());
+  o.addons = addons_.addons;
+  o.brief = addons_.brief;
+  o.status = OrderStatus::notStarted;
+  o.confirmationCode = newConfirmationCode();
+  o.paymentMethod = selectedPaymentMethod_.value_or(PaymentMethodViewModel{"", false, std::nullopt});
+  o.completionDate.reset();
+  const auto& user = signedInUser_;
+  if (user.isAnonymous || user.id == kPlaceholderUserId) {
+    o.orderedBy = localized("not_available");
+  } else {
+    std::string name = user.firstName;
+    if (!user.lastName.empty()) name += (name.empty() ? "" : " ") + user.lastName;
+    o.orderedBy = name;
+  }
+  o.emailOfOrderedBy = isBlank(user.email) ? std::nullopt : std::optional<std::string>(user.email);
+  const auto now = platform::docdb::Timestamp::now();
+  if (transactionMode == TransactionMode::create) {
+    o.creationDate = now;
+    o.createdBy = user.id;
+  }
+  o.modifiedDate = now;
+  o.modifiedBy = user.id;
+  o.isDeleted = isDeleted;
+  return o;
+}
+
+// ---- payment options
+
+void CreateOrderAdapter::paymentOptionsDidSelect(PaymentOptionsViewController&,
+                                                 const platform::payment::PaymentMethodOption& option) {
+  std::lock_guard lock(mutex_);
+  selectedPaymentMethod_ = PaymentMethodViewModel{option.label, option.isReusable, std::nullopt};
+  formOrder_ = formOrder_.withPaymentMethod(*selectedPaymentMethod_);
+}
+
+std::optional<EntityPayload> CreateOrderAdapter::paymentStepPayload() const {
+  const auto method = selectedPaymentMethod();
+  if (!method) return std::nullopt;
+  EntityPayload p;
+  p.data = {AnyHashable(*method)};
+  p.entityType = EntityType::paymentArrangement;
+  p.wizardStep = WizardStep::selectPaymentMethod;
+  p.navigationIntent = NavigationIntent::goForward;
+  p.transactionMode = TransactionMode::createOrUpdate;
+  return p;
+}
+
+void CreateOrderAdapter::paymentOptionsDidFinish(PaymentOptionsViewController&) {
+  if (auto p = paymentStepPayload()) selectedEntitySubject.onNext(*p);
+}
+
+void CreateOrderAdapter::paymentOptionsDidCancel(PaymentOptionsViewController&) {
+  {
+    std::lock_guard lock(mutex_);
+    selectedPaymentMethod_.reset();
+  }
+  cancelPaymentFlow();
+}
+
+void CreateOrderAdapter::paymentOptionsDidFailToLoad(PaymentOptionsViewController&, std::exception_ptr error) {
+  {
+    std::lock_guard lock(mutex_);
+    selectedPaymentMethod_.reset();
+  }
+  errorAlert.accept(error);
+}
+
+}  // namespace tavrine

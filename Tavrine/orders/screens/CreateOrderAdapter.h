@@ -1,0 +1,130 @@
+#pragma once
+// The logic of the order wizard: its eight steps with which are complete and
+// which is current, and everything the pages chose for the order (the filter
+// that selects the keys in scope, the target languages, the add-ons with the
+// brief, the billing address and the card). Each page reports an
+// EntityPayload on selectedEntitySubject; the adapter updates its state and
+// announces the page to show next. The order it builds from that state goes to
+// the opener only once the review page reports it paid and submitted. Also the
+// receiver of the payment-options sheet's reports.
+//
+// Threads: step events and set-up on genericScheduler, the key and milestone
+// streams on networkScheduler, filtering on computationScheduler, the payment
+// reports on the GUI thread; the state sits behind a lock. Create with
+// std::make_shared (closures hold the adapter weakly).
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Tavrine/billing/screens/PaymentScreens.h"
+#include "Tavrine/filters/FilterViewModel.h"
+#include "Tavrine/milestones/MilestoneViewModel.h"
+#include "Tavrine/orders/OrderViewModel.h"
+#include "Tavrine/orders/screens/OrderAddonsAdapter.h"
+#include "Tavrine/ui_kit/EntityPayload.h"
+#include "Tavrine/ui_kit/WizardStepAndState.h"
+#include "platform/rx/BehaviorRelay.h"
+#include "platform/rx/BehaviorSubject.h"
+#include "platform/rx/DisposeBag.h"
+#include "platform/rx/PublishRelay.h"
+#include "platform/rx/PublishSubject.h"
+#include "platform/ui/DiffableDataSource.h"
+
+namespace tavrine {
+
+class FilterApplicator;
+class UserSettingsProvider;
+
+class CreateOrderAdapter : public PaymentOptionsDelegate, public std::enable_shared_from_this<CreateOrderAdapter> {
+ public:
+  struct Dependencies {
+    std::function<platform::rx::Observable<std::vector<TranslationKeyViewModel>>(const std::string& projectId,
+                                                                                  const std::string& orgId)>
+        keysWithAttributes;
+    std::function<platform::rx::Observable<std::vector<MilestoneViewModel>>(const std::string&)> milestones;
+    std::shared_ptr<const FilterApplicator> filterApplicator;
+    std::shared_ptr<UserSettingsProvider> userSettingsProvider;
+    std::function<std::string()> newDocumentId;
+    platform::rx::SchedulerPtr genericScheduler;
+    platform::rx::SchedulerPtr networkScheduler;
+    platform::rx::SchedulerPtr computationScheduler;
+  };
+  explicit CreateOrderAdapter(Dependencies dependencies);
+
+  const Dependencies d;
+  platform::rx::DisposeBag disposeBag;
+  const platform::rx::PublishSubject<EntityPayload> selectedEntitySubject;
+  const platform::rx::PublishRelay<WizardStep> displayWizardStepScreenRelay;
+  const platform::rx::PublishRelay<EntityPayload> saveOrder;
+  const platform::rx::PublishRelay<std::string> numberOfKeysInScopeTitle;
+  const platform::rx::PublishRelay<bool> didCancelPaymentFlowRelay;
+  const platform::rx::PublishSubject<bool> didFirstScreenLoadSubject;
+  const platform::rx::BehaviorRelay<std::optional<FilterViewModel>> selectedFilterRelay{std::nullopt};
+  const platform::rx::BehaviorSubject<bool> validScopeForOrderCreation{false};
+  const platform::rx::PublishRelay<std::exception_ptr> errorAlert;
+  // Rebuild the step rows, animated when true.
+  const platform::rx::PublishRelay<bool> reloadViewRelay;
+  std::shared_ptr<platform::ui::DiffableDataSource> tableDataSource;
+  TransactionMode transactionMode = TransactionMode::create;
+
+  // The order as the wizard knows it now.
+  OrderViewModel buildOrder(bool isDeleted);
+  void bind();
+  std::vector<platform::ui::AnyHashable> stepRows() const;
+  void applySnapshot(bool animated);
+  void applyScopeFilter(const std::optional<FilterViewModel>& filter);
+  void handleStepEvent(const EntityPayload& payload);
+  WizardStep nextStep(WizardStep after);
+  void goBack(WizardStep from);
+  // The payment step was left (cancelled, or its error acknowledged).
+  void cancelPaymentFlow();
+
+  // What the screen reads.
+  std::vector<KnownLanguage> requestedLanguages() const;
+  OrderAddonsAndProjectBrief selectedOrderAddons() const;
+  OrderViewModel formOrder() const;
+  std::optional<BillingAddressViewModel> selectedAddress() const;
+  std::optional<PaymentMethodViewModel> selectedPaymentMethod() const;
+  std::vector<TranslationKeyViewModel> inScopeKeys() const;
+  OrganizationViewModel currentOrg() const;
+  std::optional<WizardStep> highlightedStep() const;
+  bool isComplete(WizardStep step) const;
+  const std::vector<WizardStep>& availableWizardSteps() const { return steps_; }
+
+  // The payment-options sheet.
+  void paymentOptionsDidFinish(PaymentOptionsViewController& options) override;
+  void paymentOptionsDidCancel(PaymentOptionsViewController& options) override;
+  void paymentOptionsDidSelect(PaymentOptionsViewController& options,
+                               const platform::payment::PaymentMethodOption& option) override;
+  void paymentOptionsDidFailToLoad(PaymentOptionsViewController& options, std::exception_ptr error) override;
+  // The payload the payment step reports to go on.
+  std::optional<EntityPayload> paymentStepPayload() const;
+
+  static std::string newConfirmationCode();
+
+ private:
+  void announceScope(std::size_t count);
+  mutable std::mutex mutex_;
+  std::vector<WizardStep> steps_;
+  std::map<WizardStep, bool> completion_;
+  std::optional<WizardStep> highlighted_;
+  std::vector<KnownLanguage> requestedLanguages_;
+  OrderAddonsAndProjectBrief addons_;
+  OrderViewModel formOrder_ = OrderViewModel::makeEmpty("");
+  std::optional<BillingAddressViewModel> selectedAddress_;
+  std::optional<PaymentMethodViewModel> selectedPaymentMethod_;
+  std::vector<TranslationKeyViewModel> inScopeKeys_, allKeys_;
+  std::vector<MilestoneViewModel> milestones_;
+  UserViewModel signedInUser_;
+  OrganizationViewModel currentOrg_ = OrganizationViewModel::initEmpty();
+  ProjectViewModel currentProject_ = ProjectViewModel::makeEmpty();
+  const platform::rx::PublishRelay<bool> isReadyForFiltering_;
+  const platform::rx::ReplaySubject<platform::rx::Unit> formReady_{1};
+};
+
+}  // namespace tavrine

@@ -1,0 +1,516 @@
+// The order adapters without a screen: the quote and what it does to the
+// order (exact sums, cloned languages, left-out keys), its failure and retry;
+// paying (the backend's authorisation and the payment service's confirmation
+// on fake servers): a declined card, a second press, a retry after an answer
+// that never came; the submission after payment; the wizard's steps, scope
+// and built order; the add-ons page; the scope sheet's order of rows.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <mutex>
+#include <set>
+
+#include "Tavrine/backend/IdTokenProvider.h"
+#include "Tavrine/data/providers/tests/ProviderTestSupport.h"
+#include "Tavrine/filters/FilterApplicator.h"
+#include "Tavrine/orders/screens/CreateOrderAdapter.h"
+#include "Tavrine/orders/screens/OrderAddonsAdapter.h"
+#include "Tavrine/orders/screens/OrderReviewAdapter.h"
+#include "Tavrine/orders/screens/OrderScopeAdapter.h"
+#include "Tavrine/orders/screens/OrderTestSupport.h"
+#include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/projects/settings/SettingsTestSupport.h"
+#include "Tavrine/shared/TavrineError.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
+#include "platform/http/HttpClientImpl.h"
+#include "platform/http/testserver/FakeServer.h"
+#include "platform/rx/DispatchQueue.h"
+#include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "platform/rx/Single.h"
+
+namespace tavrine {
+namespace {
+
+namespace rx = platform::rx;
+using namespace tavrine::test;
+using platform::http::test::FakeServer;
+using platform::ui::AnyHashable;
+
+class OrderReview : public ::testing::Test {
+ protected:
+  void SetUp() override { ::setenv("TAVRINE_DEVELOPMENT_BACKEND_HOST", backend.url("/").c_str(), 1); }
+  void TearDown() override { ::unsetenv("TAVRINE_DEVELOPMENT_BACKEND_HOST"); }
+
+  std::shared_ptr<OrderReviewAdapter> make(OrderSummaryPurpose purpose) {
+    OrderReviewAdapter::Services s;
+    s.currencyFormatter = std::make_shared<CurrencyFormatterImpl>();
+    s.quoteProvider = quotes;
+    s.userSettingsProvider = scope;
+    s.decimalToCentConverter = std::make_shared<DecimalToCentConverterImpl>();
+    s.authorizePaymentService = std::make_shared<AuthorizePaymentServiceImpl>(
+        BackendPostContext{std::make_shared<platform::http::HttpClientImpl>(), queue, std::make_shared<FixedToken>(),
+                           BuildConfig::devDebug},
+        network);
+    s.chargePaymentService = std::make_shared<ChargePaymentImpl>(payments, network);
+    s.translationJobService = jobs;
+    s.permissionResolver = permissions;
+    s.languageProvider = &LanguageProviderImpl::shared();
+    s.quoteDelay = std::chrono::milliseconds(0);
+    auto adapter = std::make_shared<OrderReviewAdapter>(generic, network, s);
+    adapter->formPurpose = purpose;
+    return adapter;
+  }
+  static OrderViewModel order() {
+    auto o = OrderViewModel::makeEmpty("ORDER1");
+    o.translationKeys = {key("k2"), key("k1", "  "), key("k3")};
+    o.requestedTranslations = {language("de"), language("fr"), language("fr_CA")};
+    return o;
+  }
+  static GengoQuoteResult quote() {
+    GengoQuoteResult q;
+    q.acceptedOrders = {priced("fr", "2.50", 10), priced("de", "1.25", 5)};
+    q.clonedLanguages = {{language("fr_CA"), language("fr")}};
+    q.excludedKeys = {UntranslatableKey{"k3", key("k3"), CannotTranslateReason::emptyBasePhrase}};
+    GengoQuoteResponseStatus status;
+    status.response = GengoQuoteResponse{};
+    status.response->jobs["a"].unitCount = 10;
+    status.response->jobs["b"].unitCount = 5;
+    q.response = status;
+    q.estimatedCompletionTime = 3600;
+    return q;
+  }
+  template <class T>
+  static std::vector<const T*> itemsOf(const std::vector<AnyHashable>& items) {
+    std::vector<const T*> out;
+    for (const auto& i : items)
+      if (const auto* t = i.as<T>()) out.push_back(t);
+    return out;
+  }
+
+  std::shared_ptr<rx::DispatchQueue> queue = rx::DispatchQueue::serial("io.tavrine.queue.network");
+  rx::SchedulerPtr network = rx::SerialDispatchQueueScheduler::make(queue);
+  rx::SchedulerPtr generic = rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("generic"));
+  std::shared_ptr<test::SettingsScope> scope = std::make_shared<test::SettingsScope>();
+  std::shared_ptr<AllowedPermissions> permissions = std::make_shared<AllowedPermissions>();
+  std::shared_ptr<FakeQuotes> quotes = std::make_shared<FakeQuotes>();
+  std::shared_ptr<FakeJobs> jobs = std::make_shared<FakeJobs>();
+  std::shared_ptr<ScriptedPayments> payments = std::make_shared<ScriptedPayments>();
+  FakeServer backend;
+};
+
+TEST_F(OrderReview, TheQuoteRewritesTheOrderWithExactSumsAndClonedLanguages) {
+  quotes->answers = {[] { return rx::Single<GengoQuoteResult>::just(quote()); }};
+  auto adapter = make(OrderSummaryPurpose::getQuote);
+  adapter->setFormOrder(order());
+  test::Events<bool> valid(adapter->isValidFormRelay.asObservable());
+  test::Events<LoadingMessage> loading(adapter->showLoadingMessage.asObservable());
+  adapter->load();
+  ASSERT_TRUE(valid.waitForValues(2));
+  EXPECT_TRUE(valid.values().back());
+  EXPECT_EQ(loading.values().front(), LoadingMessage::retrievingQuote);
+  ASSERT_TRUE(loading.waitForValues(2));
+  EXPECT_EQ(loading.values()[1], LoadingMessage::hide);
+
+  const auto o = adapter->formOrder();
+  EXPECT_EQ(o.keyCount, 2);
+  ASSERT_EQ(o.translationKeys.size(), 2u);
+  EXPECT_EQ(o.translationKeys[0].id, "k1");  // sorted by id
+  EXPECT_EQ(o.translationKeys[0].secondaryId.size(), 20u);  // a blank one gets a new id
+  EXPECT_EQ(o.translationKeys[1].secondaryId, "S-k2");
+  EXPECT_EQ(o.keySnapshots.size(), 2u);
+  EXPECT_EQ(o.amount.toString(), "3.75");
+  EXPECT_EQ(o.usdAmount.toString(), "3.75");
+  EXPECT_EQ(o.wordCount, 15);
+  EXPECT_EQ(o.currency, SupportedCurrency::USD);
+  ASSERT_EQ(o.translationsByLanguage.count("fr_CA"), 1u);
+  EXPECT_TRUE(o.translationsByLanguage.at("fr_CA").amount.isZero());
+  EXPECT_EQ(o.translationsByLanguage.at("fr_CA").cloneFrom, language("fr"));
+  EXPECT_EQ(o.translationsByLanguage.at("fr_CA").jobInfos.at("1").localeId, "fr_CA");
+
+  // Priced lines by locale id, then the language that reuses another's translation.
+  const auto lines = adapter->itemsForSection(OrderReviewSection::orderLineItem);
+  const auto costs = itemsOf<LanguageCostViewModel>(lines);
+  ASSERT_EQ(costs.size(), 2u);
+  EXPECT_EQ(costs[0]->language.localeId, "de");
+  EXPECT_EQ(costs[1]->language.localeId, "fr");
+  ASSERT_EQ(itemsOf<SkippedLanguageCostViewModel>(lines).size(), 1u);
+  EXPECT_TRUE(lines.back().is<SkippedLanguageCostViewModel>());
+  const auto totalItems = adapter->itemsForSection(OrderReviewSection::orderTotal);
+  const auto total = itemsOf<TotalCostViewModel>(totalItems);
+  ASSERT_EQ(total.size(), 1u);
+  EXPECT_NE(total[0]->totalCostText.find("3.75"), std::string::npos) ;
+  EXPECT_EQ(adapter->itemsForSection(OrderReviewSection::numberOfExcludedKeysInOrder).size(), 1u);
+
+  // Without the payment permission: words only, no total.
+  permissions->mayReadPayment = false;
+  EXPECT_EQ(itemsOf<LanguageWithoutCostViewModel>(adapter->itemsForSection(OrderReviewSection::orderLineItem)).size(), 2u);
+  EXPECT_TRUE(adapter->itemsForSection(OrderReviewSection::orderTotal).empty());
+}
+
+TEST_F(OrderReview, AFailedQuoteClearsTheOrderAndItsRetryAsksAgain) {
+  quotes->answers = {[] {
+                       return rx::Single<GengoQuoteResult>::error(
+                           std::make_exception_ptr(TavrineError::unableToGetQuote("The service refused the language pair")));
+                     },
+                     [] { return rx::Single<GengoQuoteResult>::just(quote()); }};
+  auto adapter = make(OrderSummaryPurpose::getQuote);
+  adapter->setFormOrder(order());
+  test::Events<std::pair<std::exception_ptr, RetriableAction>> retries(adapter->retryAlerts.asObservable());
+  test::Events<bool> valid(adapter->isValidFormRelay.asObservable());
+  adapter->load();
+  ASSERT_TRUE(retries.waitForValues(1));
+  EXPECT_EQ(retries.values()[0].second, retriable(OrderRetriableAction::retryGettingQuote));
+  ASSERT_TRUE(valid.waitForValues(2));
+  EXPECT_FALSE(valid.values().back());
+  EXPECT_EQ(adapter->formOrder().keyCount, 0);
+  EXPECT_TRUE(adapter->formOrder().translationsByLanguage.empty());
+
+  adapter->getQuoteFromTranslationServiceProvider();
+  ASSERT_TRUE(valid.waitForValues(3));
+  EXPECT_TRUE(valid.values().back());
+  EXPECT_EQ(adapter->formOrder().amount.toString(), "3.75");
+}
+
+// What a payment context does around the adapter: a card chosen, each request
+// handed over and its finish passed back.
+std::shared_ptr<PaymentContext> paymentContext(const std::shared_ptr<OrderReviewAdapter>& adapter) {
+  auto context = std::make_shared<PaymentContext>();
+  context->setDelegate(adapter);
+  context->setSelectedPaymentOption(platform::payment::PaymentMethodOption{"pm_1", "Visa 4242", true});
+  adapter->didRequestToPay.asObservable().subscribe([context](bool) { context->requestPayment(); }).disposed(adapter->disposeBag);
+  return context;
+}
+
+OrderViewModel quotedOrder() {
+  auto o = OrderViewModel::makeEmpty("ORDER1");
+  o.amount = Decimal::parseOrZero("19.99");
+  o.currency = SupportedCurrency::EUR;
+  return o;
+}
+
+TEST_F(OrderReview, ADeclinedCardIsOfferedForRetryAndNothingIsSubmitted) {
+  backend.on("POST", "/api/v1/authorize_payment", {200, R"({"paymentId":"pi_1","clientSecret":"pi_1_secret"})"});
+  payments->outcomes = {{platform::payment::ConfirmationStatus::failed, "pi_1", "Your card was declined.", false}};
+  auto adapter = make(OrderSummaryPurpose::prePaymentReview);
+  adapter->setFormOrder(quotedOrder());
+  auto context = paymentContext(adapter);
+  test::Events<std::pair<std::exception_ptr, RetriableAction>> retries(adapter->retryAlerts.asObservable());
+  test::Events<bool> paying(adapter->paymentInProgress.asObservable());
+  adapter->requestToPay();
+  adapter->requestToPay();  // a second press while the first payment runs
+  ASSERT_TRUE(retries.waitForValues(1));
+  EXPECT_EQ(retries.values()[0].second, retriable(OrderRetriableAction::retryPayment));
+  EXPECT_EQ(tavrine::errorMessage(retries.values()[0].first), "Your card was declined.");
+  EXPECT_EQ(backend.requestCount(), 1u);
+  EXPECT_EQ(payments->confirmations, 1);
+  EXPECT_EQ(jobs->count(), 0u);
+  const auto sent = nlohmann::json::parse(backend.lastRequest().body);
+  EXPECT_EQ(sent["centAmount"], 1999);
+  EXPECT_EQ(sent["currencyCode"], "EUR");
+  EXPECT_EQ(sent["stripeCustomerId"], "");
+  EXPECT_FALSE(paying.values().back());
+}
+
+TEST_F(OrderReview, ARetryAfterALostAnswerAsksWhereThePaymentStandsBeforePayingAgain) {
+  backend.on("POST", "/api/v1/authorize_payment", {200, R"({"paymentId":"pi_9","clientSecret":"pi_9_secret"})"});
+  payments->outcomes = {{platform::payment::ConfirmationStatus::failed, std::nullopt, "timed out", true}};
+  payments->state = platform::payment::PaymentState::succeeded;
+  auto adapter = make(OrderSummaryPurpose::prePaymentReview);
+  adapter->wizardStep = WizardStep::reviewOrder;
+  adapter->setFormOrder(quotedOrder());
+  auto context = paymentContext(adapter);
+  test::Events<std::pair<std::exception_ptr, RetriableAction>> retries(adapter->retryAlerts.asObservable());
+  test::Events<EntityPayload> submitted(adapter->entityModificationRelay.asObservable());
+  adapter->requestToPay();
+  ASSERT_TRUE(retries.waitForValues(1));
+  EXPECT_EQ(adapter->formOrder().authorizedPaymentId, "pi_9");
+
+  adapter->requestToPay();  // the retry: the payment had gone through
+  ASSERT_TRUE(submitted.waitForValues(1));
+  EXPECT_EQ(payments->stateQuestions, 1);
+  EXPECT_EQ(payments->confirmations, 1);  // not charged again
+  EXPECT_EQ(backend.requestCount(), 1u);
+  const auto payload = submitted.values()[0];
+  EXPECT_EQ(payload.navigationIntent, NavigationIntent::goForward);
+  EXPECT_EQ(payload.wizardStep, WizardStep::reviewOrder);
+  ASSERT_NE(payload.first<OrderViewModel>(), nullptr);
+  EXPECT_EQ(payload.first<OrderViewModel>()->serviceProviderOrderId, "G-77");
+  EXPECT_EQ(payload.first<OrderViewModel>()->authorizedPaymentId, "pi_9");
+  EXPECT_EQ(jobs->count(), 1u);
+}
+
+TEST_F(OrderReview, ANotChargedPaymentIsPaidAgainAndAFailedSubmissionDoesNotRepeatThePayment) {
+  backend.on("POST", "/api/v1/authorize_payment", {200, R"({"paymentId":"pi_3","clientSecret":"pi_3_secret"})"});
+  payments->outcomes = {{platform::payment::ConfirmationStatus::failed, std::nullopt, "timed out", true},
+                        {platform::payment::ConfirmationStatus::succeeded, "pi_3", std::nullopt, false}};
+  payments->state = platform::payment::PaymentState::notCharged;
+  jobs->fail = true;
+  auto adapter = make(OrderSummaryPurpose::prePaymentReview);
+  adapter->setFormOrder(quotedOrder());
+  auto context = paymentContext(adapter);
+  test::Events<std::pair<std::exception_ptr, RetriableAction>> retries(adapter->retryAlerts.asObservable());
+  adapter->requestToPay();
+  ASSERT_TRUE(retries.waitForValues(1));
+  adapter->requestToPay();
+  ASSERT_TRUE(retries.waitForValues(2));
+  EXPECT_EQ(retries.values()[1].second, retriable(OrderRetriableAction::retrySubmitOrder));
+  EXPECT_EQ(payments->stateQuestions, 1);
+  EXPECT_EQ(payments->confirmations, 2);
+  EXPECT_EQ(backend.requestCount(), 2u);
+
+  jobs->fail = false;
+  test::Events<EntityPayload> submitted(adapter->entityModificationRelay.asObservable());
+  adapter->submitOrderToTranslationServiceProvider();
+  ASSERT_TRUE(submitted.waitForValues(1));
+  EXPECT_EQ(backend.requestCount(), 2u);  // the retry of the submission pays nothing
+  EXPECT_EQ(payments->confirmations, 2);
+}
+
+TEST_F(OrderReview, TapsOnRowsOpenTheScopesAndFootersExplain) {
+  auto adapter = make(OrderSummaryPurpose::prePaymentReview);
+  auto o = quotedOrder();
+  o.translationsByLanguage["de"] = priced("de", "1.25", 5);
+  adapter->setFormOrder(o);
+  test::Events<OrderViewModel> inScope(adapter->didRequestToSeeInScopeKeys.asObservable());
+  test::Events<std::vector<UntranslatableKey>> outOfScope(adapter->didRequestToSeeOutOfScopeKeys.asObservable());
+  test::Events<std::pair<std::vector<KeySnapshot>, LangOrderViewModel>> cost(adapter->didRequestToSeeLangCost.asObservable());
+  test::Events<InfoAlert> alerts(adapter->infoAlert.asObservable());
+  adapter->didTapReadOnlyRow(OrderReviewAdapter::numberOfKeysInOrderId);
+  adapter->didTapReadOnlyRow(OrderReviewAdapter::numberOfExcludedKeysInOrderId);
+  adapter->didTapReadOnlyRow("another");
+  LanguageCostViewModel de;
+  de.language = language("de");
+  adapter->didRequestLanguageCostInfo(de);
+  de.language = language("ja");
+  adapter->didRequestLanguageCostInfo(de);
+  FooterViewModel how;
+  how.id = "how_payment_works";
+  adapter->didTapOnCallout(how);
+  how.id = "other";
+  adapter->didTapOnCallout(how);
+  EXPECT_EQ(inScope.values().size(), 1u);
+  ASSERT_EQ(outOfScope.values().size(), 1u);
+  EXPECT_TRUE(outOfScope.values()[0].empty());
+  ASSERT_EQ(cost.values().size(), 1u);
+  EXPECT_EQ(cost.values()[0].second.language.localeId, "de");
+  EXPECT_EQ(alerts.values().size(), 1u);
+  // Before payment: address, card and the note on how paying works; on the desktop no pay row.
+  EXPECT_EQ(adapter->itemsForSection(OrderReviewSection::paymentMethod).size(), 1u);
+  EXPECT_EQ(adapter->itemsForSection(OrderReviewSection::billingAddress).size(), 1u);
+  EXPECT_EQ(adapter->itemsForSection(OrderReviewSection::howPaymentWorks).size(), 1u);
+  EXPECT_TRUE(adapter->itemsForSection(OrderReviewSection::confirmAndPay).empty());
+  EXPECT_TRUE(adapter->itemsForSection(OrderReviewSection::orderDate).empty());
+}
+
+// ---- the wizard
+
+struct MatchNamed : FilterApplicator {
+  bool keyMatchesFilter(const TranslationKeyViewModel& key, const FilterViewModel& filter,
+                        const std::vector<MilestoneViewModel>&, const ProjectViewModel&) const override {
+    return key.id.find(filter.name) != std::string::npos;
+  }
+  std::vector<const TranslationKeyViewModel*> keysMatchingFilter(const std::vector<TranslationKeyViewModel>&,
+                                                                 const FilterViewModel&,
+                                                                 const std::vector<MilestoneViewModel>&,
+                                                                 const ProjectViewModel&) const override {
+    return {};
+  }
+  std::vector<TranslationValueViewModel> valuesInScope(const TranslationKeyViewModel&, const FilterViewModel&,
+                                                       const ProjectViewModel&, bool) const override {
+    return {};
+  }
+};
+
+class OrderWizard : public ::testing::Test {
+ protected:
+  OrderWizard() {
+    CreateOrderAdapter::Dependencies d;
+    d.keysWithAttributes = [this](const std::string&, const std::string&) { return keys.asObservable(); };
+    d.milestones = [](const std::string&) { return rx::Observable<std::vector<MilestoneViewModel>>::just({}); };
+    d.filterApplicator = std::make_shared<MatchNamed>();
+    d.userSettingsProvider = scope;
+    d.newDocumentId = [this] { return ids.newDocumentId(); };
+    d.genericScheduler = generic;
+    d.networkScheduler = generic;
+    d.computationScheduler = generic;
+    adapter = std::make_shared<CreateOrderAdapter>(d);
+  }
+  static EntityPayload step(WizardStep s, NavigationIntent intent, std::vector<AnyHashable> data = {}) {
+    EntityPayload p;
+    p.wizardStep = s;
+    p.navigationIntent = intent;
+    p.data = std::move(data);
+    return p;
+  }
+  void send(const EntityPayload& p) { adapter->selectedEntitySubject.onNext(p); }
+
+  rx::SchedulerPtr generic = rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("generic"));
+  std::shared_ptr<test::SettingsScope> scope = std::make_shared<test::SettingsScope>();
+  rx::BehaviorRelay<std::vector<TranslationKeyViewModel>> keys{{key("home.title"), key("home.body"), key("menu.quit")}};
+  test::FixedIds ids;
+  std::shared_ptr<CreateOrderAdapter> adapter;
+};
+
+TEST_F(OrderWizard, StepsScopeAndTheBuiltOrder) {
+  test::Events<WizardStep> shown(adapter->displayWizardStepScreenRelay.asObservable());
+  test::Events<std::string> notices(adapter->numberOfKeysInScopeTitle.asObservable());
+  test::Events<bool> validScope(adapter->validScopeForOrderCreation.asObservable());
+  adapter->bind();
+  ASSERT_TRUE(shown.waitForValues(2));
+  EXPECT_EQ(shown.values()[0], WizardStep::notAStep);
+  EXPECT_EQ(shown.values()[1], WizardStep::selectScope);
+  EXPECT_EQ(adapter->highlightedStep(), WizardStep::selectScope);
+
+  // Keys come once the filters page has loaded; a filter narrows them.
+  adapter->didFirstScreenLoadSubject.onNext(true);
+  ASSERT_TRUE(validScope.waitForValues(2));
+  EXPECT_TRUE(validScope.values().back());
+  FilterViewModel filter;
+  filter.id = "F1";
+  filter.name = "home";
+  send(step(WizardStep::selectScope, NavigationIntent::notApplicable, {AnyHashable(filter)}));
+  ASSERT_TRUE(test::eventually([&] { return adapter->inScopeKeys().size() == 2; }));
+  filter.name = "nothing";
+  send(step(WizardStep::selectScope, NavigationIntent::notApplicable, {AnyHashable(filter)}));
+  ASSERT_TRUE(test::eventually([&] { return adapter->inScopeKeys().empty(); }));
+  EXPECT_FALSE(validScope.settle().back());
+  filter.name = "home";
+  send(step(WizardStep::selectScope, NavigationIntent::notApplicable, {AnyHashable(filter)}));
+  send(step(WizardStep::selectScope, NavigationIntent::goForward));
+  ASSERT_TRUE(shown.waitForValues(3));
+  EXPECT_EQ(shown.values()[2], WizardStep::selectLanguage);
+
+  // Back from the languages with nothing: no languages, the scope step current and open again.
+  send(step(WizardStep::selectLanguage, NavigationIntent::goBack));
+  ASSERT_TRUE(test::eventually([&] { return adapter->highlightedStep() == WizardStep::selectScope; }));
+  EXPECT_FALSE(adapter->isComplete(WizardStep::selectScope));
+  send(step(WizardStep::selectLanguage, NavigationIntent::goForward, {AnyHashable(language("de")), AnyHashable(language("fr"))}));
+  OrderAddonsAndProjectBrief addons{{OrderAddon::proQuality}, "Games for children"};
+  send(step(WizardStep::orderAddons, NavigationIntent::goForward, {AnyHashable(addons)}));
+  ASSERT_TRUE(test::eventually([&] { return adapter->highlightedStep() == WizardStep::getQuote; }));
+  EXPECT_TRUE(adapter->isComplete(WizardStep::selectLanguage));
+
+  scope->signedIn.accept([] {
+    UserViewModel u;
+    u.id = "u1";
+    u.firstName = "Ada";
+    u.lastName = "Byron";
+    u.email = "  ";
+    return u;
+  }());
+  ASSERT_TRUE(test::eventually([&] { return adapter->buildOrder(false).orderedBy == "Ada Byron"; }));
+  const auto built = adapter->buildOrder(false);
+  EXPECT_EQ(built.id.rfind("NEWENTITY", 0), 0u);  // a new order for the form
+  EXPECT_EQ(built.translationKeys.size(), 2u);
+  EXPECT_EQ(built.requestedTranslations.size(), 2u);
+  EXPECT_EQ(built.addons.size(), 1u);
+  EXPECT_EQ(built.brief, "Games for children");
+  EXPECT_FALSE(built.emailOfOrderedBy);
+  EXPECT_EQ(built.status, OrderStatus::notStarted);
+  EXPECT_EQ(built.appliedFilterViewModel->id, "F1");
+  for (int i = 0; i < 50; ++i) {
+    const auto code = CreateOrderAdapter::newConfirmationCode();
+    ASSERT_EQ(code.size(), 8u);
+    EXPECT_EQ(code.find_first_not_of("ABCDEFGHJKLMNPQRSTUVWXYZ0123456789"), std::string::npos) << code;
+  }
+  scope->signedIn.accept([] {
+    UserViewModel u;
+    u.id = "u2";
+    u.isAnonymous = true;
+    return u;
+  }());
+  ASSERT_TRUE(test::eventually([&] { return adapter->buildOrder(false).orderedBy == "N/A"; }));
+}
+
+TEST_F(OrderWizard, ThePaidOrderGoesToTheOpenerOnlyAfterTheReviewAndCancellingPaymentReturnsToTheAddress) {
+  test::Events<EntityPayload> saved(adapter->saveOrder.asObservable());
+  test::Events<bool> cancelled(adapter->didCancelPaymentFlowRelay.asObservable());
+  test::Events<WizardStep> shown(adapter->displayWizardStepScreenRelay.asObservable());
+  adapter->bind();
+  ASSERT_TRUE(shown.waitForValues(2));
+  auto address = BillingAddressViewModel::makeEmpty();
+  address.id = "A1";
+  send(step(WizardStep::selectBillingAddress, NavigationIntent::goForward, {AnyHashable(address)}));
+  ASSERT_TRUE(test::eventually([&] { return adapter->highlightedStep() == WizardStep::selectPaymentMethod; }));
+  // Finishing the options without a card changes nothing; cancelling them goes back.
+  EXPECT_FALSE(adapter->paymentStepPayload());
+  adapter->cancelPaymentFlow();
+  ASSERT_TRUE(cancelled.waitForValues(1));
+  ASSERT_TRUE(test::eventually([&] { return adapter->highlightedStep() == WizardStep::selectBillingAddress; }));
+  EXPECT_FALSE(adapter->isComplete(WizardStep::selectBillingAddress));
+  EXPECT_FALSE(adapter->isComplete(WizardStep::selectPaymentMethod));
+
+  send(step(WizardStep::getQuote, NavigationIntent::goForward, {AnyHashable(OrderViewModel::makeEmpty("Q1"))}));
+  send(step(WizardStep::reviewOrder, NavigationIntent::goBack));
+  EXPECT_TRUE(saved.settle().empty());  // nothing is written before the order is paid
+  auto paid = OrderViewModel::makeEmpty("Q1");
+  paid.authorizedPaymentId = "pi_1";
+  send(step(WizardStep::reviewOrder, NavigationIntent::goForward, {AnyHashable(paid)}));
+  ASSERT_TRUE(saved.waitForValues(1));
+  EXPECT_EQ(saved.values()[0].first<OrderViewModel>()->authorizedPaymentId, "pi_1");
+  EXPECT_EQ(saved.values()[0].entityType, EntityType::translationOrder);
+  send(step(WizardStep::wizardComplete, NavigationIntent::goForward));
+  ASSERT_TRUE(test::eventually([&] { return shown.values().back() == WizardStep::endWizard; }));
+  EXPECT_FALSE(adapter->highlightedStep());
+}
+
+// ---- add-ons and scope
+
+TEST(OrderAddons, TheAddonFollowsItsTicksAndTheBriefStartsFromTheProject) {
+  auto generic = rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("generic"));
+  auto scope = std::make_shared<test::SettingsScope>();
+  auto project = scope->project.value();
+  project.brief = "A puzzle game";
+  scope->project.accept(project);
+  for (bool chosenBefore : {false, true}) {
+    auto adapter = std::make_shared<OrderAddonsAdapter>(generic, scope);
+    if (chosenBefore) adapter->alreadySelectedOptionIds = {kProQualityAddonId};
+    test::Events<bool> layout(adapter->requestNewLayout.asObservable());
+    adapter->load();
+    ASSERT_TRUE(test::eventually([&] { return adapter->formOrderAddOns().size() == 1; }));
+    EXPECT_EQ(adapter->formOrderAddOns()[0].state.selected, chosenBefore);
+    EXPECT_EQ(adapter->currentSelections().brief, "A puzzle game");
+    const auto option = IdentifiableOptionWithName{"37", "", ""};
+    adapter->didSelectOption(option);
+    adapter->didDeselectOption(option);
+    adapter->didSelectOption(option);
+    EXPECT_EQ(adapter->formOrderAddOns().size(), 1u);
+    EXPECT_EQ(adapter->currentSelections().addons.size(), 1u);
+    adapter->didChangeText("", false);
+    EXPECT_TRUE(layout.settle(std::chrono::milliseconds(50)).empty());
+    adapter->didChangeText("   ", true);
+    EXPECT_EQ(layout.values().size(), 1u);
+    EXPECT_FALSE((OrderAddonsAndProjectBrief{{}, "   "}.isEmpty()));
+    EXPECT_TRUE((OrderAddonsAndProjectBrief{{}, ""}.isEmpty()));
+  }
+}
+
+TEST(OrderScope, ALanguagesBreakdownListsTranslationsByKeyThenPluralCategory) {
+  auto generic = rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("generic"));
+  auto adapter = std::make_shared<OrderScopeAdapter>(generic);
+  KeySnapshot apples{"k1", "apples", "s1", "%d apples", std::nullopt, "", true, 0};
+  KeySnapshot title{"k2", "title", "s2", "Hello", std::nullopt, "", false, 0};
+  LangOrderViewModel de = priced("de", "1", 9);
+  de.jobInfos.clear();
+  de.jobInfos["3"] = {"k2", "de", PluralForm::other, 1, Decimal(), TranslationJobStatus::submitted, std::nullopt};
+  de.jobInfos["1"] = {"k1", "de", PluralForm::other, 2, Decimal(), TranslationJobStatus::submitted, std::nullopt};
+  de.jobInfos["2"] = {"k1", "de", PluralForm::one, 2, Decimal(), TranslationJobStatus::submitted, std::nullopt};
+  de.jobInfos["4"] = {"gone", "de", PluralForm::one, 2, Decimal(), TranslationJobStatus::submitted, std::nullopt};
+  de.excludedJobs = {{"k2", "de", PluralForm::other, CannotTranslateReason::includedInAnotherOrder, "O9"}};
+  adapter->setCostBreakdown({apples, title}, de);
+  adapter->loadData();
+  ASSERT_EQ(adapter->filteredIncludedTranslations.size(), 3u);
+  EXPECT_EQ(adapter->filteredIncludedTranslations[0].key.string, "apples");
+  EXPECT_EQ(adapter->filteredIncludedTranslations[0].pluralForm, PluralForm::one);
+  EXPECT_EQ(adapter->filteredIncludedTranslations[1].pluralForm, PluralForm::other);
+  EXPECT_EQ(adapter->filteredIncludedTranslations[2].key.string, "title");
+  ASSERT_EQ(adapter->filteredExcludedTranslations.size(), 1u);
+  EXPECT_EQ(adapter->items(OrderScopeSection::costTotal).size(), 1u);
+  EXPECT_EQ(adapter->items(OrderScopeSection::separator).size(), 1u);
+  EXPECT_TRUE(adapter->items(OrderScopeSection::orderScope).empty());
+  EXPECT_TRUE(scopeRowBefore("B", PluralForm::other, "a", PluralForm::zero));  // code points, not the locale
+}
+
+}  // namespace
+}  // namespace tavrine

@@ -1,0 +1,119 @@
+#include "Tavrine/orders/screens/OrderCostRows.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
+
+#include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/ui_kit/controls/KitColors.h"
+#include "Tavrine/ui_kit/controls/StyledViews.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/SymbolImage.h"
+
+namespace tavrine {
+
+using platform::strings::localized;
+
+namespace {
+TavrineLabel* plainLabel(QWidget* parent) {
+  auto* l = new TavrineLabel(parent);
+  l->setTextFormat(Qt::PlainText);
+  return l;
+}
+}  // namespace
+
+TotalCostCell::TotalCostCell(QWidget* parent) : BaseCollectionViewCell(parent) {
+  auto* outer = new QHBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  background = new TavrineView(this);
+  background->setBackgroundColor(kitColor("color_pale_blue"));
+  background->applyStyle();
+  auto* line = new QHBoxLayout(background);
+  line->setContentsMargins(scaledPoints(12), 0, scaledPoints(12), 0);
+  totalCost = plainLabel(background);
+  QFont bold = totalCost->font();
+  bold.setBold(true);
+  totalCost->setFont(bold);
+  totalCost->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  line->addWidget(totalCost, 1);
+  outer->addWidget(background);
+  drawsSelection = false;
+}
+
+void TotalCostCell::roundCorners(TotalCostPurpose purpose) {
+  background->setCornerRadius(purpose == TotalCostPurpose::totalCost ? 0 : 8);
+  background->applyStyle();
+}
+
+LanguageCostCell::LanguageCostCell(QWidget* parent) : BaseCollectionViewCell(parent) {
+  auto* line = new QHBoxLayout(this);
+  line->setContentsMargins(scaledPoints(12), 0, scaledPoints(12), 0);
+  line->setSpacing(scaledPoints(8));
+  explanation = plainLabel(this);
+  infoButton = new QToolButton(this);
+  infoButton->setIcon(platform::ui::symbolIcon("info.circle", systemBlueColor()));
+  infoButton->setIconSize(QSize(scaledPoints(18), scaledPoints(18)));
+  infoButton->setAutoRaise(true);
+  cost = plainLabel(this);
+  cost->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  line->addWidget(explanation, 1);
+  line->addWidget(infoButton);
+  line->addWidget(cost);
+  connect(infoButton, &QToolButton::clicked, this, [this] {
+    if (info_) info_();
+  });
+  drawsSelection = false;
+}
+
+void LanguageCostCell::configure(const LanguageCostViewModel& line, std::weak_ptr<LanguageCostDelegate> d) {
+  explanation->setText(QString::fromStdString(line.translationLineItemExplanation));
+  cost->setText(QString::fromStdString(line.translationCostText));
+  delegate = d;
+  info_ = [d, line] {
+    if (auto del = d.lock()) del->didRequestLanguageCostInfo(line);
+  };
+}
+
+void LanguageCostCell::configure(const LanguageWithoutCostViewModel& line, std::weak_ptr<LanguageCostDelegate> d) {
+  explanation->setText(QString::fromStdString(line.translationLineItemExplanation));
+  cost->setText(QString::fromStdString(line.numberOfWordsText));
+  delegate = d;
+  info_ = [d, line] {
+    if (auto del = d.lock()) del->didRequestLanguageWithoutCostInfo(line);
+  };
+}
+
+void LanguageCostCell::configure(const SkippedLanguageCostViewModel& line, std::weak_ptr<LanguageCostDelegate> d) {
+  explanation->setText(QString::fromStdString(line.translationLineItemExplanation));
+  cost->setText(QString::fromStdString(line.includedText));
+  delegate = d;
+  info_ = [d, line] {
+    if (auto del = d.lock()) del->didRequestSkippedLanguageInfo(line);
+  };
+}
+
+void LanguageCostCell::prepareForReuse() {
+  BaseCollectionViewCell::prepareForReuse();
+  explanation->clear();
+  cost->clear();
+  info_ = nullptr;
+}
+
+OrderHeaderCell::OrderHeaderCell(QWidget* parent) : BaseCollectionViewCell(parent) {
+  auto* line = new QHBoxLayout(this);
+  line->setContentsMargins(scaledPoints(12), 0, scaledPoints(12), 0);
+  languageTitle = plainLabel(this);
+  costTitle = plainLabel(this);
+  costTitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  for (auto* l : {languageTitle.data(), costTitle.data()}) {
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+  }
+  languageTitle->setText(QString::fromStdString(localized("title_language")));
+  costTitle->setText(QString::fromStdString(localized("title_cost")));
+  line->addWidget(languageTitle, 1);
+  line->addWidget(costTitle);
+  drawsSelection = false;
+}
+
+}  // namespace tavrine

@@ -1,0 +1,707 @@
+#include "Tavrine/orders/screens/OrderReviewAdapter.h"
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+
+#include "Tavrine/members/PermissionResolver.h"
+#include "Tavrine/orders/GengoLanguages.h"
+#include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/shared/DateFormatting.h"
+#include "Tavrine/shared/TavrineError.h"
+#include "Tavrine/shared/TavrineLogger.h"
+#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/ui_kit/ListAdapterServices.h"
+#include "Tavrine/ui_kit/RowViewModels.h"
+#include "platform/rx/ops/Combine.h"
+#include "platform/rx/ops/FlatMap.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/rx/ops/Time.h"
+#include "platform/rx/ops/Transform.h"
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+using platform::payment::ConfirmationOutcome;
+using platform::payment::ConfirmationStatus;
+using platform::payment::PaymentState;
+using platform::strings::localized;
+using platform::strings::localizedFormat;
+using platform::ui::AnyHashable;
+using Section = OrderReviewSection;
+
+namespace {
+
+constexpr const char* kSourceFile = "modules/order/review/adapter/OrderReviewAdapter";
+
+bool isBlank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+std::string statusText(OrderStatus status) {
+  switch (status) {
+    case OrderStatus::completed: return localized("completed");
+    case OrderStatus::notStarted: return localized("not_started");
+    case OrderStatus::inProgress: return localized("in_progress");
+    case OrderStatus::closed: return localized("closed");
+    case OrderStatus::caseOpened: return localized("case_opened");
+  }
+  return {};
+}
+
+// "code|~|grade" of a stored mapping.
+std::optional<std::pair<std::string, std::int64_t>> mappingParts(const std::string& text) {
+  const auto at = text.find("|~|");
+  if (at == std::string::npos) return std::nullopt;
+  try {
+    return std::make_pair(text.substr(0, at), std::stoll(text.substr(at + 3)));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::exception_ptr failure(const std::optional<std::string>& message) {
+  if (!message) return std::make_exception_ptr(TavrineError::unknownPaymentError());
+  return std::make_exception_ptr(std::runtime_error(*message));
+}
+
+}  // namespace
+
+std::optional<OrderSummaryPurpose> orderSummaryPurposeFromRaw(int raw) {
+  if (raw < 0 || raw > 2) return std::nullopt;
+  return static_cast<OrderSummaryPurpose>(raw);
+}
+
+OrderReviewAdapter::OrderReviewAdapter(rx::SchedulerPtr generic, rx::SchedulerPtr network, Services s)
+    : genericScheduler(std::move(generic)), networkScheduler(std::move(network)), services(std::move(s)) {
+  runningInMac = true;
+}
+
+OrderViewModel OrderReviewAdapter::formOrder() const {
+  std::lock_guard lock(mutex_);
+  return formOrder_;
+}
+void OrderReviewAdapter::setFormOrder(OrderViewModel order) {
+  std::lock_guard lock(mutex_);
+  formOrder_ = std::move(order);
+}
+ProjectViewModel OrderReviewAdapter::currentProject() const {
+  std::lock_guard lock(mutex_);
+  return currentProject_;
+}
+std::vector<UntranslatableKey> OrderReviewAdapter::untranslatableKeys() const {
+  std::lock_guard lock(mutex_);
+  return untranslatableKeys_;
+}
+
+// ---- load and snapshot
+
+void OrderReviewAdapter::load() {
+  std::weak_ptr<OrderReviewAdapter> weak = weak_from_this();
+  reloadMainView.asObservable()
+      .observeOn(genericScheduler)
+      .subscribe([weak](bool animated) {
+        if (auto self = weak.lock()) self->applySnapshot(animated);
+      })
+      .disposed(disposeBag);
+  auto settings = services.userSettingsProvider;
+  switch (formPurpose) {
+    case OrderSummaryPurpose::getQuote:
+      getQuoteFromTranslationServiceProvider();
+      break;
+    case OrderSummaryPurpose::prePaymentReview:
+      rx::combineLatest(settings->signedInUser(), settings->selectedProject())
+          .observeOn(genericScheduler)
+          .subscribe([weak](const std::tuple<UserViewModel, ProjectViewModel>& pair) {
+            auto self = weak.lock();
+            if (!self) return;
+            {
+              std::lock_guard lock(self->mutex_);
+              self->currentProject_ = std::get<1>(pair);
+              self->signedInUser_ = std::get<0>(pair);
+            }
+            self->isValidFormRelay.accept(false);
+            self->reloadMainView.accept(false);
+          })
+          .disposed(disposeBag);
+      break;
+    case OrderSummaryPurpose::postPaymentReview:
+      settings->selectedProject()
+          .observeOn(genericScheduler)
+          .subscribe([weak](const ProjectViewModel& project) {
+            auto self = weak.lock();
+            if (!self) return;
+            {
+              std::lock_guard lock(self->mutex_);
+              self->currentProject_ = project;
+            }
+            self->isValidFormRelay.accept(false);
+            self->reloadMainView.accept(false);
+          })
+          .disposed(disposeBag);
+      break;
+  }
+}
+
+void OrderReviewAdapter::applySnapshot(bool animated) {
+  platform::ui::DiffableSnapshot snapshot;
+  using Traits = ViewSectionTraits<Section>;
+  std::vector<AnyHashable> sections;
+  for (Section s : Traits::allCases()) sections.emplace_back(s);
+  snapshot.appendSections(sections);
+  for (Section s : Traits::allCases()) snapshot.appendItems(itemsForSection(s), AnyHashable(s));
+  if (dataSource) dataSource->apply(std::move(snapshot), animated);
+}
+
+std::string OrderReviewAdapter::reuseIdentifier(platform::ui::IndexPath path) const {
+  switch (static_cast<Section>(path.section)) {
+    case Section::translationScopeTitle:
+    case Section::billingAddressTitle:
+    case Section::paymentMethodTitle: return "HeaderCCell";
+    case Section::numberOfKeysInOrder:
+    case Section::numberOfExcludedKeysInOrder:
+    case Section::orderAddons:
+    case Section::orderDate:
+    case Section::orderedBy:
+    case Section::orderStatus: return "ReadOnlyCCell";
+    case Section::orderTableHeader: return "OrderHeaderCell";
+    case Section::orderLineItem: return "LanguageCostCell";
+    case Section::orderTotal: return "TotalCostCell";
+    case Section::orderExplanation:
+    case Section::howPaymentWorks: return "FooterCCell";
+    case Section::billingAddress: return "DisplayOnlyCCell";
+    case Section::paymentMethod: return "CreditCardCell";
+    case Section::confirmAndPay: return "EntitySaveCCell";
+    case Section::separator1:
+    case Section::separator2: return "SeparatorCCell";
+    case Section::receipt: return "DragInvoiceFileCell";
+  }
+  return {};
+}
+
+bool OrderReviewAdapter::mayRead(EntityType type) const {
+  return services.permissionResolver &&
+         services.permissionResolver->canReadInProject(type, KnownLanguage::makeUnknown(), currentProject());
+}
+
+std::optional<LanguageCostViewModel> OrderReviewAdapter::makeLanguageCostViewModel(const LangOrderViewModel& o) const {
+  const auto order = formOrder();
+  if (order.clonedLanguages.count(o.language)) return std::nullopt;
+  const std::string unit = services.currencyFormatter->format(o.unitCost, true, order.currency);
+  LanguageCostViewModel line;
+  line.language = o.language;
+  line.translationLineItemExplanation = o.language.localizedNameAndCountry + " - " + unit + " x " +
+                                        localizedFormat("number_of_words", {static_cast<int>(o.wordCount)});
+  line.translationCostText = o.formattedAmount;
+  line.lineItemDescription = localizedFormat("translation_to_specified_language", {o.language.localizedNameAndCountry});
+  line.quantity = std::to_string(o.wordCount);
+  line.pricePerUnit = unit;
+  return line;
+}
+
+std::optional<LanguageWithoutCostViewModel> OrderReviewAdapter::makeLanguageWithoutCostViewModel(
+    const LangOrderViewModel& o) const {
+  if (formOrder().clonedLanguages.count(o.language)) return std::nullopt;
+  return LanguageWithoutCostViewModel{o.language, o.language.localizedNameAndCountry,
+                                      localizedFormat("number_of_words", {static_cast<int>(o.wordCount)})};
+}
+
+SkippedLanguageCostViewModel OrderReviewAdapter::makeSkippedLanguageCostViewModel(const KnownLanguage& clone) const {
+  return {clone, clone.localizedNameAndCountry, localized("title_included")};
+}
+
+std::vector<AnyHashable> OrderReviewAdapter::itemsForSection(Section section) {
+  const auto order = formOrder();
+  const bool pre = formPurpose == OrderSummaryPurpose::prePaymentReview;
+  const bool post = formPurpose == OrderSummaryPurpose::postPaymentReview;
+  std::vector<AnyHashable> items;
+  auto header = [](const char* key, bool separator) {
+    return HeaderWithTitleViewModel{localized(key), std::nullopt, separator, std::nullopt, -1, std::nullopt};
+  };
+  auto readOnly = [](const std::string& id, const char* label, const std::string& value, bool detail) {
+    return ReadOnlyViewModel(id, localized(label), value, std::nullopt, nullptr, nullptr, detail, true, false);
+  };
+  auto centredFooter = [](const std::string& id, const std::string& clickable) {
+    FooterViewModel f;
+    f.id = id;
+    f.clickableCallout = AttributedText(clickable + " " + localized("common_learn_more"));
+    f.shouldIncludeTopAndBottomPadding = true;
+    f.ignoreWidthToTakeAllAvailableSpace = false;
+    f.viewAlignment = ViewAlignment(2);
+    return f;
+  };
+  switch (section) {
+    case Section::translationScopeTitle:
+      items.emplace_back(header("translation_scope", false));
+      break;
+    case Section::numberOfKeysInOrder:
+      items.emplace_back(readOnly(numberOfKeysInOrderId, "title_number_of_keys_in_scope", std::to_string(order.keyCount), true));
+      break;
+    case Section::numberOfExcludedKeysInOrder:
+      if (const auto excluded = untranslatableKeys(); !excluded.empty())
+        items.emplace_back(readOnly(numberOfExcludedKeysInOrderId, "excluded_keys", std::to_string(excluded.size()), true));
+      break;
+    case Section::orderAddons:
+      for (std::size_t i = 0; i < order.addons.size(); ++i)
+        items.emplace_back(readOnly("zeXGqxZlDUyVjfXOAO4X", "title_included", localized("order_addon_pro_level"), false));
+      break;
+    case Section::orderTableHeader:
+      if (!order.translationsByLanguage.empty()) items.emplace_back(EmptyViewModel{"this is a dummy view model"});
+      break;
+    case Section::orderLineItem: {
+      // Priced (or word-count) lines by locale id, then the languages that reuse another's translation.
+      if (mayRead(EntityType::paymentArrangement)) {
+        std::vector<LanguageCostViewModel> lines;
+        for (const auto& [id, o] : order.translationsByLanguage)
+          if (auto line = makeLanguageCostViewModel(o)) lines.push_back(*line);
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const auto& a, const auto& b) { return a.language.localeId < b.language.localeId; });
+        for (auto& l : lines) items.emplace_back(l);
+      } else {
+        std::vector<LanguageWithoutCostViewModel> lines;
+        for (const auto& [id, o] : order.translationsByLanguage)
+          if (auto line = makeLanguageWithoutCostViewModel(o)) lines.push_back(*line);
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const auto& a, const auto& b) { return a.language.localeId < b.language.localeId; });
+        for (auto& l : lines) items.emplace_back(l);
+      }
+      for (const auto& [clone, source] : order.clonedLanguages) items.emplace_back(makeSkippedLanguageCostViewModel(clone));
+      break;
+    }
+    case Section::orderTotal:
+      if (mayRead(EntityType::paymentArrangement) && !order.translationsByLanguage.empty())
+        items.emplace_back(TotalCostViewModel{
+            localizedFormat("total_cost_with_amount", {services.currencyFormatter->format(order.amount, true, order.currency)}),
+            TotalCostPurpose::totalCost});
+      break;
+    case Section::orderExplanation:
+      if (formPurpose == OrderSummaryPurpose::getQuote) {
+        const auto substitutions = languageSubstitutions();
+        if (!substitutions.empty()) {
+          std::string text;
+          for (const auto& [requested, delivered] : substitutions) {
+            if (!text.empty()) text += "\n";
+            text += requested.localizedNameAndIdentifier + "  \u2192  " + delivered.localizedNameAndIdentifier;
+          }
+          const std::string message =
+              localizedFormat("order_contains_semi_supported_languages", {"Gengo", text}) + "\n";
+          items.emplace_back(centredFooter("order_contains_semi_supported_languages", message));
+        }
+      }
+      break;
+    case Section::billingAddressTitle:
+      if ((pre || post) && mayRead(EntityType::billingAddress)) items.emplace_back(header("title_billing_address", true));
+      break;
+    case Section::billingAddress:
+      if ((pre || post) && mayRead(EntityType::billingAddress))
+        items.emplace_back(DisplayOnlyViewModel{order.billingAddress.name + "\n" + order.billingAddress.formattedAddress(),
+                                                std::nullopt, false});
+      break;
+    case Section::paymentMethodTitle:
+      if ((pre || post) && mayRead(EntityType::paymentArrangement)) items.emplace_back(header("title_payment_method", true));
+      break;
+    case Section::paymentMethod:
+      if ((pre || post) && mayRead(EntityType::paymentArrangement)) items.emplace_back(order.paymentMethod);
+      break;
+    case Section::howPaymentWorks:
+      if (pre) items.emplace_back(centredFooter("how_payment_works", localized("credit_card_will_not_be_charged")));
+      break;
+    case Section::confirmAndPay:
+      if (pre && !runningInMac)
+        items.emplace_back(EntitySaveViewModel{localized("title_submit"), true, TransactionMode::createOrUpdate});
+      break;
+    case Section::separator1:
+      if (post) items.emplace_back(SeparatorAlignment::verticalCenter);
+      break;
+    case Section::orderDate:
+      if (post)
+        items.emplace_back(readOnly(orderDateId, "order_date",
+                                    localizedUtcString(static_cast<double>(order.creationDate.seconds()), DateTemplate::ddMMyyyy),
+                                    false));
+      break;
+    case Section::orderedBy:
+      if (post) items.emplace_back(readOnly(orderedById, "ordered_by", order.orderedBy, false));
+      break;
+    case Section::orderStatus:
+      if (post) items.emplace_back(readOnly(statusId, "title_status", statusText(order.status), false));
+      break;
+    case Section::separator2:
+      if (post) items.emplace_back(SeparatorAlignment::bottom);
+      break;
+    case Section::receipt:
+      // The invoice and its file belong to the order's summary screens.
+      break;
+  }
+  return items;
+}
+
+// ---- quote
+
+void OrderReviewAdapter::getQuoteFromTranslationServiceProvider() {
+  showLoadingMessage.accept(LoadingMessage::retrievingQuote);
+  std::weak_ptr<OrderReviewAdapter> weak = weak_from_this();
+  auto network = networkScheduler;
+  const auto wait = services.quoteDelay;
+  services.userSettingsProvider->selectedProject()
+      .observeOn(network)
+      .doOnNext([weak](const ProjectViewModel& project) {
+        if (auto self = weak.lock()) {
+          std::lock_guard lock(self->mutex_);
+          self->currentProject_ = project;
+        }
+      })
+      .delay(wait, network)
+      .flatMapLatest([weak, network](const ProjectViewModel& project) {
+        auto self = weak.lock();
+        if (!self) return rx::Observable<GengoQuoteResult>::empty();
+        const auto order = self->formOrder();
+        return self->services.quoteProvider
+            ->getQuote(order.id, project, order.translationKeys, order.requestedTranslations, order.addons)
+            .asObservable()
+            .observeOn(network);
+      })
+      .observeOn(genericScheduler)
+      .subscribe(
+          [weak](const GengoQuoteResult& quote) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->applyQuoteResult(quote);
+            self->showLoadingMessage.accept(LoadingMessage::hide);
+            self->reloadMainView.accept(true);
+            self->isValidFormRelay.accept(self->formOrder().keyCount != 0);
+          },
+          [weak](std::exception_ptr error) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (self->services.tavrineLogger)
+              self->services.tavrineLogger->logEvent(LogEvent::errorWhileRetrievingQuoteFromServiceProvider, error,
+                                                     "service provider returned an error while retrieving a quote",
+                                                     kSourceFile, "getQuoteFromTranslationServiceProvider()", __LINE__);
+            self->clearQuote();
+            self->showLoadingMessage.accept(LoadingMessage::hide);
+            self->retryAlerts.accept({error, retriable(OrderRetriableAction::retryGettingQuote)});
+            self->isValidFormRelay.accept(self->formOrder().keyCount != 0);
+            self->reloadMainView.accept(true);
+          })
+      .disposed(disposeBag);
+}
+
+std::optional<LangOrderViewModel> OrderReviewAdapter::makeClonedLanguageOrder(const KnownLanguage& clone,
+                                                                            const KnownLanguage& source,
+                                                                            const GengoQuoteResult& quote) {
+  const auto found = std::find_if(quote.acceptedOrders.begin(), quote.acceptedOrders.end(),
+                                  [&](const LangOrderViewModel& o) { return o.language == source; });
+  if (found == quote.acceptedOrders.end()) return std::nullopt;
+  LangOrderViewModel o;
+  o.language = clone;
+  o.currency = found->currency;
+  o.formattedAmount = "0";
+  o.wordCount = found->wordCount;
+  o.cloneFrom = source;
+  for (auto [id, job] : found->jobInfos) {
+    job.localeId = clone.localeId;
+    job.amount = Decimal();
+    o.jobInfos[id] = job;
+  }
+  for (auto excluded : found->excludedJobs) {
+    excluded.localeId = clone.localeId;
+    o.excludedJobs.push_back(excluded);
+  }
+  return o;
+}
+
+void OrderReviewAdapter::applyQuoteResult(const GengoQuoteResult& quote) {
+  const auto old = formOrder();
+  const auto project = currentProject();
+  // The keys the quote kept, each with a secondary id, by name.
+  std::vector<TranslationKeyViewModel> kept;
+  for (const auto& key : old.translationKeys) {
+    const bool excluded = std::any_of(quote.excludedKeys.begin(), quote.excludedKeys.end(),
+                                      [&](const UntranslatableKey& u) { return u.key == key; });
+    if (excluded || std::find(kept.begin(), kept.end(), key) != kept.end()) continue;
+    kept.push_back(key);
+  }
+  for (auto& key : kept)
+    if (isBlank(key.secondaryId)) key.secondaryId = randomDocumentId();
+  std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+
+  OrderViewModel order = old;
+  order.authorizedPaymentId.clear();
+  order.keySnapshots.clear();
+  for (const auto& key : kept) order.keySnapshots.push_back(key.orderKeySnapshot(project.baseLanguage));
+  order.translationKeys = kept;
+  order.translationsByLanguage.clear();
+  for (const auto& accepted : quote.acceptedOrders) order.translationsByLanguage[accepted.language.localeId] = accepted;
+  for (const auto& [clone, source] : quote.clonedLanguages)
+    if (auto cloned = makeClonedLanguageOrder(clone, source, quote)) order.translationsByLanguage[clone.localeId] = *cloned;
+  std::int64_t words = 0;
+  if (quote.response && quote.response->response)
+    for (const auto& [id, job] : quote.response->response->jobs) words += job.unitCount;
+  Decimal amount, usdAmount;
+  for (const auto& accepted : quote.acceptedOrders) {
+    amount += accepted.amount;
+    usdAmount += accepted.usdAmount;
+  }
+  order.keyCount = static_cast<std::int64_t>(kept.size());
+  order.wordCount = words;
+  order.amount = amount;
+  order.serviceCost = amount;
+  order.usdAmount = usdAmount;
+  order.usdServiceCost = usdAmount;
+  order.currency = defaultCurrency;
+  order.serviceCurrency = defaultCurrency;
+  order.eta = platform::docdb::Timestamp::now().addingSeconds(quote.estimatedCompletionTime);
+  order.clonedLanguages = quote.clonedLanguages;
+  order.languageMappings = quote.languageMappings;
+  std::lock_guard lock(mutex_);
+  untranslatableKeys_ = quote.excludedKeys;
+  formOrder_ = std::move(order);
+}
+
+void OrderReviewAdapter::clearQuote() {
+  std::lock_guard lock(mutex_);
+  auto& o = formOrder_;
+  o.keySnapshots.clear();
+  // The keys asked for stay: a retry quotes them again.
+  o.translationsByLanguage.clear();
+  o.keyCount = 0;
+  o.wordCount = 0;
+  o.amount = o.usdAmount = o.serviceCost = o.usdServiceCost = Decimal();
+  o.currency = o.serviceCurrency = defaultCurrency;
+  o.eta = platform::docdb::Timestamp::now();
+}
+
+std::map<KnownLanguage, KnownLanguage> OrderReviewAdapter::languageSubstitutions() const {
+  const auto order = formOrder();
+  std::map<KnownLanguage, KnownLanguage> result;
+  for (const auto& requested : order.requestedTranslations) {
+    if (order.clonedLanguages.count(requested)) continue;
+    const auto found = order.languageMappings.gengoMappings.find(requested.localeId);
+    if (found == order.languageMappings.gengoMappings.end()) continue;
+    const auto parts = mappingParts(found->second);
+    if (!parts || parts->second == toRaw(LanguageMappingGrade::perfectMatch)) continue;
+    const auto service = fromRaw<GengoLanguage>(parts->first);
+    if (!service) continue;
+    std::string id(localeIdentifier(*service));
+    std::replace(id.begin(), id.end(), '-', '_');
+    KnownLanguage delivered = KnownLanguage::makeUnknown();
+    const auto all = KnownLanguage::makeAllLanguages();
+    if (id == all.localeId) {
+      delivered = all;
+    } else if (services.languageProvider) {
+      const auto& known = services.languageProvider->allKnownLanguages();
+      if (auto it = known.find(id); it != known.end()) delivered = it->second;
+    }
+    result[requested] = delivered;
+  }
+  return result;
+}
+
+// ---- submission
+
+void OrderReviewAdapter::submitOrderToTranslationServiceProvider() {
+  std::weak_ptr<OrderReviewAdapter> weak = weak_from_this();
+  auto network = networkScheduler;
+  rx::Observable<int>::just(0)
+      .observeOn(network)
+      .flatMap([weak, network](int) {
+        auto self = weak.lock();
+        if (!self) return rx::Observable<GengoSubmission>::never();
+        return self->services.translationJobService->submitJobs(self->formOrder(), self->currentProject().baseLanguage)
+            .asObservable()
+            .observeOn(network);
+      })
+      .filter([](const GengoSubmission& s) { return !s.order.id.empty(); })
+      .observeOn(genericScheduler)
+      .subscribe(
+          [weak](const GengoSubmission& submission) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->showLoadingMessage.accept(LoadingMessage::hide);
+            self->paymentInProgress.accept(false);
+            EntityPayload payload;
+            payload.data = {AnyHashable(submission.order)};
+            payload.entityType = EntityType::translationOrder;
+            payload.wizardStep = self->wizardStep;
+            payload.navigationIntent = NavigationIntent::goForward;
+            payload.transactionMode = TransactionMode::createOrUpdate;
+            self->entityModificationRelay.accept(payload);
+          },
+          [weak](std::exception_ptr error) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (self->services.tavrineLogger)
+              self->services.tavrineLogger->logEvent(LogEvent::errorWhileSubmittingOrderToServiceProvider, error,
+                                                     "translationJobService returned an error", kSourceFile,
+                                                     "submitOrderToTranslationServiceProvider()", __LINE__);
+            self->retryAlerts.accept({error, retriable(OrderRetriableAction::retrySubmitOrder)});
+            self->showLoadingMessage.accept(LoadingMessage::hide);
+            self->paymentInProgress.accept(false);
+          })
+      .disposed(disposeBag);
+}
+
+// ---- payment
+
+void OrderReviewAdapter::requestToPay() {
+  if (paymentInProgress.value()) return;
+  paymentInProgress.accept(true);
+  didRequestToPay.accept(true);
+  showLoadingMessage.accept(LoadingMessage::submitting);
+}
+
+void OrderReviewAdapter::paymentContextDidFailToLoad(PaymentContext&, std::exception_ptr error) {
+  showLoadingMessage.accept(LoadingMessage::hide);
+  paymentInProgress.accept(false);
+  errorAlerts.accept(error);
+}
+
+void OrderReviewAdapter::paymentContextDidCreatePaymentResult(PaymentContext& context, const PaymentResult& result,
+                                                              ResultCompletion completion) {
+  authorizeAndConfirmPayment(std::static_pointer_cast<PaymentContext>(context.shared_from_this()), result,
+                             std::move(completion));
+}
+
+void OrderReviewAdapter::authorizeAndConfirmPayment(std::shared_ptr<PaymentContext> context, const PaymentResult& result,
+                                                    ResultCompletion completion) {
+  std::weak_ptr<OrderReviewAdapter> weak = weak_from_this();
+  auto network = networkScheduler;
+  // A fresh authorisation and its confirmation with the chosen card.
+  auto pay = [weak, network, context, result](const OrganizationViewModel& org) -> rx::Observable<ConfirmationOutcome> {
+    auto self = weak.lock();
+    if (!self) return rx::Observable<ConfirmationOutcome>::never();
+    const auto order = self->formOrder();
+    const auto cents = self->services.decimalToCentConverter->cents(order.amount);
+    return self->services.authorizePaymentService->authorizePayment(cents, order.currency, org.stripeCustomerId)
+        .asObservable()
+        .observeOn(network)
+        .flatMap([weak, network, context, result](const AuthorizePaymentResponse& answer) {
+          auto self = weak.lock();
+          if (!self || answer.secret.empty())
+            return rx::Observable<ConfirmationOutcome>::just({ConfirmationStatus::canceled, std::nullopt, std::nullopt});
+          {
+            std::lock_guard lock(self->mutex_);
+            self->formOrder_ = self->formOrder_.withAuthorizedPaymentId(answer.paymentId);
+          }
+          return self->services.chargePaymentService
+              ->chargePayment({answer.secret, result.paymentMethod.id}, context)
+              .asObservable()
+              .observeOn(network);
+        });
+  };
+  services.userSettingsProvider->selectedOrganization()
+      .take(1)
+      .observeOn(network)
+      .flatMap([weak, network, pay](const OrganizationViewModel& org) -> rx::Observable<ConfirmationOutcome> {
+        auto self = weak.lock();
+        if (!self) return rx::Observable<ConfirmationOutcome>::never();
+        std::optional<std::string> lost;
+        {
+          std::lock_guard lock(self->mutex_);
+          lost = self->paymentOfLostAnswer_;
+        }
+        if (!lost) return pay(org);
+        // The last payment's answer never came: it may have gone through.
+        return self->services.chargePaymentService->paymentState(*lost)
+            .asObservable()
+            .observeOn(network)
+            .flatMap([weak, pay, org, lost](PaymentState state) -> rx::Observable<ConfirmationOutcome> {
+              auto self = weak.lock();
+              if (!self) return rx::Observable<ConfirmationOutcome>::never();
+              switch (state) {
+                case PaymentState::succeeded: {
+                  std::lock_guard lock(self->mutex_);
+                  self->paymentOfLostAnswer_.reset();
+                  return rx::Observable<ConfirmationOutcome>::just({ConfirmationStatus::succeeded, *lost, std::nullopt});
+                }
+                case PaymentState::processing:
+                  return rx::Observable<ConfirmationOutcome>::error(
+                      std::make_exception_ptr(std::runtime_error(localized("payment_still_processing"))));
+                case PaymentState::notCharged: {
+                  std::lock_guard lock(self->mutex_);
+                  self->paymentOfLostAnswer_.reset();
+                }
+                  return pay(org);
+              }
+              return rx::Observable<ConfirmationOutcome>::never();
+            });
+      })
+      .take(1)
+      .subscribe(
+          [weak, completion](const ConfirmationOutcome& outcome) {
+            auto self = weak.lock();
+            if (outcome.answerLost && self) {
+              std::lock_guard lock(self->mutex_);
+              self->paymentOfLostAnswer_ = outcome.paymentId ? *outcome.paymentId : self->formOrder_.authorizedPaymentId;
+            }
+            switch (outcome.status) {
+              case ConfirmationStatus::succeeded: completion(PaymentStatus::success, nullptr); break;
+              case ConfirmationStatus::canceled: completion(PaymentStatus::userCancellation, nullptr); break;
+              case ConfirmationStatus::failed: completion(PaymentStatus::error, failure(outcome.error)); break;
+            }
+          },
+          [weak, completion](std::exception_ptr error) {
+            if (auto self = weak.lock()) self->showLoadingMessage.accept(LoadingMessage::hide);
+            completion(PaymentStatus::error, error);
+          })
+      .disposed(disposeBag);
+}
+
+void OrderReviewAdapter::paymentContextDidFinish(PaymentContext&, PaymentStatus status, std::exception_ptr error) {
+  switch (status) {
+    case PaymentStatus::success:
+      submitOrderToTranslationServiceProvider();
+      break;
+    case PaymentStatus::error:
+      paymentInProgress.accept(false);
+      showLoadingMessage.accept(LoadingMessage::hide);
+      retryAlerts.accept({error ? error : std::make_exception_ptr(TavrineError::unknownPaymentError()),
+                          retriable(OrderRetriableAction::retryPayment)});
+      break;
+    case PaymentStatus::userCancellation:
+      paymentInProgress.accept(false);
+      showLoadingMessage.accept(LoadingMessage::hide);
+      break;
+  }
+}
+
+// ---- taps
+
+void OrderReviewAdapter::didTapReadOnlyRow(const std::string& id) {
+  if (id == numberOfKeysInOrderId)
+    didRequestToSeeInScopeKeys.accept(formOrder());
+  else if (id == numberOfExcludedKeysInOrderId)
+    didRequestToSeeOutOfScopeKeys.accept(untranslatableKeys());
+}
+
+void OrderReviewAdapter::didRequestLanguageCostInfo(const LanguageCostViewModel& line) {
+  const auto order = formOrder();
+  for (const auto& [id, o] : order.translationsByLanguage)
+    if (o.language == line.language) {
+      didRequestToSeeLangCost.accept({order.keySnapshots, o});
+      return;
+    }
+}
+
+void OrderReviewAdapter::didRequestLanguageWithoutCostInfo(const LanguageWithoutCostViewModel& line) {
+  LanguageCostViewModel asCost;
+  asCost.language = line.language;
+  didRequestLanguageCostInfo(asCost);
+}
+
+void OrderReviewAdapter::didRequestSkippedLanguageInfo(const SkippedLanguageCostViewModel& line) {
+  infoAlert.accept(InfoAlert{line.translationLineItemExplanation,
+                             localizedFormat("another_language_in_order_shares",
+                                             {line.translationLineItemExplanation, line.translationLineItemExplanation}),
+                             std::nullopt});
+}
+
+void OrderReviewAdapter::didTapOnCallout(const FooterViewModel& footer) {
+  if (footer.id == "how_payment_works")
+    infoAlert.accept(InfoAlert{localized("common_learn_more"), localized("credit_card_will_not_be_charged_description"),
+                               std::nullopt});
+  else if (footer.id == "order_contains_semi_supported_languages")
+    infoAlert.accept(InfoAlert{localized("title_language_substitutions"),
+                               localized("order_contains_semi_supported_languages_description"), std::nullopt});
+}
+
+}  // namespace tavrine

@@ -1,0 +1,256 @@
+// The order screens in a window: the quote page with its lines and Next, the
+// review before payment whose Submit waits for the payment's end, the add-ons
+// page, a language's breakdown sheet and the wizard's steps beside a page.
+#include <gtest/gtest.h>
+
+#include <unicode/locid.h>
+
+#include <QPushButton>
+#include <QTest>
+#include <cstdlib>
+
+#include "Tavrine/data/providers/tests/ProviderTestSupport.h"
+#include "Tavrine/orders/screens/OrderScopeCells.h"
+#include "Tavrine/orders/screens/OrderScreens.h"
+#include "Tavrine/orders/screens/OrderTestSupport.h"
+#include "Tavrine/projects/settings/SettingsScreenTestSupport.h"
+#include "Tavrine/ui_kit/ImageAssets.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/QtMainScheduler.h"
+#include "Tavrine/ui_kit/controls/KeysInScopeView.h"
+#include "Tavrine/ui_kit/rows/SelectionRows.h"
+#include "Tavrine/ui_kit/rows/WizardRows.h"
+#include "platform/http/HttpClientImpl.h"
+#include "platform/http/testserver/FakeServer.h"
+#include "platform/rx/DispatchQueue.h"
+#include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "testsupport/QtTestSupport.h"
+
+namespace tavrine {
+namespace {
+
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+using namespace tavrine::test;
+
+GengoQuoteResult quote() {
+  GengoQuoteResult q;
+  q.acceptedOrders = {priced("fr", "2.50", 10), priced("de", "1.25", 5)};
+  q.clonedLanguages = {{language("fr_CA"), language("fr")}};
+  return q;
+}
+
+class OrderScreens : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    installQtMainScheduler();
+    registerUiKitColors();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
+  }
+  void SetUp() override { ::setenv("TAVRINE_DEVELOPMENT_BACKEND_HOST", backend.url("/").c_str(), 1); }
+  void TearDown() override {
+    window.reset();
+    nav.reset();
+    ::unsetenv("TAVRINE_DEVELOPMENT_BACKEND_HOST");
+  }
+  std::shared_ptr<OrderReviewViewController> makeReview(OrderSummaryPurpose purpose) {
+    OrderReviewAdapter::Services s;
+    s.currencyFormatter = std::make_shared<CurrencyFormatterImpl>();
+    s.quoteProvider = quotes;
+    s.userSettingsProvider = scope;
+    s.decimalToCentConverter = std::make_shared<DecimalToCentConverterImpl>();
+    s.authorizePaymentService = std::make_shared<AuthorizePaymentServiceImpl>(
+        BackendPostContext{std::make_shared<platform::http::HttpClientImpl>(), queue, std::make_shared<FixedToken>(),
+                           BuildConfig::devDebug},
+        network);
+    s.chargePaymentService = std::make_shared<ChargePaymentImpl>(payments, network);
+    s.translationJobService = jobs;
+    s.permissionResolver = permissions;
+    s.languageProvider = &LanguageProviderImpl::shared();
+    s.quoteDelay = std::chrono::milliseconds(0);
+    auto adapter = std::make_shared<OrderReviewAdapter>(generic, network, s);
+    auto screen = std::make_shared<OrderReviewViewController>(generic, adapter, [this] {
+      return std::make_shared<OrderScopeViewController>(generic, std::make_shared<OrderScopeAdapter>(generic));
+    });
+    screen->purpose = purpose;
+    screen->workflow = ViewWorkflow::orderCreation;
+    return screen;
+  }
+  void show(std::shared_ptr<BaseViewController> root, QSize size = {760, 560}) {
+    nav = std::make_shared<ui::NavigationController>(root);
+    window = std::make_unique<ui::Window>(nav);
+    window->resize(size);
+    window->makeKeyAndVisible();
+  }
+  static OrderViewModel order() {
+    auto o = OrderViewModel::makeEmpty("ORDER1");
+    o.translationKeys = {key("k1"), key("k2")};
+    o.requestedTranslations = {language("de"), language("fr"), language("fr_CA")};
+    o.addons = {OrderAddon::proQuality};
+    return o;
+  }
+
+  std::shared_ptr<rx::DispatchQueue> queue = rx::DispatchQueue::serial("io.tavrine.queue.network");
+  rx::SchedulerPtr network = rx::SerialDispatchQueueScheduler::make(queue);
+  rx::SchedulerPtr generic = rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("generic"));
+  std::shared_ptr<SettingsScope> scope = std::make_shared<SettingsScope>();
+  std::shared_ptr<AllowedPermissions> permissions = std::make_shared<AllowedPermissions>();
+  std::shared_ptr<FakeQuotes> quotes = std::make_shared<FakeQuotes>();
+  std::shared_ptr<FakeJobs> jobs = std::make_shared<FakeJobs>();
+  std::shared_ptr<ScriptedPayments> payments = std::make_shared<ScriptedPayments>();
+  platform::http::test::FakeServer backend;
+  std::shared_ptr<ui::NavigationController> nav;
+  std::unique_ptr<ui::Window> window;
+};
+
+TEST_F(OrderScreens, TheQuoteShowsItsLinesAndNextHandsTheQuotedOrderOn) {
+  quotes->answers = {[] { return rx::Single<GengoQuoteResult>::just(quote()); }};
+  auto screen = makeReview(OrderSummaryPurpose::getQuote);
+  screen->setWizardStep(WizardStep::getQuote);
+  screen->orderReviewAdapter->setFormOrder(order());
+  std::vector<EntityPayload> sent;
+  screen->orderSummaryObserver = [&](const EntityPayload& p) { sent.push_back(p); };
+  show(screen);
+  QPushButton* next = screen->macStyleBottomBar->primaryButton;
+  ui::CollectionView* list = screen->mainCollectionView;
+  const int lines = static_cast<int>(OrderReviewSection::orderLineItem);
+  ASSERT_TRUE(test::waitUntil([&] { return list->numberOfSections() == 20 && list->numberOfItems(lines) == 3; }));
+  ASSERT_TRUE(test::waitUntil([&] { return next->isEnabled(); }));
+  auto* included = dynamic_cast<LanguageCostCell*>(list->cellForItem({lines, 2}));
+  ASSERT_TRUE(included);
+  EXPECT_EQ(included->cost->text(), "Included");
+  test::saveSettledScreenshot(*window, "order-quote.png");
+
+  // A language's info opens its breakdown.
+  auto* french = dynamic_cast<LanguageCostCell*>(list->cellForItem({lines, 1}));
+  ASSERT_TRUE(french);
+  QTest::mouseClick(french->infoButton, Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return screen->presentedViewController() != nullptr; }));
+  auto* sheet = dynamic_cast<ui::NavigationController*>(screen->presentedViewController());
+  ASSERT_TRUE(sheet);
+  auto* scopeSheet = dynamic_cast<OrderScopeViewController*>(sheet->topViewController());
+  ASSERT_TRUE(scopeSheet);
+  EXPECT_EQ(scopeSheet->excludedKeysAdapter->displayScope, DisplayScope::costBreakdown);
+  EXPECT_FALSE(scopeSheet->keyAndDescriptionContainer->isVisible());
+  test::saveScreenshot(*scopeSheet->view()->window(), "order-breakdown.png");
+  scopeSheet->dismiss(false);
+
+  QTest::mouseClick(next, Qt::LeftButton);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].navigationIntent, NavigationIntent::goForward);
+  EXPECT_EQ(sent[0].wizardStep, WizardStep::getQuote);
+  EXPECT_EQ(sent[0].first<OrderViewModel>()->amount.toString(), "3.75");
+}
+
+TEST_F(OrderScreens, SubmitStaysDisabledUntilThePaymentIsOverAndThePaidOrderGoesOn) {
+  backend.on("POST", "/api/v1/authorize_payment", {200, R"({"paymentId":"pi_1","clientSecret":"pi_1_secret"})"});
+  payments->outcomes = {{platform::payment::ConfirmationStatus::succeeded, "pi_1", std::nullopt, false}};
+  auto screen = makeReview(OrderSummaryPurpose::prePaymentReview);
+  screen->setWizardStep(WizardStep::reviewOrder);
+  auto o = order();
+  o.amount = Decimal::parseOrZero("3.75");
+  o.translationsByLanguage["de"] = priced("de", "3.75", 15);
+  o.billingAddress.name = "Seaside Games Ltd";
+  o.billingAddress.addressLine1 = "12 Harbour Street";
+  o.paymentMethod = PaymentMethodViewModel{"Visa 4242", true, std::nullopt};
+  screen->orderReviewAdapter->setFormOrder(o);
+  auto context = std::make_shared<PaymentContext>();
+  context->setDelegate(std::static_pointer_cast<PaymentContextDelegate>(screen));
+  context->setSelectedPaymentOption(platform::payment::PaymentMethodOption{"pm_1", "Visa 4242", true});
+  std::vector<EntityPayload> sent;
+  screen->orderSummaryObserver = [&](const EntityPayload& p) { sent.push_back(p); };
+  int payRequests = 0;
+  screen->paymentProcessingObserver = [&, context](bool) {
+    ++payRequests;
+    context->requestPayment();
+  };
+  show(screen);
+  QPushButton* submit = screen->macStyleBottomBar->primaryButton;
+  ui::CollectionView* list = screen->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil(
+      [&] { return list->numberOfSections() == 20 && list->numberOfItems(static_cast<int>(OrderReviewSection::paymentMethod)) == 1; }));
+  EXPECT_EQ(submit->text(), "Submit");
+  EXPECT_TRUE(submit->isEnabled());
+  test::saveSettledScreenshot(*window, "order-review.png");
+  QTest::mouseClick(submit, Qt::LeftButton);
+  EXPECT_FALSE(submit->isEnabled());
+  QTest::mouseClick(submit, Qt::LeftButton);  // a second press changes nothing
+  ASSERT_TRUE(test::waitUntil([&] { return sent.size() == 1; }));
+  EXPECT_EQ(payRequests, 1);
+  EXPECT_EQ(backend.requestCount(), 1u);
+  EXPECT_EQ(sent[0].first<OrderViewModel>()->serviceProviderOrderId, "G-77");
+  EXPECT_EQ(sent[0].wizardStep, WizardStep::reviewOrder);
+}
+
+TEST_F(OrderScreens, TheAddonsPageTicksTheProfessionalLevelAndHandsItOnWithTheBrief) {
+  auto project = scope->project.value();
+  project.brief = "A puzzle game for children";
+  scope->project.accept(project);
+  auto screen = std::make_shared<OrderAddonsViewController>(generic, std::make_shared<OrderAddonsAdapter>(generic, scope));
+  screen->workflow = ViewWorkflow::orderCreation;
+  screen->setWizardStep(WizardStep::orderAddons);
+  std::vector<EntityPayload> sent;
+  screen->addonSelectionObserver = [&](const EntityPayload& p) { sent.push_back(p); };
+  show(screen);
+  ui::CollectionView* list = screen->mainCollectionView;
+  const int addons = static_cast<int>(OrderAddonsSection::translationAddons);
+  ASSERT_TRUE(test::waitUntil([&] { return list->numberOfSections() == 9 && list->numberOfItems(addons) == 1; }));
+  auto* card = dynamic_cast<OptionWCheckmarkCell*>(list->cellForItem({addons, 0}));
+  ASSERT_TRUE(card);
+  QTest::mouseClick(card->cardBackground, Qt::LeftButton, {}, card->cardBackground->rect().center());
+  EXPECT_TRUE(card->isCellSelected);
+  test::saveSettledScreenshot(*window, "order-addons.png");
+  QTest::mouseClick(screen->macStyleBottomBar->primaryButton, Qt::LeftButton);
+  ASSERT_EQ(sent.size(), 1u);
+  const auto* chosen = sent[0].first<OrderAddonsAndProjectBrief>();
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(chosen->addons.size(), 1u);
+  EXPECT_EQ(chosen->brief, "A puzzle game for children");
+  EXPECT_EQ(sent[0].entityType, EntityType::exportOptions);
+}
+
+TEST_F(OrderScreens, TheWizardShowsItsStepsAndThePageOfTheCurrentOne) {
+  CreateOrderAdapter::Dependencies d;
+  d.keysWithAttributes = [](const std::string&, const std::string&) {
+    return rx::Observable<std::vector<TranslationKeyViewModel>>::just({key("home.title"), key("home.body")});
+  };
+  d.milestones = [](const std::string&) { return rx::Observable<std::vector<MilestoneViewModel>>::just({}); };
+  d.userSettingsProvider = scope;
+  d.newDocumentId = [] { return std::string("ORDER7"); };
+  d.genericScheduler = d.networkScheduler = d.computationScheduler = generic;
+  auto adapter = std::make_shared<CreateOrderAdapter>(d);
+  CreateOrderViewController::Pages pages;
+  pages.orderAddons = [this] {
+    return std::make_shared<OrderAddonsViewController>(generic, std::make_shared<OrderAddonsAdapter>(generic, scope));
+  };
+  auto wizard = std::make_shared<CreateOrderViewController>(generic, adapter, pages);
+  wizard->viewPurpose = ViewPurpose::create;
+  show(wizard, {1000, 620});
+  ui::CollectionView* steps = wizard->mainTableView;
+  ASSERT_TRUE(test::waitUntil([&] { return steps->numberOfSections() == 1 && steps->numberOfItems(0) == 8; }));
+  adapter->didFirstScreenLoadSubject.onNext(true);
+  ASSERT_TRUE(test::waitUntil([&] { return wizard->keysInScopeView->scopeNotice->text().contains("2"); }));
+  EntityPayload forward;
+  forward.navigationIntent = NavigationIntent::goForward;
+  forward.wizardStep = WizardStep::selectScope;
+  adapter->selectedEntitySubject.onNext(forward);
+  forward.wizardStep = WizardStep::selectLanguage;
+  forward.data = {ui::AnyHashable(language("de"))};
+  adapter->selectedEntitySubject.onNext(forward);
+  ASSERT_TRUE(test::waitUntil([&] { return wizard->orderAddonsVC && wizard->shownPage == wizard->orderAddonsVC; }));
+  ASSERT_TRUE(test::waitUntil([&] {
+    auto* row = dynamic_cast<WizardStepTCell*>(steps->cellForItem({0, 2}));
+    return row && adapter->highlightedStep() == WizardStep::orderAddons;
+  }));
+  test::saveSettledScreenshot(*window, "order-wizard.png");
+  // Go back on the page steps back in the wizard.
+  QTest::mouseClick(wizard->orderAddonsVC->macStyleBottomBar->cancelButton, Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->highlightedStep() == WizardStep::selectLanguage; }));
+}
+
+}  // namespace
+}  // namespace tavrine

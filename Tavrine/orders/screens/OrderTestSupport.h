@@ -1,0 +1,117 @@
+#pragma once
+// Test doubles of the order screens' services: the quote and job services
+// with scripted answers, a payment service whose confirmations follow a
+// script, a fixed ID token, and small order records.
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "Tavrine/backend/IdTokenProvider.h"
+#include "Tavrine/orders/ServiceClient.h"
+#include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/projects/settings/SettingsTestSupport.h"
+#include "platform/payment/PaymentService.h"
+#include "platform/rx/Single.h"
+
+namespace tavrine::test {
+
+namespace rx = platform::rx;
+
+inline KnownLanguage language(const char* id) { return *LanguageProviderImpl::shared().languageForStoredLocaleId(id); }
+
+inline TranslationKeyViewModel key(const std::string& id, std::string secondaryId = "S-" ) {
+  TranslationKeyViewModel k;
+  k.id = id;
+  k.secondaryId = secondaryId == "S-" ? "S-" + id : secondaryId;
+  return k;
+}
+
+inline LangOrderViewModel priced(const char* locale, const char* amount, std::int64_t words) {
+  LangOrderViewModel o;
+  o.language = language(locale);
+  o.amount = Decimal::parseOrZero(amount);
+  o.usdAmount = o.amount;
+  o.unitCost = Decimal::parseOrZero("0.25");
+  o.usdUnitCost = o.unitCost;
+  o.wordCount = words;
+  o.formattedAmount = std::string("$") + amount;
+  o.jobInfos["1"] = TranslationJobInfoViewModel{"k1", locale, PluralForm::other, words, o.amount,
+                                                TranslationJobStatus::submitted, std::nullopt};
+  return o;
+}
+
+struct FakeQuotes : GengoQuoteService {
+  std::mutex mutex;
+  std::vector<std::function<rx::Single<GengoQuoteResult>()>> answers;
+  int asked = 0;
+  rx::Single<GengoQuoteResult> getQuote(const std::string&, const ProjectViewModel&,
+                                        const std::vector<TranslationKeyViewModel>&, const std::vector<KnownLanguage>&,
+                                        const std::vector<OrderAddon>&) override {
+    std::lock_guard lock(mutex);
+    auto answer = answers.at(std::min<std::size_t>(asked, answers.size() - 1));
+    ++asked;
+    return answer();
+  }
+};
+
+struct FakeJobs : GengoTranslationService {
+  std::mutex mutex;
+  std::vector<OrderViewModel> submitted;
+  bool fail = false;
+  rx::Single<GengoSubmission> submitJobs(const OrderViewModel& order, const KnownLanguage&) override {
+    std::lock_guard lock(mutex);
+    submitted.push_back(order);
+    if (fail) return rx::Single<GengoSubmission>::error(std::make_exception_ptr(std::runtime_error("service down")));
+    auto done = order.withServiceProviderOrder("G-77", order.amount, order.currency, order.usdAmount);
+    return rx::Single<GengoSubmission>::just({done, {}});
+  }
+  std::size_t count() {
+    std::lock_guard lock(mutex);
+    return submitted.size();
+  }
+};
+
+struct AllowedPermissions : test::SettingsPermissions {
+  bool mayReadPayment = true;
+  bool canReadInProject(EntityType type, const KnownLanguage&, const ProjectViewModel&) const override {
+    return type != EntityType::paymentArrangement || mayReadPayment;
+  }
+};
+
+class FixedToken : public IdTokenProvider {
+ public:
+  rx::Single<std::optional<std::string>> fetchIdToken() const override {
+    return rx::Single<std::optional<std::string>>::just(std::string("id-token"));
+  }
+};
+
+// A payment service whose confirmations follow a script, and which tells a payment's state.
+struct ScriptedPayments : platform::payment::PaymentService {
+  std::mutex mutex;
+  std::vector<platform::payment::ConfirmationOutcome> outcomes;
+  platform::payment::PaymentState state = platform::payment::PaymentState::notCharged;
+  int confirmations = 0, stateQuestions = 0;
+  std::string apiVersion() const override { return "v"; }
+  void paymentMethods(std::shared_ptr<platform::payment::CustomerKeyProvider>, MethodsCompletion) override {}
+  void confirmPayment(const std::string&, const std::string&, std::shared_ptr<platform::payment::AuthenticationContext>,
+                      std::function<void(platform::payment::ConfirmationOutcome)> completion) override {
+    platform::payment::ConfirmationOutcome outcome;
+    {
+      std::lock_guard lock(mutex);
+      outcome = outcomes.at(std::min<std::size_t>(confirmations, outcomes.size() - 1));
+      ++confirmations;
+    }
+    completion(outcome);
+  }
+  void paymentState(const std::string&, StateCompletion completion) override {
+    {
+      std::lock_guard lock(mutex);
+      ++stateQuestions;
+    }
+    completion(state, nullptr);
+  }
+};
+
+
+}  // namespace tavrine::test
