@@ -5,7 +5,6 @@
 #include "Tavrine/api_keys/screens/ApiKeyScreens.h"
 #include "Tavrine/di/OrderScreenBuilders.h"
 #include "Tavrine/di/DIFactory.h"
-#include "Tavrine/git/screens/IntegrationsViewController.h"
 #include "Tavrine/members/screens/ManageMembersViewController.h"
 #include "Tavrine/di/ProjectActionScreens.h"
 #include "Tavrine/di/SettingsScreenBuilders.h"
@@ -182,7 +181,6 @@ std::shared_ptr<ProjectActionViewController> DIFactory::makeProjectActionViewCon
   addSettingsScreens(self, made.screens);
   addTaskScreens(self, made);
   made.screens[TaskAction::manageApiKeys] = [self] { return self->makeManageApiKeysViewController(); };
-  made.screens[TaskAction::manageIntegrations] = [self] { return self->makeIntegrationsViewController(); };
   addOrderScreens(self, made);
   made.screens[ProjectSettingAction::projectMembers] = [self] { return self->makeManageMembersViewController(); };
   made.screens[FrequentAction::manageFilters] = [self]() -> std::shared_ptr<BaseViewController> {

@@ -12,11 +12,6 @@
 
 namespace platform::ui {
 
-namespace {
-// Marks a screen's title view (set by NavigationItem, read by NavigationBar).
-constexpr const char* kItemTitleViewMark = "platform.ui.navigationTitleView";
-}  // namespace
-
 QToolButton* makeBarButton(const std::shared_ptr<BarButtonItem>& item, QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setAutoRaise(true);
@@ -91,8 +86,7 @@ void NavigationBar::rebuild() {
   while (QLayoutItem* li = layout_->takeAt(0)) {
     if (QWidget* w = li->widget(); w && w != keepTitleView) {
       w->hide();
-      // Another screen's title view stays for its return; the bar's own widgets go.
-      if (!w->property(kItemTitleViewMark).toBool()) w->deleteLater();
+      w->deleteLater();
     }
     delete li;
   }
