@@ -1075,7 +1075,11 @@ class MentionOnTheDesktop : public MainRoad {
     connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "road-notifications");
     ASSERT_TRUE(connection.isConnected());
     ASSERT_TRUE(connection.registerObject("/org/freedesktop/Notifications", &service, QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(connection.registerService("org.freedesktop.Notifications"));
+    // The tests share one session bus: another test may hold the name for a while.
+    bool owned = false;
+    for (int i = 0; i < 2400 && !(owned = connection.registerService("org.freedesktop.Notifications")); ++i)
+      QThread::msleep(50);
+    ASSERT_TRUE(owned);
     MainRoad::SetUp();
   }
   void TearDown() override {
