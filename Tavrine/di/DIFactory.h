@@ -187,6 +187,8 @@ class FirestoreReference;
 class GitIntegrationProvider;
 class GitIntegrationRunner;
 class CreateGitIntegrationAdapter;
+class CreateGitIntegrationViewController;
+class IntegrationsViewController;
 class CreateTemplateAdapter;
 class CreateTemplateViewController;
 class ExportCompleteAdapter;
@@ -509,6 +511,10 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
   std::shared_ptr<GitIntegrationRunner> makeGitIntegrationRunner() const;
   // The Git wizard's adapter, new at every opening.
   std::shared_ptr<CreateGitIntegrationAdapter> makeCreateGitIntegrationAdapter() const;
+  // The Git screens (GitScreenBuilders.cpp), new at every call: the wizard,
+  // and the integrations list that opens it and the progress of a run.
+  std::shared_ptr<CreateGitIntegrationViewController> makeCreateGitIntegrationViewController() const;
+  std::shared_ptr<IntegrationsViewController> makeIntegrationsViewController() const;
   // The export screens, new at every call: the templates list of a project for
   // its member, the template wizard, the run screen with its issues list.
   std::shared_ptr<MasterFileExporterImpl> makeMasterFileExporter() const;

@@ -5,6 +5,7 @@
 #include "Tavrine/api_keys/screens/ApiKeyScreens.h"
 #include "Tavrine/di/OrderScreenBuilders.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/git/screens/IntegrationsViewController.h"
 #include "Tavrine/members/screens/ManageMembersViewController.h"
 #include "Tavrine/di/ProjectActionScreens.h"
 #include "Tavrine/di/SettingsScreenBuilders.h"
@@ -182,6 +183,7 @@ std::shared_ptr<ProjectActionViewController> DIFactory::makeProjectActionViewCon
   addTaskScreens(self, made);
   made.screens[TaskAction::manageApiKeys] = [self] { return self->makeManageApiKeysViewController(); };
   addOrderScreens(self, made);
+  made.screens[TaskAction::manageIntegrations] = [self] { return self->makeIntegrationsViewController(); };
   made.screens[ProjectSettingAction::projectMembers] = [self] { return self->makeManageMembersViewController(); };
   made.screens[FrequentAction::manageFilters] = [self]() -> std::shared_ptr<BaseViewController> {
     std::weak_ptr<DIFactory> weak = self;

@@ -12,6 +12,11 @@
 
 namespace platform::ui {
 
+namespace {
+// Marks a screen's title view (set by NavigationItem, read by NavigationBar).
+constexpr const char* kItemTitleViewMark = "platform.ui.navigationTitleView";
+}  // namespace
+
 QToolButton* makeBarButton(const std::shared_ptr<BarButtonItem>& item, QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setAutoRaise(true);
@@ -86,7 +91,8 @@ void NavigationBar::rebuild() {
   while (QLayoutItem* li = layout_->takeAt(0)) {
     if (QWidget* w = li->widget(); w && w != keepTitleView) {
       w->hide();
-      w->deleteLater();
+      // Another screen's title view stays for its return; the bar's own widgets go.
+      if (!w->property(kItemTitleViewMark).toBool()) w->deleteLater();
     }
     delete li;
   }

@@ -2,10 +2,23 @@
 
 #include <algorithm>
 
+#include <QVariant>
+#include <QWidget>
+
 namespace platform::ui {
 
+namespace {
+// Marks a screen's title view (set by NavigationItem, read by NavigationBar).
+constexpr const char* kTitleViewMark = "platform.ui.navigationTitleView";
+}  // namespace
+
 void NavigationItem::setTitle(std::string t) { title_ = std::move(t); notify(); }
-void NavigationItem::setTitleView(QWidget* view) { titleView_ = view; notify(); }
+void NavigationItem::setTitleView(QWidget* view) {
+  // The item's, not the bar's: a bar showing another screen keeps it for when this one returns.
+  if (view) view->setProperty(kTitleViewMark, true);
+  titleView_ = view;
+  notify();
+}
 void NavigationItem::setLeftBarButtonItems(BarButtonItems items) { left_ = std::move(items); notify(); }
 void NavigationItem::setRightBarButtonItems(BarButtonItems items) { right_ = std::move(items); notify(); }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
@@ -240,6 +242,26 @@ TEST(ViewController, NavigationBarShowsTheTopItemWithTheFirstRightItemAtTheEnd) 
   add->setEnabled(true);
   QTest::mouseClick(addButton, Qt::LeftButton);
   EXPECT_EQ(clicks, 1);
+}
+
+TEST(ViewController, TitleViewOfAScreenComesBackAfterTheScreenAboveIsPopped) {
+  auto below = std::make_shared<ViewController>();
+  QPointer<QLabel> title = new QLabel("Integrations");
+  below->navigationItem().setTitleView(title);
+  auto nav = std::make_shared<NavigationController>(below);
+  Window window(nav);
+  window.resize(500, 300);
+  window.makeKeyAndVisible();
+  auto above = std::make_shared<ViewController>();
+  above->setTitle("Wizard");
+  nav->pushViewController(above, false);
+  QTest::qWait(50);
+  ASSERT_TRUE(title);
+  EXPECT_FALSE(title->isVisible());
+  nav->popViewController(false);
+  QTest::qWait(50);
+  ASSERT_TRUE(title);
+  EXPECT_TRUE(title->isVisible());
 }
 
 TEST(ViewController, SplitViewShowsColumnsByModeAndCollapse) {

@@ -1,0 +1,40 @@
+// The Git screens' builders: a new list and wizard with their own adapters on
+// every call, and the project actions' card that opens the list.
+
+#include <gtest/gtest.h>
+
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/git/screens/CreateGitIntegrationViewController.h"
+#include "Tavrine/git/screens/IntegrationsViewController.h"
+#include "Tavrine/modules/project/screens/ProjectActionViewController.h"
+#include "platform/rx/qt/QtMainLoop.h"
+
+namespace tavrine {
+namespace git_screen_builders {
+
+TEST(GitScreenBuilders, ListAndWizardAreNewOnEveryCallAndTheProjectCardOpensTheList) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = test::makeBuilderTestFactory("git-screen-builders");
+  auto list = factory->makeIntegrationsViewController();
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->manageEntityAdapter, list->integrationsAdapter);
+  EXPECT_EQ(list->integrationsAdapter->gitIntegrationProvider, factory->gitIntegrationProvider());
+  ASSERT_TRUE(list->createGitIntegrationVCFactory && list->progressVCFactory);
+  auto one = list->createGitIntegrationVCFactory(), two = list->createGitIntegrationVCFactory();
+  ASSERT_TRUE(one && two);
+  EXPECT_NE(one->adapter, two->adapter);
+  EXPECT_EQ(one->createEntityAdapter, one->adapter);
+  EXPECT_FALSE(one->step0View || one->step8View);
+  EXPECT_FALSE(one->entityModificationObserver);
+  EXPECT_TRUE(one->adapter->githubRepoService && one->adapter->githubBranchService);
+  EXPECT_NE(list->progressVCFactory(), list->progressVCFactory());
+
+  auto menu = factory->makeProjectActionViewController();
+  auto card = menu->factories.screens.find(TaskAction::manageIntegrations);
+  ASSERT_NE(card, menu->factories.screens.end());
+  EXPECT_TRUE(std::dynamic_pointer_cast<IntegrationsViewController>(card->second()));
+}
+
+}  // namespace git_screen_builders
+}  // namespace tavrine
