@@ -33,7 +33,7 @@ struct GitIntegrationRunner::Run {
   std::string key;
   std::string storagePath;
   bool tracked = false;
-  std::function<void()> beforeEnd;
+  std::function<void(const GitubCreatePRResponse&)> beforeEnd;
   ExportRuleSettings rule;
   std::vector<TranslationKeyViewModel> inScopeKeys;
   std::shared_ptr<MasterFileExporterImpl> exporter;
@@ -72,7 +72,7 @@ std::vector<KnownLanguage> GitIntegrationRunner::targetLanguages(const ProjectVi
 
 rx::Observable<ProgressPayload> GitIntegrationRunner::gitIntegrationProgress() const { return progress_.asObservable(); }
 
-void GitIntegrationRunner::reportProgress(const std::string& key, ProgressMessage stage) {
+void GitIntegrationRunner::reportProgress(const std::string& key, ProgressMessage stage, const std::string& link) {
   float value = 0;
   {
     std::lock_guard lock(mutex_);
@@ -80,7 +80,7 @@ void GitIntegrationRunner::reportProgress(const std::string& key, ProgressMessag
     value = stage == ProgressMessage::done ? 1.0f : progressTracker_[key] + kOneSixth;
     progressTracker_[key] = value;
   }
-  progress_.accept({value, stage, nullptr});
+  progress_.accept({value, stage, nullptr, link});
 }
 
 bool GitIntegrationRunner::cancelled(const Run& run) const { return run.tracked && didRequestToCancel; }
@@ -134,8 +134,8 @@ void GitIntegrationRunner::runAndTrack(const GitIntegrationViewModel& integratio
   r->user = user;
   r->key = runKey(integration.id);
   r->tracked = true;
-  r->beforeEnd = [weak, key = r->key] {
-    if (auto self = weak.lock()) self->reportProgress(key, ProgressMessage::done);
+  r->beforeEnd = [weak, key = r->key](const GitubCreatePRResponse& answer) {
+    if (auto self = weak.lock()) self->reportProgress(key, ProgressMessage::done, answer.prUrl);
   };
   dependencies.backgroundTaskRunner->beginTask(r->key);
   const double now = dependencies.clock ? dependencies.clock() : tavrine::now();
@@ -143,7 +143,7 @@ void GitIntegrationRunner::runAndTrack(const GitIntegrationViewModel& integratio
   auto relay = progress_;
   disposeBag_.insert(makeRun(std::move(r)).subscribe([](const GitubCreatePRResponse&) {},
                                                       [relay](std::exception_ptr error) {
-                                                        relay.accept({0, ProgressMessage::notApplicable, error});
+                                                        relay.accept({0, ProgressMessage::notApplicable, error, {}});
                                                       }));
 }
 
@@ -263,7 +263,7 @@ rx::Single<GitubCreatePRResponse> GitIntegrationRunner::makeRun(std::shared_ptr<
       })
       .flatMap([weak, r, scheduler](const GitubCreatePRResponse& answer) {
         return finish(weak, r).observeOn(scheduler).map([r, answer](bool) {
-          if (r->beforeEnd) r->beforeEnd();
+          if (r->beforeEnd) r->beforeEnd(answer);
           return answer;
         });
       })

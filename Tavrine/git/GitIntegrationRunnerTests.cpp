@@ -293,6 +293,7 @@ TEST_F(GitIntegrationRunnerTest, TrackedRunReportsSixthsThenDoneAndEveryRunStart
       EXPECT_FALSE(reports[n].error);
     }
     EXPECT_EQ(reports.back().currentProgress, 1.0f);
+    EXPECT_EQ(reports.back().link, "https://x/pr/7");
   }
   EXPECT_EQ(exportersMade, 2);  // an exporter of each run's own
   expectCleanedUp();

@@ -25,6 +25,8 @@ struct ProgressPayload {
   float currentProgress = 0;
   ProgressMessage message = ProgressMessage::notApplicable;
   std::exception_ptr error;
+  // With done: the address of what the job made (a pull request); empty when none.
+  std::string link;
 };
 
 // What the progress adapter needs of the Git integration runner: a tracked

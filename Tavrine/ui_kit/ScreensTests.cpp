@@ -330,8 +330,8 @@ TEST_F(Screens, ProgressAdapterRunsOnlyWithAllRecordsAndCancelsOnAnyValue) {
   std::vector<float> seen;
   second->progressRelay.asObservable().subscribe([&](const ProgressPayload& p) { seen.push_back(p.currentProgress); });
   second->start();
-  runner->progress.accept({0.5f, ProgressMessage::compressingFiles, nullptr});
-  runner->progress.accept({1.0f, ProgressMessage::done, nullptr});
+  runner->progress.accept({0.5f, ProgressMessage::compressingFiles, nullptr, {}});
+  runner->progress.accept({1.0f, ProgressMessage::done, nullptr, {}});
   EXPECT_EQ(runner->runs, 1);
   EXPECT_EQ(seen, (std::vector<float>{0.5f, 1.0f}));
 }

@@ -4,8 +4,6 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include <iostream>
-
 #include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
@@ -172,7 +170,6 @@ void CreateGitIntegrationViewController::scrollToLastStep() {
   const int h = mainScrollView->viewport()->height();
   const int s = mainStackView->sizeHint().height();
   const int b = scaledPoints(kBottomInset);
-  std::clog << "main scroll view height: " << h << ", stackview height: " << s << '\n';
   if (s + b > h) {
     QPointer<QScrollArea> scroll(mainScrollView);
     // After the new step is laid out, so the range covers it.

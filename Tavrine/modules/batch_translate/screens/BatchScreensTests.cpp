@@ -39,6 +39,7 @@
 #include "platform/http/HttpClientImpl.h"
 #include "platform/rx/ConcurrentScheduler.h"
 #include "platform/strings/Strings.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/NavigationController.h"
@@ -407,23 +408,36 @@ TEST_F(BatchScreensTest, GitRunWindowFollowsStagesAndCancels) {
   ASSERT_TRUE(test::waitUntil([&] { return run->runs == 1; }));
   EXPECT_EQ(screen->progressDescription->text().toStdString(), localized("task_starting"));
 
-  run->progress.accept({0.5f, ProgressMessage::compressingFiles, nullptr});
+  run->progress.accept({0.5f, ProgressMessage::compressingFiles, nullptr, {}});
   ASSERT_TRUE(test::waitUntil([&] { return screen->progressView->value() == 500; }));
   EXPECT_EQ(screen->progressDescription->text().toStdString(), localized("progress_compressing_files"));
   test::saveScreenshot(*window, "git-run-progress.png");
 
   // Any failure but a cancellation is shown and leaves text and bar as they were.
-  run->progress.accept({0.0f, ProgressMessage::notApplicable, std::make_exception_ptr(std::runtime_error("no network"))});
+  run->progress.accept({0.0f, ProgressMessage::notApplicable, std::make_exception_ptr(std::runtime_error("no network")), {}});
   ASSERT_TRUE(test::waitUntil([&] { return screen->presentedViewController() != nullptr; }));
   EXPECT_EQ(screen->progressView->value(), 500);
   screen->presentedViewController()->dismiss(false);
 
   screen->macStyleBottomBar->cancelButton->click();
   EXPECT_TRUE(run->didRequestToCancel);
-  run->progress.accept({1.0f, ProgressMessage::done, nullptr});
+  run->progress.accept({1.0f, ProgressMessage::done, nullptr, {}});
   ASSERT_TRUE(test::waitUntil([&] { return screen->progressView->value() == 1000; }));
   EXPECT_EQ(screen->progressDescription->text().toStdString(), localized("common_done"));
   EXPECT_EQ(run->runs, 1);
+  EXPECT_FALSE(screen->resultLink->isVisible());
+
+  // The pull request's address is shown as a link, and the window waits to be closed.
+  std::string opened;
+  setLinkOpener([&](const std::string& url) { opened = url; });
+  run->progress.accept({1.0f, ProgressMessage::done, nullptr, "https://git.example/ada/app/pull/7"});
+  ASSERT_TRUE(test::waitUntil([&] { return screen->resultLink->isVisible(); }));
+  EXPECT_TRUE(screen->resultLink->text().contains("href=\"https://git.example/ada/app/pull/7\""));
+  EXPECT_EQ(screen->macStyleBottomBar->cancelButton->text().toStdString(), localized("title_close"));
+  test::saveScreenshot(*window, "git-run-pull-request.png");
+  emit screen->resultLink->linkActivated("https://git.example/ada/app/pull/7");
+  EXPECT_EQ(opened, "https://git.example/ada/app/pull/7");
+  setLinkOpener([](const std::string&) {});
 }
 
 TEST_F(BatchScreensTest, TheProgressWindowRunsTheIntegrationOfItsActivityAndClosesWithoutOne) {
@@ -443,7 +457,7 @@ TEST_F(BatchScreensTest, TheProgressWindowRunsTheIntegrationOfItsActivityAndClos
   EXPECT_EQ(adapter->integration->id, "g1");
   EXPECT_EQ(adapter->project->id, project.id);
   EXPECT_EQ(adapter->currentUser->id, "u1");
-  run->progress.accept({0.25f, ProgressMessage::downloadingKeys, nullptr});
+  run->progress.accept({0.25f, ProgressMessage::downloadingKeys, nullptr, {}});
   ASSERT_TRUE(test::waitUntil([&] { return adapter && opened && opened->isVisible(); }));
   test::saveScreenshot(*opened, "git-run-window.png");
   opened->close();

@@ -70,6 +70,16 @@ void GenericProgressViewController::loadView() {
   progressDescription->setAlignment(Qt::AlignCenter);
   progressDescription->setWordWrap(true);
   column->addWidget(progressDescription);
+  resultLink = new QLabel(content);
+  resultLink->setAlignment(Qt::AlignCenter);
+  resultLink->setWordWrap(true);
+  resultLink->setTextFormat(Qt::RichText);
+  resultLink->setTextInteractionFlags(Qt::TextBrowserInteraction);
+  // The address opens in the system browser.
+  QObject::connect(resultLink.data(), &QLabel::linkActivated, content,
+                   [](const QString& link) { openLink(link.toStdString()); });
+  resultLink->hide();
+  column->addWidget(resultLink);
   progressView = new QProgressBar(content);
   progressView->setRange(0, 1000);
   progressView->setTextVisible(false);
@@ -143,6 +153,8 @@ void GenericProgressViewController::configureBindings() {
         if (!self) return;
         self->update(payload);
         if (payload.message != ProgressMessage::done) return;
+        // With an address to read the window stays; its button closes it.
+        if (!payload.link.empty()) return;
         QPointer<GenericProgressViewController> guard(self.get());
         QTimer::singleShot(closeDelayMs, guard.data(), [guard] {
           if (guard) guard->closeWindowScene();
@@ -153,6 +165,7 @@ void GenericProgressViewController::configureBindings() {
 
 void GenericProgressViewController::update(const ProgressPayload& payload) {
   if (!payload.error) {
+    if (payload.message == ProgressMessage::done && !payload.link.empty()) showResultLink(payload.link);
     progressDescription->setText(QString::fromStdString(progressText(payload.message)));
     progressDescription->show();
     progressView->setValue(static_cast<int>(std::lround(std::clamp(payload.currentProgress, 0.0f, 1.0f) * 1000)));
@@ -176,6 +189,30 @@ void GenericProgressViewController::update(const ProgressPayload& payload) {
     closeView(this);
 }
 
-void GenericProgressViewController::didClickCancel(QObject*) { genericProgressAdapter->userRequestToCancelJob.accept(true); }
+void GenericProgressViewController::showResultLink(const std::string& link) {
+  finished = true;
+  const QString address = QString::fromStdString(link).toHtmlEscaped();
+  const QString text =
+      QString::fromStdString(platform::strings::localizedFormat("pull_request_created", {link})).toHtmlEscaped();
+  const int at = text.indexOf(address);
+  resultLink->setText(at < 0 ? text
+                             : text.left(at) + "<a href=\"" + address + "\">" + address + "</a>" +
+                                   text.mid(at + address.size()));
+  resultLink->show();
+  const QString close = QString::fromStdString(localized("title_close"));
+  if (macStyleBottomBar && macStyleBottomBar->cancelButton) macStyleBottomBar->cancelButton->setText(close);
+  if (cancelButton) cancelButton->setText(close);
+}
+
+void GenericProgressViewController::didClickCancel(QObject*) {
+  if (!finished) {
+    genericProgressAdapter->userRequestToCancelJob.accept(true);
+    return;
+  }
+  if (runningInMac)
+    closeWindowScene();
+  else
+    closeView(this);
+}
 
 }  // namespace tavrine

@@ -36,6 +36,9 @@ class GenericProgressViewController : public BaseViewController {
   QPointer<QPushButton> cancelButton;
   QPointer<QWidget> errorContainer;
   QPointer<QLabel> errorLabel;
+  // The pull request's address once it is made; the window then stays until closed.
+  QPointer<QLabel> resultLink;
+  bool finished = false;
   const std::shared_ptr<AppBundleLoader> bundleLoader;
   const std::shared_ptr<GenericProgressAdapter> genericProgressAdapter;
   bool didViewControllerAppear = false;
@@ -45,6 +48,7 @@ class GenericProgressViewController : public BaseViewController {
   Q_INVOKABLE void didClickCancel(QObject* sender);
   // The payload shown: stage text and bar, or the error's outcome.
   void update(const ProgressPayload& payload);
+  void showResultLink(const std::string& link);
 
  protected:
   void loadView() override;
