@@ -2,10 +2,12 @@
 // the embedded backend (one process, one store) and on the team server (two
 // replicas on loopback over TLS, PostgreSQL behind them), in the same run.
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -251,8 +253,164 @@ void BM_TeamLoadAgainstDirectInserts(benchmark::State& state) {
   state.counters["goal"] = 3;
 }
 
+// One member writes 5,000 documents one set at a time while a second member
+// listens to the collection: how long until the listener has seen them all,
+// against how long the writer's acknowledgements take, from the same start.
+void BM_SingleWritesSeenBySecondMember(benchmark::State& state) {
+  using namespace tavrine::server;
+  auto* cluster = test::PgCluster::shared();
+  if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
+  constexpr int kWrites = 5000;
+  double acknowledgedMs = 0, seenMs = 0;
+  int round = 0;
+  for (auto _ : state) {
+    std::string database = cluster->createDatabase();
+    TeamServer server(test::replicaConfig(database), std::make_shared<OpenRules>());
+    auto writer = test::openMember(test::settingsFor({server.port()}));
+    auto reader = test::openMember(test::settingsFor({server.port()}));
+    std::string keys = "projects/p" + std::to_string(round++) + "/translationKeys";
+    std::mutex mu;
+    std::condition_variable cv;
+    size_t seen = 0;
+    auto listener = reader->collection(keys).addSnapshotListener([&](const QuerySnapshot& s, const Status&) {
+      std::lock_guard lock(mu);
+      seen = s.count();
+      cv.notify_all();
+    });
+    // The listener is in place at the server before the first write.
+    reader->collection(keys).getDocuments(Source::Server, [](const QuerySnapshot&, const Status&) {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::atomic<int> acknowledged{0}, failed{0};
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kWrites; ++i)
+      writer->collection(keys).document("k" + std::to_string(i))
+          .setData({{"basePhrase", "Key " + std::to_string(i)},
+                    {"translations", Map{{"en", Map{{"text", std::string(40, 'x')}}}}}},
+                   [&](const Status& s) { ++(s.ok() ? acknowledged : failed); });
+    while (acknowledged + failed < kWrites) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    auto written = std::chrono::steady_clock::now();
+    bool all;
+    {
+      std::unique_lock lock(mu);
+      all = cv.wait_for(lock, std::chrono::seconds(300), [&] { return seen >= size_t(kWrites); });
+    }
+    auto delivered = std::chrono::steady_clock::now();
+    listener.remove();
+    writer->close();
+    reader->close();
+    if (failed || !all) return state.SkipWithError("writes were refused or not seen");
+    acknowledgedMs = std::chrono::duration<double, std::milli>(written - start).count();
+    seenMs = std::chrono::duration<double, std::milli>(delivered - start).count();
+    state.SetIterationTime(seenMs / 1000);
+  }
+  state.counters["acknowledged_ms"] = acknowledgedMs;
+  state.counters["seen_ms"] = seenMs;
+  state.counters["ratio"] = seenMs / acknowledgedMs;
+  state.counters["goal"] = 1.5;
+}
+
+// A table's rows in COPY's text form, read with COPY TO.
+std::string copyOut(PGconn* c, const std::string& table) {
+  std::string rows;
+  PGresult* r = PQexec(c, ("COPY " + table + " TO STDOUT").c_str());
+  bool ok = PQresultStatus(r) == PGRES_COPY_OUT;
+  PQclear(r);
+  if (!ok) return rows;
+  char* line;
+  int n;
+  while ((n = PQgetCopyData(c, &line, 0)) > 0) {
+    rows.append(line, size_t(n));
+    PQfreemem(line);
+  }
+  while ((r = PQgetResult(c))) PQclear(r);
+  return rows;
+}
+
+bool copyIn(PGconn* c, const std::string& table, const std::string& rows) {
+  PGresult* r = PQexec(c, ("COPY " + table + " FROM STDIN").c_str());
+  bool ok = PQresultStatus(r) == PGRES_COPY_IN;
+  PQclear(r);
+  if (!ok) return false;
+  for (size_t at = 0; at < rows.size(); at += 1 << 20) {
+    size_t n = std::min(rows.size() - at, size_t(1) << 20);
+    if (PQputCopyData(c, rows.data() + at, int(n)) != 1) return false;
+  }
+  if (PQputCopyEnd(c, nullptr) != 1) return false;
+  while ((r = PQgetResult(c))) {
+    ok = ok && PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+  }
+  return ok;
+}
+
+// Ten batches of 500 keys from one member until all are acknowledged (stored
+// in PostgreSQL), against COPY of the rows they made into the same tables of
+// a fresh database.
+void BM_TenBatchesAgainstCopy(benchmark::State& state) {
+  using namespace tavrine::server;
+  auto* cluster = test::PgCluster::shared();
+  if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
+  constexpr int kBatches = 10, kEach = 500;
+  const std::vector<std::string> tables = {"documents", "document_fields", "docdb_changes"};
+  double serverMs = 0, copyMs = 0;
+  for (auto _ : state) {
+    std::string database = cluster->createDatabase();
+    TeamServer server(test::replicaConfig(database), std::make_shared<OpenRules>());
+    auto member = test::openMember(test::settingsFor({server.port()}));
+    const std::string keys = "projects/p1/translationKeys";
+    std::atomic<int> acknowledged{0}, failed{0};
+    auto start = std::chrono::steady_clock::now();
+    for (int b = 0; b < kBatches; ++b) {
+      WriteBatch batch = member->batch();
+      for (int k = 0; k < kEach; ++k) {
+        int n = b * kEach + k;
+        batch.setData(member->collection(keys).document("k" + std::to_string(n)),
+                      {{"basePhrase", "Key " + std::to_string(n)},
+                       {"translations", Map{{"en", Map{{"text", std::string(40, 'x')}}}}},
+                       {"tags", Array{"ui", "v2"}}});
+      }
+      batch.commit([&](const Status& s) { ++(s.ok() ? acknowledged : failed); });
+    }
+    while (acknowledged + failed < kBatches) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    serverMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    member->close();
+    if (failed) return state.SkipWithError("writes were refused");
+
+    // The same rows, copied into a database of the same schema.
+    std::map<std::string, std::string> rows;
+    {
+      PGconn* from = PQconnectdb(database.c_str());
+      for (auto& t : tables) rows[t] = copyOut(from, t);
+      PQfinish(from);
+    }
+    std::string direct = cluster->createDatabase();
+    {
+      PgConnection c(direct);
+      migrate(c);
+    }
+    PGconn* to = PQconnectdb(direct.c_str());
+    bool ok = PQstatus(to) == CONNECTION_OK;
+    auto copyStart = std::chrono::steady_clock::now();
+    PQclear(PQexec(to, "BEGIN"));
+    for (auto& t : tables) ok = ok && copyIn(to, t, rows[t]);
+    PGresult* r = PQexec(to, "COMMIT");
+    ok = ok && PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    copyMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - copyStart).count();
+    PQfinish(to);
+    if (!ok || rows["documents"].empty()) return state.SkipWithError("the rows could not be copied");
+    state.SetIterationTime(serverMs / 1000);
+  }
+  state.counters["server_ms"] = serverMs;
+  state.counters["copy_ms"] = copyMs;
+  state.counters["ratio"] = serverMs / copyMs;
+  state.counters["goal"] = 1.5;
+}
+
 }  // namespace
 
+BENCHMARK(BM_SingleWritesSeenBySecondMember)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TenBatchesAgainstCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TeamLoadAgainstDirectInserts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FiftyClientsEmbedded)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FiftyClientsTeamServer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -134,6 +134,98 @@ TEST_F(QueryTest, CacheQueriesAfterTheFirstSeeEveryLaterWrite) {
   EXPECT_EQ(ids(getDocs(tagged)), (V{"b"}));
 }
 
+// A listener's snapshots hold what a fresh query finds after each change, and
+// their changes turn the one before into the next.
+TEST_F(QueryTest, ListenersFollowEachChangeAsAFreshQueryFindsIt) {
+  auto other = env.client("other");
+  auto theirs = other->collection("projects/p1/tasks");
+  std::vector<std::function<Query(const CollectionReference&)>> queries = {
+      [](auto& c) { return Query(c); },
+      [](auto& c) { return c.orderBy("n"); },
+      [](auto& c) { return c.orderBy("n", true); },
+      [](auto& c) { return c.whereField("n", FilterOp::Less, 2.5); },
+      [](auto& c) { return c.orderBy("n").startAfter({1}).endAt({3}); },
+      [](auto& c) { return c.whereField("org", FilterOp::In, Array{"o1", "o3"}).orderBy("t"); },
+  };
+  struct Watch {
+    Watch(Query q, Query w, const char* by) : query(std::move(q)), onWriter(std::move(w)), seenBy(by) {}
+    Query query;
+    Query onWriter;  // the same query, run by the writer
+    const char* seenBy;
+    Recorder<QuerySnapshot> rec;
+    ListenerRegistration reg;
+  };
+  std::vector<std::unique_ptr<Watch>> watches;
+  for (auto& make : queries)
+    for (auto* client : {db.get(), other.get()}) {
+      // Remote changes on this client, the writer's own on the other.
+      auto w = std::make_unique<Watch>(make(client->collection("projects/p1/tasks")), make(theirs),
+                                       client == db.get() ? "remote" : "own");
+      w->reg = w->query.addSnapshotListener(w->rec.callback());
+      watches.push_back(std::move(w));
+    }
+  using Contents = std::vector<std::pair<std::string, Map>>;
+  auto contents = [](const QuerySnapshot& s) {
+    Contents out;
+    for (auto& d : s.documents) out.emplace_back(d.documentID(), d.data());
+    return out;
+  };
+  std::vector<std::function<void(WriteBatch&)>> steps = {
+      [&](WriteBatch& b) { b.setData(theirs.document("f"), {{"n", 2}, {"org", "o3"}, {"t", 5}}); },
+      [&](WriteBatch& b) {
+        b.updateData(theirs.document("a"), {{"n", 3}});
+        b.deleteDocument(theirs.document("c"));
+      },
+      [&](WriteBatch& b) {
+        b.setData(theirs.document("b"), {{"n", "x"}, {"org", "o1"}, {"t", 1}});
+        b.setData(theirs.document("g"), {{"org", "o1"}});
+        b.updateData(theirs.document("e"), {{"tags", Array{"new"}}});
+      },
+      [&](WriteBatch& b) {
+        b.setData(theirs.document("c"), {{"n", 0}, {"org", "o3"}, {"t", 0}});
+        b.updateData(theirs.document("f"), {{"n", 2.75}});
+        b.deleteDocument(theirs.document("a"));
+      },
+      [&](WriteBatch& b) { b.updateData(theirs.document("g"), {{"n", 1}, {"t", 9}}); },
+  };
+  for (size_t step = 0; step < steps.size(); ++step) {
+    auto batch = other->batch();
+    steps[step](batch);
+    ASSERT_TRUE(waitFor([&](Completion c) { batch.commit(c); }).ok());
+    for (auto& w : watches) {
+      Contents expected = contents(getDocs(w->onWriter, Source::Server));
+      EXPECT_NO_THROW(w->rec.waitUntil([&](const QuerySnapshot& s) { return contents(s) == expected; }))
+          << "step " << step << ", " << w->seenBy << ", query " << (&w - watches.data()) / 2;
+    }
+  }
+  // Each snapshot's changes turn the one before into it.
+  for (auto& w : watches) {
+    auto snaps = w->rec.snapshots();
+    std::vector<std::string> was;
+    for (auto& s : snaps) {
+      std::vector<std::string> now = was;
+      std::vector<size_t> gone;
+      std::vector<std::pair<int, std::string>> came;
+      for (auto& c : s.documentChanges) {
+        if (c.type != DocumentChange::Type::Added) gone.push_back(size_t(c.oldIndex));
+        if (c.type != DocumentChange::Type::Removed) came.emplace_back(c.newIndex, c.document.documentID());
+      }
+      std::sort(gone.rbegin(), gone.rend());
+      for (size_t i : gone) {
+        ASSERT_LT(i, now.size());
+        now.erase(now.begin() + long(i));
+      }
+      std::sort(came.begin(), came.end());
+      for (auto& [at, id] : came) {
+        ASSERT_LE(size_t(at), now.size());
+        now.insert(now.begin() + at, id);
+      }
+      EXPECT_EQ(now, ids(s)) << w->seenBy << ", query " << (&w - watches.data()) / 2;
+      was = ids(s);
+    }
+  }
+}
+
 TEST_F(QueryTest, IndexedQueriesAfterAReopenReadKeptRecordsAndPendingWrites) {
   using V = std::vector<std::string>;
   // More documents in kept records, over two batches, so candidates of one

@@ -723,7 +723,8 @@ std::vector<Client::LocalDoc> Client::localQuery(const QueryPlan& plan) {
 }
 
 std::optional<Client::LocalDoc> Client::localDocument(const ResourcePath& path, bool* pending) {
-  std::optional<Map> cur;
+  // The cached fields stay encoded unless a pending write changes them.
+  std::shared_ptr<const DocumentData> cached;
   std::string raw;
   if (cache_->get(DocumentStore::documentKey(path), &raw)) {
     bool exists;
@@ -731,17 +732,24 @@ std::optional<Client::LocalDoc> Client::localDocument(const ResourcePath& path, 
     std::shared_ptr<const Kept> pin;
     if (!cachedFields(raw, &exists, &fields, &pin))
       throw DocdbError(ErrorCode::DataLoss, "unreadable document in the cache");
-    if (exists) cur = Document{path, DocumentData::fromEncoded(std::string(fields)), {}, 0}.fields();
+    if (exists)
+      cached = pin ? DocumentData::fromShared(pin, fields, pin->laidOut) : DocumentData::fromEncoded(std::string(fields));
   }
   *pending = false;
+  std::optional<Map> cur;
   for (auto& b : pending_)
     for (auto& w : *b.writes)
       if (w.path == path) {
+        if (!*pending && cached) cur = cached->map();
         cur = applyWrite(cur, w, std::nullopt);
         *pending = true;
       }
+  if (!*pending) {
+    if (!cached) return std::nullopt;
+    return LocalDoc{path, std::move(cached), false};
+  }
   if (!cur) return std::nullopt;
-  return LocalDoc{path, DocumentData::make(std::move(*cur)), *pending};
+  return LocalDoc{path, DocumentData::make(std::move(*cur)), true};
 }
 
 bool Client::shouldReplace(const std::string& key, int64_t version) {
@@ -793,6 +801,25 @@ QuerySnapshot Client::makeQuerySnapshot(std::vector<LocalDoc>&& docs, bool fromC
 
 // ---- listeners ----
 
+void Client::deliver(Listener& l, Task call, Outbox& out) {
+  // Outboxes are flushed after mu_ is let go, so two threads may post their
+  // tasks out of order: each task calls the oldest snapshot not yet called,
+  // and each snapshot's changes follow from the one before.
+  {
+    std::lock_guard lock(l.mailbox->mu);
+    l.mailbox->calls.push_back(std::move(call));
+  }
+  out.emplace_back(l.executor, [mailbox = l.mailbox] {
+    Task next;
+    {
+      std::lock_guard lock(mailbox->mu);
+      next = std::move(mailbox->calls.front());
+      mailbox->calls.pop_front();
+    }
+    next();
+  });
+}
+
 void Client::recomputeListener(Listener& l, Outbox& out) {
   bool fromCache = !(l.synced && connected_);
   auto self = shared_from_this();
@@ -811,9 +838,9 @@ void Client::recomputeListener(Listener& l, Outbox& out) {
     DocumentSnapshot snap(self, l.docPath, std::move(data), meta);
     auto cb = l.documentCallback;
     auto active = l.active;
-    out.emplace_back(l.executor, [cb, active, snap] {
+    deliver(l, [cb, active, snap] {
       if (*active) cb(snap, Status());
-    });
+    }, out);
     return;
   }
   std::vector<LocalDoc> now = localQuery(*l.query);
@@ -848,31 +875,162 @@ void Client::recomputeListener(Listener& l, Outbox& out) {
   l.sentAny = true;
   l.lastMeta = meta;
   l.last = std::move(now);
+  l.pendingDocs = 0;
+  for (auto& d : l.last) l.pendingDocs += d.pending;
+  l.byId.clear();
+  l.byIdBuilt = false;
   auto cb = l.queryCallback;
   auto active = l.active;
-  out.emplace_back(l.executor, [cb, active, snap = std::move(snap)] {
+  deliver(l, [cb, active, snap = std::move(snap)] {
     if (*active) cb(snap, Status());
-  });
+  }, out);
 }
 
-namespace {
-bool touches(const ResourcePath& p, bool isDocument, const ResourcePath& docPath, const QueryPlan* query) {
-  return isDocument ? p == docPath : p.isChildOf(query->collection);
+void Client::applyChanges(Listener& l, const std::vector<const ResourcePath*>& paths, Outbox& out) {
+  const QueryPlan& plan = *l.query;
+  // A limit lets documents outside the last result in when one leaves it.
+  if (!l.sentAny || plan.limit > 0) return recomputeListener(l, out);
+  bool fromCache = !(l.synced && connected_);
+  auto self = shared_from_this();
+  bool byIdOnly = l.orders.size() == 1 && l.orders[0].field.isDocumentId();
+  if (!byIdOnly && !l.byIdBuilt) {
+    l.byId.reserve(l.last.size());
+    for (auto& d : l.last) l.byId.emplace(d.path.lastSegment(), d.fields);
+    l.byIdBuilt = true;
+  }
+  // Where a document of the result is in it, found by its order.
+  auto locate = [&](const ResourcePath& path, const DocumentData& data) -> std::optional<size_t> {
+    auto at = std::lower_bound(l.last.begin(), l.last.end(), 0, [&](const LocalDoc& d, int) {
+      return QueryPlan::compare(l.orders, d.path, *d.fields, path, data) < 0;
+    });
+    if (at == l.last.end() || !(at->path == path)) return std::nullopt;
+    return size_t(at - l.last.begin());
+  };
+  std::vector<size_t> removed;  // positions in the last result
+  struct Entered {
+    LocalDoc doc;
+    std::optional<size_t> was;
+    size_t at = 0;
+  };
+  std::vector<Entered> entered;
+  std::set<std::string_view> done;
+  for (const ResourcePath* p : paths) {
+    if (!done.insert(p->lastSegment()).second) continue;
+    std::optional<size_t> was;
+    if (byIdOnly) {
+      if (!l.last.empty()) was = locate(*p, *l.last.front().fields);
+    } else {
+      auto it = l.byId.find(p->lastSegment());
+      if (it != l.byId.end()) was = locate(*p, *it->second);
+    }
+    bool pending = false;
+    std::optional<LocalDoc> now = localDocument(*p, &pending);
+    if (now && !(plan.matches(Document{now->path, now->fields, {}, 0}) &&
+                 plan.withinCursors(l.orders, now->path, *now->fields)))
+      now.reset();
+    if (was) {
+      const LocalDoc& old = l.last[*was];
+      if (now && old.pending == now->pending && old.fields->sameAs(*now->fields)) continue;
+      removed.push_back(*was);
+    }
+    if (now) entered.push_back(Entered{std::move(*now), was});
+  }
+  SnapshotMetadata meta{fromCache, false};
+  size_t pendingDocs = l.pendingDocs;
+  for (size_t i : removed) pendingDocs -= l.last[i].pending;
+  for (auto& e : entered) pendingDocs += e.doc.pending;
+  meta.hasPendingWrites = pendingDocs > 0;
+  if (removed.empty() && entered.empty() && meta == l.lastMeta) return;
+
+  QuerySnapshot snap;
+  snap.metadata = meta;
+  std::sort(removed.begin(), removed.end());
+  std::set<size_t> stayed;
+  for (auto& en : entered)
+    if (en.was) stayed.insert(*en.was);
+  for (size_t i : removed)
+    if (!stayed.count(i))
+      snap.documentChanges.push_back({DocumentChange::Type::Removed,
+                                      DocumentSnapshot(self, l.last[i].path, l.last[i].fields,
+                                                       SnapshotMetadata{fromCache, l.last[i].pending}),
+                                      int(i), -1});
+  std::sort(entered.begin(), entered.end(), [&](const Entered& a, const Entered& b) {
+    return QueryPlan::compare(l.orders, a.doc.path, *a.doc.fields, b.doc.path, *b.doc.fields) < 0;
+  });
+  if (!byIdOnly) {
+    for (size_t i : removed) l.byId.erase(l.last[i].path.lastSegment());
+    for (auto& e : entered) l.byId.insert_or_assign(e.doc.path.lastSegment(), e.doc.fields);
+  }
+  // The new result: the last one without what left or changed, merged with what entered.
+  std::vector<LocalDoc> next;
+  next.reserve(l.last.size() + entered.size());
+  size_t r = 0, e = 0;
+  auto enter = [&] {
+    entered[e].at = next.size();
+    next.push_back(std::move(entered[e].doc));
+    ++e;
+  };
+  for (size_t i = 0; i < l.last.size(); ++i) {
+    if (r < removed.size() && removed[r] == i) {
+      ++r;
+      continue;
+    }
+    while (e < entered.size() && QueryPlan::compare(l.orders, entered[e].doc.path, *entered[e].doc.fields,
+                                                    l.last[i].path, *l.last[i].fields) < 0)
+      enter();
+    next.push_back(std::move(l.last[i]));
+  }
+  while (e < entered.size()) enter();
+  l.last = std::move(next);
+  snap.documents.reserve(l.last.size());
+  for (auto& d : l.last) snap.documents.emplace_back(self, d.path, d.fields, SnapshotMetadata{fromCache, d.pending});
+  for (auto& en : entered) {
+    if (en.was)
+      snap.documentChanges.push_back({DocumentChange::Type::Modified, snap.documents[en.at], int(*en.was), int(en.at)});
+    else
+      snap.documentChanges.push_back({DocumentChange::Type::Added, snap.documents[en.at], -1, int(en.at)});
+  }
+  l.pendingDocs = pendingDocs;
+  l.lastMeta = meta;
+  auto cb = l.queryCallback;
+  auto active = l.active;
+  deliver(l, [cb, active, snap = std::move(snap)] {
+    if (*active) cb(snap, Status());
+  }, out);
 }
-}  // namespace
 
 void Client::recompute(const std::vector<ResourcePath>& paths, Outbox& out) {
-  for (auto& [id, l] : listeners_)
-    if (std::any_of(paths.begin(), paths.end(),
-                    [&l = l](const ResourcePath& p) { return touches(p, l.isDocument, l.docPath, l.query.get()); }))
-      recomputeListener(l, out);
+  std::vector<const ResourcePath*> touched;
+  for (auto& [id, l] : listeners_) {
+    if (l.isDocument) {
+      if (std::find(paths.begin(), paths.end(), l.docPath) != paths.end()) recomputeListener(l, out);
+      continue;
+    }
+    touched.clear();
+    for (auto& p : paths)
+      if (p.isChildOf(l.query->collection)) touched.push_back(&p);
+    if (!touched.empty()) applyChanges(l, touched, out);
+  }
 }
 
 void Client::recompute(const std::vector<Write>& writes, Outbox& out) {
+  std::vector<const ResourcePath*> touched;
+  for (auto& [id, l] : listeners_) {
+    if (l.isDocument) {
+      if (std::any_of(writes.begin(), writes.end(), [&l = l](const Write& w) { return w.path == l.docPath; }))
+        recomputeListener(l, out);
+      continue;
+    }
+    touched.clear();
+    for (auto& w : writes)
+      if (w.path.isChildOf(l.query->collection)) touched.push_back(&w.path);
+    if (!touched.empty()) applyChanges(l, touched, out);
+  }
+}
+
+void Client::recomputeCollection(const ResourcePath& collection, Outbox& out) {
   for (auto& [id, l] : listeners_)
-    if (std::any_of(writes.begin(), writes.end(),
-                    [&l = l](const Write& w) { return touches(w.path, l.isDocument, l.docPath, l.query.get()); }))
-      recomputeListener(l, out);
+    if (!l.isDocument && l.query->collection == collection) recomputeListener(l, out);
 }
 
 void Client::recomputeAll(Outbox& out) {
@@ -913,6 +1071,7 @@ uint64_t Client::listenQuery(std::shared_ptr<const QueryPlan> query, QueryCallba
     id = nextListenerId_++;
     Listener& l = listeners_[id];
     l.id = id;
+    l.orders = query->effectiveOrders();
     l.query = std::move(query);
     l.queryCallback = std::move(callback);
     l.executor = resolve(std::move(executor));
@@ -1648,7 +1807,7 @@ void Client::getDocuments(std::shared_ptr<const QueryPlan> query, Source source,
           snap = self->makeQuerySnapshot(newerInCache ? self->localQuery(*query)
                                                       : self->overlayAndRun(*query, std::move(docs)),
                                          false);
-          self->recompute({query->collection.appending("_")}, out);
+          self->recomputeCollection(query->collection, out);
         } else if (source == Source::Default && isTransient(st)) {
           snap = self->makeQuerySnapshot(self->localQuery(*query), true);
         } else {

@@ -112,8 +112,14 @@ class Client : public std::enable_shared_from_this<Client> {
     Completion completion;
     Executor executor;
   };
+  // A listener's calls in the order their snapshots were made.
+  struct Mailbox {
+    std::mutex mu;
+    std::deque<Task> calls;
+  };
   struct Listener {
     uint64_t id = 0;
+    std::shared_ptr<Mailbox> mailbox = std::make_shared<Mailbox>();
     bool isDocument = false;
     ResourcePath docPath;
     std::shared_ptr<const QueryPlan> query;
@@ -125,6 +131,13 @@ class Client : public std::enable_shared_from_this<Client> {
     bool sentAny = false;
     std::vector<LocalDoc> last;
     SnapshotMetadata lastMeta;
+    // Kept with `last` so that a change is applied to it in place.
+    std::vector<OrderTerm> orders;  // the query's effective orders
+    size_t pendingDocs = 0;         // of `last`
+    // `last`'s fields by document id, once orderings on fields need them to
+    // find a document in `last`; built on first use.
+    std::unordered_map<std::string, std::shared_ptr<const DocumentData>> byId;
+    bool byIdBuilt = false;
   };
   using Outbox = std::vector<std::pair<Executor, Task>>;
   // An acknowledged batch's record that cached documents point at.
@@ -152,10 +165,17 @@ class Client : public std::enable_shared_from_this<Client> {
   // Caches a backend version (`doc` null: known missing) unless a newer one is cached.
   void putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, const wire::Document* doc, int64_t version,
                  std::string* fieldsOut = nullptr);
+  // `paths`: every document that changed; each listener takes just those.
   void recompute(const std::vector<ResourcePath>& paths, Outbox& out);
   void recompute(const std::vector<Write>& writes, Outbox& out);
+  // The query listeners of a collection whose documents may all have changed.
+  void recomputeCollection(const ResourcePath& collection, Outbox& out);
   void recomputeAll(Outbox& out);
   void recomputeListener(Listener& l, Outbox& out);
+  void deliver(Listener& l, Task call, Outbox& out);
+  // Applies the changes of these documents to a query listener's last result
+  // at a cost that does not grow with the collection.
+  void applyChanges(Listener& l, const std::vector<const ResourcePath*>& paths, Outbox& out);
   void settleWaiters(Outbox& out);
   QuerySnapshot makeQuerySnapshot(std::vector<LocalDoc>&& docs, bool fromCache);
 

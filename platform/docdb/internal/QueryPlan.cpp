@@ -72,13 +72,17 @@ static bool valueMatches(const FilterTerm& f, const Value* v);
 
 // A field of a document, read from its stored bytes while it is not decoded
 // (`scratch` holds it then), so matching and ordering decode no document.
-static const Value* fieldOf(const Document& doc, const FieldPath& field, Value& scratch) {
-  if (const std::string_view* bytes = doc.data->undecodedBytes()) {
+static const Value* fieldOf(const DocumentData& data, const FieldPath& field, Value& scratch) {
+  if (const std::string_view* bytes = data.undecodedBytes()) {
     int found = findEncodedField(*bytes, field.names(), &scratch);
     if (found > 0) return &scratch;
     if (found == 0) return nullptr;
   }
-  return lookupField(doc.fields(), field.names());
+  return lookupField(data.map(), field.names());
+}
+
+static const Value* fieldOf(const Document& doc, const FieldPath& field, Value& scratch) {
+  return fieldOf(*doc.data, field, scratch);
 }
 
 static bool filterMatches(const FilterTerm& f, const Document& doc) {
@@ -241,6 +245,56 @@ struct Ordered {
   }
 };
 }  // namespace
+
+int QueryPlan::compare(const std::vector<OrderTerm>& orders, const ResourcePath& aPath, const DocumentData& a,
+                       const ResourcePath& bPath, const DocumentData& b) {
+  static const Value missing;
+  for (auto& o : orders) {
+    int c;
+    if (o.field.isDocumentId()) {
+      c = aPath.lastSegment().compare(bPath.lastSegment());
+      c = c < 0 ? -1 : c > 0;
+    } else {
+      Value sa, sb;
+      const Value* va = fieldOf(a, o.field, sa);
+      const Value* vb = fieldOf(b, o.field, sb);
+      c = compareValues(va ? *va : missing, vb ? *vb : missing);
+    }
+    if (o.descending) c = -c;
+    if (c) return c;
+  }
+  return 0;
+}
+
+bool QueryPlan::withinCursors(const std::vector<OrderTerm>& orders, const ResourcePath& path,
+                              const DocumentData& data) const {
+  static const Value missing;
+  auto toCursor = [&](const CursorBound& cursor) {
+    for (size_t k = 0; k < cursor.values.size(); ++k) {
+      const Value& cv = cursor.values[k];
+      int c;
+      if (orders[k].field.isDocumentId()) {
+        c = compareValues(cv.type() == Value::Type::Reference ? Value::reference(path) : Value(path.lastSegment()), cv);
+      } else {
+        Value scratch;
+        const Value* v = fieldOf(data, orders[k].field, scratch);
+        c = compareValues(v ? *v : missing, cv);
+      }
+      if (orders[k].descending) c = -c;
+      if (c) return c;
+    }
+    return 0;
+  };
+  if (start) {
+    int c = toCursor(*start);
+    if (c < 0 || (c == 0 && !start->inclusive)) return false;
+  }
+  if (end) {
+    int c = toCursor(*end);
+    if (c > 0 || (c == 0 && !end->inclusive)) return false;
+  }
+  return true;
+}
 
 std::vector<Document> QueryPlan::run(std::vector<Document> candidates, const Known* known) const {
   std::vector<Document> out;

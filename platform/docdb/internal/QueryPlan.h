@@ -69,6 +69,12 @@ struct QueryPlan {
       firstKey[i] = nullptr;
     }
   };
+  // How two documents of the result compare in `orders` (effectiveOrders()),
+  // as run orders them; equal only for the same id.
+  static int compare(const std::vector<OrderTerm>& orders, const ResourcePath& aPath, const DocumentData& a,
+                     const ResourcePath& bPath, const DocumentData& b);
+  // Whether a matching document lies within the start and end cursors.
+  bool withinCursors(const std::vector<OrderTerm>& orders, const ResourcePath& path, const DocumentData& data) const;
   // Filters, orders, applies cursors and the limit.
   std::vector<Document> run(std::vector<Document> candidates, const Known* known = nullptr) const;
 };
