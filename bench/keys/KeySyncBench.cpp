@@ -4,6 +4,7 @@
 #include <leveldb/db.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -190,6 +191,36 @@ void BM_SyncFromCache(benchmark::State& state) {
   state.counters["peak_MB"] = peakResidentMegabytes();
 }
 BENCHMARK(BM_SyncFromCache)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The load the key list opens with, as the program builds the provider (the
+// quiet time on, the joined records live), beside the load alone of the
+// same run (`load_alone_ms`, the quiet time off and the records complete).
+// Goal: under 300 ms to the keys.
+void BM_OpenAsTheProgramDoes(benchmark::State& state) {
+  auto& w = world();
+  w.sync->date = docdb::Timestamp::now();
+  std::vector<double> program, alone;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(w.load(*w.programProvider));
+    program.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    std::vector<TranslationKeyViewModel>().swap(w.loaded);
+    start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(w.load());
+    alone.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    std::vector<TranslationKeyViewModel>().swap(w.loaded);
+    state.SetIterationTime(program.back() / 1000);
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  state.counters["program_ms"] = median(program);
+  state.counters["load_alone_ms"] = median(alone);
+  state.counters["ratio"] = median(program) / 300;
+  state.counters["goal"] = 1;
+}
+BENCHMARK(BM_OpenAsTheProgramDoes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The same load offline: the delta fails at once, the cached keys are shown.
 void BM_SyncFromCacheOffline(benchmark::State& state) {

@@ -60,12 +60,34 @@ class NoForeignRecords : public KeyForeignRecordStreams {
   rx::Observable<std::vector<TermViewModel>> terms(const std::string&) override { return none<TermViewModel>(); }
 };
 
+// The joined records as the program's listeners give them: an answer each,
+// and the streams stay open.
+class LiveForeignRecords : public KeyForeignRecordStreams {
+  template <class T>
+  static rx::Observable<std::vector<T>> live() {
+    return rx::Observable<std::vector<T>>::never().startWith({});
+  }
+  rx::Observable<std::vector<StatusViewModel>> statuses(const std::string&) override { return live<StatusViewModel>(); }
+  rx::Observable<std::vector<PlatformViewModel>> platforms(const std::string&) override {
+    return live<PlatformViewModel>();
+  }
+  rx::Observable<std::vector<TagViewModel>> tags(const std::string&) override { return live<TagViewModel>(); }
+  rx::Observable<std::vector<FeatureViewModel>> features(const std::string&) override {
+    return live<FeatureViewModel>();
+  }
+  rx::Observable<std::vector<MilestoneViewModel>> milestones(const std::string&) override {
+    return live<MilestoneViewModel>();
+  }
+  rx::Observable<std::vector<TermViewModel>> terms(const std::string&) override { return live<TermViewModel>(); }
+};
+
 struct World {
   std::filesystem::path dir;
   std::shared_ptr<docdb::EmbeddedBackend> backend;
   std::shared_ptr<FirestoreReference> ref;
   std::shared_ptr<FixedSync> sync = std::make_shared<FixedSync>();
   std::shared_ptr<TranslationKeyProvider2> provider;
+  std::shared_ptr<TranslationKeyProvider2> programProvider;  // as the program has it
 
   explicit World(const std::string& name = "keys_bench") {
     dir = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
@@ -102,6 +124,7 @@ struct World {
   // The seeded folders are a few hundred MB: gone with the run.
   ~World() {
     provider.reset();
+    programProvider.reset();
     ref.reset();
     backend.reset();
     std::error_code ignored;
@@ -130,12 +153,16 @@ struct World {
     TranslationKeyProvider2::Behaviour behaviour;
     behaviour.quietTime = std::nullopt;
     provider = std::make_shared<TranslationKeyProvider2>(d, behaviour);
+    // As the program builds it: the quiet time on, the joined records live.
+    d.foreignRecords = std::make_shared<LiveForeignRecords>();
+    programProvider = std::make_shared<TranslationKeyProvider2>(d);
   }
 
   // What a member's client holds: the seeded cache alone, the server's copy
   // and everything the seeding left behind gone, the backend unreachable.
   void reopenWithoutServer() {
     provider.reset();
+    programProvider.reset();
     ref.reset();
     backend.reset();
     open(dir / "unreachable-backend");
@@ -152,10 +179,11 @@ struct World {
   // records arrive once, so exactly one load runs, and its keys are taken
   // over into `loaded` (the list frees them where it replaces them, not on
   // the queue that loads the next ones).
-  std::size_t load() {
+  std::size_t load() { return load(*provider); }
+  std::size_t load(TranslationKeyProvider2& from) {
     std::promise<std::size_t> done;
     auto once = std::make_shared<std::once_flag>();
-    auto subscription = provider->keysWithAttributes("P", "O")
+    auto subscription = from.keysWithAttributes("P", "O")
                             .map([this](std::vector<TranslationKeyViewModel> keys) {
                               loaded = std::move(keys);
                               return loaded.size();

@@ -357,6 +357,14 @@ TEST_F(KeySyncTest, SaveAndSoftDelete) {
 namespace tavrine {
 namespace {
 
+TEST_F(KeySyncTest, TheFirstLoadDoesNotWaitForTheQuietTime) {
+  put("k1", 1);
+  TranslationKeyProvider2::Behaviour behaviour;
+  behaviour.quietTime = std::chrono::hours(1);
+  provider = std::make_shared<TranslationKeyProvider2>(dependencies(), behaviour);
+  EXPECT_EQ(ids(firstEmission()), "k1,");
+}
+
 TEST_F(KeySyncTest, OlderProviderImportsTheImportFormAndRemovesForGood) {
   auto older = std::make_shared<TranslationKeyProvider>(dependencies());
   put("k1", 1);

@@ -354,7 +354,9 @@ rx::Observable<Keys> TranslationKeyProvider2::keysWithAttributes(const std::stri
         context->fileCacherOwner = files;
         return std::shared_ptr<const KeyConversionContext>(std::move(context));
       });
-  if (behaviour_.quietTime) contexts = contexts.debounce(*behaviour_.quietTime, d_.networkScheduler);
+  // The first load starts at once; changes that follow within the quiet time
+  // are taken together, the newest at its end.
+  if (behaviour_.quietTime) contexts = contexts.throttle(*behaviour_.quietTime, d_.networkScheduler);
   return contexts
       .flatMapLatest([weak, projectId](const std::shared_ptr<const KeyConversionContext>& context) {
         auto self = weak.lock();
