@@ -1,10 +1,12 @@
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
-#include <QTextBrowser>
+#include <QSignalSpy>
 #include <QToolBar>
+#include <QWebEngineView>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <mutex>
@@ -34,6 +36,7 @@
 #include "platform/ui/AlertController.h"
 #include <QPushButton>
 #include "platform/cloud/RemoteConfigValue.h"
+#include "platform/http/testserver/FakeServer.h"
 #include "platform/rx/qt/QtMainLoop.h"
 #include "testsupport/QtTestSupport.h"
 
@@ -212,15 +215,83 @@ TEST(WebPage, ExternalLinksWindowHasTheZoomItemsAndThePurposeAsTitle) {
   EXPECT_TRUE(zoomItem(MacToolbarItem::increaseMagnification)->isEnabled());
   auto* screen = dynamic_cast<WebViewController*>(window->rootViewController());
   ASSERT_TRUE(screen);
-  auto before = screen->webView()->font().pointSizeF();
+  EXPECT_DOUBLE_EQ(screen->webView()->zoomFactor(), 1.0);
   zoomItem(MacToolbarItem::increaseMagnification)->trigger();  // reaches the screen along the responder chain
-  EXPECT_GT(screen->webView()->font().pointSizeF(), before);
+  EXPECT_DOUBLE_EQ(screen->webView()->zoomFactor(), 1.1);
+  EXPECT_TRUE(screen->webView()->url().isEmpty());  // a mail address is not a page
   saveScreenshot(*window, "external-links-window.png");
   delete window;
 
   auto* empty = openExternalLinksWindow(UserActivity{"openExternalLinks", {}}, nullptr);
   EXPECT_EQ(empty->windowTitle(), "");
   delete empty;
+}
+
+// Stands in for the desktop's browser: records what the program hands it.
+class DesktopBrowserRecorder : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<QUrl> opened;
+  Q_INVOKABLE void open(const QUrl& url) { opened.push_back(url); }
+};
+
+template <class Done>
+bool waitForTheEngine(Done done) {
+  // The engine's first start takes seconds on a loaded machine.
+  for (int i = 0; i < 6000 && !done(); ++i) QTest::qWait(10);
+  return done();
+}
+
+TEST(WebPage, ShowsTheWebPageWithItsScriptsAndHandsItToTheDesktopsBrowser) {
+  platform::http::test::FakeServer server;
+  server.on("GET", "/help",
+            {200,
+             "<html><head><title>Help</title></head><body style='background:#dde8f3'>"
+             "<h1>Getting started</h1><p>Import your files, then invite your team.</p>"
+             "<script>document.title = 'Help (with scripts)';</script></body></html>",
+             "text/html; charset=utf-8"});
+  server.on("GET", "/next", {200, "<html><head><title>Next</title></head></html>", "text/html"});
+  const auto address = server.url("/help");
+  auto* window = openExternalLinksWindow(
+      UserActivity{"openExternalLinks", {{"externalLink", address}, {"purpose", std::string("Help")}}}, nullptr);
+  auto* screen = dynamic_cast<WebViewController*>(window->rootViewController());
+  ASSERT_TRUE(screen);
+  auto* view = screen->webView();
+  QSignalSpy loads(view, &QWebEngineView::loadFinished);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  ASSERT_TRUE(waitForTheEngine([&] { return !loads.isEmpty(); }));
+  EXPECT_TRUE(loads.takeFirst().at(0).toBool());
+  // The title is the script's: the page runs as in a browser.
+  ASSERT_TRUE(waitForTheEngine([&] { return view->title() == "Help (with scripts)"; }));
+  EXPECT_EQ(server.requests().front().path, "/help");
+
+  // Zooming keeps its level when the page moves on.
+  screen->increaseMagnification();
+  EXPECT_DOUBLE_EQ(view->zoomFactor(), 1.1);
+  QTest::qWait(300);
+  saveScreenshot(*window, "web-page.png");
+
+  // Only web pages load in it.
+  for (const char* elsewhere : {"file:///etc/hostname", "data:text/html,<title>Data</title>"}) {
+    view->load(QUrl(QString::fromLatin1(elsewhere)));
+    ASSERT_TRUE(waitForTheEngine([&] { return !loads.isEmpty(); })) << elsewhere;
+    EXPECT_FALSE(loads.takeFirst().at(0).toBool()) << elsewhere;
+    EXPECT_EQ(view->url().toString().toStdString(), address) << elsewhere;
+  }
+  view->load(QUrl(QString::fromStdString(server.url("/next"))));
+  ASSERT_TRUE(waitForTheEngine([&] { return view->title() == "Next"; }));
+  EXPECT_DOUBLE_EQ(view->zoomFactor(), 1.1);
+
+  // The link above the page opens the address in the desktop's browser.
+  DesktopBrowserRecorder browser;
+  QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
+  auto* link = screen->addressLink();
+  const int textWidth = link->fontMetrics().horizontalAdvance(QString::fromStdString(address));
+  QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(link->contentsRect().left() + textWidth / 2, link->height() / 2));
+  QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+  ASSERT_EQ(browser.opened.size(), 1u);
+  EXPECT_EQ(browser.opened[0].toString().toStdString(), address);
+  delete window;
 }
 
 TEST(HomeScreen, KillSwitchShowsTheShutDownAlert) {
@@ -572,3 +643,5 @@ TEST(SettingsScreen, AnEmptyPageUnderTheNameItsCreatorGives) {
 
 }  // namespace
 }  // namespace tavrine
+
+#include "ShellScreensTests.moc"

@@ -1,11 +1,12 @@
 #include "Tavrine/app/WebViewController.h"
 
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#include <unistd.h>
 
 #include "Tavrine/app/ExternalLinkOpener.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
@@ -29,12 +30,44 @@ bool PageMagnification::decrease() {
   return true;
 }
 
+namespace {
+
+bool isWebPageAddress(const QUrl& url) {
+  auto scheme = url.scheme().toLower();
+  return (scheme == QLatin1String("https") || scheme == QLatin1String("http")) && !url.host().isEmpty();
+}
+
+// A page that only goes to web addresses: a link or redirect to a file, a
+// script or any other scheme goes nowhere.
+class WebOnlyPage final : public QWebEnginePage {
+ public:
+  using QWebEnginePage::QWebEnginePage;
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+    return !isMainFrame || isWebPageAddress(url);
+  }
+};
+
+// The engine's sandbox refuses to start for root (containers, CI runners),
+// and no page would ever show; there the engine runs without it. A user
+// account keeps the sandbox. Read once, when the engine first starts.
+void allowTheEngineToRunAsRoot() {
+  if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+}  // namespace
+
 WebViewController::WebViewController(platform::rx::SchedulerPtr genericScheduler)
     : BaseViewController(std::move(genericScheduler), "WebViewController") {}
 
 WebViewController::~WebViewController() = default;
 
+QWebEngineView* WebViewController::webView() const { return static_cast<QWebEngineView*>(webView_.data()); }
+
 void WebViewController::loadView() {
+  allowTheEngineToRunAsRoot();
   auto* root = new QWidget;
   root->setObjectName(QStringLiteral("webViewScreen"));
   auto* lay = new QVBoxLayout(root);
@@ -44,14 +77,15 @@ void WebViewController::loadView() {
   address_->setOpenExternalLinks(false);
   QObject::connect(address_, &QLabel::linkActivated, root,
                    [](const QString& link) { ExternalLinkOpenerImpl().open(link.toStdString()); });
-  webView_ = new QTextBrowser(root);
-  webView_->setObjectName(QStringLiteral("webView"));
-  webView_->setOpenLinks(false);
-  QObject::connect(webView_, &QTextBrowser::anchorClicked, root,
-                   [](const QUrl& url) { ExternalLinkOpenerImpl().open(url.toString().toStdString()); });
+  auto* view = new QWebEngineView(root);
+  view->setObjectName(QStringLiteral("webView"));
+  // Nothing of the pages is kept on disk. The profile is made after the view,
+  // so that the view and its page go first when the screen is destroyed.
+  auto* profile = new QWebEngineProfile(root);
+  view->setPage(new WebOnlyPage(profile, view));
+  webView_ = view;
   lay->addWidget(address_);
-  lay->addWidget(webView_, 1);
-  baseFontSize_ = webView_->font().pointSizeF();
+  lay->addWidget(view, 1);
   setView(root);
 }
 
@@ -59,25 +93,20 @@ void WebViewController::setupViews() {
   addCloseButton(true, true, false);
   magnification.currentLevel = 4;
   if (!targetUrl || !ExternalLinkOpenerImpl::canOpenUrl(*targetUrl)) return;
-  auto url = QString::fromStdString(*targetUrl);
-  address_->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(url.toHtmlEscaped()));
-  if (!url.startsWith(QLatin1String("http"))) return;
-  network_ = new QNetworkAccessManager(view());
-  QNetworkRequest request{QUrl(url)};
-  request.setTransferTimeout(60'000);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-  auto* reply = network_->get(request);
-  QPointer<QTextBrowser> page = webView_;
-  QObject::connect(reply, &QNetworkReply::finished, reply, [reply, page] {
-    reply->deleteLater();
-    // A page that fails to load leaves the view as it is.
-    if (!page || reply->error() != QNetworkReply::NoError) return;
-    auto bytes = reply->read(8 * 1024 * 1024);
-    if (reply->header(QNetworkRequest::ContentTypeHeader).toString().contains(QLatin1String("html")))
-      page->setHtml(QString::fromUtf8(bytes));
-    else
-      page->setPlainText(QString::fromUtf8(bytes));
-  });
+  QUrl url(QString::fromStdString(*targetUrl), QUrl::StrictMode);
+  address_->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(url.toString().toHtmlEscaped()));
+  if (!isWebPageAddress(url)) return;
+  auto* view = webView();
+  // A load still running after 60 seconds is stopped; the view shows what it
+  // has, as a browser does.
+  auto* timeout = new QTimer(view);
+  timeout->setSingleShot(true);
+  QObject::connect(timeout, &QTimer::timeout, view, [view] { view->stop(); });
+  QObject::connect(view, &QWebEngineView::loadFinished, timeout, &QTimer::stop);
+  // The zoom stays where the user put it when the page moves on to another one.
+  QObject::connect(view, &QWebEngineView::loadFinished, this, [this] { applyZoom(); });
+  view->load(url);
+  timeout->start(60'000);
 }
 
 void WebViewController::viewDidAppear(bool animated) {
@@ -92,10 +121,7 @@ void WebViewController::viewDidAppear(bool animated) {
 }
 
 void WebViewController::applyZoom() {
-  if (!webView_ || baseFontSize_ <= 0) return;
-  auto font = webView_->font();
-  font.setPointSizeF(baseFontSize_ * magnification.factor());
-  webView_->setFont(font);
+  if (auto* view = webView()) view->setZoomFactor(magnification.factor());
 }
 
 void WebViewController::increaseMagnification() {

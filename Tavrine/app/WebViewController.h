@@ -1,20 +1,19 @@
 #pragma once
 // A web page inside the program, with the window's toolbar reduced to the two
-// zoom items while it shows. There is no browser engine here: the page's text
-// is fetched (web addresses only, 60 seconds at most) and shown as rich text
-// without scripts, with a link that opens the page in the desktop's browser.
-// GUI thread only.
+// zoom items while it shows. The page is shown by the browser engine (web
+// addresses only; a load still running after 60 seconds is stopped), under a
+// link that opens it in the desktop's browser. The engine's headers stay in
+// the .cpp. GUI thread only.
 
 #include <QLabel>
 #include <QPointer>
-#include <QTextBrowser>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Tavrine/ui_kit/BaseViewController.h"
 
-class QNetworkAccessManager;
+class QWebEngineView;
 
 namespace tavrine {
 
@@ -36,7 +35,9 @@ class WebViewController : public BaseViewController {
 
   std::optional<std::string> targetUrl;
   PageMagnification magnification;
-  QTextBrowser* webView() const { return webView_; }
+  QWebEngineView* webView() const;
+  // The link above the page that opens it in the desktop's browser.
+  QLabel* addressLink() const { return address_; }
 
   void increaseMagnification();
   void decreaseMagnification();
@@ -51,10 +52,8 @@ class WebViewController : public BaseViewController {
  private:
   void applyZoom();
 
-  QPointer<QTextBrowser> webView_;
+  QPointer<QWidget> webView_;
   QPointer<QLabel> address_;
-  QNetworkAccessManager* network_ = nullptr;
-  double baseFontSize_ = 0;
 };
 
 }  // namespace tavrine
