@@ -41,7 +41,7 @@ std::vector<std::string_view> splitLines(std::string_view text) {
   return lines;
 }
 
-std::vector<std::string_view> split(std::string_view text, char separator) {
+std::vector<std::string_view> splitFields(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
   size_t start = 0;
   while (true) {
@@ -62,7 +62,7 @@ std::optional<std::string> optionalField(std::string_view field) {
 
 std::vector<std::string> listField(std::string_view field) {
   std::vector<std::string> out;
-  for (const auto piece : split(field, '|')) {
+  for (const auto piece : splitFields(field, '|')) {
     if (!piece.empty()) out.emplace_back(piece);
   }
   return out;
@@ -174,7 +174,7 @@ void CountryProviderImpl::loadLocales() {
   const auto lines = splitLines(*text);
   const auto& all = allKnownCountries();
   for (size_t i = 1; i < lines.size(); ++i) {
-    const auto fields = split(lines[i], ',');
+    const auto fields = splitFields(lines[i], ',');
     if (fields.size() < 3) continue;
     const auto found = all.find(fields[1]);
     if (found == all.end()) continue;
@@ -188,7 +188,7 @@ void CountryProviderImpl::loadWiki() {
   const auto lines = splitLines(*text);
   const auto& all = allKnownCountries();
   for (size_t i = 1; i < lines.size(); ++i) {
-    const auto f = split(lines[i], ',');
+    const auto f = splitFields(lines[i], ',');
     if (f.size() != 19) continue;
     Wiki wiki;
     wiki.topLevelDomain = optionalField(f[3]);

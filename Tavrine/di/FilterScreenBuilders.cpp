@@ -38,7 +38,7 @@ rx::Observable<std::vector<T>> noRecords() {
   return rx::Observable<std::vector<T>>::just({});
 }
 
-ProjectMembersStream membersOf(const DIFactory& factory) {
+ProjectMembersStream projectMembersOf(const DIFactory& factory) {
   auto members = factory.projectMemberProvider();
   return [members](const std::string& projectId, const std::string& orgId) {
     return members->observeProjectMembers(projectId, orgId);
@@ -50,7 +50,7 @@ ProjectMembersStream membersOf(const DIFactory& factory) {
 std::shared_ptr<KeyAttributesViewController> DIFactory::makeKeyAttributesViewController() const {
   auto settings = std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(userSettingsProvider);
   auto adapter = std::make_shared<KeyAttributesAdapter>(genericScheduler, networkScheduler, settings,
-                                                        membersOf(*this));
+                                                        projectMembersOf(*this));
   auto scheduler = genericScheduler;
   return std::make_shared<KeyAttributesViewController>(adapter, genericScheduler, [scheduler] {
     return std::make_shared<DateSelectionViewController>(scheduler, std::make_shared<DateSelectionAdapter>());
@@ -61,7 +61,7 @@ std::shared_ptr<KeyCreatedOrModifiedViewController> DIFactory::makeKeyCreatedOrM
     KeyModifiedViewPurpose purpose) const {
   auto settings = std::make_shared<UserSettingsProviderAdapter<AppUserSettingsProvider>>(userSettingsProvider);
   auto adapter = std::make_shared<KeyCreatedOrModifiedAdapter>(purpose, genericScheduler, networkScheduler, settings,
-                                                               membersOf(*this));
+                                                               projectMembersOf(*this));
   auto scheduler = genericScheduler;
   return std::make_shared<KeyCreatedOrModifiedViewController>(adapter, genericScheduler, [scheduler] {
     return std::make_shared<DateSelectionViewController>(scheduler, std::make_shared<DateSelectionAdapter>());

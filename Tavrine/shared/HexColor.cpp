@@ -10,8 +10,8 @@ namespace tavrine {
 
 namespace {
 
-long channel(double component) {
-  // Extended-range components are clamped so the text keeps two digits per channel.
+long hexChannel(double component) {
+  // Extended-range components are clamped so the text keeps two digits per hexChannel.
   const long value = std::lround(static_cast<float>(component) * 255.0f);
   return value < 0 ? 0 : (value > 255 ? 255 : value);
 }
@@ -41,7 +41,7 @@ std::optional<std::uint64_t> scanHex(std::string_view text) {
 }
 
 // Characters, not bytes, decide the layout; a non-ASCII character counts as one.
-std::size_t characterCount(std::string_view text) {
+std::size_t hexCharacterCount(std::string_view text) {
   std::size_t count = 0;
   for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return count;
@@ -51,9 +51,9 @@ std::size_t characterCount(std::string_view text) {
 
 std::string hexString(const RgbaColor& color, bool withAlpha) {
   char buffer[16];
-  const long r = channel(color.red), g = channel(color.green), b = channel(color.blue);
+  const long r = hexChannel(color.red), g = hexChannel(color.green), b = hexChannel(color.blue);
   if (withAlpha) {
-    std::snprintf(buffer, sizeof buffer, "%02lX%02lX%02lX%02lX", r, g, b, channel(color.alpha));
+    std::snprintf(buffer, sizeof buffer, "%02lX%02lX%02lX%02lX", r, g, b, hexChannel(color.alpha));
   } else {
     std::snprintf(buffer, sizeof buffer, "%02lX%02lX%02lX", r, g, b);
   }
@@ -69,7 +69,7 @@ std::optional<RgbaColor> rgbaColorWithHexOrNil(std::string_view text) {
   const auto value = scanHex(cleaned);
   if (!value) return std::nullopt;
   const auto byte = [&](int shift) { return static_cast<double>(static_cast<float>((*value >> shift) & 0xFF) / 255.0f); };
-  switch (characterCount(cleaned)) {
+  switch (hexCharacterCount(cleaned)) {
     case 8:
       return RgbaColor{byte(24), byte(16), byte(8), byte(0)};
     case 6:

@@ -24,7 +24,7 @@ namespace {
 using nlohmann::json;
 namespace access = tavrine::access;
 
-constexpr const char* kProvider = "the Git host";
+constexpr const char* kGitProvider = "the Git host";
 constexpr std::string_view kInstallations = "gitInstallations";
 constexpr std::size_t kMaxArchive = 200 * 1024 * 1024, kMaxFiles = 20000;
 
@@ -82,7 +82,7 @@ struct Host {
       request.headers.emplace_back("Content-Type", "application/json");
       request.body = body->dump();
     }
-    auto response = b.callProvider(std::move(request), kProvider, true);
+    auto response = b.callProvider(std::move(request), kGitProvider, true);
     if (response.status == 404) throw Refusal(404, "notFound", "the Git host does not know " + path);
     if (response.status == 401 || response.status == 403)
       throw Refusal(502, "providerRefusedKey", "the Git host refused the app's credentials");
@@ -110,7 +110,7 @@ struct Host {
   }
 };
 
-void requireConfigured(const BackendSettings& s) {
+void requireGitConfigured(const BackendSettings& s) {
   if (s.github.appId.empty() || s.github.privateKeyPem.empty())
     throw Refusal(503, "providerNotConfigured", "Git delivery is not set up: the backend's settings have no Git app id and key");
 }
@@ -124,7 +124,7 @@ void requireDeliverer(const Caller& caller) {
   throw Refusal(403, "permissionDenied", "only a developer or owner of a project delivers it to Git");
 }
 
-std::int64_t integer(const json& j, const char* key) {
+std::int64_t gitInteger(const json& j, const char* key) {
   auto it = j.find(key);
   return it != j.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
 }
@@ -202,12 +202,12 @@ BackendResponse gitRepositories(const Backend::Impl& b, const BackendRequest& re
                                 const std::string& login) {
   const Caller caller = b.authenticate(request);
   requireDeliverer(caller);
-  requireConfigured(b.settings);
+  requireGitConfigured(b.settings);
   if (kind != "user" && kind != "org") throw Refusal(404, "notFound", "the account kind is user or org");
   Host host{b};
   std::int64_t installation = 0;
   try {
-    installation = integer(host.get((kind == "user" ? "/users/" : "/orgs/") + segment(login) + "/installation",
+    installation = gitInteger(host.get((kind == "user" ? "/users/" : "/orgs/") + segment(login) + "/installation",
                                     appJwt(b.settings.github)),
                            "id");
   } catch (const Refusal& r) {
@@ -222,14 +222,14 @@ BackendResponse gitRepositories(const Backend::Impl& b, const BackendRequest& re
     const auto list = answer.is_object() ? answer.value("repositories", json::array()) : json::array();
     for (const auto& r : list) {
       const auto owner = r.value("owner", json::object());
-      repositories.push_back({{"id", integer(r, "id")},
+      repositories.push_back({{"id", gitInteger(r, "id")},
                               {"url", str(r, "html_url")},
                               {"name", str(r, "name")},
                               {"owner", str(owner, "login")},
                               {"isPrivate", r.value("private", false)},
                               {"defaultBranchName", str(r, "default_branch")}});
       // Which installation reaches the repository, for its branches and pull requests.
-      remembered.push_back({std::string(kInstallations) + "/" + std::to_string(integer(r, "id")),
+      remembered.push_back({std::string(kInstallations) + "/" + std::to_string(gitInteger(r, "id")),
                             Map{{"installationId", Value(installation)},
                                 {"owner", Value(str(owner, "login"))},
                                 {"name", Value(str(r, "name"))}}});
@@ -263,7 +263,7 @@ Repository repositoryOf(const Backend::Impl& b, std::int64_t id) {
 BackendResponse gitBranches(const Backend::Impl& b, const BackendRequest& request, const std::string& repositoryId) {
   const Caller caller = b.authenticate(request);
   requireDeliverer(caller);
-  requireConfigured(b.settings);
+  requireGitConfigured(b.settings);
   const std::int64_t id = std::strtoll(repositoryId.c_str(), nullptr, 10);
   if (id <= 0) throw Refusal(400, "invalidRequest", "the repository id must be a number");
   const Repository repo = repositoryOf(b, id);
@@ -306,7 +306,7 @@ BackendResponse gitPullRequest(const Backend::Impl& b, const BackendRequest& req
   if (!caller.membership(orgId, projectId) ||
       !access::canInProject(caller.table, access::Verb::write, 0, access::kUnknownLanguage, projectId, orgId))
     throw Refusal(403, "permissionDenied", "only a developer or owner of the project delivers it to Git");
-  requireConfigured(b.settings);
+  requireGitConfigured(b.settings);
   auto repoId = body.find("repositoryId");
   if (repoId == body.end() || !repoId->is_number_integer()) throw Refusal(400, "invalidRequest", "the request has no \"repositoryId\"");
   const std::int64_t id = repoId->get<std::int64_t>();
@@ -352,7 +352,7 @@ BackendResponse gitPullRequest(const Backend::Impl& b, const BackendRequest& req
   if (const std::string label = textField(body, "labelName", false); !label.empty()) {
     std::string color = textField(body, "labelColorInHex", false);
     host.send(http::Method::post, base + "/labels", token, json{{"name", label}, {"color", color.empty() ? "345BE1" : color}});
-    host.send(http::Method::post, base + "/issues/" + std::to_string(integer(pr, "number")) + "/labels", token,
+    host.send(http::Method::post, base + "/issues/" + std::to_string(gitInteger(pr, "number")) + "/labels", token,
               json{{"labels", json::array({label})}});
   }
   return jsonResponse({{"repositoryId", id},
@@ -360,7 +360,7 @@ BackendResponse gitPullRequest(const Backend::Impl& b, const BackendRequest& req
                        {"title", str(pr, "title")},
                        {"body", str(pr, "body")},
                        {"createdAt", epochSeconds(str(pr, "created_at"))},
-                       {"prNumber", integer(pr, "number")}});
+                       {"prNumber", gitInteger(pr, "number")}});
 }
 
 }  // namespace platform::backend

@@ -75,7 +75,7 @@ void requireConfigured(const BackendSettings& s, const std::string& provider) {
                   "machine translation by " + providerName(provider) + " is not set up: the backend's settings have no key for it");
 }
 
-std::string localeId(std::string id) {
+std::string mtLocaleId(std::string id) {
   std::replace(id.begin(), id.end(), '-', '_');
   return id;
 }
@@ -89,7 +89,7 @@ void checkMayTranslate(const Caller& caller, const std::string& projectId, const
   for (const auto& e : entries)
     for (const auto& t : e.targets) languages.insert(t.languageCode);
   for (const auto& code : languages) {
-    std::string id = localeId(code);
+    std::string id = mtLocaleId(code);
     std::string lower = id;
     for (std::size_t i = 0; i < lower.size() && lower[i] != '_'; ++i) lower[i] = static_cast<char>(std::tolower(lower[i]));
     if (access::canInProject(caller.table, access::Verb::write, access::entity::translationValue, id, projectId, orgId) ||

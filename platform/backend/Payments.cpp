@@ -16,7 +16,7 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 
 const char* const kProvider = "the payment service";
 
-void requireConfigured(const BackendSettings& s) {
+void requirePaymentsConfigured(const BackendSettings& s) {
   if (s.stripe.secretKey.empty())
     throw Refusal(503, "providerNotConfigured", "payments are not set up: the backend's settings have no payment-service key");
 }
@@ -87,7 +87,7 @@ BackendResponse stripeCustomer(const Backend::Impl& b, const BackendRequest& req
   const json body = parseBody(request);
   const std::string orgId = textField(body, "orgId");
   checkBilling(caller, orgId);
-  requireConfigured(b.settings);
+  requirePaymentsConfigured(b.settings);
   auto org = b.services.store->get("organizations/" + orgId);
   if (!org) throw Refusal(404, "notFound", "there is no organisation " + orgId);
 
@@ -140,7 +140,7 @@ BackendResponse ephemeralKey(const Backend::Impl& b, const BackendRequest& reque
   const json body = parseBody(request);
   const std::string customerId = textField(body, "customerId");
   orgOfCustomer(b, caller, customerId);
-  requireConfigured(b.settings);
+  requirePaymentsConfigured(b.settings);
   const std::string version = textField(body, "stripeApiVersion", false);
   // The key is the payment sheet's: passed on as the service made it.
   auto key = call(b, http::Method::post, "/v1/ephemeral_keys", {{"customer", customerId}},
@@ -154,7 +154,7 @@ BackendResponse authorizePayment(const Backend::Impl& b, const BackendRequest& r
   const std::string customerId = textField(body, "stripeCustomerId");
   const std::string orgId = orgOfCustomer(b, caller, customerId);
   checkBilling(caller, orgId);
-  requireConfigured(b.settings);
+  requirePaymentsConfigured(b.settings);
   auto amount = body.find("centAmount");
   if (amount == body.end() || !amount->is_number_integer() || amount->get<std::int64_t>() <= 0)
     throw Refusal(400, "invalidRequest", "\"centAmount\" must be a positive whole number of cents");

@@ -6,14 +6,14 @@
 namespace platform::cloud {
 
 namespace {
-detail::SharedInstance<Analytics, AnalyticsImpl>& shared() {
+detail::SharedInstance<Analytics, AnalyticsImpl>& analyticsInstance() {
   static detail::SharedInstance<Analytics, AnalyticsImpl> instance;
   return instance;
 }
 }  // namespace
 
-std::shared_ptr<Analytics> sharedAnalytics() { return shared().get(); }
+std::shared_ptr<Analytics> sharedAnalytics() { return analyticsInstance().get(); }
 
-void setSharedAnalytics(std::shared_ptr<Analytics> analytics) { shared().set(std::move(analytics)); }
+void setSharedAnalytics(std::shared_ptr<Analytics> analytics) { analyticsInstance().set(std::move(analytics)); }
 
 }  // namespace platform::cloud

@@ -6,14 +6,14 @@
 namespace platform::cloud {
 
 namespace {
-detail::SharedInstance<CrashReporter, CrashReporterImpl>& shared() {
+detail::SharedInstance<CrashReporter, CrashReporterImpl>& crashReporterInstance() {
   static detail::SharedInstance<CrashReporter, CrashReporterImpl> instance;
   return instance;
 }
 }  // namespace
 
-std::shared_ptr<CrashReporter> sharedCrashReporter() { return shared().get(); }
+std::shared_ptr<CrashReporter> sharedCrashReporter() { return crashReporterInstance().get(); }
 
-void setSharedCrashReporter(std::shared_ptr<CrashReporter> reporter) { shared().set(std::move(reporter)); }
+void setSharedCrashReporter(std::shared_ptr<CrashReporter> reporter) { crashReporterInstance().set(std::move(reporter)); }
 
 }  // namespace platform::cloud

@@ -11,7 +11,7 @@ namespace tavrine {
 
 namespace rx = platform::rx;
 using platform::strings::localized;
-using Section = ManageApiKeysSection;
+using KeysSection = ManageApiKeysSection;
 
 ManageApiKeysAdapter::ManageApiKeysAdapter(rx::SchedulerPtr genericScheduler, rx::SchedulerPtr networkScheduler,
                                            std::shared_ptr<ApiKeyProvider> provider,
@@ -76,16 +76,16 @@ CreateNewViewModel ManageApiKeysAdapter::createNewCard() const {
                             localized("create_a_new_api_key_body"), EntityType::apiKey, std::nullopt, false};
 }
 
-std::vector<platform::ui::AnyHashable> ManageApiKeysAdapter::items(Section section) {
+std::vector<platform::ui::AnyHashable> ManageApiKeysAdapter::items(KeysSection section) {
   std::vector<AnyHashable> rows;
   switch (section) {
-    case Section::apiKeysTitle:
+    case KeysSection::apiKeysTitle:
       if (!filteredEntityList.empty()) rows.emplace_back(ApiKeysHeaderItem{});
       break;
-    case Section::apiKeys:
+    case KeysSection::apiKeys:
       for (const auto& key : filteredEntityList) rows.emplace_back(key);
       break;
-    case Section::createNewApiKey:
+    case KeysSection::createNewApiKey:
       if (canUserEditEntity && workflow_ != ViewWorkflow::filterCreation) rows.emplace_back(createNewCard());
       break;
   }

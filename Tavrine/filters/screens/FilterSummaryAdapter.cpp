@@ -7,7 +7,7 @@
 namespace tavrine {
 
 namespace ui = platform::ui;
-using S = FilterSummarySection;
+using SumS = FilterSummarySection;
 using platform::strings::localized;
 
 namespace {
@@ -42,20 +42,20 @@ void FilterSummaryAdapter::load() {
   });
 }
 
-std::vector<ui::AnyHashable> FilterSummaryAdapter::items(S section) const {
+std::vector<ui::AnyHashable> FilterSummaryAdapter::items(SumS section) const {
   std::vector<ui::AnyHashable> rows;
   switch (section) {
-    case S::filteringTechnique:
+    case SumS::filteringTechnique:
       rows.emplace_back(TwoChoiceViewModel(localized("title_filtering_method"), localized("title_match_all"),
                                            localized("title_match_any"), std::nullopt, std::nullopt,
                                            formFilteringTechnique == FilterTechnique::matchAll ? 0 : 1));
       break;
-    case S::filterSummaryTitle:
+    case SumS::filterSummaryTitle:
       if (filterSelections)
         rows.emplace_back(HeaderWithTitleViewModel{localized("title_filter_summary"), std::nullopt, false, std::nullopt, -1,
                                                    std::nullopt});
       break;
-    case S::selectedFilters:
+    case SumS::selectedFilters:
       // std::map keeps the form's section order.
       for (const auto& [key, option] : activeFilterSelections) {
         if (key == CreateFilterSection::filterName || key == CreateFilterSection::filterSummary) continue;
@@ -63,7 +63,7 @@ std::vector<ui::AnyHashable> FilterSummaryAdapter::items(S section) const {
         rows.emplace_back(ReadOnlyViewModel(std::to_string(static_cast<int>(key)), option.name, option.description));
       }
       break;
-    case S::filterId:
+    case SumS::filterId:
       if (transactionMode == TransactionMode::update && filterSelections)
         rows.emplace_back(ReadOnlyViewModel(kFilterIdRow, localized("title_id"), filterSelections->id, std::nullopt,
                                             nullptr, textHighlighter, false, false, true));
@@ -72,10 +72,10 @@ std::vector<ui::AnyHashable> FilterSummaryAdapter::items(S section) const {
   return rows;
 }
 
-std::string FilterSummaryAdapter::reuseIdentifier(S section) {
+std::string FilterSummaryAdapter::reuseIdentifier(SumS section) {
   switch (section) {
-    case S::filteringTechnique: return "SegmentedControlCCell";
-    case S::filterSummaryTitle: return "HeaderCCell";
+    case SumS::filteringTechnique: return "SegmentedControlCCell";
+    case SumS::filterSummaryTitle: return "HeaderCCell";
     default: return "ReadOnlyCCell";
   }
 }
@@ -84,7 +84,7 @@ void FilterSummaryAdapter::reload(bool animated) {
   ui::DiffableSnapshot snapshot;
   for (int s = 0; s < kFilterSummarySectionCount; ++s) {
     snapshot.appendSections({ui::AnyHashable(s)});
-    snapshot.appendItems(items(static_cast<S>(s)), ui::AnyHashable(s));
+    snapshot.appendItems(items(static_cast<SumS>(s)), ui::AnyHashable(s));
   }
   if (dataSource) dataSource->apply(std::move(snapshot), animated);
 }

@@ -15,23 +15,23 @@ namespace tavrine {
 
 namespace rx = platform::rx;
 namespace ui = platform::ui;
-using S = FilterSummarySection;
+using SumS = FilterSummarySection;
 
 namespace {
 
-ui::SectionLayout summaryLayout(S section) {
+ui::SectionLayout summaryLayout(SumS section) {
   ui::SectionLayout layout;
   switch (section) {
-    case S::filteringTechnique:
+    case SumS::filteringTechnique:
       layout = ui::SectionLayout::list(scaledPoints(60), true);
       layout.contentInsets = {15, 15, 0, 15};
       return layout;
-    case S::filterSummaryTitle: layout = ui::SectionLayout::list(scaledPoints(45)); break;
-    case S::selectedFilters:
+    case SumS::filterSummaryTitle: layout = ui::SectionLayout::list(scaledPoints(45)); break;
+    case SumS::selectedFilters:
       layout = ui::SectionLayout::list(scaledPoints(45), true);
       layout.lineSpacing = 2;
       break;
-    case S::filterId: layout = ui::SectionLayout::list(scaledPoints(45), true); break;
+    case SumS::filterId: layout = ui::SectionLayout::list(scaledPoints(45), true); break;
   }
   layout.contentInsets = {0, 15, 0, 15};
   return layout;
@@ -53,12 +53,12 @@ void FilterSummaryViewController::setupViews() {
   view->registerCell("SegmentedControlCCell", [] { return loadCellFromNib<SegmentedControlCCell>(); });
   view->allowsSelection = false;
   view->setLayoutProvider([](int section, const ui::AnyHashable&) {
-    return section >= 0 && section < kFilterSummarySectionCount ? summaryLayout(static_cast<S>(section))
+    return section >= 0 && section < kFilterSummarySectionCount ? summaryLayout(static_cast<SumS>(section))
                                                                 : ui::SectionLayout::list(scaledPoints(45));
   });
   std::weak_ptr<FilterSummaryAdapter> weak = filterSummaryAdapter;
   view->setCellProvider([weak](ui::CollectionView& cv, ui::IndexPath path, const ui::AnyHashable& item) {
-    const auto section = static_cast<S>(path.section);
+    const auto section = static_cast<SumS>(path.section);
     auto* cell = cv.dequeueReusableCell(FilterSummaryAdapter::reuseIdentifier(section), path);
     auto a = weak.lock();
     if (!a) return cell;

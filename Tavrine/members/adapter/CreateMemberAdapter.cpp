@@ -29,7 +29,7 @@ using S = CreateMemberSection;
 
 namespace {
 
-constexpr std::string_view phoneSeparator = "|~|";
+constexpr std::string_view memberPhoneSeparator = "|~|";
 
 bool isFullAccess(TavrineRole role) {
   return role == TavrineRole::owner || role == TavrineRole::developer || role == TavrineRole::superUser;
@@ -49,8 +49,8 @@ HeaderWithTitleViewModel header(const char* title, std::optional<std::string> in
 }
 
 std::string withoutSeparators(std::string text) {
-  for (auto at = text.find(phoneSeparator); at != std::string::npos; at = text.find(phoneSeparator, at))
-    text.erase(at, phoneSeparator.size());
+  for (auto at = text.find(memberPhoneSeparator); at != std::string::npos; at = text.find(memberPhoneSeparator, at))
+    text.erase(at, memberPhoneSeparator.size());
   return text;
 }
 
@@ -434,7 +434,7 @@ void CreateMemberAdapter::selectMember(const MemberSelectionViewModel& member) {
     f.memberFirstName = member.memberFirstName;
     f.memberLastName = member.memberLastName;
     f.memberEmail = member.memberEmail;
-    f.memberPhoneNumber = member.memberDialingCode + std::string(phoneSeparator) + member.memberPhone;
+    f.memberPhoneNumber = member.memberDialingCode + std::string(memberPhoneSeparator) + member.memberPhone;
     f.displayedMemberPhone = shown;
     f.memberInvitationMethod = methodFor(member.memberEmail);
     f.memberRequiresInvitation = member.requiresInvitation;
@@ -496,11 +496,11 @@ ProjectMemberViewModel CreateMemberAdapter::buildProjectMember(bool isDeleted) {
     m.createdBy = user.id;
   }
   std::string phone;
-  if (const auto at = state.memberPhoneNumber.find(phoneSeparator); at != std::string::npos) {
+  if (const auto at = state.memberPhoneNumber.find(memberPhoneSeparator); at != std::string::npos) {
     const std::string first = state.memberPhoneNumber.substr(0, at);
-    std::string second = state.memberPhoneNumber.substr(at + phoneSeparator.size());
-    second = second.substr(0, second.find(phoneSeparator));
-    if (!first.empty() && !second.empty()) phone = first + std::string(phoneSeparator) + second;
+    std::string second = state.memberPhoneNumber.substr(at + memberPhoneSeparator.size());
+    second = second.substr(0, second.find(memberPhoneSeparator));
+    if (!first.empty() && !second.empty()) phone = first + std::string(memberPhoneSeparator) + second;
   }
   if (state.memberRequiresInvitation) {
     InvitationViewModel invitation;

@@ -20,7 +20,7 @@ namespace tavrine {
 
 namespace rx = platform::rx;
 using platform::strings::localized;
-using Rows = std::vector<MemberSelectionViewModel>;
+using MemberSelectionRows = std::vector<MemberSelectionViewModel>;
 
 namespace {
 
@@ -56,7 +56,7 @@ OrgMembersAdapter::OrgMembersAdapter(rx::SchedulerPtr genericScheduler, rx::Sche
 std::vector<MemberSelectionViewModel> OrgMembersAdapter::shownRows(MemberSelectionSection section) const {
   std::lock_guard lock(rowsMutex_);
   const auto at = static_cast<std::size_t>(section);
-  return at < filteredMemberList_.size() ? filteredMemberList_[at] : Rows{};
+  return at < filteredMemberList_.size() ? filteredMemberList_[at] : MemberSelectionRows{};
 }
 
 bool OrgMembersAdapter::isInSearchMode() const {
@@ -100,14 +100,14 @@ MemberSelectionViewModel OrgMembersAdapter::makeSelectionRow(const ProjectMember
 
 void OrgMembersAdapter::applyMembers(const std::vector<ProjectMemberViewModel>& members) {
   const std::string projectId = currentProject().id;
-  Rows inCurrent, notInCurrent;
+  MemberSelectionRows inCurrent, notInCurrent;
   for (const auto& member : members) {
     if (member.role != TavrineRole::owner && member.projectId != projectId) continue;
     auto row = makeSelectionRow(member);
     row.allowsSelection = false;
     inCurrent.push_back(std::move(row));
   }
-  auto listed = [](const Rows& rows, const std::string& userId) {
+  auto listed = [](const MemberSelectionRows& rows, const std::string& userId) {
     return std::any_of(rows.begin(), rows.end(), [&](const auto& row) { return row.userId == userId; });
   };
   for (const auto& member : members) {
@@ -136,8 +136,8 @@ void OrgMembersAdapter::applyWithSearchQuery(const std::string& query) {
     QStringList qterms;
     for (const auto& term : terms)
       if (!term.empty()) qterms.append(QString::fromStdString(term));
-    auto filtered = [&](const Rows& rows) {
-      Rows kept;
+    auto filtered = [&](const MemberSelectionRows& rows) {
+      MemberSelectionRows kept;
       for (const auto& row : rows) {
         const std::string name = row.displayName();
         const bool matches = std::any_of(terms.begin(), terms.end(), [&](const std::string& term) {

@@ -33,7 +33,7 @@ using platform::strings::localized;
 
 namespace {
 
-QString text(const char* key) { return QString::fromStdString(localized(key)); }
+QString inviteText(const char* key) { return QString::fromStdString(localized(key)); }
 
 std::string trimmed(const std::string& s) {
   const char* blanks = " \t\r\n\v\f";
@@ -122,29 +122,29 @@ void InviteNewMemberViewController::loadView() {
 void InviteNewMemberViewController::setupViews() {
   BaseViewController::setupViews();
   // The fields.
-  segmentedControlExplanation->setText(text("invite_by_email_explanation"));
-  invitedMemberName->setPlaceholder(text("member_name_placeholder"));
+  segmentedControlExplanation->setText(inviteText("invite_by_email_explanation"));
+  invitedMemberName->setPlaceholder(inviteText("member_name_placeholder"));
   invitedMemberName->setText({});
   invitedMemberName->field->setProperty("tag", 8501);
-  invitedMemberEmail->setPlaceholder(text("member_email_placeholder"));
+  invitedMemberEmail->setPlaceholder(inviteText("member_email_placeholder"));
   invitedMemberEmail->setText({});
   invitedMemberEmail->field->setProperty("tag", 8502);
   if (runningInMac && macStyleBottomBar) {
-    macStyleBottomBar->primaryButton->setText(text("common_invite"));
+    macStyleBottomBar->primaryButton->setText(inviteText("common_invite"));
     macStyleBottomBar->primaryButton->show();
     inviteButton->hide();
   } else {
-    inviteButton->setText(text("common_invite"));
+    inviteButton->setText(inviteText("common_invite"));
   }
   addTapGesture(notificationContainer, this, "didTapOnNotification");
   notificationContainer->hide();
-  emailOrPhoneSegmentedControl->insertSegment(text("member_email_placeholder"), 0);
-  emailOrPhoneSegmentedControl->insertSegment(text("member_phone_placeholder"), 1);
+  emailOrPhoneSegmentedControl->insertSegment(inviteText("member_email_placeholder"), 0);
+  emailOrPhoneSegmentedControl->insertSegment(inviteText("member_phone_placeholder"), 1);
   emailOrPhoneSegmentedControl->setSelectedSegmentIndex(0);
   const QString blue = kitColor("color_primary_blue").name();
-  phoneNumberInstructions->setText(text("special_characters_in_phone_number").toHtmlEscaped() +
+  phoneNumberInstructions->setText(inviteText("special_characters_in_phone_number").toHtmlEscaped() +
                                    QStringLiteral(" <a href=\"help\" style=\"color:%1; text-decoration: underline;\">%2</a>")
-                                       .arg(blue, text("common_learn_more").toHtmlEscaped()));
+                                       .arg(blue, inviteText("common_learn_more").toHtmlEscaped()));
   QObject::connect(phoneNumberInstructions, &QLabel::linkActivated, phoneNumberInstructions,
                    [this](const QString&) { didTapOnHowToEnterPhoneNumber(); });
   inviteByPhoneView = new InviteByPhoneView(phoneNumberContainer);
@@ -158,14 +158,14 @@ void InviteNewMemberViewController::setupViews() {
   // The way over to the organisation's members.
   if (runningInMac && macStyleBottomBar) {
     inviteFromOrgStack->hide();
-    macStyleBottomBar->options1Button->setText(text("invite_current_member"));
+    macStyleBottomBar->options1Button->setText(inviteText("invite_current_member"));
     macStyleBottomBar->options1Button->setEnabled(true);
     macStyleBottomBar->options1Button->show();
     macStyleBottomBar->leadingInfoButton->show();
   } else {
     if (macStyleBottomBar) macStyleBottomBar->hide();
-    inviteFromOrgFootnote->setText(text("invite_from_org_footnote"));
-    inviteFromOrgButton->setText(text("invite_current_member"));
+    inviteFromOrgFootnote->setText(inviteText("invite_from_org_footnote"));
+    inviteFromOrgButton->setText(inviteText("invite_current_member"));
   }
   inviteButton->setEnabled(false);
   if (macStyleBottomBar) macStyleBottomBar->primaryButton->setEnabled(false);
@@ -254,7 +254,7 @@ void InviteNewMemberViewController::configureBindings() {
 
 void InviteNewMemberViewController::showInvitationMethod(MemberInvitationMethod method) {
   const bool phone = method == MemberInvitationMethod::phone;
-  segmentedControlExplanation->setText(text(phone ? "invite_by_phone_explanation" : "invite_by_email_explanation"));
+  segmentedControlExplanation->setText(inviteText(phone ? "invite_by_phone_explanation" : "invite_by_email_explanation"));
   inviteNewMemberAdapter->selectedInvitationMethodRelay.accept(method);
   phoneNumberContainer->setVisible(phone);
   phoneNumberInstructions->setVisible(phone);

@@ -11,7 +11,7 @@
 namespace tavrine {
 
 namespace rx = platform::rx;
-using S = KeyCreatedOrModifiedSection;
+using MS = KeyCreatedOrModifiedSection;
 using P = KeyModifiedViewPurpose;
 using platform::docdb::Timestamp;
 using platform::strings::localized;
@@ -67,7 +67,7 @@ std::string localizedTitle(KeyModifiedViewPurpose purpose) {
 
 std::optional<KeyCreatedOrModifiedSection> keyCreatedOrModifiedSection(int raw) {
   if (raw < 0 || raw >= kKeyCreatedOrModifiedSectionCount) return std::nullopt;
-  return static_cast<S>(raw);
+  return static_cast<MS>(raw);
 }
 
 KeyCreatedOrModifiedAdapter::KeyCreatedOrModifiedAdapter(KeyModifiedViewPurpose purpose,
@@ -132,77 +132,77 @@ void KeyCreatedOrModifiedAdapter::restoreSelections(const platform::ui::AnyHasha
 
 // ---- rows
 
-FilteringMethod KeyCreatedOrModifiedAdapter::Form::*KeyCreatedOrModifiedAdapter::methodOf(S section) const {
+FilteringMethod KeyCreatedOrModifiedAdapter::Form::*KeyCreatedOrModifiedAdapter::methodOf(MS section) const {
   switch (section) {
-    case S::languageFilteringMethods: return &Form::languageFilteringMethod;
-    case S::keyCreatedDateMethods: return &Form::dateFilteringMethod;
-    case S::keyCreatedByMethods: return &Form::byFilteringMethod;
+    case MS::languageFilteringMethods: return &Form::languageFilteringMethod;
+    case MS::keyCreatedDateMethods: return &Form::dateFilteringMethod;
+    case MS::keyCreatedByMethods: return &Form::byFilteringMethod;
     default: return nullptr;
   }
 }
 
-const std::vector<FilteringMethod>* KeyCreatedOrModifiedAdapter::offeredIn(S section) const {
+const std::vector<FilteringMethod>* KeyCreatedOrModifiedAdapter::offeredIn(MS section) const {
   switch (section) {
-    case S::languageFilteringMethods: return &availableLanguageMethods;
-    case S::keyCreatedDateMethods: return &availableDateMethods;
-    case S::keyCreatedByMethods: return &availableByMethods;
+    case MS::languageFilteringMethods: return &availableLanguageMethods;
+    case MS::keyCreatedDateMethods: return &availableDateMethods;
+    case MS::keyCreatedByMethods: return &availableByMethods;
     default: return nullptr;
   }
 }
 
-int KeyCreatedOrModifiedAdapter::numberOfItems(S section) const {
+int KeyCreatedOrModifiedAdapter::numberOfItems(MS section) const {
   const bool languageSection =
-      section == S::languageScopeTitle || section == S::languageFilteringMethods || section == S::languageOptions;
+      section == MS::languageScopeTitle || section == MS::languageFilteringMethods || section == MS::languageOptions;
   if (languageSection && !isTranslationPurpose()) return 0;
   Lock l(mutex_);
   if (auto* offered = offeredIn(section)) return static_cast<int>(offered->size());
-  if (section == S::languageOptions) return static_cast<int>(languages_.size());
-  if (section == S::keyCreatedByMembers) return static_cast<int>(members_.size());
+  if (section == MS::languageOptions) return static_cast<int>(languages_.size());
+  if (section == MS::keyCreatedByMembers) return static_cast<int>(members_.size());
   return keyCreatedOrModifiedSection(static_cast<int>(section)) ? 1 : 0;
 }
 
 std::string_view KeyCreatedOrModifiedAdapter::reuseIdentifier(KeyCreatedOrModifiedIndexPath indexPath) const {
   switch (indexPath.section) {
-    case S::languageScopeTitle:
-    case S::keyCreatedDateTitle:
-    case S::keyCreatedByTitle: return "HeaderCCell";
-    case S::languageFilteringMethods:
-    case S::keyCreatedDateMethods:
-    case S::keyCreatedByMethods: return "RadioButtonCCell";
-    case S::languageOptions: return "LanguageCCell";
-    case S::keyCreatedDateQuery: return "DropdownCCell";
-    case S::keyCreatedByMembers: return "MemberLiteCell";
+    case MS::languageScopeTitle:
+    case MS::keyCreatedDateTitle:
+    case MS::keyCreatedByTitle: return "HeaderCCell";
+    case MS::languageFilteringMethods:
+    case MS::keyCreatedDateMethods:
+    case MS::keyCreatedByMethods: return "RadioButtonCCell";
+    case MS::languageOptions: return "LanguageCCell";
+    case MS::keyCreatedDateQuery: return "DropdownCCell";
+    case MS::keyCreatedByMembers: return "MemberLiteCell";
   }
   return {};
 }
 
 KeyCreatedOrModifiedRow KeyCreatedOrModifiedAdapter::cellViewModel(KeyCreatedOrModifiedIndexPath indexPath) const {
   Lock l(mutex_);
-  const S s = indexPath.section;
+  const MS s = indexPath.section;
   const bool creation = isCreation(keyModifiedViewPurpose);
   const auto header = [&](const char* key) {
     HeaderWithTitleViewModel h;
     h.titleText = localized(key);
-    h.shouldShowCellSeparator = s != S::languageScopeTitle && (s != S::keyCreatedDateTitle || isTranslationPurpose());
+    h.shouldShowCellSeparator = s != MS::languageScopeTitle && (s != MS::keyCreatedDateTitle || isTranslationPurpose());
     h.sectionButtonText = localized("common_clear");
     h.referencingSection = static_cast<int>(s);
     return h;
   };
   switch (s) {
-    case S::languageScopeTitle: return header("title_languages");
-    case S::keyCreatedDateTitle: return header(creation ? "title_created_date" : "title_modified_date");
-    case S::keyCreatedByTitle: return header(creation ? "title_created_by" : "title_modified_by");
-    case S::languageFilteringMethods:
-    case S::keyCreatedDateMethods:
-    case S::keyCreatedByMethods: {
+    case MS::languageScopeTitle: return header("title_languages");
+    case MS::keyCreatedDateTitle: return header(creation ? "title_created_date" : "title_modified_date");
+    case MS::keyCreatedByTitle: return header(creation ? "title_created_by" : "title_modified_by");
+    case MS::languageFilteringMethods:
+    case MS::keyCreatedDateMethods:
+    case MS::keyCreatedByMethods: {
       FilterScopeSelectionViewModel row;
       const auto& offered = *offeredIn(s);
       if (indexPath.item >= 0 && indexPath.item < static_cast<int>(offered.size()))
         row.filteringMethod = offered[static_cast<std::size_t>(indexPath.item)];
       row.isSelected = row.filteringMethod == form_.*methodOf(s);
       row.allowsSelection = true;
-      row.applyFilteringOn = s == S::languageFilteringMethods ? ApplyFilteringOn::language
-                             : s == S::keyCreatedDateMethods
+      row.applyFilteringOn = s == MS::languageFilteringMethods ? ApplyFilteringOn::language
+                             : s == MS::keyCreatedDateMethods
                                  ? (isTranslationPurpose() ? (creation ? ApplyFilteringOn::translationCreatedDate
                                                                        : ApplyFilteringOn::translationModifiedDate)
                                                            : (creation ? ApplyFilteringOn::keyCreatedDate
@@ -211,19 +211,19 @@ KeyCreatedOrModifiedRow KeyCreatedOrModifiedAdapter::cellViewModel(KeyCreatedOrM
                                                                        : ApplyFilteringOn::translationModifiedBy)
                                                            : (creation ? ApplyFilteringOn::keyCreatedBy
                                                                        : ApplyFilteringOn::keyModifiedBy));
-      row.filteringSubjectDescriber = localized(s == S::keyCreatedByMethods ? (creation ? "title_created_by" : "title_modified_by")
+      row.filteringSubjectDescriber = localized(s == MS::keyCreatedByMethods ? (creation ? "title_created_by" : "title_modified_by")
                                                                             : "title_languages");
       return row;
     }
-    case S::languageOptions:
+    case MS::languageOptions:
       if (indexPath.item >= 0 && indexPath.item < static_cast<int>(languages_.size()))
         return languages_[static_cast<std::size_t>(indexPath.item)];
       return ScopedLanguageRow{};
-    case S::keyCreatedByMembers:
+    case MS::keyCreatedByMembers:
       if (indexPath.item >= 0 && indexPath.item < static_cast<int>(members_.size()))
         return members_[static_cast<std::size_t>(indexPath.item)];
       return StatefulMemberLite{};
-    case S::keyCreatedDateQuery:
+    case MS::keyCreatedDateQuery:
       return filterDateRow(form_.selectedDate);
   }
   return HeaderWithTitleViewModel{};
@@ -273,7 +273,7 @@ void KeyCreatedOrModifiedAdapter::applyProject(const ProjectViewModel& project) 
         form_.selectedLanguages.push_back(language);
         selected = true;
       }
-      if (selected) restored.push_back({S::languageOptions, static_cast<int>(languages_.size())});
+      if (selected) restored.push_back({MS::languageOptions, static_cast<int>(languages_.size())});
       languages_.push_back({language, selected});
     }
     form_.alreadySelectedLanguageIds.clear();
@@ -297,7 +297,7 @@ void KeyCreatedOrModifiedAdapter::applyProjectMembers(const std::vector<MemberLi
         form_.alreadySelectedMemberIds.erase(member.userId);
         selected = true;
       }
-      if (selected) restored.push_back({S::keyCreatedByMembers, static_cast<int>(rows.size())});
+      if (selected) restored.push_back({MS::keyCreatedByMembers, static_cast<int>(rows.size())});
       StatefulMemberLite row;
       row.id = member.userId;
       row.member = member;
@@ -312,7 +312,7 @@ void KeyCreatedOrModifiedAdapter::applyProjectMembers(const std::vector<MemberLi
 
 // ---- the user's actions
 
-void KeyCreatedOrModifiedAdapter::didChooseMethod(FilteringMethod method, S methodsSection) {
+void KeyCreatedOrModifiedAdapter::didChooseMethod(FilteringMethod method, MS methodsSection) {
   auto field = methodOf(methodsSection);
   const auto* offered = offeredIn(methodsSection);
   if (!field || std::find(offered->begin(), offered->end(), method) == offered->end()) return;
@@ -331,7 +331,7 @@ void KeyCreatedOrModifiedAdapter::didChooseMethod(FilteringMethod method, S meth
   autoApplyFilter.accept(true);
 }
 
-void KeyCreatedOrModifiedAdapter::chooseMethodIfUnsetLocked(S methodsSection,
+void KeyCreatedOrModifiedAdapter::chooseMethodIfUnsetLocked(MS methodsSection,
                                                             std::vector<KeyCreatedOrModifiedIndexPath>& shown) {
   FilteringMethod& current = form_.*methodOf(methodsSection);
   if (current != FilteringMethod::none) return;
@@ -351,9 +351,9 @@ void KeyCreatedOrModifiedAdapter::didTapLanguage(int item) {
                                 [&](const KnownLanguage& k) { return k.id == row.language.id; }),
                  chosen.end());
     if (row.selected) chosen.push_back(row.language);
-    changes.push_back({{S::languageOptions, item}, row.selected});
+    changes.push_back({{MS::languageOptions, item}, row.selected});
     std::vector<KeyCreatedOrModifiedIndexPath> shown;
-    chooseMethodIfUnsetLocked(S::languageFilteringMethods, shown);
+    chooseMethodIfUnsetLocked(MS::languageFilteringMethods, shown);
     for (auto& p : shown) changes.push_back({p, true});
   }
   for (auto& c : changes) cellSelectionRelay.accept(c);
@@ -372,9 +372,9 @@ void KeyCreatedOrModifiedAdapter::didTapMember(int item) {
                                 [&](const MemberLiteViewModel& m) { return m.userId == row.member.userId; }),
                  chosen.end());
     if (row.state.selected) chosen.push_back(row.member);
-    changes.push_back({{S::keyCreatedByMembers, item}, row.state.selected});
+    changes.push_back({{MS::keyCreatedByMembers, item}, row.state.selected});
     std::vector<KeyCreatedOrModifiedIndexPath> shown;
-    chooseMethodIfUnsetLocked(S::keyCreatedByMethods, shown);
+    chooseMethodIfUnsetLocked(MS::keyCreatedByMethods, shown);
     for (auto& p : shown) changes.push_back({p, true});
   }
   for (auto& c : changes) cellSelectionRelay.accept(c);
@@ -412,36 +412,36 @@ void KeyCreatedOrModifiedAdapter::didChooseDate(std::optional<Timestamp> date) {
   {
     Lock l(mutex_);
     form_.selectedDate = date;
-    chooseMethodIfUnsetLocked(S::keyCreatedDateMethods, shown);
+    chooseMethodIfUnsetLocked(MS::keyCreatedDateMethods, shown);
   }
   for (auto& p : shown) cellSelectionRelay.accept({p, true});
-  updateSelectedDateRelay.accept({{S::keyCreatedDateQuery, 0}, filterDateText(date)});
+  updateSelectedDateRelay.accept({{MS::keyCreatedDateQuery, 0}, filterDateText(date)});
   autoApplyFilter.accept(true);
 }
 
 void KeyCreatedOrModifiedAdapter::didTapSectionButton(int sectionRawValue) {
   auto section = keyCreatedOrModifiedSection(sectionRawValue);
   if (!section) return;
-  std::vector<S> reload;
+  std::vector<MS> reload;
   {
     Lock l(mutex_);
     switch (*section) {
-      case S::languageScopeTitle:
+      case MS::languageScopeTitle:
         form_.languageFilteringMethod = FilteringMethod::none;
         form_.selectedLanguages.clear();
         for (auto& row : languages_) row.selected = false;
-        reload = {S::languageFilteringMethods, S::languageOptions};
+        reload = {MS::languageFilteringMethods, MS::languageOptions};
         break;
-      case S::keyCreatedDateTitle:
+      case MS::keyCreatedDateTitle:
         form_.dateFilteringMethod = FilteringMethod::none;
         form_.selectedDate.reset();
-        reload = {S::keyCreatedDateMethods, S::keyCreatedDateQuery};
+        reload = {MS::keyCreatedDateMethods, MS::keyCreatedDateQuery};
         break;
-      case S::keyCreatedByTitle:
+      case MS::keyCreatedByTitle:
         form_.byFilteringMethod = FilteringMethod::none;
         form_.selectedMembers.clear();
         for (auto& row : members_) row.state.selected = false;
-        reload = {S::keyCreatedByMethods, S::keyCreatedByMembers};
+        reload = {MS::keyCreatedByMethods, MS::keyCreatedByMembers};
         break;
       default: return;
     }

@@ -15,7 +15,7 @@ namespace tavrine {
 
 namespace rx = platform::rx;
 using platform::strings::localized;
-using Section = CreatePlatformSection;
+using PlatformSection = CreatePlatformSection;
 
 CreatePlatformAdapter::CreatePlatformAdapter(rx::SchedulerPtr genericScheduler, rx::SchedulerPtr networkScheduler,
                                              std::shared_ptr<PermissionResolver> permissionResolver,
@@ -148,18 +148,18 @@ void CreatePlatformAdapter::applyPrebuiltPlatform(const StatefulPlatform& card) 
 
 // ---- rows
 
-std::vector<platform::ui::AnyHashable> CreatePlatformAdapter::items(Section section) {
+std::vector<platform::ui::AnyHashable> CreatePlatformAdapter::items(PlatformSection section) {
   const bool canEdit = canUserEditEntity();
   const UserInteractionStatus status = userInteractionStatusForEntity();
   const Fields f = withFields([](Fields& fields) { return fields; });
   switch (section) {
-    case Section::platformId:
+    case PlatformSection::platformId:
       if (transactionMode() != TransactionMode::update) return {};
       return {AnyHashable(entityIdRow(registeredEntity().id))};
-    case Section::platformName:
+    case PlatformSection::platformName:
       return {AnyHashable(
           EntityNameViewModel{f.name, localized("platform_name_placeholder"), TextFieldPurpose::name, status})};
-    case Section::platformIcon: {
+    case PlatformSection::platformIcon: {
       EntityIconViewModel2 icon;
       icon.image = f.icon;
       icon.iconPurpose = localized("platform_icon");
@@ -168,27 +168,27 @@ std::vector<platform::ui::AnyHashable> CreatePlatformAdapter::items(Section sect
       icon.userInteractionStatus = status;
       return {AnyHashable(icon)};
     }
-    case Section::dragAndDropArea:
+    case PlatformSection::dragAndDropArea:
       if (!canEdit) return {};
       return {AnyHashable(DragAndDropViewModel::make(localized("drop_area_for_icon"), false))};
-    case Section::orPickExistingPlatform: {
+    case PlatformSection::orPickExistingPlatform: {
       if (!canEdit) return {};
       const bool anyOffered = std::any_of(f.prebuilt.begin(), f.prebuilt.end(),
                                           [](const StatefulPlatform& c) { return !c.state.selected; });
       if (!anyOffered) return {};
       return {AnyHashable(calloutFooter(localized("prebuilt_platforms_selection_title")))};
     }
-    case Section::prebuiltPlatforms: {
+    case PlatformSection::prebuiltPlatforms: {
       if (!canEdit) return {};
       std::vector<AnyHashable> cards;
       for (const auto& c : f.prebuilt)
         if (!c.state.selected) cards.emplace_back(c);
       return cards;
     }
-    case Section::savePlatform:
+    case PlatformSection::savePlatform:
       if (!canEdit || runningInMac) return {};
       return {AnyHashable(saveRow(validFormRelay().value()))};
-    case Section::deletePlatform:
+    case PlatformSection::deletePlatform:
       if (transactionMode() != TransactionMode::update || !canEdit || runningInMac) return {};
       return {AnyHashable(EntityDeleteViewModel::standard())};
   }
@@ -196,15 +196,15 @@ std::vector<platform::ui::AnyHashable> CreatePlatformAdapter::items(Section sect
 }
 
 std::string CreatePlatformAdapter::reuseIdentifier(IndexPath path) const {
-  switch (static_cast<Section>(path.section)) {
-    case Section::platformId: return "EntityIdCCell";
-    case Section::platformName: return "EntityNameCCell";
-    case Section::platformIcon: return "EntityIconCCell2";
-    case Section::dragAndDropArea: return "DragAndDropCell";
-    case Section::orPickExistingPlatform: return "FooterCCell";
-    case Section::prebuiltPlatforms: return "PlatformCell";
-    case Section::savePlatform: return "EntitySaveCCell";
-    case Section::deletePlatform: return "EntityDeleteCCell";
+  switch (static_cast<PlatformSection>(path.section)) {
+    case PlatformSection::platformId: return "EntityIdCCell";
+    case PlatformSection::platformName: return "EntityNameCCell";
+    case PlatformSection::platformIcon: return "EntityIconCCell2";
+    case PlatformSection::dragAndDropArea: return "DragAndDropCell";
+    case PlatformSection::orPickExistingPlatform: return "FooterCCell";
+    case PlatformSection::prebuiltPlatforms: return "PlatformCell";
+    case PlatformSection::savePlatform: return "EntitySaveCCell";
+    case PlatformSection::deletePlatform: return "EntityDeleteCCell";
   }
   return "EntityNameCCell";
 }
@@ -239,12 +239,12 @@ void CreatePlatformAdapter::configureCell(platform::ui::CollectionViewCell& cell
 void CreatePlatformAdapter::validateForm() {
   // Blanks count as a name.
   publishValidity(!formPlatformName().empty());
-  refreshSectionItems(Section::savePlatform);
+  refreshSectionItems(PlatformSection::savePlatform);
 }
 
 void CreatePlatformAdapter::didChangeName(const std::string& text, TextFieldPurpose) {
   withFields([&](Fields& f) { f.name = text; });
-  refreshSectionItems(Section::platformName);
+  refreshSectionItems(PlatformSection::platformName);
   validateForm();
 }
 
@@ -255,14 +255,14 @@ void CreatePlatformAdapter::didReceiveImage(const QImage& image, const std::stri
     if (updating) f.didUserUpdateIcon = true;
   });
   validateForm();
-  reloadSectionRelay.accept(Section::platformIcon);
+  reloadSectionRelay.accept(PlatformSection::platformIcon);
 }
 
 void CreatePlatformAdapter::didPickImageFile(const std::filesystem::path& file, ImportableImageUti kind) {
   std::optional<platform::images::RgbaImage> image;
   if (services.urlToUiImageConverter) image = services.urlToUiImageConverter->convert(file, kind);
   if (!image || image->isEmpty()) {
-    refreshSectionItems(Section::platformIcon);
+    refreshSectionItems(PlatformSection::platformIcon);
     errorAlert.accept(std::make_exception_ptr(TavrineError::imageParsingError(localized("image_parsing_error"))));
     return;
   }

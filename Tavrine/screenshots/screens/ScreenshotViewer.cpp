@@ -23,7 +23,7 @@ const platform::images::ImageCodecImpl& codec() {
   return instance;
 }
 
-QImage displayImage(const platform::images::RgbaImage& image) {
+QImage viewerImage(const platform::images::RgbaImage& image) {
   if (image.isEmpty()) return {};
   return QImage(image.pixels.data(), image.width, image.height, image.width * 4, QImage::Format_RGBA8888).copy();
 }
@@ -81,7 +81,7 @@ PhotoView::PhotoView(QWidget* parent) : QScrollArea(parent) {
 }
 
 void PhotoView::setPhoto(const PhotoWrapper& photo) {
-  image_ = photo.image ? displayImage(*photo.image) : QImage();
+  image_ = photo.image ? viewerImage(*photo.image) : QImage();
   scale_ = 0;
   relayout();
 }

@@ -37,10 +37,10 @@ using platform::strings::localizedFormat;
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString createTaskViewControllerQs(const std::string& s) { return QString::fromStdString(s); }
 
 QLabel* pageTitle(const std::string& text, QWidget* parent) {
-  auto* l = new QLabel(qs(text), parent);
+  auto* l = new QLabel(createTaskViewControllerQs(text), parent);
   QFont f = l->font();
   f.setBold(true);
   f.setPointSizeF(f.pointSizeF() * 1.3);
@@ -187,7 +187,7 @@ void CreateTaskViewController::reloadStepList() {
   for (const auto& any : createTaskAdapter->items(CreateTaskSection::createTaskProcess)) {
     const auto* s = any.as<WizardStepAndState>();
     if (!s) continue;
-    auto* row = new QLabel(QString(s->completed ? "✓  " : "○  ") + qs(name(s->step)));
+    auto* row = new QLabel(QString(s->completed ? "✓  " : "○  ") + createTaskViewControllerQs(name(s->step)));
     row->setObjectName("wizardStepRow");
     row->setMinimumHeight(scaledPoints(55));
     row->setProperty("completed", s->completed);
@@ -315,13 +315,13 @@ QWidget* CreateTaskViewController::makeScopePage() {
   auto filters = std::make_shared<std::vector<FilterViewModel>>(savedFilters_);
   const auto current = createTaskAdapter->selectedFilterRelay.value();
   const std::string chosen = scopeChoice_.value_or(current ? current->id : std::string());
-  auto* all = new QRadioButton(qs(localized("all_keys")), content);
+  auto* all = new QRadioButton(createTaskViewControllerQs(localized("all_keys")), content);
   all->setChecked(chosen.empty());
   group->addButton(all, -2);
   list->addWidget(all);
   for (std::size_t i = 0; i < filters->size(); ++i) {
     const auto& filter = (*filters)[i];
-    auto* radio = new QRadioButton(qs(filter.name.empty() ? localized("active_one_time_filter") : filter.name), content);
+    auto* radio = new QRadioButton(createTaskViewControllerQs(filter.name.empty() ? localized("active_one_time_filter") : filter.name), content);
     radio->setChecked(!chosen.empty() && chosen == filter.id);
     group->addButton(radio, static_cast<int>(i));
     list->addWidget(radio);
@@ -334,7 +334,7 @@ QWidget* CreateTaskViewController::makeScopePage() {
   layout->addWidget(scroll, 1);
   auto* buttons = new QHBoxLayout;
   views.backButton = nullptr;
-  views.nextButton = new QPushButton(qs(localized("common_next")), p);
+  views.nextButton = new QPushButton(createTaskViewControllerQs(localized("common_next")), p);
   views.nextButton->setObjectName("nextButton");
   views.nextButton->setDefault(true);
   buttons->addStretch();
@@ -393,7 +393,7 @@ QWidget* CreateTaskViewController::screenPage(WizardStep step, std::shared_ptr<B
     connect(views.backButton, &QPushButton::clicked, p, [weak] {
       if (auto s = weak.lock()) s->didSelectBack();
     });
-    views.backButton->setText(qs(localized("go_back")));
+    views.backButton->setText(createTaskViewControllerQs(localized("go_back")));
     views.backButton->show();
   }
   return p;

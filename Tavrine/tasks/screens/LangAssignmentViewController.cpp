@@ -30,7 +30,7 @@ using platform::strings::localized;
 using platform::strings::localizedFormat;
 
 namespace {
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString langAssignmentViewControllerQs(const std::string& s) { return QString::fromStdString(s); }
 
 std::string memberDisplayName(const MemberLiteViewModel& m) { return personDisplayName(m.firstName, m.lastName); }
 
@@ -124,10 +124,10 @@ void LangAssignmentCell::prepareForReuse() {
 
 void LangAssignmentCell::configure(const TempLangAssignmentViewModel& row,
                                    std::weak_ptr<EntityInteractionDelegate2> newDelegate) {
-  languageAssignmentTitle->setText(qs(row.language.localizedNameCountryAndIdentifier));
+  languageAssignmentTitle->setText(langAssignmentViewControllerQs(row.language.localizedNameCountryAndIdentifier));
   if (!row.member) {
     memberSection->hide();
-    addNewLabel->setText(qs(localized("select_member")));
+    addNewLabel->setText(langAssignmentViewControllerQs(localized("select_member")));
     addButtonImage->setImageName("icon_invite_member");
   } else {
     const auto& m = *row.member;
@@ -138,15 +138,15 @@ void LangAssignmentCell::configure(const TempLangAssignmentViewModel& row,
       avatarView->clearImage();
     else
       avatarView->setImage(avatar);
-    memberName->setText(qs(memberDisplayName(m)));
+    memberName->setText(langAssignmentViewControllerQs(memberDisplayName(m)));
     if (m.isSignedInUser)
-      pastMemberOrYouIndicator->setText(qs(localized("you_in_paranthesis")));
+      pastMemberOrYouIndicator->setText(langAssignmentViewControllerQs(localized("you_in_paranthesis")));
     else if (m.isExMember)
-      pastMemberOrYouIndicator->setText(qs(localized("past_member_in_paranthesis")));
+      pastMemberOrYouIndicator->setText(langAssignmentViewControllerQs(localized("past_member_in_paranthesis")));
     else
       pastMemberOrYouIndicator->clear();
     memberSection->show();
-    addNewLabel->setText(qs(localized("common_replace")));
+    addNewLabel->setText(langAssignmentViewControllerQs(localized("common_replace")));
     addButtonImage->setImageName("icon_replace_member");
   }
   viewModel = row;
@@ -284,7 +284,7 @@ AssigneePickerViewController::AssigneePickerViewController(rx::SchedulerPtr gene
 void AssigneePickerViewController::loadView() {
   auto* root = new QWidget;
   auto* column = new QVBoxLayout(root);
-  auto* title = new QLabel(qs(row_.language.localizedNameAndCountry), root);
+  auto* title = new QLabel(langAssignmentViewControllerQs(row_.language.localizedNameAndCountry), root);
   column->addWidget(title);
   memberList = new QListWidget(root);
   memberList->setObjectName("memberList");
@@ -324,7 +324,7 @@ void AssigneePickerViewController::configureBindings() {
           std::string text = m.displayName();
           if (m.isSignedInUser) text += " " + localized("you_in_paranthesis");
           if (isRowMember(self->row_, m)) text = "✓ " + text;
-          self->memberList->addItem(qs(text));
+          self->memberList->addItem(langAssignmentViewControllerQs(text));
         }
       })
       .disposed(disposeBag);

@@ -20,7 +20,7 @@ using platform::strings::localized;
 using platform::strings::localizedFormat;
 
 namespace {
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString taskCellQs(const std::string& s) { return QString::fromStdString(s); }
 
 // The member of an assignment as the assignee row shows it.
 ProjectMemberViewModel rowMember(const MemberLiteViewModel& lite) {
@@ -100,15 +100,15 @@ TaskCell::TaskCell(QWidget* parent) : EntityCard(EntityType::task, parent) {
 void TaskCell::configure(const TaskViewModel& task, const UiState& state,
                          std::weak_ptr<EntityInteractionDelegate2> newDelegate) {
   const OrderStatus status = task.status();
-  taskName->setText(qs(task.name));
-  taskScope->setText(qs(taskScopeText(task)));
+  taskName->setText(taskCellQs(task.name));
+  taskScope->setText(taskCellQs(taskScopeText(task)));
   taskScope->show();
-  currentStatus->setText(qs(taskStatusTitle(status)));
+  currentStatus->setText(taskCellQs(taskStatusTitle(status)));
   overallProgress->hide();
   currentStatus->show();
-  assignedToTitle->setText(qs(localized("assigned_to")));
+  assignedToTitle->setText(taskCellQs(localized("assigned_to")));
   const auto count = task.assignments.size();
-  plusNMore->setText(count < 5 ? QString() : qs(localizedFormat("plus_n_more", {static_cast<int>(count - 4)})));
+  plusNMore->setText(count < 5 ? QString() : taskCellQs(localizedFormat("plus_n_more", {static_cast<int>(count - 4)})));
   plusNMore->setVisible(count >= 5);
   for (std::size_t i = 0; i < assigneesStackView.size(); ++i) {
     auto& row = assigneesStackView[i];
@@ -131,7 +131,7 @@ void TaskCell::configure(const TaskViewModel& task, const UiState& state,
                    nullptr);
     row->show();
   }
-  dueDataTitle->setText(qs(task.statusDescription()));
+  dueDataTitle->setText(taskCellQs(task.statusDescription()));
   const bool open = status == OrderStatus::notStarted || status == OrderStatus::inProgress;
   const QColor text = open ? QColor(Qt::white) : kitColor("color_dark_gray_text");
   dueDataTitle->setStyleSheet(QStringLiteral("color: %1;").arg(text.name()));

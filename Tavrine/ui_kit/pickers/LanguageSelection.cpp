@@ -11,7 +11,7 @@ namespace tavrine {
 
 namespace {
 
-LanguageSelectionViewModel plainRow(const KnownLanguage& language, bool selected) {
+LanguageSelectionViewModel plainLanguageRow(const KnownLanguage& language, bool selected) {
   return {language, selected, false, plainStyledText(language.localizedNameCountryAndIdentifier), true};
 }
 
@@ -97,7 +97,7 @@ void LanguageSelectionAdapter::buildLanguageList(const ProjectViewModel& project
     return lowered(a.localeId) < lowered(b.localeId);
   });
   Lists lists;
-  for (const auto& l : candidates) lists.rows.push_back(plainRow(l, selected.contains(l)));
+  for (const auto& l : candidates) lists.rows.push_back(plainLanguageRow(l, selected.contains(l)));
   lists.full = std::move(candidates);
   lists.keepSearchMode = true;
   publish(std::move(lists));
@@ -118,7 +118,7 @@ void LanguageSelectionAdapter::applyWithSearchQuery(const std::string& text) {
       lists.full = full;
       const std::string trimmed = trimSpacesAndTabs(text);
       if (trimmed.empty()) {
-        for (const auto& l : full) lists.rows.push_back(plainRow(l, false));
+        for (const auto& l : full) lists.rows.push_back(plainLanguageRow(l, false));
       } else {
         lists.searchMode = true;
         const auto words = splitIntoWords(trimmed);

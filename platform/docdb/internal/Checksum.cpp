@@ -34,7 +34,7 @@ constexpr size_t kLong = 8192, kShort = 256;
 // A linear map on the 32 bits of a checksum: entry j is the image of bit j.
 using Operator = std::array<uint32_t, 32>;
 
-uint32_t apply(const Operator& op, uint32_t v) {
+uint32_t applyOperator(const Operator& op, uint32_t v) {
   uint32_t r = 0;
   for (size_t j = 0; v; ++j, v >>= 1)
     if (v & 1) r ^= op[j];
@@ -53,13 +53,13 @@ struct Shift {
     for (size_t j = 0; j < 32; ++j) result[j] = 1u << j;
     for (size_t n = bytes * 8; n; n >>= 1) {
       if (n & 1)
-        for (auto& column : result) column = apply(bit, column);
+        for (auto& column : result) column = applyOperator(bit, column);
       Operator squared;
-      for (size_t j = 0; j < 32; ++j) squared[j] = apply(bit, bit[j]);
+      for (size_t j = 0; j < 32; ++j) squared[j] = applyOperator(bit, bit[j]);
       bit = squared;
     }
     for (uint32_t k = 0; k < 4; ++k)
-      for (uint32_t v = 0; v < 256; ++v) table[k][v] = apply(result, v << (8 * k));
+      for (uint32_t v = 0; v < 256; ++v) table[k][v] = applyOperator(result, v << (8 * k));
   }
   uint32_t operator()(uint32_t crc) const {
     return table[0][crc & 0xff] ^ table[1][(crc >> 8) & 0xff] ^ table[2][(crc >> 16) & 0xff] ^ table[3][crc >> 24];

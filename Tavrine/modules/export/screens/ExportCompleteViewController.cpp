@@ -31,7 +31,7 @@ using platform::strings::localized;
 using platform::strings::localizedFormat;
 
 namespace {
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString completeQs(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 // ---- the drag area
@@ -269,16 +269,16 @@ void ExportCompleteViewController::configureBindings() {
 void ExportCompleteViewController::showExportReadyState(ProjectKeyType keyType, ExportFileDelivery delivery) {
   hideAllViews();
   if (keyType == ProjectKeyType::localizableAssets || delivery == ExportFileDelivery::fileSystem) {
-    views.instructionsLabel->setText(q(localized("localizable_content_start_exporting_description")));
-    views.stopButtonMac->setText(q(localized("title_stop")));
+    views.instructionsLabel->setText(completeQs(localized("localizable_content_start_exporting_description")));
+    views.stopButtonMac->setText(completeQs(localized("title_stop")));
     views.stopButtonMac->show();
     views.progressBar->setValue(0);
     views.progressBar->show();
     views.instructionsLabel->show();
   } else if (delivery == ExportFileDelivery::zipArchive) {
-    views.viewTitleLabel->setText(q(localized("your_files_are_ready")));
-    views.instructionsLabel->setText(q(localized("drag_and_drop_notice")));
-    views.browseButtonMac->setText(q(localized("common_browse_files")));
+    views.viewTitleLabel->setText(completeQs(localized("your_files_are_ready")));
+    views.instructionsLabel->setText(completeQs(localized("drag_and_drop_notice")));
+    views.browseButtonMac->setText(completeQs(localized("common_browse_files")));
     views.browseButtonMac->setEnabled(true);
     views.browseButtonMac->setProperty("tag", kFilesReadyTag);
     views.browseButtonMac->show();
@@ -286,8 +286,8 @@ void ExportCompleteViewController::showExportReadyState(ProjectKeyType keyType, 
     views.instructionsLabel->show();
     views.dragAndDropView->show();
   } else {
-    views.viewTitleLabel->setText(q(localized("git_repo_export_rules_are_created")));
-    views.instructionsLabel->setText(q(localized("git_repository_export_rule_explanation")));
+    views.viewTitleLabel->setText(completeQs(localized("git_repo_export_rules_are_created")));
+    views.instructionsLabel->setText(completeQs(localized("git_repository_export_rule_explanation")));
     views.viewTitleLabel->show();
     views.instructionsLabel->show();
   }
@@ -295,7 +295,7 @@ void ExportCompleteViewController::showExportReadyState(ProjectKeyType keyType, 
 
 void ExportCompleteViewController::showPermissionNeededState(const std::filesystem::path& baseFolder) {
   hideAllViews();
-  views.viewTitleLabel->setText(q(localized("title_permissions_needed")));
+  views.viewTitleLabel->setText(completeQs(localized("title_permissions_needed")));
   const auto base = baseFolder.string();
   const auto granted = exportCompleteAdapter->userSelectedUrlForExportPermissions();
   std::string message;
@@ -308,14 +308,14 @@ void ExportCompleteViewController::showPermissionNeededState(const std::filesyst
                       : localizedFormat("permission_needed_to_base_folder", {base});
   }
   // The base folder's first occurrence in bold dark grey.
-  QString html = q(message).toHtmlEscaped();
-  const QString path = q(base).toHtmlEscaped();
+  QString html = completeQs(message).toHtmlEscaped();
+  const QString path = completeQs(base).toHtmlEscaped();
   const int at = path.isEmpty() ? -1 : html.indexOf(path, 0, Qt::CaseInsensitive);
   if (at >= 0) {
     html.replace(at, path.size(), "<b style=\"color:#4a4a4a\">" + html.mid(at, path.size()) + "</b>");
   }
   views.instructionsLabel->setText(html);
-  views.browseButtonMac->setText(q(localized("common_browse_files")));
+  views.browseButtonMac->setText(completeQs(localized("common_browse_files")));
   views.browseButtonMac->setProperty("tag", kPermissionTag);
   views.browseButtonMac->setEnabled(true);
   views.browseButtonMac->show();
@@ -325,9 +325,9 @@ void ExportCompleteViewController::showPermissionNeededState(const std::filesyst
 
 void ExportCompleteViewController::showZipFolderPrompt(ExportFileDelivery delivery) {
   if (delivery != ExportFileDelivery::zipArchive) return;
-  views.instructionsLabel->setText(q(localized("zip_file_select_folder_instructions")));
+  views.instructionsLabel->setText(completeQs(localized("zip_file_select_folder_instructions")));
   views.instructionsLabel->show();
-  views.browseButtonMac->setText(q(localized("title_select_folder")));
+  views.browseButtonMac->setText(completeQs(localized("title_select_folder")));
   views.browseButtonMac->setEnabled(true);
   views.browseButtonMac->setProperty("tag", kResultTag);
   views.browseButtonMac->show();
@@ -336,19 +336,19 @@ void ExportCompleteViewController::showZipFolderPrompt(ExportFileDelivery delive
 void ExportCompleteViewController::showEditableTextResult(const EditableTextExportResult& r) {
   // Entries a file could not hold are issues too, though the file was written.
   if (r.numberOfFilesWithIssues != 0 || !r.leftOutEntries.empty()) {
-    views.viewTitleLabel->setText(q(localized("title_finished_with_issues")));
+    views.viewTitleLabel->setText(completeQs(localized("title_finished_with_issues")));
     views.successfullyExportedKeysLabel->setText(
-        q(localizedFormat("number_of_exported_files", {r.numberOfFilesWithoutIssues})));
+        completeQs(localizedFormat("number_of_exported_files", {r.numberOfFilesWithoutIssues})));
     views.keysWithErrorsLabel->setText(
-        q(r.numberOfFilesWithIssues != 0
+        completeQs(r.numberOfFilesWithIssues != 0
               ? localizedFormat("files_with_issues", {r.numberOfFilesWithIssues})
               : localizedFormat("entries_left_out", {static_cast<int>(r.leftOutEntries.size())})));
     editableTextExportResult = r;
     views.keysWithErrorsLabel->show();
     views.keysWithErrorsContainer->show();
   } else {
-    views.viewTitleLabel->setText(q(localized("title_success")));
-    views.successfullyExportedKeysLabel->setText(q(localized("all_the_files_have_been_successfully_exported")));
+    views.viewTitleLabel->setText(completeQs(localized("title_success")));
+    views.successfullyExportedKeysLabel->setText(completeQs(localized("all_the_files_have_been_successfully_exported")));
   }
   views.viewTitleLabel->show();
   views.successfullyExportedKeysLabel->show();
@@ -359,13 +359,13 @@ void ExportCompleteViewController::showEditableTextResult(const EditableTextExpo
 
 void ExportCompleteViewController::showLocalizableContentResult(const LocalizableContentExportResult& r) {
   if (std::size_t(r.numberOfKeysWithoutIssues) == r.keysWithExportResults.size()) {
-    views.viewTitleLabel->setText(q(localized("title_success")));
-    views.successfullyExportedKeysLabel->setText(q(localized("all_the_keys_have_been_successfully_exported")));
+    views.viewTitleLabel->setText(completeQs(localized("title_success")));
+    views.successfullyExportedKeysLabel->setText(completeQs(localized("all_the_keys_have_been_successfully_exported")));
   } else {
-    views.viewTitleLabel->setText(q(localized("title_finished_with_issues")));
+    views.viewTitleLabel->setText(completeQs(localized("title_finished_with_issues")));
     views.successfullyExportedKeysLabel->setText(
-        q(localizedFormat("number_of_successfully_exported_keys", {r.numberOfKeysWithoutIssues})));
-    views.keysWithErrorsLabel->setText(q(localizedFormat("keys_with_issues", {r.numberOfKeysWithIssues})));
+        completeQs(localizedFormat("number_of_successfully_exported_keys", {r.numberOfKeysWithoutIssues})));
+    views.keysWithErrorsLabel->setText(completeQs(localizedFormat("keys_with_issues", {r.numberOfKeysWithIssues})));
     localizableContentExportResult = r;
     views.keysWithErrorsLabel->show();
     views.keysWithErrorsContainer->show();
@@ -381,7 +381,7 @@ void ExportCompleteViewController::showLocalizableContentResult(const Localizabl
 
 void ExportCompleteViewController::showRunError(const std::exception_ptr& error) {
   views.stopButtonMac->hide();
-  views.errorLabel->setText(q(localizedDescription(error)));
+  views.errorLabel->setText(completeQs(localizedDescription(error)));
   views.errorContainer->show();
 }
 
@@ -407,7 +407,7 @@ void ExportCompleteViewController::observeProgress(std::shared_ptr<ExportProgres
 void ExportCompleteViewController::stopExport() {
   if (observedProgress_) observedProgress_->cancel();
   views.stopButtonMac->hide();
-  views.errorLabel->setText(q(localized("title_canceling")));
+  views.errorLabel->setText(completeQs(localized("title_canceling")));
   views.errorContainer->show();
 }
 

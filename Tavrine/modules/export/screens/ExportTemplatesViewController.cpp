@@ -32,9 +32,9 @@ using platform::strings::localized;
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString templatesQs(const std::string& s) { return QString::fromStdString(s); }
 
-int scaled(double points) { return int(macIdiomScale(points)); }
+int templatesScaled(double points) { return int(macIdiomScale(points)); }
 
 void setIcon(QLabel* label, std::string_view name, int size) {
   const std::string asset(name);
@@ -60,8 +60,8 @@ ExportTemplateCell::ExportTemplateCell(QWidget* parent) : QWidget(parent) {
   cardBackground->applyStyle();
   outer->addWidget(cardBackground);
   auto* layout = new QVBoxLayout(cardBackground);
-  layout->setContentsMargins(scaled(14), scaled(12), scaled(14), scaled(12));
-  layout->setSpacing(scaled(8));
+  layout->setContentsMargins(templatesScaled(14), templatesScaled(12), templatesScaled(14), templatesScaled(12));
+  layout->setSpacing(templatesScaled(8));
 
   auto* top = new QHBoxLayout;
   templateNameLabel = new QLabel(cardBackground);
@@ -92,10 +92,10 @@ ExportTemplateCell::ExportTemplateCell(QWidget* parent) : QWidget(parent) {
 
   auto* actions = new QHBoxLayout;
   actions->addStretch();
-  exportButton = new QPushButton(q(localized("title_export")), cardBackground);
+  exportButton = new QPushButton(templatesQs(localized("title_export")), cardBackground);
   infoButton = new QToolButton(cardBackground);
   infoButton->setText("i");
-  infoButton->setToolTip(q(localized("title_operation_not_allowed")));
+  infoButton->setToolTip(templatesQs(localized("title_operation_not_allowed")));
   actions->addWidget(exportButton);
   actions->addWidget(infoButton);
   layout->addLayout(actions);
@@ -104,7 +104,7 @@ ExportTemplateCell::ExportTemplateCell(QWidget* parent) : QWidget(parent) {
 
   connect(exportButton, &QPushButton::clicked, this, [this] { send(onExport); });
   connect(infoButton, &QToolButton::clicked, this, [this] { send(onInfo); });
-  setMinimumWidth(scaled(240));
+  setMinimumWidth(templatesScaled(240));
 }
 
 void ExportTemplateCell::send(const std::function<void(const ExportTemplateViewModel&)>& to) {
@@ -113,17 +113,17 @@ void ExportTemplateCell::send(const std::function<void(const ExportTemplateViewM
 
 void ExportTemplateCell::configure(const ExportTemplateViewModel& t, ViewWorkflow w, bool selected,
                                    bool interaction) {
-  templateNameLabel->setText(q(t.name));
+  templateNameLabel->setText(templatesQs(t.name));
   const auto delivery = t.fileDeliveryOptions.fileDelivery;
-  const int icon = scaled(20);
+  const int icon = templatesScaled(20);
   if (t.fileFormat == SupportedExportFile::variousLocalizableDocument) {
-    primarySectionLabel->setText(q(deliveryName(delivery)));
+    primarySectionLabel->setText(templatesQs(deliveryName(delivery)));
     setIcon(primarySectionIcon, deliveryIconName(delivery), icon);
     secondarySectionContainer->hide();
   } else {
-    primarySectionLabel->setText(q(exportFormatName(t.fileFormat)));
+    primarySectionLabel->setText(templatesQs(exportFormatName(t.fileFormat)));
     setIcon(primarySectionIcon, exportFormatIconName(t.fileFormat), icon);
-    secondarySectionLabel->setText(q(deliveryName(delivery)));
+    secondarySectionLabel->setText(templatesQs(deliveryName(delivery)));
     secondarySectionContainer->show();
   }
   if (w == ViewWorkflow::integrationCreation) {
@@ -142,7 +142,7 @@ void ExportTemplateCell::configure(const ExportTemplateViewModel& t, ViewWorkflo
 }
 
 void ExportTemplateCell::setSelected(bool selected) {
-  setIcon(multiPurposeButton, selected ? "icon_selected_circle" : "icon_not_selected_circle", scaled(20));
+  setIcon(multiPurposeButton, selected ? "icon_selected_circle" : "icon_not_selected_circle", templatesScaled(20));
   multiPurposeButton->setProperty("selected", selected);
 }
 
@@ -150,13 +150,13 @@ QMenu* ExportTemplateCell::contextMenu() {
   auto* menu = new QMenu(this);
   menu->setObjectName("standard edit or delete menu");
   if (!interactionEnabled) {
-    menu->addAction(q(localized("common_inspect")), this, [this] { send(onEdit); });
+    menu->addAction(templatesQs(localized("common_inspect")), this, [this] { send(onEdit); });
     return menu;
   }
-  menu->addAction(q(localized("common_edit")), this, [this] { send(onEdit); });
-  menu->addAction(q(localized("common_delete")), this, [this] { send(onDelete); });
+  menu->addAction(templatesQs(localized("common_edit")), this, [this] { send(onEdit); });
+  menu->addAction(templatesQs(localized("common_delete")), this, [this] { send(onDelete); });
   if (viewModel && viewModel->fileDeliveryOptions.fileDelivery != ExportFileDelivery::gitRepository) {
-    menu->addAction(q(localized("export_files")), this, [this] { send(onExport); });
+    menu->addAction(templatesQs(localized("export_files")), this, [this] { send(onExport); });
   }
   return menu;
 }
@@ -191,8 +191,8 @@ void ExportTemplatesViewController::loadView() {
   scroll->setFrameShape(QFrame::NoFrame);
   auto* content = new QWidget;
   auto* layout = new QVBoxLayout(content);
-  const int inset = scaled(15);
-  layout->setContentsMargins(inset, inset, inset, scaled(150));
+  const int inset = templatesScaled(15);
+  layout->setContentsMargins(inset, inset, inset, templatesScaled(150));
   layout->setSpacing(inset);
   cardsLayout = new QGridLayout;
   cardsLayout->setSpacing(10);
@@ -206,14 +206,14 @@ QWidget* ExportTemplatesViewController::makeCreateNewCard(const CreateNewViewMod
   auto* card = new QPushButton;
   card->setObjectName("createNewCard");
   card->setCursor(Qt::PointingHandCursor);
-  card->setMinimumHeight(scaled(110));
+  card->setMinimumHeight(templatesScaled(110));
   card->setStyleSheet(
       "#createNewCard { border: 1px dashed #a0a0a0; border-radius: 8px; background: transparent; text-align: left;"
       " padding: 12px; }");
-  card->setText(q(model.addNewEntityTitle) + "\n" + q(model.addNewEntityDescription));
+  card->setText(templatesQs(model.addNewEntityTitle) + "\n" + templatesQs(model.addNewEntityDescription));
   if (hasAssetImage(model.addNewEntityIconName)) {
-    card->setIcon(QIcon(assetImage(model.addNewEntityIconName, scaled(32))));
-    card->setIconSize(QSize(scaled(32), scaled(32)));
+    card->setIcon(QIcon(assetImage(model.addNewEntityIconName, templatesScaled(32))));
+    card->setIconSize(QSize(templatesScaled(32), templatesScaled(32)));
   }
   const bool ephemeral = model.isEphemeral;
   std::weak_ptr<ExportTemplatesViewController> weak =

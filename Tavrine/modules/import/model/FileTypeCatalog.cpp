@@ -147,7 +147,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kMimeTyp
     {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", "org.openxmlformats.spreadsheetml.sheet"},
 }};
 
-std::string lowered(std::string_view text) {
+std::string catalogLowered(std::string_view text) {
   std::string out(text);
   for (auto& c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -200,7 +200,7 @@ bool conformsTo(std::string_view identifier, std::string_view parent) {
 }
 
 std::optional<std::string_view> preferredIdentifierForExtension(std::string_view extension) {
-  const auto ext = lowered(extension);
+  const auto ext = catalogLowered(extension);
   for (const auto& [e, identifier] : kExtensions) {
     if (e == ext) return identifier;
   }

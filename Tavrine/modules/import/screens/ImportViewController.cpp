@@ -35,7 +35,7 @@ using platform::strings::localized;
 
 namespace {
 
-QString l(const char* key) { return QString::fromStdString(localized(key)); }
+QString importText(const char* key) { return QString::fromStdString(localized(key)); }
 
 // Hands the drop area's files and browse requests to the screen.
 class DropReceiver : public ImportFileReceivingDelegate {
@@ -63,7 +63,7 @@ ImportViewController::ImportViewController(rx::SchedulerPtr genericScheduler, st
   documentPicker = [](QWidget* parent) {
     std::vector<std::string> out;
     const QStringList picked = QFileDialog::getOpenFileNames(
-        parent, l("title_import_files"), QString(),
+        parent, importText("title_import_files"), QString(),
         QStringLiteral("Localisation files (*.strings *.stringsdict *.xcstrings *.xml *.json *.csv *.xlsx *.xliff *.xlf "
                        "*.resw *.resx *.po *.pot *.txt *.plist);;All files (*)"));
     for (const QString& p : picked) out.push_back(p.toStdString());
@@ -103,7 +103,7 @@ void ImportViewController::loadView() {
   progressBar = new QProgressBar(progressPanel);
   progressBar->setRange(0, 0);  // the importer reports no fraction, only its phase
   progressBar->setTextVisible(false);
-  cancelImportButton = new QPushButton(l("common_cancel"), progressPanel);
+  cancelImportButton = new QPushButton(importText("common_cancel"), progressPanel);
   progressRow->addWidget(progressLabel);
   progressRow->addWidget(progressBar, 1);
   progressRow->addWidget(cancelImportButton);
@@ -125,7 +125,7 @@ void ImportViewController::setupViews() {
   addHelpButton();
   addCloseButton(true, true, true);
   QPushButton* primary = macStyleBottomBar->primaryButton;
-  primary->setText(l("title_import"));
+  primary->setText(importText("title_import"));
   primary->setEnabled(false);
   primary->show();
   connect(primary, &QPushButton::clicked, this, [this] { didSelectDone(); });
@@ -227,9 +227,9 @@ void ImportViewController::render(const ImportListSnapshot& snapshot) {
 
 void ImportViewController::showPhase(ImportPhase phase) {
   progressPanel->setVisible(phase != ImportPhase::idle);
-  progressLabel->setText(phase == ImportPhase::writing ? l("import_progress_writing") : l("import_progress_reading"));
+  progressLabel->setText(phase == ImportPhase::writing ? importText("import_progress_writing") : importText("import_progress_reading"));
   cancelImportButton->setEnabled(phase == ImportPhase::reading);
-  cancelImportButton->setToolTip(phase == ImportPhase::writing ? l("import_cancel_too_late") : QString());
+  cancelImportButton->setToolTip(phase == ImportPhase::writing ? importText("import_cancel_too_late") : QString());
   macStyleBottomBar->primaryButton->setEnabled(phase == ImportPhase::idle && importAdapter->validFormRelay.value().isFormValid);
   dropCell->setEnabled(phase == ImportPhase::idle);
   topRows->setEnabled(phase == ImportPhase::idle);

@@ -22,25 +22,25 @@ namespace tavrine {
 
 namespace rx = platform::rx;
 namespace ui = platform::ui;
-using S = KeyCreatedOrModifiedSection;
+using MS = KeyCreatedOrModifiedSection;
 
-ui::SectionLayout keyCreatedOrModifiedSectionLayout(S section, int width, bool horizontallyRegular) {
+ui::SectionLayout keyCreatedOrModifiedSectionLayout(MS section, int width, bool horizontallyRegular) {
   // The rows are those of the key-attribute screen: the same kinds, the same sizes.
   using K = KeyAttributesSection;
   switch (section) {
-    case S::languageScopeTitle: return keyAttributesSectionLayout(K::keySearchTitle, width, horizontallyRegular);
-    case S::keyCreatedDateTitle:
-    case S::keyCreatedByTitle: return keyAttributesSectionLayout(K::modifiedDateTitle, width, horizontallyRegular);
-    case S::languageFilteringMethods:
-    case S::keyCreatedDateMethods:
-    case S::keyCreatedByMethods: return keyAttributesSectionLayout(K::modifiedDateMethods, width, horizontallyRegular);
-    case S::languageOptions: {
+    case MS::languageScopeTitle: return keyAttributesSectionLayout(K::keySearchTitle, width, horizontallyRegular);
+    case MS::keyCreatedDateTitle:
+    case MS::keyCreatedByTitle: return keyAttributesSectionLayout(K::modifiedDateTitle, width, horizontallyRegular);
+    case MS::languageFilteringMethods:
+    case MS::keyCreatedDateMethods:
+    case MS::keyCreatedByMethods: return keyAttributesSectionLayout(K::modifiedDateMethods, width, horizontallyRegular);
+    case MS::languageOptions: {
       auto layout = ui::SectionLayout::tiles(scaledPoints(110), scaledPoints(50), 10);
       layout.contentInsets = {10, 15, 0, 15};
       return layout;
     }
-    case S::keyCreatedDateQuery: return keyAttributesSectionLayout(K::modifiedDateQuery, width, horizontallyRegular);
-    case S::keyCreatedByMembers: return keyAttributesSectionLayout(K::modifiedByOptions, width, horizontallyRegular);
+    case MS::keyCreatedDateQuery: return keyAttributesSectionLayout(K::modifiedDateQuery, width, horizontallyRegular);
+    case MS::keyCreatedByMembers: return keyAttributesSectionLayout(K::modifiedByOptions, width, horizontallyRegular);
   }
   return ui::SectionLayout::list(scaledPoints(45));
 }
@@ -55,9 +55,9 @@ class KeyCreatedOrModifiedViewController::CellDelegates : public FilteringScopeS
     if (!a) return;
     const bool dates = on == ApplyFilteringOn::keyCreatedDate || on == ApplyFilteringOn::keyModifiedDate ||
                        on == ApplyFilteringOn::translationCreatedDate || on == ApplyFilteringOn::translationModifiedDate;
-    a->didChooseMethod(method, on == ApplyFilteringOn::language ? S::languageFilteringMethods
-                               : dates                          ? S::keyCreatedDateMethods
-                                                                : S::keyCreatedByMethods);
+    a->didChooseMethod(method, on == ApplyFilteringOn::language ? MS::languageFilteringMethods
+                               : dates                          ? MS::keyCreatedDateMethods
+                                                                : MS::keyCreatedByMethods);
   }
   void didSelectDate(std::optional<Date> date) override {
     if (auto a = adapter_.lock()) a->didChooseDate(timestampOf(date));
@@ -66,8 +66,8 @@ class KeyCreatedOrModifiedViewController::CellDelegates : public FilteringScopeS
     auto a = adapter_.lock();
     if (!a) return;
     if (auto* language = entity.as<StatefulLanguage>()) {
-      for (int i = 0; i < a->numberOfItems(S::languageOptions); ++i) {
-        auto row = a->cellViewModel({S::languageOptions, i});
+      for (int i = 0; i < a->numberOfItems(MS::languageOptions); ++i) {
+        auto row = a->cellViewModel({MS::languageOptions, i});
         if (auto* l = std::get_if<ScopedLanguageRow>(&row); l && l->language.id == language->language.id)
           a->didTapLanguage(i);
       }
@@ -118,7 +118,7 @@ void KeyCreatedOrModifiedViewController::setupCollectionView() {
     // A section without rows (the languages of a key criterion) takes no room, and the
     // date then opens the screen.
     if (a->numberOfItems(*s) == 0) layout.contentInsets = {};
-    if (*s == S::keyCreatedDateTitle && !a->isTranslationPurpose()) layout.contentInsets.top = 0;
+    if (*s == MS::keyCreatedDateTitle && !a->isTranslationPurpose()) layout.contentInsets.top = 0;
     if (layout.kind == ui::SectionLayout::Kind::tiles)
       widenTilesToText(layout, *weakView, a->numberOfItems(*s), [&](int item) {
         const auto row = a->cellViewModel({*s, item});
@@ -134,7 +134,7 @@ void KeyCreatedOrModifiedViewController::setupCollectionView() {
                                                      const ui::AnyHashable&) -> ui::CollectionViewCell* {
     auto a = weakAdapter.lock();
     auto s = keyCreatedOrModifiedSection(path.section);
-    const KeyCreatedOrModifiedIndexPath at{s.value_or(S::languageScopeTitle), path.item};
+    const KeyCreatedOrModifiedIndexPath at{s.value_or(MS::languageScopeTitle), path.item};
     auto* cell = cv.dequeueReusableCell(a && s ? std::string(a->reuseIdentifier(at)) : "HeaderCCell", path);
     auto d = weakDelegates.lock();
     if (!a || !d || !s) return cell;
@@ -169,11 +169,11 @@ void KeyCreatedOrModifiedViewController::setupNavigationBar() {
   setupPanelNavigationBar(localizedTitle(keyModifiedViewPurpose), false);
 }
 
-void KeyCreatedOrModifiedViewController::reloadSections(const std::vector<S>& sections) {
+void KeyCreatedOrModifiedViewController::reloadSections(const std::vector<MS>& sections) {
   std::vector<int> raw;
-  for (S s : sections) raw.push_back(static_cast<int>(s));
+  for (MS s : sections) raw.push_back(static_cast<int>(s));
   const auto& a = *keyCreatedOrModifiedAdapter;
-  applyRowCounts(*mainCollectionView, a.numberOfSections(), [&](int s) { return a.numberOfItems(static_cast<S>(s)); }, raw);
+  applyRowCounts(*mainCollectionView, a.numberOfSections(), [&](int s) { return a.numberOfItems(static_cast<MS>(s)); }, raw);
 }
 
 void KeyCreatedOrModifiedViewController::showSelection(KeyCreatedOrModifiedIndexPath path, bool selected) {
@@ -184,7 +184,7 @@ void KeyCreatedOrModifiedViewController::configureBindings() {
   const auto main = rx::MainScheduler::instance();
   auto self = [weak = weakSelf()] { return std::static_pointer_cast<KeyCreatedOrModifiedViewController>(weak.lock()); };
   auto& a = *keyCreatedOrModifiedAdapter;
-  a.clearSectionsRelay.asObservable().observeOn(main).subscribe([self](const std::vector<S>& sections) {
+  a.clearSectionsRelay.asObservable().observeOn(main).subscribe([self](const std::vector<MS>& sections) {
     if (auto me = self()) me->reloadSections(sections);
   }).disposed(disposeBag);
   a.didIndicateToSelectDate.asObservable().observeOn(main).subscribe(

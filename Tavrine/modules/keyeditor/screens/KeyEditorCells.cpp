@@ -26,8 +26,8 @@ using platform::strings::localized;
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-QString text(const char* key) { return qs(localized(key)); }
+QString keyEditorCellsQs(const std::string& s) { return QString::fromStdString(s); }
+QString text(const char* key) { return keyEditorCellsQs(localized(key)); }
 
 bool isPendingWork(UserInteractionStatus s) {
   return s == UserInteractionStatus::pendingTranslation || s == UserInteractionStatus::pendingTask;
@@ -132,7 +132,7 @@ void TranslationDescriptionCell::configure(const TranslationDescriptionViewModel
   const bool editable = model.userInteractionStatus == UserInteractionStatus::interactionEnabled;
   {
     const QSignalBlocker quiet(descriptionText);
-    if (descriptionText->toPlainText() != qs(model.description.string)) descriptionText->setPlainText(qs(model.description.string));
+    if (descriptionText->toPlainText() != keyEditorCellsQs(model.description.string)) descriptionText->setPlainText(keyEditorCellsQs(model.description.string));
   }
   QTextOption option = descriptionText->document()->defaultTextOption();
   option.setAlignment((model.alignRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute);
@@ -193,7 +193,7 @@ void PluralSettingCell::prepareForReuse() {
 }
 
 void PluralSettingCell::configure(const PluralSettingsViewModel& model, std::weak_ptr<PluralSettingDelegate> d) {
-  pluralDescription->setText(qs(model.pluralDescription));
+  pluralDescription->setText(keyEditorCellsQs(model.pluralDescription));
   checkBox->setChecked(model.isPlural);
   const auto status = model.userInteractionStatus;
   if (isPendingWork(status)) {
@@ -333,11 +333,11 @@ void AutoTranslateCell::awakeFromNib() {
   autoTranslateInfo->setToolTip(text("title_auto_translation"));
   providerMenu = new QMenu(this);
   for (auto provider : {MachineTranslationProvider::google, MachineTranslationProvider::deepl, MachineTranslationProvider::chatgpt}) {
-    QAction* action = providerMenu->addAction(qs(std::string(shortName(provider))));
+    QAction* action = providerMenu->addAction(keyEditorCellsQs(std::string(shortName(provider))));
     action->setCheckable(true);
     action->setChecked(false);
     const std::string id(identity(provider));
-    action->setData(qs(id));
+    action->setData(keyEditorCellsQs(id));
     QPointer<AutoTranslateCell> self(this);
     connect(action, &QAction::triggered, this, [self, id] {
       if (self) self->didChooseProvider(id);
@@ -356,7 +356,7 @@ std::vector<QAction*> AutoTranslateCell::providerActions() const {
 void AutoTranslateCell::configure(MachineTranslationProvider selected, std::weak_ptr<AutoTranslateDelegate> d) {
   const std::string id(identity(selected));
   for (QAction* action : providerActions()) action->setChecked(action->data().toString().toStdString() == id);
-  providerSelectorButton->setText(qs(std::string(shortName(selected))));
+  providerSelectorButton->setText(keyEditorCellsQs(std::string(shortName(selected))));
   delegate = std::move(d);
 }
 
@@ -372,7 +372,7 @@ void AutoTranslateCell::didChooseProvider(const std::string& identifier) {
   for (const auto& entry : CodedEnumTable<MachineTranslationProvider>::cases) {
     if (std::string(providerId(entry.value)) != identifier) continue;
     if (auto d = delegate.lock()) d->didSelectMachineTranslationProvider(entry.value);
-    providerSelectorButton->setText(qs(std::string(shortName(entry.value))));
+    providerSelectorButton->setText(keyEditorCellsQs(std::string(shortName(entry.value))));
     for (QAction* action : providerActions()) action->setChecked(action->data().toString().toStdString() == identifier);
     return;
   }
@@ -425,8 +425,8 @@ void CustomAttributesCell::prepareForReuse() {
 void CustomAttributesCell::configure(const CustomAttributesViewModel& model, std::weak_ptr<CustomAttributesDelegate> d) {
   const bool editable = model.userInteractionStatus == UserInteractionStatus::interactionEnabled;
   // A field being typed in keeps its caret: only other texts are replaced.
-  if (keyTextField->text() != qs(model.key)) keyTextField->setText(qs(model.key));
-  if (valueTextField->text() != qs(model.value)) valueTextField->setText(qs(model.value));
+  if (keyTextField->text() != keyEditorCellsQs(model.key)) keyTextField->setText(keyEditorCellsQs(model.key));
+  if (valueTextField->text() != keyEditorCellsQs(model.value)) valueTextField->setText(keyEditorCellsQs(model.value));
   keyTextField->setEnabled(editable && !model.isRequired);
   valueTextField->setEnabled(editable);
   if (model.isRequired) {

@@ -31,7 +31,7 @@ using platform::strings::localized;
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString keyParentViewControllerQs(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr std::array<const char*, 5> kPageTooltips{
     "tooltip_manage_localizable_content", "tooltip_add_tags_platforms_milestones", "tooltip_configure_advanced_settings",
@@ -44,7 +44,7 @@ class UnavailablePage : public BaseViewController {
 
  protected:
   void loadView() override {
-    auto* label = new QLabel(qs(localized("not_available")));
+    auto* label = new QLabel(keyParentViewControllerQs(localized("not_available")));
     label->setAlignment(Qt::AlignCenter);
     label->setEnabled(false);
     setView(label);
@@ -90,7 +90,7 @@ void KeyParentViewController::setupViews() {
   pageControl->configure({UpdateKeyPage::basics, UpdateKeyPage::tags, UpdateKeyPage::advanced, UpdateKeyPage::screenshots,
                           UpdateKeyPage::conversation});
   for (int i = 0; i < static_cast<int>(kPageTooltips.size()); ++i)
-    if (auto* button = pageControl->segmentedControl->segmentButton(i)) button->setToolTip(qs(localized(kPageTooltips[i])));
+    if (auto* button = pageControl->segmentedControl->segmentButton(i)) button->setToolTip(keyParentViewControllerQs(localized(kPageTooltips[i])));
   pageControl->delegate = std::shared_ptr<UpdateKeyPageDelegate>(weakSelf().lock(), this);
   // The key list's actions, for the list that opened this editor in its own window.
   if (toolbarReactor.lock()) {
@@ -98,7 +98,7 @@ void KeyParentViewController::setupViews() {
       auto* b = new QToolButton(pageControlContainer);
       b->setObjectName(name);
       b->setIcon(platform::ui::symbolIcon(symbol));
-      b->setToolTip(qs(localized(tip)));
+      b->setToolTip(keyParentViewControllerQs(localized(tip)));
       b->setAccessibleName(b->toolTip());
       b->setAutoRaise(true);
       connect(b, &QToolButton::clicked, b, [weak, action, b] {
@@ -125,8 +125,8 @@ void KeyParentViewController::setupViews() {
     auto button = [&](const char* name, const char* tip, auto action) {
       auto* b = new QToolButton(pageControlContainer);
       b->setObjectName(name);
-      b->setText(qs(localized(tip)));
-      b->setToolTip(qs(localized(tip)));
+      b->setText(keyParentViewControllerQs(localized(tip)));
+      b->setToolTip(keyParentViewControllerQs(localized(tip)));
       b->setEnabled(false);
       connect(b, &QToolButton::clicked, b, [weak, action] {
         if (auto self = weak.lock()) ((*self).*action)(nullptr);

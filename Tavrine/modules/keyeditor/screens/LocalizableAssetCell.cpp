@@ -31,7 +31,7 @@ using platform::strings::localized;
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString localizableAssetCellQs(const std::string& s) { return QString::fromStdString(s); }
 
 
 std::vector<std::string> localFiles(const QMimeData* mime) {
@@ -50,7 +50,7 @@ std::vector<DroppedFileHandle> readableDocuments(const std::vector<std::string>&
   for (const auto& path : paths) {
     const SupportedFileUti type = identifier.identifyDocumentType(FileTypeQuery{FileTypeQuery::extensionOf(path), std::nullopt});
     if (type == SupportedFileUti::unsupported) continue;
-    const QFileInfo info(qs(path));
+    const QFileInfo info(localizableAssetCellQs(path));
     if (!info.isFile() || static_cast<std::size_t>(info.size()) > LocalizableAssetCell::maxFileBytes) continue;
     QFile file(info.filePath());
     if (!file.open(QIODevice::ReadOnly)) continue;
@@ -62,7 +62,7 @@ std::vector<DroppedFileHandle> readableDocuments(const std::vector<std::string>&
 }
 
 void saveFileCopy(BaseViewController& screen, const std::string& path) {
-  const QString source = qs(path);
+  const QString source = localizableAssetCellQs(path);
   const QString target = QFileDialog::getSaveFileName(screen.view(), {}, QFileInfo(source).fileName());
   if (target.isEmpty()) return;
   QFile::remove(target);
@@ -118,7 +118,7 @@ void LocalizableAssetCell::buildLayout() {
   deleteButton = new QToolButton(deleteButtonStack);
   deleteButton->setObjectName("removeAssetFile");
   deleteButton->setIcon(platform::ui::symbolIcon("trash"));
-  deleteButton->setToolTip(qs(localized("common_delete")));
+  deleteButton->setToolTip(localizableAssetCellQs(localized("common_delete")));
   deleteButton->setAutoRaise(true);
   deleteRow->addWidget(deleteButton);
   row->addWidget(deleteButtonStack, 0, Qt::AlignVCenter);
@@ -135,9 +135,9 @@ void LocalizableAssetCell::buildLayout() {
 
 void LocalizableAssetCell::awakeFromNib() {
   BaseCollectionViewCell::awakeFromNib();
-  topLanguageLabel->setText(qs(localized("base_document")));
-  browseFilesButton->setText(qs(localized("title_browse")));
-  dragAndDropAreaDescription->setText(qs(localized("asset_drag_area_description")));
+  topLanguageLabel->setText(localizableAssetCellQs(localized("base_document")));
+  browseFilesButton->setText(localizableAssetCellQs(localized("title_browse")));
+  dragAndDropAreaDescription->setText(localizableAssetCellQs(localized("asset_drag_area_description")));
   dropStatus->clear();
   connect(browseFilesButton, &QPushButton::clicked, this, [this] { browseForFile(); });
   connect(deleteButton, &QToolButton::clicked, this, [this] { removeFile(); });
@@ -169,7 +169,7 @@ void LocalizableAssetCell::configure(const std::string& keyId, const Translation
     deleteButtonStack->setVisible(!locked());
   }
   translationStatusContainer->setVisible(showsTranslationStatus);
-  topLanguageLabel->setText(qs(value.language.get().localizedNameAndCountry));
+  topLanguageLabel->setText(localizableAssetCellQs(value.language.get().localizedNameAndCountry));
   // Drops only while the value may change.
   setAcceptDrops(!locked());
   translationStatus->setPixmap(value.translationStatus ? statusDot(value.translationStatus->statusColor, 20)
@@ -186,9 +186,9 @@ void LocalizableAssetCell::showDropArea(UserInteractionStatus status) {
 }
 
 void LocalizableAssetCell::showFile(const std::string& name, SupportedFileUti, bool asLink) {
-  const QString text = qs(name).toHtmlEscaped();
+  const QString text = localizableAssetCellQs(name).toHtmlEscaped();
   fileNameLink->setTextFormat(asLink ? Qt::RichText : Qt::PlainText);
-  fileNameLink->setText(asLink ? QStringLiteral("<a href=\"#\">%1</a>").arg(text) : qs(name));
+  fileNameLink->setText(asLink ? QStringLiteral("<a href=\"#\">%1</a>").arg(text) : localizableAssetCellQs(name));
   fileNameAndTypeStack->show();
   dragAndDropOrBrowseStack->hide();
 }

@@ -29,7 +29,7 @@ std::string termLinkPrefix() { return std::string(TranslationValueHighlighterImp
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString translationValueCellQs(const std::string& s) { return QString::fromStdString(s); }
 
 bool isLockingStatus(UserInteractionStatus status) {
   return status != UserInteractionStatus::interactionEnabled &&
@@ -48,7 +48,7 @@ QLabel* wrappingLabel(QWidget* parent) {
 
 void setAttributed(QLabel& label, const std::optional<AttributedText>& text) {
   label.setVisible(text.has_value());
-  label.setText(text ? qs(text->string) : QString());
+  label.setText(text ? translationValueCellQs(text->string) : QString());
 }
 
 }  // namespace
@@ -253,8 +253,8 @@ void TranslationValueCell::configure(const std::string& keyId, const Translation
   _uiState = state;
   _key = keyId;
   textHeight = measuredTextHeight();
-  translationText->setProperty("valueId", qs(value.id()));
-  translationText->setObjectName(qs("translationText:" + value.id()));
+  translationText->setProperty("valueId", translationValueCellQs(value.id()));
+  translationText->setObjectName(translationValueCellQs("translationText:" + value.id()));
   translationText->updateGeometry();
 }
 
@@ -262,16 +262,16 @@ void TranslationValueCell::configureForSingular(const TranslationValueViewModel&
   configuredForSingular = true;
   pluralLanguageLabelContainer->hide();
   translationLabelContainer->setFixedWidth(scaledPoints(120));
-  translationLabel->setText(qs(value.language->localizedNameAndCountry));
+  translationLabel->setText(translationValueCellQs(value.language->localizedNameAndCountry));
 }
 
 void TranslationValueCell::configureForPlural(const TranslationValueViewModel& value) {
   configuredForSingular = false;
   translationLabelContainer->setFixedWidth(scaledPoints(90));
-  translationLabel->setText(qs(localized("plural_" + std::string(toRaw(value.pluralForm)))));
+  translationLabel->setText(translationValueCellQs(localized("plural_" + std::string(toRaw(value.pluralForm)))));
   const auto forms = pluralForms(value.language.get());
   if (!forms.empty() && forms.front() == value.pluralForm) {
-    pluralLanguageLabel->setText(qs(value.language->localizedNameAndCountry));
+    pluralLanguageLabel->setText(translationValueCellQs(value.language->localizedNameAndCountry));
     pluralLanguageLabelContainer->show();
   } else {
     pluralLanguageLabel->clear();
@@ -298,10 +298,10 @@ void TranslationValueCell::applyDirection(bool rightToLeft) {
 
 void TranslationValueCell::updateStatusIcon() {
   QColor color = editorColor("color_no_translation_status", QApplication::palette().color(QPalette::Mid));
-  QString tip = qs(localized("common_none"));
+  QString tip = translationValueCellQs(localized("common_none"));
   if (_viewModel && _viewModel->translationStatus) {
     color = toColor(_viewModel->translationStatus->statusColor);
-    tip = qs(_viewModel->translationStatus->name);
+    tip = translationValueCellQs(_viewModel->translationStatus->name);
   }
   translationStatus->setPixmap(statusDot(color, 20));
   translationStatusContainer->setToolTip(tip);
@@ -311,8 +311,8 @@ void TranslationValueCell::showNotification(const TranslationNotificationViewMod
   setAttributed(*characterCountLabel, n.characterCountInfo);
   setAttributed(*termErrorLabel, n.termsErrorInfo);
   if (n.completeTaskInstructions) {
-    taskNotificationsLabel->setText(qs(n.completeTaskInstructions->string));
-    if (n.taskButtonTitle) taskCompleteActionButton->setText(qs(*n.taskButtonTitle));
+    taskNotificationsLabel->setText(translationValueCellQs(n.completeTaskInstructions->string));
+    if (n.taskButtonTitle) taskCompleteActionButton->setText(translationValueCellQs(*n.taskButtonTitle));
     taskNotificationContainer->show();
   } else {
     taskNotificationContainer->hide();
@@ -413,7 +413,7 @@ void BaseTranslationValueCell::buildLayout() {
 
 void BaseTranslationValueCell::awakeFromNib() {
   BaseCollectionViewCell::awakeFromNib();
-  languageLabel->setText(qs(localized("base_value")));
+  languageLabel->setText(translationValueCellQs(localized("base_value")));
   connect(translationText, &GrowingTextView::textChanged, this, [this] { textViewDidChange(); });
   connect(translationText, &GrowingTextView::focusEntered, this, [this] { textViewShouldBeginEditing(); });
 }

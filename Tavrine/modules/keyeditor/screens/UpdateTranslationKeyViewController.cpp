@@ -52,7 +52,7 @@ using S = UpdateTranslationSection;
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString updateTranslationKeyViewControllerQs(const std::string& s) { return QString::fromStdString(s); }
 
 // A row kind the screen does not draw.
 class EmptyRow : public BaseCollectionViewCell {
@@ -164,12 +164,12 @@ std::string cardText(const ui::AnyHashable& item) {
 }
 
 template <typename Cell>
-void registerCell(ui::CollectionView& view, const char* id) {
+void registerUpdateKeyCell(ui::CollectionView& view, const char* id) {
   view.registerCell(id, [] { return loadCellFromNib<Cell>(); });
 }
 
-// The reuse identifiers the screen draws; every other row is drawn empty.
-bool drawn(const std::string& id) {
+// The reuse identifiers the screen draws; every other row is updateKeyDrawn empty.
+bool updateKeyDrawn(const std::string& id) {
   static const std::set<std::string> ids{"TranslationKeyNameCell", "TranslationValueCell", "HeaderCCell",
                                          "PaddedHeaderCCell",      "SeparatorCCell",       "FooterCCell",
                                          "EntityDeleteCCell",      "MiniAddAnotherCell",
@@ -222,35 +222,35 @@ void UpdateTranslationKeyViewController::setupViews() {
 
 void UpdateTranslationKeyViewController::configureCollectionView() {
   ui::CollectionView& list = *mainView;
-  registerCell<TranslationKeyNameCell>(list, "TranslationKeyNameCell");
-  registerCell<KeySegmentCell>(list, "KeySegmentCell");
-  registerCell<TranslationDescriptionCell>(list, "TranslationDescriptionCell");
-  registerCell<PluralSettingCell>(list, "PluralSettingCell");
-  registerCell<CharacterLimitCell>(list, "CharacterLimitCell");
-  registerCell<AutoTranslateCell>(list, "AutoTranslateCell");
-  registerCell<CustomAttributesCell>(list, "CustomAttributesCell");
-  registerCell<CustomAttributesHeaderCell>(list, "CustomAttributesHeaderCell");
-  registerCell<TranslationValueCell>(list, "TranslationValueCell");
-  registerCell<LocalizableAssetCell>(list, "LocalizableAssetCell");
-  registerCell<HeaderCCell>(list, "HeaderCCell");
-  registerCell<PaddedHeaderCCell>(list, "PaddedHeaderCCell");
-  registerCell<SeparatorCCell>(list, "SeparatorCCell");
-  registerCell<FooterCCell>(list, "FooterCCell");
-  registerCell<EntityDeleteCCell>(list, "EntityDeleteCCell");
-  registerCell<MiniAddAnotherCell>(list, "MiniAddAnotherCell");
-  registerCell<PlatformCell>(list, "PlatformCell");
-  registerCell<TagCell>(list, "TagCell");
-  registerCell<FeatureCell>(list, "FeatureCell");
-  registerCell<MilestoneCell>(list, "MilestoneCell");
-  registerCell<RadioButtonCCell>(list, "RadioButtonCCell");
-  registerCell<EmptyRow>(list, "EmptyRow");
+  registerUpdateKeyCell<TranslationKeyNameCell>(list, "TranslationKeyNameCell");
+  registerUpdateKeyCell<KeySegmentCell>(list, "KeySegmentCell");
+  registerUpdateKeyCell<TranslationDescriptionCell>(list, "TranslationDescriptionCell");
+  registerUpdateKeyCell<PluralSettingCell>(list, "PluralSettingCell");
+  registerUpdateKeyCell<CharacterLimitCell>(list, "CharacterLimitCell");
+  registerUpdateKeyCell<AutoTranslateCell>(list, "AutoTranslateCell");
+  registerUpdateKeyCell<CustomAttributesCell>(list, "CustomAttributesCell");
+  registerUpdateKeyCell<CustomAttributesHeaderCell>(list, "CustomAttributesHeaderCell");
+  registerUpdateKeyCell<TranslationValueCell>(list, "TranslationValueCell");
+  registerUpdateKeyCell<LocalizableAssetCell>(list, "LocalizableAssetCell");
+  registerUpdateKeyCell<HeaderCCell>(list, "HeaderCCell");
+  registerUpdateKeyCell<PaddedHeaderCCell>(list, "PaddedHeaderCCell");
+  registerUpdateKeyCell<SeparatorCCell>(list, "SeparatorCCell");
+  registerUpdateKeyCell<FooterCCell>(list, "FooterCCell");
+  registerUpdateKeyCell<EntityDeleteCCell>(list, "EntityDeleteCCell");
+  registerUpdateKeyCell<MiniAddAnotherCell>(list, "MiniAddAnotherCell");
+  registerUpdateKeyCell<PlatformCell>(list, "PlatformCell");
+  registerUpdateKeyCell<TagCell>(list, "TagCell");
+  registerUpdateKeyCell<FeatureCell>(list, "FeatureCell");
+  registerUpdateKeyCell<MilestoneCell>(list, "MilestoneCell");
+  registerUpdateKeyCell<RadioButtonCCell>(list, "RadioButtonCCell");
+  registerUpdateKeyCell<EmptyRow>(list, "EmptyRow");
   std::weak_ptr<UpdateTranslationKeyAdapter> weak = updateKeyAdapter;
   auto addRows = std::make_shared<AddRowRelay>(weak);
   list.setCellProvider([weak, addRows](ui::CollectionView& view, ui::IndexPath path, const ui::AnyHashable& item) -> ui::CollectionViewCell* {
     auto adapter = weak.lock();
     if (!adapter) return nullptr;
     std::string id = adapter->reuseIdentifier(path);
-    if (!drawn(id)) return view.dequeueReusableCell("EmptyRow", path);
+    if (!updateKeyDrawn(id)) return view.dequeueReusableCell("EmptyRow", path);
     auto* cell = view.dequeueReusableCell(id, path);
     ScreenCellSink sink(cell, addRows);
     adapter->configureCell(id, adapter->cellItem(path, item), sink);
@@ -447,7 +447,7 @@ void UpdateTranslationKeyViewController::presentStatusSelection(const Translatio
 }
 
 void UpdateTranslationKeyViewController::browseForFiles(const std::string& localeId) {
-  const QStringList picked = chooseFiles ? chooseFiles() : QFileDialog::getOpenFileNames(view(), qs(localized("title_browse")));
+  const QStringList picked = chooseFiles ? chooseFiles() : QFileDialog::getOpenFileNames(view(), updateTranslationKeyViewControllerQs(localized("title_browse")));
   std::vector<std::string> paths;
   for (const QString& p : picked) paths.push_back(p.toStdString());
   const auto files = readableDocuments(paths);
@@ -462,8 +462,8 @@ void UpdateTranslationKeyViewController::browseForFiles(const std::string& local
 void UpdateTranslationKeyViewController::exportFile(const std::string& path) { saveFileCopy(*this, path); }
 
 void UpdateTranslationKeyViewController::openStoredFile(const LocalizableContentViewModel& content) {
-  if (content.localUrl && QFileInfo::exists(qs(*content.localUrl))) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(qs(*content.localUrl)));
+  if (content.localUrl && QFileInfo::exists(updateTranslationKeyViewControllerQs(*content.localUrl))) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(updateTranslationKeyViewControllerQs(*content.localUrl)));
     return;
   }
   showErrorAlert(*this, std::make_exception_ptr(TavrineError::errorWhileDownloadingData()));

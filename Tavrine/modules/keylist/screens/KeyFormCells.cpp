@@ -22,7 +22,7 @@ namespace tavrine {
 
 namespace {
 
-QString localizedText(const char* key) { return QString::fromStdString(platform::strings::localized(key)); }
+QString formCellText(const char* key) { return QString::fromStdString(platform::strings::localized(key)); }
 
 constexpr UpdateKeyPage kPages[] = {UpdateKeyPage::basics, UpdateKeyPage::tags, UpdateKeyPage::advanced,
                                     UpdateKeyPage::screenshots, UpdateKeyPage::conversation};
@@ -48,7 +48,7 @@ void TranslationKeyNameCell::buildLayout() {
   row->addWidget(staticKeyNameLabel, 1);
   copyToClipboardButton = new QToolButton(this);
   copyToClipboardButton->setIcon(platform::ui::symbolIcon("doc.on.clipboard"));
-  copyToClipboardButton->setToolTip(localizedText("title_copy"));
+  copyToClipboardButton->setToolTip(formCellText("title_copy"));
   copyToClipboardButton->setAutoRaise(true);
   row->addWidget(copyToClipboardButton);
   additionalInfo = new QToolButton(this);
@@ -79,7 +79,7 @@ void TranslationKeyNameCell::awakeFromNib() {
 QMenu* TranslationKeyNameCell::makeCopyMenu(QWidget* parent) {
   auto* menu = new QMenu(parent);
   menu->setObjectName("copy key name");
-  auto* copy = menu->addAction(localizedText("title_copy"));
+  auto* copy = menu->addAction(formCellText("title_copy"));
   copy->setShortcut(QKeySequence::Copy);
   connect(copy, &QAction::triggered, this, [this] { didRightClickCopyFromContextMenu(); });
   return menu;

@@ -18,7 +18,7 @@ namespace tavrine {
 
 namespace {
 
-bool isAscii(std::string_view text) {
+bool isAsciiWord(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
@@ -106,7 +106,7 @@ SearchWord::SearchWord(std::string_view word) : word_(word), folded_(std::make_u
   folded_->word = fromUtf8(word);
   folded_->word.foldCase(folded_->options);
   // I and i fold apart in Turkish, so only the full fold is right there.
-  if (!word.empty() && isAscii(word) && folded_->options == U_FOLD_CASE_DEFAULT) {
+  if (!word.empty() && isAsciiWord(word) && folded_->options == U_FOLD_CASE_DEFAULT) {
     asciiLower_.resize(word.size());
     std::transform(word.begin(), word.end(), asciiLower_.begin(), lowerAscii);
     const std::size_t m = asciiLower_.size();
@@ -184,7 +184,7 @@ bool hasMoreThanOneCharacter(std::string_view text) {
 
 std::optional<TextRange> firstLooseMatch(std::string_view text, std::string_view word) {
   if (word.empty() || text.empty()) return std::nullopt;
-  if (isAscii(text) && isAscii(word)) {
+  if (isAsciiWord(text) && isAsciiWord(word)) {
     std::string lower(word);
     std::transform(lower.begin(), lower.end(), lower.begin(), lowerAscii);
     const std::size_t at = findAsciiInsensitive(text, lower);
