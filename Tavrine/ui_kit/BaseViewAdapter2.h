@@ -35,6 +35,7 @@
 #include "Tavrine/ui_kit/EntityInteractionDelegate2.h"
 #include "Tavrine/ui_kit/FilteringMethodDelegate.h"
 #include "Tavrine/ui_kit/ListFilterControls.h"
+#include "Tavrine/ui_kit/ListScope.h"
 #include "Tavrine/ui_kit/ListAdapterServices.h"
 #include "Tavrine/ui_kit/LoadingMessage.h"
 #include "Tavrine/ui_kit/CreateEntityAdapter.h"
@@ -508,64 +509,24 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
   }
 
   // The signed-in user with the membership signal, then the scope: all on the network
-  // scheduler, so the latest values need no lock.
+  // scheduler, so the state they set needs no lock.
   void bindUserAndScope() {
-    struct Latest {
-      std::optional<UserViewModel> user;
-      std::optional<bool> ready;
-      std::optional<OrganizationViewModel> org;
-      std::optional<ProjectViewModel> project;
-      std::optional<std::map<std::string, OrganizationViewModel>> orgs;
-      std::optional<std::map<std::string, std::vector<ProjectViewModel>>> projects;
-      platform::rx::SerialDisposable scope;
-    };
-    auto latest = std::make_shared<Latest>();
     auto weak = this->weak_from_this();
-    auto userChanged = [weak, latest] {
+    ListScopeHooks hooks;
+    hooks.setSignedInUser = [weak](const UserViewModel& user) {
       auto self = weak.lock();
-      if (!self || !latest->user || !latest->ready) return;
-      self->signedInUser = *latest->user;
-      self->bindScope(latest);
+      if (!self) return false;
+      self->signedInUser = user;
+      return true;
     };
-    userSettingsProvider->signedInUser()
-        .observeOn(networkScheduler)
-        .subscribe([latest, userChanged](const UserViewModel& u) {
-          latest->user = u;
-          userChanged();
-        })
-        .disposed(disposeBag);
-    permissionResolver->membershipReady()
-        .observeOn(networkScheduler)
-        .subscribe([latest, userChanged](bool ready) {
-          latest->ready = ready;
-          userChanged();
-        })
-        .disposed(disposeBag);
-  }
-
-  template <typename Latest>
-  void bindScope(const std::shared_ptr<Latest>& latest) {
-    auto weak = this->weak_from_this();
-    latest->org.reset();
-    latest->project.reset();
-    latest->orgs.reset();
-    latest->projects.reset();
-    auto scopeChanged = [weak, latest] {
+    hooks.deeplink = [weak]() -> std::optional<std::pair<std::string, std::string>> {
+      auto self = weak.lock();
+      if (!self || !self->deeplinkedOrgId || !self->deeplinkedProjectId) return std::nullopt;
+      return std::pair{*self->deeplinkedOrgId, *self->deeplinkedProjectId};
+    };
+    hooks.scopeChanged = [weak](const OrganizationViewModel& org, const ProjectViewModel& project) {
       auto self = weak.lock();
       if (!self) return;
-      OrganizationViewModel org;
-      ProjectViewModel project;
-      if (self->deeplinkedOrgId && self->deeplinkedProjectId) {
-        if (!latest->orgs || !latest->projects) return;
-        if (auto it = latest->orgs->find(*self->deeplinkedOrgId); it != latest->orgs->end()) org = it->second;
-        if (auto it = latest->projects->find(org.id); it != latest->projects->end())
-          for (const auto& p : it->second)
-            if (p.id == *self->deeplinkedProjectId) project = p;
-      } else {
-        if (!latest->org || !latest->project) return;
-        org = *latest->org;
-        project = *latest->project;
-      }
       self->currentOrg = org;
       self->currentProject = project;
       auto permissions = self->resolvePermissions(org.id, project);
@@ -573,31 +534,7 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
       self->validateForm();
       self->userPermissionsRelay.accept(permissions);
     };
-    auto bag = std::make_shared<platform::rx::CompositeDisposable>();
-    if (deeplinkedOrgId && deeplinkedProjectId) {
-      bag->add(userSettingsProvider->organizationsById().observeOn(networkScheduler).subscribe(
-          [latest, scopeChanged](const auto& m) {
-            latest->orgs = m;
-            scopeChanged();
-          }));
-      bag->add(userSettingsProvider->projectsByOrganizationId().observeOn(networkScheduler).subscribe(
-          [latest, scopeChanged](const auto& m) {
-            latest->projects = m;
-            scopeChanged();
-          }));
-    } else {
-      bag->add(userSettingsProvider->selectedOrganization().observeOn(networkScheduler).subscribe(
-          [latest, scopeChanged](const OrganizationViewModel& o) {
-            latest->org = o;
-            scopeChanged();
-          }));
-      bag->add(userSettingsProvider->selectedProject().observeOn(networkScheduler).subscribe(
-          [latest, scopeChanged](const ProjectViewModel& p) {
-            latest->project = p;
-            scopeChanged();
-          }));
-    }
-    latest->scope.set(bag->asDisposable());
+    bindListScope(userSettingsProvider, permissionResolver, networkScheduler, std::move(hooks), disposeBag);
   }
 };
 

@@ -39,6 +39,7 @@
 #include "Tavrine/ui_kit/ViewPurpose.h"
 #include "Tavrine/ui_kit/ViewSection.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"
+#include "Tavrine/ui_kit/forms/FormScope.h"
 #include "Tavrine/ui_kit/forms/FormSupport.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/DisposeBag.h"
@@ -196,12 +197,12 @@ class BaseCreateEntityAdapter : public CreateEntityAdapter,
               [](Self& s, const std::pair<Section, bool>& r) { s.reloadSections({r.first}, r.second); });
     bindPermissionChain(weak);
     onGeneric(viewRestorationRelay, [](Self& s, bool) { s.viewDidRestore(); });
-    platform::rx::combineLatest(formReadySubject.asObservable(), activeTransactionModeRelay.asObservable())
-        .observeOn(networkScheduler)
-        .subscribe([weak](const std::tuple<platform::rx::Unit, TransactionMode>& latest) {
-          if (auto self = weak.lock()) self->updateDeletability(std::get<1>(latest));
-        })
-        .disposed(disposeBag);
+    bindFormTransactionMode(
+        formReadySubject.asObservable(), activeTransactionModeRelay.asObservable(), networkScheduler,
+        [weak](TransactionMode mode) {
+          if (auto self = weak.lock()) self->updateDeletability(mode);
+        },
+        disposeBag);
   }
 
   // Ends every subscription early and lets go of the data sources.
@@ -396,34 +397,25 @@ class BaseCreateEntityAdapter : public CreateEntityAdapter,
 
  private:
   void bindPermissionChain(const std::weak_ptr<Self>& weak) {
-    using platform::rx::Observable;
-    using Scope = std::tuple<OrganizationViewModel, ProjectViewModel>;
-    platform::rx::combineLatest(userSettingsProvider->signedInUser(), permissionResolver->membershipReady())
-        .observeOn(networkScheduler)
-        .doOnNext([weak](const std::tuple<UserViewModel, bool>& pair) {
-          if (auto self = weak.lock()) self->setSignedInUser(std::get<0>(pair));
-        })
-        .flatMapLatest([weak](const std::tuple<UserViewModel, bool>&) -> Observable<Scope> {
-          auto self = weak.lock();
-          if (!self) return Observable<Scope>::empty();
-          return platform::rx::combineLatest(self->userSettingsProvider->selectedOrganization(),
-                                             self->userSettingsProvider->selectedProject())
-              .observeOn(self->networkScheduler);
-        })
-        .compactMap([weak](const Scope& scope) -> std::optional<PermissionAwareEntity> {
-          auto self = weak.lock();
-          if (!self) return std::nullopt;
-          self->setCurrentProject(std::get<1>(scope));
-          self->setCurrentOrg(std::get<0>(scope));
-          auto evaluation = self->resolvePermissions(std::get<0>(scope), std::get<1>(scope));
-          self->formReadySubject.onNext(platform::rx::Unit{});
-          self->validateForm();
-          return evaluation;
-        })
-        .subscribe([weak](const PermissionAwareEntity& evaluation) {
-          if (auto self = weak.lock()) self->userPermissionsRelay.accept(evaluation);
-        })
-        .disposed(disposeBag);
+    FormScopeHooks hooks;
+    hooks.setSignedInUser = [weak](const UserViewModel& user) {
+      if (auto self = weak.lock()) self->setSignedInUser(user);
+    };
+    hooks.evaluate = [weak](const OrganizationViewModel& org,
+                            const ProjectViewModel& project) -> std::optional<PermissionAwareEntity> {
+      auto self = weak.lock();
+      if (!self) return std::nullopt;
+      self->setCurrentProject(project);
+      self->setCurrentOrg(org);
+      auto evaluation = self->resolvePermissions(org, project);
+      self->formReadySubject.onNext(platform::rx::Unit{});
+      self->validateForm();
+      return evaluation;
+    };
+    hooks.publish = [weak](const PermissionAwareEntity& evaluation) {
+      if (auto self = weak.lock()) self->userPermissionsRelay.accept(evaluation);
+    };
+    bindFormScope(weak, userSettingsProvider, permissionResolver, networkScheduler, std::move(hooks), disposeBag);
   }
 
   void updateDeletability(TransactionMode mode) {
