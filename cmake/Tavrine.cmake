@@ -32,24 +32,44 @@ if(TAVRINE_SANITIZE)
   endif()
 endif()
 
-# tavrine_add_library(name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# tavrine_test_code(target): code that only the tests run is compiled at -O1 in
+# optimised builds. The compiler's front end costs the same either way, but -O2's
+# inlining of the tests' template-heavy bodies roughly doubles the rest, and the
+# tests are half of what a build compiles. The program's own code keeps -O2.
+function(tavrine_test_code target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+endfunction()
+
+# tavrine_add_library(name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [NO_UNITY])
 # A static library whose headers are included from the repository root,
 # e.g. #include "platform/rx/Observable.h".
+# Its sources are compiled eight at a time in one translation unit: the headers
+# they share (most of a file's cost) are then read once a batch. Names in
+# anonymous namespaces must therefore differ between the files of a library;
+# NO_UNITY compiles the files one by one.
 function(tavrine_add_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(A "NO_UNITY" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+  if(NOT A_NO_UNITY)
+    tavrine_unity_build(${name} 8)
+  endif()
 endfunction()
 
-# tavrine_unity_build(target): compiles the target's sources as one translation
-# unit, so that headers and template instances the files share are compiled once.
-# Names in anonymous namespaces must then differ between its files.
+# tavrine_unity_build(target [batch]): compiles the target's sources as one
+# translation unit (or one a batch of that many files), so that headers and
+# template instances the files share are compiled once. Names in anonymous
+# namespaces must then differ between its files.
 function(tavrine_unity_build target)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  set(_batch 0)
+  if(ARGC GREATER 1)
+    set(_batch ${ARGV1})
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${_batch})
   # The files of a unity unit are included, so GCC takes them for headers and
   # warns about types in anonymous namespaces; in a .cpp that is intended.
-  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 # tavrine_add_tests(name SOURCES ... LIBS ... [LABELS ...] [QT] [TIMEOUT s] [NO_UNITY])
@@ -74,6 +94,7 @@ function(tavrine_add_tests name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} ${_main} GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  tavrine_test_code(${name})
   if(NOT A_NO_UNITY)
     tavrine_unity_build(${name})
   endif()
