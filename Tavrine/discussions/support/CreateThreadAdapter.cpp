@@ -14,11 +14,11 @@ namespace tavrine {
 
 namespace rx = platform::rx;
 using platform::strings::localized;
-using Section = CreateThreadSection;
+using ThreadFormSec = CreateThreadSection;
 
 namespace {
 
-bool isBlank(const std::string& text) {
+bool isBlankThreadText(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
@@ -86,12 +86,12 @@ void CreateThreadAdapter::flushDraft() {
   drafts->setNewThread(userId, {f.subject, f.message});
 }
 
-std::vector<platform::ui::AnyHashable> CreateThreadAdapter::items(Section section) {
+std::vector<platform::ui::AnyHashable> CreateThreadAdapter::items(ThreadFormSec section) {
   switch (section) {
-    case Section::subject:
+    case ThreadFormSec::subject:
       return {AnyHashable(EntityNameViewModel{formThreadSubject(), localized("message_subject"), TextFieldPurpose::name,
                                               userInteractionStatusForEntity()})};
-    case Section::initialMessage: {
+    case ThreadFormSec::initialMessage: {
       TextEntryViewModel entry;
       entry.text = formInitialMessage();
       entry.placeholder = localized("please_describe_your_issue");
@@ -99,7 +99,7 @@ std::vector<platform::ui::AnyHashable> CreateThreadAdapter::items(Section sectio
       entry.autocorrectionType = entry.spellCheckingType = TriState::platformDefault;
       return {AnyHashable(entry)};
     }
-    case Section::sendMessage: {
+    case ThreadFormSec::sendMessage: {
       const ValidForm valid = validFormRelay().value();
       return {AnyHashable(EntitySaveViewModel{localized("title_send"), valid.isFormValid && valid.canUserEditEntity,
                                               TransactionMode::createOrUpdate})};
@@ -109,10 +109,10 @@ std::vector<platform::ui::AnyHashable> CreateThreadAdapter::items(Section sectio
 }
 
 std::string CreateThreadAdapter::reuseIdentifier(IndexPath path) const {
-  switch (static_cast<Section>(path.section)) {
-    case Section::subject: return "EntityNameCCell";
-    case Section::initialMessage: return "EditableTextAreaCell";
-    case Section::sendMessage: return "EntitySaveCCell";
+  switch (static_cast<ThreadFormSec>(path.section)) {
+    case ThreadFormSec::subject: return "EntityNameCCell";
+    case ThreadFormSec::initialMessage: return "EditableTextAreaCell";
+    case ThreadFormSec::sendMessage: return "EntitySaveCCell";
   }
   return "EntityNameCCell";
 }
@@ -132,20 +132,20 @@ void CreateThreadAdapter::configureCell(platform::ui::CollectionViewCell& cell, 
 
 void CreateThreadAdapter::validateForm() {
   const Fields f = withFields([](Fields& fields) { return fields; });
-  publishValidity(!isBlank(f.subject) && !isBlank(f.message));
-  refreshSectionItems(Section::sendMessage);
+  publishValidity(!isBlankThreadText(f.subject) && !isBlankThreadText(f.message));
+  refreshSectionItems(ThreadFormSec::sendMessage);
 }
 
 void CreateThreadAdapter::didChangeName(const std::string& text, TextFieldPurpose) {
   withFields([&](Fields& f) { f.subject = text; });
-  refreshSectionItems(Section::subject);
+  refreshSectionItems(ThreadFormSec::subject);
   validateForm();
   draftChangedRelay.accept(true);
 }
 
 void CreateThreadAdapter::didChangeText(const std::string& text, bool heightChanged) {
   withFields([&](Fields& f) { f.message = text; });
-  refreshSectionItems(Section::initialMessage);
+  refreshSectionItems(ThreadFormSec::initialMessage);
   validateForm();
   if (heightChanged) requestLayoutRelay.accept(rx::Unit{});
   draftChangedRelay.accept(true);

@@ -13,7 +13,6 @@
 namespace tavrine {
 
 namespace rx = platform::rx;
-using platform::ui::IndexPath;
 
 namespace {
 
@@ -27,7 +26,7 @@ ThreadAdapter::ThreadAdapter(Dependencies dependencies) : services(std::move(dep
   workflow_ = ViewWorkflow::manageEntity;
 }
 
-std::optional<StatefulThread> ThreadAdapter::row(IndexPath path) const {
+std::optional<StatefulThread> ThreadAdapter::row(platform::ui::IndexPath path) const {
   std::lock_guard lock(mutex_);
   if (path.section != 0 || path.item < 0 || path.item >= static_cast<int>(rows_.size())) return std::nullopt;
   return rows_[static_cast<std::size_t>(path.item)];
@@ -240,7 +239,7 @@ void ThreadAdapter::restoreSelections() {
     if (!activeItemId_) return;
     for (std::size_t i = 0; i < rows_.size(); ++i)
       if (rows_[i].id == *activeItemId_) {
-        selection = CellSelection{IndexPath{0, static_cast<int>(i)}, true, SelectionStyle::programmatic,
+        selection = CellSelection{platform::ui::IndexPath{0, static_cast<int>(i)}, true, SelectionStyle::programmatic,
                                   shouldScrollToItemAfterSelectionsRestored_, std::nullopt};
         break;
       }
@@ -248,7 +247,7 @@ void ThreadAdapter::restoreSelections() {
   if (selection) selectionSubject.accept(*selection);
 }
 
-void ThreadAdapter::didSelectItem(IndexPath path) {
+void ThreadAdapter::didSelectItem(platform::ui::IndexPath path) {
   auto tapped = row(path);
   if (!tapped) return;
   const ThreadViewModel& t = tapped->thread;
@@ -267,7 +266,7 @@ void ThreadAdapter::didSelectItem(IndexPath path) {
   selectSingleRow(path);
 }
 
-void ThreadAdapter::selectSingleRow(IndexPath path) {
+void ThreadAdapter::selectSingleRow(platform::ui::IndexPath path) {
   {
     std::lock_guard lock(mutex_);
     if (path.item < 0 || path.item >= static_cast<int>(rows_.size())) return;

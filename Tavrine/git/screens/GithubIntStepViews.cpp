@@ -30,7 +30,7 @@ using platform::strings::localizedFormat;
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString stepQs(const std::string& s) { return QString::fromStdString(s); }
 
 // User-perceived characters, near enough for a name: code points.
 int characters(const QString& text) { return static_cast<int>(text.toUcs4().size()); }
@@ -121,7 +121,7 @@ GithubIntStepView::GithubIntStepView(QWidget* parent) : QWidget(parent), sharedS
 }
 
 void GithubIntStepView::setStepNumber(int number) {
-  visualStepView->setStepContents(q(localizedFormat("title_step_with_number", {number})));
+  visualStepView->setStepContents(stepQs(localizedFormat("title_step_with_number", {number})));
 }
 
 void GithubIntStepView::setIndicatorWidth() { visualStepView->setFixedWidth(sharedStepViewWidth); }
@@ -168,7 +168,7 @@ GithubIntStep0View::GithubIntStep0View(QWidget* parent) : GithubIntStepView(pare
 void GithubIntStep0View::configure(GitCompany stored, int number, std::weak_ptr<GithubIntegrationDelegate> d) {
   setStepNumber(number);
   visualStepView->setStepState(StepState::none());
-  instructions->setText(q(localized("select_your_git_provider")));
+  instructions->setText(stepQs(localized("select_your_git_provider")));
   companyTypeSegment->setTitle("GitHub", 0);
   // The wizard offers GitHub only.
   if (companyTypeSegment->numberOfSegments() > 1) companyTypeSegment->removeSegment(1);
@@ -177,7 +177,7 @@ void GithubIntStep0View::configure(GitCompany stored, int number, std::weak_ptr<
   githubIcon->setVisible(stored != GitCompany::gitlab);
   gitlabIcon->setVisible(stored == GitCompany::gitlab);
   setSpinnerRunning(false);
-  nextButton->setText(q(localized("common_next")));
+  nextButton->setText(stepQs(localized("common_next")));
   nextButton->setEnabled(true);
   companyTypeSegment->setEnabled(true);
   setIndicatorWidth();
@@ -211,7 +211,7 @@ GithubIntStep1View::GithubIntStep1View(QWidget* parent) : GithubIntStepView(pare
   // The page opens in the system browser.
   connect(instructions, &QLabel::linkActivated, this, [](const QString& link) { openLink(link.toStdString()); });
   copyToClipboardButton = new TavrineButton(this);
-  copyToClipboardButton->setText(q(localized("title_copy")));
+  copyToClipboardButton->setText(stepQs(localized("title_copy")));
   controls_->addWidget(copyToClipboardButton);
   controls_->addStretch(1);
   connect(copyToClipboardButton, &QPushButton::clicked, this, [this] { didCopyLinkToClipboard(); });
@@ -224,13 +224,13 @@ void GithubIntStep1View::configure(BuildConfig config, int number, std::weak_ptr
   setStepNumber(number);
   visualStepView->setStepState(StepState::last(false));
   installationPage = githubAppInstallationPage(config);
-  const QString text = q(localizedFormat("github_app_installation_instructions", {installationPage})).toHtmlEscaped();
-  const QString page = q(installationPage).toHtmlEscaped();
+  const QString text = stepQs(localizedFormat("github_app_installation_instructions", {installationPage})).toHtmlEscaped();
+  const QString page = stepQs(installationPage).toHtmlEscaped();
   QString html = text;
   if (const int at = page.isEmpty() ? -1 : text.indexOf(page); at >= 0)
     html = text.left(at) + "<a href=\"" + page + "\">" + page + "</a>" + text.mid(at + page.size());
   instructions->setText(html);
-  stepCompletedButton->setText(q(localized("completed")));
+  stepCompletedButton->setText(stepQs(localized("completed")));
   stepCompletedButton->setEnabled(true);
   setIndicatorWidth();
   delegate = std::move(d);
@@ -260,12 +260,12 @@ GithubIntStep2View::GithubIntStep2View(QWidget* parent) : GithubIntStepView(pare
 void GithubIntStep2View::configure(GitAccountType stored, int number, std::weak_ptr<GithubIntegrationDelegate> d) {
   setStepNumber(number);
   visualStepView->setStepState(StepState::last(false));
-  instructions->setText(q(localized("select_github_account_type")));
-  accountTypeSegment->setTitle(q(localized("title_personal")), 1);
-  accountTypeSegment->setTitle(q(localized("title_organization")), 0);
+  instructions->setText(stepQs(localized("select_github_account_type")));
+  accountTypeSegment->setTitle(stepQs(localized("title_personal")), 1);
+  accountTypeSegment->setTitle(stepQs(localized("title_organization")), 0);
   accountTypeSegment->setSelectedSegmentIndex(stored == GitAccountType::user ? 1 : 0);
   setSpinnerRunning(false);
-  nextButton->setText(q(localized("common_next")));
+  nextButton->setText(stepQs(localized("common_next")));
   nextButton->setEnabled(true);
   accountTypeSegment->setEnabled(true);
   setIndicatorWidth();
@@ -301,9 +301,9 @@ GithubIntStep3View::GithubIntStep3View(QWidget* parent) : GithubIntStepView(pare
 }
 
 void GithubIntStep3View::configure(const std::string& stored, int number, std::weak_ptr<GithubIntegrationDelegate> d) {
-  instructions->setText(q(localized("provide_github_account_name")));
-  verifyButton->setText(q(localized("title_verify")));
-  verifiedLabel->setText(q(localized("title_verified")));
+  instructions->setText(stepQs(localized("provide_github_account_name")));
+  verifyButton->setText(stepQs(localized("title_verify")));
+  verifiedLabel->setText(stepQs(localized("title_verified")));
   verifiedLabel->hide();
   setSpinnerRunning(false);
   setStepNumber(number);
@@ -311,7 +311,7 @@ void GithubIntStep3View::configure(const std::string& stored, int number, std::w
   setIndicatorWidth();
   verifyButton->setEnabled(false);
   accountName->setEnabled(true);
-  accountName->setText(q(stored));
+  accountName->setText(stepQs(stored));
   delegate = std::move(d);
   didChangeAccountName();
 }
@@ -361,15 +361,15 @@ void GithubIntStep4View::configure(const std::vector<GithubRepositoryViewModel>&
   visualStepView->setStepState(StepState::last(false));
   delegate = std::move(d);
   setIndicatorWidth();
-  instructions->setText(q(localized("select_repository_name")));
-  nextButton->setText(q(localized("common_next")));
+  instructions->setText(stepQs(localized("select_repository_name")));
+  nextButton->setText(stepQs(localized("common_next")));
   nextButton->hide();
   QMenu* menu = repositorySelector->menu();
   menu->clear();
   for (const auto& repository : repositories)
-    menu->addAction(q(repository.name), this, [this, repository] { choose(repository); });
+    menu->addAction(stepQs(repository.name), this, [this, repository] { choose(repository); });
   if (stored) {
-    repositorySelector->setText(q(stored->name));
+    repositorySelector->setText(stepQs(stored->name));
     nextButton->show();
   } else if (!repositories.empty()) {
     choose(repositories.front());
@@ -378,7 +378,7 @@ void GithubIntStep4View::configure(const std::vector<GithubRepositoryViewModel>&
 }
 
 void GithubIntStep4View::choose(const GithubRepositoryViewModel& repository) {
-  repositorySelector->setText(q(repository.name));
+  repositorySelector->setText(stepQs(repository.name));
   nextButton->show();
   auto d = delegate.lock();
   if (auto adapter = d ? d->gitAdapter() : nullptr) adapter->selectRepository(repository);
@@ -464,31 +464,31 @@ void GithubIntStep5View::configure(const std::vector<GithubBranchViewModel>& bra
   visualStepView->setStepState(StepState::last(false));
   delegate = std::move(d);
   setIndicatorWidth();
-  instructions->setText(q(localized("provide_pull_request_details")));
-  selectBranchTitle->setText(q(localized("title_target_branch") + "*"));
-  newBranchTitle->setText(q(localized("title_new_branch_name") + "*"));
-  prTitle->setText(q(localized("title_title") + "*"));
-  labelsTitle->setText(q(localized("title_label")));
-  githubProjectTitle->setText(q(localized("title_project_name")));
-  nextButton->setText(q(localized("common_next")));
+  instructions->setText(stepQs(localized("provide_pull_request_details")));
+  selectBranchTitle->setText(stepQs(localized("title_target_branch") + "*"));
+  newBranchTitle->setText(stepQs(localized("title_new_branch_name") + "*"));
+  prTitle->setText(stepQs(localized("title_title") + "*"));
+  labelsTitle->setText(stepQs(localized("title_label")));
+  githubProjectTitle->setText(stepQs(localized("title_project_name")));
+  nextButton->setText(stepQs(localized("common_next")));
   nextButton->hide();
   nextButton->setEnabled(false);
   QMenu* menu = selectBranchButton->menu();
   menu->clear();
-  for (const auto& branch : branches) menu->addAction(q(branch.name), this, [this, branch] { choose(branch); });
+  for (const auto& branch : branches) menu->addAction(stepQs(branch.name), this, [this, branch] { choose(branch); });
   if (!branches.empty()) choose(branches.front());
   nextButton->show();
   const QSignalBlocker a(newBranchTextField), b(prTitleTextField), c(labelsTextField), e(githubProjectTextField);
-  prTitleTextField->setText(q(details.title.value_or("")));
-  labelsTextField->setText(q(details.labelsText.value_or("")));
-  githubProjectTextField->setText(q(details.milestone.value_or("")));
-  newBranchTextField->setText(q(details.newBranch.value_or("")));
+  prTitleTextField->setText(stepQs(details.title.value_or("")));
+  labelsTextField->setText(stepQs(details.labelsText.value_or("")));
+  githubProjectTextField->setText(stepQs(details.milestone.value_or("")));
+  newBranchTextField->setText(stepQs(details.newBranch.value_or("")));
   didProvidePullRequestInfo(newBranchTextField);
   didProvidePullRequestInfo(prTitleTextField);
 }
 
 void GithubIntStep5View::choose(const GithubBranchViewModel& branch) {
-  selectBranchButton->setText(q(branch.name));
+  selectBranchButton->setText(stepQs(branch.name));
   auto d = delegate.lock();
   if (auto adapter = d ? d->gitAdapter() : nullptr)
     adapter->updatePullRequestDetails(std::nullopt, std::nullopt, std::nullopt, std::nullopt, branch);
@@ -586,11 +586,11 @@ void GithubIntStep6View::configure(const std::optional<ExportTemplateViewModel>&
   visualStepView->setStepState(StepState::last(false));
   delegate = std::move(d);
   setIndicatorWidth();
-  instructions->setText(q(localized("select_or_create_export_rule")));
-  useRuleAsReferenceLabel->setText(q(localized("use_rule_as_reference")));
-  nextButton->setText(q(localized("common_next")));
+  instructions->setText(stepQs(localized("select_or_create_export_rule")));
+  useRuleAsReferenceLabel->setText(stepQs(localized("use_rule_as_reference")));
+  nextButton->setText(stepQs(localized("common_next")));
   nextButton->hide();
-  selectTemplateButton->setText(q(localized("title_select_rule")));
+  selectTemplateButton->setText(stepQs(localized("title_select_rule")));
   templateContainer->hide();
   if (!stored) {
     useRuleAsReferenceSwitch->setChecked(false);
@@ -605,16 +605,16 @@ void GithubIntStep6View::configure(const std::optional<ExportTemplateViewModel>&
 
 void GithubIntStep6View::showTemplate(const ExportTemplateViewModel& rule) {
   templateContainer->show();
-  templateNameLabel->setText(q(rule.name));
+  templateNameLabel->setText(stepQs(rule.name));
   const auto delivery = rule.fileDeliveryOptions.fileDelivery;
   if (rule.fileFormat == SupportedExportFile::variousLocalizableDocument) {
-    primarySectionLabel->setText(q(deliveryName(delivery)));
+    primarySectionLabel->setText(stepQs(deliveryName(delivery)));
     primarySectionIcon->setImageName(std::string(deliveryIconName(delivery)));
     secondarySectionContainer->hide();
   } else {
-    primarySectionLabel->setText(q(exportFormatName(rule.fileFormat)));
+    primarySectionLabel->setText(stepQs(exportFormatName(rule.fileFormat)));
     primarySectionIcon->setImageName(std::string(exportFormatIconName(rule.fileFormat)));
-    secondarySectionLabel->setText(q(deliveryName(delivery)));
+    secondarySectionLabel->setText(stepQs(deliveryName(delivery)));
     secondarySectionContainer->show();
   }
   nextButton->show();
@@ -658,13 +658,13 @@ GithubIntStep7View::GithubIntStep7View(QWidget* parent) : GithubIntStepView(pare
 void GithubIntStep7View::configure(const std::string& stored, int number, std::weak_ptr<GithubIntegrationDelegate> d) {
   setStepNumber(number);
   visualStepView->setStepState(StepState::last(false));
-  instructions->setText(q(localized("title_integration_name")));
-  nextButton->setText(q(localized("common_next")));
+  instructions->setText(stepQs(localized("title_integration_name")));
+  nextButton->setText(stepQs(localized("common_next")));
   setSpinnerRunning(false);
   setIndicatorWidth();
   nextButton->setEnabled(false);
   integrationNameTextField->setEnabled(true);
-  integrationNameTextField->setText(q(stored));
+  integrationNameTextField->setText(stepQs(stored));
   delegate = std::move(d);
   didChangeName();
 }
@@ -695,7 +695,7 @@ GithubIntStep8View::GithubIntStep8View(QWidget* parent) : GithubIntStepView(pare
 void GithubIntStep8View::configure(int number, std::weak_ptr<GithubIntegrationDelegate> d) {
   setStepNumber(number);
   visualStepView->setStepState(StepState::last(true));
-  instructions->setText(q(localized("integration_complete_explanation")));
+  instructions->setText(stepQs(localized("integration_complete_explanation")));
   delegate = std::move(d);
 }
 

@@ -19,7 +19,7 @@ using platform::ui::AnyHashable;
 
 namespace {
 constexpr const char* kPlaceholderUserId = "PKfZ1wXAcPYfdh5IAkiX";
-bool isBlank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
+bool isBlankOrderText(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 }  // namespace
 
 CreateOrderAdapter::CreateOrderAdapter(Dependencies dependencies) : d(std::move(dependencies)) {}
@@ -396,7 +396,7 @@ OrderViewModel CreateOrderAdapter::buildOrder(bool isDeleted) {
     if (!user.lastName.empty()) name += (name.empty() ? "" : " ") + user.lastName;
     o.orderedBy = name;
   }
-  o.emailOfOrderedBy = isBlank(user.email) ? std::nullopt : std::optional<std::string>(user.email);
+  o.emailOfOrderedBy = isBlankOrderText(user.email) ? std::nullopt : std::optional<std::string>(user.email);
   const auto now = platform::docdb::Timestamp::now();
   if (transactionMode == TransactionMode::create) {
     o.creationDate = now;

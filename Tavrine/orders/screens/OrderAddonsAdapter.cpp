@@ -14,7 +14,7 @@ namespace tavrine {
 namespace rx = platform::rx;
 using platform::strings::localized;
 using platform::ui::AnyHashable;
-using Section = OrderAddonsSection;
+using AddonsSec = OrderAddonsSection;
 
 namespace {
 // Option cells name the add-on by its stored number.
@@ -63,7 +63,7 @@ void OrderAddonsAdapter::load() {
       .disposed(disposeBag);
 }
 
-std::vector<AnyHashable> OrderAddonsAdapter::items(Section section) const {
+std::vector<AnyHashable> OrderAddonsAdapter::items(AddonsSec section) const {
   auto header = [](const char* title, std::optional<std::string> info, bool separator) {
     return HeaderWithTitleViewModel{localized(title), std::move(info), separator, std::nullopt, -1, std::nullopt};
   };
@@ -76,23 +76,23 @@ std::vector<AnyHashable> OrderAddonsAdapter::items(Section section) const {
   };
   std::vector<AnyHashable> items;
   switch (section) {
-    case Section::fidelityTitle: items.emplace_back(header("translation_fidelity", std::nullopt, false)); break;
-    case Section::fidelityMessage:
+    case AddonsSec::fidelityTitle: items.emplace_back(header("translation_fidelity", std::nullopt, false)); break;
+    case AddonsSec::fidelityMessage:
       items.emplace_back(DisplayOnlyViewModel{localized("no_additional_cost"), std::nullopt, false});
       break;
-    case Section::fidelityOption:
+    case AddonsSec::fidelityOption:
       for (const char* key : {"certified_professional_translator", "computer_assisted_quality_control", "proofreading"})
         items.emplace_back(IncludedOptionViewModel{localized(key)});
       break;
-    case Section::fidelityFooter: items.emplace_back(footer("tavrine_translators_are_certified")); break;
-    case Section::translationAddonsTitle: items.emplace_back(header("additional_options", std::nullopt, true)); break;
-    case Section::translationAddons:
+    case AddonsSec::fidelityFooter: items.emplace_back(footer("tavrine_translators_are_certified")); break;
+    case AddonsSec::translationAddonsTitle: items.emplace_back(header("additional_options", std::nullopt, true)); break;
+    case AddonsSec::translationAddons:
       for (const auto& a : formOrderAddOns()) items.emplace_back(a);
       break;
-    case Section::briefTitle:
+    case AddonsSec::briefTitle:
       items.emplace_back(header("title_project_brief", localized("importance_of_brief_for_translators"), true));
       break;
-    case Section::briefTextArea: {
+    case AddonsSec::briefTextArea: {
       TextEntryViewModel text;
       text.text = formProjectBrief();
       text.identifier = 923;
@@ -100,32 +100,32 @@ std::vector<AnyHashable> OrderAddonsAdapter::items(Section section) const {
       items.emplace_back(text);
       break;
     }
-    case Section::briefFooter: items.emplace_back(footer("recommended_to_include_project_brief")); break;
+    case AddonsSec::briefFooter: items.emplace_back(footer("recommended_to_include_project_brief")); break;
   }
   return items;
 }
 
 void OrderAddonsAdapter::applySnapshot(bool animated) {
   platform::ui::DiffableSnapshot snapshot;
-  using Traits = ViewSectionTraits<Section>;
+  using Traits = ViewSectionTraits<AddonsSec>;
   std::vector<AnyHashable> sections;
-  for (Section s : Traits::allCases()) sections.emplace_back(s);
+  for (AddonsSec s : Traits::allCases()) sections.emplace_back(s);
   snapshot.appendSections(sections);
-  for (Section s : Traits::allCases()) snapshot.appendItems(items(s), AnyHashable(s));
+  for (AddonsSec s : Traits::allCases()) snapshot.appendItems(items(s), AnyHashable(s));
   if (dataSource) dataSource->apply(std::move(snapshot), animated);
 }
 
 std::string OrderAddonsAdapter::reuseIdentifier(platform::ui::IndexPath path) const {
-  switch (static_cast<Section>(path.section)) {
-    case Section::fidelityTitle:
-    case Section::translationAddonsTitle:
-    case Section::briefTitle: return "HeaderCCell";
-    case Section::fidelityMessage: return "DisplayOnlyCCell";
-    case Section::fidelityOption: return "IncludedOptionCCell";
-    case Section::fidelityFooter:
-    case Section::briefFooter: return "FooterCCell";
-    case Section::translationAddons: return "OptionWCheckmarkCell";
-    case Section::briefTextArea: return "EditableTextAreaCell";
+  switch (static_cast<AddonsSec>(path.section)) {
+    case AddonsSec::fidelityTitle:
+    case AddonsSec::translationAddonsTitle:
+    case AddonsSec::briefTitle: return "HeaderCCell";
+    case AddonsSec::fidelityMessage: return "DisplayOnlyCCell";
+    case AddonsSec::fidelityOption: return "IncludedOptionCCell";
+    case AddonsSec::fidelityFooter:
+    case AddonsSec::briefFooter: return "FooterCCell";
+    case AddonsSec::translationAddons: return "OptionWCheckmarkCell";
+    case AddonsSec::briefTextArea: return "EditableTextAreaCell";
   }
   return {};
 }

@@ -29,7 +29,7 @@ using platform::payment::PaymentState;
 using platform::strings::localized;
 using platform::strings::localizedFormat;
 using platform::ui::AnyHashable;
-using Section = OrderReviewSection;
+using ReviewSec = OrderReviewSection;
 
 namespace {
 
@@ -144,36 +144,36 @@ void OrderReviewAdapter::load() {
 
 void OrderReviewAdapter::applySnapshot(bool animated) {
   platform::ui::DiffableSnapshot snapshot;
-  using Traits = ViewSectionTraits<Section>;
+  using Traits = ViewSectionTraits<ReviewSec>;
   std::vector<AnyHashable> sections;
-  for (Section s : Traits::allCases()) sections.emplace_back(s);
+  for (ReviewSec s : Traits::allCases()) sections.emplace_back(s);
   snapshot.appendSections(sections);
-  for (Section s : Traits::allCases()) snapshot.appendItems(itemsForSection(s), AnyHashable(s));
+  for (ReviewSec s : Traits::allCases()) snapshot.appendItems(itemsForSection(s), AnyHashable(s));
   if (dataSource) dataSource->apply(std::move(snapshot), animated);
 }
 
 std::string OrderReviewAdapter::reuseIdentifier(platform::ui::IndexPath path) const {
-  switch (static_cast<Section>(path.section)) {
-    case Section::translationScopeTitle:
-    case Section::billingAddressTitle:
-    case Section::paymentMethodTitle: return "HeaderCCell";
-    case Section::numberOfKeysInOrder:
-    case Section::numberOfExcludedKeysInOrder:
-    case Section::orderAddons:
-    case Section::orderDate:
-    case Section::orderedBy:
-    case Section::orderStatus: return "ReadOnlyCCell";
-    case Section::orderTableHeader: return "OrderHeaderCell";
-    case Section::orderLineItem: return "LanguageCostCell";
-    case Section::orderTotal: return "TotalCostCell";
-    case Section::orderExplanation:
-    case Section::howPaymentWorks: return "FooterCCell";
-    case Section::billingAddress: return "DisplayOnlyCCell";
-    case Section::paymentMethod: return "CreditCardCell";
-    case Section::confirmAndPay: return "EntitySaveCCell";
-    case Section::separator1:
-    case Section::separator2: return "SeparatorCCell";
-    case Section::receipt: return "DragInvoiceFileCell";
+  switch (static_cast<ReviewSec>(path.section)) {
+    case ReviewSec::translationScopeTitle:
+    case ReviewSec::billingAddressTitle:
+    case ReviewSec::paymentMethodTitle: return "HeaderCCell";
+    case ReviewSec::numberOfKeysInOrder:
+    case ReviewSec::numberOfExcludedKeysInOrder:
+    case ReviewSec::orderAddons:
+    case ReviewSec::orderDate:
+    case ReviewSec::orderedBy:
+    case ReviewSec::orderStatus: return "ReadOnlyCCell";
+    case ReviewSec::orderTableHeader: return "OrderHeaderCell";
+    case ReviewSec::orderLineItem: return "LanguageCostCell";
+    case ReviewSec::orderTotal: return "TotalCostCell";
+    case ReviewSec::orderExplanation:
+    case ReviewSec::howPaymentWorks: return "FooterCCell";
+    case ReviewSec::billingAddress: return "DisplayOnlyCCell";
+    case ReviewSec::paymentMethod: return "CreditCardCell";
+    case ReviewSec::confirmAndPay: return "EntitySaveCCell";
+    case ReviewSec::separator1:
+    case ReviewSec::separator2: return "SeparatorCCell";
+    case ReviewSec::receipt: return "DragInvoiceFileCell";
   }
   return {};
 }
@@ -209,7 +209,7 @@ SkippedLanguageCostViewModel OrderReviewAdapter::makeSkippedLanguageCostViewMode
   return {clone, clone.localizedNameAndCountry, localized("title_included")};
 }
 
-std::vector<AnyHashable> OrderReviewAdapter::itemsForSection(Section section) {
+std::vector<AnyHashable> OrderReviewAdapter::itemsForSection(ReviewSec section) {
   const auto order = formOrder();
   const bool pre = formPurpose == OrderSummaryPurpose::prePaymentReview;
   const bool post = formPurpose == OrderSummaryPurpose::postPaymentReview;
@@ -230,24 +230,24 @@ std::vector<AnyHashable> OrderReviewAdapter::itemsForSection(Section section) {
     return f;
   };
   switch (section) {
-    case Section::translationScopeTitle:
+    case ReviewSec::translationScopeTitle:
       items.emplace_back(header("translation_scope", false));
       break;
-    case Section::numberOfKeysInOrder:
+    case ReviewSec::numberOfKeysInOrder:
       items.emplace_back(readOnly(numberOfKeysInOrderId, "title_number_of_keys_in_scope", std::to_string(order.keyCount), true));
       break;
-    case Section::numberOfExcludedKeysInOrder:
+    case ReviewSec::numberOfExcludedKeysInOrder:
       if (const auto excluded = untranslatableKeys(); !excluded.empty())
         items.emplace_back(readOnly(numberOfExcludedKeysInOrderId, "excluded_keys", std::to_string(excluded.size()), true));
       break;
-    case Section::orderAddons:
+    case ReviewSec::orderAddons:
       for (std::size_t i = 0; i < order.addons.size(); ++i)
         items.emplace_back(readOnly("zeXGqxZlDUyVjfXOAO4X", "title_included", localized("order_addon_pro_level"), false));
       break;
-    case Section::orderTableHeader:
+    case ReviewSec::orderTableHeader:
       if (!order.translationsByLanguage.empty()) items.emplace_back(EmptyViewModel{"this is a dummy view model"});
       break;
-    case Section::orderLineItem: {
+    case ReviewSec::orderLineItem: {
       // Priced (or word-count) lines by locale id, then the languages that reuse another's translation.
       if (mayRead(EntityType::paymentArrangement)) {
         std::vector<LanguageCostViewModel> lines;
@@ -267,13 +267,13 @@ std::vector<AnyHashable> OrderReviewAdapter::itemsForSection(Section section) {
       for (const auto& [clone, source] : order.clonedLanguages) items.emplace_back(makeSkippedLanguageCostViewModel(clone));
       break;
     }
-    case Section::orderTotal:
+    case ReviewSec::orderTotal:
       if (mayRead(EntityType::paymentArrangement) && !order.translationsByLanguage.empty())
         items.emplace_back(TotalCostViewModel{
             localizedFormat("total_cost_with_amount", {services.currencyFormatter->format(order.amount, true, order.currency)}),
             TotalCostPurpose::totalCost});
       break;
-    case Section::orderExplanation:
+    case ReviewSec::orderExplanation:
       if (formPurpose == OrderSummaryPurpose::getQuote) {
         const auto substitutions = languageSubstitutions();
         if (!substitutions.empty()) {
@@ -288,46 +288,46 @@ std::vector<AnyHashable> OrderReviewAdapter::itemsForSection(Section section) {
         }
       }
       break;
-    case Section::billingAddressTitle:
+    case ReviewSec::billingAddressTitle:
       if ((pre || post) && mayRead(EntityType::billingAddress)) items.emplace_back(header("title_billing_address", true));
       break;
-    case Section::billingAddress:
+    case ReviewSec::billingAddress:
       if ((pre || post) && mayRead(EntityType::billingAddress))
         items.emplace_back(DisplayOnlyViewModel{order.billingAddress.name + "\n" + order.billingAddress.formattedAddress(),
                                                 std::nullopt, false});
       break;
-    case Section::paymentMethodTitle:
+    case ReviewSec::paymentMethodTitle:
       if ((pre || post) && mayRead(EntityType::paymentArrangement)) items.emplace_back(header("title_payment_method", true));
       break;
-    case Section::paymentMethod:
+    case ReviewSec::paymentMethod:
       if ((pre || post) && mayRead(EntityType::paymentArrangement)) items.emplace_back(order.paymentMethod);
       break;
-    case Section::howPaymentWorks:
+    case ReviewSec::howPaymentWorks:
       if (pre) items.emplace_back(centredFooter("how_payment_works", localized("credit_card_will_not_be_charged")));
       break;
-    case Section::confirmAndPay:
+    case ReviewSec::confirmAndPay:
       if (pre && !runningInMac)
         items.emplace_back(EntitySaveViewModel{localized("title_submit"), true, TransactionMode::createOrUpdate});
       break;
-    case Section::separator1:
+    case ReviewSec::separator1:
       if (post) items.emplace_back(SeparatorAlignment::verticalCenter);
       break;
-    case Section::orderDate:
+    case ReviewSec::orderDate:
       if (post)
         items.emplace_back(readOnly(orderDateId, "order_date",
                                     localizedUtcString(static_cast<double>(order.creationDate.seconds()), DateTemplate::ddMMyyyy),
                                     false));
       break;
-    case Section::orderedBy:
+    case ReviewSec::orderedBy:
       if (post) items.emplace_back(readOnly(orderedById, "ordered_by", order.orderedBy, false));
       break;
-    case Section::orderStatus:
+    case ReviewSec::orderStatus:
       if (post) items.emplace_back(readOnly(statusId, "title_status", statusText(order.status), false));
       break;
-    case Section::separator2:
+    case ReviewSec::separator2:
       if (post) items.emplace_back(SeparatorAlignment::bottom);
       break;
-    case Section::receipt:
+    case ReviewSec::receipt:
       // The invoice and its file belong to the order's summary screens.
       break;
   }

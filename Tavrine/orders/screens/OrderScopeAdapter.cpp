@@ -17,7 +17,7 @@ namespace rx = platform::rx;
 using platform::strings::localized;
 using platform::strings::localizedFormat;
 using platform::ui::AnyHashable;
-using Section = OrderScopeSection;
+using ScopeSec = OrderScopeSection;
 
 namespace {
 
@@ -123,33 +123,33 @@ void OrderScopeAdapter::loadData() {
   allUntranslatableKeys.clear();
 }
 
-std::vector<AnyHashable> OrderScopeAdapter::items(Section section) const {
+std::vector<AnyHashable> OrderScopeAdapter::items(ScopeSec section) const {
   std::vector<AnyHashable> items;
   const bool breakdown = displayScope == DisplayScope::costBreakdown && langOrder;
   switch (section) {
-    case Section::orderScope:
+    case ScopeSec::orderScope:
       for (const auto& k : filteredKeys) items.emplace_back(k);
       break;
-    case Section::includedTranslations:
+    case ScopeSec::includedTranslations:
       for (const auto& t : filteredIncludedTranslations) items.emplace_back(t);
       break;
-    case Section::costTotal:
+    case ScopeSec::costTotal:
       if (breakdown && langOrder->wordCount >= 1)
         items.emplace_back(TotalCostViewModel{localizedFormat("number_of_words", {static_cast<int>(langOrder->wordCount)}),
                                               TotalCostPurpose::costBreakdown});
       break;
-    case Section::separator:
+    case ScopeSec::separator:
       if (langOrder && langOrder->wordCount > 0 && !filteredExcludedTranslations.empty())
         items.emplace_back(SeparatorAlignment::none);
       break;
-    case Section::excludedTranslationsTitle:
+    case ScopeSec::excludedTranslationsTitle:
       if (!filteredExcludedTranslations.empty())
         items.emplace_back(HeaderWithTitleViewModel{localized("excluded_translations"),
                                                     localized("why_translations_excluded"),
                                                     !langOrder || langOrder->wordCount < 1, std::nullopt, -1,
                                                     std::nullopt});
       break;
-    case Section::excludedTranslations:
+    case ScopeSec::excludedTranslations:
       for (const auto& t : filteredExcludedTranslations) items.emplace_back(t);
       break;
   }
@@ -158,22 +158,22 @@ std::vector<AnyHashable> OrderScopeAdapter::items(Section section) const {
 
 void OrderScopeAdapter::applySnapshot(bool animated) {
   platform::ui::DiffableSnapshot snapshot;
-  using Traits = ViewSectionTraits<Section>;
+  using Traits = ViewSectionTraits<ScopeSec>;
   std::vector<AnyHashable> sections;
-  for (Section s : Traits::allCases()) sections.emplace_back(s);
+  for (ScopeSec s : Traits::allCases()) sections.emplace_back(s);
   snapshot.appendSections(sections);
-  for (Section s : Traits::allCases()) snapshot.appendItems(items(s), AnyHashable(s));
+  for (ScopeSec s : Traits::allCases()) snapshot.appendItems(items(s), AnyHashable(s));
   if (dataSource) dataSource->apply(std::move(snapshot), animated);
 }
 
 std::string OrderScopeAdapter::reuseIdentifier(platform::ui::IndexPath path) const {
-  switch (static_cast<Section>(path.section)) {
-    case Section::orderScope: return "OrderScopeItemCell";
-    case Section::includedTranslations: return "IncludedTranslationCell";
-    case Section::costTotal: return "TotalCostCell";
-    case Section::separator: return "SeparatorCCell";
-    case Section::excludedTranslationsTitle: return "HeaderCCell";
-    case Section::excludedTranslations: return "ExcludedTranslationCell";
+  switch (static_cast<ScopeSec>(path.section)) {
+    case ScopeSec::orderScope: return "OrderScopeItemCell";
+    case ScopeSec::includedTranslations: return "IncludedTranslationCell";
+    case ScopeSec::costTotal: return "TotalCostCell";
+    case ScopeSec::separator: return "SeparatorCCell";
+    case ScopeSec::excludedTranslationsTitle: return "HeaderCCell";
+    case ScopeSec::excludedTranslations: return "ExcludedTranslationCell";
   }
   return {};
 }

@@ -42,7 +42,7 @@ using platform::strings::localized;
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString screenQs(const std::string& s) { return QString::fromStdString(s); }
 
 template <typename Cell>
 void registerCell(ui::CollectionView& view, const char* id) {
@@ -162,9 +162,9 @@ void OrderScopeViewController::setupViews() {
                                                                         : "excluded_from_order";
   setTitle(localized(title));
   addPrimaryActionButton(true, PrimaryActionType::done, false, true);
-  keyName->setText(qs(localized("title_key")));
+  keyName->setText(screenQs(localized("title_key")));
   scopeDescription->setText(
-      qs(localized(a.displayScope == DisplayScope::inScopeKeys ? "base_value" : "exclusion_reason")));
+      screenQs(localized(a.displayScope == DisplayScope::inScopeKeys ? "base_value" : "exclusion_reason")));
   if (a.displayScope == DisplayScope::costBreakdown) keyAndDescriptionContainer->hide();
 }
 
@@ -295,7 +295,7 @@ void OrderReviewAdapter::configureCell(ui::CollectionViewCell& cell, const ui::A
   } else if (auto* c = dynamic_cast<TotalCostCell*>(&cell)) {
     if (const auto* m = item.as<TotalCostViewModel>()) {
       c->roundCorners(m->purpose);
-      c->totalCost->setText(qs(m->totalCostText));
+      c->totalCost->setText(screenQs(m->totalCostText));
     }
   } else if (auto* c = dynamic_cast<DisplayOnlyCCell*>(&cell)) {
     if (const auto* m = item.as<DisplayOnlyViewModel>()) c->configure(*m, {});
@@ -616,7 +616,7 @@ void CreateOrderViewController::setupViews() {
   addCloseButton(false, true, false);
   keysInScopeView->setScopeNotice(
       platform::strings::localizedFormat("selected_number_of_keys_for_task", {std::string()}), true);
-  startButton->setText(qs(localized("title_start")));
+  startButton->setText(screenQs(localized("title_start")));
   QObject::connect(startButton, &QPushButton::clicked, view(), [this] { didTapStartButton(); });
 }
 
@@ -695,7 +695,7 @@ void CreateOrderViewController::showPage(const std::shared_ptr<BaseViewControlle
     QObject::connect(back, &QPushButton::clicked, page->view(), [weakPage] {
       if (auto p = weakPage.lock()) p->didSelectBack();
     });
-    back->setText(qs(localized("go_back")));
+    back->setText(screenQs(localized("go_back")));
     back->setVisible(step != WizardStep::selectScope);
   }
   if (previous && previous != page) QTimer::singleShot(0, [previous] { previous->viewWillDismiss(); });
@@ -792,8 +792,8 @@ void CreateOrderViewController::showStepPage(WizardStep step) {
               QCoreApplication::instance(),
               [host, url, &done] {
                 openLink(url);
-                done = QMessageBox::question(host, qs(localized("card_authentication_title")),
-                                             qs(localized("card_authentication_message"))) == QMessageBox::Yes;
+                done = QMessageBox::question(host, screenQs(localized("card_authentication_title")),
+                                             screenQs(localized("card_authentication_message"))) == QMessageBox::Yes;
               },
               Qt::BlockingQueuedConnection);
           return done;
