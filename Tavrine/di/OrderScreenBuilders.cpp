@@ -13,7 +13,9 @@
 #include "Tavrine/milestones/MilestoneProvider.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
 #include "Tavrine/orders/OrderProvider.h"
+#include "Tavrine/orders/screens/ManageOrderScreens.h"
 #include "Tavrine/orders/screens/OrderScreens.h"
+#include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/projects/wizard/ProjectLangsViewController.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/shared/coded/TaskAction.h"
@@ -129,35 +131,36 @@ std::shared_ptr<CreateOrderViewController> makeCreateOrderViewController(DIFacto
   };
   auto wizard = std::make_shared<CreateOrderViewController>(f.genericScheduler, adapter, std::move(pages));
   wizard->viewPurpose = ViewPurpose::create;
-  // The paid and submitted order is stored, then the ordered values carry its code.
-  auto orders = f.orderProvider();
-  auto logger = f.tavrineLogger;
-  auto network = f.networkScheduler;
-  wizard->orderTransactionObserver = [orders, keys, logger, network](const EntityPayload& payload) {
-    const auto* order = payload.first<OrderViewModel>();
-    if (!order) return;
-    const OrderViewModel paid = *order;
-    orders->save(paid)
-        .observeOn(network)
-        .flatMap([keys, paid](const OrderViewModel&) { return keys->lockKeys(paid.keyLock()); })
-        .subscribe([](bool) {},
-                   [logger, id = paid.id](std::exception_ptr error) {
-                     if (logger)
-                       logger->logError("could not store the paid order " + id, error, "di/OrderScreenBuilders",
-                                        "orderTransactionObserver", __LINE__);
-                   });
-  };
   return wizard;
+}
+
+std::shared_ptr<ManageOrdersAdapter> makeManageOrdersAdapter(DIFactory& f) {
+  return std::make_shared<ManageOrdersAdapter>(
+      f.genericScheduler, f.networkScheduler, f.orderProvider(), f.account.userSettingsProvider,
+      f.account.permissionResolver,
+      std::make_shared<ProviderOrderKeyWriter>(f.translationKeyProvider2(), f.networkScheduler),
+      std::make_shared<OrderPercentageCalculatorImpl>(), std::make_shared<PercentFormatterImpl>());
+}
+
+std::shared_ptr<ManageOrdersViewController> makeManageOrdersViewController(DIFactory& f) {
+  std::weak_ptr<DIFactory> weak = f.shared_from_this();
+  return std::make_shared<ManageOrdersViewController>(
+      f.genericScheduler, makeManageOrdersAdapter(f),
+      [weak]() -> std::shared_ptr<CreateOrderViewController> {
+        auto self = weak.lock();
+        return self ? makeCreateOrderViewController(*self) : nullptr;
+      },
+      [weak]() -> std::shared_ptr<OrderReviewViewController> {
+        auto self = weak.lock();
+        return self ? makeOrderReviewViewController(*self) : nullptr;
+      });
 }
 
 void addOrderScreens(const std::shared_ptr<DIFactory>& factory, ProjectActionViewController::Factories& made) {
   std::weak_ptr<DIFactory> weak = factory;
   made.screens[TaskAction::orderTranslations] = [weak]() -> std::shared_ptr<BaseViewController> {
     auto self = weak.lock();
-    if (!self) return nullptr;
-    auto wizard = makeCreateOrderViewController(*self);
-    wizard->workflow = ViewWorkflow::createEntity;
-    return wizard;
+    return self ? makeManageOrdersViewController(*self) : nullptr;
   };
 }
 

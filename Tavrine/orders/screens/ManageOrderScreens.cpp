@@ -1,0 +1,293 @@
+#include "Tavrine/orders/screens/ManageOrderScreens.h"
+
+#include <QPointer>
+
+#include "Tavrine/orders/screens/OrderCell.h"
+#include "Tavrine/orders/screens/OrderScreens.h"
+#include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/BaseCells.h"
+#include "Tavrine/ui_kit/CellSelection.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/PanelHosting.h"
+#include "Tavrine/ui_kit/ToolbarController.h"
+#include "Tavrine/ui_kit/rows/EntityRows.h"
+#include "Tavrine/ui_kit/rows/FormRows.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/DiffableDataSource.h"
+#include "platform/ui/NavigationController.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+namespace ui = platform::ui;
+using platform::strings::localized;
+
+namespace {
+
+bool ordersSitInPanels(BaseViewController& screen) {
+  auto* nav = screen.navigationController();
+  return nav && dynamic_cast<PanelHosting*>(nav->parentViewController()) != nullptr;
+}
+
+// Cards of at least 277 points, as many columns as fit and sharing the row.
+ui::SectionLayout orderListLayout(int section, int width) {
+  const int side = width >= scaledPoints(600) ? 15 : 8;
+  ui::SectionLayout l;
+  switch (static_cast<ManageOrdersSection>(section)) {
+    case ManageOrdersSection::currentOrders:
+    case ManageOrdersSection::completedOrders: {
+      const int minimum = scaledPoints(360), spacing = 10;
+      const int columns = std::max(1, (width - 2 * side) / (minimum + spacing));
+      l = ui::SectionLayout::columns(columns, scaledPoints(365), spacing);
+      l.lineSpacing = section == static_cast<int>(ManageOrdersSection::currentOrders) ? 10 : 0;
+      l.contentInsets = {0, side, 0, side};
+      if (section == static_cast<int>(ManageOrdersSection::completedOrders)) l.contentInsets.bottom = scaledPoints(150);
+      return l;
+    }
+    case ManageOrdersSection::createNewOrder:
+      l = ui::SectionLayout::list(150, true);
+      l.contentInsets = {15, 15, 0, 15};
+      return l;
+    case ManageOrdersSection::completedOrdersTitle:
+      l = ui::SectionLayout::list(scaledPoints(45));
+      l.contentInsets = {45, 15, 0, 15};
+      return l;
+  }
+  return l;
+}
+
+}  // namespace
+
+ManageOrdersViewController::ManageOrdersViewController(
+    rx::SchedulerPtr genericScheduler, std::shared_ptr<ManageOrdersAdapter> adapter,
+    std::function<std::shared_ptr<CreateOrderViewController>()> createFactory,
+    std::function<std::shared_ptr<OrderReviewViewController>()> summaryFactory)
+    : GenericCollectionVC(std::move(genericScheduler)),
+      manageOrdersAdapter(std::move(adapter)),
+      createOrderVCFactory(std::move(createFactory)),
+      orderSummaryVCFactory(std::move(summaryFactory)) {
+  manageEntityAdapter = manageOrdersAdapter;
+}
+
+void ManageOrdersViewController::setupViews() {
+  GenericCollectionVC::setupViews();
+  if (workflow == ViewWorkflow::manageEntity) showsItsTitleInMacToolbar = true;
+  manageOrdersAdapter->setWorkflow(workflow);
+  if (allOrNoneSelector) allOrNoneSelector->hide();
+  if (twoChoiceRadioButtonSelector) twoChoiceRadioButtonSelector->hide();
+  setTitle(localized("manage_orders_action"));
+  ui::CollectionView* list = mainCollectionView;
+  list->registerCell("OrderCell", [] { return loadCellFromNib<OrderCell>(); });
+  list->registerCell("CreateNewCCell", [] { return loadCellFromNib<CreateNewCCell>(); });
+  list->registerCell("HeaderCCell", [] { return loadCellFromNib<HeaderCCell>(); });
+  std::weak_ptr<ManageOrdersAdapter> weak = manageOrdersAdapter;
+  list->setCellProvider(
+      [weak](ui::CollectionView& view, ui::IndexPath path, const ui::AnyHashable& item) -> ui::CollectionViewCell* {
+        auto a = weak.lock();
+        if (!a) return nullptr;
+        auto* cell = view.dequeueReusableCell(a->reuseIdentifier(path), path);
+        if (cell) a->configureCell(*cell, item);
+        return cell;
+      });
+  QPointer<ui::CollectionView> guard(list);
+  list->setLayoutProvider([guard](int section, const ui::AnyHashable&) {
+    return orderListLayout(section, guard ? guard->viewport()->width() : 600);
+  });
+  list->shouldSelectItem = [weak](ui::IndexPath p) {
+    auto a = weak.lock();
+    return a && a->keyboardReaches(p);
+  };
+  list->didSelectItem = [weak](ui::IndexPath p) {
+    auto a = weak.lock();
+    if (a && a->collectionViewShouldSelectItem(p)) a->collectionViewDidSelectItem(p);
+  };
+  list->didDeselectItem = [weak](ui::IndexPath p) {
+    auto a = weak.lock();
+    if (a && a->collectionViewShouldSelectItem(p)) a->collectionViewDidDeselectItem(p);
+  };
+  list->didActivateItem = [weak](ui::IndexPath p) {
+    auto a = weak.lock();
+    if (!a) return;
+    a->genericScheduler->schedule([weak, p] {
+      if (auto adapter = weak.lock()) adapter->activateItem(p);
+    });
+  };
+  if (workflow == ViewWorkflow::selectEntity || workflow == ViewWorkflow::filterCreation)
+    list->allowsMultipleSelection = true;
+  if (workflow == ViewWorkflow::manageEntity) list->allowsMultipleSelection = false;
+  if (!manageOrdersAdapter->dataSource) {
+    auto source = std::make_shared<ui::DiffableDataSource>();
+    list->setDataSource(source);
+    manageOrdersAdapter->dataSource = source;
+  }
+  switch (workflow) {
+    case ViewWorkflow::selectEntity:
+      addPrimaryActionButton(true, PrimaryActionType::done, false, true);
+      break;
+    case ViewWorkflow::filterCreation:
+      addPrimaryActionButton(false, PrimaryActionType::apply, false, true);
+      break;
+    case ViewWorkflow::manageEntity:
+      addCloseButton(true, true, false);
+      addSyncButton();
+      addAddNewButton(false, false);
+      if (macStyleBottomBar) macStyleBottomBar->hide();
+      break;
+    default:
+      break;
+  }
+}
+
+void ManageOrdersViewController::configureBars() {
+  if (auto* nav = navigationController()) {
+    nav->setNavigationBarHidden(false, false);
+    nav->setToolbarHidden(true, false);
+  }
+}
+
+void ManageOrdersViewController::viewWillAppear(bool animated) {
+  GenericCollectionVC::viewWillAppear(animated);
+  configureToolbar();
+}
+
+void ManageOrdersViewController::configureToolbar() {
+  if (workflow != ViewWorkflow::manageEntity) return;
+  auto* toolbar = sceneToolbarController();
+  if (!toolbar) return;
+  toolbar->removeAllItems();
+  toolbar->insertItem(MacToolbarItem::goBack, std::nullopt, *this);
+  toolbar->setItemEnabled(MacToolbarItem::goBack, true, *this);
+  const auto at = toolbar->removeItem(MacToolbarItem::inspectorPane, *this);
+  toolbar->insertItem(MacToolbarItem::addNew, at, *this);
+  toolbar->setItemEnabled(MacToolbarItem::addNew, addNewEnabled_, *this);
+}
+
+void ManageOrdersViewController::configureBindings() {
+  GenericCollectionVC::configureBindings();
+  auto weak = std::weak_ptr<ManageOrdersViewController>(
+      std::static_pointer_cast<ManageOrdersViewController>(weakSelf().lock()));
+  auto main = rx::MainScheduler::instance();
+  auto& a = *manageOrdersAdapter;
+  auto on = [&](const auto& relay, auto handler) {
+    relay.asObservable().observeOn(main).subscribe([weak, handler](const auto& value) {
+      if (auto self = weak.lock()) handler(*self, value);
+    }).disposed(disposeBag);
+  };
+  on(a.selectionSubject, [](ManageOrdersViewController& s, const CellSelection& sel) {
+    ui::CollectionView* list = s.mainCollectionView;
+    if (!list) return;
+    if (sel.selected)
+      list->selectItem(sel.indexPath);
+    else
+      list->deselectItem(sel.indexPath);
+    if (auto* cell = dynamic_cast<SelectableCell*>(list->cellForItem(sel.indexPath)))
+      sel.selected ? cell->selectCell() : cell->deselectCell();
+  });
+  on(a.didIndicateToCreateOrEditEntity, [](ManageOrdersViewController& s, const EntityInView<OrderViewModel>& e) {
+    if (e.entity)
+      s.showOrderSummary(*e.entity);
+    else
+      s.showCreateOrder();
+  });
+  on(a.retryAlerts, [](ManageOrdersViewController& s, const std::pair<std::exception_ptr, RetriableAction>& r) {
+    std::weak_ptr<ManageOrdersAdapter> adapter = s.manageOrdersAdapter;
+    const bool relock = r.second == retriable(OrderRetriableAction::retryLockingKeys);
+    showErrorAlertWithRetry(s, r.first, [adapter, relock](const ui::AlertAction&) {
+      auto a = adapter.lock();
+      if (!a || !relock) return;
+      auto generic = a->genericScheduler;
+      generic->schedule([adapter] {
+        auto a = adapter.lock();
+        if (!a) return;
+        if (auto order = a->phantomOrder()) a->relockOrderKeys(*order);
+      });
+    });
+  });
+  on(a.errorAlerts, [](ManageOrdersViewController& s, const std::exception_ptr& e) { showErrorAlert(s, e); });
+  on(a.userPermissionsRelay, [](ManageOrdersViewController& s, const PermissionAwareEntity& p) {
+    bool write = false;
+    for (auto permission : p.permissions) write = write || permission == Permission::write;
+    if (!write) return;
+    s.addNewEnabled_ = true;
+    if (s.addNewBarButton) s.addNewBarButton->setEnabled(true);
+    if (auto* toolbar = s.sceneToolbarController()) toolbar->setItemEnabled(MacToolbarItem::addNew, true, s);
+  });
+  connectedViewDismissedSubject.asObservable()
+      .observeOn(main)
+      .subscribe([weak](const ScreenRef&) {
+        if (auto self = weak.lock()) self->configureToolbar();
+      })
+      .disposed(disposeBag);
+  a.bind();
+}
+
+void ManageOrdersViewController::didRequestToAddNewEntity(QObject*) { showCreateOrder(); }
+
+void ManageOrdersViewController::didSelectSync(QObject*) { manageOrdersAdapter->didTapResync(); }
+
+void ManageOrdersViewController::showCreateOrder() {
+  PanelHosting& host = hostingLayout();
+  if (host.isPanelVisible(Panel::inspector())) host.hidePanel(Panel::inspector(), false);
+  if (!createOrderVCFactory) return;
+  auto wizard = createOrderVCFactory();
+  if (!wizard) return;
+  std::weak_ptr<ManageOrdersAdapter> adapter = manageOrdersAdapter;
+  wizard->orderTransactionObserver = [adapter](const EntityPayload& payload) {
+    if (auto a = adapter.lock()) a->entityModificationSubject.onNext(payload);
+  };
+  auto weak = std::weak_ptr<ManageOrdersViewController>(
+      std::static_pointer_cast<ManageOrdersViewController>(weakSelf().lock()));
+  wizard->viewWillDismissObserver = [weak](ScreenRef screen) {
+    if (auto self = weak.lock()) self->connectedViewDismissedSubject.onNext(screen);
+  };
+  wizard->viewPurpose = ViewPurpose::create;
+  wizard->workflow = ViewWorkflow::createEntity;
+  wizard->applyWorkflowToAdapters();
+  // The wizard shows its pages beside its steps, so it takes this screen's place.
+  wizard->presentationStyle = ViewControllerPresentation::viaNavigationStack;
+  if (auto* nav = navigationController()) nav->pushViewController(wizard, true);
+}
+
+void ManageOrdersViewController::showOrderSummary(const OrderViewModel& order) {
+  if (auto shown = inspectorVC.lock()) {
+    shown->purpose = OrderSummaryPurpose::postPaymentReview;
+    shown->orderReviewAdapter->setFormOrder(order);
+    shown->orderReviewAdapter->formPurpose = OrderSummaryPurpose::postPaymentReview;
+    shown->orderReviewAdapter->reloadMainView.accept(true);
+    return;
+  }
+  if (!orderSummaryVCFactory) return;
+  auto summary = orderSummaryVCFactory();
+  if (!summary) return;
+  summary->purpose = OrderSummaryPurpose::postPaymentReview;
+  summary->orderReviewAdapter->setFormOrder(order);
+  summary->orderReviewAdapter->formPurpose = OrderSummaryPurpose::postPaymentReview;
+  summary->workflow = ViewWorkflow::createLinkedEntity;
+  summary->applyWorkflowToAdapters();
+  auto weak = std::weak_ptr<ManageOrdersViewController>(
+      std::static_pointer_cast<ManageOrdersViewController>(weakSelf().lock()));
+  summary->viewWillDismissObserver = [weak](ScreenRef screen) {
+    if (auto self = weak.lock()) self->connectedViewDismissedSubject.onNext(screen);
+  };
+  if (workflow == ViewWorkflow::manageEntity) summary->inspectorCompanion = this;
+  if (ordersSitInPanels(*this)) {
+    inspectorVC = summary;
+    summary->presentationStyle = ViewControllerPresentation::asSplitViewInspector;
+    showInInspector(summary, scaledPoints(600));
+    return;
+  }
+  summary->presentationStyle = ViewControllerPresentation::viaNavigationStack;
+  if (auto* nav = navigationController()) nav->pushViewController(summary, true);
+}
+
+void ManageOrdersViewController::viewWillDismiss() {
+  GenericCollectionVC::viewWillDismiss();
+  manageOrdersAdapter->dataSource = nullptr;
+  manageOrdersAdapter->tableDataSource = nullptr;
+  manageOrdersAdapter->disposeBag = rx::DisposeBag();
+}
+
+}  // namespace tavrine

@@ -1,0 +1,318 @@
+#include "Tavrine/orders/screens/ManageOrdersAdapter.h"
+
+#include <algorithm>
+
+#include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
+#include "Tavrine/orders/screens/OrderCell.h"
+#include "Tavrine/orders/screens/OrderReviewAdapter.h"
+#include "Tavrine/shared/DateFormatting.h"
+#include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/ui_kit/RowViewModels.h"
+#include "Tavrine/ui_kit/rows/EntityRows.h"
+#include "Tavrine/ui_kit/rows/FormRows.h"
+#include "platform/rx/ops/Combine.h"
+#include "platform/rx/ops/FlatMap.h"
+#include "platform/rx/ops/Scheduling.h"
+#include "platform/rx/ops/Transform.h"
+#include "platform/strings/Strings.h"
+
+namespace tavrine {
+
+namespace rx = platform::rx;
+using platform::strings::localized;
+using Orders = std::vector<OrderViewModel>;
+using Keys = std::vector<TranslationKeyViewModel>;
+
+ProviderOrderKeyWriter::ProviderOrderKeyWriter(std::shared_ptr<TranslationKeyProvider2> keys, rx::SchedulerPtr scheduler)
+    : keys_(std::move(keys)), scheduler_(std::move(scheduler)) {}
+
+rx::Single<bool> ProviderOrderKeyWriter::lockKeys(const OrderViewModel& order) { return keys_->lockKeys(order.keyLock()); }
+
+rx::Single<Keys> ProviderOrderKeyWriter::writeKeys(const Keys& keys) {
+  return keys_->batchImport(keys).map([](const BatchImportResult& result) { return result.keys; });
+}
+
+rx::SchedulerPtr ProviderOrderKeyWriter::scheduler() const { return scheduler_; }
+
+bool isCurrentOrder(const OrderViewModel& order) {
+  return order.status == OrderStatus::notStarted || order.status == OrderStatus::inProgress;
+}
+
+bool isFinishedOrder(const OrderViewModel& order) {
+  return order.status == OrderStatus::closed || order.status == OrderStatus::completed ||
+         order.status == OrderStatus::caseOpened;
+}
+
+Keys stampedOrderKeys(const OrderViewModel& order, platform::docdb::Timestamp now) {
+  Keys stamped;
+  stamped.reserve(order.translationKeys.size());
+  for (auto key : order.translationKeys) {
+    for (const auto& [locale, part] : order.translationsByLanguage) {
+      for (const auto& [jobId, job] : part.jobInfos) {
+        if (job.keyId != key.id) continue;
+        const std::string id = translationValueId(job.localeId, toRaw(job.pluralForm));
+        if (auto existing = key.translationValues.find(id); existing != key.translationValues.end()) {
+          existing->second = existing->second.withConfirmationCode(order.confirmationCode);
+          continue;
+        }
+        TranslationValueViewModel value;
+        value.isBaseValue = false;
+        value.localeId = InternedText(job.localeId);
+        value.pluralForm = job.pluralForm;
+        value.language = KnownLanguage::makeAllLanguages();
+        value.providedBy = TranslationProvidedBy::human;
+        value.associatedConfirmationCode = order.confirmationCode;
+        value.creationDate = value.modifiedDate = now;
+        value.createdBy = value.modifiedBy = InternedText(kOrderLockAuthorId);
+        value.isDeleted = false;
+        key.translationValues.insert_or_assign(InternedText(id), std::move(value));
+      }
+    }
+    key.modifiedDate = now;
+    stamped.push_back(std::move(key));
+  }
+  return stamped;
+}
+
+ManageOrdersAdapter::ManageOrdersAdapter(rx::SchedulerPtr genericScheduler, rx::SchedulerPtr networkScheduler,
+                                         std::shared_ptr<OrderProvider> orders,
+                                         std::shared_ptr<UserSettingsProvider> userSettingsProvider,
+                                         std::shared_ptr<PermissionResolver> permissionResolver,
+                                         std::shared_ptr<OrderKeyWriter> keys,
+                                         std::shared_ptr<const OrderPercentageCalculator> calculator,
+                                         std::shared_ptr<const PercentFormatter> formatter)
+    : BaseViewAdapter2(std::move(genericScheduler), std::move(networkScheduler), orders,
+                       std::move(userSettingsProvider), std::move(permissionResolver)),
+      orderProvider(std::move(orders)),
+      keyProvider(std::move(keys)),
+      orderPercentageCalculator(std::move(calculator)),
+      percentFormatter(std::move(formatter)) {}
+
+void ManageOrdersAdapter::bind() {
+  BaseViewAdapter2::bind();
+  std::weak_ptr<ManageOrdersAdapter> weak = std::static_pointer_cast<ManageOrdersAdapter>(shared_from_this());
+  formReadySubject.asObservable()
+      .observeOn(networkScheduler)
+      .flatMapLatest([weak](rx::Unit) {
+        auto self = weak.lock();
+        if (!self || isBlank(self->currentOrg.id)) return rx::Observable<Orders>::never();
+        return self->orderProvider->entityStreamOrgId(self->currentOrg.id).observeOn(self->networkScheduler);
+      })
+      .map([weak](const Orders& orders) {
+        auto self = weak.lock();
+        return self ? self->ofCurrentProject(orders) : Orders{};
+      })
+      .observeOn(genericScheduler)
+      .subscribe([weak](const Orders& orders) {
+        if (auto self = weak.lock()) self->takeOrders(orders);
+      })
+      .disposed(disposeBag);
+}
+
+Orders ManageOrdersAdapter::ofCurrentProject(const Orders& orders) const {
+  Orders mine;
+  for (const auto& o : orders)
+    if (o.projectId == currentProject.id) mine.push_back(o);
+  return mine;
+}
+
+void ManageOrdersAdapter::measure(const Orders& orders) {
+  std::lock_guard lock(mutex_);
+  for (const auto& o : orders)
+    orderPercentages_[o.id] = orderPercentageCalculator ? orderPercentageCalculator->percentage(o) : 0.f;
+}
+
+void ManageOrdersAdapter::takeOrders(const Orders& orders) {
+  primaryEntityList = orders;
+  filteredEntityList.clear();
+  secondaryEntityList.clear();
+  for (const auto& o : orders) {
+    if (isCurrentOrder(o)) filteredEntityList.push_back(o);
+    if (isFinishedOrder(o)) secondaryEntityList.push_back(o);
+  }
+  std::stable_sort(filteredEntityList.begin(), filteredEntityList.end(),
+                   [](const OrderViewModel& a, const OrderViewModel& b) { return a.creationDate < b.creationDate; });
+  std::stable_sort(secondaryEntityList.begin(), secondaryEntityList.end(),
+                   [](const OrderViewModel& a, const OrderViewModel& b) { return b.creationDate < a.creationDate; });
+  measure(orders);
+  const bool animated = !isInitialLoad;
+  isInitialLoad = false;
+  reloadDataRelay.accept(animated);
+}
+
+rx::Observable<Orders> ManageOrdersAdapter::primaryQuery(bool forceRefresh) {
+  if (isBlank(currentOrg.id)) return rx::Observable<Orders>::never();
+  DbQueryParams params;
+  params.orgId = currentOrg.id;
+  std::weak_ptr<ManageOrdersAdapter> weak = std::static_pointer_cast<ManageOrdersAdapter>(shared_from_this());
+  return orderProvider->fetchEntities(params, forceRefresh).map([weak](const Orders& orders) {
+    auto self = weak.lock();
+    if (!self) return Orders{};
+    auto mine = self->ofCurrentProject(orders);
+    self->measure(mine);
+    return mine;
+  });
+}
+
+std::vector<platform::ui::AnyHashable> ManageOrdersAdapter::items(ManageOrdersSection section) {
+  std::vector<AnyHashable> rows;
+  switch (section) {
+    case ManageOrdersSection::currentOrders:
+      for (const auto& o : filteredEntityList) rows.emplace_back(o);
+      break;
+    case ManageOrdersSection::createNewOrder:
+      if (canUserEditEntity && workflow_ != ViewWorkflow::filterCreation)
+        rows.emplace_back(CreateNewViewModel{localized("create_a_new_order_title"), "icon_create_new",
+                                             localized("create_a_new_order_body"), EntityType::translationOrder,
+                                             std::nullopt, false});
+      break;
+    case ManageOrdersSection::completedOrdersTitle:
+      if (!secondaryEntityList.empty()) {
+        HeaderWithTitleViewModel title;
+        title.titleText = localized("completed_orders");
+        title.shouldShowCellSeparator = true;
+        title.referencingSection = -1;
+        rows.emplace_back(title);
+      }
+      break;
+    case ManageOrdersSection::completedOrders:
+      for (const auto& o : secondaryEntityList) rows.emplace_back(o);
+      break;
+  }
+  return rows;
+}
+
+std::string ManageOrdersAdapter::reuseIdentifier(IndexPath path) const {
+  switch (path.section) {
+    case 0:
+    case 3: return "OrderCell";
+    case 1: return "CreateNewCCell";
+    case 2: return "HeaderCCell";
+    default: return {};
+  }
+}
+
+void ManageOrdersAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
+  auto me = std::static_pointer_cast<ManageOrdersAdapter>(shared_from_this());
+  if (auto* card = dynamic_cast<OrderCell*>(&cell)) {
+    const auto* order = item.as<OrderViewModel>();
+    if (!order) return;
+    const float ratio = percentage(order->id);
+    card->configure(*order, ratio, percentFormatter ? percentFormatter->format(ratio) : std::string(),
+                    UiState{activeItemIds->contains(order->id), workflow_, interactionStatus, std::nullopt, true},
+                    std::weak_ptr<EntityInteractionDelegate2>(me));
+  } else if (auto* add = dynamic_cast<CreateNewCCell*>(&cell)) {
+    if (const auto* m = item.as<CreateNewViewModel>()) {
+      add->configure(*m);
+      add->delegate = std::weak_ptr<CreateNewEntityDelegate>(me);
+    }
+  } else if (auto* header = dynamic_cast<HeaderCCell*>(&cell)) {
+    if (const auto* m = item.as<HeaderWithTitleViewModel>()) header->configure(*m);
+  }
+}
+
+void ManageOrdersAdapter::activateItem(IndexPath path) {
+  const auto* list = path.section == 0 ? &filteredEntityList : path.section == 3 ? &secondaryEntityList : nullptr;
+  if (list && path.item >= 0 && path.item < static_cast<int>(list->size()))
+    didIndicateToCreateOrEditEntity.accept({(*list)[path.item], nullptr});
+  if (path.section == 1 && canUserEditEntity) didRequestToCreateNewEntity();
+}
+
+bool ManageOrdersAdapter::keyboardReaches(IndexPath path) const {
+  if (workflow_ != ViewWorkflow::manageEntity) return canSelectItem(path);
+  return path.section == 0 || path.section == 1 || path.section == 3;
+}
+
+void ManageOrdersAdapter::performTransaction(const OrderViewModel& order, NavigationIntent intent) {
+  // A paid order handed over again (the wizard's report repeated) is already stored and stamped.
+  const std::string handedOver = order.id + "|" + order.confirmationCode;
+  {
+    std::lock_guard lock(mutex_);
+    if (!ordersTaken_.insert(handedOver).second) return;
+  }
+  std::weak_ptr<ManageOrdersAdapter> weak = std::static_pointer_cast<ManageOrdersAdapter>(shared_from_this());
+  orderProvider->save(order)
+      .observeOn(networkScheduler)
+      .subscribe(
+          [weak, intent](const OrderViewModel& saved) {
+            if (auto self = weak.lock()) self->didPerformTransaction(saved, TransactionMode::create, intent);
+          },
+          [weak, handedOver](std::exception_ptr error) {
+            auto self = weak.lock();
+            if (!self) return;
+            {
+              std::lock_guard lock(self->mutex_);
+              self->ordersTaken_.erase(handedOver);
+            }
+            self->errorAlerts.accept(error);
+          })
+      .disposed(disposeBag);
+}
+
+void ManageOrdersAdapter::didPerformTransaction(const OrderViewModel& order, TransactionMode, NavigationIntent) {
+  lockOrderKeys(order);
+}
+
+void ManageOrdersAdapter::lockOrderKeys(const OrderViewModel& order) {
+  {
+    std::lock_guard lock(mutex_);
+    if (ordersLocked_.count(order.id + "|" + order.confirmationCode)) return;
+  }
+  auto self = std::static_pointer_cast<ManageOrdersAdapter>(shared_from_this());
+  // The success holds the adapter until the answer, so that a closing screen does not lose it.
+  keyProvider->lockKeys(order)
+      .observeOn(genericScheduler)
+      .subscribe([self, order](bool) { self->lockingEnded(order, nullptr); },
+                 [weak = std::weak_ptr<ManageOrdersAdapter>(self), order](std::exception_ptr error) {
+                   if (auto s = weak.lock()) s->lockingEnded(order, error);
+                 });
+}
+
+void ManageOrdersAdapter::relockOrderKeys(const OrderViewModel& order) {
+  const Keys stamped = stampedOrderKeys(order, platform::docdb::Timestamp::now());
+  std::vector<rx::Observable<Keys>> batches;
+  for (std::size_t start = 0; start < stamped.size(); start += relockBatchSize) {
+    Keys batch(stamped.begin() + static_cast<std::ptrdiff_t>(start),
+               stamped.begin() + static_cast<std::ptrdiff_t>(std::min(stamped.size(), start + relockBatchSize)));
+    batches.push_back(keyProvider->writeKeys(batch).asObservable().subscribeOn(keyProvider->scheduler()));
+  }
+  auto self = std::static_pointer_cast<ManageOrdersAdapter>(shared_from_this());
+  auto joined = batches.empty() ? rx::Observable<std::vector<Keys>>::just({}) : rx::zip(std::move(batches));
+  joined.take(1)
+      .observeOn(genericScheduler)
+      .subscribe([self, order](const std::vector<Keys>&) { self->lockingEnded(order, nullptr); },
+                 [weak = std::weak_ptr<ManageOrdersAdapter>(self), order](std::exception_ptr error) {
+                   if (auto s = weak.lock()) s->lockingEnded(order, error);
+                 });
+}
+
+void ManageOrdersAdapter::lockingEnded(const OrderViewModel& order, std::exception_ptr error) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!error) {
+      phantomOrder_.reset();
+      ordersLocked_.insert(order.id + "|" + order.confirmationCode);
+    } else {
+      phantomOrder_ = order;
+    }
+  }
+  if (error) retryAlerts.accept({error, retriable(OrderRetriableAction::retryLockingKeys)});
+}
+
+std::optional<OrderViewModel> ManageOrdersAdapter::phantomOrder() const {
+  std::lock_guard lock(mutex_);
+  return phantomOrder_;
+}
+
+float ManageOrdersAdapter::percentage(const std::string& orderId) const {
+  std::lock_guard lock(mutex_);
+  auto it = orderPercentages_.find(orderId);
+  return it == orderPercentages_.end() ? 0.f : it->second;
+}
+
+std::map<std::string, float> ManageOrdersAdapter::orderPercentages() const {
+  std::lock_guard lock(mutex_);
+  return orderPercentages_;
+}
+
+}  // namespace tavrine
