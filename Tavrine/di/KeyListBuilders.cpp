@@ -2,9 +2,7 @@
 // mention and task providers, the mention service, and the screen; the
 // translation-attributes panel over the statuses, members and selected project.
 
-#include <chrono>
 #include <memory>
-#include <set>
 
 #include "Tavrine/data/DbQueryParams.h"
 #include "Tavrine/data/FirestoreReference.h"
@@ -16,6 +14,7 @@
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/members/PermissionResolver.h"
 #include "Tavrine/members/PermissionResolverImpl.h"
+#include "Tavrine/members/ProjectPermissions.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
 #include "Tavrine/modules/auth/BackendCall.h"
 #include "Tavrine/modules/key/metadata/StatusProvider2.h"
@@ -23,6 +22,7 @@
 #include "Tavrine/modules/keylist/TranslationAttributesAdapter.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/modules/keylist/screens/TranslationAttributesViewController.h"
+#include "Tavrine/modules/translations/keys/RemoteKeyChanges.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
 #include "Tavrine/modules/translations/keytext/KeySearchUtils.h"
 #include "Tavrine/tasks/TaskProvider.h"
@@ -30,16 +30,11 @@
 #include "Tavrine/tasks/TaskStatusTracker.h"
 #include "Tavrine/ui_kit/pickers/DateSelectionViewController.h"
 #include "platform/rx/MainScheduler.h"
-#include "platform/rx/PublishSubject.h"
-#include "platform/docdb/Query.h"
-#include "platform/rx/ops/FlatMap.h"
-#include "platform/rx/ops/Time.h"
 #include "platform/rx/ops/Transform.h"
 
 namespace tavrine {
 
 namespace rx = platform::rx;
-namespace docdb = platform::docdb;
 
 namespace {
 
@@ -64,27 +59,18 @@ class ProviderKeyListRecords final : public ManageKeysRecords {
         permissions_(factory.permissionResolver),
         mentionService_(std::move(mentionService)) {}
 
-  // The provider's keys, loaded again shortly after another member added, changed or
-  // deleted a key of the project; the list's own saves are in it already. Changes are
-  // looked for from the open on, but the listener (a cache query on the database's
-  // thread) registers only once the first keys are out, so it never delays them.
+  // The provider's keys, loaded again after other members' changes.
   rx::Observable<std::vector<TranslationKeyViewModel>> keysWithAttributes(const std::string& projectId,
                                                                           const std::string& organizationId) override {
     std::weak_ptr<TranslationKeyProvider2> keys = keys_;
-    auto database = database_;
-    const auto since = docdb::Timestamp::now();
-    auto loaded = std::make_shared<rx::PublishSubject<bool>>();
-    return loaded->asObservable()
-        .take(1)
-        .flatMapLatest([database, projectId, since](bool) { return remoteKeyChanges(database, projectId, since); })
-        .debounce(kRemoteChangesQuietTime, network_)
-        .startWith(true)
-        .flatMapLatest([keys, projectId, organizationId](bool) {
+    return keysReloadedOnRemoteChanges(
+        database_, projectId,
+        [keys, projectId, organizationId] {
           auto provider = keys.lock();
           return provider ? provider->keysWithAttributes(projectId, organizationId)
                           : rx::Observable<std::vector<TranslationKeyViewModel>>::empty();
-        })
-        .doOnNext([loaded](const std::vector<TranslationKeyViewModel>&) { loaded->onNext(true); });
+        },
+        remoteKeyChangesQuietTime, network_);
   }
   rx::Single<TranslationKeyViewModel> saveKey(const TranslationKeyViewModel& key) override { return keys_->save(key); }
   // The provider's update is the soft delete.
@@ -112,54 +98,13 @@ class ProviderKeyListRecords final : public ManageKeysRecords {
     return !permissions_ || permissions_->canReadInProject(EntityType::translationValue, language, project);
   }
   rx::Observable<PermissionAwareEntity> keyPermissions(const ProjectViewModel& project) override {
-    auto resolver = permissions_;
-    if (!resolver) return rx::Observable<PermissionAwareEntity>::never();
-    return resolver->membershipReady().map([resolver, project](bool) {
-      const auto unknown = KnownLanguage::makeUnknown();
-      PermissionAwareEntity p{EntityType::translationKey, {}, PermissionAwareEntity::DisplayPurpose::inspect};
-      if (resolver->canReadInProject(EntityType::translationKey, unknown, project)) p.permissions.push_back(Permission::read);
-      if (resolver->canWriteInProject(EntityType::translationKey, unknown, project)) {
-        p.permissions.push_back(Permission::write);
-        p.permissions.push_back(Permission::delete_);
-        p.displayPurpose = PermissionAwareEntity::DisplayPurpose::create;
-      }
-      return p;
-    });
+    return projectPermissionsOnEachLoad(permissions_, EntityType::translationKey, project);
   }
   rx::Single<MentionResponse> notifyMentionedUser(const MentionRequest& request) override {
     return mentionService_->notifyMentionedUser(request);
   }
 
  private:
-  static constexpr std::chrono::milliseconds kRemoteChangesQuietTime{1000};
-
-  // True once per snapshot of the project's keys written after `since` in which another
-  // client's write arrived. A write of this client shows first as pending and then as
-  // acknowledged: both are left out.
-  static rx::Observable<bool> remoteKeyChanges(const std::shared_ptr<FirestoreReference>& database,
-                                               const std::string& projectId, docdb::Timestamp since) {
-    return rx::Observable<bool>::create([database, projectId, since](rx::AnyObserver<bool> observer) {
-      auto ownWrites = std::make_shared<std::set<std::string>>();
-      auto registration =
-          database->projectReference.subCollection(ProjectSubCollection::translationKeys, projectId)
-              .whereField("modifiedDate", docdb::FilterOp::Greater, since)
-              .addSnapshotListener([observer, ownWrites](const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
-                if (!status.ok()) return;
-                bool remote = false;
-                for (const auto& change : snapshot.documentChanges) {
-                  const std::string& id = change.document.documentID();
-                  if (change.document.metadata().hasPendingWrites) {
-                    ownWrites->insert(id);
-                  } else if (ownWrites->erase(id) == 0) {
-                    remote = true;
-                  }
-                }
-                if (remote) observer.onNext(true);
-              });
-      return rx::Disposable::create([registration] { registration.remove(); });
-    });
-  }
-
   const std::shared_ptr<FirestoreReference> database_;
   const rx::SchedulerPtr network_;
   const std::shared_ptr<TranslationKeyProvider2> keys_;
@@ -198,14 +143,6 @@ class ProviderAttributeSources final : public TranslationAttributesSources {
 };
 
 }  // namespace
-
-const std::shared_ptr<TaskStatusTrackerImpl>& DIFactory::taskStatusTracker() const {
-  return taskStatusTracker_.get([this] { return makeTaskStatusTracker(); });
-}
-
-std::shared_ptr<TaskStatusTrackerImpl> DIFactory::makeTaskStatusTracker() const {
-  return std::make_shared<TaskStatusTrackerImpl>(taskProvider(), genericScheduler);
-}
 
 std::shared_ptr<MentionService> DIFactory::makeMentionService() const {
   return std::make_shared<MentionServiceImpl>(networkQueue, networkScheduler, httpClient, makeBackendCall().idToken,

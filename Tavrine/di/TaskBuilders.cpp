@@ -1,5 +1,5 @@
 // The factory's task pieces: the project's members as the task screens read
-// them, the job converter, and the task wizard's and task review's adapters.
+// them, the task status tracker, the job converter, and the task wizard's and task review's adapters.
 // Every call builds new adapters; record providers are the factory's shared ones.
 
 #include "Tavrine/di/DIFactory.h"
@@ -10,6 +10,7 @@
 #include "Tavrine/projects/providers/ProjectMemberProviders.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/tasks/TaskJobs.h"
+#include "Tavrine/tasks/TaskStatusTracker.h"
 #include "Tavrine/tasks/adapters/CreateTaskAdapter.h"
 #include "Tavrine/tasks/adapters/ReviewTaskAdapter.h"
 
@@ -38,6 +39,14 @@ platform::rx::Observable<std::vector<ProjectMemberViewModel>> DIFactory::observe
                                                    : platform::rx::Observable<UserViewModel>::never();
   return membersOf(membershipProvider2(), projectMemberProvider3(), signedInUser, orgId, projectId,
                    reloadUsersOnChange);
+}
+
+const std::shared_ptr<TaskStatusTrackerImpl>& DIFactory::taskStatusTracker() const {
+  return taskStatusTracker_.get([this] { return makeTaskStatusTracker(); });
+}
+
+std::shared_ptr<TaskStatusTrackerImpl> DIFactory::makeTaskStatusTracker() const {
+  return std::make_shared<TaskStatusTrackerImpl>(taskProvider(), genericScheduler);
 }
 
 std::shared_ptr<TaskToJobsConverter> DIFactory::makeTaskToJobsConverter() const {

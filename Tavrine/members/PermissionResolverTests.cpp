@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/members/PermissionResolverImpl.h"
+#include "Tavrine/members/ProjectPermissions.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/projects/ProjectViewModel.h"
 #include "platform/rx/ReplaySubject.h"
@@ -89,6 +90,39 @@ TEST_F(ResolverFixture, SignOutStartsAFreshReadiness) {
   EXPECT_EQ(old.size(), 2u);
   oldSubscription.dispose();
   freshSubscription.dispose();
+}
+
+// A key list's rights for each role, again after each load of the memberships.
+TEST_F(ResolverFixture, ProjectPermissionsFollowTheRoleOnEachLoad) {
+  using Purpose = PermissionAwareEntity::DisplayPurpose;
+  std::vector<PermissionAwareEntity> seen;
+  auto subscription = projectPermissionsOnEachLoad(resolver, EntityType::translationKey, projectOf("P", "O"))
+                          .subscribe([&](const PermissionAwareEntity& p) { seen.push_back(p); });
+  EXPECT_TRUE(seen.empty()) << "nothing before the memberships are loaded";
+  struct Case {
+    TavrineRole role;
+    std::vector<Permission> permissions;
+    Purpose purpose;
+  };
+  for (const Case& c : {Case{TavrineRole::owner, {Permission::read, Permission::write, Permission::delete_}, Purpose::create},
+                        Case{TavrineRole::viewer, {Permission::read}, Purpose::inspect},
+                        Case{TavrineRole::translator, {Permission::read}, Purpose::inspect}}) {
+    published.onNext({membershipOf(c.role, "O", "P", {french})});
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), (PermissionAwareEntity{EntityType::translationKey, c.permissions, c.purpose}))
+        << static_cast<int>(c.role);
+  }
+  published.onNext({membershipOf(TavrineRole::owner, "O2", "other", {})});
+  EXPECT_EQ(seen.back(), (PermissionAwareEntity{EntityType::translationKey, {}, Purpose::inspect}))
+      << "no membership of the project";
+  EXPECT_EQ(seen.size(), 4u);
+  subscription.dispose();
+
+  bool emitted = false;
+  projectPermissionsOnEachLoad(nullptr, EntityType::translationKey, projectOf("P", "O"))
+      .subscribe([&](const PermissionAwareEntity&) { emitted = true; })
+      .dispose();
+  EXPECT_FALSE(emitted) << "without a resolver";
 }
 
 }  // namespace

@@ -28,6 +28,9 @@ TEST_F(CountryTableTest, TableRowsAndTheirLayouts) {
   EXPECT_FALSE(all.contains("_W"));
   EXPECT_FALSE(all.contains("_U"));
   EXPECT_EQ(all.at("GB").englishName, "United Kingdom");
+  // Full names, where the country module's table gives variable names.
+  EXPECT_EQ(all.at("GS").englishName, "South Georgia and the South Sandwich Islands");
+  EXPECT_EQ(all.at("HM").englishName, "Heard Island and McDonald Islands");
   std::set<std::string> alpha3;
   int descending = 0;
   for (const auto& [alpha2, c] : all) {
