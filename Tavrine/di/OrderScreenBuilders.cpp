@@ -5,8 +5,10 @@
 #include "Tavrine/backend/IdTokenProvider.h"
 #include "Tavrine/billing/screens/BillingAddressScreens.h"
 #include "Tavrine/billing/screens/PaymentScreens.h"
+#include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/BillingScreenBuilders.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/modules/email/EmailService.h"
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
 #include "Tavrine/filters/screens/ManageFiltersViewController.h"
@@ -14,7 +16,9 @@
 #include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
 #include "Tavrine/orders/OrderProvider.h"
 #include "Tavrine/orders/screens/ManageOrderScreens.h"
+#include "Tavrine/orders/screens/OrderCompleteScreen.h"
 #include "Tavrine/orders/screens/OrderScreens.h"
+#include "Tavrine/projects/providers/ProjectProvider.h"
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/projects/wizard/ProjectLangsViewController.h"
 #include "Tavrine/shared/TavrineLogger.h"
@@ -67,6 +71,8 @@ std::shared_ptr<OrderReviewViewController> makeOrderReviewViewController(DIFacto
   s.permissionResolver = f.account.permissionResolver;
   s.languageProvider = &f.languageProvider;
   s.tavrineLogger = f.tavrineLogger;
+  s.invoiceFileProvider = std::make_shared<InvoiceFileProvider>();
+  s.invoiceFileDragInteraction = std::make_shared<InvoiceFileDragInteraction>(std::make_shared<InvoiceFileProvider>());
   auto adapter = std::make_shared<OrderReviewAdapter>(f.genericScheduler, f.networkScheduler, s);
   std::weak_ptr<DIFactory> weak = f.shared_from_this();
   return std::make_shared<OrderReviewViewController>(
@@ -126,12 +132,30 @@ std::shared_ptr<CreateOrderViewController> makeCreateOrderViewController(DIFacto
     auto self = weak.lock();
     return self ? makePaymentContainerScreen(*self) : nullptr;
   };
+  pages.orderComplete = [weak]() -> std::shared_ptr<OrderCompleteViewController> {
+    auto self = weak.lock();
+    return self ? std::make_shared<OrderCompleteViewController>(self->genericScheduler, makeOrderCompleteAdapter(*self))
+                : nullptr;
+  };
   pages.openKeysInScope = [](const std::vector<std::string>& keyIds) {
     SceneRouter::requestSceneSessionActivation(openInScopeKeysActivity(keyIds));
   };
   auto wizard = std::make_shared<CreateOrderViewController>(f.genericScheduler, adapter, std::move(pages));
   wizard->viewPurpose = ViewPurpose::create;
   return wizard;
+}
+
+std::shared_ptr<OrderCompleteAdapter> makeOrderCompleteAdapter(DIFactory& f) {
+  auto projects = f.projectProvider();
+  auto settings = f.userSettingsProvider;
+  return std::make_shared<OrderCompleteAdapter>(
+      f.genericScheduler, f.networkScheduler, f.account.userSettingsProvider, f.account.permissionResolver,
+      f.makeEmailService(),
+      [projects](const ProjectViewModel& project, const std::string& brief) {
+        return projects->updateBrief(project, brief);
+      },
+      [settings](const ProjectViewModel& project) { settings->saveSelectedProject(project); },
+      std::make_shared<CurrencyFormatterImpl>());
 }
 
 std::shared_ptr<ManageOrdersAdapter> makeManageOrdersAdapter(DIFactory& f) {

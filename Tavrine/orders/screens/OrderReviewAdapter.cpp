@@ -125,6 +125,12 @@ void OrderReviewAdapter::load() {
           .disposed(disposeBag);
       break;
     case OrderSummaryPurpose::postPaymentReview:
+      rx::combineLatest(invoiceFileTypePreferenceRelay.asObservable(), invoicePageSizePreferenceRelay.asObservable())
+          .observeOn(genericScheduler)
+          .subscribe([weak](const std::tuple<InvoiceFileType, InvoicePageSize>&) {
+            if (auto self = weak.lock()) self->refreshInvoice();
+          })
+          .disposed(disposeBag);
       settings->selectedProject()
           .observeOn(genericScheduler)
           .subscribe([weak](const ProjectViewModel& project) {
@@ -142,7 +148,37 @@ void OrderReviewAdapter::load() {
   }
 }
 
+InvoiceViewModel OrderReviewAdapter::makeInvoiceViewModel() const {
+  return tavrine::makeInvoiceViewModel(formOrder(), *services.currencyFormatter);
+}
+
+void OrderReviewAdapter::refreshInvoice() {
+  const auto type = invoiceFileTypePreferenceRelay.value();
+  const auto size = invoicePageSizePreferenceRelay.value();
+  const auto model = makeInvoiceViewModel();
+  if (services.invoiceFileDragInteraction && services.invoiceFileDragInteraction->invoiceFileProvider)
+    services.invoiceFileDragInteraction->invoiceFileProvider->set(type, size, model);
+  if (services.invoiceFileProvider) services.invoiceFileProvider->set(type, size, model);
+}
+
+void OrderReviewAdapter::exportInvoice(const std::filesystem::path& folder) {
+  if (!services.invoiceFileProvider) return;
+  std::weak_ptr<OrderReviewAdapter> weak = weak_from_this();
+  services.invoiceFileProvider->saveInvoice(folder)
+      .observeOn(genericScheduler)
+      .subscribe(
+          [weak](bool) {
+            if (auto self = weak.lock()) self->infoAlert.accept({localized("title_complete"), localized("files_exported"), std::nullopt});
+          },
+          [weak](std::exception_ptr error) {
+            if (auto self = weak.lock()) self->errorAlerts.accept(error);
+          })
+      .disposed(disposeBag);
+}
+
 void OrderReviewAdapter::applySnapshot(bool animated) {
+  // A summary shown again for another order hands out that order's invoice.
+  if (formPurpose == OrderSummaryPurpose::postPaymentReview) refreshInvoice();
   platform::ui::DiffableSnapshot snapshot;
   using Traits = ViewSectionTraits<ReviewSec>;
   std::vector<AnyHashable> sections;
@@ -328,7 +364,9 @@ std::vector<AnyHashable> OrderReviewAdapter::itemsForSection(ReviewSec section) 
       if (post) items.emplace_back(SeparatorAlignment::bottom);
       break;
     case ReviewSec::receipt:
-      // The invoice and its file belong to the order's summary screens.
+      if (post && mayRead(EntityType::billing) && services.invoiceFileDragInteraction)
+        items.emplace_back(DraggableFileViewModel{localized("common_receipt"), localized("how_to_save_receipt"),
+                                                  services.invoiceFileDragInteraction});
       break;
   }
   return items;

@@ -28,6 +28,7 @@
 #include "Tavrine/billing/payment/PaymentContext.h"
 #include "Tavrine/orders/OrderViewModel.h"
 #include "Tavrine/orders/ServiceClient.h"
+#include "Tavrine/orders/screens/InvoiceFile.h"
 #include "Tavrine/orders/screens/OrderCostRows.h"
 #include "Tavrine/ui_kit/BaseNonSpecializedAdapter.h"
 #include "Tavrine/ui_kit/BaseViewAdapter2.h"
@@ -70,6 +71,7 @@ class OrderReviewAdapter : public BaseNonSpecializedAdapter,
                            public EntityTransactionDelegate,
                            public FooterInteractionDelegate,
                            public PaymentContextDelegate,
+                           public DraggableInvoiceDelegate,
                            public std::enable_shared_from_this<OrderReviewAdapter> {
  public:
   struct Services {
@@ -83,6 +85,9 @@ class OrderReviewAdapter : public BaseNonSpecializedAdapter,
     std::shared_ptr<PermissionResolver> permissionResolver;
     const LanguageProvider* languageProvider = nullptr;
     std::shared_ptr<const TavrineLogger> tavrineLogger;
+    // The invoice saved into a folder, and the one that drags hand out.
+    std::shared_ptr<InvoiceFileProvider> invoiceFileProvider;
+    std::shared_ptr<InvoiceFileDragInteraction> invoiceFileDragInteraction;
     // How long the quote waits after the page opens or the project changes.
     platform::rx::Duration quoteDelay = std::chrono::seconds(2);
   };
@@ -104,6 +109,10 @@ class OrderReviewAdapter : public BaseNonSpecializedAdapter,
   const platform::rx::PublishRelay<bool> requestNewLayout;
   // True from the press on pay until the payment is over (the pay button follows it).
   const platform::rx::BehaviorRelay<bool> paymentInProgress{false};
+  // The receipt: the folder picker asked for, and the file type and page size chosen.
+  const platform::rx::PublishRelay<bool> requestToBrowseFiles;
+  const platform::rx::BehaviorRelay<InvoiceFileType> invoiceFileTypePreferenceRelay{InvoiceFileType::pdf};
+  const platform::rx::BehaviorRelay<InvoicePageSize> invoicePageSizePreferenceRelay{InvoicePageSize::letter};
 
   static constexpr const char* numberOfKeysInOrderId = "GXBBRRU6dparMMKGeixW";
   static constexpr const char* numberOfExcludedKeysInOrderId = "HNCIhPnW0Lz45zrX8SeJ";
@@ -139,6 +148,14 @@ class OrderReviewAdapter : public BaseNonSpecializedAdapter,
   std::optional<LanguageWithoutCostViewModel> makeLanguageWithoutCostViewModel(const LangOrderViewModel& o) const;
   SkippedLanguageCostViewModel makeSkippedLanguageCostViewModel(const KnownLanguage& clone) const;
 
+  // The invoice of the order under review.
+  InvoiceViewModel makeInvoiceViewModel() const;
+  // Saves the invoice into the picked folder (GUI thread); the outcome comes as an info or error alert.
+  void exportInvoice(const std::filesystem::path& folder);
+  void didRequestToBrowse() override { requestToBrowseFiles.accept(true); }
+  void didChooseInvoiceFileType(InvoiceFileType type) override { invoiceFileTypePreferenceRelay.accept(type); }
+  void didChooseInvoicePageSize(InvoicePageSize size) override { invoicePageSizePreferenceRelay.accept(size); }
+
   // Pay (the screen's primary button and its retry): ignored while a payment runs.
   void requestToPay();
 
@@ -162,6 +179,8 @@ class OrderReviewAdapter : public BaseNonSpecializedAdapter,
 
  private:
   bool mayRead(EntityType type) const;
+  // Both invoice providers get the chosen type and size and the current order's invoice.
+  void refreshInvoice();
   void authorizeAndConfirmPayment(std::shared_ptr<PaymentContext> context, const PaymentResult& result,
                                   ResultCompletion completion);
 

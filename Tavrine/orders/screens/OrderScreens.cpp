@@ -1,6 +1,7 @@
 #include "Tavrine/orders/screens/OrderScreens.h"
 
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLayout>
@@ -13,6 +14,7 @@
 #include "Tavrine/billing/screens/BillingAddressScreens.h"
 #include "Tavrine/billing/screens/PaymentScreens.h"
 #include "Tavrine/filters/screens/ManageFiltersViewController.h"
+#include "Tavrine/orders/screens/OrderCompleteScreen.h"
 #include "Tavrine/orders/screens/OrderScopeCells.h"
 #include "Tavrine/projects/wizard/ProjectLangsViewController.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
@@ -309,6 +311,8 @@ void OrderReviewAdapter::configureCell(ui::CollectionViewCell& cell, const ui::A
     if (const auto* m = item.as<SeparatorAlignment>()) c->setSeparatorAlignment(*m);
   } else if (auto* c = dynamic_cast<FooterCCell*>(&cell)) {
     if (const auto* m = item.as<FooterViewModel>()) c->configure(*m, std::weak_ptr<FooterInteractionDelegate>(me));
+  } else if (auto* c = dynamic_cast<DragInvoiceFileCell*>(&cell)) {
+    if (const auto* m = item.as<DraggableFileViewModel>()) c->configure(*m, std::weak_ptr<DraggableInvoiceDelegate>(me));
   }
 }
 
@@ -319,6 +323,11 @@ OrderReviewViewController::OrderReviewViewController(rx::SchedulerPtr genericSch
       orderReviewAdapter(std::move(adapter)),
       excludedKeysVCFactory(std::move(scope)) {
   nonSpecializedAdapter = orderReviewAdapter;
+  folderPicker = [](OrderReviewViewController& screen) -> std::optional<std::filesystem::path> {
+    const QString folder = QFileDialog::getExistingDirectory(screen.view(), screenQs(localized("common_browse_files")));
+    if (folder.isEmpty()) return std::nullopt;
+    return std::filesystem::path(folder.toStdString());
+  };
 }
 
 void OrderReviewViewController::loadView() {
@@ -345,6 +354,7 @@ void OrderReviewViewController::setupViews() {
   registerCell<EntitySaveCCell>(list, "EntitySaveCCell");
   registerCell<SeparatorCCell>(list, "SeparatorCCell");
   registerCell<FooterCCell>(list, "FooterCCell");
+  registerCell<DragInvoiceFileCell>(list, "DragInvoiceFileCell");
   list.setCellProvider(cellProvider(std::weak_ptr<OrderReviewAdapter>(orderReviewAdapter)));
   QPointer<ui::CollectionView> guard(&list);
   list.setLayoutProvider([guard](int section, const ui::AnyHashable&) {
@@ -440,6 +450,10 @@ void OrderReviewViewController::configureBindings() {
         .disposed(disposeBag);
   }
   onMain(me, a.requestNewLayout, disposeBag, [](Self& s, bool) { s.mainCollectionView->invalidateLayout(); });
+  onMain(me, a.requestToBrowseFiles, disposeBag, [](Self& s, bool) {
+    auto folder = s.folderPicker ? s.folderPicker(s) : std::nullopt;
+    if (folder) s.orderReviewAdapter->exportInvoice(*folder);
+  });
   onMain(me, a.showLoadingMessage, disposeBag, [](Self& s, LoadingMessage m) { s.showLoadingMessage(m); });
   onMain(me, a.didRequestToSeeInScopeKeys, disposeBag,
          [](Self& s, const OrderViewModel& order) { s.showInScopeKeys(order.keySnapshots); });
@@ -812,13 +826,12 @@ void CreateOrderViewController::showStepPage(WizardStep step) {
       return;
     }
     case WizardStep::wizardComplete: {
-      if (!pages.orderReview) return;
-      orderCompleteVC = pages.orderReview();
+      if (!pages.orderComplete) return;
+      orderCompleteVC = pages.orderComplete();
       if (!orderCompleteVC) return;
-      orderCompleteVC->purpose = OrderSummaryPurpose::postPaymentReview;
-      orderCompleteVC->orderReviewAdapter->formPurpose = OrderSummaryPurpose::postPaymentReview;
-      orderCompleteVC->orderReviewAdapter->setFormOrder(a.formOrder());
-      orderCompleteVC->orderSummaryObserver = observer;
+      orderCompleteVC->workflow = ViewWorkflow::orderCreation;
+      orderCompleteVC->orderCompleteAdapter->formOrder = a.formOrder();
+      orderCompleteVC->orderCompleteObserver = observer;
       showPage(orderCompleteVC, step);
       return;
     }

@@ -24,6 +24,7 @@ namespace tavrine {
 class KeysInScopeView;
 class ManageAddressesViewController;
 class ManageFiltersViewController;
+class OrderCompleteViewController;
 class ProjectLangsViewController;
 class StripePaymentContainer;
 class TavrineLabel;
@@ -70,6 +71,8 @@ class OrderReviewViewController : public GenericCollectionVC, public PaymentCont
   OrderSummaryPurpose purpose = OrderSummaryPurpose::postPaymentReview;
   std::function<void(const EntityPayload&)> orderSummaryObserver;
   std::function<void(bool)> paymentProcessingObserver;
+  // The folder the receipt is saved into: the desktop's folder dialog; none when cancelled.
+  std::function<std::optional<std::filesystem::path>(OrderReviewViewController&)> folderPicker;
 
   void setWizardStep(WizardStep step) override;
   void setupViews() override;
@@ -105,6 +108,7 @@ class CreateOrderViewController : public BaseViewController, public KeysInScopeV
     std::function<std::shared_ptr<OrderReviewViewController>()> orderReview;
     std::function<std::shared_ptr<ManageAddressesViewController>()> manageAddresses;
     std::function<std::shared_ptr<StripePaymentContainer>()> paymentContainer;
+    std::function<std::shared_ptr<OrderCompleteViewController>()> orderComplete;
     // The keys in scope, in a window of their own.
     std::function<void(const std::vector<std::string>& keyIds)> openKeysInScope;
   };
@@ -121,7 +125,8 @@ class CreateOrderViewController : public BaseViewController, public KeysInScopeV
   std::shared_ptr<ManageFiltersViewController> manageFiltersVC;
   std::shared_ptr<ProjectLangsViewController> projectLangsVC;
   std::shared_ptr<OrderAddonsViewController> orderAddonsVC;
-  std::shared_ptr<OrderReviewViewController> getQuoteVC, reviewOrderVC, orderCompleteVC;
+  std::shared_ptr<OrderReviewViewController> getQuoteVC, reviewOrderVC;
+  std::shared_ptr<OrderCompleteViewController> orderCompleteVC;
   std::shared_ptr<ManageAddressesViewController> manageAddressesVC;
   std::shared_ptr<StripePaymentContainer> stripePaymentContainer;
   // The page shown now.
