@@ -115,9 +115,18 @@ std::shared_ptr<VerifyEmailAdapter> DIFactory::makeVerifyEmailAdapter() const {
 
 std::shared_ptr<VerifyEmailViewController> DIFactory::makeVerifyEmailViewController() {
   auto self = shared_from_this();
-  return std::make_shared<VerifyEmailViewController>(
+  auto vc = std::make_shared<VerifyEmailViewController>(
       genericScheduler, sharedOnboardingState, sharedAuthenticator, makeVerifyEmailAdapter(), makeExternalLinkOpener(),
       [self] { return self->makeSideMenuViewController(HamburgerMenuPurpose::accountSetup); }, makeLocalOutbox());
+  if (!vc->outbox) {
+    // The team server e-mails the message: the user types its code here.
+    auto codes = std::make_shared<LocalOutbox>(std::filesystem::path(), firebaseAuth);
+    vc->applyEmailedCode = [codes](const std::string& code, QObject* context,
+                                   std::function<void(std::exception_ptr)> done) {
+      codes->applyCode(code, context, std::move(done));
+    };
+  }
+  return vc;
 }
 
 std::shared_ptr<PdfReaderViewController> DIFactory::makePdfReaderViewController() const {

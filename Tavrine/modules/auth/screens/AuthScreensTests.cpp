@@ -283,6 +283,53 @@ TEST_F(AccountScreens, SignUpByEmailThenTheOutboxMessageVerifiesTheAddress) {
   EXPECT_FALSE(verify->shouldKeepTrying);
 }
 
+// With a team server the message is e-mailed: its code, typed on the screen, verifies.
+TEST_F(AccountScreens, TheEmailedCodeTypedOnTheScreenVerifiesTheAddress) {
+  auto form = signUpScreen();
+  auto shownForm = test::showInStack(form);
+  test::typeInto(form->firstNameTextField, "Ada");
+  test::typeInto(form->lastNameTextField, "Lovelace");
+  test::typeInto(form->usernameTextField, "ada@example.com");
+  test::typeInto(form->passwordTextField, "correct horse");
+  form->tosAcceptanceCheckbox->click();
+  ASSERT_TRUE(test::waitUntil([&] { return form->signUpButtonMac->isEnabled(); }));
+  QTest::mouseClick(form->signUpButtonMac, Qt::LeftButton);
+  ASSERT_TRUE(eventually([&] { return sawEvent("signInRequestSucceeded"); }));
+  auto session = signedInSession();
+  ASSERT_TRUE(session);
+  auto verify = std::make_shared<VerifyEmailViewController>(
+      generic, onboarding, authenticator,
+      std::make_shared<VerifyEmailAdapter>(authenticator, client.networkScheduler,
+                                           platform::rx::Observable<UserViewModel>::just(session->signedInUser),
+                                           std::make_shared<PhoneNumberPresenterImpl>(), users),
+      nullptr, nullptr, nullptr);
+  auto codes = std::make_shared<LocalOutbox>(std::filesystem::path(), auth);
+  verify->applyEmailedCode = [codes](const std::string& code, QObject* context,
+                                     std::function<void(std::exception_ptr)> done) {
+    codes->applyCode(code, context, std::move(done));
+  };
+  verify->workflow = ViewWorkflow::accountSetup;
+  auto shown = test::showInStack(verify);
+  ASSERT_TRUE(eventually([&] { return !f.outbox->messages().empty(); }));
+  EXPECT_FALSE(verify->openOutboxButton->isVisible());
+  ASSERT_TRUE(verify->emailedCodeField->isVisible());
+  EXPECT_FALSE(verify->enterCodeButton->isEnabled());
+
+  // A wrong code says so and leaves the screen where it is.
+  test::typeInto(verify->emailedCodeField, "not-the-code");
+  QTest::mouseClick(verify->enterCodeButton, Qt::LeftButton);
+  ASSERT_TRUE(eventually([&] { return verify->errorMessageContainer->isVisible(); }));
+  EXPECT_FALSE(sawEvent("userVerifiedEmailAccount"));
+
+  // The code of the message, pasted with white space around it; Return verifies.
+  const auto code = f.lastMessage(platform::identity::OutboxMessage::Kind::verifyEmail, "ada@example.com").code;
+  test::typeInto(verify->emailedCodeField, QString::fromStdString(" " + code + " "));
+  test::saveScreenshot(*shown.widget, "verify-email-code-screen.png");
+  QTest::keyClick(verify->emailedCodeField, Qt::Key_Return);
+  ASSERT_TRUE(eventually([&] { return sawEvent("userVerifiedEmailAccount"); }));
+  EXPECT_FALSE(verify->errorMessageContainer->isVisible());
+}
+
 TEST_F(AccountScreens, SignInShowsWhatWentWrongThenSignsIn) {
   makeAccount("grace@example.com", "flowmatic 59");
   auto screen = signInScreen(signInForm());

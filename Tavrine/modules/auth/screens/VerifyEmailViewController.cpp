@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -76,6 +77,14 @@ void VerifyEmailViewController::loadView() {
   openOutboxButton->setObjectName(QStringLiteral("openOutboxButton"));
   openOutboxButton->setDefault(true);
   col->addWidget(openOutboxButton);
+  auto* codeRow = new QHBoxLayout;
+  emailedCodeField = new QLineEdit(root);
+  emailedCodeField->setObjectName(QStringLiteral("emailedCodeField"));
+  enterCodeButton = new QPushButton(root);
+  enterCodeButton->setObjectName(QStringLiteral("enterCodeButton"));
+  codeRow->addWidget(emailedCodeField, 1);
+  codeRow->addWidget(enterCodeButton);
+  col->addLayout(codeRow);
   errorMessageContainer = new NoticeBox(NoticeBox::Tone::error, root);
   errorMessageContainer->setObjectName(QStringLiteral("errorMessageContainer"));
   col->addWidget(errorMessageContainer);
@@ -117,6 +126,12 @@ void VerifyEmailViewController::setupViews() {
   screenPurposeExplanation->hide();
   openOutboxButton->setText(authText("open_outbox_message"));
   openOutboxButton->setVisible(outbox != nullptr);
+  const bool emailed = !outbox && applyEmailedCode;
+  emailedCodeField->setPlaceholderText(authText("emailed_code_placeholder"));
+  emailedCodeField->setVisible(emailed);
+  enterCodeButton->setText(authText("enter_emailed_code"));
+  enterCodeButton->setVisible(emailed);
+  enterCodeButton->setEnabled(false);
 }
 
 void VerifyEmailViewController::poll() {
@@ -187,6 +202,10 @@ void VerifyEmailViewController::configureBindings() {
       })
       .disposed(disposeBag);
   QObject::connect(openOutboxButton, &QPushButton::clicked, v, [this] { openOutboxMessage(); });
+  QObject::connect(emailedCodeField, &QLineEdit::textChanged, v,
+                   [this] { enterCodeButton->setEnabled(!trimmedText(emailedCodeField->text()).empty()); });
+  QObject::connect(emailedCodeField, &QLineEdit::returnPressed, v, [this] { applyTypedCode(); });
+  QObject::connect(enterCodeButton, &QPushButton::clicked, v, [this] { applyTypedCode(); });
   adapter->load();
 }
 
@@ -210,6 +229,23 @@ void VerifyEmailViewController::openOutboxMessage() {
       return;
     }
     // Looks again at once instead of at the next round.
+    self->poll();
+  });
+}
+
+void VerifyEmailViewController::applyTypedCode() {
+  const std::string code = trimmedText(emailedCodeField->text());
+  if (!applyEmailedCode || code.empty() || !enterCodeButton->isEnabled()) return;
+  errorMessageContainer->hide();
+  enterCodeButton->setEnabled(false);
+  QPointer<VerifyEmailViewController> self(this);
+  applyEmailedCode(code, view(), [self](std::exception_ptr error) {
+    if (!self) return;
+    self->enterCodeButton->setEnabled(!trimmedText(self->emailedCodeField->text()).empty());
+    if (error) {
+      self->errorMessageContainer->showText(shownFailureText(error));
+      return;
+    }
     self->poll();
   });
 }

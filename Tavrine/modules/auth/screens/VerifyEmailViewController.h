@@ -3,8 +3,9 @@
 // message sent, offers to send it again, and re-checks every 8 seconds
 // whether the address was verified; then reports userVerifiedEmailAccount.
 // On one machine the message waits in the embedded identity service's
-// outbox: the screen offers to open it and follow its link. The side menu of
-// the account set-up offers contact and sign-out. GUI thread only.
+// outbox: the screen offers to open it and follow its link. With a team
+// server the message is e-mailed: the screen takes the code it holds. The
+// side menu of the account set-up offers contact and sign-out. GUI thread only.
 
 #include <QPointer>
 #include <atomic>
@@ -15,6 +16,7 @@
 #include "Tavrine/modules/auth/provider/AuthTypes.h"
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTimer;
 
@@ -46,13 +48,21 @@ class VerifyEmailViewController : public BaseViewController {
   const SideMenuFactory sideMenuFactory;
   const std::shared_ptr<LocalOutbox> outbox;
   std::atomic<bool> shouldKeepTrying{true};
+  // Applies the code of an e-mailed message; `done` runs on the GUI thread
+  // with the failure, or null. Set (before the view loads) when the messages
+  // are e-mailed rather than kept in `outbox`.
+  std::function<void(const std::string& code, QObject* context, std::function<void(std::exception_ptr)> done)>
+      applyEmailedCode;
 
   QPointer<QLabel> screenPurposeExplanation, didNotGetVerification;
   QPointer<NoticeBox> errorMessageContainer, resendMessageContainer;
-  QPointer<QPushButton> resendLinkButton, openOutboxButton, helpButton, menuButton;
+  QPointer<QPushButton> resendLinkButton, openOutboxButton, helpButton, menuButton, enterCodeButton;
+  QPointer<QLineEdit> emailedCodeField;
 
   // Follows the link of the newest verification message to this address.
   void openOutboxMessage();
+  // Verifies the address with the code typed from the e-mail.
+  void applyTypedCode();
   void didClickOnSidebarMenu(QObject* sender) override;
   void didSelectHelp(QObject* sender) override;
   void handleSideMenuAction(int action);
