@@ -20,6 +20,8 @@
 #include "platform/docdb/Database.h"
 #include "platform/docdb/DocdbError.h"
 #include "platform/fs/Folders.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/ui/BannerPresenter.h"
 
 namespace tavrine {
 
@@ -94,15 +96,30 @@ int explain(QMessageBox::Icon icon, const QString& text, const QString& detail, 
   return status;
 }
 
-// The store's state for the windows' banner, and the writes it refused
-// while it had a problem (each also fails to its caller).
-void reportStoreStatus(const std::shared_ptr<platform::docdb::Database>& db) {
+}  // namespace
+
+bool announceRefusedWrite(const platform::docdb::Status& status) {
+  if (status.code() != platform::docdb::ErrorCode::PermissionDenied) return false;
+  platform::ui::BannerCard card;
+  card.title = "The team server refused a change";
+  std::string why = status.message();
+  while (!why.empty() && (why.back() == '.' || why.back() == ' ')) why.pop_back();
+  card.body = "You may not make this change, so it was undone: " + why + ".";
+  card.symbolName = "exclamationmark.triangle";
+  return platform::ui::BannerPresenter::show(card, 10) != nullptr;
+}
+
+void watchStore(const std::shared_ptr<platform::docdb::Database>& db) {
   using platform::docdb::ErrorCode;
   static std::atomic<int> refused{0};
   std::weak_ptr<platform::docdb::Database> weak = db;
   db->setWriteRejectionHandler([weak](const platform::docdb::Status& status) {
     std::cerr << "docdb: a write was not saved: " << status.toString() << "\n";
     if (auto db = weak.lock(); db && !db->writeStatus().ok()) ++refused;
+    // A change the access rules refused is undone without a word from the
+    // store; a caller that did not wait for the write would not say it either.
+    if (status.code() == ErrorCode::PermissionDenied)
+      platform::rx::MainScheduler::instance()->schedule([status] { announceRefusedWrite(status); });
   });
   setStoreStatusSource([weak] {
     auto db = weak.lock();
@@ -134,8 +151,6 @@ void reportStoreStatus(const std::shared_ptr<platform::docdb::Database>& db) {
   });
 }
 
-}  // namespace
-
 void waitForProcessToEnd(long long pid) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (pid > 0 && ::kill(pid_t(pid), 0) == 0 && std::chrono::steady_clock::now() < deadline)
@@ -145,7 +160,7 @@ void waitForProcessToEnd(long long pid) {
 std::optional<int> openDataFolderOrExplain(const StartupMessageOptions& options) {
   const QString folder = QString::fromStdString(platform::fs::dataDir().string());
   try {
-    reportStoreStatus(platform::docdb::Database::instance());
+    watchStore(platform::docdb::Database::instance());
   } catch (const platform::docdb::DocdbError& e) {
     if (e.code() == platform::docdb::ErrorCode::FailedPrecondition) {
       const bool forward = askTheRunningOneToComeForward();

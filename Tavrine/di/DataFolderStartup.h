@@ -4,7 +4,13 @@
 // GUI thread, after the application object is made.
 
 #include <QString>
+#include <memory>
 #include <optional>
+
+namespace platform::docdb {
+class Database;
+class Status;
+}  // namespace platform::docdb
 
 namespace tavrine {
 
@@ -25,6 +31,13 @@ inline constexpr int kExitAlreadyRunning = 2;
 // Once it runs, the windows' saving banner reads the stores' state, and its
 // Retry starts a new Tavrine that opens them afresh once this one has ended.
 std::optional<int> openDataFolderOrExplain(const StartupMessageOptions& options);
+
+// The store's state for the windows' banner, and the writes it refuses
+// (each also fails to its caller): those the team server's access rules
+// refused are announced in the active window.
+void watchStore(const std::shared_ptr<platform::docdb::Database>& db);
+// Shows that the team server refused a change, when `status` says so.
+bool announceRefusedWrite(const platform::docdb::Status& status);
 
 // Returns once process `pid` has ended (or after half a minute): a Tavrine
 // started again by Retry waits for the one that held the data folder.

@@ -1,0 +1,85 @@
+// A write the team server refuses is undone by the store; the user hears of it
+// in the window, whoever made the write.
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "Tavrine/app/StoreStatusBanner.h"
+#include "Tavrine/di/DataFolderStartup.h"
+#include "platform/docdb/Database.h"
+#include "platform/docdb/EmbeddedBackend.h"
+#include "platform/docdb/Status.h"
+#include "platform/rx/qt/QtMainLoop.h"
+#include "platform/ui/BannerPresenter.h"
+#include "testsupport/QtTestSupport.h"
+#include "testsupport/TestSupport.h"
+
+namespace tavrine {
+namespace {
+
+using platform::docdb::ErrorCode;
+using platform::docdb::Status;
+using platform::ui::BannerPresenter;
+
+QString bannerText() {
+  QWidget* card = BannerPresenter::current();
+  QStringList texts;
+  if (card)
+    for (auto* label : card->findChildren<QLabel*>()) texts << label->text();
+  return texts.join('\n');
+}
+
+TEST(RefusedWrites, OnlyARefusalOfTheAccessRulesIsAnnounced) {
+  QWidget window;
+  window.resize(600, 400);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const struct {
+    ErrorCode code;
+    bool announced;
+  } rows[] = {{ErrorCode::PermissionDenied, true},
+              {ErrorCode::Unavailable, false},
+              {ErrorCode::ResourceExhausted, false},
+              {ErrorCode::InvalidArgument, false}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(announceRefusedWrite(Status(row.code, "translator of de may not write fr.")), row.announced)
+        << static_cast<int>(row.code);
+  }
+  ASSERT_TRUE(BannerPresenter::current());
+  EXPECT_TRUE(bannerText().contains("translator of de may not write fr.")) << bannerText().toStdString();
+  EXPECT_FALSE(bannerText().contains("fr..")) << bannerText().toStdString();
+}
+
+TEST(RefusedWrites, AWriteTheBackendRefusesShowsInTheActiveWindow) {
+  platform::rx::bindMainSchedulerToQt();
+  const auto dir = test::makeTempDir("refused-writes");
+  auto backend = platform::docdb::EmbeddedBackend::open(dir / "backend");
+  auto db = platform::docdb::Database::open({dir / "cache", backend});
+  watchStore(db);
+  QWidget window;
+  window.resize(600, 400);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTest::qWait(200);  // no card of an earlier test left
+  ASSERT_TRUE(test::waitUntil([] { return BannerPresenter::current() == nullptr; }));
+
+  // Accepted: nothing to say.
+  db->document("projects/p1").setData(platform::docdb::Map{{"name", "Flow-Matic"}}, platform::docdb::Completion([](const Status&) {}));
+  QTest::qWait(300);
+  EXPECT_EQ(BannerPresenter::current(), nullptr);
+
+  // Refused, and nobody waits for the write: the window says so.
+  backend->setRejectWrites(true);
+  db->document("projects/p1").setData({{"name", "Math-Matic"}});
+  ASSERT_TRUE(test::waitUntil([] { return BannerPresenter::current() != nullptr; }));
+  EXPECT_TRUE(bannerText().contains("refused")) << bannerText().toStdString();
+  test::saveScreenshot(window, "refused-write-banner.png");
+  setStoreStatusSource(nullptr);
+}
+
+}  // namespace
+}  // namespace tavrine
