@@ -26,6 +26,7 @@
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
+#include "Tavrine/ui_kit/controls/StyledViews.h"
 #include "testsupport/QtTestSupport.h"
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
@@ -233,6 +234,34 @@ TEST_F(Invoice, SavingReplacesTheFileKeepsToTheFolderAndSaysWhatWentWrong) {
     }
   }
   fs::permissions(locked, fs::perms::owner_all);
+}
+
+TEST_F(Invoice, CostLinesSortByLocaleAloneAndAReusedTotalShowsNothing) {
+  const auto de = makeInvoiceLineItem(part("de", "0.1", 10, "1"), CurrencyFormatterImpl());
+  auto deOther = de;
+  deOther.translationCostText = "$2.00";
+  const auto fr = makeInvoiceLineItem(part("fr", "0.1", 10, "1"), CurrencyFormatterImpl());
+  EXPECT_NE(de, deOther);  // one text apart
+  EXPECT_FALSE(de < deOther);
+  EXPECT_FALSE(deOther < de);
+  EXPECT_TRUE(de < fr);
+  std::vector<LanguageCostViewModel> lines{fr, deOther, de};
+  std::stable_sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<LanguageCostViewModel>{deOther, de, fr}));  // equal locales keep their order
+  EXPECT_EQ(std::hash<LanguageCostViewModel>()(de),
+            std::hash<LanguageCostViewModel>()(makeInvoiceLineItem(part("de", "0.1", 10, "1"), CurrencyFormatterImpl())));
+  EXPECT_NE((TotalCostViewModel{"10 words", TotalCostPurpose::totalCost}),
+            (TotalCostViewModel{"10 words", TotalCostPurpose::costBreakdown}));
+
+  TotalCostCell total;
+  total.roundCorners(TotalCostPurpose::totalCost);
+  EXPECT_FALSE(total.background->roundTopLeftCorner);
+  EXPECT_TRUE(total.background->roundBottomRightCorner);
+  total.roundCorners(TotalCostPurpose::costBreakdown);
+  EXPECT_TRUE(total.background->roundTopLeftCorner && total.background->roundTopRightCorner);
+  total.totalCost->setText("Total: $1.00");
+  total.prepareForReuse();
+  EXPECT_TRUE(total.totalCost->text().isEmpty());
 }
 
 struct ChoiceRecorder : DraggableInvoiceDelegate {

@@ -252,7 +252,9 @@ void ManageOrdersViewController::showCreateOrder() {
 }
 
 void ManageOrdersViewController::showOrderSummary(const OrderViewModel& order) {
-  if (auto shown = inspectorVC.lock()) {
+  // The summary still shown beside the list changes in place; a closed one is made anew.
+  if (auto shown = inspectorVC.lock();
+      shown && ordersSitInPanels(*this) && hostingLayout().isPanelVisible(Panel::inspector())) {
     shown->purpose = OrderSummaryPurpose::postPaymentReview;
     shown->orderReviewAdapter->setFormOrder(order);
     shown->orderReviewAdapter->formPurpose = OrderSummaryPurpose::postPaymentReview;

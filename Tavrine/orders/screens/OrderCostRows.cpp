@@ -40,8 +40,18 @@ TotalCostCell::TotalCostCell(QWidget* parent) : BaseCollectionViewCell(parent) {
 }
 
 void TotalCostCell::roundCorners(TotalCostPurpose purpose) {
-  background->setCornerRadius(purpose == TotalCostPurpose::totalCost ? 0 : 8);
+  const bool whole = purpose == TotalCostPurpose::costBreakdown;
+  background->roundTopLeftCorner = whole;
+  background->roundTopRightCorner = whole;
+  background->roundBottomLeftCorner = true;
+  background->roundBottomRightCorner = true;
+  background->setCornerRadius(8);
   background->applyStyle();
+}
+
+void TotalCostCell::prepareForReuse() {
+  BaseCollectionViewCell::prepareForReuse();
+  totalCost->clear();
 }
 
 LanguageCostCell::LanguageCostCell(QWidget* parent) : BaseCollectionViewCell(parent) {

@@ -38,6 +38,10 @@ struct LanguageCostViewModel {
   std::string quantity;
   std::string pricePerUnit;
   bool operator==(const LanguageCostViewModel&) const = default;
+  // By the language's locale id alone: lines of one language are neither less nor greater.
+  friend bool operator<(const LanguageCostViewModel& a, const LanguageCostViewModel& b) {
+    return a.language.localeId < b.language.localeId;
+  }
 };
 
 struct LanguageWithoutCostViewModel {
@@ -45,6 +49,9 @@ struct LanguageWithoutCostViewModel {
   std::string translationLineItemExplanation;
   std::string numberOfWordsText;
   bool operator==(const LanguageWithoutCostViewModel&) const = default;
+  friend bool operator<(const LanguageWithoutCostViewModel& a, const LanguageWithoutCostViewModel& b) {
+    return a.language.localeId < b.language.localeId;
+  }
 };
 
 struct SkippedLanguageCostViewModel {
@@ -68,7 +75,9 @@ class TotalCostCell : public BaseCollectionViewCell {
   explicit TotalCostCell(QWidget* parent = nullptr);
   QPointer<TavrineView> background;
   QPointer<TavrineLabel> totalCost;
+  // The foot of the cost table curves its bottom corners; a stand-alone total all four.
   void roundCorners(TotalCostPurpose purpose);
+  void prepareForReuse() override;
 };
 
 class LanguageCostCell : public BaseCollectionViewCell {
@@ -112,6 +121,9 @@ struct std::hash<tavrine::LanguageCostViewModel> {
     tavrine::hashCombine(h, v.language);
     tavrine::hashCombine(h, v.translationLineItemExplanation);
     tavrine::hashCombine(h, v.translationCostText);
+    tavrine::hashCombine(h, v.lineItemDescription);
+    tavrine::hashCombine(h, v.quantity);
+    tavrine::hashCombine(h, v.pricePerUnit);
     return h;
   }
 };

@@ -289,15 +289,13 @@ std::vector<AnyHashable> OrderReviewAdapter::itemsForSection(ReviewSec section) 
         std::vector<LanguageCostViewModel> lines;
         for (const auto& [id, o] : order.translationsByLanguage)
           if (auto line = makeLanguageCostViewModel(o)) lines.push_back(*line);
-        std::stable_sort(lines.begin(), lines.end(),
-                         [](const auto& a, const auto& b) { return a.language.localeId < b.language.localeId; });
+        std::stable_sort(lines.begin(), lines.end());
         for (auto& l : lines) items.emplace_back(l);
       } else {
         std::vector<LanguageWithoutCostViewModel> lines;
         for (const auto& [id, o] : order.translationsByLanguage)
           if (auto line = makeLanguageWithoutCostViewModel(o)) lines.push_back(*line);
-        std::stable_sort(lines.begin(), lines.end(),
-                         [](const auto& a, const auto& b) { return a.language.localeId < b.language.localeId; });
+        std::stable_sort(lines.begin(), lines.end());
         for (auto& l : lines) items.emplace_back(l);
       }
       for (const auto& [clone, source] : order.clonedLanguages) items.emplace_back(makeSkippedLanguageCostViewModel(clone));
