@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "Tavrine/app/MainWindow.h"
-#include "Tavrine/app/SceneRouting.h"
+#include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/modules/notification/NotificationHandler.h"
 #include "Tavrine/shared/TavrineAnalytics.h"
 #include "platform/ui/ProgressHUD.h"

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "Tavrine/app/ExternalLinkOpener.h"
+#include "Tavrine/app/ExternalLinkOpenerImpl.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "platform/strings/Strings.h"
 

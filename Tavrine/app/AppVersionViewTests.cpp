@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "Tavrine/app/AppVersionView.h"
-#include "Tavrine/app/ExternalLinkOpener.h"
+#include "Tavrine/ui_kit/ExternalLinkOpener.h"
 #include "platform/strings/Strings.h"
 #include "testsupport/QtTestSupport.h"
 

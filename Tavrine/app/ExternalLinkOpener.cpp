@@ -1,4 +1,4 @@
-#include "Tavrine/app/ExternalLinkOpener.h"
+#include "Tavrine/app/ExternalLinkOpenerImpl.h"
 
 #include <QDesktopServices>
 #include <QUrl>

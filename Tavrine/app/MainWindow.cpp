@@ -23,7 +23,7 @@
 #include "PanelLayout/Lattiva.h"
 #include "Tavrine/app/AppBundleLoader.h"
 #include "Tavrine/app/AppDelegate.h"
-#include "Tavrine/app/ExternalLinkOpener.h"
+#include "Tavrine/app/ExternalLinkOpenerImpl.h"
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/app/MainAdapter.h"
 #include "Tavrine/app/SideMenuViewController.h"

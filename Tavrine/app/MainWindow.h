@@ -14,7 +14,8 @@
 #include "Tavrine/app/AppVersionStatus.h"
 #include "Tavrine/app/SideMenuActions.h"
 #include "Tavrine/modules/auth/onboarding/OnboardingScreen.h"
-#include "Tavrine/app/SceneToolbarController.h"
+#include "Tavrine/modules/auth/onboarding/RequestedSignInMethodTarget.h"
+#include "Tavrine/ui_kit/SceneToolbarController.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/Scheduler.h"
@@ -32,13 +33,6 @@ namespace tavrine {
 class MainAdapter;
 class BaseViewController;
 class HomeViewController;
-
-// A sign-in screen told which method it is for before it loads.
-class RequestedSignInMethodTarget {
- public:
-  virtual ~RequestedSignInMethodTarget() = default;
-  virtual void setRequestedSignInMethod(SignUpMethod method) = 0;
-};
 
 // The root screen of a main window: the multi-panel layout, its launch view as the
 // empty state, the home screen in the centre and the side menu in the navigation panel.

@@ -1,6 +1,6 @@
 #include "Tavrine/app/SetUpStepParts.h"
 
-#include "Tavrine/app/ExternalLinkOpener.h"
+#include "Tavrine/ui_kit/ExternalLinkOpener.h"
 #include "Tavrine/app/SideMenuActions.h"
 #include "Tavrine/app/SideMenuViewController.h"
 #include "Tavrine/shared/Constants.h"

@@ -8,7 +8,7 @@
 #include <QWebEngineView>
 #include <unistd.h>
 
-#include "Tavrine/app/ExternalLinkOpener.h"
+#include "Tavrine/app/ExternalLinkOpenerImpl.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
 
 namespace tavrine {

@@ -3,7 +3,7 @@
 // services, and the navigation closures the main view controller keeps.
 
 #include "Tavrine/app/AppBundleLoader.h"
-#include "Tavrine/app/ExternalLinkOpener.h"
+#include "Tavrine/ui_kit/ExternalLinkOpener.h"
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/app/SideMenuViewController.h"
 #include "Tavrine/app/WelcomeAdapter.h"

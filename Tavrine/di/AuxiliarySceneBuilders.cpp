@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "Tavrine/app/AuxiliaryWindows.h"
-#include "Tavrine/app/SceneRouting.h"
+#include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/ProjectActionScreens.h"

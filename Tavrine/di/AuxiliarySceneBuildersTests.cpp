@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/app/AuxiliaryWindows.h"
-#include "Tavrine/app/SceneRouting.h"
+#include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/FactoryTestSupport.h"

@@ -5,7 +5,8 @@
 // adapters and services; record providers are the factory's shared ones.
 
 #include "Tavrine/app/AppBundleLoader.h"
-#include "Tavrine/app/ExternalLinkOpener.h"
+#include "Tavrine/app/PluginWindowButtons.h"
+#include "Tavrine/ui_kit/ExternalLinkOpener.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
@@ -125,7 +126,8 @@ std::shared_ptr<GenericProgressViewController> DIFactory::makeGenericProgressVie
   auto adapter = std::make_shared<GenericProgressAdapter>(genericScheduler, networkScheduler, gitIntegrationProvider(),
                                                           account.userSettingsProvider, account.permissionResolver,
                                                           makeGitIntegrationRunner());
-  return std::make_shared<GenericProgressViewController>(genericScheduler, adapter, makeAppBundleLoader());
+  return std::make_shared<GenericProgressViewController>(genericScheduler, adapter,
+                                                         std::make_shared<PluginWindowButtons>(makeAppBundleLoader()));
 }
 
 void DIFactory::registerProgressScene() {

@@ -35,7 +35,7 @@
 #include "Tavrine/app/DebugArea.h"
 #include "Tavrine/app/DeeplinkErrorViewController.h"
 #include "Tavrine/app/Playground.h"
-#include "Tavrine/app/ExternalLinkOpener.h"
+#include "Tavrine/app/ExternalLinkOpenerImpl.h"
 #include "Tavrine/app/FeatureFlags.h"
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/app/MainAdapter.h"

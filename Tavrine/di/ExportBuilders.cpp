@@ -7,7 +7,7 @@
 #include <map>
 #include <mutex>
 
-#include "Tavrine/app/SceneRouting.h"
+#include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/filters/FilterApplicator.h"
 #include "Tavrine/git/CreateGitIntegrationAdapter.h"

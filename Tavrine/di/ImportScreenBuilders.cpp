@@ -1,7 +1,7 @@
 // The import screens, their adapters and the importers behind them: every
 // call builds new objects over the factory's long-lived members.
 
-#include "Tavrine/app/ExternalLinkOpener.h"
+#include "Tavrine/ui_kit/ExternalLinkOpener.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/modules/import/adapters/UserSettingsImportSession.h"
 #include "Tavrine/modules/import/screens/FileContentType.h"

@@ -2,7 +2,7 @@
 // organisation, membership and project providers, and its screen with the
 // account set-up side menu. Each call builds anew.
 
-#include "Tavrine/app/ExternalLinkOpener.h"
+#include "Tavrine/ui_kit/ExternalLinkOpener.h"
 #include "Tavrine/app/SideMenuViewController.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/members/adapter/PendingInvitationAdapter.h"

@@ -5,7 +5,7 @@
 
 #include "Tavrine/app/DeeplinkErrorViewController.h"
 #include "Tavrine/app/MainWindow.h"
-#include "Tavrine/app/SceneRouting.h"
+#include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/app/deeplinks/DeeplinkManagerImpl.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"

@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "Tavrine/app/AuxiliaryWindows.h"
+#include "Tavrine/ui_kit/AuxiliaryWindow.h"
 #include "Tavrine/filters/screens/CriterionRecordPickerViewController.h"
 #include "Tavrine/filters/screens/FilterSummaryViewController.h"
-#include "Tavrine/app/SceneRouting.h"
+#include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/modules/keyeditor/screens/KeyAttributesViewController.h"
 #include "Tavrine/modules/keyeditor/screens/KeyCreatedOrModifiedViewController.h"
 #include "Tavrine/modules/keylist/screens/TranslationAttributesViewController.h"

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "Tavrine/app/AuxiliaryWindows.h"
+#include "Tavrine/ui_kit/AuxiliaryWindow.h"
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
 #include "Tavrine/filters/screens/FilterCell.h"
 #include "Tavrine/ui_kit/SelectionPayload.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Tavrine/app/SceneRouting.h"
+#include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/git/screens/CreateGitIntegrationViewController.h"
 #include "Tavrine/git/screens/GitIntegrationCell.h"
 #include "Tavrine/modules/batch_translate/screens/GenericProgressViewController.h"

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QPalette>
 
-#include "Tavrine/app/ExternalLinkOpener.h"
+#include "Tavrine/ui_kit/ExternalLinkOpener.h"
 #include "Tavrine/app/SideMenuViewController.h"
 #include "Tavrine/organizations/adapter/CreateOrgAdapter.h"
 #include "Tavrine/app/SetUpStepParts.h"

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 
-#include "Tavrine/app/ExternalLinkOpener.h"
+#include "Tavrine/ui_kit/ExternalLinkOpener.h"
 #include "Tavrine/app/SideMenuViewController.h"
 #include "Tavrine/app/SetUpStepParts.h"
 #include "Tavrine/organizations/screens/OrganizationScreenParts.h"

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <map>
 
-#include "Tavrine/app/AuxiliaryWindows.h"
+#include "Tavrine/ui_kit/AuxiliaryWindow.h"
 #include "Tavrine/modules/batch_translate/adapters/tests/AdapterServices.h"
 #include "Tavrine/modules/storage/UrlPathEncoder.h"
 #include "Tavrine/screenshots/screens/KeyScreenshotsAdapter.h"

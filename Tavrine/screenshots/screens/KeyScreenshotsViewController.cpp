@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <cstring>
 
-#include "Tavrine/app/SceneRouting.h"
+#include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/screenshots/screens/ScreenshotViewer.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/ui/ImportableImageFile.h"

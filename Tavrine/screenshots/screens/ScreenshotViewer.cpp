@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Tavrine/app/AuxiliaryWindows.h"
+#include "Tavrine/ui_kit/AuxiliaryWindow.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "platform/images/ImageCodecImpl.h"
 #include "platform/plist/PropertyList.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/app/SceneRouting.h"
+#include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/screenshots/records/ScreenshotViewModel.h"
 #include "platform/images/RgbaImage.h"
 

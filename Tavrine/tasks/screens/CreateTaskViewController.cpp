@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "Tavrine/app/AuxiliaryWindows.h"
-#include "Tavrine/app/SceneRouting.h"
+#include "Tavrine/ui_kit/AuxiliaryWindow.h"
+#include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/modules/project/screens/NameEntityViewController.h"
 #include "Tavrine/projects/wizard/ProjectLangsViewController.h"
 #include "Tavrine/shared/TextUtils.h"

@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "Tavrine/app/AuxiliaryWindows.h"
-#include "Tavrine/app/SceneRouting.h"
+#include "Tavrine/ui_kit/AuxiliaryWindow.h"
+#include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/modules/auth/provider/IdentitySetup.h"
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
 #include "Tavrine/shared/ui/AppColors.h"

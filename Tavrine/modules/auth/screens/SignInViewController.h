@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/app/MainWindow.h"
+#include "Tavrine/modules/auth/onboarding/RequestedSignInMethodTarget.h"
 #include "Tavrine/modules/auth/screens/FederatedSignIn.h"
 #include "Tavrine/shared/BuildConfig.h"
 #include "Tavrine/ui_kit/BaseViewController.h"

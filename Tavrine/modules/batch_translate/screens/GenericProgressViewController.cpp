@@ -8,16 +8,15 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "Tavrine/app/AppBundleLoader.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/WindowButtons.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
-#include "vondrelashire/VondrelashireApi.h"
 
 namespace tavrine {
 
@@ -39,9 +38,9 @@ std::string progressText(ProgressMessage message) {
 
 GenericProgressViewController::GenericProgressViewController(rx::SchedulerPtr genericScheduler,
                                                              std::shared_ptr<GenericProgressAdapter> adapter,
-                                                             std::shared_ptr<AppBundleLoader> loader)
+                                                             std::shared_ptr<WindowButtons> buttons)
     : BaseViewController(std::move(genericScheduler), "GenericProgressViewController"),
-      bundleLoader(std::move(loader)),
+      windowButtons(std::move(buttons)),
       genericProgressAdapter(std::move(adapter)) {
   nonSpecializedAdapter = genericProgressAdapter;
 }
@@ -135,11 +134,7 @@ void GenericProgressViewController::viewDidAppear(bool animated) {
   if (didViewControllerAppear) return;
   didViewControllerAppear = true;
   genericProgressAdapter->start();
-  if (bundleLoader) bundleLoader->loadVondrelashireBundle();
-  const auto* plugin = AppBundleLoaderImpl::loadedPlugin();
-  QWidget* window = isViewLoaded() ? view()->window() : nullptr;
-  if (plugin && plugin->hideFullScreenAndMinimizeButtons && window && window->isWindow())
-    plugin->hideFullScreenAndMinimizeButtons(window);
+  if (windowButtons && isViewLoaded()) windowButtons->hideFullScreenAndMinimize(view()->window());
 }
 
 void GenericProgressViewController::configureBindings() {

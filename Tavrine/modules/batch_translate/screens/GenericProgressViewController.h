@@ -18,7 +18,7 @@ class QPushButton;
 
 namespace tavrine {
 
-class AppBundleLoader;
+class WindowButtons;
 
 class GenericProgressViewController : public BaseViewController {
   Q_OBJECT
@@ -27,7 +27,7 @@ class GenericProgressViewController : public BaseViewController {
 
   GenericProgressViewController(platform::rx::SchedulerPtr genericScheduler,
                                 std::shared_ptr<GenericProgressAdapter> genericProgressAdapter,
-                                std::shared_ptr<AppBundleLoader> bundleLoader);
+                                std::shared_ptr<WindowButtons> windowButtons);
 
   QPointer<QLabel> titleImage;
   QPointer<QLabel> titleLabel;
@@ -39,7 +39,8 @@ class GenericProgressViewController : public BaseViewController {
   // The pull request's address once it is made; the window then stays until closed.
   QPointer<QLabel> resultLink;
   bool finished = false;
-  const std::shared_ptr<AppBundleLoader> bundleLoader;
+  // Only the close button on the window; none: the window keeps its buttons.
+  const std::shared_ptr<WindowButtons> windowButtons;
   const std::shared_ptr<GenericProgressAdapter> genericProgressAdapter;
   bool didViewControllerAppear = false;
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-#include "Tavrine/app/AuxiliaryWindows.h"
+#include "Tavrine/ui_kit/AuxiliaryWindow.h"
 #include "Tavrine/git/records/GitIntegrationViewModel.h"
 #include "Tavrine/projects/ProjectViewModel.h"
 #include "Tavrine/users/UserViewModel.h"

@@ -14,8 +14,8 @@
 #include <QStyle>
 #include <QToolButton>
 
-#include "Tavrine/app/AuxiliaryWindows.h"
-#include "Tavrine/app/SceneRouting.h"
+#include "Tavrine/ui_kit/AuxiliaryWindow.h"
+#include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/modules/export/model/ExportFormats.h"
 #include "Tavrine/modules/export/screens/ExportCompleteViewController.h"
 #include "Tavrine/projects/wizard/FileFormatsViewController.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Tavrine/app/AuxiliaryWindows.h"
+#include "Tavrine/ui_kit/AuxiliaryWindow.h"
 #include "Tavrine/modules/export/templates/ExportTemplateViewModel.h"
 
 namespace tavrine {

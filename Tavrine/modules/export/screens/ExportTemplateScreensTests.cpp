@@ -9,8 +9,8 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "Tavrine/app/AuxiliaryWindows.h"
-#include "Tavrine/app/SceneRouting.h"
+#include "Tavrine/ui_kit/AuxiliaryWindow.h"
+#include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/modules/export/complete/ExportFileDragInteraction.h"
 #include "Tavrine/modules/export/complete/ExportRunTestSupport.h"
 #include "Tavrine/modules/export/screens/CreateTemplateViewController.h"

@@ -13,7 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "Tavrine/app/SceneRouting.h"
+#include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/modules/export/screens/CreateTemplateViewController.h"
 #include "Tavrine/modules/export/screens/ExportFilesWindow.h"
 #include "Tavrine/shared/ui/AppColors.h"

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <vector>
 
-#include "Tavrine/app/ExternalLinkOpener.h"
+#include "Tavrine/ui_kit/ExternalLinkOpener.h"
 #include "Tavrine/modules/import/screens/ImportRows.h"
 #include "Tavrine/shared/ui/AppColors.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"

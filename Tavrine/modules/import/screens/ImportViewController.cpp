@@ -10,8 +10,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "Tavrine/app/ExternalLinkOpener.h"
-#include "Tavrine/app/SupportArticle.h"
+#include "Tavrine/ui_kit/ExternalLinkOpener.h"
+#include "Tavrine/ui_kit/SupportArticle.h"
 #include "Tavrine/modules/import/model/ImportFormats.h"
 #include "Tavrine/modules/import/screens/FileTypeSelectionViewController.h"
 #include "Tavrine/modules/import/screens/ImportResultsViewController.h"

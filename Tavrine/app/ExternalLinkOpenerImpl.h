@@ -4,18 +4,13 @@
 
 #include <string>
 
+#include "Tavrine/ui_kit/ExternalLinkOpener.h"
+
 namespace platform::ui {
 class Window;
 }
 
 namespace tavrine {
-
-class ExternalLinkOpener {
- public:
-  virtual ~ExternalLinkOpener() = default;
-  // An address the desktop cannot open is dropped silently.
-  virtual void open(const std::string& url) = 0;
-};
 
 class ExternalLinkOpenerImpl final : public ExternalLinkOpener {
  public:

@@ -1,4 +1,4 @@
-#include "Tavrine/app/SceneToolbarController.h"
+#include "Tavrine/ui_kit/SceneToolbarController.h"
 
 #include <QAction>
 #include <QApplication>

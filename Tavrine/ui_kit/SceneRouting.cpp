@@ -1,10 +1,10 @@
-#include "Tavrine/app/SceneRouting.h"
+#include "Tavrine/ui_kit/SceneRouting.h"
 
 namespace tavrine {
 
 namespace {
 
-std::map<std::string, SceneRouter::Opener, std::less<>>& openers() {
+std::map<std::string, SceneRouter::Opener, std::less<>>& sceneOpeners() {
   static std::map<std::string, SceneRouter::Opener, std::less<>> map;
   return map;
 }
@@ -40,14 +40,14 @@ std::string sceneConfiguration(const std::optional<UserActivity>& activity) {
 }
 
 void SceneRouter::registerScene(std::string_view configuration, Opener opener) {
-  openers().insert_or_assign(std::string(configuration), std::move(opener));
+  sceneOpeners().insert_or_assign(std::string(configuration), std::move(opener));
 }
 
-void SceneRouter::unregisterAll() { openers().clear(); }
+void SceneRouter::unregisterAll() { sceneOpeners().clear(); }
 
 bool SceneRouter::requestSceneSessionActivation(const std::optional<UserActivity>& activity) {
-  auto it = openers().find(sceneConfiguration(activity));
-  if (it == openers().end()) return false;
+  auto it = sceneOpeners().find(sceneConfiguration(activity));
+  if (it == sceneOpeners().end()) return false;
   it->second(activity.value_or(UserActivity{std::string(toRaw(SceneActivityType::openMainApp)), {}}));
   return true;
 }

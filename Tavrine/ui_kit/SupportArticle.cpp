@@ -1,4 +1,4 @@
-#include "Tavrine/app/SupportArticle.h"
+#include "Tavrine/ui_kit/SupportArticle.h"
 
 #include "Tavrine/shared/BuildSettings.h"
 
@@ -6,7 +6,7 @@ namespace tavrine::SupportArticle {
 
 namespace {
 
-std::string article(const char* path) {
+std::string supportArticleUrl(const char* path) {
   static const std::string site = BuildSettings::value("supportSiteUrl", "https://support.tavrine.io");
   return site + path;
 }
@@ -14,19 +14,19 @@ std::string article(const char* path) {
 }  // namespace
 
 const std::string& batchTranslateHelp() {
-  static const std::string url = article("/help/batch-translate");
+  static const std::string url = supportArticleUrl("/help/batch-translate");
   return url;
 }
 const std::string& supportedFileTypes() {
-  static const std::string url = article("/help/supported-file-types");
+  static const std::string url = supportArticleUrl("/help/supported-file-types");
   return url;
 }
 const std::string& apiKeysHelp() {
-  static const std::string url = article("/help/api-keys");
+  static const std::string url = supportArticleUrl("/help/api-keys");
   return url;
 }
 const std::string& verifyEmailHelp() {
-  static const std::string url = article("/help/verify-email");
+  static const std::string url = supportArticleUrl("/help/verify-email");
   return url;
 }
 

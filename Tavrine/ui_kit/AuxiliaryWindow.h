@@ -1,0 +1,89 @@
+#pragma once
+// The windows opened beside the main windows by user activities, and what the
+// activities that ask for them carry. Each window has its own toolbar controller
+// and scene delegate; none keeps the program running when the last main window
+// closes. The shell opens its own windows of this kind (the web page, the panel
+// windows). GUI thread only.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Tavrine/ui_kit/SceneRouting.h"
+#include "Tavrine/ui_kit/SceneToolbarController.h"
+#include "Tavrine/filters/FilterViewModel.h"
+#include "Tavrine/shared/coded/ViewWorkflow.h"
+#include "Tavrine/ui_kit/EntityPayload.h"
+#include "platform/rx/PublishRelay.h"
+#include "platform/rx/Scheduler.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+class QToolBar;
+
+namespace tavrine {
+
+class AuxiliaryWindow;
+
+class AuxiliarySceneDelegate final : public SceneDelegateWithToolbar {
+ public:
+  AuxiliarySceneDelegate(AuxiliaryWindow* window, std::string name) : window_(window), name_(std::move(name)) {}
+  platform::ui::Window* window() const override;
+  ToolbarController* toolbarController() const override;
+  const std::string& sceneDelegateName() const { return name_; }
+
+ private:
+  AuxiliaryWindow* window_;
+  std::string name_;
+};
+
+class AuxiliaryWindow : public platform::ui::Window {
+  Q_OBJECT
+ public:
+  // No toolbar identifier: the window has no toolbar.
+  AuxiliaryWindow(std::string sceneDelegateName, QSize minimumSize, std::optional<std::string> toolbarIdentifier);
+  ~AuxiliaryWindow() override;
+
+  SceneToolbarController& toolbarController() { return toolbarController_; }
+  QToolBar* toolbar() const { return toolbar_; }
+  std::string sceneDelegateName() const { return sceneDelegate_->sceneDelegateName(); }
+  // The toolbar item kept in the middle of the toolbar.
+  void setCenteredToolbarItem(const std::string& identifier);
+  // Whether closing the window takes every item off its toolbar.
+  bool clearsToolbarOnClose = false;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  std::shared_ptr<AuxiliarySceneDelegate> sceneDelegate_;
+  QToolBar* toolbar_ = nullptr;
+  std::unique_ptr<QtToolbarSurface> surface_;
+  SceneToolbarController toolbarController_;
+};
+
+// "selectedKeys" of a keys-in-scope request; none when it is missing or not a list of texts.
+std::optional<std::vector<std::string>> selectedKeysOf(const UserActivity& activity);
+// What a keys-in-scope notice sends: the ids of the keys in scope.
+UserActivity openInScopeKeysActivity(std::vector<std::string> keyIds);
+
+// What the filter-editor window reads of the activity that asks for it.
+struct FilterEditorRequest {
+  std::optional<FilterViewModel> filterToEdit;  // none: a new filter
+  bool inMemoryFilter = false;
+  ViewWorkflow workflow = ViewWorkflow::createEntity;
+  // "filterToEdit" was there but was no data or no filter.
+  bool unreadableFilter = false;
+};
+
+// "inMemoryFilter" is false when missing or no number; "workflow" is createEntity when missing or no case.
+FilterEditorRequest filterEditorRequestOf(const UserActivity& activity);
+// What a filter list sends for its filter editor: the filter as JSON when there is one.
+UserActivity createFilterActivity(const std::optional<FilterViewModel>& filterToEdit, bool inMemoryFilter,
+                                  ViewWorkflow workflow);
+// A one-time filter made in a filter-editor window, for the filter lists of
+// other windows (a stored one reaches them through the filter provider). GUI thread.
+const platform::rx::PublishRelay<EntityPayload>& inMemoryFilterCreated();
+
+}  // namespace tavrine
