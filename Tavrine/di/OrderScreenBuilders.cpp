@@ -5,6 +5,7 @@
 #include "Tavrine/backend/IdTokenProvider.h"
 #include "Tavrine/billing/screens/BillingAddressScreens.h"
 #include "Tavrine/billing/screens/PaymentScreens.h"
+#include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/BillingScreenBuilders.h"
 #include "Tavrine/di/DIFactory.h"
@@ -162,7 +163,9 @@ std::shared_ptr<ManageOrdersAdapter> makeManageOrdersAdapter(DIFactory& f) {
   return std::make_shared<ManageOrdersAdapter>(
       f.genericScheduler, f.networkScheduler, f.orderProvider(), f.account.userSettingsProvider,
       f.account.permissionResolver,
-      std::make_shared<ProviderOrderKeyWriter>(f.translationKeyProvider2(), f.networkScheduler),
+      std::make_shared<ProviderOrderKeyWriter>(
+          f.translationKeyProvider2(), f.networkScheduler,
+          std::shared_ptr<const TavrineDataReference>(f.firestoreReference, &f.firestoreReference->projectReference)),
       std::make_shared<OrderPercentageCalculatorImpl>(), std::make_shared<PercentFormatterImpl>());
 }
 

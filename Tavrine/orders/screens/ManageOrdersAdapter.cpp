@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "Tavrine/data/FirestoreReference.h"
+#include "Tavrine/data/coded/KeySubCollection.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
+#include "platform/docdb/FieldValue.h"
 #include "Tavrine/orders/screens/OrderCell.h"
 #include "Tavrine/orders/screens/OrderReviewAdapter.h"
 #include "Tavrine/shared/DateFormatting.h"
@@ -23,8 +26,58 @@ using platform::strings::localized;
 using Orders = std::vector<OrderViewModel>;
 using Keys = std::vector<TranslationKeyViewModel>;
 
-ProviderOrderKeyWriter::ProviderOrderKeyWriter(std::shared_ptr<TranslationKeyProvider2> keys, rx::SchedulerPtr scheduler)
-    : keys_(std::move(keys)), scheduler_(std::move(scheduler)) {}
+ProviderOrderKeyWriter::ProviderOrderKeyWriter(std::shared_ptr<TranslationKeyProvider2> keys, rx::SchedulerPtr scheduler,
+                                               std::shared_ptr<const TavrineDataReference> projects)
+    : keys_(std::move(keys)), scheduler_(std::move(scheduler)), projects_(std::move(projects)) {}
+
+rx::Single<bool> ProviderOrderKeyWriter::applyDelivery(const OrderViewModel& order, const TranslationJobInfoViewModel& job) {
+  namespace docdb = platform::docdb;
+  if (!projects_ || !job.translation) return rx::Single<bool>::just(false);
+  const auto document = projects_->subDocument(ProjectSubCollection::translationKeys, order.projectId, job.keyId);
+  const std::string valueId = translationValueId(job.localeId, toRaw(job.pluralForm));
+  const std::string code = order.confirmationCode, text = *job.translation, author = order.createdBy;
+  auto single = rx::Single<bool>::create([document, valueId, code, text, author](rx::SingleObserver<bool> observer) {
+    document.getDocument(docdb::Source::Server, [document, valueId, code, text, author, observer](
+                                                    const docdb::DocumentSnapshot& snapshot, const docdb::Status& status) {
+      if (!status.ok()) {
+        observer.onError(std::make_exception_ptr(std::runtime_error(status.message())));
+        return;
+      }
+      // Only a value this order still holds: once written it is released, so a second delivery finds nothing.
+      bool held = false;
+      if (snapshot.exists()) {
+        const auto data = snapshot.data();
+        if (auto values = data.find("translations"); values != data.end())
+          if (const auto* map = values->second.ifMap())
+            if (auto value = map->find(valueId); value != map->end())
+              if (const auto* fields = value->second.ifMap())
+                if (auto heldCode = fields->find("associatedConfirmationCode"); heldCode != fields->end())
+                  held = heldCode->second.ifString() && *heldCode->second.ifString() == code;
+      }
+      if (!held) {
+        observer.onSuccess(false);
+        return;
+      }
+      const auto now = docdb::Timestamp::now();
+      document.setData({{"translations", docdb::Map{{valueId, docdb::Map{{"phrase", text},
+                                                                         {"providedBy", std::int64_t(0)},
+                                                                         {"associatedConfirmationCode",
+                                                                          docdb::FieldValue::deleteField()},
+                                                                         {"modifiedDate", now},
+                                                                         {"modifiedBy", author}}}}},
+                        {"modifiedDate", now},
+                        {"modifiedBy", author}},
+                       true, [observer](const docdb::Status& written) {
+                         if (written.ok())
+                           observer.onSuccess(true);
+                         else
+                           observer.onError(std::make_exception_ptr(std::runtime_error(written.message())));
+                       });
+    });
+    return rx::Disposable();
+  });
+  return scheduler_ ? rx::Single<bool>(single.subscribeOn(scheduler_)) : single;
+}
 
 rx::Single<bool> ProviderOrderKeyWriter::lockKeys(const OrderViewModel& order) { return keys_->lockKeys(order.keyLock()); }
 
@@ -135,6 +188,7 @@ void ManageOrdersAdapter::takeOrders(const Orders& orders) {
   std::stable_sort(secondaryEntityList.begin(), secondaryEntityList.end(),
                    [](const OrderViewModel& a, const OrderViewModel& b) { return b.creationDate < a.creationDate; });
   measure(orders);
+  applyDeliveries(orders);
   const bool animated = !isInitialLoad;
   isInitialLoad = false;
   reloadDataRelay.accept(animated);
@@ -284,6 +338,34 @@ void ManageOrdersAdapter::relockOrderKeys(const OrderViewModel& order) {
                  [weak = std::weak_ptr<ManageOrdersAdapter>(self), order](std::exception_ptr error) {
                    if (auto s = weak.lock()) s->lockingEnded(order, error);
                  });
+}
+
+void ManageOrdersAdapter::applyDeliveries(const Orders& orders) {
+  // Writing keys is for members who may; another member's list applies it otherwise.
+  if (!canUserEditEntity || !keyProvider) return;
+  std::weak_ptr<ManageOrdersAdapter> weak = std::static_pointer_cast<ManageOrdersAdapter>(shared_from_this());
+  for (const auto& order : orders) {
+    for (const auto& [locale, part] : order.translationsByLanguage) {
+      for (const auto& [jobKey, job] : part.jobInfos) {
+        if (job.status != TranslationJobStatus::completed || !job.translation) continue;
+        const std::string taken = order.id + "|" + jobKey;
+        {
+          std::lock_guard lock(mutex_);
+          if (!deliveriesTaken_.insert(taken).second) continue;
+        }
+        keyProvider->applyDelivery(order, job)
+            .observeOn(genericScheduler)
+            .subscribe([](bool) {},
+                       [weak, taken](std::exception_ptr) {
+                         // A failed write is tried again at the next change of the orders.
+                         if (auto self = weak.lock()) {
+                           std::lock_guard lock(self->mutex_);
+                           self->deliveriesTaken_.erase(taken);
+                         }
+                       });
+      }
+    }
+  }
 }
 
 void ManageOrdersAdapter::lockingEnded(const OrderViewModel& order, std::exception_ptr error) {

@@ -5,7 +5,11 @@
 // first, each with its share of completed jobs. A paid order that the wizard
 // hands over is stored, then the values its jobs cover are stamped with its
 // confirmation code; a failed stamping can be retried, in batches of 500 keys.
-// The same order handed over twice is stored and stamped once.
+// The same order handed over twice is stored and stamped once. A translation
+// the service delivered (a completed job with its text, stored in the order
+// by the backend) is written into the value the order still holds, which is
+// then released: a delivery that comes twice finds the value released and is
+// applied once, and a value edited since is never overwritten.
 //
 // Threads as BaseViewAdapter2: the order stream on the network scheduler, the
 // lists and the stamping results on the generic one. Create with std::make_shared.
@@ -30,6 +34,7 @@ class CollectionViewCell;
 namespace tavrine {
 
 class PercentFormatter;
+class TavrineDataReference;
 class TranslationKeyProvider2;
 
 // Where the stamped keys go.
@@ -42,21 +47,28 @@ class OrderKeyWriter {
   virtual platform::rx::Single<std::vector<TranslationKeyViewModel>> writeKeys(
       const std::vector<TranslationKeyViewModel>& keys) = 0;
   virtual platform::rx::SchedulerPtr scheduler() const = 0;
+  // The job's delivered text into the value the order holds, whose code goes: true when
+  // written, false when the value no longer carries the order's code.
+  virtual platform::rx::Single<bool> applyDelivery(const OrderViewModel& order,
+                                                   const TranslationJobInfoViewModel& job) = 0;
 };
 
 // Over the key provider.
 class ProviderOrderKeyWriter : public OrderKeyWriter {
  public:
   // `scheduler`: the provider's network scheduler, on which its writes are subscribed.
-  ProviderOrderKeyWriter(std::shared_ptr<TranslationKeyProvider2> keys, platform::rx::SchedulerPtr scheduler);
+  ProviderOrderKeyWriter(std::shared_ptr<TranslationKeyProvider2> keys, platform::rx::SchedulerPtr scheduler,
+                         std::shared_ptr<const TavrineDataReference> projects = nullptr);
   platform::rx::Single<bool> lockKeys(const OrderViewModel& order) override;
   platform::rx::Single<std::vector<TranslationKeyViewModel>> writeKeys(
       const std::vector<TranslationKeyViewModel>& keys) override;
   platform::rx::SchedulerPtr scheduler() const override;
+  platform::rx::Single<bool> applyDelivery(const OrderViewModel& order, const TranslationJobInfoViewModel& job) override;
 
  private:
   std::shared_ptr<TranslationKeyProvider2> keys_;
   platform::rx::SchedulerPtr scheduler_;
+  std::shared_ptr<const TavrineDataReference> projects_;
 };
 
 // The author of values that a re-locking has to create.
@@ -113,12 +125,15 @@ class ManageOrdersAdapter : public BaseViewAdapter2<OrderDbModel, OrderViewModel
   std::vector<OrderViewModel> ofCurrentProject(const std::vector<OrderViewModel>& orders) const;
   void measure(const std::vector<OrderViewModel>& orders);
   void lockingEnded(const OrderViewModel& order, std::exception_ptr error);
+  void applyDeliveries(const std::vector<OrderViewModel>& orders);
 
   mutable std::mutex mutex_;
   std::optional<OrderViewModel> phantomOrder_;
   std::map<std::string, float> orderPercentages_;
   // Orders handed over for storing (by id) and those whose keys carry their code.
   std::set<std::string> ordersTaken_, ordersLocked_;
+  // Delivered jobs asked for this session (order id and job key).
+  std::set<std::string> deliveriesTaken_;
 };
 
 }  // namespace tavrine

@@ -13,6 +13,8 @@
 #include <future>
 #include <mutex>
 
+#include "Tavrine/data/FirestoreReference.h"
+#include "Tavrine/data/coded/KeySubCollection.h"
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
 #include "Tavrine/orders/screens/ManageOrderScreens.h"
 #include "Tavrine/orders/screens/OrderCell.h"
@@ -31,6 +33,7 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "testsupport/AwaitSingle.h"
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
@@ -65,6 +68,18 @@ struct RecordingKeyWriter : OrderKeyWriter {
     return rx::Single<Keys>::just(keys);
   }
   rx::SchedulerPtr scheduler() const override { return network; }
+  std::vector<std::string> delivered;
+  bool failDeliveries = false;
+  rx::Single<bool> applyDelivery(const OrderViewModel& order, const TranslationJobInfoViewModel& job) override {
+    std::lock_guard lock(mutex);
+    delivered.push_back(order.id + ":" + job.keyId + ":" + job.translation.value_or(""));
+    if (failDeliveries) return rx::Single<bool>::error(std::make_exception_ptr(std::runtime_error("refused")));
+    return rx::Single<bool>::just(true);
+  }
+  std::vector<std::string> deliveries() {
+    std::lock_guard lock(mutex);
+    return delivered;
+  }
   std::size_t lockCount() {
     std::lock_guard lock(mutex);
     return locked.size();
@@ -289,6 +304,66 @@ TEST_F(ManageOrders, AFailedStampingIsKeptAndItsRetryWritesBatchesOf500Keys) {
   });
   ASSERT_TRUE(eventually([&] { return onGeneric([&] { return !a->phantomOrder(); }); }));
   EXPECT_EQ(keys->batchSizes(), (std::vector<std::size_t>{500, 500, 200, 500, 500, 200}));
+}
+
+TEST_F(ManageOrders, ADeliveredTranslationIsAppliedOnceWhateverTheOrderStreamRepeats) {
+  auto order = storedOrder("deliv", OrderStatus::inProgress, 1);
+  auto& de = order.translationsByLanguage["de"];
+  de.language = language("de");
+  de.jobInfos["1"] = {"k1", "de", PluralForm::other, 2, Decimal(), TranslationJobStatus::completed, std::string("Hallo")};
+  de.jobInfos["2"] = {"k2", "de", PluralForm::other, 2, Decimal(), TranslationJobStatus::inprogress, std::nullopt};
+  store(order);
+  auto a = makeAdapter();
+  a->bind();
+  ASSERT_TRUE(eventually([&] { return keys->deliveries().size() == 1; }));
+  // The order changes again (the second job delivered): only the new job is applied.
+  de.jobInfos["2"].status = TranslationJobStatus::completed;
+  de.jobInfos["2"].translation = "Welt";
+  store(order);
+  ASSERT_TRUE(eventually([&] { return keys->deliveries().size() == 2; }));
+  store(order);
+  onGeneric([] { return 0; });
+  ASSERT_TRUE(eventually([&] { return ids(*a, Section::currentOrders).size() == 1; }));
+  EXPECT_EQ(keys->deliveries(), (std::vector<std::string>{"deliv:k1:Hallo", "deliv:k2:Welt"}));
+}
+
+TEST_F(ManageOrders, ADeliveryWritesOnlyAValueTheOrderStillHoldsAndReleasesIt) {
+  auto projects = client.projects;
+  ProviderOrderKeyWriter writer(nullptr, client.networkScheduler, projects);
+  auto keyDocument = projects->subDocument(ProjectSubCollection::translationKeys, "p1", "k1");
+  keyDocument.setData({{"translations", platform::docdb::Map{{"de|~|other",
+                                                              platform::docdb::Map{{"phrase", ""},
+                                                                                   {"associatedConfirmationCode", "C-o"},
+                                                                                   {"statusId", "st"}}}}}});
+  test::waitForPendingWrites(*client.db);
+  auto order = storedOrder("o", OrderStatus::completed, 1);
+  order.createdBy = "buyer";
+  TranslationJobInfoViewModel job{"k1", "de", PluralForm::other, 1, Decimal(), TranslationJobStatus::completed,
+                                  std::string("Hallo")};
+  EXPECT_TRUE(await(writer.applyDelivery(order, job)));
+  auto read = [&] {
+    std::promise<platform::docdb::Map> done;
+    keyDocument.getDocument(platform::docdb::Source::Server,
+                            [&](const platform::docdb::DocumentSnapshot& s, const platform::docdb::Status&) {
+                              done.set_value(s.exists() ? s.data() : platform::docdb::Map{});
+                            });
+    return done.get_future().get();
+  };
+  auto value = *read().at("translations").ifMap()->at("de|~|other").ifMap();
+  EXPECT_EQ(*value.at("phrase").ifString(), "Hallo");
+  EXPECT_FALSE(value.count("associatedConfirmationCode"));
+  EXPECT_EQ(*value.at("statusId").ifString(), "st");  // the rest of the value stays
+  EXPECT_EQ(*value.at("modifiedBy").ifString(), "buyer");
+
+  // Delivered again after the member edited it: the value is no longer held, nothing is written.
+  keyDocument.setData({{"translations", platform::docdb::Map{{"de|~|other", platform::docdb::Map{{"phrase", "Servus"}}}}}},
+                      true);
+  test::waitForPendingWrites(*client.db);
+  EXPECT_FALSE(await(writer.applyDelivery(order, job)));
+  EXPECT_EQ(*read().at("translations").ifMap()->at("de|~|other").ifMap()->at("phrase").ifString(), "Servus");
+  // A key that does not exist gets nothing.
+  job.keyId = "gone";
+  EXPECT_FALSE(await(writer.applyDelivery(order, job)));
 }
 
 TEST_F(ManageOrders, StampingKeepsAnExistingValueAndMakesAMissingOneEmpty) {
