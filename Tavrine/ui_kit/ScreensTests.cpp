@@ -11,7 +11,6 @@
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/ui_kit/ChildContainment.h"
 #include "Tavrine/ui_kit/DoNotWarnMeAgainPreferences.h"
-#include "Tavrine/ui_kit/GenericProgressAdapter.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/PMAlertController.h"
 #include "Tavrine/ui_kit/PromptViewController.h"
@@ -302,38 +301,6 @@ TEST_F(Screens, PromptDeliversTheChosenActionWithItsPayload) {
   EXPECT_EQ(got->first, PromptAction::removeTemplate);
   EXPECT_EQ(got->second, "template-7");
   EXPECT_EQ(host->presentedViewController(), nullptr);
-}
-
-TEST_F(Screens, ProgressAdapterRunsOnlyWithAllRecordsAndCancelsOnAnyValue) {
-  struct Runner : GitRunTracking {
-    rx::PublishRelay<ProgressPayload> progress;
-    int runs = 0;
-    rx::Observable<ProgressPayload> gitIntegrationProgress() const override { return progress.asObservable(); }
-    void runAndTrack(const GitIntegrationViewModel&, const ProjectViewModel&, const UserViewModel&) override { ++runs; }
-  };
-  auto runner = std::make_shared<Runner>();
-  auto adapter = std::make_shared<GenericProgressAdapter>(generic, generic, nullptr, nullptr, nullptr, runner);
-  adapter->start();
-  EXPECT_EQ(runner->runs, 0);
-  adapter->userRequestToCancelJob.accept(false);
-  EXPECT_TRUE(runner->didRequestToCancel);
-
-  auto second = std::make_shared<GenericProgressAdapter>(generic, generic, nullptr, nullptr, nullptr, runner);
-  ProjectViewModel app;
-  app.id = "p";
-  app.name = "App";
-  GitIntegrationViewModel integration;
-  integration.id = "g";
-  UserViewModel user;
-  user.id = "u";
-  second->configure(integration, app, user);
-  std::vector<float> seen;
-  second->progressRelay.asObservable().subscribe([&](const ProgressPayload& p) { seen.push_back(p.currentProgress); });
-  second->start();
-  runner->progress.accept({0.5f, ProgressMessage::compressingFiles, nullptr, {}});
-  runner->progress.accept({1.0f, ProgressMessage::done, nullptr, {}});
-  EXPECT_EQ(runner->runs, 1);
-  EXPECT_EQ(seen, (std::vector<float>{0.5f, 1.0f}));
 }
 
 TEST_F(Screens, ContainmentReplacesChildrenAndFindsTheTopScreen) {

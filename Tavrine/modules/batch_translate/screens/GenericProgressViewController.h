@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "Tavrine/ui_kit/BaseViewController.h"
-#include "Tavrine/ui_kit/GenericProgressAdapter.h"
+#include "Tavrine/git/GenericProgressAdapter.h"
 
 class QLabel;
 class QProgressBar;

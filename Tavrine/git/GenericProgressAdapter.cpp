@@ -1,4 +1,4 @@
-#include "Tavrine/ui_kit/GenericProgressAdapter.h"
+#include "Tavrine/git/GenericProgressAdapter.h"
 
 namespace tavrine {
 
