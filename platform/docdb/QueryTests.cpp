@@ -226,6 +226,47 @@ TEST_F(QueryTest, ListenersFollowEachChangeAsAFreshQueryFindsIt) {
   }
 }
 
+// A client that writes while its listeners' first server answers arrive:
+// each document its cache returns carries its own fields, as the server has them.
+TEST_F(QueryTest, CacheReadsDuringTheFirstServerAnswersKeepEachDocumentsOwnFields) {
+  using Contents = std::map<std::string, Map>;
+  auto contents = [](const QuerySnapshot& s) {
+    Contents out;
+    for (auto& d : s.documents) out.emplace(d.documentID(), d.data());
+    return out;
+  };
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    auto other = env.client("other" + std::to_string(round));
+    auto theirs = other->collection("projects/p1/tasks");
+    std::vector<Query> queries = {Query(theirs), theirs.orderBy("n"), theirs.whereField("n", FilterOp::Less, 2.5),
+                                  theirs.whereField("org", FilterOp::In, Array{"o1", "o3"}).orderBy("t")};
+    std::vector<ListenerRegistration> regs;
+    Recorder<QuerySnapshot> rec;
+    for (auto& q : queries) regs.push_back(q.addSnapshotListener(rec.callback()));
+    std::string f = "f" + std::to_string(round);
+    std::vector<std::function<void(WriteBatch&)>> steps = {
+        [&](WriteBatch& b) { b.setData(theirs.document(f), {{"n", 2}, {"org", "o3"}, {"t", 5}}); },
+        [&](WriteBatch& b) { b.setData(theirs.document("g" + std::to_string(round)), {{"org", "o1"}}); },
+        [&](WriteBatch& b) { b.updateData(theirs.document(f), {{"n", 2.75}}); },
+    };
+    for (size_t step = 0; step < steps.size(); ++step) {
+      auto batch = other->batch();
+      steps[step](batch);
+      ASSERT_TRUE(waitFor([&](Completion c) { batch.commit(c); }).ok());
+      Contents cached = contents(getDocs(Query(theirs), Source::Cache));
+      Contents server = contents(getDocs(Query(db->collection("projects/p1/tasks")), Source::Server));
+      for (auto& [id, fields] : cached) {
+        auto it = server.find(id);
+        ASSERT_NE(it, server.end()) << "step " << step << ": " << id << " is not on the server";
+        EXPECT_EQ(fields, it->second) << "step " << step << ": " << id;
+      }
+    }
+    for (auto& r : regs) r.remove();
+    other->close();
+  }
+}
+
 TEST_F(QueryTest, IndexedQueriesAfterAReopenReadKeptRecordsAndPendingWrites) {
   using V = std::vector<std::string>;
   // More documents in kept records, over two batches, so candidates of one

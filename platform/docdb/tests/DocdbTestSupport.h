@@ -55,44 +55,50 @@ DocumentSnapshot getDoc(const DocumentReference& ref, Source source = Source::Ca
 Status waitFor(const std::function<void(Completion)>& write);
 void waitForPendingWrites(Database& db);
 
-// Collects the snapshots a listener delivers.
+// Collects the snapshots a listener delivers. Listeners live until removed
+// or their client closes, and a callback may still be running when remove()
+// returns: the callbacks share the recorded state, so one that comes after
+// the recorder is gone writes into that, not into freed memory.
 template <typename Snapshot>
 class Recorder {
  public:
   std::function<void(const Snapshot&, const Status&)> callback() {
-    return [this](const Snapshot& s, const Status& st) {
-      std::lock_guard lock(mu_);
-      snapshots_.push_back(s);
-      statuses_.push_back(st);
-      cv_.notify_all();
+    return [state = state_](const Snapshot& s, const Status& st) {
+      std::lock_guard lock(state->mu);
+      state->snapshots.push_back(s);
+      state->statuses.push_back(st);
+      state->cv.notify_all();
     };
   }
   // Waits until a snapshot satisfies `pred`; returns it (throws on timeout).
   Snapshot waitUntil(const std::function<bool(const Snapshot&)>& pred, int timeoutMs = 5000) {
-    std::unique_lock lock(mu_);
+    std::unique_lock lock(state_->mu);
     size_t checked = 0;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (true) {
-      for (; checked < snapshots_.size(); ++checked)
-        if (pred(snapshots_[checked])) return snapshots_[checked++];
-      if (cv_.wait_until(lock, deadline) == std::cv_status::timeout && checked == snapshots_.size())
+      for (; checked < state_->snapshots.size(); ++checked)
+        if (pred(state_->snapshots[checked])) return state_->snapshots[checked++];
+      if (state_->cv.wait_until(lock, deadline) == std::cv_status::timeout && checked == state_->snapshots.size())
         throw std::runtime_error("no matching snapshot in time");
     }
   }
   size_t count() {
-    std::lock_guard lock(mu_);
-    return snapshots_.size();
+    std::lock_guard lock(state_->mu);
+    return state_->snapshots.size();
   }
   std::vector<Snapshot> snapshots() {
-    std::lock_guard lock(mu_);
-    return snapshots_;
+    std::lock_guard lock(state_->mu);
+    return state_->snapshots;
   }
 
  private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::vector<Snapshot> snapshots_;
-  std::vector<Status> statuses_;
+  struct State {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::vector<Snapshot> snapshots;
+    std::vector<Status> statuses;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 std::vector<std::string> ids(const QuerySnapshot& s);
