@@ -169,6 +169,9 @@ struct Touched {
   std::string wirePath;  // serialised wire::Path
   std::optional<Map> before, after;
   int lastWrite = 0;
+  // Set when the last write was a set with no sentinel: the document is
+  // these fields as the client encoded them, stored and acknowledged as such.
+  std::optional<std::string_view> written;
 };
 
 // Reads documents on the commit's connection, each once.
@@ -372,6 +375,11 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
           else
             t.after = applyWrite(t.after, writes[n], commitTime);
           t.lastWrite = int(n);
+          bool plain = false;
+          t.written.reset();
+          if (writes[n].kind == Write::Kind::Set && raw[n].kind == wire::Write::SET && !raw[n].hasUpdates &&
+              checkEncodedMap(raw[n].fields, &plain) && plain)
+            t.written = raw[n].fields;
         }
         // The rules see the batch's result: a document it writes as it leaves it.
         for (auto& t : touched) reader.seen[t.key] = t.after;
@@ -400,19 +408,12 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
     // locked, and nobody sees any of it before the commit) and the client's
     // batch.
     std::vector<std::string> all, gone;
-    std::vector<PgParam> fieldRows;
-    size_t fieldCount = 0;
-    auto flushFields = [&] {
-      if (!fieldCount) return;
-      std::string sql = "INSERT INTO document_fields VALUES ";
-      for (size_t i = 0; i < fieldCount; ++i) sql += (i ? ",(" : "(") + placeholders(i * 7 + 1, 7) + ")";
-      c->exec(sql, fieldRows);
-      fieldRows.clear();
-      fieldCount = 0;
-    };
-    // The old index rows go before the new ones come.
-    for (auto& t : touched) all.push_back(t.key);
+    // The old index rows go before the new ones come; a document that did
+    // not exist has none (and, locked, gets none meanwhile).
+    for (auto& t : touched)
+      if (t.before) all.push_back(t.key);
     inChunks(*c, all, "DELETE FROM document_fields WHERE path", "", [](const PgResult&) {});
+    PgCopyRows fieldRows(7);
     for (auto& t : touched) {
       if (!t.after) {
         gone.push_back(t.key);
@@ -420,17 +421,23 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
       }
       std::string collection = t.path.parent().canonical();
       for (auto& row : indexFields(*t.after)) {
-        fieldRows.push_back(PgParam::bytes(t.key));
-        fieldRows.push_back(PgParam::bytes(collection));
-        fieldRows.push_back(PgParam::bytes(row.field));
-        fieldRows.push_back(PgParam::text(row.element ? "t" : "f"));
-        fieldRows.push_back(PgParam::integer(row.kind));
-        fieldRows.push_back(row.num ? PgParam::number(*row.num) : PgParam::none());
-        fieldRows.push_back(row.txt ? PgParam::bytes(*row.txt) : PgParam::none());
-        if (++fieldCount == kChunk) flushFields();
+        fieldRows.beginRow();
+        fieldRows.bytes(t.key);
+        fieldRows.bytes(collection);
+        fieldRows.bytes(row.field);
+        fieldRows.boolean(row.element);
+        fieldRows.smallint(int16_t(row.kind));
+        if (row.num)
+          fieldRows.float8(*row.num);
+        else
+          fieldRows.null();
+        if (row.txt)
+          fieldRows.bytes(*row.txt);
+        else
+          fieldRows.null();
       }
     }
-    flushFields();
+    c->copyIn("document_fields", fieldRows);
     inChunks(*c, gone, "DELETE FROM documents WHERE path", "", [](const PgResult&) {});
     if (batchId > 0)
       c->exec("INSERT INTO docdb_clients (client_id, batch_id, owner) VALUES ($1, $2, $3) ON CONFLICT (client_id) DO "
@@ -446,7 +453,9 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
     wire::WatchEvent event;
     event.set_origin_client(clientId);
     event.set_version(next);
+    // New documents are copied in; those that existed are replaced.
     std::vector<PgParam> docRows;
+    PgCopyRows newDocs(5);
     std::string stored;
     for (auto& t : touched) {
       auto* result = answer.add_results();
@@ -463,11 +472,26 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
         }
         continue;
       }
-      encodeStoredDocument(t.wirePath, encodeFields(*t.after), commitTime, next, stored);
+      encodeStoredDocument(t.wirePath, t.written ? *t.written : encodeFields(*t.after), commitTime, next, stored);
       result->set_exists(true);
-      result->mutable_document()->ParseFromString(stored);
       change->set_exists(true);
-      *change->mutable_document() = result->document();
+      // The writer holds what it wrote: the answer says so instead of sending it back.
+      if (t.written) {
+        result->set_same_as_written(true);
+        change->mutable_document()->ParseFromString(stored);
+      } else {
+        result->mutable_document()->ParseFromString(stored);
+        *change->mutable_document() = result->document();
+      }
+      if (!t.before) {
+        newDocs.beginRow();
+        newDocs.bytes(t.key);
+        newDocs.bytes(t.path.parent().canonical());
+        newDocs.bytes(t.path.lastSegment());
+        newDocs.bytes(stored);
+        newDocs.bigint(next);
+        continue;
+      }
       docRows.push_back(PgParam::bytes(t.key));
       docRows.push_back(PgParam::bytes(t.path.parent().canonical()));
       docRows.push_back(PgParam::bytes(t.path.lastSegment()));
@@ -481,6 +505,7 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
       sql += " ON CONFLICT (path) DO UPDATE SET body = excluded.body, version = excluded.version";
       c->exec(sql, std::vector<PgParam>(docRows.begin() + long(at), docRows.begin() + long(at + n * 5)));
     }
+    c->copyIn("documents", newDocs);
     // The change and its notification in one statement.
     c->exec("WITH logged AS (INSERT INTO docdb_changes (version, origin, event) VALUES ($1, $2, $3)) "
             "SELECT pg_notify('docdb_changes', $4)",

@@ -94,6 +94,80 @@ PgResult PgConnection::exec(const std::string& sql, const std::vector<PgParam>& 
   return PgResult(r);
 }
 
+namespace {
+void appendBigEndian(std::string& out, uint64_t v, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out += char((v >> (8 * i)) & 0xff);
+}
+}  // namespace
+
+PgCopyRows::PgCopyRows(int16_t columns) : columns_(columns) {}
+
+void PgCopyRows::beginRow() {
+  appendBigEndian(data_, uint16_t(columns_), 2);
+  ++rows_;
+}
+void PgCopyRows::length(int32_t n) { appendBigEndian(data_, uint32_t(n), 4); }
+void PgCopyRows::bytes(std::string_view b) {
+  length(int32_t(b.size()));
+  data_.append(b);
+}
+void PgCopyRows::boolean(bool v) {
+  length(1);
+  data_ += char(v ? 1 : 0);
+}
+void PgCopyRows::smallint(int16_t v) {
+  length(2);
+  appendBigEndian(data_, uint16_t(v), 2);
+}
+void PgCopyRows::bigint(int64_t v) {
+  length(8);
+  appendBigEndian(data_, uint64_t(v), 8);
+}
+void PgCopyRows::float8(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  length(8);
+  appendBigEndian(data_, bits, 8);
+}
+void PgCopyRows::null() { length(-1); }
+
+std::string PgCopyRows::finished() const {
+  static const char kSignature[] = "PGCOPY\n\377\r\n";
+  std::string out(kSignature, sizeof kSignature);  // with its closing zero byte
+  appendBigEndian(out, 0, 4);                       // flags
+  appendBigEndian(out, 0, 4);                       // no header extension
+  out += data_;
+  appendBigEndian(out, 0xffff, 2);  // the end
+  return out;
+}
+
+void PgConnection::copyIn(const std::string& table, const PgCopyRows& rows) {
+  if (!rows.rows()) return;
+  pg_result* r = PQexec(c_, ("COPY " + table + " FROM STDIN (FORMAT binary)").c_str());
+  auto status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+  if (status != PGRES_COPY_IN) {
+    PgError e = errorOf(c_, r);
+    if (r) PQclear(r);
+    throw e;
+  }
+  PQclear(r);
+  std::string data = rows.finished();
+  bool sent = PQputCopyData(c_, data.data(), int(data.size())) == 1;
+  sent = PQputCopyEnd(c_, sent ? nullptr : "the rows could not be sent") == 1 && sent;
+  // The COPY's own result, then the end of the results.
+  PgError failure("");
+  bool failed = !sent;
+  if (!sent) failure = PgError(std::string("COPY into ") + table + " failed: " + PQerrorMessage(c_));
+  while (pg_result* res = PQgetResult(c_)) {
+    if (PQresultStatus(res) != PGRES_COMMAND_OK && !failed) {
+      failure = errorOf(c_, res);
+      failed = true;
+    }
+    PQclear(res);
+  }
+  if (failed) throw failure;
+}
+
 void PgConnection::execScript(const std::string& sql) {
   pg_result* r = PQexec(c_, sql.c_str());
   auto status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;

@@ -45,6 +45,30 @@ struct PgParam {
   static PgParam none() { return {{}, false, true}; }
 };
 
+// Rows for COPY ... FROM STDIN in binary form, written field by field in
+// the table's column order: bulk rows without a statement of thousands of
+// parameters to parse and plan.
+class PgCopyRows {
+ public:
+  explicit PgCopyRows(int16_t columns);
+  void beginRow();
+  void bytes(std::string_view b);  // bytea, or text in the database's encoding
+  void boolean(bool v);
+  void smallint(int16_t v);
+  void bigint(int64_t v);
+  void float8(double v);
+  void null();
+  size_t rows() const { return rows_; }
+  // The rows with the format's header and trailer.
+  std::string finished() const;
+
+ private:
+  void length(int32_t n);
+  std::string data_;
+  int16_t columns_;
+  size_t rows_ = 0;
+};
+
 class PgResult {
  public:
   explicit PgResult(pg_result* r) : r_(r) {}
@@ -73,6 +97,8 @@ class PgConnection {
 
   // Throws PgError; results come in binary form.
   PgResult exec(const std::string& sql, const std::vector<PgParam>& params = {});
+  // Copies `rows` into `table` (one of ours, named by the caller); throws PgError.
+  void copyIn(const std::string& table, const PgCopyRows& rows);
   // Several statements at once, without parameters (migrations).
   void execScript(const std::string& sql);
   bool ok() const;

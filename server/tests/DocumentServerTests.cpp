@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <thread>
 
 #include "platform/docdb/DocdbError.h"
@@ -78,6 +80,59 @@ TEST_F(DocumentServerTest, QueriesAreAnsweredByTheIndexWithTheClientsSemantics) 
     if (std::string(c.name) != "order and limit") std::sort(got.begin(), got.end());
     EXPECT_EQ(got, c.expected) << c.name;
   }
+}
+
+// New documents and their index rows are copied into the database in bulk,
+// replaced ones rewritten: every value arrives as it was written, and the
+// index follows a replacement.
+TEST_F(DocumentServerTest, ValuesWrittenInBulkAreStoredIndexedAndReplacedExactly) {
+  auto server = replica();
+  auto writer = openMember(settingsFor({server->port()}));
+  auto reader = openMember(settingsFor({server->port()}));
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  struct Row {
+    const char* id;
+    Value value;
+  };
+  std::vector<Row> rows = {
+      {"tab-newline-backslash", Value("a\tb\nc\\d\r\"'")},
+      {"zero-byte", Value(std::string("a\0b", 3))},
+      {"empty-text", Value("")},
+      {"unicode", Value("Gr\u00fc\u00dfe \u65e5\u672c")},
+      {"negative-infinity", Value(-inf)},
+      {"nan", Value(nan)},
+      {"negative-zero", Value(-0.0)},
+      {"huge-integer", Value(int64_t(1) << 62)},
+      {"null", Value()},
+      {"nested", Value(Map{{"x", Map{{"y", Array{1, "two", Map{}}}}}})},
+  };
+  auto batch = writer->batch();
+  auto mine = writer->collection("projects/p/keys");
+  for (auto& r : rows) batch.setData(mine.document(r.id), {{"v", r.value}, {"id", r.id}});
+  ASSERT_TRUE(waitFor([&](Completion c) { batch.commit(c); }).ok());
+  auto theirs = reader->collection("projects/p/keys");
+  auto same = [](const Value& a, const Value& b) {
+    auto* x = a.ifDouble();
+    auto* y = b.ifDouble();
+    if (x && y && std::isnan(*x)) return std::isnan(*y);
+    if (x && y && *x == 0 && *y == 0) return std::signbit(*x) == std::signbit(*y);
+    return a == b;
+  };
+  for (auto& r : rows) {
+    SCOPED_TRACE(r.id);
+    // The writer keeps what it wrote; the reader gets it from the database.
+    EXPECT_TRUE(same(getDoc(mine.document(r.id), Source::Cache).data().at("v"), r.value));
+    EXPECT_TRUE(same(getDoc(theirs.document(r.id), Source::Server).data().at("v"), r.value));
+    if (r.value.ifDouble() && std::isnan(*r.value.ifDouble())) continue;  // NaN equals nothing
+    EXPECT_EQ(ids(getDocs(theirs.whereFieldIsEqualTo("v", r.value), Source::Server)),
+              (std::vector<std::string>{r.id}));
+  }
+  // A replacement takes the old value out of the index.
+  ASSERT_TRUE(put(mine.document("empty-text"), {{"v", "now set"}}).ok());
+  EXPECT_TRUE(ids(getDocs(theirs.whereFieldIsEqualTo("v", ""), Source::Server)).empty());
+  EXPECT_EQ(ids(getDocs(theirs.whereFieldIsEqualTo("v", "now set"), Source::Server)),
+            (std::vector<std::string>{"empty-text"}));
+  EXPECT_EQ(getDoc(theirs.document("empty-text"), Source::Server).data(), (Map{{"v", "now set"}}));
 }
 
 TEST_F(DocumentServerTest, MembersOnTwoReplicasSeeEachOthersWritesThroughListeners) {
