@@ -167,10 +167,10 @@ void ManageKeysAdapter::configureBindings() {
           .subscribe([weak](const SortAndOrder& sorting) {
             auto self = weak.lock();
             if (!self) return;
-            self->displayLoadingSpinner.accept(true);
             self->onGeneric([sorting](ManageKeysAdapter& s) { s.currentlySelectedSorting = sorting; });
             const std::string projectId = self->currentProject.id;
             if (isBlank(projectId)) return;
+            self->displayLoadingSpinner.accept(true);
             self->onGeneric([](ManageKeysAdapter& s) { s.loadKeys(); });
             self->services.records->milestones(projectId).take(1).observeOn(self->services.networkScheduler)
                 .subscribe([weak, projectId](const std::vector<MilestoneViewModel>& milestones) {
@@ -300,7 +300,10 @@ void ManageKeysAdapter::loadKeys() {
                                 if (auto self = weak.lock()) self->applyLoadedKeys(*keys);
                               },
                               [weak](std::exception_ptr error) {
-                                if (auto self = weak.lock()) self->errorAlerts.accept(error);
+                                if (auto self = weak.lock()) {
+                                  self->displayLoadingSpinner.accept(false);
+                                  self->errorAlerts.accept(error);
+                                }
                               });
   keysSubscription_.disposed(disposeBag);
 }

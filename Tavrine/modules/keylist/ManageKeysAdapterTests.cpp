@@ -117,6 +117,44 @@ TEST_F(Fixture, BlankProjectLoadsNothing) {
   EXPECT_TRUE(snapshots.empty());
 }
 
+// The spinner is on from the open until the first keys are in the list, or the
+// load failed; a blank project loads nothing and shows none.
+TEST_F(Fixture, TheLoadingSpinnerCoversTheFirstLoadOnly) {
+  std::vector<bool> spinner;
+  adapter->displayLoadingSpinner.asObservable().subscribe([&](bool on) { spinner.push_back(on); }).disposed(bag);
+  adapter->configureBindings();
+  adapter->formReadySubject.onNext(true);
+  EXPECT_EQ(spinner, (std::vector<bool>{true}));
+  records->keys.onNext({makeKey("a")});
+  records->keys.onNext({makeKey("a"), makeKey("b")});
+  EXPECT_EQ(spinner, (std::vector<bool>{true, false})) << "a later load shows no spinner";
+
+  struct Case {
+    const char* name;
+    const char* project;
+    bool fails;
+    std::vector<bool> expected;
+  };
+  for (const auto& c : {Case{"a failed load", "p1", true, {true, false}}, Case{"a blank project", " ", false, {}}}) {
+    SCOPED_TRACE(c.name);
+    auto records = std::make_shared<FakeRecords>();
+    auto now = rx::ImmediateScheduler::instance();
+    auto other = std::make_shared<ManageKeysAdapter>(ManageKeysAdapter::Dependencies{
+        now, now, now, records, std::make_shared<NameFilter>(), std::make_shared<KeySearchUtilsImpl>(), detector,
+        nullptr});
+    other->currentProject.id = c.project;
+    std::vector<bool> shown;
+    int alerts = 0;
+    other->displayLoadingSpinner.asObservable().subscribe([&](bool on) { shown.push_back(on); }).disposed(bag);
+    other->errorAlerts.asObservable().subscribe([&](const std::exception_ptr&) { ++alerts; }).disposed(bag);
+    other->configureBindings();
+    other->formReadySubject.onNext(true);
+    if (c.fails) records->keys.onError(std::make_exception_ptr(std::runtime_error("the cache is unreadable")));
+    EXPECT_EQ(shown, c.expected);
+    EXPECT_EQ(alerts, c.fails ? 1 : 0);
+  }
+}
+
 TEST_F(Fixture, SearchNeedsTwoCharactersAndLooksThroughAllKeys) {
   start({makeKey("greeting", "Hello"), makeKey("farewell", "Goodbye"), makeKey("help", "Hilfe")});
   struct Row {

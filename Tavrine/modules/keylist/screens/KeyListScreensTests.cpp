@@ -19,6 +19,7 @@
 #include "Tavrine/ui_kit/controls/Gestures.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
+#include "Tavrine/ui_kit/Spinners.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/Scheduler.h"
 #include "platform/strings/Strings.h"
@@ -82,8 +83,12 @@ TEST_F(ScreenFixture, ShowsTwentyThousandKeysSearchesAndSelects) {
   MentionViewModel mention;
   mention.keyId = "screen.00001.title";
   records->mentionList.onNext({mention});
+  // Until the keys are in, the pane shows that it is loading them.
+  ASSERT_TRUE(test::waitUntil([&] { return screen->loadingSpinner && screen->loadingSpinner->isVisible(); }));
+  test::saveScreenshot(*screen, "key-list-loading.png");
   records->keys.onNext(manyKeys(20000));
   ASSERT_TRUE(test::waitUntil([&] { return screen->mainView->numberOfItems(0) == 20000; }));
+  EXPECT_TRUE(test::waitUntil([&] { return !screen->loadingSpinner; }));
   EXPECT_LT(screen->mainView->realizedCellCount(), 30);  // only the rows on screen exist
   auto* first = dynamic_cast<KeyCell*>(screen->mainView->cellForItem({0, 0}));
   ASSERT_TRUE(first);

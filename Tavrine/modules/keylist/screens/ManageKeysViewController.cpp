@@ -14,6 +14,7 @@
 #include "Tavrine/modules/keylist/screens/KeyCell.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/Spinners.h"
 #include "Tavrine/ui_kit/rows/ResultViews.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
@@ -220,6 +221,9 @@ void ManageKeysViewController::viewDidLoad() {
     if (!self) return;
     if (auto* screen = ui::ViewController::owning(self)) showErrorAlert(*screen, error);
   }).disposed(disposeBag_);
+  adapter.displayLoadingSpinner.asObservable().observeOn(mainScheduler_).subscribe([self](bool loading) {
+    if (self) self->showLoading(loading);
+  }).disposed(disposeBag_);
   adapter.showWhereAreMyKeysToolBar.asObservable().observeOn(mainScheduler_).subscribe([self](bool show) {
     if (self) self->whereAreMyKeysContainer->setVisible(show);
   }).disposed(disposeBag_);
@@ -266,6 +270,19 @@ void ManageKeysViewController::addNewEntity() {
     a.selectedFilterSubject.onNext(EntityPayload{});  // no filter in the payload: the filter is cleared
   });
   if (presentCreateKey) presentCreateKey(std::nullopt);
+}
+
+// The spinner shows over the empty list from the open until the first keys are in
+// it: a project of many keys takes a moment, and a blank pane looks broken.
+void ManageKeysViewController::showLoading(bool loading) {
+  if (!loading) {
+    if (loadingSpinner) loadingSpinner->deleteLater();
+    loadingSpinner.clear();
+    return;
+  }
+  if (loadingSpinner) return;
+  loadingSpinner = TavrineSpinner::loadFromNib();
+  placeSpinner(loadingSpinner, this);
 }
 
 void ManageKeysViewController::requestDeletion(int row) {

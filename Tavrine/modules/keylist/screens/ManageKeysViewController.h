@@ -28,6 +28,8 @@ class SearchBar;
 
 namespace tavrine {
 
+class TavrineSpinner;
+
 class ManageKeysViewController : public QWidget {
   Q_OBJECT
  public:
@@ -48,6 +50,8 @@ class ManageKeysViewController : public QWidget {
   QPointer<QToolButton> scrollToActiveItemButton;
   QPointer<QWidget> whereAreMyKeysContainer;
   QPointer<QPushButton> whereAreMyKeysButton;
+  // Over the list while the project's keys load for the first time.
+  QPointer<TavrineSpinner> loadingSpinner;
   // Set by the opener: the key to show in the editor beside the list.
   std::function<void(const TranslationKeyViewModel&)> showKeyInEditor;
   // Set by the opener: the create-key form, empty or with a key to copy.
@@ -83,6 +87,7 @@ class ManageKeysViewController : public QWidget {
   void applySnapshot(const ManageKeysSnapshot& snapshot, std::shared_ptr<platform::ui::DiffableSnapshot> rows);
   void onGeneric(std::function<void(ManageKeysAdapter&)> work);
   void requestDeletion(int row);
+  void showLoading(bool loading);
 
   platform::rx::SchedulerPtr mainScheduler_;
   platform::rx::DisposeBag disposeBag_;
