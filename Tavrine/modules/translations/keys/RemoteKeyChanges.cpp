@@ -27,7 +27,11 @@ rx::Observable<std::vector<TranslationKeyViewModel>> keysReloadedOnRemoteChanges
       .debounce(quietTime, std::move(scheduler))
       .startWith(true)
       .flatMapLatest([load = std::move(load)](bool) { return load(); })
-      .doOnNext([loaded](const std::vector<TranslationKeyViewModel>&) { loaded->onNext(true); });
+      // Passed on as they came: the list takes the provider's array over, no key copied.
+      .map([loaded](std::vector<TranslationKeyViewModel> keys) {
+        loaded->onNext(true);
+        return keys;
+      });
 }
 
 rx::Observable<bool> remoteKeyChanges(std::shared_ptr<FirestoreReference> database, const std::string& projectId,
