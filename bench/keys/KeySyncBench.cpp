@@ -3,12 +3,14 @@
 #include <benchmark/benchmark.h>
 #include <leveldb/db.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <mutex>
 
 #include "bench/keys/LocalKeyCache.h"
@@ -250,6 +252,112 @@ void BM_IncrementalSyncAfter100Changes(benchmark::State& state) {
   timedLoads(state, w);
 }
 BENCHMARK(BM_IncrementalSyncAfter100Changes)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What a load of a project costs beyond its time, at 20,000 and 100,000 keys of
+// 27 languages, offline (the cache path alone), each figure the median of
+// three loads: the heap its keys hold once it is done (the key list keeps
+// them), the resident peak while loading over the resident size before it,
+// and the CPU time of every thread beside a bare leveldb scan of a copy of
+// the same cache (one thread, whose CPU time is its wall time).
+struct LoadCost {
+  double heldBytesPerKey = 0;
+  double peakOverHeld = 0;
+  double loadCpuMs = 0, scanCpuMs = 0;
+};
+
+double processCpuMs() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+double residentMegabytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+  return 0;
+}
+double heapInUseBytes() {
+  const auto info = ::mallinfo2();
+  return double(info.uordblks) + double(info.hblkhd);
+}
+double medianOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+const LoadCost& loadCost(int keys) {
+  static std::map<int, LoadCost> measured;
+  auto found = measured.find(keys);
+  if (found != measured.end()) return found->second;
+  World w("keys_bench_cost", keys);
+  w.backend->setOffline(true);
+  std::vector<double> held, peak, cpu;
+  for (int i = 0; i < 3; ++i) {
+    std::vector<TranslationKeyViewModel>().swap(w.loaded);
+    resetPeakResident();
+    const double heapBefore = heapInUseBytes(), residentBefore = residentMegabytes(), cpuBefore = processCpuMs();
+    w.load();
+    cpu.push_back(processCpuMs() - cpuBefore);
+    const double heldBytes = heapInUseBytes() - heapBefore;
+    held.push_back(heldBytes / keys);
+    peak.push_back((peakResidentMegabytes() - residentBefore) * 1024 * 1024 / heldBytes);
+  }
+  std::vector<TranslationKeyViewModel>().swap(w.loaded);
+  LoadCost cost;
+  cost.heldBytesPerKey = medianOf(held);
+  cost.peakOverHeld = medianOf(peak);
+  cost.loadCpuMs = medianOf(cpu);
+  // A copy: the open database holds the folder's lock.
+  const auto copy = w.dir / "cache-copy";
+  std::filesystem::copy(w.dir / "cache", copy, std::filesystem::copy_options::recursive);
+  std::filesystem::remove(copy / "LOCK");
+  leveldb::DB* raw = nullptr;
+  if (leveldb::DB::Open(leveldb::Options(), copy.string(), &raw).ok()) {
+    std::unique_ptr<leveldb::DB> db(raw);
+    std::vector<double> scans;
+    for (int i = 0; i < 3; ++i) {
+      const double before = processCpuMs();
+      std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
+      std::size_t bytes = 0;
+      for (it->SeekToFirst(); it->Valid(); it->Next()) bytes += it->value().size();
+      benchmark::DoNotOptimize(bytes);
+      scans.push_back(processCpuMs() - before);
+    }
+    cost.scanCpuMs = medianOf(scans);
+  }
+  return measured[keys] = cost;
+}
+
+// Goal: at most 2.5 KB a key held after the load.
+void BM_HeapHeldPerKeyAfterALoad(benchmark::State& state) {
+  const auto& cost = loadCost(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(cost.heldBytesPerKey);
+  state.counters["held_bytes_per_key"] = cost.heldBytesPerKey;
+  state.counters["ratio"] = cost.heldBytesPerKey / 2560;
+  state.counters["goal"] = 1;
+}
+BENCHMARK(BM_HeapHeldPerKeyAfterALoad)->Arg(20000)->Arg(100000)->Iterations(1);
+
+// Goal: a peak within 1.5 times what the load leaves held.
+void BM_ResidentPeakOfALoadOverWhatItHolds(benchmark::State& state) {
+  const auto& cost = loadCost(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(cost.peakOverHeld);
+  state.counters["ratio"] = cost.peakOverHeld;
+  state.counters["goal"] = 1.5;
+}
+BENCHMARK(BM_ResidentPeakOfALoadOverWhatItHolds)->Arg(20000)->Arg(100000)->Iterations(1);
+
+// Goal: the load's CPU time under ten times the raw scan's.
+void BM_LoadCpuAgainstRawScan(benchmark::State& state) {
+  const auto& cost = loadCost(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(cost.loadCpuMs);
+  state.counters["load_cpu_ms"] = cost.loadCpuMs;
+  state.counters["scan_cpu_ms"] = cost.scanCpuMs;
+  state.counters["ratio"] = cost.scanCpuMs > 0 ? cost.loadCpuMs / cost.scanCpuMs : 0;
+  state.counters["goal"] = 10;
+}
+BENCHMARK(BM_LoadCpuAgainstRawScan)->Arg(20000)->Arg(100000)->Iterations(1);
 
 // The offline load in a member's client: the process holds the seeded cache
 // alone (the in-process backend, the server's copy, is dropped with what the

@@ -82,6 +82,7 @@ class LiveForeignRecords : public KeyForeignRecordStreams {
 };
 
 struct World {
+  int keyCount;
   std::filesystem::path dir;
   std::shared_ptr<docdb::EmbeddedBackend> backend;
   std::shared_ptr<FirestoreReference> ref;
@@ -89,7 +90,8 @@ struct World {
   std::shared_ptr<TranslationKeyProvider2> provider;
   std::shared_ptr<TranslationKeyProvider2> programProvider;  // as the program has it
 
-  explicit World(const std::string& name = "keys_bench") {
+  // `keys` keys of kLanguages languages each.
+  explicit World(const std::string& name = "keys_bench", int keys = kKeys) : keyCount(keys) {
     dir = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     open(dir / "backend");
@@ -103,9 +105,9 @@ struct World {
       locales.push_back(id);
     }
     const docdb::Timestamp old(1600000000, 0);
-    for (int start = 0; start < kKeys; start += 500) {
+    for (int start = 0; start < keys; start += 500) {
       auto batch = ref->batchWriteProvider->writeBatch();
-      for (int i = start; i < std::min(kKeys, start + 500); ++i) {
+      for (int i = start; i < std::min(keys, start + 500); ++i) {
         docdb::Map values;
         for (const auto& locale : locales) {
           values.emplace(locale + "|~|other", docdb::Map{{"localeId", locale}, {"pluralForm", "other"},

@@ -1,0 +1,205 @@
+// The key list opened as the program opens it, offscreen: the factory's key
+// provider with its quiet time and its listeners on the project's records,
+// the screen the project's "keys" card opens, in a window of its own, timed
+// from the card's click to the first painted rows. The project's keys (27
+// languages each) are in the local cache and synced, as on any open but the
+// first: one open before the timed ones caches and syncs them.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+#include "Tavrine/data/FirestoreReference.h"
+#include "Tavrine/di/AppUserSettings.h"
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/ProjectActionScreens.h"
+#include "Tavrine/members/Membership.h"
+#include "Tavrine/members/TavrineRoles.h"
+#include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+#include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/shared/HeapArenas.h"
+#include "Tavrine/ui_kit/BaseViewController.h"
+#include "platform/cloud/RemoteConfigSource.h"
+#include "platform/docdb/Database.h"
+#include "platform/docdb/EmbeddedBackend.h"
+#include "platform/docdb/WriteBatch.h"
+#include "platform/identity/EmbeddedIdentityService.h"
+#include "platform/prefs/InMemoryKeychain.h"
+#include "platform/prefs/InMemoryUserDefaults.h"
+#include "platform/rx/qt/QtMainLoop.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+
+using namespace tavrine;
+namespace docdb = platform::docdb;
+namespace ui = platform::ui;
+
+namespace {
+
+constexpr int kLanguages = 27;
+
+// A factory over a database of its own, with a project of `keys` keys in its
+// cache (written through it, so acknowledged and cached as the program has them).
+struct Project {
+  std::filesystem::path dir;
+  std::shared_ptr<DIFactory> factory;
+  ProjectActionViewController::Factories screens;
+
+  explicit Project(int keys) {
+    dir = std::filesystem::temp_directory_path() /
+          ("keylist_program_bench_" + std::to_string(::getpid()) + "_" + std::to_string(keys));
+    std::filesystem::remove_all(dir);
+    DIFactory::Options options;
+    options.db = docdb::Database::open({dir / "cache", docdb::EmbeddedBackend::open(dir / "backend")});
+    options.remoteConfigSource = std::make_shared<platform::cloud::InMemoryRemoteConfigSource>();
+    options.userDefaults = std::make_shared<platform::prefs::InMemoryUserDefaults>();
+    options.keychain = std::make_shared<platform::prefs::InMemoryKeychain>();
+    platform::identity::EmbeddedIdentityOptions identity;
+    identity.folder = dir / "identity";
+    identity.hashCost = platform::identity::PasswordHashCost::minimum();
+    options.identityService = std::make_shared<platform::identity::EmbeddedIdentityService>(identity);
+    factory = DIFactory::make(options);
+
+    auto& settings = *factory->userSettingsProvider;
+    UserViewModel user = UserViewModel::initEmpty();
+    user.id = "U";
+    settings.saveSignedInUser(user);
+    MembershipViewModel member;
+    member.id = "M";
+    member.userId = "U";
+    member.orgId = "O";
+    member.role = TavrineRole::owner;
+    settings.saveMemberships({member});
+    OrganizationViewModel org = OrganizationViewModel::initEmpty();
+    org.id = "O";
+    settings.saveSelectedOrganization(org);
+    ProjectViewModel project = ProjectViewModel::makeEmpty();
+    project.id = "P";
+    project.organizationId = "O";
+    settings.saveSelectedProject(project);
+    setProjectActionScreenFactories(*factory, screens);
+    seed(keys);
+  }
+  ~Project() {
+    screens = {};
+    factory.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+  Project(const Project&) = delete;
+  Project& operator=(const Project&) = delete;
+
+  void seed(int keys) {
+    std::vector<std::string> locales;
+    for (const auto& [id, language] : LanguageProviderImpl::shared().supportedLanguages()) {
+      if (locales.size() == kLanguages) break;
+      locales.push_back(id);
+    }
+    auto& ref = *factory->firestoreReference;
+    const docdb::Timestamp old(1600000000, 0);
+    for (int start = 0; start < keys; start += 500) {
+      auto batch = ref.batchWriteProvider->writeBatch();
+      for (int i = start; i < std::min(keys, start + 500); ++i) {
+        docdb::Map values;
+        for (const auto& locale : locales)
+          values.emplace(locale + "|~|other", docdb::Map{{"localeId", locale}, {"pluralForm", "other"},
+                                                         {"phrase", "Translated text of key " + std::to_string(i)},
+                                                         {"modifiedDate", old}, {"creationDate", old}});
+        batch.setData(ref.projectReference.subDocument(ProjectSubCollection::translationKeys, "P", "key." + std::to_string(i)),
+                      {{"basePhrase", "Text " + std::to_string(i)}, {"bucket", i % 24}, {"modifiedDate", old},
+                       {"creationDate", old}, {"translations", std::move(values)}});
+      }
+      batch.commit();
+    }
+    std::promise<void> done;
+    ref.firestoreDb->waitForPendingWrites([&](const docdb::Status&) { done.set_value(); });
+    done.get_future().wait();
+  }
+
+  // The card's click: the screen made as the card makes it, shown in its window, until
+  // the list holds every key and its first rows are painted. Returns milliseconds.
+  double open(int keys) {
+    const auto start = std::chrono::steady_clock::now();
+    auto screen = screens.keys(std::nullopt);
+    auto window = std::make_unique<ui::Window>(std::make_shared<ui::NavigationController>(screen));
+    window->resize(1000, 720);
+    window->makeKeyAndVisible();
+    ManageKeysViewController* list = nullptr;
+    while (!list || list->mainView->numberOfItems(0) != keys) {
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      if (!list) list = window->findChild<ManageKeysViewController*>();
+    }
+    list->mainView->viewport()->repaint();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    screen->viewWillDismiss();
+    window.reset();
+    screen.reset();
+    // The keys and the screen go before the next open: the factory's queues
+    // finish what the closed list left them (freeing its keys among it).
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    for (const auto& queue : {factory->genericScheduler, factory->networkScheduler, factory->keysIoScheduler}) {
+      std::promise<void> drained;
+      queue->schedule([&] { drained.set_value(); });
+      drained.get_future().wait();
+    }
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    return ms;
+  }
+};
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// args: keys, goal in milliseconds.
+void BM_ClickToFirstPaintedRows(benchmark::State& state) {
+  const int keys = static_cast<int>(state.range(0));
+  const double goalMs = static_cast<double>(state.range(1));
+  static std::map<int, std::unique_ptr<Project>> projects;
+  auto& project = projects[keys];
+  if (!project) project = std::make_unique<Project>(keys);
+  project->open(keys);  // caches and syncs: every later open finds the keys cached
+  std::vector<double> times;
+  for (auto _ : state) {
+    const double ms = project->open(keys);
+    times.push_back(ms);
+    state.SetIterationTime(ms / 1000);
+  }
+  const double ms = median(times);
+  state.counters["keys"] = keys;
+  state.counters["open_ms"] = ms;
+  state.counters["ratio"] = ms / goalMs;
+  state.counters["goal"] = 1;
+  // The seeded folders are large: gone with the row.
+  project.reset();
+}
+BENCHMARK(BM_ClickToFirstPaintedRows)
+    ->Args({20000, 300})
+    ->Args({100000, 1000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tavrine::limitHeapArenas();
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  platform::rx::bindMainSchedulerToQt();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
