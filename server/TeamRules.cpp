@@ -132,6 +132,16 @@ struct Who {
     if (!email.empty() && caller.emailVerified && email == lowered(caller.email)) return true;
     return !phone.empty() && phone == digits(caller.phone);
   }
+  // Whether the caller may invite people somewhere: an owner or super user
+  // of an organisation, or a developer of a project.
+  bool administersAny() const {
+    for (const auto& m : memberships) {
+      std::string r = text(m, "role");
+      if (r == role::owner || r == role::superUser || (r == role::developer && !text(m, "projectId").empty()))
+        return true;
+    }
+    return false;
+  }
   // The organisation-wide membership, else the project's.
   const Map* membership(const std::string& orgId, const std::string& projectId) const {
     const Map* found = nullptr;
@@ -276,8 +286,21 @@ std::string threadAccess(const Who& who, const std::vector<std::string>& seg, co
 
 // A user record: its own account, and the members of an organisation it
 // shares with the caller.
+// Whether the account proves the address or number of a record: a verified
+// address, or the number it signs in with.
+bool provesContactOf(const Caller& caller, const Map& record) {
+  std::string email = lowered(text(record, "email")), phone = digits(text(record, "phoneNumber"));
+  if (!email.empty() && caller.emailVerified && email == lowered(caller.email)) return true;
+  return !phone.empty() && phone == digits(caller.phone);
+}
+
+// The record an inviter wrote for a person without an account yet.
+bool isPlaceholder(const Map& record) { return text(record, "firebaseUserId").empty() && !flag(record, "isDeleted"); }
+
 std::string userRead(const Who& who, const std::string& userId, const Map& doc) {
   if (!text(doc, "firebaseUserId").empty() && text(doc, "firebaseUserId") == who.caller.uid) return {};
+  // The invited person finds the record made for them, to take it over.
+  if (isPlaceholder(doc) && provesContactOf(who.caller, doc)) return {};
   if (who.isUser(userId)) return {};
   for (const auto& m : who.db.where("membership", "userId", userId))
     if (!flag(m, "isDeleted") && who.inOrg(text(m, "orgId"))) return {};
@@ -339,11 +362,25 @@ std::string TeamRules::checkWrite(const Caller& caller, const ResourcePath& path
   if (top == "version") return "the version record is the server's";
   if (top == "users") {
     if (seg.size() != 2) return "a user record has no sub-collections";
-    for (const auto* v : {&before, &after})
-      if (*v && text(**v, "firebaseUserId") != caller.uid) return "a user writes only their own user record";
     for (const char* f : {"isKelm", "isTestUser"})
       if (flag(after ? *after : Map{}, f) != flag(before ? *before : Map{}, f))
         return std::string("the ") + f + " flag is not the user's to change";
+    // An invited person's record before they have an account: made by one who
+    // may invite, taken over by the account that proves its address or number.
+    if (!before && after && isPlaceholder(*after)) {
+      if (text(*after, "id") != seg[1]) return "a user record's id is its document id";
+      if (!Who(caller, db).administersAny()) return "only those who may invite make a record for someone else";
+      return {};
+    }
+    const bool takingOver = before && after && isPlaceholder(*before) && text(*after, "firebaseUserId") == caller.uid;
+    if (takingOver && !provesContactOf(caller, *before))
+      return "a record made for an invited person is taken over only by the account that proves its address";
+    // An account that took over such a record gives up the one it made itself.
+    const bool retiring = before && after && text(*before, "firebaseUserId") == caller.uid &&
+                          text(*after, "firebaseUserId").empty() && flag(*after, "isDeleted");
+    for (const auto* v : {&before, &after})
+      if (*v && !(takingOver && v == &before) && !(retiring && v == &after) && text(**v, "firebaseUserId") != caller.uid)
+        return "a user writes only their own user record";
     if (after) {
       // The record is its account's: under its own id, and an address or
       // number it is given is the account's own.

@@ -8,7 +8,10 @@
 // - a user writes only their own user record: its "id" is its document id,
 //   an address or number it is given is the account's, and never its staff
 //   or test flags; a user record is read by its account and by the members
-//   of an organisation it shares;
+//   of an organisation it shares; an invited person's record without an
+//   account is made by one who may invite (an owner or super user, or a
+//   project's developer), and read and taken over by the account that proves
+//   its address or number;
 // - memberships are created and changed only by the owners and admins of
 //   their organisation or project; the invitee alone answers an invitation
 //   (status and answer date, nothing else); whoever made an organisation may

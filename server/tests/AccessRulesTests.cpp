@@ -222,6 +222,20 @@ TEST_F(AccessRulesTest, EachCallerGetsWhatTheRulesGrant) {
       // A user record carries its account's own address.
       {"viewer", Merge, "users/u-viewer", {{"email", "owner@team.example"}}, Code::PermissionDenied},
       {"verified", Merge, "users/u-verified", {{"email", "verified@team.example"}, {"firstName", "Vi"}}, Code::Ok},
+      // A record for a person invited before they have an account: made by
+      // one who may invite, read and taken over by the account proving its address.
+      {"viewer", Set, "users/u-newcomer", {{"id", "u-newcomer"}, {"email", "new@team.example"}}, Code::PermissionDenied},
+      {"owner", Set, "users/u-staffer", {{"id", "u-staffer"}, {"email", "s@team.example"}, {"isKelm", true}},
+       Code::PermissionDenied},
+      {"owner", Set, "users/u-newcomer", {{"id", "u-other"}, {"email", "verified@team.example"}}, Code::PermissionDenied},
+      {"owner", Set, "users/u-newcomer", {{"id", "u-newcomer"}, {"email", "Verified@team.example"}, {"firstName", "Nia"}},
+       Code::Ok},
+      {"outsider", Read, "users/u-newcomer", {}, Code::PermissionDenied},
+      {"verified", Read, "users/u-newcomer", {}, Code::Ok},
+      {"owner", Merge, "users/u-newcomer", {{"firebaseUserId", uids["owner"]}}, Code::PermissionDenied},
+      {"outsider", Merge, "users/u-newcomer", {{"firebaseUserId", outsider}}, Code::PermissionDenied},
+      {"verified", Merge, "users/u-newcomer", {{"firebaseUserId", uids["verified"]}}, Code::Ok},
+      {"owner", Merge, "users/u-newcomer", {{"firebaseUserId", ""}}, Code::PermissionDenied},
       // An invitation by address is accepted by the account that proved it.
       {"outsider", Merge, "membership/m-outsider", {{"invitationStatus", 76}, {"userId", "u-outsider"}},
        Code::PermissionDenied},
@@ -263,6 +277,11 @@ TEST_F(AccessRulesTest, EachCallerGetsWhatTheRulesGrant) {
       {"viewer", Set, "messaging/tok-viewer/notices/n2", {{"KeyId", "k"}}, Code::PermissionDenied},
       {"outsider", Set, "messaging/tok-mine", {{"uid", outsider}}, Code::PermissionDenied},
       {"viewer", Delete, "messaging/tok-viewer/notices/n1", {}, Code::Ok},
+      // The record the account made itself is given up; given up, it is nobody's to take over.
+      {"verified", Merge, "users/u-verified", {{"firebaseUserId", ""}}, Code::PermissionDenied},
+      {"verified", Merge, "users/u-verified", {{"firebaseUserId", ""}, {"isDeleted", true}}, Code::Ok},
+      {"verified", Merge, "users/u-verified", {{"firebaseUserId", uids["verified"]}, {"isDeleted", false}},
+       Code::PermissionDenied},
   };
   for (auto& c : cases) {
     auto& db = as(c.who);
