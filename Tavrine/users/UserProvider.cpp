@@ -170,9 +170,19 @@ rx::Observable<std::optional<UserViewModel>> UserProvider::observeUserByFirebase
 }
 
 rx::Single<std::optional<UserViewModel>> UserProvider::findUser(const std::string& email, const std::string& phoneNumber) {
+  return findMatchingUser(email, phoneNumber, nullptr);
+}
+
+rx::Single<std::optional<UserViewModel>> UserProvider::findInvitedPlaceholder(const std::string& email,
+                                                                              const std::string& phoneNumber) {
+  return findMatchingUser(email, phoneNumber, [](const UserViewModel& user) { return isInvitedPlaceholder(user); });
+}
+
+rx::Single<std::optional<UserViewModel>> UserProvider::findMatchingUser(
+    const std::string& email, const std::string& phoneNumber, std::function<bool(const UserViewModel&)> accept) {
   auto ref = reference;
   return rx::Single<std::optional<UserViewModel>>::create(
-      [ref, email, phoneNumber](rx::SingleObserver<std::optional<UserViewModel>> observer) {
+      [ref, email, phoneNumber, accept](rx::SingleObserver<std::optional<UserViewModel>> observer) {
         if (email.empty() && phoneNumber.empty()) {
           observer.onSuccess(std::nullopt);
           return rx::Disposable();
@@ -181,7 +191,7 @@ rx::Single<std::optional<UserViewModel>> UserProvider::findUser(const std::strin
         const auto wanted = byEmail ? emailQueryValues(email) : phoneQueryValues(phoneNumber);
         ref->mainCollection()
             .whereField(byEmail ? "email" : "phoneNumber", docdb::FilterOp::In, docdb::Array(wanted.begin(), wanted.end()))
-            .getDocuments(docdb::Source::Default, [observer, byEmail, email, phoneNumber](
+            .getDocuments(docdb::Source::Default, [observer, byEmail, email, phoneNumber, accept](
                                                       const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
               if (!status.ok()) {
                 observer.onError(std::make_exception_ptr(TavrineError::errorWhileDownloadingData(status.message())));
@@ -190,7 +200,7 @@ rx::Single<std::optional<UserViewModel>> UserProvider::findUser(const std::strin
               for (const auto& document : snapshot.documents) {
                 auto user = userFromDocument(document.documentID(), document.dataCopy());
                 const bool matches = byEmail ? sameEmail(user.email, email) : samePhoneNumber(user.phoneNumber, phoneNumber);
-                if (!matches) continue;
+                if (!matches || (accept && !accept(user))) continue;
                 observer.onSuccess(user.isDeleted ? std::nullopt : std::optional<UserViewModel>(user));
                 return;
               }

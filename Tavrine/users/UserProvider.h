@@ -9,6 +9,7 @@
 // are delivered on networkScheduler. The caches and the account listener are
 // guarded; safe from any thread.
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -47,6 +48,11 @@ class UserProvider : public BaseProvider<UserViewModel>, public std::enable_shar
   // for two empty texts. Values are compared as given.
   virtual platform::rx::Single<std::optional<UserViewModel>> findUser(const std::string& email,
                                                                       const std::string& phoneNumber);
+  // The record an inviter wrote for this address or number before it had an
+  // account (isInvitedPlaceholder), passing over the account's own record
+  // that the same search finds.
+  virtual platform::rx::Single<std::optional<UserViewModel>> findInvitedPlaceholder(const std::string& email,
+                                                                                    const std::string& phoneNumber);
 
   // Replaces the whole document `user.id`; cannotCreateOrUpdateUser on failure.
   virtual platform::rx::Single<UserViewModel> writeNewUser(const UserViewModel& user);
@@ -65,6 +71,10 @@ class UserProvider : public BaseProvider<UserViewModel>, public std::enable_shar
   const std::shared_ptr<UserBatchCreator> arrayOfArraysCreator;
 
  private:
+  // The first record found by address or number that `accept` takes (any, when null).
+  platform::rx::Single<std::optional<UserViewModel>> findMatchingUser(const std::string& email,
+                                                                      const std::string& phoneNumber,
+                                                                      std::function<bool(const UserViewModel&)> accept);
   platform::rx::Observable<std::vector<UserViewModel>> batchObservable(const std::vector<std::string>& batch);
 
   struct AccountFeed;

@@ -359,7 +359,8 @@ TEST_F(AccountForms, PhoneVerificationFindsOrMakesTheRecordByNumber) {
 }
 
 TEST_F(AccountForms, VerifiedAddressHandsTheAccountToItsInvitation) {
-  put("invitedPlaceholder01", {{"email", "ada@example.com"}, {"firstName", "Invited"}, {"firebaseUserId", ""}});
+  // Its id sorts after the account's own record, which the address's search finds first.
+  put("zInvitedPlaceholder01", {{"email", "ada@example.com"}, {"firstName", "Invited"}, {"firebaseUserId", ""}});
   auto form = signUpForm();
   const auto [own, error] = signUp(*form, "ada@example.com");
   ASSERT_TRUE(own);
@@ -392,13 +393,13 @@ TEST_F(AccountForms, VerifiedAddressHandsTheAccountToItsInvitation) {
     auto v = verified.values();
     return !v.empty() && v.back();
   }));
-  const Map adopted = stored("invitedPlaceholder01");
+  const Map adopted = stored("zInvitedPlaceholder01");
   EXPECT_EQ(adopted.at("firebaseUserId"), Value(uid));
   EXPECT_EQ(adopted.at("firstName"), Value("Ada"));
   const Map retired = stored(own->id);
   EXPECT_EQ(retired.at("isDeleted"), Value(true));
   EXPECT_EQ(retired.at("firebaseUserId"), Value(""));
-  EXPECT_EQ(recordOf(uid)->id, "invitedPlaceholder01");
+  EXPECT_EQ(recordOf(uid)->id, "zInvitedPlaceholder01");
 }
 
 TEST_F(AccountForms, PasswordResetSendsTheAddressAsTyped) {

@@ -98,7 +98,7 @@ rx::Single<bool> VerifyEmailAdapter::adoptPlaceholderOnce(const UserSession& ses
   }
   auto provider = userProvider;
   const std::string uid = session.firebaseUser->uid();
-  provider->findUser(*email, "")
+  provider->findInvitedPlaceholder(*email, "")
       .flatMap([provider, own, uid](const std::optional<UserViewModel>& found) -> rx::Single<bool> {
         if (!found || !isInvitedPlaceholder(*found) || found->id == own.id) return rx::Single<bool>::just(true);
         const auto now = Timestamp::now();
