@@ -18,6 +18,7 @@
 #include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/projects/Feature.h"
+#include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/TextUtils.h"
 
 namespace tavrine {
@@ -250,6 +251,12 @@ int compareIds(std::string_view a, std::string_view b) {
     if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
   }
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+// Whether `id` is the id of a variant of the value `of`: "of|~|variant".
+bool isVariantIdOf(std::string_view id, std::string_view of) {
+  return id.size() > of.size() + compositeIdSeparator.size() && id.starts_with(of) &&
+         id.substr(of.size(), compositeIdSeparator.size()) == compositeIdSeparator;
 }
 
 // The values a check ranges over; read field by field, so a check touches
@@ -551,9 +558,13 @@ class FilterApplicatorImpl::Pass {
         // The checks read the text next; start its load while the walk goes on.
         __builtin_prefetch(&stored->second.phrase);
         out.push_back(&stored->second);
+        ++stored;
       } else {
         out.push_back(slot.blank);
       }
+      // The slot's variants (a device's text, a substitution's forms) follow
+      // its id with the separator, and are values in scope as well.
+      for (; stored != end && isVariantIdOf(stored->first, *slot.valueId); ++stored) out.push_back(&stored->second);
     }
     return *((translatable ? scope.translatable : scope.all) = &out);
   }

@@ -237,6 +237,30 @@ TEST_F(FilterApplicatorTest, ValuesInScopeStandInForMissingTranslations) {
   EXPECT_TRUE(matches(k, f));
 }
 
+// A device's text and a substitution's forms are values in scope beside the
+// language's own; a language scoped out takes its variants with it.
+TEST_F(FilterApplicatorTest, VariantsAreValuesInScope) {
+  auto k = key("a");
+  setValue(k, "en", "Tap", true);
+  setValue(k, "fr", "Toucher");
+  setValue(k, "de", "Tippen");
+  auto variant = k.translationValues.at("fr|~|one");
+  variant.variant = "device:mac";
+  variant.phrase = "Cliquer";
+  k.translationValues[variant.id()] = variant;
+  FilterViewModel f;
+  EXPECT_EQ(applicator->valuesInScope(k, f, project, true).size(), 3u);
+  f.translation = QueryBasedFilter{FM::equals, "cliquer"};
+  EXPECT_TRUE(matches(k, f));
+  f.scopedLanguages = IdBasedFilter{FM::is, {"de"}};
+  EXPECT_FALSE(matches(k, f));
+  f = {};
+  f.isBlank = MethodBasedFilter{FM::is};
+  EXPECT_FALSE(matches(k, f));
+  k.translationValues[variant.id()].phrase = "";
+  EXPECT_TRUE(matches(k, f));
+}
+
 // The applicator's quick scan must agree with the detector.
 TEST_F(FilterApplicatorTest, PlaceholderCheckAgreesWithTheDetector) {
   for (const char* text : {"[%s]", "a [%1$@] b", "[%lld:count]", "[%2$LLU]", "[%x]", "[%1$]", "[%s:]", "[%lllu]",

@@ -149,7 +149,8 @@ struct Streams : KeyForeignRecordStreams {
   rx::Observable<std::vector<TermViewModel>> terms(const std::string&) override { return termList.asObservable(); }
 };
 
-// Every value of the form's languages in the forms the plural flag asks for, blank where the key has none.
+// Every value of the form's languages in the forms the plural flag asks for, blank where the key has none,
+// then the language's variants, as the real merge gives them.
 struct Merge : MergeEmptyTranslations {
   std::vector<TranslationValueViewModel> fill(const std::vector<TranslationValueViewModel>& existing, bool isPlural,
                                               const std::vector<KnownLanguage>& languages, bool base) const {
@@ -158,7 +159,7 @@ struct Merge : MergeEmptyTranslations {
       const auto forms = isPlural ? pluralForms(lang) : std::vector<PluralForm>{singularForm(lang)};
       for (PluralForm form : forms) {
         auto found = std::find_if(existing.begin(), existing.end(), [&](const auto& v) {
-          return v.localeId == lang.localeId && v.pluralForm == form;
+          return v.localeId == lang.localeId && v.pluralForm == form && v.variant.empty();
         });
         if (found != existing.end()) {
           out.push_back(*found);
@@ -167,6 +168,12 @@ struct Merge : MergeEmptyTranslations {
           out.push_back(blank);
         }
       }
+      std::vector<TranslationValueViewModel> variants;
+      for (const auto& v : existing) {
+        if (v.localeId == lang.localeId && !v.variant.empty()) variants.push_back(v);
+      }
+      std::sort(variants.begin(), variants.end(), [](const auto& a, const auto& b) { return a.id() < b.id(); });
+      out.insert(out.end(), variants.begin(), variants.end());
     }
     return out;
   }

@@ -101,6 +101,36 @@ TEST_F(UpdateKeyTest, LoadingAKeyFillsTheFormWithoutReportingIt) {
   EXPECT_FALSE(adapter->emitChangesIfModified(false));
 }
 
+// A device's text and a substitution's forms are rows of their own beside
+// their language's, edited like them and kept when other rows are edited.
+TEST_F(UpdateKeyTest, VariantsAreRowsOfTheirLanguage) {
+  auto key = greetingKey();
+  for (auto v : {value("en", F::one, "Click", true), value("fr", F::one, "Cliquer", false),
+                 value("fr", F::other, "%arg fichiers", false)}) {
+    v.variant = v.pluralForm == F::other ? "substitution:n" : "device:mac";
+    key.translationValues[v.id()] = v;
+  }
+  open(key);
+  const auto form = adapter->formFields();
+  std::vector<std::string> base, additional;
+  for (const auto& v : form.formBaseTranslations) base.push_back(v.id());
+  for (const auto& v : form.formAddtnlTranslations) additional.push_back(v.id());
+  EXPECT_EQ(base, (std::vector<std::string>{"en|~|one", "en|~|one|~|device:mac"}));
+  EXPECT_EQ(additional, (std::vector<std::string>{"fr|~|one", "fr|~|one|~|device:mac", "fr|~|other|~|substitution:n",
+                                                  "de|~|one"}));
+  EXPECT_EQ(adapter->basePhraseText(), "Hello");
+
+  type("fr|~|one|~|device:mac", "Cliquez");
+  type("de|~|one", "Servus");
+  ASSERT_FALSE(saved.empty()) << "a typed value saves the key";
+  const auto written = savedKey(saved.size() - 1);
+  EXPECT_EQ(written.translationValues.at("fr|~|one|~|device:mac").phrase.string, "Cliquez");
+  EXPECT_EQ(written.translationValues.at("fr|~|one|~|device:mac").variant, "device:mac");
+  EXPECT_EQ(written.translationValues.at("fr|~|other|~|substitution:n").phrase.string, "%arg fichiers");
+  EXPECT_EQ(written.translationValues.at("en|~|one|~|device:mac").phrase.string, "Click");
+  EXPECT_EQ(written.translationValues.at("de|~|one").phrase.string, "Servus");
+}
+
 // Each edit, made the way its cell or picker reports it, is reported once as the whole key.
 TEST_F(UpdateKeyTest, EveryKindOfEditIsReportedOnce) {
   StatusViewModel reviewed;

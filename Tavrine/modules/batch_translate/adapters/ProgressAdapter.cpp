@@ -150,10 +150,10 @@ rx::Observable<Results> ProgressAdapter::applyTranslationResponse(std::vector<Ma
         ++skipped[reason];
         continue;
       }
-      // The base language's own text, of the same plural form.
+      // The base language's own text, of the same plural form and variant.
       std::string text;
       auto base = response.requestingKey.translationValues.find(
-          translationValueId(baseLocaleId, toRaw(value.pluralForm)));
+          translationValueId(baseLocaleId, toRaw(value.pluralForm), value.variant.str()));
       if (base != response.requestingKey.translationValues.end()) text = base->second.phrase.string;
       plan.values[value.id()] = stamped(value, text);
     }

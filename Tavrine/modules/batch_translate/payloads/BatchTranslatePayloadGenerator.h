@@ -1,6 +1,6 @@
 #pragma once
 // One batch of keys as the backend's batch request needs it: a request entry
-// per key with something to translate, that key's payload (by key id, for
+// per key (and per variant of a key) with something to translate, that key's payload (by key id, for
 // reading the answer back), and ready answers for keys with nothing to
 // translate. Only the chosen provider's table is filled. Pure.
 
@@ -20,6 +20,13 @@ struct TotalBatchTranslatePayload {
   std::vector<TranslateHttpRequest> allHttpRequests;  // in key order
   std::vector<MachineTranslationResponse> keysWithoutTranslatableContent;
 };
+
+// The keys that stand for a key's variants (a device's text, a
+// substitution's forms) in a batch, by variant: each holds that variant's
+// values under their plain ids, its base text as the key's base text, and an
+// id of its own. Only variants with a base text.
+std::vector<std::pair<std::string, TranslationKeyViewModel>> variantRequestKeys(const TranslationKeyViewModel& key,
+                                                                                 const KnownLanguage& baseLanguage);
 
 class BatchTranslatePayloadGenerator {
  public:

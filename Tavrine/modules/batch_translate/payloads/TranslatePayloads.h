@@ -51,11 +51,14 @@ using GoogleTranslateRequestPayload = TranslateRequestPayload<GoogleLanguage>;
 using DeeplTranslateRequestPayload = TranslateRequestPayload<DeeplLanguage>;
 using ChatGptTranslateRequestPayload = TranslateRequestPayload<KnownLanguage>;
 
-// A sent key with its payload, so that its answer can be read back.
+// A sent key with its payload, so that its answer can be read back. A
+// payload for a variant of the key (a device's text, a substitution's forms)
+// holds that variant's values under their plain ids, and names the variant.
 template <class Language>
 struct KeyAndTranslatePayload {
   TranslationKeyViewModel key;
   TranslateRequestPayload<Language> payload;
+  std::string variant = {};
   friend bool operator==(const KeyAndTranslatePayload&, const KeyAndTranslatePayload&) = default;
 };
 

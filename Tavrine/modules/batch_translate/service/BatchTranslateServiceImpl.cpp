@@ -1,5 +1,6 @@
 #include "Tavrine/modules/batch_translate/service/BatchTranslateServiceImpl.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "Tavrine/modules/batch_translate/payloads/BatchTranslatePayloadGenerator.h"
@@ -25,21 +26,59 @@ constexpr std::string_view kPath = "/api/batch_translate/v1";
 
 rx::Single<Result> fail(const TavrineError& error) { return rx::Single<Result>::error(std::make_exception_ptr(error)); }
 
+TranslationValueViewModel valueOfVariant(TranslationValueViewModel value, const std::string& variant) {
+  value.variant = variant;
+  return value;
+}
+
+// A variant's answer, its values given back their variant.
+void restoreVariantOfOutcome(MachineTranslationResponse& outcome, const std::string& variant) {
+  if (variant.empty()) return;
+  TranslatedValues translated;
+  for (auto& [value, text] : outcome.translatedValues) translated.emplace(valueOfVariant(value, variant), std::move(text));
+  outcome.translatedValues = std::move(translated);
+  IneligibleTranslations ineligible;
+  for (const auto& [value, reason] : outcome.ineligibleTranslations) ineligible.emplace(valueOfVariant(value, variant), reason);
+  outcome.ineligibleTranslations = std::move(ineligible);
+  for (auto& value : outcome.missingTranslations) value = valueOfVariant(std::move(value), variant);
+}
+
+// One outcome per key: a variant's joins its key's, which may be the key's
+// ready answer when the key itself had nothing to translate. `at` gives the
+// place of each key's outcome in `out`.
+void joinKeyOutcome(MachineTranslationResponse outcome, std::unordered_map<std::string, std::size_t>& at,
+                 BatchTranslateResponse& out) {
+  const auto [place, added] = at.emplace(outcome.requestingKey.id, out.translations.size());
+  if (added) {
+    out.translations.push_back(std::move(outcome));
+    return;
+  }
+  auto& into = out.translations[place->second];
+  for (auto& [value, text] : outcome.translatedValues) into.translatedValues.insert_or_assign(value, std::move(text));
+  for (const auto& [value, reason] : outcome.ineligibleTranslations) into.ineligibleTranslations.insert_or_assign(value, reason);
+  for (auto& value : outcome.missingTranslations) into.missingTranslations.push_back(std::move(value));
+}
+
 template <class Language>
 void readAnswer(const BatchTranslateHttpResponse& answer,
                 const std::unordered_map<std::string, KeyAndTranslatePayload<Language>>& table,
                 const ProjectViewModel& project, const TranslateResponseParser& parser, BatchTranslateResponse& out) {
+  std::unordered_map<std::string, std::size_t> at;
+  for (std::size_t i = 0; i < out.translations.size(); ++i) at.emplace(out.translations[i].requestingKey.id, i);
   for (const auto& element : answer.translations) {
     const auto entry = table.find(element.key);
     if (entry == table.end()) continue;  // not a key of this batch
     auto outcome = makeTranslationResponse(element, entry->second.payload, project, parser);
     outcome.requestingKey = entry->second.key;
-    out.translations.push_back(std::move(outcome));
+    restoreVariantOfOutcome(outcome, entry->second.variant);
+    joinKeyOutcome(std::move(outcome), at, out);
   }
   for (const auto& failure : answer.failures) {
     const auto entry = table.find(failure.key);
     if (entry == table.end()) continue;
-    out.failures.push_back({entry->second.key, MachineTranslateFailureReason::unknown});
+    const bool named = std::any_of(out.failures.begin(), out.failures.end(),
+                                   [&](const auto& f) { return f.key.id == entry->second.key.id; });
+    if (!named) out.failures.push_back({entry->second.key, MachineTranslateFailureReason::unknown});
   }
 }
 

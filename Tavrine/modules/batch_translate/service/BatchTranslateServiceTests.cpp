@@ -97,6 +97,60 @@ TEST_F(BatchTranslateServiceTest, SendsTheBatchAndReadsTheAnswer) {
   EXPECT_EQ(result.failures[0].key, key("c"));
 }
 
+// A device's text and a substitution's forms go out from their own base
+// text, and their translations come back to the variant's values of one key.
+TEST_F(BatchTranslateServiceTest, VariantsAreTranslatedFromTheirOwnBaseText) {
+  auto open = key("open", "Tap");
+  auto mac = open.translationValues.begin()->second;
+  mac.variant = "device:mac";
+  mac.phrase = AttributedText("Click");
+  open.translationValues[mac.id()] = mac;
+  auto french = value("fr", PluralForm::one, "Toucher");
+  open.translationValues[french.id()] = french;
+  auto count = key("left", "%#@n@ left");
+  for (const auto& [form, text] : {std::pair{PluralForm::one, "%arg file"}, std::pair{PluralForm::other, "%arg files"}}) {
+    auto v = value("en_US", form, text);
+    v.isBaseValue = true;
+    v.variant = "substitution:n";
+    count.translationValues[v.id()] = v;
+  }
+  server.on("POST", kPath, {200, R"({"translations": [
+      {"key": "open|~|device:mac", "sourceText": "", "sourceLanguageCode": "en", "translatedTargets": [
+        {"id": "fr|~|one", "languageCode": "fr", "translatedText": "Cliquer"},
+        {"id": "de|~|one", "languageCode": "de", "translatedText": "Klicken"}]},
+      {"key": "open", "sourceText": "", "sourceLanguageCode": "en", "translatedTargets": [{"id": "de|~|one", "languageCode": "de", "translatedText": "Tippen"}]},
+      {"key": "left|~|substitution:n", "sourceText": "", "sourceLanguageCode": "en", "translatedTargets": [
+        {"id": "de|~|one", "languageCode": "de", "translatedText": "%arg Datei"},
+        {"id": "de|~|other", "languageCode": "de", "translatedText": "%arg Dateien"}]}],
+      "failures": []})"});
+  const auto outcome = translate({open, count}, P::google);
+  ASSERT_TRUE(outcome.value) << outcome.errorText;
+
+  const auto body = json::parse(server.lastRequest().body).get<BatchTranslateHttpRequest>();
+  std::map<std::string, std::pair<std::string, std::set<std::string>>> sent;
+  for (const auto& request : body.requests) {
+    for (const auto& target : request.translationTargets) sent[request.key].second.insert(target.id);
+    sent[request.key].first = request.sourceText;
+  }
+  using Sent = std::pair<std::string, std::set<std::string>>;
+  EXPECT_EQ(sent, (std::map<std::string, Sent>{
+                      {"open", {"Tap", {"de|~|one"}}},
+                      {"open|~|device:mac", {"Click", {"fr|~|one", "de|~|one"}}},
+                      {"left", {"%#@n@ left", {"fr|~|one", "de|~|one"}}},
+                      {"left|~|substitution:n",
+                       {"%arg file", {"fr|~|one", "fr|~|many", "fr|~|other", "de|~|one", "de|~|other"}}}}));
+
+  const auto& result = *outcome.value->payload;
+  std::map<std::string, std::map<std::string, std::string>> texts;
+  for (const auto& response : result.translations) {
+    for (const auto& [v, t] : response.translatedValues) texts[response.requestingKey.id][v.id()] = t;
+  }
+  EXPECT_EQ(texts, (std::map<std::string, std::map<std::string, std::string>>{
+                       {"open", {{"de|~|one", "Tippen"}, {"fr|~|one|~|device:mac", "Cliquer"}, {"de|~|one|~|device:mac", "Klicken"}}},
+                       {"left", {{"de|~|one|~|substitution:n", "%arg Datei"}, {"de|~|other|~|substitution:n", "%arg Dateien"}}}}));
+  ASSERT_EQ(result.translations.size(), 2u);  // one outcome per key
+}
+
 TEST_F(BatchTranslateServiceTest, CancelledBeforeSendingOrWhileInFlight) {
   progress->cancel();
   auto outcome = translate({key("a")}, P::google);

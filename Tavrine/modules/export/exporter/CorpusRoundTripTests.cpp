@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "Tavrine/modules/export/exporter/MasterFileExporter.h"
 #include "Tavrine/modules/export/generators/BaseFileGenerator.h"
 #include "Tavrine/modules/export/generators/ExportTestSupport.h"
@@ -25,6 +27,8 @@
 #include "Tavrine/modules/import/importers/StringsDictFileImporter.h"
 #include "Tavrine/modules/import/importers/StringsFileImporter.h"
 #include "Tavrine/modules/import/importers/XliffFileImporter.h"
+#include "Tavrine/modules/translations/keys/KeyConversionContext.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
 
 namespace tavrine {
 namespace {
@@ -452,7 +456,8 @@ struct Fixture {
   std::string locale;  // the file's language; empty for a catalog
   std::vector<std::string> targets;
   std::string file;
-  // "key|locale|form" -> text for every value; "key#description", "key#plural".
+  // "key|locale|form" -> text for every value, "|variant" after it for a variant;
+  // "key#description", "key#plural".
   std::map<std::string, std::string> meaning;
   std::vector<std::string> exportHas = {};
   std::vector<std::string> exportLacks = {};
@@ -463,7 +468,8 @@ std::map<std::string, std::string> meaningOf(const std::vector<TranslationKeyVie
   for (const auto& key : keys) {
     const std::string& name = key.key.string.empty() ? key.id : key.key.string;  // a long name's id is bounded
     for (const auto& [id, value] : key.translationValues) {
-      out[name + "|" + value.localeId + "|" + std::string(toRaw(value.pluralForm))] = value.phrase.string;
+      out[name + "|" + value.localeId + "|" + std::string(toRaw(value.pluralForm)) +
+          (value.variant.empty() ? "" : "|" + value.variant.str())] = value.phrase.string;
     }
     if (!key.description.string.empty()) out[name + "#description"] = key.description.string;
     if (key.isPlural) out[name + "#plural"] = "yes";
@@ -512,14 +518,37 @@ std::vector<Fixture> fixtures() {
                unit("translated", "%arg file") + R"(,"other":)" + unit("translated", "%arg files") +
                R"(}}},"folders":{"argNum":2,"formatSpecifier":"lld","variations":{"plural":{"one":)" +
                unit("translated", "%arg folder") + R"(,"other":)" + unit("translated", "%arg folders") + "}}}}}}}"),
-       {{"files_in|en|one", "%#@files@ in %#@folders@"}},
+       {{"files_in|en|one", "%#@files@ in %#@folders@"},
+        {"files_in|en|one|substitution:files", "%arg file"},
+        {"files_in|en|other|substitution:files", "%arg files"},
+        {"files_in|en|one|substitution:folders", "%arg folder"},
+        {"files_in|en|other|substitution:folders", "%arg folders"}},
        {"\"argNum\" : 2", "\"formatSpecifier\" : \"lld\"", "%arg folders"},
        {"extractionState"}},
-      {"catalog: only device variations", I::xcodeStringCatalog, E::xcodeStringCatalog, "", {"en"},
+      {"catalog: only device variations, none of them other", I::xcodeStringCatalog, E::xcodeStringCatalog, "", {"en"},
        catalog(R"("tap":{"localizations":{"en":{"variations":{"device":{"iphone":)" + unit("translated", "Tap") +
                R"(,"mac":)" + unit("translated", "Click") + "}}}}}"),
-       {{"tap|en|one", "Tap"}},
+       {{"tap|en|one", "Tap"}, {"tap|en|one|device:mac", "Click"}},
        {"\"mac\"", "Click", "\"iphone\""}},
+      {"catalog: a device-only localization's own text is its other device; devices of a plural key count",
+       I::xcodeStringCatalog, E::xcodeStringCatalog, "", {"en", "de"},
+       catalog(R"("open":{"localizations":{"en":{"variations":{"device":{"applewatch":)" + unit("translated", "Tap") +
+               R"(,"mac":)" + unit("translated", "Click") + R"(,"other":)" + unit("translated", "Touch") +
+               R"(}}},"de":{"variations":{"device":{"mac":)" + unit("translated", "Klicken") + R"(,"other":)" +
+               unit("translated", "Tippen") + R"(}}}}},"files":{"localizations":{"en":{"variations":{"device":{"mac":)" +
+               plural({{"one", "%lld file on the Mac"}, {"other", "%lld files on the Mac"}}) + R"(,"other":)" +
+               plural({{"one", "%lld file"}, {"other", "%lld files"}}) + "}}}}}"),
+       {{"open|en|one", "Touch"},
+        {"open|en|one|device:applewatch", "Tap"},
+        {"open|en|one|device:mac", "Click"},
+        {"open|de|one", "Tippen"},
+        {"open|de|one|device:mac", "Klicken"},
+        {"files#plural", "yes"},
+        {"files|en|one", "%lld file"},
+        {"files|en|other", "%lld files"},
+        {"files|en|one|device:mac", "%lld file on the Mac"},
+        {"files|en|other|device:mac", "%lld files on the Mac"}},
+       {"\"applewatch\"", "%lld files on the Mac"}},
       {"catalog: plain and plural languages, explicit zero, Catalan one", I::xcodeStringCatalog, E::xcodeStringCatalog, "",
        {"en", "de", "ca"},
        catalog(R"("files":{"localizations":{"en":)" + unit("translated", "Files") + R"(,"de":)" +
@@ -687,6 +716,157 @@ TEST(CorpusRoundTrip, AppleAndPoFixturesKeepTheirMeaning) {
       EXPECT_EQ(exported.find(fragment), std::string::npos) << fragment << "\n" << exported;
     }
     EXPECT_EQ(meaningOf(second), fixture.meaning) << exported;
+  }
+}
+
+// A catalog whose localizations are all project languages goes back as it
+// came, through the store's records of its keys: device texts and
+// substitutions are values, the shape around them the entry attribute.
+// Device texts (of a singular and a plural key, one localization without
+// "other"), substitutions with states, an argument number and format.
+const std::string variantsCatalog = R"({"sourceLanguage":"en","version":"1.0","strings":{
+    "open":{"comment":"c","localizations":{
+      "en":{"variations":{"device":{"mac":{"stringUnit":{"state":"translated","value":"Click"}},
+                                    "other":{"stringUnit":{"state":"translated","value":"Tap"}}}}},
+      "de":{"variations":{"device":{"ipad":{"stringUnit":{"state":"needs_review","value":"Tippen"}},
+                                    "mac":{"stringUnit":{"state":"translated","value":"Klicken"}}}}}}},
+    "left":{"extractionState":"manual","localizations":{
+      "en":{"stringUnit":{"state":"translated","value":"%@ has %#@total.strings@ and %#@remaining@"},
+            "substitutions":{
+              "total.strings":{"argNum":2,"formatSpecifier":"lld","variations":{"plural":{
+                "one":{"stringUnit":{"state":"needs_review","value":"%arg string"}},
+                "other":{"stringUnit":{"state":"needs_review","value":"%arg strings"}}}}},
+              "remaining":{"argNum":3,"formatSpecifier":"ld","variations":{"plural":{
+                "other":{"stringUnit":{"state":"translated","value":"%arg left"}}}}}}},
+      "de":{"stringUnit":{"state":"translated","value":"%@ hat %#@total.strings@ und %#@remaining@"},
+            "substitutions":{
+              "total.strings":{"argNum":2,"formatSpecifier":"lld","variations":{"plural":{
+                "one":{"stringUnit":{"state":"translated","value":"%arg Text"}},
+                "other":{"stringUnit":{"state":"translated","value":"%arg Texte"}}}}},
+              "remaining":{"argNum":3,"formatSpecifier":"ld","variations":{"plural":{
+                "other":{"stringUnit":{"state":"translated","value":"%arg übrig"}}}}}}}}},
+    "files":{"localizations":{"en":{"variations":{"device":{
+      "mac":{"variations":{"plural":{"one":{"stringUnit":{"state":"translated","value":"%lld file here"}},
+                                     "other":{"stringUnit":{"state":"translated","value":"%lld files here"}}}}},
+      "other":{"variations":{"plural":{"one":{"stringUnit":{"state":"translated","value":"%lld file"}},
+                                       "other":{"stringUnit":{"state":"translated","value":"%lld files"}}}}}}}}}}}})";
+
+TEST(CorpusRoundTrip, CatalogsComeBackThroughTheStoreAsTheyCame) {
+  const std::string& variants = variantsCatalog;
+  std::vector<std::pair<std::string, std::string>> catalogs{{"variants", variants}};
+  if (const auto corpus = corpusDir(); corpus && fs::exists(*corpus / "xcstrings")) {
+    for (const auto& entry : fs::recursive_directory_iterator(*corpus / "xcstrings")) {
+      if (entry.is_regular_file() && entry.path().extension() == ".xcstrings") {
+        catalogs.emplace_back(entry.path().string(), readFile(entry.path()));
+      }
+    }
+  }
+  const StringCatalogImporter importer;
+  KeyConversionContext records;
+  records.languageProvider = &LanguageProviderImpl::shared();
+  for (const auto& [name, bytes] : catalogs) {
+    SCOPED_TRACE(name);
+    auto original = nlohmann::json::parse(bytes, nullptr, false);
+    if (!original.is_object() || !original.contains("strings")) continue;
+    // A key needs a name: an entry without one is left out of the import, and so of the export.
+    original["strings"].erase("");
+    // The project has every language of the file, the source language first.
+    const std::string source = original.value("sourceLanguage", "en");
+    std::vector<KnownLanguage> languages{language(source)};
+    bool known = true;
+    for (const auto& [id, entry] : original["strings"].items()) {
+      if (!entry.contains("localizations")) continue;
+      for (const auto& [code, localization] : entry["localizations"].items()) {
+        std::string localeId = code;
+        std::replace(localeId.begin(), localeId.end(), '-', '_');
+        if (!LanguageProviderImpl::shared().allKnownLanguages().contains(localeId)) known = false;
+        if (known && std::find(languages.begin(), languages.end(), language(localeId)) == languages.end()) {
+          languages.push_back(language(localeId));
+        }
+      }
+    }
+    if (!known) continue;
+    auto context = importContext(source);
+    context.additionalLanguages.assign(languages.begin() + 1, languages.end());
+    auto file = importFile(bytes, SupportedImportFile::xcodeStringCatalog, std::nullopt);
+    const auto imported = importer.importFiles({file}, context);
+    std::vector<TranslationKeyViewModel> keys;
+    for (const auto& key : imported.convertedKeys) {
+      auto record = TranslationKeyDbModel::initFromDictionary(key.toDbModel().toDictionary());
+      record.id = key.id;
+      record.projectId = "p";
+      keys.push_back(record.toViewModel(records));
+    }
+    ProjectViewModel project;
+    project.id = "p";
+    project.name = "Catalogs";
+    project.baseLanguage = languages.front();
+    project.additionalLanguages.assign(languages.begin() + 1, languages.end());
+    auto options = defaultExportOptions(SupportedExportFile::xcodeStringCatalog);
+    MasterFileExporterImpl exporter;
+    exporter.configure(project, keys, languages, SupportedExportFile::xcodeStringCatalog, options, {});
+    const auto files = exporter.generateExportFiles(nullptr);
+    ASSERT_EQ(files.size(), 1u);
+    const auto exported = nlohmann::json::parse(files[0].dataContent.value_or(""), nullptr, false);
+    EXPECT_EQ(exported, original) << nlohmann::json::diff(original, exported).dump(1);
+  }
+}
+
+// Other formats keep what they can carry of the variants and name the rest:
+// a .stringsdict takes a singular key's substitutions as variables of its
+// format and its devices as a device rule.
+TEST(CorpusRoundTrip, VariantsGoWhereTheFormatHasAPlaceAndAreNamedWhereItHasNone) {
+  const StringCatalogImporter importer;
+  auto context = importContext("en");
+  context.additionalLanguages = {language("de")};
+  const auto keys = importer.importFiles({importFile(variantsCatalog, SupportedImportFile::xcodeStringCatalog, std::nullopt)},
+                                         context)
+                        .convertedKeys;
+  ProjectViewModel project;
+  project.id = "p";
+  project.name = "Variants";
+  project.baseLanguage = language("en");
+  project.additionalLanguages = {language("de")};
+  struct Case {
+    SupportedExportFile format;
+    std::vector<std::string> has;
+    std::vector<std::string> lacks;
+    std::vector<std::string> leftOut;
+  };
+  const std::vector<Case> cases{
+      {SupportedExportFile::appleStrings,
+       {"<key>NSStringLocalizedFormatKey</key>\n\t\t<string>%@ hat %#@total.strings@ und %#@remaining@</string>",
+        "<key>total.strings</key>", "<string>lld</string>", "<string>%2$lld Texte</string>",
+        "<string>%3$ld übrig</string>", "<key>NSStringDeviceSpecificRuleType</key>", "<key>ipad</key>",
+        "<string>Tippen</string>", "<key>mac</key>\n\t\t\t<string>Klicken</string>", "<key>files</key>"},
+       {"\"open\" =", "\"left\" =", "here"},
+       {"files: its en variants (device:mac)"}},
+      {SupportedExportFile::json,
+       {"\"left\" : \"%s hat %#@total.strings@ und %#@remaining@\"", "\"open\" : \"Tippen\""},
+       {"Texte", "Klicken", "here"},
+       {"files: its en variants (device:mac) have no place in this format",
+        "left: its en variants (substitution:remaining, substitution:total.strings)",
+        "open: its en variants (device:mac)", "left: its de variants (substitution:remaining, substitution:total.strings)",
+        "open: its de variants (device:mac)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.format));
+    auto options = defaultExportOptions(c.format);
+    options.newLine = NewLine::unixStyle;
+    MasterFileExporterImpl exporter;
+    exporter.configure(project, keys, {language("en"), language("de")}, c.format, options, {});
+    const auto files = exporter.generateExportFiles(nullptr);
+    EXPECT_EQ(files.size(), exporter.expectedFileCount());
+    std::string exported;
+    std::vector<std::string> leftOut;
+    for (const auto& file : files) {
+      exported += file.dataContent.value_or(file.serializedContent.value_or(""));
+      leftOut.insert(leftOut.end(), file.leftOutEntries.begin(), file.leftOutEntries.end());
+    }
+    for (const auto& fragment : c.has) EXPECT_NE(exported.find(fragment), std::string::npos) << fragment << "\n" << exported;
+    for (const auto& fragment : c.lacks) EXPECT_EQ(exported.find(fragment), std::string::npos) << fragment << "\n" << exported;
+    ASSERT_EQ(leftOut.size(), c.leftOut.size()) << exported;
+    for (std::size_t i = 0; i < leftOut.size(); ++i) EXPECT_EQ(leftOut[i].rfind(c.leftOut[i], 0), 0u) << leftOut[i];
   }
 }
 

@@ -1,6 +1,7 @@
 #include "Tavrine/modules/export/exporter/MasterFileExporter.h"
 
 #include <algorithm>
+#include <set>
 
 #include "Tavrine/modules/export/archive/ZipFileArchiver.h"
 #include "Tavrine/modules/export/assets/LocalizedAssetGenerator.h"
@@ -27,6 +28,47 @@ constexpr std::string_view zipArchiveType = "public.zip-archive";
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
+}
+
+bool keyHasVariantValues(const TranslationKeyViewModel& key) {
+  return std::any_of(key.translationValues.begin(), key.translationValues.end(),
+                     [](const auto& value) { return !value.second.variant.empty(); });
+}
+
+// An Apple strings export writes plural keys, and singular keys with
+// variants, to the .stringsdict beside the .strings file.
+bool goesToStringsDict(const TranslationKeyViewModel& key) { return key.isPlural || keyHasVariantValues(key); }
+
+// Names, in the first file of each language and table, the variant values
+// (a device's text, a substitution's forms) the format has no place for:
+// they are left out, never dropped unsaid.
+// A file of every language (CSV) names them all.
+template <class Carries>
+void nameVariantsLeftOut(std::vector<SerializedExportFile>& files, const std::vector<TranslationKeyViewModel>& keys,
+                         const std::string& fallbackTable, const Carries& carries, bool everyLanguage = false) {
+  std::set<std::pair<std::string, std::string>> named;
+  for (auto& file : files) {
+    const std::string table = file.targetTableName.value_or(fallbackTable);
+    if (!named.insert({file.targetLanguage.localeId, table}).second) continue;
+    for (const auto& key : keys) {
+      if (tableNameOf(key, fallbackTable) != table) continue;
+      std::vector<std::string> variants;
+      for (const auto& [id, value] : key.translationValues) {
+        if (value.variant.empty() || (!everyLanguage && value.localeId != file.targetLanguage.localeId) ||
+            carries(key, value)) {
+          continue;
+        }
+        const std::string named = everyLanguage ? value.localeId + " " + value.variant.str() : value.variant.str();
+        if (std::find(variants.begin(), variants.end(), named) == variants.end()) variants.push_back(named);
+      }
+      if (variants.empty()) continue;
+      std::sort(variants.begin(), variants.end());
+      std::string list;
+      for (const auto& variant : variants) list += (list.empty() ? "" : ", ") + variant;
+      file.leftOutEntries.push_back(key.id + ": its " + (everyLanguage ? "" : file.targetLanguage.localeId + " ") +
+                                    "variants (" + list + ") have no place in this format");
+    }
+  }
 }
 
 }  // namespace
@@ -104,7 +146,7 @@ std::size_t MasterFileExporterImpl::expectedFileCount() const {
     case SupportedExportFile::appleStrings: {
       const auto fallback = defaultTableName();
       std::set<std::string> singular, plural;
-      for (const auto& key : keys_) (key.isPlural ? plural : singular).insert(tableNameOf(key, fallback));
+      for (const auto& key : keys_) (goesToStringsDict(key) ? plural : singular).insert(tableNameOf(key, fallback));
       return languages * (singular.size() + plural.size());
     }
     case SupportedExportFile::xcodeStringCatalog:
@@ -139,7 +181,7 @@ std::vector<SerializedExportFile> MasterFileExporterImpl::generateExportFiles(Ex
   switch (format_) {
     case SupportedExportFile::appleStrings: {
       std::vector<TranslationKeyViewModel> singular, plural;
-      for (const auto& key : keys) (key.isPlural ? plural : singular).push_back(key);
+      for (const auto& key : keys) (goesToStringsDict(key) ? plural : singular).push_back(key);
       const StringsFileGeneratorImpl strings;
       const StringsDictFileGeneratorImpl dict;
       if (!singular.empty()) {
@@ -148,11 +190,12 @@ std::vector<SerializedExportFile> MasterFileExporterImpl::generateExportFiles(Ex
       if (!plural.empty()) {
         perLanguageAndTable([&](const auto& l, const auto& t) { dict.generateStringsDictFile(t, plural, options, l, progress, files); });
       }
-      break;
+      nameVariantsLeftOut(files, keys, defaultTableName(), &StringsDictFileGeneratorImpl::carries);
+      return files;
     }
     case SupportedExportFile::xcodeStringCatalog:
-      files = StringCatalogFileGeneratorImpl().generate(keys, targetLanguages_, tables, project_, options, progress);
-      break;
+      // A catalog carries every variant.
+      return StringCatalogFileGeneratorImpl().generate(keys, targetLanguages_, tables, project_, options, progress);
     case SupportedExportFile::json: {
       const JsonFileGeneratorImpl json;
       perLanguageAndTable([&](const auto& l, const auto& t) { json.generateTable(t, keys, options, l, progress, files); });
@@ -187,6 +230,8 @@ std::vector<SerializedExportFile> MasterFileExporterImpl::generateExportFiles(Ex
     case SupportedExportFile::unsupported:
       break;
   }
+  nameVariantsLeftOut(files, keys, defaultTableName(), [](const auto&, const auto&) { return false; },
+                      format_ == SupportedExportFile::csv);
   return files;
 }
 

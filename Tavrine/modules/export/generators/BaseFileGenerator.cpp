@@ -160,13 +160,15 @@ const TranslationValueViewModel* findValue(const TranslationKeyViewModel& key, c
   } else {
     const std::string prefix = localeId + "|~|";
     const auto it = values.lower_bound(prefix);
-    if (it != values.end() && it->first.str().compare(0, prefix.size(), prefix) == 0 && it->second.localeId == localeId) {
+    if (it != values.end() && it->first.str().compare(0, prefix.size(), prefix) == 0 && it->second.localeId == localeId &&
+        it->second.variant.empty()) {
       return &it->second;
     }
   }
-  // Values stored under another id than their own.
+  // Values stored under another id than their own; a variant (a device's
+  // text, a substitution's form) is never the language's own text.
   for (const auto& [id, value] : values) {
-    if (value.localeId == localeId && (!form || value.pluralForm == *form)) return &value;
+    if (value.localeId == localeId && value.variant.empty() && (!form || value.pluralForm == *form)) return &value;
   }
   return nullptr;
 }

@@ -7,6 +7,7 @@
 #include "Tavrine/modules/export/generators/StringsFileGenerator.h"
 #include "Tavrine/modules/export/model/ExportError.h"
 #include "Tavrine/modules/import/importers/StringCatalogImporter.h"
+#include "Tavrine/modules/translations/keys/ValueVariant.h"
 #include "Tavrine/projects/PluralCategories.h"
 
 namespace tavrine {
@@ -25,17 +26,108 @@ void setUnit(Json& holder, const std::string& text) {
   unit = {{"state", translated}, {"value", text}};
 }
 
-// The object whose texts the values hold (see the importer): the "other"
-// device of device variations, else their first, else the localization.
+bool catalogHasDevices(const Json& localization) {
+  const auto variations = localization.find("variations");
+  if (variations == localization.end() || !variations->is_object()) return false;
+  const auto device = variations->find("device");
+  return device != variations->end() && device->is_object() && !device->empty();
+}
+
+// The object whose texts the language's own values hold (see the importer):
+// the "other" device of device variations, else their first, else the localization.
 Json& primaryOf(Json& localization) {
-  if (localization.contains("variations") && localization["variations"].is_object()) {
-    auto& variations = localization["variations"];
-    if (variations.contains("device") && variations["device"].is_object() && !variations["device"].empty()) {
-      auto& device = variations["device"];
-      return device.contains("other") ? device["other"] : device.begin().value();
+  if (!catalogHasDevices(localization)) return localization;
+  auto& device = localization["variations"]["device"];
+  return device.contains("other") ? device["other"] : device.begin().value();
+}
+
+bool catalogHasPluralForms(const Json& holder) {
+  const auto variations = holder.find("variations");
+  if (variations == holder.end() || !variations->is_object()) return false;
+  const auto plural = variations->find("plural");
+  return plural != variations->end() && plural->is_object();
+}
+
+// Sets a variant's text in its holder: the string unit, or the unit of the
+// value's category in the holder's plural variations. The holder keeps the
+// shape the file gave it while the value fits it; a new holder is a plural
+// one when `counted`.
+void setCatalogHolderText(Json& holder, PluralForm form, bool counted, const KnownLanguage& language, const std::string& text) {
+  if (!holder.is_object()) holder = Json::object();
+  if (catalogHasPluralForms(holder)) {
+    counted = true;
+  } else if (holder.contains("stringUnit")) {
+    counted = form != PluralForm::other && form != singularForm(language);
+  }
+  if (!counted) {
+    holder.erase("variations");
+    setUnit(holder, text);
+    return;
+  }
+  if (!catalogHasPluralForms(holder)) holder["variations"]["plural"] = Json::object();
+  holder.erase("stringUnit");
+  setUnit(holder["variations"]["plural"][std::string(toRaw(form))], text);
+}
+
+// Whether `holders` has a text under `name` where a value of `form` goes.
+bool catalogHoldsText(const Json& holders, const std::string& name, PluralForm form) {
+  if (!holders.is_object()) return false;
+  const auto holder = holders.find(name);
+  if (holder == holders.end() || !holder->is_object()) return false;
+  if (catalogHasPluralForms(*holder)) return (*holder)["variations"]["plural"].contains(std::string(toRaw(form)));
+  return holder->contains("stringUnit");
+}
+
+// The shape of a substitution that the localization lacks: that of another
+// language of the entry, else an integer count of the first argument.
+Json catalogSubstitutionShape(const Json& stored, const std::string& name) {
+  if (stored.is_object() && stored.contains("localizations") && stored["localizations"].is_object()) {
+    for (const auto& [code, localization] : stored["localizations"].items()) {
+      if (!localization.is_object() || !localization.contains("substitutions")) continue;
+      const auto& substitutions = localization["substitutions"];
+      if (!substitutions.is_object() || !substitutions.contains(name) || !substitutions[name].is_object()) continue;
+      Json shape = substitutions[name];
+      shape.erase("variations");
+      return shape;
     }
   }
-  return localization;
+  return {{"argNum", 1}, {"formatSpecifier", "lld"}};
+}
+
+// Writes the key's variant values of `language` into its localization: a
+// device's text under its device (the language's own text moves to "other"
+// when the localization had no devices), a substitution's forms under its
+// name. What the values do not hold stays as the file had it.
+template <class Written>
+void writeCatalogVariants(Json& localization, const KnownLanguage& language, const Json& stored, const Written& written,
+                   const TranslationKeyViewModel& key) {
+  for (const auto& [id, value] : key.translationValues) {
+    if (value.variant.empty() || value.localeId != language.localeId || value.isDeleted) continue;
+    if (const auto device = deviceOfVariant(value.variant.str())) {
+      if (value.phrase.string.empty() &&
+          !(catalogHasDevices(localization) && catalogHoldsText(localization["variations"]["device"], *device, value.pluralForm))) {
+        continue;
+      }
+      if (!catalogHasDevices(localization)) {
+        Json own = localization;
+        own.erase("substitutions");
+        localization.erase("stringUnit");
+        localization["variations"] = {{"device", {{"other", std::move(own)}}}};
+      }
+      setCatalogHolderText(localization["variations"]["device"][*device], value.pluralForm, key.isPlural, language,
+                    written(value, language));
+    } else if (const auto substitution = substitutionOfVariant(value.variant.str())) {
+      // An empty value where the file had no text is left out, as for the language's own forms.
+      if (value.phrase.string.empty() && !(localization.contains("substitutions") &&
+                                           catalogHoldsText(localization["substitutions"], *substitution, value.pluralForm))) {
+        continue;
+      }
+      auto& substitutions = localization["substitutions"];
+      if (!substitutions.is_object()) substitutions = Json::object();
+      if (!substitutions.contains(*substitution)) substitutions[*substitution] = catalogSubstitutionShape(stored, *substitution);
+      setCatalogHolderText(substitutions[*substitution], value.pluralForm, true, language, written(value, language));
+    }
+  }
 }
 
 }  // namespace
@@ -53,17 +145,20 @@ std::vector<SerializedExportFile> StringCatalogFileGeneratorImpl::generate(
       if (!isWellFormedUtf8(key.id)) throw ExportError("a key name is no UTF-8 text");
       // Only values the key has are written: a language or category without
       // one is left out, never written as an empty translation.
-      auto text = [&](const KnownLanguage& language, PluralForm form) -> std::optional<std::string> {
-        const auto* value = findValue(key, language.localeId, form);
-        if (!value) return std::nullopt;
+      auto written = [&](const TranslationValueViewModel& value, const KnownLanguage& language) {
         // Placeholders leave the application's brackets as in every other
         // format: the catalog is read by the app, which would show them.
         std::string converted = convertPlaceholders(
-            capitalize(value->phrase.string, key.capitalizationPreference, language.locale), options);
+            capitalize(value.phrase.string, key.capitalizationPreference, language.locale), options);
         if (!isWellFormedUtf8(converted)) {
           throw ExportError("the value of \"" + key.id + "\" in " + language.localeId + " is no UTF-8 text");
         }
         return converted;
+      };
+      auto text = [&](const KnownLanguage& language, PluralForm form) -> std::optional<std::string> {
+        const auto* value = findValue(key, language.localeId, form);
+        if (!value) return std::nullopt;
+        return written(*value, language);
       };
       Json stored;
       if (const auto it = key.customAttributes.find(std::string(StringCatalogImporter::entryAttributeKey));
@@ -99,16 +194,16 @@ std::vector<SerializedExportFile> StringCatalogFileGeneratorImpl::generate(
         const bool keptPlural = kept && primary.contains("variations");
         if (key.isPlural && (!kept || keptPlural)) {
           auto plural = keptPlural && primary["variations"].contains("plural") ? primary["variations"]["plural"] : Json::object();
-          auto written = Json::object();
+          auto forms = Json::object();
           for (const auto form : pluralFormsWithExplicitZero(language)) {
             const auto found = text(language, form);
             if (!found || (found->empty() && !plural.contains(toRaw(form)))) continue;
             Json holder = plural.contains(toRaw(form)) ? plural[std::string(toRaw(form))] : Json::object();
             setUnit(holder, *found);
-            written[std::string(toRaw(form))] = std::move(holder);
+            forms[std::string(toRaw(form))] = std::move(holder);
           }
-          if (written.empty()) continue;
-          primary["variations"]["plural"] = std::move(written);
+          if (forms.empty()) continue;
+          primary["variations"]["plural"] = std::move(forms);
         } else {
           // A plain unit of a plural key holds for every count: it is stored under "other".
           auto found = text(language, key.isPlural ? PluralForm::other : singularForm(language));
@@ -118,15 +213,28 @@ std::vector<SerializedExportFile> StringCatalogFileGeneratorImpl::generate(
           if (!kept && stored.is_object() && stored.value("implicit", std::string()) == code && *found == key.id) continue;
           setUnit(primary, *found);
         }
+        writeCatalogVariants(localization, language, stored, written, key);
         localizations[code] = std::move(localization);
       }
       if (key.isPlural && localizations.empty() && targetLanguages.empty()) continue;
-      entry["localizations"] = std::move(localizations);
+      if (!localizations.empty() || !stored.is_object() || storedLocalizations) {
+        entry["localizations"] = std::move(localizations);
+      }
       strings[key.id] = std::move(entry);
+    }
+    // The version the table's catalog came with.
+    std::string version = "1.0";
+    for (const auto& key : keys) {
+      if (tableNameOf(key, fallback) != table) continue;
+      if (const auto it = key.customAttributes.find(std::string(StringCatalogImporter::versionAttributeKey));
+          it != key.customAttributes.end() && !it->second.empty()) {
+        version = it->second;
+        break;
+      }
     }
     const Json root = {{"sourceLanguage", languageTag(project.baseLanguage.localeId)},
                        {"strings", std::move(strings)},
-                       {"version", "1.0"}};
+                       {"version", version}};
     if (progress) progress->advance();
     SerializedExportFile file;
     file.targetLanguage = project.baseLanguage;

@@ -6,7 +6,9 @@
 #include "Tavrine/modules/export/generators/StringsFileGenerator.h"
 #include "Tavrine/modules/export/model/ExportError.h"
 #include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
+#include "Tavrine/modules/import/importers/StringCatalogImporter.h"
 #include "Tavrine/modules/import/importers/StringsDictFileImporter.h"
+#include "Tavrine/modules/translations/keys/ValueVariant.h"
 #include "Tavrine/projects/PluralCategories.h"
 #include "platform/plist/PropertyList.h"
 
@@ -22,7 +24,122 @@ std::string formValueType(const std::string& otherText) {
   return first->dataType == PlaceholderDataType::floatingPointNumber ? "lf" : "ld";
 }
 
+// The catalog shape of a substitution the key came with: its argument's
+// number and format, from the language's localization, else another's.
+struct StringsDictSubstitution {
+  std::optional<std::int64_t> argNum;
+  std::string formatSpecifier = "lld";
+};
+
+StringsDictSubstitution stringsDictSubstitutionOf(const TranslationKeyViewModel& key, const std::string& code,
+                                      const std::string& name) {
+  StringsDictSubstitution shape;
+  const auto it = key.customAttributes.find(std::string(StringCatalogImporter::entryAttributeKey));
+  if (it == key.customAttributes.end()) return shape;
+  const auto stored = nlohmann::json::parse(it->second, nullptr, false);
+  if (!stored.is_object() || !stored.contains("localizations") || !stored["localizations"].is_object()) return shape;
+  const auto& localizations = stored["localizations"];
+  const auto read = [&](const nlohmann::json& localization) {
+    if (!localization.is_object() || !localization.contains("substitutions")) return false;
+    const auto& substitutions = localization["substitutions"];
+    if (!substitutions.is_object() || !substitutions.contains(name) || !substitutions[name].is_object()) return false;
+    const auto& found = substitutions[name];
+    if (found.contains("argNum") && found["argNum"].is_number_integer()) shape.argNum = found["argNum"].get<std::int64_t>();
+    if (found.contains("formatSpecifier") && found["formatSpecifier"].is_string()) {
+      shape.formatSpecifier = found["formatSpecifier"].get<std::string>();
+    }
+    return true;
+  };
+  if (localizations.contains(code) && read(localizations[code])) return shape;
+  for (const auto& [other, localization] : localizations.items()) {
+    if (read(localization)) break;
+  }
+  return shape;
+}
+
+// The device whose text the language's own value is: "other", or the first
+// device of a localization that had no "other".
+std::string stringsDictOwnDevice(const TranslationKeyViewModel& key, const std::string& code) {
+  const auto it = key.customAttributes.find(std::string(StringCatalogImporter::entryAttributeKey));
+  if (it == key.customAttributes.end()) return "other";
+  const auto stored = nlohmann::json::parse(it->second, nullptr, false);
+  const nlohmann::json* at = &stored;
+  for (const std::string name : {"localizations", code.c_str(), "variations", "device"}) {
+    if (!at->is_object() || !at->contains(name)) return "other";
+    at = &(*at)[name];
+  }
+  if (!at->is_object() || at->empty() || at->contains("other")) return "other";
+  return at->begin().key();
+}
+
+// "%arg", the catalog's stand-in for a substitution's count, as the
+// argument's own specifier ("%2$lld").
+std::string stringsDictWithArgument(std::string text, const StringsDictSubstitution& shape) {
+  const std::string specifier =
+      "%" + (shape.argNum ? std::to_string(*shape.argNum) + "$" : std::string()) + shape.formatSpecifier;
+  for (auto at = text.find("%arg"); at != std::string::npos; at = text.find("%arg", at + specifier.size())) {
+    text.replace(at, 4, specifier);
+  }
+  return text;
+}
+
 }  // namespace
+
+bool StringsDictFileGeneratorImpl::carries(const TranslationKeyViewModel& key, const TranslationValueViewModel& value) {
+  if (value.variant.empty()) return true;
+  if (key.isPlural) return false;
+  if (substitutionOfVariant(value.variant.str())) return true;
+  // Devices, unless the language's substitutions take the entry.
+  return deviceOfVariant(value.variant.str()) &&
+         std::none_of(key.translationValues.begin(), key.translationValues.end(), [&](const auto& other) {
+           return other.second.localeId == value.localeId && substitutionOfVariant(other.second.variant.str());
+         });
+}
+
+platform::plist::Value StringsDictFileGeneratorImpl::variantEntry(const TranslationKeyViewModel& key,
+                                                                  const ExportFileSpecsViewModel& options,
+                                                                  const KnownLanguage& language) const {
+  const auto written = [&](const TranslationValueViewModel& value) {
+    return convertPlaceholders(capitalize(value.phrase.string, key.capitalizationPreference, language.locale), options);
+  };
+  const auto* own = findValue(key, language.localeId, singularForm(language));
+  const std::string format = own ? written(*own) : std::string();
+  std::vector<const TranslationValueViewModel*> substitutions, devices;
+  for (const auto& [id, value] : key.translationValues) {
+    if (value.localeId != language.localeId || value.variant.empty()) continue;
+    if (substitutionOfVariant(value.variant.str())) substitutions.push_back(&value);
+    if (deviceOfVariant(value.variant.str())) devices.push_back(&value);
+  }
+  const std::string code = languageTag(language.localeId);
+  if (!substitutions.empty()) {
+    // Each substitution is a variable of the format, with its forms in the language's order.
+    platform::plist::Dictionary entry{{"NSStringLocalizedFormatKey", format}};
+    std::vector<std::string> names;
+    for (const auto* value : substitutions) {
+      auto name = *substitutionOfVariant(value->variant.str());
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+    }
+    for (const auto& name : names) {
+      const auto shape = stringsDictSubstitutionOf(key, code, name);
+      platform::plist::Dictionary variable{{"NSStringFormatSpecTypeKey", "NSStringPluralRuleType"},
+                                           {"NSStringFormatValueTypeKey", shape.formatSpecifier}};
+      for (const auto form : pluralFormsWithExplicitZero(language)) {
+        const auto it = key.translationValues.find(
+            translationValueId(language.localeId, toRaw(form), substitutionVariant(name)));
+        if (it != key.translationValues.end()) variable.set(std::string(toRaw(form)), stringsDictWithArgument(written(it->second), shape));
+      }
+      entry.set(name, std::move(variable));
+    }
+    return entry;
+  }
+  if (!devices.empty()) {
+    platform::plist::Dictionary rule{{stringsDictOwnDevice(key, code), format}};
+    for (const auto* value : devices) rule.set(*deviceOfVariant(value->variant.str()), written(*value));
+    return platform::plist::Dictionary{{"NSStringDeviceSpecificRuleType", std::move(rule)}};
+  }
+  // No variants in this language: a format without variables is the text itself.
+  return platform::plist::Dictionary{{"NSStringLocalizedFormatKey", format}};
+}
 
 void StringsDictFileGeneratorImpl::generateStringsDictFile(const std::string& tableName,
                                                            const std::vector<TranslationKeyViewModel>& keys,
@@ -36,6 +153,11 @@ void StringsDictFileGeneratorImpl::generateStringsDictFile(const std::string& ta
   platform::plist::Dictionary root;
   for (const auto& key : keys) {
     if (tableNameOf(key, fallback) != tableName) continue;
+    // A singular key is here for its variants.
+    if (!key.isPlural) {
+      root.set(key.id, variantEntry(key, options, language));
+      continue;
+    }
     std::vector<std::pair<PluralForm, std::string>> texts;
     for (const auto form : forms) {
       const auto* value = findValue(key, language.localeId, form);

@@ -6,6 +6,7 @@
 #include <unicode/locid.h>
 
 #include "Tavrine/modules/import/support/NativePlaceholders.h"
+#include "Tavrine/modules/translations/keys/ValueVariant.h"
 #include "Tavrine/projects/PluralCategories.h"
 
 namespace tavrine {
@@ -17,6 +18,7 @@ struct CollectedText {
   KnownLanguage language;
   std::optional<PluralForm> form;  // none: a plain unit, placed once the key's kind is known
   std::string text;
+  std::string variant;  // empty for the language's own text
 };
 
 // The deepest nesting of arrays and objects, counted over the bytes before
@@ -58,15 +60,42 @@ std::optional<std::string> unitText(const Json& holder, bool& plain) {
   return value->get<std::string>();
 }
 
-// The object whose texts become the values: the localization itself, or
-// for device variations the "other" device, else the first one.
-const Json* primaryOf(const Json& localization, bool& plain) {
+// The device variations of a localization; none when it has none.
+const Json* catalogDevicesOf(const Json& localization) {
   const auto* variations = member(localization, "variations");
   const auto* device = variations ? member(*variations, "device") : nullptr;
-  if (!device || !device->is_object() || device->empty()) return &localization;
+  return device && device->is_object() && !device->empty() ? device : nullptr;
+}
+
+// The object whose texts become the language's own values: the localization
+// itself, or for device variations the "other" device, else the first one.
+// The other devices are variants.
+const Json* primaryOf(const Json& localization, bool& plain) {
+  const auto* device = catalogDevicesOf(localization);
+  if (!device) return &localization;
   plain = false;
   if (const auto* other = member(*device, "other")) return other;
   return &device->begin().value();
+}
+
+// The texts of one holder: a string unit, or plural variations by category
+// (those of the language and an explicit zero, which Apple's formats honour
+// in every language). True when the holder is plural.
+bool collectCatalogHolder(const Json& holder, const KnownLanguage& language, const std::string& variant, bool& plain,
+                   std::vector<CollectedText>& texts) {
+  const auto* variations = member(holder, "variations");
+  const auto* plural = variations ? member(*variations, "plural") : nullptr;
+  if (plural && plural->is_object()) {
+    const auto forms = pluralFormsWithExplicitZero(language);
+    for (const auto& [category, unit] : plural->items()) {
+      const auto form = fromRaw<PluralForm>(category);
+      if (!form || std::find(forms.begin(), forms.end(), *form) == forms.end()) continue;
+      if (auto text = unitText(unit, plain)) texts.push_back({language, *form, std::move(*text), variant});
+    }
+    return true;
+  }
+  if (auto text = unitText(holder, plain)) texts.push_back({language, std::nullopt, std::move(*text), variant});
+  return false;
 }
 
 }  // namespace
@@ -151,6 +180,10 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
     sourceCode = code->get<std::string>();
     source = lookUp(sourceCode);
   }
+  std::string version;
+  if (const auto* written = member(json, "version"); written && written->is_string() && *written != "1.0") {
+    version = written->get<std::string>();
+  }
   std::string table;
   if (!file.fileSpecs.tableNameOption.isNotApplicable() && file.fileSpecs.tableNameOption.rawValue() != "Localizable") {
     table = file.fileSpecs.tableNameOption.rawValue();
@@ -187,21 +220,26 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
         if (tag != code) plain = false;
         const std::size_t before = texts.size();
         const auto* primary = primaryOf(localization, plain);
-        if (member(localization, "substitutions")) plain = false;
-        const auto* variations = member(*primary, "variations");
-        const auto* plural = variations ? member(*variations, "plural") : nullptr;
-        if (plural && plural->is_object()) {
+        if (collectCatalogHolder(*primary, *language, {}, plain, texts)) {
           isPlural = true;
-          if (primary->size() != 1 || variations->size() != 1) plain = false;
-          // The language's categories, and an explicit zero, which Apple's formats honour in every language.
-          const auto forms = pluralFormsWithExplicitZero(*language);
-          for (const auto& [category, holder] : plural->items()) {
-            const auto form = fromRaw<PluralForm>(category);
-            if (!form || std::find(forms.begin(), forms.end(), *form) == forms.end()) continue;
-            if (auto text = unitText(holder, plain)) texts.push_back({*language, *form, std::move(*text)});
+          if (primary->size() != 1 || member(*primary, "variations")->size() != 1) plain = false;
+        }
+        // Other devices and the substitutions' forms are values of their own;
+        // the shape around them stays in the entry attribute.
+        if (texts.size() > before) {
+          if (const auto* devices = catalogDevicesOf(localization)) {
+            for (const auto& [device, holder] : devices->items()) {
+              if (&holder != primary) collectCatalogHolder(holder, *language, deviceVariant(device), plain, texts);
+            }
           }
-        } else if (auto text = unitText(*primary, plain)) {
-          texts.push_back({*language, std::nullopt, std::move(*text)});
+          if (const auto* substitutions = member(localization, "substitutions")) {
+            plain = false;
+            if (substitutions->is_object()) {
+              for (const auto& [substitution, holder] : substitutions->items()) {
+                collectCatalogHolder(holder, *language, substitutionVariant(substitution), plain, texts);
+              }
+            }
+          }
         }
         if (texts.size() > before) kept[code] = localization;
       }
@@ -215,13 +253,14 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
         }
       }
       if (implicitSource) {
-        texts.push_back({*source, std::nullopt, name});
+        texts.push_back({*source, std::nullopt, name, {}});
         plain = false;
       }
     }
     TranslationKeyViewModel key = factory.key(name);
     key.isPlural = isPlural;
     if (!table.empty()) key.customAttributes.emplace(std::string(TranslationKeyViewModel::tableNameAttributeKey), table);
+    if (!version.empty()) key.customAttributes.emplace(std::string(versionAttributeKey), version);
     if (!plain) {
       Json shape = Json::object();
       if (entry.is_object()) {
@@ -229,20 +268,25 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
           if (field != "localizations") shape["entry"][field] = value;
         }
       }
-      shape["localizations"] = std::move(kept);
+      // An entry without localizations gets none written back.
+      if (localizations) shape["localizations"] = std::move(kept);
       if (implicitSource) shape["implicit"] = sourceCode;
       key.customAttributes.emplace(std::string(entryAttributeKey), shape.dump());
     }
     for (auto& collected : texts) {
-      // A plain unit of a plural key holds for every count.
-      const auto form = collected.form.value_or(isPlural ? PluralForm::other : singularFormOf(collected.language));
+      // A plain unit of a plural key holds for every count; a substitution is
+      // a count of its own.
+      const bool countOfItsOwn = isPlural || collected.variant.starts_with(substitutionVariantPrefix);
+      const auto form = collected.form.value_or(countOfItsOwn ? PluralForm::other : singularFormOf(collected.language));
       const bool base = factory.isBase(collected.language);
       auto phrase = bracketNativePlaceholders(collected.text, NativePlaceholderStyle::stringsFile);
       // A plural key's base phrase is its singular form in the base language.
-      if (base && (!isPlural || form == singularFormOf(collected.language) || key.basePhrase.string.empty())) {
+      if (base && collected.variant.empty() &&
+          (!isPlural || form == singularFormOf(collected.language) || key.basePhrase.string.empty())) {
         key.basePhrase = AttributedText(phrase);
       }
       auto value = factory.value(collected.language, form, std::move(phrase), base);
+      if (!collected.variant.empty()) value.variant = collected.variant;
       key.translationValues.insert_or_assign(value.id(), std::move(value));
     }
     keys.push_back(std::move(key));

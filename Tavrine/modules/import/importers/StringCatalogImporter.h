@@ -16,6 +16,8 @@ namespace tavrine {
 class StringCatalogImporter : public FormatImporter {
  public:
   static constexpr std::string_view entryAttributeKey = "string_catalog_entry";
+  // The document's format version when it is not "1.0", written back with the key.
+  static constexpr std::string_view versionAttributeKey = "string_catalog_version";
   // Deeper documents are refused as unreadable; real catalogs nest about eight levels.
   static constexpr std::size_t maxNesting = 256;
 

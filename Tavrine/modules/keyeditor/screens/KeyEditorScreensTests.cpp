@@ -162,6 +162,48 @@ TEST_F(EditorFromListTest, APluralValueTypedInTheEditorIsStoredWhenTheWindowClos
   EXPECT_EQ(textOf(edits.back().second, "de|~|other"), "de other");
 }
 
+// A device's text and a substitution's forms are rows under their language,
+// captioned with the device or the substitution, typed in like any value.
+TEST_F(EditorFromListTest, VariantRowsAreCaptionedAndTypedIn) {
+  auto key = keyeditor_test::greetingKey();
+  key.translationValues.clear();
+  for (auto v : {value("en", PluralForm::one, "Tap to open %#@count@", true), value("en", PluralForm::one, "Click", true),
+                 value("fr", PluralForm::one, "Toucher pour ouvrir %#@count@", false),
+                 value("fr", PluralForm::one, "Cliquer", false), value("fr", PluralForm::one, "%arg fichier", false),
+                 value("fr", PluralForm::other, "%arg fichiers", false)}) {
+    if (v.phrase.string == "Click" || v.phrase.string == "Cliquer") v.variant = "device:mac";
+    if (v.phrase.string.starts_with("%arg")) v.variant = "substitution:count";
+    key.translationValues[v.id()] = v;
+  }
+  showKeys({key});
+  QTextEdit* mac = openFirstKey("fr|~|one|~|device:mac");
+  ASSERT_TRUE(mac);
+  EXPECT_EQ(mac->toPlainText(), "Cliquer");
+  auto* macCell = qobject_cast<TranslationValueCell*>(mac->parentWidget()->parentWidget());
+  ASSERT_TRUE(macCell);
+  EXPECT_TRUE(macCell->configuredForSingular);
+  EXPECT_EQ(macCell->translationLabel->text(), "Device: mac");
+  QTextEdit* many = nullptr;
+  // The rows are laid out in turn: the substitution's may come after the device's.
+  ASSERT_TRUE(test::waitUntil([&] {
+    many = presenter->window()->findChild<QTextEdit*>("translationText:fr|~|other|~|substitution:count");
+    return many && many->isVisible() && !many->toPlainText().isEmpty();
+  }));
+  auto* countCell = qobject_cast<TranslationValueCell*>(many->parentWidget()->parentWidget());
+  ASSERT_TRUE(countCell);
+  EXPECT_FALSE(countCell->configuredForSingular) << "a substitution is a count of its own";
+  EXPECT_TRUE(countCell->pluralLanguageLabel->text().endsWith("Substitution %#@count@")) << countCell->pluralLanguageLabel->text().toStdString();
+  type(mac, "Cliquez");
+  test::saveScreenshot(*presenter->window(), "key-editor-variants.png");
+
+  presenter->window()->close();
+  ASSERT_TRUE(test::waitUntil([&] { return !presenter->window(); }));
+  ASSERT_FALSE(records->saved.empty());
+  EXPECT_EQ(textOf(records->saved.back(), "fr|~|one|~|device:mac"), "Cliquez");
+  EXPECT_EQ(textOf(records->saved.back(), "fr|~|other|~|substitution:count"), "%arg fichiers");
+  EXPECT_EQ(textOf(records->saved.back(), "fr|~|one"), "Toucher pour ouvrir %#@count@");
+}
+
 // The rows are laid out again while a value is typed in (its new text, a highlight, a
 // late load): the typing goes on in the same value, never in the next row's.
 TEST_F(EditorFromListTest, TypingStaysInItsValueWhileTheRowsAreLaidOutAgain) {

@@ -15,6 +15,7 @@
 
 #include "Tavrine/modules/keyeditor/screens/KeyEditorText.h"
 #include "Tavrine/modules/translations/keytext/TranslationValueHighlighter.h"
+#include "Tavrine/modules/translations/keys/ValueVariant.h"
 #include "Tavrine/projects/PluralCategories.h"
 #include "Tavrine/shared/coded/CodedEnum.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
@@ -24,6 +25,7 @@
 namespace tavrine {
 
 using platform::strings::localized;
+using platform::strings::localizedFormat;
 
 std::string termLinkPrefix() { return std::string(TranslationValueHighlighterImpl::termsPageAddress); }
 
@@ -200,7 +202,8 @@ void TranslationValueCell::configure(const std::string& keyId, const Translation
                                      const UiState& state, std::weak_ptr<TranslationValueChangedDelegate> d,
                                      std::weak_ptr<TranslationStatusChangedDelegate> statusReports) {
   lockStatus->hide();
-  if (isPlural) configureForPlural(value);
+  // A substitution is a count of its own, whatever the key is.
+  if (isPlural || substitutionOfVariant(value.variant.str())) configureForPlural(value);
   else configureForSingular(value);
   // A reload that brings the text this row was last given has not seen the typing since: the typed text stays.
   const bool sameValue = _viewModel && _key == keyId && _viewModel->id() == value.id();
@@ -258,11 +261,26 @@ void TranslationValueCell::configure(const std::string& keyId, const Translation
   translationText->updateGeometry();
 }
 
+namespace {
+
+// What a variant's row is captioned with: the device, or the substitution as
+// the language's text names it.
+std::string translationValueVariantCaption(const TranslationValueViewModel& value) {
+  if (const auto device = deviceOfVariant(value.variant.str())) return localizedFormat("value_variant_device", {*device});
+  if (const auto name = substitutionOfVariant(value.variant.str())) {
+    return localizedFormat("value_variant_substitution", {"%#@" + *name + "@"});
+  }
+  return value.variant.str();
+}
+
+}  // namespace
+
 void TranslationValueCell::configureForSingular(const TranslationValueViewModel& value) {
   configuredForSingular = true;
   pluralLanguageLabelContainer->hide();
   translationLabelContainer->setFixedWidth(scaledPoints(120));
-  translationLabel->setText(translationValueCellQs(value.language->localizedNameAndCountry));
+  translationLabel->setText(translationValueCellQs(
+      value.variant.empty() ? value.language->localizedNameAndCountry : translationValueVariantCaption(value)));
 }
 
 void TranslationValueCell::configureForPlural(const TranslationValueViewModel& value) {
@@ -270,8 +288,11 @@ void TranslationValueCell::configureForPlural(const TranslationValueViewModel& v
   translationLabelContainer->setFixedWidth(scaledPoints(90));
   translationLabel->setText(translationValueCellQs(localized("plural_" + std::string(toRaw(value.pluralForm)))));
   const auto forms = pluralForms(value.language.get());
-  if (!forms.empty() && forms.front() == value.pluralForm) {
-    pluralLanguageLabel->setText(translationValueCellQs(value.language->localizedNameAndCountry));
+  // Every row of a variant names it: its forms may be any of the language's.
+  if (!value.variant.empty() || (!forms.empty() && forms.front() == value.pluralForm)) {
+    pluralLanguageLabel->setText(translationValueCellQs(
+        value.variant.empty() ? value.language->localizedNameAndCountry
+                              : value.language->localizedNameAndCountry + " \u00B7 " + translationValueVariantCaption(value)));
     pluralLanguageLabelContainer->show();
   } else {
     pluralLanguageLabel->clear();

@@ -105,6 +105,29 @@ TEST_F(MergeTest, AdditionalCellsInScopeAndById) {
   EXPECT_FALSE(byId.contains("it|~|one"));
 }
 
+// A device's text and a substitution's forms are cells of their own after
+// their language's, never in place of its own value; variants of a language
+// without cells stay out.
+TEST_F(MergeTest, VariantsAreCellsAfterTheirLanguagesOwn) {
+  const auto& german = project.additionalLanguages[1];
+  auto own = value(german, PluralForm::one, false, "Tippen");
+  auto mac = value(german, PluralForm::one, false, "Klicken");
+  mac.variant = "device:mac";
+  auto count = value(german, PluralForm::other, false, "%arg Dateien");
+  count.variant = "substitution:n";
+  auto italian = value(lang("it", SBL::Italian), PluralForm::one, false, "Toccare");
+  italian.variant = "device:mac";
+  std::vector<std::string> ids;
+  for (const auto& c : merger->mergeEmptyTranslationsInScope({count, mac, own, italian}, false, project)) ids.push_back(c.id());
+  EXPECT_EQ(ids, (std::vector<std::string>{"de|~|one", "de|~|one|~|device:mac", "de|~|other|~|substitution:n", "ru|~|one"}));
+  auto base = value(project.baseLanguage, PluralForm::one, true, "Click");
+  base.variant = "device:mac";
+  const auto cells = merger->mergeEmptyTranslations({base}, false);
+  ASSERT_EQ(cells.size(), 2u);
+  EXPECT_EQ(cells[0].phrase.string, "");
+  EXPECT_EQ(cells[1].id(), "en|~|one|~|device:mac");
+}
+
 TEST_F(MergeTest, InteractionRules) {
   TranslationStateGeneratorImpl states(permissions);
   auto de = project.additionalLanguages[1];

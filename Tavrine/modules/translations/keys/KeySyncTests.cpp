@@ -182,6 +182,8 @@ TEST_F(KeySyncTest, LoadedKeysAreTheRecordsOfTheirDecodedDocuments) {
       {"it|~|other", docdb::Map{{"localizableContent", docdb::Map{{"relativePath", "f/a.png"}, {"fileName", "a.png"}}},
                                 {"associatedConfirmationCode", "C"}, {"createdBy", "u3"}, {"modifiedBy", "u3"}}},
       {"xx|~|other", "not a map"},
+      {"fr|~|other|~|device:mac", docdb::Map{{"phrase", "cliquer"}, {"localeId", "fr"}, {"pluralForm", "other"},
+                                             {"variant", "device:mac"}}},
   };
   docdb::Map stored{{"basePhrase", "Base"}, {"bucket", 2}, {"modifiedDate", docdb::Timestamp::now()},
                     {"platforms", docdb::Array{"a", 3, "a"}}, {"customAttributes", docdb::Map{{"x", "1"}, {"y", 2}}},
@@ -195,7 +197,8 @@ TEST_F(KeySyncTest, LoadedKeysAreTheRecordsOfTheirDecodedDocuments) {
   record.id = "k/1";
   record.projectId = "P1";
   const auto expected = record.toViewModel(context);
-  ASSERT_EQ(expected.translationValues.size(), 3u);
+  ASSERT_EQ(expected.translationValues.size(), 4u);
+  EXPECT_EQ(expected.translationValues.at("fr|~|other|~|device:mac").variant, "device:mac");
 
   backend->setOffline(true);
   auto cached = firstEmission();

@@ -1,4 +1,7 @@
 #include "Tavrine/modules/translations/keys/MergeEmptyTranslations.h"
+
+#include <algorithm>
+
 #include "Tavrine/projects/PluralCategories.h"
 
 #include "Tavrine/modules/translations/keys/TranslationSorter.h"
@@ -59,9 +62,25 @@ namespace {
 const TranslationValueViewModel& pick(const TranslationValueViewModel& blank,
                                       const std::vector<TranslationValueViewModel>& existing, bool base) {
   for (const auto& v : existing) {
-    if (v.isBaseValue == base && v.pluralForm == blank.pluralForm && v.localeId == blank.localeId) return v;
+    if (v.isBaseValue == base && v.pluralForm == blank.pluralForm && v.localeId == blank.localeId && v.variant.empty()) {
+      return v;
+    }
   }
   return blank;
+}
+
+// The existing variants (a device's text, a substitution's forms) of the
+// languages that have cells: cells of their own, which a form that left
+// them out would drop on saving.
+void addVariantCells(std::vector<TranslationValueViewModel>& out, const std::vector<TranslationValueViewModel>& existing,
+                 bool base) {
+  const std::size_t cells = out.size();
+  for (const auto& v : existing) {
+    if (v.variant.empty() || v.isBaseValue != base) continue;
+    const bool hasCells = std::any_of(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(cells),
+                                      [&](const TranslationValueViewModel& cell) { return cell.localeId == v.localeId; });
+    if (hasCells) out.push_back(v);
+  }
 }
 
 }  // namespace
@@ -72,6 +91,7 @@ std::vector<TranslationValueViewModel> MergeEmptyTranslationsImpl::mergeEmptyTra
   for (const auto& [id, blank] : isPlural ? generator_->blankBasePluralValues() : generator_->blankBaseValue()) {
     out.push_back(pick(blank, existing, true));
   }
+  addVariantCells(out, existing, true);
   return sorter_->sortTranslationValues(std::move(out));
 }
 
@@ -82,6 +102,7 @@ std::vector<TranslationValueViewModel> MergeEmptyTranslationsImpl::mergeEmptyTra
     if (!permissionResolver_->canReadInProject(EntityType::translationValue, blank.language, project)) continue;
     out.push_back(pick(blank, existing, false));
   }
+  addVariantCells(out, existing, false);
   return sorter_->sortTranslationValues(std::move(out));
 }
 

@@ -19,7 +19,8 @@ TranslationKeyViewModel TranslationKeyViewModel::makeEmpty() {
 
 std::string TranslationKeyViewModel::baseValueText(const KnownLanguage& language) const {
   for (const auto& [id, value] : translationValues) {
-    if (value.localeId == language.localeId && value.pluralForm == singularForm(value.language->baseLanguage)) {
+    if (value.localeId == language.localeId && value.pluralForm == singularForm(value.language->baseLanguage) &&
+        value.variant.empty()) {
       return value.phrase.string;
     }
   }
@@ -67,7 +68,7 @@ KeySnapshot TranslationKeyViewModel::orderKeySnapshot(const KnownLanguage& langu
   s.basePhrase = baseValueText(language);
   if (singularForm(language.baseLanguage) == PluralForm::one && isPlural) {
     for (const auto& [valueId, value] : translationValues) {
-      if (value.localeId == language.localeId && value.pluralForm == PluralForm::other) {
+      if (value.localeId == language.localeId && value.pluralForm == PluralForm::other && value.variant.empty()) {
         if (!isBlank(value.phrase.string)) s.basePhraseOther = value.phrase.string;
         break;
       }

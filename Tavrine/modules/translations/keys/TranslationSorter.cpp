@@ -44,6 +44,8 @@ std::vector<TranslationValueViewModel> TranslationSorterImpl::sortTranslationVal
   std::stable_sort(values.begin(), values.end(), [&](const auto& a, const auto& b) {
     int c = compareLocale(a.localeId, b.localeId);
     if (c != 0) return c < 0;
+    // A language's own values first, then each variant's.
+    if (a.variant != b.variant) return a.variant < b.variant;
     return static_cast<unsigned>(a.pluralForm) < static_cast<unsigned>(b.pluralForm);
   });
   return values;

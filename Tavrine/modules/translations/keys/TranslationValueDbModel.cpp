@@ -15,7 +15,7 @@ namespace tavrine {
 
 namespace docdb = platform::docdb;
 
-std::string TranslationValueDbModel::id() const { return translationValueId(localeId, pluralForm); }
+std::string TranslationValueDbModel::id() const { return translationValueId(localeId, pluralForm, variant); }
 
 docdb::Map TranslationValueDbModel::toDictionary() const {
   docdb::Array issueNumbers;
@@ -33,16 +33,19 @@ docdb::Map TranslationValueDbModel::toDictionary() const {
     map.emplace("localizableContent", localizableContent->toDictionary());
     map.erase("phrase");
   }
+  if (!variant.empty()) map.emplace("variant", variant);
   return map;
 }
 
 docdb::Map TranslationValueDbModel::toImportDictionary() const {
-  return {
+  docdb::Map map{
       {"isBase", isBase},           {"localeId", localeId},         {"pluralForm", pluralForm},
       {"phrase", phrase},           {"providedBy", providedBy},     {"creationDate", creationDate},
       {"modifiedDate", modifiedDate}, {"createdBy", createdBy},     {"modifiedBy", modifiedBy},
       {"isDeleted", isDeleted},
   };
+  if (!variant.empty()) map.emplace("variant", variant);
+  return map;
 }
 
 namespace {
@@ -114,7 +117,8 @@ class StoredEntries {
 // The number of a stored value's field by its name, -1 for none: 0 isBase,
 // 1 localeId, 2 pluralForm, 3 phrase, 4 providedBy, 5 issues, 6 statusId,
 // 7 associatedConfirmationCode, 8 associatedTaskId, 9 localizableContent,
-// 10 creationDate, 11 modifiedDate, 12 createdBy, 13 modifiedBy, 14 isDeleted.
+// 10 creationDate, 11 modifiedDate, 12 createdBy, 13 modifiedBy, 14 isDeleted,
+// 15 variant.
 template <std::size_t N>
 int fieldIf(std::string_view name, const char (&text)[N], int field) {
   // The switch below compared the sizes: a compare of known size is inlined.
@@ -125,6 +129,7 @@ int valueFieldOf(std::string_view name) {
   auto is = [&](const auto& text, int field) { return fieldIf(name, text, field); };
   switch (name.size()) {
     case 6: return name[0] == 'i' ? (name[2] == 'B' ? is("isBase", 0) : is("issues", 5)) : is("phrase", 3);
+    case 7: return is("variant", 15);
     case 8: return name[0] == 'l' ? is("localeId", 1) : is("statusId", 6);
     case 9: return name[0] == 'c' ? is("createdBy", 12) : is("isDeleted", 14);
     case 10: return name[0] == 'm' ? is("modifiedBy", 13) : name[1] == 'l' ? is("pluralForm", 2) : is("providedBy", 4);
@@ -153,6 +158,7 @@ struct StoredValue {
   docdb::Timestamp modifiedDate;
   std::string_view createdBy;
   std::string_view modifiedBy;
+  std::string_view variant;
   bool isDeleted = false;
 };
 
@@ -223,6 +229,7 @@ Record valueRecordOf(Entries entries) {
       case 14:
         if (auto b = entries.boolean()) v.isDeleted = *b;
         break;
+      case 15: entries.takeText(v.variant); break;
     }
   }
   return v;
@@ -294,6 +301,7 @@ TranslationValueViewModel valueViewModel(Record&& r, const LanguageOf& languageO
       .modifiedDate = r.modifiedDate,
       .createdBy = createdBy,
       .modifiedBy = modifiedBy,
+      .variant = r.variant.empty() ? InternedText() : InternedText(std::string_view(r.variant)),
       .pluralForm = pluralForm,
       .providedBy = fromRaw<TranslationProvidedBy>(r.providedBy).value_or(TranslationProvidedBy::human),
       .isBaseValue = r.isBase,
@@ -340,6 +348,7 @@ std::size_t std::hash<tavrine::TranslationValueDbModel>::operator()(const tavrin
   hashCombine(h, v.isBase);
   hashCombine(h, v.localeId);
   hashCombine(h, v.pluralForm);
+  hashCombine(h, v.variant);
   hashCombine(h, v.phrase);
   hashCombine(h, v.providedBy);
   hashCombine(h, v.issues);

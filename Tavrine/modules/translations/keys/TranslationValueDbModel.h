@@ -51,13 +51,15 @@ struct TranslationValueDbModel {
   platform::docdb::Timestamp modifiedDate;
   std::string createdBy;
   std::string modifiedBy;
+  // Written only when not empty: earlier records have none.
+  std::string variant;
   bool isDeleted = false;
 
   std::string id() const;
 
   // The full form, for whole-key writes; a value with a file has no "phrase".
   platform::docdb::Map toDictionary() const;
-  // The ten entries a batch import merge-writes.
+  // The ten entries a batch import merge-writes, and a variant's name.
   platform::docdb::Map toImportDictionary() const;
   static TranslationValueDbModel initFromDictionary(const platform::docdb::Map& map);
   // The same, moving the texts out of the map.

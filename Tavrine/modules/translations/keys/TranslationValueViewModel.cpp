@@ -7,10 +7,14 @@
 
 namespace tavrine {
 
-std::string translationValueId(std::string_view localeId, std::string_view pluralFormRaw) {
+std::string translationValueId(std::string_view localeId, std::string_view pluralFormRaw, std::string_view variant) {
   std::string id(localeId);
   id += compositeIdSeparator;
   id += pluralFormRaw;
+  if (!variant.empty()) {
+    id += compositeIdSeparator;
+    id += variant;
+  }
   return id;
 }
 
@@ -20,7 +24,9 @@ TranslationValueViewModel TranslationValueViewModel::blank() {
   return v;
 }
 
-std::string TranslationValueViewModel::id() const { return translationValueId(localeId, toRaw(pluralForm)); }
+std::string TranslationValueViewModel::id() const {
+  return translationValueId(localeId, toRaw(pluralForm), variant.str());
+}
 
 bool TranslationValueViewModel::isEmpty() const {
   return localeId.empty() && isBlank(phrase.string) && !localizableContent;
@@ -89,6 +95,7 @@ TranslationValueDbModel TranslationValueViewModel::toDbModel() const {
   db.modifiedDate = modifiedDate;
   db.createdBy = createdBy;
   db.modifiedBy = modifiedBy;
+  db.variant = variant;
   db.isDeleted = isDeleted;
   return db;
 }
@@ -102,6 +109,7 @@ std::size_t std::hash<tavrine::TranslationValueViewModel>::operator()(const tavr
   hashCombine(h, v.localeId);
   hashCombine(h, v.language);
   hashCombine(h, std::string_view(toRaw(v.pluralForm)));
+  hashCombine(h, v.variant);
   hashCombine(h, v.phrase);
   tavrine::hashMix(h, static_cast<std::size_t>(v.providedBy));
   tavrine::hashMix(h, v.issues.size());

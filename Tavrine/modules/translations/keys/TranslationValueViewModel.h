@@ -41,6 +41,9 @@ struct TranslationValueViewModel {
   // Shared: a project's values have a few authors.
   InternedText createdBy;
   InternedText modifiedBy;
+  // Empty for the language's own text; else the variant of it the file gave
+  // ("device:ipad", "substitution:count"), a value beside the plain ones.
+  InternedText variant;
   PluralForm pluralForm = PluralForm::other;
   TranslationProvidedBy providedBy = TranslationProvidedBy::human;
   bool isBaseValue = true;
@@ -49,7 +52,7 @@ struct TranslationValueViewModel {
   // The blank value the create-key form starts with: both dates now.
   static TranslationValueViewModel blank();
 
-  // localeId "|~|" plural form.
+  // localeId "|~|" plural form, then "|~|" variant for a variant.
   std::string id() const;
   // No locale id, a blank phrase and no file.
   bool isEmpty() const;
@@ -67,8 +70,9 @@ struct TranslationValueViewModel {
   friend bool operator==(const TranslationValueViewModel&, const TranslationValueViewModel&) = default;
 };
 
-// The id of a value of `localeId` in `form`.
-std::string translationValueId(std::string_view localeId, std::string_view pluralFormRaw);
+// The id of a value of `localeId` in `form`, of `variant` when not empty.
+std::string translationValueId(std::string_view localeId, std::string_view pluralFormRaw,
+                               std::string_view variant = {});
 
 }  // namespace tavrine
 

@@ -68,7 +68,20 @@ TEST(TranslationValueDbModelTest, FullAndImportForms) {
   auto import = v.toImportDictionary();
   EXPECT_EQ(import.size(), 10u);
   EXPECT_EQ(import.at("phrase"), docdb::Value("Bonjour"));
-  for (auto key : {"issues", "statusId", "localizableContent"}) EXPECT_FALSE(import.contains(key)) << key;
+  for (auto key : {"issues", "statusId", "localizableContent", "variant"}) EXPECT_FALSE(import.contains(key)) << key;
+
+  // A variant is a value of its own id, in both forms; records before variants have none.
+  auto variant = sampleValue();
+  variant.variant = "substitution:total.strings";
+  EXPECT_EQ(variant.id(), "fr|~|one|~|substitution:total.strings");
+  EXPECT_EQ(variant.toDictionary().at("variant"), docdb::Value("substitution:total.strings"));
+  EXPECT_EQ(variant.toImportDictionary().at("variant"), docdb::Value("substitution:total.strings"));
+  EXPECT_EQ(TranslationValueDbModel::initFromDictionary(variant.toImportDictionary()).variant, variant.variant);
+  const auto vm = TranslationValueDbModel::initFromDictionary(variant.toDictionary())
+                      .toViewModel(LanguageProviderImpl::shared(), nullptr, std::nullopt);
+  EXPECT_EQ(vm.id(), variant.id());
+  EXPECT_EQ(vm.toDbModel().variant, variant.variant);
+  EXPECT_FALSE(sampleValue().toDictionary().contains("variant"));
 }
 
 TEST(TranslationValueDbModelTest, ReadsDefaultsAndConverts) {

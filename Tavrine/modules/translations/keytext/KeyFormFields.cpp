@@ -20,7 +20,7 @@ PluralForm leadingPluralForm(const KnownLanguage& language) { return singularFor
 
 std::string basePhraseText(const KeyFormFields& form) {
   for (const auto& value : form.formBaseTranslations) {
-    if (value.pluralForm == leadingPluralForm(value.language)) return value.phrase.string;
+    if (value.pluralForm == leadingPluralForm(value.language) && value.variant.empty()) return value.phrase.string;
   }
   return {};
 }
