@@ -5,8 +5,9 @@
 // PO (or the .strings file itself), Qt's lconvert and translate-toolkit's
 // readers where they read the format. Each peer is a whole process.
 //
-// Rows: BM_ImportToStore/<format>/<keys>. `ratio` is ours over msgfmt's
-// median, `goal` 1; the Android rows also give `python_ratio` (ours over
+// Rows: BM_ImportToStore/<format>/<keys>. `store_only_ms` is the database's
+// part: the same documents, already made, written in the same chunks with
+// each commit waited for. `ratio` is ours over msgfmt's median, `goal` 1; the Android rows also give `python_ratio` (ours over
 // translate-toolkit's reader) and BM_AndroidBesidePythonReader carries that
 // as its `ratio`, `goal` 0.5.
 
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -27,13 +29,21 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/modules/import/importers/AndroidXmlFileImporter.h"
+#include "Tavrine/modules/import/importers/PoFileImporter.h"
+#include "Tavrine/modules/import/importers/StringCatalogImporter.h"
+#include "Tavrine/modules/import/importers/StringsFileImporter.h"
+#include "Tavrine/modules/import/importers/XliffFileImporter.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
 #include "Tavrine/modules/import/adapters/ImportSettingsStub.h"
 #include "Tavrine/modules/import/importers/MasterFileImporter.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "platform/cloud/RemoteConfigSource.h"
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
+#include "platform/docdb/WriteBatch.h"
 #include "platform/identity/EmbeddedIdentityService.h"
 #include "platform/prefs/InMemoryKeychain.h"
 #include "platform/prefs/InMemoryUserDefaults.h"
@@ -277,8 +287,63 @@ double importOnce(const fs::path& file, Format format, int keys, const fs::path&
   return ms;
 }
 
+// The keys the format's importer makes of the file, as the import's documents.
+std::vector<std::pair<std::string, platform::docdb::Map>> documentsOf(const fs::path& file, Format format) {
+  std::unique_ptr<FormatImporter> importer;
+  switch (format) {
+    case Format::po: importer = std::make_unique<PoFileImporter>(); break;
+    case Format::strings: importer = std::make_unique<StringsFileImporter>(); break;
+    case Format::xliff: importer = std::make_unique<XliffFileImporter>(); break;
+    case Format::android: importer = std::make_unique<AndroidXmlFileImporter>(); break;
+    case Format::xcstrings: importer = std::make_unique<StringCatalogImporter>(); break;
+  }
+  const auto& languages = LanguageProviderImpl::shared().allKnownLanguages();
+  ImportFileViewModel model;
+  model.id = "file";
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  model.fileContents = std::move(bytes).str();
+  model.supportedImportFile = supportedOf(format);
+  if (format == Format::xliff) model.fileSpecs.fileVersion = SupportedFileVersion::version1_2;
+  model.selectedLanguage = languages.at("de");
+  const ImportContext context{"benchImportProject01", "benchImportOrg000001", languages.at("en"), "benchImportUser00001", {}};
+  std::vector<std::pair<std::string, platform::docdb::Map>> documents;
+  for (const auto& key : importer->importFiles({model}, context).convertedKeys)
+    documents.emplace_back(key.id, key.toDbModel().toImportDictionary());
+  return documents;
+}
+
+// The documents written as the import writes them (merge, chunks of 500,
+// each commit waited for) into a fresh database, in ms; negative on failure.
+double storeOnlyOnce(std::vector<std::pair<std::string, platform::docdb::Map>> documents, const fs::path& dir) {
+  ProgramStore store(dir);
+  const auto& reference = *store.factory->firestoreReference;
+  const auto keys = reference.projectReference.subCollection(ProjectSubCollection::translationKeys, "benchImportProject01");
+  constexpr std::size_t chunk = 500;
+  const std::size_t chunks = (documents.size() + chunk - 1) / chunk;
+  auto pending = std::make_shared<std::atomic<std::size_t>>(chunks);
+  auto failed = std::make_shared<std::atomic<bool>>(false);
+  auto done = std::make_shared<std::promise<void>>();
+  auto future = done->get_future();
+  const auto start = Clock::now();
+  for (std::size_t first = 0; first < documents.size(); first += chunk) {
+    auto batch = reference.batchWriteProvider->writeBatch();
+    for (std::size_t i = first; i < std::min(documents.size(), first + chunk); ++i)
+      batch.setData(keys.document(documents[i].first), std::move(documents[i].second), true);
+    batch.commit([pending, failed, done](const platform::docdb::Status& status) {
+      if (!status.ok()) failed->store(true);
+      if (--*pending == 0) done->set_value();
+    });
+  }
+  if (chunks == 0) return 0;
+  while (future.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) QCoreApplication::processEvents();
+  const double ms = msSince(start);
+  return failed->load() ? -1 : ms;
+}
+
 struct RowFigures {
-  std::vector<double> ours, msgfmt, lconvert, python;
+  std::vector<double> ours, storeOnly, msgfmt, lconvert, python;
 };
 
 void importToStore(benchmark::State& state, Format format) {
@@ -303,6 +368,7 @@ void importToStore(benchmark::State& state, Format format) {
   }
   const std::string python = pythonReaderInstalled() ? pythonReader(format, file) : "";
 
+  const auto documents = documentsOf(file, format);
   RowFigures f;
   int run = 0;
   for (auto _ : state) {
@@ -313,6 +379,8 @@ void importToStore(benchmark::State& state, Format format) {
     }
     f.ours.push_back(ours);
     state.SetIterationTime(ours / 1000);
+    if (const double ms = storeOnlyOnce(documents, dir / ("db" + std::to_string(run++))); ms >= 0)
+      f.storeOnly.push_back(ms);
     if (const double ms = runProcess(msgfmt); ms >= 0) f.msgfmt.push_back(ms);
     if (!lconvert.empty())
       if (const double ms = runProcess(lconvert); ms >= 0) f.lconvert.push_back(ms);
@@ -322,6 +390,7 @@ void importToStore(benchmark::State& state, Format format) {
   fs::remove_all(dir);
   const double ours = median(f.ours);
   state.counters["ours_ms"] = ours;
+  if (!f.storeOnly.empty()) state.counters["store_only_ms"] = median(f.storeOnly);
   if (!f.msgfmt.empty()) {
     state.counters["msgfmt_ms"] = median(f.msgfmt);
     state.counters["ratio"] = ours / median(f.msgfmt);
