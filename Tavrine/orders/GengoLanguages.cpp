@@ -195,10 +195,9 @@ std::optional<KnownLanguage> GengoTranslationFeasibilityImpl::plainLanguage(cons
   std::string code = language.languageCode;
   std::replace(code.begin(), code.end(), '-', '_');
   if (code == KnownLanguage::allLanguagesLocaleId) return std::nullopt;
-  const auto& all = languages_.allKnownLanguages();
-  auto it = all.find(code);
-  if (it == all.end() || it->second.isAllLanguages() || it->second.isUnknown()) return std::nullopt;
-  return it->second;
+  auto found = languages_.knownLanguage(code);
+  if (!found || found->isAllLanguages() || found->isUnknown()) return std::nullopt;
+  return found;
 }
 
 std::optional<GengoLangAndGrade> GengoTranslationFeasibilityImpl::sourceLangAndGrade(const KnownLanguage& base) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -31,6 +32,13 @@ std::map<std::string, KnownLanguage> withoutUnsupported(const std::map<std::stri
 }
 
 }  // namespace
+
+std::optional<KnownLanguage> LanguageProvider::knownLanguage(std::string_view localeId) const {
+  const auto& all = allKnownLanguages();
+  const auto it = all.find(std::string(localeId));
+  if (it == all.end()) return std::nullopt;
+  return it->second;
+}
 
 LanguageRef LanguageProvider::languageForStoredLocaleId(std::string_view stored) const {
   std::call_once(indexed_, [this] {
@@ -89,29 +97,40 @@ KnownLanguage LanguageProviderImpl::makeKnownLanguage(const std::string& localeI
 
 namespace {
 
-std::map<std::string, KnownLanguage> buildLanguages(bool supportedOnly) {
-  std::map<std::string, KnownLanguage> out;
-  for (std::string_view id : knownLocaleIds()) {
-    if (id == "en_US_POSIX" || id.empty()) continue;
-    const SupportedBaseLanguage base = resolveBaseLanguage(id);
-    if (supportedOnly && base == SupportedBaseLanguage::Unsupported) continue;
-    std::string localeId(id);
-    out.emplace(localeId, LanguageProviderImpl::makeKnownLanguage(localeId, base));
-  }
-  return out;
-}
+bool isTableLocaleId(std::string_view id) { return !id.empty() && id != "en_US_POSIX"; }
 
 }  // namespace
 
-// Each built once on its first read, independently of the other.
+// Built once on its first read; the supported table is the other without
+// the unsupported base languages.
 const std::map<std::string, KnownLanguage>& LanguageProviderImpl::allKnownLanguages() const {
-  static const std::map<std::string, KnownLanguage> table = buildLanguages(false);
+  static const std::map<std::string, KnownLanguage> table = [] {
+    std::map<std::string, KnownLanguage> out;
+    for (std::string_view id : knownLocaleIds()) {
+      if (!isTableLocaleId(id)) continue;
+      std::string localeId(id);
+      out.emplace(localeId, makeKnownLanguage(localeId, resolveBaseLanguage(id)));
+    }
+    return out;
+  }();
   return table;
 }
 
 const std::map<std::string, KnownLanguage>& LanguageProviderImpl::supportedLanguages() const {
-  static const std::map<std::string, KnownLanguage> table = buildLanguages(true);
+  static const std::map<std::string, KnownLanguage> table = withoutUnsupported(allKnownLanguages());
   return table;
+}
+
+std::optional<KnownLanguage> LanguageProviderImpl::knownLanguage(std::string_view localeId) const {
+  static const std::unordered_set<std::string_view> ids(knownLocaleIds().begin(), knownLocaleIds().end());
+  if (!isTableLocaleId(localeId) || !ids.count(localeId)) return std::nullopt;
+  std::lock_guard lock(builtMutex_);
+  auto it = built_.find(localeId);
+  if (it == built_.end()) {
+    std::string id(localeId);
+    it = built_.emplace(id, makeKnownLanguage(id, resolveBaseLanguage(localeId))).first;
+  }
+  return it->second;
 }
 
 FixedLanguageProvider::FixedLanguageProvider(std::map<std::string, KnownLanguage> languages)

@@ -1,7 +1,8 @@
 #pragma once
 // The known languages of the process: every locale identifier of the pinned
-// table (KnownLocaleIds.h), each built once on first use and kept.
-// Thread-safe; the tables never change after they are built.
+// table (KnownLocaleIds.h), each built once on first use and kept. A lookup
+// of one language builds that entry alone; the whole tables are built when
+// they are first listed. Thread-safe; nothing built ever changes.
 
 #include <map>
 #include <mutex>
@@ -20,6 +21,8 @@ class LanguageProvider {
   virtual const std::map<std::string, KnownLanguage>& allKnownLanguages() const = 0;
   // allKnownLanguages without the languages whose base language is Unsupported.
   virtual const std::map<std::string, KnownLanguage>& supportedLanguages() const = 0;
+  // The language of a table id ("_" form, as allKnownLanguages keys it), or none.
+  virtual std::optional<KnownLanguage> knownLanguage(std::string_view localeId) const;
 
   // The language of a stored locale id: "-" read as "_", "_all_" the
   // all-languages entry, an id not in the table the unknown language.
@@ -43,12 +46,18 @@ class LanguageProviderImpl : public LanguageProvider {
 
   const std::map<std::string, KnownLanguage>& allKnownLanguages() const override;
   const std::map<std::string, KnownLanguage>& supportedLanguages() const override;
+  // Builds only the language asked for (a start reads a few, the table has hundreds).
+  std::optional<KnownLanguage> knownLanguage(std::string_view localeId) const override;
 
   // Display names in the current default locale, fixed now.
   static KnownLanguage makeKnownLanguage(const std::string& localeId, SupportedBaseLanguage baseLanguage);
   static SupportedBaseLanguage resolveBaseLanguage(std::string_view localeId) {
     return tavrine::resolveBaseLanguage(localeId);
   }
+
+ private:
+  mutable std::mutex builtMutex_;
+  mutable std::map<std::string, KnownLanguage, std::less<>> built_;
 };
 
 // A fixed table, for tests and tools.

@@ -255,6 +255,22 @@ TEST_F(LanguageTest, ProviderTables) {
   EXPECT_TRUE(provider.languageForStoredLocaleId("qq_ZZ")->isUnknown());
 }
 
+// A lookup of one language builds it alone, equal to the table's entry,
+// before and after the table is built; ids outside the table have none.
+TEST_F(LanguageTest, OneLanguageLookedUpAlone) {
+  const LanguageProviderImpl fresh;
+  for (const char* id : {"de", "fr_CA", "zh_Hant_TW", "gsw_CH"}) {
+    const auto found = fresh.knownLanguage(id);
+    ASSERT_TRUE(found) << id;
+    EXPECT_EQ(*found, fresh.allKnownLanguages().at(id)) << id;
+    EXPECT_EQ(fresh.knownLanguage(id), found) << id;
+  }
+  for (const char* id : {"", "en_US_POSIX", "de-DE", "qq_ZZ", "_all_", "DE"}) EXPECT_FALSE(fresh.knownLanguage(id)) << id;
+  const FixedLanguageProvider fixed({{"de", fresh.allKnownLanguages().at("de")}});
+  EXPECT_EQ(fixed.knownLanguage("de"), fresh.knownLanguage("de"));
+  EXPECT_FALSE(fixed.knownLanguage("fr"));
+}
+
 // Equal languages share one entry, from any thread; a different language,
 // even one differing in a display name only, has its own.
 TEST_F(LanguageTest, SharedLanguageEntries) {

@@ -49,9 +49,7 @@ KnownLanguage languageOf(const std::string& stored, const LanguageProvider& lang
     if (c == '-') c = '_';
   }
   if (localeId == KnownLanguage::allLanguagesLocaleId) return KnownLanguage::makeAllLanguages();
-  const auto& all = languages.allKnownLanguages();
-  if (auto it = all.find(localeId); it != all.end()) return it->second;
-  return KnownLanguage::makeUnknown();
+  return languages.knownLanguage(localeId).value_or(KnownLanguage::makeUnknown());
 }
 
 std::string firstWithDesignation(const std::vector<ActiveMilestoneDbModel>& entries, std::string_view designation) {

@@ -78,8 +78,6 @@ std::string maskPlainly(std::string_view stored) {
 
 }  // namespace
 
-PhoneNumberPresenterImpl::PhoneNumberPresenterImpl() : phoneNumberKit_(PhoneNumberUtil::GetInstance()) {}
-
 std::string PhoneNumberPresenterImpl::presentablePhoneNumber(std::string_view dialingCode, std::string_view number) const {
   const std::string codeDigits = removingAll(dialingCode, "+");
   if (codeDigits.empty()) return std::string(number);
@@ -90,12 +88,12 @@ std::string PhoneNumberPresenterImpl::presentablePhoneNumber(std::string_view di
     callingCode = callingCode * 10 + (c - '0');
   }
   std::string region;
-  phoneNumberKit_->GetRegionCodeForCountryCode(callingCode, &region);
+  PhoneNumberUtil::GetInstance()->GetRegionCodeForCountryCode(callingCode, &region);
   if (region.empty() || region == "ZZ") return plain;
   PhoneNumber parsed;
-  if (!parseValid(*phoneNumberKit_, plain, region, &parsed)) return plain;
+  if (!parseValid(*PhoneNumberUtil::GetInstance(), plain, region, &parsed)) return plain;
   std::string formatted;
-  phoneNumberKit_->Format(parsed, PhoneNumberUtil::INTERNATIONAL, &formatted);
+  PhoneNumberUtil::GetInstance()->Format(parsed, PhoneNumberUtil::INTERNATIONAL, &formatted);
   return formatted;
 }
 
@@ -134,18 +132,16 @@ std::optional<std::string> canonicalStoredPhoneNumber(std::string_view storedPho
   return "+" + std::to_string(parsed.country_code()) + std::string(compositeIdSeparator) + national;
 }
 
-PhoneNumberObfuscatorImpl::PhoneNumberObfuscatorImpl() : phoneNumberKit_(PhoneNumberUtil::GetInstance()) {}
-
 std::string PhoneNumberObfuscatorImpl::obfuscate(std::string_view storedPhoneNumber) const {
   if (isBlank(storedPhoneNumber)) return "";
   const auto parts = splitStored(storedPhoneNumber);
   if (parts.size() != 2) return maskPlainly(storedPhoneNumber);
   PhoneNumber parsed;
-  if (!parseValid(*phoneNumberKit_, std::string(parts[0]) + std::string(parts[1]), defaultRegion(), &parsed)) {
+  if (!parseValid(*PhoneNumberUtil::GetInstance(), std::string(parts[0]) + std::string(parts[1]), defaultRegion(), &parsed)) {
     return maskPlainly(storedPhoneNumber);
   }
   std::string formatted;
-  phoneNumberKit_->Format(parsed, PhoneNumberUtil::INTERNATIONAL, &formatted);
+  PhoneNumberUtil::GetInstance()->Format(parsed, PhoneNumberUtil::INTERNATIONAL, &formatted);
 
   std::string out;
   bool inCallingCode = true;

@@ -12,9 +12,6 @@
 
 #include "Tavrine/shared/HashCombine.h"
 
-namespace i18n::phonenumbers {
-class PhoneNumberUtil;
-}
 
 namespace tavrine {
 
@@ -35,14 +32,12 @@ class PhoneNumberPresenter {
   virtual std::string presentablePhoneNumber(std::string_view dialingCode, std::string_view number) const = 0;
 };
 
+// The phone number metadata is loaded on the first number, not when the
+// presenter is made (the program makes one at its start).
 class PhoneNumberPresenterImpl : public PhoneNumberPresenter {
  public:
-  PhoneNumberPresenterImpl();
   std::string presentablePhoneNumber(std::string_view storedPhoneNumber) const override;
   std::string presentablePhoneNumber(std::string_view dialingCode, std::string_view number) const override;
-
- private:
-  const i18n::phonenumbers::PhoneNumberUtil* phoneNumberKit_;
 };
 
 // The number in E.164 form ("+447911123456"), none when it cannot be read;
@@ -60,12 +55,8 @@ class PhoneNumberObfuscator {
 
 class PhoneNumberObfuscatorImpl : public PhoneNumberObfuscator {
  public:
-  PhoneNumberObfuscatorImpl();
   // The calling code, the first two and the last digit stay visible.
   std::string obfuscate(std::string_view storedPhoneNumber) const override;
-
- private:
-  const i18n::phonenumbers::PhoneNumberUtil* phoneNumberKit_;
 };
 
 }  // namespace tavrine

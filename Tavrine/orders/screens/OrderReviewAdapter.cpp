@@ -524,8 +524,7 @@ std::map<KnownLanguage, KnownLanguage> OrderReviewAdapter::languageSubstitutions
     if (id == all.localeId) {
       delivered = all;
     } else if (services.languageProvider) {
-      const auto& known = services.languageProvider->allKnownLanguages();
-      if (auto it = known.find(id); it != known.end()) delivered = it->second;
+      if (auto known = services.languageProvider->knownLanguage(id)) delivered = *known;
     }
     result[requested] = delivered;
   }

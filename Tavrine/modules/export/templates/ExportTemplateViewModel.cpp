@@ -311,9 +311,7 @@ KnownLanguage ExportTemplateDbModel::languageForLocaleId(const std::string& loca
     if (c == '-') c = '_';
   }
   if (id == KnownLanguage::allLanguagesLocaleId) return KnownLanguage::makeAllLanguages();
-  const auto& all = languages.allKnownLanguages();
-  if (auto it = all.find(id); it != all.end()) return it->second;
-  return KnownLanguage::makeUnknown();
+  return languages.knownLanguage(id).value_or(KnownLanguage::makeUnknown());
 }
 
 ExportTemplateViewModel ExportTemplateDbModel::toViewModel(const LanguageProvider& languages) const {

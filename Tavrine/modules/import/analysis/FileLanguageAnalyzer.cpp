@@ -49,9 +49,7 @@ FileLanguageAnalyzerImpl::FileLanguageAnalyzerImpl(const LanguageProvider& langu
 
 std::optional<KnownLanguage> FileLanguageAnalyzerImpl::lookUp(const std::string& localeId) const {
   if (localeId == KnownLanguage::allLanguagesLocaleId) return KnownLanguage::makeAllLanguages();
-  const auto& all = languageProvider_.allKnownLanguages();
-  if (const auto it = all.find(localeId); it != all.end()) return it->second;
-  return std::nullopt;
+  return languageProvider_.knownLanguage(localeId);
 }
 
 KnownLanguage FileLanguageAnalyzerImpl::language(std::string_view code) const {

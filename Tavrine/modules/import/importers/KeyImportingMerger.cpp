@@ -49,18 +49,22 @@ TranslationKeyViewModel KeyImportingMergerImpl::withDuplicate(const TranslationK
   return merged;
 }
 
-ImportKeyStatistics KeyImportingMergerImpl::merge(const std::vector<TranslationKeyViewModel>& imported,
+ImportKeyStatistics KeyImportingMergerImpl::merge(std::vector<TranslationKeyViewModel> imported,
                                                   const std::vector<TranslationKeyViewModel>& existing,
                                                   KeyMergingStrategy strategy) const {
   // Insertion-ordered so results come out in a stable order.
   std::unordered_map<std::string, std::size_t> existingIndex;
+  existingIndex.reserve(existing.size() + imported.size());
   std::vector<TranslationKeyViewModel> after;
+  after.reserve(existing.size() + imported.size());
   for (const auto& key : existing) {
     if (existingIndex.emplace(key.id, after.size()).second) after.push_back(key);
   }
   std::unordered_map<std::string, std::size_t> mergedIndex;
+  mergedIndex.reserve(imported.size());
   std::vector<TranslationKeyViewModel> merged;
-  for (const auto& key : imported) {
+  merged.reserve(imported.size());
+  for (auto& key : imported) {
     if (const auto it = mergedIndex.find(key.id); it != mergedIndex.end()) {
       merged[it->second] = withDuplicate(merged[it->second], key);
     } else if (const auto old = existingIndex.find(key.id); old != existingIndex.end()) {
@@ -68,7 +72,7 @@ ImportKeyStatistics KeyImportingMergerImpl::merge(const std::vector<TranslationK
       merged.push_back(withExisting(after[old->second], key));
     } else if (strategy != KeyMergingStrategy::updateExistingKeysOnly) {
       mergedIndex.emplace(key.id, merged.size());
-      merged.push_back(key);
+      merged.push_back(std::move(key));
     }
   }
   ImportKeyStatistics statistics;

@@ -23,14 +23,15 @@ struct ImportKeyStatistics {
 class KeyImportingMerger {
  public:
   virtual ~KeyImportingMerger() = default;
-  virtual ImportKeyStatistics merge(const std::vector<TranslationKeyViewModel>& imported,
+  // Takes the imported keys: they become the merged keys without a copy.
+  virtual ImportKeyStatistics merge(std::vector<TranslationKeyViewModel> imported,
                                     const std::vector<TranslationKeyViewModel>& existing,
                                     KeyMergingStrategy strategy) const = 0;
 };
 
 class KeyImportingMergerImpl : public KeyImportingMerger {
  public:
-  ImportKeyStatistics merge(const std::vector<TranslationKeyViewModel>& imported,
+  ImportKeyStatistics merge(std::vector<TranslationKeyViewModel> imported,
                             const std::vector<TranslationKeyViewModel>& existing,
                             KeyMergingStrategy strategy) const override;
 

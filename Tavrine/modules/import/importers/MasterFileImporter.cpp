@@ -87,6 +87,10 @@ std::optional<rx::Observable<ImportOutcome>> MasterFileImporterImpl::importFiles
   std::weak_ptr<const MasterFileImporterImpl> weak = weak_from_this();
   const auto network = d_.networkScheduler;
   const auto computation = d_.computationScheduler;
+  // The keys travel between the steps behind shared pointers and are moved
+  // out at the merge: a copy of a large import costs as much as reading it.
+  using Parsed = std::shared_ptr<FileImportResult>;
+  using Existing = std::shared_ptr<const Keys>;
   return d_.userSettingsProvider->currentContext()
       .take(1)
       .observeOn(network)
@@ -94,81 +98,89 @@ std::optional<rx::Observable<ImportOutcome>> MasterFileImporterImpl::importFiles
         auto self = weak.lock();
         if (!self) return rx::Observable<ImportOutcome>::empty();
         // Each format group on its own task, so different formats read in parallel.
-        std::vector<rx::Single<FileImportResult>> reads;
+        std::vector<rx::Single<Parsed>> reads;
         for (const auto& group : groups) {
-          reads.push_back(rx::Single<FileImportResult>::create([group, context](rx::SingleObserver<FileImportResult> o) {
-                            o.onSuccess(group.importer->importFiles(group.files, context));
+          reads.push_back(rx::Single<Parsed>::create([group, context](rx::SingleObserver<Parsed> o) {
+                            o.onSuccess(std::make_shared<FileImportResult>(group.importer->importFiles(group.files, context)));
                             return rx::Disposable();
                           }).subscribeOn(computation));
         }
-        auto parsed = rx::zip(std::move(reads)).observeOn(computation).map([](const std::vector<FileImportResult>& results) {
-          FileImportResult joined;
+        auto parsed = rx::zip(std::move(reads)).observeOn(computation).map([](const std::vector<Parsed>& results) {
+          if (results.size() == 1) return results.front();
+          auto joined = std::make_shared<FileImportResult>();
           for (const auto& result : results) {
-            joined.importedFiles.insert(joined.importedFiles.end(), result.importedFiles.begin(),
-                                        result.importedFiles.end());
-            joined.convertedKeys.insert(joined.convertedKeys.end(), result.convertedKeys.begin(),
-                                        result.convertedKeys.end());
+            std::move(result->importedFiles.begin(), result->importedFiles.end(), std::back_inserter(joined->importedFiles));
+            std::move(result->convertedKeys.begin(), result->convertedKeys.end(), std::back_inserter(joined->convertedKeys));
           }
           return joined;
         });
         auto existing = self->d_.translationKeyProvider->keysWithAttributes(context.projectId, context.organizationId)
                             .take(1)
+                            .map([](const Keys& keys) { return std::make_shared<const Keys>(keys); })
                             .asSingle()
                             .observeOn(network);
         return rx::zip(parsed, existing)
             .asObservable()
             .observeOn(network)
-            .flatMap([weak, strategy](const std::tuple<FileImportResult, Keys>& both) {
+            .flatMap([weak, strategy](const std::tuple<Parsed, Existing>& both) {
               auto self = weak.lock();
               if (!self) return rx::Observable<ImportOutcome>::empty();
-              auto [result, existingKeys] = both;
+              const auto& [result, existingKeys] = both;
               return self
-                  ->mergeAndSave(std::move(result.convertedKeys), std::move(existingKeys),
-                                 std::move(result.importedFiles), strategy)
+                  ->mergeAndSave(std::move(result->convertedKeys), existingKeys, std::move(result->importedFiles),
+                                 strategy)
                   .asObservable();
             })
             .observeOn(network);
       });
 }
 
-rx::Single<ImportOutcome> MasterFileImporterImpl::mergeAndSave(Keys imported, Keys existing, Files files,
+rx::Single<ImportOutcome> MasterFileImporterImpl::mergeAndSave(Keys imported, std::shared_ptr<const Keys> existing, Files files,
                                                                KeyMergingStrategy strategy) const {
   if (imported.empty()) {
     ImportOutcome outcome;
-    outcome.statistics.numberOfKeysBeforeImport = static_cast<int>(existing.size());
-    outcome.statistics.allKeysAfterImport = std::move(existing);
+    outcome.statistics.numberOfKeysBeforeImport = static_cast<int>(existing->size());
+    outcome.statistics.allKeysAfterImport = *existing;
     outcome.importedFiles = std::move(files);
     return rx::Single<ImportOutcome>::just(std::move(outcome));
   }
   auto store = d_.translationKeyProvider;
   const auto network = d_.networkScheduler;
+  // The outcome is built once, in place; the writes read its merged keys.
+  auto outcome = std::make_shared<ImportOutcome>();
+  outcome->importedFiles = std::move(files);
+  // The outcome's single delivery moves it on.
+  const auto deliver = [](const std::shared_ptr<ImportOutcome>& built, const BatchImportResult& written) {
+    built->skippedKeys = written.skipped;
+    return std::move(*built);
+  };
   if (strategy != KeyMergingStrategy::removeExistingKeys) {
-    auto statistics = d_.keyImportingMerger->merge(imported, existing, strategy);
-    auto keys = statistics.mergedKeys;
-    return rx::Single<BatchImportResult>::deferred([store, keys] { return store->batchImport(keys, false); })
+    outcome->statistics = d_.keyImportingMerger->merge(std::move(imported), *existing, strategy);
+    return rx::Single<BatchImportResult>::deferred([store, outcome] {
+             return store->batchImport(outcome->statistics.mergedKeys, false);
+           })
         .subscribeOn(network)
-        .map([statistics = std::move(statistics), files = std::move(files)](const BatchImportResult& written) {
-          return ImportOutcome{statistics, files, written.skipped};
-        });
+        .map([outcome, deliver](const BatchImportResult& written) { return deliver(outcome, written); });
   }
   // Every imported key is new to the project, written whole over any old
   // document of its name; the old keys outside the import go afterwards.
-  auto statistics = d_.keyImportingMerger->merge(imported, {}, strategy);
-  auto keys = statistics.mergedKeys;
-  return rx::Single<BatchImportResult>::deferred([store, keys] { return store->batchImport(keys, true); })
+  outcome->statistics = d_.keyImportingMerger->merge(std::move(imported), {}, strategy);
+  return rx::Single<BatchImportResult>::deferred([store, outcome] {
+           return store->batchImport(outcome->statistics.mergedKeys, true);
+         })
       .subscribeOn(network)
-      .flatMap([store, network, existing = std::move(existing), statistics = std::move(statistics),
-                files = std::move(files)](const BatchImportResult& written) {
+      .flatMap([store, network, old = std::move(existing), outcome, deliver](const BatchImportResult& written) {
         std::vector<rx::Single<TranslationKeyViewModel>> deletions;
         if (!written.keys.empty()) {
           std::set<std::string> kept;
           for (const auto& key : written.keys) kept.insert(key.id);
-          for (const auto& key : existing) {
+          for (const auto& key : *old) {
             if (!kept.count(key.id)) deletions.push_back(store->deleteKey(key).subscribeOn(network));
           }
         }
-        return rx::zip(std::move(deletions)).map([statistics, files, skipped = written.skipped](const Keys&) {
-          return ImportOutcome{statistics, files, skipped};
+        auto skipped = std::make_shared<const BatchImportResult>(BatchImportResult{{}, written.skipped});
+        return rx::zip(std::move(deletions)).map([outcome, deliver, skipped](const Keys&) {
+          return deliver(outcome, *skipped);
         });
       });
 }

@@ -127,7 +127,7 @@ class MasterFileImporterImpl : public MasterFileImporter,
 
   // Deletes (after writing, for removeExistingKeys), merges and writes.
   platform::rx::Single<ImportOutcome> mergeAndSave(std::vector<TranslationKeyViewModel> imported,
-                                                   std::vector<TranslationKeyViewModel> existing,
+                                                   std::shared_ptr<const std::vector<TranslationKeyViewModel>> existing,
                                                    std::vector<ImportFileViewModel> files,
                                                    KeyMergingStrategy strategy) const;
 

@@ -136,9 +136,8 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
     std::optional<KnownLanguage> found;
     if (code == KnownLanguage::allLanguagesLocaleId) {
       found = KnownLanguage::makeAllLanguages();
-    } else if (const auto it = languageProvider_.allKnownLanguages().find(code);
-               it != languageProvider_.allKnownLanguages().end()) {
-      found = it->second;
+    } else {
+      found = languageProvider_.knownLanguage(code);
     }
     if (found && !inProject(*found)) found.reset();
     return found;

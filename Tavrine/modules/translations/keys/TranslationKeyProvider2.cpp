@@ -850,30 +850,34 @@ rx::Single<bool> TranslationKeyProvider2::lockKeys(const OrderKeyLock& order) {
 }
 
 rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(const Keys& keys, bool replace) {
-  BatchImportResult result;
-  Keys storable;
+  // One copy of the storable keys, shared by the chunks, which each write a
+  // range of it; it becomes the result's keys at the end.
+  auto storable = std::make_shared<Keys>();
+  storable->reserve(keys.size());
+  std::vector<SkippedKey> skipped;
   for (const auto& key : keys) {
     if (auto reason = unstorableKeyNameReason(key.id)) {
-      result.skipped.push_back({key.id, *reason});
+      skipped.push_back({key.id, *reason});
     } else {
-      storable.push_back(key);
+      storable->push_back(key);
     }
   }
   std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
   // A failed chunk does not stop the others: each job reports its error as a
   // value, and the first one ends the import once every chunk has run.
-  using ChunkOutcome = std::pair<Keys, std::exception_ptr>;
+  using ChunkOutcome = std::exception_ptr;
   std::vector<rx::Single<ChunkOutcome>> jobs;
-  for (std::size_t start = 0; start < storable.size(); start += importBatchSize) {
-    Keys chunk(storable.begin() + static_cast<std::ptrdiff_t>(start),
-               storable.begin() + static_cast<std::ptrdiff_t>(std::min(storable.size(), start + importBatchSize)));
+  for (std::size_t start = 0; start < storable->size(); start += importBatchSize) {
+    const std::size_t end = std::min(storable->size(), start + importBatchSize);
     const bool importMap = behaviour_.importMapForm;
-    jobs.push_back(rx::Single<ChunkOutcome>::create([weak, chunk, importMap, replace](rx::SingleObserver<ChunkOutcome> observer) {
+    jobs.push_back(rx::Single<ChunkOutcome>::create([weak, storable, start, end, importMap,
+                                                     replace](rx::SingleObserver<ChunkOutcome> observer) {
                      auto self = weak.lock();
                      if (!self) return rx::Disposable();
                      auto batch = self->d_.batchWriteProvider->writeBatch();
                      try {
-                       for (const auto& key : chunk) {
+                       for (std::size_t i = start; i < end; ++i) {
+                         const auto& key = (*storable)[i];
                          auto record = key.toDbModel();
                          batch.setData(self->d_.reference->subCollection(ProjectSubCollection::translationKeys, key.projectId)
                                            .document(key.id),
@@ -881,35 +885,38 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(const Keys& k
                        }
                      } catch (...) {
                        // A chunk the database refuses to take fails alone.
-                       observer.onSuccess({chunk, std::current_exception()});
+                       observer.onSuccess(std::current_exception());
                        return rx::Disposable();
                      }
                      if (!importMap) {
                        batch.commit();
-                       observer.onSuccess({chunk, nullptr});
+                       observer.onSuccess(nullptr);
                        return rx::Disposable();
                      }
                      // The older import waits for the server; offline it finishes when the connection returns.
                      auto logger = self->d_.logger;
-                     batch.commit([observer, chunk, logger](const docdb::Status& status) {
+                     batch.commit([observer, logger](const docdb::Status& status) {
                        if (status.ok()) {
-                         observer.onSuccess({chunk, nullptr});
+                         observer.onSuccess(nullptr);
                          return;
                        }
                        if (logger) {
                          logger->logEvent(LogEvent::batchCommitErrorForKeys, nullptr, "while saving keys to db in batches",
                                           __FILE__, "batchImport(keys:)", __LINE__);
                        }
-                       observer.onSuccess({chunk, std::make_exception_ptr(docdb::DocdbError(status))});
+                       observer.onSuccess(std::make_exception_ptr(docdb::DocdbError(status)));
                      });
                      return rx::Disposable();
                    }).subscribeOn(d_.networkScheduler));
   }
-  return all(std::move(jobs)).map([result](const std::vector<ChunkOutcome>& chunks) mutable {
-    for (const auto& [chunk, error] : chunks) {
+  auto shared = std::make_shared<std::vector<SkippedKey>>(std::move(skipped));
+  return all(std::move(jobs)).map([storable, shared](const std::vector<ChunkOutcome>& chunks) {
+    for (const auto& error : chunks) {
       if (error) std::rethrow_exception(error);
     }
-    for (const auto& [chunk, error] : chunks) result.keys.insert(result.keys.end(), chunk.begin(), chunk.end());
+    BatchImportResult result;
+    result.keys = *storable;
+    result.skipped = *shared;
     return result;
   });
 }

@@ -1,0 +1,472 @@
+// An import as the program runs it: the file read from disk, its importer,
+// the merge with the project's keys and the writes through the factory's key
+// provider into an embedded database, until the outcome arrives. Beside it,
+// from the same run, gettext's msgfmt compiling the same keys and texts as
+// PO (or the .strings file itself), Qt's lconvert and translate-toolkit's
+// readers where they read the format. Each peer is a whole process.
+//
+// Rows: BM_ImportToStore/<format>/<keys>. `store_only_ms` is the database's
+// part: the same documents, already made, written in the same chunks with
+// each commit waited for. `ratio` is ours over msgfmt's median, `goal` 1; the Android rows also give `python_ratio` (ours over
+// translate-toolkit's reader) and BM_AndroidBesidePythonReader carries that
+// as its `ratio`, `goal` 0.5.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "Tavrine/data/FirestoreReference.h"
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/modules/import/importers/AndroidXmlFileImporter.h"
+#include "Tavrine/modules/import/importers/PoFileImporter.h"
+#include "Tavrine/modules/import/importers/StringCatalogImporter.h"
+#include "Tavrine/modules/import/importers/StringsFileImporter.h"
+#include "Tavrine/modules/import/importers/XliffFileImporter.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
+#include "Tavrine/modules/import/adapters/ImportSettingsStub.h"
+#include "Tavrine/modules/import/importers/MasterFileImporter.h"
+#include "Tavrine/projects/LanguageProvider.h"
+#include "platform/cloud/RemoteConfigSource.h"
+#include "platform/docdb/Database.h"
+#include "platform/docdb/EmbeddedBackend.h"
+#include "platform/docdb/WriteBatch.h"
+#include "platform/identity/EmbeddedIdentityService.h"
+#include "platform/prefs/InMemoryKeychain.h"
+#include "platform/prefs/InMemoryUserDefaults.h"
+#include "platform/rx/qt/QtMainLoop.h"
+
+namespace tavrine {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+enum class Format { po, strings, xliff, android, xcstrings };
+
+const char* formatName(Format f) {
+  switch (f) {
+    case Format::po: return "po";
+    case Format::strings: return "strings";
+    case Format::xliff: return "xliff";
+    case Format::android: return "android";
+    case Format::xcstrings: return "xcstrings";
+  }
+  return "";
+}
+
+std::string keyName(int i) { return "screen." + std::to_string(i / 100) + ".label_" + std::to_string(i); }
+std::string textOf(int i) { return "Hallo %s, du hast %d Nachrichten (" + std::to_string(i) + ")"; }
+
+std::string poText(int n) {
+  std::string out = "msgid \"\"\nmsgstr \"\"\n\"Language: de\\n\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
+  for (int i = 0; i < n; ++i) {
+    out += "#. Note " + std::to_string(i) + "\n#: src/file.cpp:" + std::to_string(i) + "\nmsgid \"" + keyName(i) +
+           "\"\nmsgstr \"" + textOf(i) + "\"\n\n";
+  }
+  return out;
+}
+
+std::string stringsText(int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += "/* Note " + std::to_string(i) + " */\n\"" + keyName(i) + "\" = \"" + textOf(i) + "\";\n";
+  return out;
+}
+
+std::string xliffText(int n) {
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xliff version=\"1.2\" "
+                    "xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">\n<file original=\"Main\" source-language=\"en\" "
+                    "target-language=\"de\" datatype=\"plaintext\"><body>\n";
+  for (int i = 0; i < n; ++i) {
+    out += "<trans-unit id=\"" + keyName(i) + "\"><source>" + keyName(i) + "</source><target>" + textOf(i) +
+           "</target><note>Note " + std::to_string(i) + "</note></trans-unit>\n";
+  }
+  return out + "</body></file></xliff>\n";
+}
+
+std::string androidText(int n) {
+  std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<resources>\n";
+  for (int i = 0; i < n; ++i) {
+    out += "  <!-- Note " + std::to_string(i) + " -->\n  <string name=\"label_" + std::to_string(i) +
+           "\">Hallo %1$s, du hast %2$d Nachrichten (" + std::to_string(i) + ")</string>\n";
+  }
+  return out + "</resources>\n";
+}
+
+std::string xcstringsText(int n) {
+  std::string out = "{\n  \"sourceLanguage\" : \"en\",\n  \"strings\" : {\n";
+  for (int i = 0; i < n; ++i) {
+    out += std::string(i ? ",\n" : "") + "    \"" + keyName(i) + "\" : {\n      \"comment\" : \"Note " +
+           std::to_string(i) + "\",\n      \"localizations\" : {\n        \"de\" : {\n          \"stringUnit\" : {\n"
+           "            \"state\" : \"translated\",\n            \"value\" : \"Hallo %@, du hast %lld Nachrichten (" +
+           std::to_string(i) + ")\"\n          }\n        }\n      }\n    }";
+  }
+  return out + "\n  },\n  \"version\" : \"1.0\"\n}\n";
+}
+
+std::string fileText(Format f, int n) {
+  switch (f) {
+    case Format::po: return poText(n);
+    case Format::strings: return stringsText(n);
+    case Format::xliff: return xliffText(n);
+    case Format::android: return androidText(n);
+    case Format::xcstrings: return xcstringsText(n);
+  }
+  return {};
+}
+
+const char* extensionOf(Format f) {
+  switch (f) {
+    case Format::po: return "po";
+    case Format::strings: return "strings";
+    case Format::xliff: return "xlf";
+    case Format::android: return "xml";
+    case Format::xcstrings: return "xcstrings";
+  }
+  return "";
+}
+
+SupportedImportFile supportedOf(Format f) {
+  switch (f) {
+    case Format::po: return SupportedImportFile::poFile;
+    case Format::strings: return SupportedImportFile::appleStrings;
+    case Format::xliff: return SupportedImportFile::xliff;
+    case Format::android: return SupportedImportFile::androidXmlStrings;
+    case Format::xcstrings: return SupportedImportFile::xcodeStringCatalog;
+  }
+  return SupportedImportFile::unsupported;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const auto mid = v.size() / 2;
+  return v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
+}
+
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+constexpr int kPeerTimeLimitSeconds = 120;
+
+// A peer's wall time in ms, process start included; negative when it is
+// missing, failed or ran out of time.
+double runProcess(const std::string& command) {
+  const auto start = Clock::now();
+  const int status = std::system(("timeout " + std::to_string(kPeerTimeLimitSeconds) + " " + command +
+                                  " >/dev/null 2>&1").c_str());
+  const double ms = msSince(start);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+}
+
+bool installed(const std::string& tool) {
+  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string lconvertPath() {
+  if (installed("lconvert")) return "lconvert";
+  return fs::exists("/usr/lib/qt6/bin/lconvert") ? "/usr/lib/qt6/bin/lconvert" : "";
+}
+
+bool pythonReaderInstalled() {
+  return std::system("/usr/bin/python3 -c 'import translate.storage.pypo' >/dev/null 2>&1") == 0;
+}
+
+// translate-toolkit reading the file into its units, as its converters do first.
+std::string pythonReader(Format f, const fs::path& in) {
+  std::string load;
+  switch (f) {
+    case Format::po: load = "from translate.storage import pypo as m; s = m.pofile.parsefile(p)"; break;
+    case Format::strings:
+      load = "from translate.storage import properties as m; s = m.propfile(personality='strings'); "
+             "s.parse(open(p, 'rb').read())";
+      break;
+    case Format::xliff: load = "from translate.storage import xliff as m; s = m.xlifffile.parsefile(p)"; break;
+    case Format::android:
+      load = "from translate.storage import aresource as m; s = m.AndroidResourceFile.parsefile(p)";
+      break;
+    case Format::xcstrings: return "";
+  }
+  return "/usr/bin/python3 -c \"import sys; p = sys.argv[1]; " + load +
+         "; sys.exit(0 if len(s.units) > 0 else 1)\" " + in.string();
+}
+
+// The program's factory over a fresh embedded database and a signed-in user
+// with a project of its own.
+struct ProgramStore {
+  explicit ProgramStore(const fs::path& dir) {
+    DIFactory::Options options;
+    options.db = platform::docdb::Database::open({dir / "cache", platform::docdb::EmbeddedBackend::open(dir / "backend")});
+    options.remoteConfigSource = std::make_shared<platform::cloud::InMemoryRemoteConfigSource>();
+    options.userDefaults = std::make_shared<platform::prefs::InMemoryUserDefaults>();
+    options.keychain = std::make_shared<platform::prefs::InMemoryKeychain>();
+    platform::identity::EmbeddedIdentityOptions identity;
+    identity.folder = dir / "identity";
+    identity.hashCost = platform::identity::PasswordHashCost::minimum();
+    options.identityService = std::make_shared<platform::identity::EmbeddedIdentityService>(identity);
+    options.identityOutbox = dir / "identity" / "outbox";
+    settings = std::make_shared<test::ImportSettingsStub>();
+    ProjectViewModel project;
+    project.id = "benchImportProject01";
+    project.organizationId = "benchImportOrg000001";
+    project.baseLanguage = LanguageProviderImpl::shared().allKnownLanguages().at("en");
+    settings->project.accept(project);
+    UserViewModel user;
+    user.id = "benchImportUser00001";
+    settings->user.accept(user);
+    options.account.userSettingsProvider = settings;
+    factory = DIFactory::make(options);
+  }
+  std::shared_ptr<test::ImportSettingsStub> settings;
+  std::shared_ptr<DIFactory> factory;
+};
+
+// What the bench checks of an outcome (the outcome itself stays with the stream).
+struct Stored {
+  int inserted = 0;
+  std::size_t skipped = 0;
+};
+
+// Waits for the import's outcome, keeping the GUI thread's queue running.
+std::optional<Stored> awaitOutcome(const platform::rx::Observable<ImportOutcome>& stream) {
+  auto done = std::make_shared<std::promise<std::optional<Stored>>>();
+  auto once = std::make_shared<std::once_flag>();
+  auto subscription = stream.subscribe(
+      [done, once](const ImportOutcome& o) {
+        std::call_once(*once, [&] { done->set_value(Stored{o.statistics.numberOfKeysThatWillBeInserted, o.skippedKeys.size()}); });
+      },
+      [done, once](std::exception_ptr) { std::call_once(*once, [&] { done->set_value(std::nullopt); }); });
+  auto future = done->get_future();
+  const auto deadline = Clock::now() + std::chrono::minutes(5);
+  while (future.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+    QCoreApplication::processEvents();
+    if (Clock::now() > deadline) {
+      subscription.dispose();
+      return std::nullopt;
+    }
+  }
+  return future.get();
+}
+
+// One import of the file into a project of its own, in ms; negative when
+// not every key arrived.
+double importOnce(const fs::path& file, Format format, int keys, const fs::path& dir) {
+  ProgramStore store(dir);
+  auto importer = store.factory->makeMasterFileImporter();
+  const auto start = Clock::now();
+  ImportFileViewModel model;
+  model.id = "file";
+  model.fileName = file.filename().string();
+  {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    model.fileContents = std::move(bytes).str();
+  }
+  model.supportedImportFile = supportedOf(format);
+  if (format == Format::xliff) model.fileSpecs.fileVersion = SupportedFileVersion::version1_2;
+  model.selectedLanguage = LanguageProviderImpl::shared().allKnownLanguages().at("de");
+  auto stream = importer->importFiles({std::move(model)}, KeyMergingStrategy::mergeWithExistingKeys);
+  const auto outcome = stream ? awaitOutcome(*stream) : std::nullopt;
+  const double ms = msSince(start);
+  if (!outcome || outcome->inserted != keys || outcome->skipped != 0) return -1;
+  return ms;
+}
+
+// The keys the format's importer makes of the file, as the import's documents.
+std::vector<std::pair<std::string, platform::docdb::Map>> documentsOf(const fs::path& file, Format format) {
+  std::unique_ptr<FormatImporter> importer;
+  switch (format) {
+    case Format::po: importer = std::make_unique<PoFileImporter>(); break;
+    case Format::strings: importer = std::make_unique<StringsFileImporter>(); break;
+    case Format::xliff: importer = std::make_unique<XliffFileImporter>(); break;
+    case Format::android: importer = std::make_unique<AndroidXmlFileImporter>(); break;
+    case Format::xcstrings: importer = std::make_unique<StringCatalogImporter>(); break;
+  }
+  const auto& languages = LanguageProviderImpl::shared().allKnownLanguages();
+  ImportFileViewModel model;
+  model.id = "file";
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  model.fileContents = std::move(bytes).str();
+  model.supportedImportFile = supportedOf(format);
+  if (format == Format::xliff) model.fileSpecs.fileVersion = SupportedFileVersion::version1_2;
+  model.selectedLanguage = languages.at("de");
+  const ImportContext context{"benchImportProject01", "benchImportOrg000001", languages.at("en"), "benchImportUser00001", {}};
+  std::vector<std::pair<std::string, platform::docdb::Map>> documents;
+  for (const auto& key : importer->importFiles({model}, context).convertedKeys)
+    documents.emplace_back(key.id, key.toDbModel().toImportDictionary());
+  return documents;
+}
+
+// The documents written as the import writes them (merge, chunks of 500,
+// each commit waited for) into a fresh database, in ms; negative on failure.
+double storeOnlyOnce(std::vector<std::pair<std::string, platform::docdb::Map>> documents, const fs::path& dir) {
+  ProgramStore store(dir);
+  const auto& reference = *store.factory->firestoreReference;
+  const auto keys = reference.projectReference.subCollection(ProjectSubCollection::translationKeys, "benchImportProject01");
+  constexpr std::size_t chunk = 500;
+  const std::size_t chunks = (documents.size() + chunk - 1) / chunk;
+  auto pending = std::make_shared<std::atomic<std::size_t>>(chunks);
+  auto failed = std::make_shared<std::atomic<bool>>(false);
+  auto done = std::make_shared<std::promise<void>>();
+  auto future = done->get_future();
+  const auto start = Clock::now();
+  for (std::size_t first = 0; first < documents.size(); first += chunk) {
+    auto batch = reference.batchWriteProvider->writeBatch();
+    for (std::size_t i = first; i < std::min(documents.size(), first + chunk); ++i)
+      batch.setData(keys.document(documents[i].first), std::move(documents[i].second), true);
+    batch.commit([pending, failed, done](const platform::docdb::Status& status) {
+      if (!status.ok()) failed->store(true);
+      if (--*pending == 0) done->set_value();
+    });
+  }
+  if (chunks == 0) return 0;
+  while (future.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) QCoreApplication::processEvents();
+  const double ms = msSince(start);
+  return failed->load() ? -1 : ms;
+}
+
+struct RowFigures {
+  std::vector<double> ours, storeOnly, msgfmt, lconvert, python;
+};
+
+void importToStore(benchmark::State& state, Format format) {
+  const int keys = static_cast<int>(state.range(0));
+  const auto dir = fs::temp_directory_path() / ("tavrine_import_store_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const auto file = dir / (std::string("in.") + extensionOf(format));
+  std::ofstream(file, std::ios::binary) << fileText(format, keys);
+  // msgfmt reads .strings itself; for the other formats it compiles the PO
+  // file of the same keys and texts.
+  const auto poFile = dir / "same.po";
+  std::ofstream(poFile, std::ios::binary) << poText(keys);
+  const std::string msgfmt = format == Format::strings
+                                 ? "msgfmt --stringtable-input -o " + (dir / "out.mo").string() + " " + file.string()
+                                 : "msgfmt -o " + (dir / "out.mo").string() + " " + poFile.string();
+  std::string lconvert;
+  if (const auto tool = lconvertPath(); !tool.empty()) {
+    if (format == Format::po) lconvert = tool + " -if po -of ts -i " + file.string() + " -o " + (dir / "out.ts").string();
+    if (format == Format::xliff)
+      lconvert = tool + " -if xlf -of ts -i " + file.string() + " -o " + (dir / "out.ts").string();
+  }
+  const std::string python = pythonReaderInstalled() ? pythonReader(format, file) : "";
+
+  const auto documents = documentsOf(file, format);
+  RowFigures f;
+  int run = 0;
+  for (auto _ : state) {
+    const double ours = importOnce(file, format, keys, dir / ("db" + std::to_string(run++)));
+    if (ours < 0) {
+      state.SkipWithError("not every key was stored");
+      break;
+    }
+    f.ours.push_back(ours);
+    state.SetIterationTime(ours / 1000);
+    if (const double ms = storeOnlyOnce(documents, dir / ("db" + std::to_string(run++))); ms >= 0)
+      f.storeOnly.push_back(ms);
+    if (const double ms = runProcess(msgfmt); ms >= 0) f.msgfmt.push_back(ms);
+    if (!lconvert.empty())
+      if (const double ms = runProcess(lconvert); ms >= 0) f.lconvert.push_back(ms);
+    if (!python.empty())
+      if (const double ms = runProcess(python); ms >= 0) f.python.push_back(ms);
+  }
+  fs::remove_all(dir);
+  const double ours = median(f.ours);
+  state.counters["ours_ms"] = ours;
+  if (!f.storeOnly.empty()) state.counters["store_only_ms"] = median(f.storeOnly);
+  if (!f.msgfmt.empty()) {
+    state.counters["msgfmt_ms"] = median(f.msgfmt);
+    state.counters["ratio"] = ours / median(f.msgfmt);
+    state.counters["goal"] = 1.0;
+  }
+  if (!f.lconvert.empty()) state.counters["lconvert_ms"] = median(f.lconvert);
+  if (!f.python.empty()) {
+    state.counters["python_reader_ms"] = median(f.python);
+    state.counters["python_ratio"] = ours / median(f.python);
+  }
+}
+
+// The Android importer against translate-toolkit's Python reader alone.
+void androidBesidePythonReader(benchmark::State& state) {
+  const int keys = static_cast<int>(state.range(0));
+  if (!pythonReaderInstalled()) {
+    state.SkipWithError("translate-toolkit is not installed");
+    return;
+  }
+  const auto dir = fs::temp_directory_path() / ("tavrine_import_android_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const auto file = dir / "strings.xml";
+  std::ofstream(file, std::ios::binary) << androidText(keys);
+  const auto python = pythonReader(Format::android, file);
+  std::vector<double> ours, peer;
+  int run = 0;
+  for (auto _ : state) {
+    const double ms = importOnce(file, Format::android, keys, dir / ("db" + std::to_string(run++)));
+    if (ms < 0) {
+      state.SkipWithError("not every key was stored");
+      break;
+    }
+    ours.push_back(ms);
+    state.SetIterationTime(ms / 1000);
+    if (const double p = runProcess(python); p >= 0) peer.push_back(p);
+  }
+  fs::remove_all(dir);
+  state.counters["ours_ms"] = median(ours);
+  if (!peer.empty()) {
+    state.counters["python_reader_ms"] = median(peer);
+    state.counters["ratio"] = median(ours) / median(peer);
+    state.counters["goal"] = 0.5;
+  }
+}
+
+void registerRows() {
+  for (Format f : {Format::po, Format::strings, Format::xliff, Format::android, Format::xcstrings}) {
+    for (int keys : {20'000, 100'000}) {
+      benchmark::RegisterBenchmark((std::string("BM_ImportToStore/") + formatName(f)).c_str(),
+                                   [f](benchmark::State& s) { importToStore(s, f); })
+          ->Arg(keys)
+          ->Unit(benchmark::kMillisecond)
+          ->UseManualTime()
+          ->Iterations(keys > 20'000 ? 3 : 5);
+    }
+  }
+  benchmark::RegisterBenchmark("BM_AndroidBesidePythonReader", androidBesidePythonReader)
+      ->Arg(20'000)
+      ->Arg(100'000)
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
+      ->Iterations(5);
+}
+
+}  // namespace
+}  // namespace tavrine
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  platform::rx::bindMainSchedulerToQt();
+  QApplication::setQuitOnLastWindowClosed(false);
+  benchmark::Initialize(&argc, argv);
+  tavrine::registerRows();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
