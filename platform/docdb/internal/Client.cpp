@@ -1185,10 +1185,24 @@ void Client::waitForPendingWrites(Completion completion, Executor executor) {
       out.emplace_back(e, [completion] { completion(closedStatus()); });
     } else {
       waiters_.emplace_back(nextBatchId_ - 1, Callback{std::move(completion), e});
-      settleWaiters(out);
     }
   }
-  flush(out);
+  if (!out.empty()) {
+    flush(out);
+    return;
+  }
+  // Settled on the acknowledgements' queue: a batch that has just left the
+  // queue may not have handed on its completion yet, and a waiter is told
+  // only after the completions of the writes it waits for.
+  auto settle = [self = shared_from_this()] {
+    Outbox settled;
+    {
+      std::lock_guard lock(self->mu_);
+      self->settleWaiters(settled);
+    }
+    self->flush(settled);
+  };
+  if (!acks_->post(settle)) settle();
 }
 
 // Sends stored batches in order, one send at a time. Acknowledgements are
