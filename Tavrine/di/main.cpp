@@ -3,7 +3,9 @@
 // folder when it is there.
 //
 //   Tavrine [--quit-after MS] [--screenshot FILE.png] [--wait-for-pid PID]
+//   (--quit-after counts from the window's first screen)
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <cstdlib>
 #include <cstring>
@@ -70,14 +72,29 @@ int main(int argc, char** argv) {
   qInfo("main window shown: %s", qPrintable(window->windowTitle()));
 
   if (quitAfterMs >= 0) {
-    QTimer::singleShot(quitAfterMs, &app, [&] {
+    auto quitNow = [&] {
       auto windows = tavrine::MainWindow::openMainWindows();
       if (!screenshot.isEmpty() && !windows.empty()) {
         bool saved = windows.front()->grab().save(screenshot);
         if (!saved) qWarning("cannot save screenshot to %s", qPrintable(screenshot));
       }
       QApplication::quit();
+    };
+    // Counted from the window's first screen (the launch view gone), so that a
+    // slow start on a busy machine is not cut short; a start that places no
+    // screen ends after 15 s all the same.
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    auto* waitForFirstScreen = new QTimer(&app);
+    waitForFirstScreen->setInterval(10);
+    QObject::connect(waitForFirstScreen, &QTimer::timeout, &app, [&, waitForFirstScreen, quitNow] {
+      auto windows = tavrine::MainWindow::openMainWindows();
+      auto* launch = windows.empty() ? nullptr : windows.front()->findChild<QWidget*>(QStringLiteral("launchView"));
+      if (launch && !launch->isHidden() && sinceShown.elapsed() < 15000) return;
+      waitForFirstScreen->stop();
+      QTimer::singleShot(quitAfterMs, &app, quitNow);
     });
+    waitForFirstScreen->start();
   }
   int rc = app.exec();
   tavrine::AppDelegate::willTerminate();
