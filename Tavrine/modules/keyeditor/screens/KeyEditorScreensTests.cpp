@@ -217,16 +217,18 @@ TEST_F(EditorFromListTest, TypingStaysInItsValueWhileTheRowsAreLaidOutAgain) {
     return false;
   };
   ASSERT_TRUE(test::waitUntil([&] { return formHas("eine"); }));
-  for (int round = 0; round < 3; ++round) {
+  // The rows laid out again between keystrokes, and while the highlights of
+  // the last keystrokes are still on their way.
+  for (int wait : {60, 0, 5}) {
     editorAdapter->services.genericScheduler->schedule([a = editorAdapter] { a->applySnapshot(false); });
-    QTest::qWait(60);
+    QTest::qWait(wait);
     QWidget* focus = QApplication::focusWidget();
     ASSERT_TRUE(focus) << "the focus stays in the editor";
     // As a user types: into whatever has the focus.
     QTest::keyClicks(focus, " Nachricht");
   }
   EXPECT_EQ(one->objectName(), "translationText:de|~|one");
-  EXPECT_EQ(one->toPlainText(), "eine Nachricht Nachricht Nachricht");
+  EXPECT_EQ(one->toPlainText().toStdString(), "eine Nachricht Nachricht Nachricht");
   presenter->window()->close();
   ASSERT_TRUE(test::waitUntil([&] { return !presenter->window(); }));
   ASSERT_FALSE(records->saved.empty());

@@ -1,5 +1,7 @@
 #include "Tavrine/modules/keyeditor/screens/TranslationValueCell.h"
 
+#include <algorithm>
+
 #include "Tavrine/modules/keyeditor/screens/KeyEditorCells.h"
 
 #include <QApplication>
@@ -194,6 +196,7 @@ void TranslationValueCell::prepareForReuse() {
   characterCountLabel->clear();
   notificationContainer->hide();
   if (typing) return;
+  typedEchoes.clear();
   _viewModel.reset();
   _uiState.reset();
 }
@@ -210,11 +213,16 @@ void TranslationValueCell::configure(const std::string& keyId, const Translation
   const bool sameStoredText = sameValue && _viewModel->phrase.string == value.phrase.string;
   // Typing never carries over into another value.
   if (!sameValue && translationText->hasFocus()) translationText->clearFocus();
-  // Nor does a reload that brings what is typed put the caret back to the start.
-  const bool showsItAlready = sameValue && translationText->hasFocus() &&
-                              translationText->toPlainText().toStdString() == value.phrase.string;
+  // Nor does a reload that brings what is typed put the caret back to the start,
+  // nor one that brings an earlier text of the typing undo what came after it.
+  const bool typing = sameValue && translationText->hasFocus();
+  if (!typing) typedEchoes.clear();
+  const std::string shown = typing ? translationText->toPlainText().toStdString() : std::string();
+  const bool echo = typing && shown != value.phrase.string &&
+                    std::find(typedEchoes.begin(), typedEchoes.end(), value.phrase.string) != typedEchoes.end();
+  const bool showsItAlready = (typing && shown == value.phrase.string) || echo;
   _viewModel = value;
-  typedSinceConfigure = false;
+  typedSinceConfigure = echo;
   updateStatusIcon();
   if (state.notification) showNotification(*state.notification);
   notificationContainer->setVisible(state.notification.has_value());
@@ -348,10 +356,13 @@ void TranslationValueCell::updateState(const UiState& state) {
   updateGeometry();
 }
 
-// Once the user typed here, only the marks of the text shown: an older text would undo the typing.
+// Once the user typed here, only the marks of the text shown: an older text (the
+// highlight of a keystroke before the last one) would undo the typing.
 void TranslationValueCell::updateHighlightedText(const AttributedText& text) {
   if (isLocked()) return;
-  if (typedSinceConfigure && translationText->toPlainText() != QString::fromStdString(text.string)) return;
+  const bool older = typedSinceConfigure ||
+                     std::find(typedEchoes.begin(), typedEchoes.end(), text.string) != typedEchoes.end();
+  if (older && translationText->toPlainText() != QString::fromStdString(text.string)) return;
   setAttributedText(*translationText, text);
 }
 
@@ -369,8 +380,12 @@ void TranslationValueCell::textViewDidChange() {
   const int height = measuredTextHeight();
   const bool changed = height != textHeight;
   if (changed) textHeight = height;
-  if (auto d = delegate.lock())
-    d->didChangeTranslation(_key, *_viewModel, *_uiState, translationText->toPlainText().toStdString(), changed);
+  auto text = translationText->toPlainText().toStdString();
+  if (translationText->hasFocus()) {
+    if (typedEchoes.size() >= 64) typedEchoes.erase(typedEchoes.begin());
+    typedEchoes.push_back(text);
+  }
+  if (auto d = delegate.lock()) d->didChangeTranslation(_key, *_viewModel, *_uiState, text, changed);
 }
 
 void TranslationValueCell::textViewDidEndEditing() {
@@ -471,3 +486,4 @@ void BaseTranslationValueCell::textViewDidChange() {
 }
 
 }  // namespace tavrine
+

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Tavrine/modules/keyeditor/KeyEditorDelegates.h"
 #include "Tavrine/ui_kit/BaseCells.h"
@@ -52,6 +53,9 @@ class TranslationValueCell : public BaseCollectionViewCell, public ContainsHighl
   QPointer<QWidget> translationTextBlocker;
   // The user typed here since the last configuration; until then the adapter's texts win.
   bool typedSinceConfigure = false;
+  // The texts this row handed on while being typed in: a reload that brings one
+  // of them back is an echo of the typing, older than what the row shows.
+  std::vector<std::string> typedEchoes;
   int textHeight = 0;
   std::string _key;
   std::optional<TranslationValueViewModel> _viewModel;
