@@ -58,10 +58,12 @@ void CreateThreadAdapter::bindForm() {
       .subscribe([weak](const rx::Unit&) {
         auto s = weak.lock();
         if (!s) return;
-        // The draft of this user comes back once the user is known, unless something is typed already.
+        // The draft of this user comes back once the user is known, unless something is typed already
+        // (also while the draft is read: the check and the fill are one step).
         if (s->drafts && s->formThreadSubject().empty() && s->formInitialMessage().empty()) {
           const auto draft = s->drafts->newThread(s->signedInUser().id);
           s->withFields([&](Fields& f) {
+            if (!f.subject.empty() || !f.message.empty()) return;
             f.subject = draft.subject;
             f.message = draft.message;
           });

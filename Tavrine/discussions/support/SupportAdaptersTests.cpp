@@ -6,7 +6,10 @@
 
 #include "Tavrine/discussions/support/SupportTestSupport.h"
 #include "platform/rx/DisposeBag.h"
+#include <functional>
+#include <optional>
 #include <set>
+#include <utility>
 
 namespace tavrine {
 namespace {
@@ -261,6 +264,30 @@ TEST(CreateThreadAdapterTest, SendsOnlyASubjectAndAMessageAndKeepsTheDraft) {
   reopened->bindForm();
   EXPECT_EQ(reopened->formThreadSubject(), "Export");
   EXPECT_EQ(reopened->formInitialMessage(), "It stops at 40%");
+}
+
+// The user's draft fills only an empty form: what is typed while it is read stays.
+TEST(CreateThreadAdapterTest, TextTypedWhileTheDraftIsReadStays) {
+  struct DefaultsReadWhileTyping : platform::prefs::InMemoryUserDefaults {
+    mutable std::function<void()> whileReading;
+    std::optional<platform::plist::Value> value(std::string_view key) const override {
+      if (auto typing = std::exchange(whileReading, nullptr)) typing();
+      return InMemoryUserDefaults::value(key);
+    }
+  };
+  SupportServices s;
+  auto defaults = std::make_shared<DefaultsReadWhileTyping>();
+  s.drafts = std::make_shared<SupportDrafts>(defaults);
+  s.drafts->setNewThread("U1", {"An old subject", "An old message"});
+  auto a = s.createThreadAdapter();
+  defaults->whileReading = [&] {
+    a->didChangeName("Export fails", TextFieldPurpose::name);
+    a->didChangeText("It stops at 40%", false);
+  };
+  a->bindForm();
+  EXPECT_EQ(a->formThreadSubject(), "Export fails");
+  EXPECT_EQ(a->formInitialMessage(), "It stops at 40%");
+  EXPECT_TRUE(a->validFormRelay().value().isSavable());
 }
 
 TEST(MessageAdapterTest, LoadsTheThreadWithAuthorsAndRingsForReplies) {
