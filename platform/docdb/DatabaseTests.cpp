@@ -95,6 +95,33 @@ TEST_F(DatabaseTest, SetReplacesMergeKeepsOtherFieldsUpdateNeedsTheDocument) {
   EXPECT_FALSE(getDoc(ref, Source::Server).exists());
 }
 
+// A merge onto no document (the backend stores it as written) and merges
+// after other writes of the same batch, read back from the backend and from
+// the cache once acknowledged.
+TEST_F(DatabaseTest, MergesInOneBatchOntoNothingAndOntoEarlierWrites) {
+  auto coll = db->collection("keys");
+  const Map nested{{"t", Map{{"de", Map{{"text", "Hallo"}}}, {"empty", Map{}}}}, {"n", 1}};
+  auto batch = db->batch();
+  batch.setData(coll.document("fresh"), nested, true);
+  batch.setData(coll.document("twice"), {{"a", 1}, {"m", Map{{"x", 1}}}}, true);
+  batch.setData(coll.document("twice"), {{"b", 2}, {"m", Map{{"y", 2}}}}, true);
+  batch.setData(coll.document("gone"), {{"old", 1}});
+  batch.deleteDocument(coll.document("gone"));
+  batch.setData(coll.document("gone"), {{"new", 2}}, true);
+  ASSERT_TRUE(waitFor([&](Completion c) { batch.commit(c); }).ok());
+  const std::pair<const char*, Map> expected[] = {
+      {"fresh", nested},
+      {"twice", {{"a", 1}, {"b", 2}, {"m", Map{{"x", 1}, {"y", 2}}}}},
+      {"gone", {{"new", 2}}},
+  };
+  for (const auto& [id, fields] : expected) {
+    EXPECT_EQ(getDoc(coll.document(id), Source::Server).data(), fields) << id;
+    auto cached = getDoc(coll.document(id), Source::Cache);
+    EXPECT_EQ(cached.data(), fields) << id;
+    EXPECT_FALSE(cached.metadata().hasPendingWrites) << id;
+  }
+}
+
 TEST_F(DatabaseTest, ServerTimestampIsNullWhilePendingThenTheCommitTime) {
   Timestamp commit(1'700'000'000, 123'456'789);
   env.backend->setClock([commit] { return commit; });

@@ -390,7 +390,12 @@ class BackendServer::Service final
         }
         Touched& e = touched[it->second];
         e.lastWrite = int(n);
-        if (prepared.plain[n] && ww.kind == wire::Write::SET && !ww.hasUpdates) {
+        // A plain merge onto no document leaves exactly what it wrote, as a
+        // plain set does (an import's writes): stored as it came, not
+        // decoded, merged and encoded again.
+        const bool writtenWhole =
+            ww.kind == wire::Write::SET || (ww.kind == wire::Write::MERGE && !e.state.exists);
+        if (prepared.plain[n] && writtenWhole && !ww.hasUpdates) {
           e.state = DocState{true, ww.fields, std::nullopt};
           e.sameAsWritten = true;
           continue;
