@@ -42,7 +42,7 @@ class StorageBackendStore final : public platform::backend::BackendStore {
     wire::GetResponse response;
     check(documents_->get(service(), request, &response));
     if (!response.result().exists()) return std::nullopt;
-    return internal::decodeMap(response.result().document().fields());
+    return fieldsOf(response.result().document());
   }
 
   std::vector<StoredDocument> where(const std::string& collection, const std::string& field,
@@ -58,7 +58,7 @@ class StorageBackendStore final : public platform::backend::BackendStore {
     std::vector<StoredDocument> out;
     for (const auto& d : response.documents()) {
       const auto path = internal::decodePath(d.path());
-      out.push_back({path.lastSegment(), internal::decodeMap(d.fields())});
+      out.push_back({path.lastSegment(), fieldsOf(d)});
     }
     return out;
   }
@@ -85,6 +85,11 @@ class StorageBackendStore final : public platform::backend::BackendStore {
     Caller caller;
     caller.service = true;
     return caller;
+  }
+  static Map fieldsOf(const wire::Document& d) {
+    Map fields;
+    if (!internal::decodeFields(d.fields(), fields)) throw std::runtime_error("unreadable stored document");
+    return fields;
   }
   static void check(const Outcome& outcome) {
     if (!outcome.ok()) throw std::runtime_error("the records are unavailable: " + outcome.message);

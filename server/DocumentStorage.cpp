@@ -116,7 +116,7 @@ void inChunks(PgConnection& c, const std::vector<std::string>& keys, const std::
 
 bool decodeBody(std::string_view body, wire::Document* d, Map* fields) {
   if (!d->ParseFromArray(body.data(), int(body.size()))) return false;
-  if (fields) *fields = decodeMap(d->fields());
+  if (fields && !decodeFields(d->fields(), *fields)) return false;
   return true;
 }
 
@@ -599,7 +599,11 @@ Outcome DocumentStorage::query(const Caller& caller, const wire::StructuredQuery
     for (int i = 0; i < r.rows(); ++i) {
       wire::Document d;
       if (!decodeBody(r.bytes(i, 0), &d, nullptr)) return dataLoss();
-      candidates.push_back(decodeDocument(d));
+      try {
+        candidates.push_back(decodeDocument(d));
+      } catch (const DocdbError&) {
+        return dataLoss();
+      }
       bodies.emplace(candidates.back().path, r.bytes(i, 0));
     }
     Reader reader{[&]() -> PgConnection& { return *c; }, {}, {}};

@@ -715,7 +715,9 @@ TEST(RobustnessTest, TheBackendSendsStoredDocumentsWithoutTheirChecksum) {
 
   auto expectTheDocument = [](const wire::Document& d, const char* what) {
     EXPECT_TRUE(d.GetReflection()->GetUnknownFields(d).empty()) << what;
-    EXPECT_EQ(internal::decodeMap(d.fields()), (Map{{"n", Value(2)}, {"text", Value("hello")}})) << what;
+    Map fields;
+    EXPECT_TRUE(internal::decodeFields(d.fields(), fields)) << what;
+    EXPECT_EQ(fields, (Map{{"n", Value(2)}, {"text", Value("hello")}})) << what;
     EXPECT_GT(d.version(), 0) << what;
   };
   for (const char* what : {"the commit's answer", "the answer to the batch sent again"}) {
@@ -749,6 +751,85 @@ TEST(RobustnessTest, TheBackendSendsStoredDocumentsWithoutTheirChecksum) {
   ASSERT_TRUE(stub->RunQuery(&querying, query, &found).ok());
   ASSERT_EQ(found.documents_size(), 1);
   expectTheDocument(found.documents(0), "the query");
+}
+
+// A stored document's fields travel as the bytes they were stored as, in a
+// read, a query and a peer's watch event: neither side builds and encodes
+// again a tree of every value (held that way, a whole collection's answer
+// took many times its stored size). Entries out of key order show that
+// nothing decoded and encoded them on the way.
+TEST(RobustnessTest, StoredFieldsTravelAsTheyWereWritten) {
+  auto root = tavrine::test::makeTempDir("bytes");
+  auto backend = EmbeddedBackend::open(root / "backend");
+  auto stub = wire::DocumentService::NewStub(backend->server().channel());
+  grpc::ClientContext watching;
+  wire::WatchRequest peer;
+  peer.set_client_id("peer");
+  auto watch = stub->Watch(&watching, peer);
+  wire::WatchEvent event;
+  ASSERT_TRUE(watch->Read(&event));
+
+  wire::MapValue inner;
+  auto* z = inner.add_entries();
+  z->set_key("z");
+  z->mutable_value()->set_string_value("last");
+  auto* y = inner.add_entries();
+  y->set_key("y");
+  y->mutable_value()->set_integer_value(-7);
+  wire::MapValue fields;
+  auto* b = fields.add_entries();
+  b->set_key("b");
+  *b->mutable_value()->mutable_map_value() = inner;
+  auto* a = fields.add_entries();
+  a->set_key("a");
+  a->mutable_value()->set_string_value("fr\xc3\xa9");
+  const std::string written = fields.SerializeAsString();
+
+  wire::CommitRequest batch;
+  batch.set_client_id("writer");
+  batch.set_batch_id(1);
+  wire::Path path;
+  path.add_segments("notes");
+  path.add_segments("n");
+  auto* set = batch.add_writes();
+  set->set_kind(wire::Write::SET);
+  *set->mutable_path() = path;
+  set->set_fields(written);
+  wire::CommitBatches request;
+  request.add_batches(batch.SerializeAsString());
+  grpc::ClientContext committing;
+  wire::CommitOutcomes outcomes;
+  ASSERT_TRUE(stub->Commit(&committing, request, &outcomes).ok());
+  ASSERT_EQ(outcomes.outcomes(0).code(), 0) << outcomes.outcomes(0).message();
+
+  ASSERT_TRUE(watch->Read(&event));
+  ASSERT_EQ(event.changes_size(), 1);
+  EXPECT_EQ(event.changes(0).document().fields(), written) << "the watch event";
+  watching.TryCancel();
+  watch->Finish();
+  grpc::ClientContext reading;
+  wire::GetRequest get;
+  *get.mutable_path() = path;
+  wire::GetResponse got;
+  ASSERT_TRUE(stub->GetDocument(&reading, get, &got).ok());
+  EXPECT_EQ(got.result().document().fields(), written) << "the document read";
+  grpc::ClientContext querying;
+  wire::StructuredQuery query;
+  query.mutable_collection()->add_segments("notes");
+  wire::QueryResponse found;
+  ASSERT_TRUE(stub->RunQuery(&querying, query, &found).ok());
+  ASSERT_EQ(found.documents_size(), 1);
+  EXPECT_EQ(found.documents(0).fields(), written) << "the query";
+
+  // A client reads them as the values they are, from the server and from
+  // the cache the answer filled.
+  auto db = Database::open({root / "cache", backend});
+  const Map expected{{"a", Value("fr\xc3\xa9")}, {"b", Map{{"y", Value(-7)}, {"z", Value("last")}}}};
+  for (Source source : {Source::Server, Source::Cache}) {
+    auto snapshot = getDocs(db->collection("notes"), source);
+    ASSERT_EQ(snapshot.documents.size(), 1u);
+    EXPECT_EQ(snapshot.documents[0].data(), expected);
+  }
 }
 
 }  // namespace

@@ -383,8 +383,11 @@ class BackendServer::Service final
               wire::Document d;
               if (!d.ParseFromArray(document.data(), int(document.size())))
                 return grpc::Status(grpc::StatusCode::DATA_LOSS, "unreadable document");
+              Map fields;
+              if (!decodeFields(d.fields(), fields))
+                return grpc::Status(grpc::StatusCode::DATA_LOSS, "unreadable document");
               fresh.state.exists = true;
-              fresh.state.fields = decodeMap(d.fields());
+              fresh.state.fields = std::move(fields);
             }
           }
         }
@@ -569,7 +572,13 @@ class BackendServer::Service final
       if (bad) return grpc::Status(grpc::StatusCode::DATA_LOSS, "unreadable document");
       resp->set_read_version(version_);
       lock.unlock();
-      for (auto& d : plan.run(std::move(docs))) encodeDocument(d, resp->add_documents());
+      // Each document goes once it is in the answer: the answer alone grows.
+      auto found = plan.run(std::move(docs));
+      resp->mutable_documents()->Reserve(int(found.size()));
+      for (auto& d : found) {
+        encodeDocument(d, resp->add_documents());
+        d = Document();
+      }
       return grpc::Status::OK;
     } catch (const DocdbError& e) {
       return toGrpc(e.status());

@@ -121,6 +121,9 @@ std::string randomId() {
   return s;
 }
 
+// The bytes of a server answer written into the cache at once.
+constexpr size_t kServerAnswerPart = 8 << 20;
+
 // A document whose fields stay encoded until read.
 Document lazyDocument(const wire::Document& d, std::string fields) {
   return Document{decodePath(d.path()), DocumentData::fromEncoded(std::move(fields)), decodeTimestamp(d.update_time()),
@@ -765,15 +768,19 @@ bool Client::shouldReplace(const std::string& key, int64_t version) {
 void Client::putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, const wire::Document* doc,
                        int64_t version, std::string* fieldsOut) {
   std::string key = DocumentStore::documentKey(path);
-  std::string fields;
-  if (doc) fields = doc->fields().SerializeAsString();
+  // The fields come as the peer stored them: checked before the cache takes them.
+  std::string_view fields;
+  if (doc) {
+    bool plain;
+    fields = doc->fields();
+    if (!checkEncodedMap(fields, &plain)) throw DocdbError(ErrorCode::DataLoss, "unreadable document from the server");
+  }
   bool replace = shouldReplace(key, version);
   maxCachedVersion_ = std::max(maxCachedVersion_, version);
   if (replace) {
     std::string record;
     if (doc) {
-      std::string_view f = fields;
-      encodeCachedDocument(doc->path(), decodeTimestamp(doc->update_time()), doc->version(), &f, record);
+      encodeCachedDocument(doc->path(), decodeTimestamp(doc->update_time()), doc->version(), &fields, record);
     } else {
       wire::Path p;
       encodePath(path, &p);
@@ -781,7 +788,7 @@ void Client::putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, con
     }
     batch.Put(key, record);
   }
-  if (fieldsOut) *fieldsOut = std::move(fields);
+  if (fieldsOut) fieldsOut->assign(fields);
 }
 
 QuerySnapshot Client::makeQuerySnapshot(std::vector<LocalDoc>&& docs, bool fromCache) {
@@ -1415,8 +1422,9 @@ void Client::acknowledge(PendingBatch batch, const std::string& answer, Status r
         wire::Document d;
         if (r.document.empty() || !d.ParseFromArray(r.document.data(), int(r.document.size()))) continue;
         version = d.version();
-        std::string fields = d.fields().SerializeAsString();
-        std::string_view f = fields;
+        bool plain;
+        std::string_view f = d.fields();
+        if (!checkEncodedMap(f, &plain)) continue;
         encodeCachedDocument(d.path(), decodeTimestamp(d.update_time()), version, &f, record);
       } else {
         encodeCachedDocument(r.path, {}, version, nullptr, record);
@@ -1574,20 +1582,21 @@ void Client::onRemoteEvent(const void* raw) {
     std::lock_guard c(cacheMu_);
     leveldb::WriteBatch b;
     std::vector<ResourcePath> paths;
-    for (auto& ch : ev.changes()) {
-      ResourcePath path = decodePath(ch.path());
-      bool relevant = false;
-      for (auto& [id, l] : listeners_)
-        relevant = relevant || (l.isDocument ? l.docPath == path : path.isChildOf(l.query->collection));
-      std::string existing;
-      if (!relevant && !cache_->get(DocumentStore::documentKey(path), &existing)) continue;
-      putRemote(b, path, ch.exists() ? &ch.document() : nullptr, ev.version());
-      paths.push_back(std::move(path));
-    }
     try {
+      for (auto& ch : ev.changes()) {
+        ResourcePath path = decodePath(ch.path());
+        bool relevant = false;
+        for (auto& [id, l] : listeners_)
+          relevant = relevant || (l.isDocument ? l.docPath == path : path.isChildOf(l.query->collection));
+        std::string existing;
+        if (!relevant && !cache_->get(DocumentStore::documentKey(path), &existing)) continue;
+        putRemote(b, path, ch.exists() ? &ch.document() : nullptr, ev.version());
+        paths.push_back(std::move(path));
+      }
       cache_->write(b);
     } catch (const DocdbError& e) {
-      // Listeners see the change once a server read brings it.
+      // Listeners see the change once a server read brings it (an unreadable
+      // change is left out whole).
       std::cerr << "docdb: " << e.what() << "\n";
       return;
     }
@@ -1599,20 +1608,31 @@ void Client::onRemoteEvent(const void* raw) {
 // Writes a server answer into the cache. For an unlimited query, cached
 // documents that match it but were not returned are known to be gone.
 void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* docPath, const void* response,
-                                  std::vector<Document>* decoded) {
+                                  std::vector<Document>* decoded, std::shared_ptr<const void> owner) {
   std::lock_guard c(cacheMu_);
   leveldb::WriteBatch b;
   if (plan) {
     const auto& resp = *static_cast<const wire::QueryResponse*>(response);
     std::set<std::string, std::less<>> seen;
+    if (decoded) decoded->reserve(decoded->size() + size_t(resp.documents_size()));
     // The answer holds as of the read, so it replaces whatever the cache
-    // guessed before it (a document taken for gone below).
+    // guessed before it (a document taken for gone below). A large answer
+    // goes into the cache in parts: each document stands alone, and one
+    // batch of a whole collection would hold it twice more in memory.
     for (auto& d : resp.documents()) {
       ResourcePath path = decodePath(d.path());
       std::string fields;
-      putRemote(b, path, &d, std::max(d.version(), resp.read_version()), &fields);
+      putRemote(b, path, &d, std::max(d.version(), resp.read_version()), owner ? nullptr : &fields);
       seen.insert(DocumentStore::documentKey(path));
-      if (decoded) decoded->push_back(lazyDocument(d, std::move(fields)));
+      if (decoded) {
+        decoded->push_back(owner ? Document{std::move(path), DocumentData::fromShared(owner, d.fields()),
+                                            decodeTimestamp(d.update_time()), d.version()}
+                                 : lazyDocument(d, std::move(fields)));
+      }
+      if (b.ApproximateSize() > kServerAnswerPart) {
+        cache_->write(b);
+        b.Clear();
+      }
     }
     if (plan->limit == 0 && !plan->start && !plan->end) {
       std::string prefix = DocumentStore::collectionPrefix(plan->collection);
@@ -1792,7 +1812,8 @@ void Client::getDocuments(std::shared_ptr<const QueryPlan> query, Source source,
     QuerySnapshot snap;
     Status status;
     grpc::Status st;
-    wire::QueryResponse resp;
+    auto answer = std::make_shared<wire::QueryResponse>();
+    wire::QueryResponse& resp = *answer;
     {
       std::lock_guard lock(self->mu_);
       if (self->closed_) status = closedStatus();
@@ -1810,7 +1831,7 @@ void Client::getDocuments(std::shared_ptr<const QueryPlan> query, Source source,
           status = closedStatus();
         } else if (st.ok()) {
           std::vector<Document> docs;
-          self->applyServerDocuments(query.get(), nullptr, &resp, &docs);
+          self->applyServerDocuments(query.get(), nullptr, &resp, &docs, answer);
           bool newerInCache;
           {
             std::lock_guard c(self->cacheMu_);

@@ -226,8 +226,9 @@ class Client : public std::enable_shared_from_this<Client> {
   void watchLoop();
   void syncListener(uint64_t id);
   void onRemoteEvent(const void* event);
+  // `owner` keeps `response` alive: the documents in `decoded` point into it.
   void applyServerDocuments(const QueryPlan* plan, const ResourcePath* docPath, const void* response,
-                            std::vector<Document>* decoded);
+                            std::vector<Document>* decoded, std::shared_ptr<const void> owner = nullptr);
 
   std::filesystem::path folder_;
   std::shared_ptr<EmbeddedBackend> backend_;

@@ -116,7 +116,7 @@ Map decodeMap(const wire::MapValue& in) {
 
 void encodeDocument(const Document& d, wire::Document* out) {
   encodePath(d.path, out->mutable_path());
-  encodeMap(d.fields(), out->mutable_fields());
+  out->set_fields(std::string(d.data->encoded()));
   encodeTimestamp(d.updateTime, out->mutable_update_time());
   out->set_version(d.version);
 }
@@ -124,7 +124,9 @@ void encodeDocument(const Document& d, wire::Document* out) {
 Document decodeDocument(const wire::Document& in) {
   Document d;
   d.path = decodePath(in.path());
-  d.data = DocumentData::make(decodeMap(in.fields()));
+  Map fields;
+  if (!decodeFields(in.fields(), fields)) throw DocdbError(ErrorCode::DataLoss, "unreadable document");
+  d.data = DocumentData::make(std::move(fields));
   d.updateTime = decodeTimestamp(in.update_time());
   d.version = in.version();
   return d;
