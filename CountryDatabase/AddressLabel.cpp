@@ -10,47 +10,55 @@ using L = AddressLabel;
 using C = AddressComponent;
 
 struct LabelRow {
-  std::string_view raw;
+  AddressLabel label;
   int scope;
   AddressComponent component;
 };
 
 constexpr std::array<LabelRow, 22> kLabels{{
-    {"street1", 1, C::street},
-    {"street2", 1, C::street},
-    {"suburb", 10, C::subLocality},
-    {"neighborhood", 10, C::subLocality},
-    {"area", 10, C::subLocality},
-    {"city", 100, C::city},
-    {"township", 100, C::city},
-    {"town", 100, C::city},
-    {"island", 200, C::subAdministrativeArea},
-    {"postalDistrict", 200, C::subAdministrativeArea},
-    {"district", 200, C::subAdministrativeArea},
-    {"county", 200, C::subAdministrativeArea},
-    {"state", 500, C::stateOrProvince},
-    {"province", 500, C::stateOrProvince},
-    {"department", 500, C::stateOrProvince},
-    {"prefecture", 500, C::stateOrProvince},
-    {"governorate", 500, C::stateOrProvince},
-    {"region", 500, C::stateOrProvince},
-    {"subjectOfFederation", 500, C::stateOrProvince},
-    {"postalCode", 50, C::postalOrZipCode},
-    {"zipCode", 50, C::postalOrZipCode},
-    {"country", 1000, C::country},
+    {L::street1, 1, C::street},
+    {L::street2, 1, C::street},
+    {L::suburb, 10, C::subLocality},
+    {L::neighborhood, 10, C::subLocality},
+    {L::area, 10, C::subLocality},
+    {L::city, 100, C::city},
+    {L::township, 100, C::city},
+    {L::town, 100, C::city},
+    {L::island, 200, C::subAdministrativeArea},
+    {L::postalDistrict, 200, C::subAdministrativeArea},
+    {L::district, 200, C::subAdministrativeArea},
+    {L::county, 200, C::subAdministrativeArea},
+    {L::state, 500, C::stateOrProvince},
+    {L::province, 500, C::stateOrProvince},
+    {L::department, 500, C::stateOrProvince},
+    {L::prefecture, 500, C::stateOrProvince},
+    {L::governorate, 500, C::stateOrProvince},
+    {L::region, 500, C::stateOrProvince},
+    {L::subjectOfFederation, 500, C::stateOrProvince},
+    {L::postalCode, 50, C::postalOrZipCode},
+    {L::zipCode, 50, C::postalOrZipCode},
+    {L::country, 1000, C::country},
 }};
 
 constexpr std::array<std::string_view, 8> kComponents{
     "street", "subLocality", "city", "subAdministrativeArea", "stateOrProvince", "postalOrZipCode", "country",
     "isoCountryCode"};
 
+constexpr bool labelRowsInCaseOrder() {
+  for (size_t i = 0; i < kLabels.size(); ++i) {
+    if (static_cast<size_t>(kLabels[i].label) != i) return false;
+  }
+  return kLabels.size() == kAddressLabelRawValues.size();
+}
+static_assert(labelRowsInCaseOrder());
+
 }  // namespace
 
-std::string_view rawValue(AddressLabel label) { return kLabels[static_cast<size_t>(label)].raw; }
+std::string_view rawValue(AddressLabel label) { return kAddressLabelRawValues[static_cast<size_t>(label)]; }
 
 std::optional<AddressLabel> addressLabelFromRaw(std::string_view raw) {
-  for (size_t i = 0; i < kLabels.size(); ++i) {
-    if (kLabels[i].raw == raw) return static_cast<AddressLabel>(i);
+  for (size_t i = 0; i < kAddressLabelRawValues.size(); ++i) {
+    if (kAddressLabelRawValues[i] == raw) return static_cast<AddressLabel>(i);
   }
   return std::nullopt;
 }

@@ -3,6 +3,7 @@
 // of the unit it names and belonging to one of eight coarse components. Raw
 // values are the case names, matched exactly. Pure; safe from any thread.
 
+#include <array>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,12 @@ enum class AddressLabel {
   zipCode,
   country,
 };
+
+// The raw values in the order of the cases.
+inline constexpr std::array<std::string_view, 22> kAddressLabelRawValues{
+    "street1", "street2", "suburb", "neighborhood", "area", "city", "township", "town",
+    "island", "postalDistrict", "district", "county", "state", "province", "department",
+    "prefecture", "governorate", "region", "subjectOfFederation", "postalCode", "zipCode", "country"};
 
 std::string_view rawValue(AddressLabel label);
 std::optional<AddressLabel> addressLabelFromRaw(std::string_view raw);

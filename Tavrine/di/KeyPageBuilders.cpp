@@ -1,7 +1,6 @@
 // The key editor's screenshots and discussion pages, and the window a
 // screenshot opens in.
 #include <memory>
-#include <nlohmann/json.hpp>
 
 #include "Tavrine/app/DeeplinkErrorViewController.h"
 #include "Tavrine/app/MainWindow.h"
@@ -184,13 +183,10 @@ const std::shared_ptr<CloudMessaging>& DIFactory::cloudMessaging() const {
     const BackendCall call = makeBackendCall();
     d.registerInstallation = [call](const std::string& held) {
       return sendToBackend(call, platform::http::Method::post, "/api/messaging/v1/registration",
-                           {{"Content-Type", "application/json"}}, nlohmann::json{{"token", held}}.dump())
+                           {{"Content-Type", "application/json"}}, CloudMessaging::registrationRequest(held))
           .map([](const BackendAnswer& answer) {
             if (answer.error) std::rethrow_exception(answer.error);
-            auto body = nlohmann::json::parse(answer.response ? answer.response->body : std::string(), nullptr, false);
-            if (!body.is_object() || !body.contains("token") || !body["token"].is_string())
-              throw std::runtime_error("the backend's answer holds no registration token");
-            return body["token"].get<std::string>();
+            return CloudMessaging::registrationToken(answer.response ? answer.response->body : std::string());
           });
     };
     d.db = firestoreReference->firestoreDb;

@@ -1,7 +1,7 @@
 #include "Tavrine/di/OrderScreenBuilders.h"
 
 #include "Tavrine/app/AuxiliaryWindows.h"
-#include "Tavrine/app/SceneRouting.h"
+#include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/backend/IdTokenProvider.h"
 #include "Tavrine/billing/screens/BillingAddressScreens.h"
 #include "Tavrine/billing/screens/PaymentScreens.h"

@@ -7,6 +7,7 @@
 
 #include "Tavrine/projects/settings/SettingsRows.h"
 #include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
@@ -163,20 +164,9 @@ std::string CreateApiKeyAdapter::reuseIdentifier(IndexPath path) const {
 
 void CreateApiKeyAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
   auto me = self();
-  if (auto* name = dynamic_cast<EntityNameCCell*>(&cell)) {
-    if (const auto* m = item.as<EntityNameViewModel>()) name->configure(*m, std::weak_ptr<EntityNameDelegate>(me));
-  } else if (auto* separator = dynamic_cast<SeparatorCCell*>(&cell)) {
-    if (const auto* m = item.as<SeparatorAlignment>()) separator->setSeparatorAlignment(*m);
-  } else if (auto* footer = dynamic_cast<FooterCCell*>(&cell)) {
-    if (const auto* m = item.as<FooterViewModel>()) footer->configure(*m);
-  } else if (auto* header = dynamic_cast<HeaderCCell*>(&cell)) {
-    if (const auto* m = item.as<HeaderWithTitleViewModel>()) header->configure(*m, std::weak_ptr<HeaderInfoDelegate>(me));
-  } else if (auto* option = dynamic_cast<OptionWCheckmarkCell*>(&cell)) {
-    if (const auto* m = item.as<SelectableOptionViewModel>())
-      option->configure(*m, std::weak_ptr<IdentifiableOptionWithNameDelegate>(me));
-  } else {
-    configureTransactionCell(cell, item, std::weak_ptr<EntityTransactionDelegate>(me));
-  }
+  configureBoundCell(cell, item, boundTo<EntityNameCCell>(me), separatorBinding(), shown<FooterCCell>(),
+                     boundTo<HeaderCCell>(me), boundTo<OptionWCheckmarkCell>(me), boundTo<EntitySaveCCell>(me),
+                     boundTo<EntityDeleteCCell>(me));
 }
 
 // ---- editing

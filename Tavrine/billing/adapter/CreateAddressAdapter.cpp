@@ -3,6 +3,7 @@
 #include "Tavrine/modules/auth/FormRules.h"
 #include "Tavrine/shared/coded/CodedEnum.h"
 #include "Tavrine/ui_kit/OptionRows.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/pickers/CountryPickerRouting.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "Tavrine/ui_kit/rows/DropdownRows.h"
@@ -213,18 +214,8 @@ std::string CreateAddressAdapter::reuseIdentifier(IndexPath path) const {
 
 void CreateAddressAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
   auto self = shared_from_this();
-  if (auto* c = dynamic_cast<DropdownCCell*>(&cell)) {
-    if (const auto* m = item.as<DropdownViewModel>()) c->configure(*m, std::dynamic_pointer_cast<DropdownMenuDelegate>(self));
-  } else if (auto* c = dynamic_cast<FreeFormCCell*>(&cell)) {
-    if (const auto* m = item.as<TextEntryViewModel>())
-      c->configure(*m, std::dynamic_pointer_cast<FormTextEntryDelegate>(self));
-  } else if (auto* c = dynamic_cast<EntitySaveCCell*>(&cell)) {
-    if (const auto* m = item.as<EntitySaveViewModel>())
-      c->configure(*m, std::dynamic_pointer_cast<EntityTransactionDelegate>(self));
-  } else if (auto* c = dynamic_cast<EntityDeleteCCell*>(&cell)) {
-    if (const auto* m = item.as<EntityDeleteViewModel>())
-      c->configure(*m, std::dynamic_pointer_cast<EntityTransactionDelegate>(self));
-  }
+  configureBoundCell(cell, item, boundTo<DropdownCCell>(self), boundTo<FreeFormCCell>(self),
+                     boundTo<EntitySaveCCell>(self), boundTo<EntityDeleteCCell>(self));
 }
 
 void CreateAddressAdapter::bindForm() {

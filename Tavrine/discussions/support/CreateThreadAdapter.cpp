@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Tavrine/ui_kit/OptionRows.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/rx/ops/Scheduling.h"
@@ -121,15 +122,8 @@ std::string CreateThreadAdapter::reuseIdentifier(IndexPath path) const {
 
 void CreateThreadAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
   auto me = self();
-  if (auto* name = dynamic_cast<EntityNameCCell*>(&cell)) {
-    if (const auto* m = item.as<EntityNameViewModel>()) name->configure(*m, std::weak_ptr<EntityNameDelegate>(me));
-  } else if (auto* area = dynamic_cast<EditableTextAreaCell*>(&cell)) {
-    if (const auto* m = item.as<TextEntryViewModel>()) area->configure(*m, std::weak_ptr<TextAreaDelegate>(me));
-  } else if (auto* footer = dynamic_cast<FooterCCell*>(&cell)) {
-    if (const auto* m = item.as<FooterViewModel>()) footer->configure(*m);
-  } else {
-    configureTransactionCell(cell, item, std::weak_ptr<EntityTransactionDelegate>(me));
-  }
+  configureBoundCell(cell, item, boundTo<EntityNameCCell>(me), boundTo<EditableTextAreaCell>(me), shown<FooterCCell>(),
+                     boundTo<EntitySaveCCell>(me), boundTo<EntityDeleteCCell>(me));
 }
 
 void CreateThreadAdapter::validateForm() {

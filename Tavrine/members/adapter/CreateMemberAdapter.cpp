@@ -11,6 +11,7 @@
 #include "Tavrine/shared/TavrineAnalytics.h"
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/BaseCells.h"
 #include "Tavrine/ui_kit/pickers/LanguageRows.h"
@@ -346,30 +347,17 @@ std::string CreateMemberAdapter::reuseIdentifier(IndexPath path) const {
 
 void CreateMemberAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
   auto self = shared_from_this();
-  if (auto* invited = dynamic_cast<InvitedMemberRowCell*>(&cell)) {
-    if (const auto* model = item.as<InvitedMemberViewModel>()) invited->configure(*model);
-  } else if (auto* button = dynamic_cast<InviteMemberButtonRowCell*>(&cell)) {
-    if (const auto* model = item.as<InviteMemberButtonViewModel>())
-      button->configure(*model, std::dynamic_pointer_cast<InviteMemberDelegate>(self));
-  } else if (auto* role = dynamic_cast<RadioButtonTCell*>(&cell)) {
-    if (const auto* model = item.as<SelectableEntityViewModel>())
-      role->configure(*model, std::dynamic_pointer_cast<EntitySelectionDelegate>(self));
-  } else if (auto* description = dynamic_cast<DescriptionCell*>(&cell)) {
-    if (const auto* model = item.as<FooterViewModel>(); model && description->descriptionLabel)
-      description->descriptionLabel->setText(QString::fromStdString(model->callout));
-  } else if (auto* language = dynamic_cast<LanguageTCell*>(&cell)) {
-    if (const auto* model = item.as<LanguageSelectionViewModel>())
-      language->configure(*model, std::dynamic_pointer_cast<SingleLanguageSelectionDelegate>(self));
-  } else if (auto* save = dynamic_cast<EntitySaveTCell*>(&cell)) {
-    if (const auto* model = item.as<EntitySaveViewModel>())
-      save->configure(*model, std::dynamic_pointer_cast<EntityTransactionDelegate>(self));
-  } else if (auto* remove = dynamic_cast<EntityDeleteCell*>(&cell)) {
-    if (const auto* model = item.as<EntityDeleteViewModel>())
-      remove->configure(*model, std::dynamic_pointer_cast<EntityTransactionDelegate>(self));
-  } else if (auto* title = dynamic_cast<HeaderTCell*>(&cell)) {
-    if (const auto* model = item.as<HeaderWithTitleViewModel>())
-      title->configure(*model, std::dynamic_pointer_cast<HeaderInfoDelegate>(self));
-  }
+  configureBoundCell(
+      cell, item, shown<InvitedMemberRowCell, InvitedMemberViewModel>(),
+      boundTo<InviteMemberButtonRowCell, InviteMemberButtonViewModel, InviteMemberDelegate>(self),
+      boundTo<RadioButtonTCell, SelectableEntityViewModel, EntitySelectionDelegate>(self),
+      cellBinding<DescriptionCell, FooterViewModel>([](DescriptionCell& description, const FooterViewModel& m) {
+        if (description.descriptionLabel) description.descriptionLabel->setText(QString::fromStdString(m.callout));
+      }),
+      boundTo<LanguageTCell, LanguageSelectionViewModel, SingleLanguageSelectionDelegate>(self),
+      boundTo<EntitySaveTCell, EntitySaveViewModel, EntityTransactionDelegate>(self),
+      boundTo<EntityDeleteCell, EntityDeleteViewModel, EntityTransactionDelegate>(self),
+      boundTo<HeaderTCell, HeaderWithTitleViewModel, HeaderInfoDelegate>(self));
 }
 
 void CreateMemberAdapter::validateForm() {

@@ -4,6 +4,7 @@
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "Tavrine/ui_kit/ThreeChoiceViewModel.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/ChoiceRows.h"
 #include "Tavrine/ui_kit/rows/DropdownRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
@@ -169,29 +170,13 @@ std::string CreateMilestoneAdapter::reuseIdentifier(IndexPath path) const {
 
 void CreateMilestoneAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
   auto self = shared_from_this();
-  if (auto* c = dynamic_cast<EntityIdCCell*>(&cell)) {
-    if (const auto* m = item.as<EntityIdViewModel>()) c->configure(*m, std::dynamic_pointer_cast<CopyToClipboardDelegate>(self));
-  } else if (auto* c = dynamic_cast<SegmentedControlCCell*>(&cell)) {
-    const auto delegate = std::dynamic_pointer_cast<MultiChoiceDelegate>(self);
-    const ViewAlignment alignment(ViewAlignment::centerHorizontally);
-    if (const auto* m = item.as<TwoChoiceViewModel>()) c->configure(*m, alignment, delegate);
-    else if (const auto* m3 = item.as<ThreeChoiceViewModel>()) c->configure(*m3, alignment, delegate);
-  } else if (auto* c = dynamic_cast<EntityNameCCell*>(&cell)) {
-    if (const auto* m = item.as<EntityNameViewModel>()) c->configure(*m, std::dynamic_pointer_cast<EntityNameDelegate>(self));
-  } else if (auto* c = dynamic_cast<SemanticNameCCell*>(&cell)) {
-    if (const auto* m = item.as<SemanticNameViewModel>())
-      c->configure(*m, std::dynamic_pointer_cast<SemanticNameDelegate>(self));
-  } else if (auto* c = dynamic_cast<FooterCCell*>(&cell)) {
-    if (const auto* m = item.as<FooterViewModel>()) c->configure(*m);
-  } else if (auto* c = dynamic_cast<DropdownCCell*>(&cell)) {
-    if (const auto* m = item.as<DropdownViewModel>()) c->configure(*m, std::dynamic_pointer_cast<DropdownMenuDelegate>(self));
-  } else if (auto* c = dynamic_cast<EntitySaveCCell*>(&cell)) {
-    if (const auto* m = item.as<EntitySaveViewModel>())
-      c->configure(*m, std::dynamic_pointer_cast<EntityTransactionDelegate>(self));
-  } else if (auto* c = dynamic_cast<EntityDeleteCCell*>(&cell)) {
-    if (const auto* m = item.as<EntityDeleteViewModel>())
-      c->configure(*m, std::dynamic_pointer_cast<EntityTransactionDelegate>(self));
-  }
+  const auto choice = [&](SegmentedControlCCell& segments, const auto& m) {
+    segments.configure(m, ViewAlignment(ViewAlignment::centerHorizontally), delegateOf<MultiChoiceDelegate>(self));
+  };
+  configureBoundCell(cell, item, boundTo<EntityIdCCell>(self), cellBinding<SegmentedControlCCell, TwoChoiceViewModel>(choice),
+                     cellBinding<SegmentedControlCCell, ThreeChoiceViewModel>(choice), boundTo<EntityNameCCell>(self),
+                     boundTo<SemanticNameCCell>(self), shown<FooterCCell>(), boundTo<DropdownCCell>(self),
+                     boundTo<EntitySaveCCell>(self), boundTo<EntityDeleteCCell>(self));
 }
 
 void CreateMilestoneAdapter::bindForm() {

@@ -1,5 +1,8 @@
 #include "Tavrine/modules/notification/CloudMessaging.h"
 
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
 #include "Tavrine/modules/notification/NotificationHandler.h"
 #include "platform/docdb/CollectionReference.h"
 #include "platform/docdb/Database.h"
@@ -126,6 +129,17 @@ void CloudMessaging::listen(std::uint64_t session, const std::string& token) {
   } else {
     registration.remove();
   }
+}
+
+std::string CloudMessaging::registrationRequest(const std::string& heldToken) {
+  return nlohmann::json{{"token", heldToken}}.dump();
+}
+
+std::string CloudMessaging::registrationToken(const std::string& answerBody) {
+  const auto body = nlohmann::json::parse(answerBody, nullptr, false);
+  if (!body.is_object() || !body.contains("token") || !body["token"].is_string())
+    throw std::runtime_error("the backend's answer holds no registration token");
+  return body["token"].get<std::string>();
 }
 
 platform::notifications::NotificationContent CloudMessaging::notification(const platform::docdb::Map& notice,

@@ -56,6 +56,11 @@ class CloudMessaging : public std::enable_shared_from_this<CloudMessaging> {
   void follow(const platform::rx::Observable<std::optional<std::string>>& accounts,
               std::function<std::string()> heldToken);
 
+  // The registration request's body for the token held (may be empty), and
+  // the token in the backend's answer to it; throws when the answer holds none.
+  static std::string registrationRequest(const std::string& heldToken);
+  static std::string registrationToken(const std::string& answerBody);
+
   // The notification of a notice as the backend left it.
   static platform::notifications::NotificationContent notification(const platform::docdb::Map& notice,
                                                                    const std::string& title);

@@ -137,5 +137,17 @@ TEST_F(CloudMessagingTest, ANoticeWithoutTextKeysIsHandedOnWithoutThem) {
   EXPECT_FALSE(MentionNotificationPayload::read(content.userInfo)) << "the handler refuses it";
 }
 
+TEST(CloudMessagingRegistration, TheAnswersTokenIsTakenAndAnyOtherAnswerRefused) {
+  EXPECT_EQ(CloudMessaging::registrationToken(R"({"token":"abc","extra":1})"), "abc");
+  EXPECT_EQ(CloudMessaging::registrationToken(R"({"token":""})"), "");
+  for (const char* answer : {"", "not json", "[\"abc\"]", "{}", R"({"token":7})", R"({"token":null})", R"({"token":"abc")"})
+    EXPECT_THROW(CloudMessaging::registrationToken(answer), std::runtime_error) << answer;
+}
+
+TEST(CloudMessagingRegistration, TheRequestCarriesTheHeldTokenAsItIs) {
+  for (const std::string held : {"", "token-1", "a\"b\\c"})
+    EXPECT_EQ(CloudMessaging::registrationToken(CloudMessaging::registrationRequest(held)), held);
+}
+
 }  // namespace
 }  // namespace tavrine

@@ -14,6 +14,7 @@
 #include "Tavrine/shared/UrlToUIImageConverter.h"
 #include "Tavrine/shared/ui/ImportableImageFile.h"
 #include "Tavrine/ui_kit/DragAndDropCell.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/pickers/LanguageRows.h"
 #include "Tavrine/ui_kit/rows/ChoiceRows.h"
 #include "Tavrine/ui_kit/rows/DropdownRows.h"
@@ -471,51 +472,26 @@ std::string CreateProjectAdapter::reuseIdentifier(IndexPath path) const {
 void CreateProjectAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
   auto me = self();
   const UiState linked{false, ViewWorkflow::createLinkedEntity, userInteractionStatusForEntity(), std::nullopt, true};
-  if (auto* h = dynamic_cast<HeaderCCell*>(&cell)) {
-    if (const auto* m = item.as<HeaderWithTitleViewModel>()) h->configure(*m, std::weak_ptr<HeaderInfoDelegate>(me));
-  } else if (auto* name = dynamic_cast<EntityNameCCell*>(&cell)) {
-    if (const auto* m = item.as<EntityNameViewModel>()) name->configure(*m, std::weak_ptr<EntityNameDelegate>(me));
-  } else if (auto* dropdown = dynamic_cast<DropdownCCell*>(&cell)) {
-    if (const auto* m = item.as<DropdownViewModel>())
-      dropdown->configure(*m, std::weak_ptr<DropdownMenuDelegate>(me));
-  } else if (auto* icon = dynamic_cast<EntityIconCCell2*>(&cell)) {
-    if (const auto* m = item.as<EntityIconViewModel2>())
-      icon->configure(*m, std::weak_ptr<EntityImageReceivingDelegate>(me));
-  } else if (auto* area = dynamic_cast<DragAndDropCell*>(&cell)) {
-    if (const auto* m = item.as<DragAndDropViewModel>())
-      area->configure(*m, std::weak_ptr<ImageFileReceivingDelegate>(me));
-  } else if (auto* text = dynamic_cast<EditableTextAreaCell*>(&cell)) {
-    if (const auto* m = item.as<TextEntryViewModel>()) text->configure(*m, std::weak_ptr<TextAreaDelegate>(me));
-  } else if (auto* language = dynamic_cast<LanguageCCell*>(&cell)) {
-    if (const auto* m = item.as<KnownLanguage>())
-      language->configure(*m, linked, std::weak_ptr<EntityInteractionDelegate2>(me));
-  } else if (auto* country = dynamic_cast<CountryCCell*>(&cell)) {
-    if (const auto* m = item.as<TavrineCountry>())
-      country->configure(*m, linked, std::weak_ptr<EntityInteractionDelegate2>(me));
-  } else if (auto* add = dynamic_cast<MiniAddAnotherCell*>(&cell)) {
-    if (const auto* m = item.as<AddAnotherViewModel>()) {
-      add->configure(*m, std::weak_ptr<AddAnotherDelegate>(me));
-    } else if (const auto* n = item.as<CreateNewViewModel>()) {
-      add->configure(*n, std::weak_ptr<AddAnotherDelegate>(me));
-    }
-  } else if (auto* del = dynamic_cast<EntityDeleteCCell*>(&cell)) {
-    if (const auto* m = item.as<EntityDeleteViewModel>())
-      del->configure(*m, std::weak_ptr<EntityTransactionDelegate>(me));
-  } else if (auto* save = dynamic_cast<EntitySaveCCell*>(&cell)) {
-    if (const auto* m = item.as<EntitySaveViewModel>())
-      save->configure(*m, std::weak_ptr<EntityTransactionDelegate>(me));
-  } else if (auto* separator = dynamic_cast<SeparatorCCell*>(&cell)) {
-    separator->setSeparatorAlignment(SeparatorAlignment::none);
-  } else if (auto* segments = dynamic_cast<SegmentedControlCCell*>(&cell)) {
-    if (const auto* m = item.as<SegmentedChoiceViewModel>())
-      segments->configure(*m, ViewAlignment(1), std::weak_ptr<MultiChoiceDelegate>(me));
-  } else if (auto* attribute = dynamic_cast<RequiredAttributesCell*>(&cell)) {
-    if (const auto* m = item.as<CustomAttributesViewModel>())
-      attribute->configure(*m, std::weak_ptr<RequiredAttributesDelegate>(me));
-  } else if (auto* footer = dynamic_cast<FooterCCell*>(&cell)) {
-    if (const auto* m = item.as<FooterViewModel>())
-      footer->configure(*m, std::weak_ptr<FooterInteractionDelegate>(me));
-  }
+  configureBoundCell(
+      cell, item, boundTo<HeaderCCell>(me), boundTo<EntityNameCCell>(me), boundTo<DropdownCCell>(me),
+      boundTo<EntityIconCCell2>(me), boundTo<DragAndDropCell>(me), boundTo<EditableTextAreaCell>(me),
+      cellBinding<LanguageCCell, KnownLanguage>([&](LanguageCCell& language, const KnownLanguage& m) {
+        language.configure(m, linked, delegateOf<EntityInteractionDelegate2>(me));
+      }),
+      cellBinding<CountryCCell, TavrineCountry>([&](CountryCCell& country, const TavrineCountry& m) {
+        country.configure(m, linked, delegateOf<EntityInteractionDelegate2>(me));
+      }),
+      boundTo<MiniAddAnotherCell, AddAnotherViewModel, AddAnotherDelegate>(me),
+      boundTo<MiniAddAnotherCell, CreateNewViewModel, AddAnotherDelegate>(me), boundTo<EntityDeleteCCell>(me),
+      boundTo<EntitySaveCCell>(me),
+      cellBinding<SeparatorCCell>(
+          [](SeparatorCCell& separator) { separator.setSeparatorAlignment(SeparatorAlignment::none); }),
+      cellBinding<SegmentedControlCCell, SegmentedChoiceViewModel>(
+          [&](SegmentedControlCCell& segments, const SegmentedChoiceViewModel& m) {
+            segments.configure(m, ViewAlignment(1), delegateOf<MultiChoiceDelegate>(me));
+          }),
+      boundTo<RequiredAttributesCell, CustomAttributesViewModel, RequiredAttributesDelegate>(me),
+      boundTo<FooterCCell>(me));
 }
 
 void CreateProjectAdapter::validateForm() {

@@ -1,6 +1,7 @@
 #include "Tavrine/orders/screens/OrderAddonsAdapter.h"
 
 #include "Tavrine/ui_kit/ListAdapterServices.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/DisplayRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
@@ -132,19 +133,14 @@ std::string OrderAddonsAdapter::reuseIdentifier(platform::ui::IndexPath path) co
 
 void OrderAddonsAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
   auto me = shared_from_this();
-  if (auto* c = dynamic_cast<FooterCCell*>(&cell)) {
-    if (const auto* m = item.as<FooterViewModel>()) c->configure(*m);
-  } else if (auto* c = dynamic_cast<HeaderCCell*>(&cell)) {
-    if (const auto* m = item.as<HeaderWithTitleViewModel>()) c->configure(*m, std::weak_ptr<HeaderInfoDelegate>(me));
-  } else if (auto* c = dynamic_cast<OptionWCheckmarkCell*>(&cell)) {
-    if (const auto* m = item.as<StatefulOrderAddon>()) c->configure(*m, std::weak_ptr<IdentifiableOptionWithNameDelegate>(me));
-  } else if (auto* c = dynamic_cast<EditableTextAreaCell*>(&cell)) {
-    if (const auto* m = item.as<TextEntryViewModel>()) c->configure(*m, std::weak_ptr<TextAreaDelegate>(me));
-  } else if (auto* c = dynamic_cast<IncludedOptionCCell*>(&cell)) {
-    if (const auto* m = item.as<IncludedOptionViewModel>()) c->optionTitle->setText(QString::fromStdString(m->localizedName));
-  } else if (auto* c = dynamic_cast<DisplayOnlyCCell*>(&cell)) {
-    if (const auto* m = item.as<DisplayOnlyViewModel>()) c->configure(*m, {});
-  }
+  configureBoundCell(cell, item, shown<FooterCCell>(), boundTo<HeaderCCell>(me),
+                     boundTo<OptionWCheckmarkCell, StatefulOrderAddon>(me), boundTo<EditableTextAreaCell>(me),
+                     cellBinding<IncludedOptionCCell, IncludedOptionViewModel>(
+                         [](IncludedOptionCCell& included, const IncludedOptionViewModel& m) {
+                           included.optionTitle->setText(QString::fromStdString(m.localizedName));
+                         }),
+                     cellBinding<DisplayOnlyCCell, DisplayOnlyViewModel>(
+                         [](DisplayOnlyCCell& display, const DisplayOnlyViewModel& m) { display.configure(m, {}); }));
 }
 
 OrderAddonsAndProjectBrief OrderAddonsAdapter::currentSelections() const {

@@ -7,6 +7,7 @@
 
 #include "Tavrine/orders/screens/OrderScopeCells.h"
 #include "Tavrine/ui_kit/OptionRows.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
@@ -179,23 +180,15 @@ std::string OrderScopeAdapter::reuseIdentifier(platform::ui::IndexPath path) con
 }
 
 void OrderScopeAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
-  if (auto* c = dynamic_cast<OrderScopeItemCell*>(&cell)) {
-    if (const auto* m = item.as<OrderScopeItemViewModel>()) c->configure(*m);
-  } else if (auto* c = dynamic_cast<IncludedTranslationCell*>(&cell)) {
-    if (const auto* m = item.as<IncludedTranslationViewModel>()) c->configure(*m);
-  } else if (auto* c = dynamic_cast<ExcludedTranslationCell*>(&cell)) {
-    if (const auto* m = item.as<ExcludedTranslationViewModel>()) c->configure(*m);
-  } else if (auto* c = dynamic_cast<HeaderCCell*>(&cell)) {
-    if (const auto* m = item.as<HeaderWithTitleViewModel>())
-      c->configure(*m, std::weak_ptr<HeaderInfoDelegate>(shared_from_this()));
-  } else if (auto* c = dynamic_cast<TotalCostCell*>(&cell)) {
-    if (const auto* m = item.as<TotalCostViewModel>()) {
-      c->roundCorners(m->purpose);
-      c->totalCost->setText(QString::fromStdString(m->totalCostText));
-    }
-  } else if (auto* c = dynamic_cast<SeparatorCCell*>(&cell)) {
-    if (const auto* m = item.as<SeparatorAlignment>()) c->setSeparatorAlignment(*m);
-  }
+  auto me = shared_from_this();
+  configureBoundCell(cell, item, shown<OrderScopeItemCell, OrderScopeItemViewModel>(),
+                     shown<IncludedTranslationCell, IncludedTranslationViewModel>(),
+                     shown<ExcludedTranslationCell, ExcludedTranslationViewModel>(), boundTo<HeaderCCell>(me),
+                     cellBinding<TotalCostCell, TotalCostViewModel>([](TotalCostCell& total, const TotalCostViewModel& m) {
+                       total.roundCorners(m.purpose);
+                       total.totalCost->setText(QString::fromStdString(m.totalCostText));
+                     }),
+                     separatorBinding());
 }
 
 void OrderScopeAdapter::didTapOnHeaderInfo(const HeaderWithTitleViewModel& header) {

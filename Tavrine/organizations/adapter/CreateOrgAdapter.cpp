@@ -4,6 +4,7 @@
 
 #include "Tavrine/billing/payment/StripeCustomerIdProvider.h"
 #include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/users/PhoneNumberPresenter.h"
 #include "platform/rx/ops/Errors.h"
@@ -141,18 +142,8 @@ std::string CreateOrgAdapter::reuseIdentifier(IndexPath path) const {
 
 void CreateOrgAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
   auto self = shared_from_this();
-  if (auto* nameCell = dynamic_cast<EntityNameCCell*>(&cell)) {
-    if (const auto* model = item.as<EntityNameViewModel>())
-      nameCell->configure(*model, std::dynamic_pointer_cast<EntityNameDelegate>(self));
-  } else if (auto* header = dynamic_cast<HeaderCCell*>(&cell)) {
-    if (const auto* model = item.as<HeaderWithTitleViewModel>()) header->configure(*model);
-  } else if (auto* save = dynamic_cast<EntitySaveCCell*>(&cell)) {
-    if (const auto* model = item.as<EntitySaveViewModel>())
-      save->configure(*model, std::dynamic_pointer_cast<EntityTransactionDelegate>(self));
-  } else if (auto* footerCell = dynamic_cast<FooterCCell*>(&cell)) {
-    if (const auto* model = item.as<FooterViewModel>())
-      footerCell->configure(*model, std::dynamic_pointer_cast<FooterInteractionDelegate>(self));
-  }
+  configureBoundCell(cell, item, boundTo<EntityNameCCell>(self), shown<HeaderCCell>(), boundTo<EntitySaveCCell>(self),
+                     boundTo<FooterCCell>(self));
 }
 
 // A name of blanks only would be stored empty (the built name is trimmed), so

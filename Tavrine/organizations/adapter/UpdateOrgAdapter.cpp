@@ -5,6 +5,7 @@
 #include "Tavrine/billing/payment/StripeCustomerIdProvider.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/shared/TextUtils.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/rows/SwitchRows.h"
 #include "platform/rx/ops/Scheduling.h"
@@ -142,16 +143,8 @@ std::string UpdateOrgAdapter::reuseIdentifier(IndexPath path) const {
 
 void UpdateOrgAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
   auto self = shared_from_this();
-  if (auto* text = dynamic_cast<FreeFormCCell*>(&cell)) {
-    if (const auto* model = item.as<TextEntryViewModel>())
-      text->configure(*model, std::dynamic_pointer_cast<FormTextEntryDelegate>(self));
-  } else if (auto* toggle = dynamic_cast<SwitchCell*>(&cell)) {
-    if (const auto* model = item.as<SwitchViewModel>())
-      toggle->configure(*model, std::dynamic_pointer_cast<SwitchDelegate>(self));
-  } else if (auto* save = dynamic_cast<EntitySaveCCell*>(&cell)) {
-    if (const auto* model = item.as<EntitySaveViewModel>())
-      save->configure(*model, std::dynamic_pointer_cast<EntityTransactionDelegate>(self));
-  }
+  configureBoundCell(cell, item, boundTo<FreeFormCCell>(self), boundTo<SwitchCell>(self),
+                     boundTo<EntitySaveCCell>(self));
 }
 
 void UpdateOrgAdapter::validateForm() {

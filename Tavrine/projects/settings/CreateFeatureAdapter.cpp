@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "Tavrine/projects/settings/SettingsRows.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/pickers/CountryRows.h"
 #include "Tavrine/ui_kit/rows/ChoiceRows.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
@@ -154,26 +155,18 @@ std::string CreateFeatureAdapter::reuseIdentifier(IndexPath path) const {
 
 void CreateFeatureAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
   auto me = self();
-  if (auto* id = dynamic_cast<EntityIdCCell*>(&cell)) {
-    if (const auto* m = item.as<EntityIdViewModel>()) id->configure(*m, std::weak_ptr<CopyToClipboardDelegate>(me));
-  } else if (auto* name = dynamic_cast<EntityNameCCell*>(&cell)) {
-    if (const auto* m = item.as<EntityNameViewModel>()) name->configure(*m, std::weak_ptr<EntityNameDelegate>(me));
-  } else if (auto* segments = dynamic_cast<SegmentedControlCCell*>(&cell)) {
-    if (const auto* m = item.as<TwoChoiceViewModel>())
-      segments->configure(*m, ViewAlignment(ViewAlignment::centerHorizontally), std::weak_ptr<MultiChoiceDelegate>(me));
-  } else if (auto* footer = dynamic_cast<FooterCCell*>(&cell)) {
-    if (const auto* m = item.as<FooterViewModel>()) footer->configure(*m);
-  } else if (auto* row = dynamic_cast<CountryCRow*>(&cell)) {
-    if (const auto* m = item.as<CountrySelectionViewModel>())
-      row->configure(*m, std::weak_ptr<SingleCountrySelectionDelegate>(me));
-  } else if (auto* add = dynamic_cast<CreateNewCCell*>(&cell)) {
-    if (const auto* m = item.as<CreateNewViewModel>()) {
-      add->configure(*m);
-      add->delegate = std::weak_ptr<CreateNewEntityDelegate>(me);
-    }
-  } else {
-    configureTransactionCell(cell, item, std::weak_ptr<EntityTransactionDelegate>(me));
-  }
+  configureBoundCell(
+      cell, item, boundTo<EntityIdCCell>(me), boundTo<EntityNameCCell>(me),
+      cellBinding<SegmentedControlCCell, TwoChoiceViewModel>(
+          [&](SegmentedControlCCell& segments, const TwoChoiceViewModel& m) {
+            segments.configure(m, ViewAlignment(ViewAlignment::centerHorizontally), delegateOf<MultiChoiceDelegate>(me));
+          }),
+      shown<FooterCCell>(), boundTo<CountryCRow, CountrySelectionViewModel, SingleCountrySelectionDelegate>(me),
+      cellBinding<CreateNewCCell, CreateNewViewModel>([&](CreateNewCCell& add, const CreateNewViewModel& m) {
+        add.configure(m);
+        add.delegate = delegateOf<CreateNewEntityDelegate>(me);
+      }),
+      boundTo<EntitySaveCCell>(me), boundTo<EntityDeleteCCell>(me));
 }
 
 // ---- editing

@@ -7,6 +7,7 @@
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/UrlToUIImageConverter.h"
 #include "Tavrine/ui_kit/DragAndDropCell.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/rx/ops/Transform.h"
 #include "platform/strings/Strings.h"
@@ -211,27 +212,14 @@ std::string CreatePlatformAdapter::reuseIdentifier(IndexPath path) const {
 
 void CreatePlatformAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
   auto me = self();
-  if (auto* id = dynamic_cast<EntityIdCCell*>(&cell)) {
-    if (const auto* m = item.as<EntityIdViewModel>()) id->configure(*m, std::weak_ptr<CopyToClipboardDelegate>(me));
-  } else if (auto* name = dynamic_cast<EntityNameCCell*>(&cell)) {
-    if (const auto* m = item.as<EntityNameViewModel>()) name->configure(*m, std::weak_ptr<EntityNameDelegate>(me));
-  } else if (auto* icon = dynamic_cast<EntityIconCCell2*>(&cell)) {
-    if (const auto* m = item.as<EntityIconViewModel2>())
-      icon->configure(*m, std::weak_ptr<EntityImageReceivingDelegate>(me));
-  } else if (auto* area = dynamic_cast<DragAndDropCell*>(&cell)) {
-    if (const auto* m = item.as<DragAndDropViewModel>())
-      area->configure(*m, std::weak_ptr<ImageFileReceivingDelegate>(me));
-  } else if (auto* footer = dynamic_cast<FooterCCell*>(&cell)) {
-    if (const auto* m = item.as<FooterViewModel>()) footer->configure(*m);
-  } else if (auto* card = dynamic_cast<PlatformCell*>(&cell)) {
-    if (const auto* m = item.as<StatefulPlatform>()) {
-      card->statefulViewModel = AnyHashable(*m);
-      card->delegate = std::weak_ptr<EntityInteractionDelegate>(me);
-      card->configure(m->platform, m->state, {});
-    }
-  } else {
-    configureTransactionCell(cell, item, std::weak_ptr<EntityTransactionDelegate>(me));
-  }
+  configureBoundCell(cell, item, boundTo<EntityIdCCell>(me), boundTo<EntityNameCCell>(me),
+                     boundTo<EntityIconCCell2>(me), boundTo<DragAndDropCell>(me), shown<FooterCCell>(),
+                     cellBinding<PlatformCell, StatefulPlatform>([&](PlatformCell& card, const StatefulPlatform& m) {
+                       card.statefulViewModel = AnyHashable(m);
+                       card.delegate = delegateOf<EntityInteractionDelegate>(me);
+                       card.configure(m.platform, m.state, {});
+                     }),
+                     boundTo<EntitySaveCCell>(me), boundTo<EntityDeleteCCell>(me));
 }
 
 // ---- editing

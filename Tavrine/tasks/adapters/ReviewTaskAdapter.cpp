@@ -7,6 +7,7 @@
 #include "Tavrine/shared/DateFormatting.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/DisplayRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/rx/ops/FlatMap.h"
@@ -231,15 +232,8 @@ std::string ReviewTaskAdapter::reuseIdentifier(IndexPath path) const {
 
 void ReviewTaskAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
   auto me = self();
-  if (auto* row = dynamic_cast<ReadOnlyCCell*>(&cell)) {
-    if (const auto* m = item.as<ReadOnlyViewModel>()) row->configure(*m, std::weak_ptr<ReadOnlyInteractionDelegate>(me));
-  } else if (auto* header = dynamic_cast<HeaderCCell*>(&cell)) {
-    if (const auto* m = item.as<HeaderWithTitleViewModel>()) header->configure(*m);
-  } else if (auto* close = dynamic_cast<EntityDeleteCCell*>(&cell)) {
-    if (const auto* m = item.as<EntityDeleteViewModel>()) {
-      close->configure(*m, std::weak_ptr<EntityTransactionDelegate>(me));
-    }
-  }
+  configureBoundCell(cell, item, boundTo<ReadOnlyCCell, ReadOnlyViewModel, ReadOnlyInteractionDelegate>(me),
+                     shown<HeaderCCell>(), boundTo<EntityDeleteCCell>(me));
 }
 
 void ReviewTaskAdapter::validateForm() { publishValidity(true); }

@@ -1,6 +1,7 @@
 #include "Tavrine/tasks/adapters/SaveTaskAdapter.h"
 
 #include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/strings/Strings.h"
 
@@ -93,17 +94,11 @@ std::string SaveTaskAdapter::reuseIdentifier(platform::ui::IndexPath path) {
 void SaveTaskAdapter::configureCell(platform::ui::CollectionViewCell& cell, platform::ui::IndexPath path) {
   const auto item = viewModel(path);
   auto self = shared_from_this();
-  if (auto* nameCell = dynamic_cast<EntityNameCCell*>(&cell)) {
-    if (const auto* row = item.as<EntityNameViewModel>()) nameCell->configure(*row, std::weak_ptr<EntityNameDelegate>(self));
-  } else if (auto* footerCell = dynamic_cast<FooterCCell*>(&cell)) {
-    if (const auto* row = item.as<FooterViewModel>()) footerCell->configure(*row);
-  } else if (auto* saveCell = dynamic_cast<EntitySaveCCell*>(&cell)) {
-    if (const auto* row = item.as<EntitySaveViewModel>())
-      saveCell->configure(*row, std::weak_ptr<EntityTransactionDelegate>(self));
-  } else if (auto* cancelCell = dynamic_cast<EntityDeleteCCell*>(&cell)) {
-    if (const auto* row = item.as<WizardCancelViewModel>())
-      cancelCell->configureForCancel(*row, std::weak_ptr<WizardInteractionDelegate>(self));
-  }
+  configureBoundCell(cell, item, boundTo<EntityNameCCell>(self), shown<FooterCCell>(), boundTo<EntitySaveCCell>(self),
+                     cellBinding<EntityDeleteCCell, WizardCancelViewModel>(
+                         [&](EntityDeleteCCell& cancel, const WizardCancelViewModel& m) {
+                           cancel.configureForCancel(m, delegateOf<WizardInteractionDelegate>(self));
+                         }));
 }
 
 void SaveTaskAdapter::didChangeName(const std::string& text, TextFieldPurpose /*purpose*/) {

@@ -12,11 +12,6 @@
 
 namespace tavrine {
 
-// The save and delete rows of a form: configures `cell` when it is one of
-// them; false for any other cell.
-bool configureTransactionCell(platform::ui::CollectionViewCell& cell, const platform::ui::AnyHashable& item,
-                              std::weak_ptr<EntityTransactionDelegate> delegate);
-
 template <typename Entity, typename Section, typename Fields>
 class FieldsFormAdapter : public BaseCreateEntityAdapter<Entity, Section> {
  public:

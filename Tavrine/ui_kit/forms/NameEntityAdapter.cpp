@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/strings/Strings.h"
 
@@ -75,16 +76,8 @@ std::string NameEntityAdapter::reuseIdentifier(IndexPath path) const {
 }
 
 void NameEntityAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
-  if (auto* nameCell = dynamic_cast<EntityNameCCell*>(&cell)) {
-    if (const auto* model = item.as<EntityNameViewModel>()) {
-      auto self = std::dynamic_pointer_cast<EntityNameDelegate>(shared_from_this());
-      nameCell->configure(*model, self);
-    }
-    return;
-  }
-  if (auto* footerCell = dynamic_cast<FooterCCell*>(&cell)) {
-    if (const auto* model = item.as<FooterViewModel>()) footerCell->configure(*model);
-  }
+  auto self = shared_from_this();
+  configureBoundCell(cell, item, boundTo<EntityNameCCell>(self), shown<FooterCCell>());
 }
 
 void NameEntityAdapter::validateForm() {

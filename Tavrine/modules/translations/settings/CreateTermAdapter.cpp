@@ -5,6 +5,7 @@
 #include "Tavrine/modules/translations/settings/TermCells.h"
 #include "Tavrine/projects/settings/SettingsRows.h"
 #include "Tavrine/ui_kit/InfoAlert.h"
+#include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/rows/SwitchRows.h"
 #include "platform/rx/ops/FlatMap.h"
@@ -228,24 +229,11 @@ std::string CreateTermAdapter::reuseIdentifier(IndexPath path) const {
 
 void CreateTermAdapter::configureCell(platform::ui::CollectionViewCell& cell, const AnyHashable& item) {
   auto me = self();
-  if (auto* id = dynamic_cast<EntityIdCCell*>(&cell)) {
-    if (const auto* m = item.as<EntityIdViewModel>()) id->configure(*m, std::weak_ptr<CopyToClipboardDelegate>(me));
-  } else if (auto* name = dynamic_cast<EntityNameCCell*>(&cell)) {
-    if (const auto* m = item.as<EntityNameViewModel>()) name->configure(*m, std::weak_ptr<EntityNameDelegate>(me));
-  } else if (auto* header = dynamic_cast<HeaderCCell*>(&cell)) {
-    if (const auto* m = item.as<HeaderWithTitleViewModel>()) header->configure(*m, std::weak_ptr<HeaderInfoDelegate>(me));
-  } else if (auto* text = dynamic_cast<EditableTextAreaCell*>(&cell)) {
-    if (const auto* m = item.as<TextEntryViewModel>()) text->configure(*m, std::weak_ptr<TextAreaDelegate>(me));
-  } else if (auto* row = dynamic_cast<TermTranslationCell*>(&cell)) {
-    if (const auto* m = item.as<StatefulTermTranslation>())
-      row->configure(*m, std::weak_ptr<TermTranslationChangedDelegate>(me));
-  } else if (auto* toggle = dynamic_cast<SwitchCell*>(&cell)) {
-    if (const auto* m = item.as<SwitchViewModel>()) toggle->configure(*m, std::weak_ptr<SwitchDelegate>(me));
-  } else if (auto* separator = dynamic_cast<SeparatorCCell*>(&cell)) {
-    if (const auto* m = item.as<SeparatorAlignment>()) separator->setSeparatorAlignment(*m);
-  } else {
-    configureTransactionCell(cell, item, std::weak_ptr<EntityTransactionDelegate>(me));
-  }
+  configureBoundCell(cell, item, boundTo<EntityIdCCell>(me), boundTo<EntityNameCCell>(me), boundTo<HeaderCCell>(me),
+                     boundTo<EditableTextAreaCell>(me),
+                     boundTo<TermTranslationCell, StatefulTermTranslation, TermTranslationChangedDelegate>(me),
+                     boundTo<SwitchCell>(me), separatorBinding(), boundTo<EntitySaveCCell>(me),
+                     boundTo<EntityDeleteCCell>(me));
 }
 
 // ---- editing
