@@ -35,8 +35,27 @@
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
 #include "platform/ui/NavigationController.h"
+#include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {
+
+namespace {
+
+// The screens this file builds (see ScreenCatalogue.h).
+const CataloguedScreens accountScreensCatalogued{
+    {"welcome", &WelcomeViewController::staticMetaObject},
+    {"sign-in", &SignInViewController::staticMetaObject},
+    {"sign-up", &SignUpViewController::staticMetaObject},
+    {"verify-phone", &VerifyPhoneViewController::staticMetaObject},
+    {"reset-password", &ResetPasswordViewController::staticMetaObject},
+    {"verify-email", &VerifyEmailViewController::staticMetaObject},
+    {"terms-of-service", &TermsOfServiceViewController::staticMetaObject},
+    {"pdf-reader", &PdfReaderViewController::staticMetaObject},
+    {"profile", &UpdateUserViewController::staticMetaObject},
+    {"federated-sign-in", &FederatedSignInContainer::staticMetaObject},
+};
+
+}  // namespace
 
 std::shared_ptr<LocalOutbox> DIFactory::makeLocalOutbox() const {
   // A team server sends its messages; only the embedded service keeps them here.

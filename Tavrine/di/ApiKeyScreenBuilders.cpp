@@ -8,8 +8,20 @@
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
 #include "platform/rx/ops/Transform.h"
+#include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {
+
+namespace {
+
+// The screens this file builds (see ScreenCatalogue.h).
+const CataloguedScreens apiKeyScreensCatalogued{
+    {"api-keys", &ManageApiKeysViewController::staticMetaObject},
+    {"api-key-form", &CreateApiKeyViewController::staticMetaObject},
+    {"api-key-secret", &DisplayPrivateKeyViewController::staticMetaObject},
+};
+
+}  // namespace
 
 namespace {
 

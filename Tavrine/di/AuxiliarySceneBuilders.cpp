@@ -17,8 +17,19 @@
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/strings/Strings.h"
+#include "Tavrine/di/ScreenCatalogue.h"
+#include "Tavrine/app/WebViewController.h"
 
 namespace tavrine {
+
+namespace {
+
+// The screens this file builds (see ScreenCatalogue.h).
+const CataloguedScreens auxiliaryScreensCatalogued{
+    {"web-page", &WebViewController::staticMetaObject},
+};
+
+}  // namespace
 
 std::shared_ptr<BaseViewController> DIFactory::makeKeysInScopeScreen(const std::vector<std::string>& keyIds) const {
   auto list = makeManageKeysViewController();

@@ -30,8 +30,21 @@
 #include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
 #include "Tavrine/shared/BuildConfig.h"
 #include "Tavrine/shared/DateFormatting.h"
+#include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {
+
+namespace {
+
+// The screens this file builds (see ScreenCatalogue.h).
+const CataloguedScreens batchScreensCatalogued{
+    {"batch-translate", &BatchTranslateViewController::staticMetaObject},
+    {"batch-results", &BatchResultViewController::staticMetaObject},
+    {"batch-progress", &ProgressViewController::staticMetaObject},
+    {"git-run-progress", &GenericProgressViewController::staticMetaObject},
+};
+
+}  // namespace
 
 std::shared_ptr<TranslationValueWriter> DIFactory::makeTranslationValueWriter() const {
   return std::make_shared<TranslationValueWriterImpl>(

@@ -15,8 +15,20 @@
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/ui_kit/pickers/CountrySelectionViewController.h"
 #include "platform/ui/NavigationController.h"
+#include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {
+
+namespace {
+
+// The screens this file builds (see ScreenCatalogue.h).
+const CataloguedScreens billingScreensCatalogued{
+    {"billing-addresses", &ManageAddressesViewController::staticMetaObject},
+    {"billing-address-form", &CreateAddressViewController::staticMetaObject},
+    {"payment-method", &StripePaymentContainer::staticMetaObject},
+};
+
+}  // namespace
 
 namespace {
 

@@ -108,8 +108,23 @@
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {
+
+namespace {
+
+// The screens this file builds (see ScreenCatalogue.h).
+const CataloguedScreens shellScreensCatalogued{
+    {"main-window", &MainViewController::staticMetaObject},
+    {"home", &HomeViewController::staticMetaObject},
+    {"side-menu", &SideMenuViewController::staticMetaObject},
+    {"debug-area", &DebugViewController::staticMetaObject},
+    {"deeplink-error", &DeeplinkErrorViewController::staticMetaObject},
+    {"playground", &PlaygroundViewController::staticMetaObject},
+};
+
+}  // namespace
 
 // Built once, in the auth library.
 extern template class AuthenticatorImpl<AuthTypes>;

@@ -25,8 +25,21 @@
 #include "Tavrine/projects/wizard/FileFormatsViewController.h"
 #include "Tavrine/projects/wizard/ProjectLangsViewController.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"
+#include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {
+
+namespace {
+
+// The screens this file builds (see ScreenCatalogue.h).
+const CataloguedScreens exportScreensCatalogued{
+    {"export-templates", &ExportTemplatesViewController::staticMetaObject},
+    {"export-template-wizard", &CreateTemplateViewController::staticMetaObject},
+    {"export-run", &ExportCompleteViewController::staticMetaObject},
+    {"export-issues", &ExportErrorsViewController::staticMetaObject},
+};
+
+}  // namespace
 
 namespace {
 

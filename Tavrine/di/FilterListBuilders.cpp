@@ -16,8 +16,20 @@
 #include "Tavrine/modules/key/metadata/StatusProvider2.h"
 #include "Tavrine/shared/ui/TextHighlighter.h"
 #include "platform/rx/MainScheduler.h"
+#include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {
+
+namespace {
+
+// The screens this file builds (see ScreenCatalogue.h).
+const CataloguedScreens filterListScreensCatalogued{
+    {"filters", &ManageFiltersViewController::staticMetaObject},
+    {"filter-criterion-picker", &CriterionRecordPickerViewController::staticMetaObject},
+    {"filter-summary", &FilterSummaryViewController::staticMetaObject},
+};
+
+}  // namespace
 
 namespace rx = platform::rx;
 

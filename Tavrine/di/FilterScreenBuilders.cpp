@@ -26,8 +26,21 @@
 #include "Tavrine/ui_kit/pickers/DateSelectionViewController.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Transform.h"
+#include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {
+
+namespace {
+
+// The screens this file builds (see ScreenCatalogue.h).
+const CataloguedScreens filterScreensCatalogued{
+    {"filter-editor", &CreateFilterViewController::staticMetaObject},
+    {"key-attributes-filter", &KeyAttributesViewController::staticMetaObject},
+    {"key-created-or-modified-filter", &KeyCreatedOrModifiedViewController::staticMetaObject},
+    {"sort-list", &SortListViewController::staticMetaObject},
+};
+
+}  // namespace
 
 namespace rx = platform::rx;
 

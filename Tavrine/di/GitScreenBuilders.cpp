@@ -10,8 +10,19 @@
 #include "Tavrine/modules/batch_translate/screens/GenericProgressViewController.h"
 #include "Tavrine/modules/export/screens/ExportTemplatesViewController.h"
 #include "Tavrine/di/AppUserSettings.h"
+#include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {
+
+namespace {
+
+// The screens this file builds (see ScreenCatalogue.h).
+const CataloguedScreens gitScreensCatalogued{
+    {"git-integrations", &IntegrationsViewController::staticMetaObject},
+    {"git-integration-wizard", &CreateGitIntegrationViewController::staticMetaObject},
+};
+
+}  // namespace
 
 std::shared_ptr<CreateGitIntegrationViewController> DIFactory::makeCreateGitIntegrationViewController() const {
   std::weak_ptr<const DIFactory> weak = shared_from_this();

@@ -12,8 +12,21 @@
 #include "Tavrine/shared/ui/TextHighlighter.h"
 #include "Tavrine/ui_kit/pickers/LanguageSelectionViewController.h"
 #include "platform/rx/MainScheduler.h"
+#include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {
+
+namespace {
+
+// The screens this file builds (see ScreenCatalogue.h).
+const CataloguedScreens importScreensCatalogued{
+    {"import", &ImportViewController::staticMetaObject},
+    {"import-results", &ImportResultsViewController::staticMetaObject},
+    {"import-file-type", &FileTypeSelectionViewController::staticMetaObject},
+    {"import-options", &ImportOptionsViewController::staticMetaObject},
+};
+
+}  // namespace
 
 std::shared_ptr<FileLanguageAnalyzer> DIFactory::makeFileLanguageAnalyzer() const {
   return std::make_shared<FileLanguageAnalyzerImpl>(languageProvider, std::make_shared<FileVersionAnalyzerImpl>());

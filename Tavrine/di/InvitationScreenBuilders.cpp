@@ -7,8 +7,18 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/members/adapter/PendingInvitationAdapter.h"
 #include "Tavrine/organizations/screens/PendingInvitationViewController.h"
+#include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {
+
+namespace {
+
+// The screens this file builds (see ScreenCatalogue.h).
+const CataloguedScreens invitationScreensCatalogued{
+    {"pending-invitations", &PendingInvitationViewController::staticMetaObject},
+};
+
+}  // namespace
 
 std::shared_ptr<PendingInvitationAdapter> DIFactory::makePendingInvitationAdapter() const {
   return std::make_shared<PendingInvitationAdapter>(genericScheduler, networkScheduler, account.permissionResolver,

@@ -45,8 +45,22 @@
 #include "Tavrine/tasks/TaskValues.h"
 #include "Tavrine/ui_kit/UserSettingsProviderAdapter.h"
 #include "platform/rx/MainScheduler.h"
+#include "Tavrine/di/ScreenCatalogue.h"
+#include "Tavrine/modules/keyeditor/screens/StatusListViewController.h"
 
 namespace tavrine {
+
+namespace {
+
+// The screens this file builds (see ScreenCatalogue.h).
+const CataloguedScreens keyEditorScreensCatalogued{
+    {"key-editor", &UpdateTranslationKeyViewController::staticMetaObject},
+    {"key-pages", &KeyParentViewController::staticMetaObject},
+    {"create-key", &CreateTranslationKeyViewController::staticMetaObject},
+    {"status-picker", &StatusListViewController::staticMetaObject},
+};
+
+}  // namespace
 
 namespace rx = platform::rx;
 

@@ -31,8 +31,19 @@
 #include "Tavrine/ui_kit/pickers/DateSelectionViewController.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Transform.h"
+#include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {
+
+namespace {
+
+// The screens this file builds (see ScreenCatalogue.h).
+const CataloguedScreens keyListScreensCatalogued{
+    {"key-list", &ManageKeysViewController::staticMetaObject},
+    {"translation-attributes", &TranslationAttributesViewController::staticMetaObject},
+};
+
+}  // namespace
 
 namespace rx = platform::rx;
 

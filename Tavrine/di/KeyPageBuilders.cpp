@@ -40,8 +40,19 @@
 #include "platform/strings/Strings.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
+#include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {
+
+namespace {
+
+// The screens this file builds (see ScreenCatalogue.h).
+const CataloguedScreens keyPageScreensCatalogued{
+    {"key-screenshots", &KeyScreenshotsViewController::staticMetaObject},
+    {"key-discussion", &KeyDiscussViewController::staticMetaObject},
+};
+
+}  // namespace
 
 namespace {
 

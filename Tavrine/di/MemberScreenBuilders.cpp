@@ -25,8 +25,22 @@
 #include "Tavrine/users/PhoneNumberPresenter.h"
 #include "platform/images/ImageCodecImpl.h"
 #include "platform/rx/MainScheduler.h"
+#include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {
+
+namespace {
+
+// The screens this file builds (see ScreenCatalogue.h).
+const CataloguedScreens memberScreensCatalogued{
+    {"members", &ManageMembersViewController::staticMetaObject},
+    {"member-form", &CreateMemberViewController::staticMetaObject},
+    {"invite-member", &InviteNewMemberViewController::staticMetaObject},
+    {"organisation-members", &OrgMembersViewController::staticMetaObject},
+    {"dialing-code-picker", &DialingCodeSelectionViewController::staticMetaObject},
+};
+
+}  // namespace
 
 std::shared_ptr<CreateMemberAdapter> DIFactory::makeCreateMemberAdapter() const {
   std::weak_ptr<PermissionResolverImpl> resolver = permissionResolver;

@@ -27,8 +27,23 @@
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"
+#include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {
+
+namespace {
+
+// The screens this file builds (see ScreenCatalogue.h).
+const CataloguedScreens orderScreensCatalogued{
+    {"orders", &ManageOrdersViewController::staticMetaObject},
+    {"order-wizard", &CreateOrderViewController::staticMetaObject},
+    {"order-scope", &OrderScopeViewController::staticMetaObject},
+    {"order-addons", &OrderAddonsViewController::staticMetaObject},
+    {"order-review", &OrderReviewViewController::staticMetaObject},
+    {"order-complete", &OrderCompleteViewController::staticMetaObject},
+};
+
+}  // namespace
 
 namespace {
 

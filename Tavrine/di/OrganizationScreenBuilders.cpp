@@ -32,8 +32,21 @@
 #include "Tavrine/shared/ui/TextHighlighter.h"
 #include "platform/ui/NavigationController.h"
 #include "Tavrine/users/PhoneNumberPresenter.h"
+#include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {
+
+namespace {
+
+// The screens this file builds (see ScreenCatalogue.h).
+const CataloguedScreens organizationScreensCatalogued{
+    {"create-organisation", &CreateOrgViewController::staticMetaObject},
+    {"organisation-switcher", &OrgSwitcherViewController::staticMetaObject},
+    {"organisation-actions", &OrgActionsViewController::staticMetaObject},
+    {"organisation-settings", &UpdateOrgViewController::staticMetaObject},
+};
+
+}  // namespace
 
 namespace {
 

@@ -54,8 +54,21 @@
 #include "platform/images/ImageCodecImpl.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
+#include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {
+
+namespace {
+
+// The screens this file builds (see ScreenCatalogue.h).
+const CataloguedScreens projectScreensCatalogued{
+    {"project-form", &CreateProjectViewController::staticMetaObject},
+    {"project-actions", &ProjectActionViewController::staticMetaObject},
+    {"language-picker", &LanguageSelectionViewController::staticMetaObject},
+    {"country-picker", &CountrySelectionViewController::staticMetaObject},
+};
+
+}  // namespace
 
 namespace rx = platform::rx;
 

@@ -21,8 +21,32 @@
 #include "Tavrine/ui_kit/controls/KitImages.h"
 #include "Tavrine/ui_kit/pickers/CountrySelectionViewController.h"
 #include "platform/images/ImageCodecImpl.h"
+#include "Tavrine/di/ScreenCatalogue.h"
+#include "CountryDatabase/picker/CountryPicker.h"
 
 namespace tavrine {
+
+namespace {
+
+// The screens this file builds (see ScreenCatalogue.h).
+const CataloguedScreens settingsScreensCatalogued{
+    {"name-entry", &NameEntityViewController::staticMetaObject},
+    {"project-languages", &ProjectLangsViewController::staticMetaObject},
+    {"file-formats", &FileFormatsViewController::staticMetaObject},
+    {"platforms", &SettingsListViewController::staticMetaObject, "common_platform"},
+    {"platform-form", &SettingsFormViewController::staticMetaObject, "common_platform"},
+    {"features", &SettingsListViewController::staticMetaObject, "common_feature"},
+    {"feature-form", &SettingsFormViewController::staticMetaObject, "common_feature"},
+    {"statuses", &SettingsListViewController::staticMetaObject, "common_translation_status"},
+    {"status-form", &SettingsFormViewController::staticMetaObject, "common_translation_status"},
+    {"tags", &SettingsListViewController::staticMetaObject, "common_tag"},
+    {"tag-form", &SettingsFormViewController::staticMetaObject, "common_tag"},
+    {"glossary", &SettingsListViewController::staticMetaObject, "common_term"},
+    {"glossary-term-form", &SettingsFormViewController::staticMetaObject, "common_term"},
+    {"country-module-picker", &countries::CountryPicker::staticMetaObject},
+};
+
+}  // namespace
 
 namespace {
 

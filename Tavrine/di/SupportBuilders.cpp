@@ -14,8 +14,20 @@
 #include "Tavrine/users/UserProvider.h"
 #include "platform/images/ImageCodecImpl.h"
 #include "platform/ui/SplitViewController.h"
+#include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {
+
+namespace {
+
+// The screens this file builds (see ScreenCatalogue.h).
+const CataloguedScreens supportScreensCatalogued{
+    {"support-threads", &ThreadViewController::staticMetaObject},
+    {"support-messages", &MessageViewController::staticMetaObject},
+    {"support-new-thread", &CreateThreadViewController::staticMetaObject},
+};
+
+}  // namespace
 
 namespace {
 

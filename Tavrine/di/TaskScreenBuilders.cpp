@@ -20,8 +20,26 @@
 #include "Tavrine/tasks/screens/ReviewTaskViewController.h"
 #include "Tavrine/tasks/screens/SaveTaskViewController.h"
 #include "Tavrine/ui_kit/pickers/DateSelectionViewController.h"
+#include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {
+
+namespace {
+
+// The screens this file builds (see ScreenCatalogue.h).
+const CataloguedScreens taskScreensCatalogued{
+    {"tasks", &ManageTasksViewController::staticMetaObject},
+    {"task-wizard", &CreateTaskViewController::staticMetaObject},
+    {"task-save", &SaveTaskViewController::staticMetaObject},
+    {"task-review", &ReviewTaskViewController::staticMetaObject},
+    {"language-assignment", &LangAssignmentViewController::staticMetaObject},
+    {"assignee-picker", &AssigneePickerViewController::staticMetaObject},
+    {"milestones", &ManageMilestonesViewController::staticMetaObject},
+    {"milestone-form", &CreateMilestoneViewController::staticMetaObject},
+    {"date-picker", &DateSelectionViewController::staticMetaObject},
+};
+
+}  // namespace
 
 std::shared_ptr<DateSelectionViewController> makeDateSelectionViewController(const DIFactory& f) {
   return std::make_shared<DateSelectionViewController>(f.genericScheduler, std::make_shared<DateSelectionAdapter>());

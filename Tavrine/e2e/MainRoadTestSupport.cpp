@@ -25,6 +25,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "testsupport/QtTestSupport.h"
+
 namespace tavrine::e2e {
 
 bool eventually(const std::function<bool()>& done, int seconds) {
@@ -248,7 +250,10 @@ void StepPictures::take(const std::string& name) {
       painter.drawPixmap(w->mapToGlobal(QPoint(0, 0)) - main->mapToGlobal(QPoint(0, 0)), w->grab());
     }
   }
-  if (!picture.isNull() && picture.save(file)) taken_.push_back(file.toStdString());
+  if (!picture.isNull() && picture.save(file)) {
+    taken_.push_back(file.toStdString());
+    test::recordPicturedScreens(QList<QWidget*>(windows.begin(), windows.end()), file);
+  }
 }
 
 }  // namespace tavrine::e2e

@@ -50,6 +50,8 @@ SettingsListViewController::SettingsListViewController(rx::SchedulerPtr genericS
                                                        SettingsListHooks h)
     : GenericCollectionVC(std::move(genericScheduler)), hooks(std::move(h)) {
   manageEntityAdapter = std::move(listAdapter);
+  // Tells the lists of platforms, tags, ... apart where only the class is seen.
+  setObjectName(QString::fromStdString(hooks.entityNameKey));
 }
 
 static bool selecting(ViewWorkflow workflow) {
@@ -231,6 +233,8 @@ SettingsFormViewController::SettingsFormViewController(rx::SchedulerPtr genericS
                                                        std::shared_ptr<CreateEntityAdapter> form, SettingsFormHooks h)
     : GenericCreateCollectionVC(std::move(genericScheduler)), hooks(std::move(h)) {
   createEntityAdapter = std::move(form);
+  // Tells the forms of a platform, a tag, ... apart where only the class is seen.
+  setObjectName(QString::fromStdString(hooks.entityNameKey));
 }
 
 std::string SettingsFormViewController::screenTitle() const {
