@@ -26,11 +26,11 @@ namespace tavrine {
 
 namespace {
 
-// The screens this file builds (see ScreenCatalogue.h).
+// The screens this file builds (see ScreenCatalogue.h); the task naming screen
+// of its own is left out while nothing opens it.
 const CataloguedScreens taskScreensCatalogued{
     {"tasks", &ManageTasksViewController::staticMetaObject},
     {"task-wizard", &CreateTaskViewController::staticMetaObject},
-    {"task-save", &SaveTaskViewController::staticMetaObject},
     {"task-review", &ReviewTaskViewController::staticMetaObject},
     {"language-assignment", &LangAssignmentViewController::staticMetaObject},
     {"assignee-picker", &AssigneePickerViewController::staticMetaObject},

@@ -22,6 +22,7 @@
 #include "Tavrine/projects/settings/SettingsScreenTestSupport.h"
 #include "Tavrine/projects/settings/SettingsTestSupport.h"
 #include "Tavrine/projects/testing/TestFileCacher.h"
+#include "Tavrine/projects/testing/TestRemoteStorage.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
@@ -55,6 +56,20 @@ class SettingsScreens : public ::testing::Test {
     window = std::make_unique<ui::Window>(nav);
     window->resize(760, 640);
     window->makeKeyAndVisible();
+  }
+  std::shared_ptr<CreatePlatformAdapter> platformForm() {
+    CreatePlatformAdapter::Services s;
+    s.urlPathEncoder = std::make_shared<UrlPathEncoderImpl>(std::make_shared<TextUtilsImpl>());
+    auto cacher = testing::makeTestFileCacher();
+    s.fileCacher = cacher;
+    s.prebuiltPlatformProvider = std::make_shared<PrebuiltPlatformProviderImpl>(
+        s.urlPathEncoder, cacher, [](std::string_view icon) -> std::shared_ptr<const platform::images::RgbaImage> {
+          const QImage image = kitImage(std::string(icon), 64).toImage();
+          if (image.isNull()) return nullptr;
+          return std::make_shared<const platform::images::RgbaImage>(rgbaImageOf(image));
+        });
+    return std::make_shared<CreatePlatformAdapter>(generic, generic, permissions, scope,
+                                                   std::make_shared<test::FixedIds>(), s);
   }
   std::shared_ptr<CreateFeatureAdapter> featureForm() {
     return std::make_shared<CreateFeatureAdapter>(generic, generic, permissions, scope,
@@ -218,18 +233,7 @@ TEST_F(SettingsScreens, MilestoneCardShowsItsDayAndBadgeAndAsksByWorkflow) {
 }
 
 TEST_F(SettingsScreens, PlatformFormOffersTheBuiltInPlatforms) {
-  CreatePlatformAdapter::Services s;
-  s.urlPathEncoder = std::make_shared<UrlPathEncoderImpl>(std::make_shared<TextUtilsImpl>());
-  auto cacher = testing::makeTestFileCacher();
-  s.fileCacher = cacher;
-  s.prebuiltPlatformProvider = std::make_shared<PrebuiltPlatformProviderImpl>(
-      s.urlPathEncoder, cacher, [](std::string_view icon) -> std::shared_ptr<const platform::images::RgbaImage> {
-        const QImage image = kitImage(std::string(icon), 64).toImage();
-        if (image.isNull()) return nullptr;
-        return std::make_shared<const platform::images::RgbaImage>(rgbaImageOf(image));
-      });
-  auto form = std::make_shared<CreatePlatformAdapter>(generic, generic, permissions, scope,
-                                                      std::make_shared<test::FixedIds>(), s);
+  auto form = platformForm();
   auto screen = makeCreatePlatformScreen(generic, form, std::nullopt, {});
   show(screen);
   ui::CollectionView* view = screen->mainCollectionView;
@@ -242,6 +246,41 @@ TEST_F(SettingsScreens, PlatformFormOffersTheBuiltInPlatforms) {
   card->report(CardRequest::select);
   ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(cards) == 11 && !form->formPlatformName().empty(); }));
   EXPECT_TRUE(test::waitUntil([&] { return screen->macStyleBottomBar->primaryButton->isEnabled(); }));
+}
+
+// A click on the middle of a widget, through its window as a real click goes.
+void clickMiddleOf(QWidget* widget) {
+  QWidget* top = widget->window();
+  QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, widget->mapTo(top, widget->rect().center()));
+}
+
+TEST_F(SettingsScreens, PlatformsListShowsItsPlatformsAndItsCreateCardOpensANewPlatformsForm) {
+  test::Backend backend;
+  auto client = backend.client("member");
+  testing::TestRemoteStorage storage;
+  auto provider = std::make_shared<PlatformProvider2>(client.networkQueue, client.networkScheduler, client.projects,
+                                                      std::make_shared<test::FakeRemoteSync>(), storage.remote,
+                                                      storage.cacher);
+  auto list = std::make_shared<ManagePlatformsAdapter>(generic, client.networkScheduler, provider, scope, permissions);
+  auto screen = makeManagePlatformsScreen(generic, list, [this] { return platformForm(); });
+  show(screen);
+  ui::CollectionView* view = screen->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfSections() == 2 && view->numberOfItems(1) == 1; }));
+  auto platform = PlatformViewModel::makeEmpty();
+  platform.projectId = "p1";
+  for (auto [id, name] : {std::pair{"pl1", "iOS"}, std::pair{"pl2", "Android"}}) {
+    platform.id = id;
+    platform.name = name;
+    list->entityModificationSubject.onNext(
+        entityPayload(ui::AnyHashable(platform), EntityType::platform, TransactionMode::createOrUpdate));
+  }
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(0) == 2 && view->cellForItem({1, 0}); }));
+  EXPECT_EQ(screen->title(), "Platforms");
+  test::saveSettledScreenshot(*window, "settings-platforms.png");
+
+  clickMiddleOf(view->cellForItem({1, 0}));
+  ASSERT_TRUE(test::waitUntil([&] { return dynamic_cast<SettingsFormViewController*>(nav->topViewController()); }));
+  EXPECT_EQ(nav->topViewController()->title(), "Create a new platform");
 }
 
 }  // namespace

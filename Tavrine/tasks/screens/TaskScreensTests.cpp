@@ -280,6 +280,7 @@ TEST_F(TaskScreens, CreateATaskEndToEndThenReviewAndCloseIt) {
     auto picker = std::dynamic_pointer_cast<AssigneePickerViewController>(assign->presentedPicker());
     EXPECT_TRUE(picker && test::waitUntil([&] { return picker->memberList->count() == 4; }));
     if (!picker) return picker;
+    if (row == 0) test::saveScreenshot(*picker->view()->window(), "task-assignee-picker.png");
     QListWidget* people = picker->memberList;
     QTest::mouseClick(people->viewport(), Qt::LeftButton, {}, people->visualItemRect(people->item(memberRow)).center());
     return picker;

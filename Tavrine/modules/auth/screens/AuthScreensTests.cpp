@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -537,6 +538,30 @@ TEST_F(AccountScreens, TheTermsShowAsAPdfAndTheirAcceptanceIsRecorded) {
   auto record = test::await(users2->fetchUser(session->firebaseUser->uid()));
   ASSERT_TRUE(record);
   EXPECT_TRUE(record->tosAcceptDate.has_value());
+}
+
+TEST_F(AccountScreens, TheTermsLinkOfTheSignUpOpensTheTermsThatShipWithTheProgram) {
+  auto screen = std::make_shared<SignUpViewController>(
+      generic, signUpForm(), onboarding, nullptr, [this] { return verifyPhoneScreen(); }, nullptr,
+      [this] { return std::make_shared<PdfReaderViewController>(generic); });
+  auto shown = test::showInStack(screen);
+  // The pointer goes over the sentence until it is on the link, and clicks there.
+  QLabel* sentence = screen->termsAndConditionsLabel;
+  QSignalSpy hovered(sentence, &QLabel::linkHovered);
+  std::optional<QPoint> link;
+  for (int y = 2; y < sentence->height() && !link; y += 4) {
+    for (int x = 2; x < sentence->width() && !link; x += 4) {
+      QTest::mouseMove(sentence, QPoint(x, y));
+      if (!hovered.isEmpty() && !hovered.last().at(0).toString().isEmpty()) link = QPoint(x, y);
+    }
+  }
+  ASSERT_TRUE(link) << "no link in " << sentence->text().toStdString();
+  QTest::mouseClick(sentence, Qt::LeftButton, {}, *link);
+  ASSERT_TRUE(eventually([&] { return top<PdfReaderViewController>(shown) != nullptr; }));
+  auto* reader = top<PdfReaderViewController>(shown);
+  EXPECT_GE(reader->documentView->pageCount(), 1);
+  EXPECT_FALSE(reader->errorLabel->isVisible());
+  test::saveScreenshot(*shown.widget, "terms-reader.png");
 }
 
 TEST(TermsReader, ABrokenDocumentSaysItCannotBeShown) {

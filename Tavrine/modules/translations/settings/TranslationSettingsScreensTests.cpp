@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
+#include "Tavrine/modules/key/metadata/TermProvider2.h"
 #include "Tavrine/modules/translations/settings/StatusTagCells.h"
 #include "Tavrine/modules/translations/settings/TranslationSettingsScreens.h"
 #include "Tavrine/projects/LanguageProvider.h"
@@ -245,6 +246,36 @@ TEST_F(TranslationSettingsScreens, TermFormHasARowPerProjectLanguage) {
   ASSERT_TRUE(test::waitUntil([&] { return view->numberOfSections() > rows && view->numberOfItems(rows) == 2; }));
   ASSERT_TRUE(test::waitUntil([&] { return screen->title() == "Edit term"; }));
   test::saveSettledScreenshot(*window, "settings-term-form.png");
+}
+
+TEST_F(TranslationSettingsScreens, GlossaryShowsTheOrganisationsTermsAndItsCreateCardOpensANewTermsForm) {
+  auto languages = std::shared_ptr<const LanguageProvider>(std::shared_ptr<const LanguageProvider>(),
+                                                           &LanguageProviderImpl::shared());
+  auto provider = std::make_shared<TermProvider2>(client.networkQueue, client.networkScheduler, client.organizations,
+                                                  std::make_shared<test::FakeRemoteSync>(), languages);
+  auto list = std::make_shared<ManageTermsAdapter>(generic, client.networkScheduler, provider, scope, permissions);
+  auto screen = makeManageTermsScreen(generic, list, [this] { return form<CreateTermAdapter>(); });
+  show(screen);
+  ui::CollectionView* view = screen->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfSections() == 2 && view->numberOfItems(1) == 1; }));
+  TermViewModel term;
+  term.orgId = "o1";
+  term.translatable = true;
+  for (auto [id, name, description] : {std::tuple{"term1", "Basket", "Where the picked items wait until checkout."},
+                                       std::tuple{"term2", "Voucher", "A code that takes money off an order."}}) {
+    term.id = id;
+    term.name = name;
+    term.description = description;
+    list->entityModificationSubject.onNext(
+        entityPayload(ui::AnyHashable(term), EntityType::term, TransactionMode::createOrUpdate));
+  }
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(0) == 2 && view->cellForItem({1, 0}); }));
+  EXPECT_EQ(screen->title(), "Manage terms");
+  test::saveSettledScreenshot(*window, "settings-glossary.png");
+
+  clickMiddle(view->cellForItem({1, 0}));
+  ASSERT_TRUE(test::waitUntil([&] { return dynamic_cast<SettingsFormViewController*>(nav->topViewController()); }));
+  EXPECT_EQ(nav->topViewController()->title(), "Create a new term");
 }
 
 }  // namespace
