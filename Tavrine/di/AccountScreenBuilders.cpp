@@ -123,7 +123,16 @@ std::shared_ptr<ResetPasswordAdapter> DIFactory::makeResetPasswordAdapter() cons
 }
 
 std::shared_ptr<ResetPasswordViewController> DIFactory::makeResetPasswordViewController() const {
-  return std::make_shared<ResetPasswordViewController>(genericScheduler, makeResetPasswordAdapter(), makeLocalOutbox());
+  auto vc = std::make_shared<ResetPasswordViewController>(genericScheduler, makeResetPasswordAdapter(), makeLocalOutbox());
+  if (!vc->outbox) {
+    // The team server e-mails the message: the user types its code here.
+    auto codes = std::make_shared<LocalOutbox>(std::filesystem::path(), firebaseAuth);
+    vc->confirmEmailedReset = [codes](const std::string& code, const std::string& newPassword, QObject* context,
+                                      std::function<void(std::exception_ptr)> done) {
+      codes->confirmPasswordReset(code, newPassword, context, std::move(done));
+    };
+  }
+  return vc;
 }
 
 std::shared_ptr<VerifyEmailAdapter> DIFactory::makeVerifyEmailAdapter() const {

@@ -178,11 +178,22 @@ rx::Single<std::optional<UserViewModel>> UserProvider::findInvitedPlaceholder(co
   return findMatchingUser(email, phoneNumber, [](const UserViewModel& user) { return isInvitedPlaceholder(user); });
 }
 
+rx::Single<std::optional<UserViewModel>> UserProvider::findOwnOrInvitedRecord(const std::string& email,
+                                                                              const std::string& phoneNumber,
+                                                                              const std::string& firebaseUserId) {
+  auto own = [firebaseUserId](const UserViewModel& user) {
+    return !firebaseUserId.empty() && user.firebaseUserId == firebaseUserId && !user.isDeleted;
+  };
+  return findMatchingUser(
+      email, phoneNumber, [own](const UserViewModel& user) { return own(user) || isInvitedPlaceholder(user); }, own);
+}
+
 rx::Single<std::optional<UserViewModel>> UserProvider::findMatchingUser(
-    const std::string& email, const std::string& phoneNumber, std::function<bool(const UserViewModel&)> accept) {
+    const std::string& email, const std::string& phoneNumber, std::function<bool(const UserViewModel&)> accept,
+    std::function<bool(const UserViewModel&)> prefer) {
   auto ref = reference;
   return rx::Single<std::optional<UserViewModel>>::create(
-      [ref, email, phoneNumber, accept](rx::SingleObserver<std::optional<UserViewModel>> observer) {
+      [ref, email, phoneNumber, accept, prefer](rx::SingleObserver<std::optional<UserViewModel>> observer) {
         if (email.empty() && phoneNumber.empty()) {
           observer.onSuccess(std::nullopt);
           return rx::Disposable();
@@ -191,20 +202,24 @@ rx::Single<std::optional<UserViewModel>> UserProvider::findMatchingUser(
         const auto wanted = byEmail ? emailQueryValues(email) : phoneQueryValues(phoneNumber);
         ref->mainCollection()
             .whereField(byEmail ? "email" : "phoneNumber", docdb::FilterOp::In, docdb::Array(wanted.begin(), wanted.end()))
-            .getDocuments(docdb::Source::Default, [observer, byEmail, email, phoneNumber, accept](
+            .getDocuments(docdb::Source::Default, [observer, byEmail, email, phoneNumber, accept, prefer](
                                                       const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
               if (!status.ok()) {
                 observer.onError(std::make_exception_ptr(TavrineError::errorWhileDownloadingData(status.message())));
                 return;
               }
+              std::optional<UserViewModel> first;
               for (const auto& document : snapshot.documents) {
                 auto user = userFromDocument(document.documentID(), document.dataCopy());
                 const bool matches = byEmail ? sameEmail(user.email, email) : samePhoneNumber(user.phoneNumber, phoneNumber);
                 if (!matches || (accept && !accept(user))) continue;
-                observer.onSuccess(user.isDeleted ? std::nullopt : std::optional<UserViewModel>(user));
-                return;
+                if (!prefer || prefer(user)) {
+                  observer.onSuccess(user.isDeleted ? std::nullopt : std::optional<UserViewModel>(user));
+                  return;
+                }
+                if (!first) first = std::move(user);
               }
-              observer.onSuccess(std::nullopt);
+              observer.onSuccess(first && !first->isDeleted ? first : std::nullopt);
             });
         return rx::Disposable();
       });

@@ -53,6 +53,11 @@ class UserProvider : public BaseProvider<UserViewModel>, public std::enable_shar
   // that the same search finds.
   virtual platform::rx::Single<std::optional<UserViewModel>> findInvitedPlaceholder(const std::string& email,
                                                                                     const std::string& phoneNumber);
+  // The account's own record that the search by address or number finds,
+  // else the record an inviter wrote for it; never another account's.
+  virtual platform::rx::Single<std::optional<UserViewModel>> findOwnOrInvitedRecord(const std::string& email,
+                                                                                    const std::string& phoneNumber,
+                                                                                    const std::string& firebaseUserId);
 
   // Replaces the whole document `user.id`; cannotCreateOrUpdateUser on failure.
   virtual platform::rx::Single<UserViewModel> writeNewUser(const UserViewModel& user);
@@ -71,10 +76,11 @@ class UserProvider : public BaseProvider<UserViewModel>, public std::enable_shar
   const std::shared_ptr<UserBatchCreator> arrayOfArraysCreator;
 
  private:
-  // The first record found by address or number that `accept` takes (any, when null).
-  platform::rx::Single<std::optional<UserViewModel>> findMatchingUser(const std::string& email,
-                                                                      const std::string& phoneNumber,
-                                                                      std::function<bool(const UserViewModel&)> accept);
+  // The first record found by address or number that `accept` takes (any, when null);
+  // one that `prefer` takes too comes before the others.
+  platform::rx::Single<std::optional<UserViewModel>> findMatchingUser(
+      const std::string& email, const std::string& phoneNumber, std::function<bool(const UserViewModel&)> accept,
+      std::function<bool(const UserViewModel&)> prefer = {});
   platform::rx::Observable<std::vector<UserViewModel>> batchObservable(const std::vector<std::string>& batch);
 
   struct AccountFeed;

@@ -156,6 +156,22 @@ rx::Single<std::optional<UserViewModel>> UserProvider2::findUser(const std::stri
   });
 }
 
+rx::Single<std::optional<UserViewModel>> UserProvider2::findInvitedPlaceholder(const std::string& email,
+                                                                               const std::string& phoneNumber) {
+  if (email.empty() && phoneNumber.empty()) return rx::Single<std::optional<UserViewModel>>::just(std::nullopt);
+  const bool byEmail = !email.empty();
+  const auto wanted = byEmail ? emailQueryValues(email) : phoneQueryValues(phoneNumber);
+  auto query = reference->mainCollection().whereField(byEmail ? "email" : "phoneNumber", docdb::FilterOp::In,
+                                                      docdb::Array(wanted.begin(), wanted.end()));
+  Match matches = [byEmail, email, phoneNumber](const UserViewModel& user) {
+    const bool same = byEmail ? sameEmail(user.email, email) : samePhoneNumber(user.phoneNumber, phoneNumber);
+    return same && isInvitedPlaceholder(user);
+  };
+  return firstLiveUser(std::move(query), std::move(matches), [](std::string message) {
+    return TavrineError::errorWhileDownloadingData(std::move(message));
+  });
+}
+
 rx::Single<UserViewModel> UserProvider2::saveOwnRecord(const UserViewModel& user) {
   std::weak_ptr<BaseProvider2> weak = this->weak_from_this();
   return writeOwnUserRecord(reference, user).map([weak](const UserViewModel& saved) {

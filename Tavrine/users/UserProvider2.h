@@ -46,6 +46,10 @@ class UserProvider2 : public BaseProvider2<UserDbModel, UserViewModel> {
   // errorWhileDownloadingData on a database error.
   virtual platform::rx::Single<std::optional<UserViewModel>> findUser(const std::string& email,
                                                                       const std::string& phoneNumber);
+  // As findUser, but only the record an inviter wrote for this address or
+  // number before it had an account (isInvitedPlaceholder).
+  virtual platform::rx::Single<std::optional<UserViewModel>> findInvitedPlaceholder(const std::string& email,
+                                                                                    const std::string& phoneNumber);
   // The merge write of UserProvider::saveOwnRecord, awaited; then the
   // provider's streams read again.
   virtual platform::rx::Single<UserViewModel> saveOwnRecord(const UserViewModel& user);

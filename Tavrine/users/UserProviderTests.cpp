@@ -150,6 +150,28 @@ TEST_F(UserProviders, FindsByEmailWithoutCaseElseByPhoneInE164) {
   EXPECT_FALSE(await(provider2->fetchUser("fb-gone")));
 }
 
+// Another account, a deleted record and an invitation share an address and a
+// number, in the order of their ids: each search takes the record it is for.
+TEST_F(UserProviders, AnInvitationIsFoundBesideOtherRecordsOfItsAddress) {
+  auto ada = [](Map extra) {
+    extra.emplace("email", "ada@example.com");
+    extra.emplace("phoneNumber", "+44|~|7911123456");
+    return extra;
+  };
+  putUser("a-other", 1, ada({}));
+  putUser("b-gone", 2, ada({{"isDeleted", true}}));
+  putUser("c-own", 3, ada({}));
+  putUser("d-invite", 4, ada({{"firebaseUserId", ""}}));
+  EXPECT_EQ(await(provider->findInvitedPlaceholder("ada@example.com", ""))->id, "d-invite");
+  EXPECT_EQ(await(provider2->findInvitedPlaceholder("Ada@example.com", ""))->id, "d-invite");
+  EXPECT_EQ(await(provider2->findInvitedPlaceholder("", "+44|~|7911123456"))->id, "d-invite");
+  EXPECT_FALSE(await(provider2->findInvitedPlaceholder("grace@example.com", "")));
+  const std::string number = "+44|~|7911123456";
+  EXPECT_EQ(await(provider->findOwnOrInvitedRecord("", number, "fb-c-own"))->id, "c-own");
+  EXPECT_EQ(await(provider->findOwnOrInvitedRecord("", number, "fb-new"))->id, "d-invite");
+  EXPECT_EQ(await(provider->findOwnOrInvitedRecord("", number, "fb-b-gone"))->id, "d-invite");
+}
+
 TEST_F(UserProviders, WritesWholeRecordsAndAnonymisesOnDelete) {
   putUser("a", 1, {{"isKelm", true}, {"isTestUser", true}, {"email", "ada@example.com"}});
   auto user = await(provider2->fetchUser("fb-a")).value();

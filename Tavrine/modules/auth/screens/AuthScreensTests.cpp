@@ -385,6 +385,49 @@ TEST_F(AccountScreens, AForgottenPasswordIsResetFromTheOutboxMessage) {
   platform::identity::test::awaitResult([&](auto done) { auth->signIn("ada@example.com", "second password 2", done); });
 }
 
+// With a team server the message is e-mailed: its code is typed with the new password.
+TEST_F(AccountScreens, AForgottenPasswordIsResetWithTheEmailedCode) {
+  makeAccount("ada@example.com", "first password 1");
+  auto reset = std::make_shared<ResetPasswordViewController>(
+      generic, std::make_shared<ResetPasswordAdapter>(authenticator, client.networkScheduler, generic), nullptr);
+  auto codes = std::make_shared<LocalOutbox>(std::filesystem::path(), auth);
+  reset->confirmEmailedReset = [codes](const std::string& code, const std::string& password, QObject* context,
+                                       std::function<void(std::exception_ptr)> done) {
+    codes->confirmPasswordReset(code, password, context, std::move(done));
+  };
+  auto shown = test::showInStack(reset);
+  EXPECT_FALSE(reset->newPasswordFields->isVisible());
+  test::typeInto(reset->emailTextField, "ada@example.com");
+  ASSERT_TRUE(test::waitUntil([&] { return reset->submitButton->isEnabled(); }));
+  QTest::mouseClick(reset->submitButton, Qt::LeftButton);
+  ASSERT_TRUE(eventually([&] { return reset->notificationContainer->isVisible(); }));
+  EXPECT_FALSE(reset->openOutboxButton->isVisible());
+  ASSERT_TRUE(reset->newPasswordFields->isVisible());
+  ASSERT_TRUE(reset->emailedCodeField->isVisible());
+
+  // No code, then a wrong one: each says so and changes nothing.
+  test::typeInto(reset->newPasswordTextField, "second password 2");
+  test::typeInto(reset->confirmNewPasswordTextField, "second password 2");
+  QTest::mouseClick(reset->setNewPasswordButton, Qt::LeftButton);
+  EXPECT_TRUE(reset->errorMessageContainer->isVisible());
+  test::typeInto(reset->emailedCodeField, "not-the-code");
+  QTest::mouseClick(reset->setNewPasswordButton, Qt::LeftButton);
+  ASSERT_TRUE(eventually([&] { return reset->setNewPasswordButton->isEnabled(); }));
+  EXPECT_TRUE(reset->errorMessageContainer->isVisible());
+  EXPECT_TRUE(reset->newPasswordFields->isVisible());
+
+  // The e-mail's code, pasted with white space around it; Return sets the password.
+  const auto code = f.lastMessage(platform::identity::OutboxMessage::Kind::passwordReset, "ada@example.com").code;
+  test::typeInto(reset->emailedCodeField, QString::fromStdString(" " + code + " "));
+  test::saveScreenshot(*shown.widget, "reset-password-emailed-code.png");
+  QTest::keyClick(reset->confirmNewPasswordTextField, Qt::Key_Return);
+  ASSERT_TRUE(eventually([&] { return !reset->newPasswordFields->isVisible(); }));
+  EXPECT_FALSE(reset->errorMessageContainer->isVisible()) << reset->errorMessageContainer->text().toStdString();
+  EXPECT_TRUE(platform::identity::test::awaitError(
+      [&](auto done) { auth->signIn("ada@example.com", "first password 1", done); }));
+  platform::identity::test::awaitResult([&](auto done) { auth->signIn("ada@example.com", "second password 2", done); });
+}
+
 TEST_F(AccountScreens, SignUpWithAPhoneCodeFromTheOutbox) {
   auto screen = signUpScreen();
   auto shown = test::showInStack(screen);

@@ -64,6 +64,9 @@ void ResetPasswordViewController::loadView() {
   newPasswordFields = new QWidget(root);
   auto* fields = new QVBoxLayout(newPasswordFields);
   fields->setContentsMargins(0, 0, 0, 0);
+  emailedCodeField = new QLineEdit(newPasswordFields);
+  emailedCodeField->setObjectName(QStringLiteral("emailedCodeField"));
+  fields->addWidget(emailedCodeField);
   newPasswordTextField = new QLineEdit(newPasswordFields);
   newPasswordTextField->setObjectName(QStringLiteral("newPasswordTextField"));
   newPasswordTextField->setEchoMode(QLineEdit::Password);
@@ -96,6 +99,8 @@ void ResetPasswordViewController::setupViews() {
   openOutboxButton->setText(authText("open_outbox_message"));
   openOutboxButton->hide();
   newPasswordFields->hide();
+  emailedCodeField->setPlaceholderText(authText("emailed_code_placeholder"));
+  emailedCodeField->setVisible(!outbox && confirmEmailedReset);
   newPasswordTextField->setPlaceholderText(authText("new_password"));
   confirmNewPasswordTextField->setPlaceholderText(authText("confirm_new_password"));
   setNewPasswordButton->setText(authText("title_set_new_password"));
@@ -137,6 +142,11 @@ void ResetPasswordViewController::configureBindings() {
         if (result.isSuccess()) {
           self->notificationContainer->showText(authText("reset_password_instructions"));
           self->openOutboxButton->setVisible(self->outbox != nullptr);
+          if (!self->outbox && self->confirmEmailedReset) {
+            // The code comes by e-mail: it is typed here with the new password.
+            self->newPasswordFields->show();
+            self->emailedCodeField->setFocus();
+          }
         } else {
           self->errorMessageContainer->showText(shownFailureText(result.error()));
         }
@@ -151,6 +161,9 @@ void ResetPasswordViewController::configureBindings() {
       .disposed(disposeBag);
   QObject::connect(openOutboxButton, &QPushButton::clicked, v, [this] { openOutboxMessage(); });
   QObject::connect(setNewPasswordButton, &QPushButton::clicked, v, [this] { setNewPassword(); });
+  for (QLineEdit* field : {emailedCodeField.data(), newPasswordTextField.data(), confirmNewPasswordTextField.data()})
+    QObject::connect(field, &QLineEdit::returnPressed, v, [this] { setNewPassword(); });
+  QObject::connect(emailedCodeField, &QLineEdit::textChanged, v, [this] { errorMessageContainer->hide(); });
   adapter->load();
 }
 
@@ -169,7 +182,16 @@ void ResetPasswordViewController::openOutboxMessage() {
 }
 
 void ResetPasswordViewController::setNewPassword() {
-  if (!outbox || resetCode_.empty()) return;
+  const bool emailed = !outbox && confirmEmailedReset;
+  const std::string code = emailed ? trimmedText(emailedCodeField->text()) : resetCode_;
+  if ((!outbox && !emailed) || !setNewPasswordButton->isEnabled()) return;
+  if (code.empty()) {
+    if (emailed) {
+      errorMessageContainer->showText(authText("enter_the_emailed_code"));
+      emailedCodeField->setFocus();
+    }
+    return;
+  }
   const QString password = newPasswordTextField->text();
   if (password.isEmpty() || password != confirmNewPasswordTextField->text()) {
     errorMessageContainer->showText(authText("passwords_do_not_match"));
@@ -178,7 +200,7 @@ void ResetPasswordViewController::setNewPassword() {
   errorMessageContainer->hide();
   setNewPasswordButton->setEnabled(false);
   QPointer<ResetPasswordViewController> self(this);
-  outbox->confirmPasswordReset(resetCode_, password.toStdString(), view(), [self](std::exception_ptr error) {
+  auto done = [self](std::exception_ptr error) {
     if (!self) return;
     self->setNewPasswordButton->setEnabled(true);
     if (error) {
@@ -186,12 +208,17 @@ void ResetPasswordViewController::setNewPassword() {
       return;
     }
     self->resetCode_.clear();
+    self->emailedCodeField->clear();
     self->newPasswordTextField->clear();
     self->confirmNewPasswordTextField->clear();
     self->newPasswordFields->hide();
     self->openOutboxButton->hide();
     self->notificationContainer->showText(authText("password_was_reset"));
-  });
+  };
+  if (emailed)
+    confirmEmailedReset(code, password.toStdString(), view(), std::move(done));
+  else
+    outbox->confirmPasswordReset(code, password.toStdString(), view(), std::move(done));
 }
 
 }  // namespace tavrine

@@ -157,7 +157,7 @@ rx::Single<UserSession> SignInAdapter::findOrCreateRecord(rx::Single<FirebaseUse
             return write(*record).observeOn(network).map(session);
           }
           const UserViewModel built = *record;
-          return provider->findUser(built.email, "")
+          return provider->findInvitedPlaceholder(built.email, "")
               .observeOn(network)
               .flatMap([provider, write, built, firebaseUser](const std::optional<UserViewModel>& existing) {
                 if (existing && isInvitedPlaceholder(*existing)) {

@@ -109,7 +109,7 @@ void VerifyPhoneAdapter::verifyCode(const std::string& code) {
       .flatMap([weak, network, storedNumber](const PhoneAuthResult& signIn) {
         auto self = weak.lock();
         if (!self) return rx::Single<UserSession>::never();
-        return self->userProvider->findUser("", storedNumber)
+        return self->userProvider->findOwnOrInvitedRecord("", storedNumber, signIn.user->uid())
             .observeOn(network)
             .flatMap([weak, signIn](const std::optional<UserViewModel>& found) {
               auto self = weak.lock();
