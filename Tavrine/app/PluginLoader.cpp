@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,34 @@ std::string unsafeOwnership(const struct stat& st, const std::filesystem::path& 
   if (st.st_mode & (S_IWGRP | S_IWOTH))
     return std::string("the plug-in ") + what + " " + path.string() + " can be changed by other users than its owner";
   return {};
+}
+
+// The library behind a dlopen handle is the file `st` describes.
+bool pluginHandleIsFile(void* handle, const struct stat& st) {
+  struct link_map* map = nullptr;
+  struct stat loaded {};
+  return dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name &&
+         ::stat(map->l_name, &loaded) == 0 && loaded.st_dev == st.st_dev && loaded.st_ino == st.st_ino;
+}
+
+// Loads the open file `fd` through /proc/self/fd. The loader knows a library
+// also by every name it was asked for, so a /proc/self/fd/N that once named
+// another library still loaded (libm, say) gives that one back: what was
+// loaded is checked, and on a mismatch the file is loaded again under a
+// descriptor number of its own.
+void* openCheckedLibrary(int fd, const struct stat& st) {
+  int tryFd = fd;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const std::string opened = "/proc/self/fd/" + std::to_string(tryFd);
+    void* handle = dlopen(opened.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const bool isFile = handle && pluginHandleIsFile(handle, st);
+    if (tryFd != fd) ::close(tryFd);
+    if (!handle || isFile) return handle;
+    dlclose(handle);
+    tryFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 64 + attempt * 64);
+    if (tryFd < 0) break;
+  }
+  return nullptr;
 }
 
 // A library whose segments reach past the end of the file would be mapped
@@ -96,8 +125,7 @@ bool PluginLoader::load(const std::filesystem::path& file) {
     lastError_ = "cannot load plug-in: " + cut;
     return false;
   }
-  const std::string opened = "/proc/self/fd/" + std::to_string(fd);
-  void* handle = dlopen(opened.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = openCheckedLibrary(fd, st);
   if (!handle) {
     const char* why = dlerror();
     lastError_ = std::string("cannot load plug-in: ") + (why ? why : "unknown error");

@@ -85,6 +85,20 @@ TEST(PluginLoader, RefusesPluginsOthersCanChangeAndCutFiles) {
   }
 }
 
+// A refused library stays loaded when the process needs it anyway (libm), and
+// the loader knows it by the descriptor path it was opened under; the plug-in
+// opened next on the same descriptor number must still be the plug-in.
+TEST(PluginLoader, LoadsThePluginAfterAnotherLibraryOnTheSameDescriptor) {
+  {
+    PluginLoader other;
+    EXPECT_FALSE(other.load("/lib/x86_64-linux-gnu/libm.so.6"));
+  }
+  auto file = pluginCopy("plugin-after-libm", 0755, 0644);
+  PluginLoader loader;
+  ASSERT_TRUE(loader.load(file)) << loader.lastError();
+  EXPECT_STREQ(loader.api()->pluginName(), "Vondrelashire");
+}
+
 TEST(PluginLoader, RefusesAPluginOfAnotherUser) {
   if (::getuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
   auto file = pluginCopy("plugin-owner", 0755, 0644);
