@@ -43,16 +43,18 @@ class CloudMessagingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CloudMessaging::Dependencies d;
-    d.registerInstallation = [this](const std::string& held) {
-      std::lock_guard lock(mutex);
-      asked.push_back(held);
-      if (refuse) return platform::rx::Single<std::string>::error(std::make_exception_ptr(std::runtime_error("offline")));
-      return platform::rx::Single<std::string>::just(held.empty() ? "token-" + std::to_string(asked.size()) : held);
+    d.registerInstallation = [state = state_](const std::string& held) {
+      std::lock_guard lock(state->mutex);
+      state->asked.push_back(held);
+      if (state->refuse)
+        return platform::rx::Single<std::string>::error(std::make_exception_ptr(std::runtime_error("offline")));
+      return platform::rx::Single<std::string>::just(held.empty() ? "token-" + std::to_string(state->asked.size())
+                                                                  : held);
     };
     d.db = db();
-    d.deliver = [this](const NotificationContent& content) {
-      std::lock_guard lock(mutex);
-      shown.push_back(content);
+    d.deliver = [state = state_](const NotificationContent& content) {
+      std::lock_guard lock(state->mutex);
+      state->shown.push_back(content);
     };
     d.mentionTitle = [](const std::string& author) { return author + " mentioned you"; };
     messaging = std::make_shared<CloudMessaging>(std::move(d));
@@ -75,11 +77,20 @@ class CloudMessagingTest : public ::testing::Test {
     return shown.size();
   }
 
+  // What the dependencies record. A delivery still on its way when a test ends
+  // holds this, not the fixture, which is gone by then.
+  struct Recorded {
+    std::mutex mutex;
+    std::vector<std::string> asked;
+    std::vector<NotificationContent> shown;
+    bool refuse = false;
+  };
+  std::shared_ptr<Recorded> state_ = std::make_shared<Recorded>();
   notification_testing::TokenDatabase database;
-  std::mutex mutex;
-  std::vector<std::string> asked;
-  std::vector<NotificationContent> shown;
-  bool refuse = false;
+  std::mutex& mutex = state_->mutex;
+  std::vector<std::string>& asked = state_->asked;
+  std::vector<NotificationContent>& shown = state_->shown;
+  bool& refuse = state_->refuse;
   std::shared_ptr<CloudMessaging> messaging;
 };
 

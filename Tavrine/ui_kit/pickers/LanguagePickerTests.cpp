@@ -172,12 +172,14 @@ TEST_F(LanguagePicker, ScreenCompletesABaseLanguageChoiceAndShowsTheFileHint) {
   ASSERT_TRUE(test::waitUntil([&] { return adapter->isInSearchMode && screen->views.table->numberOfVisibleRows() < 30; }));
   auto* first = dynamic_cast<LanguageTCell*>(screen->views.table->cellForRowAt({0, 0}));
   ASSERT_TRUE(first);
+  // The cell goes with the screen once the choice closes it.
+  const KnownLanguage chosen = first->languageSelectionInfo->language;
   first->setFocus();
   QTest::keyClick(first, Qt::Key_Return);
   test::saveScreenshot(*screen->view()->window(), "language-picker.png");
   EXPECT_TRUE(results.empty());
   ASSERT_TRUE(test::waitUntil([&] { return !results.empty(); }));
-  EXPECT_EQ(results[0].data, std::vector<KnownLanguage>{first->languageSelectionInfo->language});
+  EXPECT_EQ(results[0].data, std::vector<KnownLanguage>{chosen});
   EXPECT_EQ(results[0].purpose, P::baseLanguage);
   EXPECT_TRUE(test::waitUntil([&] { return host->presentedViewController() == nullptr; }));
 
