@@ -73,7 +73,7 @@ function(tavrine_unity_build target)
 endfunction()
 
 # tavrine_add_tests(name SOURCES ... LIBS ... [LABELS ...] [QT] [TIMEOUT s] [NO_UNITY])
-# One test executable of a library group; each test case becomes a ctest test.
+# One test executable of a library group; each test suite becomes a ctest test.
 # Every test runs with a fresh TAVRINE_DATA_DIR (see testsupport) and offscreen Qt.
 # QT gives the executable a QApplication (for widget tests).
 # The sources of a test executable are compiled together (a unity build): they
@@ -98,13 +98,40 @@ function(tavrine_add_tests name)
   if(NOT A_NO_UNITY)
     tavrine_unity_build(${name})
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES
-      LABELS "${A_LABELS};${name}"
-      TIMEOUT ${A_TIMEOUT}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAVRINE_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  tavrine_test_suites(${name} "${A_LABELS};${name}" ${A_TIMEOUT}
+    "QT_QPA_PLATFORM=offscreen;TAVRINE_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# tavrine_test_suites(target labels timeout environment): one ctest test per test
+# suite of the executable, named after the suite, which runs that suite's tests
+# in one process (gtest prints each test's name and result, so a failing test
+# shows by name in ctest's output). A process per test cost more in start-up
+# (Qt, the loader, a data folder) than most tests take. The tests are listed
+# when ctest starts, again only once the executable has changed; the timeout
+# bounds a suite's run.
+function(tavrine_test_suites target labels timeout environment)
+  set(_exe ${CMAKE_BINARY_DIR}/tests/${target})
+  set(_out ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  set(_include ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  file(WRITE ${_include}
+    "include([==[${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake]==])\n"
+    "if(EXISTS [==[${_exe}]==])\n"
+    "  if(NOT EXISTS [==[${_out}]==] OR [==[${_exe}]==] IS_NEWER_THAN [==[${_out}]==]\n"
+    "     OR EXISTS [==[${_out}.failed]==])\n"
+    "    tavrine_list_test_suites(EXE [==[${_exe}]==] OUT [==[${_out}]==]\n"
+    "      DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==] CMAKE [==[${CMAKE_COMMAND}]==]\n"
+    "      ENVIRONMENT [==[${environment}]==])\n"
+    "  endif()\n"
+    "  include([==[${_out}]==])\n"
+    "  if(_tavrine_list_failed)\n"
+    "    add_test(${target}_NOT_LISTED [==[${_exe}]==] --gtest_list_tests)\n"
+    "  endif()\n"
+    "  tavrine_add_test_suites(EXE [==[${_exe}]==] NAME ${target} TIMEOUT ${timeout}\n"
+    "    LABELS [==[${labels}]==] ENVIRONMENT [==[${environment}]==] SUITES \${_tavrine_suites})\n"
+    "else()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
 endfunction()
 
 # tavrine_add_bench(name SOURCES ... LIBS ...)

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "testsupport/RunSummary.h"
 #include "testsupport/TestSupport.h"
 
 int main(int argc, char** argv) {
@@ -11,5 +12,7 @@ int main(int argc, char** argv) {
   // has ended, Qt frees that thread's data again at exit and corrupts the heap.
   QThread::currentThread();
   testing::InitGoogleMock(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  tavrine::test::reportWhollySkippedRun();
+  return result;
 }

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "testsupport/RunSummary.h"
 #include "testsupport/TestSupport.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   testing::InitGoogleMock(&argc, argv);
   const int result = RUN_ALL_TESTS();
+  tavrine::test::reportWhollySkippedRun();
   // Worker queues may still be finishing a test's last reads; ending here,
   // without static destructors, keeps them from reading freed statics.
   std::fflush(nullptr);

@@ -24,6 +24,20 @@ void removeMadeDir() {
 }
 }  // namespace
 
+// ctest runs a whole test suite in one process: each test still starts on a
+// data folder of its own, as it would in a process of its own.
+class FreshDataDirPerTest : public testing::EmptyTestEventListener {
+public:
+  void OnTestStart(const testing::TestInfo&) override {
+    const fs::path dir = g_madeDir / ("test-" + std::to_string(++started_));
+    fs::create_directories(dir);
+    setenv("TAVRINE_DATA_DIR", dir.c_str(), 1);
+  }
+
+private:
+  int started_ = 0;
+};
+
 void setUpTestEnvironment() {
   const char* existing = std::getenv("TAVRINE_DATA_DIR");
   if (existing && *existing) return;
@@ -32,6 +46,7 @@ void setUpTestEnvironment() {
   g_madeDir = tmpl;
   setenv("TAVRINE_DATA_DIR", tmpl.c_str(), 1);
   std::atexit(removeMadeDir);
+  testing::UnitTest::GetInstance()->listeners().Append(new FreshDataDirPerTest);
 }
 
 fs::path dataDir() {

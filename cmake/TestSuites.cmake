@@ -1,0 +1,67 @@
+# Included by ctest through each test executable's include file (see
+# tavrine_test_suites in Tavrine.cmake): one ctest test per test suite, which
+# runs that suite's tests in one process.
+
+# tavrine_list_test_suites(EXE OUT DIR CMAKE ENVIRONMENT): writes to OUT the
+# names of the executable's test suites, set(_tavrine_suites ...).
+function(tavrine_list_test_suites)
+  cmake_parse_arguments(A "" "EXE;OUT;DIR;CMAKE" "ENVIRONMENT" ${ARGN})
+  execute_process(
+    COMMAND ${A_CMAKE} -E env ${A_ENVIRONMENT} ${A_EXE} --gtest_list_tests
+    WORKING_DIRECTORY ${A_DIR}
+    TIMEOUT 60
+    OUTPUT_VARIABLE _listing
+    ERROR_VARIABLE _errors
+    RESULT_VARIABLE _rc)
+  if(NOT _rc EQUAL 0)
+    # A test that fails and shows why, rather than tests that silently vanish;
+    # the next run lists again.
+    message(WARNING "${A_EXE} --gtest_list_tests failed (${_rc}): ${_errors}")
+    file(WRITE ${A_OUT} "set(_tavrine_suites \"\")\nset(_tavrine_list_failed TRUE)\n")
+    file(TOUCH ${A_OUT}.failed)
+    return()
+  endif()
+  # The parameters gtest prints after a name may hold list characters.
+  string(REPLACE ";" " " _listing "${_listing}")
+  string(REPLACE "[" " " _listing "${_listing}")
+  string(REPLACE "]" " " _listing "${_listing}")
+  string(REPLACE "\n" ";" _lines "${_listing}")
+  set(_suites "")
+  foreach(_line IN LISTS _lines)
+    # A suite line is "Suite." or "Prefix/Suite/0.  # TypeParam = ..."; the
+    # tests under it are indented.
+    if(_line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+      set(_suite ${CMAKE_MATCH_1})
+      if(NOT _suite MATCHES "(^|/)DISABLED_")
+        list(APPEND _suites ${_suite})
+      endif()
+    endif()
+  endforeach()
+  file(WRITE ${A_OUT} "set(_tavrine_suites \"${_suites}\")\nset(_tavrine_list_failed FALSE)\n")
+  file(REMOVE ${A_OUT}.failed)
+endfunction()
+
+# tavrine_add_test_suites(EXE NAME TIMEOUT LABELS ENVIRONMENT SUITES): the ctest
+# tests. A test is named after its suite; a suite name another executable has
+# already taken gets the executable's name in front ("exe.Suite").
+function(tavrine_add_test_suites)
+  cmake_parse_arguments(A "" "EXE;NAME;TIMEOUT" "LABELS;ENVIRONMENT;SUITES" ${ARGN})
+  get_property(_taken GLOBAL PROPERTY tavrine_test_suite_names)
+  foreach(_suite IN LISTS A_SUITES)
+    set(_test ${_suite})
+    list(FIND _taken ${_suite} _at)
+    if(_at GREATER -1)
+      set(_test ${A_NAME}.${_suite})
+    endif()
+    list(APPEND _taken ${_test})
+    add_test("${_test}" ${A_EXE} "--gtest_filter=${_suite}.*")
+    set_tests_properties("${_test}" PROPERTIES
+      LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${A_ENVIRONMENT}"
+      # Until ctest has timed a run (a fresh clone), the suites with the longest
+      # limits, the slowest ones, start first rather than hold up the end.
+      COST ${A_TIMEOUT}
+      # The test main's line when every test of the run skipped and none failed.
+      SKIP_REGULAR_EXPRESSION "tavrine-tests: every test skipped")
+  endforeach()
+  set_property(GLOBAL PROPERTY tavrine_test_suite_names "${_taken}")
+endfunction()
