@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Tavrine/app/AppBundleLoader.h"
-#include "Tavrine/app/FeatureFlags.h"
+#include "Tavrine/shared/FeatureFlags.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "platform/rx/ops/Scheduling.h"

@@ -10,7 +10,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "Tavrine/app/FeatureFlags.h"
+#include "Tavrine/shared/FeatureFlags.h"
 #include "Tavrine/modules/home/HomeAdapter.h"
 #include "Tavrine/modules/home/HomeCards.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "Tavrine/app/AppBundleLoader.h"
-#include "Tavrine/app/FeatureFlags.h"
+#include "Tavrine/shared/FeatureFlags.h"
 #include "Tavrine/app/OrganizationElection.h"
 #include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/shared/TavrineLogger.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "PanelLayout/Lattiva.h"
-#include "Tavrine/app/FeatureFlags.h"
+#include "Tavrine/shared/FeatureFlags.h"
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/ui_kit/BaseViewController.h"

@@ -7,7 +7,7 @@
 #include "Tavrine/app/AppBundleLoader.h"
 #include "Tavrine/app/AppVersionStatus.h"
 #include "Tavrine/app/ExternalLinkOpenerImpl.h"
-#include "Tavrine/app/FeatureFlags.h"
+#include "Tavrine/shared/FeatureFlags.h"
 #include "Tavrine/app/FiveColumnSplit.h"
 #include "Tavrine/app/OrganizationElection.h"
 #include "Tavrine/app/SideMenuActions.h"

@@ -15,7 +15,7 @@
 #include "Tavrine/app/AppDelegate.h"
 #include "Tavrine/app/AuxiliaryWindows.h"
 #include "Tavrine/app/DeeplinkErrorViewController.h"
-#include "Tavrine/app/FeatureFlags.h"
+#include "Tavrine/shared/FeatureFlags.h"
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/app/MainWindow.h"
 #include "Tavrine/ui_kit/SceneRouting.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Tavrine/app/FeatureFlags.h"
+#include "Tavrine/shared/FeatureFlags.h"
 #include "Tavrine/shared/ui/AppColors.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/Scheduling.h"

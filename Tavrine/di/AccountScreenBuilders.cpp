@@ -5,8 +5,9 @@
 #include "Tavrine/app/AppBundleLoader.h"
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
 #include "Tavrine/app/MainWindow.h"
+#include "Tavrine/app/SetUpStepShellImpl.h"
 #include "Tavrine/app/SideMenuViewController.h"
-#include "Tavrine/app/WelcomeAdapter.h"
+#include "Tavrine/modules/auth/screens/WelcomeAdapter.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/ui_kit/pickers/DialingCodeSelectionViewController.h"
@@ -68,8 +69,9 @@ std::shared_ptr<FederatedCredentialFlow> DIFactory::makeFederatedCredentialFlow(
 }
 
 std::shared_ptr<WelcomeViewController> DIFactory::makeWelcomeViewController() const {
-  return std::make_shared<WelcomeViewController>(genericScheduler, featureFlagProvider, makeAppBundleLoader(),
-                                                 sharedOnboardingState, makeWelcomeAdapter(), BuildConfig::current());
+  return std::make_shared<WelcomeViewController>(genericScheduler, featureFlagProvider,
+                                                 makeAppBundleLoader()->shortVersion(), sharedOnboardingState,
+                                                 makeWelcomeAdapter(), BuildConfig::current());
 }
 
 std::shared_ptr<SignInAdapter> DIFactory::makeSignInAdapter() const {
@@ -145,7 +147,10 @@ std::shared_ptr<VerifyEmailViewController> DIFactory::makeVerifyEmailViewControl
   auto self = shared_from_this();
   auto vc = std::make_shared<VerifyEmailViewController>(
       genericScheduler, sharedOnboardingState, sharedAuthenticator, makeVerifyEmailAdapter(), makeExternalLinkOpener(),
-      [self] { return self->makeSideMenuViewController(HamburgerMenuPurpose::accountSetup); }, makeLocalOutbox());
+      std::make_shared<SetUpStepShellImpl>(
+          sharedAuthenticator, makeExternalLinkOpener(),
+          [self] { return self->makeSideMenuViewController(HamburgerMenuPurpose::accountSetup); }),
+      makeLocalOutbox());
   if (!vc->outbox) {
     // The team server e-mails the message: the user types its code here.
     auto codes = std::make_shared<LocalOutbox>(std::filesystem::path(), firebaseAuth);

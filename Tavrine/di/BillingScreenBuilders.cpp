@@ -2,7 +2,7 @@
 
 #include <unicode/locid.h>
 
-#include "Tavrine/app/FeatureFlags.h"
+#include "Tavrine/shared/FeatureFlags.h"
 #include "Tavrine/backend/IdTokenProvider.h"
 #include "Tavrine/billing/payment/EphemeralKeyProvider.h"
 #include "Tavrine/billing/payment/StripeComponents.h"

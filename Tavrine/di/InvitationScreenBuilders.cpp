@@ -3,6 +3,7 @@
 // account set-up side menu. Each call builds anew.
 
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
+#include "Tavrine/app/SetUpStepShellImpl.h"
 #include "Tavrine/app/SideMenuViewController.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/members/adapter/PendingInvitationAdapter.h"
@@ -33,7 +34,8 @@ std::shared_ptr<PendingInvitationViewController> DIFactory::makePendingInvitatio
     return self ? self->makeSideMenuViewController(HamburgerMenuPurpose::accountSetup) : nullptr;
   };
   auto screen = std::make_shared<PendingInvitationViewController>(
-      makePendingInvitationAdapter(), sharedAuthenticator, makeExternalLinkOpener(), genericScheduler, sideMenu);
+      makePendingInvitationAdapter(), makeExternalLinkOpener(), genericScheduler,
+      std::make_shared<SetUpStepShellImpl>(sharedAuthenticator, makeExternalLinkOpener(), sideMenu));
   // Only onboarding shows it: the set-up side menu instead of a cancel button.
   screen->workflow = ViewWorkflow::accountSetup;
   screen->applyWorkflowToAdapters();

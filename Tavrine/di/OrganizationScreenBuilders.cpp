@@ -7,6 +7,7 @@
 #include "Tavrine/app/DebugArea.h"
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/app/MainWindow.h"
+#include "Tavrine/app/SetUpStepShellImpl.h"
 #include "Tavrine/modules/auth/screens/UpdateUserViewController.h"
 #include "Tavrine/app/SideMenuViewController.h"
 #include "Tavrine/backend/IdTokenProvider.h"
@@ -83,8 +84,9 @@ std::shared_ptr<CreateOrgAdapter> DIFactory::makeCreateOrgAdapter() const {
 
 std::shared_ptr<CreateOrgViewController> DIFactory::makeCreateOrgViewController(
     std::function<std::shared_ptr<SideMenuViewController>()> sideMenu) {
-  return std::make_shared<CreateOrgViewController>(genericScheduler, makeCreateOrgAdapter(), sharedAuthenticator,
-                                                   makeExternalLinkOpener(), std::move(sideMenu));
+  return std::make_shared<CreateOrgViewController>(
+      genericScheduler, makeCreateOrgAdapter(), makeExternalLinkOpener(),
+      std::make_shared<SetUpStepShellImpl>(sharedAuthenticator, makeExternalLinkOpener(), std::move(sideMenu)));
 }
 
 std::shared_ptr<OrgSwitcherAdapter> DIFactory::makeOrgSwitcherAdapter() const {

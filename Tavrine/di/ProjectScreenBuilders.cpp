@@ -24,7 +24,7 @@
 #include "Tavrine/modules/batch_translate/rules/Translatability.h"
 #include "Tavrine/modules/batch_translate/screens/BatchTranslateViewController.h"
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
-#include "Tavrine/app/FeatureFlags.h"
+#include "Tavrine/shared/FeatureFlags.h"
 #include "Tavrine/app/HomeViewController.h"
 #include "Tavrine/modules/home/HomeAdapter.h"
 #include "Tavrine/modules/notification/NotificationTokenProvider.h"

@@ -3,7 +3,7 @@
 
 #include "Tavrine/di/SettingsScreenBuilders.h"
 
-#include "Tavrine/app/FeatureFlags.h"
+#include "Tavrine/shared/FeatureFlags.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/modules/project/screens/NameEntityViewController.h"
 #include "Tavrine/modules/storage/FileCacher.h"

@@ -4,13 +4,12 @@
 #include <QPalette>
 
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
-#include "Tavrine/app/SideMenuViewController.h"
 #include "Tavrine/organizations/adapter/CreateOrgAdapter.h"
-#include "Tavrine/app/SetUpStepParts.h"
 #include "Tavrine/organizations/screens/OrganizationScreenParts.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/PanelHosting.h"
+#include "Tavrine/ui_kit/SetUpStepShell.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
@@ -49,14 +48,12 @@ const char* purposeTitleKey(PermissionAwareEntity::DisplayPurpose purpose) {
 
 CreateOrgViewController::CreateOrgViewController(platform::rx::SchedulerPtr genericScheduler,
                                                  std::shared_ptr<CreateOrgAdapter> adapter,
-                                                 std::shared_ptr<AppAuthenticator> sharedAuthenticator,
                                                  std::shared_ptr<ExternalLinkOpener> externalLinkOpener,
-                                                 SideMenuFactory sideMenuFactory)
+                                                 std::shared_ptr<const SetUpStepShell> setUpShell)
     : GenericCreateCollectionVC(std::move(genericScheduler)),
       createOrgAdapter(std::move(adapter)),
       externalLinkOpener(std::move(externalLinkOpener)),
-      sharedAuthenticator(std::move(sharedAuthenticator)),
-      sideMenuFactory(std::move(sideMenuFactory)) {
+      setUpShell(std::move(setUpShell)) {
   createEntityAdapter = createOrgAdapter;
 }
 
@@ -185,10 +182,12 @@ void CreateOrgViewController::configureBindings() {
 }
 
 void CreateOrgViewController::handleSideMenuAction(int raw) {
-  handleSetUpSideMenuAction(*this, raw, sharedAuthenticator, externalLinkOpener.get(), signOut_);
+  if (setUpShell) setUpShell->handleSideMenuAction(*this, raw, signOut_);
 }
 
-void CreateOrgViewController::didClickOnSidebarMenu(QObject*) { toggleSetUpSideMenu(*this, sideMenuFactory); }
+void CreateOrgViewController::didClickOnSidebarMenu(QObject*) {
+  if (setUpShell) setUpShell->toggleSideMenu(*this);
+}
 
 void CreateOrgViewController::didSelectDone() {
   if (view()) view()->setFocus();  // ends editing, so the last keystroke is in the form

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "Tavrine/modules/auth/provider/AuthTypes.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
 #include "Tavrine/ui_kit/GenericScreens.h"
 #include "Tavrine/ui_kit/ViewPurpose.h"
@@ -18,22 +17,19 @@ namespace tavrine {
 
 class CreateOrgAdapter;
 class ExternalLinkOpener;
-class SideMenuViewController;
+class SetUpStepShell;
 
 class CreateOrgViewController : public GenericCreateCollectionVC {
   Q_OBJECT
  public:
-  using SideMenuFactory = std::function<std::shared_ptr<SideMenuViewController>()>;
-
   CreateOrgViewController(platform::rx::SchedulerPtr genericScheduler, std::shared_ptr<CreateOrgAdapter> adapter,
-                          std::shared_ptr<AppAuthenticator> sharedAuthenticator,
-                          std::shared_ptr<ExternalLinkOpener> externalLinkOpener, SideMenuFactory sideMenuFactory);
+                          std::shared_ptr<ExternalLinkOpener> externalLinkOpener,
+                          std::shared_ptr<const SetUpStepShell> setUpShell);
   ~CreateOrgViewController() override;
 
   const std::shared_ptr<CreateOrgAdapter> createOrgAdapter;
   const std::shared_ptr<ExternalLinkOpener> externalLinkOpener;
-  const std::shared_ptr<AppAuthenticator> sharedAuthenticator;
-  const SideMenuFactory sideMenuFactory;
+  const std::shared_ptr<const SetUpStepShell> setUpShell;
   std::function<void(const EntityPayload&)> entityModificationObserver;
   ViewPurpose viewPurpose = ViewPurpose::inspect;
 

@@ -66,7 +66,7 @@ struct Screens : ::testing::Test {
   std::shared_ptr<CreateOrgViewController> createScreen(ViewWorkflow workflow) {
     auto adapter = std::make_shared<CreateOrgAdapter>(generic, network, resolver, settings, ids, organizations,
                                                       std::make_shared<PhoneNumberPresenterImpl>(), customers, select);
-    auto screen = std::make_shared<CreateOrgViewController>(generic, adapter, nullptr, nullptr, nullptr);
+    auto screen = std::make_shared<CreateOrgViewController>(generic, adapter, nullptr, nullptr);
     screen->presentationStyle = ViewControllerPresentation::viaNavigationStack;
     screen->workflow = workflow;
     screen->applyWorkflowToAdapters();

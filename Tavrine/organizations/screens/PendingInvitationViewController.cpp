@@ -5,13 +5,12 @@
 #include <QMouseEvent>
 
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
-#include "Tavrine/app/SideMenuViewController.h"
-#include "Tavrine/app/SetUpStepParts.h"
 #include "Tavrine/organizations/screens/OrganizationScreenParts.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/PanelHosting.h"
+#include "Tavrine/ui_kit/SetUpStepShell.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
 #include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
@@ -100,14 +99,13 @@ void PendingInviteTCell::mouseReleaseEvent(QMouseEvent* event) {
 // ---- the screen
 
 PendingInvitationViewController::PendingInvitationViewController(
-    std::shared_ptr<PendingInvitationAdapter> adapter, std::shared_ptr<AppAuthenticator> sharedAuthenticator,
-    std::shared_ptr<ExternalLinkOpener> externalLinkOpener, platform::rx::SchedulerPtr genericScheduler,
-    SideMenuFactory sideMenuFactory)
+    std::shared_ptr<PendingInvitationAdapter> adapter, std::shared_ptr<ExternalLinkOpener> externalLinkOpener,
+    platform::rx::SchedulerPtr genericScheduler,
+    std::shared_ptr<const SetUpStepShell> setUpShell)
     : GenericCreateTableVC(std::move(genericScheduler)),
       pendingInvitationAdapter(std::move(adapter)),
       externalLinkOpener(std::move(externalLinkOpener)),
-      sharedAuthenticator(std::move(sharedAuthenticator)),
-      sideMenuFactory(std::move(sideMenuFactory)) {
+      setUpShell(std::move(setUpShell)) {
   createEntityAdapter = pendingInvitationAdapter;
 }
 
@@ -191,10 +189,12 @@ void PendingInvitationViewController::configureBindings() {
 }
 
 void PendingInvitationViewController::handleSideMenuAction(int raw) {
-  handleSetUpSideMenuAction(*this, raw, sharedAuthenticator, externalLinkOpener.get(), signOut_);
+  if (setUpShell) setUpShell->handleSideMenuAction(*this, raw, signOut_);
 }
 
-void PendingInvitationViewController::didClickOnSidebarMenu(QObject*) { toggleSetUpSideMenu(*this, sideMenuFactory); }
+void PendingInvitationViewController::didClickOnSidebarMenu(QObject*) {
+  if (setUpShell) setUpShell->toggleSideMenu(*this);
+}
 
 void PendingInvitationViewController::didSelectDone() { pendingInvitationAdapter->answerInvitations(); }
 

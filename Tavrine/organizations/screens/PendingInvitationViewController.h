@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "Tavrine/members/adapter/PendingInvitationAdapter.h"
-#include "Tavrine/modules/auth/provider/AuthTypes.h"
 #include "Tavrine/ui_kit/BaseCells.h"
 #include "Tavrine/ui_kit/GenericScreens.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
@@ -19,7 +18,7 @@ class QLabel;
 namespace tavrine {
 
 class ExternalLinkOpener;
-class SideMenuViewController;
+class SetUpStepShell;
 
 class PendingInviteHeaderTCell : public BaseTableViewCell {
   Q_OBJECT
@@ -52,19 +51,16 @@ class PendingInviteTCell : public BaseTableViewCell, public PendingInviteRowCell
 class PendingInvitationViewController : public GenericCreateTableVC {
   Q_OBJECT
  public:
-  using SideMenuFactory = std::function<std::shared_ptr<SideMenuViewController>()>;
-
   PendingInvitationViewController(std::shared_ptr<PendingInvitationAdapter> adapter,
-                                  std::shared_ptr<AppAuthenticator> sharedAuthenticator,
                                   std::shared_ptr<ExternalLinkOpener> externalLinkOpener,
-                                  platform::rx::SchedulerPtr genericScheduler, SideMenuFactory sideMenuFactory);
+                                  platform::rx::SchedulerPtr genericScheduler,
+                                  std::shared_ptr<const SetUpStepShell> setUpShell);
 
   const std::shared_ptr<PendingInvitationAdapter> pendingInvitationAdapter;
   const std::shared_ptr<ExternalLinkOpener> externalLinkOpener;
   // Nothing sets it: the onboarding flow follows the answered memberships itself.
   std::function<void(const EntityPayload&)> pendingInvitationObserver;
-  const std::shared_ptr<AppAuthenticator> sharedAuthenticator;
-  const SideMenuFactory sideMenuFactory;
+  const std::shared_ptr<const SetUpStepShell> setUpShell;
 
   void didSelectDone() override;
   void viewWillDismiss() override;

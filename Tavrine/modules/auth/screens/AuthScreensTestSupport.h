@@ -20,6 +20,7 @@
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
 #include "Tavrine/ui_kit/ListAdapterServices.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
+#include "Tavrine/ui_kit/forms/FormDelegates.h"
 #include "Tavrine/users/UserProvider.h"
 #include "Tavrine/users/UserProvider2.h"
 #include "platform/cloud/AnalyticsRecorder.h"

@@ -8,9 +8,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "Tavrine/app/AppBundleLoader.h"
-#include "Tavrine/app/FeatureFlags.h"
-#include "Tavrine/app/WelcomeAdapter.h"
 #include "Tavrine/modules/auth/onboarding/OnboardingEvent.h"
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
 #include "Tavrine/modules/auth/screens/AuthScreensTestSupport.h"
@@ -24,12 +21,14 @@
 #include <QCheckBox>
 #include "Tavrine/modules/auth/screens/VerifyEmailViewController.h"
 #include "Tavrine/modules/auth/screens/VerifyPhoneViewController.h"
+#include "Tavrine/modules/auth/screens/WelcomeAdapter.h"
 #include "Tavrine/modules/auth/sign_in/NonceProvider.h"
 #include "Tavrine/modules/auth/sign_in/SignInAdapter.h"
 #include "Tavrine/modules/auth/sign_up/SignUpAdapter.h"
 #include "Tavrine/modules/auth/verification/ResetPasswordAdapter.h"
 #include "Tavrine/modules/auth/verification/VerifyEmailAdapter.h"
 #include "Tavrine/modules/auth/verification/VerifyPhoneAdapter.h"
+#include "Tavrine/shared/FeatureFlags.h"
 #include "Tavrine/ui_kit/AuxiliaryWindow.h"
 #include "Tavrine/ui_kit/SceneRouting.h"
 #include "platform/identity/IdentityError.h"
@@ -57,29 +56,6 @@ using test::saveScreenshot;
 using test::waitUntil;
 
 RemoteConfigValue fetched(const char* text) { return RemoteConfigValue(text, RemoteConfigSourceKind::remoteValue); }
-
-class NoVersion final : public AppBundleLoader {
- public:
-  const ProgramBundle& bundle() const override { return bundle_; }
-  std::optional<std::string> infoValue(const std::string&) const override { return std::nullopt; }
-  std::optional<std::string> shortVersion() const override { return version; }
-  std::optional<std::string> buildVersion() const override { return std::nullopt; }
-  std::optional<std::filesystem::path> resourcePath(const std::string&, const std::string&) const override {
-    return std::nullopt;
-  }
-  std::optional<std::string> resourceText(const std::string&, const std::string&,
-                                          const std::optional<std::string>&) const override {
-    return std::nullopt;
-  }
-  std::optional<std::vector<std::uint8_t>> resourceData(const std::string&, const std::string&) const override {
-    return std::nullopt;
-  }
-  void loadVondrelashireBundle() override {}
-  std::optional<std::string> version;
-
- private:
-  ProgramBundle bundle_;
-};
 
 // Shows a screen at the window's usual size, the way a panel holds it.
 QWidget& shown(platform::ui::ViewController& screen, QSize size = QSize(620, 560)) {
@@ -115,9 +91,8 @@ TEST_F(AuthScreens, WelcomeOffersEveryWayInAndReportsEachWish) {
                                  WelcomeCase{BuildConfig::devDebug, true, true}}) {
     auto flags = std::make_shared<FeatureFlagProviderImpl>();
     auto onboarding = std::make_shared<OnboardingState>();
-    auto bundle = std::make_shared<NoVersion>();
     auto screen = std::make_shared<WelcomeViewController>(
-        nullptr, flags, bundle, onboarding,
+        nullptr, flags, std::nullopt, onboarding,
         std::make_shared<WelcomeAdapter>(nullptr, nullptr, nullptr, nullptr, nullptr, flags), row.config);
     std::vector<std::string> wishes;
     auto sub = onboarding->eventStream.asObservable().subscribe(

@@ -8,12 +8,12 @@
 #include <QVBoxLayout>
 
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
-#include "Tavrine/app/SetUpStepParts.h"
 #include "Tavrine/modules/auth/onboarding/OnboardingEvent.h"
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
 #include "Tavrine/modules/auth/verification/VerifyEmailAdapter.h"
 #include "Tavrine/shared/BuildSettings.h"
 #include "Tavrine/shared/Constants.h"
+#include "Tavrine/ui_kit/SetUpStepShell.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
@@ -34,13 +34,13 @@ VerifyEmailViewController::VerifyEmailViewController(platform::rx::SchedulerPtr 
                                                      std::shared_ptr<AppAuthenticator> sharedAuthenticator,
                                                      std::shared_ptr<VerifyEmailAdapter> adapter,
                                                      std::shared_ptr<ExternalLinkOpener> externalLinkOpener,
-                                                     SideMenuFactory sideMenuFactory, std::shared_ptr<LocalOutbox> outbox)
+                                                     std::shared_ptr<const SetUpStepShell> setUpShell, std::shared_ptr<LocalOutbox> outbox)
     : BaseViewController(std::move(genericScheduler), "VerifyEmailViewController"),
       onboardingState(std::move(onboardingState)),
       sharedAuthenticator(std::move(sharedAuthenticator)),
       verifyEmailAdapter(std::move(adapter)),
       externalLinkOpener(std::move(externalLinkOpener)),
-      sideMenuFactory(std::move(sideMenuFactory)),
+      setUpShell(std::move(setUpShell)),
       outbox(std::move(outbox)) {
   nonSpecializedAdapter = verifyEmailAdapter;
   runningInMac = true;
@@ -251,14 +251,16 @@ void VerifyEmailViewController::applyTypedCode() {
 }
 
 void VerifyEmailViewController::handleSideMenuAction(int raw) {
-  handleSetUpSideMenuAction(*this, raw, sharedAuthenticator, externalLinkOpener.get(), signOut_);
+  if (setUpShell) setUpShell->handleSideMenuAction(*this, raw, signOut_);
 }
 
 void VerifyEmailViewController::didSelectHelp(QObject*) {
   if (externalLinkOpener) externalLinkOpener->open(emailVerificationHelpUrl());
 }
 
-void VerifyEmailViewController::didClickOnSidebarMenu(QObject*) { toggleSetUpSideMenu(*this, sideMenuFactory); }
+void VerifyEmailViewController::didClickOnSidebarMenu(QObject*) {
+  if (setUpShell) setUpShell->toggleSideMenu(*this);
+}
 
 void VerifyEmailViewController::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);

@@ -25,19 +25,18 @@ namespace tavrine {
 class ExternalLinkOpener;
 class LocalOutbox;
 class NoticeBox;
-class SideMenuViewController;
+class SetUpStepShell;
 class VerifyEmailAdapter;
 struct OnboardingState;
 
 class VerifyEmailViewController : public BaseViewController {
   Q_OBJECT
  public:
-  using SideMenuFactory = std::function<std::shared_ptr<SideMenuViewController>()>;
-
   VerifyEmailViewController(platform::rx::SchedulerPtr genericScheduler, std::shared_ptr<OnboardingState> onboardingState,
                             std::shared_ptr<AppAuthenticator> sharedAuthenticator,
                             std::shared_ptr<VerifyEmailAdapter> adapter,
-                            std::shared_ptr<ExternalLinkOpener> externalLinkOpener, SideMenuFactory sideMenuFactory,
+                            std::shared_ptr<ExternalLinkOpener> externalLinkOpener,
+                            std::shared_ptr<const SetUpStepShell> setUpShell,
                             std::shared_ptr<LocalOutbox> outbox);
   ~VerifyEmailViewController() override;
 
@@ -45,7 +44,7 @@ class VerifyEmailViewController : public BaseViewController {
   const std::shared_ptr<AppAuthenticator> sharedAuthenticator;
   const std::shared_ptr<VerifyEmailAdapter> verifyEmailAdapter;
   const std::shared_ptr<ExternalLinkOpener> externalLinkOpener;
-  const SideMenuFactory sideMenuFactory;
+  const std::shared_ptr<const SetUpStepShell> setUpShell;
   const std::shared_ptr<LocalOutbox> outbox;
   std::atomic<bool> shouldKeepTrying{true};
   // Applies the code of an e-mailed message; `done` runs on the GUI thread

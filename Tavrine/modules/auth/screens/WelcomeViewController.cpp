@@ -7,11 +7,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "Tavrine/app/AppBundleLoader.h"
-#include "Tavrine/app/FeatureFlags.h"
-#include "Tavrine/app/WelcomeAdapter.h"
 #include "Tavrine/modules/auth/onboarding/OnboardingEvent.h"
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
+#include "Tavrine/modules/auth/screens/WelcomeAdapter.h"
+#include "Tavrine/shared/FeatureFlags.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
 #include "platform/rx/MainScheduler.h"
@@ -21,12 +20,12 @@ namespace tavrine {
 
 WelcomeViewController::WelcomeViewController(platform::rx::SchedulerPtr genericScheduler,
                                              std::shared_ptr<FeatureFlagProvider> featureFlagProvider,
-                                             std::shared_ptr<AppBundleLoader> bundleLoader,
+                                             std::optional<std::string> installedVersion,
                                              std::shared_ptr<OnboardingState> onboardingState,
                                              std::shared_ptr<WelcomeAdapter> welcomeAdapter, BuildConfig buildConfig)
     : BaseViewController(std::move(genericScheduler), "WelcomeViewController"),
       featureFlagProvider(std::move(featureFlagProvider)),
-      bundleLoader(std::move(bundleLoader)),
+      installedVersion(std::move(installedVersion)),
       onboardingState(std::move(onboardingState)),
       welcomeAdapter(std::move(welcomeAdapter)),
       buildConfig(buildConfig) {
@@ -141,9 +140,8 @@ void WelcomeViewController::setupViews() {
   signUpWithEmailOrPhone->setText(authText("sign_up"));
   signInAnonymously->setText(authText("title_sign_in_anonymously"));
   welcomeToTavrineLabel->setText(authText("welcome_to_tavrine"));
-  const auto version = bundleLoader ? bundleLoader->shortVersion() : std::nullopt;
-  installedVersionLabel->setText(
-      authTextFormat("version_info", version ? *version : platform::strings::localized("not_available")));
+  installedVersionLabel->setText(authTextFormat(
+      "version_info", installedVersion ? *installedVersion : platform::strings::localized("not_available")));
   errorLabelContainer->hide();
   errorLabel->clear();
   if (auto badge = badgeText(buildConfig)) {

@@ -6,6 +6,8 @@
 
 #include <QPointer>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "Tavrine/shared/BuildConfig.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
@@ -16,7 +18,6 @@ class QWidget;
 
 namespace tavrine {
 
-class AppBundleLoader;
 class FeatureFlagProvider;
 class WelcomeAdapter;
 struct OnboardingState;
@@ -25,11 +26,12 @@ class WelcomeViewController : public BaseViewController {
   Q_OBJECT
  public:
   WelcomeViewController(platform::rx::SchedulerPtr genericScheduler, std::shared_ptr<FeatureFlagProvider> featureFlagProvider,
-                        std::shared_ptr<AppBundleLoader> bundleLoader, std::shared_ptr<OnboardingState> onboardingState,
+                        std::optional<std::string> installedVersion, std::shared_ptr<OnboardingState> onboardingState,
                         std::shared_ptr<WelcomeAdapter> welcomeAdapter, BuildConfig buildConfig);
 
   const std::shared_ptr<FeatureFlagProvider> featureFlagProvider;
-  const std::shared_ptr<AppBundleLoader> bundleLoader;
+  // The program's short version, none when its bundle has none.
+  const std::optional<std::string> installedVersion;
   const std::shared_ptr<OnboardingState> onboardingState;
   const std::shared_ptr<WelcomeAdapter> welcomeAdapter;
   const BuildConfig buildConfig;

@@ -1,4 +1,4 @@
-#include "Tavrine/app/WelcomeAdapter.h"
+#include "Tavrine/modules/auth/screens/WelcomeAdapter.h"
 
 namespace tavrine {
 

@@ -1,4 +1,4 @@
-#include "Tavrine/app/FeatureFlags.h"
+#include "Tavrine/shared/FeatureFlags.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,29 +1,33 @@
-#include "Tavrine/app/SetUpStepParts.h"
+#include "Tavrine/app/SetUpStepShellImpl.h"
 
-#include "Tavrine/ui_kit/ExternalLinkOpener.h"
 #include "Tavrine/app/SideMenuActions.h"
 #include "Tavrine/app/SideMenuViewController.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
+#include "Tavrine/ui_kit/ExternalLinkOpener.h"
 #include "Tavrine/ui_kit/PanelHosting.h"
-#include "Tavrine/ui_kit/ToolbarController.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
-#include "platform/ui/NavigationController.h"
 
 namespace tavrine {
 
-void handleSetUpSideMenuAction(BaseViewController& step, int raw, const std::shared_ptr<AppAuthenticator>& authenticator,
-                               ExternalLinkOpener* linkOpener, platform::rx::DisposeBag& signOut) {
+SetUpStepShellImpl::SetUpStepShellImpl(std::shared_ptr<AppAuthenticator> authenticator,
+                                       std::shared_ptr<ExternalLinkOpener> linkOpener, SideMenuFactory sideMenuFactory)
+    : authenticator_(std::move(authenticator)),
+      linkOpener_(std::move(linkOpener)),
+      sideMenuFactory_(std::move(sideMenuFactory)) {}
+
+void SetUpStepShellImpl::handleSideMenuAction(BaseViewController& step, int raw,
+                                              platform::rx::DisposeBag& signOut) const {
   const auto action = sideMenuActionFromRaw(raw);
   if (!action) return;
   if (*action == SideMenuAction::signOut) {
-    if (!authenticator) return;
+    if (!authenticator_) return;
     // The latest request replaces an earlier one.
     signOut = platform::rx::DisposeBag();
     std::weak_ptr<platform::ui::ViewController> weak = step.weak_from_this();
-    authenticator->signOut()
+    authenticator_->signOut()
         .observeOn(platform::rx::MainScheduler::instance())
         .subscribe([](bool) {},
                    [weak](std::exception_ptr error) {
@@ -31,19 +35,18 @@ void handleSetUpSideMenuAction(BaseViewController& step, int raw, const std::sha
                    })
         .disposed(signOut);
   } else if (*action == SideMenuAction::contactUs || *action == SideMenuAction::contactUsViaWebsite) {
-    if (linkOpener) linkOpener->open(contactFormUrl());
+    if (linkOpener_) linkOpener_->open(contactFormUrl());
   }
 }
 
-void toggleSetUpSideMenu(BaseViewController& step,
-                         const std::function<std::shared_ptr<SideMenuViewController>()>& sideMenuFactory) {
+void SetUpStepShellImpl::toggleSideMenu(BaseViewController& step) const {
   auto& layout = step.hostingLayout();
   if (layout.isPanelVisible(Panel::navigation())) {
     layout.hidePanel(Panel::navigation(), true);
     return;
   }
-  if (!sideMenuFactory) return;
-  auto menu = sideMenuFactory();
+  if (!sideMenuFactory_) return;
+  auto menu = sideMenuFactory_();
   if (!menu) return;
   menu->adapter->hamburgerMenuPurpose = step.hamburgerMenuPurpose();
   std::weak_ptr<platform::ui::ViewController> weak = step.weak_from_this();
@@ -51,18 +54,6 @@ void toggleSetUpSideMenu(BaseViewController& step,
     if (auto self = weak.lock()) static_cast<BaseViewController&>(*self).sideMenuActionsSubject.onNext(static_cast<int>(action));
   };
   layout.show(menu, Panel::navigation(), true);
-}
-
-void showOnlyTheSetUpBars(BaseViewController& step) {
-  if (auto* nav = step.navigationController()) {
-    nav->setNavigationBarHidden(true, false);
-    nav->setToolbarHidden(true, false);
-  }
-  if (auto* toolbar = step.sceneToolbarController()) {
-    toolbar->removeAllItems();
-    toolbar->insertItem(MacToolbarItem::navigationPane, std::nullopt, step);
-    toolbar->setItemEnabled(MacToolbarItem::navigationPane, true, step);
-  }
 }
 
 }  // namespace tavrine
