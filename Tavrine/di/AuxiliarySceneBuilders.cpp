@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "Tavrine/app/AuxiliaryWindows.h"
+#include "Tavrine/filters/activity/FilterEditorActivity.h"
 #include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"

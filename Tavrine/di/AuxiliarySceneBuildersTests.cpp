@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/app/AuxiliaryWindows.h"
+#include "Tavrine/filters/activity/FilterEditorActivity.h"
 #include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
 #include "Tavrine/di/DIFactory.h"

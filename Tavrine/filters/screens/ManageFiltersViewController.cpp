@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "Tavrine/filters/activity/FilterEditorActivity.h"
 #include "Tavrine/ui_kit/AuxiliaryWindow.h"
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
 #include "Tavrine/filters/screens/FilterCell.h"

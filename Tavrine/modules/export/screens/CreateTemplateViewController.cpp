@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "Tavrine/filters/activity/FilterEditorActivity.h"
 #include "Tavrine/ui_kit/AuxiliaryWindow.h"
 #include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/modules/export/model/ExportFormats.h"

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "Tavrine/filters/activity/FilterEditorActivity.h"
 #include "Tavrine/ui_kit/AuxiliaryWindow.h"
 #include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/modules/export/complete/ExportFileDragInteraction.h"
