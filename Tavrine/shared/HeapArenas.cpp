@@ -31,4 +31,10 @@ unsigned heapArenaLimit() {
   return kArenas;
 }
 
+void releaseFreedHeap() {
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
+#endif
+}
+
 }  // namespace tavrine

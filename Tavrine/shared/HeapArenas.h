@@ -11,4 +11,8 @@ void limitHeapArenas();
 // The arenas' limit in force: MALLOC_ARENA_MAX when set, else ours.
 unsigned heapArenaLimit();
 
+// Gives the memory the arenas hold free back to the system: after a large
+// transient peak (the first sync of a big project) it would stay resident.
+void releaseFreedHeap();
+
 }  // namespace tavrine

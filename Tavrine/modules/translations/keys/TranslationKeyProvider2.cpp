@@ -66,6 +66,9 @@ std::map<std::string, T> byId(const std::vector<T>& records) {
   return out;
 }
 
+// Keys from the server past which a load hands its freed memory back.
+constexpr std::size_t kLargeServerDelta = 5000;
+
 // A stored key as a load reads it: the key's own fields decoded, its values
 // (the largest part of a key) left in the stored bytes, to be built from them.
 struct StoredKey {
@@ -364,7 +367,15 @@ rx::Observable<Keys> TranslationKeyProvider2::keysWithAttributes(const std::stri
         return self->loadKeyGroups(projectId, context, cacheGroupCount, true);
       })
       // The cached groups arrive one after another in one array.
-      .map([](const KeyGroups& groups) { return mergeKeyGroups(std::move(*groups), 1); });
+      .map([keysQueue = d_.keysIoScheduler](const KeyGroups& groups) {
+        const bool large = !groups->empty() && groups->front().size() >= kLargeServerDelta;
+        auto keys = mergeKeyGroups(std::move(*groups), 1);
+        // A large delta (a first sync) peaked at several times what the keys
+        // hold; its answer and the cached keys it replaced are freed by now,
+        // and that memory goes back to the system.
+        if (large) keysQueue->schedule([] { releaseFreedHeap(); });
+        return keys;
+      });
 }
 
 rx::Observable<std::vector<Keys>> TranslationKeyProvider2::syncKeys(const std::string& projectId,
