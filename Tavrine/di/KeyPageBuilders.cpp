@@ -50,6 +50,7 @@ namespace {
 const CataloguedScreens keyPageScreensCatalogued{
     {"key-screenshots", &KeyScreenshotsViewController::staticMetaObject},
     {"key-discussion", &KeyDiscussViewController::staticMetaObject},
+    {"screenshot-viewer", &PhotoView::staticMetaObject},
 };
 
 }  // namespace
