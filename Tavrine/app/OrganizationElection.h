@@ -3,7 +3,8 @@
 // can reach, and its re-publication of the stored key-list sort preference,
 // over the user settings' operations (the `Store`):
 //   saveAllOrganizations(list), selectedOrganization() -> optional org,
-//   emitSelectedOrganization(org), saveSelectedOrganization(org);
+//   emitSelectedOrganization(org), saveSelectedOrganization(org),
+//   emitNoOrganization();
 //   storedSortAndOrder() -> optional value, emitSortAndOrder(value),
 //   saveSortAndOrder(value).
 // Organisations have text fields `id` and `name`. No Qt.
@@ -21,7 +22,10 @@ bool localizedCaseInsensitiveLess(std::string_view a, std::string_view b);
 
 // Returns whether an organisation has now been elected: an earlier election
 // stands; the stored selection is kept (re-emitted with its fresh copy) when
-// it is still reachable; otherwise the first by name is stored.
+// it is still reachable; otherwise the first by name is stored. Without any
+// organisation and no stored selection, the empty one is published: the
+// screens that wait for a selection (the invitations of a newly signed-up
+// invitee among them) go on without one.
 template <class Org, class Store>
 bool electDefaultOrganization(const std::vector<Org>& organizations, bool didSelectAnOrganization, Store& store) {
   std::string names;
@@ -34,7 +38,10 @@ bool electDefaultOrganization(const std::vector<Org>& organizations, bool didSel
   }
   std::printf("saving all the organizations to user settings\n");
   store.saveAllOrganizations(organizations);
-  if (organizations.empty()) return false;
+  if (organizations.empty()) {
+    if (!store.selectedOrganization()) store.emitNoOrganization();
+    return false;
+  }
   auto stored = store.selectedOrganization();
   const std::string storedId = stored ? stored->id : std::string();
   auto found = std::find_if(organizations.begin(), organizations.end(), [&](const Org& o) { return o.id == storedId; });

@@ -229,6 +229,7 @@ struct FakeOrgStore {
   std::optional<Org> selectedOrganization() const { return stored; }
   void emitSelectedOrganization(const Org& o) { emitted.push_back(o); }
   void saveSelectedOrganization(const Org& o) { saved.push_back(o); }
+  void emitNoOrganization() { emitted.push_back(Org{}); }
   std::optional<int> storedSortAndOrder() const { return sort; }
   void emitSortAndOrder(int v) { sortEmitted.push_back(v); }
   void saveSortAndOrder(int v) { sortSaved.push_back(v); }
@@ -250,6 +251,11 @@ TEST(MainAdapterSteps, ElectionKeepsAReachableSelectionElseTakesTheFirstByName) 
   FakeOrgStore none;
   EXPECT_FALSE(electDefaultOrganization(std::vector<Org>{}, false, none));
   EXPECT_EQ(none.savedLists.size(), 1u);  // the empty list is stored too
+  EXPECT_EQ(none.emitted, std::vector<Org>{Org{}});  // no selection: the empty one, for the forms waiting on one
+  FakeOrgStore noneButStored;
+  noneButStored.stored = Org{"x", "Gone"};
+  EXPECT_FALSE(electDefaultOrganization(std::vector<Org>{}, false, noneButStored));
+  EXPECT_TRUE(noneButStored.emitted.empty());
   FakeOrgStore again;
   EXPECT_TRUE(electDefaultOrganization(orgs, true, again));
   EXPECT_TRUE(again.savedLists.empty());
