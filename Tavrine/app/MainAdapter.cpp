@@ -203,6 +203,16 @@ void MainAdapter::handle(const Parameters& parameters) {
     say("main adapter since most recent event was sign in request succeeded and we have a valid user session, we "
         "need to save the signed in user to usersettings.");
     if (onboarding.saveSignedInUser) onboarding.saveSignedInUser(parameters.userSession->signedInUser);
+  } else if (parameters.userSession && onboarding.signedInUser && onboarding.saveSignedInUser) {
+    // The session's user record may change under the same account (an
+    // invitee's account takes over the record made for the invitation): the
+    // settings follow it, or every screen would act for the record given up.
+    const auto stored = onboarding.signedInUser();
+    const std::string& now = parameters.userSession->signedInUser.id;
+    if (stored && !stored->id.empty() && !now.empty() && stored->id != now) {
+      say("main adapter the session's user record changed to " + now + "; saving it to usersettings.");
+      onboarding.saveSignedInUser(parameters.userSession->signedInUser);
+    }
   }
   electDefaultOrganization(parameters.organizations);
   if (auto screen = onboardingDecisionMaker->decide(parameters))
@@ -223,6 +233,9 @@ void MainAdapter::electDefaultOrganization(const std::vector<OrganizationViewMod
     }
     void saveSelectedOrganization(const OrganizationViewModel& org) const {
       if (o.saveSelectedOrganization) o.saveSelectedOrganization(org);
+    }
+    void emitNoOrganization() const {
+      if (o.emitSelectedOrganization) o.emitSelectedOrganization(OrganizationViewModel::initEmpty());
     }
   } store{onboarding};
   didSelectAnOrganization_ = tavrine::electDefaultOrganization(organizations, didSelectAnOrganization_, store);

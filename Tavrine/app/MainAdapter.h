@@ -49,6 +49,7 @@ struct MainAdapterOnboarding {
   // The user settings' operations.
   std::function<void(const Memberships&)> saveMemberships;
   std::function<void(const UserViewModel&)> saveSignedInUser;
+  std::function<std::optional<UserViewModel>()> signedInUser;  // read on the settings' queue
   std::function<void(const Organizations&)> saveAllOrganizations;
   std::function<std::optional<OrganizationViewModel>()> selectedOrganization;  // read on the settings' queue
   std::function<void(const OrganizationViewModel&)> emitSelectedOrganization;

@@ -61,6 +61,12 @@ struct Flow {
     o.accessibleOrganizations = [this](const std::string& id) { return organizations[id].asObservable(); };
     o.saveMemberships = [this](const auto& list) { savedMemberships.push_back(list.size()); };
     o.saveSignedInUser = [this](const UserViewModel& u) { savedUsers.push_back(u.id); };
+    o.signedInUser = [this]() -> std::optional<UserViewModel> {
+      if (savedUsers.empty()) return std::nullopt;
+      UserViewModel u = UserViewModel::initEmpty();
+      u.id = savedUsers.back();
+      return u;
+    };
     o.saveAllOrganizations = [this](const auto& list) { savedOrganizationLists.push_back(list.size()); };
     o.selectedOrganization = [this] { return storedSelection; };
     o.emitSelectedOrganization = [this](const OrganizationViewModel& org) { emitted.push_back(org.name); };
@@ -166,6 +172,34 @@ TEST(MainAdapterFlow, AfterASignOutTheNextSessionElectsAgainAndKeepsAReachableSe
   EXPECT_EQ(f.emitted, std::vector<std::string>{"Beta renamed"});
   EXPECT_EQ(f.storedSelection->id, "o1");
   EXPECT_EQ(f.last(), Kind::home);
+}
+
+// An invitee's account takes over the record made for the invitation while
+// the verification screen shows: the newer event's decision (the sign-in's is
+// dropped for it) stores the new record as the signed-in user.
+TEST(MainAdapterFlow, TheSessionsNewUserRecordIsStoredAlsoWithoutASignInEvent) {
+  Flow f;
+  f.session.onNext(guestSession("own"));
+  f.send(OnboardingEvent::signInRequestSucceeded());
+  f.pending["own"].onNext({});
+  f.organizations["own"].onNext({});
+  f.run(2000);
+  ASSERT_EQ(f.savedUsers, std::vector<std::string>{"own"});
+
+  f.session.onNext(guestSession("invited"));
+  f.send(OnboardingEvent::signInRequestSucceeded());
+  f.send(OnboardingEvent::userVerifiedEmailAccount());
+  MembershipViewModel invite;
+  invite.orgId = "o1";
+  f.pending["invited"].onNext({invite});
+  f.organizations["invited"].onNext({});
+  f.run(2000);
+  EXPECT_EQ(f.savedUsers, (std::vector<std::string>{"own", "invited"}));
+  EXPECT_EQ(f.last(), Kind::acceptInvitations);
+  // The same record again: not stored twice.
+  f.send(OnboardingEvent::userVerifiedEmailAccount());
+  f.run(2000);
+  EXPECT_EQ(f.savedUsers.size(), 2u);
 }
 
 }  // namespace

@@ -804,6 +804,7 @@ MainAdapterOnboarding DIFactory::makeMainAdapterOnboarding() {
   };
   o.saveMemberships = [settings](const std::vector<MembershipViewModel>& m) { settings->saveMemberships(m); };
   o.saveSignedInUser = [settings](const UserViewModel& user) { settings->saveSignedInUser(user); };
+  o.signedInUser = [settings] { return settings->signedInUser(); };
   o.saveAllOrganizations = [settings](const std::vector<OrganizationViewModel>& all) {
     settings->saveAllOrganizations(all);
   };
