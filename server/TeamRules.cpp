@@ -37,6 +37,9 @@ std::string localeId(std::string id) {
   std::replace(id.begin(), id.end(), '-', '_');
   return id;
 }
+// The language of a key's value, from the value's id ("de|~|one": the
+// language, its plural form and variant).
+std::string valueLanguage(const std::string& valueId) { return localeId(valueId.substr(0, valueId.find("|~|"))); }
 
 constexpr int64_t kAccepted = 76, kDeclined = 80;
 
@@ -192,8 +195,14 @@ std::string projectRecordWrite(const Who& who, const std::string& orgId, const R
   const auto& seg = path.segments();
   const std::string& projectId = seg[1];
   int type = entityOf(seg[2]);
-  if (type == access::entity::translationKey && before && after &&
-      differOnlyIn(*before, *after, {"translations", "modifiedDate", "modifiedBy"})) {
+  // The key's own id and its project's, when written as its path names them,
+  // change nothing (the editor writes them, an import leaves them out).
+  std::set<std::string> valueFields = {"translations", "modifiedDate", "modifiedBy"};
+  if (seg.size() == 4 && after) {
+    if (text(*after, "id") == seg[3]) valueFields.insert("id");
+    if (text(*after, "projectId") == projectId) valueFields.insert("projectId");
+  }
+  if (type == access::entity::translationKey && before && after && differOnlyIn(*before, *after, valueFields)) {
     const Value* was = field(*before, "translations");
     const Value* now = field(*after, "translations");
     std::set<std::string> languages;
@@ -209,7 +218,7 @@ std::string projectRecordWrite(const Who& who, const std::string& orgId, const R
       };
       const Value* a = in(was);
       const Value* b = in(now);
-      std::string why = projectAccess(who, orgId, projectId, true, access::entity::translationValue, localeId(lang));
+      std::string why = projectAccess(who, orgId, projectId, true, access::entity::translationValue, valueLanguage(lang));
       if (why.empty()) anyWritable.clear();
       if ((a && b && *a == *b) || (!a && !b)) continue;
       changed = true;

@@ -140,7 +140,13 @@ TEST_F(AccessRulesTest, RefusedWritesComeBackAsPermissionDeniedAndAreRolledBack)
       {"a translator changing a key", "translator", "projects/p1/translationKeys/k1", {{"basePhrase", "Hi"}}, true},
       {"a translator changing another language", "translator", "projects/p1/translationKeys/k1",
        {{"translations", Map{{"de", Map{{"text", "Servus"}}}}}}, true},
+      {"a translator changing another language's plural form", "translator", "projects/p1/translationKeys/k1",
+       {{"translations", Map{{"de|~|one", Map{{"text", "Servus"}}}}}}, true},
       {"a translator making a task", "translator", "projects/p1/tasks/t1", {{"name", "x"}}, false},
+      {"a translator's value with another key's id", "translator", "projects/p1/translationKeys/k1",
+       {{"id", "k2"}, {"translations", Map{{"fr_CA", Map{{"text", "Salut"}}}}}}, true},
+      {"a translator's value moving the key to another project", "translator", "projects/p1/translationKeys/k1",
+       {{"projectId", "p2"}, {"translations", Map{{"fr_CA", Map{{"text", "Salut"}}}}}}, true},
   };
   for (auto& c : cases) {
     auto& db = as(c.who);
@@ -164,6 +170,17 @@ TEST_F(AccessRulesTest, MembersDoWhatTheirRolesAllow) {
   EXPECT_TRUE(write(as("owner"), "apiKeys/key1", {{"isRevoked", true}}, true).ok());
   EXPECT_TRUE(write(as("translator"), "projects/p1/translationKeys/k1",
                     {{"translations", Map{{"fr_CA", Map{{"text", "Salut"}}}}}}, true)
+                  .ok());
+  // The key editor writes the key's id and project with the value; a key
+  // imported without them is still only a change of that value.
+  EXPECT_TRUE(write(as("translator"), "projects/p1/translationKeys/k1",
+                    {{"id", "k1"}, {"projectId", "p1"}, {"translations", Map{{"fr_CA", Map{{"text", "Coucou"}}}}}},
+                    true)
+                  .ok());
+  // Values are stored by their id: the language, its plural form and variant.
+  EXPECT_TRUE(write(as("translator"), "projects/p1/translationKeys/k1",
+                    {{"translations", Map{{"fr_CA|~|one", Map{{"text", "Une"}}}, {"fr-CA|~|other", Map{{"text", "Des"}}}}}},
+                    true)
                   .ok());
   EXPECT_TRUE(write(as("translator"), "projects/p1/tags/t1", {{"name", "ui"}}, false).ok());
   // A new organisation, and its maker as its first owner.
