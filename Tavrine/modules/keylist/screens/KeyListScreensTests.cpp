@@ -182,6 +182,28 @@ TEST_F(ScreenFixture, NarrowPanelKeepsNamesReadableAndDeletesAfterConfirmation) 
   EXPECT_EQ(records->deleted[0].id, target);
 }
 
+// A saved edit stays on its row when the list is drawn again (and the row's
+// actions get the saved key), not the key as it was loaded.
+TEST_F(ScreenFixture, ASavedKeyIsWhatItsRowShowsAfterARedraw) {
+  records->keys.onNext(manyKeys(3));
+  ASSERT_TRUE(test::waitUntil([&] { return screen->mainView->numberOfItems(0) == 3; }));
+  auto edited = *screen->currentSnapshot().keys[1];
+  edited.basePhrase = AttributedText("Punch the cards");
+  edited.translationValues["en|~|other"].phrase = AttributedText("Punch the cards");
+  edited.translationValues["de|~|other"].localeId = "de";
+  edited.translationValues["de|~|other"].phrase = AttributedText("Karten stanzen");
+  adapter->save(edited, NavigationIntent::notApplicable);
+  auto shownText = [&] {
+    auto* row = dynamic_cast<KeyCell*>(screen->mainView->cellForItem({0, 1}));
+    return row ? row->translationValue->text().toStdString() : std::string();
+  };
+  ASSERT_TRUE(test::waitUntil([&] { return shownText().find("Punch the cards") != std::string::npos; }));
+  screen->mainView->reloadData();
+  QApplication::processEvents();
+  EXPECT_NE(shownText().find("Punch the cards"), std::string::npos);
+  EXPECT_EQ(screen->currentSnapshot().keys[1]->translationValues.at("de|~|other").phrase.string, "Karten stanzen");
+}
+
 TEST_F(ScreenFixture, ATasksListTellsWhereTheOtherKeysAreThroughItsNotice) {
   host = std::make_shared<platform::ui::ViewController>();
   auto* root = host->view();

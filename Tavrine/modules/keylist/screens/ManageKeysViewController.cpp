@@ -188,7 +188,11 @@ void ManageKeysViewController::viewDidLoad() {
       .disposed(disposeBag_);
   adapter.updateSingleCellRelay.asObservable().observeOn(mainScheduler_).subscribe([self](const UpdateSingleKeyPayload2& p) {
     if (!self) return;
-    // Only a visible row is touched; the snapshot keeps the stored key for later redraws.
+    // The saved key replaces the row's in the snapshot, which later redraws and
+    // the row's actions read; only a visible row is touched.
+    const auto item = static_cast<std::size_t>(p.indexPath.item);
+    if (p.indexPath.item >= 0 && item < self->snapshot_.keys.size() && self->snapshot_.keys[item]->id == p.key.id)
+      self->snapshot_.keys[item] = std::make_shared<const TranslationKeyViewModel>(p.key);
     if (auto* cell = dynamic_cast<KeyCell*>(self->mainView->cellForItem({0, p.indexPath.item}))) cell->configure(p);
   }).disposed(disposeBag_);
   adapter.didIndicateToSelectEntity.asObservable().observeOn(mainScheduler_).subscribe([self](const TranslationKeyViewModel& key) {
