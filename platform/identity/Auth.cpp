@@ -19,6 +19,46 @@ bool endsSession(const IdentityError& e) {
   return e.code() == IdentityErrorCode::invalidRefreshToken || e.code() == IdentityErrorCode::userNotFound;
 }
 
+// The account as the keychain item keeps it, for a start without the service.
+nlohmann::json optionalText(const std::optional<std::string>& v) { return v ? nlohmann::json(*v) : nlohmann::json(); }
+std::optional<std::string> optionalText(const nlohmann::json& j, const char* key) {
+  auto it = j.find(key);
+  return it != j.end() && it->is_string() ? std::optional<std::string>(it->get<std::string>()) : std::nullopt;
+}
+nlohmann::json storedAccount(const AccountInfo& a) {
+  nlohmann::json providers = nlohmann::json::array();
+  for (const auto& p : a.providers)
+    providers.push_back({{"providerId", p.providerId}, {"uid", p.uid}, {"displayName", optionalText(p.displayName)},
+                         {"email", optionalText(p.email)}, {"phoneNumber", optionalText(p.phoneNumber)}});
+  return {{"uid", a.uid},
+          {"isAnonymous", a.isAnonymous},
+          {"emailVerified", a.emailVerified},
+          {"email", optionalText(a.email)},
+          {"phoneNumber", optionalText(a.phoneNumber)},
+          {"displayName", optionalText(a.displayName)},
+          {"providers", providers},
+          {"createdAtMs", a.createdAtMs},
+          {"lastSignInAtMs", a.lastSignInAtMs}};
+}
+std::optional<AccountInfo> storedAccount(const nlohmann::json& j) {
+  if (!j.is_object() || !j.contains("uid") || !j["uid"].is_string()) return std::nullopt;
+  AccountInfo a;
+  a.uid = j["uid"].get<std::string>();
+  a.isAnonymous = j.value("isAnonymous", false);
+  a.emailVerified = j.value("emailVerified", false);
+  a.email = optionalText(j, "email");
+  a.phoneNumber = optionalText(j, "phoneNumber");
+  a.displayName = optionalText(j, "displayName");
+  if (auto it = j.find("providers"); it != j.end() && it->is_array())
+    for (const auto& p : *it)
+      if (p.is_object())
+        a.providers.push_back({p.value("providerId", ""), p.value("uid", ""), optionalText(p, "displayName"),
+                               optionalText(p, "email"), optionalText(p, "phoneNumber")});
+  a.createdAtMs = j.value("createdAtMs", std::int64_t{0});
+  a.lastSignInAtMs = j.value("lastSignInAtMs", std::int64_t{0});
+  return a;
+}
+
 }  // namespace
 
 // ---- User ----
@@ -51,16 +91,29 @@ std::optional<std::int64_t> User::lastSignInDateMs() const {
 }
 
 void User::apply(const TokenGrant& grant) {
-  std::lock_guard lock(mutex_);
-  state_.account = grant.account;
-  state_.idToken = grant.idToken;
-  state_.idTokenExpiresAtMs = grant.idTokenExpiresAtMs;
-  if (!grant.refreshToken.empty()) state_.refreshToken = grant.refreshToken;
+  {
+    std::lock_guard lock(mutex_);
+    state_.account = grant.account;
+    state_.idToken = grant.idToken;
+    state_.idTokenExpiresAtMs = grant.idTokenExpiresAtMs;
+    if (!grant.refreshToken.empty()) state_.refreshToken = grant.refreshToken;
+  }
+  keepIfSignedIn();
 }
 
 void User::apply(const AccountInfo& account) {
-  std::lock_guard lock(mutex_);
-  state_.account = account;
+  {
+    std::lock_guard lock(mutex_);
+    state_.account = account;
+  }
+  keepIfSignedIn();
+}
+
+// The keychain keeps the signed-in account's newest refresh token and the
+// account as last seen (what a start without the service signs in with).
+void User::keepIfSignedIn() {
+  auto auth = auth_.lock();
+  if (auth && auth->currentUser().get() == this) auth->persist(*this);
 }
 
 std::string User::validIdToken(bool forceRefresh) {
@@ -70,9 +123,7 @@ std::string User::validIdToken(bool forceRefresh) {
   if (!forceRefresh && auth->now() < s.idTokenExpiresAtMs - kRefreshMarginMs) return s.idToken;
   try {
     const TokenGrant grant = auth->service_->refresh(s.refreshToken);
-    apply(grant);
-    // Each refresh replaces the refresh token: the keychain keeps the new one.
-    if (grant.refreshToken != s.refreshToken && auth->currentUser().get() == this) auth->persist(*this);
+    apply(grant);  // each refresh replaces the refresh token: the keychain keeps the new one
     return grant.idToken;
   } catch (const IdentityError& e) {
     if (endsSession(e)) auth->forget(*this);
@@ -153,10 +204,7 @@ void User::updatePassword(std::string password, Completion done) {
   auto self = shared_from_this();
   runWithToken(
       [self, password](IdentityService& service, const std::string& t) {
-        self->apply(service.updatePassword(t, password));
-        // A new refresh token: every older one has ended.
-        auto auth = self->auth_.lock();
-        if (auth && auth->currentUser() == self) auth->persist(*self);
+        self->apply(service.updatePassword(t, password));  // a new refresh token: every older one has ended
       },
       std::move(done));
 }
@@ -259,15 +307,31 @@ void Auth::restore() {
     persist(*user);  // the refresh replaced the stored token
   } catch (const IdentityError& e) {
     // A session that ended elsewhere is forgotten; one that could not be
-    // checked now is kept for the next start.
-    if (endsSession(e) || refreshToken.empty()) keychain_->remove(options_.keychainKey);
+    // checked now (the service out of reach) stays signed in with the
+    // account as last seen: its calls get a token once the service answers.
+    if (endsSession(e) || refreshToken.empty()) {
+      keychain_->remove(options_.keychainKey);
+      return;
+    }
+    restoreUnchecked(item.secret, refreshToken);
   } catch (const std::exception&) {
-    // Kept for the next start, as above.
+    restoreUnchecked(item.secret, refreshToken);
   }
 }
 
+void Auth::restoreUnchecked(const std::string& secret, const std::string& refreshToken) {
+  const auto item = nlohmann::json::parse(secret, nullptr, false);
+  auto account = storedAccount(item.is_object() ? item.value("account", nlohmann::json()) : nlohmann::json());
+  if (!account || account->uid != item.value("uid", "")) return;  // stored before accounts were kept
+  TokenGrant grant;
+  grant.refreshToken = refreshToken;
+  grant.account = std::move(*account);
+  setCurrentUser(std::make_shared<User>(weak_from_this(), grant));
+}
+
 void Auth::persist(const User& user) {
-  const nlohmann::json item = {{"uid", user.uid()}, {"refreshToken", user.refreshToken()}};
+  const nlohmann::json item = {
+      {"uid", user.uid()}, {"refreshToken", user.refreshToken()}, {"account", storedAccount(user.state().account)}};
   // Without a working keychain the sign-in lasts for this run only.
   keychain_->store(options_.keychainKey, item.dump());
 }

@@ -76,6 +76,8 @@ class Auth : public std::enable_shared_from_this<Auth> {
   friend class User;
   Auth(std::shared_ptr<IdentityService> service, std::shared_ptr<prefs::Keychain> keychain, AuthOptions options);
   void restore();
+  // The stored account signed in without the service's check (out of reach at start).
+  void restoreUnchecked(const std::string& secret, const std::string& refreshToken);
   void async(std::function<void()> work);
   std::int64_t now() const;
   // Makes `grant` the signed-in account; returns its user. On the queue.

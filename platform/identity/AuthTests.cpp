@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -111,6 +112,84 @@ TEST_F(AuthTest, TheSignedInAccountIsBackAtTheNextStartBeforeTheFirstListenerCal
   EXPECT_EQ(log.waitFor(1), std::vector<std::string>{uid});
   ASSERT_NE(restarted->currentUser(), nullptr);
   EXPECT_TRUE(restarted->currentUser()->isAnonymous());
+}
+
+// The service behind a switch: while it is off, every call fails as an
+// unreachable service does.
+class SwitchedService : public IdentityService {
+ public:
+  explicit SwitchedService(std::shared_ptr<IdentityService> s) : s_(std::move(s)) {}
+  std::atomic<bool> off{false};
+  TokenGrant signInAnonymously() override { return on().signInAnonymously(); }
+  TokenGrant createAccount(const std::string& e, const std::string& p) override { return on().createAccount(e, p); }
+  TokenGrant signInWithCredential(const Credential& c) override { return on().signInWithCredential(c); }
+  std::string sendPhoneVerificationCode(const std::string& n) override { return on().sendPhoneVerificationCode(n); }
+  TokenGrant refresh(const std::string& t) override { return on().refresh(t); }
+  void revokeRefreshToken(const std::string& t) override { on().revokeRefreshToken(t); }
+  IdTokenClaims verifyIdToken(const std::string& t) override { return on().verifyIdToken(t); }
+  AccountInfo lookup(const std::string& t) override { return on().lookup(t); }
+  TokenGrant reauthenticate(const std::string& t, const Credential& c) override { return on().reauthenticate(t, c); }
+  TokenGrant linkCredential(const std::string& t, const Credential& c) override { return on().linkCredential(t, c); }
+  AccountInfo unlinkProvider(const std::string& t, const std::string& p) override { return on().unlinkProvider(t, p); }
+  AccountInfo updateDisplayName(const std::string& t, const std::string& n) override {
+    return on().updateDisplayName(t, n);
+  }
+  TokenGrant updatePassword(const std::string& t, const std::string& p) override { return on().updatePassword(t, p); }
+  void sendEmailVerification(const std::string& t) override { on().sendEmailVerification(t); }
+  void sendVerifyBeforeUpdateEmail(const std::string& t, const std::string& e) override {
+    on().sendVerifyBeforeUpdateEmail(t, e);
+  }
+  void deleteAccount(const std::string& t) override { on().deleteAccount(t); }
+  void sendPasswordReset(const std::string& e) override { on().sendPasswordReset(e); }
+  void confirmPasswordReset(const std::string& c, const std::string& p) override { on().confirmPasswordReset(c, p); }
+  ActionCodeResult applyActionCode(const std::string& c) override { return on().applyActionCode(c); }
+
+ private:
+  IdentityService& on() {
+    if (off) throw IdentityError(IdentityErrorCode::network);
+    return *s_;
+  }
+  std::shared_ptr<IdentityService> s_;
+};
+
+// A start while the service is out of reach keeps the account signed in as
+// last seen; its first token comes once the service answers again.
+TEST_F(AuthTest, AStartWithoutTheServiceKeepsTheAccountSignedInUntilItAnswers) {
+  auto service = std::make_shared<SwitchedService>(f.service);
+  AuthOptions options;
+  options.clockMs = f.clock.function();
+  auto online = Auth::make(service, keychain, options);
+  const auto user = awaitResult([&](auto done) { online->createUser("ada@example.com", "correct horse", done); }).user;
+  // The address verified after the sign-up: the keychain keeps the account as last seen.
+  ASSERT_EQ(awaitDone([&](auto done) { user->sendEmailVerification(done); }), nullptr);
+  f.service->applyActionCode(f.lastMessage(OutboxMessage::Kind::verifyEmail, "ada@example.com").code);
+  ASSERT_EQ(awaitDone([&](auto done) { user->reload(done); }), nullptr);
+  ASSERT_TRUE(user->isEmailVerified());
+  online.reset();
+
+  service->off = true;
+  auto offline = Auth::make(service, keychain, options);
+  StateLog log(*offline);
+  EXPECT_EQ(log.waitFor(1), std::vector<std::string>{user->uid()});
+  auto restored = offline->currentUser();
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(restored->email(), std::optional<std::string>("ada@example.com"));
+  EXPECT_FALSE(restored->isAnonymous());
+  EXPECT_TRUE(restored->isEmailVerified());
+  EXPECT_EQ(restored->providerData(), user->providerData());
+  EXPECT_THROW(token(*restored), IdentityError);
+  EXPECT_EQ(offline->currentUser(), restored) << "an unreachable service ends no session";
+
+  service->off = false;
+  EXPECT_FALSE(token(*restored).empty());
+  // A session ended meanwhile still signs the client out at the next start.
+  offline.reset();
+  auto elsewhere = test::makeClient(f);
+  const auto there = awaitResult([&](auto done) { elsewhere->signIn("ada@example.com", "correct horse", done); }).user;
+  EXPECT_EQ(awaitDone([&](auto done) { there->updatePassword("new password", done); }), nullptr);
+  auto later = Auth::make(service, keychain, options);
+  StateLog laterLog(*later);
+  EXPECT_EQ(laterLog.waitFor(1), std::vector<std::string>{""});
 }
 
 TEST_F(AuthTest, TheKeychainKeepsTheRefreshTokenThatReplacedTheStoredOne) {

@@ -90,6 +90,7 @@ class User : public std::enable_shared_from_this<User> {
   State state() const;
   void apply(const TokenGrant& grant);  // keeps the refresh token when the grant has none
   void apply(const AccountInfo& account);
+  void keepIfSignedIn();
   // A valid ID token; refreshes through the service. Runs on the queue.
   std::string validIdToken(bool forceRefresh);
   void run(std::function<void()> work, Completion done);
