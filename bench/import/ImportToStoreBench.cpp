@@ -38,6 +38,7 @@
 #include "Tavrine/modules/import/importers/XliffFileImporter.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
 #include "Tavrine/modules/import/adapters/ImportSettingsStub.h"
+#include "Tavrine/modules/import/adapters/ImportWriteGate.h"
 #include "Tavrine/modules/import/importers/MasterFileImporter.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "platform/cloud/RemoteConfigSource.h"
@@ -266,7 +267,8 @@ std::optional<Stored> awaitOutcome(const platform::rx::Observable<ImportOutcome>
 // not every key arrived.
 double importOnce(const fs::path& file, Format format, int keys, const fs::path& dir) {
   ProgramStore store(dir);
-  auto importer = store.factory->makeMasterFileImporter();
+  // Through the write gate, as the import screen builds its importer.
+  auto importer = store.factory->makeMasterFileImporter(std::make_shared<ImportWriteGate>());
   const auto start = Clock::now();
   ImportFileViewModel model;
   model.id = "file";

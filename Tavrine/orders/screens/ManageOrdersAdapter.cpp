@@ -82,7 +82,7 @@ rx::Single<bool> ProviderOrderKeyWriter::applyDelivery(const OrderViewModel& ord
 rx::Single<bool> ProviderOrderKeyWriter::lockKeys(const OrderViewModel& order) { return keys_->lockKeys(order.keyLock()); }
 
 rx::Single<Keys> ProviderOrderKeyWriter::writeKeys(const Keys& keys) {
-  return keys_->batchImport(keys).map([](const BatchImportResult& result) { return result.keys; });
+  return keys_->batchImport(keys).map([](const BatchImportResult& result) { return result.keys ? *result.keys : Keys{}; });
 }
 
 rx::SchedulerPtr ProviderOrderKeyWriter::scheduler() const { return scheduler_; }

@@ -242,7 +242,7 @@ class RecordingStore : public ImportKeyStore {
     ++writes;
     return rx::Single<TranslationKeyViewModel>::just(key);
   }
-  rx::Single<BatchImportResult> batchImport(const std::vector<TranslationKeyViewModel>&, bool) override {
+  rx::Single<BatchImportResult> batchImport(std::shared_ptr<const std::vector<TranslationKeyViewModel>>, bool) override {
     ++writes;
     return rx::Single<BatchImportResult>::just({});
   }

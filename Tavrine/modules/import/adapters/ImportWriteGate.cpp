@@ -54,8 +54,8 @@ rx::Single<TranslationKeyViewModel> GatedImportKeyStore::deleteKey(const Transla
   });
 }
 
-rx::Single<BatchImportResult> GatedImportKeyStore::batchImport(const std::vector<TranslationKeyViewModel>& keys,
-                                                               bool replace) {
+rx::Single<BatchImportResult> GatedImportKeyStore::batchImport(
+    std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys, bool replace) {
   auto store = store_;
   auto gate = gate_;
   return rx::Single<BatchImportResult>::deferred([store, gate, keys, replace] {

@@ -45,7 +45,7 @@ class GatedImportKeyStore : public ImportKeyStore {
   platform::rx::Observable<std::vector<TranslationKeyViewModel>> keysWithAttributes(
       const std::string& projectId, const std::string& organizationId) override;
   platform::rx::Single<TranslationKeyViewModel> deleteKey(const TranslationKeyViewModel& key) override;
-  platform::rx::Single<BatchImportResult> batchImport(const std::vector<TranslationKeyViewModel>& keys,
+  platform::rx::Single<BatchImportResult> batchImport(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
                                                       bool replace) override;
 
  private:

@@ -31,8 +31,9 @@ rx::Single<TranslationKeyViewModel> TranslationKeyProviderImportStore::deleteKey
   return provider_->deleteKey(key, true);
 }
 
-rx::Single<BatchImportResult> TranslationKeyProviderImportStore::batchImport(const Keys& keys, bool replace) {
-  return provider_->batchImport(keys, replace);
+rx::Single<BatchImportResult> TranslationKeyProviderImportStore::batchImport(std::shared_ptr<const Keys> keys,
+                                                                           bool replace) {
+  return provider_->batchImport(std::move(keys), replace);
 }
 
 MasterFileImporterImpl::Dependencies MasterFileImporterImpl::withStandardImporters(
@@ -149,15 +150,19 @@ rx::Single<ImportOutcome> MasterFileImporterImpl::mergeAndSave(Keys imported, st
   // The outcome is built once, in place; the writes read its merged keys.
   auto outcome = std::make_shared<ImportOutcome>();
   outcome->importedFiles = std::move(files);
-  // The outcome's single delivery moves it on.
+  // The writes read the merged keys where the outcome holds them, until its
+  // single delivery moves it on.
+  const auto mergedOf = [](const std::shared_ptr<ImportOutcome>& built) {
+    return std::shared_ptr<const Keys>(built, &built->statistics.mergedKeys);
+  };
   const auto deliver = [](const std::shared_ptr<ImportOutcome>& built, const BatchImportResult& written) {
     built->skippedKeys = written.skipped;
     return std::move(*built);
   };
   if (strategy != KeyMergingStrategy::removeExistingKeys) {
     outcome->statistics = d_.keyImportingMerger->merge(std::move(imported), *existing, strategy);
-    return rx::Single<BatchImportResult>::deferred([store, outcome] {
-             return store->batchImport(outcome->statistics.mergedKeys, false);
+    return rx::Single<BatchImportResult>::deferred([store, outcome, mergedOf] {
+             return store->batchImport(mergedOf(outcome), false);
            })
         .subscribeOn(network)
         .map([outcome, deliver](const BatchImportResult& written) { return deliver(outcome, written); });
@@ -165,15 +170,15 @@ rx::Single<ImportOutcome> MasterFileImporterImpl::mergeAndSave(Keys imported, st
   // Every imported key is new to the project, written whole over any old
   // document of its name; the old keys outside the import go afterwards.
   outcome->statistics = d_.keyImportingMerger->merge(std::move(imported), {}, strategy);
-  return rx::Single<BatchImportResult>::deferred([store, outcome] {
-           return store->batchImport(outcome->statistics.mergedKeys, true);
+  return rx::Single<BatchImportResult>::deferred([store, outcome, mergedOf] {
+           return store->batchImport(mergedOf(outcome), true);
          })
       .subscribeOn(network)
       .flatMap([store, network, old = std::move(existing), outcome, deliver](const BatchImportResult& written) {
         std::vector<rx::Single<TranslationKeyViewModel>> deletions;
-        if (!written.keys.empty()) {
+        if (written.keys && !written.keys->empty()) {
           std::set<std::string> kept;
-          for (const auto& key : written.keys) kept.insert(key.id);
+          for (const auto& key : *written.keys) kept.insert(key.id);
           for (const auto& key : *old) {
             if (!kept.count(key.id)) deletions.push_back(store->deleteKey(key).subscribeOn(network));
           }

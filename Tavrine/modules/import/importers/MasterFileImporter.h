@@ -53,8 +53,10 @@ class ImportKeyStore {
   virtual platform::rx::Single<TranslationKeyViewModel> deleteKey(const TranslationKeyViewModel& key) = 0;
   // Merge writes in chunks of 500, or whole documents with `replace`; ends
   // with the first failed commit's error once every chunk has been tried.
-  virtual platform::rx::Single<BatchImportResult> batchImport(const std::vector<TranslationKeyViewModel>& keys,
-                                                              bool replace) = 0;
+  // The list is shared, not copied: an import's keys weigh as much as its
+  // file takes to read.
+  virtual platform::rx::Single<BatchImportResult> batchImport(
+      std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys, bool replace) = 0;
 };
 
 // The key provider itself as the import's store.
@@ -65,7 +67,7 @@ class TranslationKeyProviderImportStore : public ImportKeyStore {
   platform::rx::Observable<std::vector<TranslationKeyViewModel>> keysWithAttributes(
       const std::string& projectId, const std::string& organizationId) override;
   platform::rx::Single<TranslationKeyViewModel> deleteKey(const TranslationKeyViewModel& key) override;
-  platform::rx::Single<BatchImportResult> batchImport(const std::vector<TranslationKeyViewModel>& keys,
+  platform::rx::Single<BatchImportResult> batchImport(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
                                                       bool replace) override;
 
  private:

@@ -51,7 +51,8 @@ class FakeStore : public ImportKeyStore {
     record("delete " + key.id);
     return rx::Single<TranslationKeyViewModel>::just(key);
   }
-  rx::Single<BatchImportResult> batchImport(const Keys& keys, bool replace) override {
+  rx::Single<BatchImportResult> batchImport(std::shared_ptr<const Keys> list, bool replace) override {
+    const Keys& keys = *list;
     std::vector<std::string> ids;
     for (const auto& key : keys) ids.push_back(key.id);
     std::sort(ids.begin(), ids.end());
@@ -60,9 +61,11 @@ class FakeStore : public ImportKeyStore {
     record(line);
     if (writeError) return rx::Single<BatchImportResult>::error(writeError);
     BatchImportResult result;
-    for (const auto& key : keys) {
-      if (refuseAllNames) result.skipped.push_back({key.id, "refused"});
-      else result.keys.push_back(key);
+    if (refuseAllNames) {
+      for (const auto& key : keys) result.skipped.push_back({key.id, "refused"});
+      result.keys = std::make_shared<const Keys>();
+    } else {
+      result.keys = list;
     }
     return rx::Single<BatchImportResult>::just(result);
   }

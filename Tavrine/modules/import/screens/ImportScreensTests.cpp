@@ -66,9 +66,10 @@ class MemoryStore : public ImportKeyStore {
   rx::Single<TranslationKeyViewModel> deleteKey(const TranslationKeyViewModel& key) override {
     return rx::Single<TranslationKeyViewModel>::just(key);
   }
-  rx::Single<BatchImportResult> batchImport(const std::vector<TranslationKeyViewModel>& keys, bool) override {
+  rx::Single<BatchImportResult> batchImport(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
+                                            bool) override {
     std::lock_guard lock(mutex);
-    written.insert(written.end(), keys.begin(), keys.end());
+    written.insert(written.end(), keys->begin(), keys->end());
     return rx::Single<BatchImportResult>::just({keys, {}});
   }
 };

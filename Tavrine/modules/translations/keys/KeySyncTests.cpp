@@ -329,8 +329,8 @@ TEST_F(KeySyncTest, BatchImportSkipsNamesTheDatabaseCannotTake) {
   huge.id = std::string(1501, 'x');
   keys.push_back(huge);
   auto result = await(provider->batchImport(keys));
-  EXPECT_EQ(result.keys.size(), 1201u);
-  EXPECT_EQ(result.keys[3].id, "key3");
+  ASSERT_EQ(result.keys->size(), 1201u);
+  EXPECT_EQ((*result.keys)[3].id, "key3");
   ASSERT_EQ(result.skipped.size(), 2u);
   EXPECT_EQ(result.skipped[0].keyId, "");
   EXPECT_FALSE(result.skipped[1].reason.empty());
@@ -379,7 +379,7 @@ TEST_F(KeySyncTest, OlderProviderImportsTheImportFormAndRemovesForGood) {
   k.basePhrase = "imported";
   k.modifiedDate = docdb::Timestamp(1700000000, 0);
   auto result = await(older->batchImport({k}));
-  EXPECT_EQ(result.keys.size(), 1u);
+  EXPECT_EQ(result.keys->size(), 1u);
 
   std::promise<Keys> done;
   auto once = std::make_shared<std::once_flag>();

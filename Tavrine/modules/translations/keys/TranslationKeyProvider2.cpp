@@ -861,19 +861,33 @@ rx::Single<bool> TranslationKeyProvider2::lockKeys(const OrderKeyLock& order) {
 }
 
 rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(const Keys& keys, bool replace) {
-  // One copy of the storable keys, shared by the chunks, which each write a
-  // range of it; it becomes the result's keys at the end.
-  auto storable = std::make_shared<Keys>();
-  storable->reserve(keys.size());
+  return batchImport(std::make_shared<const Keys>(keys), replace);
+}
+
+rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_ptr<const Keys> keys, bool replace) {
+  if (!keys) keys = std::make_shared<const Keys>();
+  // The chunks each write a range of the storable keys, which become the
+  // result's keys: the caller's own list unless a name must be skipped.
   std::vector<SkippedKey> skipped;
-  for (const auto& key : keys) {
-    if (auto reason = unstorableKeyNameReason(key.id)) {
-      skipped.push_back({key.id, *reason});
-    } else {
-      storable->push_back(key);
+  std::shared_ptr<const Keys> storable = keys;
+  for (std::size_t i = 0; i < keys->size(); ++i) {
+    if (!unstorableKeyNameReason((*keys)[i].id)) continue;
+    auto kept = std::make_shared<Keys>(keys->begin(), keys->begin() + static_cast<std::ptrdiff_t>(i));
+    for (; i < keys->size(); ++i) {
+      const auto& key = (*keys)[i];
+      if (auto reason = unstorableKeyNameReason(key.id)) {
+        skipped.push_back({key.id, *reason});
+      } else {
+        kept->push_back(key);
+      }
     }
+    storable = std::move(kept);
   }
   std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
+  // The chunks' documents are made and committed at once on the keys queue,
+  // not one after another on the network queue, which the rest of the
+  // program shares; the cache syncs the records of commits that meet.
+  const auto scheduler = d_.keysIoScheduler ? d_.keysIoScheduler : d_.networkScheduler;
   // A failed chunk does not stop the others: each job reports its error as a
   // value, and the first one ends the import once every chunk has run.
   using ChunkOutcome = std::exception_ptr;
@@ -918,7 +932,7 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(const Keys& k
                        observer.onSuccess(std::make_exception_ptr(docdb::DocdbError(status)));
                      });
                      return rx::Disposable();
-                   }).subscribeOn(d_.networkScheduler));
+                   }).subscribeOn(scheduler));
   }
   auto shared = std::make_shared<std::vector<SkippedKey>>(std::move(skipped));
   return all(std::move(jobs)).map([storable, shared](const std::vector<ChunkOutcome>& chunks) {
@@ -926,7 +940,7 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(const Keys& k
       if (error) std::rethrow_exception(error);
     }
     BatchImportResult result;
-    result.keys = *storable;
+    result.keys = storable;
     result.skipped = *shared;
     return result;
   });

@@ -64,7 +64,9 @@ struct SkippedKey {
 };
 
 struct BatchImportResult {
-  std::vector<TranslationKeyViewModel> keys;  // handed to the database, in input order
+  // Handed to the database, in input order; the caller's own list when none
+  // was skipped. Null only where nothing was handed over.
+  std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys;
   std::vector<SkippedKey> skipped;
 };
 
@@ -164,6 +166,9 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   // id survives. A failed commit ends the stream with its error once every
   // chunk has been tried.
   platform::rx::Single<BatchImportResult> batchImport(const std::vector<TranslationKeyViewModel>& keys,
+                                                      bool replace = false);
+  // The same over a shared list, which the writes read in place.
+  platform::rx::Single<BatchImportResult> batchImport(std::shared_ptr<const std::vector<TranslationKeyViewModel>> keys,
                                                       bool replace = false);
 
  private:
