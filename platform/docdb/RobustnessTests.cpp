@@ -104,6 +104,41 @@ TEST(RobustnessTest, AcknowledgedSetsAreReadBackAfterARestartUntilOverwritten) {
   EXPECT_EQ(batchRecords(root / "cache").size(), 1u);
 }
 
+// Merges onto no document (an import's writes) are kept as written, as sets
+// are: read back after a restart from their record, which the restart
+// keeps; a later merge over one still merges.
+TEST(RobustnessTest, AcknowledgedMergesOntoNothingAreReadBackAfterARestart) {
+  auto root = tavrine::test::makeTempDir("kept-merges");
+  auto backend = EmbeddedBackend::open(root / "backend");
+  auto expectOffline = [&](const std::vector<Map>& expected) {
+    backend->setOffline(true);
+    auto db = Database::open({root / "cache", backend});
+    auto docs = getDocs(db->collection("keys"), Source::Cache);
+    ASSERT_EQ(docs.count(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(docs.documents[i].data(), expected[i]) << i;
+    backend->setOffline(false);
+  };
+  std::vector<Map> expected;
+  {
+    auto db = Database::open({root / "cache", backend});
+    auto batch = db->batch();
+    for (int i = 0; i < 3; ++i) {
+      expected.push_back({{"round", 1}, {"m", Map{{"a", i}}}});
+      batch.setData(db->document("keys/k" + std::to_string(i)), expected.back(), true);
+    }
+    ASSERT_TRUE(waitFor([&](Completion c) { batch.commit(c); }).ok());
+  }
+  EXPECT_EQ(batchRecords(root / "cache").size(), 1u);
+  expectOffline(expected);
+  expectOffline(expected);
+  {
+    auto db = Database::open({root / "cache", backend});
+    ASSERT_TRUE(waitFor([&](Completion c) { db->document("keys/k0").setData({{"m", Map{{"b", 2}}}}, true, c); }).ok());
+  }
+  expected[0] = {{"round", 1}, {"m", Map{{"a", 0}, {"b", 2}}}};
+  expectOffline(expected);
+}
+
 // Documents in key order that point at more batch records than memory keeps
 // are all read back, each with its own fields (the benchmark shows the speed).
 TEST(RobustnessTest, ACacheQueryReadsDocumentsInterleavedOverManyRecords) {

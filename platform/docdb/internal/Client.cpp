@@ -49,6 +49,9 @@ std::string idKey(char prefix, int64_t id) {
 // the encoder writes it (isLaidOut), else nothing: readers of a record
 // whose checksum holds then skip that check of each document.
 std::string batchKey(int64_t id) { return idKey('m', id); }
+// Writes whose fields a cached document may point at: sets, and merges the
+// backend stored as written (onto no document).
+bool storesFieldsWhole(int kind) { return kind == wire::Write::SET || kind == wire::Write::MERGE; }
 std::string keptKey(int64_t id) { return idKey('a', id); }
 // A record's checksum (crc32c, four bytes), written with it and kept as long as it.
 std::string sumKey(int64_t id) { return idKey('c', id); }
@@ -340,7 +343,7 @@ bool Client::pointedAt(int64_t id, const std::vector<RawWrite>& writes) {
   std::vector<std::string_view> segments;
   std::string entry;
   for (size_t i = 0; i < writes.size(); ++i) {
-    if (writes[i].kind != wire::Write::SET) continue;
+    if (!storesFieldsWhole(writes[i].kind)) continue;
     try {
       splitRawPath(writes[i].path, &segments);
     } catch (const DocdbError&) {
@@ -1413,7 +1416,7 @@ void Client::acknowledge(PendingBatch batch, const std::string& answer, Status r
       std::string record;
       // A document stored as written points at the write in the record,
       // which is kept: its bytes are written once, not again on every ack.
-      bool pointsAtRecord = r.exists && r.sameAsWritten && written && written->kind == wire::Write::SET;
+      bool pointsAtRecord = r.exists && r.sameAsWritten && written && storesFieldsWhole(written->kind);
       if (pointsAtRecord) {
         encodeCachedReference(r.path, commitTime, version, batch.id, int64_t(at), record);
       } else if (r.exists && r.sameAsWritten && written) {
@@ -1436,7 +1439,7 @@ void Client::acknowledge(PendingBatch batch, const std::string& answer, Status r
   const bool laidOut =
       std::any_of(puts.begin(), puts.end(), [](const Put& p) { return p.pointsAtRecord; }) &&
       std::all_of(raw.begin(), raw.end(),
-                  [](const RawWrite& w) { return w.kind != wire::Write::SET || isLaidOut(w.fields); });
+                  [](const RawWrite& w) { return !storesFieldsWhole(w.kind) || isLaidOut(w.fields); });
   const std::string marker = laidOut ? sumBytes(crc32c(*batch.record)) : std::string();
   Outbox out;
   std::function<void(const Status&)> handler;
