@@ -41,6 +41,7 @@
 #include "Tavrine/modules/import/adapters/ImportWriteGate.h"
 #include "Tavrine/modules/import/importers/MasterFileImporter.h"
 #include "Tavrine/projects/LanguageProvider.h"
+#include "Tavrine/shared/HeapArenas.h"
 #include "platform/cloud/RemoteConfigSource.h"
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
@@ -462,6 +463,8 @@ void registerRows() {
 }  // namespace tavrine
 
 int main(int argc, char** argv) {
+  // As the program starts.
+  tavrine::limitHeapArenas();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   platform::rx::bindMainSchedulerToQt();

@@ -1,5 +1,6 @@
 #include "Tavrine/modules/import/importers/KeyImportingMerger.h"
 
+#include <string_view>
 #include <unordered_map>
 
 #include "Tavrine/shared/TextUtils.h"
@@ -52,44 +53,59 @@ TranslationKeyViewModel KeyImportingMergerImpl::withDuplicate(const TranslationK
 ImportKeyStatistics KeyImportingMergerImpl::merge(std::vector<TranslationKeyViewModel> imported,
                                                   const std::vector<TranslationKeyViewModel>& existing,
                                                   KeyMergingStrategy strategy) const {
-  // Insertion-ordered so results come out in a stable order.
-  std::unordered_map<std::string, std::size_t> existingIndex;
-  existingIndex.reserve(existing.size() + imported.size());
-  std::vector<TranslationKeyViewModel> after;
-  after.reserve(existing.size() + imported.size());
-  for (const auto& key : existing) {
-    if (existingIndex.emplace(key.id, after.size()).second) after.push_back(key);
-  }
+  auto statistics = mergeKeys(std::move(imported), existing, strategy);
+  statistics.allKeysAfterImport = keysAfterImport(existing, statistics.mergedKeys);
+  return statistics;
+}
+
+ImportKeyStatistics KeyImportingMergerImpl::mergeKeys(std::vector<TranslationKeyViewModel> imported,
+                                                      const std::vector<TranslationKeyViewModel>& existing,
+                                                      KeyMergingStrategy strategy) const {
+  // The first existing key of each id is the one met.
+  std::unordered_map<std::string_view, const TranslationKeyViewModel*> existingById;
+  existingById.reserve(existing.size());
+  for (const auto& key : existing) existingById.emplace(key.id, &key);
   std::unordered_map<std::string, std::size_t> mergedIndex;
   mergedIndex.reserve(imported.size());
   std::vector<TranslationKeyViewModel> merged;
   merged.reserve(imported.size());
+  ImportKeyStatistics statistics;
+  statistics.numberOfKeysBeforeImport = static_cast<int>(existing.size());
   for (auto& key : imported) {
     if (const auto it = mergedIndex.find(key.id); it != mergedIndex.end()) {
       merged[it->second] = withDuplicate(merged[it->second], key);
-    } else if (const auto old = existingIndex.find(key.id); old != existingIndex.end()) {
+    } else if (const auto old = existingById.find(key.id); old != existingById.end()) {
       mergedIndex.emplace(key.id, merged.size());
-      merged.push_back(withExisting(after[old->second], key));
+      merged.push_back(withExisting(*old->second, key));
+      ++statistics.numberOfKeysThatWillBeUpdated;
     } else if (strategy != KeyMergingStrategy::updateExistingKeysOnly) {
       mergedIndex.emplace(key.id, merged.size());
       merged.push_back(std::move(key));
-    }
-  }
-  ImportKeyStatistics statistics;
-  statistics.numberOfKeysBeforeImport = static_cast<int>(existing.size());
-  for (const auto& key : merged) {
-    if (const auto old = existingIndex.find(key.id); old != existingIndex.end()) {
-      ++statistics.numberOfKeysThatWillBeUpdated;
-      after[old->second] = key;
-    } else {
       ++statistics.numberOfKeysThatWillBeInserted;
-      existingIndex.emplace(key.id, after.size());
-      after.push_back(key);
     }
   }
   statistics.mergedKeys = std::move(merged);
-  statistics.allKeysAfterImport = std::move(after);
   return statistics;
+}
+
+std::vector<TranslationKeyViewModel> KeyImportingMerger::keysAfterImport(
+    const std::vector<TranslationKeyViewModel>& existing, const std::vector<TranslationKeyViewModel>& merged) {
+  std::unordered_map<std::string_view, std::size_t> index;
+  index.reserve(existing.size() + merged.size());
+  std::vector<TranslationKeyViewModel> after;
+  after.reserve(existing.size() + merged.size());
+  for (const auto& key : existing) {
+    if (index.emplace(key.id, after.size()).second) after.push_back(key);
+  }
+  for (const auto& key : merged) {
+    if (const auto old = index.find(key.id); old != index.end()) {
+      after[old->second] = key;
+    } else {
+      index.emplace(key.id, after.size());
+      after.push_back(key);
+    }
+  }
+  return after;
 }
 
 }  // namespace tavrine

@@ -27,6 +27,17 @@ class KeyImportingMerger {
   virtual ImportKeyStatistics merge(std::vector<TranslationKeyViewModel> imported,
                                     const std::vector<TranslationKeyViewModel>& existing,
                                     KeyMergingStrategy strategy) const = 0;
+  // The same but allKeysAfterImport, left empty: keysAfterImport gives it
+  // apart, so an import copies the keys for it while the merged ones are
+  // written.
+  virtual ImportKeyStatistics mergeKeys(std::vector<TranslationKeyViewModel> imported,
+                                        const std::vector<TranslationKeyViewModel>& existing,
+                                        KeyMergingStrategy strategy) const = 0;
+  // The project's keys once the merged keys are in: the existing ones in
+  // their order (each id once), a merged key in the place of its existing
+  // one, the new ones after them.
+  static std::vector<TranslationKeyViewModel> keysAfterImport(const std::vector<TranslationKeyViewModel>& existing,
+                                                              const std::vector<TranslationKeyViewModel>& merged);
 };
 
 class KeyImportingMergerImpl : public KeyImportingMerger {
@@ -34,6 +45,9 @@ class KeyImportingMergerImpl : public KeyImportingMerger {
   ImportKeyStatistics merge(std::vector<TranslationKeyViewModel> imported,
                             const std::vector<TranslationKeyViewModel>& existing,
                             KeyMergingStrategy strategy) const override;
+  ImportKeyStatistics mergeKeys(std::vector<TranslationKeyViewModel> imported,
+                                const std::vector<TranslationKeyViewModel>& existing,
+                                KeyMergingStrategy strategy) const override;
 
   static void mergeTranslationValues(const TranslationValueMap& source,
                                      TranslationValueMap& target);

@@ -155,38 +155,57 @@ rx::Single<ImportOutcome> MasterFileImporterImpl::mergeAndSave(Keys imported, st
   const auto mergedOf = [](const std::shared_ptr<ImportOutcome>& built) {
     return std::shared_ptr<const Keys>(built, &built->statistics.mergedKeys);
   };
-  const auto deliver = [](const std::shared_ptr<ImportOutcome>& built, const BatchImportResult& written) {
+  // The project's keys after the import, for its statistics, are copied
+  // while the merged keys are written.
+  using After = std::shared_ptr<Keys>;
+  const auto computation = d_.computationScheduler ? d_.computationScheduler : network;
+  const auto keysAfter = [computation](std::shared_ptr<const Keys> before, std::shared_ptr<const ImportOutcome> built) {
+    return rx::Single<After>::create([before = std::move(before), built = std::move(built)](rx::SingleObserver<After> o) {
+             o.onSuccess(std::make_shared<Keys>(KeyImportingMerger::keysAfterImport(*before, built->statistics.mergedKeys)));
+             return rx::Disposable();
+           })
+        .subscribeOn(computation);
+  };
+  const auto deliver = [](const std::shared_ptr<ImportOutcome>& built, const BatchImportResult& written,
+                          const After& after) {
     built->skippedKeys = written.skipped;
+    built->statistics.allKeysAfterImport = std::move(*after);
     return std::move(*built);
   };
   if (strategy != KeyMergingStrategy::removeExistingKeys) {
-    outcome->statistics = d_.keyImportingMerger->merge(std::move(imported), *existing, strategy);
-    return rx::Single<BatchImportResult>::deferred([store, outcome, mergedOf] {
-             return store->batchImport(mergedOf(outcome), false);
-           })
-        .subscribeOn(network)
-        .map([outcome, deliver](const BatchImportResult& written) { return deliver(outcome, written); });
+    outcome->statistics = d_.keyImportingMerger->mergeKeys(std::move(imported), *existing, strategy);
+    auto written = rx::Single<BatchImportResult>::deferred([store, outcome, mergedOf] {
+                     return store->batchImport(mergedOf(outcome), false);
+                   }).subscribeOn(network);
+    return rx::zip(std::move(written), keysAfter(existing, outcome))
+        .map([outcome, deliver](const std::tuple<BatchImportResult, After>& both) {
+          return deliver(outcome, std::get<0>(both), std::get<1>(both));
+        });
   }
   // Every imported key is new to the project, written whole over any old
   // document of its name; the old keys outside the import go afterwards.
-  outcome->statistics = d_.keyImportingMerger->merge(std::move(imported), {}, strategy);
-  return rx::Single<BatchImportResult>::deferred([store, outcome, mergedOf] {
-           return store->batchImport(mergedOf(outcome), true);
-         })
-      .subscribeOn(network)
-      .flatMap([store, network, old = std::move(existing), outcome, deliver](const BatchImportResult& written) {
-        std::vector<rx::Single<TranslationKeyViewModel>> deletions;
-        if (written.keys && !written.keys->empty()) {
-          std::set<std::string> kept;
-          for (const auto& key : *written.keys) kept.insert(key.id);
-          for (const auto& key : *old) {
-            if (!kept.count(key.id)) deletions.push_back(store->deleteKey(key).subscribeOn(network));
-          }
-        }
-        auto skipped = std::make_shared<const BatchImportResult>(BatchImportResult{{}, written.skipped});
-        return rx::zip(std::move(deletions)).map([outcome, deliver, skipped](const Keys&) {
-          return deliver(outcome, *skipped);
-        });
+  outcome->statistics = d_.keyImportingMerger->mergeKeys(std::move(imported), {}, strategy);
+  using Skipped = std::shared_ptr<const BatchImportResult>;
+  auto written =
+      rx::Single<BatchImportResult>::deferred([store, outcome, mergedOf] {
+        return store->batchImport(mergedOf(outcome), true);
+      })
+          .subscribeOn(network)
+          .flatMap([store, network, old = std::move(existing)](const BatchImportResult& result) {
+            std::vector<rx::Single<TranslationKeyViewModel>> deletions;
+            if (result.keys && !result.keys->empty()) {
+              std::set<std::string> kept;
+              for (const auto& key : *result.keys) kept.insert(key.id);
+              for (const auto& key : *old) {
+                if (!kept.count(key.id)) deletions.push_back(store->deleteKey(key).subscribeOn(network));
+              }
+            }
+            Skipped skipped = std::make_shared<const BatchImportResult>(BatchImportResult{{}, result.skipped});
+            return rx::zip(std::move(deletions)).map([skipped](const Keys&) { return skipped; });
+          });
+  return rx::zip(std::move(written), keysAfter(std::make_shared<const Keys>(), outcome))
+      .map([outcome, deliver](const std::tuple<Skipped, After>& both) {
+        return deliver(outcome, *std::get<0>(both), std::get<1>(both));
       });
 }
 

@@ -884,53 +884,83 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
     storable = std::move(kept);
   }
   std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
-  // The chunks' documents are made and committed at once on the keys queue,
-  // not one after another on the network queue, which the rest of the
-  // program shares; the cache syncs the records of commits that meet.
+  // The chunks are made and committed off the network queue, which the rest
+  // of the program shares, by a few lanes on the keys queue, each taking
+  // every few chunk in turn: the cache stores records one sync at a time
+  // (commits that meet share it), so more lanes would only wait there.
   const auto scheduler = d_.keysIoScheduler ? d_.keysIoScheduler : d_.networkScheduler;
-  // A failed chunk does not stop the others: each job reports its error as a
-  // value, and the first one ends the import once every chunk has run.
+  const std::size_t chunks = (storable->size() + importBatchSize - 1) / importBatchSize;
+  const std::size_t lanes = std::min<std::size_t>(chunks, importLanes);
+  // A failed chunk does not stop the others: each lane reports the first
+  // error of its chunks as a value, and the first one ends the import once
+  // every chunk has run.
   using ChunkOutcome = std::exception_ptr;
   std::vector<rx::Single<ChunkOutcome>> jobs;
-  for (std::size_t start = 0; start < storable->size(); start += importBatchSize) {
-    const std::size_t end = std::min(storable->size(), start + importBatchSize);
+  for (std::size_t lane = 0; lane < lanes; ++lane) {
     const bool importMap = behaviour_.importMapForm;
-    jobs.push_back(rx::Single<ChunkOutcome>::create([weak, storable, start, end, importMap,
+    jobs.push_back(rx::Single<ChunkOutcome>::create([weak, storable, lane, lanes, importMap,
                                                      replace](rx::SingleObserver<ChunkOutcome> observer) {
                      auto self = weak.lock();
                      if (!self) return rx::Disposable();
-                     auto batch = self->d_.batchWriteProvider->writeBatch();
-                     try {
-                       for (std::size_t i = start; i < end; ++i) {
-                         const auto& key = (*storable)[i];
-                         auto record = key.toDbModel();
-                         batch.setData(self->d_.reference->subCollection(ProjectSubCollection::translationKeys, key.projectId)
-                                           .document(key.id),
-                                       importMap ? record.toImportDictionary() : record.toDictionary(), !replace);
+                     // The lane ends when the last of its commits is answered.
+                     struct Lane {
+                       std::mutex mutex;
+                       std::size_t open = 1;  // the loop below until it ends
+                       ChunkOutcome first;
+                     };
+                     auto state = std::make_shared<Lane>();
+                     auto settle = [state, observer](ChunkOutcome error) {
+                       ChunkOutcome outcome;
+                       {
+                         std::lock_guard lock(state->mutex);
+                         if (error && !state->first) state->first = error;
+                         if (--state->open > 0) return;
+                         outcome = state->first;
                        }
-                     } catch (...) {
-                       // A chunk the database refuses to take fails alone.
-                       observer.onSuccess(std::current_exception());
-                       return rx::Disposable();
-                     }
-                     if (!importMap) {
-                       batch.commit();
-                       observer.onSuccess(nullptr);
-                       return rx::Disposable();
-                     }
-                     // The older import waits for the server; offline it finishes when the connection returns.
+                       observer.onSuccess(outcome);
+                     };
                      auto logger = self->d_.logger;
-                     batch.commit([observer, logger](const docdb::Status& status) {
-                       if (status.ok()) {
-                         observer.onSuccess(nullptr);
-                         return;
+                     const std::size_t size = storable->size();
+                     for (std::size_t start = lane * importBatchSize; start < size; start += lanes * importBatchSize) {
+                       const std::size_t end = std::min(size, start + importBatchSize);
+                       auto batch = self->d_.batchWriteProvider->writeBatch();
+                       try {
+                         for (std::size_t i = start; i < end; ++i) {
+                           const auto& key = (*storable)[i];
+                           auto record = key.toDbModel();
+                           batch.setData(
+                               self->d_.reference->subCollection(ProjectSubCollection::translationKeys, key.projectId)
+                                   .document(key.id),
+                               importMap ? record.toImportDictionary() : record.toDictionary(), !replace);
+                         }
+                       } catch (...) {
+                         // A chunk the database refuses to take fails alone.
+                         std::lock_guard lock(state->mutex);
+                         if (!state->first) state->first = std::current_exception();
+                         continue;
                        }
-                       if (logger) {
-                         logger->logEvent(LogEvent::batchCommitErrorForKeys, nullptr, "while saving keys to db in batches",
-                                          __FILE__, "batchImport(keys:)", __LINE__);
+                       if (!importMap) {
+                         batch.commit();
+                         continue;
                        }
-                       observer.onSuccess(std::make_exception_ptr(docdb::DocdbError(status)));
-                     });
+                       {
+                         std::lock_guard lock(state->mutex);
+                         ++state->open;
+                       }
+                       // The older import waits for the server; offline it finishes when the connection returns.
+                       batch.commit([settle, logger](const docdb::Status& status) {
+                         if (status.ok()) {
+                           settle(nullptr);
+                           return;
+                         }
+                         if (logger) {
+                           logger->logEvent(LogEvent::batchCommitErrorForKeys, nullptr,
+                                            "while saving keys to db in batches", __FILE__, "batchImport(keys:)", __LINE__);
+                         }
+                         settle(std::make_exception_ptr(docdb::DocdbError(status)));
+                       });
+                     }
+                     settle(nullptr);
                      return rx::Disposable();
                    }).subscribeOn(scheduler));
   }

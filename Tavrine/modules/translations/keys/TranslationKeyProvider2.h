@@ -93,6 +93,8 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   static constexpr int cacheGroupCount = 4;
   static constexpr std::int64_t deltaOverlapSeconds = 5400;
   static constexpr std::size_t importBatchSize = 500;
+  // Chunks of an import made and committed at once.
+  static constexpr std::size_t importLanes = 4;
   static constexpr std::chrono::milliseconds quietTime{250};
 
   // What tells the two generations of key providers apart.
