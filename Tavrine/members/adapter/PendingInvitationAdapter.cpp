@@ -136,14 +136,16 @@ void PendingInvitationAdapter::bindForm() {
       .disposed(disposeBag);
 }
 
-// Every delivered row is selected again, also one the user cleared before.
+// A row is selected when it first comes; one the user cleared stays cleared when
+// the rows come again (a refresh must not accept what the user declined).
 void PendingInvitationAdapter::receiveRows(Rows found) {
   auto selected = selectedItemIds();
   auto restore = indexPathsToRestoreSelections();
   const int section = static_cast<int>(PendingInvitationSection::invitationList);
   for (std::size_t i = 0; i < found.size(); ++i) {
-    selected.insert(found[i].membershipId);
-    restore.insert(IndexPath{section, static_cast<int>(i)});
+    const bool isNew = deliveredRowIds_.insert(found[i].membershipId).second;
+    if (isNew) selected.insert(found[i].membershipId);
+    if (selected.count(found[i].membershipId)) restore.insert(IndexPath{section, static_cast<int>(i)});
   }
   setSelectedItemIds(std::move(selected));
   setIndexPathsToRestoreSelections(std::move(restore));

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,8 @@ class PendingInvitationAdapter : public BaseCreateEntityAdapter<PendingInviteVie
 
   mutable std::mutex stateMutex_;
   std::vector<PendingInviteViewModel> pendingInvites_;
+  // Rows delivered before: a row the user cleared stays cleared when the rows come again.
+  std::set<std::string> deliveredRowIds_;
   std::vector<MembershipViewModel> originalInvitations_;
 };
 

@@ -141,6 +141,22 @@ TEST_F(PendingInvitationTest, SavingAcceptsTheSelectedRowsAndDeclinesTheRestWith
   ASSERT_TRUE(test::eventually([&] { return adapter->originalInvitations().empty(); }));
 }
 
+// The rows come again (a project of the organisation changed): a row the user cleared stays cleared.
+TEST_F(PendingInvitationTest, ARowTheUserClearedStaysClearedWhenTheRowsComeAgain) {
+  Events<bool> reloads(adapter->reloadViewRelay.asObservable());
+  adapter->bindForm();
+  resolver->ready.onNext(true);
+  settings->org.onNext(OrganizationViewModel::initEmpty());
+  ASSERT_TRUE(test::eventually([&] { return shownRows().size() == 3; }));
+  adapter->toggleInvitation(platform::ui::AnyHashable(adapter->pendingInvites()[1]));
+  ASSERT_EQ(adapter->selectedItemIds(), (std::set<std::string>{"m1", "m3"}));
+  const auto before = reloads.values().size();
+  project("p3", "o1", "Docs");
+  ASSERT_TRUE(test::eventually([&] { return reloads.values().size() > before; }));
+  EXPECT_EQ(shownRows().size(), 3u);
+  EXPECT_EQ(adapter->selectedItemIds(), (std::set<std::string>{"m1", "m3"}));
+}
+
 TEST_F(PendingInvitationTest, WithoutInvitationsTheFormStillShowsItsFixedRowsAndSavingReportsNothing) {
   auto other = UserViewModel::initEmpty();
   other.id = "carol";
