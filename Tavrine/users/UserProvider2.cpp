@@ -142,34 +142,36 @@ rx::Single<std::optional<UserViewModel>> UserProvider2::fetchUser(const std::str
                        [](std::string message) { return TavrineError::cannotReadUser(std::move(message)); });
 }
 
-rx::Single<std::optional<UserViewModel>> UserProvider2::findUser(const std::string& email, const std::string& phoneNumber) {
+namespace {
+
+// The first live record found by address (else number) that `also` takes (any, when null).
+rx::Single<std::optional<UserViewModel>> firstUserByAddress(const docdb::CollectionReference& users,
+                                                            const std::string& email, const std::string& phoneNumber,
+                                                            Match also) {
   if (email.empty() && phoneNumber.empty()) return rx::Single<std::optional<UserViewModel>>::just(std::nullopt);
   const bool byEmail = !email.empty();
   const auto wanted = byEmail ? emailQueryValues(email) : phoneQueryValues(phoneNumber);
-  auto query = reference->mainCollection().whereField(byEmail ? "email" : "phoneNumber", docdb::FilterOp::In,
-                                                      docdb::Array(wanted.begin(), wanted.end()));
-  Match matches = [byEmail, email, phoneNumber](const UserViewModel& user) {
-    return byEmail ? sameEmail(user.email, email) : samePhoneNumber(user.phoneNumber, phoneNumber);
+  auto query = users.whereField(byEmail ? "email" : "phoneNumber", docdb::FilterOp::In,
+                                docdb::Array(wanted.begin(), wanted.end()));
+  Match matches = [byEmail, email, phoneNumber, also](const UserViewModel& user) {
+    const bool same = byEmail ? sameEmail(user.email, email) : samePhoneNumber(user.phoneNumber, phoneNumber);
+    return same && (!also || also(user));
   };
   return firstLiveUser(std::move(query), std::move(matches), [](std::string message) {
     return TavrineError::errorWhileDownloadingData(std::move(message));
   });
 }
 
+}  // namespace
+
+rx::Single<std::optional<UserViewModel>> UserProvider2::findUser(const std::string& email, const std::string& phoneNumber) {
+  return firstUserByAddress(reference->mainCollection(), email, phoneNumber, {});
+}
+
 rx::Single<std::optional<UserViewModel>> UserProvider2::findInvitedPlaceholder(const std::string& email,
                                                                                const std::string& phoneNumber) {
-  if (email.empty() && phoneNumber.empty()) return rx::Single<std::optional<UserViewModel>>::just(std::nullopt);
-  const bool byEmail = !email.empty();
-  const auto wanted = byEmail ? emailQueryValues(email) : phoneQueryValues(phoneNumber);
-  auto query = reference->mainCollection().whereField(byEmail ? "email" : "phoneNumber", docdb::FilterOp::In,
-                                                      docdb::Array(wanted.begin(), wanted.end()));
-  Match matches = [byEmail, email, phoneNumber](const UserViewModel& user) {
-    const bool same = byEmail ? sameEmail(user.email, email) : samePhoneNumber(user.phoneNumber, phoneNumber);
-    return same && isInvitedPlaceholder(user);
-  };
-  return firstLiveUser(std::move(query), std::move(matches), [](std::string message) {
-    return TavrineError::errorWhileDownloadingData(std::move(message));
-  });
+  return firstUserByAddress(reference->mainCollection(), email, phoneNumber,
+                            [](const UserViewModel& user) { return isInvitedPlaceholder(user); });
 }
 
 rx::Single<UserViewModel> UserProvider2::saveOwnRecord(const UserViewModel& user) {
