@@ -361,9 +361,51 @@ std::string UpdateTranslationKeyAdapter::reuseIdentifier(IndexPath path) const {
   return {};
 }
 
+namespace {
+
+// The map is recorded when a snapshot is sent and follows the typing, so it runs
+// ahead of the snapshot the view draws (the empty form's rows, then the key's): its
+// entry at a path stands for the drawn row only as a newer version of that row.
+bool updateKeyMapEntryIsTheRow(const AnyHashable& drawn, const AnyHashable& mapped) {
+  if (drawn.type() != mapped.type()) return false;
+  if (const auto* value = drawn.as<TranslationAndItsState>())
+    return value->translation.id() == mapped.as<TranslationAndItsState>()->translation.id();
+  if (const auto* attribute = drawn.as<CustomAttributesViewModel>())
+    return attribute->id == mapped.as<CustomAttributesViewModel>()->id;
+  // Rows of their own kind: the key's name and its description.
+  return drawn.is<TranslationKeyIdViewModel>() || drawn.is<TranslationDescriptionViewModel>() || drawn == mapped;
+}
+
+bool updateKeyIsAddRow(const AnyHashable& item) {
+  return item.is<AddAnotherViewModel>() || item.is<CreateNewViewModel>() || item.is<ReplaceEntityViewModel>();
+}
+
+}  // namespace
+
+std::string UpdateTranslationKeyAdapter::reuseIdentifier(IndexPath path, const AnyHashable& dataSourceItem) const {
+  // The drawn row decides between a record and the add row after the records.
+  if (updateKeyIsAddRow(dataSourceItem)) return "MiniAddAnotherCell";
+  std::string id = reuseIdentifier(path);
+  if (id == "MiniAddAnotherCell" && dataSourceItem.hasValue()) {
+    if (dataSourceItem.is<PlatformViewModel>()) return "PlatformCell";
+    if (dataSourceItem.is<TagViewModel>()) return "TagCell";
+    if (dataSourceItem.is<FeatureViewModel>()) return "FeatureCell";
+    if (dataSourceItem.is<MilestoneViewModel>()) return "MilestoneCell";
+  }
+  return id;
+}
+
+bool UpdateTranslationKeyAdapter::valueRowLeadsItsVariant(const TranslationValueViewModel& value,
+                                                          const std::optional<AnyHashable>& rowAbove) {
+  const auto* above = rowAbove ? rowAbove->as<TranslationAndItsState>() : nullptr;
+  return !above || above->translation.localeId != value.localeId || above->translation.variant != value.variant;
+}
+
 AnyHashable UpdateTranslationKeyAdapter::cellItem(IndexPath path, const AnyHashable& dataSourceItem) const {
   Lock l(mutex_);
-  if (auto it = state_.indexPathToDataMapper.find(path); it != state_.indexPathToDataMapper.end()) return it->second;
+  const auto it = state_.indexPathToDataMapper.find(path);
+  if (it == state_.indexPathToDataMapper.end()) return dataSourceItem;
+  if (!dataSourceItem.hasValue() || updateKeyMapEntryIsTheRow(dataSourceItem, it->second)) return it->second;
   return dataSourceItem;
 }
 

@@ -217,7 +217,13 @@ class UpdateTranslationKeyAdapter : public BaseNonSpecializedAdapter,
   void updateIndexPathMapping(Section section);
   std::map<IndexPath, AnyHashable> indexPathToDataMapper() const;
   std::string reuseIdentifier(IndexPath path) const;
-  // The item the cell at `path` shows: the map's, else the data source's.
+  // The same for the row the view draws there, which may be of an earlier snapshot.
+  std::string reuseIdentifier(IndexPath path, const AnyHashable& dataSourceItem) const;
+  // Whether a value's row is the first of its language's rows of the same variant
+  // (a substitution's forms), the one that carries their caption, given the row above it.
+  static bool valueRowLeadsItsVariant(const TranslationValueViewModel& value, const std::optional<AnyHashable>& rowAbove);
+  // The item the cell at `path` shows: the map's where it is a newer version of the
+  // drawn row, else the data source's.
   AnyHashable cellItem(IndexPath path, const AnyHashable& dataSourceItem) const;
   // Hands the cell of `reuseIdentifier` its model and this adapter as delegate;
   // an item of another model leaves the cell as dequeued.

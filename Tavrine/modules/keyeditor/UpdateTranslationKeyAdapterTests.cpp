@@ -131,6 +131,59 @@ TEST_F(UpdateKeyTest, VariantsAreRowsOfTheirLanguage) {
   EXPECT_EQ(written.translationValues.at("de|~|one").phrase.string, "Servus");
 }
 
+// The view may still draw an earlier snapshot (the empty form's rows) while the map
+// holds the key's rows: a cell is made for the row drawn at a place, never for the
+// one the map holds there; the map's newer version of that same row wins.
+TEST_F(UpdateKeyTest, CellsAreMadeForTheRowsTheViewDraws) {
+  auto key = greetingKey();
+  auto mac = value("fr", F::one, "Cliquer", false);
+  mac.variant = "device:mac";
+  key.translationValues[mac.id()] = mac;
+  PlatformViewModel ios;
+  ios.id = "ios";
+  key.platforms = {ios};
+  open(key);
+  const int values = static_cast<int>(S::addtnlTranslations), platforms = static_cast<int>(S::platforms);
+  const auto shownId = [&](IndexPath path, const AnyHashable& drawn) {
+    const auto item = adapter->cellItem(path, drawn);
+    const auto* row = item.as<TranslationAndItsState>();
+    return row ? row->translation.id() + " " + row->translation.phrase.string : std::string("<other>");
+  };
+  // The empty form drew German second, where the key has the device's row.
+  EXPECT_EQ(shownId({values, 1}, AnyHashable(TranslationAndItsState{value("de", F::one, "", false), UiState{}})), "de|~|one ");
+  EXPECT_EQ(shownId({values, 1}, AnyHashable(TranslationAndItsState{mac, UiState{}})), "fr|~|one|~|device:mac Cliquer");
+  type("fr|~|one|~|device:mac", "Cliquez");
+  EXPECT_EQ(shownId({values, 1}, AnyHashable(TranslationAndItsState{mac, UiState{}})), "fr|~|one|~|device:mac Cliquez")
+      << "what is typed shows when the row is drawn again";
+  EXPECT_EQ(shownId({values, 1}, AnyHashable(HeaderWithTitleViewModel{})), "<other>");
+
+  // A record and an add row each get their own cell, whatever the form counts by now.
+  EXPECT_EQ(adapter->reuseIdentifier({platforms, 0}, AnyHashable(ios)), "PlatformCell");
+  EXPECT_EQ(adapter->reuseIdentifier({platforms, 0}, AnyHashable(AddAnotherViewModel::forEntity(EntityType::platform))),
+            "MiniAddAnotherCell");
+  EXPECT_EQ(adapter->reuseIdentifier({platforms, 1}, AnyHashable(ios)), "PlatformCell");
+}
+
+TEST(UpdateKeyCaptions, AVariantsCaptionStandsAboveItsFirstRow) {
+  auto one = value("fr", F::one, "%arg fichier", false), other = value("fr", F::other, "%arg fichiers", false);
+  one.variant = other.variant = "substitution:count";
+  auto device = value("fr", F::one, "Cliquer", false), german = value("de", F::one, "%arg Datei", false);
+  device.variant = "device:mac";
+  german.variant = one.variant;
+  const auto row = [](const TranslationValueViewModel& v) { return std::optional<AnyHashable>(TranslationAndItsState{v, UiState{}}); };
+  struct Case {
+    const TranslationValueViewModel& value;
+    std::optional<AnyHashable> above;
+    bool leads;
+  };
+  for (const Case& c : {Case{one, std::nullopt, true}, Case{one, AnyHashable(HeaderWithTitleViewModel{}), true},
+                        Case{one, row(device), true}, Case{other, row(one), false}, Case{german, row(other), true},
+                        Case{device, row(value("fr", F::one, "Toucher", false)), true}}) {
+    SCOPED_TRACE(c.value.id());
+    EXPECT_EQ(UpdateTranslationKeyAdapter::valueRowLeadsItsVariant(c.value, c.above), c.leads);
+  }
+}
+
 // Each edit, made the way its cell or picker reports it, is reported once as the whole key.
 TEST_F(UpdateKeyTest, EveryKindOfEditIsReportedOnce) {
   StatusViewModel reviewed;

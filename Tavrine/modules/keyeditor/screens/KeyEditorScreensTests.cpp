@@ -192,8 +192,29 @@ TEST_F(EditorFromListTest, VariantRowsAreCaptionedAndTypedIn) {
   auto* countCell = qobject_cast<TranslationValueCell*>(many->parentWidget()->parentWidget());
   ASSERT_TRUE(countCell);
   EXPECT_FALSE(countCell->configuredForSingular) << "a substitution is a count of its own";
-  EXPECT_TRUE(countCell->pluralLanguageLabel->text().endsWith("Substitution %#@count@")) << countCell->pluralLanguageLabel->text().toStdString();
+  EXPECT_FALSE(countCell->pluralLanguageLabelContainer->isVisible()) << "the caption stands above the first form only";
+  auto* firstForm = presenter->window()->findChild<QTextEdit*>("translationText:fr|~|one|~|substitution:count");
+  ASSERT_TRUE(firstForm);
+  auto* firstCell = qobject_cast<TranslationValueCell*>(firstForm->parentWidget()->parentWidget());
+  ASSERT_TRUE(firstCell);
+  EXPECT_EQ(firstCell->pluralLanguageLabel->text().toStdString(), "French \u00B7 Substitution %#@count@");
   type(mac, "Cliquez");
+  // Whatever relayout comes while typing: one row per value, the caret in it,
+  // and the substitution's caption once above its forms.
+  for (int settle = 0; settle < 3; ++settle) {
+    QTest::qWait(30);
+    int shown = 0;
+    for (auto* edit : presenter->window()->findChildren<QTextEdit*>("translationText:fr|~|one|~|device:mac"))
+      if (edit->isVisible()) ++shown;
+    EXPECT_EQ(shown, 1) << "the device's value is one row";
+    EXPECT_EQ(QApplication::focusWidget(), mac) << "the caret stays in the row typed in";
+    int captions = 0;
+    for (auto* cell : presenter->window()->findChildren<TranslationValueCell*>())
+      if (cell->isVisible() && cell->pluralLanguageLabelContainer->isVisible() &&
+          cell->pluralLanguageLabel->text().endsWith("Substitution %#@count@"))
+        ++captions;
+    EXPECT_EQ(captions, 1) << "the substitution is captioned once";
+  }
   test::saveScreenshot(*presenter->window(), "key-editor-variants.png");
 
   presenter->window()->close();

@@ -203,10 +203,10 @@ void TranslationValueCell::prepareForReuse() {
 
 void TranslationValueCell::configure(const std::string& keyId, const TranslationValueViewModel& value, bool isPlural,
                                      const UiState& state, std::weak_ptr<TranslationValueChangedDelegate> d,
-                                     std::weak_ptr<TranslationStatusChangedDelegate> statusReports) {
+                                     std::weak_ptr<TranslationStatusChangedDelegate> statusReports, bool leadsItsVariant) {
   lockStatus->hide();
   // A substitution is a count of its own, whatever the key is.
-  if (isPlural || substitutionOfVariant(value.variant.str())) configureForPlural(value);
+  if (isPlural || substitutionOfVariant(value.variant.str())) configureForPlural(value, leadsItsVariant);
   else configureForSingular(value);
   // A reload that brings the text this row was last given has not seen the typing since: the typed text stays.
   const bool sameValue = _viewModel && _key == keyId && _viewModel->id() == value.id();
@@ -291,13 +291,14 @@ void TranslationValueCell::configureForSingular(const TranslationValueViewModel&
       value.variant.empty() ? value.language->localizedNameAndCountry : translationValueVariantCaption(value)));
 }
 
-void TranslationValueCell::configureForPlural(const TranslationValueViewModel& value) {
+void TranslationValueCell::configureForPlural(const TranslationValueViewModel& value, bool leadsItsVariant) {
   configuredForSingular = false;
   translationLabelContainer->setFixedWidth(scaledPoints(90));
   translationLabel->setText(translationValueCellQs(localized("plural_" + std::string(toRaw(value.pluralForm)))));
   const auto forms = pluralForms(value.language.get());
-  // Every row of a variant names it: its forms may be any of the language's.
-  if (!value.variant.empty() || (!forms.empty() && forms.front() == value.pluralForm)) {
+  // The caption stands once above a language's forms; a variant's forms may be any
+  // of the language's, so its first row is the one that leads them.
+  if (value.variant.empty() ? !forms.empty() && forms.front() == value.pluralForm : leadsItsVariant) {
     pluralLanguageLabel->setText(translationValueCellQs(
         value.variant.empty() ? value.language->localizedNameAndCountry
                               : value.language->localizedNameAndCountry + " \u00B7 " + translationValueVariantCaption(value)));

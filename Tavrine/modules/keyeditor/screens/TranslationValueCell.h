@@ -70,7 +70,7 @@ class TranslationValueCell : public BaseCollectionViewCell, public ContainsHighl
   void prepareForReuse() override;
   void configure(const std::string& keyId, const TranslationValueViewModel& value, bool isPlural, const UiState& state,
                  std::weak_ptr<TranslationValueChangedDelegate> delegate,
-                 std::weak_ptr<TranslationStatusChangedDelegate> statusDelegate = {});
+                 std::weak_ptr<TranslationStatusChangedDelegate> statusDelegate = {}, bool leadsItsVariant = true);
   void updateState(const UiState& state);
   void updateHighlightedText(const AttributedText& text) override;
   void showNotification(const TranslationNotificationViewModel& notification);
@@ -92,7 +92,7 @@ class TranslationValueCell : public BaseCollectionViewCell, public ContainsHighl
 
  private:
   void configureForSingular(const TranslationValueViewModel& value);
-  void configureForPlural(const TranslationValueViewModel& value);
+  void configureForPlural(const TranslationValueViewModel& value, bool leadsItsVariant);
   void applyLock(UserInteractionStatus status);
   void applyDirection(bool rightToLeft);
   void updateStatusIcon();

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "Tavrine/modules/keyeditor/UpdateKeyCellSink.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorCells.h"
@@ -77,6 +78,8 @@ class ScreenCellSink : public UpdateKeyCellSink {
  public:
   ScreenCellSink(ui::CollectionViewCell* cell, std::shared_ptr<AddRowRelay> addRows)
       : cell_(cell), addRows_(std::move(addRows)) {}
+  // The item drawn above the cell's, if any.
+  std::optional<ui::AnyHashable> rowAbove;
 
   void configureSeparator() override {
     if (auto* c = dynamic_cast<SeparatorCCell*>(cell_)) c->setSeparatorAlignment(SeparatorAlignment::verticalCenter);
@@ -114,7 +117,8 @@ class ScreenCellSink : public UpdateKeyCellSink {
   void configureValue(const std::string& keyId, const TranslationAndItsState& item, bool isPlural, Adapter a) override {
     if (auto* c = dynamic_cast<TranslationValueCell*>(cell_))
       c->configure(keyId, item.translation, isPlural, item.state, std::weak_ptr<TranslationValueChangedDelegate>(a.lock()),
-                   std::weak_ptr<TranslationStatusChangedDelegate>(a.lock()));
+                   std::weak_ptr<TranslationStatusChangedDelegate>(a.lock()),
+                   UpdateTranslationKeyAdapter::valueRowLeadsItsVariant(item.translation, rowAbove));
   }
   void configureHeader(const HeaderWithTitleViewModel& model, bool, Adapter a) override {
     if (auto* c = dynamic_cast<HeaderCCell*>(cell_)) c->configure(model, std::weak_ptr<HeaderInfoDelegate>(a.lock()));
@@ -249,10 +253,12 @@ void UpdateTranslationKeyViewController::configureCollectionView() {
   list.setCellProvider([weak, addRows](ui::CollectionView& view, ui::IndexPath path, const ui::AnyHashable& item) -> ui::CollectionViewCell* {
     auto adapter = weak.lock();
     if (!adapter) return nullptr;
-    std::string id = adapter->reuseIdentifier(path);
+    // The cell is kept for its item while it stays: it is made for that item, whatever the form holds by now.
+    std::string id = adapter->reuseIdentifier(path, item);
     if (!updateKeyDrawn(id)) return view.dequeueReusableCell("EmptyRow", path);
     auto* cell = view.dequeueReusableCell(id, path);
     ScreenCellSink sink(cell, addRows);
+    if (path.item > 0) sink.rowAbove = view.itemIdentifier({path.section, path.item - 1});
     adapter->configureCell(id, adapter->cellItem(path, item), sink);
     return cell;
   });
