@@ -333,6 +333,20 @@ class ExpressionEvaluator {
 
 }  // namespace
 
+namespace {
+
+// ICU's rules for the language; none for the all-languages entry, which
+// follows its base language. Only that entry carries its locale id: making
+// it to compare with cost more than the rest of a key's import.
+const Rules* icuRulesOf(const KnownLanguage& language) {
+  if (language.baseLanguage == SupportedBaseLanguage::AllLanguages ||
+      (language.localeId == KnownLanguage::allLanguagesLocaleId && language.isAllLanguages()))
+    return nullptr;
+  return rulesFor(language.localeId);
+}
+
+}  // namespace
+
 std::optional<std::vector<PluralForm>> icuPluralForms(std::string_view localeId) {
   const auto* rules = rulesFor(localeId);
   if (!rules) return std::nullopt;
@@ -340,16 +354,16 @@ std::optional<std::vector<PluralForm>> icuPluralForms(std::string_view localeId)
 }
 
 std::vector<PluralForm> pluralForms(const KnownLanguage& language) {
-  if (language.isAllLanguages() || language.baseLanguage == SupportedBaseLanguage::AllLanguages) {
-    return pluralForms(language.baseLanguage);
-  }
-  if (auto forms = icuPluralForms(language.localeId)) return *forms;
+  if (const auto* rules = icuRulesOf(language)) return rules->forms;
   return pluralForms(language.baseLanguage);
 }
 
 PluralForm singularForm(const KnownLanguage& language) {
-  const auto forms = pluralForms(language);
-  return std::find(forms.begin(), forms.end(), PluralForm::one) != forms.end() ? PluralForm::one : PluralForm::other;
+  // Asked once a key by the readers: the forms are not copied for it.
+  const auto* rules = icuRulesOf(language);
+  const auto forms = rules ? std::vector<PluralForm>() : pluralForms(language.baseLanguage);
+  const auto& found = rules ? rules->forms : forms;
+  return std::find(found.begin(), found.end(), PluralForm::one) != found.end() ? PluralForm::one : PluralForm::other;
 }
 
 std::vector<PluralForm> pluralFormsWithExplicitZero(const KnownLanguage& language) {

@@ -80,13 +80,13 @@ class Parser {
   std::optional<std::string> quoted(char quote) {
     std::string out;
     while (true) {
-      if (atEnd()) return std::nullopt;
+      // The text up to the next quote or escape goes in at once.
+      const auto stop = t_.find_first_of(quote == '"' ? std::string_view("\"\\") : std::string_view("'\\"), i_);
+      if (stop == std::string_view::npos) return std::nullopt;
+      out.append(t_.data() + i_, stop - i_);
+      i_ = stop;
       const char c = t_[i_++];
       if (c == quote) return out;
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
       if (atEnd()) return std::nullopt;
       const char e = t_[i_++];
       switch (e) {

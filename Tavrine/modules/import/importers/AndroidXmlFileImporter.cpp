@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Tavrine/modules/import/formats/AndroidStringsXmlPlaceholderPattern.h"
+#include "Tavrine/modules/import/support/NativePlaceholders.h"
 #include "Tavrine/modules/import/support/TextDecoding.h"
 #include "Tavrine/modules/import/support/Xml.h"
 
@@ -66,7 +66,7 @@ std::string elementText(const pugi::xml_node& element, bool& characterData) {
 
 std::string converted(const pugi::xml_node& element, bool& characterData) {
   const auto text = elementText(element, characterData);
-  return bracketPlaceholders(text, detectAndroidStylePlaceholders(text));
+  return bracketNativePlaceholders(text, NativePlaceholderStyle::android);
 }
 
 std::optional<PluralForm> formNamed(std::string_view name) {
@@ -154,6 +154,11 @@ void AndroidXmlFileImporter::importFile(ImportFileViewModel file, const KnownLan
   }
   int children = 0;
   int built = 0;
+  // One date for the whole file; room for every key before the first.
+  const KeyFactory factory{context};
+  std::size_t elements = 0;
+  for (auto child : document.document_element().children()) elements += child.type() == pugi::node_element;
+  keys.reserve(keys.size() + elements);
   for (auto child : document.document_element().children()) {
     if (child.type() != pugi::node_element) continue;
     ++children;
@@ -161,7 +166,6 @@ void AndroidXmlFileImporter::importFile(ImportFileViewModel file, const KnownLan
     const bool isString = std::strcmp(child.name(), "string") == 0;
     const bool isPlurals = std::strcmp(child.name(), "plurals") == 0;
     if ((!isString && !isPlurals) || !child.attribute("name") || !isUsableKeyName(name)) continue;
-    KeyFactory factory{context};
     TranslationKeyViewModel key;
     bool characterData = false;
     if (isString) {

@@ -15,18 +15,20 @@ void StringsFileImporter::importFile(ImportFileViewModel file, const KnownLangua
     files.push_back(std::move(file));
     return;
   }
-  const auto entries = parseStringsFile(*text);
+  auto entries = parseStringsFile(*text);
   if (!entries) {
     file.status = ImportFileStatus::rejected(ImportFailReason::fileIsNotAValidPropertyList);
     files.push_back(std::move(file));
     return;
   }
   int built = 0;
-  for (const auto& entry : *entries) {
+  // One date for the whole file, as the other readers take it.
+  const KeyFactory factory{context};
+  keys.reserve(keys.size() + entries->size());
+  for (auto& entry : *entries) {
     if (!entry.value || !isUsableKeyName(entry.key)) continue;
-    KeyFactory factory{context};
     auto phrase = bracketNativePlaceholders(*entry.value, NativePlaceholderStyle::stringsFile);
-    keys.push_back(factory.singularKey(entry.key, language, std::move(phrase)));
+    keys.push_back(factory.singularKey(std::move(entry.key), language, std::move(phrase)));
     ++built;
   }
   file.status = ImportFileStatus::imported(built, static_cast<int>(entries->size()) - built);

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "Tavrine/modules/import/formats/AndroidStringsXmlPlaceholderPattern.h"
 #include "Tavrine/modules/import/importers/FormatImporter.h"
 #include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
 
@@ -11,6 +12,7 @@ namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isIntegerConversion(char c, NativePlaceholderStyle style) {
+  if (style == NativePlaceholderStyle::android) return c == 'd' || c == 'D';
   switch (c) {
     case 'i': case 'd': case 'u': case 'D': case 'U': return true;
     case 'I': return style == NativePlaceholderStyle::printf;
@@ -22,7 +24,9 @@ bool isIntegerConversion(char c, NativePlaceholderStyle style) {
 // there is none there; none when a byte beyond ASCII stands where the
 // detector would also accept a digit.
 std::optional<std::size_t> placeholderEnd(std::string_view text, std::size_t at, NativePlaceholderStyle style) {
-  const char textConversion = style == NativePlaceholderStyle::printf ? 's' : '@';
+  const char textConversion = style == NativePlaceholderStyle::stringsFile ? '@' : 's';
+  // Android resources know no length modifier.
+  const bool lengths = style != NativePlaceholderStyle::android;
   std::size_t i = at + 1;
   const auto peek = [&](std::size_t k) -> char { return k < text.size() ? text[k] : '\0'; };
   const auto beyondAscii = [&](std::size_t k) { return k < text.size() && static_cast<unsigned char>(text[k]) >= 0x80; };
@@ -36,7 +40,7 @@ std::optional<std::size_t> placeholderEnd(std::string_view text, std::size_t at,
   };
   const char c = peek(i);
   if (c == textConversion || c == 'f') return i + 1;
-  if (c == 'l') return isIntegerConversion(peek(i + 1), style) ? i + 2 : at;
+  if (c == 'l' && lengths) return isIntegerConversion(peek(i + 1), style) ? i + 2 : at;
   if (isIntegerConversion(c, style)) return i + 1;
   if (c == '.') return decimals(i + 1);
   if (beyondAscii(i)) return std::nullopt;
@@ -47,7 +51,7 @@ std::optional<std::size_t> placeholderEnd(std::string_view text, std::size_t at,
   ++i;
   const char after = peek(i);
   if (after == textConversion) return i + 1;
-  if (after == 'l') return isIntegerConversion(peek(i + 1), style) ? i + 2 : at;
+  if (after == 'l' && lengths) return isIntegerConversion(peek(i + 1), style) ? i + 2 : at;
   if (isIntegerConversion(after, style)) return i + 1;
   if (after == '.') return decimals(i + 1);
   return at;
@@ -65,8 +69,12 @@ std::string bracketNativePlaceholders(std::string_view text, NativePlaceholderSt
     const auto end = placeholderEnd(text, at, style);
     if (!end) {
       const std::string whole(text);
-      return bracketPlaceholders(whole, style == NativePlaceholderStyle::printf ? detectPrintfStylePlaceholders(whole)
-                                                                                : detectStringsFileStylePlaceholders(whole));
+      switch (style) {
+        case NativePlaceholderStyle::printf: return bracketPlaceholders(whole, detectPrintfStylePlaceholders(whole));
+        case NativePlaceholderStyle::stringsFile:
+          return bracketPlaceholders(whole, detectStringsFileStylePlaceholders(whole));
+        case NativePlaceholderStyle::android: return bracketPlaceholders(whole, detectAndroidStylePlaceholders(whole));
+      }
     }
     if (*end == at) continue;
     out.append(text.substr(copied, at - copied));

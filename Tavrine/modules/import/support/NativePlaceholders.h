@@ -1,6 +1,6 @@
 #pragma once
-// Bracketing the native placeholders of printf and Apple strings-file texts
-// in one pass over the bytes: the same result as bracketPlaceholders with
+// Bracketing the native placeholders of printf, Apple strings-file and
+// Android resource texts in one pass over the bytes: the same result as bracketPlaceholders with
 // the regular-expression detector's matches, without converting each text.
 
 #include <string>
@@ -8,7 +8,7 @@
 
 namespace tavrine {
 
-enum class NativePlaceholderStyle { printf, stringsFile };
+enum class NativePlaceholderStyle { printf, stringsFile, android };
 
 // '%d of %d' gives '[%d] of [%d]'. A text whose placeholders hold digits
 // beyond ASCII (which the detector's \d also takes) is left to the detector.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Tavrine/modules/import/formats/AndroidStringsXmlPlaceholderPattern.h"
 #include "Tavrine/modules/import/importers/FormatImporter.h"
 #include "Tavrine/modules/import/support/NativePlaceholders.h"
 #include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
@@ -13,6 +14,7 @@ TEST(NativePlaceholders, AgreeWithTheDetector) {
       "", "plain", "100%", "%", "%%d", "%d of %d", "%1$s and %2$s", "%s %@ %1$@ %2$d", "%ld %lld %lu %li %lx",
       "%.2f %1$.2f %.f %1$.f %f %F", "%12$ld%3$u%I%D%U", "%1$", "%1$l", "%1$ls", "%.", "%.2", "%l", "50% off %",
       "%١$s %1$s", "%.٢f", "Grüße %@, %d neue", "%1$@%2$@%%", "%d%s%f%@%i", "%$s %-5d %05.1f",
+      "%1$d %2$D %D %S %x %1$f %1$.2f %1$.f %1$ld", "Hallo %1$s, du hast %2$d Nachrichten", "%3$.2f%%",
   };
   for (const char* text : texts) {
     const std::string s(text);
@@ -21,6 +23,9 @@ TEST(NativePlaceholders, AgreeWithTheDetector) {
         << text;
     EXPECT_EQ(bracketNativePlaceholders(s, NativePlaceholderStyle::stringsFile),
               bracketPlaceholders(s, detectStringsFileStylePlaceholders(s)))
+        << text;
+    EXPECT_EQ(bracketNativePlaceholders(s, NativePlaceholderStyle::android),
+              bracketPlaceholders(s, detectAndroidStylePlaceholders(s)))
         << text;
   }
   EXPECT_EQ(bracketNativePlaceholders("%d of %d", NativePlaceholderStyle::printf), "[%d] of [%d]");
