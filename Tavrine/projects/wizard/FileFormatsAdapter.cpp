@@ -74,6 +74,10 @@ ui::SectionLayout fileFormatsLayout(FileFormatsSection section) {
   return l;
 }
 
+IdentifiableOptionWithName exportFormatOption(SupportedExportFile format) {
+  return {idOf(format), exportFormatName(format), {}};
+}
+
 FileFormatsAdapter::FileFormatsAdapter(platform::rx::SchedulerPtr scheduler) : genericScheduler(std::move(scheduler)) {}
 
 const std::vector<SupportedExportFile>& FileFormatsAdapter::formats(FileFormatsSection section) const {
@@ -171,8 +175,9 @@ void FileFormatsAdapter::configureCell(ui::CollectionViewCell& cell, ui::IndexPa
     if (const auto* m = model->as<HeaderWithTitleViewModel>())
       header->configure(*m, std::static_pointer_cast<HeaderInfoDelegate>(shared_from_this()));
   } else if (auto* option = dynamic_cast<OptionWCheckmarkCell*>(&cell)) {
+    // The list picks the row, so the card takes no clicks of its own.
     if (const auto* f = model->as<SupportedExportFile>())
-      option->configure(*f, activeItemIds.count(idOf(*f)) > 0,
+      option->configure(SelectableOptionViewModel{exportFormatOption(*f), activeItemIds.count(idOf(*f)) > 0, false, false},
                         std::static_pointer_cast<IdentifiableOptionWithNameDelegate>(shared_from_this()));
   } else if (auto* separator = dynamic_cast<SeparatorCCell*>(&cell)) {
     if (const auto* a = model->as<SeparatorAlignment>()) separator->setSeparatorAlignment(*a);

@@ -45,6 +45,8 @@ constexpr int kFileFormatsSectionCount = 20;
 std::string_view identifier(FileFormatsSection section);
 bool isOptionsSection(FileFormatsSection section);
 platform::ui::SectionLayout fileFormatsLayout(FileFormatsSection section);
+// An export format as an option: its fixed identity as id and its localized name.
+IdentifiableOptionWithName exportFormatOption(SupportedExportFile format);
 
 class FileFormatsAdapter : public BaseNonSpecializedAdapter,
                            public HeaderInfoDelegate,

@@ -5,6 +5,8 @@
 
 #include <unicode/locid.h>
 
+#include <algorithm>
+
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -19,8 +21,10 @@
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "Tavrine/ui_kit/rows/ChoiceRows.h"
+#include "Tavrine/ui_kit/rows/SelectionRows.h"
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "platform/strings/Strings.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -130,6 +134,38 @@ TEST_F(WizardStepScreens, FormatsShowTheEarlierFormatAndSendThePickedOne) {
   ASSERT_EQ(sent[0].data.size(), 1u);
   EXPECT_EQ(*sent[0].data[0].as<SupportedExportFile>(), SupportedExportFile::csv);
   EXPECT_EQ(sent[0].entityType, EntityType::exportFileFormat);
+}
+
+TEST_F(WizardStepScreens, FormatCardShowsTheFormatAndLeavesTheClickToTheList) {
+  auto adapter = std::make_shared<FileFormatsAdapter>(generic);
+  adapter->alreadySelectedFileFormatIds = {std::string(identity(SupportedExportFile::androidXml))};
+  adapter->loadFormats();
+  const auto& android = adapter->formats(FileFormatsSection::androidOptions);
+  const auto at = std::find(android.begin(), android.end(), SupportedExportFile::androidXml);
+  ASSERT_NE(at, android.end());
+  const ui::IndexPath path{static_cast<int>(FileFormatsSection::androidOptions), static_cast<int>(at - android.begin())};
+
+  std::unique_ptr<OptionWCheckmarkCell> cell(loadCellFromNib<OptionWCheckmarkCell>());
+  cell->resize(360, 44);
+  cell->show();
+  struct Taps : IdentifiableOptionWithNameDelegate {
+    int count = 0;
+    void didSelectOption(const IdentifiableOptionWithName&) override { ++count; }
+    void didDeselectOption(const IdentifiableOptionWithName&) override { ++count; }
+  };
+  auto taps = std::make_shared<Taps>();
+  cell->configure(SelectableOptionViewModel{{"zip", "Zip archive", "Why"}, false, false, true}, taps);
+  adapter->configureCell(*cell, path);
+  EXPECT_EQ(cell->optionLabel->text().toStdString(), platform::strings::localized("file_format_android_strings"));
+  EXPECT_EQ(cell->checkmark->imageName(), "icon_selected_square");
+  EXPECT_FALSE(cell->infoButton->isVisible());
+  QTest::mouseClick(cell->cardBackground, Qt::LeftButton);  // the earlier option's tap is gone
+  EXPECT_EQ(taps->count, 0);
+  EXPECT_EQ(cell->checkmark->imageName(), "icon_selected_square");
+  ASSERT_TRUE(cell->viewModel1);
+  EXPECT_EQ(cell->viewModel1->option, exportFormatOption(SupportedExportFile::androidXml));
+  EXPECT_EQ(exportFormatOption(SupportedExportFile::androidXml).id, identity(SupportedExportFile::androidXml));
+  EXPECT_EQ(exportFormatOption(SupportedExportFile::csv).name, platform::strings::localized("file_format_csv"));
 }
 
 }  // namespace

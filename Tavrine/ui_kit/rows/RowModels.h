@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "Tavrine/data/DummyDbModel.h"
-#include "Tavrine/filters/FilterScopeSelection.h"
 #include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/shared/coded/EntityType.h"
 #include "Tavrine/shared/coded/UserInteractionStatus.h"
@@ -74,13 +73,6 @@ struct EntityNameViewModel {
   TextFieldPurpose purpose = TextFieldPurpose::name;
   UserInteractionStatus userInteractionStatus = UserInteractionStatus::interactionEnabled;
   bool operator==(const EntityNameViewModel&) const = default;
-};
-
-// A method row of a filter panel reports the method and what it filters.
-class FilteringScopeSelectionDelegate {
- public:
-  virtual ~FilteringScopeSelectionDelegate() = default;
-  virtual void didSelectFilteringScope(FilteringMethod method, ApplyFilteringOn on) = 0;
 };
 
 class EntityNameDelegate {

@@ -5,9 +5,6 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "Tavrine/filters/FilterWords.h"
-#include "Tavrine/filters/MethodBasedFilter.h"
-#include "Tavrine/modules/export/model/ExportFormats.h"
 #include "Tavrine/shared/coded/CapitalizationOptionNames.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/controls/KitImages.h"
@@ -123,22 +120,6 @@ void OptionWCheckmarkCell::configure(const SelectableOptionViewModel& model,
   viewModel1 = model;
 }
 
-IdentifiableOptionWithName exportFormatOption(SupportedExportFile format) {
-  return {std::string(identity(format)), exportFormatName(format), {}};
-}
-
-void OptionWCheckmarkCell::configure(SupportedExportFile format, bool selected,
-                                     std::weak_ptr<IdentifiableOptionWithNameDelegate> d) {
-  optionLabel->setText(qs(exportFormatName(format)));
-  isCellSelected = selected;
-  checkmark->setImageName(isCellSelected ? kSquareOn : kSquareOff);
-  infoButton->setVisible(false);
-  // A tap left by an earlier fill would report the click beside the list's own selection.
-  removeAllGestureRecognizers(cardBackground);
-  delegate = std::move(d);
-  viewModel2 = format;
-}
-
 IdentifiableOptionWithName orderAddonOption(OrderAddon addon) {
   return {std::to_string(toRaw(addon)), platform::strings::localized("order_addon_pro_level"),
           platform::strings::localized("order_addon_pro_level_description")};
@@ -157,7 +138,6 @@ void OptionWCheckmarkCell::configure(const StatefulOrderAddon& addon,
 
 void OptionWCheckmarkCell::didClickOnOption() {
   if (viewModel1) toggleOption(isCellSelected, checkmark, delegate, viewModel1->option);
-  if (viewModel2) toggleOption(isCellSelected, checkmark, delegate, exportFormatOption(*viewModel2));
   if (viewModel4) toggleOption(isCellSelected, checkmark, delegate, orderAddonOption(viewModel4->addon));
 }
 
@@ -165,7 +145,6 @@ void OptionWCheckmarkCell::didClickOnLearnMore() {
   auto d = delegate.lock();
   if (!d) return;
   if (viewModel1) d->didRequestInfo(viewModel1->option);
-  if (viewModel2) d->didRequestInfo(exportFormatOption(*viewModel2));
   if (viewModel4) d->didRequestInfo(orderAddonOption(viewModel4->addon));
 }
 
@@ -257,18 +236,6 @@ void RadioButtonCCell::configure(const SelectableEntityViewModel& model, std::we
   entitySelectionDelegate = std::move(d);
 }
 
-std::string filterScopeText(const FilterScopeSelectionViewModel& model) {
-  switch (model.filteringMethod) {
-    case FilteringMethod::doesHave:
-    case FilteringMethod::doesNotHave:
-    case FilteringMethod::is:
-    case FilteringMethod::isNot:
-    case FilteringMethod::allows:
-    case FilteringMethod::doesNotAllow: return filter_words::phrase(model.filteringSubjectDescriber, model.filteringMethod);
-    default: return localizedTitle(model.filteringMethod);
-  }
-}
-
 void widenTilesToText(platform::ui::SectionLayout& layout, const platform::ui::CollectionView& view, int count,
                       const std::function<std::string(int)>& textOfItem) {
   const QFontMetrics metrics(view.font());
@@ -302,24 +269,21 @@ void applyRowCounts(platform::ui::CollectionView& view, int sections, const std:
   if (reload.empty()) view.reloadData();
 }
 
-void RadioButtonCCell::configure(const FilterScopeSelectionViewModel& model,
-                                 std::weak_ptr<FilteringScopeSelectionDelegate> d) {
+void RadioButtonCCell::configureTappable(const std::string& text, bool isSelected, bool showsSeparator,
+                                         bool allowsSelection, std::function<void()> onTap) {
   removeAllGestureRecognizers(clickableArea);
-  if (model.allowsSelection) addTapGesture(clickableArea, this, "didSelectScope2");
-  optionLabel->setText(qs(filterScopeText(model)));
-  isRadioButtonSelected = model.isSelected;
+  if (allowsSelection) addTapGesture(clickableArea, this, "didTapRow");
+  optionLabel->setText(qs(text));
+  isRadioButtonSelected = isSelected;
   radioButton->setImageName(isRadioButtonSelected ? kRadioOn : kRadioOff);
-  cellSeperator->setVisible(model.shouldShowCellSeparator);
-  filterScopeSelectionViewModel = model;
-  filteringScopeSelectionDelegate = std::move(d);
+  cellSeperator->setVisible(showsSeparator);
+  tapAction = std::move(onTap);
 }
 
-void RadioButtonCCell::didSelectScope2() {
-  if (!filterScopeSelectionViewModel) return;
+void RadioButtonCCell::didTapRow() {
+  if (!tapAction) return;
   selectCell();
-  if (auto d = filteringScopeSelectionDelegate.lock())
-    d->didSelectFilteringScope(filterScopeSelectionViewModel->filteringMethod,
-                               filterScopeSelectionViewModel->applyFilteringOn);
+  tapAction();
 }
 
 void RadioButtonCCell::didSelectEnumAsDataSource() {

@@ -9,7 +9,6 @@
 #include <optional>
 #include <vector>
 
-#include "Tavrine/modules/import/options/SupportedExportFile.h"
 #include "Tavrine/shared/StatefulCapitalizationOption.h"
 #include "Tavrine/shared/coded/OrderAddon.h"
 #include "Tavrine/ui_kit/BaseCells.h"
@@ -42,7 +41,6 @@ class OptionWCheckmarkCell : public BaseCollectionViewCell, public SelectableCel
   QPointer<TavrineButton> infoButton;
   QPointer<TavrineView> cardBackground;
   std::optional<SelectableOptionViewModel> viewModel1;
-  std::optional<SupportedExportFile> viewModel2;
   std::optional<StatefulOrderAddon> viewModel4;
   std::weak_ptr<IdentifiableOptionWithNameDelegate> delegate;
   bool isCellSelected = false;
@@ -54,10 +52,6 @@ class OptionWCheckmarkCell : public BaseCollectionViewCell, public SelectableCel
   void prepareForReuse() override;
   virtual void configure(const SelectableOptionViewModel& model,
                          std::weak_ptr<IdentifiableOptionWithNameDelegate> delegate);
-  // An export format: its name, the check box from `selected`, no info button. The list picks
-  // the row, so the card takes no clicks of its own.
-  virtual void configure(SupportedExportFile format, bool selected,
-                         std::weak_ptr<IdentifiableOptionWithNameDelegate> delegate);
   // An order add-on: its title and check box from its state; the info button stays as it was.
   virtual void configure(const StatefulOrderAddon& addon, std::weak_ptr<IdentifiableOptionWithNameDelegate> delegate);
   void selectCell() override;
@@ -67,8 +61,6 @@ class OptionWCheckmarkCell : public BaseCollectionViewCell, public SelectableCel
   Q_INVOKABLE void didClickOnLearnMore();
 };
 
-// An export format as an option: its fixed identity as id and its localized name.
-IdentifiableOptionWithName exportFormatOption(SupportedExportFile format);
 // An order add-on as an option: its stored number as id, its title and description.
 IdentifiableOptionWithName orderAddonOption(OrderAddon addon);
 
@@ -98,10 +90,10 @@ class RadioButtonCCell : public BaseCollectionViewCell, public SelectableCell {
   QPointer<QWidget> cellSeperator;
   QPointer<TavrineView> clickableArea;
   std::weak_ptr<EntitySelectionDelegate> entitySelectionDelegate;
-  std::weak_ptr<FilteringScopeSelectionDelegate> filteringScopeSelectionDelegate;
   std::weak_ptr<IdentifiableOptionWithNameDelegate> identifiableOptionWithNameDelegate;
   std::optional<SelectableEntityViewModel> singleSelectionEntityViewModel;
-  std::optional<FilterScopeSelectionViewModel> filterScopeSelectionViewModel;
+  // What a tap on a row filled by `configureTappable` does after selecting it.
+  std::function<void()> tapAction;
   std::optional<StatefulCapitalizationOption> statefulCapitalizationOption;
   std::optional<SelectableOptionViewModel> selectableOptionViewModel;
   bool isRadioButtonSelected = false;
@@ -113,20 +105,19 @@ class RadioButtonCCell : public BaseCollectionViewCell, public SelectableCell {
   // A capitalisation choice: its title; a tap while interaction is allowed picks it.
   virtual void configure(const StatefulCapitalizationOption& option,
                          std::weak_ptr<IdentifiableOptionWithNameDelegate> delegate);
-  // A filter method: its sentence with the subject for the have/is/allow methods, else its title.
-  virtual void configure(const FilterScopeSelectionViewModel& model,
-                         std::weak_ptr<FilteringScopeSelectionDelegate> delegate);
+  // A row of a subsystem's own kind: its text, radio and separator; while `allowsSelection`,
+  // a tap selects it and runs `onTap`.
+  void configureTappable(const std::string& text, bool isSelected, bool showsSeparator, bool allowsSelection,
+                         std::function<void()> onTap);
   // A record row, filled as the table twin fills it; a tap always marks it selected.
   virtual void configure(const SelectableEntityViewModel& model, std::weak_ptr<EntitySelectionDelegate> delegate);
   void selectCell() override;
   void deselectCell() override;
   Q_INVOKABLE void didSelectEnumAsDataSource();
   Q_INVOKABLE void didSelectEntity();
-  Q_INVOKABLE void didSelectScope2();
+  Q_INVOKABLE void didTapRow();
 };
 
-// The text of a filter method row.
-std::string filterScopeText(const FilterScopeSelectionViewModel& model);
 // Tiles of a section grow to its widest option text (room for the radio beside it), and
 // shrink to the view's width.
 void widenTilesToText(platform::ui::SectionLayout& layout, const platform::ui::CollectionView& view, int count,

@@ -5,9 +5,6 @@
 #include <QTest>
 
 #include "Tavrine/shared/ui/ScaledPoints.h"
-#include "Tavrine/filters/FilterWords.h"
-#include "Tavrine/filters/MethodBasedFilter.h"
-#include "Tavrine/modules/export/model/ExportFormats.h"
 #include "Tavrine/shared/coded/CapitalizationOptionNames.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
 #include "platform/strings/Strings.h"
@@ -123,23 +120,6 @@ TEST(SelectionRowsTest, AddonCardTogglesTheAddonAndAsksForItsInfo) {
             platform::strings::localized("order_addon_pro_level_description"));
 }
 
-TEST(SelectionRowsTest, FormatCardShowsTheFormatAndLeavesTheClickToTheList) {
-  auto recorder = std::make_shared<OptionRecorder>();
-  auto cell = shownRow<OptionWCheckmarkCell>();
-  cell->configure(SelectableOptionViewModel{{"zip", "Zip archive", "Why"}, false, false, true}, recorder);
-  cell->configure(SupportedExportFile::androidXml, true, recorder);
-  EXPECT_EQ(cell->optionLabel->text().toStdString(), platform::strings::localized("file_format_android_strings"));
-  EXPECT_EQ(imageOf(cell->checkmark), "icon_selected_square");
-  EXPECT_FALSE(cell->infoButton->isVisible());
-  QTest::mouseClick(cell->cardBackground, Qt::LeftButton);  // the earlier option's tap is gone
-  EXPECT_TRUE(recorder->log.empty());
-  cell->viewModel1.reset();
-  cell->didClickOnOption();
-  EXPECT_EQ(imageOf(cell->checkmark), "icon_not_selected_square");
-  EXPECT_EQ(recorder->log, (std::vector<std::string>{"deselect:" + std::string(identity(SupportedExportFile::androidXml))}));
-  EXPECT_EQ(exportFormatOption(SupportedExportFile::csv).name, platform::strings::localized("file_format_csv"));
-}
-
 TEST(SelectionRowsTest, CapitalisationRowShowsItsTitleAndPicksItselfWhileInteractionIsAllowed) {
   auto recorder = std::make_shared<OptionRecorder>();
   auto cell = shownRow<RadioButtonCCell>();
@@ -158,30 +138,6 @@ TEST(SelectionRowsTest, CapitalisationRowShowsItsTitleAndPicksItselfWhileInterac
   EXPECT_TRUE(cell->isRadioButtonSelected);
   EXPECT_EQ(imageOf(cell->radioButton), "icon_radio_button_selected");
   EXPECT_EQ(recorder->log, (std::vector<std::string>{"select:" + std::string(optionId(CapitalizationOption::upperCase))}));
-}
-
-TEST(SelectionRowsTest, FilterMethodRowsShowTitleOrSentenceAndReportTheMethod) {
-  struct Scopes : FilteringScopeSelectionDelegate {
-    std::vector<std::pair<FilteringMethod, ApplyFilteringOn>> chosen;
-    void didSelectFilteringScope(FilteringMethod m, ApplyFilteringOn on) override { chosen.emplace_back(m, on); }
-  };
-  auto scopes = std::make_shared<Scopes>();
-  auto cell = shownRow<RadioButtonCCell>();
-  FilterScopeSelectionViewModel contains{FilteringMethod::contains, false, false, true, ApplyFilteringOn::translationValue, "text"};
-  cell->configure(contains, scopes);
-  EXPECT_EQ(cell->optionLabel->text().toStdString(), localizedTitle(FilteringMethod::contains));  // the plain title
-  EXPECT_FALSE(cell->cellSeperator->isVisible());
-  QTest::mouseClick(cell->clickableArea, Qt::LeftButton);
-  EXPECT_TRUE(cell->isRadioButtonSelected);
-
-  FilterScopeSelectionViewModel has{FilteringMethod::doesHave, true, true, false, ApplyFilteringOn::screenshot, "screenshots"};
-  cell->prepareForReuse();
-  cell->configure(has, scopes);
-  EXPECT_EQ(cell->optionLabel->text().toStdString(), filter_words::phrase("screenshots", FilteringMethod::doesHave));
-  EXPECT_TRUE(cell->cellSeperator->isVisibleTo(cell.get()));
-  QTest::mouseClick(cell->clickableArea, Qt::LeftButton);  // not selectable: no tap, nothing reported
-  ASSERT_EQ(scopes->chosen.size(), 1u);
-  EXPECT_EQ(scopes->chosen[0], std::pair(FilteringMethod::contains, ApplyFilteringOn::translationValue));
 }
 
 TEST(SelectionRowsTest, PlaceholderRecordIsEmptyByIdAndCannotBeDeleted) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Tavrine/filters/rows/FilterMethodRows.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
@@ -10,7 +11,7 @@
 #include "Tavrine/ui_kit/rows/ChoiceRows.h"
 #include "Tavrine/ui_kit/rows/DropdownRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
-#include "Tavrine/ui_kit/rows/MemberLiteCell.h"
+#include "Tavrine/members/rows/MemberLiteCell.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
@@ -161,7 +162,7 @@ void KeyAttributesViewController::setupCollectionView() {
       if (auto* m = std::get_if<HeaderWithTitleViewModel>(&row)) header->configure(*m, std::weak_ptr<HeaderInfoDelegate>(a));
     } else if (auto* radio = dynamic_cast<RadioButtonCCell*>(cell)) {
       if (auto* m = std::get_if<FilterScopeSelectionViewModel>(&row))
-        radio->configure(*m, std::weak_ptr<FilteringScopeSelectionDelegate>(d));
+        configureFilterMethodRow(*radio, *m, std::weak_ptr<FilteringScopeSelectionDelegate>(d));
     } else if (auto* name = dynamic_cast<EntityNameCCell*>(cell)) {
       if (auto* m = std::get_if<EntityNameViewModel>(&row)) name->configure(*m, std::weak_ptr<EntityNameDelegate>(a));
     } else if (auto* dropdown = dynamic_cast<DropdownCCell*>(cell)) {

@@ -12,7 +12,7 @@
 #include "Tavrine/ui_kit/controls/Frames.h"
 #include "Tavrine/ui_kit/pickers/DateSelectionViewController.h"
 #include "Tavrine/ui_kit/pickers/LanguageRows.h"
-#include "Tavrine/ui_kit/rows/MemberLiteCell.h"
+#include "Tavrine/members/rows/MemberLiteCell.h"
 #include "platform/rx/BehaviorSubject.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/strings/Strings.h"

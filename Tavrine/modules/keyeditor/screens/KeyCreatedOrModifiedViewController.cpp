@@ -1,5 +1,6 @@
 #include "Tavrine/modules/keyeditor/screens/KeyCreatedOrModifiedViewController.h"
 
+#include "Tavrine/filters/rows/FilterMethodRows.h"
 #include "Tavrine/modules/keyeditor/screens/KeyAttributesViewController.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
@@ -9,7 +10,7 @@
 #include "Tavrine/ui_kit/rows/ChoiceRows.h"
 #include "Tavrine/ui_kit/rows/DropdownRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
-#include "Tavrine/ui_kit/rows/MemberLiteCell.h"
+#include "Tavrine/members/rows/MemberLiteCell.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
@@ -143,7 +144,7 @@ void KeyCreatedOrModifiedViewController::setupCollectionView() {
       if (auto* m = std::get_if<HeaderWithTitleViewModel>(&row)) header->configure(*m, std::weak_ptr<HeaderInfoDelegate>(a));
     } else if (auto* radio = dynamic_cast<RadioButtonCCell*>(cell)) {
       if (auto* m = std::get_if<FilterScopeSelectionViewModel>(&row))
-        radio->configure(*m, std::weak_ptr<FilteringScopeSelectionDelegate>(d));
+        configureFilterMethodRow(*radio, *m, std::weak_ptr<FilteringScopeSelectionDelegate>(d));
     } else if (auto* dropdown = dynamic_cast<DropdownCCell*>(cell)) {
       if (auto* m = std::get_if<DropdownViewModel>(&row)) dropdown->configure(*m, std::weak_ptr<DropdownMenuDelegate>(a));
     } else if (auto* member = dynamic_cast<MemberLiteCell*>(cell)) {

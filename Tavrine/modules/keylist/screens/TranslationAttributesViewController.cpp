@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <algorithm>
 
+#include "Tavrine/filters/rows/FilterMethodRows.h"
 #include "Tavrine/modules/key/metadata/TranslationIssueInfo.h"
 #include "Tavrine/modules/translations/settings/StatusTagCells.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
@@ -15,7 +16,7 @@
 #include "Tavrine/ui_kit/rows/ChoiceRows.h"
 #include "Tavrine/ui_kit/rows/DropdownRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
-#include "Tavrine/ui_kit/rows/MemberLiteCell.h"
+#include "Tavrine/members/rows/MemberLiteCell.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
@@ -167,7 +168,7 @@ void TranslationAttributesViewController::configureCollectionView() {
       if (auto* m = std::get_if<HeaderWithTitleViewModel>(&row)) header->configure(*m, std::weak_ptr<HeaderInfoDelegate>(d));
     } else if (auto* radio = dynamic_cast<RadioButtonCCell*>(cell)) {
       if (auto* m = std::get_if<FilterScopeSelectionViewModel>(&row))
-        radio->configure(*m, std::weak_ptr<FilteringScopeSelectionDelegate>(d));
+        configureFilterMethodRow(*radio, *m, std::weak_ptr<FilteringScopeSelectionDelegate>(d));
     } else if (auto* name = dynamic_cast<EntityNameCCell*>(cell)) {
       if (auto* m = std::get_if<EntityNameViewModel>(&row)) name->configure(*m, std::weak_ptr<EntityNameDelegate>(d));
     } else if (auto* language = dynamic_cast<LanguageCCell*>(cell)) {

@@ -11,6 +11,7 @@
 #include "Tavrine/members/MemberRows.h"
 #include "Tavrine/ui_kit/BaseCells.h"
 #include "Tavrine/ui_kit/EntityInteractionDelegate.h"
+#include "Tavrine/ui_kit/rows/RowModels.h"
 
 namespace tavrine {
 

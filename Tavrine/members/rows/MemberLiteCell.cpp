@@ -1,4 +1,4 @@
-#include "Tavrine/ui_kit/rows/MemberLiteCell.h"
+#include "Tavrine/members/rows/MemberLiteCell.h"
 
 #include <QHBoxLayout>
 #include <QImage>
