@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "Tavrine/modules/translations/keys/KeyConversionContext.h"
+#include "Tavrine/modules/translations/keys/PackedTranslationValues.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/projects/RecordFields.h"
 #include "Tavrine/data/RecordHashing.h"
@@ -232,7 +233,6 @@ TranslationKeyViewModel TranslationKeyDbModel::viewModelFromStored(docdb::Map&& 
                                                                  StoredValueLanguages* languages) {
   auto vm = keyViewModel(keyRecordWithoutValues(fields), context);
   if (!values) return vm;
-  vm.translationValues.reserve(values->count());
   // The values of a key share a few statuses: each is looked up and kept once.
   std::vector<std::pair<std::string_view, SharedOptional<StatusViewModel>>> statuses;
   const std::function<SharedOptional<StatusViewModel>(std::string_view)> statusOfId = [&](std::string_view id) {
@@ -251,18 +251,30 @@ TranslationKeyViewModel TranslationKeyDbModel::viewModelFromStored(docdb::Map&& 
                      : StoredLocale{InternedText(localeId), context.languageProvider->languageForStoredLocaleId(localeId)};
   };
   docdb::FieldCursor entries = *values;
+  auto& built = vm.translationValues;
+  // Stored ids come in order: the values are packed as they come. An id out
+  // of order (or again) turns the rest into a plain map, where the first
+  // entry of an id stands, as in a decoded map.
+  PackedTranslationValues::Builder packer;
+  bool packing = true;
   for (; entries.next(); ++place) {
     auto value = entries.map();
     if (!value) continue;
-    // The first entry of an id stands, as in a decoded map. Stored ids come
-    // in order, so each value goes in at the end.
     const auto id = entries.name();
-    auto& built = vm.translationValues;
-    const bool last = built.sortsLast(id);
-    if (!last && built.contains(id)) continue;
     auto convert = [&] {
       return TranslationValueDbModel::viewModelFromStored(*value, languageOf, context.fileCacher, statusOfId);
     };
+    if (packing) {
+      if (packer.takes(id)) {
+        packer.add(languages ? languages->valueId(place, id) : InternedText(id), convert());
+        continue;
+      }
+      built = TranslationValueMap(packer.finish());
+      built.reserve(values->count());
+      packing = false;
+    }
+    const bool last = built.sortsLast(id);
+    if (!last && built.contains(id)) continue;
     InternedText valueId = languages ? languages->valueId(place, id) : InternedText(id);
     if (last) {
       built.appendLastMade(std::move(valueId), convert);
@@ -270,6 +282,7 @@ TranslationKeyViewModel TranslationKeyDbModel::viewModelFromStored(docdb::Map&& 
       built.emplace(std::move(valueId), convert());
     }
   }
+  if (packing) built = TranslationValueMap(packer.finish());
   return vm;
 }
 

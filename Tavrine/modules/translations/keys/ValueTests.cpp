@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
+#include <thread>
+
 #include "Tavrine/projects/testing/TestFileCacher.h"
+#include "Tavrine/modules/translations/keys/PackedTranslationValues.h"
 #include "Tavrine/modules/translations/keys/PluralTranslationValue.h"
 #include "Tavrine/modules/translations/keys/TranslationValueDbModel.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
@@ -259,6 +262,131 @@ TEST(TranslationValueMapTest, BehavesAsASortedMap) {
   a.translationValues = copy;
   b.translationValues = values;
   EXPECT_NE(std::hash<TranslationKeyViewModel>()(a), std::hash<TranslationKeyViewModel>()(b));
+}
+
+
+// A loaded key's values are packed: every field must come back as it went in,
+// whether the value packs or is kept whole, and the map must answer, copy,
+// compare and hash as the plain map of the same values does.
+TEST(TranslationValueMapTest, PackedValuesReadBackAsTheyWere) {
+  const auto& languages = LanguageProviderImpl::shared();
+  auto value = [&](const std::string& locale, const std::string& phrase) {
+    TranslationValueViewModel v;
+    v.localeId = locale;
+    v.language = languages.languageForStoredLocaleId(locale);
+    v.phrase = phrase;
+    v.creationDate = docdb::Timestamp(1700000000, 5);
+    v.modifiedDate = v.creationDate;
+    v.createdBy = "u1";
+    v.modifiedBy = "u1";
+    return v;
+  };
+  StatusViewModel reviewed;
+  reviewed.id = "s1";
+  reviewed.name = "Reviewed";
+  std::vector<TranslationValueMap::value_type> cases;
+  auto add = [&](TranslationValueViewModel v) { cases.emplace_back(v.id(), std::move(v)); };
+  add(value("ar", ""));                                       // blank text
+  add(value("cs", std::string(300, 'x') + std::string("\0\n\t", 3)));  // long, a zero byte
+  {
+    auto v = value("da", "Tak");
+    v.pluralForm = PluralForm::few;
+    v.variant = "device:ipad";
+    v.isBaseValue = false;
+    v.isDeleted = true;
+    v.modifiedDate = docdb::Timestamp(-62135596800, 999999999);  // before 1970, most nanoseconds
+    v.modifiedBy = "u2";
+    v.providedBy = TranslationProvidedBy::deeplBot;
+    v.issues = {TranslationIssue::caseMismatch, TranslationIssue::missingPlaceholder};
+    v.translationStatus = reviewed;
+    add(v);
+  }
+  {
+    auto v = value("de", "Hallo");
+    v.translationStatus = reviewed;
+    add(v);
+  }
+  {
+    auto v = value("el", "Highlighted");
+    v.phrase.runs = {{0, 4, "foregroundColor", "red"}};
+    add(v);
+  }
+  {
+    auto v = value("es", "Held");
+    v.associatedConfirmationCode = std::string("C-1");
+    add(v);
+  }
+  {
+    auto v = value("fi", "Task");
+    v.associatedTaskId = std::string("");
+    add(v);
+  }
+  {
+    auto v = value("fr", "");
+    LocalizableContentViewModel file;
+    file.relativePath = "files/a.png";
+    file.fileName = "a.png";
+    v.localizableContent = file;
+    add(v);
+  }
+  {
+    auto v = value("he", "Shalom");
+    v.localeId = "he-x";  // a stored locale id of its own beside the language
+    add(v);
+  }
+  std::sort(cases.begin(), cases.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  PackedTranslationValues::Builder builder;
+  for (const auto& [id, v] : cases) ASSERT_TRUE(builder.add(id, v)) << id.str();
+  EXPECT_FALSE(builder.add(cases.front().first, cases.front().second));  // out of order: refused
+  const TranslationValueMap plain(cases.begin(), cases.end());
+  const TranslationValueMap packed(builder.finish());
+
+  EXPECT_TRUE(packed.isPacked());
+  EXPECT_EQ(packed.size(), cases.size());
+  EXPECT_EQ(packed, plain);  // compares without unpacking
+  EXPECT_TRUE(packed.isPacked());
+  TranslationKeyViewModel a, b;
+  a.translationValues = packed;
+  b.translationValues = plain;
+  EXPECT_EQ(std::hash<TranslationKeyViewModel>()(a), std::hash<TranslationKeyViewModel>()(b));
+  EXPECT_TRUE(a.translationValues.isPacked());
+
+  std::size_t i = 0;
+  packed.forEach([&](const TranslationValueMap::value_type& entry) {
+    ASSERT_LT(i, cases.size());
+    EXPECT_EQ(entry, cases[i]) << cases[i].first.str();
+    ++i;
+  });
+  EXPECT_EQ(i, cases.size());
+  EXPECT_TRUE(packed.isPacked());
+
+  // A const read unpacks into a cache of this map; a copy shares the block.
+  EXPECT_EQ(packed.at("da|~|few|~|device:ipad").phrase.string, "Tak");
+  EXPECT_FALSE(packed.isPacked());
+  EXPECT_EQ(std::vector(packed.begin(), packed.end()), cases);
+  auto copy = packed;
+  EXPECT_TRUE(copy.isPacked());
+  EXPECT_EQ(copy, packed);
+  // A change unpacks for good and leaves the original as it was.
+  copy["de|~|other"].phrase = "Changed";
+  EXPECT_FALSE(copy.isPacked());
+  EXPECT_NE(copy, packed);
+  EXPECT_EQ(packed.at("de|~|other").phrase.string, "Hallo");
+  auto moved = std::move(copy);
+  EXPECT_EQ(moved.at("de|~|other").phrase.string, "Changed");
+  EXPECT_TRUE(copy.empty());  // NOLINT: a moved-from map is empty
+
+  // Const reads of one packed map on several threads at once.
+  const TranslationValueMap shared = TranslationValueMap(packed);
+  std::vector<std::thread> readers;
+  std::atomic<int> right{0};
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&] {
+      if (std::vector(shared.begin(), shared.end()) == cases) ++right;
+    });
+  }
+  for (auto& reader : readers) reader.join();
+  EXPECT_EQ(right.load(), 4);
 }
 
 }  // namespace

@@ -1,0 +1,313 @@
+#include "Tavrine/modules/translations/keys/PackedTranslationValues.h"
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+
+#include "Tavrine/shared/HashCombine.h"
+
+namespace tavrine {
+
+namespace {
+
+// What a value shares with the values of the same place in other keys.
+struct PackedValueShape {
+  InternedText id;
+  InternedText localeId;
+  LanguageRef language;
+  InternedText variant;
+  PluralForm pluralForm = PluralForm::other;
+
+  friend bool operator==(const PackedValueShape& a, const PackedValueShape& b) {
+    return a.id == b.id && a.localeId == b.localeId && a.language == b.language && a.variant == b.variant &&
+           a.pluralForm == b.pluralForm;
+  }
+};
+
+struct PackedValueShapeHash {
+  std::size_t operator()(const PackedValueShape& shape) const {
+    std::size_t h = 0;
+    // Equal interned texts and languages share one entry: their addresses name them.
+    for (const void* part : {static_cast<const void*>(shape.id.c_str()), static_cast<const void*>(shape.localeId.c_str()),
+                             static_cast<const void*>(&shape.language.get()),
+                             static_cast<const void*>(shape.variant.c_str())}) {
+      hashMix(h, std::hash<const void*>()(part));
+    }
+    hashMix(h, static_cast<std::size_t>(shape.pluralForm));
+    return h;
+  }
+};
+
+struct PackedTextHash {
+  std::size_t operator()(const InternedText& text) const { return std::hash<const void*>()(text.c_str()); }
+};
+
+// Numbers for the few distinct parts a process's values repeat, never freed:
+// a number read from a block stays valid. Readers go without the lock; the
+// lock orders additions, and a block is handed to other threads only after
+// the numbers it holds were given.
+template <class T, class Hash>
+class PackedNumbering {
+ public:
+  static PackedNumbering& shared() {
+    static auto* table = new PackedNumbering;
+    return *table;
+  }
+
+  // The number of `part`, given when new; none once the table is full.
+  std::optional<std::uint32_t> numberOf(const T& part) {
+    std::lock_guard lock(mutex_);
+    if (auto it = numbers_.find(part); it != numbers_.end()) return it->second;
+    if (count_ == kChunkSize * kChunks) return std::nullopt;
+    auto& chunk = chunks_[count_ / kChunkSize];
+    T* entries = chunk.load(std::memory_order_relaxed);
+    if (!entries) {
+      entries = new T[kChunkSize];
+      chunk.store(entries, std::memory_order_release);
+    }
+    entries[count_ % kChunkSize] = part;
+    numbers_.emplace(part, count_);
+    return count_++;
+  }
+
+  const T& at(std::uint32_t number) const {
+    return chunks_[number / kChunkSize].load(std::memory_order_acquire)[number % kChunkSize];
+  }
+
+ private:
+  static constexpr std::uint32_t kChunkSize = 1024;
+  static constexpr std::uint32_t kChunks = 4096;
+  std::array<std::atomic<T*>, kChunks> chunks_{};
+  std::mutex mutex_;
+  std::unordered_map<T, std::uint32_t, Hash> numbers_;
+  std::uint32_t count_ = 0;
+};
+
+using ShapeNumbering = PackedNumbering<PackedValueShape, PackedValueShapeHash>;
+using AuthorNumbering = PackedNumbering<InternedText, PackedTextHash>;
+
+// The numbers this thread gave last, by the value's place in its key (keys
+// list the same values in the same order) and for the last few authors, so
+// that a load takes the tables' lock once a place, not once a value.
+struct RecentPackedNumbers {
+  std::vector<std::pair<PackedValueShape, std::uint32_t>> shapes;
+  std::array<std::pair<const char*, std::uint32_t>, 4> authors{};
+  std::size_t nextAuthor = 0;
+};
+
+RecentPackedNumbers& recentPackedNumbers() {
+  thread_local RecentPackedNumbers recent;
+  return recent;
+}
+
+std::optional<std::uint32_t> shapeNumber(std::size_t place, const PackedValueShape& shape) {
+  auto& recent = recentPackedNumbers().shapes;
+  if (place < recent.size() && recent[place].first == shape) return recent[place].second;
+  auto number = ShapeNumbering::shared().numberOf(shape);
+  if (!number) return std::nullopt;
+  if (place < 4096) {
+    if (place >= recent.size()) recent.resize(place + 1);
+    recent[place] = {shape, *number};
+  }
+  return number;
+}
+
+std::optional<std::uint32_t> authorNumber(const InternedText& author) {
+  auto& recent = recentPackedNumbers();
+  for (const auto& [text, number] : recent.authors) {
+    if (text == author.c_str()) return number;
+  }
+  auto number = AuthorNumbering::shared().numberOf(author);
+  if (!number) return std::nullopt;
+  recent.authors[recent.nextAuthor++ % recent.authors.size()] = {author.c_str(), *number};
+  return number;
+}
+
+// One flag byte leads each value.
+enum PackedFlag : unsigned char {
+  kPackedIsBase = 1 << 0,
+  kPackedIsDeleted = 1 << 1,
+  kPackedWhole = 1 << 2,           // then the number of the whole value
+  kPackedSameDates = 1 << 3,       // modified when created: one date
+  kPackedStatus = 1 << 4,          // then the number of the key's status
+  kPackedIssues = 1 << 5,          // then their count and each
+  kPackedProvider = 1 << 6,        // then the provider; none is a human
+  kPackedSameAuthors = 1 << 7,     // modified by its creator: one author
+};
+
+void putVarint(std::string& out, std::uint64_t n) {
+  while (n >= 0x80) {
+    out.push_back(static_cast<char>((n & 0x7f) | 0x80));
+    n >>= 7;
+  }
+  out.push_back(static_cast<char>(n));
+}
+
+std::uint64_t getVarint(const char*& at) {
+  std::uint64_t n = 0;
+  for (unsigned shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(*at++);
+    n |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+    if (!(byte & 0x80)) return n;
+  }
+}
+
+std::uint64_t zigzag(std::int64_t n) {
+  return (static_cast<std::uint64_t>(n) << 1) ^ static_cast<std::uint64_t>(n >> 63);
+}
+std::int64_t unzigzag(std::uint64_t n) { return static_cast<std::int64_t>(n >> 1) ^ -static_cast<std::int64_t>(n & 1); }
+
+void putDate(std::string& out, const platform::docdb::Timestamp& date) {
+  putVarint(out, zigzag(date.seconds()));
+  putVarint(out, static_cast<std::uint32_t>(date.nanoseconds()));
+}
+
+platform::docdb::Timestamp getDate(const char*& at) {
+  const auto seconds = unzigzag(getVarint(at));
+  const auto nanos = static_cast<std::int32_t>(getVarint(at));
+  return platform::docdb::Timestamp(seconds, nanos);
+}
+
+template <class E>
+std::uint64_t rawOf(E e) {
+  return zigzag(static_cast<std::int64_t>(static_cast<std::underlying_type_t<E>>(e)));
+}
+template <class E>
+E enumOf(std::uint64_t raw) {
+  return static_cast<E>(static_cast<std::underlying_type_t<E>>(unzigzag(raw)));
+}
+
+}  // namespace
+
+PackedTranslationValues::Builder::Builder() : packed_(std::make_shared<PackedTranslationValues>()) {}
+
+std::size_t PackedTranslationValues::Builder::size() const { return packed_ ? packed_->count_ : 0; }
+
+bool PackedTranslationValues::Builder::takes(std::string_view id) const {
+  return packed_->count_ == 0 || std::string_view(last_) < id;
+}
+
+bool PackedTranslationValues::Builder::add(const InternedText& id, const TranslationValueViewModel& value) {
+  if (!takes(id)) return false;
+  const std::size_t place = packed_->count_;
+  const std::size_t start = bytes_.size();
+  auto keepWhole = [&] {
+    bytes_.resize(start);
+    bytes_.push_back(static_cast<char>(kPackedWhole));
+    putVarint(bytes_, packed_->wholes_.size());
+    packed_->wholes_.emplace_back(id, value);
+  };
+  std::optional<std::uint32_t> shape, createdBy, modifiedBy;
+  const bool sameAuthors = value.createdBy == value.modifiedBy;
+  if (value.phrase.runs.empty() && !value.associatedConfirmationCode && !value.associatedTaskId &&
+      !value.localizableContent) {
+    shape = shapeNumber(place, {id, value.localeId, value.language, value.variant, value.pluralForm});
+    createdBy = authorNumber(value.createdBy);
+    modifiedBy = sameAuthors ? createdBy : authorNumber(value.modifiedBy);
+  }
+  if (!shape || !createdBy || !modifiedBy) {
+    keepWhole();
+  } else {
+    unsigned char flags = 0;
+    if (value.isBaseValue) flags |= kPackedIsBase;
+    if (value.isDeleted) flags |= kPackedIsDeleted;
+    if (value.creationDate == value.modifiedDate) flags |= kPackedSameDates;
+    if (value.translationStatus) flags |= kPackedStatus;
+    if (!value.issues.empty()) flags |= kPackedIssues;
+    if (value.providedBy != TranslationProvidedBy::human) flags |= kPackedProvider;
+    if (sameAuthors) flags |= kPackedSameAuthors;
+    bytes_.push_back(static_cast<char>(flags));
+    putVarint(bytes_, *shape);
+    putVarint(bytes_, *createdBy);
+    if (!sameAuthors) putVarint(bytes_, *modifiedBy);
+    putDate(bytes_, value.creationDate);
+    if (!(flags & kPackedSameDates)) putDate(bytes_, value.modifiedDate);
+    if (flags & kPackedStatus) {
+      // The values of a key share a few statuses, each kept once.
+      auto& statuses = packed_->statuses_;
+      std::size_t n = 0;
+      while (n < statuses.size() && !(statuses[n] == value.translationStatus)) ++n;
+      if (n == statuses.size()) statuses.push_back(value.translationStatus);
+      putVarint(bytes_, n);
+    }
+    if (flags & kPackedIssues) {
+      putVarint(bytes_, value.issues.size());
+      for (auto issue : value.issues) putVarint(bytes_, rawOf(issue));
+    }
+    if (flags & kPackedProvider) putVarint(bytes_, rawOf(value.providedBy));
+    putVarint(bytes_, value.phrase.string.size());
+    bytes_.append(value.phrase.string);
+  }
+  last_ = id;
+  ++packed_->count_;
+  return true;
+}
+
+std::shared_ptr<const PackedTranslationValues> PackedTranslationValues::Builder::finish() {
+  if (!packed_ || packed_->count_ == 0) return nullptr;
+  // Exactly as long as the values: a load keeps hundreds of thousands.
+  packed_->bytes_ = std::string(bytes_);
+  packed_->statuses_.shrink_to_fit();
+  packed_->wholes_.shrink_to_fit();
+  bytes_.clear();
+  return std::exchange(packed_, nullptr);
+}
+
+PackedTranslationValues::Reader::Reader(const PackedTranslationValues& packed)
+    : packed_(&packed), at_(packed.bytes_.data()), left_(packed.count_) {}
+
+bool PackedTranslationValues::Reader::next(Entry& into) {
+  if (left_ == 0) return false;
+  --left_;
+  const auto flags = static_cast<unsigned char>(*at_++);
+  if (flags & kPackedWhole) {
+    into = packed_->wholes_[getVarint(at_)];
+    return true;
+  }
+  const auto& shape = ShapeNumbering::shared().at(static_cast<std::uint32_t>(getVarint(at_)));
+  auto& value = into.second;
+  into.first = shape.id;
+  value.localeId = shape.localeId;
+  value.language = shape.language;
+  value.variant = shape.variant;
+  value.pluralForm = shape.pluralForm;
+  const auto& authors = AuthorNumbering::shared();
+  value.createdBy = authors.at(static_cast<std::uint32_t>(getVarint(at_)));
+  value.modifiedBy = flags & kPackedSameAuthors ? value.createdBy : authors.at(static_cast<std::uint32_t>(getVarint(at_)));
+  value.creationDate = getDate(at_);
+  value.modifiedDate = flags & kPackedSameDates ? value.creationDate : getDate(at_);
+  value.translationStatus =
+      flags & kPackedStatus ? packed_->statuses_[getVarint(at_)] : SharedOptional<StatusViewModel>();
+  value.issues.clear();
+  if (flags & kPackedIssues) {
+    for (auto n = getVarint(at_); n > 0; --n) value.issues.push_back(enumOf<TranslationIssue>(getVarint(at_)));
+  }
+  value.providedBy = flags & kPackedProvider ? enumOf<TranslationProvidedBy>(getVarint(at_)) : TranslationProvidedBy::human;
+  const auto length = getVarint(at_);
+  value.phrase.string.assign(at_, length);
+  value.phrase.runs.clear();
+  at_ += length;
+  value.associatedConfirmationCode.reset();
+  value.associatedTaskId.reset();
+  value.localizableContent.reset();
+  value.isBaseValue = (flags & kPackedIsBase) != 0;
+  value.isDeleted = (flags & kPackedIsDeleted) != 0;
+  return true;
+}
+
+void PackedTranslationValues::unpack(std::vector<Entry>& into) const {
+  into.reserve(into.size() + count_);
+  Reader reader(*this);
+  for (std::size_t i = 0; i < count_; ++i) {
+    auto& entry = into.emplace_back();
+    reader.next(entry);
+  }
+}
+
+}  // namespace tavrine
