@@ -203,6 +203,7 @@ TEST_F(KeySyncTest, LoadedKeysAreTheRecordsOfTheirDecodedDocuments) {
   backend->setOffline(true);
   auto cached = firstEmission();
   ASSERT_EQ(cached.size(), 1u);
+  EXPECT_TRUE(cached[0].translationValues.isPacked());
   EXPECT_EQ(cached[0], expected);
   backend->setOffline(false);
   remoteSync->dates.clear();

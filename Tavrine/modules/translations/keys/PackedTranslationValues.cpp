@@ -95,10 +95,21 @@ using AuthorNumbering = PackedNumbering<InternedText, PackedTextHash>;
 // The numbers this thread gave last, by the value's place in its key (keys
 // list the same values in the same order) and for the last few authors, so
 // that a load takes the tables' lock once a place, not once a value.
+struct RecentStoredShape {
+  std::string id, localeId, pluralForm, variant;
+  std::uint32_t number = 0;
+  bool matches(std::string_view i, std::string_view l, std::string_view p, std::string_view v) const {
+    return id == i && localeId == l && pluralForm == p && variant == v;
+  }
+};
 struct RecentPackedNumbers {
   std::vector<std::pair<PackedValueShape, std::uint32_t>> shapes;
   std::array<std::pair<const char*, std::uint32_t>, 4> authors{};
   std::size_t nextAuthor = 0;
+  std::vector<RecentStoredShape> storedShapes;
+  std::array<std::pair<std::string, std::uint32_t>, 4> storedAuthors{};
+  std::array<bool, 4> storedAuthorSet{};
+  std::size_t nextStoredAuthor = 0;
 };
 
 RecentPackedNumbers& recentPackedNumbers() {
@@ -126,6 +137,40 @@ std::optional<std::uint32_t> authorNumber(const InternedText& author) {
   auto number = AuthorNumbering::shared().numberOf(author);
   if (!number) return std::nullopt;
   recent.authors[recent.nextAuthor++ % recent.authors.size()] = {author.c_str(), *number};
+  return number;
+}
+
+std::optional<std::uint32_t> storedShapeNumber(std::size_t place, std::string_view id,
+                                               const PackedTranslationValues::StoredParts& parts,
+                                               const std::function<StoredLocale(std::string_view)>& languageOf) {
+  auto& recent = recentPackedNumbers().storedShapes;
+  if (place < recent.size() && recent[place].matches(id, parts.localeId, parts.pluralForm, parts.variant)) {
+    return recent[place].number;
+  }
+  auto locale = languageOf(parts.localeId);
+  auto number = ShapeNumbering::shared().numberOf(
+      {InternedText(id), std::move(locale.localeId), std::move(locale.language),
+       parts.variant.empty() ? InternedText() : InternedText(parts.variant),
+       fromRaw<PluralForm>(parts.pluralForm).value_or(PluralForm::other)});
+  if (!number) return std::nullopt;
+  if (place < 4096) {
+    if (place >= recent.size()) recent.resize(place + 1);
+    recent[place] = {std::string(id), std::string(parts.localeId), std::string(parts.pluralForm),
+                     std::string(parts.variant), *number};
+  }
+  return number;
+}
+
+std::optional<std::uint32_t> storedAuthorNumber(std::string_view author) {
+  auto& recent = recentPackedNumbers();
+  for (std::size_t i = 0; i < recent.storedAuthors.size(); ++i) {
+    if (recent.storedAuthorSet[i] && recent.storedAuthors[i].first == author) return recent.storedAuthors[i].second;
+  }
+  auto number = AuthorNumbering::shared().numberOf(InternedText(author));
+  if (!number) return std::nullopt;
+  const auto slot = recent.nextStoredAuthor++ % recent.storedAuthors.size();
+  recent.storedAuthors[slot] = {std::string(author), *number};
+  recent.storedAuthorSet[slot] = true;
   return number;
 }
 
@@ -193,58 +238,92 @@ bool PackedTranslationValues::Builder::takes(std::string_view id) const {
   return packed_->count_ == 0 || std::string_view(last_) < id;
 }
 
+// A packed value: its flags, shape, authors, dates, status, issues, provider
+// and text; the flags those parts need are set once they are written.
+void PackedTranslationValues::Builder::putPacked(unsigned char flags, std::uint32_t shape, std::uint32_t createdBy, std::uint32_t modifiedBy,
+                                               const platform::docdb::Timestamp& creationDate,
+                                               const platform::docdb::Timestamp& modifiedDate,
+                                               const SharedOptional<StatusViewModel>* status,
+                                               const std::vector<TranslationIssue>* issues,
+                                               TranslationProvidedBy providedBy, std::string_view phrase) {
+  const std::size_t flagsAt = bytes_.size();
+  bytes_.push_back(0);
+  putVarint(bytes_, shape);
+  putVarint(bytes_, createdBy);
+  if (createdBy == modifiedBy) {
+    flags |= kPackedSameAuthors;
+  } else {
+    putVarint(bytes_, modifiedBy);
+  }
+  putDate(bytes_, creationDate);
+  if (creationDate == modifiedDate) {
+    flags |= kPackedSameDates;
+  } else {
+    putDate(bytes_, modifiedDate);
+  }
+  if (status && *status) {
+    flags |= kPackedStatus;
+    // The values of a key share a few statuses, each kept once.
+    auto& statuses = packed_->statuses_;
+    std::size_t n = 0;
+    while (n < statuses.size() && !(statuses[n] == *status)) ++n;
+    if (n == statuses.size()) statuses.push_back(*status);
+    putVarint(bytes_, n);
+  }
+  if (issues && !issues->empty()) {
+    flags |= kPackedIssues;
+    putVarint(bytes_, issues->size());
+    for (auto issue : *issues) putVarint(bytes_, rawOf(issue));
+  }
+  if (providedBy != TranslationProvidedBy::human) {
+    flags |= kPackedProvider;
+    putVarint(bytes_, rawOf(providedBy));
+  }
+  putVarint(bytes_, phrase.size());
+  bytes_.append(phrase);
+  bytes_[flagsAt] = static_cast<char>(flags);
+}
+
 bool PackedTranslationValues::Builder::add(const InternedText& id, const TranslationValueViewModel& value) {
   if (!takes(id)) return false;
   const std::size_t place = packed_->count_;
-  const std::size_t start = bytes_.size();
-  auto keepWhole = [&] {
-    bytes_.resize(start);
-    bytes_.push_back(static_cast<char>(kPackedWhole));
-    putVarint(bytes_, packed_->wholes_.size());
-    packed_->wholes_.emplace_back(id, value);
-  };
   std::optional<std::uint32_t> shape, createdBy, modifiedBy;
-  const bool sameAuthors = value.createdBy == value.modifiedBy;
   if (value.phrase.runs.empty() && !value.associatedConfirmationCode && !value.associatedTaskId &&
       !value.localizableContent) {
     shape = shapeNumber(place, {id, value.localeId, value.language, value.variant, value.pluralForm});
     createdBy = authorNumber(value.createdBy);
-    modifiedBy = sameAuthors ? createdBy : authorNumber(value.modifiedBy);
+    modifiedBy = value.createdBy == value.modifiedBy ? createdBy : authorNumber(value.modifiedBy);
   }
-  if (!shape || !createdBy || !modifiedBy) {
-    keepWhole();
-  } else {
+  if (shape && createdBy && modifiedBy) {
     unsigned char flags = 0;
     if (value.isBaseValue) flags |= kPackedIsBase;
     if (value.isDeleted) flags |= kPackedIsDeleted;
-    if (value.creationDate == value.modifiedDate) flags |= kPackedSameDates;
-    if (value.translationStatus) flags |= kPackedStatus;
-    if (!value.issues.empty()) flags |= kPackedIssues;
-    if (value.providedBy != TranslationProvidedBy::human) flags |= kPackedProvider;
-    if (sameAuthors) flags |= kPackedSameAuthors;
-    bytes_.push_back(static_cast<char>(flags));
-    putVarint(bytes_, *shape);
-    putVarint(bytes_, *createdBy);
-    if (!sameAuthors) putVarint(bytes_, *modifiedBy);
-    putDate(bytes_, value.creationDate);
-    if (!(flags & kPackedSameDates)) putDate(bytes_, value.modifiedDate);
-    if (flags & kPackedStatus) {
-      // The values of a key share a few statuses, each kept once.
-      auto& statuses = packed_->statuses_;
-      std::size_t n = 0;
-      while (n < statuses.size() && !(statuses[n] == value.translationStatus)) ++n;
-      if (n == statuses.size()) statuses.push_back(value.translationStatus);
-      putVarint(bytes_, n);
-    }
-    if (flags & kPackedIssues) {
-      putVarint(bytes_, value.issues.size());
-      for (auto issue : value.issues) putVarint(bytes_, rawOf(issue));
-    }
-    if (flags & kPackedProvider) putVarint(bytes_, rawOf(value.providedBy));
-    putVarint(bytes_, value.phrase.string.size());
-    bytes_.append(value.phrase.string);
+    putPacked(flags, *shape, *createdBy, *modifiedBy, value.creationDate, value.modifiedDate, &value.translationStatus,
+            &value.issues, value.providedBy, value.phrase.string);
+  } else {
+    bytes_.push_back(static_cast<char>(kPackedWhole));
+    putVarint(bytes_, packed_->wholes_.size());
+    packed_->wholes_.emplace_back(id, value);
   }
   last_ = id;
+  ++packed_->count_;
+  return true;
+}
+
+bool PackedTranslationValues::Builder::addStored(std::string_view id, const StoredParts& parts,
+                                                 const std::function<StoredLocale(std::string_view)>& languageOf) {
+  if (!takes(id)) return false;
+  const auto shape = storedShapeNumber(packed_->count_, id, parts, languageOf);
+  const auto createdBy = shape ? storedAuthorNumber(parts.createdBy) : std::nullopt;
+  const auto modifiedBy =
+      !createdBy ? std::nullopt : parts.modifiedBy == parts.createdBy ? createdBy : storedAuthorNumber(parts.modifiedBy);
+  if (!modifiedBy) return false;
+  unsigned char flags = 0;
+  if (parts.isBase) flags |= kPackedIsBase;
+  if (parts.isDeleted) flags |= kPackedIsDeleted;
+  putPacked(flags, *shape, *createdBy, *modifiedBy, parts.creationDate, parts.modifiedDate, parts.status, parts.issues,
+          parts.providedBy, parts.phrase);
+  last_ = ShapeNumbering::shared().at(*shape).id;
   ++packed_->count_;
   return true;
 }

@@ -17,6 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include <functional>
+
+#include "Tavrine/modules/translations/keys/TranslationValueDbModel.h"
 #include "Tavrine/modules/translations/keys/TranslationValueMap.h"
 
 namespace tavrine {
@@ -25,12 +28,36 @@ class PackedTranslationValues {
  public:
   using Entry = TranslationValueMap::value_type;
 
+  // A stored value's parts as a load reads them, the texts still in the
+  // stored bytes: what repeats is found by its texts, without a look-up in
+  // the process's pools once a place has been met.
+  struct StoredParts {
+    std::string_view localeId;
+    std::string_view pluralForm;
+    std::string_view variant;
+    std::string_view phrase;
+    std::string_view createdBy;
+    std::string_view modifiedBy;
+    platform::docdb::Timestamp creationDate;
+    platform::docdb::Timestamp modifiedDate;
+    const std::vector<TranslationIssue>* issues = nullptr;
+    const SharedOptional<StatusViewModel>* status = nullptr;
+    TranslationProvidedBy providedBy = TranslationProvidedBy::human;
+    bool isBase = false;
+    bool isDeleted = false;
+  };
+
   class Builder {
    public:
     Builder();
     // Ids must ascend, each once; false (nothing added) for an id that does
     // not sort after the last one added.
     bool add(const InternedText& id, const TranslationValueViewModel& value);
+    // The same from stored parts, the language of a locale met for the first
+    // time from `languageOf`; false (nothing added) when the id is out of
+    // order or a process table is full, so that the caller adds it whole.
+    bool addStored(std::string_view id, const StoredParts& parts,
+                   const std::function<StoredLocale(std::string_view localeId)>& languageOf);
     // Whether `add` takes `id` next.
     bool takes(std::string_view id) const;
     std::size_t size() const;
@@ -38,6 +65,11 @@ class PackedTranslationValues {
     std::shared_ptr<const PackedTranslationValues> finish();
 
    private:
+    void putPacked(unsigned char flags, std::uint32_t shape, std::uint32_t createdBy, std::uint32_t modifiedBy,
+                 const platform::docdb::Timestamp& creationDate, const platform::docdb::Timestamp& modifiedDate,
+                 const SharedOptional<StatusViewModel>* status, const std::vector<TranslationIssue>* issues,
+                 TranslationProvidedBy providedBy, std::string_view phrase);
+
     std::shared_ptr<PackedTranslationValues> packed_;
     std::string bytes_;
     InternedText last_;
@@ -66,5 +98,11 @@ class PackedTranslationValues {
   std::vector<Entry> wholes_;
   std::string bytes_;
 };
+
+// The stored value `fields` (as TranslationValueDbModel::viewModelFromStored
+// reads it) added to `into` as `id`, which it must take next.
+void packStoredValue(PackedTranslationValues::Builder& into, std::string_view id, platform::docdb::FieldCursor fields,
+                     const std::function<StoredLocale(std::string_view localeId)>& languageOf, const FileCacher* files,
+                     const std::function<SharedOptional<StatusViewModel>(std::string_view statusId)>& statusOf);
 
 }  // namespace tavrine

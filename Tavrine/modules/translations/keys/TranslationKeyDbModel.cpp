@@ -266,7 +266,7 @@ TranslationKeyViewModel TranslationKeyDbModel::viewModelFromStored(docdb::Map&& 
     };
     if (packing) {
       if (packer.takes(id)) {
-        packer.add(languages ? languages->valueId(place, id) : InternedText(id), convert());
+        packStoredValue(packer, id, *value, languageOf, context.fileCacher, statusOfId);
         continue;
       }
       built = TranslationValueMap(packer.finish());

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Tavrine/modules/storage/FileCacher.h"
+#include "Tavrine/modules/translations/keys/PackedTranslationValues.h"
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/projects/RecordFields.h"
@@ -338,6 +339,36 @@ TranslationValueViewModel TranslationValueDbModel::viewModelFromStored(
   auto stored = valueRecordOf<StoredValue>(StoredEntries(fields));
   const auto status = stored.statusId ? statusOf(*stored.statusId) : SharedOptional<StatusViewModel>();
   return valueViewModel(std::move(stored), languageOf, files, status);
+}
+
+void packStoredValue(PackedTranslationValues::Builder& into, std::string_view id, docdb::FieldCursor fields,
+                     const std::function<StoredLocale(std::string_view localeId)>& languageOf, const FileCacher* files,
+                     const std::function<SharedOptional<StatusViewModel>(std::string_view statusId)>& statusOf) {
+  auto stored = valueRecordOf<StoredValue>(StoredEntries(fields));
+  const auto status = stored.statusId ? statusOf(*stored.statusId) : SharedOptional<StatusViewModel>();
+  if (!stored.associatedConfirmationCode && !stored.associatedTaskId && !stored.localizableContent) {
+    std::vector<TranslationIssue> issues;
+    for (auto number : stored.issues) {
+      if (auto issue = fromRaw<TranslationIssue>(number)) issues.push_back(*issue);
+    }
+    const PackedTranslationValues::StoredParts parts{
+        .localeId = stored.localeId,
+        .pluralForm = stored.pluralForm,
+        .variant = stored.variant,
+        .phrase = stored.phrase,
+        .createdBy = stored.createdBy,
+        .modifiedBy = stored.modifiedBy,
+        .creationDate = stored.creationDate,
+        .modifiedDate = stored.modifiedDate,
+        .issues = &issues,
+        .status = &status,
+        .providedBy = fromRaw<TranslationProvidedBy>(stored.providedBy).value_or(TranslationProvidedBy::human),
+        .isBase = stored.isBase,
+        .isDeleted = stored.isDeleted,
+    };
+    if (into.addStored(id, parts, languageOf)) return;
+  }
+  into.add(InternedText(id), valueViewModel(std::move(stored), languageOf, files, status));
 }
 
 }  // namespace tavrine
