@@ -230,7 +230,29 @@ E enumOf(std::uint64_t raw) {
 
 }  // namespace
 
-PackedTranslationValues::Builder::Builder() : packed_(std::make_shared<PackedTranslationValues>()) {}
+// A builder writes into a buffer of its thread's, kept from key to key: a
+// load packs tens of thousands of keys, and a buffer grown anew for each
+// would be allocated a few times a key. A builder made while another one
+// holds it starts a buffer of its own.
+namespace {
+std::string& spareBuilderBuffer() {
+  thread_local std::string spare;
+  return spare;
+}
+}  // namespace
+
+PackedTranslationValues::Builder::Builder() : packed_(std::make_shared<PackedTranslationValues>()) {
+  bytes_.swap(spareBuilderBuffer());
+  bytes_.clear();
+}
+
+PackedTranslationValues::Builder::~Builder() {
+  auto& spare = spareBuilderBuffer();
+  if (bytes_.capacity() > spare.capacity()) {
+    bytes_.clear();
+    spare.swap(bytes_);
+  }
+}
 
 std::size_t PackedTranslationValues::Builder::size() const { return packed_ ? packed_->count_ : 0; }
 
@@ -331,7 +353,7 @@ bool PackedTranslationValues::Builder::addStored(std::string_view id, const Stor
 std::shared_ptr<const PackedTranslationValues> PackedTranslationValues::Builder::finish() {
   if (!packed_ || packed_->count_ == 0) return nullptr;
   // Exactly as long as the values: a load keeps hundreds of thousands.
-  packed_->bytes_ = std::string(bytes_);
+  packed_->bytes_.assign(bytes_);
   packed_->statuses_.shrink_to_fit();
   packed_->wholes_.shrink_to_fit();
   bytes_.clear();

@@ -50,6 +50,9 @@ class PackedTranslationValues {
   class Builder {
    public:
     Builder();
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+    ~Builder();
     // Ids must ascend, each once; false (nothing added) for an id that does
     // not sort after the last one added.
     bool add(const InternedText& id, const TranslationValueViewModel& value);
