@@ -63,6 +63,14 @@ void CreateTaskAdapter::bindForm() {
       })
       .disposed(disposeBag);
 
+  // Listening before the keys can arrive: the readiness is told once.
+  rx::combineLatest(isReadyForFiltering.asObservable(), selectedFilterRelay.asObservable())
+      .observeOn(services.computationScheduler ? services.computationScheduler : genericScheduler)
+      .subscribe([weak](const std::tuple<bool, std::optional<FilterViewModel>>& both) {
+        if (auto self = weak.lock()) self->updateKeysInScope(std::get<1>(both));
+      })
+      .disposed(disposeBag);
+
   using Loaded = std::tuple<std::vector<TranslationKeyViewModel>, std::vector<MilestoneViewModel>, bool>;
   formReadySubject.asObservable()
       .take(1)
@@ -94,13 +102,6 @@ void CreateTaskAdapter::bindForm() {
           self->allMilestonesInProject_ = std::get<1>(loaded);
         }
         self->isReadyForFiltering.accept(true);
-      })
-      .disposed(disposeBag);
-
-  rx::combineLatest(isReadyForFiltering.asObservable(), selectedFilterRelay.asObservable())
-      .observeOn(services.computationScheduler ? services.computationScheduler : genericScheduler)
-      .subscribe([weak](const std::tuple<bool, std::optional<FilterViewModel>>& both) {
-        if (auto self = weak.lock()) self->updateKeysInScope(std::get<1>(both));
       })
       .disposed(disposeBag);
 }

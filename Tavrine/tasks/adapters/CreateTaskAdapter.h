@@ -30,6 +30,7 @@
 #include "platform/rx/BehaviorSubject.h"
 #include "platform/rx/PublishRelay.h"
 #include "platform/rx/PublishSubject.h"
+#include "platform/rx/ReplaySubject.h"
 
 namespace tavrine {
 
@@ -57,8 +58,10 @@ class CreateTaskAdapter : public BaseCreateEntityAdapter<TaskViewModel, CreateTa
 
   const Services services;
   // Every step screen reports here; the filters screen says it is ready on the other.
+  // The screen may say so before the keys are asked for (that happens on the network
+  // queue after the step is shown): the value is kept for the late subscriber.
   const platform::rx::PublishSubject<EntityPayload> selectedEntitySubject;
-  const platform::rx::PublishSubject<bool> didFirstScreenLoadSubject;
+  const platform::rx::ReplaySubject<bool> didFirstScreenLoadSubject{1};
   const platform::rx::PublishRelay<WizardStep> displayWizardStepScreenRelay;
   const platform::rx::PublishRelay<EntityPayload> saveTaskRelay;
   const platform::rx::PublishRelay<std::string> numberOfKeysInScopeTitle;

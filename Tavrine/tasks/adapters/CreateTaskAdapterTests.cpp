@@ -85,7 +85,12 @@ class CreateTaskAdapterTest : public ::testing::Test {
     s.computationScheduler = now;
     s.taskToJobsConverter = std::make_shared<TaskToKeysInScopeConverterImpl>([this] { return ids->newDocumentId(); });
     auto a = std::make_shared<CreateTaskAdapter>(now, now, std::make_shared<Resolver>(), settings, ids, s);
-    a->displayWizardStepScreenRelay.asObservable().subscribe([this](WizardStep step) { shown.push_back(step); });
+    CreateTaskAdapter* raw = a.get();
+    a->displayWizardStepScreenRelay.asObservable().subscribe([this, raw](WizardStep step) {
+      shown.push_back(step);
+      // As a quick screen does: loaded before the adapter has asked for the keys.
+      if (loadedOnceShown) raw->didFirstScreenLoadSubject.onNext(true);
+    });
     a->saveTaskRelay.asObservable().subscribe([this](const EntityPayload& p) { saved.push_back(p); });
     a->numberOfKeysInScopeTitle.asObservable().subscribe([this](const std::string& t) { titles.push_back(t); });
     a->configure(task);
@@ -108,6 +113,7 @@ class CreateTaskAdapterTest : public ::testing::Test {
   rx::BehaviorRelay<std::vector<TranslationKeyViewModel>> keys{threeKeys()};
   std::vector<std::string> asked, titles;
   std::vector<WizardStep> shown;
+  bool loadedOnceShown = false;
   std::vector<EntityPayload> saved;
   const KnownLanguage french = language("fr_FR", SupportedBaseLanguage::French);
   const KnownLanguage german = language("de_DE", SupportedBaseLanguage::German);
@@ -144,6 +150,15 @@ TEST_F(CreateTaskAdapterTest, ScopeIsCountedOnceTheFiltersScreenIsReadyAndFollow
   EXPECT_TRUE(adapter->isStepCompleted(WizardStep::selectScope));
   adapter->selectedEntitySubject.onNext(report(WizardStep::selectScope, NavigationIntent::notApplicable));
   EXPECT_EQ(titles.back(), keysTitle(3));
+}
+
+TEST_F(CreateTaskAdapterTest, AFiltersScreenReadyBeforeTheKeysAreAskedForStillGetsThemCounted) {
+  loadedOnceShown = true;
+  auto adapter = makeAdapter();
+  EXPECT_EQ(asked, std::vector<std::string>{"p1/o1"});
+  ASSERT_FALSE(titles.empty());
+  EXPECT_EQ(titles.back(), keysTitle(3));
+  EXPECT_TRUE(adapter->validScopeForTaskCreation.value());
 }
 
 TEST_F(CreateTaskAdapterTest, LanguagesChosenAgainKeepTheirMembersAndGoingBackClearsTheMarks) {
