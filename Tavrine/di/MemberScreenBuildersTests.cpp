@@ -374,7 +374,9 @@ TEST_F(MemberScreens, NewPeopleAreInvitedByEmailAndByPhoneWithASearchedDialingCo
   ASSERT_TRUE(eventually([&] { return (uk = ukRow()) != nullptr; }));
   click(uk->contentView);
   ASSERT_TRUE(eventually([&] { return sheetNav->topViewController() == sheet; }));
-  EXPECT_EQ(sheet->inviteByPhoneView->inviteeCountryCode->text(), "+44");
+  // The chosen code reaches the sheet through the main queue, possibly after the pop.
+  EXPECT_TRUE(eventually([&] { return sheet->inviteByPhoneView->inviteeCountryCode->text() == "+44"; }))
+      << sheet->inviteByPhoneView->inviteeCountryCode->text().toStdString();
   ASSERT_TRUE(eventually([&] { return sheet->macStyleBottomBar->primaryButton->isEnabled(); }));
   settledScreenshot(*sheet->view()->window(), "invite-by-phone.png");
   click(sheet->macStyleBottomBar->primaryButton);

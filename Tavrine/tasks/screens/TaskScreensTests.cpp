@@ -6,6 +6,9 @@
 
 #include <unicode/locid.h>
 
+#include <atomic>
+#include <mutex>
+
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -82,26 +85,47 @@ struct Tasks : BaseProvider2<TaskDbModel, TaskViewModel> {
   rx::Observable<ViewModels> fetchEntities(const DbQueryParams&, bool) override { return stored.asObservable(); }
   rx::Single<TaskViewModel> save(const TaskViewModel& task) override { return put(task); }
   rx::Single<TaskViewModel> update(const TaskViewModel& task) override { return put(task); }
+  // Called on the adapters' network queue while the test reads on the main
+  // thread: the count and the last task change together under the lock.
   rx::Single<TaskViewModel> put(const TaskViewModel& task) {
     auto list = stored.value();
     std::erase_if(list, [&](const TaskViewModel& t) { return t.id == task.id; });
     if (!task.isDeleted) list.push_back(task);
-    ++writes;
-    last = task;
+    {
+      std::lock_guard lock(mutex_);
+      ++writes_;
+      last_ = task;
+    }
     stored.accept(list);
     return rx::Single<TaskViewModel>::just(task);
   }
-  int writes = 0;
-  std::optional<TaskViewModel> last;
+  int writes() const {
+    std::lock_guard lock(mutex_);
+    return writes_;
+  }
+  std::optional<TaskViewModel> last() const {
+    std::lock_guard lock(mutex_);
+    return last_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  int writes_ = 0;
+  std::optional<TaskViewModel> last_;
 };
 
+// Sent to from the adapters' network queue, read by the test on the main thread.
 struct Outbox : EmailService {
-  mutable std::vector<std::string> sentTo;
   rx::Single<bool> sendTaskHasBeenAssignedToYou(std::string to, std::string, std::string, std::string, std::string,
                                                 std::string, std::string, std::string, std::string,
                                                 CommunicationLanguage) const override {
-    sentTo.push_back(to);
+    std::lock_guard lock(mutex_);
+    sentTo_.push_back(to);
     return rx::Single<bool>::just(true);
+  }
+  std::size_t sent() const {
+    std::lock_guard lock(mutex_);
+    return sentTo_.size();
   }
   rx::Single<Result<bool>> sendInviteEmail(std::string, std::string, std::string, std::string, bool,
                                            CommunicationLanguage) const override {
@@ -111,10 +135,15 @@ struct Outbox : EmailService {
                                          std::string, std::string, CommunicationLanguage) const override {
     return rx::Single<bool>::just(true);
   }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::vector<std::string> sentTo_;
 };
 
+// Asked from more than one queue.
 struct Ids : EntityIdGenerator {
-  int issued = 0;
+  std::atomic<int> issued{0};
   std::string newDocumentId() override { return "ID" + std::to_string(++issued); }
 };
 
@@ -325,9 +354,9 @@ TEST_F(TaskScreens, CreateATaskEndToEndThenReviewAndCloseIt) {
 
   // The wizard closes; the list stored the task with its jobs in one write.
   ASSERT_TRUE(test::waitUntil([&] { return top<ManageTasksViewController>() && cards->numberOfItems(current) == 1; }));
-  ASSERT_TRUE(tasks->last);
-  EXPECT_EQ(tasks->writes, 1);
-  const TaskViewModel saved = *tasks->last;
+  ASSERT_TRUE(tasks->last());
+  EXPECT_EQ(tasks->writes(), 1);
+  const TaskViewModel saved = *tasks->last();
   EXPECT_EQ(saved.name, "Spring release");
   ASSERT_EQ(saved.assignments.size(), 2u);
   EXPECT_EQ(saved.assignments[0].member.userId, "ann");
@@ -341,7 +370,7 @@ TEST_F(TaskScreens, CreateATaskEndToEndThenReviewAndCloseIt) {
   EXPECT_TRUE(card->assigneesStackView[1]->isVisible());
   EXPECT_FALSE(card->assigneesStackView[2]->isVisible());
   // Both assignees hear of it once the members have settled.
-  ASSERT_TRUE(test::waitUntil([&] { return outbox->sentTo.size() == 2; }));
+  ASSERT_TRUE(test::waitUntil([&] { return outbox->sent() == 2; }));
   test::saveSettledScreenshot(*window, "tasks-list.png");
 
   // The card opens the review; its close asks first, then the list stores the closed task.
@@ -362,9 +391,10 @@ TEST_F(TaskScreens, CreateATaskEndToEndThenReviewAndCloseIt) {
   QPushButton* yes = confirm->buttonFor(localized("common_delete"));
   ASSERT_TRUE(yes);
   QTest::mouseClick(yes, Qt::LeftButton);
-  ASSERT_TRUE(test::waitUntil([&] { return tasks->writes == 2; }));
-  EXPECT_TRUE(tasks->last->closedDate.has_value());
-  EXPECT_EQ(tasks->last->id, saved.id);
+  ASSERT_TRUE(test::waitUntil([&] { return tasks->writes() == 2; }));
+  const auto closed = tasks->last();
+  EXPECT_TRUE(closed->closedDate.has_value());
+  EXPECT_EQ(closed->id, saved.id);
 }
 
 TEST_F(TaskScreens, CardsShowProgressAssigneesAndTheCompletedTasksApart) {
