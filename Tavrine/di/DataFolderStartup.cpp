@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <iostream>
@@ -19,6 +20,7 @@
 #include "Tavrine/app/StoreStatusBanner.h"
 #include "platform/docdb/Database.h"
 #include "platform/docdb/DocdbError.h"
+#include "platform/docdb/DocumentReference.h"
 #include "platform/fs/Folders.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/ui/BannerPresenter.h"
@@ -98,15 +100,113 @@ int explain(QMessageBox::Icon icon, const QString& text, const QString& detail, 
 
 }  // namespace
 
-bool announceRefusedWrite(const platform::docdb::Status& status) {
+namespace {
+
+// How the team server's refusals name a record by id, where the record's
+// name is kept, and what to say when the name is not known.
+struct RefusalRecordWords {
+  const char* phrase;
+  const char* collection;
+  const char* unnamed;
+};
+constexpr RefusalRecordWords kRefusalRecordWords[] = {
+    {"the project ", "projects/", "a project"},
+    {"the organisation ", "organizations/", "an organisation"},
+};
+
+// Calls `found(at, length, words, id)` for each record named by id in `message`.
+template <typename F>
+void forEachRecordInRefusal(const std::string& message, F found) {
+  for (const auto& words : kRefusalRecordWords) {
+    const std::string phrase = words.phrase;
+    for (std::size_t at = message.find(phrase); at != std::string::npos; at = message.find(phrase, at + 1)) {
+      const std::size_t idAt = at + phrase.size();
+      std::size_t end = idAt;
+      while (end < message.size() && message[end] != ' ' && message[end] != ',' && message[end] != ';') ++end;
+      while (end > idAt && message[end - 1] == '.') --end;  // the sentence's end, not the id's
+      if (end > idAt) found(at, end - at, words, message.substr(idAt, end - idAt));
+    }
+  }
+}
+
+// The refusal with each record named by id said by its name.
+std::string refusalInNames(const std::string& message, const std::map<std::string, std::string>& namesById) {
+  struct Replacement {
+    std::size_t at, length;
+    std::string text;
+  };
+  std::vector<Replacement> replacements;
+  forEachRecordInRefusal(message, [&](std::size_t at, std::size_t length, const RefusalRecordWords& words,
+                                      const std::string& id) {
+    const auto name = namesById.find(words.collection + id);
+    const bool named = name != namesById.end() && !name->second.empty();
+    replacements.push_back({at, length, named ? words.phrase + ("\u201c" + name->second + "\u201d") : words.unnamed});
+  });
+  std::sort(replacements.begin(), replacements.end(),
+            [](const Replacement& a, const Replacement& b) { return a.at > b.at; });
+  std::string out = message;
+  for (const auto& r : replacements) out.replace(r.at, r.length, r.text);
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> recordsNamedInRefusal(const std::string& message) {
+  std::vector<std::string> paths;
+  forEachRecordInRefusal(message, [&](std::size_t, std::size_t, const RefusalRecordWords& words, const std::string& id) {
+    std::string path = words.collection + id;
+    if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(std::move(path));
+  });
+  return paths;
+}
+
+bool announceRefusedWrite(const platform::docdb::Status& status, const std::map<std::string, std::string>& namesById) {
   if (status.code() != platform::docdb::ErrorCode::PermissionDenied) return false;
   platform::ui::BannerCard card;
   card.title = "The team server refused a change";
-  std::string why = status.message();
+  std::string why = refusalInNames(status.message(), namesById);
   while (!why.empty() && (why.back() == '.' || why.back() == ' ')) why.pop_back();
   card.body = "You may not make this change, so it was undone: " + why + ".";
   card.symbolName = "exclamationmark.triangle";
   return platform::ui::BannerPresenter::show(card, 10) != nullptr;
+}
+
+namespace {
+
+// The names of the records the refusal names by id, read from the cache one
+// after the other, then the announcement on the GUI thread.
+void announceRefusalWithNames(const std::weak_ptr<platform::docdb::Database>& weak, const platform::docdb::Status& status,
+                              std::vector<std::string> paths = {}, std::map<std::string, std::string> names = {}) {
+  if (paths.empty() && names.empty()) paths = recordsNamedInRefusal(status.message());
+  auto db = weak.lock();
+  if (!db || paths.empty()) {
+    platform::rx::MainScheduler::instance()->schedule([status, names] { announceRefusedWrite(status, names); });
+    return;
+  }
+  const std::string path = paths.back();
+  paths.pop_back();
+  names.emplace(path, std::string());  // looked up: an empty name says "not known"
+  std::optional<platform::docdb::DocumentReference> record;
+  try {
+    record = db->document(path);
+  } catch (const platform::docdb::DocdbError&) {  // not an id a path can hold: said unnamed
+    announceRefusalWithNames(weak, status, std::move(paths), std::move(names));
+    return;
+  }
+  record->getDocument(
+      platform::docdb::Source::Cache,
+      [weak, status, paths, names, path](const platform::docdb::DocumentSnapshot& snapshot,
+                                         const platform::docdb::Status& read) mutable {
+        if (read.ok() && snapshot.exists())
+          if (auto name = snapshot.get("name"); name && name->ifString()) names[path] = *name->ifString();
+        announceRefusalWithNames(weak, status, std::move(paths), std::move(names));
+      });
+}
+
+}  // namespace
+
+void announceRefusedWriteLater(const std::weak_ptr<platform::docdb::Database>& db, const platform::docdb::Status& status) {
+  announceRefusalWithNames(db, status);
 }
 
 void watchStore(const std::shared_ptr<platform::docdb::Database>& db) {
@@ -118,8 +218,7 @@ void watchStore(const std::shared_ptr<platform::docdb::Database>& db) {
     if (auto db = weak.lock(); db && !db->writeStatus().ok()) ++refused;
     // A change the access rules refused is undone without a word from the
     // store; a caller that did not wait for the write would not say it either.
-    if (status.code() == ErrorCode::PermissionDenied)
-      platform::rx::MainScheduler::instance()->schedule([status] { announceRefusedWrite(status); });
+    if (status.code() == ErrorCode::PermissionDenied) announceRefusedWriteLater(weak, status);
   });
   setStoreStatusSource([weak] {
     auto db = weak.lock();

@@ -4,8 +4,11 @@
 // GUI thread, after the application object is made.
 
 #include <QString>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace platform::docdb {
 class Database;
@@ -36,8 +39,15 @@ std::optional<int> openDataFolderOrExplain(const StartupMessageOptions& options)
 // (each also fails to its caller): those the team server's access rules
 // refused are announced in the active window.
 void watchStore(const std::shared_ptr<platform::docdb::Database>& db);
-// Shows that the team server refused a change, when `status` says so.
-bool announceRefusedWrite(const platform::docdb::Status& status);
+// Shows that the team server refused a change, when `status` says so. The
+// server names projects and organisations by id: users know them by name,
+// from `namesById`, else the record is "a project" / "an organisation".
+bool announceRefusedWrite(const platform::docdb::Status& status,
+                          const std::map<std::string, std::string>& namesById = {});
+// The same on the GUI thread, with the names the cache of `db` holds.
+void announceRefusedWriteLater(const std::weak_ptr<platform::docdb::Database>& db, const platform::docdb::Status& status);
+// The records a refusal names by id, as document paths ("projects/<id>").
+std::vector<std::string> recordsNamedInRefusal(const std::string& message);
 
 // Returns once process `pid` has ended (or after half a minute): a Tavrine
 // started again by Retry waits for the one that held the data folder.
