@@ -27,6 +27,15 @@ inline TranslationKeyViewModel makeKey(const std::string& id, const std::string&
   return key;
 }
 
+// What the permission resolver gives an owner (every right) and a translator (reading) on keys.
+inline PermissionAwareEntity ownerKeyRights() {
+  return {EntityType::translationKey, {Permission::read, Permission::write, Permission::delete_},
+          PermissionAwareEntity::DisplayPurpose::create};
+}
+inline PermissionAwareEntity translatorKeyRights() {
+  return {EntityType::translationKey, {Permission::read}, PermissionAwareEntity::DisplayPurpose::inspect};
+}
+
 class FakeRecords : public ManageKeysRecords {
  public:
   rx::PublishSubject<std::vector<TranslationKeyViewModel>> keys;

@@ -106,6 +106,7 @@ UpdateSingleKeyPayload2 keyRowPayload(const ManageKeysSnapshot& snapshot, int it
   payload.uiState.displayTagColor = snapshot.displayTagColor;
   payload.indexPath = {0, item};
   payload.hasNotifications = snapshot.keysWithUnreadMentions.count(key->id) != 0;
+  payload.deletable = snapshot.keysDeletable;
   return payload;
 }
 
@@ -136,9 +137,12 @@ void ManageKeysAdapter::configureBindings() {
     auto self = weak.lock();
     if (!self) return;
     const bool changed = !(self->userPermissions == p);
+    const bool couldDelete = self->hasDeletePermission();
     self->userPermissions = p;
-    // The empty row offers adding a key only to writers.
-    if (changed && self->areKeysLoadedIntoView && self->filteredEntityList.empty()) self->applySnapshot(false);
+    // The empty row offers adding a key only to writers, the rows deleting only to those who may.
+    if (changed && self->areKeysLoadedIntoView &&
+        (self->filteredEntityList.empty() || couldDelete != self->hasDeletePermission()))
+      self->applySnapshot(false);
   }).disposed(disposeBag);
   // Who may add keys: worked out once the list is ready, and again when the memberships change.
   formReadySubject.asObservable().take(1).observeOn(network).subscribe([weak](bool) {
@@ -470,6 +474,11 @@ bool ManageKeysAdapter::hasWritePermission() const {
   return std::find(p.begin(), p.end(), Permission::write) != p.end();
 }
 
+bool ManageKeysAdapter::hasDeletePermission() const {
+  const auto& p = userPermissions.permissions;
+  return std::find(p.begin(), p.end(), Permission::delete_) != p.end();
+}
+
 std::string ManageKeysAdapter::zeroKeysText() const {
   return platform::strings::localized(currentProject.keyType == ProjectKeyType::localizableAssets
                                           ? "zero_localizable_assets_in_this_project"
@@ -542,6 +551,7 @@ ManageKeysSnapshot ManageKeysAdapter::makeSnapshot(bool animated) const {
   snapshot.workflow = workflow;
   snapshot.interactionStatus = interactionStatus;
   snapshot.displayTagColor = currentOrg.tagsHaveColors;
+  snapshot.keysDeletable = hasDeletePermission();
   return snapshot;
 }
 
@@ -621,6 +631,7 @@ void ManageKeysAdapter::didSaveKey(const TranslationKeyViewModel& key) {
     payload.uiState = rowState(key.id);
     payload.indexPath = {0, *index};
     payload.hasNotifications = !unreadMentions(key.id).empty();
+    payload.deletable = hasDeletePermission();
     updateSingleCellRelay.accept(payload);
   }
 }
@@ -704,6 +715,8 @@ void ManageKeysAdapter::deleteKey(const TranslationKeyViewModel& key) {
 }
 
 void ManageKeysAdapter::didRequestToDeleteKey(const TranslationKeyViewModel& key) {
+  // The rows offer it only to those who may; the Delete key asks here too.
+  if (!hasDeletePermission()) return;
   if (isLocked(key)) {
     infoAlert.accept(InfoAlert{platform::strings::localized("key_settings_are_locked"),
                                platform::strings::localized("selected_key_has_pending_order_or_task"), std::nullopt});
@@ -744,6 +757,7 @@ void ManageKeysAdapter::markMentionsRead(const std::string& keyId) {
   payload.uiState = rowState(keyId);
   payload.indexPath = {0, *index};
   payload.hasNotifications = false;
+  payload.deletable = hasDeletePermission();
   updateSingleCellRelay.accept(payload);
   services.unreadMentionDetector->markMentionsAsRead(keyId, signedInUser.id).disposed(disposeBag);
 }

@@ -111,6 +111,8 @@ struct ManageKeysSnapshot {
   ViewWorkflow workflow = ViewWorkflow::manageEntity;
   UserInteractionStatus interactionStatus = UserInteractionStatus::interactionEnabled;
   bool displayTagColor = true;
+  // The user's rights let the rows offer deleting their key.
+  bool keysDeletable = false;
 };
 
 // The row at `item` of the snapshot: the key with the search marks, its state and its dot.
@@ -238,6 +240,7 @@ class ManageKeysAdapter : public std::enable_shared_from_this<ManageKeysAdapter>
   std::optional<int> displayedIndex(const std::string& id) const;
   UiState rowState(const std::string& keyId) const;
   bool hasWritePermission() const;
+  bool hasDeletePermission() const;
   template <typename F>
   void onGeneric(F f);
 

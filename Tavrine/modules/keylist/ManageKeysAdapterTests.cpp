@@ -358,6 +358,7 @@ TEST_F(Fixture, NewKeyShowsAllKeysReplacesADuplicateAndOpensOnceStored) {
 
 TEST_F(Fixture, DeletingAndLockedKeys) {
   start({makeKey("a"), makeKey("b")});
+  records->permissions.onNext(ownerKeyRights());
   adapter->activeItemIds->add("a");
   adapter->deleteKey(makeKey("a"));
   EXPECT_EQ(notices.front(), CallToAction::translationKeySelectionRequired);
@@ -375,6 +376,36 @@ TEST_F(Fixture, DeletingAndLockedKeys) {
   adapter->didRequestToDeleteKey(makeKey("b"));
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].transactionMode, TransactionMode::delete_);
+}
+
+// A translator may not delete keys (the team server refuses it): the rows do
+// not offer it and a request (the Delete key) asks nothing.
+TEST_F(Fixture, TheRowsOfferDeletingOnlyToThoseWhoMayDeleteKeys) {
+  std::vector<EntityPayload> requests;
+  adapter->didIndicateToDeleteKey.asObservable().subscribe([&](const EntityPayload& p) { requests.push_back(p); }).disposed(bag);
+  start({makeKey("a"), makeKey("b")});
+  ASSERT_FALSE(snapshots.empty());
+  EXPECT_FALSE(keyRowPayload(snapshots.back(), 0).deletable) << "no rights before the memberships are read";
+  const struct {
+    PermissionAwareEntity rights;
+    bool deletable;
+  } rows[] = {{translatorKeyRights(), false},
+              {ownerKeyRights(), true},
+              {{EntityType::translationKey, {Permission::read, Permission::write}}, false},
+              {translatorKeyRights(), false}};
+  for (const auto& row : rows) {
+    const auto asked = requests.size();
+    records->permissions.onNext(row.rights);
+    // Drawn again when the right changed.
+    EXPECT_EQ(keyRowPayload(snapshots.back(), 1).deletable, row.deletable);
+    adapter->didRequestToDeleteKey(makeKey("b"));
+    EXPECT_EQ(requests.size(), asked + (row.deletable ? 1 : 0));
+  }
+  // A row drawn alone (a saved key) follows the rights too.
+  chooseFilter("a");
+  adapter->save(makeKey("a", "changed", 20), NavigationIntent::notApplicable);
+  ASSERT_FALSE(rowUpdates.empty());
+  EXPECT_FALSE(rowUpdates.back().deletable);
 }
 
 TEST_F(Fixture, MentionsReadOnlyForDisplayedKeysAndRelaysRequests) {

@@ -138,6 +138,7 @@ void KeyCell::resetContent() {
   viewModel.reset();
   onSelect = nullptr;
   onDelete = nullptr;
+  deletable = false;
   sortedTags.clear();
 }
 
@@ -181,7 +182,8 @@ void KeyCell::configure(const UpdateSingleKeyPayload2& payload) {
         platform::strings::localizedFormat("plus_n_more", {static_cast<int>(platforms.size()) - 5})));
   sortedTags = sortedByName(payload.key.tags);
   setBackground(payload.uiState.selected);
-  deleteButton->setVisible(payload.uiState.workflow == ViewWorkflow::manageEntity &&
+  deletable = payload.deletable;
+  deleteButton->setVisible(deletable && payload.uiState.workflow == ViewWorkflow::manageEntity &&
                            payload.uiState.userInteractionStatus == UserInteractionStatus::interactionEnabled);
   viewModel = payload.key;
   applyTags();
@@ -214,7 +216,7 @@ void KeyCell::markSelected() { setBackground(true); }
 void KeyCell::deselectCell() { setBackground(false); }
 
 std::vector<QString> KeyCell::contextMenuTitles() const {
-  if (uiState.userInteractionStatus != UserInteractionStatus::interactionEnabled) return {};
+  if (!deletable || uiState.userInteractionStatus != UserInteractionStatus::interactionEnabled) return {};
   return {localizedText("common_delete")};
 }
 

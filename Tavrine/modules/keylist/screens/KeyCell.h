@@ -42,6 +42,8 @@ class KeyCell : public BaseCollectionViewCell, public SelectableCell {
   std::optional<TranslationKeyViewModel> viewModel;
   std::vector<TagViewModel> sortedTags;
   UiState uiState{false, ViewWorkflow::manageEntity, UserInteractionStatus::interactionEnabled, std::nullopt, true};
+  // The user may delete the row's key (from its payload).
+  bool deletable = false;
   // The list adapter's answers, set by whoever configures the cell.
   std::function<void(const TranslationKeyViewModel&)> onSelect;
   std::function<void(const TranslationKeyViewModel&)> onDelete;
@@ -60,7 +62,7 @@ class KeyCell : public BaseCollectionViewCell, public SelectableCell {
   void markSelected();
   void selectCell() override { markSelected(); }
   void deselectCell() override;
-  // The entries of the row's menu: "common_delete" while interaction is allowed, else none.
+  // The entries of the row's menu: "common_delete" while interaction is allowed and the key deletable, else none.
   std::vector<QString> contextMenuTitles() const;
   Q_INVOKABLE void didClickOnDeleteKey();
 

@@ -83,6 +83,7 @@ TEST_F(ScreenFixture, ShowsTwentyThousandKeysSearchesAndSelects) {
   MentionViewModel mention;
   mention.keyId = "screen.00001.title";
   records->mentionList.onNext({mention});
+  records->permissions.onNext(ownerKeyRights());
   // Until the keys are in, the pane shows that it is loading them.
   ASSERT_TRUE(test::waitUntil([&] { return screen->loadingSpinner && screen->loadingSpinner->isVisible(); }));
   test::saveScreenshot(*screen, "key-list-loading.png");
@@ -125,6 +126,10 @@ TEST_F(ScreenFixture, NarrowPanelKeepsNamesReadableAndDeletesAfterConfirmation) 
   root->layout()->addWidget(screen.get());
   root->resize(246, 520);
   root->show();
+  // The add button beside the search waits for the permission to write keys.
+  ASSERT_TRUE(screen->addNewKeyButton);
+  EXPECT_FALSE(screen->addNewKeyButton->isEnabled());
+  records->permissions.onNext(ownerKeyRights());
   auto keys = manyKeys(3);
   keys[0] = makeKey("onboarding.welcome_screen.primary_button.title", "Compile the program");
   records->keys.onNext(keys);
@@ -146,10 +151,7 @@ TEST_F(ScreenFixture, NarrowPanelKeepsNamesReadableAndDeletesAfterConfirmation) 
   EXPECT_GT(field.left(), 0);
   EXPECT_GT(field.top(), 0);
   EXPECT_LT(field.right(), screen->width() - 1);
-  // The add button beside it waits for the permission to write keys, then clears the search and opens the form.
-  ASSERT_TRUE(screen->addNewKeyButton);
-  EXPECT_FALSE(screen->addNewKeyButton->isEnabled());
-  adapter->userPermissionsRelay.accept({EntityType::translationKey, {Permission::read, Permission::write}});
+  // With it, the add button clears the search and opens the form.
   ASSERT_TRUE(test::waitUntil([&] { return screen->addNewKeyButton->isEnabled(); }));
   int createForms = 0;
   screen->presentCreateKey = [&](const std::optional<TranslationKeyViewModel>& copy) { createForms += !copy; };
@@ -180,6 +182,46 @@ TEST_F(ScreenFixture, NarrowPanelKeepsNamesReadableAndDeletesAfterConfirmation) 
   ASSERT_TRUE(test::waitUntil([&] { return screen->mainView->numberOfItems(0) == 2; }));
   ASSERT_EQ(records->deleted.size(), 1u);
   EXPECT_EQ(records->deleted[0].id, target);
+}
+
+// A translator's list: no row offers deleting its key, by button, menu or the Delete key.
+TEST_F(ScreenFixture, ATranslatorsRowsOfferNoDeletion) {
+  host = std::make_shared<platform::ui::ViewController>();
+  auto* root = host->view();
+  (new QVBoxLayout(root))->setContentsMargins(0, 0, 0, 0);
+  root->layout()->addWidget(screen.get());
+  root->resize(320, 520);
+  root->show();
+  records->permissions.onNext(translatorKeyRights());
+  records->keys.onNext(manyKeys(4));
+  ASSERT_TRUE(test::waitUntil([&] { return screen->mainView->numberOfItems(0) == 4; }));
+  QApplication::processEvents();
+  for (int item = 0; item < 4; ++item) {
+    auto* row = dynamic_cast<KeyCell*>(screen->mainView->cellForItem({0, item}));
+    ASSERT_TRUE(row) << item;
+    EXPECT_FALSE(row->deleteButton->isVisibleTo(row)) << item;
+    EXPECT_TRUE(row->contextMenuTitles().empty()) << item;
+  }
+  EXPECT_FALSE(screen->addNewKeyButton->isEnabled());
+  test::saveScreenshot(*root, "key-list-translator.png");
+
+  // A click on the middle of a row opens it; the Delete key asks nothing.
+  auto* second = screen->mainView->cellForItem({0, 1});
+  ASSERT_TRUE(second);
+  QTest::mouseClick(second, Qt::LeftButton, {}, second->rect().center());
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->activeItemIds->contains(screen->currentSnapshot().keys[1]->id); }));
+  screen->mainView->setFocus();
+  QTest::keyClick(screen->mainView, Qt::Key_Delete);
+  QTest::qWait(100);
+  EXPECT_EQ(host->presentedViewController(), nullptr);
+  EXPECT_TRUE(records->deleted.empty());
+
+  // Given the rights later (the memberships change), the rows offer it.
+  records->permissions.onNext(ownerKeyRights());
+  ASSERT_TRUE(test::waitUntil([&] {
+    auto* row = dynamic_cast<KeyCell*>(screen->mainView->cellForItem({0, 0}));
+    return row && row->deleteButton->isVisibleTo(row);
+  }));
 }
 
 // A saved edit stays on its row when the list is drawn again (and the row's
@@ -245,6 +287,7 @@ TEST(KeyCellTest, PlatformsTagsDotAndDeleteFollowThePayload) {
   payload.uiState.workflow = ViewWorkflow::manageEntity;
   payload.uiState.userInteractionStatus = UserInteractionStatus::insufficientPermissions;
   payload.hasNotifications = true;
+  payload.deletable = true;
   cell->configure(payload);
   EXPECT_EQ(cell->notificationStackTopMargin, 5);
   EXPECT_EQ(cell->platformIcons[0]->toolTip(), "Alpha");  // stable, ignoring case
@@ -264,6 +307,14 @@ TEST(KeyCellTest, PlatformsTagsDotAndDeleteFollowThePayload) {
   EXPECT_TRUE(cell->platformMore->text().isEmpty());
   EXPECT_FALSE(cell->deleteButton->isVisibleTo(cell));  // not in this workflow
   EXPECT_EQ(cell->contextMenuTitles().size(), 1u);      // the menu still offers deletion
+  payload.uiState.workflow = ViewWorkflow::manageEntity;
+  payload.deletable = false;  // the user may not delete keys
+  cell->uiState = payload.uiState;
+  cell->configure(payload);
+  EXPECT_FALSE(cell->deleteButton->isVisibleTo(cell));
+  EXPECT_TRUE(cell->contextMenuTitles().empty());
+  payload.deletable = true;
+  cell->configure(payload);
 
   std::vector<std::string> deleted;
   cell->onDelete = [&](const TranslationKeyViewModel& k) { deleted.push_back(k.id); };

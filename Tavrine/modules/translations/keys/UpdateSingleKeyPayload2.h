@@ -20,6 +20,8 @@ struct UpdateSingleKeyPayload2 {
   UiState uiState;
   IndexPath indexPath;
   bool hasNotifications = false;
+  // The user may delete the key (the row offers it).
+  bool deletable = false;
   friend bool operator==(const UpdateSingleKeyPayload2&, const UpdateSingleKeyPayload2&) = default;
 };
 
@@ -34,6 +36,7 @@ struct std::hash<tavrine::UpdateSingleKeyPayload2> {
     tavrine::hashCombine(h, p.indexPath.section);
     tavrine::hashCombine(h, p.indexPath.item);
     tavrine::hashCombine(h, p.hasNotifications);
+    tavrine::hashCombine(h, p.deletable);
     return h;
   }
 };
