@@ -559,6 +559,17 @@ Outcome DocumentStorage::query(const Caller& caller, const wire::StructuredQuery
     std::vector<PgParam> params{PgParam::bytes(plan.collection.canonical())};
     std::string sql = "SELECT d.body FROM documents d WHERE d.collection = $1";
     for (const auto& f : plan.filters) {
+      if (isCommitVersionField(f.field)) {
+        // The commit's own number, in the documents' column (validate() let only comparisons of integers by).
+        const char* op = f.op == FilterOp::Equal  ? " = "
+                         : f.op == FilterOp::Less ? " < "
+                         : f.op == FilterOp::LessEqual ? " <= "
+                         : f.op == FilterOp::Greater   ? " > "
+                                                       : " >= ";
+        params.push_back(PgParam::integer(*f.value.ifInteger()));
+        sql += std::string(" AND d.version") + op + "$" + std::to_string(params.size());
+        continue;
+      }
       if (f.field.isDocumentId()) {
         // Ids named by == or in are looked up; other id filters are left to the plan.
         std::vector<const Value*> ids;

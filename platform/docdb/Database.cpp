@@ -19,6 +19,12 @@ Database::Database(std::shared_ptr<internal::Client> client) : client_(std::move
 
 Database::~Database() { close(); }
 
+ListenerRegistration Database::addArrivalListener(const CollectionReference& collection, ArrivalCallback callback,
+                                                  Executor executor) {
+  return ListenerRegistration(client_,
+                              client_->listenArrivals(collection.collectionPath(), std::move(callback), std::move(executor)));
+}
+
 std::shared_ptr<Database> Database::open(const Options& options) {
   return std::shared_ptr<Database>(new Database(internal::Client::create(options.cacheFolder, options.backend,
                                                                      options.backend ? nullptr : internal::openingRemote())));

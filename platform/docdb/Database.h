@@ -10,8 +10,11 @@
 // to play several members on one backend).
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/docdb/CollectionReference.h"
 #include "platform/docdb/DocumentReference.h"
@@ -22,6 +25,9 @@
 namespace platform::docdb {
 
 class EmbeddedBackend;
+
+// The ids of documents that arrived (see Database::addArrivalListener).
+using ArrivalCallback = std::function<void(const std::vector<std::string>& documentIds)>;
 
 class Database {
  public:
@@ -47,6 +53,18 @@ class Database {
   CollectionReference collection(std::string_view path);
   DocumentReference document(std::string_view path);
   WriteBatch batch();
+
+  // Calls back with the ids of the collection's documents that other clients'
+  // commits bring into this client's cache from the call on (deletions too),
+  // whatever their fields say: while connected from the backend's stream of
+  // changes, and once it is back after an outage from one server read of
+  // those with a higher commit version (set by the backend on each commit)
+  // than this client had seen. So a change made offline elsewhere and
+  // delivered later is seen too. Keeps no results, only what arrives; this
+  // client's own writes are not reported. Not told of documents deleted
+  // during an outage.
+  ListenerRegistration addArrivalListener(const CollectionReference& collection, ArrivalCallback callback,
+                                          Executor executor = {});
 
   // Receives every write the backend refused, or the cache could not store
   // (after its rollback). By default it is logged to standard error.

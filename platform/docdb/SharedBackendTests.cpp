@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <thread>
 
+#include "platform/docdb/internal/QueryPlan.h"
 #include "platform/docdb/tests/DocdbTestSupport.h"
 
 using namespace platform::docdb;
@@ -61,6 +64,76 @@ TEST(SharedBackendTest, AfterAnOutageListenersCatchUpAndQueuedWritesArrive) {
   });
   EXPECT_EQ(ids(synced), (std::vector<std::string>{"th1", "th2"}));
   reg.remove();
+}
+
+// What other clients' commits bring, by when they reach the backend: a write
+// made offline before the listener started and delivered after it is seen
+// once, as are writes while connected and deletions; own writes and other
+// collections are not.
+TEST(SharedBackendTest, ArrivalListenersSeeWhatReachesTheBackendAfterThemOnce) {
+  Env env;
+  auto alice = env.client("alice");
+  auto bob = env.client("bob");
+  struct Seen {
+    std::mutex mu;
+    std::vector<std::string> ids;
+    ArrivalCallback callback() {
+      return [this](const std::vector<std::string>& arrived) {
+        std::lock_guard lock(mu);
+        ids.insert(ids.end(), arrived.begin(), arrived.end());
+      };
+    }
+    std::vector<std::string> get() {
+      std::lock_guard lock(mu);
+      return ids;
+    }
+  };
+  auto keys = [](const std::shared_ptr<Database>& db) { return db->collection("projects/p1/keys"); };
+  ASSERT_TRUE(waitFor([&](Completion c) { keys(alice).document("k0").setData({{"text", "old"}}, c); }).ok());
+  getDocs(keys(bob), Source::Server);  // bob's cache has the project's keys
+
+  // Both offline; alice edits, stamped before bob's listener starts.
+  env.backend->setOffline(true);
+  alice->document("projects/p1/keys/k1").setData({{"text", "offline"}, {"modifiedDate", Timestamp{1, 0}}});
+  Seen offlineStart;
+  auto fromOffline = bob->addArrivalListener(keys(bob), offlineStart.callback());
+  env.backend->setOffline(false);
+  ASSERT_TRUE(eventually([&] { return offlineStart.get() == std::vector<std::string>{"k1"}; }, 10000))
+      << offlineStart.get().size();
+  EXPECT_EQ(getDoc(bob->document("projects/p1/keys/k1"), Source::Cache).data().at("text"), Value("offline"))
+      << "in the cache when reported";
+
+  Seen online;
+  auto fromOnline = bob->addArrivalListener(keys(bob), online.callback());
+  struct Step {
+    const char* what;
+    std::function<void()> write;
+    std::vector<std::string> seen;
+  } steps[] = {
+      {"bob's own write", [&] { waitFor([&](Completion c) { keys(bob).document("b1").setData({{"text", "mine"}}, c); }); }, {}},
+      {"another collection", [&] { waitFor([&](Completion c) { alice->document("projects/p2/keys/x").setData({{"n", 1}}, c); }); }, {}},
+      {"alice's edit", [&] { keys(alice).document("k0").setData({{"text", "new"}}); }, {"k0"}},
+      {"alice's deletion", [&] { keys(alice).document("k1").deleteDocument(); }, {"k0", "k1"}},
+  };
+  for (auto& step : steps) {
+    step.write();
+    waitForPendingWrites(*alice);
+    if (step.seen.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(eventually([&] { return online.get() == step.seen; })) << step.what << ": " << online.get().size();
+  }
+  EXPECT_EQ(offlineStart.get(), (std::vector<std::string>{"k1", "k0", "k1"})) << "each arrival once";
+
+  // Gone: removed listeners hear nothing more.
+  fromOffline.remove();
+  fromOnline.remove();
+  waitFor([&](Completion c) { keys(alice).document("k2").setData({{"text", "later"}}, c); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(online.get().size(), 2u);
+
+  // Queries do not filter on the commit version: only the catch-up read does.
+  EXPECT_THROW(keys(bob).whereField(internal::commitVersionField(), FilterOp::Greater, Value(int64_t(0)))
+                   .addSnapshotListener([](const QuerySnapshot&, const Status&) {}),
+               DocdbError);
 }
 
 // A server query that no longer returns a cached document only guesses that

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 #include "platform/docdb/DocdbError.h"
@@ -212,6 +213,47 @@ TEST_F(DocumentServerTest, AMemberOfflineForAWhileCatchesUp) {
       15000);
   EXPECT_TRUE(eventually([&] { return acknowledged == 5; }, 10000));
   EXPECT_EQ(getDocs(bob->collection("keys"), Source::Server).count(), 6u);
+  reg.remove();
+}
+
+// Alice edits offline, stamped before Bob's listener starts; her edit reaches
+// the server while Bob is still away. Bob, back, is told of it once: by the
+// commit version the server gave it, not by the stamp Alice wrote.
+TEST_F(DocumentServerTest, AnEditDeliveredWhileAMemberWasAwayArrivesByItsCommitNotItsStamp) {
+  const int alicePort = freePort(), bobPort = freePort();
+  auto one = replica(alicePort);
+  auto two = replica(bobPort);
+  auto alice = openMember(settingsFor({alicePort}));
+  auto bob = openMember(settingsFor({bobPort}));
+  ASSERT_TRUE(put(alice->document("projects/p/keys/k0"), {{"text", "Hello"}}).ok());
+  EXPECT_EQ(getDocs(bob->collection("projects/p/keys"), Source::Server).count(), 1u);
+  one.reset();
+  two.reset();
+
+  alice->document("projects/p/keys/k1").setData({{"text", "offline"}, {"modifiedDate", Timestamp{1, 0}}});
+  std::mutex mu;
+  std::vector<std::string> arrived;
+  auto reg = bob->addArrivalListener(bob->collection("projects/p/keys"), [&](const std::vector<std::string>& ids) {
+    std::lock_guard lock(mu);
+    arrived.insert(arrived.end(), ids.begin(), ids.end());
+  });
+  auto seen = [&] {
+    std::lock_guard lock(mu);
+    return arrived;
+  };
+  // Alice's replica first: her edit is on the server before Bob's stream is back.
+  one = replica(alicePort);
+  ASSERT_TRUE(eventually([&] { return alice->pendingWriteCount() == 0; }, 15000));
+  two = replica(bobPort);
+  ASSERT_TRUE(eventually([&] { return seen() == std::vector<std::string>{"k1"}; }, 15000)) << seen().size();
+  EXPECT_EQ(getDoc(bob->document("projects/p/keys/k1")).data().at("text"), Value("offline"));
+
+  // Then through the stream, once each.
+  ASSERT_TRUE(put(alice->document("projects/p/keys/k2"), {{"text", "online"}}).ok());
+  ASSERT_TRUE(put(bob->document("projects/p/keys/mine"), {{"text", "own"}}).ok());
+  EXPECT_TRUE(eventually([&] { return seen() == std::vector<std::string>{"k1", "k2"}; }, 10000)) << seen().size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(seen(), (std::vector<std::string>{"k1", "k2"}));
   reg.remove();
 }
 

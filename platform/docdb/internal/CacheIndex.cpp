@@ -9,7 +9,7 @@ namespace platform::docdb::internal {
 
 const FilterTerm* CacheIndex::indexableFilter(const QueryPlan& plan) {
   for (auto& f : plan.filters) {
-    if (f.field.isDocumentId()) continue;
+    if (f.field.isDocumentId() || isCommitVersionField(f.field)) continue;
     switch (f.op) {
       case FilterOp::Equal:
       case FilterOp::In:

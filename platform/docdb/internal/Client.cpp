@@ -1071,8 +1071,20 @@ uint64_t Client::listenDocument(const ResourcePath& path, DocumentCallback callb
   return id;
 }
 
+namespace {
+// The cache keeps no commit versions of pending writes to filter on, and a
+// server answer is merged with the cache: only the client's own catch-up read
+// (catchUpArrivals) asks the backend for it.
+void refuseCommitVersionFilters(const QueryPlan& query) {
+  for (auto& f : query.filters)
+    if (isCommitVersionField(f.field))
+      throw DocdbError(ErrorCode::InvalidArgument, "queries do not filter on the commit version");
+}
+}  // namespace
+
 uint64_t Client::listenQuery(std::shared_ptr<const QueryPlan> query, QueryCallback callback, Executor executor) {
   query->validate();
+  refuseCommitVersionFilters(*query);
   Outbox out;
   uint64_t id;
   {
@@ -1096,8 +1108,67 @@ uint64_t Client::listenQuery(std::shared_ptr<const QueryPlan> query, QueryCallba
   return id;
 }
 
+uint64_t Client::listenArrivals(const ResourcePath& collection, ArrivalCallback callback, Executor executor) {
+  if (!collection.isCollection()) throw DocdbError(ErrorCode::InvalidArgument, "not a collection path");
+  std::lock_guard lock(mu_);
+  if (closed_) throw DocdbError(closedStatus());
+  uint64_t id = nextListenerId_++;
+  Arrivals& a = arrivals_[id];
+  a.collection = collection;
+  a.callback = std::move(callback);
+  a.executor = resolve(std::move(executor));
+  a.active = std::make_shared<std::atomic<bool>>(true);
+  if (connected_) {
+    // What commits come next, the stream brings.
+    a.after = streamVersion_;
+    a.caughtUp = true;
+  } else {
+    // The backend was at least at the newest version cached when the call
+    // came: commits after that are read once the backend answers.
+    a.after = std::max(streamVersion_, newestCachedVersion(collection));
+  }
+  return id;
+}
+
+int64_t Client::newestCachedVersion(const ResourcePath& collection) {
+  std::vector<int64_t> newest(DocumentStore::scanThreads(), 0);
+  try {
+    cache_->scanInParts(DocumentStore::collectionPrefix(collection), newest.size(),
+                        [&](size_t at, std::string_view, std::string_view v) {
+                          int64_t version;
+                          if (readCachedVersion(v, &version)) newest[at] = std::max(newest[at], version);
+                        });
+  } catch (const DocdbError& e) {
+    std::cerr << "docdb: " << e.what() << "\n";  // the catch-up then reads more than it must
+  }
+  return *std::max_element(newest.begin(), newest.end());
+}
+
+void Client::deliverArrivals(Arrivals& a, std::vector<std::string> ids, Outbox& out) {
+  {
+    std::lock_guard lock(a.mailbox->mu);
+    a.mailbox->calls.push_back([callback = a.callback, active = a.active, ids = std::move(ids)] {
+      if (*active) callback(ids);
+    });
+  }
+  out.emplace_back(a.executor, [mailbox = a.mailbox] {
+    Task next;
+    {
+      std::lock_guard lock(mailbox->mu);
+      next = std::move(mailbox->calls.front());
+      mailbox->calls.pop_front();
+    }
+    next();
+  });
+}
+
 void Client::removeListener(uint64_t id) {
   std::lock_guard lock(mu_);
+  if (auto a = arrivals_.find(id); a != arrivals_.end()) {
+    *a->second.active = false;
+    arrivals_.erase(a);
+    return;
+  }
   auto it = listeners_.find(id);
   if (it == listeners_.end()) return;
   *it->second.active = false;
@@ -1544,10 +1615,15 @@ void Client::watchLoop() {
           maxCachedVersion_ = std::max(maxCachedVersion_, ev.version());
           versionsKnown_ = true;
         }
+        streamVersion_ = std::max(streamVersion_, ev.version());
         auto self = shared_from_this();
         for (auto& [id, l] : listeners_) {
           uint64_t lid = id;
           remote_->post([self, lid] { self->syncListener(lid); });
+        }
+        for (auto& [id, a] : arrivals_) {
+          uint64_t aid = id;
+          remote_->post([self, aid] { self->catchUpArrivals(aid); });
         }
         continue;
       }
@@ -1565,6 +1641,7 @@ void Client::watchLoop() {
       if (connected_) {
         connected_ = false;
         for (auto& [id, l] : listeners_) l.synced = false;
+        for (auto& [id, a] : arrivals_) a.caughtUp = false;
         recomputeAll(out);
       }
     }
@@ -1585,14 +1662,24 @@ void Client::onRemoteEvent(const void* raw) {
     std::lock_guard c(cacheMu_);
     leveldb::WriteBatch b;
     std::vector<ResourcePath> paths;
+    std::map<uint64_t, std::vector<std::string>> arrived;
     try {
       for (auto& ch : ev.changes()) {
         ResourcePath path = decodePath(ch.path());
         bool relevant = false;
         for (auto& [id, l] : listeners_)
           relevant = relevant || (l.isDocument ? l.docPath == path : path.isChildOf(l.query->collection));
+        std::vector<uint64_t> arrivals;
+        for (auto& [id, a] : arrivals_)
+          if (path.isChildOf(a.collection)) arrivals.push_back(id);
         std::string existing;
-        if (!relevant && !cache_->get(DocumentStore::documentKey(path), &existing)) continue;
+        const bool cached = cache_->get(DocumentStore::documentKey(path), &existing);
+        if (!relevant && arrivals.empty() && !cached) continue;
+        // Arrived: newer than the cache's (a stream event may bring what a catch-up read did).
+        int64_t cachedVersion = -1;
+        if (!arrivals.empty() && cached && !readCachedVersion(existing, &cachedVersion)) cachedVersion = -1;
+        if (cachedVersion < ev.version())
+          for (uint64_t id : arrivals) arrived[id].push_back(path.lastSegment());
         putRemote(b, path, ch.exists() ? &ch.document() : nullptr, ev.version());
         paths.push_back(std::move(path));
       }
@@ -1603,7 +1690,12 @@ void Client::onRemoteEvent(const void* raw) {
       std::cerr << "docdb: " << e.what() << "\n";
       return;
     }
+    streamVersion_ = std::max(streamVersion_, ev.version());
     recompute(paths, out);
+    for (auto& [id, a] : arrivals_) {
+      if (a.caughtUp) a.after = std::max(a.after, ev.version());
+      if (auto it = arrived.find(id); it != arrived.end()) deliverArrivals(a, std::move(it->second), out);
+    }
   }
   flush(out);
 }
@@ -1785,11 +1877,67 @@ void Client::syncListener(uint64_t id) {
   flush(out);
 }
 
+void Client::catchUpArrivals(uint64_t id) {
+  auto plan = std::make_shared<QueryPlan>();
+  {
+    std::lock_guard lock(mu_);
+    if (closed_ || !connected_) return;
+    auto it = arrivals_.find(id);
+    if (it == arrivals_.end()) return;
+    plan->collection = it->second.collection;
+    plan->filters.push_back({commitVersionField(), FilterOp::Greater, Value(it->second.after)});
+  }
+  grpc::ClientContext ctx;
+  ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+  wire::StructuredQuery req;
+  encodeQuery(*plan, &req);
+  wire::QueryResponse resp;
+  grpc::Status st = rpc_->stub->RunQuery(&ctx, req, &resp);
+  if (!st.ok()) {
+    // Tried again at the next connection; until then the stream's events are not the whole story.
+    if (st.error_code() != grpc::StatusCode::UNAVAILABLE && st.error_code() != grpc::StatusCode::CANCELLED)
+      std::cerr << "docdb: cannot read what arrived while away: " << st.error_message() << "\n";
+    return;
+  }
+  Outbox out;
+  {
+    std::lock_guard lock(mu_);
+    if (closed_) return;
+    std::vector<std::string> arrived;
+    try {
+      {
+        std::lock_guard c(cacheMu_);
+        for (auto& d : resp.documents()) {
+          ResourcePath path = decodePath(d.path());
+          std::string raw;
+          int64_t cachedVersion = -1;
+          if (cache_->get(DocumentStore::documentKey(path), &raw) && !readCachedVersion(raw, &cachedVersion))
+            cachedVersion = -1;
+          if (cachedVersion < d.version()) arrived.push_back(path.lastSegment());
+        }
+      }
+      applyServerDocuments(plan.get(), nullptr, &resp, nullptr);
+    } catch (const DocdbError& e) {
+      std::cerr << "docdb: " << e.what() << "\n";
+      return;
+    }
+    recomputeCollection(plan->collection, out);
+    auto it = arrivals_.find(id);
+    if (it != arrivals_.end()) {
+      it->second.after = std::max(it->second.after, resp.read_version());
+      if (connected_) it->second.caughtUp = true;
+      if (!arrived.empty()) deliverArrivals(it->second, std::move(arrived), out);
+    }
+  }
+  flush(out);
+}
+
 // ---- reads ----
 
 void Client::getDocuments(std::shared_ptr<const QueryPlan> query, Source source, QueryCallback callback,
                           Executor executor) {
   query->validate();
+  refuseCommitVersionFilters(*query);
   Executor exec = resolve(std::move(executor));
   if (source == Source::Cache) {
     QuerySnapshot snap;
@@ -1934,6 +2082,7 @@ Status Client::unreadableCacheStatus() const {
 void Client::getDocumentsInParts(std::shared_ptr<const QueryPlan> query, Source source, size_t partSize,
                                  PartCallback callback, Executor executor) {
   query->validate();
+  refuseCommitVersionFilters(*query);
   partSize = std::max<size_t>(partSize, 1);
   auto whole = [&] {
     getDocuments(
@@ -2055,6 +2204,7 @@ void Client::readPart(ParallelRead& read, size_t p) {
 void Client::readDocumentsInParallelParts(std::shared_ptr<const QueryPlan> query, Source source, size_t partSize,
                                           ParallelParts parts, Executor executor) {
   query->validate();
+  refuseCommitVersionFilters(*query);
   Executor exec = resolve(executor);
   auto whole = [&] {
     getDocuments(

@@ -50,6 +50,9 @@ namespace platform::docdb::internal {
 class DocumentStore;
 struct RawWrite;
 
+// The ids of documents that arrived (Database::addArrivalListener).
+using ArrivalCallback = std::function<void(const std::vector<std::string>& documentIds)>;
+
 // A write batch being built: its writes, and each already encoded as the
 // commit record holds it (see appendRecordWrite).
 struct WriteSet {
@@ -85,6 +88,8 @@ class Client : public std::enable_shared_from_this<Client> {
                                     ParallelParts parts, Executor executor);
   uint64_t listenDocument(const ResourcePath& path, DocumentCallback callback, Executor executor);
   uint64_t listenQuery(std::shared_ptr<const QueryPlan> query, QueryCallback callback, Executor executor);
+  // See CollectionReference::addArrivalListener; removed by removeListener.
+  uint64_t listenArrivals(const ResourcePath& collection, ArrivalCallback callback, Executor executor);
   void removeListener(uint64_t id);
   void waitForPendingWrites(Completion completion, Executor executor);
   size_t pendingWriteCount();
@@ -138,6 +143,18 @@ class Client : public std::enable_shared_from_this<Client> {
     // find a document in `last`; built on first use.
     std::unordered_map<std::string, std::shared_ptr<const DocumentData>> byId;
     bool byIdBuilt = false;
+  };
+  // An arrival listener: no results, only the commit version it has seen up to.
+  struct Arrivals {
+    ResourcePath collection;
+    ArrivalCallback callback;
+    Executor executor;
+    std::shared_ptr<Mailbox> mailbox = std::make_shared<Mailbox>();
+    std::shared_ptr<std::atomic<bool>> active;
+    // Every commit up to this version that touched the collection is in the
+    // cache or was reported; a catch-up after an outage reads those after it.
+    int64_t after = 0;
+    bool caughtUp = false;  // the stream is up and the outage's catch-up done
   };
   using Outbox = std::vector<std::pair<Executor, Task>>;
   // An acknowledged batch's record that cached documents point at.
@@ -225,6 +242,11 @@ class Client : public std::enable_shared_from_this<Client> {
   void acknowledge(PendingBatch batch, const std::string& answer, Status result);
   void watchLoop();
   void syncListener(uint64_t id);
+  // The server read of what an arrival listener missed while the stream was down.
+  void catchUpArrivals(uint64_t id);
+  void deliverArrivals(Arrivals& a, std::vector<std::string> ids, Outbox& out);
+  // The newest commit version among the collection's cached entries. Under mu_.
+  int64_t newestCachedVersion(const ResourcePath& collection);
   void onRemoteEvent(const void* event);
   // `owner` keeps `response` alive: the documents in `decoded` point into it.
   void applyServerDocuments(const QueryPlan* plan, const ResourcePath* docPath, const void* response,
@@ -249,6 +271,9 @@ class Client : public std::enable_shared_from_this<Client> {
   std::map<int64_t, Callback> completions_;
   std::vector<std::pair<int64_t, Callback>> waiters_;
   std::map<uint64_t, Listener> listeners_;
+  std::map<uint64_t, Arrivals> arrivals_;
+  // The version the watch stream has brought the cache up to (its last event).
+  int64_t streamVersion_ = 0;
   uint64_t nextListenerId_ = 1;
   // Orders the version checks and writes of backend answers into the cache
   // (taken after mu_ where both are held). Guards the two below.

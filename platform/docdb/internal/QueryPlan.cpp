@@ -8,6 +8,14 @@
 
 namespace platform::docdb::internal {
 
+static const char* const kCommitVersionFieldName = "__version__";
+
+FieldPath commitVersionField() { return FieldPath(std::vector<std::string>{kCommitVersionFieldName}); }
+
+bool isCommitVersionField(const FieldPath& field) {
+  return field.names().size() == 1 && field.names()[0] == kCommitVersionFieldName;
+}
+
 static bool isInequality(FilterOp op) {
   return op == FilterOp::Less || op == FilterOp::LessEqual || op == FilterOp::Greater ||
          op == FilterOp::GreaterEqual;
@@ -24,6 +32,13 @@ void QueryPlan::validate() const {
     }
     if (f.op == FilterOp::ArrayContains && f.value.ifArray())
       throw DocdbError(ErrorCode::InvalidArgument, "array-contains takes one value, not a list");
+    if (isCommitVersionField(f.field)) {
+      // Not a field: no ordering follows it, and it is compared as a number.
+      if (!isInequality(f.op) && f.op != FilterOp::Equal)
+        throw DocdbError(ErrorCode::InvalidArgument, "the commit version takes ==, <, <=, > or >=");
+      if (!f.value.ifInteger()) throw DocdbError(ErrorCode::InvalidArgument, "the commit version is an integer");
+      continue;
+    }
     if (isInequality(f.op)) {
       if (inequality && !(*inequality == f.field))
         throw DocdbError(ErrorCode::InvalidArgument, "inequality filters on two fields: " + inequality->toString() +
@@ -45,7 +60,7 @@ std::vector<OrderTerm> QueryPlan::effectiveOrders() const {
   std::vector<OrderTerm> out = orders;
   if (out.empty())
     for (auto& f : filters)
-      if (isInequality(f.op)) {
+      if (isInequality(f.op) && !isCommitVersionField(f.field)) {
         out.push_back({f.field, false});
         break;
       }
@@ -90,6 +105,10 @@ static bool filterMatches(const FilterTerm& f, const Document& doc) {
     const Value& like = f.op == FilterOp::In ? f.value.arrayValue().front() : f.value;
     Value id = idValue(doc, like);
     return valueMatches(f, &id);
+  }
+  if (isCommitVersionField(f.field)) {
+    Value version(doc.version);
+    return valueMatches(f, &version);
   }
   Value scratch;
   return valueMatches(f, fieldOf(doc, f.field, scratch));
@@ -149,7 +168,7 @@ bool QueryPlan::mayMatchEncoded(std::string_view fields, const FilterTerm* passe
   bool decided = true;
   for (auto& f : filters) {
     if (&f == passed) continue;
-    if (f.field.isDocumentId()) {
+    if (f.field.isDocumentId() || isCommitVersionField(f.field)) {
       decided = false;
       continue;
     }

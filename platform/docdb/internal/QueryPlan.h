@@ -23,6 +23,12 @@ struct OrderTerm {
   bool descending = false;
 };
 
+// The sequence number of the backend's commit that wrote a document, as a
+// query field: set by the backend alone, and filtered on only by the
+// client's read of what arrived while it was away (callers' queries may not).
+FieldPath commitVersionField();
+bool isCommitVersionField(const FieldPath& field);
+
 // Whether a field's value (null: the field is missing) passes a filter.
 bool filterMatchesValue(const FilterTerm& filter, const Value* value);
 

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
-#include "platform/docdb/Timestamp.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/Scheduler.h"
 
@@ -22,17 +21,18 @@ inline constexpr std::chrono::milliseconds remoteKeyChangesQuietTime{1000};
 
 // The keys of `load`, loaded again after other clients added, changed or deleted keys of the
 // project and then stayed quiet for `quietTime`; this client's own saves are in its keys already.
-// Changes are looked for from the call on, but the listener (a cache query on the database's
-// thread) registers only once the first keys are out, so it never delays them.
+// Changes are looked for from the subscription on, by when they reach the team's store, not by
+// the keys' own dates: an edit made offline elsewhere before the list opened and delivered later
+// reloads the keys too. What arrives while the first keys load is one reload after them.
 platform::rx::Observable<std::vector<TranslationKeyViewModel>> keysReloadedOnRemoteChanges(
     std::shared_ptr<FirestoreReference> database, const std::string& projectId,
     std::function<platform::rx::Observable<std::vector<TranslationKeyViewModel>>()> load,
     std::chrono::milliseconds quietTime, platform::rx::SchedulerPtr scheduler);
 
-// True once per snapshot of the project's keys written after `since` in which another client's
-// write arrived. A write of this client shows first as pending and then as acknowledged: both are
-// left out.
+// True each time other clients' writes to the project's keys arrive in this client's cache
+// (see Database::addArrivalListener); this client's own writes are left out. Keeps
+// nothing of the keys, whatever the project's size.
 platform::rx::Observable<bool> remoteKeyChanges(std::shared_ptr<FirestoreReference> database,
-                                                const std::string& projectId, platform::docdb::Timestamp since);
+                                                const std::string& projectId);
 
 }  // namespace tavrine

@@ -74,5 +74,37 @@ TEST(RemoteKeyChanges, OtherClientsWritesReloadTheKeysAndOwnWritesDoNot) {
   subscription.dispose();
 }
 
+// Both offline: a colleague edits a key, stamped before this list opens; the
+// edit reaches the store once both are back, and the open list loads again.
+TEST(RemoteKeyChanges, AnEditMadeOfflineBeforeTheListOpenedAndDeliveredAfterReloadsTheKeys) {
+  const auto dir = test::makeTempDir("remote-key-changes-offline");
+  auto backend = docdb::EmbeddedBackend::open(dir / "backend");
+  auto mine = std::make_shared<FirestoreReference>(docdb::Database::open({dir / "mine", backend}));
+  auto theirs = std::make_shared<FirestoreReference>(docdb::Database::open({dir / "theirs", backend}));
+  auto scheduler = rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("remote-key-changes-offline"));
+  auto key = [](const std::shared_ptr<FirestoreReference>& db, const char* id) {
+    return db->projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", id);
+  };
+  key(theirs, "app_name").setData(docdb::Map{{"basePhrase", "Tavrine"}, {"modifiedDate", docdb::Timestamp::now()}});
+  ASSERT_TRUE(waitForRemoteKeyLoads([&] { return theirs->firestoreDb->pendingWriteCount() == 0; }));
+
+  backend->setOffline(true);
+  const auto before = docdb::Timestamp::now();
+  key(theirs, "app_name").setData(docdb::Map{{"basePhrase", "Tavrine offline"}, {"modifiedDate", before}});
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  auto loads = std::make_shared<std::atomic<int>>(0);
+  auto subscription =
+      keysReloadedOnRemoteChanges(
+          mine, "P1", [loads] { return rx::Observable<Keys>::just(Keys(static_cast<std::size_t>(++*loads))); },
+          std::chrono::milliseconds(50), scheduler)
+          .subscribe([](const Keys&) {});
+  ASSERT_TRUE(waitForRemoteKeyLoads([&] { return *loads == 1; }));
+  backend->setOffline(false);
+  EXPECT_TRUE(waitForRemoteKeyLoads([&] { return *loads == 2; })) << "the open list never saw the edit";
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(*loads, 2) << "one arrival, one reload";
+  subscription.dispose();
+}
+
 }  // namespace
 }  // namespace tavrine
