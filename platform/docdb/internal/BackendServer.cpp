@@ -521,7 +521,8 @@ class BackendServer::Service final
           part.bad = true;
           return;
         }
-        if (!plan.mayMatchEncoded(d.fields)) return;
+        // What arrived after a version: the others are not copied out at all.
+        if (!plan.mayMatchVersion(d.version) || !plan.mayMatchEncoded(d.fields)) return;
         wire::Path path;
         wire::Timestamp time;
         if (!path.ParseFromArray(d.path.data(), int(d.path.size())) ||

@@ -163,6 +163,15 @@ bool QueryPlan::looksAtFields() const {
 
 bool filterMatchesValue(const FilterTerm& filter, const Value* value) { return valueMatches(filter, value); }
 
+bool QueryPlan::mayMatchVersion(int64_t version) const {
+  for (auto& f : filters)
+    if (isCommitVersionField(f.field)) {
+      Value v(version);
+      if (!valueMatches(f, &v)) return false;
+    }
+  return true;
+}
+
 bool QueryPlan::mayMatchEncoded(std::string_view fields, const FilterTerm* passed, bool* sure) const {
   Value v;
   bool decided = true;

@@ -57,6 +57,9 @@ struct QueryPlan {
   // `sure` (optional) says whether a true is certain: every filter and
   // ordering was decided on the bytes and none is on the id.
   bool mayMatchEncoded(std::string_view fields, const FilterTerm* passed = nullptr, bool* sure = nullptr) const;
+  // Whether a document of this commit version may match: false only when a
+  // filter on the commit version fails.
+  bool mayMatchVersion(int64_t version) const;
   // Whether any filter or ordering looks at a field other than the id.
   bool looksAtFields() const;
   // The ids a filter on the document id (== or in, of texts) names, so the
