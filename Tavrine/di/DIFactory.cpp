@@ -23,6 +23,7 @@
 #include "Tavrine/ui_kit/UserSettingsProviderAdapter.h"
 #include "Tavrine/users/PhoneNumberPresenter.h"
 #include "platform/http/HttpClientImpl.h"
+#include "platform/remote/ServerSettings.h"
 #include "platform/backend/InProcessBackendClient.h"
 #include "Tavrine/di/EmbeddedBackendSetup.h"
 #include "platform/identity/Auth.h"
@@ -159,13 +160,36 @@ std::shared_ptr<DIFactory> DIFactory::shared() {
   return *instance;
 }
 
+namespace {
+
+// The program's network client. A team server's backend carries a
+// certificate of the team's own authority, which the settings name with the
+// server: its requests are checked against that authority, all others
+// against the system's.
+std::shared_ptr<platform::http::HttpClient> programHttpClient() {
+  return std::make_shared<platform::http::HttpClientImpl>([](const std::string& url) -> std::string {
+    auto host = BuildConfig::current().setting("backendHost");
+    if (!host || host->empty()) return {};
+    while (!host->empty() && host->back() == '/') host->pop_back();
+    if (url.rfind(*host + "/", 0) != 0) return {};
+    try {
+      const auto server = platform::remote::configuredServer();
+      return server ? server->caCertificatePem : std::string();
+    } catch (const std::exception&) {
+      return {};  // an unreadable authority: the system's, which refuses the server
+    }
+  });
+}
+
+}  // namespace
+
 std::shared_ptr<DIFactory> DIFactory::make(Options options) {
   // Without a client of the caller's, the program's client also reaches the
   // backend in this process when that is the one it uses.
   std::shared_ptr<platform::backend::InProcessBackendClient> routing;
   std::shared_ptr<platform::http::HttpClient> network;
   if (!options.http) {
-    network = std::make_shared<platform::http::HttpClientImpl>();
+    network = programHttpClient();
     routing = std::make_shared<platform::backend::InProcessBackendClient>(network);
     options.http = routing;
   }
@@ -248,7 +272,7 @@ DIFactory::DIFactory(Options options, std::shared_ptr<platform::rx::DispatchQueu
       userSettingsProvider(makeUserSettings(userSettingsQueue, userDefaults, keychain, tavrineLogger)),
       featureFlagProvider(std::make_shared<FeatureFlagProviderImpl>()),
       remoteSync(std::make_shared<RemoteSyncImpl>(std::move(userSettingsQueue), userDefaults, tavrineLogger)),
-      httpClient(options.http ? options.http : std::make_shared<platform::http::HttpClientImpl>()),
+      httpClient(options.http ? options.http : programHttpClient()),
       firebaseAuth(platform::identity::Auth::make(
           options.identityService ? options.identityService : makeIdentityService(httpClient), keychain)),
       phoneAuthProvider(std::make_shared<platform::identity::PhoneAuthProvider>(firebaseAuth)),

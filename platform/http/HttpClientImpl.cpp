@@ -22,6 +22,7 @@ void initCurlOnce() {
 
 struct CallState : HttpCall {
   HttpRequest request;
+  std::string authorityPem;  // "" for the system's authorities
   ResponseCompletion done;
   std::atomic<bool> cancelled{false};
   std::mutex mutex;
@@ -94,6 +95,10 @@ HttpResponse exchange(CallState& call) {
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!call.authorityPem.empty()) {
+    curl_blob authority{call.authorityPem.data(), call.authorityPem.size(), CURL_BLOB_COPY};
+    curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &authority);
+  }
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(1, request.timeout.count())));
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
@@ -197,6 +202,11 @@ struct HttpClientImpl::Calls {
 
 HttpClientImpl::HttpClientImpl() : calls_(std::make_unique<Calls>()) { initCurlOnce(); }
 
+HttpClientImpl::HttpClientImpl(AuthorityFor authorityFor)
+    : calls_(std::make_unique<Calls>()), authorityFor_(std::move(authorityFor)) {
+  initCurlOnce();
+}
+
 HttpClientImpl::~HttpClientImpl() {
   std::vector<std::shared_ptr<CallState>> all;
   {
@@ -210,6 +220,7 @@ HttpClientImpl::~HttpClientImpl() {
 std::shared_ptr<HttpCall> HttpClientImpl::start(HttpRequest request, ResponseCompletion done) {
   calls_->reapFinished();
   auto call = std::make_shared<CallState>();
+  if (authorityFor_) call->authorityPem = authorityFor_(request.url);
   call->request = std::move(request);
   call->done = std::move(done);
   {

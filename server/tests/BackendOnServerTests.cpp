@@ -6,6 +6,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include <future>
+#include "platform/http/HttpClientImpl.h"
 #include "platform/identity/IdentityService.h"
 #include "server/BackendOnServer.h"
 #include "server/tests/PgCluster.h"
@@ -66,6 +68,33 @@ TEST_F(BackendOnServerTest, ServesTheEndpointsOverTlsWithTheTeamsAccountsAndReco
   ASSERT_TRUE(batch);
   EXPECT_EQ(batch->status, 404) << batch->body;
   EXPECT_EQ(post(backend.port(), "/api/createapikey/v1", "forged")->status, 401);
+}
+
+// A program's client reaches the backend when it checks the backend against
+// the team's authority, and not on the system's authorities alone.
+TEST_F(BackendOnServerTest, IsReachedByAClientThatTrustsTheTeamsAuthority) {
+  BackendServer backend(backendConfig(), team->identity(), team->documents());
+  const std::string url = "https://localhost:" + std::to_string(backend.port()) + "/api/createapikey/v1";
+  auto statusOf = [&](platform::http::HttpClientImpl& client) {
+    platform::http::HttpRequest request;
+    request.method = platform::http::Method::post;
+    request.url = url;
+    request.body = "{}";
+    request.maxStatus = 599;
+    auto answered = std::make_shared<std::promise<int>>();
+    auto status = answered->get_future();
+    auto call = client.start(request, [answered](std::optional<platform::http::HttpResponse> r, std::exception_ptr) {
+      answered->set_value(r ? r->status : -1);
+    });
+    return status.get();
+  };
+  const std::string authority = TestTls::get().certificate;
+  platform::http::HttpClientImpl trusting([&](const std::string& to) { return to == url ? authority : std::string(); });
+  EXPECT_EQ(statusOf(trusting), 401) << "reached: no token";
+  platform::http::HttpClientImpl system;
+  EXPECT_EQ(statusOf(system), -1) << "the team's certificate is not one of the system's";
+  platform::http::HttpClientImpl elsewhere([&](const std::string&) { return std::string(); });
+  EXPECT_EQ(statusOf(elsewhere), -1) << "another address keeps the system's authorities";
 }
 
 TEST_F(BackendOnServerTest, RefusesSettingsOthersCouldRead) {
