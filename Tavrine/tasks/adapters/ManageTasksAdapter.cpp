@@ -66,7 +66,10 @@ rx::Observable<std::vector<TaskViewModel>> ManageTasksAdapter::primaryQuery(bool
   DbQueryParams params;
   params.projectId = currentProject.id;
   params.resultsModification = DbQueryResultsModification::doNotModify;
-  return primaryDataProvider->fetchEntities(params, forceRefresh);
+  // Read again after each write of the provider: a task just made, closed or
+  // completed is listed as stored, not as the list was first read.
+  if (forceRefresh) return primaryDataProvider->fetchEntities(params, true);
+  return primaryDataProvider->entityStream(params);
 }
 
 void ManageTasksAdapter::resetFilteredEntities() {

@@ -18,7 +18,7 @@ namespace ui = platform::ui;
 using platform::docdb::Timestamp;
 
 struct Tasks : BaseProvider2<TaskDbModel, TaskViewModel> {
-  Tasks() : BaseProvider2(nullptr, nullptr, nullptr, nullptr) {}
+  Tasks() : BaseProvider2(nullptr, rx::ImmediateScheduler::instance(), nullptr, nullptr) {}
   rx::BehaviorRelay<std::vector<TaskViewModel>> stored{{}};
   DataEntityType dataEntityType() const override { return DataEntityType::task; }
   std::optional<TaskDbModel> dbModel(const platform::docdb::DocumentSnapshot&, const DbQueryParams&) const override {
@@ -187,6 +187,39 @@ TEST_F(ManageTasks, CurrentTasksHaveAnOpenJobAndBothListsRunOldestFirst) {
   EXPECT_TRUE(reloads.back());
   EXPECT_EQ(adapter->reuseIdentifier({3, 0}), "TaskCell");
   EXPECT_EQ(adapter->reuseIdentifier({1, 0}), "CreateNewCCell");
+}
+
+// The store's reads answer once, as a read of the records does; its writes
+// tell the provider's streams, which read again.
+struct ReadOnceTasks : Tasks {
+  std::vector<TaskViewModel> records;
+  rx::Observable<ViewModels> fetchEntities(const DbQueryParams&, bool) override {
+    return rx::Observable<ViewModels>::just(records);
+  }
+  rx::Single<TaskViewModel> save(const TaskViewModel& task) override {
+    records.push_back(task);
+    didModifyCollectionRelay.accept(true);
+    return rx::Single<TaskViewModel>::just(task);
+  }
+};
+
+TEST_F(ManageTasks, ATaskMadeThroughTheListIsListed) {
+  auto store = std::make_shared<ReadOnceTasks>();
+  auto list = std::make_shared<ManageTasksAdapter>(
+      generic, network, store, std::make_shared<Settings>(), resolver, outbox,
+      [this](const std::string&, const std::string&) { return members.asObservable(); });
+  list->dataSource = std::make_shared<ui::DiffableDataSource>();
+  list->bind();
+  run();
+  EXPECT_TRUE(list->items(ManageTasksSection::currentTasks).empty());
+  EntityPayload made;
+  made.data = {ui::AnyHashable(task("t1", "Spring", 10, {false}))};
+  made.entityType = EntityType::task;
+  made.transactionMode = TransactionMode::createOrUpdate;
+  list->entityModificationSubject.onNext(made);
+  run();
+  ASSERT_EQ(list->items(ManageTasksSection::currentTasks).size(), 1u);
+  EXPECT_EQ(list->items(ManageTasksSection::currentTasks).front().as<TaskViewModel>()->id, "t1");
 }
 
 TEST_F(ManageTasks, CreateNewCardNeedsEditRightsNoSearchAndNoFilterCreation) {
