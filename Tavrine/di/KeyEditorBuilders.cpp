@@ -66,6 +66,23 @@ namespace rx = platform::rx;
 
 namespace {
 
+// The editor's view of the project's tasks: the program's one tracker, fed
+// the tasks of the project the editor loads, completes the user's jobs.
+class TrackedKeyEditorTasks final : public KeyEditorTasks {
+ public:
+  explicit TrackedKeyEditorTasks(std::shared_ptr<TaskStatusTrackerImpl> tracker) : tracker_(std::move(tracker)) {}
+  rx::Observable<bool> projectTasksSignal(const std::string& projectId) override {
+    return tracker_->trackTasks(projectId);
+  }
+  rx::Single<std::optional<TaskJobViewModel>> completeJob(const std::string& keyId, const TranslationValueViewModel& value,
+                                                         const UserViewModel& user) override {
+    return tracker_->completeJob(keyId, value, user);
+  }
+
+ private:
+  const std::shared_ptr<TaskStatusTrackerImpl> tracker_;
+};
+
 // The editor's preferences, kept in the user settings.
 class SettingsKeyEditorPreferences final : public KeyEditorPreferences {
  public:
@@ -148,6 +165,7 @@ std::shared_ptr<UpdateTranslationKeyAdapter> DIFactory::makeUpdateTranslationKey
   s.textHighlighter = std::make_shared<TextHighlighterImpl>();
   s.realtimeNotification = std::make_shared<RealtimeNotificationImpl>(
       std::make_shared<TranslationErrorDetectorImpl>(std::make_shared<TermDetectorImpl>()), taskStatusTracker());
+  s.tasks = std::make_shared<TrackedKeyEditorTasks>(taskStatusTracker());
   s.translationStateGenerator = std::make_shared<TranslationStateGeneratorImpl>(permissionResolver);
   s.customAttributeConverter = std::make_shared<CustomAttributeConverterImpl>(textUtils);
   s.attributedTextComparer = std::make_shared<AttributedTextComparerImpl>();

@@ -4,7 +4,11 @@
 
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/FactoryTestSupport.h"
+#include <QTest>
+
+#include "Tavrine/modules/keyeditor/UpdateTranslationKeyAdapter.h"
 #include "Tavrine/tasks/TaskProvider.h"
+#include "Tavrine/tasks/TaskStatusTracker.h"
 #include "Tavrine/tasks/adapters/CreateTaskAdapter.h"
 #include "Tavrine/tasks/adapters/ReviewTaskAdapter.h"
 #include "platform/rx/qt/QtMainLoop.h"
@@ -31,6 +35,27 @@ TEST(TaskBuilders, EachCallBuildsNewAdaptersWithTheirServices) {
   EXPECT_TRUE(review->services.emailService);
   EXPECT_TRUE(review->services.percentFormatter);
   EXPECT_TRUE(factory->taskProvider()->projectMembers);
+}
+
+// The key editor's tasks are the program's tracker, the one its notices ask
+// whether a value is part of the user's job: a value of no job completes none.
+TEST(TaskBuilders, TheKeyEditorCompletesJobsThroughTheProgramsTracker) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = makeFactory();
+  auto editor = factory->makeUpdateTranslationKeyAdapter();
+  ASSERT_TRUE(editor->services.tasks) << "the editor completes the user's jobs";
+  TranslationValueViewModel value;
+  value.localeId = "de";
+  UserViewModel user;
+  user.id = "u1";
+  std::optional<std::optional<TaskJobViewModel>> answer;
+  platform::rx::DisposeBag bag;
+  editor->services.tasks->completeJob("k1", value, user)
+      .subscribe([&](const std::optional<TaskJobViewModel>& job) { answer = job; }, [](std::exception_ptr) {})
+      .disposed(bag);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
+  EXPECT_FALSE(answer->has_value());
+  EXPECT_EQ(factory->taskStatusTracker()->trackedTaskCount(), 0u);
 }
 
 }  // namespace task_builders
