@@ -325,6 +325,34 @@ bool ownRegistration(const Caller& caller, const std::vector<std::string>& seg, 
 
 }  // namespace
 
+// An assignee marking their own open jobs of a task complete: the task
+// differs only in those jobs' completion dates and in who changed it when.
+bool completesOwnJobs(const Who& who, const Map& before, const Map& after) {
+  if (!differOnlyIn(before, after, {"jobs", "modifiedDate", "modifiedBy"})) return false;
+  if (!who.isUser(text(after, "modifiedBy"))) return false;
+  const Value* was = field(before, "jobs");
+  const Value* now = field(after, "jobs");
+  if (!was || !now || was->type() != Value::Type::Map || now->type() != Value::Type::Map) return false;
+  const Map& oldJobs = was->mapValue();
+  const Map& newJobs = now->mapValue();
+  if (oldJobs.size() != newJobs.size()) return false;
+  bool completed = false;
+  for (const auto& [id, job] : newJobs) {
+    auto old = oldJobs.find(id);
+    if (old == oldJobs.end()) return false;
+    if (old->second == job) continue;
+    if (job.type() != Value::Type::Map || old->second.type() != Value::Type::Map) return false;
+    const Map& a = old->second.mapValue();
+    const Map& b = job.mapValue();
+    if (!differOnlyIn(a, b, {"completionDate"})) return false;
+    if (const Value* done = field(a, "completionDate"); done && done->type() != Value::Type::Null) return false;
+    if (const Value* done = field(b, "completionDate"); !done || done->type() != Value::Type::Timestamp) return false;
+    if (!who.isUser(text(b, "assigneeId"))) return false;
+    completed = true;
+  }
+  return completed;
+}
+
 std::string TeamRules::checkRead(const Caller& caller, const ResourcePath& path, const Map& doc,
                                  const DocumentLookup& db) const {
   if (caller.service) return {};
@@ -449,6 +477,10 @@ std::string TeamRules::checkWrite(const Caller& caller, const ResourcePath& path
       std::string org = text(**v, "orgId");
       if (org.empty()) org = projectOrg(db, projectId);
       std::string why = projectAccess(who, org, projectId, true, access::entity::task);
+      // Whoever may read the project completes the jobs assigned to them.
+      if (!why.empty() && before && after && completesOwnJobs(who, *before, *after) &&
+          projectAccess(who, org, projectId, false).empty())
+        why.clear();
       if (!why.empty()) return why;
     }
     return {};
