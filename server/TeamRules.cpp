@@ -194,6 +194,12 @@ std::string projectRecordWrite(const Who& who, const std::string& orgId, const R
                                const std::optional<Map>& before, const std::optional<Map>& after) {
   const auto& seg = path.segments();
   const std::string& projectId = seg[1];
+  // A key's discussion is messages, whoever may read the key writes there.
+  if (seg.size() == 6 && seg[2] == "translationKeys" && seg[4] == "messages") {
+    // A new message is its author's.
+    if (!before && after && !who.isUser(text(*after, "createdBy"))) return "a message is written by its author";
+    return projectAccess(who, orgId, projectId, true, access::entity::message);
+  }
   int type = entityOf(seg[2]);
   // The key's own id and its project's, when written as its path names them,
   // change nothing (the editor writes them, an import leaves them out).

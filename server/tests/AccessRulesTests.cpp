@@ -286,6 +286,14 @@ TEST_F(AccessRulesTest, EachCallerGetsWhatTheRulesGrant) {
       {"owner", Set, "tasks/t2", {{"projectId", "p1"}, {"name", "x"}}, Code::Ok},
       {"owner", Set, "tasks/t3", {{"name", "no project"}}, Code::PermissionDenied},
       {"viewer", Read, "tasks/t2", {}, Code::Ok},
+      // A key's discussion: its project's members write there, each as themselves.
+      {"translator", Set, "projects/p1/translationKeys/k1/messages/m1", {{"createdBy", "u-translator"}, {"body", "Hi"}},
+       Code::Ok},
+      {"translator", Set, "projects/p1/translationKeys/k1/messages/m2", {{"createdBy", "u-owner"}, {"body", "Hi"}},
+       Code::PermissionDenied},
+      {"outsider", Set, "projects/p1/translationKeys/k1/messages/m3", {{"createdBy", "u-outsider"}, {"body", "Hi"}},
+       Code::PermissionDenied},
+      {"owner", Read, "projects/p1/translationKeys/k1/messages/m1", {}, Code::Ok},
       // An assignee completes their own open jobs of a task, and changes nothing else of it.
       {"owner", Set, "tasks/t4",
        {{"projectId", "p1"}, {"name", "German"},
