@@ -22,7 +22,7 @@
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/modules/key/metadata/StatusProvider2.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
-#include "Tavrine/ui_kit/UserSettingsProviderAdapter.h"
+#include "Tavrine/scope/UserSettingsProviderAdapter.h"
 #include "Tavrine/ui_kit/pickers/DateSelectionViewController.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Transform.h"

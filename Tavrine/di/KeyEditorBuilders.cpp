@@ -43,7 +43,7 @@
 #include "Tavrine/screenshots/records/ScreenshotProvider2.h"
 #include "Tavrine/tasks/TaskStatusTracker.h"
 #include "Tavrine/tasks/TaskValues.h"
-#include "Tavrine/ui_kit/UserSettingsProviderAdapter.h"
+#include "Tavrine/scope/UserSettingsProviderAdapter.h"
 #include "platform/rx/MainScheduler.h"
 #include "Tavrine/di/ScreenCatalogue.h"
 #include "Tavrine/modules/keyeditor/screens/StatusListViewController.h"

@@ -33,7 +33,7 @@
 #include "Tavrine/screenshots/screens/ScreenshotViewer.h"
 #include "Tavrine/shared/UrlToUIImageConverter.h"
 #include "Tavrine/ui_kit/ImageDrop.h"
-#include "Tavrine/ui_kit/UserSettingsProviderAdapter.h"
+#include "Tavrine/scope/UserSettingsProviderAdapter.h"
 #include "platform/images/ImageCodecImpl.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/PublishRelay.h"

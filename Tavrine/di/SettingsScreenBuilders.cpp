@@ -15,7 +15,7 @@
 #include "Tavrine/projects/wizard/FileFormatsViewController.h"
 #include "Tavrine/projects/wizard/ProjectLangsViewController.h"
 #include "Tavrine/orders/GengoLanguages.h"
-#include "Tavrine/ui_kit/forms/NameEntityAdapter.h"
+#include "Tavrine/scope/NameEntityAdapter.h"
 #include "Tavrine/shared/UrlToUIImageConverter.h"
 #include "Tavrine/ui_kit/ImageDrop.h"
 #include "Tavrine/ui_kit/controls/KitImages.h"

@@ -7,7 +7,7 @@
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
 #include "Tavrine/modules/project/screens/NameEntityViewController.h"
-#include "Tavrine/ui_kit/forms/NameEntityAdapter.h"
+#include "Tavrine/scope/NameEntityAdapter.h"
 #include "Tavrine/projects/settings/SettingsScreens.h"
 #include "Tavrine/projects/wizard/FileFormatsViewController.h"
 #include "Tavrine/projects/wizard/ProjectLangsViewController.h"

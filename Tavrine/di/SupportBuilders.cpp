@@ -10,7 +10,7 @@
 #include "Tavrine/modules/storage/FileCacher.h"
 #include "Tavrine/modules/storage/UrlPathEncoder.h"
 #include "Tavrine/shared/UrlToUIImageConverter.h"
-#include "Tavrine/ui_kit/UserSettingsProviderAdapter.h"
+#include "Tavrine/scope/UserSettingsProviderAdapter.h"
 #include "Tavrine/users/UserProvider.h"
 #include "platform/images/ImageCodecImpl.h"
 #include "platform/ui/SplitViewController.h"

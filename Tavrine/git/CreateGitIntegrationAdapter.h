@@ -23,7 +23,7 @@
 #include "Tavrine/git/GithubServices.h"
 #include "Tavrine/git/records/GitIntegrationViewModel.h"
 #include "Tavrine/ui_kit/ViewSection.h"
-#include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "Tavrine/scope/BaseCreateEntityAdapter.h"
 
 namespace tavrine {
 

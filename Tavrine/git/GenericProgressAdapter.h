@@ -12,9 +12,9 @@
 
 #include "Tavrine/git/records/GitIntegrationViewModel.h"
 #include "Tavrine/shared/coded/ProgressMessage.h"
-#include "Tavrine/ui_kit/BaseNonSpecializedAdapter.h"
+#include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 #include "Tavrine/ui_kit/ConfiguredProgressType.h"
-#include "Tavrine/ui_kit/ListAdapterServices.h"
+#include "Tavrine/scope/ListAdapterServices.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/Scheduler.h"
 

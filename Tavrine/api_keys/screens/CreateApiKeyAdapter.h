@@ -19,7 +19,7 @@
 #include "Tavrine/api_keys/ApiKeyRecords.h"
 #include "Tavrine/api_keys/ApiKeyService.h"
 #include "Tavrine/ui_kit/OptionRows.h"
-#include "Tavrine/ui_kit/forms/FieldsFormAdapter.h"
+#include "Tavrine/scope/FieldsFormAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/rx/PublishRelay.h"

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "Tavrine/api_keys/ApiKeyProvider.h"
-#include "Tavrine/ui_kit/BaseViewAdapter2.h"
+#include "Tavrine/scope/BaseViewAdapter2.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "Tavrine/ui_kit/lists/ListSections.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"

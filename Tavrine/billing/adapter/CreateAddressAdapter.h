@@ -22,7 +22,7 @@
 #include "Tavrine/billing/AddressLabel.h"
 #include "Tavrine/billing/BillingAddress.h"
 #include "Tavrine/projects/TavrineCountry.h"
-#include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "Tavrine/scope/BaseCreateEntityAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/ui_kit/pickers/CountrySelection.h"
 #include "platform/rx/DisposeBag.h"

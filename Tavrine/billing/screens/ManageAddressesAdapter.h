@@ -13,7 +13,7 @@
 
 #include "Tavrine/billing/BillingAddressProvider2.h"
 #include "Tavrine/billing/payment/UpdateOrgWithStripeId.h"
-#include "Tavrine/ui_kit/BaseViewAdapter2.h"
+#include "Tavrine/scope/BaseViewAdapter2.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "Tavrine/ui_kit/lists/ListSections.h"
 

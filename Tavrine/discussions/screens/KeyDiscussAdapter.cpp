@@ -8,7 +8,7 @@
 #include "Tavrine/modules/storage/UrlPathEncoder.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/shared/coded/LogEvent.h"
-#include "Tavrine/ui_kit/ListAdapterServices.h"
+#include "Tavrine/scope/ListAdapterServices.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/FlatMap.h"

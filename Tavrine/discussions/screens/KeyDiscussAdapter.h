@@ -29,7 +29,7 @@
 #include "Tavrine/projects/ProjectViewModel.h"
 #include "Tavrine/projects/providers/ProjectMemberViewModel.h"
 #include "Tavrine/screenshots/records/ScreenshotViewModel.h"
-#include "Tavrine/ui_kit/BaseNonSpecializedAdapter.h"
+#include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 #include "Tavrine/users/UserViewModel.h"
 #include "platform/images/RgbaImage.h"
 #include "platform/rx/BehaviorRelay.h"

@@ -11,7 +11,7 @@
 
 #include "Tavrine/discussions/support/SupportDrafts.h"
 #include "Tavrine/discussions/support/SupportRows.h"
-#include "Tavrine/ui_kit/forms/FieldsFormAdapter.h"
+#include "Tavrine/scope/FieldsFormAdapter.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/docdb/Timestamp.h"
 

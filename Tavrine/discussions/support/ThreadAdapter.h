@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "Tavrine/discussions/support/SupportRows.h"
-#include "Tavrine/ui_kit/BaseNonSpecializedAdapter.h"
+#include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 #include "Tavrine/ui_kit/CellSelection.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
-#include "Tavrine/ui_kit/ListAdapterServices.h"
+#include "Tavrine/scope/ListAdapterServices.h"
 #include "platform/rx/PublishRelay.h"
 #include "platform/rx/PublishSubject.h"
 #include "platform/rx/Scheduler.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/ui_kit/BaseNonSpecializedAdapter.h"
+#include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/PublishRelay.h"

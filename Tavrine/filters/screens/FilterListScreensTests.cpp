@@ -22,7 +22,7 @@
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
 #include "Tavrine/filters/screens/CriterionRecordPickerViewController.h"
 #include "Tavrine/filters/screens/FilterCell.h"
-#include "Tavrine/ui_kit/SelectionPayload.h"
+#include "Tavrine/scope/SelectionPayload.h"
 #include "Tavrine/filters/screens/FilterSummaryViewController.h"
 #include "Tavrine/filters/screens/KeyListFilterPresenter.h"
 #include "Tavrine/filters/screens/ManageFiltersViewController.h"

@@ -16,7 +16,7 @@
 
 #include "Tavrine/filters/FilterViewModel.h"
 #include "Tavrine/filters/screens/CreateFilterAdapter.h"
-#include "Tavrine/ui_kit/BaseNonSpecializedAdapter.h"
+#include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 #include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/rx/PublishRelay.h"

@@ -16,7 +16,7 @@
 #include "Tavrine/filters/FilterProvider2.h"
 #include "Tavrine/filters/FilterViewModel.h"
 #include "Tavrine/filters/PrebuiltFilters.h"
-#include "Tavrine/ui_kit/BaseViewAdapter2.h"
+#include "Tavrine/scope/BaseViewAdapter2.h"
 #include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "Tavrine/ui_kit/RowViewModels.h"

@@ -7,7 +7,7 @@
 #include "Tavrine/ui_kit/AuxiliaryWindow.h"
 #include "Tavrine/filters/screens/CreateFilterViewController.h"
 #include "Tavrine/filters/screens/FilterCell.h"
-#include "Tavrine/ui_kit/SelectionPayload.h"
+#include "Tavrine/scope/SelectionPayload.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/forms/CellProviders.h"

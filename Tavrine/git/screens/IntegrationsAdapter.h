@@ -10,7 +10,7 @@
 
 #include "Tavrine/git/records/GitIntegrationProvider.h"
 #include "Tavrine/projects/ProjectViewModel.h"
-#include "Tavrine/ui_kit/BaseViewAdapter2.h"
+#include "Tavrine/scope/BaseViewAdapter2.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "Tavrine/ui_kit/lists/ListSections.h"
 #include "Tavrine/users/UserViewModel.h"

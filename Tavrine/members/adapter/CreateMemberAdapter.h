@@ -27,7 +27,7 @@
 #include "Tavrine/members/adapter/MemberFormRows.h"
 #include "Tavrine/projects/providers/ProjectMemberViewModel.h"
 #include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"
-#include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "Tavrine/scope/BaseCreateEntityAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/ui_kit/pickers/LanguageSelection.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"

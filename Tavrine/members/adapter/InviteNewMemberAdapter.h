@@ -18,7 +18,7 @@
 #include "Tavrine/members/MemberRows.h"
 #include "Tavrine/shared/coded/MemberInvitationMethod.h"
 #include "Tavrine/ui_kit/ViewSection.h"
-#include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "Tavrine/scope/BaseCreateEntityAdapter.h"
 #include "Tavrine/ui_kit/pickers/DialingCodeSelection.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/rx/BehaviorRelay.h"

@@ -24,7 +24,7 @@
 #include "Tavrine/projects/providers/ProjectMemberProviders.h"
 #include "Tavrine/projects/providers/ProjectMemberViewModel.h"
 #include "Tavrine/shared/UiState.h"
-#include "Tavrine/ui_kit/BaseViewAdapter2.h"
+#include "Tavrine/scope/BaseViewAdapter2.h"
 #include "Tavrine/ui_kit/lists/ListSections.h"
 #include "platform/ui/CollectionViewCell.h"
 

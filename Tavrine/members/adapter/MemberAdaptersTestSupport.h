@@ -12,7 +12,7 @@
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/projects/providers/ProjectMemberProviders.h"
 #include "Tavrine/shared/AvatarGenerator.h"
-#include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "Tavrine/scope/BaseCreateEntityAdapter.h"
 #include "Tavrine/users/UserProvider.h"
 #include "platform/images/ImageCodecImpl.h"
 #include "platform/rx/BehaviorRelay.h"

@@ -24,7 +24,7 @@
 #include "Tavrine/projects/providers/ProjectMemberViewModel.h"
 #include "Tavrine/ui_kit/EntityInteractionDelegate2.h"
 #include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"
-#include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "Tavrine/scope/BaseCreateEntityAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/rx/PublishRelay.h"

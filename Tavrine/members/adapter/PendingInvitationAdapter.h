@@ -24,7 +24,7 @@
 #include "Tavrine/organizations/OrganizationViewModel.h"
 #include "Tavrine/projects/ProjectViewModel.h"
 #include "Tavrine/ui_kit/EntityInteractionDelegate2.h"
-#include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "Tavrine/scope/BaseCreateEntityAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 
 namespace tavrine {

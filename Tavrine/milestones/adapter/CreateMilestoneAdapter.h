@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "Tavrine/milestones/MilestoneViewModel.h"
-#include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "Tavrine/scope/BaseCreateEntityAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/docdb/Timestamp.h"

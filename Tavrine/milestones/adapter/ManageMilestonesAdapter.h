@@ -20,7 +20,7 @@
 #include "Tavrine/milestones/MilestoneDesignation.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
 #include "Tavrine/milestones/MilestoneViewModel.h"
-#include "Tavrine/ui_kit/BaseViewAdapter2.h"
+#include "Tavrine/scope/BaseViewAdapter2.h"
 #include "Tavrine/ui_kit/lists/ListSections.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/rx/PublishRelay.h"

@@ -26,7 +26,7 @@
 #include "Tavrine/modules/home/DashboardData.h"
 #include "Tavrine/projects/ProjectRows.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
-#include "Tavrine/ui_kit/ListAdapterServices.h"
+#include "Tavrine/scope/ListAdapterServices.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/PublishRelay.h"
 #include "platform/rx/PublishSubject.h"

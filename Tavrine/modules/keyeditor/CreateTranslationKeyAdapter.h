@@ -24,7 +24,7 @@
 #include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/screenshots/records/ScreenshotViewModel.h"
 #include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"
-#include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "Tavrine/scope/BaseCreateEntityAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/rx/PublishSubject.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Tavrine/projects/providers/ProjectMemberViewModel.h"
-#include "Tavrine/ui_kit/ListAdapterServices.h"
+#include "Tavrine/scope/ListAdapterServices.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/docdb/Timestamp.h"
 #include "platform/rx/Observable.h"

@@ -9,7 +9,7 @@
 
 #include "Tavrine/discussions/Mention.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
-#include "Tavrine/ui_kit/BaseNonSpecializedAdapter.h"
+#include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 
 namespace tavrine {
 

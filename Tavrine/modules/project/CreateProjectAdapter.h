@@ -28,7 +28,7 @@
 #include "Tavrine/ui_kit/EntityInteractionDelegate2.h"
 #include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"
 #include "Tavrine/ui_kit/ImageDrop.h"
-#include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "Tavrine/scope/BaseCreateEntityAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/ui_kit/pickers/CountrySelection.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"

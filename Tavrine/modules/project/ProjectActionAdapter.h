@@ -29,7 +29,7 @@
 #include "Tavrine/shared/coded/TaskAction.h"
 #include "Tavrine/tasks/TaskViewModel.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
-#include "Tavrine/ui_kit/ListAdapterServices.h"
+#include "Tavrine/scope/ListAdapterServices.h"
 #include "Tavrine/ui_kit/LoadingMessage.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/PublishRelay.h"

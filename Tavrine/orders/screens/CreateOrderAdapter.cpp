@@ -3,7 +3,7 @@
 #include <random>
 
 #include "Tavrine/filters/FilterApplicator.h"
-#include "Tavrine/ui_kit/ListAdapterServices.h"
+#include "Tavrine/scope/ListAdapterServices.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"

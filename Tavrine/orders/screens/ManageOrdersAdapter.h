@@ -24,7 +24,7 @@
 
 #include "Tavrine/orders/OrderProvider.h"
 #include "Tavrine/orders/OrderViewModel.h"
-#include "Tavrine/ui_kit/BaseViewAdapter2.h"
+#include "Tavrine/scope/BaseViewAdapter2.h"
 #include "Tavrine/ui_kit/lists/ListSections.h"
 
 namespace platform::ui {

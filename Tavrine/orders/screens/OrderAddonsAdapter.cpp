@@ -1,6 +1,6 @@
 #include "Tavrine/orders/screens/OrderAddonsAdapter.h"
 
-#include "Tavrine/ui_kit/ListAdapterServices.h"
+#include "Tavrine/scope/ListAdapterServices.h"
 #include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/DisplayRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"

@@ -17,7 +17,7 @@
 #include "Tavrine/data/DummyDbModel.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "Tavrine/orders/OrderViewModel.h"
-#include "Tavrine/ui_kit/BaseViewAdapter2.h"
+#include "Tavrine/scope/BaseViewAdapter2.h"
 #include "platform/rx/PublishRelay.h"
 
 namespace tavrine {

@@ -11,7 +11,7 @@
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/shared/TextUtils.h"
-#include "Tavrine/ui_kit/ListAdapterServices.h"
+#include "Tavrine/scope/ListAdapterServices.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/FlatMap.h"

@@ -18,7 +18,7 @@
 
 #include "Tavrine/data/providers/BaseProvider2.h"
 #include "Tavrine/organizations/OrganizationViewModel.h"
-#include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "Tavrine/scope/BaseCreateEntityAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 

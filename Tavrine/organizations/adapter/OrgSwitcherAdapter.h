@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "Tavrine/organizations/OrganizationViewModel.h"
-#include "Tavrine/ui_kit/BaseViewAdapter2.h"
+#include "Tavrine/scope/BaseViewAdapter2.h"
 #include "Tavrine/ui_kit/lists/ListSections.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/PublishRelay.h"

@@ -13,7 +13,7 @@
 #include "Tavrine/billing/payment/StripeCustomerIdProvider.h"
 #include "Tavrine/data/providers/BaseProvider2.h"
 #include "Tavrine/organizations/OrganizationViewModel.h"
-#include "Tavrine/ui_kit/ListAdapterServices.h"
+#include "Tavrine/scope/ListAdapterServices.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "testsupport/RecordedValues.h"

@@ -16,7 +16,7 @@
 #include "CountryDatabase/Country.h"
 #include "Tavrine/projects/Feature.h"
 #include "Tavrine/ui_kit/CreateNewEntityDelegate.h"
-#include "Tavrine/ui_kit/forms/FieldsFormAdapter.h"
+#include "Tavrine/scope/FieldsFormAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/ui_kit/pickers/CountrySelection.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"

@@ -24,7 +24,7 @@
 #include "Tavrine/shared/coded/ImportableImageUti.h"
 #include "Tavrine/ui_kit/EntityInteractionDelegate.h"
 #include "Tavrine/ui_kit/ImageDrop.h"
-#include "Tavrine/ui_kit/forms/FieldsFormAdapter.h"
+#include "Tavrine/scope/FieldsFormAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"

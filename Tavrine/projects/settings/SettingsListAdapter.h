@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "Tavrine/shared/UiState.h"
-#include "Tavrine/ui_kit/BaseViewAdapter2.h"
+#include "Tavrine/scope/BaseViewAdapter2.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
-#include "Tavrine/ui_kit/SelectionPayload.h"
+#include "Tavrine/scope/SelectionPayload.h"
 #include "Tavrine/ui_kit/ViewPurpose.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Transform.h"

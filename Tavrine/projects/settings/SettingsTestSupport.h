@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "Tavrine/scope/BaseCreateEntityAdapter.h"
 #include "testsupport/RecordedValues.h"
 #include "platform/rx/BehaviorRelay.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Tavrine/modules/import/options/SupportedExportFile.h"
-#include "Tavrine/ui_kit/BaseNonSpecializedAdapter.h"
+#include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 #include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "platform/rx/BehaviorRelay.h"

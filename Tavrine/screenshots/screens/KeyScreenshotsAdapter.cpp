@@ -12,7 +12,7 @@
 #include "Tavrine/shared/UrlToUIImageConverter.h"
 #include "Tavrine/ui_kit/DragAndDropCell.h"
 #include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"
-#include "Tavrine/ui_kit/ListAdapterServices.h"
+#include "Tavrine/scope/ListAdapterServices.h"
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"

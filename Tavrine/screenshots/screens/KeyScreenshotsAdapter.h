@@ -23,7 +23,7 @@
 #include "Tavrine/shared/coded/EntityType.h"
 #include "Tavrine/shared/coded/ImportableImageUti.h"
 #include "Tavrine/shared/coded/UserInteractionStatus.h"
-#include "Tavrine/ui_kit/BaseNonSpecializedAdapter.h"
+#include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 #include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"
 #include "Tavrine/ui_kit/LoadingMessage.h"
 #include "Tavrine/users/UserViewModel.h"

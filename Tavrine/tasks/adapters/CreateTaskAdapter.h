@@ -24,7 +24,7 @@
 #include "Tavrine/tasks/LangAssignment.h"
 #include "Tavrine/tasks/TaskViewModel.h"
 #include "Tavrine/ui_kit/WizardStepAndState.h"
-#include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "Tavrine/scope/BaseCreateEntityAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/BehaviorSubject.h"

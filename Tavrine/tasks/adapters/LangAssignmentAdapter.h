@@ -16,7 +16,7 @@
 
 #include "Tavrine/tasks/LangAssignment.h"
 #include "Tavrine/ui_kit/EntityInteractionDelegate2.h"
-#include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "Tavrine/scope/BaseCreateEntityAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/rx/PublishRelay.h"

@@ -15,7 +15,7 @@
 #include "Tavrine/projects/providers/ProjectMemberViewModel.h"
 #include "Tavrine/tasks/TaskRecord.h"
 #include "Tavrine/tasks/TaskViewModel.h"
-#include "Tavrine/ui_kit/BaseViewAdapter2.h"
+#include "Tavrine/scope/BaseViewAdapter2.h"
 #include "Tavrine/ui_kit/lists/ListSections.h"
 #include "platform/rx/Observable.h"
 

@@ -19,7 +19,7 @@
 #include "Tavrine/projects/providers/ProjectMemberViewModel.h"
 #include "Tavrine/tasks/TaskViewModel.h"
 #include "Tavrine/tasks/adapters/TaskAssigneeRows.h"
-#include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "Tavrine/scope/BaseCreateEntityAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/rx/PublishSubject.h"

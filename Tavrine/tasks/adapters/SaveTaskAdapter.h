@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/ui_kit/BaseNonSpecializedAdapter.h"
+#include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/rx/BehaviorRelay.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/ui_kit/ListAdapterServices.h"
+#include "Tavrine/scope/ListAdapterServices.h"
 #include "platform/rx/BehaviorRelay.h"
 
 namespace tavrine::test {

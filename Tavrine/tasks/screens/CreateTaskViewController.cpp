@@ -20,7 +20,7 @@
 #include "Tavrine/tasks/screens/ManageTasksViewController.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/controls/KeysInScopeView.h"
-#include "Tavrine/ui_kit/forms/NameEntityAdapter.h"
+#include "Tavrine/scope/NameEntityAdapter.h"
 #include "Tavrine/ui_kit/pickers/DateSelectionViewController.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/rx/MainScheduler.h"

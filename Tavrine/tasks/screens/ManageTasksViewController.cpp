@@ -1,6 +1,6 @@
 #include "Tavrine/tasks/screens/ManageTasksViewController.h"
 
-#include "Tavrine/ui_kit/BaseViewAdapter2.h"
+#include "Tavrine/scope/BaseViewAdapter2.h"
 #include "Tavrine/projects/settings/SettingsScreenHooks.h"
 #include "Tavrine/tasks/screens/CreateTaskViewController.h"
 #include "Tavrine/tasks/screens/ReviewTaskViewController.h"

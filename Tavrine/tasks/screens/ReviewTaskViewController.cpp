@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <QLabel>
 
-#include "Tavrine/ui_kit/BaseViewAdapter2.h"
+#include "Tavrine/scope/BaseViewAdapter2.h"
 #include "Tavrine/projects/settings/SettingsScreenHooks.h"
 #include "Tavrine/tasks/screens/TaskAssigneeView.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"

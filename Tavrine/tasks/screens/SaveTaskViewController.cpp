@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "Tavrine/ui_kit/BaseViewAdapter2.h"
+#include "Tavrine/scope/BaseViewAdapter2.h"
 #include "Tavrine/projects/settings/SettingsScreenHooks.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "platform/ui/CollectionView.h"

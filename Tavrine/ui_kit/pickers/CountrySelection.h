@@ -20,7 +20,7 @@
 #include "Tavrine/shared/coded/UserInteractionStatus.h"
 #include "Tavrine/shared/ui/StyledText.h"
 #include "Tavrine/shared/ui/TextHighlighter.h"
-#include "Tavrine/ui_kit/BaseNonSpecializedAdapter.h"
+#include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "platform/rx/PublishRelay.h"
 #include "platform/rx/Scheduler.h"

@@ -9,7 +9,7 @@
 
 #include "Tavrine/data/TimelessDate.h"
 #include "Tavrine/shared/DateFormatting.h"
-#include "Tavrine/ui_kit/BaseNonSpecializedAdapter.h"
+#include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 #include "platform/rx/ReplaySubject.h"
 
 namespace tavrine {

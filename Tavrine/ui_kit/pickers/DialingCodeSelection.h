@@ -14,7 +14,7 @@
 
 #include "Tavrine/shared/ui/StyledText.h"
 #include "Tavrine/shared/ui/TextHighlighter.h"
-#include "Tavrine/ui_kit/BaseNonSpecializedAdapter.h"
+#include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/PublishRelay.h"

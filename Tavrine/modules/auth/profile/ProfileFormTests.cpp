@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/modules/auth/profile/ProfileForm.h"
-#include "Tavrine/ui_kit/UserSettingsProviderAdapter.h"
+#include "Tavrine/scope/UserSettingsProviderAdapter.h"
 #include "platform/rx/ReplaySubject.h"
 #include "platform/strings/Strings.h"
 

@@ -21,7 +21,7 @@
 #include "Tavrine/modules/auth/sign_up/PasswordValidator.h"
 #include "Tavrine/shared/TavrineError.h"
 #include "Tavrine/shared/UrlToUIImageConverter.h"
-#include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "Tavrine/scope/BaseCreateEntityAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/users/UserProvider.h"
 #include "platform/images/RgbaImage.h"

@@ -18,7 +18,7 @@
 #include "Tavrine/modules/auth/provider/AuthTypes.h"
 #include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
-#include "Tavrine/ui_kit/ListAdapterServices.h"
+#include "Tavrine/scope/ListAdapterServices.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"
 #include "Tavrine/users/UserProvider.h"

@@ -17,7 +17,7 @@
 #include "Tavrine/modules/auth/PersonNameParser.h"
 #include "Tavrine/modules/auth/SignInOrUpViewModel.h"
 #include "Tavrine/modules/auth/provider/AuthTypes.h"
-#include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "Tavrine/scope/BaseCreateEntityAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/users/UserProvider2.h"
 

@@ -18,7 +18,7 @@
 #include "Tavrine/modules/auth/provider/AuthTypes.h"
 #include "Tavrine/modules/auth/sign_up/PasswordValidator.h"
 #include "Tavrine/shared/SignedInResponder.h"
-#include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "Tavrine/scope/BaseCreateEntityAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/users/UserProvider.h"
 

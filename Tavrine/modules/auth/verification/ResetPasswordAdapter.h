@@ -9,7 +9,7 @@
 
 #include "Tavrine/modules/auth/SignInOrUpViewModel.h"
 #include "Tavrine/modules/auth/provider/AuthTypes.h"
-#include "Tavrine/ui_kit/BaseNonSpecializedAdapter.h"
+#include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 
 namespace tavrine {
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "Tavrine/modules/auth/provider/AuthTypes.h"
-#include "Tavrine/ui_kit/BaseNonSpecializedAdapter.h"
+#include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 #include "Tavrine/users/PhoneNumberPresenter.h"
 #include "Tavrine/users/UserProvider.h"
 #include "platform/rx/ReplaySubject.h"

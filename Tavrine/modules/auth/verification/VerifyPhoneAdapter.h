@@ -16,7 +16,7 @@
 
 #include "Tavrine/modules/auth/SignInOrUpViewModel.h"
 #include "Tavrine/modules/auth/provider/AuthTypes.h"
-#include "Tavrine/ui_kit/BaseNonSpecializedAdapter.h"
+#include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 #include "Tavrine/ui_kit/forms/FormDelegates.h"
 #include "Tavrine/users/PhoneNumberPresenter.h"
 #include "Tavrine/users/UserProvider.h"

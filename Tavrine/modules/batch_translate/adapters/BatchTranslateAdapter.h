@@ -21,7 +21,7 @@
 #include "Tavrine/modules/batch_translate/adapters/NoEntity.h"
 #include "Tavrine/modules/batch_translate/jobs/BatchJobRecords.h"
 #include "Tavrine/modules/batch_translate/statistics/BatchStatistics.h"
-#include "Tavrine/ui_kit/BaseViewAdapter2.h"
+#include "Tavrine/scope/BaseViewAdapter2.h"
 #include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "platform/rx/PublishRelay.h"

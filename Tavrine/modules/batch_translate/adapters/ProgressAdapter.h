@@ -21,7 +21,7 @@
 #include "Tavrine/modules/batch_translate/requests/JobProgress.h"
 #include "Tavrine/modules/batch_translate/requests/TranslationRecords.h"
 #include "Tavrine/shared/Cancelable.h"
-#include "Tavrine/ui_kit/BaseViewAdapter2.h"
+#include "Tavrine/scope/BaseViewAdapter2.h"
 #include "platform/rx/PublishRelay.h"
 
 namespace tavrine {

@@ -6,7 +6,7 @@
 #include "Tavrine/modules/export/complete/ExportFileDragInteraction.h"
 #include "Tavrine/modules/export/paths/DynamicPathHelper.h"
 #include "Tavrine/shared/TextUtils.h"
-#include "Tavrine/ui_kit/ListAdapterServices.h"
+#include "Tavrine/scope/ListAdapterServices.h"
 #include "platform/rx/ops/Combine.h"
 #include "platform/strings/Strings.h"
 

@@ -24,7 +24,7 @@
 #include "Tavrine/milestones/MilestoneViewModel.h"
 #include "Tavrine/modules/export/exporter/MasterFileExporter.h"
 #include "Tavrine/modules/export/templates/ExportTemplateViewModel.h"
-#include "Tavrine/ui_kit/BaseNonSpecializedAdapter.h"
+#include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 #include "Tavrine/ui_kit/LoadingMessage.h"
 
 namespace tavrine {

@@ -8,7 +8,7 @@
 #include "Tavrine/modules/export/complete/ExportFileDragInteraction.h"
 #include "Tavrine/modules/export/complete/ExportRunTestSupport.h"
 #include "Tavrine/modules/export/generators/ExportTestSupport.h"
-#include "Tavrine/ui_kit/ListAdapterServices.h"
+#include "Tavrine/scope/ListAdapterServices.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/strings/Strings.h"
 #include "testsupport/TestSupport.h"

@@ -12,7 +12,7 @@
 #include "Tavrine/modules/export/exporter/MasterFileExporter.h"
 #include "Tavrine/modules/export/generators/ExportTestSupport.h"
 #include "Tavrine/modules/export/templates/ExportTemplateViewModel.h"
-#include "Tavrine/ui_kit/ListAdapterServices.h"
+#include "Tavrine/scope/ListAdapterServices.h"
 #include "platform/rx/BehaviorRelay.h"
 
 namespace tavrine::exporttest {

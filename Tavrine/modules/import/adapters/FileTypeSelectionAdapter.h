@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Tavrine/modules/import/model/ImportFileViewModel.h"
-#include "Tavrine/ui_kit/BaseNonSpecializedAdapter.h"
+#include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 #include "platform/rx/PublishRelay.h"
 
 namespace tavrine {

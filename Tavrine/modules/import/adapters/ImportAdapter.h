@@ -24,7 +24,7 @@
 #include "Tavrine/modules/import/importers/MasterFileImporter.h"
 #include "Tavrine/modules/import/model/ImportFileConstruction.h"
 #include "Tavrine/projects/LangSelectionPayload.h"
-#include "Tavrine/ui_kit/BaseNonSpecializedAdapter.h"
+#include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 #include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"
 #include "Tavrine/ui_kit/LoadingMessage.h"
 #include "Tavrine/ui_kit/OptionRows.h"

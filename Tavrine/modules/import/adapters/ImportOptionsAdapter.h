@@ -11,7 +11,7 @@
 
 #include "Tavrine/modules/import/model/ImportOptionAvailability.h"
 #include "Tavrine/modules/import/model/ImportFileViewModel.h"
-#include "Tavrine/ui_kit/BaseNonSpecializedAdapter.h"
+#include "Tavrine/scope/BaseNonSpecializedAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "platform/rx/BehaviorRelay.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "Tavrine/modules/import/importers/MasterFileImporter.h"
-#include "Tavrine/ui_kit/ListAdapterServices.h"
+#include "Tavrine/scope/ListAdapterServices.h"
 
 namespace tavrine {
 

@@ -5,7 +5,7 @@
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
-#include "Tavrine/ui_kit/forms/NameEntityAdapter.h"
+#include "Tavrine/scope/NameEntityAdapter.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"

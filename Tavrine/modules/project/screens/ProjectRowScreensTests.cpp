@@ -15,7 +15,7 @@
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "Tavrine/ui_kit/controls/Gestures.h"
-#include "Tavrine/ui_kit/forms/NameEntityAdapter.h"
+#include "Tavrine/scope/NameEntityAdapter.h"
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
 #include "platform/strings/Strings.h"

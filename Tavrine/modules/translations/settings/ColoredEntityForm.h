@@ -16,7 +16,7 @@
 #include "Tavrine/projects/settings/SettingsRows.h"
 #include "Tavrine/shared/HexColor.h"
 #include "Tavrine/ui_kit/controls/PrebuiltColors.h"
-#include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "Tavrine/scope/BaseCreateEntityAdapter.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"

@@ -17,7 +17,7 @@
 #include "Tavrine/modules/key/metadata/TermViewModel.h"
 #include "Tavrine/shared/UiState.h"
 #include "Tavrine/ui_kit/HeaderWithTitleViewModel.h"
-#include "Tavrine/ui_kit/forms/FieldsFormAdapter.h"
+#include "Tavrine/scope/FieldsFormAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/rx/PublishRelay.h"

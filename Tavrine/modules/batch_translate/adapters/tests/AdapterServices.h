@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/ui_kit/ListAdapterServices.h"
+#include "Tavrine/scope/ListAdapterServices.h"
 #include "platform/rx/Observable.h"
 
 namespace tavrine::test {

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "Tavrine/ui_kit/ListAdapterServices.h"
+#include "Tavrine/scope/ListAdapterServices.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/Scheduler.h"
 

@@ -1,4 +1,4 @@
-#include "Tavrine/ui_kit/forms/FormScope.h"
+#include "Tavrine/scope/FormScope.h"
 
 #include <tuple>
 #include <utility>

@@ -7,7 +7,7 @@
 #include <exception>
 #include <utility>
 
-#include "Tavrine/ui_kit/BaseViewAdapter2.h"
+#include "Tavrine/scope/BaseViewAdapter2.h"
 #include "Tavrine/ui_kit/InfoAlert.h"
 #include "Tavrine/ui_kit/CreateEntityAdapter.h"
 #include "Tavrine/ui_kit/NonSpecializedAdapter.h"

@@ -1,4 +1,4 @@
-#include "Tavrine/ui_kit/ListScope.h"
+#include "Tavrine/scope/ListScope.h"
 
 #include <map>
 #include <vector>

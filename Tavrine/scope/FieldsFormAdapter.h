@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "Tavrine/ui_kit/EntityPayload.h"
-#include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
+#include "Tavrine/scope/BaseCreateEntityAdapter.h"
 
 namespace tavrine {
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Tavrine/ui_kit/forms/BaseCreateEntityAdapter.h"
-#include "Tavrine/ui_kit/forms/FormSections.h"
+#include "Tavrine/scope/BaseCreateEntityAdapter.h"
 #include "Tavrine/projects/KnownLanguage.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/TestScheduler.h"
@@ -49,7 +48,7 @@ ProjectViewModel projectWithId(std::string id) {
   return p;
 }
 
-struct Settings : UserSettingsProvider {
+struct FormScopeSettings : UserSettingsProvider {
   rx::BehaviorRelay<UserViewModel> user{userNamed("u1")};
   rx::BehaviorRelay<OrganizationViewModel> org{orgNamed("o1")};
   rx::BehaviorRelay<ProjectViewModel> project{projectWithId("p1")};
@@ -64,7 +63,7 @@ struct Settings : UserSettingsProvider {
   }
 };
 
-struct Resolver : PermissionResolver {
+struct FormScopeResolver : PermissionResolver {
   rx::BehaviorRelay<bool> ready{true};
   bool write = true;
   mutable std::vector<std::string> calls;
@@ -134,8 +133,8 @@ std::vector<ui::AnyHashable> texts(std::initializer_list<const char*> list) {
 struct FormFixture : ::testing::Test {
   std::shared_ptr<rx::TestScheduler> generic = rx::TestScheduler::make();
   std::shared_ptr<rx::TestScheduler> network = rx::TestScheduler::make();
-  std::shared_ptr<Settings> settings = std::make_shared<Settings>();
-  std::shared_ptr<Resolver> resolver = std::make_shared<Resolver>();
+  std::shared_ptr<FormScopeSettings> settings = std::make_shared<FormScopeSettings>();
+  std::shared_ptr<FormScopeResolver> resolver = std::make_shared<FormScopeResolver>();
   std::shared_ptr<Form> form = std::make_shared<Form>(generic, network, resolver, settings, nullptr);
   std::vector<PermissionAwareEntity> evaluations;
   std::vector<bool> deletable;
@@ -409,36 +408,9 @@ TEST_F(FormFixture, DefaultValuesGiveAnEmptyEntityAndNoSelection) {
   EXPECT_EQ(form->activeTransactionModeRelay.value(), TransactionMode::create);
 }
 
-TEST(FormSectionsTest, CasesSelectableSectionsAndLayouts) {
-  using ApiKey = CreateApiKeySection;
-  EXPECT_EQ(ViewSectionTraits<CreateProjectSection>::allCases().size(), 19u);
-  EXPECT_EQ(ViewSectionTraits<ImportOptionsSection>::allCases().size(), 23u);
-  EXPECT_EQ(ViewSectionTraits<ExportOptionsSection>::allCases().size(), 22u);
-  EXPECT_EQ(ViewSectionTraits<CreateMemberSection>::allCases().size(), 16u);
-  EXPECT_EQ(ViewSectionTraits<UpdateUserSection>::allCases().back(), UpdateUserSection::save);
-  EXPECT_EQ(ViewSectionTraits<CreateOrderSection>::allCases().size(), 1u);
-  EXPECT_EQ(ViewSectionTraits<CreateTagSection>::primarySelectableSection, 0);
-  EXPECT_EQ(ViewSectionTraits<CreateTagSection>::secondarySelectableSection, -1);
-  EXPECT_EQ(ViewSectionTraits<NameEntitySection>::sectionIndex(NameEntitySection::entityNameFooter), 1);
-
-  // Desktop heights: x 0.77 rounded half away from zero; the separator is not scaled.
-  const std::vector<std::pair<int, bool>> expected = {{35, false}, {15, false}, {35, false}, {39, true}, {35, false},
-                                                      {35, false}, {39, true},  {74, false}, {116, true}};
-  for (ApiKey s : ViewSectionTraits<ApiKey>::allCases()) {
-    const auto layout = rowLayout(s);
-    const auto& [height, estimated] = expected[static_cast<std::size_t>(s)];
-    EXPECT_EQ(layout.itemHeight, height) << static_cast<int>(s);
-    EXPECT_EQ(layout.estimatedHeight, estimated) << static_cast<int>(s);
-  }
-  EXPECT_EQ(rowLayout(NameEntitySection::entityName).itemHeight, 35);
-  EXPECT_EQ(rowLayout(NameEntitySection::entityNameFooter).itemHeight, 39);
-  EXPECT_EQ(rowLayout(NameEntitySection::entityNameFooter).maxItemWidth, 360);
-  EXPECT_EQ(rowLayout(NameEntitySection::entityName).contentInsets, (ui::EdgeInsets{15, 15, 0, 15}));
-}
-
 // ---- the name-entry form
 
-#include "Tavrine/ui_kit/forms/NameEntityAdapter.h"
+#include "Tavrine/scope/NameEntityAdapter.h"
 
 namespace {
 
@@ -446,7 +418,7 @@ struct NameFormFixture : ::testing::Test {
   std::shared_ptr<rx::TestScheduler> generic = rx::TestScheduler::make();
   std::shared_ptr<rx::TestScheduler> network = rx::TestScheduler::make();
   std::shared_ptr<NameEntityAdapter> form = std::make_shared<NameEntityAdapter>(
-      generic, network, std::make_shared<Resolver>(), std::make_shared<Settings>(), nullptr);
+      generic, network, std::make_shared<FormScopeResolver>(), std::make_shared<FormScopeSettings>(), nullptr);
   std::shared_ptr<ui::DiffableDataSource> source = std::make_shared<ui::DiffableDataSource>();
   std::vector<std::string> names;
   void bindAndRun() {
@@ -500,47 +472,4 @@ TEST_F(NameFormFixture, EveryEditIsEmittedAndOnlyAnEmptyNameIsInvalid) {
   EXPECT_EQ(form->mappedItem({0, 0})->as<EntityNameViewModel>()->name, "");
   EXPECT_FALSE(form->mappedItem({1, 0}));
   EXPECT_EQ(form->formEntityName(), "");
-}
-
-// ---- the layout playground
-
-#include "Tavrine/ui_kit/forms/PlaygroundSizes.h"
-
-TEST(PlaygroundSizesTest, EachSizingKindAsksItsScaledOrFixedSize) {
-  using K = PlaygroundRowSize::Kind;
-  using S = PlaygroundSection;
-  ASSERT_EQ(allPlaygroundSections().size(), 23u);
-  EXPECT_EQ(allPlaygroundSections().back(), S::multiCenteredFixedHeightCell);
-  const std::pair<S, PlaygroundRowSize> cases[] = {
-      {S::title0, {K::fullWidthFixedHeight, 0, 35}},
-      {S::title7, {K::fullWidthFixedHeight, 0, 35}},
-      {S::separator6Cell, {K::fullWidthFixedHeight, 0, 1}},
-      {S::fixedHeightCell, {K::contentWidthFixedHeight, 92, 39}},
-      {S::fixedWidthCell, {K::fixedWidthContentHeight, 150, 150}},
-      {S::fullWidthCell, {K::fullWidthContentHeight, 0, 60}},
-      {S::fixedWidthFixedHeightCell, {K::fixedWidthFixedHeight, 150, 125}},
-      {S::fractionalWidthFixedHeightCell, {K::fractionalWidthFixedHeight, 0, 90, 0.5}},
-      {S::minimumWidthFixedHeightCell, {K::minimumWidthFixedHeight, 320, 120}},
-      {S::centeredFixedHeightCell, {K::centeredFixedSize, 246, 92}},
-      {S::multiCenteredFixedHeightCell, {K::centeredFixedSize, 600, 210, 1, 2}},
-  };
-  for (const auto& [section, size] : cases) EXPECT_EQ(playgroundRowSize(section), size) << static_cast<int>(section);
-}
-
-#include "Tavrine/ui_kit/forms/DummyProvider.h"
-
-TEST(PlaceholderProviderTest, NamesTheFirstEntityTypeAndConvertsEveryField) {
-  tavrine::DummyProvider provider(nullptr, nullptr, nullptr, nullptr);
-  EXPECT_EQ(provider.dataEntityType(), tavrine::DataEntityType::notAnEntity);
-  const tavrine::DummyDbModel record{"version", platform::docdb::Timestamp(200, 0), platform::docdb::Timestamp(100, 0),
-                                     "creator", "editor", true};
-  std::vector<tavrine::DummyViewModel> converted;
-  provider.convert({record}).subscribe([&](const std::vector<tavrine::DummyViewModel>& v) { converted = v; });
-  ASSERT_EQ(converted.size(), 1u);
-  const auto& placeholder = converted[0];
-  EXPECT_EQ(placeholder.id, "version");
-  EXPECT_EQ(placeholder.createdBy, "creator");
-  EXPECT_EQ(placeholder.modifiedBy, "editor");
-  EXPECT_TRUE(placeholder.isDeleted);
-  EXPECT_EQ(placeholder.toDbModel(), record);  // the dates come back unchanged
 }

@@ -12,7 +12,7 @@
 
 #include "Tavrine/data/providers/BaseProvider2Definitions.h"
 #include "Tavrine/data/providers/StoredRecord.h"
-#include "Tavrine/ui_kit/BaseViewAdapter2.h"
+#include "Tavrine/scope/BaseViewAdapter2.h"
 #include "Tavrine/ui_kit/ErrorResultView.h"
 #include "Tavrine/ui_kit/GenericScreens.h"
 #include "Tavrine/ui_kit/ImageAssets.h"

@@ -9,7 +9,7 @@
 
 #include "Tavrine/members/Permission.h"
 #include "Tavrine/shared/coded/TransactionMode.h"
-#include "Tavrine/ui_kit/ListAdapterServices.h"
+#include "Tavrine/scope/ListAdapterServices.h"
 #include "platform/rx/DisposeBag.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/Scheduler.h"

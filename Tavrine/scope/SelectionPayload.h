@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "Tavrine/ui_kit/BaseViewAdapter2.h"
+#include "Tavrine/scope/BaseViewAdapter2.h"
 
 namespace tavrine {
 

@@ -1,5 +1,5 @@
-#include "Tavrine/ui_kit/BaseViewAdapter2.h"
-#include "Tavrine/ui_kit/SelectionPayload.h"
+#include "Tavrine/scope/BaseViewAdapter2.h"
+#include "Tavrine/scope/SelectionPayload.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Tavrine/ui_kit/forms/NameEntityAdapter.h"
+#include "Tavrine/scope/NameEntityAdapter.h"
 
 #include <cstdlib>
 

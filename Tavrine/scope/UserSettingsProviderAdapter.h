@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Tavrine/ui_kit/ListAdapterServices.h"
+#include "Tavrine/scope/ListAdapterServices.h"
 
 namespace tavrine {
 
