@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "Tavrine/discussions/screens/ChatParts.h"
 #include "Tavrine/screenshots/screens/ScreenshotViewer.h"
 #include "Tavrine/shared/ui/AppColors.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
@@ -44,61 +45,6 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // The property of a completed mention's characters: the member's id.
 constexpr int kMemberIdProperty = QTextFormat::UserProperty + 1;
-
-QImage displayImage(const platform::images::RgbaImage& image) {
-  if (image.isEmpty()) return {};
-  return QImage(image.pixels.data(), image.width, image.height, image.width * 4, QImage::Format_RGBA8888).copy();
-}
-
-std::optional<platform::images::RgbaImage> messageImage(const KeyMessageViewModel& m) {
-  if (m.temporaryMediaReference) return m.temporaryMediaReference;
-  if (!m.iconFullLocalUrl) return std::nullopt;
-  QFile file(QString::fromStdString(m.iconFullLocalUrl->string()));
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray bytes = file.readAll();
-  static const platform::images::ImageCodecImpl codec;
-  return codec.decode(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                                    static_cast<std::size_t>(bytes.size())));
-}
-
-// The rounded bubble behind a message.
-class ChatBubble : public QWidget {
- public:
-  explicit ChatBubble(QWidget* parent) : QWidget(parent) {}
-  QColor fill;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(rect(), 12, 12);
-  }
-};
-
-// A message's image at full size, in a sheet over the discussion.
-class ImageViewerScreen : public BaseViewController {
- public:
-  ImageViewerScreen(rx::SchedulerPtr scheduler, PhotoWrapper photo)
-      : BaseViewController(std::move(scheduler), "ImageViewer"), photo_(std::move(photo)) {}
-
- protected:
-  void loadView() override {
-    auto* view = new PhotoView;
-    view->setPhoto(photo_);
-    view->setMinimumSize(scaledPoints(600), scaledPoints(450));
-    setView(view);
-  }
-
- private:
-  PhotoWrapper photo_;
-};
-
-QColor incomingBubbleColor() {
-  if (auto c = namedColor("color_incoming_chat_bubble")) return *c;
-  return QApplication::palette().color(QPalette::AlternateBase).darker(104);
-}
 
 }  // namespace
 
@@ -172,9 +118,9 @@ void MessageCell2::configure(const MessageDisplayConfig& c) {
   while (bubbleRow_->count() > 0) bubbleRow_->takeAt(0);
   QWidget* shown = nullptr;
   if (m.messageType == ChatMessageType::image) {
-    shownImage_ = messageImage(m);
+    shownImage_ = chatMessageImage(m.temporaryMediaReference, m.iconFullLocalUrl);
     const int side = scaledPoints(240);
-    imageMessage->setPixmap(shownImage_ ? QPixmap::fromImage(displayImage(*shownImage_).scaled(
+    imageMessage->setPixmap(shownImage_ ? QPixmap::fromImage(chatDisplayImage(*shownImage_).scaled(
                                               side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation))
                                         : QPixmap());
     if (!shownImage_) imageMessage->setFixedSize(side / 2, side / 3);
@@ -568,16 +514,12 @@ void KeyDiscussViewController::completeMention(int row) {
 }
 
 void KeyDiscussViewController::presentImageViewer(const ActiveScreenshotInfo& info) {
-  auto viewer = std::make_shared<ImageViewerScreen>(genericScheduler, PhotoWrapper::of(info));
-  viewer->navigationItem().setTitle(info.id);
-  viewer->addCloseButton(true, true, false);
   std::weak_ptr<KeyDiscussAdapter> adapter = keyDiscussAdapter;
-  viewer->viewWillDismissObserver = [adapter](ScreenRef) {
-    if (auto a = adapter.lock()) a->didDismissImageViewer();
-  };
-  auto navigation = std::make_shared<ui::NavigationController>(viewer);
-  navigation->modalPresentationStyle = ui::PresentationStyle::pageSheet;
-  present(navigation, true);
+  present(chatImageViewerSheet(genericScheduler, info, info.id,
+                               [adapter] {
+                                 if (auto a = adapter.lock()) a->didDismissImageViewer();
+                               }),
+          true);
 }
 
 void KeyDiscussViewController::didSelectSync(QObject*) { keyDiscussAdapter->reloadMessages(); }

@@ -14,6 +14,7 @@
 #include <iostream>
 
 #include "Tavrine/discussions/MessageDates.h"
+#include "Tavrine/discussions/screens/ChatParts.h"
 #include "Tavrine/discussions/screens/KeyDiscussAdapter.h"
 #include "Tavrine/discussions/screens/KeyDiscussViewController.h"
 #include "Tavrine/screenshots/screens/ScreenshotViewer.h"
@@ -51,62 +52,7 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-QImage displayImage(const RgbaImage& image) {
-  if (image.isEmpty()) return {};
-  return QImage(image.pixels.data(), image.width, image.height, image.width * 4, QImage::Format_RGBA8888).copy();
-}
-
-std::optional<RgbaImage> messageImage(const MessageViewModel& m) {
-  if (m.temporaryMediaReference) return m.temporaryMediaReference;
-  if (!m.iconFullLocalUrl) return std::nullopt;
-  QFile file(QString::fromStdString(m.iconFullLocalUrl->string()));
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray bytes = file.readAll();
-  static const platform::images::ImageCodecImpl codec;
-  return codec.decode(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                                    static_cast<std::size_t>(bytes.size())));
-}
-
 QColor paleBlue() { return namedColor("color_pale_blue").value_or(QColor(220, 234, 255)); }
-
-QColor incomingBubbleColor() {
-  if (auto c = namedColor("color_incoming_chat_bubble")) return *c;
-  return QApplication::palette().color(QPalette::AlternateBase).darker(104);
-}
-
-// The rounded bubble behind a message.
-class ChatBubble : public QWidget {
- public:
-  explicit ChatBubble(QWidget* parent) : QWidget(parent) {}
-  QColor fill;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(rect(), 12, 12);
-  }
-};
-
-// A message's image at full size, in a sheet over the conversation.
-class ImageViewerScreen : public BaseViewController {
- public:
-  ImageViewerScreen(rx::SchedulerPtr scheduler, PhotoWrapper photo)
-      : BaseViewController(std::move(scheduler), "ImageViewer"), photo_(std::move(photo)) {}
-
- protected:
-  void loadView() override {
-    auto* view = new PhotoView;
-    view->setPhoto(photo_);
-    view->setMinimumSize(scaledPoints(600), scaledPoints(450));
-    setView(view);
-  }
-
- private:
-  PhotoWrapper photo_;
-};
 
 QLabel* smallLabel(QWidget* parent, const char* name) {
   auto* label = new QLabel(parent);
@@ -309,11 +255,11 @@ void ImageMessageCell::prepareForReuse() {
 
 void ImageMessageCell::configure(const SupportMessageDisplayConfig& c) {
   prepareForReuse();
-  shownImage_ = messageImage(c.message);
+  shownImage_ = chatMessageImage(c.message.temporaryMediaReference, c.message.iconFullLocalUrl);
   const int side = scaledPoints(240);
   if (shownImage_) {
     imageMessage->setPixmap(QPixmap::fromImage(
-        displayImage(*shownImage_).scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        chatDisplayImage(*shownImage_).scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     imageMessage->setMinimumSize(0, 0);
     imageMessage->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     imageMessage->setFrameShape(QFrame::NoFrame);
@@ -616,7 +562,7 @@ void MessageViewController::refreshAttachments() {
     box->setSpacing(2);
     auto* picture = new QLabel(thumb);
     picture->setPixmap(QPixmap::fromImage(
-        displayImage(attachments_[i]).scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        chatDisplayImage(attachments_[i]).scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     auto* remove = new QToolButton(thumb);
     remove->setObjectName("removeAttachment");
     remove->setIcon(ui::symbolIcon("xmark.circle.fill"));
@@ -666,15 +612,12 @@ void MessageViewController::attachDocument(const std::vector<std::string>& paths
 }
 
 void MessageViewController::showPhotoViewer(const ActiveScreenshotInfo& info) {
-  auto viewer = std::make_shared<ImageViewerScreen>(genericScheduler, PhotoWrapper::of(info));
-  viewer->addCloseButton(true, true, false);
   std::weak_ptr<MessageAdapter> adapter = messageAdapter;
-  viewer->viewWillDismissObserver = [adapter](ScreenRef) {
-    if (auto a = adapter.lock()) a->didDismissImageViewer();
-  };
-  auto navigation = std::make_shared<ui::NavigationController>(viewer);
-  navigation->modalPresentationStyle = ui::PresentationStyle::pageSheet;
-  present(navigation, true);
+  present(chatImageViewerSheet(genericScheduler, info, std::nullopt,
+                               [adapter] {
+                                 if (auto a = adapter.lock()) a->didDismissImageViewer();
+                               }),
+          true);
 }
 
 void MessageViewController::closeView(QObject* sender) {
