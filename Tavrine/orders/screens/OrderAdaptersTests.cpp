@@ -37,27 +37,13 @@ using namespace tavrine::test;
 using platform::http::test::FakeServer;
 using platform::ui::AnyHashable;
 
-class OrderReview : public ::testing::Test {
+class OrderReview : public ::testing::Test, protected OrderReviewDoubles {
  protected:
   void SetUp() override { ::setenv("TAVRINE_DEVELOPMENT_BACKEND_HOST", backend.url("/").c_str(), 1); }
   void TearDown() override { ::unsetenv("TAVRINE_DEVELOPMENT_BACKEND_HOST"); }
 
   std::shared_ptr<OrderReviewAdapter> make(OrderSummaryPurpose purpose) {
-    OrderReviewAdapter::Services s;
-    s.currencyFormatter = std::make_shared<CurrencyFormatterImpl>();
-    s.quoteProvider = quotes;
-    s.userSettingsProvider = scope;
-    s.decimalToCentConverter = std::make_shared<DecimalToCentConverterImpl>();
-    s.authorizePaymentService = std::make_shared<AuthorizePaymentServiceImpl>(
-        BackendPostContext{std::make_shared<platform::http::HttpClientImpl>(), queue, std::make_shared<FixedToken>(),
-                           BuildConfig::devDebug},
-        network);
-    s.chargePaymentService = std::make_shared<ChargePaymentImpl>(payments, network);
-    s.translationJobService = jobs;
-    s.permissionResolver = permissions;
-    s.languageProvider = &LanguageProviderImpl::shared();
-    s.quoteDelay = std::chrono::milliseconds(0);
-    auto adapter = std::make_shared<OrderReviewAdapter>(generic, network, s);
+    auto adapter = std::make_shared<OrderReviewAdapter>(generic, network, reviewServices());
     adapter->formPurpose = purpose;
     return adapter;
   }
@@ -88,15 +74,6 @@ class OrderReview : public ::testing::Test {
     return out;
   }
 
-  std::shared_ptr<rx::DispatchQueue> queue = rx::DispatchQueue::serial("io.tavrine.queue.network");
-  rx::SchedulerPtr network = rx::SerialDispatchQueueScheduler::make(queue);
-  rx::SchedulerPtr generic = rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("generic"));
-  std::shared_ptr<test::SettingsScope> scope = std::make_shared<test::SettingsScope>();
-  std::shared_ptr<AllowedPermissions> permissions = std::make_shared<AllowedPermissions>();
-  std::shared_ptr<FakeQuotes> quotes = std::make_shared<FakeQuotes>();
-  std::shared_ptr<FakeJobs> jobs = std::make_shared<FakeJobs>();
-  std::shared_ptr<ScriptedPayments> payments = std::make_shared<ScriptedPayments>();
-  FakeServer backend;
 };
 
 TEST_F(OrderReview, TheQuoteRewritesTheOrderWithExactSumsAndClonedLanguages) {

@@ -43,7 +43,7 @@ GengoQuoteResult quote() {
   return q;
 }
 
-class OrderScreens : public ::testing::Test {
+class OrderScreens : public ::testing::Test, protected OrderReviewDoubles {
  protected:
   static void SetUpTestSuite() {
     installQtMainScheduler();
@@ -58,21 +58,7 @@ class OrderScreens : public ::testing::Test {
     ::unsetenv("TAVRINE_DEVELOPMENT_BACKEND_HOST");
   }
   std::shared_ptr<OrderReviewViewController> makeReview(OrderSummaryPurpose purpose) {
-    OrderReviewAdapter::Services s;
-    s.currencyFormatter = std::make_shared<CurrencyFormatterImpl>();
-    s.quoteProvider = quotes;
-    s.userSettingsProvider = scope;
-    s.decimalToCentConverter = std::make_shared<DecimalToCentConverterImpl>();
-    s.authorizePaymentService = std::make_shared<AuthorizePaymentServiceImpl>(
-        BackendPostContext{std::make_shared<platform::http::HttpClientImpl>(), queue, std::make_shared<FixedToken>(),
-                           BuildConfig::devDebug},
-        network);
-    s.chargePaymentService = std::make_shared<ChargePaymentImpl>(payments, network);
-    s.translationJobService = jobs;
-    s.permissionResolver = permissions;
-    s.languageProvider = &LanguageProviderImpl::shared();
-    s.quoteDelay = std::chrono::milliseconds(0);
-    auto adapter = std::make_shared<OrderReviewAdapter>(generic, network, s);
+    auto adapter = std::make_shared<OrderReviewAdapter>(generic, network, reviewServices());
     auto screen = std::make_shared<OrderReviewViewController>(generic, adapter, [this] {
       return std::make_shared<OrderScopeViewController>(generic, std::make_shared<OrderScopeAdapter>(generic));
     });
@@ -94,15 +80,6 @@ class OrderScreens : public ::testing::Test {
     return o;
   }
 
-  std::shared_ptr<rx::DispatchQueue> queue = rx::DispatchQueue::serial("io.tavrine.queue.network");
-  rx::SchedulerPtr network = rx::SerialDispatchQueueScheduler::make(queue);
-  rx::SchedulerPtr generic = rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("generic"));
-  std::shared_ptr<SettingsScope> scope = std::make_shared<SettingsScope>();
-  std::shared_ptr<AllowedPermissions> permissions = std::make_shared<AllowedPermissions>();
-  std::shared_ptr<FakeQuotes> quotes = std::make_shared<FakeQuotes>();
-  std::shared_ptr<FakeJobs> jobs = std::make_shared<FakeJobs>();
-  std::shared_ptr<ScriptedPayments> payments = std::make_shared<ScriptedPayments>();
-  platform::http::test::FakeServer backend;
   std::shared_ptr<ui::NavigationController> nav;
   std::unique_ptr<ui::Window> window;
 };

@@ -1,17 +1,26 @@
 #pragma once
 // Test doubles of the order screens' services: the quote and job services
 // with scripted answers, a payment service whose confirmations follow a
-// script, a fixed ID token, and small order records.
+// script, a fixed ID token, small order records, and the review adapter's
+// services over them.
 
 #include <functional>
 #include <mutex>
 #include <vector>
 
 #include "Tavrine/backend/IdTokenProvider.h"
+#include "Tavrine/billing/payment/AuthorizePaymentService.h"
+#include "Tavrine/billing/payment/ChargePaymentService.h"
+#include "Tavrine/orders/OrderMoney.h"
 #include "Tavrine/orders/ServiceClient.h"
+#include "Tavrine/orders/screens/OrderReviewAdapter.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/projects/settings/SettingsTestSupport.h"
+#include "platform/http/HttpClientImpl.h"
+#include "platform/http/testserver/FakeServer.h"
 #include "platform/payment/PaymentService.h"
+#include "platform/rx/DispatchQueue.h"
+#include "platform/rx/SerialDispatchQueueScheduler.h"
 #include "platform/rx/Single.h"
 
 namespace tavrine::test {
@@ -113,5 +122,36 @@ struct ScriptedPayments : platform::payment::PaymentService {
   }
 };
 
+// The review adapter's doubles and schedulers, and its services over them. The payment
+// authorisation posts to `backend`, which a test names as the development backend.
+struct OrderReviewDoubles {
+  std::shared_ptr<rx::DispatchQueue> queue = rx::DispatchQueue::serial("io.tavrine.queue.network");
+  rx::SchedulerPtr network = rx::SerialDispatchQueueScheduler::make(queue);
+  rx::SchedulerPtr generic = rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("generic"));
+  std::shared_ptr<SettingsScope> scope = std::make_shared<SettingsScope>();
+  std::shared_ptr<AllowedPermissions> permissions = std::make_shared<AllowedPermissions>();
+  std::shared_ptr<FakeQuotes> quotes = std::make_shared<FakeQuotes>();
+  std::shared_ptr<FakeJobs> jobs = std::make_shared<FakeJobs>();
+  std::shared_ptr<ScriptedPayments> payments = std::make_shared<ScriptedPayments>();
+  platform::http::test::FakeServer backend;
+
+  OrderReviewAdapter::Services reviewServices() const {
+    OrderReviewAdapter::Services s;
+    s.currencyFormatter = std::make_shared<CurrencyFormatterImpl>();
+    s.quoteProvider = quotes;
+    s.userSettingsProvider = scope;
+    s.decimalToCentConverter = std::make_shared<DecimalToCentConverterImpl>();
+    s.authorizePaymentService = std::make_shared<AuthorizePaymentServiceImpl>(
+        BackendPostContext{std::make_shared<platform::http::HttpClientImpl>(), queue, std::make_shared<FixedToken>(),
+                           BuildConfig::devDebug},
+        network);
+    s.chargePaymentService = std::make_shared<ChargePaymentImpl>(payments, network);
+    s.translationJobService = jobs;
+    s.permissionResolver = permissions;
+    s.languageProvider = &LanguageProviderImpl::shared();
+    s.quoteDelay = std::chrono::milliseconds(0);
+    return s;
+  }
+};
 
 }  // namespace tavrine::test
