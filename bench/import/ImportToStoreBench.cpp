@@ -7,7 +7,8 @@
 //
 // Rows: BM_ImportToStore/<format>/<keys>. `store_only_ms` is the database's
 // part: the same documents, already made, written in the same chunks with
-// each commit waited for. `ratio` is ours over msgfmt's median, `goal` 1; the Android rows also give `python_ratio` (ours over
+// each commit waited for. `ours_cpu_ms` and `msgfmt_cpu_ms` are the CPU
+// time of every thread of the import and of the msgfmt process. `ratio` is ours over msgfmt's median, `goal` 1; the Android rows also give `python_ratio` (ours over
 // translate-toolkit's reader) and BM_AndroidBesidePythonReader carries that
 // as its `ratio`, `goal` 0.5.
 
@@ -165,13 +166,24 @@ double msSince(Clock::time_point start) {
 
 constexpr int kPeerTimeLimitSeconds = 120;
 
+// The CPU time of the finished child processes so far, in ms.
+double childrenCpuMs() {
+  rusage usage{};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  return usage.ru_utime.tv_sec * 1000.0 + usage.ru_utime.tv_usec / 1000.0 + usage.ru_stime.tv_sec * 1000.0 +
+         usage.ru_stime.tv_usec / 1000.0;
+}
+
 // A peer's wall time in ms, process start included; negative when it is
-// missing, failed or ran out of time.
-double runProcess(const std::string& command) {
+// missing, failed or ran out of time. `cpuMs`, when given, gets its CPU time
+// (its `sh` and `timeout` included).
+double runProcess(const std::string& command, double* cpuMs = nullptr) {
+  const double cpuStart = childrenCpuMs();
   const auto start = Clock::now();
   const int status = std::system(("timeout " + std::to_string(kPeerTimeLimitSeconds) + " " + command +
                                   " >/dev/null 2>&1").c_str());
   const double ms = msSince(start);
+  if (cpuMs) *cpuMs = childrenCpuMs() - cpuStart;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
 }
 
@@ -264,12 +276,22 @@ std::optional<Stored> awaitOutcome(const platform::rx::Observable<ImportOutcome>
   return future.get();
 }
 
+// The CPU time of every thread of the process so far, in ms.
+double processCpuMs() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 // One import of the file into a project of its own, in ms; negative when
-// not every key arrived.
-double importOnce(const fs::path& file, Format format, int keys, const fs::path& dir) {
+// not every key arrived. `cpuMs`, when given, gets the CPU time all threads
+// spent meanwhile: less swayed than the wall time by a loaded machine.
+double importOnce(const fs::path& file, Format format, int keys, const fs::path& dir, double* cpuMs = nullptr) {
   ProgramStore store(dir);
   // Through the write gate, as the import screen builds its importer.
   auto importer = store.factory->makeMasterFileImporter(std::make_shared<ImportWriteGate>());
+  const double cpuStart = processCpuMs();
   const auto start = Clock::now();
   ImportFileViewModel model;
   model.id = "file";
@@ -286,6 +308,7 @@ double importOnce(const fs::path& file, Format format, int keys, const fs::path&
   auto stream = importer->importFiles({std::move(model)}, KeyMergingStrategy::mergeWithExistingKeys);
   const auto outcome = stream ? awaitOutcome(*stream) : std::nullopt;
   const double ms = msSince(start);
+  if (cpuMs) *cpuMs = processCpuMs() - cpuStart;
   if (!outcome || outcome->inserted != keys || outcome->skipped != 0) return -1;
   return ms;
 }
@@ -346,7 +369,7 @@ double storeOnlyOnce(std::vector<std::pair<std::string, platform::docdb::Map>> d
 }
 
 struct RowFigures {
-  std::vector<double> ours, storeOnly, msgfmt, lconvert, python;
+  std::vector<double> ours, oursCpu, storeOnly, msgfmt, msgfmtCpu, lconvert, python;
 };
 
 void importToStore(benchmark::State& state, Format format) {
@@ -375,16 +398,22 @@ void importToStore(benchmark::State& state, Format format) {
   RowFigures f;
   int run = 0;
   for (auto _ : state) {
-    const double ours = importOnce(file, format, keys, dir / ("db" + std::to_string(run++)));
+    double cpu = 0;
+    const double ours = importOnce(file, format, keys, dir / ("db" + std::to_string(run++)), &cpu);
     if (ours < 0) {
       state.SkipWithError("not every key was stored");
       break;
     }
     f.ours.push_back(ours);
+    f.oursCpu.push_back(cpu);
     state.SetIterationTime(ours / 1000);
     if (const double ms = storeOnlyOnce(documents, dir / ("db" + std::to_string(run++))); ms >= 0)
       f.storeOnly.push_back(ms);
-    if (const double ms = runProcess(msgfmt); ms >= 0) f.msgfmt.push_back(ms);
+    double peerCpu = 0;
+    if (const double ms = runProcess(msgfmt, &peerCpu); ms >= 0) {
+      f.msgfmt.push_back(ms);
+      f.msgfmtCpu.push_back(peerCpu);
+    }
     if (!lconvert.empty())
       if (const double ms = runProcess(lconvert); ms >= 0) f.lconvert.push_back(ms);
     if (!python.empty())
@@ -393,9 +422,11 @@ void importToStore(benchmark::State& state, Format format) {
   fs::remove_all(dir);
   const double ours = median(f.ours);
   state.counters["ours_ms"] = ours;
+  state.counters["ours_cpu_ms"] = median(f.oursCpu);
   if (!f.storeOnly.empty()) state.counters["store_only_ms"] = median(f.storeOnly);
   if (!f.msgfmt.empty()) {
     state.counters["msgfmt_ms"] = median(f.msgfmt);
+    state.counters["msgfmt_cpu_ms"] = median(f.msgfmtCpu);
     state.counters["ratio"] = ours / median(f.msgfmt);
     state.counters["goal"] = 1.0;
   }

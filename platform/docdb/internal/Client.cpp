@@ -252,6 +252,7 @@ Client::Client(const std::filesystem::path& cacheFolder, std::shared_ptr<Embedde
   callbacks_ = std::make_unique<SerialQueue>("docdb.callbacks");
   remote_ = std::make_unique<SerialQueue>("docdb.remote");
   acks_ = std::make_unique<SerialQueue>("docdb.acks");
+  releases_ = std::make_unique<SerialQueue>("docdb.release");
 }
 
 void Client::markStored(int64_t id) {
@@ -292,6 +293,7 @@ void Client::close() {
   if (writer_.joinable()) writer_.join();
   // Acknowledgements already received are applied, so they are not sent again.
   acks_->stop();
+  releases_->stop();
   Outbox out;
   {
     std::lock_guard lock(mu_);
@@ -1573,9 +1575,10 @@ void Client::acknowledge(PendingBatch batch, const std::string& answer, Status r
     settleWaiters(out);
     handler = rejectionHandler_;
   }
-  // The batch's documents are freed on the callback thread, not on the way
-  // of the next acknowledgement.
-  callbacks_->post([writes = std::move(batch.writes)] {});
+  // The batch's documents are freed on a thread of their own: a large one
+  // takes milliseconds, which neither the next acknowledgement nor the
+  // completions after it wait for.
+  releases_->post([writes = std::move(batch.writes)] {});
   // The refusal is on record before anyone hears of it.
   if (!result.ok()) {
     if (handler)

@@ -299,6 +299,9 @@ class Client : public std::enable_shared_from_this<Client> {
   std::unique_ptr<SerialQueue> callbacks_;
   std::unique_ptr<SerialQueue> remote_;
   std::unique_ptr<SerialQueue> acks_;
+  // Frees acknowledged batches' writes: off the acknowledgements' way and
+  // behind no completion.
+  std::unique_ptr<SerialQueue> releases_;
   std::unique_ptr<leveldb::WriteBatch> ackBatch_;  // under cacheMu_
   std::mutex markMu_;
   int markFd_ = -1;

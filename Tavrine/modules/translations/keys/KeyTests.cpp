@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/modules/translations/keys/KeyConversionContext.h"
+#include "Tavrine/modules/translations/keys/KeyImportDocument.h"
 #include "Tavrine/modules/translations/keys/KeySnapshot.h"
 #include "Tavrine/modules/translations/keys/SingularValueReduction.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
@@ -88,6 +89,62 @@ TEST(TranslationKeyDbModelTest, ImportMapRules) {
   EXPECT_FALSE(value.contains("statusId"));
   k.basePhrase = "";
   EXPECT_FALSE(k.toImportDictionary().contains("basePhrase"));
+}
+
+// The import's document made straight from a key is the one its stored
+// record gives.
+TEST(TranslationKeyDbModelTest, ImportDocumentOfAKeyIsItsRecordsImportMap) {
+  const auto& languages = LanguageProviderImpl::shared().allKnownLanguages();
+  const auto value = [&](const char* locale, PluralForm form, std::string text, std::string variant = {}) {
+    TranslationValueViewModel v;
+    v.localeId = locale;
+    v.language = languages.at(locale);
+    v.pluralForm = form;
+    v.phrase = AttributedText(std::move(text));
+    v.variant = variant;
+    v.providedBy = TranslationProvidedBy::deeplBot;
+    v.isBaseValue = std::string_view(locale) == "en";
+    v.createdBy = "u1";
+    v.modifiedBy = "u2";
+    v.creationDate = docdb::Timestamp(100, 5);
+    v.modifiedDate = docdb::Timestamp(200, 6);
+    return v;
+  };
+  TranslationKeyViewModel plain;
+  plain.id = "greeting";
+  plain.projectId = "P1";
+  plain.secondaryId = "ABC";
+  plain.basePhrase = AttributedText("Hello");
+  plain.description = AttributedText("Shown at start");
+  plain.bucket = 7;
+  plain.createdBy = "u1";
+  plain.modifiedBy = "u2";
+  plain.creationDate = docdb::Timestamp(10, 1);
+  plain.modifiedDate = docdb::Timestamp(20, 2);
+  plain.isDeleted = true;
+  auto v = value("en", PluralForm::one, "Hello");
+  plain.translationValues.emplace(v.id(), v);
+
+  auto plural = plain;
+  plural.isPlural = true;
+  plural.basePhrase = AttributedText("");
+  plural.description = AttributedText(" ");
+  plural.customAttributes = {{"table_name", "Main"}, {"cdata", "true"}};
+  for (auto w : {value("de", PluralForm::one, "Hallo"), value("de", PluralForm::other, "Hallo alle"),
+                 value("de", PluralForm::other, "%d Sachen", "substitution:count")}) {
+    w.isDeleted = w.variant.str().empty() ? false : true;
+    plural.translationValues.emplace(w.id(), w);
+  }
+  auto bare = plain;
+  bare.translationValues = {};
+  bare.description = AttributedText("");
+
+  for (const auto* key : {&plain, &plural, &bare}) {
+    EXPECT_EQ(keyImportDocument(*key), key->toDbModel().toImportDictionary()) << key->id;
+  }
+  // A key without a secondary id is given a fresh one, as its record would be.
+  bare.secondaryId = "";
+  EXPECT_TRUE(isDocumentId(keyImportDocument(bare).at("secondaryId")));
 }
 
 TEST(TranslationKeyDbModelTest, ReaderDefaultsAndMalformedEntries) {

@@ -17,6 +17,7 @@
 #include "Tavrine/modules/storage/RemoteFileStorage.h"
 #include "Tavrine/modules/translations/keys/KeyFieldChanges.h"
 #include "Tavrine/modules/translations/keys/KeyIdRules.h"
+#include "Tavrine/modules/translations/keys/KeyImportDocument.h"
 #include "Tavrine/modules/translations/keys/OrderLockFields.h"
 #include "Tavrine/screenshots/records/ScreenshotProvider2.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
@@ -927,11 +928,10 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
                        try {
                          for (std::size_t i = start; i < end; ++i) {
                            const auto& key = (*storable)[i];
-                           auto record = key.toDbModel();
                            batch.setData(
                                self->d_.reference->subCollection(ProjectSubCollection::translationKeys, key.projectId)
                                    .document(key.id),
-                               importMap ? record.toImportDictionary() : record.toDictionary(), !replace);
+                               importMap ? keyImportDocument(key) : key.toDbModel().toDictionary(), !replace);
                          }
                        } catch (...) {
                          // A chunk the database refuses to take fails alone.
