@@ -105,8 +105,10 @@ void DispatchQueue::Impl::run(const std::shared_ptr<Impl>& self) {
 }
 
 void DispatchQueue::Impl::startThreadIfNeeded(const std::shared_ptr<Impl>& self) {
-    // Under the lock.
-    if (threads.size() < maxThreads && idle == 0) {
+    // Under the lock. A woken thread counts as idle until it takes a block:
+    // blocks queued beyond the idle threads need threads of their own, or they
+    // would wait for a running block to end.
+    if (threads.size() < maxThreads && (idle == 0 || ready.size() > idle)) {
         threads.emplace_back([self] { run(self); });
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -113,6 +114,36 @@ TEST(DispatchQueueTests, ConcurrentQueueRunsBlocksInParallel) {
         nested.set_value(true);
     });
     EXPECT_TRUE(nested.get_future().get());
+}
+
+// Blocks posted at once beside fewer idle threads all run at once, up to
+// the queue's width: none waits for another to end.
+TEST(DispatchQueueTests, ConcurrentQueueRunsABurstBesideIdleThreadsAtOnce) {
+    auto q = DispatchQueue::concurrent("io.tavrine.test.burst", 8);
+    // Each burst is larger than the threads the ones before left idle.
+    for (int burst : {2, 4, 6}) {
+        // Each block waits until the whole burst runs; one left queued times them out.
+        std::mutex m;
+        std::condition_variable cv;
+        int arrived = 0;
+        std::atomic<int> together{0};
+        std::atomic<int> finished{0};
+        for (int i = 0; i < burst; ++i) {
+            q->async([&, burst] {
+                std::unique_lock lock(m);
+                ++arrived;
+                cv.notify_all();
+                if (cv.wait_for(lock, 5s, [&] { return arrived == burst; })) ++together;
+                ++finished;
+            });
+        }
+        while (finished < burst) {
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_EQ(together.load(), burst) << "burst of " << burst;
+        // The threads go idle before the next burst.
+        std::this_thread::sleep_for(20ms);
+    }
 }
 
 TEST(DispatchQueueTests, DestroyingAQueueRunsDueBlocksAndDropsDelayedOnes) {
