@@ -1302,6 +1302,10 @@ void Client::writerLoop() {
   // the backend works through them without a round trip for each.
   constexpr size_t kMaxBatchesPerSend = 8;
   constexpr size_t kMaxBytesPerSend = 16 << 20;
+  // The longest a send waits for batches still storing behind it.
+  constexpr auto kJoinWait = std::chrono::milliseconds(20);
+  constexpr auto kNoJoin = std::chrono::steady_clock::time_point::max();
+  auto joinUntil = kNoJoin;
   std::unique_ptr<InFlight> flight;
   int backoffMs = 5;
   std::unique_lock lock(mu_);
@@ -1366,6 +1370,22 @@ void Client::writerLoop() {
                                  [](int64_t v, const PendingBatch& b) { return v < b.id; });
     bool sendable = next != pending_.end() && next->record;
     if (!flight && !stopping_ && sendable && std::chrono::steady_clock::now() >= retryAt) {
+      // A batch storing its record right behind the stored ones is waited
+      // for, a little: both go in one send, and the backend syncs its disk
+      // once for them instead of once each (commits from several threads
+      // store their records at about the same time).
+      size_t stored = 0;
+      auto after = next;
+      for (; after != pending_.end() && after->record && stored < kMaxBatchesPerSend; ++after) ++stored;
+      const auto now = std::chrono::steady_clock::now();
+      if (stored < kMaxBatchesPerSend && after != pending_.end() && !after->record) {
+        if (joinUntil == kNoJoin) joinUntil = now + kJoinWait;
+        if (now < joinUntil) {
+          cv_.wait_until(lock, joinUntil);
+          continue;
+        }
+      }
+      joinUntil = kNoJoin;
       flight = std::make_unique<InFlight>();
       size_t bytes = 0;
       for (auto it = next; it != pending_.end() && it->record; ++it) {
