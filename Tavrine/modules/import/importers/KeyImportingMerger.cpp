@@ -1,7 +1,9 @@
 #include "Tavrine/modules/import/importers/KeyImportingMerger.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "Tavrine/shared/TextUtils.h"
 
@@ -65,12 +67,26 @@ ImportKeyStatistics KeyImportingMergerImpl::mergeKeys(std::vector<TranslationKey
   std::unordered_map<std::string_view, const TranslationKeyViewModel*> existingById;
   existingById.reserve(existing.size());
   for (const auto& key : existing) existingById.emplace(key.id, &key);
+  ImportKeyStatistics statistics;
+  statistics.numberOfKeysBeforeImport = static_cast<int>(existing.size());
+  // The usual import, new keys each named once, is the list as it came:
+  // nothing is moved or copied for it.
+  if (strategy != KeyMergingStrategy::updateExistingKeysOnly) {
+    std::unordered_set<std::string_view> names;
+    names.reserve(imported.size());
+    const bool allNew = std::all_of(imported.begin(), imported.end(), [&](const TranslationKeyViewModel& key) {
+      return !existingById.count(key.id) && names.insert(key.id).second;
+    });
+    if (allNew) {
+      statistics.numberOfKeysThatWillBeInserted = static_cast<int>(imported.size());
+      statistics.mergedKeys = std::move(imported);
+      return statistics;
+    }
+  }
   std::unordered_map<std::string, std::size_t> mergedIndex;
   mergedIndex.reserve(imported.size());
   std::vector<TranslationKeyViewModel> merged;
   merged.reserve(imported.size());
-  ImportKeyStatistics statistics;
-  statistics.numberOfKeysBeforeImport = static_cast<int>(existing.size());
   for (auto& key : imported) {
     if (const auto it = mergedIndex.find(key.id); it != mergedIndex.end()) {
       merged[it->second] = withDuplicate(merged[it->second], key);

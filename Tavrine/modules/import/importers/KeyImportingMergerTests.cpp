@@ -43,6 +43,17 @@ TEST(KeyImportingMerger, FoldsLanguagesAndCountsUpdatesAndInserts) {
   EXPECT_EQ(stats.allKeysAfterImport[0], title);
 }
 
+TEST(KeyImportingMerger, NewKeysNamedOnceAreTakenAsTheyCame) {
+  const auto existing = keyIn("old", "en", "o");
+  const std::vector<TranslationKeyViewModel> imported{keyIn("b", "en", "1"), keyIn("a", "de", "2"), keyIn("c", "en", "3")};
+  const auto stats = KeyImportingMergerImpl().merge(imported, {existing}, KeyMergingStrategy::mergeWithExistingKeys);
+  EXPECT_EQ(stats.mergedKeys, imported);
+  EXPECT_EQ(stats.numberOfKeysThatWillBeInserted, 3);
+  EXPECT_EQ(stats.numberOfKeysThatWillBeUpdated, 0);
+  EXPECT_EQ(stats.allKeysAfterImport,
+            (std::vector<TranslationKeyViewModel>{existing, imported[0], imported[1], imported[2]}));
+}
+
 TEST(KeyImportingMerger, ExistingKeyRuleKeepsTheSecondaryIdAndSpaceDescriptions) {
   auto existing = keyIn("k", "en", "x");
   existing.description = AttributedText(" ");
