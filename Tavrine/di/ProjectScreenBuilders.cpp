@@ -251,13 +251,7 @@ std::shared_ptr<HomeAdapter> DIFactory::makeHomeAdapter() {
         .map([](const UpdateOrgWithStripeId::Result& result) { return result.first; });
   };
   // Sign-out: this installation's push token leaves the user's record, then the local state goes.
-  auto tokenRecords = notificationTokenProvider();
-  s.removeDeviceToken = [tokens, tokenRecords](const UserViewModel& user) {
-    if (user.id.empty()) return platform::rx::Single<bool>::just(true);  // no user applied yet: no record
-    return tokenRecords->getEntity(user.id).flatMap([tokens](const std::optional<NotificationTokenViewModel>& record) {
-      return tokens->removeCurrentToken(record).map([](const std::optional<NotificationTokenViewModel>&) { return true; });
-    });
-  };
+  s.removeDeviceToken = [tokens](const UserViewModel& user) { return tokens->removeCurrentTokenOfUser(user.id); };
   auto resolver = permissionResolver;
   s.resetLocalState = [settings, resolver] {
     settings->clearAllSettings();

@@ -94,4 +94,13 @@ Single<std::optional<NotificationTokenViewModel>> TokenSyncerImpl::removeCurrent
       .map([](const NotificationTokenViewModel& written) { return Result(written); });
 }
 
+Single<bool> TokenSyncerImpl::removeCurrentTokenOfUser(const std::string& userId) {
+  if (userId.empty()) return Single<bool>::just(true);  // no user applied yet: no record
+  auto self = shared_from_this();
+  return notificationTokenProvider_->getEntity(userId).flatMap(
+      [self](const std::optional<NotificationTokenViewModel>& record) {
+        return self->removeCurrentToken(record).map([](const std::optional<NotificationTokenViewModel>&) { return true; });
+      });
+}
+
 }  // namespace tavrine

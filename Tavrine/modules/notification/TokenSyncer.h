@@ -67,6 +67,9 @@ class TokenSyncer {
   // record or no stored token was there.
   virtual platform::rx::Single<std::optional<NotificationTokenViewModel>> removeCurrentToken(
       const std::optional<NotificationTokenViewModel>& record) = 0;
+  // On sign-out: the user's stored record read, then this installation's token
+  // removed from it. True once done, also when there was no user or no record.
+  virtual platform::rx::Single<bool> removeCurrentTokenOfUser(const std::string& userId) = 0;
 };
 
 class TokenSyncerImpl : public TokenSyncer, public std::enable_shared_from_this<TokenSyncerImpl> {
@@ -81,6 +84,7 @@ class TokenSyncerImpl : public TokenSyncer, public std::enable_shared_from_this<
   platform::rx::Observable<NotificationTokenViewModel> syncTokens() override;
   platform::rx::Single<std::optional<NotificationTokenViewModel>> removeCurrentToken(
       const std::optional<NotificationTokenViewModel>& record) override;
+  platform::rx::Single<bool> removeCurrentTokenOfUser(const std::string& userId) override;
 
   // The record to store, with requiresRemoteSync when it differs.
   static NotificationTokenViewModel merge(const TokenAndSignedInUser& input, platform::docdb::Timestamp now);

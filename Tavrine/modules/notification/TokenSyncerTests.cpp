@@ -147,4 +147,22 @@ TEST_F(TokenSyncerTest, RemovalOfThisInstallationsToken) {
   EXPECT_TRUE(stored->tokens.empty());
 }
 
+// Sign-out: the user's record is read from the store, then this installation's token leaves it.
+TEST_F(TokenSyncerTest, SignOutRemovesThisInstallationsTokenFromTheStoredRecord) {
+  settings->stored = "mine";
+  EXPECT_TRUE(await(syncer->removeCurrentTokenOfUser("")));    // no user applied yet
+  EXPECT_TRUE(await(syncer->removeCurrentTokenOfUser("u1")));  // no record: nothing written
+  EXPECT_EQ(await(provider->getEntity("u1")), std::nullopt);
+
+  await(provider->createOrUpdate(NotificationTokenViewModel{"u1", {{"mine", kNow}, {"laptop", kNow}}, false}));
+  await(provider->createOrUpdate(NotificationTokenViewModel{"u2", {{"mine", kNow}}, false}));
+  EXPECT_TRUE(await(syncer->removeCurrentTokenOfUser("u1")));
+  const auto left = await(provider->getEntity("u1"));
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->tokens, (std::map<std::string, docdb::Timestamp>{{"laptop", kNow}}));
+  const auto other = await(provider->getEntity("u2"));  // another user's record is left alone
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->tokens.count("mine"), 1u);
+}
+
 }  // namespace tavrine
