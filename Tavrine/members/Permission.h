@@ -2,6 +2,7 @@
 // The verbs a member may hold on a kind of record, and a kind of record with
 // the verbs the signed-in user holds on it (what forms and lists publish).
 
+#include <algorithm>
 #include <vector>
 
 #include "Tavrine/shared/coded/CodedEnum.h"
@@ -28,5 +29,9 @@ struct PermissionAwareEntity {
   enum class DisplayPurpose { create, inspect, update } displayPurpose = DisplayPurpose::inspect;
   bool operator==(const PermissionAwareEntity&) const = default;
 };
+
+inline bool grants(const PermissionAwareEntity& entity, Permission permission) {
+  return std::find(entity.permissions.begin(), entity.permissions.end(), permission) != entity.permissions.end();
+}
 
 }  // namespace tavrine

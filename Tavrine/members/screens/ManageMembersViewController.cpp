@@ -50,7 +50,7 @@ std::exception_ptr membershipRefusal(const std::exception_ptr& error) {
 ManageMembersViewController::ManageMembersViewController(rx::SchedulerPtr genericScheduler,
                                                          std::shared_ptr<ManageMembersAdapter> adapter,
                                                          MemberFormFactory formFactory)
-    : GenericCollectionVC(std::move(genericScheduler)),
+    : ManageListScreen(std::move(genericScheduler)),
       manageMembersAdapter(std::move(adapter)),
       createMemberVCFactory(std::move(formFactory)) {
   runningInMac = true;
@@ -58,7 +58,7 @@ ManageMembersViewController::ManageMembersViewController(rx::SchedulerPtr generi
 }
 
 void ManageMembersViewController::setupViews() {
-  GenericCollectionVC::setupViews();
+  ManageListScreen::setupViews();
   showsItsTitleInMacToolbar = workflow != ViewWorkflow::taskCreation;
   configureCollectionView();
   configureNavigationBar();
@@ -143,48 +143,18 @@ void ManageMembersViewController::configureNavigationBar() {
 }
 
 void ManageMembersViewController::configureBars() {
-  if (auto* nav = navigationController()) {
-    // The list's own bar carries its close and add buttons inside the panels.
-    nav->setNavigationBarHidden(false, false);
-    nav->setToolbarHidden(true, false);
-  }
-  if (auto* toolbar = sceneToolbarController()) {
-    toolbar->removeAllItems();
-    toolbar->insertItem(MacToolbarItem::goBack, std::nullopt, *this);
-    toolbar->setItemEnabled(MacToolbarItem::goBack, true, *this);
-    const auto at = toolbar->removeItem(MacToolbarItem::inspectorPane, *this);
-    toolbar->insertItem(MacToolbarItem::addNew, at, *this);
-    toolbar->setItemEnabled(MacToolbarItem::addNew, mayAddMembers_, *this);
-  }
+  // The list's own bar carries its close and add buttons inside the panels.
+  ManageListScreen::configureBars();
+  configureListToolbar(mayAddMembers_);
 }
 
 void ManageMembersViewController::configureBindings() {
-  GenericCollectionVC::configureBindings();
-  auto weak = std::weak_ptr<ManageMembersViewController>(
-      std::static_pointer_cast<ManageMembersViewController>(weakSelf().lock()));
-  auto main = rx::MainScheduler::instance();
+  ManageListScreen::configureBindings();
   auto& adapter = *manageMembersAdapter;
-  auto on = [&](const auto& relay, auto handler) {
-    relay.asObservable()
-        .observeOn(main)
-        .subscribe([weak, handler](const auto& value) {
-          if (auto self = weak.lock()) handler(*self, value);
-        })
-        .disposed(disposeBag);
-  };
+  auto on = bindOnMainThread<ManageMembersViewController>();
   on(adapter.selectionSubject, [](ManageMembersViewController& s, const CellSelection& selection) {
-    ui::CollectionView* list = s.mainCollectionView;
-    if (!list) return;
-    if (selection.selected)
-      list->selectItem(selection.indexPath);
-    else
-      list->deselectItem(selection.indexPath);
-    if (auto* cell = dynamic_cast<SelectableCell*>(list->cellForItem(selection.indexPath))) {
-      if (selection.selected)
-        cell->selectCell();
-      else
-        cell->deselectCell();
-    }
+    if (!s.mainCollectionView) return;
+    s.showSelection(selection);
     if (selection.selectionStyle == SelectionStyle::userInitiated && s.firstSelectionDismissesView)
       s.autoDismiss.onNext(true);
   });
@@ -215,10 +185,7 @@ void ManageMembersViewController::configureBindings() {
 }
 
 void ManageMembersViewController::updateAddNewState(const PermissionAwareEntity& permissions) {
-  const bool write =
-      std::find(permissions.permissions.begin(), permissions.permissions.end(), Permission::write) !=
-      permissions.permissions.end();
-  mayAddMembers_ = write && workflow != ViewWorkflow::filterCreation;
+  mayAddMembers_ = grants(permissions, Permission::write) && workflow != ViewWorkflow::filterCreation;
   if (auto* toolbar = sceneToolbarController()) toolbar->setItemEnabled(MacToolbarItem::addNew, mayAddMembers_, *this);
   if (addNewBarButton) addNewBarButton->setEnabled(mayAddMembers_);
 }
@@ -235,22 +202,13 @@ void ManageMembersViewController::showMemberForm(const std::optional<ProjectMemb
   form->memberCreationObserver = [list](const EntityPayload& payload) {
     if (auto a = list.lock()) a->entityModificationSubject.onNext(payload);
   };
-  auto dismissed = connectedViewDismissedSubject;
-  form->viewWillDismissObserver = [dismissed](ScreenRef screen) { dismissed.onNext(screen); };
+  reportDismissal(*form);
   form->createMemberAdapter->loadMember(member, false);
   if (workflow == ViewWorkflow::manageEntity) form->inspectorCompanion = this;
   form->workflow = workflow == ViewWorkflow::viewEntity ? ViewWorkflow::viewEntity : ViewWorkflow::createEntity;
   form->applyWorkflowToAdapters();
   inspectorVC = form;
-  auto* nav = navigationController();
-  const bool inPanels = nav && dynamic_cast<PanelHosting*>(nav->parentViewController()) != nullptr;
-  if (inPanels) {
-    form->presentationStyle = ViewControllerPresentation::asSplitViewInspector;
-    showInInspector(form, scaledPoints(480));
-    return;
-  }
-  form->presentationStyle = ViewControllerPresentation::viaNavigationStack;
-  if (nav) nav->pushViewController(form, true);
+  showBesideList(form, scaledPoints(480));
 }
 
 void ManageMembersViewController::finishSelection() {
@@ -304,10 +262,8 @@ void ManageMembersViewController::confirmRemoval(const ProjectMemberViewModel& m
 }
 
 void ManageMembersViewController::viewWillDismiss() {
-  GenericCollectionVC::viewWillDismiss();
-  manageMembersAdapter->dataSource = nullptr;
-  manageMembersAdapter->tableDataSource = nullptr;
-  manageMembersAdapter->disposeBag = rx::DisposeBag();
+  ManageListScreen::viewWillDismiss();
+  releaseListAdapter(*manageMembersAdapter);
 }
 
 }  // namespace tavrine

@@ -13,14 +13,14 @@
 
 #include "Tavrine/members/adapter/ManageMembersAdapter.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
-#include "Tavrine/ui_kit/GenericScreens.h"
+#include "Tavrine/ui_kit/ManageListScreen.h"
 #include "platform/rx/PublishSubject.h"
 
 namespace tavrine {
 
 class CreateMemberViewController;
 
-class ManageMembersViewController : public GenericCollectionVC {
+class ManageMembersViewController : public ManageListScreen {
   Q_OBJECT
  public:
   using MemberFormFactory = std::function<std::shared_ptr<CreateMemberViewController>()>;

@@ -13,7 +13,6 @@
 #include "Tavrine/ui_kit/ToolbarController.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
-#include "platform/rx/MainScheduler.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/DiffableDataSource.h"
@@ -26,11 +25,6 @@ namespace ui = platform::ui;
 using platform::strings::localized;
 
 namespace {
-
-bool ordersSitInPanels(BaseViewController& screen) {
-  auto* nav = screen.navigationController();
-  return nav && dynamic_cast<PanelHosting*>(nav->parentViewController()) != nullptr;
-}
 
 // Cards of at least 277 points, as many columns as fit and sharing the row.
 ui::SectionLayout orderListLayout(int section, int width) {
@@ -65,7 +59,7 @@ ManageOrdersViewController::ManageOrdersViewController(
     rx::SchedulerPtr genericScheduler, std::shared_ptr<ManageOrdersAdapter> adapter,
     std::function<std::shared_ptr<CreateOrderViewController>()> createFactory,
     std::function<std::shared_ptr<OrderReviewViewController>()> summaryFactory)
-    : GenericCollectionVC(std::move(genericScheduler)),
+    : ManageListScreen(std::move(genericScheduler)),
       manageOrdersAdapter(std::move(adapter)),
       createOrderVCFactory(std::move(createFactory)),
       orderSummaryVCFactory(std::move(summaryFactory)) {
@@ -73,7 +67,7 @@ ManageOrdersViewController::ManageOrdersViewController(
 }
 
 void ManageOrdersViewController::setupViews() {
-  GenericCollectionVC::setupViews();
+  ManageListScreen::setupViews();
   if (workflow == ViewWorkflow::manageEntity) showsItsTitleInMacToolbar = true;
   manageOrdersAdapter->setWorkflow(workflow);
   if (allOrNoneSelector) allOrNoneSelector->hide();
@@ -141,51 +135,20 @@ void ManageOrdersViewController::setupViews() {
   }
 }
 
-void ManageOrdersViewController::configureBars() {
-  if (auto* nav = navigationController()) {
-    nav->setNavigationBarHidden(false, false);
-    nav->setToolbarHidden(true, false);
-  }
-}
-
 void ManageOrdersViewController::viewWillAppear(bool animated) {
-  GenericCollectionVC::viewWillAppear(animated);
+  ManageListScreen::viewWillAppear(animated);
   configureToolbar();
 }
 
 void ManageOrdersViewController::configureToolbar() {
-  if (workflow != ViewWorkflow::manageEntity) return;
-  auto* toolbar = sceneToolbarController();
-  if (!toolbar) return;
-  toolbar->removeAllItems();
-  toolbar->insertItem(MacToolbarItem::goBack, std::nullopt, *this);
-  toolbar->setItemEnabled(MacToolbarItem::goBack, true, *this);
-  const auto at = toolbar->removeItem(MacToolbarItem::inspectorPane, *this);
-  toolbar->insertItem(MacToolbarItem::addNew, at, *this);
-  toolbar->setItemEnabled(MacToolbarItem::addNew, addNewEnabled_, *this);
+  if (workflow == ViewWorkflow::manageEntity) configureListToolbar(addNewEnabled_);
 }
 
 void ManageOrdersViewController::configureBindings() {
-  GenericCollectionVC::configureBindings();
-  auto weak = std::weak_ptr<ManageOrdersViewController>(
-      std::static_pointer_cast<ManageOrdersViewController>(weakSelf().lock()));
-  auto main = rx::MainScheduler::instance();
+  ManageListScreen::configureBindings();
   auto& a = *manageOrdersAdapter;
-  auto on = [&](const auto& relay, auto handler) {
-    relay.asObservable().observeOn(main).subscribe([weak, handler](const auto& value) {
-      if (auto self = weak.lock()) handler(*self, value);
-    }).disposed(disposeBag);
-  };
-  on(a.selectionSubject, [](ManageOrdersViewController& s, const CellSelection& sel) {
-    ui::CollectionView* list = s.mainCollectionView;
-    if (!list) return;
-    if (sel.selected)
-      list->selectItem(sel.indexPath);
-    else
-      list->deselectItem(sel.indexPath);
-    if (auto* cell = dynamic_cast<SelectableCell*>(list->cellForItem(sel.indexPath)))
-      sel.selected ? cell->selectCell() : cell->deselectCell();
-  });
+  auto on = bindOnMainThread<ManageOrdersViewController>();
+  on(a.selectionSubject, [](ManageOrdersViewController& s, const CellSelection& sel) { s.showSelection(sel); });
   on(a.didIndicateToCreateOrEditEntity, [](ManageOrdersViewController& s, const EntityInView<OrderViewModel>& e) {
     if (e.entity)
       s.showOrderSummary(*e.entity);
@@ -208,19 +171,12 @@ void ManageOrdersViewController::configureBindings() {
   });
   on(a.errorAlerts, [](ManageOrdersViewController& s, const std::exception_ptr& e) { showErrorAlert(s, e); });
   on(a.userPermissionsRelay, [](ManageOrdersViewController& s, const PermissionAwareEntity& p) {
-    bool write = false;
-    for (auto permission : p.permissions) write = write || permission == Permission::write;
-    if (!write) return;
+    if (!grants(p, Permission::write)) return;
     s.addNewEnabled_ = true;
     if (s.addNewBarButton) s.addNewBarButton->setEnabled(true);
     if (auto* toolbar = s.sceneToolbarController()) toolbar->setItemEnabled(MacToolbarItem::addNew, true, s);
   });
-  connectedViewDismissedSubject.asObservable()
-      .observeOn(main)
-      .subscribe([weak](const ScreenRef&) {
-        if (auto self = weak.lock()) self->configureToolbar();
-      })
-      .disposed(disposeBag);
+  on(connectedViewDismissedSubject, [](ManageOrdersViewController& s, const ScreenRef&) { s.configureToolbar(); });
   a.bind();
 }
 
@@ -238,23 +194,18 @@ void ManageOrdersViewController::showCreateOrder() {
   wizard->orderTransactionObserver = [adapter](const EntityPayload& payload) {
     if (auto a = adapter.lock()) a->entityModificationSubject.onNext(payload);
   };
-  auto weak = std::weak_ptr<ManageOrdersViewController>(
-      std::static_pointer_cast<ManageOrdersViewController>(weakSelf().lock()));
-  wizard->viewWillDismissObserver = [weak](ScreenRef screen) {
-    if (auto self = weak.lock()) self->connectedViewDismissedSubject.onNext(screen);
-  };
+  reportDismissal(*wizard);
   wizard->viewPurpose = ViewPurpose::create;
   wizard->workflow = ViewWorkflow::createEntity;
   wizard->applyWorkflowToAdapters();
   // The wizard shows its pages beside its steps, so it takes this screen's place.
-  wizard->presentationStyle = ViewControllerPresentation::viaNavigationStack;
-  if (auto* nav = navigationController()) nav->pushViewController(wizard, true);
+  pushOverList(wizard);
 }
 
 void ManageOrdersViewController::showOrderSummary(const OrderViewModel& order) {
   // The summary still shown beside the list changes in place; a closed one is made anew.
   if (auto shown = inspectorVC.lock();
-      shown && ordersSitInPanels(*this) && hostingLayout().isPanelVisible(Panel::inspector())) {
+      shown && sitsInPanels() && hostingLayout().isPanelVisible(Panel::inspector())) {
     shown->purpose = OrderSummaryPurpose::postPaymentReview;
     shown->orderReviewAdapter->setFormOrder(order);
     shown->orderReviewAdapter->formPurpose = OrderSummaryPurpose::postPaymentReview;
@@ -269,27 +220,15 @@ void ManageOrdersViewController::showOrderSummary(const OrderViewModel& order) {
   summary->orderReviewAdapter->formPurpose = OrderSummaryPurpose::postPaymentReview;
   summary->workflow = ViewWorkflow::createLinkedEntity;
   summary->applyWorkflowToAdapters();
-  auto weak = std::weak_ptr<ManageOrdersViewController>(
-      std::static_pointer_cast<ManageOrdersViewController>(weakSelf().lock()));
-  summary->viewWillDismissObserver = [weak](ScreenRef screen) {
-    if (auto self = weak.lock()) self->connectedViewDismissedSubject.onNext(screen);
-  };
+  reportDismissal(*summary);
   if (workflow == ViewWorkflow::manageEntity) summary->inspectorCompanion = this;
-  if (ordersSitInPanels(*this)) {
-    inspectorVC = summary;
-    summary->presentationStyle = ViewControllerPresentation::asSplitViewInspector;
-    showInInspector(summary, scaledPoints(600));
-    return;
-  }
-  summary->presentationStyle = ViewControllerPresentation::viaNavigationStack;
-  if (auto* nav = navigationController()) nav->pushViewController(summary, true);
+  if (sitsInPanels()) inspectorVC = summary;
+  showBesideList(summary, scaledPoints(600));
 }
 
 void ManageOrdersViewController::viewWillDismiss() {
-  GenericCollectionVC::viewWillDismiss();
-  manageOrdersAdapter->dataSource = nullptr;
-  manageOrdersAdapter->tableDataSource = nullptr;
-  manageOrdersAdapter->disposeBag = rx::DisposeBag();
+  ManageListScreen::viewWillDismiss();
+  releaseListAdapter(*manageOrdersAdapter);
 }
 
 }  // namespace tavrine

@@ -10,14 +10,14 @@
 #include <memory>
 
 #include "Tavrine/orders/screens/ManageOrdersAdapter.h"
-#include "Tavrine/ui_kit/GenericScreens.h"
+#include "Tavrine/ui_kit/ManageListScreen.h"
 
 namespace tavrine {
 
 class CreateOrderViewController;
 class OrderReviewViewController;
 
-class ManageOrdersViewController : public GenericCollectionVC {
+class ManageOrdersViewController : public ManageListScreen {
   Q_OBJECT
  public:
   ManageOrdersViewController(platform::rx::SchedulerPtr genericScheduler, std::shared_ptr<ManageOrdersAdapter> adapter,
@@ -32,7 +32,6 @@ class ManageOrdersViewController : public GenericCollectionVC {
 
   void setupViews() override;
   void configureBindings() override;
-  void configureBars() override;
   void viewWillAppear(bool animated) override;
   void viewWillDismiss() override;
   void didSelectDone() override {}

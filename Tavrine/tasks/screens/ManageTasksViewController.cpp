@@ -9,7 +9,6 @@
 #include "Tavrine/ui_kit/CallToActionViewController.h"
 #include "Tavrine/ui_kit/CellSelection.h"
 #include "platform/ui/CollectionView.h"
-#include "platform/rx/MainScheduler.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/DiffableDataSource.h"
 #include "platform/ui/NavigationController.h"
@@ -21,12 +20,6 @@ namespace ui = platform::ui;
 using platform::strings::localized;
 
 namespace {
-
-// A panel layout hosts the screen's navigation, rather than a plain window.
-bool sitsInPanels(BaseViewController& screen) {
-  auto* nav = screen.navigationController();
-  return nav && dynamic_cast<PanelHosting*>(nav->parentViewController()) != nullptr;
-}
 
 ui::SectionLayout taskListLayout(int section, int) {
   switch (static_cast<ManageTasksSection>(section)) {
@@ -44,7 +37,7 @@ ManageTasksViewController::ManageTasksViewController(
     rx::SchedulerPtr genericScheduler, std::function<std::shared_ptr<CreateTaskViewController>()> createFactory,
     std::function<std::shared_ptr<ReviewTaskViewController>()> reviewFactory, KeysForTask keysFactory,
     std::shared_ptr<ManageTasksAdapter> adapter)
-    : GenericCollectionVC(std::move(genericScheduler)),
+    : ManageListScreen(std::move(genericScheduler)),
       manageTasksAdapter(std::move(adapter)),
       createTaskVCFactory(std::move(createFactory)),
       reviewTaskVCFactory(std::move(reviewFactory)),
@@ -53,7 +46,7 @@ ManageTasksViewController::ManageTasksViewController(
 }
 
 void ManageTasksViewController::setupViews() {
-  GenericCollectionVC::setupViews();
+  ManageListScreen::setupViews();
   manageTasksAdapter->setWorkflow(workflow);
   if (workflow == ViewWorkflow::manageEntity) showsItsTitleInMacToolbar = true;
   if (allOrNoneSelector) allOrNoneSelector->hide();
@@ -106,34 +99,11 @@ void ManageTasksViewController::setupViews() {
   manageTasksAdapter->dataSource = source;
 }
 
-void ManageTasksViewController::configureBars() {
-  if (auto* nav = navigationController()) {
-    nav->setNavigationBarHidden(false, false);
-    nav->setToolbarHidden(true, false);
-  }
-}
-
 void ManageTasksViewController::configureBindings() {
-  GenericCollectionVC::configureBindings();
-  auto weak = std::weak_ptr<ManageTasksViewController>(
-      std::static_pointer_cast<ManageTasksViewController>(weakSelf().lock()));
-  auto main = rx::MainScheduler::instance();
+  ManageListScreen::configureBindings();
   auto& a = *manageTasksAdapter;
-  auto on = [&](const auto& relay, auto handler) {
-    relay.asObservable().observeOn(main).subscribe([weak, handler](const auto& value) {
-      if (auto self = weak.lock()) handler(*self, value);
-    }).disposed(disposeBag);
-  };
-  on(a.selectionSubject, [](ManageTasksViewController& s, const CellSelection& sel) {
-    ui::CollectionView* list = s.mainCollectionView;
-    if (!list) return;
-    if (sel.selected)
-      list->selectItem(sel.indexPath);
-    else
-      list->deselectItem(sel.indexPath);
-    if (auto* cell = dynamic_cast<SelectableCell*>(list->cellForItem(sel.indexPath)))
-      sel.selected ? cell->selectCell() : cell->deselectCell();
-  });
+  auto on = bindOnMainThread<ManageTasksViewController>();
+  on(a.selectionSubject, [](ManageTasksViewController& s, const CellSelection& sel) { s.showSelection(sel); });
   on(a.didIndicateToCreateOrEditEntity, [](ManageTasksViewController& s, const EntityInView<TaskViewModel>& e) {
     if (e.entity)
       s.showTaskInInspector(*e.entity);
@@ -150,9 +120,7 @@ void ManageTasksViewController::configureBindings() {
     });
   });
   on(a.userPermissionsRelay, [](ManageTasksViewController& s, const PermissionAwareEntity& p) {
-    bool write = false;
-    for (auto permission : p.permissions) write = write || permission == Permission::write;
-    if (s.addNewBarButton) s.addNewBarButton->setEnabled(write);
+    if (s.addNewBarButton) s.addNewBarButton->setEnabled(grants(p, Permission::write));
   });
   on(a.errorAlerts, [](ManageTasksViewController& s, const std::exception_ptr& e) { showErrorAlert(s, e); });
   on(a.infoAlert, [](ManageTasksViewController& s, const InfoAlert& alert) { showInfoAlert(s, alert); });
@@ -180,11 +148,9 @@ void ManageTasksViewController::showTaskInInspector(const TaskViewModel& task) {
   review->entityModificationObserver = [adapter](const EntityPayload& payload) {
     if (auto a = adapter.lock()) a->entityModificationSubject.onNext(payload);
   };
+  reportDismissal(*review);
   auto weak = std::weak_ptr<ManageTasksViewController>(
       std::static_pointer_cast<ManageTasksViewController>(weakSelf().lock()));
-  review->viewWillDismissObserver = [weak](ScreenRef screen) {
-    if (auto self = weak.lock()) self->connectedViewDismissedSubject.onNext(screen);
-  };
   review->initiateTaskObserver = [weak](const TaskViewModel& t) {
     if (auto self = weak.lock()) self->initiateTask(t);
   };
@@ -193,13 +159,7 @@ void ManageTasksViewController::showTaskInInspector(const TaskViewModel& task) {
   review->workflow = ViewWorkflow::createEntity;
   review->applyWorkflowToAdapters();
   inspectorVC = review;
-  if (sitsInPanels(*this)) {
-    review->presentationStyle = ViewControllerPresentation::asSplitViewInspector;
-    showInInspector(review, 366);
-    return;
-  }
-  review->presentationStyle = ViewControllerPresentation::viaNavigationStack;
-  if (auto* nav = navigationController()) nav->pushViewController(review, true);
+  showBesideList(review, 366);
 }
 
 void ManageTasksViewController::showTaskEditor(const std::optional<TaskViewModel>& task) {
@@ -214,15 +174,10 @@ void ManageTasksViewController::showTaskEditor(const std::optional<TaskViewModel
   wizard->taskTransactionObserver = [adapter](const EntityPayload& payload) {
     if (auto a = adapter.lock()) a->entityModificationSubject.onNext(payload);
   };
-  auto weak = std::weak_ptr<ManageTasksViewController>(
-      std::static_pointer_cast<ManageTasksViewController>(weakSelf().lock()));
-  wizard->viewWillDismissObserver = [weak](ScreenRef screen) {
-    if (auto self = weak.lock()) self->connectedViewDismissedSubject.onNext(screen);
-  };
+  reportDismissal(*wizard);
   wizard->workflow = ViewWorkflow::createEntity;
   wizard->applyWorkflowToAdapters();
-  wizard->presentationStyle = ViewControllerPresentation::viaNavigationStack;
-  if (auto* nav = navigationController()) nav->pushViewController(wizard, true);
+  pushOverList(wizard);
 }
 
 void ManageTasksViewController::initiateTask(const TaskViewModel& task) {
@@ -233,14 +188,11 @@ void ManageTasksViewController::initiateTask(const TaskViewModel& task) {
     if (!self || !self->manageKeysVCFactory) return;
     auto keys = self->manageKeysVCFactory(task);
     if (!keys) return;
-    keys->viewWillDismissObserver = [weak](ScreenRef screen) {
-      if (auto s = weak.lock()) s->connectedViewDismissedSubject.onNext(screen);
-    };
+    self->reportDismissal(*keys);
     keys->workflow = ViewWorkflow::manageEntity;
     keys->applyWorkflowToAdapters();
-    if (!sitsInPanels(*self)) {
-      keys->presentationStyle = ViewControllerPresentation::viaNavigationStack;
-      if (auto* nav = self->navigationController()) nav->pushViewController(keys, true);
+    if (!self->sitsInPanels()) {
+      self->pushOverList(keys);
       return;
     }
     keys->presentationStyle = ViewControllerPresentation::asSplitViewMaster;
@@ -257,10 +209,8 @@ void ManageTasksViewController::initiateTask(const TaskViewModel& task) {
 }
 
 void ManageTasksViewController::viewWillDismiss() {
-  GenericCollectionVC::viewWillDismiss();
-  manageTasksAdapter->dataSource = nullptr;
-  manageTasksAdapter->tableDataSource = nullptr;
-  manageTasksAdapter->disposeBag = rx::DisposeBag();
+  ManageListScreen::viewWillDismiss();
+  releaseListAdapter(*manageTasksAdapter);
 }
 
 }  // namespace tavrine

@@ -10,14 +10,14 @@
 #include <memory>
 
 #include "Tavrine/tasks/adapters/ManageTasksAdapter.h"
-#include "Tavrine/ui_kit/GenericScreens.h"
+#include "Tavrine/ui_kit/ManageListScreen.h"
 
 namespace tavrine {
 
 class CreateTaskViewController;
 class ReviewTaskViewController;
 
-class ManageTasksViewController : public GenericCollectionVC {
+class ManageTasksViewController : public ManageListScreen {
   Q_OBJECT
  public:
   using KeysForTask = std::function<std::shared_ptr<BaseViewController>(const TaskViewModel&)>;
@@ -38,7 +38,6 @@ class ManageTasksViewController : public GenericCollectionVC {
 
   void setupViews() override;
   void configureBindings() override;
-  void configureBars() override;
   void viewWillDismiss() override;
   Q_INVOKABLE void didRequestToAddNewEntity(QObject* sender) override;
   Q_INVOKABLE void didSelectSync(QObject* sender) override;
