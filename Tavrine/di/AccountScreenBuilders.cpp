@@ -12,6 +12,7 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/ui_kit/pickers/DialingCodeSelectionViewController.h"
 #include "Tavrine/modules/auth/onboarding/TermsOfServiceAdapter.h"
+#include "Tavrine/modules/auth/provider/AuthenticatorActions.h"
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
 #include "Tavrine/modules/auth/screens/FederatedSignIn.h"
 #include "Tavrine/modules/auth/screens/ResetPasswordViewController.h"
@@ -208,14 +209,9 @@ void DIFactory::setAccountScreenFactories(MainViewController& main) {
   main.tosVCFactory = [self] { return self->makeTermsOfServiceViewController(); };
   main.sideMenuActionHandler = [self](SideMenuAction action, MainViewController& screen) {
     if (action == SideMenuAction::signOut) {
-      // Fire and forget: the onboarding hears the sign-out and shows the welcome screen.
-      auto keep = std::make_shared<platform::rx::DisposeBag>();
-      self->sharedAuthenticator->signOut().subscribe([keep](bool) {}, [keep](std::exception_ptr) {}).disposed(*keep);
+      signOutInBackground(*self->sharedAuthenticator);
     } else if (action == SideMenuAction::myProfile) {
-      // The replayed latest session arrives at once.
-      std::optional<UserSession> session;
-      self->sharedAuthenticator->currentUserSession().asObservable().take(1).subscribe(
-          [&session](const std::optional<UserSession>& s) { session = s; });
+      const auto session = latestSession(*self->sharedAuthenticator);
       if (!session) return;
       auto profile = self->makeUpdateUserViewController();
       profile->configure(session->signedInUser);

@@ -23,28 +23,11 @@ const CataloguedScreens apiKeyScreensCatalogued{
 
 }  // namespace
 
-namespace {
-
-// A key pair that came after the form gave up exists at the backend: its record
-// is written revoked, so nobody can use a key nobody has seen.
-LateApiKeyHandler revokeLateKeys(std::shared_ptr<ApiKeyProvider> provider,
-                                 std::shared_ptr<UserSettingsProvider> settings) {
-  return [provider, settings](const CreateApiKeyResponse& answer) {
-    settings->selectedOrganization().take(1).subscribe([provider, settings, answer](const OrganizationViewModel& org) {
-      settings->signedInUser().take(1).subscribe([provider, answer, orgId = org.id](const UserViewModel& user) {
-        provider->save(revokedKeyRecord(answer, orgId, user.id)).asObservable().subscribe([](const auto&) {});
-      });
-    });
-  };
-}
-
-}  // namespace
-
 std::shared_ptr<CreateApiKeyAdapter> DIFactory::makeCreateApiKeyAdapter() const {
   return std::make_shared<CreateApiKeyAdapter>(genericScheduler, networkScheduler, account.permissionResolver,
                                                account.userSettingsProvider, account.entityIdGenerator,
                                                makeApiKeyService(),
-                                               revokeLateKeys(apiKeyProvider(), account.userSettingsProvider));
+                                               revokeLateApiKeys(apiKeyProvider(), account.userSettingsProvider));
 }
 
 std::shared_ptr<CreateApiKeyViewController> DIFactory::makeCreateApiKeyViewController() const {

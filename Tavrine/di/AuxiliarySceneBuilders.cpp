@@ -50,10 +50,7 @@ std::shared_ptr<BaseViewController> DIFactory::makeKeysInScopeScreen(const std::
 }
 
 void DIFactory::storeFilter(const FilterViewModel& filter, std::function<void(std::exception_ptr)> done) const {
-  auto filters = filterProvider2();
-  // A deleted filter is kept, marked deleted, so every installation's next read sees it go.
-  auto write = filter.isDeleted ? filters->update(filter) : filters->save(filter);
-  write.subscribe([done](const FilterViewModel&) { done(nullptr); }, [done](std::exception_ptr e) { done(e); });
+  filterProvider2()->store(filter, std::move(done));
 }
 
 void DIFactory::returnFilterToOpener(CreateFilterViewController& editor, AuxiliaryWindow* window) const {

@@ -42,4 +42,9 @@ platform::docdb::CollectionReference FilterProvider2::collectionReference(const 
   return reference->subCollection(ProjectSubCollection::filters, viewModel.projectId);
 }
 
+void FilterProvider2::store(const FilterViewModel& filter, std::function<void(std::exception_ptr)> done) {
+  auto write = filter.isDeleted ? update(filter) : save(filter);
+  write.subscribe([done](const FilterViewModel&) { done(nullptr); }, [done](std::exception_ptr e) { done(e); });
+}
+
 }  // namespace tavrine

@@ -5,6 +5,9 @@
 // Threads as BaseProvider2 (its streams run on networkScheduler); it adds no state of
 // its own.
 
+#include <exception>
+#include <functional>
+
 #include "Tavrine/data/providers/BaseProvider2.h"
 #include "Tavrine/filters/FilterDbModel.h"
 #include "Tavrine/filters/FilterViewModel.h"
@@ -25,6 +28,11 @@ class FilterProvider2 : public BaseProvider2<FilterDbModel, FilterViewModel> {
   // Sorted by name, case-insensitively and stably.
   platform::rx::Observable<ViewModels> convert(const DbModels& dbModels) const override;
   platform::docdb::CollectionReference collectionReference(const FilterViewModel& viewModel) const override;
+
+  // The editor's write: a deleted filter is kept, merged marked deleted, so every
+  // installation's next read sees it go; any other is saved whole. `done` gets the
+  // write's error, or none, on the network scheduler.
+  void store(const FilterViewModel& filter, std::function<void(std::exception_ptr)> done);
 };
 
 }  // namespace tavrine

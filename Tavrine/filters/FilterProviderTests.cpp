@@ -130,6 +130,27 @@ TEST_F(FilterProviderTest, ADeletedFilterLeavesTheListsButStaysStored) {
   EXPECT_EQ(stored("f1").at("modifiedBy").stringValue(), "u2");
 }
 
+TEST_F(FilterProviderTest, TheEditorsStoreSavesAFilterWholeAndMergesADeletedOne) {
+  auto write = [&](const FilterViewModel& filter) {
+    std::promise<std::exception_ptr> result;
+    filters->store(filter, [&](std::exception_ptr e) { result.set_value(e); });
+    return result.get_future().get();
+  };
+  auto filter = named("f1", "mine");
+  filter.tag = IdBasedFilter{FilteringMethod::doesHave, {"t1"}};
+  ASSERT_EQ(write(filter), nullptr);
+  ASSERT_EQ(stored("f1").count("tag"), 1u);
+  auto edited = filter;
+  edited.tag.reset();
+  ASSERT_EQ(write(edited), nullptr);
+  EXPECT_EQ(stored("f1").count("tag"), 0u);  // saved whole
+
+  collection.document("f1").setData({{"tag", Map{{"method", int64_t(73)}, {"ids", platform::docdb::Array{}}}}}, true);
+  ASSERT_EQ(write(edited.markedDeleted("u2")), nullptr);
+  EXPECT_EQ(stored("f1").at("isDeleted").booleanValue(), true);
+  EXPECT_EQ(stored("f1").count("tag"), 1u);  // merged: the rest of the document stays
+}
+
 TEST_F(FilterProviderTest, ABlankProjectNeverEmits) {
   test::Events<std::vector<FilterViewModel>> stream(filters->entityStreamProjectId(" \n"));
   EXPECT_TRUE(stream.settle().empty());

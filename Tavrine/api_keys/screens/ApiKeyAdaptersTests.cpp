@@ -1,6 +1,6 @@
 // The API-key form and list adapters without a screen: the rows of a new and of
 // a stored key, validation, the creation's reports and their order, failures,
-// and revoking (which saves the key revoked and keeps it).
+// and revoking (which saves the key revoked and keeps it), also of a key pair that came too late.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -285,6 +285,19 @@ TEST_F(ApiKeyList, HeaderOnlyOverKeysAndTheCreateCardOnlyForWriters) {
     EXPECT_EQ(list->items(ManageApiKeysSection::apiKeys).size(), c.keys);  // revoked keys too
     EXPECT_EQ(list->items(ManageApiKeysSection::createNewApiKey).size(), c.card);
   }
+}
+
+// A key pair whose answer came after the form gave up is stored revoked, in the
+// selected organisation, by the signed-in user.
+TEST_F(ApiKeyList, ALateKeyPairIsStoredRevoked) {
+  revokeLateApiKeys(provider, scope)({"LATE123456", "secret"});
+  list->bind();
+  ASSERT_TRUE(test::waitUntil([&] { return list->primaryEntityList.size() == 1; }));
+  const auto key = list->primaryEntityList[0];
+  EXPECT_EQ(key.id, "LATE123456");
+  EXPECT_TRUE(key.isRevoked);
+  EXPECT_EQ(key.orgId, "o1");
+  EXPECT_EQ(key.createdBy, "u1");
 }
 
 TEST_F(ApiKeyList, RevokingSavesTheKeyRevokedAndKeepsItListed) {

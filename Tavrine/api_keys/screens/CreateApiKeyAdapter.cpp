@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QUuid>
 
+#include "Tavrine/api_keys/ApiKeyProvider.h"
 #include "Tavrine/projects/settings/SettingsRows.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/ui_kit/forms/CellKinds.h"
@@ -276,6 +277,17 @@ void CreateApiKeyAdapter::createKey() {
 void CreateApiKeyAdapter::requestKeyDeletion() {
   didIndicateToDeleteEntityRelay.accept(
       entityPayload(AnyHashable(makeApiKey(true)), EntityType::apiKey, TransactionMode::delete_));
+}
+
+LateApiKeyHandler revokeLateApiKeys(std::shared_ptr<ApiKeyProvider> provider,
+                                    std::shared_ptr<UserSettingsProvider> settings) {
+  return [provider, settings](const CreateApiKeyResponse& answer) {
+    settings->selectedOrganization().take(1).subscribe([provider, settings, answer](const OrganizationViewModel& org) {
+      settings->signedInUser().take(1).subscribe([provider, answer, orgId = org.id](const UserViewModel& user) {
+        provider->save(revokedKeyRecord(answer, orgId, user.id)).asObservable().subscribe([](const auto&) {});
+      });
+    });
+  };
 }
 
 }  // namespace tavrine

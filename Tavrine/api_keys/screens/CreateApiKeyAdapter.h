@@ -26,6 +26,14 @@
 
 namespace tavrine {
 
+class ApiKeyProvider;
+
+// The form's handler of late key pairs: a pair that came after the form gave up
+// exists at the backend, so its record is written revoked, in the selected
+// organisation by the signed-in user, and nobody can use a key nobody has seen.
+LateApiKeyHandler revokeLateApiKeys(std::shared_ptr<ApiKeyProvider> provider,
+                                    std::shared_ptr<UserSettingsProvider> settings);
+
 // What the user typed; the form reads and writes it under its lock.
 struct ApiKeyFormFields {
   std::string name;

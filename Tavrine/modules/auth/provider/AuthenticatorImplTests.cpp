@@ -4,6 +4,7 @@
 #include <future>
 #include <map>
 
+#include "Tavrine/modules/auth/provider/AuthenticatorActions.h"
 #include "Tavrine/modules/auth/provider/AuthenticatorImpl.h"
 #include "Tavrine/modules/auth/provider/tests/AuthenticatorTestTypes.h"
 #include "platform/cloud/AnalyticsRecorder.h"
@@ -138,6 +139,23 @@ TEST_F(AuthenticatorImplTest, TheSessionFollowsTheUserRecordAndSignOutEndsIt) {
 
   // Already signed out: done as soon as the identity service is.
   EXPECT_TRUE(test::await(authenticator->signOut()));
+}
+
+// The side menu's reading of the session and its sign-out, which nobody waits for.
+TEST_F(AuthenticatorImplTest, TheLatestSessionIsReadAtOnceAndABackgroundSignOutEndsIt) {
+  sessions->waitFor(1);
+  EXPECT_EQ(latestSession(*authenticator), std::nullopt);
+  const FirebaseUser user = signUp();
+  users->put({"record-1", user->uid(), "Ada"});
+  sessions->waitFor(2);
+  const auto session = latestSession(*authenticator);
+  ASSERT_TRUE(session);
+  EXPECT_EQ(session->signedInUser.name, "Ada");
+
+  signOutInBackground(*authenticator);
+  EXPECT_EQ(sessions->waitFor(3).back(), std::nullopt);
+  EXPECT_EQ(latestSession(*authenticator), std::nullopt);
+  EXPECT_EQ(events->waitFor(1), std::vector<FakeEvent>{FakeEvent::userSignedOut});
 }
 
 TEST_F(AuthenticatorImplTest, AFailingSignOutIsLoggedAndLeavesTheSessionAlone) {
