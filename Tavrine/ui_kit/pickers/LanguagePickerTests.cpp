@@ -94,7 +94,9 @@ TEST_F(LanguagePicker, CandidatesByPurposeAndExclusion) {
   EXPECT_FALSE(has(*claimed, "fr"));
   EXPECT_TRUE(has(*claimed, "en_GB"));
   const auto list = ids(*claimed);
-  // By locale id, not by name.
+  // By locale id, not by name; both of each pair are listed.
+  for (const char* id : {"en_US", "zh_Hans", "zh_Hant"})
+    ASSERT_NE(std::find(list.begin(), list.end(), id), list.end()) << id;
   EXPECT_LT(std::find(list.begin(), list.end(), "en_GB"), std::find(list.begin(), list.end(), "en_US"));
   EXPECT_LT(std::find(list.begin(), list.end(), "zh_Hans"), std::find(list.begin(), list.end(), "zh_Hant"));
 

@@ -162,7 +162,9 @@ TEST(StringCatalogSingularLocalizations, KeyedCodingKeepsWhatTheModelDoesNotKnow
                                                        {"fr", {{"translated", "Vieux"}}}}}));
   const auto plain = encodeSingularLocalizations(entry);
   EXPECT_EQ(plain.size(), 2u);
-  EXPECT_EQ(serializeCatalog(plain).find("extractionState") < serializeCatalog(plain).find("localizations"), true);
+  const auto plainText = serializeCatalog(plain);
+  ASSERT_NE(plainText.find("localizations"), std::string::npos) << plainText;
+  EXPECT_LT(plainText.find("extractionState"), plainText.find("localizations")) << plainText;
 
   for (const char* bad : {R"({"extractionState" : "manual"})", R"({"extractionState" : 1, "localizations" : {}})",
                           R"({"localizations" : []})", R"({"localizations" : {"en" : {"stringUnit" : {"state" : "x"}}}})"}) {
