@@ -24,6 +24,7 @@
 #include "Tavrine/modules/notification/TokenSyncer.h"
 #include "Tavrine/shared/BuildConfig.h"
 #include "Tavrine/projects/providers/ProjectProvider.h"
+#include "Tavrine/projects/providers/ProjectsThroughSettings.h"
 #include "Tavrine/users/UserProvider2.h"
 #include "Tavrine/modules/storage/FileCacher.h"
 #include "Tavrine/modules/storage/UrlPathEncoder.h"
@@ -241,12 +242,8 @@ const std::shared_ptr<DeeplinkManagerImpl>& DIFactory::deeplinkManager() const {
     };
     auto settings = userSettingsProvider;
     d.projectsOfOrganization = [weak, settings](const std::string& userId, const std::string& orgId) {
-      if (auto stored = settings->allProjectsUnder(orgId))
-        return platform::rx::Observable<std::vector<ProjectViewModel>>::just(*stored);
       auto self = weak.lock();
-      if (!self) return platform::rx::Observable<std::vector<ProjectViewModel>>::never();
-      return self->projectProvider()->observeProjects(userId, orgId).doOnNext(
-          [settings, orgId](const std::vector<ProjectViewModel>& projects) { settings->saveAllProjectsUnder(orgId, projects); });
+      return projectsOfOrganizationThroughSettings(self ? self->projectProvider() : nullptr, settings, userId, orgId);
     };
     d.networkScheduler = networkScheduler;
     d.unreadMentionDetector = std::make_shared<UnreadMentionDetectorImpl>(mentions, networkScheduler);

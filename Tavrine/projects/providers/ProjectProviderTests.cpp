@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
+#include <optional>
+
 #include <unicode/locid.h>
 
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
@@ -7,6 +11,7 @@
 #include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/projects/providers/ProjectProvider.h"
+#include "Tavrine/projects/providers/ProjectsThroughSettings.h"
 #include "Tavrine/projects/testing/TestRemoteStorage.h"
 #include "platform/rx/ops/Transform.h"
 
@@ -96,6 +101,51 @@ TEST_F(ProjectProviderTest, OwnerSeesEveryProjectMemberOnlyTheirsInBatchesOfTen)
   Events<Projects> stranger(alice.projects->observeProjects("carol", "o1"));
   ASSERT_TRUE(stranger.waitForValues(1));
   EXPECT_TRUE(stranger.values().back().empty());
+}
+
+// The user settings' projects of an organisation, under their lock as the program's are.
+struct KeptProjects {
+  mutable std::mutex mutex;
+  std::map<std::string, Projects> kept;
+  std::optional<Projects> allProjectsUnder(const std::string& orgId) const {
+    std::lock_guard lock(mutex);
+    auto it = kept.find(orgId);
+    return it == kept.end() ? std::nullopt : std::optional<Projects>(it->second);
+  }
+  void saveAllProjectsUnder(const std::string& orgId, const Projects& projects) {
+    std::lock_guard lock(mutex);
+    kept[orgId] = projects;
+  }
+};
+
+TEST_F(ProjectProviderTest, AnOrganisationsProjectsAreReadFromTheSettingsFirstAndKeptThere) {
+  Member alice(backend, "alice");
+  alice.project("p1", "App");
+  alice.membership("owner", "alice", "", TavrineRole::owner);
+  test::waitForPendingWrites(*alice.client.db);
+  auto settings = std::make_shared<KeptProjects>();
+
+  // Kept: the read is the settings' own, whatever the provider holds.
+  settings->saveAllProjectsUnder("o1", {});
+  Events<Projects> kept(projectsOfOrganizationThroughSettings(alice.projects, settings, "alice", "o1"));
+  ASSERT_TRUE(kept.waitForValues(1));
+  EXPECT_TRUE(kept.values().front().empty());
+
+  // Not kept: the provider's projects, kept for the next read.
+  {
+    std::lock_guard lock(settings->mutex);
+    settings->kept.clear();
+  }
+  Events<Projects> observed(projectsOfOrganizationThroughSettings(alice.projects, settings, "alice", "o1"));
+  ASSERT_TRUE(observed.waitForValues(1));
+  ASSERT_EQ(observed.values().back().size(), 1u);
+  ASSERT_TRUE(test::eventually([&] { return settings->allProjectsUnder("o1").has_value(); }));
+  EXPECT_EQ(settings->allProjectsUnder("o1")->front().name, "App");
+
+  // Nothing kept and no provider: nothing comes.
+  Events<Projects> none(
+      projectsOfOrganizationThroughSettings(std::shared_ptr<ProjectProvider>(), settings, "alice", "o2"));
+  EXPECT_TRUE(none.settle().empty());
 }
 
 TEST_F(ProjectProviderTest, OneProjectLiveAndOnce) {
