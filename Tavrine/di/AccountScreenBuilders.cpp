@@ -10,7 +10,7 @@
 #include "Tavrine/modules/auth/screens/WelcomeAdapter.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
-#include "Tavrine/ui_kit/pickers/DialingCodeSelectionViewController.h"
+#include "Tavrine/pickers/DialingCodeSelectionViewController.h"
 #include "Tavrine/modules/auth/onboarding/TermsOfServiceAdapter.h"
 #include "Tavrine/modules/auth/provider/AuthenticatorActions.h"
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"

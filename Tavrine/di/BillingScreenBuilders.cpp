@@ -13,7 +13,7 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/organizations/providers/OrganizationProvider2.h"
 #include "Tavrine/shared/TavrineLogger.h"
-#include "Tavrine/ui_kit/pickers/CountrySelectionViewController.h"
+#include "Tavrine/pickers/CountrySelectionViewController.h"
 #include "platform/ui/NavigationController.h"
 #include "Tavrine/di/ScreenCatalogue.h"
 

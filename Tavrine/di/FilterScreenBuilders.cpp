@@ -23,7 +23,7 @@
 #include "Tavrine/modules/key/metadata/StatusProvider2.h"
 #include "Tavrine/milestones/MilestoneProvider.h"
 #include "Tavrine/scope/UserSettingsProviderAdapter.h"
-#include "Tavrine/ui_kit/pickers/DateSelectionViewController.h"
+#include "Tavrine/pickers/DateSelectionViewController.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Transform.h"
 #include "Tavrine/di/ScreenCatalogue.h"

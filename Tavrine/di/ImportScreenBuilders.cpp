@@ -10,7 +10,7 @@
 #include "Tavrine/modules/import/screens/ImportResultsViewController.h"
 #include "Tavrine/modules/import/screens/ImportViewController.h"
 #include "Tavrine/shared/ui/TextHighlighter.h"
-#include "Tavrine/ui_kit/pickers/LanguageSelectionViewController.h"
+#include "Tavrine/pickers/LanguageSelectionViewController.h"
 #include "platform/rx/MainScheduler.h"
 #include "Tavrine/di/ScreenCatalogue.h"
 

@@ -28,7 +28,7 @@
 #include "Tavrine/tasks/TaskProvider.h"
 #include "Tavrine/projects/providers/ProjectMemberProviders.h"
 #include "Tavrine/tasks/TaskStatusTracker.h"
-#include "Tavrine/ui_kit/pickers/DateSelectionViewController.h"
+#include "Tavrine/pickers/DateSelectionViewController.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Transform.h"
 #include "Tavrine/di/ScreenCatalogue.h"

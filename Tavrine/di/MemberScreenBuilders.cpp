@@ -21,7 +21,7 @@
 #include "Tavrine/shared/AvatarGenerator.h"
 #include "Tavrine/shared/TavrineAnalytics.h"
 #include "Tavrine/shared/ui/TextHighlighter.h"
-#include "Tavrine/ui_kit/pickers/DialingCodeSelectionViewController.h"
+#include "Tavrine/pickers/DialingCodeSelectionViewController.h"
 #include "Tavrine/users/PhoneNumberPresenter.h"
 #include "platform/images/ImageCodecImpl.h"
 #include "platform/rx/MainScheduler.h"

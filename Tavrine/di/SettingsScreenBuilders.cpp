@@ -19,7 +19,7 @@
 #include "Tavrine/shared/UrlToUIImageConverter.h"
 #include "Tavrine/ui_kit/ImageDrop.h"
 #include "Tavrine/ui_kit/controls/KitImages.h"
-#include "Tavrine/ui_kit/pickers/CountrySelectionViewController.h"
+#include "Tavrine/pickers/CountrySelectionViewController.h"
 #include "platform/images/ImageCodecImpl.h"
 #include "Tavrine/di/ScreenCatalogue.h"
 #include "CountryDatabase/picker/CountryPicker.h"

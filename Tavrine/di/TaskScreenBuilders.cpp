@@ -19,7 +19,7 @@
 #include "Tavrine/tasks/screens/ManageTasksViewController.h"
 #include "Tavrine/tasks/screens/ReviewTaskViewController.h"
 #include "Tavrine/tasks/screens/SaveTaskViewController.h"
-#include "Tavrine/ui_kit/pickers/DateSelectionViewController.h"
+#include "Tavrine/pickers/DateSelectionViewController.h"
 #include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {

@@ -4,7 +4,7 @@
 #include "Tavrine/shared/coded/CodedEnum.h"
 #include "Tavrine/ui_kit/OptionRows.h"
 #include "Tavrine/ui_kit/forms/CellKinds.h"
-#include "Tavrine/ui_kit/pickers/CountryPickerRouting.h"
+#include "Tavrine/pickers/CountryPickerRouting.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "Tavrine/ui_kit/rows/DropdownRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"

@@ -26,7 +26,7 @@
 #include "Tavrine/projects/TavrineCountry.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "Tavrine/ui_kit/controls/SegmentedControl.h"
-#include "Tavrine/ui_kit/pickers/DateSelectionViewController.h"
+#include "Tavrine/pickers/DateSelectionViewController.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
 #include "platform/rx/BehaviorSubject.h"

@@ -7,7 +7,7 @@
 
 #include "Tavrine/filters/screens/FilterSummaryAdapter.h"
 #include "Tavrine/ui_kit/ViewPurpose.h"
-#include "Tavrine/ui_kit/pickers/FilterPanelViewController.h"
+#include "Tavrine/pickers/FilterPanelViewController.h"
 
 namespace tavrine {
 

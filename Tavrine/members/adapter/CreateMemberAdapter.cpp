@@ -14,7 +14,7 @@
 #include "Tavrine/ui_kit/forms/CellKinds.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/BaseCells.h"
-#include "Tavrine/ui_kit/pickers/LanguageRows.h"
+#include "Tavrine/pickers/LanguageRows.h"
 #include "Tavrine/users/PhoneNumberPresenter.h"
 #include "platform/images/ImageCodec.h"
 #include "platform/images/RgbaImage.h"

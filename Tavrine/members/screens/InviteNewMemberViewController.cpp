@@ -17,7 +17,7 @@
 #include "Tavrine/ui_kit/controls/KitColors.h"
 #include "Tavrine/ui_kit/controls/SegmentedControl.h"
 #include "Tavrine/ui_kit/controls/StyledButtons.h"
-#include "Tavrine/ui_kit/pickers/DialingCodeSelectionViewController.h"
+#include "Tavrine/pickers/DialingCodeSelectionViewController.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"

@@ -13,7 +13,7 @@
 
 #include "Tavrine/members/adapter/InviteNewMemberAdapter.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
-#include "Tavrine/ui_kit/pickers/InviteEntryViews.h"
+#include "Tavrine/pickers/InviteEntryViews.h"
 #include "platform/rx/PublishRelay.h"
 
 class QLabel;

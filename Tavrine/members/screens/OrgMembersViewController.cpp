@@ -13,7 +13,7 @@
 #include "Tavrine/ui_kit/controls/StyledButtons.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
 #include "Tavrine/ui_kit/forms/CellProviders.h"
-#include "Tavrine/ui_kit/pickers/PickerScreen.h"
+#include "Tavrine/pickers/PickerScreen.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"

@@ -26,7 +26,7 @@
 namespace tavrine {
 
 // What the release-date picker reports; an absent date is a dismissal without a
-// choice. The picker's own delegate (ui_kit/pickers) takes plain dates; the form
+// choice. The picker's own delegate (Tavrine/pickers) takes plain dates; the form
 // screen bridges the two.
 class MilestoneDateSelectionDelegate {
  public:

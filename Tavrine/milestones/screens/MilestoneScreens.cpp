@@ -9,7 +9,7 @@
 #include "Tavrine/projects/settings/SettingsScreenHooks.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/CellSelection.h"
-#include "Tavrine/ui_kit/pickers/DateSelectionViewController.h"
+#include "Tavrine/pickers/DateSelectionViewController.h"
 #include "Tavrine/ui_kit/rows/ChoiceRows.h"
 #include "Tavrine/ui_kit/rows/DropdownRows.h"
 #include "platform/ui/CollectionView.h"

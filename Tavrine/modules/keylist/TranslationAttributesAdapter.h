@@ -30,7 +30,7 @@
 #include "Tavrine/ui_kit/InfoAlert.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "Tavrine/ui_kit/TextFieldPurpose.h"
-#include "Tavrine/ui_kit/pickers/LanguageRows.h"
+#include "Tavrine/pickers/LanguageRows.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/docdb/Timestamp.h"
 #include "platform/rx/DisposeBag.h"

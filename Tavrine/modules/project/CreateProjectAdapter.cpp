@@ -15,7 +15,7 @@
 #include "Tavrine/shared/ui/ImportableImageFile.h"
 #include "Tavrine/ui_kit/DragAndDropCell.h"
 #include "Tavrine/ui_kit/forms/CellKinds.h"
-#include "Tavrine/ui_kit/pickers/LanguageRows.h"
+#include "Tavrine/pickers/LanguageRows.h"
 #include "Tavrine/ui_kit/rows/ChoiceRows.h"
 #include "Tavrine/ui_kit/rows/DropdownRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"

@@ -17,8 +17,8 @@
 #include "Tavrine/shared/ui/ViewExtensions.h"
 #include "Tavrine/ui_kit/controls/Gestures.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
-#include "Tavrine/ui_kit/pickers/CountryRows.h"
-#include "Tavrine/ui_kit/pickers/LanguageRows.h"
+#include "Tavrine/pickers/CountryRows.h"
+#include "Tavrine/pickers/LanguageRows.h"
 #include "Tavrine/ui_kit/rows/RowParts.h"
 #include "platform/strings/Strings.h"
 

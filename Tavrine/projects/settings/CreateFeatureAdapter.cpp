@@ -5,7 +5,7 @@
 
 #include "Tavrine/projects/settings/SettingsRows.h"
 #include "Tavrine/ui_kit/forms/CellKinds.h"
-#include "Tavrine/ui_kit/pickers/CountryRows.h"
+#include "Tavrine/pickers/CountryRows.h"
 #include "Tavrine/ui_kit/rows/ChoiceRows.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"

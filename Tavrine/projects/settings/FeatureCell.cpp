@@ -5,7 +5,7 @@
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/controls/Gestures.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
-#include "Tavrine/ui_kit/pickers/CountryRows.h"
+#include "Tavrine/pickers/CountryRows.h"
 #include "platform/strings/Strings.h"
 
 namespace tavrine {

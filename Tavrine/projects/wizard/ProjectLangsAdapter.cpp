@@ -5,7 +5,7 @@
 
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/OptionRows.h"
-#include "Tavrine/ui_kit/pickers/LanguageRows.h"
+#include "Tavrine/pickers/LanguageRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/rows/ResultViews.h"
 #include "platform/strings/Strings.h"

@@ -2,7 +2,7 @@
 
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/forms/CellProviders.h"
-#include "Tavrine/ui_kit/pickers/LanguageRows.h"
+#include "Tavrine/pickers/LanguageRows.h"
 #include "Tavrine/ui_kit/rows/ChoiceRows.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "Tavrine/ui_kit/rows/ResultViews.h"

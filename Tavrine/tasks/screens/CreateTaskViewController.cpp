@@ -21,7 +21,7 @@
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/controls/KeysInScopeView.h"
 #include "Tavrine/scope/NameEntityAdapter.h"
-#include "Tavrine/ui_kit/pickers/DateSelectionViewController.h"
+#include "Tavrine/pickers/DateSelectionViewController.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"

@@ -35,7 +35,7 @@
 #include "Tavrine/ui_kit/controls/KeysInScopeView.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
 #include "Tavrine/scope/NameEntityAdapter.h"
-#include "Tavrine/ui_kit/pickers/DateSelectionViewController.h"
+#include "Tavrine/pickers/DateSelectionViewController.h"
 #include "Tavrine/ui_kit/rows/DisplayRows.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/DispatchQueue.h"

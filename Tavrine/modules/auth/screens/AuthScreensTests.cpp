@@ -37,8 +37,8 @@
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "Tavrine/shared/ui/TextHighlighter.h"
-#include "Tavrine/ui_kit/pickers/DialingCodeSelectionViewController.h"
-#include "Tavrine/ui_kit/pickers/InviteEntryViews.h"
+#include "Tavrine/pickers/DialingCodeSelectionViewController.h"
+#include "Tavrine/pickers/InviteEntryViews.h"
 #include "platform/ui/NavigationController.h"
 #include <QProgressBar>
 #include <QTabBar>

@@ -13,7 +13,7 @@
 #include "Tavrine/ui_kit/SceneRouting.h"
 #include "Tavrine/modules/auth/onboarding/OnboardingEvent.h"
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
-#include "Tavrine/ui_kit/pickers/InviteEntryViews.h"
+#include "Tavrine/pickers/InviteEntryViews.h"
 #include "Tavrine/modules/auth/screens/ResetPasswordViewController.h"
 #include "Tavrine/modules/auth/screens/VerifyPhoneViewController.h"
 #include "Tavrine/modules/auth/sign_in/NonceProvider.h"

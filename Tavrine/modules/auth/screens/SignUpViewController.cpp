@@ -12,7 +12,7 @@
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
 #include "Tavrine/modules/auth/onboarding/OnboardingEvent.h"
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
-#include "Tavrine/ui_kit/pickers/InviteEntryViews.h"
+#include "Tavrine/pickers/InviteEntryViews.h"
 #include "Tavrine/modules/auth/screens/VerifyPhoneViewController.h"
 #include "Tavrine/modules/auth/sign_up/SignUpAdapter.h"
 #include "Tavrine/modules/auth/verification/VerifyPhoneAdapter.h"

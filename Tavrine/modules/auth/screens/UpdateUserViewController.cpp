@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "Tavrine/modules/auth/screens/AuthScreenParts.h"
-#include "Tavrine/ui_kit/pickers/DialingCodeSelectionViewController.h"
-#include "Tavrine/ui_kit/pickers/InviteEntryViews.h"
+#include "Tavrine/pickers/DialingCodeSelectionViewController.h"
+#include "Tavrine/pickers/InviteEntryViews.h"
 #include "platform/ui/NavigationController.h"
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "platform/rx/MainScheduler.h"

@@ -21,7 +21,7 @@
 #include "Tavrine/projects/wizard/FileFormatsViewController.h"
 #include "Tavrine/projects/wizard/ProjectLangsViewController.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
-#include "Tavrine/ui_kit/pickers/LanguageRows.h"
+#include "Tavrine/pickers/LanguageRows.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"

@@ -31,7 +31,7 @@
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
-#include "Tavrine/ui_kit/pickers/LanguageSelectionViewController.h"
+#include "Tavrine/pickers/LanguageSelectionViewController.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/ConcurrentScheduler.h"
 #include "platform/rx/DispatchQueue.h"

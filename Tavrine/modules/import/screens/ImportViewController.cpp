@@ -20,7 +20,7 @@
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/DragAndDropCell.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
-#include "Tavrine/ui_kit/pickers/LanguageSelectionViewController.h"
+#include "Tavrine/pickers/LanguageSelectionViewController.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/strings/Strings.h"

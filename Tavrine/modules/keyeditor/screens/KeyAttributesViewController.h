@@ -12,7 +12,7 @@
 
 #include "Tavrine/modules/keyeditor/KeyAttributesAdapter.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
-#include "Tavrine/ui_kit/pickers/FilterPanelViewController.h"
+#include "Tavrine/pickers/FilterPanelViewController.h"
 #include "platform/ui/SectionLayout.h"
 
 namespace tavrine {

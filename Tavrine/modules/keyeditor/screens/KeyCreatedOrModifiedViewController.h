@@ -11,7 +11,7 @@
 
 #include "Tavrine/modules/keyeditor/KeyCreatedOrModifiedAdapter.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
-#include "Tavrine/ui_kit/pickers/FilterPanelViewController.h"
+#include "Tavrine/pickers/FilterPanelViewController.h"
 #include "platform/ui/SectionLayout.h"
 
 namespace tavrine {

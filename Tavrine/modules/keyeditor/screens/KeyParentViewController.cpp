@@ -16,7 +16,7 @@
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/ChildContainment.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
-#include "Tavrine/ui_kit/pickers/PickerControls.h"
+#include "Tavrine/pickers/PickerControls.h"
 #include "Tavrine/ui_kit/MainThreadBindings.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"

@@ -12,7 +12,7 @@
 
 #include "Tavrine/modules/keylist/TranslationAttributesAdapter.h"
 #include "Tavrine/ui_kit/EntityPayload.h"
-#include "Tavrine/ui_kit/pickers/FilterPanelViewController.h"
+#include "Tavrine/pickers/FilterPanelViewController.h"
 
 namespace tavrine {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "Tavrine/ui_kit/pickers/CountryPickerRouting.h"
+#include "Tavrine/pickers/CountryPickerRouting.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -16,9 +16,9 @@
 #include "Tavrine/ui_kit/ToolbarController.h"
 #include "Tavrine/ui_kit/controls/KitImages.h"
 #include "Tavrine/ui_kit/forms/CellProviders.h"
-#include "Tavrine/ui_kit/pickers/CountrySelectionViewController.h"
-#include "Tavrine/ui_kit/pickers/LanguageRows.h"
-#include "Tavrine/ui_kit/pickers/LanguageSelectionViewController.h"
+#include "Tavrine/pickers/CountrySelectionViewController.h"
+#include "Tavrine/pickers/LanguageRows.h"
+#include "Tavrine/pickers/LanguageSelectionViewController.h"
 #include "Tavrine/ui_kit/rows/ChoiceRows.h"
 #include "Tavrine/ui_kit/rows/DropdownRows.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"

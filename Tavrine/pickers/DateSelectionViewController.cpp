@@ -1,0 +1,193 @@
+#include "Tavrine/pickers/DateSelectionViewController.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Tavrine/shared/ui/ScaledPoints.h"
+#include "Tavrine/ui_kit/AlertPresenting.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/PrimaryActionType.h"
+#include "Tavrine/ui_kit/controls/Frames.h"
+#include "platform/rx/MainScheduler.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/ColorAssets.h"
+#include "platform/ui/NavigationItem.h"
+
+namespace tavrine {
+
+using platform::strings::localized;
+
+DateSelectionViewController::DateSelectionViewController(platform::rx::SchedulerPtr genericScheduler,
+                                                         std::shared_ptr<DateSelectionAdapter> adapter)
+    : BaseViewController(std::move(genericScheduler), "DateSelectionViewController"),
+      dateSelectionAdapter(std::move(adapter)) {
+  nonSpecializedAdapter = dateSelectionAdapter;
+}
+
+void DateSelectionViewController::loadView() {
+  auto* root = new QWidget;
+  auto* layout = new QVBoxLayout(root);
+  layout->setContentsMargins(scaledPoints(20), scaledPoints(16), scaledPoints(20), 0);
+  layout->setSpacing(scaledPoints(12));
+  auto* navigation = new QHBoxLayout;
+  auto* previous = new QPushButton(QString::fromUtf8("\u2039"), root);
+  auto* next = new QPushButton(QString::fromUtf8("\u203a"), root);
+  auto* today = new QPushButton(root);
+  previous->setAccessibleName(QString::fromStdString(localized("title_previous")));
+  next->setAccessibleName(QString::fromStdString(localized("common_next")));
+  for (auto* b : {previous, next}) b->setFixedWidth(scaledPoints(44));
+  navigation->addWidget(previous);
+  navigation->addWidget(next);
+  navigation->addStretch(1);
+  navigation->addWidget(today);
+  scrollToPreviousMonth = previous;
+  scrollToNextMonth = next;
+  scrollToToday = today;
+  layout->addLayout(navigation);
+  calendarView = new CalendarView(root);
+  layout->addWidget(calendarView, 1);
+  auto* legend = new QHBoxLayout;
+  auto swatch = [root](QPointer<TavrineView>& view) {
+    view = new TavrineView(root);
+    view->setFixedSize(scaledPoints(14), scaledPoints(14));
+    view->setCornerRadius(scaledPoints(7));
+  };
+  swatch(todayColor);
+  todayLabel = new TavrineLabel(root);
+  swatch(selectedDayColor);
+  selectedDayLabel = new TavrineLabel(root);
+  legend->addWidget(todayColor);
+  legend->addWidget(todayLabel);
+  legend->addSpacing(scaledPoints(20));
+  legend->addWidget(selectedDayColor);
+  legend->addWidget(selectedDayLabel);
+  legend->addStretch(1);
+  layout->addLayout(legend);
+  macStyleBottomBar = new MacStyleBottomBar(root);
+  hasBottomBarHeightOutlet = true;
+  layout->addWidget(macStyleBottomBar);
+  setView(root);
+  connect(previous, &QPushButton::clicked, this, &DateSelectionViewController::didTapOnScrollToPreviousMonth);
+  connect(next, &QPushButton::clicked, this, &DateSelectionViewController::didTapOnScrollToNextMonth);
+  connect(today, &QPushButton::clicked, this, &DateSelectionViewController::didTapOnScrollToToday);
+}
+
+void DateSelectionViewController::setupViews() {
+  auto* title = NavBarView::loadFromNib();
+  title->setTitle(localized("title_select_date"), false);
+  navigationItem().setTitleView(title);
+  setTitle(localized("title_select_date"));
+  if (workflow == ViewWorkflow::taskCreation) {
+    nextButton_ = addPrimaryActionButton(false, PrimaryActionType::next, false, false);
+    addCloseButton(false, true, true);
+  } else if (workflow == ViewWorkflow::createLinkedEntity) {
+    addCancelButton(false);
+    if (macStyleBottomBar) macStyleBottomBar->primaryButton->hide();
+  }
+  const auto adapter = dateSelectionAdapter;
+  weekdaySymbols = calendar::weekdayTitles();
+  calendarView->weekdayTitles = weekdaySymbols;
+  calendarView->startDate = adapter->calendarStartDate();
+  calendarView->endDate = adapter->calendarEndDate();
+  calendarView->regularWidth = true;
+  calendarView->shouldSelect = [adapter](Date d) { return adapter->canSelect(d); };
+  calendarView->monthStart = [adapter](Date first, Date last) { return adapter->monthStartDate(first, last); };
+  calendarView->configureCell = [this](CalendarCell& cell) { configure(cell); };
+  calendarView->didSelect = [adapter](Date d, CalendarCell* cell) {
+    if (cell) {
+      if (cell->state.dateBelongsTo != DateOwner::thisMonth)
+        cell->applySelectionStyle(false);
+      else
+        cell->applySelectionStyle(true);
+    }
+    adapter->select(d);
+  };
+  calendarView->didDeselect = [](Date, CalendarCell* cell) {
+    if (cell) cell->applyDeselectedStyle();
+  };
+  calendarView->scrollToDate(adapter->startDate.value_or(adapter->today));
+  calendarView->reloadData();
+  if (adapter->startDate)
+    calendarView->selectDates({*adapter->startDate}, workflow == ViewWorkflow::taskCreation);
+  static_cast<QPushButton*>(scrollToToday.data())->setText(QString::fromStdString(localized("today")));
+  todayLabel->setText(QString::fromStdString(localized("today")));
+  selectedDayLabel->setText(QString::fromStdString(localized("selected_date")));
+  todayColor->setBackgroundColor(QColor::fromRgb(platform::ui::namedColorOr("color_milestone_green", 0x34c759)));
+  selectedDayColor->setBackgroundColor(QColor::fromRgb(platform::ui::namedColorOr("color_secondary_blue", 0x5ac8fa)));
+  todayColor->applyStyle();
+  selectedDayColor->applyStyle();
+}
+
+void DateSelectionViewController::configure(CalendarCell& cell) {
+  cell.configure(dateSelectionAdapter->today, cell.state, dateSelectionAdapter->dateSelectionMode,
+                 dateSelectionAdapter->startDate);
+}
+
+void DateSelectionViewController::configureBindings() {
+  BaseViewController::configureBindings();
+  std::weak_ptr<DateSelectionViewController> weak =
+      std::static_pointer_cast<DateSelectionViewController>(weak_from_this().lock());
+  auto main = platform::rx::MainScheduler::instance();
+  if (workflow == ViewWorkflow::taskCreation) {
+    dateSelectionAdapter->dateSelectionSubject.asObservable()
+        .observeOn(main)
+        .subscribe([weak](Date d) {
+          auto self = weak.lock();
+          if (!self) return;
+          if (auto delegate = self->delegate.lock()) delegate->didSelectDate(d);
+          if (self->nextButton_) self->nextButton_->setEnabled(true);
+          if (self->macStyleBottomBar) self->macStyleBottomBar->primaryButton->setEnabled(true);
+        })
+        .disposed(disposeBag);
+  } else if (workflow == ViewWorkflow::createLinkedEntity) {
+    // Reported once no other day has been chosen for 600 ms.
+    auto generation = std::make_shared<unsigned long>(0);
+    dateSelectionAdapter->dateSelectionSubject.asObservable()
+        .observeOn(main)
+        .subscribe([weak, generation](Date d) {
+          const unsigned long mine = ++*generation;
+          QTimer::singleShot(600, [weak, generation, mine, d] {
+            auto self = weak.lock();
+            if (!self || mine != *generation) return;
+            if (auto delegate = self->delegate.lock()) delegate->didSelectDate(d);
+            self->closeView(nullptr);
+          });
+        })
+        .disposed(disposeBag);
+  }
+  dateSelectionAdapter->infoAlert.asObservable()
+      .observeOn(main)
+      .subscribe([weak](const InfoAlert& alert) {
+        if (auto self = weak.lock()) showInfoAlert(*self, alert);
+      })
+      .disposed(disposeBag);
+}
+
+EntityPayload DateSelectionViewController::payload(NavigationIntent intent, bool withDate) const {
+  EntityPayload p;
+  // The chosen day, the wizard's due date.
+  if (withDate) p.data = {platform::ui::AnyHashable(*dateSelectionAdapter->startDate)};
+  p.entityType = EntityType::dueDate;
+  p.wizardStep = wizardStep();
+  p.navigationIntent = intent;
+  p.transactionMode = TransactionMode::createOrUpdate;
+  return p;
+}
+
+void DateSelectionViewController::didSelectDone() {
+  if (!dateSelectionAdapter->startDate) return;
+  if (dateSelectionObserver) dateSelectionObserver(payload(NavigationIntent::goForward, true));
+}
+
+void DateSelectionViewController::didSelectBack() {
+  if (dateSelectionObserver) dateSelectionObserver(payload(NavigationIntent::goBack, false));
+}
+
+void DateSelectionViewController::didTapOnScrollToPreviousMonth() { calendarView->scrollToSegment(-1); }
+void DateSelectionViewController::didTapOnScrollToNextMonth() { calendarView->scrollToSegment(1); }
+void DateSelectionViewController::didTapOnScrollToToday() { calendarView->scrollToDate(dateSelectionAdapter->today); }
+
+}  // namespace tavrine

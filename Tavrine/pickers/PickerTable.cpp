@@ -1,0 +1,100 @@
+#include "Tavrine/pickers/PickerTable.h"
+
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+namespace tavrine {
+
+PickerTable::PickerTable(QWidget* parent) : QScrollArea(parent), content_(new QWidget), column_(new QVBoxLayout(content_)) {
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(0);
+  column_->addStretch(1);
+  setWidget(content_);
+  setWidgetResizable(true);
+  setFrameShape(QFrame::StyledPanel);
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void PickerTable::reloadData() {
+  QWidget* focused = nullptr;
+  std::optional<IndexPath> focusedPath;
+  for (const auto& [path, row] : rows_)
+    if (row->hasFocus()) focusedPath = path;
+  for (auto& [path, row] : rows_) row->deleteLater();
+  rows_.clear();
+  while (column_->count() > 0) delete column_->takeAt(0);
+  const int sections = numberOfSections ? numberOfSections() : 0;
+  for (int s = 0; s < sections; ++s) {
+    const int count = numberOfRows ? numberOfRows(s) : 0;
+    for (int r = 0; r < count; ++r) {
+      const IndexPath path{s, r};
+      QWidget* row = cellForRow ? cellForRow(path) : nullptr;
+      if (!row) continue;
+      row->setParent(content_);
+      if (heightForRow)
+        if (auto h = heightForRow(path)) row->setFixedHeight(*h);
+      row->installEventFilter(this);
+      column_->addWidget(row);
+      row->show();
+      rows_[path] = row;
+      if (focusedPath && *focusedPath == path) focused = row;
+    }
+  }
+  column_->addStretch(1);
+  column_->addSpacing(bottomInset);
+  if (focused) focused->setFocus();
+}
+
+QWidget* PickerTable::cellForRowAt(IndexPath path) const {
+  auto it = rows_.find(path);
+  return it == rows_.end() ? nullptr : it->second;
+}
+
+void PickerTable::scrollToRow(IndexPath path) {
+  if (auto* row = cellForRowAt(path)) ensureWidgetVisible(row);
+}
+
+bool PickerTable::focusFirstRow() {
+  for (const auto& [path, row] : rows_) {
+    if (row->focusPolicy() == Qt::NoFocus || !row->isEnabled()) continue;
+    row->setFocus(Qt::TabFocusReason);
+    ensureWidgetVisible(row);
+    return true;
+  }
+  return false;
+}
+
+bool PickerTable::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QScrollArea::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  auto it = std::find_if(rows_.begin(), rows_.end(), [watched](const auto& kv) { return kv.second == watched; });
+  if (it == rows_.end()) return false;
+  auto focusable = [](QWidget* w) { return w->focusPolicy() != Qt::NoFocus; };
+  if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
+    if (key->key() == Qt::Key_Down) {
+      for (auto next = std::next(it); next != rows_.end(); ++next)
+        if (focusable(next->second)) {
+          next->second->setFocus(Qt::TabFocusReason);
+          ensureWidgetVisible(next->second);
+          return true;
+        }
+    } else {
+      for (auto prev = it; prev != rows_.begin();) {
+        --prev;
+        if (focusable(prev->second)) {
+          prev->second->setFocus(Qt::BacktabFocusReason);
+          ensureWidgetVisible(prev->second);
+          return true;
+        }
+      }
+    }
+    return true;
+  }
+  if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+    if (auto* activatable = dynamic_cast<PickerRow*>(it->second)) activatable->activate();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace tavrine
