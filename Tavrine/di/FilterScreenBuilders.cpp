@@ -27,6 +27,7 @@
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Transform.h"
 #include "Tavrine/di/ScreenCatalogue.h"
+#include "Tavrine/modules/preferences/SortingPreference.h"
 
 namespace tavrine {
 
@@ -129,10 +130,7 @@ std::shared_ptr<CreateFilterViewController> DIFactory::makeCreateFilterViewContr
 std::shared_ptr<SortListViewController> DIFactory::makeSortListViewController() const {
   auto settings = userSettingsProvider;
   SortPreferenceStore store;
-  store.preference = [settings] {
-    return settings->observableSortingPreference.asObservable().startWith(
-        settings->sortAndOrder().value_or(AppSettingsTypes::defaultSortAndOrder()));
-  };
+  store.preference = [settings] { return sortingPreference(*settings); };
   store.save = [settings](const SortAndOrder& choice) { settings->saveSortAndOrder(choice); };
   auto adapter = std::make_shared<SortListAdapter>(genericScheduler, std::move(store));
   return std::make_shared<SortListViewController>(adapter, genericScheduler);

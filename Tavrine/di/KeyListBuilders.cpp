@@ -32,6 +32,7 @@
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Transform.h"
 #include "Tavrine/di/ScreenCatalogue.h"
+#include "Tavrine/modules/preferences/SortingPreference.h"
 
 namespace tavrine {
 
@@ -97,13 +98,7 @@ class ProviderKeyListRecords final : public ManageKeysRecords {
   rx::Observable<std::vector<TaskViewModel>> tasks(const std::string& projectId) override {
     return tasks_->fetchEntities(projectQuery(projectId), false);
   }
-  // The stream tells only of choices saved from now on: the stored one (or
-  // the default) comes first.
-  rx::Observable<SortAndOrder> sortingPreference() override {
-    return settings_->observableSortingPreference.asObservable()
-        .startWith(settings_->sortAndOrder().value_or(AppSettingsTypes::defaultSortAndOrder()))
-        .distinctUntilChanged();
-  }
+  rx::Observable<SortAndOrder> sortingPreference() override { return tavrine::sortingPreference(*settings_); }
   std::optional<TaskViewModel> trackedTask(const std::string& taskId) override { return tracker_->trackedTask(taskId); }
   bool canReadValues(const KnownLanguage& language, const ProjectViewModel& project) override {
     return !permissions_ || permissions_->canReadInProject(EntityType::translationValue, language, project);

@@ -5,6 +5,7 @@
 #include "platform/cloud/CrashReporterRecorder.h"
 #include "platform/prefs/InMemoryKeychain.h"
 #include "platform/prefs/InMemoryUserDefaults.h"
+#include "Tavrine/modules/preferences/SortingPreference.h"
 
 using namespace tavrine;
 namespace plist = platform::plist;
@@ -226,6 +227,19 @@ TEST_F(UserSettingsTest, ClearingWinsOverQueuedSaves) {
   EXPECT_TRUE(all->empty());
   settings->saveCloudMessagingToken("after");
   EXPECT_EQ(settings->cloudMessagingToken(), "after");
+}
+
+TEST_F(UserSettingsTest, SortingPreferenceStartsWithTheStoredChoiceAndTellsEachNewOne) {
+  std::vector<std::string> seen;
+  auto before = sortingPreference(*settings).subscribe([&](const std::string& s) { seen.push_back(s); });
+  settings->saveSortAndOrder("by date descending");
+  drain();
+  settings->saveSortAndOrder("by date descending");
+  drain();
+  std::vector<std::string> later;
+  auto after = sortingPreference(*settings).subscribe([&](const std::string& s) { later.push_back(s); });
+  EXPECT_EQ(seen, (std::vector<std::string>{"alphabetically ascending", "by date descending"}));
+  EXPECT_EQ(later, (std::vector<std::string>{"by date descending"}));
 }
 
 TEST_F(UserSettingsTest, ReadsFromTheQueueFailLoudly) {
