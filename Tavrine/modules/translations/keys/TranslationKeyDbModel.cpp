@@ -8,6 +8,7 @@
 #include "Tavrine/modules/translations/keys/KeyConversionContext.h"
 #include "Tavrine/modules/translations/keys/PackedTranslationValues.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
+#include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/projects/RecordFields.h"
 #include "Tavrine/data/RecordHashing.h"
 #include "Tavrine/shared/Constants.h"
