@@ -258,19 +258,23 @@ BENCHMARK(BM_IncrementalSyncAfter100Changes)->Unit(benchmark::kMillisecond)->Ite
 // three loads: the heap its keys hold once it is done (the key list keeps
 // them), the resident peak while loading over the resident size before it,
 // and the CPU time of every thread beside a bare leveldb scan of a copy of
-// the same cache (one thread, whose CPU time is its wall time).
+// the same cache (one thread: its own CPU time).
 struct LoadCost {
   double heldBytesPerKey = 0;
   double peakOverHeld = 0;
   double loadCpuMs = 0, scanCpuMs = 0;
 };
 
-double processCpuMs() {
+double cpuMs(int who) {
   rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
+  ::getrusage(who, &usage);
   auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
   return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
+double processCpuMs() { return cpuMs(RUSAGE_SELF); }
+// The scan's own: leveldb's background thread may still be compacting the
+// copy it has just opened.
+double threadCpuMs() { return cpuMs(RUSAGE_THREAD); }
 double residentMegabytes() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
@@ -317,12 +321,12 @@ const LoadCost& loadCost(int keys) {
     std::unique_ptr<leveldb::DB> db(raw);
     std::vector<double> scans;
     for (int i = 0; i < 3; ++i) {
-      const double before = processCpuMs();
+      const double before = threadCpuMs();
       std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
       std::size_t bytes = 0;
       for (it->SeekToFirst(); it->Valid(); it->Next()) bytes += it->value().size();
       benchmark::DoNotOptimize(bytes);
-      scans.push_back(processCpuMs() - before);
+      scans.push_back(threadCpuMs() - before);
     }
     cost.scanCpuMs = medianOf(scans);
   }

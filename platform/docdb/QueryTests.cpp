@@ -468,6 +468,12 @@ TEST_F(QueryTest, ACollectionReadInParallelPartsPutsEachDocumentInItsPlace) {
   auto empty = readInParallelParts(db->collection("projects/p1/none"), 5, 3, Source::Cache, threadPerTask());
   EXPECT_TRUE(empty.status.ok());
   EXPECT_TRUE(empty.documents.empty());
+  // The documents point into the store's own bytes of their record: they
+  // still read right after the database is closed.
+  auto kept = readInParallelParts(coll, 7, 3, Source::Cache, threadPerTask());
+  db->close();
+  ASSERT_EQ(kept.documents.size(), whole.count());
+  for (size_t at = 0; at < whole.count(); ++at) EXPECT_EQ(kept.documents[at].data(), whole.documents[at].data()) << at;
   EXPECT_TRUE(empty.parts.empty());
 }
 

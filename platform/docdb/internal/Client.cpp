@@ -386,6 +386,28 @@ std::shared_ptr<const Client::Kept> Client::keptRecord(DocumentStore& store, int
   return keep(id, std::move(record), raw, laidOut, remember);
 }
 
+std::shared_ptr<const Client::Kept> Client::keptRecordInPlace(const std::shared_ptr<const DocumentStore>& store,
+                                                              int64_t id) {
+  {
+    std::lock_guard lock(keptMu_);
+    auto it = kept_.find(id);
+    if (it != kept_.end()) return it->second;
+  }
+  std::string sum;
+  const bool summed = store->get(sumKey(id), &sum);
+  std::shared_ptr<const void> holder;
+  std::string_view bytes;
+  if (!DocumentStore::pin(store, batchKey(id), &holder, &bytes, !summed)) return nullptr;
+  if (summed && sum != sumBytes(crc32c(bytes))) return nullptr;
+  std::string marker;
+  const bool laidOut = summed && store->get(keptKey(id), &marker) && marker == sum;
+  std::string_view client;
+  int64_t batchId;
+  std::vector<RawWrite> raw;
+  if (!parseCommitRecord(bytes, &client, &batchId, &raw)) return nullptr;
+  return keep(id, std::move(holder), bytes.size(), raw, laidOut, false);
+}
+
 bool Client::visitKeptFields(DocumentStore& store, int64_t id,
                              const std::function<void(const std::vector<std::string_view>&)>& visit) {
   std::shared_ptr<const Kept> remembered;
@@ -421,20 +443,27 @@ bool Client::visitKeptFields(DocumentStore& store, int64_t id,
 
 std::shared_ptr<const Client::Kept> Client::keep(int64_t id, std::shared_ptr<const std::string> record,
                                                  const std::vector<RawWrite>& writes, bool laidOut, bool remember) {
+  const size_t size = record->size();
+  return keep(id, std::shared_ptr<const void>(std::move(record)), size, writes, laidOut, remember);
+}
+
+std::shared_ptr<const Client::Kept> Client::keep(int64_t id, std::shared_ptr<const void> holder, size_t size,
+                                                 const std::vector<RawWrite>& writes, bool laidOut, bool remember) {
   auto k = std::make_shared<Kept>();
   k->id = id;
   k->laidOut = laidOut;
-  k->record = std::move(record);
+  k->record = std::move(holder);
+  k->size = size;
   k->fields.reserve(writes.size());
   for (auto& w : writes) k->fields.push_back(w.fields);
   if (!remember) return k;
   std::lock_guard lock(keptMu_);
   if (kept_.emplace(id, k).second) {
     keptOrder_.push_back(id);
-    keptBytes_ += k->record->size();
+    keptBytes_ += k->size;
     while (keptBytes_ > kKeptBytes && keptOrder_.size() > 1) {
       auto old = kept_.find(keptOrder_.front());
-      keptBytes_ -= old->second->record->size();
+      keptBytes_ -= old->second->size;
       kept_.erase(old);
       keptOrder_.pop_front();
     }
@@ -2207,7 +2236,7 @@ void Client::readPart(ParallelRead& read, size_t p) {
         auto& r = *read.records.at(e.blob);
         // Not remembered: the read lets each go after its last document,
         // where the recent records would keep a load's last ones resident.
-        std::call_once(r.read, [&] { r.kept = keptRecord(*read.store, e.blob, false); });
+        std::call_once(r.read, [&] { r.kept = keptRecordInPlace(read.store, e.blob); });
         auto kept = r.kept;
         if (!kept || e.blobWrite < 0 || size_t(e.blobWrite) >= kept->fields.size())
           throw DocdbError(ErrorCode::DataLoss, "");

@@ -160,7 +160,9 @@ class Client : public std::enable_shared_from_this<Client> {
   // An acknowledged batch's record that cached documents point at.
   struct Kept {
     int64_t id = 0;
-    std::shared_ptr<const std::string> record;
+    // What keeps the record's bytes: a copy, or the store's iterator on them.
+    std::shared_ptr<const void> record;
+    size_t size = 0;
     std::vector<std::string_view> fields;  // of each write, pointing into the record
     // Every set's fields were laid out as the encoder writes them when the
     // record was kept, and the record's checksum held when it was read.
@@ -221,6 +223,10 @@ class Client : public std::enable_shared_from_this<Client> {
   // The same from `store`, which a read on other threads keeps while the
   // client closes; a record read anew joins the recent ones if `remember`.
   std::shared_ptr<const Kept> keptRecord(DocumentStore& store, int64_t id, bool remember);
+  // A record for one pass of a read, not remembered: its bytes stay where
+  // the store has them (no copy of records of megabytes), and the documents
+  // made from it keep the store open until they are dropped.
+  std::shared_ptr<const Kept> keptRecordInPlace(const std::shared_ptr<const DocumentStore>& store, int64_t id);
   // The fields of each write of kept record `id`, for the call only: a
   // remembered record's, or else read in place without a copy. False when
   // the record is missing or unreadable.
@@ -228,6 +234,8 @@ class Client : public std::enable_shared_from_this<Client> {
                        const std::function<void(const std::vector<std::string_view>& fields)>& visit);
   std::shared_ptr<const Kept> keep(int64_t id, std::shared_ptr<const std::string> record,
                                    const std::vector<RawWrite>& writes, bool laidOut, bool remember = true);
+  std::shared_ptr<const Kept> keep(int64_t id, std::shared_ptr<const void> holder, size_t size,
+                                   const std::vector<RawWrite>& writes, bool laidOut, bool remember);
   // Whether a cached document still points at one of the record's writes.
   bool pointedAt(int64_t id, const std::vector<RawWrite>& writes);
 

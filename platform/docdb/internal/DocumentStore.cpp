@@ -251,6 +251,29 @@ bool DocumentStore::read(const std::string& key, const std::function<void(std::s
   return true;
 }
 
+bool DocumentStore::pin(const std::shared_ptr<const DocumentStore>& store, const std::string& key,
+                        std::shared_ptr<const void>* holder, std::string_view* value, bool verify) {
+  // The iterator goes before the store it reads.
+  struct Pinned {
+    std::shared_ptr<const DocumentStore> store;
+    std::unique_ptr<leveldb::Iterator> it;
+  };
+  leveldb::ReadOptions ro;
+  ro.verify_checksums = verify;
+  ro.fill_cache = verify;
+  auto pinned = std::make_shared<Pinned>();
+  pinned->store = store;
+  pinned->it.reset(store->db_->NewIterator(ro));
+  leveldb::Iterator& it = *pinned->it;
+  it.Seek(key);
+  if (!it.status().ok()) fail(store->folder_, it.status(), "cannot read the document store at");
+  if (!it.Valid() || it.key() != leveldb::Slice(key)) return false;
+  const leveldb::Slice v = it.value();
+  *value = std::string_view(v.data(), v.size());
+  *holder = std::move(pinned);
+  return true;
+}
+
 void DocumentStore::scan(const std::string& prefix,
                          const std::function<void(std::string_view, std::string_view)>& visit, bool verify) const {
   scanRange(prefix, {}, {}, visit, verify);

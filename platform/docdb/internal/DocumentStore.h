@@ -61,6 +61,11 @@ class DocumentStore {
   // The same without a copy: `visit` sees the stored bytes in place, valid
   // only during the call. False, without calling it, when missing.
   bool read(const std::string& key, const std::function<void(std::string_view value)>& visit, bool verify = true) const;
+  // The same kept past the call: `*value` stays valid while `*holder` lives
+  // (it keeps the store open and an iterator of it on the value), for a
+  // large value read by several threads without a copy. False when missing.
+  static bool pin(const std::shared_ptr<const DocumentStore>& store, const std::string& key,
+                  std::shared_ptr<const void>* holder, std::string_view* value, bool verify = true);
   // Calls `visit` for each key with the prefix, in key order; throws on a read error.
   // Without `verify`, as for get(); the blocks read then stay out of leveldb's
   // cache, so a verified read after it checks what it reads.

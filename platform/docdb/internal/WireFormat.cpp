@@ -930,38 +930,58 @@ std::string_view rest(const internal::Reader& r) {
 
 }  // namespace
 
+// Checked bytes: a varint that fits, read without bounds tests; most are
+// one byte (tags, lengths of names and short texts).
+inline uint64_t checkedVarint(const uint8_t*& p) {
+  uint64_t v = *p++;
+  if (v < 0x80) [[likely]]
+    return v;
+  v &= 0x7f;
+  for (unsigned shift = 7;; shift += 7) {
+    const uint64_t b = *p++;
+    v |= (b & 0x7f) << shift;
+    if (b < 0x80) return v;
+  }
+}
+
 // Bytes the fast check passed: each entry is a name then one value of a
 // single known kind that fills its message, so both are read as they stand.
 bool FieldCursor::nextLaidOut() {
   using namespace internal;
   if (rest_.empty()) return false;
-  Reader r(rest_);
-  ++r.p;  // the entry's tag
-  std::string_view entry;
-  r.bytes(entry);
-  rest_ = rest(r);
-  Reader e(entry);
-  ++e.p;  // the name's tag
-  e.bytes(name_);
-  ++e.p;  // the value's tag
-  uint64_t n;
-  e.varint(n);
-  message_ = rest(e);
-  const uint32_t tag = *e.p++;
+  const auto* p = reinterpret_cast<const uint8_t*>(rest_.data());
+  const auto* end = p + rest_.size();
+  ++p;  // the entry's tag
+  const uint64_t entry = checkedVarint(p);
+  const auto* entryEnd = p + entry;
+  rest_ = std::string_view(reinterpret_cast<const char*>(entryEnd), size_t(end - entryEnd));
+  ++p;  // the name's tag
+  const uint64_t nameLength = checkedVarint(p);
+  name_ = std::string_view(reinterpret_cast<const char*>(p), size_t(nameLength));
+  p += nameLength;
+  ++p;  // the value's tag
+  checkedVarint(p);  // its length: up to the entry's end
+  message_ = std::string_view(reinterpret_cast<const char*>(p), size_t(entryEnd - p));
+  const uint32_t tag = *p++;
   const uint32_t vf = tag >> 3;
   switch (tag & 7) {
     case kVarint:
-      e.varint(scalar_);
+      scalar_ = checkedVarint(p);
       type_ = vf == kNull ? Value::Type::Null : vf == kBool ? Value::Type::Boolean : Value::Type::Integer;
       break;
-    case kFixed64:
-      e.fixed64(scalar_);
+    case kFixed64: {
+      uint64_t v = 0;
+      for (int i = 0; i < 8; ++i) v |= uint64_t(p[i]) << (8 * i);
+      scalar_ = v;
       type_ = Value::Type::Double;
       break;
-    default:
-      e.bytes(payload_);
+    }
+    default: {
+      const uint64_t n = checkedVarint(p);
+      payload_ = std::string_view(reinterpret_cast<const char*>(p), size_t(n));
       type_ = Value::Type(vf - kTimestamp + unsigned(Value::Type::Timestamp));
       break;
+    }
   }
   return true;
 }
@@ -1043,15 +1063,16 @@ std::optional<Timestamp> FieldCursor::timestamp() const {
   if (type_ != Value::Type::Timestamp) return std::nullopt;
   if (laidOut_) {
     // Checked already: seconds, then nanoseconds in range, each optional.
-    internal::Reader r(payload_);
+    const auto* p = reinterpret_cast<const uint8_t*>(payload_.data());
+    const auto* end = p + payload_.size();
     uint64_t seconds = 0, nanos = 0;
-    if (!r.done() && *r.p == (1 << 3)) {
-      ++r.p;
-      r.varint(seconds);
+    if (p < end && *p == (1 << 3)) {
+      ++p;
+      seconds = checkedVarint(p);
     }
-    if (!r.done()) {
-      ++r.p;
-      r.varint(nanos);
+    if (p < end) {
+      ++p;
+      nanos = checkedVarint(p);
     }
     return Timestamp(int64_t(seconds), int32_t(nanos));
   }

@@ -187,7 +187,10 @@ TEST_F(KeySyncTest, LoadedKeysAreTheRecordsOfTheirDecodedDocuments) {
   };
   docdb::Map stored{{"basePhrase", "Base"}, {"bucket", 2}, {"modifiedDate", docdb::Timestamp::now()},
                     {"platforms", docdb::Array{"a", 3, "a"}}, {"customAttributes", docdb::Map{{"x", "1"}, {"y", 2}}},
-                    {"charLimit", "40"}, {"id", "other"}, {"translations", values}};
+                    {"charLimit", "40"}, {"id", "other"}, {"translations", values},
+                    {"description", "About it"}, {"secondaryId", 9}, {"isPlural", "yes"}, {"hasScreenshots", true},
+                    {"capitalization", 2}, {"creationDate", "long ago"}, {"createdBy", "u9"}, {"modifiedBy", 4},
+                    {"isDeleted", false}, {"tags", "not an array"}, {"projectId", "elsewhere"}};
   ref->projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", "k/1").setData(stored);
 
   KeyConversionContext context;

@@ -1,5 +1,6 @@
 #include "Tavrine/modules/translations/keys/PackedTranslationValues.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -95,11 +96,20 @@ using AuthorNumbering = PackedNumbering<InternedText, PackedTextHash>;
 // The numbers this thread gave last, by the value's place in its key (keys
 // list the same values in the same order) and for the last few authors, so
 // that a load takes the tables' lock once a place, not once a value.
+// Equal texts, the sizes compared first: most texts that differ differ in size.
+inline bool sameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 struct RecentStoredShape {
   std::string id, localeId, pluralForm, variant;
   std::uint32_t number = 0;
   bool matches(std::string_view i, std::string_view l, std::string_view p, std::string_view v) const {
-    return id == i && localeId == l && pluralForm == p && variant == v;
+    return sameText(id, i) && sameText(localeId, l) && sameText(pluralForm, p) && sameText(variant, v);
   }
 };
 struct RecentPackedNumbers {
@@ -164,7 +174,7 @@ std::optional<std::uint32_t> storedShapeNumber(std::size_t place, std::string_vi
 std::optional<std::uint32_t> storedAuthorNumber(std::string_view author) {
   auto& recent = recentPackedNumbers();
   for (std::size_t i = 0; i < recent.storedAuthors.size(); ++i) {
-    if (recent.storedAuthorSet[i] && recent.storedAuthors[i].first == author) return recent.storedAuthors[i].second;
+    if (recent.storedAuthorSet[i] && sameText(recent.storedAuthors[i].first, author)) return recent.storedAuthors[i].second;
   }
   auto number = AuthorNumbering::shared().numberOf(InternedText(author));
   if (!number) return std::nullopt;
@@ -194,6 +204,16 @@ void putVarint(std::string& out, std::uint64_t n) {
   out.push_back(static_cast<char>(n));
 }
 
+// The same into a buffer with room for it (ten bytes at most).
+inline char* putVarint(char* out, std::uint64_t n) {
+  while (n >= 0x80) {
+    *out++ = static_cast<char>((n & 0x7f) | 0x80);
+    n >>= 7;
+  }
+  *out++ = static_cast<char>(n);
+  return out;
+}
+
 std::uint64_t getVarint(const char*& at) {
   std::uint64_t n = 0;
   for (unsigned shift = 0;; shift += 7) {
@@ -208,9 +228,9 @@ std::uint64_t zigzag(std::int64_t n) {
 }
 std::int64_t unzigzag(std::uint64_t n) { return static_cast<std::int64_t>(n >> 1) ^ -static_cast<std::int64_t>(n & 1); }
 
-void putDate(std::string& out, const platform::docdb::Timestamp& date) {
-  putVarint(out, zigzag(date.seconds()));
-  putVarint(out, static_cast<std::uint32_t>(date.nanoseconds()));
+char* putDate(char* out, const platform::docdb::Timestamp& date) {
+  out = putVarint(out, zigzag(date.seconds()));
+  return putVarint(out, static_cast<std::uint32_t>(date.nanoseconds()));
 }
 
 platform::docdb::Timestamp getDate(const char*& at) {
@@ -256,8 +276,20 @@ PackedTranslationValues::Builder::~Builder() {
 
 std::size_t PackedTranslationValues::Builder::size() const { return packed_ ? packed_->count_ : 0; }
 
+namespace {
+// `a` < `b` as texts sort (bytes unsigned), for short ids that mostly differ
+// in their first bytes: a loop the compiler keeps inline.
+inline bool sortsBefore(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+  }
+  return a.size() < b.size();
+}
+}  // namespace
+
 bool PackedTranslationValues::Builder::takes(std::string_view id) const {
-  return packed_->count_ == 0 || std::string_view(last_) < id;
+  return packed_->count_ == 0 || sortsBefore(last_, id);
 }
 
 // A packed value: its flags, shape, authors, dates, status, issues, provider
@@ -268,20 +300,22 @@ void PackedTranslationValues::Builder::putPacked(unsigned char flags, std::uint3
                                                const SharedOptional<StatusViewModel>* status,
                                                const std::vector<TranslationIssue>* issues,
                                                TranslationProvidedBy providedBy, std::string_view phrase) {
-  const std::size_t flagsAt = bytes_.size();
-  bytes_.push_back(0);
-  putVarint(bytes_, shape);
-  putVarint(bytes_, createdBy);
+  // The fixed parts go through a buffer of their own, appended at once:
+  // the flags and at most 75 bytes of numbers.
+  char head[1 + 5 * 10 + 4 * 10];
+  char* at = head + 1;
+  at = putVarint(at, shape);
+  at = putVarint(at, createdBy);
   if (createdBy == modifiedBy) {
     flags |= kPackedSameAuthors;
   } else {
-    putVarint(bytes_, modifiedBy);
+    at = putVarint(at, modifiedBy);
   }
-  putDate(bytes_, creationDate);
+  at = putDate(at, creationDate);
   if (creationDate == modifiedDate) {
     flags |= kPackedSameDates;
   } else {
-    putDate(bytes_, modifiedDate);
+    at = putDate(at, modifiedDate);
   }
   if (status && *status) {
     flags |= kPackedStatus;
@@ -290,20 +324,24 @@ void PackedTranslationValues::Builder::putPacked(unsigned char flags, std::uint3
     std::size_t n = 0;
     while (n < statuses.size() && !(statuses[n] == *status)) ++n;
     if (n == statuses.size()) statuses.push_back(*status);
-    putVarint(bytes_, n);
+    at = putVarint(at, n);
   }
-  if (issues && !issues->empty()) {
-    flags |= kPackedIssues;
+  const bool withIssues = issues && !issues->empty();
+  if (withIssues) flags |= kPackedIssues;
+  if (providedBy != TranslationProvidedBy::human) flags |= kPackedProvider;
+  head[0] = static_cast<char>(flags);
+  if (!withIssues) {
+    if (flags & kPackedProvider) at = putVarint(at, rawOf(providedBy));
+    at = putVarint(at, phrase.size());
+    bytes_.append(head, static_cast<std::size_t>(at - head));
+  } else {
+    bytes_.append(head, static_cast<std::size_t>(at - head));
     putVarint(bytes_, issues->size());
     for (auto issue : *issues) putVarint(bytes_, rawOf(issue));
+    if (flags & kPackedProvider) putVarint(bytes_, rawOf(providedBy));
+    putVarint(bytes_, phrase.size());
   }
-  if (providedBy != TranslationProvidedBy::human) {
-    flags |= kPackedProvider;
-    putVarint(bytes_, rawOf(providedBy));
-  }
-  putVarint(bytes_, phrase.size());
   bytes_.append(phrase);
-  bytes_[flagsAt] = static_cast<char>(flags);
 }
 
 bool PackedTranslationValues::Builder::add(const InternedText& id, const TranslationValueViewModel& value) {

@@ -126,6 +126,87 @@ TranslationKeyDbModel keyRecordWithoutValues(const docdb::Map& map) {
   return k;
 }
 
+// The number of a key's own field by its name, -1 for none: 0 id,
+// 1 projectId, 2 secondaryId, 3 basePhrase, 4 description, 5 isPlural,
+// 6 platforms, 7 tags, 8 charLimit, 9 features, 10 milestones, 11 bucket,
+// 12 hasScreenshots, 13 capitalization, 14 customAttributes, 15 modifiedDate,
+// 16 creationDate, 17 createdBy, 18 modifiedBy, 19 isDeleted, 20 translations.
+int keyFieldOf(std::string_view name) {
+  static constexpr std::string_view names[] = {
+      "id",        "projectId",  "secondaryId", "basePhrase",     "description",    "isPlural",         "platforms",
+      "tags",      "charLimit",  "features",    "milestones",     "bucket",         "hasScreenshots",   "capitalization",
+      "customAttributes", "modifiedDate", "creationDate", "createdBy", "modifiedBy", "isDeleted", "translations"};
+  for (int field = 0; field < int(std::size(names)); ++field) {
+    if (names[field] == name) return field;
+  }
+  return -1;
+}
+
+// The key's fields read in one pass over its stored entries, as
+// keyRecordWithoutValues reads them from the decoded map (the first entry of
+// a name stands, a mistyped one gives the field's default), and where its
+// values are.
+TranslationKeyDbModel keyRecordOfStored(docdb::FieldCursor entries, std::optional<docdb::FieldCursor>* values) {
+  TranslationKeyDbModel k;
+  k.id = fallbackEntityId;
+  k.projectId = fallbackProjectId;
+  k.capitalization = 37;
+  k.modifiedDate = k.creationDate = referenceDate();
+  k.createdBy = fallbackUserId;
+  k.modifiedBy = fallbackUserId;
+  std::optional<std::int64_t> bucket;
+  std::uint32_t seen = 0;
+  auto text = [&](std::string& into) {
+    if (auto t = entries.text()) into.assign(*t);
+  };
+  auto flag = [&](bool& into) {
+    if (auto b = entries.boolean()) into = *b;
+  };
+  auto date = [&](docdb::Timestamp& into) {
+    if (auto t = entries.timestamp()) into = *t;
+  };
+  // Arrays and maps are rare beside the rest: decoded and read as the map reader does.
+  auto decoded = [&](std::string_view name) {
+    docdb::Map one;
+    one.emplace(std::string(name), entries.value());
+    return one;
+  };
+  while (entries.next()) {
+    const int field = keyFieldOf(entries.name());
+    if (field < 0 || (seen & (1u << field))) continue;
+    seen |= 1u << field;
+    switch (field) {
+      case 0: text(k.id); break;
+      case 1: text(k.projectId); break;
+      case 2: text(k.secondaryId); break;
+      case 3: text(k.basePhrase); break;
+      case 4: text(k.description); break;
+      case 5: flag(k.isPlural); break;
+      case 6: k.platforms = fields::stringSet(decoded("platforms"), "platforms"); break;
+      case 7: k.tags = fields::stringSet(decoded("tags"), "tags"); break;
+      case 8:
+        if (auto i = entries.integer()) k.charLimit = *i;
+        break;
+      case 9: k.features = fields::stringSet(decoded("features"), "features"); break;
+      case 10: k.milestones = fields::stringSet(decoded("milestones"), "milestones"); break;
+      case 11: bucket = entries.integer(); break;
+      case 12: flag(k.hasScreenshots); break;
+      case 13:
+        if (auto i = entries.integer()) k.capitalization = *i;
+        break;
+      case 14: k.customAttributes = fields::stringMap(decoded("customAttributes"), "customAttributes"); break;
+      case 15: date(k.modifiedDate); break;
+      case 16: date(k.creationDate); break;
+      case 17: text(k.createdBy); break;
+      case 18: text(k.modifiedBy); break;
+      case 19: flag(k.isDeleted); break;
+      case 20: *values = entries.map(); break;
+    }
+  }
+  k.bucket = bucket ? *bucket : randomKeyBucket();
+  return k;
+}
+
 }  // namespace
 
 // Entries that are maps are kept even beside a malformed one, so that a
@@ -229,11 +310,12 @@ InternedText StoredValueLanguages::valueId(std::size_t place, std::string_view s
   return ids_[place];
 }
 
-TranslationKeyViewModel TranslationKeyDbModel::viewModelFromStored(docdb::Map&& fields, const docdb::FieldCursor* values,
-                                                                 const KeyConversionContext& context,
-                                                                 StoredValueLanguages* languages) {
-  auto vm = keyViewModel(keyRecordWithoutValues(fields), context);
-  if (!values) return vm;
+namespace {
+
+// The stored values `values` reads, packed into `vm` as they come.
+void addStoredValues(TranslationKeyViewModel& vm, const docdb::FieldCursor* values, const KeyConversionContext& context,
+                     StoredValueLanguages* languages) {
+  if (!values) return;
   // The values of a key share a few statuses: each is looked up and kept once.
   std::vector<std::pair<std::string_view, SharedOptional<StatusViewModel>>> statuses;
   const std::function<SharedOptional<StatusViewModel>(std::string_view)> statusOfId = [&](std::string_view id) {
@@ -284,6 +366,24 @@ TranslationKeyViewModel TranslationKeyDbModel::viewModelFromStored(docdb::Map&& 
     }
   }
   if (packing) built = TranslationValueMap(packer.finish());
+}
+
+}  // namespace
+
+TranslationKeyViewModel TranslationKeyDbModel::viewModelFromStored(docdb::Map&& fields, const docdb::FieldCursor* values,
+                                                                 const KeyConversionContext& context,
+                                                                 StoredValueLanguages* languages) {
+  auto vm = keyViewModel(keyRecordWithoutValues(fields), context);
+  addStoredValues(vm, values, context, languages);
+  return vm;
+}
+
+TranslationKeyViewModel TranslationKeyDbModel::viewModelFromStored(docdb::FieldCursor document,
+                                                                 const KeyConversionContext& context,
+                                                                 StoredValueLanguages* languages) {
+  std::optional<docdb::FieldCursor> values;
+  auto vm = keyViewModel(keyRecordOfStored(document, &values), context);
+  addStoredValues(vm, values ? &*values : nullptr, context, languages);
   return vm;
 }
 

@@ -63,6 +63,11 @@ struct TranslationKeyDbModel {
                                                      const platform::docdb::FieldCursor* values,
                                                      const KeyConversionContext& context,
                                                      StoredValueLanguages* languages = nullptr);
+  // The same from the stored document's entries alone, in one pass: no map
+  // of the key's own fields either.
+  static TranslationKeyViewModel viewModelFromStored(platform::docdb::FieldCursor document,
+                                                     const KeyConversionContext& context,
+                                                     StoredValueLanguages* languages = nullptr);
   TranslationKeyViewModel toViewModel(const KeyConversionContext& context) const&;
   // The same, taking the texts and values out of this record.
   TranslationKeyViewModel toViewModel(const KeyConversionContext& context) &&;

@@ -70,44 +70,15 @@ std::map<std::string, T> byId(const std::vector<T>& records) {
 // Keys from the server past which a load hands its freed memory back.
 constexpr std::size_t kLargeServerDelta = 5000;
 
-// A stored key as a load reads it: the key's own fields decoded, its values
-// (the largest part of a key) left in the stored bytes, to be built from them.
-struct StoredKey {
-  docdb::Map fields;
-  std::optional<docdb::FieldCursor> values;
-};
-StoredKey storedKeyOf(const docdb::DocumentSnapshot& document) {
-  StoredKey key;
-  bool seenValues = false;
-  auto fields = document.storedFields();
-  while (fields.next()) {
-    // The first entry of a name stands, as in a decoded map.
-    if (fields.name() == "translations") {
-      if (!seenValues) key.values = fields.map();
-      seenValues = true;
-    } else {
-      std::string name(fields.name());
-      auto at = key.fields.lower_bound(name);
-      if (at == key.fields.end() || at->first != name) key.fields.emplace_hint(at, std::move(name), fields.value());
-    }
-  }
-  return key;
-}
-
-// One document to one key: the data with the load's project id and the
-// document id over what it holds. A deleted key of a cache read gives none.
-std::optional<TranslationKeyViewModel> keyViewModel(const docdb::DocumentSnapshot& document, StoredKey&& stored,
+// One document to one key, read in one pass from its stored bytes: the data
+// with the load's project id and the document id over what it holds. A
+// deleted key of a cache read gives none.
+std::optional<TranslationKeyViewModel> keyViewModel(const docdb::DocumentSnapshot& document,
                                                     const std::string& projectId, bool fromCache,
                                                     const KeyConversionContext& foreign,
                                                     StoredValueLanguages* languages) {
-  if (fromCache) {
-    auto deleted = stored.fields.find("isDeleted");
-    if (deleted != stored.fields.end() && deleted->second.ifBoolean() && *deleted->second.ifBoolean()) {
-      return std::nullopt;
-    }
-  }
-  auto key = TranslationKeyDbModel::viewModelFromStored(std::move(stored.fields),
-                                                        stored.values ? &*stored.values : nullptr, foreign, languages);
+  auto key = TranslationKeyDbModel::viewModelFromStored(document.storedFields(), foreign, languages);
+  if (fromCache && key.isDeleted) return std::nullopt;
   key.projectId = projectId;
   key.id = document.documentID();
   key.key = AttributedText(key.id);
@@ -120,7 +91,7 @@ Keys keyViewModels(const docdb::QuerySnapshot& snapshot, const std::string& proj
   keys.reserve(snapshot.documents.size());
   StoredValueLanguages languages(*foreign.languageProvider);
   for (const auto& document : snapshot.documents) {
-    if (auto key = keyViewModel(document, storedKeyOf(document), projectId, fromCache, foreign, &languages)) {
+    if (auto key = keyViewModel(document, projectId, fromCache, foreign, &languages)) {
       keys.push_back(std::move(*key));
     }
   }
@@ -563,7 +534,7 @@ TranslationKeyViewModel TranslationKeyProvider2::cachedKeyViewModel(const docdb:
                                                                     const std::string& projectId,
                                                                     const KeyConversionContext& foreign,
                                                                     StoredValueLanguages* languages) {
-  return *keyViewModel(document, storedKeyOf(document), projectId, false, foreign, languages);
+  return *keyViewModel(document, projectId, false, foreign, languages);
 }
 
 Keys TranslationKeyProvider2::mergeKeyGroups(const std::vector<Keys>& groups, int groupCount) {
