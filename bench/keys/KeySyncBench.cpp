@@ -3,10 +3,11 @@
 #include <benchmark/benchmark.h>
 #include <leveldb/db.h>
 #include <malloc.h>
-#include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -263,18 +264,22 @@ struct LoadCost {
   double heldBytesPerKey = 0;
   double peakOverHeld = 0;
   double loadCpuMs = 0, scanCpuMs = 0;
+  // The scan reading every byte of each record too, which the bare scan
+  // leaves where the file is: what reading the load's input costs at least.
+  double readingScanCpuMs = 0;
 };
 
-double cpuMs(int who) {
-  rusage usage{};
-  ::getrusage(who, &usage);
-  auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
+// CPU clocks of the scheduler's own accounting: getrusage counts a thread's
+// time in ticks of several milliseconds, a scan's whole length.
+double cpuMs(clockid_t clock) {
+  timespec t{};
+  ::clock_gettime(clock, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
-double processCpuMs() { return cpuMs(RUSAGE_SELF); }
+double processCpuMs() { return cpuMs(CLOCK_PROCESS_CPUTIME_ID); }
 // The scan's own: leveldb's background thread may still be compacting the
 // copy it has just opened.
-double threadCpuMs() { return cpuMs(RUSAGE_THREAD); }
+double threadCpuMs() { return cpuMs(CLOCK_THREAD_CPUTIME_ID); }
 double residentMegabytes() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
@@ -329,6 +334,25 @@ const LoadCost& loadCost(int keys) {
       scans.push_back(threadCpuMs() - before);
     }
     cost.scanCpuMs = medianOf(scans);
+    scans.clear();
+    for (int i = 0; i < 3; ++i) {
+      const double before = threadCpuMs();
+      std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
+      std::uint64_t sum = 0;
+      for (it->SeekToFirst(); it->Valid(); it->Next()) {
+        const leveldb::Slice v = it->value();
+        std::size_t at = 0;
+        for (; at + 8 <= v.size(); at += 8) {
+          std::uint64_t word;
+          std::memcpy(&word, v.data() + at, 8);
+          sum += word;
+        }
+        for (; at < v.size(); ++at) sum += static_cast<unsigned char>(v[at]);
+      }
+      benchmark::DoNotOptimize(sum);
+      scans.push_back(threadCpuMs() - before);
+    }
+    cost.readingScanCpuMs = medianOf(scans);
   }
   return measured[keys] = cost;
 }
@@ -358,6 +382,7 @@ void BM_LoadCpuAgainstRawScan(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(cost.loadCpuMs);
   state.counters["load_cpu_ms"] = cost.loadCpuMs;
   state.counters["scan_cpu_ms"] = cost.scanCpuMs;
+  state.counters["reading_scan_cpu_ms"] = cost.readingScanCpuMs;
   state.counters["ratio"] = cost.scanCpuMs > 0 ? cost.loadCpuMs / cost.scanCpuMs : 0;
   state.counters["goal"] = 10;
 }

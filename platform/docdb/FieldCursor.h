@@ -19,7 +19,21 @@ namespace platform::docdb {
 class FieldCursor;
 namespace internal {
 FieldCursor fieldCursorOf(std::string_view bytes, bool laidOut);
+
+// A varint of checked bytes: it fits, so it is read without bounds tests;
+// most are one byte (tags, lengths of names and short texts).
+inline uint64_t checkedVarint(const uint8_t*& p) {
+  uint64_t v = *p++;
+  if (v < 0x80) [[likely]]
+    return v;
+  v &= 0x7f;
+  for (unsigned shift = 7;; shift += 7) {
+    const uint64_t b = *p++;
+    v |= (b & 0x7f) << shift;
+    if (b < 0x80) return v;
+  }
 }
+}  // namespace internal
 
 class FieldCursor {
  public:
@@ -67,5 +81,50 @@ class FieldCursor {
   // read without the general walk's tests.
   bool laidOut_ = false;
 };
+
+// Bytes the fast check passed: each entry is a name then one value of a
+// single known kind that fills its message, so both are read as they stand.
+// Inline: a load steps through millions of entries.
+inline bool FieldCursor::nextLaidOut() {
+  using internal::checkedVarint;
+  if (rest_.empty()) return false;
+  const auto* p = reinterpret_cast<const uint8_t*>(rest_.data());
+  const auto* end = p + rest_.size();
+  ++p;  // the entry's tag
+  const uint64_t entry = checkedVarint(p);
+  const auto* entryEnd = p + entry;
+  rest_ = std::string_view(reinterpret_cast<const char*>(entryEnd), size_t(end - entryEnd));
+  ++p;  // the name's tag
+  const uint64_t nameLength = checkedVarint(p);
+  name_ = std::string_view(reinterpret_cast<const char*>(p), size_t(nameLength));
+  p += nameLength;
+  ++p;  // the value's tag
+  checkedVarint(p);  // its length: up to the entry's end
+  message_ = std::string_view(reinterpret_cast<const char*>(p), size_t(entryEnd - p));
+  // The Value message's one field: its number says the kind (1 null, 2
+  // boolean, 3 integer, 4 double, 5 timestamp on), its wire type the layout.
+  const uint32_t tag = *p++;
+  const uint32_t kind = tag >> 3;
+  switch (tag & 7) {
+    case 0:  // a varint
+      scalar_ = checkedVarint(p);
+      type_ = kind == 1 ? Value::Type::Null : kind == 2 ? Value::Type::Boolean : Value::Type::Integer;
+      break;
+    case 1: {  // eight bytes, little-endian
+      uint64_t v = 0;
+      for (int i = 0; i < 8; ++i) v |= uint64_t(p[i]) << (8 * i);
+      scalar_ = v;
+      type_ = Value::Type::Double;
+      break;
+    }
+    default: {  // a length and its bytes
+      const uint64_t n = checkedVarint(p);
+      payload_ = std::string_view(reinterpret_cast<const char*>(p), size_t(n));
+      type_ = Value::Type(kind - 5 + unsigned(Value::Type::Timestamp));
+      break;
+    }
+  }
+  return true;
+}
 
 }  // namespace platform::docdb

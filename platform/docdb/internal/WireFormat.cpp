@@ -930,62 +930,6 @@ std::string_view rest(const internal::Reader& r) {
 
 }  // namespace
 
-// Checked bytes: a varint that fits, read without bounds tests; most are
-// one byte (tags, lengths of names and short texts).
-inline uint64_t checkedVarint(const uint8_t*& p) {
-  uint64_t v = *p++;
-  if (v < 0x80) [[likely]]
-    return v;
-  v &= 0x7f;
-  for (unsigned shift = 7;; shift += 7) {
-    const uint64_t b = *p++;
-    v |= (b & 0x7f) << shift;
-    if (b < 0x80) return v;
-  }
-}
-
-// Bytes the fast check passed: each entry is a name then one value of a
-// single known kind that fills its message, so both are read as they stand.
-bool FieldCursor::nextLaidOut() {
-  using namespace internal;
-  if (rest_.empty()) return false;
-  const auto* p = reinterpret_cast<const uint8_t*>(rest_.data());
-  const auto* end = p + rest_.size();
-  ++p;  // the entry's tag
-  const uint64_t entry = checkedVarint(p);
-  const auto* entryEnd = p + entry;
-  rest_ = std::string_view(reinterpret_cast<const char*>(entryEnd), size_t(end - entryEnd));
-  ++p;  // the name's tag
-  const uint64_t nameLength = checkedVarint(p);
-  name_ = std::string_view(reinterpret_cast<const char*>(p), size_t(nameLength));
-  p += nameLength;
-  ++p;  // the value's tag
-  checkedVarint(p);  // its length: up to the entry's end
-  message_ = std::string_view(reinterpret_cast<const char*>(p), size_t(entryEnd - p));
-  const uint32_t tag = *p++;
-  const uint32_t vf = tag >> 3;
-  switch (tag & 7) {
-    case kVarint:
-      scalar_ = checkedVarint(p);
-      type_ = vf == kNull ? Value::Type::Null : vf == kBool ? Value::Type::Boolean : Value::Type::Integer;
-      break;
-    case kFixed64: {
-      uint64_t v = 0;
-      for (int i = 0; i < 8; ++i) v |= uint64_t(p[i]) << (8 * i);
-      scalar_ = v;
-      type_ = Value::Type::Double;
-      break;
-    }
-    default: {
-      const uint64_t n = checkedVarint(p);
-      payload_ = std::string_view(reinterpret_cast<const char*>(p), size_t(n));
-      type_ = Value::Type(vf - kTimestamp + unsigned(Value::Type::Timestamp));
-      break;
-    }
-  }
-  return true;
-}
-
 bool FieldCursor::nextChecked() {
   using namespace internal;
   Reader r(rest_);
@@ -1068,11 +1012,11 @@ std::optional<Timestamp> FieldCursor::timestamp() const {
     uint64_t seconds = 0, nanos = 0;
     if (p < end && *p == (1 << 3)) {
       ++p;
-      seconds = checkedVarint(p);
+      seconds = internal::checkedVarint(p);
     }
     if (p < end) {
       ++p;
-      nanos = checkedVarint(p);
+      nanos = internal::checkedVarint(p);
     }
     return Timestamp(int64_t(seconds), int32_t(nanos));
   }
