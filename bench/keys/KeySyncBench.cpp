@@ -13,6 +13,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "bench/keys/LocalKeyCache.h"
 #include "Tavrine/shared/HeapArenas.h"
@@ -295,12 +296,24 @@ double medianOf(std::vector<double> v) {
   return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
+// The seeding leaves leveldb compacting what it wrote for seconds (many at
+// 100,000 keys): that CPU time is no load's, so the loads wait for it to end
+// (under 5% of a core over 100 ms, or 20 s at most).
+void waitUntilQuiet() {
+  for (int i = 0; i < 200; ++i) {
+    const double before = processCpuMs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (processCpuMs() - before < 5) return;
+  }
+}
+
 const LoadCost& loadCost(int keys) {
   static std::map<int, LoadCost> measured;
   auto found = measured.find(keys);
   if (found != measured.end()) return found->second;
   World w("keys_bench_cost", keys);
   w.backend->setOffline(true);
+  waitUntilQuiet();
   std::vector<double> held, peak, cpu;
   for (int i = 0; i < 3; ++i) {
     std::vector<TranslationKeyViewModel>().swap(w.loaded);
