@@ -147,17 +147,19 @@ int keyFieldOf(std::string_view name) {
 // a name stands, a mistyped one gives the field's default), and where its
 // values are.
 TranslationKeyDbModel keyRecordOfStored(docdb::FieldCursor entries, std::optional<docdb::FieldCursor>* values) {
+  // Texts are made at their size and moved in: assigned into an empty
+  // string they would get room to grow, which the loaded key keeps.
   TranslationKeyDbModel k;
-  k.id = fallbackEntityId;
-  k.projectId = fallbackProjectId;
+  k.id = std::string(fallbackEntityId);
+  k.projectId = std::string(fallbackProjectId);
   k.capitalization = 37;
   k.modifiedDate = k.creationDate = referenceDate();
-  k.createdBy = fallbackUserId;
-  k.modifiedBy = fallbackUserId;
+  k.createdBy = std::string(fallbackUserId);
+  k.modifiedBy = std::string(fallbackUserId);
   std::optional<std::int64_t> bucket;
   std::uint32_t seen = 0;
   auto text = [&](std::string& into) {
-    if (auto t = entries.text()) into.assign(*t);
+    if (auto t = entries.text()) into = std::string(*t);
   };
   auto flag = [&](bool& into) {
     if (auto b = entries.boolean()) into = *b;

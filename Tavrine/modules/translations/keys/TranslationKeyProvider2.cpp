@@ -79,8 +79,12 @@ std::optional<TranslationKeyViewModel> keyViewModel(const docdb::DocumentSnapsho
                                                     StoredValueLanguages* languages) {
   auto key = TranslationKeyDbModel::viewModelFromStored(document.storedFields(), foreign, languages);
   if (fromCache && key.isDeleted) return std::nullopt;
+  // Given back, not reused: the record's stand-in ids took heap room that a
+  // short id would keep for as long as the list holds the key.
   key.projectId = projectId;
+  key.projectId.shrink_to_fit();
   key.id = document.documentID();
+  key.id.shrink_to_fit();
   key.key = AttributedText(key.id);
   return key;
 }
