@@ -372,14 +372,6 @@ void addStoredValues(TranslationKeyViewModel& vm, const docdb::FieldCursor* valu
 
 }  // namespace
 
-TranslationKeyViewModel TranslationKeyDbModel::viewModelFromStored(docdb::Map&& fields, const docdb::FieldCursor* values,
-                                                                 const KeyConversionContext& context,
-                                                                 StoredValueLanguages* languages) {
-  auto vm = keyViewModel(keyRecordWithoutValues(fields), context);
-  addStoredValues(vm, values, context, languages);
-  return vm;
-}
-
 TranslationKeyViewModel TranslationKeyDbModel::viewModelFromStored(docdb::FieldCursor document,
                                                                  const KeyConversionContext& context,
                                                                  StoredValueLanguages* languages) {

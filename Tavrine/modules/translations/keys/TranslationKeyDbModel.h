@@ -55,16 +55,10 @@ struct TranslationKeyDbModel {
   // The same, taking the texts out of the map.
   static TranslationKeyDbModel initFromDictionary(platform::docdb::Map&& map);
 
-  // A key read from its stored document without the maps decoding builds:
-  // `fields` holds the key's fields but "translations", whose entries
-  // `values` reads. The same key as initFromDictionary(map).toViewModel().
-  // A reader of many keys passes its `languages`.
-  static TranslationKeyViewModel viewModelFromStored(platform::docdb::Map&& fields,
-                                                     const platform::docdb::FieldCursor* values,
-                                                     const KeyConversionContext& context,
-                                                     StoredValueLanguages* languages = nullptr);
-  // The same from the stored document's entries alone, in one pass: no map
-  // of the key's own fields either.
+  // A key read from its stored document's entries in one pass, without the
+  // maps decoding builds (neither of its own fields nor of its values): the
+  // same key as initFromDictionary(map).toViewModel(). A reader of many keys
+  // passes its `languages`.
   static TranslationKeyViewModel viewModelFromStored(platform::docdb::FieldCursor document,
                                                      const KeyConversionContext& context,
                                                      StoredValueLanguages* languages = nullptr);
