@@ -206,6 +206,15 @@ TEST_F(DatabaseTest, BatchesQueuedTogetherAreAcceptedOrRefusedEachOnItsOwn) {
   EXPECT_EQ(server.documents[0].documentID(), "b");
   EXPECT_EQ(server.documents[1].data(), (Map{{"n", 5}}));
   EXPECT_EQ(getDocs(db->collection("c"), Source::Cache).count(), 2u);
+  // Acknowledged together, they stay so: nothing pending after a restart,
+  // and the cache reads what the backend holds.
+  db->close();
+  db = env.client();
+  EXPECT_EQ(db->pendingWriteCount(), 0u);
+  auto cached = getDocs(db->collection("c"), Source::Cache);
+  ASSERT_EQ(cached.count(), 2u);
+  EXPECT_EQ(cached.documents[0].data(), (Map{{"n", 3}}));
+  EXPECT_EQ(cached.documents[1].data(), (Map{{"n", 5}}));
 }
 
 TEST_F(DatabaseTest, OfflineWritesQueueAndReadsFallBackToTheCache) {

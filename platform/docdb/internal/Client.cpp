@@ -82,6 +82,8 @@ int64_t idOfKey(std::string_view key) {
 
 // Cached documents kept in memory as records they point at, at most this much.
 constexpr size_t kKeptBytes = 32 << 20;
+// The most record bytes one store joins: what a send carries at most.
+constexpr size_t kMaxStoreGroupBytes = 16 << 20;
 
 bool isTransient(const grpc::Status& s) {
   switch (s.error_code()) {
@@ -1369,6 +1371,8 @@ void Client::writerLoop() {
       } else {
         if (st.ok()) sendFailure_ = Status();
         backoffMs = 5;
+        // The batches of one answer are acknowledged together: one cache write for all.
+        std::vector<Answered> answered;
         for (size_t i = 0; i < flight->batches.size(); ++i) {
           const PendingBatch& batch = flight->batches[i];
           Status result = fromGrpc(st);
@@ -1385,10 +1389,10 @@ void Client::writerLoop() {
             answer = std::string(outcomes[i].response);
           }
           lastSent = batch.id;
-          acks_->post([this, batch = std::move(flight->batches[i]), answer = std::move(answer), result]() mutable {
-            acknowledge(std::move(batch), answer, result);
-          });
+          answered.push_back(Answered{std::move(flight->batches[i]), std::move(answer), result});
         }
+        if (!answered.empty())
+          acks_->post([this, answered = std::move(answered)]() mutable { acknowledge(std::move(answered)); });
       }
       flight.reset();
       continue;
@@ -1448,23 +1452,57 @@ void Client::writerLoop() {
 }
 
 Status Client::storeRecord(int64_t id, const std::string& record) {
+  StoringRecord self{id, &record, Status()};
+  std::vector<StoringRecord*> group;
+  {
+    std::unique_lock lock(storeMu_);
+    storeQueue_.push_back(&self);
+    storeCv_.wait(lock, [&] { return self.done || !storeBusy_; });
+    if (self.done) return self.result;
+    // In front: this thread stores its own record and what waits, the
+    // oldest first, up to a limit.
+    storeBusy_ = true;
+    auto end = std::find(storeQueue_.begin(), storeQueue_.end(), &self) + 1;
+    size_t bytes = 0;
+    for (auto it = storeQueue_.begin(); it != end; ++it) bytes += (*it)->record->size();
+    for (; end != storeQueue_.end() && bytes + (*end)->record->size() <= kMaxStoreGroupBytes; ++end)
+      bytes += (*end)->record->size();
+    group.assign(storeQueue_.begin(), end);
+    storeQueue_.erase(storeQueue_.begin(), end);
+  }
   // Reused by this thread: a fresh one of a batch's size costs more in page
   // faults than the copying itself.
   thread_local leveldb::WriteBatch b;
   b.Clear();
-  b.Put(batchKey(id), record);
-  b.Put(sumKey(id), sumBytes(crc32c(record)));
+  int64_t highest = 0;
   Status result;
   // On the disk before the commit returns: a power cut keeps what was saved.
+  // Whatever fails, the records that wait here are answered.
   try {
+    for (const StoringRecord* r : group) {
+      b.Put(batchKey(r->id), *r->record);
+      b.Put(sumKey(r->id), sumBytes(crc32c(*r->record)));
+      highest = std::max(highest, r->id);
+    }
     cache_->write(b, true);
   } catch (const DocdbError& e) {
     result = e.status();
+  } catch (const std::exception& e) {
+    result = Status(ErrorCode::Internal, std::string("cannot store a write in the local cache: ") + e.what());
   }
   // Each committing thread keeps one; a big batch's memory goes back.
   if (b.ApproximateSize() > (4 << 20)) b = leveldb::WriteBatch();
-  if (result.ok()) markStored(id);
-  return result;
+  if (result.ok()) markStored(highest);
+  {
+    std::lock_guard lock(storeMu_);
+    for (StoringRecord* r : group) {
+      r->result = result;
+      r->done = true;
+    }
+    storeBusy_ = false;
+  }
+  storeCv_.notify_all();
+  return self.result;
 }
 
 void Client::sendCommit(grpc::ClientContext& ctx, const std::vector<PendingBatch>& batches,
@@ -1499,7 +1537,7 @@ void Client::sendCommit(grpc::ClientContext& ctx, const std::vector<PendingBatch
                            response, [request, done = std::move(done)](grpc::Status s) { done(std::move(s)); });
 }
 
-void Client::acknowledge(PendingBatch batch, const std::string& answer, Status result) {
+void Client::acknowledge(std::vector<Answered> answered) {
   // Encoded outside the lock; versions are checked under it.
   struct Put {
     std::string key;
@@ -1507,103 +1545,127 @@ void Client::acknowledge(PendingBatch batch, const std::string& answer, Status r
     std::string value;
     bool pointsAtRecord = false;
   };
-  std::vector<Put> puts;
-  Timestamp commitTime;
-  int64_t commitVersion = 0;
-  std::vector<RawResult> results;
-  std::vector<RawWrite> raw;  // the record's writes, pointing into it
-  if (result.ok() && !parseCommitAnswer(answer, &commitTime, &commitVersion, &results))
-    result = Status(ErrorCode::Internal, "unreadable answer to a commit");
-  if (result.ok()) {
-    const auto& writes = *batch.writes;
-    std::string_view client;
-    int64_t id;
-    parseCommitRecord(*batch.record, &client, &id, &raw);
-    puts.reserve(results.size());
-    for (auto& r : results) {
-      // The write the answer names, when it is of this document.
-      size_t at = raw.size();
-      if (r.writeIndex >= 0 && size_t(r.writeIndex) < raw.size() && raw[size_t(r.writeIndex)].path == r.path)
-        at = size_t(r.writeIndex);
-      for (size_t i = raw.size(); at == raw.size() && i-- > 0;)
-        if (raw[i].path == r.path) at = i;
-      const RawWrite* written = at < raw.size() ? &raw[at] : nullptr;
-      std::string key;
-      try {
-        key = written ? DocumentStore::documentKey(writes[at].path) : DocumentStore::documentKey(decodeRawPath(r.path));
-      } catch (const DocdbError&) {
-        continue;
+  struct Prepared {
+    std::vector<Put> puts;
+    std::vector<RawWrite> raw;  // the record's writes, pointing into it
+    std::string marker;         // what the record's marker holds, should it be kept
+    bool laidOut = false;
+    bool keepRecord = false;
+  };
+  std::vector<Prepared> prepared(answered.size());
+  for (size_t n = 0; n < answered.size(); ++n) {
+    PendingBatch& batch = answered[n].batch;
+    Status& result = answered[n].result;
+    Prepared& p = prepared[n];
+    auto& puts = p.puts;
+    auto& raw = p.raw;
+    Timestamp commitTime;
+    int64_t commitVersion = 0;
+    std::vector<RawResult> results;
+    if (result.ok() && !parseCommitAnswer(answered[n].answer, &commitTime, &commitVersion, &results))
+      result = Status(ErrorCode::Internal, "unreadable answer to a commit");
+    if (result.ok()) {
+      const auto& writes = *batch.writes;
+      std::string_view client;
+      int64_t id;
+      parseCommitRecord(*batch.record, &client, &id, &raw);
+      puts.reserve(results.size());
+      for (auto& r : results) {
+        // The write the answer names, when it is of this document.
+        size_t at = raw.size();
+        if (r.writeIndex >= 0 && size_t(r.writeIndex) < raw.size() && raw[size_t(r.writeIndex)].path == r.path)
+          at = size_t(r.writeIndex);
+        for (size_t i = raw.size(); at == raw.size() && i-- > 0;)
+          if (raw[i].path == r.path) at = i;
+        const RawWrite* written = at < raw.size() ? &raw[at] : nullptr;
+        std::string key;
+        try {
+          key = written ? DocumentStore::documentKey(writes[at].path) : DocumentStore::documentKey(decodeRawPath(r.path));
+        } catch (const DocdbError&) {
+          continue;
+        }
+        int64_t version = commitVersion;
+        std::string record;
+        // A document stored as written points at the write in the record,
+        // which is kept: its bytes are written once, not again on every ack.
+        bool pointsAtRecord = r.exists && r.sameAsWritten && written && storesFieldsWhole(written->kind);
+        if (pointsAtRecord) {
+          encodeCachedReference(r.path, commitTime, version, batch.id, int64_t(at), record);
+        } else if (r.exists && r.sameAsWritten && written) {
+          encodeCachedDocument(r.path, commitTime, version, &written->fields, record);
+        } else if (r.exists) {
+          wire::Document d;
+          if (r.document.empty() || !d.ParseFromArray(r.document.data(), int(r.document.size()))) continue;
+          version = d.version();
+          bool plain;
+          std::string_view f = d.fields();
+          if (!checkEncodedMap(f, &plain)) continue;
+          encodeCachedDocument(d.path(), decodeTimestamp(d.update_time()), version, &f, record);
+        } else {
+          encodeCachedDocument(r.path, {}, version, nullptr, record);
+        }
+        puts.push_back(Put{std::move(key), version, std::move(record), pointsAtRecord});
       }
-      int64_t version = commitVersion;
-      std::string record;
-      // A document stored as written points at the write in the record,
-      // which is kept: its bytes are written once, not again on every ack.
-      bool pointsAtRecord = r.exists && r.sameAsWritten && written && storesFieldsWhole(written->kind);
-      if (pointsAtRecord) {
-        encodeCachedReference(r.path, commitTime, version, batch.id, int64_t(at), record);
-      } else if (r.exists && r.sameAsWritten && written) {
-        encodeCachedDocument(r.path, commitTime, version, &written->fields, record);
-      } else if (r.exists) {
-        wire::Document d;
-        if (r.document.empty() || !d.ParseFromArray(r.document.data(), int(r.document.size()))) continue;
-        version = d.version();
-        bool plain;
-        std::string_view f = d.fields();
-        if (!checkEncodedMap(f, &plain)) continue;
-        encodeCachedDocument(d.path(), decodeTimestamp(d.update_time()), version, &f, record);
-      } else {
-        encodeCachedDocument(r.path, {}, version, nullptr, record);
-      }
-      puts.push_back(Put{std::move(key), version, std::move(record), pointsAtRecord});
     }
+    p.laidOut = std::any_of(puts.begin(), puts.end(), [](const Put& put) { return put.pointsAtRecord; }) &&
+                std::all_of(raw.begin(), raw.end(),
+                            [](const RawWrite& w) { return !storesFieldsWhole(w.kind) || isLaidOut(w.fields); });
+    if (p.laidOut) p.marker = sumBytes(crc32c(*batch.record));
   }
-  // What the record's marker holds, should it be kept.
-  const bool laidOut =
-      std::any_of(puts.begin(), puts.end(), [](const Put& p) { return p.pointsAtRecord; }) &&
-      std::all_of(raw.begin(), raw.end(),
-                  [](const RawWrite& w) { return !storesFieldsWhole(w.kind) || isLaidOut(w.fields); });
-  const std::string marker = laidOut ? sumBytes(crc32c(*batch.record)) : std::string();
   Outbox out;
   std::function<void(const Status&)> handler;
   {
+    // Only the batches still at the front of the queue, in its order.
     std::lock_guard lock(mu_);
-    if (closed_ || pending_.empty() || pending_.front().id != batch.id) return;
+    size_t front = 0;
+    if (!closed_)
+      while (front < answered.size() && front < pending_.size() && pending_[front].id == answered[front].batch.id)
+        ++front;
+    if (front == 0) return;
+    answered.resize(front);
+    prepared.resize(front);
   }
   Status stored;
   // Written without the state lock, so sending and reading go on meanwhile;
   // cacheMu_ keeps version checks and writes of backend answers in order.
-  // Until the batch leaves the queue below, reads apply its writes over
+  // Until a batch leaves the queue below, reads apply its writes over
   // their own results, which changes nothing.
   {
     std::lock_guard c(cacheMu_);
     leveldb::WriteBatch& b = *ackBatch_;
     b.Clear();
-    bool keepRecord = false;
-    for (auto& p : puts)
-      if (shouldReplace(p.key, p.version)) {
-        b.Put(p.key, p.value);
-        keepRecord = keepRecord || p.pointsAtRecord;
+    for (size_t n = 0; n < answered.size(); ++n) {
+      const int64_t id = answered[n].batch.id;
+      Prepared& p = prepared[n];
+      for (auto& put : p.puts)
+        if (shouldReplace(put.key, put.version)) {
+          b.Put(put.key, put.value);
+          p.keepRecord = p.keepRecord || put.pointsAtRecord;
+        }
+      if (p.keepRecord) {
+        b.Put(keptKey(id), p.marker);
+      } else {
+        b.Delete(batchKey(id));
+        b.Delete(sumKey(id));
       }
-    if (keepRecord) {
-      b.Put(keptKey(batch.id), marker);
-    } else {
-      b.Delete(batchKey(batch.id));
-      b.Delete(sumKey(batch.id));
     }
-    b.Put(kLastBatchKey, std::to_string(batch.id));
+    b.Put(kLastBatchKey, std::to_string(answered.back().batch.id));
     try {
       cache_->write(b);
-      for (auto& p : puts) maxCachedVersion_ = std::max(maxCachedVersion_, p.version);
-      if (keepRecord) keep(batch.id, batch.record, raw, laidOut);
+      for (size_t n = 0; n < answered.size(); ++n) {
+        for (auto& put : prepared[n].puts) maxCachedVersion_ = std::max(maxCachedVersion_, put.version);
+        if (prepared[n].keepRecord)
+          keep(answered[n].batch.id, answered[n].batch.record, prepared[n].raw, prepared[n].laidOut);
+      }
     } catch (const DocdbError& e) {
       stored = e.status();
     }
     trim(b);
   }
   if (!stored.ok()) {
-    // Not half applied: the batch stays pending, its completion waits, and
-    // the next open sends it again (the backend knows it and answers as for
-    // the first time). The store takes no writes until then.
+    // Not half applied: the batches stay pending, their completions wait,
+    // and the next open sends them again (the backend knows them and answers
+    // as for the first time). The store takes no writes until then.
     std::lock_guard lock(mu_);
     localFailure_ = Status(stored.code(), "an acknowledged write could not be stored in the local cache, so it "
                                           "stays pending until the database is opened again: " +
@@ -1613,27 +1675,33 @@ void Client::acknowledge(PendingBatch batch, const std::string& answer, Status r
   }
   {
     std::lock_guard lock(mu_);
-    pending_.pop_front();
-    auto it = completions_.find(batch.id);
-    if (it != completions_.end()) {
-      auto c = it->second.completion;
-      out.emplace_back(it->second.executor, [c, result] { c(result); });
-      completions_.erase(it);
+    for (auto& a : answered) {
+      pending_.pop_front();
+      auto it = completions_.find(a.batch.id);
+      if (it != completions_.end()) {
+        auto c = it->second.completion;
+        out.emplace_back(it->second.executor, [c, result = a.result] { c(result); });
+        completions_.erase(it);
+      }
+      recompute(*a.batch.writes, out);
     }
-    recompute(*batch.writes, out);
     settleWaiters(out);
     handler = rejectionHandler_;
   }
-  // The batch's documents are freed on a thread of their own: a large one
+  // The batches' documents are freed on a thread of their own: a large one
   // takes milliseconds, which neither the next acknowledgement nor the
   // completions after it wait for.
-  releases_->post([writes = std::move(batch.writes)] {});
-  // The refusal is on record before anyone hears of it.
-  if (!result.ok()) {
+  std::vector<std::shared_ptr<const std::vector<Write>>> freed;
+  freed.reserve(answered.size());
+  for (auto& a : answered) freed.push_back(std::move(a.batch.writes));
+  releases_->post([freed = std::move(freed)] {});
+  // A refusal is on record before anyone hears of it.
+  for (const auto& a : answered) {
+    if (a.result.ok()) continue;
     if (handler)
-      handler(result);
+      handler(a.result);
     else
-      std::cerr << "docdb: a write was refused by the backend and rolled back: " << result.toString() << "\n";
+      std::cerr << "docdb: a write was refused by the backend and rolled back: " << a.result.toString() << "\n";
   }
   flush(out);
 }

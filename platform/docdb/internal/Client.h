@@ -247,7 +247,14 @@ class Client : public std::enable_shared_from_this<Client> {
   void sendCommit(grpc::ClientContext& ctx, const std::vector<PendingBatch>& batches, grpc::ByteBuffer* response,
                   std::function<void(grpc::Status)> done);
   // `answer`: a serialised wire::CommitResponse when `result` is ok.
-  void acknowledge(PendingBatch batch, const std::string& answer, Status result);
+  // A sent batch and what the backend answered for it.
+  struct Answered {
+    PendingBatch batch;
+    std::string answer;
+    Status result;
+  };
+  // The batches of one answer, in order: stored in the cache with one write.
+  void acknowledge(std::vector<Answered> answered);
   void watchLoop();
   void syncListener(uint64_t id);
   // The server read of what an arrival listener missed while the stream was down.
@@ -311,6 +318,19 @@ class Client : public std::enable_shared_from_this<Client> {
   // behind no completion.
   std::unique_ptr<SerialQueue> releases_;
   std::unique_ptr<leveldb::WriteBatch> ackBatch_;  // under cacheMu_
+  // Records waiting to be stored: the committing thread in front stores
+  // all that wait with its own, in one leveldb write and one sync (leveldb's
+  // own queue joins at most 1 MB, two or three records of a large batch).
+  struct StoringRecord {
+    int64_t id;
+    const std::string* record;
+    Status result;
+    bool done = false;
+  };
+  std::mutex storeMu_;
+  std::condition_variable storeCv_;
+  std::vector<StoringRecord*> storeQueue_;  // under storeMu_
+  bool storeBusy_ = false;                  // under storeMu_
   std::mutex markMu_;
   int markFd_ = -1;
   int64_t marked_ = 0;

@@ -862,8 +862,9 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
   std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
   // The chunks are made and committed off the network queue, which the rest
   // of the program shares, by a few lanes on the keys queue, each taking
-  // every few chunk in turn: the cache stores records one sync at a time
-  // (commits that meet share it), so more lanes would only wait there.
+  // every few chunk in turn. The cache stores the records of the commits
+  // that meet with one write and one sync, so the lanes that wait while one
+  // syncs go to the disk together next.
   const auto scheduler = d_.keysIoScheduler ? d_.keysIoScheduler : d_.networkScheduler;
   const std::size_t chunks = (storable->size() + importBatchSize - 1) / importBatchSize;
   const std::size_t lanes = std::min<std::size_t>(chunks, importLanes);
