@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+#include <QTest>
+
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/di/OrderScreenBuilders.h"
@@ -11,7 +14,12 @@
 #include "Tavrine/orders/screens/ManageOrderScreens.h"
 #include "Tavrine/orders/screens/OrderCompleteScreen.h"
 #include "Tavrine/orders/screens/OrderScreens.h"
+#include "Tavrine/orders/GengoLanguages.h"
+#include "Tavrine/orders/screens/CreateOrderAdapter.h"
 #include "platform/rx/qt/QtMainLoop.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
 namespace order_screen_builders {
@@ -47,6 +55,44 @@ TEST(OrderScreenBuilders, TheProjectCardOpensTheOrdersWhoseWizardAndSummariesAre
   EXPECT_EQ(s.invoiceFileProvider->invoicePageSize(), InvoicePageSize::letter);
   EXPECT_FALSE(s.invoiceFileProvider->invoiceViewModel());
   EXPECT_NE(summary->orderReviewAdapter, list->orderSummaryVCFactory()->orderReviewAdapter);
+}
+
+// The language pairs the program ships beside it: English is ordered into the
+// project's other languages (without them no language could be ordered).
+TEST(OrderScreenBuilders, TheShippedLanguagePairsOrderEnglishIntoOtherLanguages) {
+  auto factory = test::makeBuilderTestFactory("order-language-pairs");
+  const auto& languages = factory->languageProvider;
+  const auto en = *languages.languageForStoredLocaleId("en");
+  const auto fr = *languages.languageForStoredLocaleId("fr");
+  const auto de = *languages.languageForStoredLocaleId("de");
+  const auto mappings = factory->makeGengoTranslationFeasibility()->languageMappings(en, {fr, de});
+  ASSERT_EQ(mappings.gengoMappings.size(), 3u);
+  EXPECT_EQ(mappings.gengoMappings.at(fr).gengoCode, "fr");
+  EXPECT_EQ(mappings.gengoMappings.at(de).gengoCode, "de");
+}
+
+// The scope step's filter list has no bar of its own inside the wizard: the
+// wizard's Next, enabled once keys are in scope, takes the order on.
+TEST(OrderScreenBuilders, TheWizardsScopeStepHasANextThatGoesOnToTheLanguages) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = test::makeBuilderTestFactory("order-scope-next");
+  auto list = makeManageOrdersViewController(*factory);
+  auto wizard = list->createOrderVCFactory();
+  ASSERT_TRUE(wizard);
+  auto nav = std::make_shared<platform::ui::NavigationController>(wizard);
+  auto window = std::make_unique<platform::ui::Window>(nav);
+  window->resize(1000, 620);
+  window->makeKeyAndVisible();
+  ASSERT_TRUE(test::waitUntil([&] { return wizard->pageNextButton && wizard->pageNextButton->isVisible(); }));
+  EXPECT_EQ(wizard->pageNextButton->text(), "Next");
+  EXPECT_FALSE(wizard->pageNextButton->isEnabled()) << "no keys in scope yet";
+  wizard->createOrderAdapter->validScopeForOrderCreation.onNext(true);
+  ASSERT_TRUE(test::waitUntil([&] { return wizard->pageNextButton->isEnabled(); }));
+  QTest::mouseClick(wizard->pageNextButton, Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return wizard->projectLangsVC && wizard->shownPage == wizard->projectLangsVC; }));
+  EXPECT_EQ(wizard->createOrderAdapter->highlightedStep(), WizardStep::selectLanguage);
+  EXPECT_FALSE(wizard->pageNextButton->isVisible()) << "the languages page has its own";
+  window.reset();
 }
 
 }  // namespace order_screen_builders

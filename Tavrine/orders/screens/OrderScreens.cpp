@@ -597,10 +597,25 @@ void CreateOrderViewController::loadView() {
   divider->setFrameShape(QFrame::VLine);
   divider->setFrameShadow(QFrame::Sunken);
   line->addWidget(divider);
-  pageArea = new QWidget(root);
+  auto* pageColumn = new QWidget(root);
+  auto* pageColumnLayout = new QVBoxLayout(pageColumn);
+  pageColumnLayout->setContentsMargins(0, 0, 0, 0);
+  pageColumnLayout->setSpacing(0);
+  pageArea = new QWidget(pageColumn);
   auto* pageLayout = new QVBoxLayout(pageArea);
   pageLayout->setContentsMargins(0, 0, 0, 0);
-  line->addWidget(pageArea, 1);
+  pageColumnLayout->addWidget(pageArea, 1);
+  pageButtons = new QWidget(pageColumn);
+  auto* buttons = new QHBoxLayout(pageButtons);
+  buttons->setContentsMargins(scaledPoints(15), scaledPoints(8), scaledPoints(15), scaledPoints(12));
+  buttons->addStretch();
+  pageNextButton = new QPushButton(pageButtons);
+  pageNextButton->setObjectName("nextButton");
+  pageNextButton->setEnabled(false);
+  buttons->addWidget(pageNextButton);
+  pageButtons->hide();
+  pageColumnLayout->addWidget(pageButtons);
+  line->addWidget(pageColumn, 1);
   setView(root);
 }
 
@@ -632,6 +647,10 @@ void CreateOrderViewController::setupViews() {
       platform::strings::localizedFormat("selected_number_of_keys_for_task", {std::string()}), true);
   startButton->setText(screenQs(localized("title_start")));
   QObject::connect(startButton, &QPushButton::clicked, view(), [this] { didTapStartButton(); });
+  pageNextButton->setText(screenQs(localized("common_next")));
+  QObject::connect(pageNextButton, &QPushButton::clicked, view(), [this] {
+    if (manageFiltersVC && shownPage == manageFiltersVC) manageFiltersVC->emitSelection();
+  });
 }
 
 std::function<void(const EntityPayload&)> CreateOrderViewController::stepObserver() const {
@@ -681,6 +700,7 @@ void CreateOrderViewController::configureBindings() {
       .observeOn(rx::MainScheduler::instance())
       .subscribe([weak](bool valid) {
         auto s = weak.lock();
+        if (s && s->pageNextButton) s->pageNextButton->setEnabled(valid);
         if (s && s->manageFiltersVC) s->manageFiltersVC->enableNextButtonSubject.onNext(valid);
       })
       .disposed(disposeBag);
@@ -718,6 +738,7 @@ void CreateOrderViewController::showPage(const std::shared_ptr<BaseViewControlle
 void CreateOrderViewController::showStepPage(WizardStep step) {
   auto observer = stepObserver();
   auto& a = *createOrderAdapter;
+  pageButtons->setVisible(step == WizardStep::selectScope);
   switch (step) {
     case WizardStep::notAStep: showStartButton(true); return;
     case WizardStep::endWizard: closeView(this); return;

@@ -121,6 +121,9 @@ class CreateOrderViewController : public BaseViewController, public KeysInScopeV
 
   QPointer<KeysInScopeView> keysInScopeView;
   QPointer<QWidget> pageArea;
+  // The scope step's Next: the filter list brings no bar of its own into the wizard.
+  QPointer<QWidget> pageButtons;
+  QPointer<QPushButton> pageNextButton;
   QPointer<QPushButton> startButton;
   std::shared_ptr<ManageFiltersViewController> manageFiltersVC;
   std::shared_ptr<ProjectLangsViewController> projectLangsVC;
