@@ -229,7 +229,8 @@ void ManageAddressesViewController::configureBindings() {
 }
 
 void ManageAddressesViewController::configureBars() {
-  if (auto* nav = navigationController()) {
+  // Inside the order wizard the stack is the wizard's, shown without a bar.
+  if (auto* nav = navigationController(); nav && !choosing()) {
     nav->setNavigationBarHidden(false, false);
     nav->setToolbarHidden(true, false);
   }

@@ -317,7 +317,8 @@ void CreateOrderAdapter::handleStepEvent(const EntityPayload& p) {
         chosen = selectedAddress_.has_value();
       }
       complete(chosen);
-      navigate();
+      // Never on without an address: the order and its invoice would be billed to nobody.
+      if (chosen || p.navigationIntent != NavigationIntent::goForward) navigate();
       break;
     }
     case WizardStep::selectPaymentMethod:

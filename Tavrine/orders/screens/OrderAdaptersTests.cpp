@@ -406,6 +406,10 @@ TEST_F(OrderWizard, ThePaidOrderGoesToTheOpenerOnlyAfterTheReviewAndCancellingPa
   test::Events<WizardStep> shown(adapter->displayWizardStepScreenRelay.asObservable());
   adapter->bind();
   ASSERT_TRUE(shown.waitForValues(2));
+  // Next without a chosen address goes nowhere: the order would be billed to nobody.
+  send(step(WizardStep::selectBillingAddress, NavigationIntent::goForward));
+  EXPECT_EQ(shown.settle().size(), 2u);
+  EXPECT_FALSE(adapter->isComplete(WizardStep::selectBillingAddress));
   auto address = BillingAddressViewModel::makeEmpty();
   address.id = "A1";
   send(step(WizardStep::selectBillingAddress, NavigationIntent::goForward, {AnyHashable(address)}));
