@@ -182,13 +182,13 @@ BackendServer::BackendServer(BackendServerConfig config, std::shared_ptr<platfor
   impl_->https->set_payload_max_length(8 * 1024 * 1024);
   impl_->https->set_read_timeout(30, 0);
   impl_->https->set_write_timeout(30, 0);
-  auto handler = [backend = impl_->backend](const httplib::Request& req, httplib::Response& res) {
+  auto serve = [backend = impl_->backend](const httplib::Request& req, std::string body, httplib::Response& res) {
     platform::backend::BackendRequest in;
     in.method = methodOf(req.method);
     in.path = req.path;
     if (auto q = req.target.find('?'); q != std::string::npos) in.query = req.target.substr(q + 1);
     for (const auto& [name, value] : req.headers) in.headers.emplace_back(name, value);
-    in.body = req.body;
+    in.body = std::move(body);
     auto out = backend->handle(in);
     res.status = out.status;
     std::string type = "application/json";
@@ -201,11 +201,23 @@ BackendServer::BackendServer(BackendServerConfig config, std::shared_ptr<platfor
     }
     res.set_content(out.body, type);
   };
+  auto handler = [serve](const httplib::Request& req, httplib::Response& res) { serve(req, req.body, res); };
+  // Bodies are read here, within the payload limit: the HTTP server's own
+  // reading refuses a form over 8 KB, and the human-translation service's job
+  // callbacks are forms that carry the job's texts.
+  auto reading = [serve](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+    std::string body;
+    read([&body](const char* data, std::size_t size) {
+      body.append(data, size);
+      return true;
+    });
+    serve(req, std::move(body), res);
+  };
   impl_->https->Get(".*", handler);
-  impl_->https->Post(".*", handler);
+  impl_->https->Post(".*", reading);
   impl_->https->Delete(".*", handler);
-  impl_->https->Put(".*", handler);
-  impl_->https->Patch(".*", handler);
+  impl_->https->Put(".*", reading);
+  impl_->https->Patch(".*", reading);
 
   const auto colon = config.listen.rfind(':');
   if (colon == std::string::npos) throw std::runtime_error("the backend's \"listen\" must be host:port");

@@ -97,6 +97,24 @@ TEST_F(BackendOnServerTest, IsReachedByAClientThatTrustsTheTeamsAuthority) {
   EXPECT_EQ(statusOf(elsewhere), -1) << "another address keeps the system's authorities";
 }
 
+// The human-translation service calls back with a form holding the job's
+// texts: a long one reaches the backend (which asks the service about the job)
+// instead of being refused for its size.
+TEST_F(BackendOnServerTest, TakesAFormBodyLongerThanEightKilobytes) {
+  BackendServer backend(backendConfig(), team->identity(), team->documents());
+  httplib::SSLClient client("127.0.0.1", backend.port());
+  client.set_ca_cert_path(TestTls::get().certificateFile.c_str());
+  client.enable_server_certificate_verification(true);
+  const std::string job = R"({"job_id": "7001", "body_tgt": ")" + std::string(20000, 'a') + R"("})";
+  httplib::Params form{{"job", job}};
+  auto answer = client.Post(
+      "/api/translation_job_callback/v1/gengo?orgId=o&projectId=p&orderId=r&keyId=k&jobId=j&localeId=fr&pluralForm=other",
+      form);
+  ASSERT_TRUE(answer) << httplib::to_string(answer.error());
+  EXPECT_EQ(answer->status, 503) << answer->body;  // read, and refused: this backend has no service keys
+  EXPECT_EQ(json::parse(answer->body)["errorCode"], "notConfigured") << answer->body;
+}
+
 TEST_F(BackendOnServerTest, RefusesSettingsOthersCouldRead) {
   ::chmod(settingsFile.c_str(), 0644);
   EXPECT_THROW(BackendServer(backendConfig(), team->identity(), team->documents()), std::exception);

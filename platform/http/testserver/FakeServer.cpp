@@ -72,7 +72,8 @@ struct FakeServer::Impl {
     return handler(request);
   }
 
-  void handle(const httplib::Request& req, httplib::Response& res) {
+  void handle(const httplib::Request& req, httplib::Response& res) { handle(req, req.body, res); }
+  void handle(const httplib::Request& req, const std::string& body, httplib::Response& res) {
     RecordedRequest request;
     request.method = req.method;
     request.path = req.path;
@@ -83,7 +84,7 @@ struct FakeServer::Impl {
       if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") continue;
       request.headers.emplace_back(name, value);
     }
-    request.body = req.body;
+    request.body = body;
     CannedResponse response = answer(request);
     if (response.delay.count() > 0) {
       std::unique_lock lock(mutex);
@@ -97,10 +98,19 @@ struct FakeServer::Impl {
 
 FakeServer::FakeServer(Transport transport) : impl_(std::make_unique<Impl>(transport)) {
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { impl_->handle(req, res); };
+  // Bodies read here: httplib's own reading refuses a form body over 8 KB.
+  auto reading = [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+    std::string body;
+    read([&body](const char* data, std::size_t size) {
+      body.append(data, size);
+      return true;
+    });
+    impl_->handle(req, body, res);
+  };
   impl_->server.Get(".*", handler);
-  impl_->server.Post(".*", handler);
-  impl_->server.Put(".*", handler);
-  impl_->server.Patch(".*", handler);
+  impl_->server.Post(".*", reading);
+  impl_->server.Put(".*", reading);
+  impl_->server.Patch(".*", reading);
   impl_->server.Delete(".*", handler);
   impl_->server.Options(".*", handler);
   impl_->port = impl_->server.bind_to_any_port("127.0.0.1");
