@@ -186,7 +186,9 @@ TEST(FileTypeSelectionAdapter, ListsByDescription) {
 TEST_F(ImportAdapterTest, StrategyChoice) {
   adapter->didSelectOption(strategyOption(KeyMergingStrategy::removeExistingKeys));
   EXPECT_EQ(adapter->formSelectedMergingStrategy(), KeyMergingStrategy::removeExistingKeys);
-  const auto& rows = *adapter->snapshotRelay.value().rows(ImportSection::keyImportingStrategy);
+  // value() is a copy: the rows must outlive the statement that reads them.
+  const auto snapshot = adapter->snapshotRelay.value();
+  const auto& rows = *snapshot.rows(ImportSection::keyImportingStrategy);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_TRUE(std::get<SelectableOptionViewModel>(rows[1]).isSelected);
   EXPECT_FALSE(std::get<SelectableOptionViewModel>(rows[0]).isSelected);
