@@ -48,6 +48,9 @@ class AccessRules {
   // An object of the file store ("projects/P/icon.png"), read or written.
   virtual std::string checkFile(const Caller& caller, const std::string& objectPath, bool write,
                                 const DocumentLookup& lookup) const = 0;
+  // Whether a caller who is not signed in may read nothing at all: then a
+  // watch stream is refused until its client signs in.
+  virtual bool readsNeedSignIn() const { return false; }
 };
 
 // Everything allowed; for tests of the storage alone.

@@ -122,6 +122,10 @@ grpc::Status DocumentService::Watch(grpc::ServerContext* ctx, const wire::WatchR
   } catch (const CallError& e) {
     return e.status();
   }
+  // A stream carries the identity it opened with: one opened before its
+  // program signed in would stay nobody's, and hear of nothing ever after.
+  // Refused, the client opens it again, signed in.
+  if (!self->caller.signedIn() && storage_->rules().readsNeedSignIn()) return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "sign in to watch for changes");
   self->clientId = req->client_id();
   std::unique_lock lock(mu_);
   if (stopping_) return grpc::Status(grpc::StatusCode::UNAVAILABLE, "the server is stopping");

@@ -45,6 +45,7 @@ class TeamRules final : public AccessRules {
                          const std::optional<Map>& after, const DocumentLookup& lookup) const override;
   std::string checkFile(const Caller& caller, const std::string& objectPath, bool write,
                         const DocumentLookup& lookup) const override;
+  bool readsNeedSignIn() const override { return true; }
 };
 
 }  // namespace tavrine::server

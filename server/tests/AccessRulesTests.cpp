@@ -364,6 +364,15 @@ TEST_F(AccessRulesTest, ABatchUnderAnotherAccountsClientIdIsRefused) {
 }
 
 // Watchers learn of a deletion only where they could read the document.
+// A stream keeps the identity it opened with: one opened before its program
+// signed in is refused (the client opens it again), not left nobody's.
+TEST_F(AccessRulesTest, AWatchWithoutASignedInCallerIsRefused) {
+  RawDocuments nobody(server->port(), "");
+  auto stream = nobody.watch("watch-nobody");
+  platform::docdb::wire::WatchEvent event;
+  EXPECT_FALSE(stream->next(&event, std::chrono::seconds(2))) << "refused: no hello";
+}
+
 TEST_F(AccessRulesTest, WatchersReceiveOnlyDeletionsOfWhatTheyMayRead) {
   RawDocuments owner(server->port(), tokens["owner"]), viewer(server->port(), tokens["viewer"]),
       outsider(server->port(), tokens["outsider"]);
