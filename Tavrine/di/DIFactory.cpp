@@ -23,6 +23,7 @@
 #include "Tavrine/scope/UserSettingsProviderAdapter.h"
 #include "Tavrine/users/PhoneNumberPresenter.h"
 #include "platform/http/HttpClientImpl.h"
+#include "platform/docdb/Database.h"
 #include "platform/remote/ServerSettings.h"
 #include "platform/backend/InProcessBackendClient.h"
 #include "Tavrine/di/EmbeddedBackendSetup.h"
@@ -365,9 +366,23 @@ std::shared_ptr<const LanguageProvider> unownedLanguages(const LanguageProvider&
 }  // namespace
 
 std::shared_ptr<MembershipProvider2> DIFactory::makeMembershipProvider2() const {
-  return std::make_shared<MembershipProvider2>(networkQueue, networkScheduler,
-                                               referenceOf(firestoreReference, firestoreReference->membershipReference),
-                                               remoteSync, unownedLanguages(languageProvider), permissionDecoder);
+  auto provider = std::make_shared<MembershipProvider2>(
+      networkQueue, networkScheduler, referenceOf(firestoreReference, firestoreReference->membershipReference),
+      remoteSync, unownedLanguages(languageProvider), permissionDecoder);
+  // Members answer invitations and owners change roles at their own programs:
+  // the lists follow what they write.
+  std::weak_ptr<platform::docdb::Database> weak = firestoreReference->firestoreDb;
+  auto collection = firestoreReference->membershipReference.mainCollection();
+  provider->otherClientsWrites = [weak, collection] {
+    return platform::rx::Observable<bool>::create([weak, collection](platform::rx::AnyObserver<bool> observer) {
+      auto db = weak.lock();
+      if (!db) return platform::rx::Disposable::create([] {});
+      auto registration =
+          db->addArrivalListener(collection, [observer](const std::vector<std::string>&) { observer.onNext(true); });
+      return platform::rx::Disposable::create([registration] { registration.remove(); });
+    });
+  };
+  return provider;
 }
 
 std::shared_ptr<MembershipProvider> DIFactory::makeMembershipProvider() const {

@@ -412,6 +412,34 @@ TEST_F(MemberScreens, ARefusedChangeSaysSoAndTheListShowsWhatIsStored) {
   backend->setRejectWrites(false);
 }
 
+// Another member's program answers an invitation or changes a role: the open
+// list shows it without a save of this program's own.
+TEST_F(MemberScreens, TheListFollowsWhatAnotherMembersProgramWrites) {
+  openList();
+  ASSERT_TRUE(eventually([&] { return card("cy"); }));
+  auto elsewhere = docdb::Database::open({test::makeTempDir("member-screens-elsewhere"), backend});
+  bool written = false;
+  elsewhere->collection("membership").document("m-cy").setData(
+      {{"userId", "cy"},
+       {"orgId", "o1"},
+       {"projectId", "p1"},
+       {"role", std::string(toRaw(TavrineRole::developer))},
+       {"invitationStatus", static_cast<int>(InvitationStatus::accepted)},
+       {"isDeleted", false},
+       {"creationDate", docdb::Timestamp(5, 0)},
+       {"modifiedDate", docdb::Timestamp::now()}},
+      [&](const docdb::Status& status) { written = status.ok(); });
+  ASSERT_TRUE(eventually([&] { return written; }));
+  ASSERT_TRUE(eventually([&] {
+    for (const auto& m : list->manageMembersAdapter->primaryEntityList)
+      if (m.userId == "cy") return m.role == TavrineRole::developer;
+    return false;
+  })) << "the other program's change reaches the list";
+  ASSERT_TRUE(eventually([&] {
+    return card("cy") && card("cy")->memberRole->text().toStdString() == localizedTitle(TavrineRole::developer);
+  }));
+}
+
 TEST_F(MemberScreens, TheOrganisationActionsListEverybodyOnceAndAddNoneThere) {
   auto actions = factory->makeOrgActionsViewController();
   nav = std::make_shared<ui::NavigationController>(actions);

@@ -147,6 +147,9 @@ class BaseProvider2 : public std::enable_shared_from_this<BaseProvider2<DbModelT
   const std::shared_ptr<RemoteSync> remoteSync;
   // The change signal: starts true, every save and update sends true.
   const platform::rx::BehaviorRelay<bool> didModifyCollectionRelay{true};
+  // When set before a stream starts: sends each time other clients' writes to
+  // the records arrive, and the stream reads again as after a save of its own.
+  std::function<platform::rx::Observable<bool>()> otherClientsWrites;
 
  protected:
   // The records of a cache read (and the newest modification among them,

@@ -16,6 +16,7 @@
 #include "platform/docdb/DocumentReference.h"
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/Scheduler.h"
+#include "platform/rx/ops/Combine.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
@@ -110,7 +111,9 @@ TAVRINE_BP2
 auto TAVRINE_BP2_T::reloading(std::function<platform::rx::Observable<ViewModels>(BaseProvider2&)> fetch)
     -> platform::rx::Observable<ViewModels> {
   std::weak_ptr<BaseProvider2> weak = this->weak_from_this();
-  return didModifyCollectionRelay.asObservable()
+  auto changes = didModifyCollectionRelay.asObservable();
+  if (otherClientsWrites) changes = platform::rx::merge(changes, otherClientsWrites());
+  return changes
       .observeOn(networkScheduler)
       .flatMapLatest([weak, fetch](const bool&) {
         if (auto self = weak.lock()) return fetch(*self);
