@@ -215,7 +215,20 @@ std::string describeScreen() {
   return out.str();
 }
 
-void StepPictures::take(const std::string& name) {
+bool belongsTo(const QWidget* widget, const QWidget* window) {
+  for (const QWidget* w = widget; w; w = w->parentWidget())
+    if (w == window) return true;
+  return false;
+}
+
+std::vector<QWidget*> windowsOf(QWidget* window) {
+  std::vector<QWidget*> found;
+  for (auto* w : visibleWindows())
+    if (belongsTo(w, window)) found.push_back(w);
+  return found;
+}
+
+void StepPictures::take(const std::string& name, QWidget* window) {
   const char* dir = std::getenv("TAVRINE_SCREENSHOT_DIR");
   if (!dir || !*dir) return;
   QDir().mkpath(QString::fromLocal8Bit(dir));
@@ -235,14 +248,20 @@ void StepPictures::take(const std::string& name) {
   std::snprintf(prefix, sizeof prefix, "%02d-", next_++);
   const QString file = QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromStdString(prefix + name + ".png"));
   QPixmap picture;
-  auto windows = visibleWindows();
+  auto windows = window ? windowsOf(window) : visibleWindows();
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
-    if (auto* screen = QApplication::primaryScreen()) picture = screen->grabWindow(0);
+    if (auto* screen = QApplication::primaryScreen()) {
+      picture = window ? screen->grabWindow(0, window->frameGeometry().x(), window->frameGeometry().y(),
+                                            window->frameGeometry().width(), window->frameGeometry().height())
+                       : screen->grabWindow(0);
+    }
   } else if (!windows.empty()) {
     // No screen to grab offscreen: the largest window, the others drawn where they stand on it.
-    QWidget* main = *std::max_element(windows.begin(), windows.end(), [](QWidget* a, QWidget* b) {
-      return a->width() * a->height() < b->width() * b->height();
-    });
+    QWidget* main = window && window->isVisible()
+                        ? window
+                        : *std::max_element(windows.begin(), windows.end(), [](QWidget* a, QWidget* b) {
+                            return a->width() * a->height() < b->width() * b->height();
+                          });
     picture = main->grab();
     QPainter painter(&picture);
     for (auto* w : windows) {

@@ -25,6 +25,10 @@ bool eventually(const std::function<bool()>& done, int seconds = 20);
 
 // The visible top-level windows, the active one first.
 std::vector<QWidget*> visibleWindows();
+// Whether `widget` is `window` or sits in it (a sheet or dialog of its own included).
+bool belongsTo(const QWidget* widget, const QWidget* window);
+// The visible windows that belong to `window`: it, and its sheets and dialogs.
+std::vector<QWidget*> windowsOf(QWidget* window);
 
 // Every visible widget of type T under `root` (or in every visible window)
 // that `accept` takes, in the order of the widget tree.
@@ -78,10 +82,11 @@ std::string describeScreen();
 
 // Numbered pictures of the steps in TAVRINE_SCREENSHOT_DIR ("01-welcome.png"):
 // the whole screen, so that sheets and dialogs in windows of their own are in
-// the picture too; nothing when the variable is not set.
+// the picture too; nothing when the variable is not set. With `window`, only
+// that window and the sheets and dialogs that belong to it.
 class StepPictures {
  public:
-  void take(const std::string& name);
+  void take(const std::string& name, QWidget* window = nullptr);
   const std::vector<std::string>& taken() const { return taken_; }
 
  private:

@@ -1,0 +1,764 @@
+#include "Tavrine/e2e/TeamRoadTestSupport.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Tavrine/app/HomeViewController.h"
+#include "Tavrine/di/AppUserSettings.h"
+#include "Tavrine/members/Membership.h"
+#include "Tavrine/members/TavrineRoles.h"
+#include "Tavrine/members/adapter/CreateMemberAdapter.h"
+#include "Tavrine/members/adapter/ManageMembersAdapter.h"
+#include "Tavrine/members/screens/CreateMemberViewController.h"
+#include "Tavrine/members/screens/InviteNewMemberViewController.h"
+#include "Tavrine/members/screens/ManageMembersViewController.h"
+#include "Tavrine/members/screens/MemberCells.h"
+#include "Tavrine/modules/project/ProjectRowCells.h"
+#include "Tavrine/members/adapter/PendingInvitationAdapter.h"
+#include "Tavrine/organizations/screens/PendingInvitationViewController.h"
+#include "Tavrine/ui_kit/rows/EntityRows.h"
+#include "Tavrine/ui_kit/rows/SelectionRows.h"
+#include "platform/prefs/InMemoryKeychain.h"
+#include "platform/rx/qt/QtMainLoop.h"
+#include "Tavrine/di/DIFactory.h"
+#include "Tavrine/di/DataFolderStartup.h"
+#include "Tavrine/modules/auth/screens/AuthScreenParts.h"
+#include "Tavrine/modules/auth/screens/SignUpViewController.h"
+#include "Tavrine/modules/auth/screens/VerifyEmailViewController.h"
+#include "Tavrine/modules/auth/screens/WelcomeViewController.h"
+#include "Tavrine/modules/import/adapters/ImportAdapter.h"
+#include "Tavrine/modules/import/screens/ImportResultsViewController.h"
+#include "Tavrine/modules/import/screens/ImportViewController.h"
+#include "Tavrine/organizations/screens/CreateOrgViewController.h"
+#include "Tavrine/shared/BuildSettings.h"
+#include "Tavrine/ui_kit/BaseViewController.h"
+#include "Tavrine/ui_kit/DragAndDropCell.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "Tavrine/ui_kit/forms/FormSections.h"
+#include "Tavrine/pickers/LanguageRows.h"
+#include "Tavrine/pickers/PickerTable.h"
+#include "Tavrine/ui_kit/rows/FormRows.h"
+#include "PanelLayout/Lattiva.h"
+#include "platform/cloud/RemoteConfigSource.h"
+#include "platform/docdb/Database.h"
+#include "platform/docdb/RemoteBackend.h"
+#include "platform/identity/Auth.h"
+#include "platform/identity/User.h"
+#include "platform/prefs/UserDefaultsImpl.h"
+#include "platform/remote/ServerSettings.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/SearchBar.h"
+#include "server/tests/PgCluster.h"
+#include "server/tests/ServerTestSupport.h"
+#include "testsupport/TestSupport.h"
+
+namespace tavrine::e2e {
+
+namespace fs = std::filesystem;
+using platform::strings::localized;
+
+
+namespace {
+
+bool takesConnections(int port) {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  const bool up = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(s);
+  return up;
+}
+
+void writePrivate(const fs::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+}
+
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + '"';
+}
+
+}  // namespace
+
+RoadServer::RoadServer(const fs::path& folder, std::string backendSettings)
+    : folder_(folder), dataFolder_(folder / "files"), settingsFile_(folder / "server.json"),
+      logFile_(folder / "server.log") {
+  fs::create_directories(dataFolder_);
+  auto* cluster = server::test::PgCluster::shared();
+  if (!cluster) throw std::runtime_error(server::test::PgCluster::unavailableReason());
+  const std::string database = cluster->createDatabase();
+  port_ = server::test::freePort();
+  do backendPort_ = server::test::freePort();
+  while (backendPort_ == port_);
+  const auto& tls = server::test::TestTls::get();
+  writePrivate(folder_ / "backend.json", backendSettings);
+  std::ostringstream settings;
+  settings << "{\"listen\": " << quoted("127.0.0.1:" + std::to_string(port_))
+           << ", \"certificateFile\": " << quoted(tls.certificateFile) << ", \"keyFile\": " << quoted(tls.keyFile)
+           << ", \"database\": " << quoted(database) << ", \"dataFolder\": " << quoted(dataFolder_.string())
+           << ", \"databaseConnections\": 4"
+           << ", \"backend\": {\"listen\": " << quoted("127.0.0.1:" + std::to_string(backendPort_))
+           << ", \"settingsFile\": " << quoted((folder_ / "backend.json").string()) << "}}";
+  writePrivate(settingsFile_, settings.str());
+}
+
+RoadServer::~RoadServer() { stop(); }
+
+bool RoadServer::start() {
+  if (running()) return true;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int log = ::open(logFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (log >= 0) {
+      ::dup2(log, STDERR_FILENO);
+      ::dup2(log, STDOUT_FILENO);
+    }
+    ::execl(TAVRINE_SERVER_BINARY, TAVRINE_SERVER_BINARY, "--config", settingsFile_.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  if (pid < 0) return false;
+  pid_ = pid;
+  // Migrations run first on a fresh database: a loaded machine takes a while.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < until) {
+    if (takesConnections(port_) && takesConnections(backendPort_)) return true;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  stop();
+  return false;
+}
+
+void RoadServer::stop() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  int status = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
+std::string RoadServer::address() const { return "127.0.0.1:" + std::to_string(port_); }
+std::string RoadServer::backendUrl() const { return "https://127.0.0.1:" + std::to_string(backendPort_); }
+fs::path RoadServer::caFile() const { return server::test::TestTls::get().certificateFile; }
+
+std::optional<platform::identity::OutboxMessage> RoadServer::latestMessage(
+    platform::identity::OutboxMessage::Kind kind, const std::string& recipient) const {
+  std::optional<platform::identity::OutboxMessage> found;
+  const fs::path outbox = dataFolder_ / "identity" / "outbox";
+  if (!fs::exists(outbox)) return found;
+  for (auto& m : platform::identity::FolderMessageOutbox(outbox).messages()) {
+    if (m.kind != kind || QString::fromStdString(m.recipient).compare(QString::fromStdString(recipient),
+                                                                      Qt::CaseInsensitive) != 0)
+      continue;
+    if (!found || m.createdAtMs >= found->createdAtMs) found = std::move(m);
+  }
+  return found;
+}
+
+std::string RoadServer::log() const {
+  std::ifstream in(logFile_);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void pointProgramsAt(const RoadServer& server) {
+  ::setenv("TAVRINE_SERVER", server.address().c_str(), 1);
+  ::setenv("TAVRINE_SERVER_CA", server.caFile().c_str(), 1);
+  ::unsetenv("TAVRINE_SERVER_NAME");
+  for (const char* group : {"production.", "development."}) {
+    const std::string name = BuildSettings::environmentName(std::string(group) + "backendHost");
+    ::setenv(name.c_str(), server.backendUrl().c_str(), 1);
+  }
+}
+
+namespace {
+
+// The ID token of the program's signed-in user, for its calls to the team
+// server; the program is made after its channel, so the sign-in is set later.
+class TokenSource {
+ public:
+  void follow(std::weak_ptr<platform::identity::Auth> auth) {
+    std::lock_guard lock(mutex_);
+    auth_ = std::move(auth);
+  }
+  std::string token() const {
+    std::shared_ptr<platform::identity::Auth> auth;
+    {
+      std::lock_guard lock(mutex_);
+      auth = auth_.lock();
+    }
+    auto user = auth ? auth->currentUser() : nullptr;
+    if (!user) return {};
+    auto token = std::make_shared<std::promise<std::string>>();
+    auto answer = token->get_future();
+    user->getIDToken(false, [token](std::optional<std::string> t, std::exception_ptr) { token->set_value(t.value_or("")); });
+    if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return {};
+    return answer.get();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::weak_ptr<platform::identity::Auth> auth_;
+};
+
+}  // namespace
+
+RoadProgram::RoadProgram(std::string name_, fs::path folder_, std::shared_ptr<platform::prefs::Keychain> keychain,
+                         StepPictures& pictures)
+    : name(std::move(name_)), folder(std::move(folder_)), pictures_(pictures) {
+  fs::create_directories(folder);
+  const auto server = platform::remote::configuredServer();
+  if (!server) throw std::runtime_error("no team server named: pointProgramsAt() first");
+  auto tokens = std::make_shared<TokenSource>();
+  db = platform::docdb::RemoteBackend::open(
+      folder / "server-cache",
+      platform::docdb::RemoteBackend::connect(*server, [tokens] { return tokens->token(); }));
+  DIFactory::Options options;
+  options.db = db;
+  options.remoteConfigSource = std::make_shared<platform::cloud::InMemoryRemoteConfigSource>();
+  options.userDefaults = std::make_shared<platform::prefs::UserDefaultsImpl>(folder / "defaults.json");
+  options.keychain = std::move(keychain);
+  options.identityOutbox = outbox();
+  factory = DIFactory::make(options);
+  tokens->follow(factory->firebaseAuth);
+  // As the program does with its store: refused writes are announced in its window.
+  watchStore(db);
+  auto made = factory;
+  MainWindow::setRootFactory([made] { return made->makeMainViewController(); });
+  window = MainWindow::open(nullptr);
+  MainWindow::setRootFactory(nullptr);
+  window->resize(1280, 800);
+}
+
+RoadProgram::~RoadProgram() { delete window; }
+
+std::vector<platform::identity::OutboxMessage> RoadProgram::outboxMessages(
+    platform::identity::OutboxMessage::Kind kind) const {
+  std::vector<platform::identity::OutboxMessage> out;
+  if (!fs::exists(outbox())) return out;
+  for (auto& m : platform::identity::FolderMessageOutbox(outbox()).messages())
+    if (m.kind == kind) out.push_back(std::move(m));
+  return out;
+}
+
+platform::ui::ViewController* RoadProgram::center() const {
+  return window->mainViewController()->layout()->model().topViewController(panels::Panel::center());
+}
+
+QWidget* RoadProgram::showing(const QString& text) const {
+  for (auto* w : windowsOf(window))
+    if (QWidget* found = widgetShowing(text, w)) return found;
+  return nullptr;
+}
+
+QAbstractButton* RoadProgram::button(const QString& text) const {
+  for (auto* w : windowsOf(window))
+    if (QAbstractButton* found = buttonWithText(text, w)) return found;
+  return nullptr;
+}
+
+QLineEdit* RoadProgram::fieldWithPlaceholder(const QString& text) const {
+  return first<QLineEdit>([&](QLineEdit* e) { return e->placeholderText() == text; });
+}
+
+void RoadProgram::shot(const std::string& what) {
+  window->raise();
+  pictures_.take(name + "-" + what, window);
+}
+
+void RoadProgram::activate() {
+  window->raise();
+  window->activateWindow();
+  QApplication::setActiveWindow(window);
+  eventually([&] { return QApplication::activeWindow() == window; }, 5);
+}
+
+std::string RoadProgram::idToken() const {
+  auto user = factory->firebaseAuth->currentUser();
+  if (!user) return {};
+  auto token = std::make_shared<std::optional<std::string>>();
+  user->getIDToken(false, [token](std::optional<std::string> t, std::exception_ptr) { *token = t.value_or(""); });
+  eventually([&] { return token->has_value(); }, 30);
+  return token->value_or("");
+}
+
+bool RoadProgram::backUntil(const std::function<bool()>& arrived) {
+  for (int tries = 0; tries < 5 && !arrived(); ++tries) {
+    click(button(QString::fromStdString(localized("go_back"))));
+    if (eventually(arrived, 3)) return true;
+  }
+  return arrived();
+}
+
+void RoadProgram::signUp(const RoadServer& server, const QString& first, const QString& last, const QString& email,
+                         const QString& password) {
+  ROAD_STEP(QTest::qWaitForWindowExposed(window));
+  ROAD_STEP(centerIs<WelcomeViewController>());
+  shot("welcome");
+  // The onboarding may place a new welcome screen while it settles: each one
+  // is clicked once (a second click would push a second form over the first).
+  SignUpViewController* signUp = nullptr;
+  QPointer<QWidget> clicked;
+  ROAD_STEP(eventually([&] {
+    if (auto* shown = dynamic_cast<WelcomeViewController*>(center()); shown && shown->view() != clicked) {
+      clicked = shown->view();
+      click(shown->signUpWithEmailOrPhone);
+    }
+    return (signUp = dynamic_cast<SignUpViewController*>(center())) != nullptr;
+  }));
+  typeInto(signUp->firstNameTextField, first);
+  typeInto(signUp->lastNameTextField, last);
+  typeInto(signUp->usernameTextField, email);
+  typeInto(signUp->passwordTextField, password);
+  ROAD_STEP(eventually([&] {
+    if (!signUp->tosAcceptanceCheckbox->isChecked()) click(signUp->tosAcceptanceCheckbox);
+    return signUp->tosAcceptanceCheckbox->isChecked();
+  }));
+  ROAD_STEP(eventually([&] { return signUp->signUpButtonMac->isEnabled(); }));
+  shot("sign-up");
+  click(signUp->signUpButtonMac);
+
+  // With a team server the message is e-mailed: its code is typed into the screen.
+  auto* verify = centerIs<VerifyEmailViewController>(60);
+  ROAD_STEP(verify);
+  ROAD_STEP(eventually([&] { return verify->emailedCodeField && verify->emailedCodeField->isVisible(); }));
+  EXPECT_FALSE(verify->openOutboxButton->isVisible()) << "the server sends the message";
+  std::optional<platform::identity::OutboxMessage> message;
+  ROAD_STEP(eventually([&] {
+    return (message = server.latestMessage(platform::identity::OutboxMessage::Kind::verifyEmail,
+                                           email.toStdString())) != std::nullopt;
+  }, 30)) << server.log();
+  typeInto(verify->emailedCodeField, QString::fromStdString(message->code));
+  shot("verify-email");
+  QTest::keyClick(verify->emailedCodeField, Qt::Key_Return);
+  ROAD_STEP(eventually([&] { return dynamic_cast<VerifyEmailViewController*>(center()) == nullptr; }, 30))
+      << "the code verifies the address";
+}
+
+HomeViewController* RoadProgram::createOrganization(const QString& orgName) {
+  auto* createOrg = centerIs<CreateOrgViewController>(30);
+  EXPECT_TRUE(createOrg) << describeScreen();
+  if (!createOrg) return nullptr;
+  QLineEdit* field = nullptr;
+  EXPECT_TRUE(eventually([&] {
+    auto* cell = dynamic_cast<EntityNameCCell*>(
+        createOrg->mainCollectionView->cellForItem({static_cast<int>(CreateOrgSection::orgNameTextField), 0}));
+    field = cell ? cell->entityName->field.data() : nullptr;
+    return field != nullptr;
+  })) << describeScreen();
+  if (!field) return nullptr;
+  typeInto(field, orgName);
+  EXPECT_TRUE(eventually([&] { return createOrg->macStyleBottomBar->primaryButton->isEnabled(); }));
+  shot("create-organisation");
+  QTest::keyClick(field, Qt::Key_Return);
+  auto* home = centerIs<HomeViewController>(30);
+  EXPECT_TRUE(home) << describeScreen();
+  if (home) shot("home");
+  return home;
+}
+
+void RoadProgram::pickLanguages(const std::vector<QString>& rows, const std::string& picture) {
+  platform::ui::SearchBar* search = nullptr;
+  ROAD_STEP(eventually([&] { return (search = first<platform::ui::SearchBar>()) != nullptr; }));
+  QPointer<QWidget> sheet = search->window();
+  for (const auto& row : rows) {
+    const QString typed = row.left(row.indexOf(" ("));
+    typeInto(search->field(), typed);
+    // The row of the language once the table shows only rows that match (a
+    // cell of the list before the search is replaced when the search lands).
+    QWidget* cell = nullptr;
+    ROAD_STEP(eventually([&] {
+      cell = nullptr;
+      bool searched = true;
+      for (auto* table : visibleWidgets<PickerTable>(sheet)) {
+        for (int section = 0; table->numberOfSections && section < table->numberOfSections(); ++section) {
+          for (int i = 0; table->numberOfRows && i < table->numberOfRows(section); ++i) {
+            auto* language = dynamic_cast<LanguageTCell*>(table->cellForRowAt({section, i}));
+            if (!language || !language->languageName) continue;
+            const QString name = plainText(language->languageName);
+            searched = searched && name.contains(typed, Qt::CaseInsensitive);
+            if (name == row) cell = language;
+          }
+        }
+      }
+      return searched && cell != nullptr;
+    })) << row.toStdString();
+    QPointer<LanguageTCell> ticked = dynamic_cast<LanguageTCell*>(cell);
+    click(cell);
+    ROAD_STEP(eventually([&] {
+      return !sheet || !sheet->isVisible() ||
+             (ticked && ticked->languageSelectionInfo && ticked->languageSelectionInfo->isSelected);
+    })) << row.toStdString() << " is ticked by the click";
+  }
+  shot(picture);
+  if (sheet && sheet->isVisible())
+    if (auto* save = buttonWithText("Save", sheet)) click(save);
+  ROAD_STEP(eventually([&] { return !sheet || !sheet->isVisible(); }));
+}
+
+void RoadProgram::createProject(HomeViewController* home, const QString& projectName,
+                                const std::vector<QString>& targets) {
+  ROAD_STEP(home);
+  auto* newProject = home->view()->findChild<QPushButton*>("addNewProjectButton");
+  ROAD_STEP(newProject);
+  click(newProject);
+  QLineEdit* nameField = nullptr;
+  ROAD_STEP(eventually([&] { return (nameField = fieldWithPlaceholder("Project name")) != nullptr; }));
+  typeInto(nameField, projectName);
+  auto* baseLanguage = fieldWithPlaceholder("Base language");
+  ROAD_STEP(baseLanguage);
+  click(baseLanguage);
+  ASSERT_NO_FATAL_FAILURE(pickLanguages({"English (en)"}, "project-base-language"));
+  ROAD_STEP(eventually([&] { return baseLanguage->text() == "English (en)"; }));
+  auto* form = dynamic_cast<BaseViewController*>(center());
+  ROAD_STEP(form);
+  platform::ui::CollectionView* formList = visibleWidgets<platform::ui::CollectionView>(form->view()).front();
+  const int languages = static_cast<int>(CreateProjectSection::languages);
+  ROAD_STEP(eventually([&] { return formList->numberOfItems(languages) >= 1; }));
+  // The languages' add card, the last of their section.
+  const platform::ui::IndexPath addLanguage{languages, formList->numberOfItems(languages) - 1};
+  formList->scrollToItem(addLanguage);
+  ROAD_STEP(eventually([&] { return formList->cellForItem(addLanguage) != nullptr; }));
+  click(formList->cellForItem(addLanguage));
+  ASSERT_NO_FATAL_FAILURE(pickLanguages(targets, "project-target-languages"));
+  ROAD_STEP(eventually([&] { return formList->numberOfItems(languages) == static_cast<int>(targets.size()) + 1; }));
+  shot("project-form");
+  QPushButton* save = form->macStyleBottomBar->primaryButton;
+  ROAD_STEP(eventually([&] { return save->isEnabled(); }));
+  click(save);
+  ROAD_STEP(eventually([&] { return dynamic_cast<HomeViewController*>(center()) != nullptr; }, 30));
+}
+
+void RoadProgram::openProject(HomeViewController* home, const QString& projectName) {
+  QWidget* card = nullptr;
+  ROAD_STEP(eventually([&] { return (card = widgetShowing(projectName, home->view())) != nullptr; }, 30));
+  shot("home-with-project");
+  click(card);
+  ROAD_STEP(eventually([&] { return showing("Manage translations") != nullptr; }));
+}
+
+int RoadProgram::importFiles(const std::vector<fs::path>& files, const std::string& picture) {
+  int keys = -1;
+  [&] {
+    click(showing("Manage imports"));
+    ImportViewController* import = nullptr;
+    ROAD_STEP(eventually([&] { return (import = dynamic_cast<ImportViewController*>(center())) != nullptr; }));
+    ROAD_STEP(eventually([&] { return import->dropCell && import->dropCell->isVisible(); }));
+    // Files dropped from the file manager.
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const auto& f : files) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(f.string())));
+    data.setUrls(urls);
+    QWidget* area = import->dropCell->dragAndDropArea;
+    const QPoint at = area->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area, &move);
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area, &dropped);
+    ROAD_STEP(eventually([&] { return import->importAdapter->importFileList().size() == files.size(); }));
+    // A file whose language the screen cannot tell asks for it; the rows settle first.
+    QTest::qWait(300);
+    for (size_t asked = 0; asked < files.size(); ++asked) {
+      QWidget* selectLanguage = nullptr;
+      if (!eventually([&] { return (selectLanguage = showing("Select")) != nullptr; }, 1)) break;
+      click(selectLanguage);
+      ASSERT_NO_FATAL_FAILURE(pickLanguages({"English (en)"}, picture + "-file-language"));
+      QTest::qWait(300);
+    }
+    QPushButton* importButton = import->macStyleBottomBar->primaryButton;
+    ROAD_STEP(eventually([&] { return importButton->isEnabled(); }));
+    shot(picture + "-files");
+    click(importButton);
+    ImportResultsViewController* results = nullptr;
+    ROAD_STEP(eventually([&] {
+      auto* nav = dynamic_cast<platform::ui::NavigationController*>(import->presentedViewController());
+      results = nav ? dynamic_cast<ImportResultsViewController*>(nav->topViewController()) : nullptr;
+      return results != nullptr;
+    }, 60));
+    keys = 0;
+    for (const auto& f : results->importResultsAdapter->importFileList.files) keys += f.status.keys;
+    shot(picture + "-results");
+    click(buttonWithText("Close", results->view()->window()));
+    ROAD_STEP(eventually([&] { return import->presentedViewController() == nullptr; }));
+    click(import->macStyleBottomBar->cancelButton);
+    ROAD_STEP(eventually([&] { return showing("Manage translations") != nullptr; }));
+  }();
+  return keys;
+}
+
+}  // namespace tavrine::e2e
+
+namespace tavrine {
+
+namespace fs = std::filesystem;
+using e2e::click;
+using e2e::describeScreen;
+using e2e::eventually;
+using e2e::typeInto;
+
+void TeamRoad::SetUp() {
+  TAVRINE_REQUIRE_POSTGRES();
+  platform::rx::bindMainSchedulerToQt();
+  Pacing::scale = 0.01;
+  QApplication::setQuitOnLastWindowClosed(false);
+  dir = test::makeTempDir("team-road");
+  ownerKeychain = std::make_shared<platform::prefs::InMemoryKeychain>();
+  colleagueKeychain = std::make_shared<platform::prefs::InMemoryKeychain>();
+}
+
+void TeamRoad::TearDown() {
+  colleague.reset();
+  owner.reset();
+  server.reset();
+  ::unsetenv("TAVRINE_SERVER");
+  ::unsetenv("TAVRINE_SERVER_CA");
+}
+
+void TeamRoad::openTheTeam(const std::string& backendSettings) {
+  server = std::make_unique<e2e::RoadServer>(dir / "server", backendSettings);
+  ASSERT_TRUE(server->start()) << server->log();
+  e2e::pointProgramsAt(*server);
+  owner = std::make_unique<e2e::RoadProgram>("owner", dir / "owner", ownerKeychain, pictures);
+  colleague = std::make_unique<e2e::RoadProgram>("colleague", dir / "colleague", colleagueKeychain, pictures);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(owner->window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(colleague->window));
+}
+
+std::vector<fs::path> TeamRoad::roadFiles() const {
+  const fs::path into = dir / "files";
+  fs::create_directories(into);
+  std::vector<fs::path> files;
+  for (const char* name : {"messages.po", "strings.xml", "Localizable.xcstrings"}) {
+    fs::copy_file(test::fixturePath(std::string("Tavrine/e2e/fixtures/") + name), into / name,
+                  fs::copy_options::overwrite_existing);
+    files.push_back(into / name);
+  }
+  return files;
+}
+
+void TeamRoad::restart(std::unique_ptr<e2e::RoadProgram>& program) {
+  const std::string name = program->name;
+  const fs::path folder = program->folder;
+  auto keychain = name == "owner" ? ownerKeychain : colleagueKeychain;
+  program.reset();
+  program = std::make_unique<e2e::RoadProgram>(name, folder, keychain, pictures);
+}
+
+namespace {
+
+using S = CreateMemberSection;
+
+template <class Cell>
+Cell* formRow(CreateMemberViewController& form, S section, int item = 0) {
+  return dynamic_cast<Cell*>(form.mainTableView->cellForItem({static_cast<int>(section), item}));
+}
+
+void chooseRole(CreateMemberViewController& form, TavrineRole role) {
+  RadioButtonTCell* found = nullptr;
+  ROAD_STEP(eventually([&] {
+    found = nullptr;
+    for (int i = 0; i < 6 && !found; ++i)
+      if (auto* r = formRow<RadioButtonTCell>(form, S::availableRoles, i);
+          r && r->viewModel && r->viewModel->id == std::string(toRaw(role)))
+        found = r;
+    return found != nullptr;
+  }));
+  click(found->contentView);
+  ROAD_STEP(eventually([&] { return form.createMemberAdapter->form().selectedRole == role; }));
+}
+
+ProjectMemberCell* memberCard(ManageMembersViewController& list, const std::string& email) {
+  platform::ui::CollectionView* view = list.mainCollectionView;
+  for (int i = 0; i < view->numberOfItems(0); ++i)
+    if (auto* c = dynamic_cast<ProjectMemberCell*>(view->cellForItem({0, i}));
+        c && c->viewModel && (c->viewModel->email == email))
+      return c;
+  return nullptr;
+}
+
+}  // namespace
+
+void TeamRoad::ownerWithAProject(const std::string& backendSettings) {
+  if (!server) {
+    ASSERT_NO_FATAL_FAILURE(openTheTeam(backendSettings));
+  }
+  // The owner: the organisation, the project with three languages, the files.
+  ASSERT_NO_FATAL_FAILURE(owner->signUp(*server, "Grace", "Hopper", kOwnerEmail, kOwnerPassword));
+  ownerHome = owner->createOrganization(kOrganization);
+  ROAD_STEP(ownerHome);
+  ASSERT_NO_FATAL_FAILURE(owner->createProject(ownerHome, kProject, {"German (de)", "French (fr)"}));
+  ASSERT_NO_FATAL_FAILURE(owner->openProject(ownerHome, kProject));
+  owner->shot("project-actions");
+  importedKeys = owner->importFiles(roadFiles(), "import");
+  ASSERT_EQ(importedKeys, 8);
+  const auto& settings = *owner->factory->userSettingsProvider;
+  ROAD_STEP(settings.signedInUser() && settings.selectedOrganization() && settings.selectedProject());
+  ownerUserId = settings.signedInUser()->id;
+  organizationId = settings.selectedOrganization()->id;
+  projectId = settings.selectedProject()->id;
+}
+
+void TeamRoad::makeTheTeam(const std::string& backendSettings) {
+  ASSERT_NO_FATAL_FAILURE(ownerWithAProject(backendSettings));
+
+  // The colleague invited by e-mail from the project's members.
+  click(owner->showing(QString::fromStdString(platform::strings::localized("title_members"))));
+  ManageMembersViewController* members = nullptr;
+  ROAD_STEP(eventually([&] { return (members = owner->centerIs<ManageMembersViewController>(1)) != nullptr; }));
+  ROAD_STEP(eventually([&] { return members->mainCollectionView->numberOfItems(0) == 1; })) << "the owner alone";
+  owner->shot("members");
+  CreateNewCCell* create = nullptr;
+  ROAD_STEP(eventually([&] {
+    return (create = dynamic_cast<CreateNewCCell*>(members->mainCollectionView->cellForItem({1, 0}))) != nullptr;
+  }));
+  click(create->createNewButtonContainer);
+  std::shared_ptr<CreateMemberViewController> form;
+  ROAD_STEP(eventually([&] { return (form = members->inspectorVC.lock()) != nullptr && form->view()->isVisible(); }));
+  InviteMemberButtonCell* invite = nullptr;
+  ROAD_STEP(eventually([&] { return (invite = formRow<InviteMemberButtonCell>(*form, S::inviteOrReplaceMember)); }));
+  click(invite->macInviteButton);
+  InviteNewMemberViewController* sheet = nullptr;
+  ROAD_STEP(eventually([&] {
+    auto* presented = dynamic_cast<platform::ui::NavigationController*>(form->presentedViewController());
+    return presented && (sheet = dynamic_cast<InviteNewMemberViewController*>(presented->topViewController()));
+  }));
+  typeInto(sheet->invitedMemberName->field, "Jean Bartik");
+  typeInto(sheet->invitedMemberEmail->field, kColleagueEmail);
+  ROAD_STEP(eventually([&] { return sheet->macStyleBottomBar->primaryButton->isEnabled(); }));
+  owner->shot("invite-colleague");
+  click(sheet->macStyleBottomBar->primaryButton);
+  ROAD_STEP(eventually([&] { return form->presentedViewController() == nullptr; }));
+  ROAD_STEP(eventually([&] { return form->createMemberAdapter->form().memberEmail == kColleagueEmail.toStdString(); }));
+  ASSERT_NO_FATAL_FAILURE(chooseRole(*form, TavrineRole::developer));
+  owner->shot("member-form-invited");
+  QPushButton* save = form->macStyleBottomBar->primaryButton;
+  ROAD_STEP(eventually([&] { return save->isVisible() && save->isEnabled(); }));
+  click(save);
+  // The invitation is the e-mail in the owner's outbox; it names the organisation.
+  std::vector<platform::identity::OutboxMessage> invitations;
+  ROAD_STEP(eventually([&] {
+    invitations = owner->outboxMessages(platform::identity::OutboxMessage::Kind::invitation);
+    return !invitations.empty();
+  }, 30));
+  EXPECT_EQ(invitations.back().recipient, kColleagueEmail.toStdString());
+  EXPECT_NE(invitations.back().text.find(kOrganization.toStdString()), std::string::npos) << invitations.back().text;
+  ROAD_STEP(eventually([&] { return members->mainCollectionView->numberOfItems(0) == 2; }));
+  owner->shot("members-invited");
+
+  // The colleague signs up with the invited address and accepts.
+  ASSERT_NO_FATAL_FAILURE(colleague->signUp(*server, "Jean", "Bartik", kColleagueEmail, kColleaguePassword));
+  auto* pending = colleague->centerIs<PendingInvitationViewController>(30);
+  ROAD_STEP(pending) << "the invitation waits for the colleague";
+  PendingInviteTCell* row = nullptr;
+  ROAD_STEP(eventually([&] {
+    row = dynamic_cast<PendingInviteTCell*>(pending->mainTableView->cellForItem({1, 0}));
+    return row && row->orgName->text() == kOrganization;
+  }, 30));
+  EXPECT_EQ(row->projectName->text(), kProject);
+  EXPECT_FALSE(row->acceptedCheckMark->pixmap().isNull()) << "an invitation starts accepted";
+  colleague->shot("pending-invitation");
+  ROAD_STEP(eventually([&] { return pending->macStyleBottomBar->primaryButton->isEnabled(); }));
+  click(pending->macStyleBottomBar->primaryButton);
+  colleagueHome = colleague->centerIs<HomeViewController>(60);
+  ROAD_STEP(colleagueHome);
+  ROAD_STEP(eventually([&] { return e2e::widgetShowing(kProject, colleagueHome->view()) != nullptr; }, 30));
+  colleague->shot("home");
+  colleagueUserId = colleague->factory->userSettingsProvider->signedInUser()->id;
+
+  // The owner makes the colleague translator of German alone.
+  ProjectMemberCell* card = nullptr;
+  ROAD_STEP(eventually([&] {
+    card = memberCard(*members, kColleagueEmail.toStdString());
+    return card && card->viewModel->invitationStatus == InvitationStatus::accepted;
+  }, 30)) << "the owner's list shows the acceptance";
+  click(card->clickableArea);
+  ROAD_STEP(eventually([&] {
+    form = members->inspectorVC.lock();
+    return form && form->createMemberAdapter->form().memberEmail == kColleagueEmail.toStdString() &&
+           form->createMemberAdapter->transactionMode() == TransactionMode::update;
+  }));
+  ASSERT_NO_FATAL_FAILURE(chooseRole(*form, TavrineRole::translator));
+  LanguageTCell* german = nullptr;
+  ROAD_STEP(eventually([&] {
+    german = nullptr;
+    for (int i = 0; i < form->mainTableView->numberOfItems(static_cast<int>(S::availableLanguages)); ++i)
+      if (auto* r = formRow<LanguageTCell>(*form, S::availableLanguages, i);
+          r && r->languageName && e2e::plainText(r->languageName).startsWith("German"))
+        german = r;
+    return german != nullptr;
+  }));
+  click(german->contentView);
+  ROAD_STEP(eventually([&] { return form->createMemberAdapter->form().selectedLanguages.size() == 1; }));
+  owner->shot("member-form-translator");
+  ROAD_STEP(eventually([&] { return save->isVisible() && save->isEnabled(); }));
+  click(save);
+  // Stored on the server: translator of German alone.
+  ROAD_STEP(eventually([&] {
+    auto read = std::make_shared<std::optional<bool>>();
+    owner->db->collection("membership").getDocuments(
+        platform::docdb::Source::Server,
+        [this, read](const platform::docdb::QuerySnapshot& snapshot, const platform::docdb::Status& status) {
+          bool stored = false;
+          for (const auto& d : snapshot.documents) {
+            auto m = MembershipDbModel::initFromDictionary(d.data());
+            if (m.userId == colleagueUserId && m.projectId == projectId && m.role == std::string(toRaw(TavrineRole::translator)) &&
+                m.languages.size() == 1 && m.languages.front().rfind("de", 0) == 0) {
+              colleagueMembershipId = d.documentID();
+              stored = true;
+            }
+          }
+          *read = status.ok() && stored;
+        });
+    eventually([&] { return read->has_value(); }, 10);
+    return read->value_or(false);
+  }, 30)) << "the colleague is translator of German";
+  owner->shot("members-translator");
+}
+
+}  // namespace tavrine
