@@ -440,6 +440,53 @@ TEST_F(MemberScreens, TheListFollowsWhatAnotherMembersProgramWrites) {
   }));
 }
 
+// The invited member answers while the owner has them open in the form: the
+// form follows, and its save keeps the answer instead of undoing it.
+TEST_F(MemberScreens, AnAnswerGivenWhileTheFormIsOpenIsKeptWhenItIsSaved) {
+  openList();
+  auto elsewhere = docdb::Database::open({test::makeTempDir("member-screens-invitee"), backend});
+  auto invitee = [&](InvitationStatus status) {
+    bool written = false;
+    elsewhere->collection("membership").document("m-dee").setData(
+        {{"userId", "dee"},
+         {"orgId", "o1"},
+         {"projectId", "p1"},
+         {"role", std::string(toRaw(TavrineRole::translator))},
+         {"invitationStatus", static_cast<int>(status)},
+         {"isDeleted", false},
+         {"creationDate", docdb::Timestamp(5, 0)},
+         {"modifiedDate", docdb::Timestamp::now()}},
+        [&](const docdb::Status& s) { written = s.ok(); });
+    return eventually([&] { return written; });
+  };
+  auto u = UserViewModel::initEmpty();
+  u.id = "dee";
+  u.firstName = "Dee";
+  u.lastName = "Stone";
+  u.email = "dee@example.org";
+  elsewhere->collection("users").document("dee").setData(u.toDbModel().toDictionary());
+  ASSERT_TRUE(invitee(InvitationStatus::notRespondedYet));
+  ASSERT_TRUE(eventually([&] { return card("dee"); }));
+  click(card("dee")->clickableArea);
+  CreateMemberViewController* form = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    form = dynamic_cast<CreateMemberViewController*>(nav->topViewController());
+    return form && form->createMemberAdapter->form().userId == "dee";
+  }));
+  EXPECT_EQ(form->createMemberAdapter->form().memberInvitationStatus, InvitationStatus::notRespondedYet);
+
+  ASSERT_TRUE(invitee(InvitationStatus::accepted));
+  ASSERT_TRUE(eventually([&] { return form->createMemberAdapter->form().memberInvitationStatus == InvitationStatus::accepted; }))
+      << "the form follows the answer";
+  chooseRole(*form, TavrineRole::developer);
+  save(*form);
+  ASSERT_TRUE(eventually([&] {
+    auto m = stored("dee");
+    return m && m->role == std::string(toRaw(TavrineRole::developer));
+  }));
+  EXPECT_EQ(stored("dee")->invitationStatus, static_cast<int>(InvitationStatus::accepted)) << "the answer is kept";
+}
+
 TEST_F(MemberScreens, TheOrganisationActionsListEverybodyOnceAndAddNoneThere) {
   auto actions = factory->makeOrgActionsViewController();
   nav = std::make_shared<ui::NavigationController>(actions);

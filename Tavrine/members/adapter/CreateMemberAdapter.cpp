@@ -411,6 +411,31 @@ void CreateMemberAdapter::loadMember(const std::optional<ProjectMemberViewModel>
   if (reload) reloadViewRelay.accept(true);
 }
 
+void CreateMemberAdapter::followStoredMember(const ProjectMemberViewModel& stored) {
+  if (transactionMode() != TransactionMode::update || registeredEntity().id != stored.id) return;
+  const auto shown = form();
+  if (shown.memberInvitationStatus == stored.invitationStatus && shown.invitationAnswerDate == stored.invitationAnswerDate &&
+      shown.userId == stored.userId)
+    return;
+  auto entity = registeredEntity();
+  entity.invitationStatus = stored.invitationStatus;
+  entity.invitationAnswerDate = stored.invitationAnswerDate;
+  entity.invitation = stored.invitation;
+  entity.userId = stored.userId;
+  entity.isRegistered = stored.isRegistered;
+  setRegisteredEntity(entity);
+  changeForm([&](MemberFormState& f) {
+    f.memberInvitationStatus = stored.invitationStatus;
+    f.invitationAnswerDate = stored.invitationAnswerDate;
+    f.memberInvitation = stored.invitation;
+    f.userId = stored.userId;
+    f.isMemberRegisteredUser = stored.isRegistered;
+    // Answered: nothing is left to send.
+    if (stored.invitationStatus != InvitationStatus::notRespondedYet) f.memberRequiresInvitation = false;
+  });
+  reloadViewRelay.accept(true);
+}
+
 void CreateMemberAdapter::selectMember(const MemberSelectionViewModel& member) {
   std::string shown = member.memberObfuscatedPhone;
   if (transactionMode() != TransactionMode::update)

@@ -131,6 +131,10 @@ class CreateMemberAdapter : public BaseCreateEntityAdapter<ProjectMemberViewMode
 
   // No member: a new one (create mode, defaults); a member: shown for editing (update mode).
   void loadMember(const std::optional<ProjectMemberViewModel>& member, bool reload);
+  // The member as stored now, while it is open for editing: what only the
+  // member changes (the answer to the invitation, the account) follows the
+  // record, so that a save of the form does not undo it.
+  void followStoredMember(const ProjectMemberViewModel& stored);
   ProjectMemberViewModel buildProjectMember(bool isDeleted);
   void emitMemberPayload();
   void deleteMember();

@@ -167,6 +167,13 @@ void ManageMembersViewController::configureBindings() {
     on(adapter.orgMemberProvider->membershipProvider->refusedWrites,
        [](ManageMembersViewController& s, const std::exception_ptr& e) { showErrorAlert(s, membershipRefusal(e)); });
   on(adapter.infoAlert, [](ManageMembersViewController& s, const InfoAlert& alert) { showInfoAlert(s, alert); });
+  // The member open in the form follows its stored record as the list reads it.
+  on(adapter.reloadDataRelay, [](ManageMembersViewController& s, bool) {
+    auto form = s.inspectorVC.lock();
+    if (!form) return;
+    for (const auto& member : s.manageMembersAdapter->primaryEntityList)
+      form->createMemberAdapter->followStoredMember(member);
+  });
   on(adapter.didIndicateToCreateOrEditEntity,
      [](ManageMembersViewController& s, const EntityInView<ProjectMemberViewModel>& e) { s.showMemberForm(e.entity); });
   on(autoDismiss, [](ManageMembersViewController& s, bool) {
