@@ -748,7 +748,8 @@ void TeamRoad::makeTheTeam(const std::string& backendSettings) {
           for (const auto& d : snapshot.documents) {
             auto m = MembershipDbModel::initFromDictionary(d.data());
             if (m.userId == colleagueUserId && m.projectId == projectId && m.role == std::string(toRaw(TavrineRole::translator)) &&
-                m.languages.size() == 1 && m.languages.front().rfind("de", 0) == 0) {
+                m.languages.size() == 1 && m.languages.front().rfind("de", 0) == 0 &&
+                m.invitationStatus == static_cast<std::int64_t>(InvitationStatus::accepted)) {
               colleagueMembershipId = d.documentID();
               stored = true;
             }
@@ -757,7 +758,8 @@ void TeamRoad::makeTheTeam(const std::string& backendSettings) {
         });
     eventually([&] { return read->has_value(); }, 10);
     return read->value_or(false);
-  }, 30)) << "the colleague is translator of German";
+  }, 30)) << "the colleague is translator of German, the invitation still accepted";
+  ROAD_STEP(dynamic_cast<HomeViewController*>(colleague->center()) != nullptr) << "the colleague stays on home";
   owner->shot("members-translator");
 }
 
