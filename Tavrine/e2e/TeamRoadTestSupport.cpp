@@ -582,14 +582,6 @@ std::vector<fs::path> TeamRoad::roadFiles() const {
   return files;
 }
 
-void TeamRoad::restart(std::unique_ptr<e2e::RoadProgram>& program) {
-  const std::string name = program->name;
-  const fs::path folder = program->folder;
-  auto keychain = name == "owner" ? ownerKeychain : colleagueKeychain;
-  program.reset();
-  program = std::make_unique<e2e::RoadProgram>(name, folder, keychain, pictures);
-}
-
 namespace {
 
 using S = CreateMemberSection;

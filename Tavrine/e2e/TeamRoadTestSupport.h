@@ -199,9 +199,6 @@ class TeamRoad : public ::testing::Test {
   // The road's files, copied into the test's folder.
   std::vector<std::filesystem::path> roadFiles() const;
 
-  // A program quits (its window closes) and starts again over its data folder.
-  void restart(std::unique_ptr<e2e::RoadProgram>& program);
-
   static inline const QString kOwnerEmail = QStringLiteral("grace@example.com");
   static inline const QString kOwnerPassword = QStringLiteral("compiler at sea 1952");
   static inline const QString kColleagueEmail = QStringLiteral("jean@example.com");
