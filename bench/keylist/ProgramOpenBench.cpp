@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <time.h>
 #include <unistd.h>
 
 #include "Tavrine/data/FirestoreReference.h"
@@ -28,6 +29,7 @@
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/shared/HeapArenas.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
+#include "Tavrine/ui_kit/Spinners.h"
 #include "platform/cloud/RemoteConfigSource.h"
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
@@ -47,6 +49,21 @@ namespace ui = platform::ui;
 namespace {
 
 constexpr int kLanguages = 27;
+
+double cpuMs(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// One open's wall time and the CPU it took: the calling (GUI) thread's and the whole process's.
+struct OpenTimes {
+  double wallMs = 0;
+  double threadCpuMs = 0;
+  double processCpuMs = 0;
+  // The pane showed its spinner before the rows came.
+  bool progressShown = false;
+};
 
 // A factory over a database of its own, with a project of `keys` keys in its
 // cache (written through it, so acknowledged and cached as the program has them).
@@ -127,20 +144,28 @@ struct Project {
   }
 
   // The card's click: the screen made as the card makes it, shown in its window, until
-  // the list holds every key and its first rows are painted. Returns milliseconds.
-  double open(int keys) {
+  // the list holds every key and its first rows are painted.
+  OpenTimes open(int keys) {
+    const double threadStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+    const double processStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
     const auto start = std::chrono::steady_clock::now();
     auto screen = screens.keys(std::nullopt);
     auto window = std::make_unique<ui::Window>(std::make_shared<ui::NavigationController>(screen));
     window->resize(1000, 720);
     window->makeKeyAndVisible();
     ManageKeysViewController* list = nullptr;
+    bool progressShown = false;
     while (!list || list->mainView->numberOfItems(0) != keys) {
       QApplication::processEvents(QEventLoop::WaitForMoreEvents);
       if (!list) list = window->findChild<ManageKeysViewController*>();
+      if (list && list->loadingSpinner && list->loadingSpinner->isVisible()) progressShown = true;
     }
     list->mainView->viewport()->repaint();
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    OpenTimes times;
+    times.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    times.threadCpuMs = cpuMs(CLOCK_THREAD_CPUTIME_ID) - threadStart;
+    times.processCpuMs = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processStart;
+    times.progressShown = progressShown;
     screen->viewWillDismiss();
     window.reset();
     screen.reset();
@@ -153,7 +178,7 @@ struct Project {
       drained.get_future().wait();
     }
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
-    return ms;
+    return times;
   }
 };
 
@@ -170,15 +195,26 @@ void BM_ClickToFirstPaintedRows(benchmark::State& state) {
   auto& project = projects[keys];
   if (!project) project = std::make_unique<Project>(keys);
   project->open(keys);  // caches and syncs: every later open finds the keys cached
-  std::vector<double> times;
+  std::vector<double> walls, threadCpu, processCpu;
+  int withProgress = 0;
   for (auto _ : state) {
-    const double ms = project->open(keys);
-    times.push_back(ms);
-    state.SetIterationTime(ms / 1000);
+    const OpenTimes times = project->open(keys);
+    walls.push_back(times.wallMs);
+    threadCpu.push_back(times.threadCpuMs);
+    processCpu.push_back(times.processCpuMs);
+    withProgress += times.progressShown ? 1 : 0;
+    state.SetIterationTime(times.wallMs / 1000);
   }
-  const double ms = median(times);
+  const double ms = median(walls);
   state.counters["keys"] = keys;
   state.counters["open_ms"] = ms;
+  state.counters["gui_cpu_ms"] = median(threadCpu);
+  state.counters["process_cpu_ms"] = median(processCpu);
+  // Opens whose pane showed progress while the keys loaded, of all timed ones (1: every one).
+  state.counters["progress_shown"] = walls.empty() ? 0 : static_cast<double>(withProgress) / static_cast<double>(walls.size());
+  // The machine is shared: the load beside the row tells which figures compare.
+  double load[1] = {0};
+  if (getloadavg(load, 1) == 1) state.counters["load_avg"] = load[0];
   state.counters["ratio"] = ms / goalMs;
   state.counters["goal"] = 1;
   // The seeded folders are large: gone with the row.

@@ -223,9 +223,14 @@ TEST(ConcurrencyTests, ValuesCrossSchedulersAndInnerStreamsWithoutCopies) {
     auto subscription = platform::rx::Observable<int>::from(std::vector<int>{1, 2})
                             .observeOn(scheduler)
                             .flatMapLatest([scheduler](int v) {
-                                return platform::rx::Observable<int>::just(v)
-                                    .map([](int x) { return Counted(x * 10); })
-                                    .observeOn(scheduler);
+                                auto inner = platform::rx::Observable<int>::just(v)
+                                                 .map([](int x) { return Counted(x * 10); })
+                                                 .observeOn(scheduler);
+                                // A created stream that hands on another's values.
+                                return platform::rx::Observable<Counted>::create(
+                                    [inner](platform::rx::AnyObserver<Counted> observer) {
+                                        return inner.subscribeRaw(observer.observer());
+                                    });
                             })
                             .map([](Counted c) { return c; })
                             .subscribe([&](const Counted& c) {

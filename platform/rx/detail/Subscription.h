@@ -47,6 +47,13 @@ public:
             down_->onNext(v);
         }
     }
+    // A value given up by its sender goes on as such: a created stream's
+    // large values (lists of records) are not copied on their way out.
+    void onNext(T&& v) override {
+        if (running()) {
+            down_->onNext(std::move(v));
+        }
+    }
     void onError(std::exception_ptr e) override {
         if (stop()) {
             auto d = std::move(down_);
