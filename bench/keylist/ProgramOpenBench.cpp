@@ -172,7 +172,8 @@ struct Project {
     // The keys and the screen go before the next open: the factory's queues
     // finish what the closed list left them (freeing its keys among it).
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
-    for (const auto& queue : {factory->genericScheduler, factory->networkScheduler, factory->keysIoScheduler}) {
+    for (const auto& queue :
+         {factory->genericScheduler, factory->networkScheduler, factory->keysIoScheduler, factory->computationScheduler}) {
       std::promise<void> drained;
       queue->schedule([&] { drained.set_value(); });
       drained.get_future().wait();

@@ -289,10 +289,19 @@ void ManageKeysAdapter::loadKeys() {
   keysSubscription_.dispose();
   // The keys become shared immutable keys where they arrive, and only pointers travel to
   // the generic scheduler. The provider hands over a fresh array: it is taken over whole
-  // (no key is copied) and every key points into it.
+  // (no key is copied) and every key points into it. The array is freed on the computation
+  // scheduler once its last key is let go of: that is often the GUI thread (the screen's
+  // rows, as the list closes or a reload replaces them), which thousands of keys would stall.
   keysSubscription_ = services.records->keysWithAttributes(currentProject.id, currentOrg.id)
-                          .map([](std::vector<TranslationKeyViewModel> keys) {
-                            auto block = std::make_shared<const std::vector<TranslationKeyViewModel>>(std::move(keys));
+                          .map([release = services.computationScheduler](std::vector<TranslationKeyViewModel> keys) {
+                            using Keys = std::vector<TranslationKeyViewModel>;
+                            std::shared_ptr<const Keys> block(new Keys(std::move(keys)), [release](const Keys* gone) {
+                              if (release) {
+                                release->schedule([gone] { delete gone; });
+                              } else {
+                                delete gone;
+                              }
+                            });
                             auto refs = std::make_shared<std::vector<KeyRef>>();
                             refs->reserve(block->size());
                             for (const auto& key : *block) refs->emplace_back(block, &key);

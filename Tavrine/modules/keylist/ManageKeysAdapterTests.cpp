@@ -155,6 +155,47 @@ TEST_F(Fixture, TheLoadingSpinnerCoversTheFirstLoadOnly) {
   }
 }
 
+// Holds what it is given until run.
+class HeldWork final : public rx::Scheduler {
+ public:
+  std::vector<std::function<void()>> work;
+  rx::Disposable schedule(std::function<void()> f) override {
+    work.push_back(std::move(f));
+    return rx::Disposable();
+  }
+  rx::Disposable scheduleAfter(rx::Duration, std::function<void()> f) override { return schedule(std::move(f)); }
+  void run() {
+    auto due = std::move(work);
+    work.clear();
+    for (auto& f : due) f();
+  }
+};
+
+// The last row to let go of a loaded array is often the GUI thread's: the array is freed
+// on the computation scheduler, and only once no key of it is held.
+TEST_F(Fixture, ALoadedArrayIsFreedOnTheComputationSchedulerOnceNoKeyOfItIsHeld) {
+  auto now = rx::ImmediateScheduler::instance();
+  auto freeing = std::make_shared<HeldWork>();
+  auto records = std::make_shared<FakeRecords>();
+  auto other = std::make_shared<ManageKeysAdapter>(ManageKeysAdapter::Dependencies{
+      now, now, freeing, records, std::make_shared<NameFilter>(), std::make_shared<KeySearchUtilsImpl>(), detector,
+      nullptr});
+  other->currentProject.id = "p1";
+  other->configureBindings();
+  other->formReadySubject.onNext(true);
+  records->keys.onNext({makeKey("a"), makeKey("b")});
+  KeyRef kept = other->primaryEntityList.front();
+  records->keys.onNext({makeKey("c")});
+  EXPECT_TRUE(freeing->work.empty()) << "a key of the first array is still held";
+  EXPECT_EQ(kept->id, "a");
+  kept.reset();
+  ASSERT_EQ(freeing->work.size(), 1u);
+  freeing->run();
+  other.reset();
+  ASSERT_EQ(freeing->work.size(), 1u) << "the second array goes with the list";
+  freeing->run();
+}
+
 TEST_F(Fixture, SearchNeedsTwoCharactersAndLooksThroughAllKeys) {
   start({makeKey("greeting", "Hello"), makeKey("farewell", "Goodbye"), makeKey("help", "Hilfe")});
   struct Row {
