@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <time.h>
 #include <unistd.h>
 
@@ -178,6 +179,9 @@ struct Project {
       queue->schedule([&] { drained.set_value(); });
       drained.get_future().wait();
     }
+    // A block begun before the marker on a pool (the freeing of the keys) may still run:
+    // it ends before the next open, whose CPU clock would count it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
     return times;
   }
