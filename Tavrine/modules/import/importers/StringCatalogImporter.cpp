@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <unicode/locid.h>
 
@@ -15,7 +16,7 @@ namespace {
 using Json = nlohmann::json;
 
 struct CollectedText {
-  KnownLanguage language;
+  const KnownLanguage* language;  // the import's own look-up of the code
   std::optional<PluralForm> form;  // none: a plain unit, placed once the key's kind is known
   std::string text;
   std::string variant;  // empty for the language's own text
@@ -90,11 +91,11 @@ bool collectCatalogHolder(const Json& holder, const KnownLanguage& language, con
     for (const auto& [category, unit] : plural->items()) {
       const auto form = fromRaw<PluralForm>(category);
       if (!form || std::find(forms.begin(), forms.end(), *form) == forms.end()) continue;
-      if (auto text = unitText(unit, plain)) texts.push_back({language, *form, std::move(*text), variant});
+      if (auto text = unitText(unit, plain)) texts.push_back({&language, *form, std::move(*text), variant});
     }
     return true;
   }
-  if (auto text = unitText(holder, plain)) texts.push_back({language, std::nullopt, std::move(*text), variant});
+  if (auto text = unitText(holder, plain)) texts.push_back({&language, std::nullopt, std::move(*text), variant});
   return false;
 }
 
@@ -119,7 +120,8 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
     files.push_back(std::move(file));
     return;
   }
-  const auto json = Json::parse(file.fileContents, nullptr, false);
+  // The tree is the importer's own: the parts a key keeps move out of it.
+  auto json = Json::parse(file.fileContents, nullptr, false);
   const auto strings = json.is_object() ? json.find("strings") : json.end();
   if (!json.is_object() || strings == json.end() || !strings->is_object()) {
     file.status = ImportFileStatus::rejected(ImportFailReason::fileIsNotAValidJson);
@@ -144,18 +146,21 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
   };
   // The project languages some code of the file names exactly: those take
   // no other code ("en-US" does not overwrite the file's own "en").
-  std::vector<KnownLanguage> named;
+  std::set<std::string> codes;
   for (const auto& item : strings->items()) {
     const auto* localizations = member(item.value(), "localizations");
     if (!localizations || !localizations->is_object()) continue;
-    for (const auto& localization : localizations->items()) {
-      if (auto found = exactly(localization.key())) named.push_back(*found);
-    }
+    for (const auto& localization : localizations->items()) codes.insert(localization.key());
+  }
+  std::vector<KnownLanguage> named;
+  for (const auto& code : codes) {
+    if (auto found = exactly(code)) named.push_back(*found);
   }
   // A code names a project language exactly, or by BCP 47's likely script
   // and region: "zh-HK" is Traditional Chinese of Hong Kong, "zh_Hant_HK".
   std::map<std::string, std::optional<KnownLanguage>> matched;
-  const auto lookUp = [&](const std::string& written) -> std::optional<KnownLanguage> {
+  // The languages found stay in `matched`, where the texts point at them.
+  const auto lookUp = [&](const std::string& written) -> const std::optional<KnownLanguage>& {
     if (const auto it = matched.find(written); it != matched.end()) return it->second;
     auto found = exactly(written);
     if (!found) {
@@ -169,8 +174,7 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
         }
       }
     }
-    matched[written] = found;
-    return found;
+    return matched[written] = std::move(found);
   };
   // A key without a localization in the source language shows its own name there.
   std::optional<KnownLanguage> source;
@@ -191,14 +195,17 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
   std::map<std::string, int> leftOut;  // localizations of languages the project lacks, by code
   int built = 0;
   int members = 0;
-  for (const auto& [name, entry] : strings->items()) {
+  keys.reserve(keys.size() + strings->size());
+  for (auto item : strings->items()) {
+    const std::string& name = item.key();
+    Json& entry = item.value();
     ++members;
     if (!isUsableKeyName(name)) continue;
     std::vector<CollectedText> texts;
     bool isPlural = false;
     bool plain = entry.is_object();
     Json kept = Json::object();  // the localizations read, as the file has them
-    const auto* localizations = member(entry, "localizations");
+    auto* localizations = entry.is_object() && entry.contains("localizations") ? &entry["localizations"] : nullptr;
     if (entry.is_object()) {
       // Any other field is written back as the file had it, and nothing is added.
       for (const auto& item : entry.items()) {
@@ -206,8 +213,10 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
       }
     }
     if (localizations && localizations->is_object()) {
-      for (const auto& [code, localization] : localizations->items()) {
-        const auto language = lookUp(code);
+      for (auto each : localizations->items()) {
+        const std::string& code = each.key();
+        Json& localization = each.value();
+        const auto& language = lookUp(code);
         if (!localization.is_object()) continue;
         if (!language) {
           ++leftOut[code];
@@ -240,7 +249,7 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
             }
           }
         }
-        if (texts.size() > before) kept[code] = localization;
+        if (texts.size() > before) kept[code] = std::move(localization);
       }
     }
     bool implicitSource = false;
@@ -252,7 +261,7 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
         }
       }
       if (implicitSource) {
-        texts.push_back({*source, std::nullopt, name, {}});
+        texts.push_back({&*source, std::nullopt, name, {}});
         plain = false;
       }
     }
@@ -263,8 +272,8 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
     if (!plain) {
       Json shape = Json::object();
       if (entry.is_object()) {
-        for (const auto& [field, value] : entry.items()) {
-          if (field != "localizations") shape["entry"][field] = value;
+        for (auto field : entry.items()) {
+          if (field.key() != "localizations") shape["entry"][field.key()] = std::move(field.value());
         }
       }
       // An entry without localizations gets none written back.
@@ -276,15 +285,15 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
       // A plain unit of a plural key holds for every count; a substitution is
       // a count of its own.
       const bool countOfItsOwn = isPlural || collected.variant.starts_with(substitutionVariantPrefix);
-      const auto form = collected.form.value_or(countOfItsOwn ? PluralForm::other : singularFormOf(collected.language));
-      const bool base = factory.isBase(collected.language);
+      const auto form = collected.form.value_or(countOfItsOwn ? PluralForm::other : singularFormOf(*collected.language));
+      const bool base = factory.isBase(*collected.language);
       auto phrase = bracketNativePlaceholders(collected.text, NativePlaceholderStyle::stringsFile);
       // A plural key's base phrase is its singular form in the base language.
       if (base && collected.variant.empty() &&
-          (!isPlural || form == singularFormOf(collected.language) || key.basePhrase.string.empty())) {
+          (!isPlural || form == singularFormOf(*collected.language) || key.basePhrase.string.empty())) {
         key.basePhrase = AttributedText(phrase);
       }
-      auto value = factory.value(collected.language, form, std::move(phrase), base);
+      auto value = factory.value(*collected.language, form, std::move(phrase), base);
       if (!collected.variant.empty()) value.variant = collected.variant;
       key.translationValues.insert_or_assign(value.id(), std::move(value));
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "Tavrine/modules/import/importers/ImportTestSupport.h"
 #include "Tavrine/modules/import/importers/StringCatalogImporter.h"
 
@@ -96,6 +98,31 @@ TEST(StringCatalogImporter, TableNameAndRejections) {
     EXPECT_EQ(importCatalog(bad).importedFiles[0].status, ImportFileStatus::rejected(ImportFailReason::fileIsNotAValidJson))
         << bad;
   }
+}
+
+// The file is read entry by entry: names with escapes, a name given twice
+// (its last entry counts), a member after "strings", a byte order mark.
+TEST(StringCatalogImporter, EntriesReadOneAtATimeAsTheWholeDocumentReadsThem) {
+  const auto result = importCatalog(
+      "\xEF\xBB\xBF" R"({"strings":{"b\u00e4r":{"comment":"Tier","localizations":{"de":{"stringUnit":)"
+      R"({"state":"translated","value":"B\u00e4r"}}}},"a":{"localizations":{"de":{"stringUnit":)"
+      R"({"state":"translated","value":"first"}}}},"a":{"localizations":{"de":{"stringUnit":)"
+      R"({"state":"translated","value":"last"}}}}},"version":"1.1","sourceLanguage":"de"})");
+  ASSERT_EQ(result.convertedKeys.size(), 2u);
+  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::fullyImported(2));
+  EXPECT_EQ(result.convertedKeys[0].id, "a");
+  EXPECT_EQ(textOf(result.convertedKeys[0], "de", "one"), "last");
+  const auto& bear = result.convertedKeys[1];
+  EXPECT_EQ(bear.id, "b\xC3\xA4r");
+  EXPECT_EQ(textOf(bear, "de", "one"), "B\xC3\xA4r");
+  EXPECT_EQ(bear.customAttributes.at("string_catalog_version"), "1.1");
+  // The comment and the localization read are kept for the export, as the file has them.
+  const auto shape = nlohmann::json::parse(bear.customAttributes.at(std::string(StringCatalogImporter::entryAttributeKey)));
+  EXPECT_EQ(shape.at("entry").at("comment"), "Tier");
+  EXPECT_EQ(shape.at("localizations").at("de").at("stringUnit").at("value"), "B\xC3\xA4r");
+  // A fault anywhere refuses the whole file, also past the last entry.
+  EXPECT_EQ(importCatalog(R"({"strings":{"a":{}},"version":})").importedFiles[0].status,
+            ImportFileStatus::rejected(ImportFailReason::fileIsNotAValidJson));
 }
 
 // Nesting far beyond any real catalog is refused before parsing, which
