@@ -243,6 +243,11 @@ void StepPictures::take(const std::string& name, QWidget* window) {
     return false;
   };
   for (int waited = 0; animating() && waited < 3000; waited += 20) QTest::qWait(20);
+  // With no window manager to keep them there, a window's sheets and dialogs
+  // go under it when it is raised: they come back on top for the picture.
+  if (window)
+    for (auto* w : windowsOf(window))
+      if (w != window) w->raise();
   QTest::qWait(150);
   char prefix[8];
   std::snprintf(prefix, sizeof prefix, "%02d-", next_++);
