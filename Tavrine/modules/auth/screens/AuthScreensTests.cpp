@@ -252,6 +252,9 @@ TEST_F(AccountScreens, SignUpByEmailThenTheOutboxMessageVerifiesTheAddress) {
   EXPECT_TRUE(verify->screenPurposeExplanation->text().contains("ada@example.com"));
   // The first message leaves two seconds (scaled) after loading.
   ASSERT_TRUE(eventually([&] { return !f.outbox->messages().empty(); }));
+  // Without the code field the column still takes its share of the width.
+  EXPECT_GT(verify->screenPurposeExplanation->width(), verify->view()->width() / 2);
+  EXPECT_EQ(verify->openOutboxButton->width(), verify->screenPurposeExplanation->width());
   test::saveScreenshot(*shownVerify.widget, "verify-email-screen.png");
   EXPECT_FALSE(sawEvent("userVerifiedEmailAccount"));
   QTest::mouseClick(verify->openOutboxButton, Qt::LeftButton);

@@ -62,9 +62,15 @@ void VerifyEmailViewController::loadView() {
   bar->addWidget(helpButton);
   outer->addLayout(bar);
   auto* row = new QHBoxLayout;
-  auto* col = new QVBoxLayout;
+  // The column keeps its three fifths of the width whatever it shows: without
+  // the code field nothing in it would widen it, and its texts would wrap in a
+  // strip as wide as a button.
+  auto* column = new QWidget(root);
+  column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* col = new QVBoxLayout(column);
+  col->setContentsMargins(0, 0, 0, 0);
   row->addStretch(1);
-  row->addLayout(col, 3);
+  row->addWidget(column, 3);
   row->addStretch(1);
   outer->addLayout(row, 1);
   col->addStretch(1);
