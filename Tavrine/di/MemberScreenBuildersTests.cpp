@@ -8,6 +8,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "PanelLayout/Lattiva.h"
+#include "Tavrine/app/MainWindow.h"
 #include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/FactoryTestSupport.h"
@@ -485,6 +487,45 @@ TEST_F(MemberScreens, AnAnswerGivenWhileTheFormIsOpenIsKeptWhenItIsSaved) {
     return m && m->role == std::string(toRaw(TavrineRole::developer));
   }));
   EXPECT_EQ(stored("dee")->invitationStatus, static_cast<int>(InvitationStatus::accepted)) << "the answer is kept";
+}
+
+// In the main window the list sits in the centre panel; a member opens in the
+// inspector beside it, and the list stays in sight.
+TEST_F(MemberScreens, InTheWindowsPanelsAMemberOpensInTheInspectorBesideTheList) {
+  list = factory->makeManageMembersViewController();
+  list->workflow = ViewWorkflow::manageEntity;
+  list->applyWorkflowToAdapters();
+  MainWindow::setRootFactory([this] {
+    auto root = std::make_shared<MainViewController>();
+    root->homeVCFactory = [this] { return list; };
+    return root;
+  });
+  auto main = std::make_unique<MainWindow>();
+  MainWindow::setRootFactory(nullptr);
+  main->resize(1280, 800);
+  main->makeKeyAndVisible();
+  auto& model = main->mainViewController()->layout()->model();
+  ASSERT_TRUE(eventually([&] { return list->isViewLoaded() && cards() == 2; }));
+  ASSERT_EQ(model.panelHosting(*list), panels::Panel::center());
+  ASSERT_TRUE(list->sitsInPanels());
+
+  auto* create = dynamic_cast<CreateNewCCell*>(list->mainCollectionView->cellForItem({1, 0}));
+  ASSERT_TRUE(create);
+  click(create->createNewButtonContainer);
+  CreateMemberViewController* form = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    return (form = dynamic_cast<CreateMemberViewController*>(model.topViewController(panels::Panel::inspector())));
+  })) << "the form is not in the inspector";
+  EXPECT_EQ(model.topViewController(panels::Panel::center()), list.get());
+  ASSERT_TRUE(eventually([&] { return list->view()->isVisible() && form->view()->isVisible(); }));
+  EXPECT_GT(form->view()->mapTo(main.get(), QPoint(0, 0)).x(), list->view()->mapTo(main.get(), QPoint(0, 0)).x());
+
+  // A card opens its member in the same form.
+  click(card("cy")->clickableArea);
+  ASSERT_TRUE(eventually([&] { return form->createMemberAdapter->form().userId == "cy"; }));
+  EXPECT_EQ(model.topViewController(panels::Panel::inspector()), form);
+  settledScreenshot(*main, "members-beside-the-form.png");
+  main.reset();
 }
 
 TEST_F(MemberScreens, TheOrganisationActionsListEverybodyOnceAndAddNoneThere) {

@@ -10,8 +10,9 @@
 namespace tavrine {
 
 bool ManageListScreen::sitsInPanels() const {
-  auto* nav = navigationController();
-  return nav && dynamic_cast<PanelHosting*>(nav->parentViewController()) != nullptr;
+  // The window's layout is no parent screen of the panels' stacks: it is found
+  // through the view, and it knows whether one of its panels holds this list.
+  return hostingLayout().panelHosting(*this).has_value();
 }
 
 void ManageListScreen::configureBars() {
