@@ -23,6 +23,7 @@
 #include "Tavrine/modules/batch_translate/screens/BatchTranslateViewController.h"
 #include "Tavrine/modules/batch_translate/screens/GenericProgressViewController.h"
 #include "Tavrine/modules/batch_translate/screens/ProgressWindow.h"
+#include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/modules/batch_translate/screens/ProgressViewController.h"
 #include "Tavrine/modules/batch_translate/service/BatchTranslateServiceImpl.h"
 #include "Tavrine/modules/batch_translate/service/ServiceTestSupport.h"
@@ -459,6 +460,14 @@ TEST_F(BatchScreensTest, TheProgressWindowRunsTheIntegrationOfItsActivityAndClos
   EXPECT_EQ(adapter->currentUser->id, "u1");
   run->progress.accept({0.25f, ProgressMessage::downloadingKeys, nullptr, {}});
   ASSERT_TRUE(test::waitUntil([&] { return adapter && opened && opened->isVisible(); }));
+  // The window is as wide as meant and tall enough for its whole column.
+  EXPECT_EQ(opened->width(), scaledPoints(420));
+  EXPECT_GE(opened->height(), scaledPoints(210));
+  auto* shown = dynamic_cast<GenericProgressViewController*>(opened->rootViewController());
+  ASSERT_TRUE(shown);
+  EXPECT_GE(shown->titleImage->height(), shown->titleImage->pixmap().deviceIndependentSize().height())
+      << "the icon is cut off";
+  EXPECT_GE(shown->progressDescription->height(), shown->progressDescription->sizeHint().height());
   test::saveScreenshot(*opened, "git-run-window.png");
   opened->close();
 

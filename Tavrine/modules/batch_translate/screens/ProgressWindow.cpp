@@ -1,5 +1,7 @@
 #include "Tavrine/modules/batch_translate/screens/ProgressWindow.h"
 
+#include <algorithm>
+
 #include "Tavrine/modules/batch_translate/screens/GenericProgressViewController.h"
 #include "Tavrine/projects/ProjectCoding.h"
 #include "Tavrine/shared/ui/ScaledPoints.h"
@@ -41,12 +43,16 @@ AuxiliaryWindow* openProgressWindow(const UserActivity& activity,
   auto screen = integration && project && user && makeScreen ? makeScreen() : nullptr;
   // A request the window cannot use opens no window, and nothing runs.
   if (!screen) return nullptr;
-  const QSize size(scaledPoints(420), scaledPoints(210));
+  QSize size(scaledPoints(420), scaledPoints(210));
   auto* window = new AuxiliaryWindow("ProgressSceneDelegate", size, std::nullopt);
-  window->setMaximumSize(size);
   window->setTitle("");
   screen->genericProgressAdapter->configure(integration, project, user);
   window->setRootViewController(screen);
+  // Fixed at its size, but never lower than its content: the system's fonts
+  // are larger than the scaled ones, and a squeezed column cuts off the icon.
+  size.setHeight(std::max(size.height(), window->minimumSizeHint().height()));
+  window->setMinimumSize(size);
+  window->setMaximumSize(size);
   window->resize(size);
   window->makeKeyAndVisible();
   return window;
