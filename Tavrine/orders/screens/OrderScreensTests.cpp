@@ -18,6 +18,7 @@
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "Tavrine/ui_kit/controls/KeysInScopeView.h"
+#include "Tavrine/ui_kit/rows/DisplayRows.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
 #include "Tavrine/ui_kit/rows/WizardRows.h"
 #include "platform/http/HttpClientImpl.h"
@@ -152,6 +153,11 @@ TEST_F(OrderScreens, SubmitStaysDisabledUntilThePaymentIsOverAndThePaidOrderGoes
       [&] { return list->numberOfSections() == 20 && list->numberOfItems(static_cast<int>(OrderReviewSection::paymentMethod)) == 1; }));
   EXPECT_EQ(submit->text(), "Submit");
   EXPECT_TRUE(submit->isEnabled());
+  // The scope's key is shown whole beside its value.
+  auto* keys = dynamic_cast<ReadOnlyCCell*>(list->cellForItem({static_cast<int>(OrderReviewSection::numberOfKeysInOrder), 0}));
+  ASSERT_TRUE(keys);
+  EXPECT_EQ(keys->formKey->text().toStdString(), "Number of keys in scope:");
+  EXPECT_GE(keys->formKey->width(), keys->formKey->sizeHint().width());
   test::saveSettledScreenshot(*window, "order-review.png");
   QTest::mouseClick(submit, Qt::LeftButton);
   EXPECT_FALSE(submit->isEnabled());

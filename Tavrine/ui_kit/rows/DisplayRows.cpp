@@ -91,7 +91,11 @@ void ReadOnlyCCell::configure(const ReadOnlyViewModel& model, std::weak_ptr<Read
   tappable_ = model.showDetailIndicator;
   chevronIndicator->setVisible(model.showDetailIndicator);
   copyButton->setVisible(!model.showDetailIndicator && model.showCopyButton);
-  formKey->setFixedWidth(scaledPoints(model.requiresWideLabel ? 145 : 120));
+  // The keys line up in a column of their own, unless one needs more room:
+  // the system's fonts are larger than the scaled ones, and a cut key says less.
+  formKey->setMinimumWidth(scaledPoints(model.requiresWideLabel ? 145 : 120));
+  formKey->setMaximumWidth(QWIDGETSIZE_MAX);
+  formKey->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
   viewModel = model;
   delegate = std::move(d);
 }
