@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QVBoxLayout>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -33,24 +34,30 @@ TEST(ScreenCatalogue, NamesEveryScreenOnceAndTellsEveryClassAndVariantApart) {
   }
 }
 
-// A screen builder declared on the factory whose screen is missing from the
-// catalogue would never be asked for by the tour.
+// A screen builder declared on the factory, or beside it in a builder file's
+// header, whose screen is missing from the catalogue would never be asked for
+// by the tour.
 TEST(ScreenCatalogue, HoldsTheScreenOfEveryScreenBuilderOfTheFactory) {
-  std::ifstream in(TAVRINE_FACTORY_HEADER);
-  ASSERT_TRUE(in) << TAVRINE_FACTORY_HEADER;
-  std::stringstream header;
-  header << in.rdbuf();
-  const std::string text = header.str();
   std::set<std::string> catalogued;
   for (const auto& s : screenCatalogue()) catalogued.insert(s.className);
   const std::regex builder(R"(std::shared_ptr<(\w+ViewController)> make\w*\()");
-  int builders = 0;
-  for (std::sregex_iterator it(text.begin(), text.end(), builder), end; it != end; ++it) {
-    const std::string cls = (*it)[1];
-    if (cls == "BaseViewController") continue;  // a frame around one of the others
-    ++builders;
-    EXPECT_TRUE(catalogued.count("tavrine::" + cls)) << cls << " is built by the factory but not catalogued";
+  int builders = 0, headers = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(TAVRINE_DI_SOURCE_DIR)) {
+    if (entry.path().extension() != ".h") continue;
+    ++headers;
+    std::ifstream in(entry.path());
+    std::stringstream header;
+    header << in.rdbuf();
+    const std::string text = header.str();
+    for (std::sregex_iterator it(text.begin(), text.end(), builder), end; it != end; ++it) {
+      const std::string cls = (*it)[1];
+      if (cls == "BaseViewController") continue;  // a frame around one of the others
+      ++builders;
+      EXPECT_TRUE(catalogued.count("tavrine::" + cls))
+          << cls << " is built by " << entry.path().filename() << " but not catalogued";
+    }
   }
+  EXPECT_GT(headers, 5);
   EXPECT_GT(builders, 40);
 }
 

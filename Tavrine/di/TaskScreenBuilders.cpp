@@ -37,6 +37,7 @@ const CataloguedScreens taskScreensCatalogued{
     {"milestones", &ManageMilestonesViewController::staticMetaObject},
     {"milestone-form", &CreateMilestoneViewController::staticMetaObject},
     {"date-picker", &DateSelectionViewController::staticMetaObject},
+    {"save-task-step", &SaveTaskViewController::staticMetaObject},
 };
 
 }  // namespace

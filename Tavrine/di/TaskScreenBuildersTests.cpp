@@ -2,6 +2,8 @@
 // call, over the shared record providers, and the actions menu's two cards wired.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "Tavrine/di/DIFactory.h"
@@ -15,6 +17,11 @@
 #include "Tavrine/tasks/screens/LangAssignmentViewController.h"
 #include "Tavrine/tasks/screens/ManageTasksViewController.h"
 #include "Tavrine/tasks/screens/ReviewTaskViewController.h"
+#include "Tavrine/tasks/screens/SaveTaskViewController.h"
+#include "Tavrine/ui_kit/rows/FormRows.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/Window.h"
+#include "testsupport/QtTestSupport.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/qt/QtMainLoop.h"
 
@@ -72,6 +79,46 @@ TEST(TaskScreenBuilders, TheKeyEditorsMilestonePickerIsTheMilestonesListPicking)
   ASSERT_TRUE(QTest::qWaitFor([&] { return !chosen.empty(); }, 5000));
   EXPECT_TRUE(onGuiThread);
   EXPECT_EQ(chosen.front().entityType, EntityType::milestone);
+}
+
+// The save-task step the factory builds: a typed name goes to its host with
+// the move forward; its cancel moves forward without a name.
+TEST(TaskScreenBuilders, TheSaveTaskStepHandsOverTheTypedNameOrCancels) {
+  platform::rx::bindMainSchedulerToQt();
+  auto factory = test::makeBuilderTestFactory("save-task-step");
+  for (const bool saves : {true, false}) {
+    auto step = makeSaveTaskViewController(*factory);
+    ASSERT_TRUE(step);
+    EXPECT_NE(step->saveTaskAdapter, makeSaveTaskViewController(*factory)->saveTaskAdapter);
+    std::vector<std::string> names;
+    std::vector<NavigationIntent> moves;
+    step->taskNameObserver = [&](const std::string& name) { names.push_back(name); };
+    step->taskNameNavigationObserver = [&](const EntityPayload& p) { moves.push_back(p.navigationIntent); };
+    platform::ui::Window window(step);
+    window.resize(500, 385);
+    window.makeKeyAndVisible();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    platform::ui::CollectionView* list = step->mainCollectionView;
+    auto cell = [&](SaveTaskSection section) { return list->cellForItem({static_cast<int>(section), 0}); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell(SaveTaskSection::cancelFlow) != nullptr; }, 5000));
+    auto* name = dynamic_cast<EntityNameCCell*>(cell(SaveTaskSection::taskName));
+    auto* save = dynamic_cast<EntitySaveCCell*>(cell(SaveTaskSection::saveTask));
+    auto* cancel = dynamic_cast<EntityDeleteCCell*>(cell(SaveTaskSection::cancelFlow));
+    ASSERT_TRUE(name && save && cancel);
+    QLineEdit* field = name->entityName->field;
+    QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+    QTest::keyClicks(field, "Spring release");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return save->saveButtonMac->isEnabled(); }, 5000));
+    EXPECT_TRUE(moves.empty()) << "Return only leaves the field";
+    if (saves) test::saveScreenshot(window, "save-task-step.png");
+    QPushButton* pressed = saves ? save->saveButtonMac.data() : cancel->deleteButtonMac.data();
+    ASSERT_TRUE(pressed && pressed->isVisible());
+    QTest::mouseClick(pressed, Qt::LeftButton, {}, pressed->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !moves.empty(); }, 5000));
+    EXPECT_EQ(moves, std::vector<NavigationIntent>{NavigationIntent::goForward});
+    EXPECT_EQ(names, saves ? std::vector<std::string>{"Spring release"} : std::vector<std::string>{});
+  }
 }
 
 }  // namespace task_screen_builders
