@@ -259,6 +259,16 @@ void MainViewController::show(const OnboardingScreen& screen) {
     auto shown = lastAccountScreen_.lock();
     if (shown && model.topViewController(LayoutPanel::center()) == shown.get()) return;
   }
+  // The flow decides again whenever the session or the user's lists change (the
+  // server's copy of a record after the cache's); a screen already placed stays,
+  // or the form its user is filling in would be taken away.
+  const bool replaces = screen.kind == K::welcome || screen.kind == K::verifyEmail ||
+                        screen.kind == K::acceptInvitations || screen.kind == K::createOrganization ||
+                        screen.kind == K::home || (screen.kind == K::acceptTermsOfService && tosVCFactory);
+  if (replaces) {
+    if (placedKind_ == screen.kind && model.topViewController(LayoutPanel::center())) return;
+    placedKind_ = screen.kind;
+  }
   switch (screen.kind) {
     case K::signIn: {
       auto vc = make(signInVCFactory, "Sign in");

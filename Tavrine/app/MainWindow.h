@@ -104,6 +104,9 @@ class MainViewController : public platform::ui::ViewController {
   // The sign-in or sign-up screen pushed last, and the request it answered.
   std::optional<OnboardingScreen> lastAccountRequest_;
   std::weak_ptr<platform::ui::ViewController> lastAccountScreen_;
+  // The screen that last replaced the panels' content; the same decision again
+  // leaves it, and whatever its user opened from it, in place.
+  std::optional<OnboardingScreen::Kind> placedKind_;
   platform::rx::DisposeBag disposeBag_;
 };
 

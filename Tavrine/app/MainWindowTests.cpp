@@ -237,6 +237,54 @@ TEST(MainWindowScene, OnboardingScreensReplaceTheCentreOrArePushed) {
   EXPECT_EQ(OnboardingScreen::signUp(SignUpMethod::google).logName(), "signUp");
 }
 
+// The flow decides again as the user's lists change; the same decision must not
+// take away the form the user opened from the screen already placed.
+TEST(MainWindowScene, TheSameDecisionAgainKeepsWhatTheUserOpened) {
+  platform::rx::bindMainSchedulerToQt();
+  platform::rx::PublishSubject<OnboardingScreen> screens;
+  int homes = 0, welcomes = 0;
+  MainWindow::setRootFactory([&] {
+    auto vc = std::make_shared<MainViewController>();
+    vc->takeUserToThisScreen = screens.asObservable();
+    vc->homeVCFactory = [&homes] {
+      ++homes;
+      return std::make_shared<platform::ui::ViewController>();
+    };
+    vc->welcomeVCFactory = [&welcomes] {
+      ++welcomes;
+      return std::make_shared<platform::ui::ViewController>();
+    };
+    return vc;
+  });
+  MainWindow window;
+  MainWindow::setRootFactory(nullptr);
+  window.makeKeyAndVisible();
+  auto& model = window.mainViewController()->layout()->model();
+  auto decide = [&](const OnboardingScreen& screen) {
+    screens.onNext(screen);
+    QTest::qWait(20);
+  };
+
+  decide(OnboardingScreen::of(OnboardingScreen::Kind::home));
+  auto form = std::make_shared<platform::ui::ViewController>();
+  model.push(form, LayoutPanel::center());
+  decide(OnboardingScreen::of(OnboardingScreen::Kind::home));
+  EXPECT_EQ(homes, 1);
+  EXPECT_EQ(model.topViewController(LayoutPanel::center()), form.get());
+
+  // Signed out, welcome replaces it; a sign-up screen opened from it stays through
+  // a second welcome, and home after the sign-in is built anew.
+  decide(OnboardingScreen::of(OnboardingScreen::Kind::welcome));
+  decide(OnboardingScreen::signUp(SignUpMethod::email));
+  auto* signUp = model.topViewController(LayoutPanel::center());
+  decide(OnboardingScreen::of(OnboardingScreen::Kind::welcome));
+  EXPECT_EQ(welcomes, 1);
+  EXPECT_EQ(model.topViewController(LayoutPanel::center()), signUp);
+  decide(OnboardingScreen::of(OnboardingScreen::Kind::home));
+  EXPECT_EQ(homes, 2);
+  EXPECT_NE(model.topViewController(LayoutPanel::center()), signUp);
+}
+
 TEST(MainWindowScene, DeepLinkedScreensGoOverWhatIsPresentedLast) {
   platform::rx::bindMainSchedulerToQt();
   auto flags = std::make_shared<FeatureFlagProviderImpl>();
