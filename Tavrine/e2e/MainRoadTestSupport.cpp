@@ -243,25 +243,20 @@ void StepPictures::take(const std::string& name, QWidget* window) {
     return false;
   };
   for (int waited = 0; animating() && waited < 3000; waited += 20) QTest::qWait(20);
-  // With no window manager to keep them there, a window's sheets and dialogs
-  // go under it when it is raised: they come back on top for the picture.
-  if (window)
-    for (auto* w : windowsOf(window))
-      if (w != window) w->raise();
   QTest::qWait(150);
   char prefix[8];
   std::snprintf(prefix, sizeof prefix, "%02d-", next_++);
   const QString file = QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromStdString(prefix + name + ".png"));
   QPixmap picture;
   auto windows = window ? windowsOf(window) : visibleWindows();
-  if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
-    if (auto* screen = QApplication::primaryScreen()) {
-      picture = window ? screen->grabWindow(0, window->frameGeometry().x(), window->frameGeometry().y(),
-                                            window->frameGeometry().width(), window->frameGeometry().height())
-                       : screen->grabWindow(0);
-    }
+  if (!window && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+    if (auto* screen = QApplication::primaryScreen()) picture = screen->grabWindow(0);
   } else if (!windows.empty()) {
-    // No screen to grab offscreen: the largest window, the others drawn where they stand on it.
+    // One window with its sheets, or no screen to grab offscreen: the window
+    // (the largest one), the others drawn where they stand on it. Drawn, not
+    // grabbed from the screen: with no window manager there, a window raised
+    // for its picture covers its own sheets, and another program's window
+    // may stand over it.
     QWidget* main = window && window->isVisible()
                         ? window
                         : *std::max_element(windows.begin(), windows.end(), [](QWidget* a, QWidget* b) {
