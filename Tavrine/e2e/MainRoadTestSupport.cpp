@@ -13,6 +13,10 @@
 #include <QTimer>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
+#include <QDropEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
@@ -25,6 +29,9 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "Tavrine/pickers/LanguageRows.h"
+#include "Tavrine/pickers/PickerTable.h"
+#include "platform/ui/SearchBar.h"
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine::e2e {
@@ -226,6 +233,81 @@ std::vector<QWidget*> windowsOf(QWidget* window) {
   for (auto* w : visibleWindows())
     if (belongsTo(w, window)) found.push_back(w);
   return found;
+}
+
+QLineEdit* fieldWithPlaceholder(const QString& placeholder, QWidget* root) {
+  auto found = visibleWidgets<QLineEdit>(root, [&](QLineEdit* e) { return e->placeholderText() == placeholder; });
+  return found.empty() ? nullptr : found.front();
+}
+
+void dropFiles(QWidget* area, const std::vector<std::filesystem::path>& files) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const auto& f : files) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(f.string())));
+  data.setUrls(urls);
+  const QPoint at = area->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(area, &enter);
+  QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(area, &move);
+  QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(area, &dropped);
+}
+
+namespace {
+
+// The language rows the picker shows, each with its shown name.
+std::vector<std::pair<LanguageTCell*, QString>> languageRows(QWidget* sheet) {
+  std::vector<std::pair<LanguageTCell*, QString>> rows;
+  for (auto* table : visibleWidgets<PickerTable>(sheet))
+    for (int section = 0; table->numberOfSections && section < table->numberOfSections(); ++section)
+      for (int i = 0; table->numberOfRows && i < table->numberOfRows(section); ++i)
+        if (auto* language = dynamic_cast<LanguageTCell*>(table->cellForRowAt({section, i}));
+            language && language->languageName)
+          rows.emplace_back(language, plainText(language->languageName));
+  return rows;
+}
+
+}  // namespace
+
+void pickLanguages(QWidget* root, const std::vector<QString>& rows, const std::function<void()>& picture) {
+  platform::ui::SearchBar* search = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    auto bars = visibleWidgets<platform::ui::SearchBar>(root);
+    search = bars.empty() ? nullptr : bars.front();
+    return search != nullptr;
+  })) << describeScreen();
+  QPointer<QWidget> sheet = search->window();  // gone once the picker closes
+  for (const auto& row : rows) {
+    const QString typed = row.left(row.indexOf(" ("));
+    typeInto(search->field(), typed);
+    // The row once the table shows only rows that match: a cell of the list
+    // before the search lands is replaced when it does.
+    LanguageTCell* cell = nullptr;
+    ASSERT_TRUE(eventually([&] {
+      cell = nullptr;
+      bool searched = true;
+      for (const auto& [language, name] : languageRows(sheet)) {
+        searched = searched && name.contains(typed, Qt::CaseInsensitive);
+        if (name == row) cell = language;
+      }
+      return searched && cell != nullptr;
+    })) << row.toStdString() << " is not listed alone; shown:\n" << [&] {
+      std::string shown;
+      for (const auto& [language, name] : languageRows(sheet)) shown += "  " + name.toStdString() + "\n";
+      return shown;
+    }() << describeScreen();
+    QPointer<LanguageTCell> ticked = cell;
+    click(cell);
+    ASSERT_TRUE(eventually([&] {
+      return !sheet || !sheet->isVisible() ||
+             (ticked && ticked->languageSelectionInfo && ticked->languageSelectionInfo->isSelected);
+    })) << row.toStdString() << " is ticked by the click\n" << describeScreen();
+  }
+  if (picture) picture();
+  if (sheet && sheet->isVisible())
+    if (auto* save = buttonWithText("Save", sheet)) click(save);
+  ASSERT_TRUE(eventually([&] { return !sheet || !sheet->isVisible(); })) << describeScreen();
 }
 
 void StepPictures::take(const std::string& name, QWidget* window) {

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -62,6 +63,16 @@ bool onScreen(const QWidget* widget);
 QAbstractButton* buttonWithText(const QString& text, QWidget* root = nullptr);
 // The first visible widget that shows `text` as its own (a label, a button).
 QWidget* widgetShowing(const QString& text, QWidget* root = nullptr);
+
+// The first visible line edit showing `placeholder` (in `root`, or in any window).
+QLineEdit* fieldWithPlaceholder(const QString& placeholder, QWidget* root = nullptr);
+// Files dropped from the file manager onto a drop area.
+void dropFiles(QWidget* area, const std::vector<std::filesystem::path>& files);
+// In the language picker that is open (the first search bar in `root`, or in
+// any window): each row ("German (de)") searched for and ticked with a click
+// on its middle, `picture` taken once they all are, then saved (a single
+// choice closes the picker itself). Test failures say which row did not come.
+void pickLanguages(QWidget* root, const std::vector<QString>& rows, const std::function<void()>& picture);
 
 void click(QWidget* widget);
 template <class T>

@@ -108,6 +108,7 @@ using e2e::buttonWithText;
 using e2e::click;
 using e2e::describeScreen;
 using e2e::eventually;
+using e2e::fieldWithPlaceholder;
 using e2e::typeInto;
 using e2e::onScreen;
 using e2e::visibleWidgets;
@@ -198,63 +199,10 @@ class MainRoad : public ::testing::Test {
     return reached;
   }
   void shot(const std::string& name) { pictures.take(name); }
-  // The first rows of the language picker, as shown.
-  static QString shownRows(QWidget* sheet) {
-    QStringList rows;
-    for (auto* table : visibleWidgets<PickerTable>(sheet))
-      for (int section = 0; table->numberOfSections && section < table->numberOfSections(); ++section)
-        for (int i = 0; table->numberOfRows && i < table->numberOfRows(section); ++i)
-          if (auto* language = dynamic_cast<LanguageTCell*>(table->cellForRowAt({section, i}));
-              language && language->languageName && i < 4)
-            rows << "row: " + QString::number(section) + " " + e2e::plainText(language->languageName);
-    return rows.join('\n') + '\n';
-  }
   // In the language picker that is open: each language searched for and
   // ticked, then saved.
   void pickLanguages(const std::vector<QString>& rows, const std::string& picture) {
-    platform::ui::SearchBar* search = nullptr;
-    ASSERT_TRUE(eventually([&] {
-      auto bars = e2e::visibleWidgets<platform::ui::SearchBar>(nullptr);
-      search = bars.empty() ? nullptr : bars.front();
-      return search != nullptr;
-    })) << describeScreen();
-    QPointer<QWidget> sheet = search->window();  // gone once the picker closes
-    for (const auto& row : rows) {
-      const QString typed = row.left(row.indexOf(" ("));
-      typeInto(search->field(), typed);
-      // The list is searched again after a pause in the typing.
-      QTest::qWait(800);
-      // The row of the language once the table shows only rows that match,
-      // ticked with a click on its middle (a cell of the list before the
-      // search is replaced when the search lands).
-      QWidget* cell = nullptr;
-      ASSERT_TRUE(eventually([&] {
-        cell = nullptr;
-        bool searched = true;
-        for (auto* table : visibleWidgets<PickerTable>(sheet)) {
-          for (int section = 0; table->numberOfSections && section < table->numberOfSections(); ++section) {
-            for (int i = 0; table->numberOfRows && i < table->numberOfRows(section); ++i) {
-              auto* language = dynamic_cast<LanguageTCell*>(table->cellForRowAt({section, i}));
-              if (!language || !language->languageName) continue;
-              const QString name = e2e::plainText(language->languageName);
-              searched = searched && name.contains(typed, Qt::CaseInsensitive);
-              if (name == row) cell = language;
-            }
-          }
-        }
-        return searched && cell != nullptr;
-      })) << row.toStdString() << "\n" << shownRows(sheet).toStdString() << describeScreen();
-      QPointer<LanguageTCell> ticked = dynamic_cast<LanguageTCell*>(cell);
-      click(cell);
-      // Ticked; a single choice closes the picker with it.
-      ROAD_STEP(eventually([&] {
-        return !sheet || !sheet->isVisible() || (ticked && ticked->languageSelectionInfo && ticked->languageSelectionInfo->isSelected);
-      })) << row.toStdString() << " is ticked by the click";
-    }
-    shot(picture);
-    if (sheet && sheet->isVisible())
-      if (auto* save = buttonWithText("Save", sheet)) click(save);
-    ROAD_STEP(eventually([&] { return !sheet || !sheet->isVisible(); }));
+    e2e::pickLanguages(nullptr, rows, [&] { shot(picture); });
   }
   // The files of the road in the test's folder: the small ones of the
   // repository, and real ones of the corpus when this machine has it.
@@ -268,20 +216,6 @@ class MainRoad : public ::testing::Test {
       files.push_back(into / name);
     }
     return files;
-  }
-  // Files dropped from the file manager onto a drop area.
-  static void drop(QWidget* area, const std::vector<fs::path>& files) {
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const auto& f : files) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(f.string())));
-    data.setUrls(urls);
-    const QPoint at = area->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(area, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(area, &move);
-    QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(area, &dropped);
   }
   // The position of the key's row in the list (one row a key, in the list's
   // order), item -1 when it is not listed.
@@ -443,7 +377,7 @@ class MainRoad : public ::testing::Test {
     ImportViewController* import = nullptr;
     ROAD_STEP(eventually([&] { return (import = dynamic_cast<ImportViewController*>(center())) != nullptr; }));
     ROAD_STEP(eventually([&] { return import->dropCell && import->dropCell->isVisible(); }));
-    drop(import->dropCell->dragAndDropArea, files);
+    e2e::dropFiles(import->dropCell->dragAndDropArea, files);
     ROAD_STEP(eventually([&] { return import->importAdapter->importFileList().size() == files.size(); }));
     QTest::qWait(300);
     shot(picture + "-dropped");
@@ -471,10 +405,7 @@ class MainRoad : public ::testing::Test {
     click(import->macStyleBottomBar->cancelButton);
     ROAD_STEP(eventually([&] { return buttonOrLabel("Manage translations") != nullptr; }));
   }
-  static QLineEdit* fieldWithPlaceholder(const QString& text) {
-    auto found = e2e::visibleWidgets<QLineEdit>(nullptr, [&](QLineEdit* e) { return e->placeholderText() == text; });
-    return found.empty() ? nullptr : found.front();
-  }
+
 
   fs::path dir;
   std::shared_ptr<platform::docdb::EmbeddedBackend> backend;
