@@ -479,7 +479,7 @@ void registerRows() {
           ->Arg(keys)
           ->Unit(benchmark::kMillisecond)
           ->UseManualTime()
-          ->Iterations(keys > 20'000 ? 3 : 5);
+          ->Iterations(5);
     }
   }
   benchmark::RegisterBenchmark("BM_AndroidBesidePythonReader", androidBesidePythonReader)
