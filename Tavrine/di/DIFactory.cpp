@@ -358,6 +358,20 @@ std::shared_ptr<Provider> newerProvider(const DIFactory& f, const Reference& ref
 
 namespace {
 
+// Sends true each time other clients' writes to `collection` arrive.
+std::function<platform::rx::Observable<bool>()> arrivalsIn(std::weak_ptr<platform::docdb::Database> weak,
+                                                           platform::docdb::CollectionReference collection) {
+  return [weak, collection] {
+    return platform::rx::Observable<bool>::create([weak, collection](platform::rx::AnyObserver<bool> observer) {
+      auto db = weak.lock();
+      if (!db) return platform::rx::Disposable::create([] {});
+      auto registration =
+          db->addArrivalListener(collection, [observer](const std::vector<std::string>&) { observer.onNext(true); });
+      return platform::rx::Disposable::create([registration] { registration.remove(); });
+    });
+  };
+}
+
 // The language list lives for the process; the pointer owns nothing.
 std::shared_ptr<const LanguageProvider> unownedLanguages(const LanguageProvider& languages) {
   return std::shared_ptr<const LanguageProvider>(std::shared_ptr<void>(), &languages);
@@ -371,17 +385,8 @@ std::shared_ptr<MembershipProvider2> DIFactory::makeMembershipProvider2() const 
       remoteSync, unownedLanguages(languageProvider), permissionDecoder);
   // Members answer invitations and owners change roles at their own programs:
   // the lists follow what they write.
-  std::weak_ptr<platform::docdb::Database> weak = firestoreReference->firestoreDb;
-  auto collection = firestoreReference->membershipReference.mainCollection();
-  provider->otherClientsWrites = [weak, collection] {
-    return platform::rx::Observable<bool>::create([weak, collection](platform::rx::AnyObserver<bool> observer) {
-      auto db = weak.lock();
-      if (!db) return platform::rx::Disposable::create([] {});
-      auto registration =
-          db->addArrivalListener(collection, [observer](const std::vector<std::string>&) { observer.onNext(true); });
-      return platform::rx::Disposable::create([registration] { registration.remove(); });
-    });
-  };
+  provider->otherClientsWrites =
+      arrivalsIn(firestoreReference->firestoreDb, firestoreReference->membershipReference.mainCollection());
   return provider;
 }
 
@@ -476,10 +481,15 @@ const std::shared_ptr<GitIntegrationProvider>& DIFactory::gitIntegrationProvider
   return gitIntegrationProvider_.get([this] { return makeGitIntegrationProvider(); });
 }
 std::shared_ptr<OrderProvider> DIFactory::makeOrderProvider() const {
-  return std::make_shared<OrderProvider>(networkQueue, networkScheduler,
-                                         referenceOf(firestoreReference, firestoreReference->orderReference), remoteSync,
-                                         languageProvider, std::make_shared<CurrencyFormatterImpl>(),
-                                         legacyCountryProvider);
+  auto provider = std::make_shared<OrderProvider>(networkQueue, networkScheduler,
+                                                  referenceOf(firestoreReference, firestoreReference->orderReference),
+                                                  remoteSync, languageProvider, std::make_shared<CurrencyFormatterImpl>(),
+                                                  legacyCountryProvider);
+  // The backend stores what the translation service delivers, and other members
+  // place orders: the lists follow, and the delivered texts reach the keys.
+  provider->otherClientsWrites =
+      arrivalsIn(firestoreReference->firestoreDb, firestoreReference->orderReference.mainCollection());
+  return provider;
 }
 const std::shared_ptr<OrderProvider>& DIFactory::orderProvider() const {
   return orderProvider_.get([this] { return makeOrderProvider(); });

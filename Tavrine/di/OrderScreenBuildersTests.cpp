@@ -16,10 +16,15 @@
 #include "Tavrine/orders/screens/OrderScreens.h"
 #include "Tavrine/orders/GengoLanguages.h"
 #include "Tavrine/orders/screens/CreateOrderAdapter.h"
+#include "platform/docdb/EmbeddedBackend.h"
 #include "platform/rx/qt/QtMainLoop.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "testsupport/QtTestSupport.h"
+#include "testsupport/TestSupport.h"
+
+#include <atomic>
+#include <mutex>
 
 namespace tavrine {
 namespace order_screen_builders {
@@ -93,6 +98,52 @@ TEST(OrderScreenBuilders, TheWizardsScopeStepHasANextThatGoesOnToTheLanguages) {
   EXPECT_EQ(wizard->createOrderAdapter->highlightedStep(), WizardStep::selectLanguage);
   EXPECT_FALSE(wizard->pageNextButton->isVisible()) << "the languages page has its own";
   window.reset();
+}
+
+// The backend stores the translations the service delivers into the order: the
+// open list of orders must hear of that write, or the texts never reach the keys.
+TEST(OrderScreenBuilders, TheOrdersFollowWhatAnotherClientWrites) {
+  const auto dir = test::makeTempDir("order-arrivals");
+  auto backend = platform::docdb::EmbeddedBackend::open(dir / "backend");
+  auto on = [&](const char* cache) {
+    return [&, cache](DIFactory::Options& o) { o.db = platform::docdb::Database::open({dir / cache, backend}); };
+  };
+  auto mine = test::makeBuilderTestFactory("order-arrivals-mine", on("mine"));
+  auto elsewhere = test::makeBuilderTestFactory("order-arrivals-elsewhere", on("elsewhere"));
+
+  std::mutex mutex;
+  std::optional<TranslationJobInfoViewModel> seen;
+  auto subscription = mine->orderProvider()->entityStreamOrgId("o1").subscribe(
+      [&](const std::vector<OrderViewModel>& orders) {
+        std::lock_guard lock(mutex);
+        for (const auto& o : orders)
+          for (const auto& [language, part] : o.translationsByLanguage)
+            for (const auto& [key, job] : part.jobInfos) seen = job;
+      });
+  auto order = OrderViewModel::makeEmpty("order-1");
+  order.orgId = "o1";
+  order.projectId = "p1";
+  order.status = OrderStatus::inProgress;
+  auto& fr = order.translationsByLanguage["fr"];
+  fr.jobInfos["7"] = {"k1", "fr", PluralForm::other, 2, Decimal(), TranslationJobStatus::submitted, std::nullopt};
+  std::atomic<bool> saved = false;
+  elsewhere->orderProvider()->save(order).subscribe([&](const OrderViewModel&) { saved = true; }, [](std::exception_ptr) {});
+  ASSERT_TRUE(test::waitUntil([&] { return saved.load(); }));
+  ASSERT_TRUE(test::waitUntil([&] {
+    std::lock_guard lock(mutex);
+    return seen.has_value();
+  })) << "a new order placed elsewhere shows";
+
+  fr.jobInfos["7"].status = TranslationJobStatus::completed;
+  fr.jobInfos["7"].translation = "Bonjour";
+  saved = false;
+  elsewhere->orderProvider()->save(order).subscribe([&](const OrderViewModel&) { saved = true; }, [](std::exception_ptr) {});
+  ASSERT_TRUE(test::waitUntil([&] { return saved.load(); }));
+  EXPECT_TRUE(test::waitUntil([&] {
+    std::lock_guard lock(mutex);
+    return seen && seen->translation == std::optional<std::string>("Bonjour");
+  })) << "the delivered text reaches the list";
+  subscription.dispose();
 }
 
 }  // namespace order_screen_builders
