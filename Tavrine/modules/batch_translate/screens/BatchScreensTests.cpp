@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <condition_variable>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -469,6 +470,27 @@ TEST_F(BatchScreensTest, TheProgressWindowRunsTheIntegrationOfItsActivityAndClos
       << "the icon is cut off";
   EXPECT_GE(shown->progressDescription->height(), shown->progressDescription->sizeHint().height());
   test::saveScreenshot(*opened, "git-run-window.png");
+  // Done with a long address: every text and button shows whole in the window's fixed size.
+  run->progress.accept({1.0f, ProgressMessage::done, nullptr,
+                        "https://git.example/grace-hopper/flow-matic-compiler-translations/pull/1234"});
+  QTest::qWait(50);
+  int labels = 0;
+  for (auto* label : opened->findChildren<QLabel*>()) {
+    if (!label->isVisibleTo(opened)) continue;
+    ++labels;
+    const QRect placed(label->mapTo(opened, QPoint(0, 0)), label->size());
+    EXPECT_TRUE(opened->rect().contains(placed)) << label->text().toStdString();
+    const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+    EXPECT_GE(label->height(), needed) << "cut: " << label->text().toStdString();
+    EXPECT_GE(label->width(), label->wordWrap() ? 0 : label->sizeHint().width()) << label->text().toStdString();
+  }
+  EXPECT_GE(labels, 4) << "icon, title, stage and the link";
+  for (auto* button : opened->findChildren<QPushButton*>())
+    if (button->isVisibleTo(opened)) {
+      EXPECT_TRUE(opened->rect().contains(QRect(button->mapTo(opened, QPoint(0, 0)), button->size())));
+      EXPECT_GE(button->height(), button->minimumSizeHint().height());
+    }
+  test::saveScreenshot(*opened, "git-run-window-done.png");
   opened->close();
 
   // The user's data missing: no window, and nothing runs.

@@ -5,7 +5,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "Tavrine/shared/TavrineError.h"
@@ -52,25 +54,29 @@ void GenericProgressViewController::loadView() {
   outer->setSpacing(0);
   auto* content = new QWidget(root);
   auto* column = new QVBoxLayout(content);
-  const int margin = scaledPoints(30);
-  column->setContentsMargins(margin, margin, margin, margin);
-  column->setSpacing(scaledPoints(12));
+  // The window is 420 by 210 points: the icon sits beside the title and the
+  // stage, so that every line and the bottom bar fit in it.
+  column->setContentsMargins(scaledPoints(20), scaledPoints(12), scaledPoints(20), scaledPoints(8));
+  column->setSpacing(scaledPoints(8));
+  auto* heading = new QHBoxLayout;
+  heading->setSpacing(scaledPoints(12));
   titleImage = new QLabel(content);
   titleImage->setAlignment(Qt::AlignCenter);
-  column->addWidget(titleImage);
+  heading->addWidget(titleImage, 0, Qt::AlignVCenter);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(scaledPoints(4));
   titleLabel = new QLabel(content);
-  titleLabel->setAlignment(Qt::AlignCenter);
   titleLabel->setWordWrap(true);
   QFont bold = titleLabel->font();
   bold.setBold(true);
   titleLabel->setFont(bold);
-  column->addWidget(titleLabel);
+  texts->addWidget(titleLabel);
   progressDescription = new QLabel(content);
-  progressDescription->setAlignment(Qt::AlignCenter);
   progressDescription->setWordWrap(true);
-  column->addWidget(progressDescription);
+  texts->addWidget(progressDescription);
+  heading->addLayout(texts, 1);
+  column->addLayout(heading);
   resultLink = new QLabel(content);
-  resultLink->setAlignment(Qt::AlignCenter);
   resultLink->setWordWrap(true);
   resultLink->setTextFormat(Qt::RichText);
   resultLink->setTextInteractionFlags(Qt::TextBrowserInteraction);
@@ -87,6 +93,7 @@ void GenericProgressViewController::loadView() {
   column->addWidget(cancelButton, 0, Qt::AlignHCenter);
   errorContainer = new QWidget(content);
   auto* errorColumn = new QVBoxLayout(errorContainer);
+  errorColumn->setContentsMargins(0, 0, 0, 0);
   errorLabel = new QLabel(errorContainer);
   errorColumn->addWidget(errorLabel);
   column->addWidget(errorContainer);
@@ -99,7 +106,7 @@ void GenericProgressViewController::loadView() {
 
 void GenericProgressViewController::setupViews() {
   progressView->setValue(0);
-  titleImage->setPixmap(assetImage("icon_action_github", scaledPoints(60)));
+  titleImage->setPixmap(assetImage("icon_action_github", scaledPoints(40)));
   titleLabel->setText(QString::fromStdString(localized("title_running_git_integration_task")));
   progressDescription->setText(QString::fromStdString(localized("task_starting")));
   QPointer<GenericProgressViewController> self(this);
@@ -190,9 +197,14 @@ void GenericProgressViewController::showResultLink(const std::string& link) {
   const QString text =
       QString::fromStdString(platform::strings::localizedFormat("pull_request_created", {link})).toHtmlEscaped();
   const int at = text.indexOf(address);
+  // A long address has no place to wrap: it shows shortened in the middle, and
+  // the link and its tooltip keep it whole.
+  const int room = std::max(scaledPoints(120), resultLink->parentWidget()->contentsRect().width() - scaledPoints(40));
+  const QString shown = resultLink->fontMetrics().elidedText(QString::fromStdString(link), Qt::ElideMiddle, room);
   resultLink->setText(at < 0 ? text
-                             : text.left(at) + "<a href=\"" + address + "\">" + address + "</a>" +
+                             : text.left(at) + "<br><a href=\"" + address + "\">" + shown.toHtmlEscaped() + "</a>" +
                                    text.mid(at + address.size()));
+  resultLink->setToolTip(QString::fromStdString(link));
   resultLink->show();
   const QString close = QString::fromStdString(localized("title_close"));
   if (macStyleBottomBar && macStyleBottomBar->cancelButton) macStyleBottomBar->cancelButton->setText(close);
