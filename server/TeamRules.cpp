@@ -22,6 +22,8 @@ constexpr std::string_view superUser = access::roleId(access::Role::superUser);
 // table names no type for gets what the roles grant any unlisted type
 // (owners, developers and super users).
 constexpr int kUnlistedRecord = 0;
+// A human-translation order's entity type; the table names no rule for it.
+constexpr int kOrderRecord = 20;
 int entityOf(const std::string& subCollection) {
   static const std::map<std::string, int> kTypes = {
       {"translationKeys", access::entity::translationKey}, {"tags", access::entity::tag},
@@ -401,7 +403,6 @@ std::string TeamRules::checkWrite(const Caller& caller, const ResourcePath& path
   if (!before && !after) return {};
   const auto& seg = path.segments();
   const std::string& top = seg[0];
-  if (top == "orders") return "orders are written by the server's payment flow";
   if (top == "version") return "the version record is the server's";
   if (top == "users") {
     if (seg.size() != 2) return "a user record has no sub-collections";
@@ -473,6 +474,16 @@ std::string TeamRules::checkWrite(const Caller& caller, const ResourcePath& path
     // installation deletes a notice it has shown.
     if (seg.size() == 4 && seg[2] == "notices" && before && !after && ownRegistration(caller, seg, db)) return {};
     return "installations are registered by the server; a client only deletes the notices it has shown";
+  }
+  if (top == "orders" && seg.size() == 2) {
+    // The program stores the order it has paid for; the backend adds what the
+    // translation service delivers. An order stays in its organisation and project.
+    const Map& now = after ? *after : *before;
+    std::string org = text(now, "orgId"), projectId = text(now, "projectId");
+    if (before && after && (text(*before, "orgId") != org || text(*before, "projectId") != projectId))
+      return "an order stays in its organisation and project";
+    if (projectId.empty()) return "an order belongs to a project";
+    return projectAccess(who, org, projectId, true, kOrderRecord);
   }
   if (top == "tasks") {
     // A task of a project: what the member's role may do with tasks there.

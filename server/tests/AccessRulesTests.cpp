@@ -93,6 +93,7 @@ class AccessRulesTest : public ::testing::Test {
          {"translations", Map{{"fr_CA", Map{{"text", "Bonjour"}}}, {"de", Map{{"text", "Hallo"}}}}}});
     set("messaging/tok-viewer", {{"uid", uids["viewer"]}});
     set("messaging/tok-viewer/notices/n1", {{"KeyId", "k"}});
+    set("orders/o-placed", {{"id", "o-placed"}, {"orgId", "o1"}, {"projectId", "p1"}});
     set("apiKeys/key1", {{"id", "key1"}, {"orgId", "o1"}, {"name", "CI"}, {"isRevoked", false}});
     set("apiKeys/key2", {{"id", "key2"}, {"orgId", "o1"}, {"name", "old"}, {"isRevoked", true}});
     Caller serverFlow;
@@ -135,7 +136,11 @@ TEST_F(AccessRulesTest, RefusedWritesComeBackAsPermissionDeniedAndAreRolledBack)
        Map{{"invitationStatus", 76}, {"role", kOwner}}, true},
       {"an API key made by a client", "owner", "apiKeys/key3", {{"orgId", "o1"}, {"isRevoked", false}}, false},
       {"a revoked API key revived", "owner", "apiKeys/key2", {{"isRevoked", false}}, true},
-      {"an order written by a client", "owner", "orders/x", {{"orgId", "o1"}}, false},
+      {"an order of a project the caller is no member of", "outsider", "orders/x",
+       Map{{"orgId", "o1"}, {"projectId", "p1"}}, false},
+      {"an order placed by a viewer", "viewer", "orders/x", Map{{"orgId", "o1"}, {"projectId", "p1"}}, false},
+      {"an order of no project", "owner", "orders/x", {{"orgId", "o1"}}, false},
+      {"an order moved to another project", "owner", "orders/o-placed", {{"projectId", "p2"}}, true},
       // The permission table: a translator changes the values of their languages only.
       {"a translator changing a key", "translator", "projects/p1/translationKeys/k1", {{"basePhrase", "Hi"}}, true},
       {"a translator changing another language", "translator", "projects/p1/translationKeys/k1",
@@ -168,6 +173,8 @@ TEST_F(AccessRulesTest, MembersDoWhatTheirRolesAllow) {
   EXPECT_TRUE(write(as("invitee"), "membership/m-invitee", {{"invitationStatus", 76}}, true).ok());
   EXPECT_TRUE(write(as("owner"), "membership/m-viewer", {{"role", kTranslator}}, true).ok());
   EXPECT_TRUE(write(as("owner"), "apiKeys/key1", {{"isRevoked", true}}, true).ok());
+  // The program stores the order its user has paid for.
+  EXPECT_TRUE(write(as("owner"), "orders/o-new", Map{{"orgId", "o1"}, {"projectId", "p1"}, {"status", 13}}, false).ok());
   EXPECT_TRUE(write(as("translator"), "projects/p1/translationKeys/k1",
                     {{"translations", Map{{"fr_CA", Map{{"text", "Salut"}}}}}}, true)
                   .ok());
