@@ -677,7 +677,12 @@ void deliverToGit(Owner& owner, e2e::DeliveryServices& services) {
   ROAD_STEP(card->integrationTitle->text() == "Release delivery");
   owner.shot("git-integrations");
   click(card->runButton);
-  ROAD_STEP(eventually([&] { return !services.git.pullRequests().empty(); }, 60)) << "the pull request is made";
+  ROAD_STEP(eventually([&] { return !services.git.pullRequests().empty(); }, 60)) << "the pull request is made; shown:\n" << [&] {
+    std::string shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      for (auto* l : visibleWidgets<QLabel>(w)) shown += e2e::plainText(l).toStdString() + "\n";
+    return shown;
+  }();
   // The run's window links the pull request once it is made, and says nothing went wrong.
   auto labelWith = [&](const QString& part) -> QLabel* {
     for (QWidget* w : owner.windows())
@@ -696,6 +701,13 @@ void deliverToGit(Owner& owner, e2e::DeliveryServices& services) {
   // The pull request's files are the export's, byte for byte.
   EXPECT_EQ(pulls[0].files, exported);
   EXPECT_EQ(services.git.refusedRequests(), 0);
+}
+
+// The end of the team server's log, for a step that failed.
+std::string lastLines(const std::string& log, std::size_t lines = 40) {
+  std::size_t at = log.size();
+  for (std::size_t n = 0; n <= lines && at != std::string::npos && at > 0; ++n) at = log.rfind('\n', at - 1);
+  return "team server's log:\n" + (at == std::string::npos ? log : log.substr(at + 1));
 }
 
 Owner ownerOf(e2e::RoadProgram& program, const fs::path& folder) {
@@ -722,9 +734,9 @@ TEST_F(TeamRoad, TheOwnerOrdersHumanTranslationPaysAndTheDeliveredTextsLandInThe
   auto o = delivery_road::ownerOf(*owner, dir / "owner-files");
   OrderViewModel placed;
   ASSERT_NO_FATAL_FAILURE(delivery_road::orderHumanTranslation(o, delivery, "French", placed));
-  ASSERT_NO_FATAL_FAILURE(delivery_road::translationsArrive(o, delivery));
+  ASSERT_NO_FATAL_FAILURE(delivery_road::translationsArrive(o, delivery)) << delivery_road::lastLines(server->log());
   ASSERT_NO_FATAL_FAILURE(delivery_road::invoiceReadBack(o, placed));
-  ASSERT_NO_FATAL_FAILURE(delivery_road::translationsLandInTheKeys(o, delivery, "fr"));
+  ASSERT_NO_FATAL_FAILURE(delivery_road::translationsLandInTheKeys(o, delivery, "fr")) << delivery_road::lastLines(server->log());
 }
 
 // Step 5: the owner sets up a Git integration against the Git host and runs
@@ -737,7 +749,7 @@ TEST_F(TeamRoad, TheOwnerDeliversTheProjectToGitAsAPullRequestOfTheExportsFiles)
   owner->factory->registerExportScenes();
   owner->factory->registerProgressScene();
   auto o = delivery_road::ownerOf(*owner, dir / "owner-files");
-  ASSERT_NO_FATAL_FAILURE(delivery_road::deliverToGit(o, delivery));
+  ASSERT_NO_FATAL_FAILURE(delivery_road::deliverToGit(o, delivery)) << delivery_road::lastLines(server->log());
 }
 
 }  // namespace tavrine
