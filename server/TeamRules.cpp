@@ -516,12 +516,18 @@ std::string TeamRules::checkFile(const Caller& caller, const std::string& object
     if (slash > at) seg.push_back(objectPath.substr(at, slash - at));
     at = slash + 1;
   }
-  const char* const kOutside = "files live under projects/, organizations/ or users/";
+  const char* const kOutside = "files live under projects/, organizations/, users/ or git_integration/";
   if (seg.size() < 2) return write ? kOutside : std::string();
   Who who(caller, db);
   if (seg[0] == "projects") return projectAccess(who, projectOrg(db, seg[1]), seg[1], write);
   if (seg[0] == "organizations") return orgAccess(who, seg[1]);
   if (seg[0] == "users") return write && !who.isUser(seg[1]) ? "a user writes only their own files" : std::string();
+  // A Git delivery's archive: "git_integration/<day>/projects/<project>/integration_id/<id>.zip".
+  if (seg[0] == "git_integration") {
+    if (seg.size() != 6 || seg[2] != "projects" || seg[4] != "integration_id")
+      return "a Git archive lies under the project it exports";
+    return projectAccess(who, projectOrg(db, seg[3]), seg[3], write);
+  }
   return write ? kOutside : std::string();
 }
 

@@ -2,11 +2,14 @@
 // comes back as permission denied and is rolled back in the member's cache.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/internal/Codec.h"
 #include "platform/docdb/internal/WireFormat.h"
 #include "platform/docdb/internal/Write.h"
 #include "platform/docdb/tests/DocdbTestSupport.h"
+#include "platform/filestore/RemoteFileStore.h"
 #include "platform/identity/MessageOutbox.h"
 #include "platform/identity/RemoteIdentityService.h"
 #include "server/DocumentStorage.h"
@@ -200,6 +203,23 @@ TEST_F(AccessRulesTest, MembersDoWhatTheirRolesAllow) {
   auto key = docdb::test::getDoc(as("viewer").document("projects/p1/keys/k"), docdb::Source::Server, &st);
   EXPECT_TRUE(st.ok()) << st.message();
   EXPECT_EQ(key.data().at("text"), Value("Hi"));
+}
+
+// A Git delivery's archive lies under the project it exports: written by those
+// who may deliver the project, and by nobody else.
+TEST_F(AccessRulesTest, AGitArchiveIsWrittenByThoseWhoMayDeliverTheProject) {
+  namespace fs = platform::filestore;
+  const std::string archive = "git_integration/2026-12-28/projects/p1/integration_id/g1.zip";
+  auto put = [&](const std::string& who, const std::string& path) {
+    fs::RemoteFileStore files(settingsFor({server->port()}), [t = tokens.at(who)] { return t; });
+    std::promise<std::exception_ptr> done;
+    files.putData(path, fs::Bytes{'P', 'K'}, "application/zip",
+                  [&](std::optional<fs::ObjectMetadata>, std::exception_ptr e) { done.set_value(e); });
+    return done.get_future().get();
+  };
+  EXPECT_FALSE(put("owner", archive)) << "the owner delivers";
+  for (const char* who : {"viewer", "outsider"}) EXPECT_TRUE(put(who, archive)) << who << " is refused";
+  EXPECT_TRUE(put("owner", "git_integration/2026-12-28/x.zip")) << "an archive names its project";
 }
 
 TEST_F(AccessRulesTest, NonMembersReadNothingOfTheTeam) {
