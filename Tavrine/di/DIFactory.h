@@ -34,6 +34,9 @@ class CrashReporter;
 namespace platform::docdb {
 class Database;
 }
+namespace platform::filestore {
+class FileStore;
+}
 namespace platform::http {
 class HttpClient;
 }
@@ -485,6 +488,8 @@ class DIFactory final : public UserSignOutDelegate, public std::enable_shared_fr
       std::shared_ptr<const ImageFileTypeIdentifier> fileTypeIdentifier) const;
   // Images at most 2048 across and about 256 KB.
   std::shared_ptr<RemoteFileStorageImpl> makeRemoteFileStorage() const;
+  // The team server's file store when the settings name one, else this machine's.
+  std::shared_ptr<platform::filestore::FileStore> makeFileStore() const;
   // Keeps the selected project and signed-in user stored when it is made;
   // not to be called on the user-settings queue.
   std::shared_ptr<EmptyTranslationsGenerator> makeEmptyTranslationsGenerator() const;

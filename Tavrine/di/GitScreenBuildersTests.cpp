@@ -8,7 +8,11 @@
 #include "Tavrine/git/screens/CreateGitIntegrationViewController.h"
 #include "Tavrine/git/screens/IntegrationsViewController.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
+#include "platform/filestore/FileStoreImpl.h"
+#include "platform/filestore/RemoteFileStore.h"
 #include "platform/rx/qt/QtMainLoop.h"
+
+#include <cstdlib>
 
 namespace tavrine {
 namespace git_screen_builders {
@@ -34,6 +38,18 @@ TEST(GitScreenBuilders, ListAndWizardAreNewOnEveryCallAndTheProjectCardOpensTheL
   auto card = menu->factories.screens.find(TaskAction::manageIntegrations);
   ASSERT_NE(card, menu->factories.screens.end());
   EXPECT_TRUE(std::dynamic_pointer_cast<IntegrationsViewController>(card->second()));
+}
+
+// A Git delivery's archive is read by the team's backend from the team's file
+// store: on a team the program's files go there, not into this machine's folder.
+TEST(GitScreenBuilders, FilesGoToTheTeamServerWhenTheSettingsNameOne) {
+  auto factory = test::makeBuilderTestFactory("git-files-store");
+  EXPECT_TRUE(std::dynamic_pointer_cast<platform::filestore::FileStoreImpl>(factory->makeFileStore()));
+  ::setenv("TAVRINE_SERVER", "127.0.0.1:9", 1);
+  ::unsetenv("TAVRINE_SERVER_CA");
+  auto onTheTeam = factory->makeFileStore();
+  ::unsetenv("TAVRINE_SERVER");
+  EXPECT_TRUE(std::dynamic_pointer_cast<platform::filestore::RemoteFileStore>(onTheTeam));
 }
 
 }  // namespace git_screen_builders
