@@ -138,6 +138,7 @@ struct Owner {
   std::function<void(const std::string&)> shot;  // a numbered picture of the step
   std::function<std::vector<QWidget*>()> windows;  // its visible windows, sheets and dialogs
   fs::path folder;  // a folder of the test's own for the files the user saves
+  std::function<void(const std::string&, QWidget*)> shotOfWindow;  // a picture of another of its windows
 
   platform::ui::ViewController* center() const {
     return window->mainViewController()->layout()->model().topViewController(panels::Panel::center());
@@ -683,16 +684,19 @@ void deliverToGit(Owner& owner, e2e::DeliveryServices& services) {
       for (auto* l : visibleWidgets<QLabel>(w)) shown += e2e::plainText(l).toStdString() + "\n";
     return shown;
   }();
-  // The run's window links the pull request once it is made, and says nothing went wrong.
+  // The run's window (a window of its own, not one of the main window's)
+  // links the pull request once it is made, and says nothing went wrong.
   auto labelWith = [&](const QString& part) -> QLabel* {
-    for (QWidget* w : owner.windows())
+    for (QWidget* w : QApplication::topLevelWidgets())
       for (QLabel* l : visibleWidgets<QLabel>(w))
         if (l->text().contains(part)) return l;
     return nullptr;
   };
-  ROAD_STEP(eventually([&] { return labelWith("/pull/1") != nullptr; }, 30));
+  QLabel* link = nullptr;
+  ROAD_STEP(eventually([&] { return (link = labelWith("/pull/1")) != nullptr; }, 30));
   EXPECT_FALSE(labelWith("does not know")) << describeScreen();
   owner.shot("git-integration-run");
+  if (owner.shotOfWindow) owner.shotOfWindow("git-integration-progress", link->window());
   const auto pulls = services.git.pullRequests();
   ASSERT_EQ(pulls.size(), 1u);
   EXPECT_EQ(pulls[0].title, "Translations from Tavrine");
@@ -749,6 +753,7 @@ TEST_F(TeamRoad, TheOwnerDeliversTheProjectToGitAsAPullRequestOfTheExportsFiles)
   owner->factory->registerExportScenes();
   owner->factory->registerProgressScene();
   auto o = delivery_road::ownerOf(*owner, dir / "owner-files");
+  o.shotOfWindow = [this](const std::string& name, QWidget* window) { pictures.take("owner-" + name, window); };
   ASSERT_NO_FATAL_FAILURE(delivery_road::deliverToGit(o, delivery)) << delivery_road::lastLines(server->log());
 }
 
