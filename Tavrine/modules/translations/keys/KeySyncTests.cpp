@@ -182,6 +182,10 @@ TEST_F(KeySyncTest, LoadedKeysAreTheRecordsOfTheirDecodedDocuments) {
       {"it|~|other", docdb::Map{{"localizableContent", docdb::Map{{"relativePath", "f/a.png"}, {"fileName", "a.png"}}},
                                 {"associatedConfirmationCode", "C"}, {"createdBy", "u3"}, {"modifiedBy", "u3"}}},
       {"xx|~|other", "not a map"},
+      // Packed as it is read: no issue, no hold, no file, yet mistyped fields.
+      {"es|~|other", docdb::Map{{"phrase", 7}, {"localeId", 3}, {"isBase", "no"}, {"providedBy", 9},
+                                {"modifiedDate", "now"}, {"createdBy", 5}, {"statusId", "S1"},
+                                {"issues", docdb::Array{}}, {"isDeleted", true}, {"variant", 1}}},
       {"fr|~|other|~|device:mac", docdb::Map{{"phrase", "cliquer"}, {"localeId", "fr"}, {"pluralForm", "other"},
                                              {"variant", "device:mac"}}},
   };
@@ -200,8 +204,9 @@ TEST_F(KeySyncTest, LoadedKeysAreTheRecordsOfTheirDecodedDocuments) {
   record.id = "k/1";
   record.projectId = "P1";
   const auto expected = record.toViewModel(context);
-  ASSERT_EQ(expected.translationValues.size(), 4u);
+  ASSERT_EQ(expected.translationValues.size(), 5u);
   EXPECT_EQ(expected.translationValues.at("fr|~|other|~|device:mac").variant, "device:mac");
+  EXPECT_TRUE(expected.translationValues.at("es|~|other").translationStatus);
 
   backend->setOffline(true);
   auto cached = firstEmission();

@@ -341,9 +341,77 @@ TranslationValueViewModel TranslationValueDbModel::viewModelFromStored(
   return valueViewModel(std::move(stored), languageOf, files, status);
 }
 
+namespace {
+
+// A value of the usual kind (texts, dates, flags, a status, no issue, hold or
+// file) read straight into the packer's parts, as valueRecordOf reads it:
+// the first entry of a name stands, a mistyped one leaves the default. False
+// for any other value, which the caller reads whole.
+bool readPlainStoredValue(docdb::FieldCursor entries, PackedTranslationValues::StoredParts& parts,
+                          std::optional<std::string_view>& statusId) {
+  static const docdb::Timestamp reference = referenceDate();
+  parts.localeId = "en";
+  parts.createdBy = fallbackUserId;
+  parts.modifiedBy = fallbackUserId;
+  parts.creationDate = parts.modifiedDate = reference;
+  unsigned seen = 0;
+  auto text = [&](std::string_view& into) {
+    if (auto t = entries.text()) into = *t;
+  };
+  while (entries.next()) {
+    const int field = valueFieldOf(entries.name());
+    if (field < 0 || (seen & (1u << field))) continue;
+    seen |= 1u << field;
+    switch (field) {
+      case 0:
+        if (auto b = entries.boolean()) parts.isBase = *b;
+        break;
+      case 1: text(parts.localeId); break;
+      case 2: text(parts.pluralForm); break;
+      case 3: text(parts.phrase); break;
+      case 4:
+        if (auto i = entries.integer())
+          parts.providedBy = fromRaw<TranslationProvidedBy>(*i).value_or(TranslationProvidedBy::human);
+        break;
+      case 5:
+        // No issue: an empty array, or no array at all.
+        if (entries.type() == docdb::Value::Type::Array && !entries.value().ifArray()->empty()) return false;
+        break;
+      case 6:
+        if (auto t = entries.text()) statusId = *t;
+        break;
+      case 10:
+        if (auto t = entries.timestamp()) parts.creationDate = *t;
+        break;
+      case 11:
+        if (auto t = entries.timestamp()) parts.modifiedDate = *t;
+        break;
+      case 12: text(parts.createdBy); break;
+      case 13: text(parts.modifiedBy); break;
+      case 14:
+        if (auto b = entries.boolean()) parts.isDeleted = *b;
+        break;
+      case 15: text(parts.variant); break;
+      default: return false;  // a hold or a file
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void packStoredValue(PackedTranslationValues::Builder& into, std::string_view id, docdb::FieldCursor fields,
                      const std::function<StoredLocale(std::string_view localeId)>& languageOf, const FileCacher* files,
                      const std::function<SharedOptional<StatusViewModel>(std::string_view statusId)>& statusOf) {
+  {
+    PackedTranslationValues::StoredParts parts;
+    std::optional<std::string_view> statusId;
+    if (readPlainStoredValue(fields, parts, statusId)) {
+      const auto status = statusId ? statusOf(*statusId) : SharedOptional<StatusViewModel>();
+      parts.status = &status;
+      if (into.addStored(id, parts, languageOf)) return;
+    }
+  }
   auto stored = valueRecordOf<StoredValue>(StoredEntries(fields));
   const auto status = stored.statusId ? statusOf(*stored.statusId) : SharedOptional<StatusViewModel>();
   if (!stored.associatedConfirmationCode && !stored.associatedTaskId && !stored.localizableContent) {
