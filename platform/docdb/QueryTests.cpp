@@ -134,6 +134,36 @@ TEST_F(QueryTest, CacheQueriesAfterTheFirstSeeEveryLaterWrite) {
   EXPECT_EQ(ids(getDocs(tagged)), (V{"b"}));
 }
 
+// The backend answers a filter from an index once a scan built it: every
+// later write moves documents in and out as a fresh scan finds them.
+TEST_F(QueryTest, BackendQueriesAfterTheFirstSeeEveryLaterWrite) {
+  using V = std::vector<std::string>;
+  auto since = coll.whereField("t", FilterOp::Greater, Timestamp(100, 0));
+  auto low = coll.whereField("n", FilterOp::Less, 2.5);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(ids(getDocs(since, Source::Server)), (V{"b", "c"}));
+    ASSERT_EQ(ids(getDocs(low, Source::Server)), (V{"a", "c", "e"}));
+  }
+  auto other = env.client("other");
+  auto tasks = other->collection("projects/p1/tasks");
+  ASSERT_TRUE(waitFor([&](Completion c) {
+    auto b = other->batch();
+    b.setData(tasks.document("a"), {{"n", 9}, {"t", Timestamp(300, 0)}});
+    b.updateData(tasks.document("c"), {{"t", Timestamp(50, 0)}});
+    b.setData(tasks.document("g"), {{"n", 0.5}, {"t", Timestamp(100, 5)}});
+    b.deleteDocument(tasks.document("b"));
+    b.commit(c);
+  }).ok());
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(ids(getDocs(since, Source::Server)), (V{"g", "a"}));
+    EXPECT_EQ(ids(getDocs(low, Source::Server)), (V{"g", "c", "e"}));
+  }
+  // A write to another collection leaves the answers as they are.
+  ASSERT_TRUE(waitFor([&](Completion c) { other->collection("projects/p2/tasks").document("a").setData({{"n", 0}}, c); }).ok());
+  EXPECT_EQ(ids(getDocs(since, Source::Server)), (V{"g", "a"}));
+  EXPECT_EQ(ids(getDocs(low, Source::Server)), (V{"g", "c", "e"}));
+}
+
 // A listener's snapshots hold what a fresh query finds after each change, and
 // their changes turn the one before into the next.
 TEST_F(QueryTest, ListenersFollowEachChangeAsAFreshQueryFindsIt) {

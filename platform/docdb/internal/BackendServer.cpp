@@ -2,13 +2,16 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <algorithm>
 #include <deque>
 #include <iterator>
 #include <limits>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/docdb/DocdbError.h"
+#include "platform/docdb/internal/CacheIndex.h"
 #include "platform/docdb/internal/Codec.h"
 #include "platform/docdb/internal/DocumentStore.h"
 #include "platform/docdb/internal/SanitizerSync.h"
@@ -506,21 +509,34 @@ class BackendServer::Service final
       // Fields stay encoded: the filters are tested on the bytes, so only the
       // documents that may match are kept, and only those returned decoded.
       // The collection is read in key ranges at once, each into its own part.
+      // A filter an index answers (the changes since a date a load asks
+      // for): the first such query builds the index in its scan, the next
+      // ones read only the documents it may match, until the collection is
+      // written to again.
       struct Part {
         std::vector<Document> docs;
         std::vector<std::string> again;
         std::string scratch;
         bool bad = false;
+        std::optional<CacheIndex::Builder> building;
       };
-      std::vector<Part> parts(DocumentStore::scanThreads());
+      const std::string prefix = DocumentStore::collectionPrefix(plan.collection);
+      const FilterTerm* indexed = CacheIndex::indexableFilter(plan);
+      const uint64_t generation = store_->generation(prefix);
+      std::vector<CacheIndex::Entry*> hits;
+      const bool fromIndex = indexed && index_.candidates(prefix, *indexed, generation, &hits);
+      std::vector<Part> parts(fromIndex ? 1 : DocumentStore::scanThreads());
+      if (indexed && !fromIndex)
+        for (auto& part : parts) part.building.emplace(prefix, indexed->field, generation);
       bool failedChecksum = false;
-      // `key` when leveldb did not check it: the record's path must name it.
-      auto consider = [&plan](Part& part, std::string_view document, const std::string_view* key) {
+      // `checkKey` when leveldb did not check the record: its path must name `key`.
+      auto consider = [&plan](Part& part, std::string_view document, std::string_view key, bool checkKey) {
         RawDocument d;
-        if (!readRawDocument(document, &d) || (key && !keyNamesPath(*key, d.path, part.scratch))) {
+        if (!readRawDocument(document, &d) || (checkKey && !keyNamesPath(key, d.path, part.scratch))) {
           part.bad = true;
           return;
         }
+        if (part.building) part.building->add(key, d.fields, 0, 0);
         // What arrived after a version: the others are not copied out at all.
         if (!plan.mayMatchVersion(d.version) || !plan.mayMatchEncoded(d.fields)) return;
         wire::Path path;
@@ -533,41 +549,59 @@ class BackendServer::Service final
         part.docs.push_back(Document{decodePath(path), DocumentData::fromEncoded(std::string(d.fields)),
                                      decodeTimestamp(time), d.version});
       };
-      // Each record's own checksum stands in for leveldb's block checksums,
-      // which cost several times as much. Records without one (written
-      // before records had it) or that fail it are read again, checked.
-      store_->scanInParts(
-          DocumentStore::collectionPrefix(plan.collection), parts.size(),
-          [&](size_t at, std::string_view key, std::string_view v) {
-            Part& part = parts[at];
-            std::string_view document;
-            if (part.bad) return;
-            // Tables are mapped into memory, and the next entry follows this
-            // value: fetched now, its wait overlaps this record's checksum (a
-            // prefetch of memory that is not there does nothing).
-            for (size_t ahead = 0; ahead < 4096; ahead += 64) __builtin_prefetch(v.data() + v.size() + ahead);
-            if (unsealStoredDocument(v, &document) == StoredRecord::Sealed)
-              consider(part, document, &key);
-            else
-              part.again.emplace_back(key);
-          },
-          false);
+      // A checked read (leveldb's block checksums and the record's own).
+      auto considerChecked = [&](Part& part, std::string_view key, std::string_view v) {
+        std::string_view document;
+        if (part.bad) return;
+        if (!storedDocument(v, &document)) {
+          part.bad = failedChecksum = true;
+          return;
+        }
+        consider(part, document, key, false);
+      };
+      if (fromIndex) {
+        // In key order, as a scan finds them; each is tested whole below.
+        std::vector<std::string> keys;
+        for (CacheIndex::Entry* h : hits)
+          if (!h->known || filterMatchesValue(*indexed, &h->value)) keys.push_back(h->id);
+        std::sort(keys.begin(), keys.end());
+        store_->getSorted(keys, [&](std::string_view key, std::string_view v) { considerChecked(parts[0], key, v); });
+      } else {
+        // Each record's own checksum stands in for leveldb's block checksums,
+        // which cost several times as much. Records without one (written
+        // before records had it) or that fail it are read again, checked.
+        store_->scanInParts(
+            prefix, parts.size(),
+            [&](size_t at, std::string_view key, std::string_view v) {
+              Part& part = parts[at];
+              std::string_view document;
+              if (part.bad) return;
+              // Tables are mapped into memory, and the next entry follows this
+              // value: fetched now, its wait overlaps this record's checksum (a
+              // prefetch of memory that is not there does nothing).
+              for (size_t ahead = 0; ahead < 4096; ahead += 64) __builtin_prefetch(v.data() + v.size() + ahead);
+              if (unsealStoredDocument(v, &document) == StoredRecord::Sealed)
+                consider(part, document, key, true);
+              else
+                part.again.emplace_back(key);
+            },
+            false);
+      }
       std::vector<Document> docs;
       bool bad = false;
       for (auto& part : parts) {
         if (!part.bad && !part.again.empty())
-          store_->getSorted(part.again, [&](std::string_view, std::string_view v) {
-            std::string_view document;
-            if (part.bad) return;
-            if (!storedDocument(v, &document)) {
-              part.bad = failedChecksum = true;
-              return;
-            }
-            consider(part, document, nullptr);
-          });
+          store_->getSorted(part.again, [&](std::string_view key, std::string_view v) { considerChecked(part, key, v); });
         bad = part.bad;
         if (bad) break;
         std::move(part.docs.begin(), part.docs.end(), std::back_inserter(docs));
+      }
+      // Every document of the scan went into the index (no write since: the
+      // lock is held), in key order part after part.
+      if (!bad && !failedChecksum && indexed && !fromIndex && store_->generation(prefix) == generation) {
+        CacheIndex::Builder built(prefix, indexed->field, generation);
+        for (auto& part : parts) built.take(std::move(*part.building));
+        index_.store(std::move(built));
       }
       if (failedChecksum) return damaged();
       if (bad) return grpc::Status(grpc::StatusCode::DATA_LOSS, "unreadable document");
@@ -636,6 +670,7 @@ class BackendServer::Service final
   std::mutex mu_;
   std::condition_variable cv_;
   std::unique_ptr<DocumentStore> store_;
+  CacheIndex index_;  // under mu_, as the store's writes are
   leveldb::WriteBatch batch_;
   std::string stored_;                // one document's record, reused
   int64_t version_ = 0;

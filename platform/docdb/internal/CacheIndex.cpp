@@ -1,6 +1,7 @@
 #include "platform/docdb/internal/CacheIndex.h"
 
 #include <algorithm>
+#include <iterator>
 #include <tuple>
 
 #include "platform/docdb/internal/WireFormat.h"
@@ -31,6 +32,13 @@ void CacheIndex::Builder::add(std::string_view id, std::string_view fields, int6
     entries_.push_back(Entry{std::move(v), std::string(id), blob, blobWrite, true, nullptr});
   else if (found < 0)
     unknown_.push_back(Entry{Value(), std::string(id), blob, blobWrite, false, nullptr});
+}
+
+void CacheIndex::Builder::take(Builder&& other) {
+  std::move(other.entries_.begin(), other.entries_.end(), std::back_inserter(entries_));
+  std::move(other.unknown_.begin(), other.unknown_.end(), std::back_inserter(unknown_));
+  other.entries_.clear();
+  other.unknown_.clear();
 }
 
 namespace {

@@ -41,6 +41,8 @@ class CacheIndex {
         : prefix_(std::move(prefix)), field_(std::move(field)), generation_(generation) {}
     // A document by its escaped id, stored fields and where they are.
     void add(std::string_view id, std::string_view fields, int64_t blob, int64_t blobWrite);
+    // The documents `other` collected, after these.
+    void take(Builder&& other);
     uint64_t generation() const { return generation_; }
 
    private:
