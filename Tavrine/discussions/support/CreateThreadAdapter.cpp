@@ -127,8 +127,14 @@ void CreateThreadAdapter::configureCell(platform::ui::CollectionViewCell& cell, 
 }
 
 void CreateThreadAdapter::validateForm() {
-  const Fields f = withFields([](Fields& fields) { return fields; });
-  publishValidity(!isBlankThreadText(f.subject) && !isBlankThreadText(f.message));
+  {
+    // The typing (GUI thread) and the permission evaluation (network thread) both
+    // validate; reading the fields and publishing is one step, so an older reading
+    // never lands after a newer one and leaves a filled form unsendable.
+    std::lock_guard lock(validityMutex_);
+    const Fields f = withFields([](Fields& fields) { return fields; });
+    publishValidity(!isBlankThreadText(f.subject) && !isBlankThreadText(f.message));
+  }
   refreshSectionItems(ThreadFormSec::sendMessage);
 }
 

@@ -7,6 +7,7 @@
 // generic scheduler; the typed values sit behind the form's lock.
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "Tavrine/discussions/support/SupportDrafts.h"
@@ -86,6 +87,7 @@ class CreateThreadAdapter : public FieldsFormAdapter<ThreadViewModel, CreateThre
   std::shared_ptr<CreateThreadAdapter> self();
   EntityPayload payload(const ThreadViewModel& thread, TransactionMode mode) const;
   const platform::rx::PublishRelay<bool> draftChangedRelay;
+  std::recursive_mutex validityMutex_;
 };
 
 }  // namespace tavrine
