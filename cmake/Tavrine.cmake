@@ -17,6 +17,9 @@ if(TAVRINE_LLD)
 endif()
 
 add_compile_options(-Wall -Wextra)
+# Every unit compiles with -pthread (most get it from their libraries anyway),
+# so that one precompiled header serves them all: it defines _REENTRANT.
+add_compile_options(-pthread)
 if(TAVRINE_WERROR)
   add_compile_options(-Werror)
 endif()
@@ -41,6 +44,7 @@ endif()
 # program's own code keeps -O2.
 function(tavrine_test_code target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Og>)
+  set_property(TARGET ${target} PROPERTY TAVRINE_TEST_CODE ON)
 endfunction()
 
 # tavrine_screen_code(target): screens, their adapters and forms and the
@@ -65,6 +69,7 @@ function(tavrine_add_library name)
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+  set_property(TARGET ${name} PROPERTY TAVRINE_PRECOMPILED ON)
   if(NOT A_NO_UNITY)
     tavrine_unity_build(${name} 8)
   endif()
@@ -108,6 +113,7 @@ function(tavrine_add_tests name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} ${_main} GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   tavrine_test_code(${name})
+  set_property(TARGET ${name} PROPERTY TAVRINE_PRECOMPILED ON)
   if(NOT A_NO_UNITY)
     tavrine_unity_build(${name})
   endif()
@@ -201,6 +207,159 @@ function(tavrine_automoc_follows_sources)
         file(WRITE ${_list} "${_listed}")
         file(REMOVE ${_autogen_dir}/timestamp)
       endif()
+    endforeach()
+  endwhile()
+endfunction()
+
+# Precompiled headers: the standard library's, the reactive library's and Qt's
+# headers that most units include are compiled once for each kind of unit
+# (program library or test, with Qt Widgets or without), not again in each of
+# the 400 units; a unit saves 1-2 s without Qt and about 6 s with it. GCC takes
+# a precompiled header only from a compile with the same code-generation flags
+# (-O level, -fPIC or -fPIE) and the same macros, so each kind has a target of
+# its own whose flags its users share; -Winvalid-pch (an error under -Werror)
+# says when a unit could not use it. Every unit sees the headers named here, so
+# a missing #include of one of them shows only in builds without them (the
+# fuzz build, -DTAVRINE_PCH=OFF).
+option(TAVRINE_PCH "Precompile the common standard, reactive and Qt headers" ON)
+set(TAVRINE_PCH_STD
+  <algorithm> <any> <atomic> <chrono> <condition_variable> <cstdint> <deque>
+  <functional> <map> <memory> <mutex> <optional> <set> <string> <string_view>
+  <thread> <unordered_map> <unordered_set> <utility> <variant> <vector>
+  # Quoted, not absolute: the header's text, and so ccache's key, is then the
+  # same in every clone.
+  [["platform/rx/Observable.h"]] [["platform/rx/Single.h"]]
+  [["platform/rx/Completable.h"]] [["platform/rx/Maybe.h"]]
+  [["platform/rx/BehaviorRelay.h"]] [["platform/rx/PublishRelay.h"]]
+  [["platform/rx/PublishSubject.h"]] [["platform/rx/ReplaySubject.h"]]
+  [["platform/rx/DisposeBag.h"]] [["platform/rx/CompositeDisposable.h"]]
+  [["platform/rx/SerialDisposable.h"]] [["platform/rx/ops/Scheduling.h"]]
+  [["platform/rx/ops/Transform.h"]] [["platform/rx/ops/FlatMap.h"]]
+  [["platform/rx/ops/Combine.h"]])
+set(TAVRINE_PCH_QT
+  <QtCore/QObject> <QtCore/QPointer> <QtCore/QVariant> <QtCore/QString>
+  <QtCore/QStringList> <QtCore/QTimer> <QtCore/QDebug> <QtCore/QFile> <QtCore/QDir>
+  <QtGui/QColor> <QtGui/QFont> <QtGui/QImage> <QtGui/QPixmap> <QtGui/QPainterPath>
+  <QtGui/QTextLayout> <QtWidgets/QWidget> <QtWidgets/QLabel> <QtWidgets/QPushButton>
+  <QtWidgets/QToolButton> <QtWidgets/QLineEdit> <QtWidgets/QTextEdit>
+  <QtWidgets/QMainWindow> <QtWidgets/QScrollArea> <QtWidgets/QVBoxLayout>
+  <QtWidgets/QHBoxLayout> <QtWidgets/QApplication> <QtWidgets/QCheckBox>)
+set(TAVRINE_PCH_TEST <gtest/gtest.h>)
+
+# _tavrine_reaches(target pattern out): whether a library whose name matches
+# pattern passes its usage requirements (macros, flags) to target's compile.
+function(_tavrine_reaches target pattern out)
+  get_target_property(_todo ${target} LINK_LIBRARIES)
+  set(_seen "")
+  set(_found OFF)
+  while(_todo)
+    list(POP_FRONT _todo _lib)
+    if(NOT TARGET "${_lib}" OR "${_lib}" IN_LIST _seen)
+      continue()
+    endif()
+    list(APPEND _seen "${_lib}")
+    if(_lib MATCHES "${pattern}")
+      set(_found ON)
+      break()
+    endif()
+    get_target_property(_next ${_lib} INTERFACE_LINK_LIBRARIES)
+    if(_next)
+      list(APPEND _todo ${_next})
+    endif()
+  endwhile()
+  set(${out} ${_found} PARENT_SCOPE)
+endfunction()
+
+# The target that compiles one kind's header; its users take it with REUSE_FROM.
+function(_tavrine_pch_target name kind qt)
+  set(_source ${CMAKE_BINARY_DIR}/generated/${name}.cpp)
+  if(kind STREQUAL "test")
+    file(CONFIGURE OUTPUT ${_source} CONTENT "int main() { return 0; }\n")
+    add_executable(${name} ${_source})
+    target_link_libraries(${name} PRIVATE GTest::gtest)
+    tavrine_test_code(${name})
+    set(_headers ${TAVRINE_PCH_STD} ${TAVRINE_PCH_TEST})
+  else()
+    file(CONFIGURE OUTPUT ${_source} CONTENT "\n")
+    add_library(${name} OBJECT ${_source})
+    if(kind STREQUAL "screen")
+      tavrine_screen_code(${name})
+    endif()
+    set(_headers ${TAVRINE_PCH_STD})
+  endif()
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE Threads::Threads)
+  if(qt)
+    target_link_libraries(${name} PRIVATE Qt6::Widgets)
+    list(APPEND _headers ${TAVRINE_PCH_QT})
+  endif()
+  target_precompile_headers(${name} PRIVATE ${_headers})
+  _tavrine_pch_flags(${name})
+endfunction()
+
+# ccache must find the header's use in the preprocessed text, not its text.
+# GCC before 13 does not keep a header's `#pragma GCC diagnostic` in its
+# precompiled form, so the false positives that libstdc++ and Qt silence in
+# their inline code (std::string's copies above all) come back as warnings.
+function(_tavrine_pch_flags target)
+  if(TAVRINE_CCACHE)
+    target_compile_options(${target} PRIVATE -fpch-preprocess)
+  endif()
+  if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE
+      -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+  endif()
+endfunction()
+
+# Gives every library and test executable made by tavrine_add_library and
+# tavrine_add_tests the precompiled header of its kind; called once all
+# targets and their links are declared.
+function(tavrine_precompiled_headers)
+  if(NOT TAVRINE_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    return()
+  endif()
+  set(_dirs ${CMAKE_SOURCE_DIR})
+  set(_made "")
+  while(_dirs)
+    list(POP_FRONT _dirs _dir)
+    get_property(_subdirs DIRECTORY ${_dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND _dirs ${_subdirs})
+    get_property(_targets DIRECTORY ${_dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(_target ${_targets})
+      get_target_property(_wanted ${_target} TAVRINE_PRECOMPILED)
+      if(NOT _wanted)
+        continue()
+      endif()
+      # The headers are C++: a library with C files (generated records) goes
+      # without them.
+      get_target_property(_sources ${_target} SOURCES)
+      list(FILTER _sources INCLUDE REGEX "\\.c$")
+      if(_sources)
+        continue()
+      endif()
+      get_target_property(_type ${_target} TYPE)
+      get_target_property(_test ${_target} TAVRINE_TEST_CODE)
+      get_target_property(_screen ${_target} TAVRINE_SCREEN_CODE)
+      if(_type STREQUAL "EXECUTABLE" AND _test)
+        set(_kind test)
+      elseif(_type STREQUAL "STATIC_LIBRARY" AND _screen)
+        set(_kind screen)
+      elseif(_type STREQUAL "STATIC_LIBRARY" AND NOT _test)
+        set(_kind lib)
+      else()
+        continue()
+      endif()
+      _tavrine_reaches(${_target} "^Qt6?::Widgets$" _qt)
+      set(_pch tavrine_pch_${_kind})
+      if(_qt)
+        string(APPEND _pch _qt)
+      endif()
+      if(NOT _pch IN_LIST _made)
+        _tavrine_pch_target(${_pch} ${_kind} ${_qt})
+        list(APPEND _made ${_pch})
+      endif()
+      target_precompile_headers(${_target} REUSE_FROM ${_pch})
+      _tavrine_pch_flags(${_target})
     endforeach()
   endwhile()
 endfunction()

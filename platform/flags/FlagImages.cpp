@@ -41,7 +41,11 @@ std::optional<images::RgbaImage> flagImage(std::string_view code) {
   }
   std::string name;
   for (const char c : code) name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  std::ifstream in(std::string(kPackageFolder) + "/" + name + ".png", std::ios::binary);
+  // Appended, not concatenated: GCC 12 at -O2 takes `string(a) + "/" + b` for
+  // an out-of-bounds copy (a false -Warray-bounds) once more headers precede it.
+  std::string path(kPackageFolder);
+  path.append("/").append(name).append(".png");
+  std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   const images::Bytes bytes(std::istreambuf_iterator<char>(in), {});
   return images::ImageCodecImpl().decode(bytes);
