@@ -14,18 +14,22 @@ namespace platform::identity {
 using namespace internal;
 namespace wire = remote::wire;
 
-void supplyIdTokensFrom(std::weak_ptr<Auth> weak) {
-  remote::setIdTokenSupplier([weak]() -> std::string {
-    auto auth = weak.lock();
-    auto user = auth ? auth->currentUser() : nullptr;
-    if (!user) return {};
-    auto token = std::make_shared<std::promise<std::string>>();
-    auto future = token->get_future();
-    user->getIDToken(false, [token](std::optional<std::string> t, std::exception_ptr) { token->set_value(t.value_or("")); });
-    // Without a token in time the call goes out as nobody's, and the server refuses what needs one.
-    if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return {};
-    return future.get();
+std::optional<std::string> idTokenFor(const std::shared_ptr<Auth>& auth) {
+  auto user = auth ? auth->currentUser() : nullptr;
+  if (!user) return std::string();
+  auto token = std::make_shared<std::promise<std::optional<std::string>>>();
+  auto future = token->get_future();
+  user->getIDToken(false, [token](std::optional<std::string> t, std::exception_ptr) {
+    token->set_value(t && !t->empty() ? t : std::nullopt);
   });
+  // Without a token in time the call waits for a later one: sent as nobody's,
+  // the server would refuse what needs the user (offline edits among it).
+  if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return std::nullopt;
+  return future.get();
+}
+
+void supplyIdTokensFrom(std::weak_ptr<Auth> weak) {
+  remote::setIdTokenSupplier([weak]() -> std::optional<std::string> { return idTokenFor(weak.lock()); });
 }
 
 struct RemoteIdentityService::Impl {

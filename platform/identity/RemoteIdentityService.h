@@ -4,6 +4,8 @@
 // unreachable server is IdentityError(network).
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/identity/IdentityService.h"
 #include "platform/remote/ServerSettings.h"
@@ -15,6 +17,10 @@ class Auth;
 // Makes the calls of the process's channels to the team server carry the ID
 // token of `auth`'s signed-in user (renewed when it runs out).
 void supplyIdTokensFrom(std::weak_ptr<Auth> auth);
+// What a call to the team server carries for `auth` (see remote::IdTokenSupplier):
+// "" when nobody is signed in, none while the signed-in user's token cannot
+// be had.
+std::optional<std::string> idTokenFor(const std::shared_ptr<Auth>& auth);
 
 class RemoteIdentityService : public IdentityService {
  public:

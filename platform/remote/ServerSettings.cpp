@@ -35,14 +35,15 @@ class TokenPlugin final : public grpc::MetadataCredentialsPlugin {
   bool IsBlocking() const override { return true; }
   grpc::Status GetMetadata(grpc::string_ref, grpc::string_ref, const grpc::AuthContext&,
                            std::multimap<grpc::string, grpc::string>* metadata) override {
-    std::string token;
+    std::optional<std::string> token = std::string();
     if (supplier_) {
       token = supplier_();
     } else {
       std::lock_guard lock(gSupplierMutex);
       if (gSupplier) token = gSupplier();
     }
-    if (!token.empty()) metadata->emplace("authorization", "Bearer " + token);
+    if (!token) return grpc::Status(grpc::StatusCode::UNAVAILABLE, "the signed-in user's token cannot be had now");
+    if (!token->empty()) metadata->emplace("authorization", "Bearer " + *token);
     return grpc::Status::OK;
   }
 

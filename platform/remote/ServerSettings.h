@@ -34,8 +34,11 @@ struct ServerSettings {
 std::optional<ServerSettings> configuredServer();
 
 // The signed-in user's ID token ("" when nobody is signed in). Calls carry it
-// so the server applies its access rules to that user.
-using IdTokenSupplier = std::function<std::string()>;
+// so the server applies its access rules to that user. None while a user is
+// signed in whose token cannot be had (the identity service out of reach):
+// the call then fails as unavailable and is made again later, never as
+// nobody's, which the server would refuse for good.
+using IdTokenSupplier = std::function<std::optional<std::string>()>;
 // The process's supplier, used by channels made without one of their own.
 void setIdTokenSupplier(IdTokenSupplier supplier);
 

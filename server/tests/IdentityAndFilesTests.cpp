@@ -1,15 +1,22 @@
 // Identity and files on the server: one account and one file store for every replica.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 
+#include "platform/docdb/Database.h"
+#include "platform/docdb/RemoteBackend.h"
 #include "platform/docdb/tests/DocdbTestSupport.h"
 #include "platform/filestore/RemoteFileStore.h"
 #include "platform/filestore/StorageError.h"
+#include "platform/identity/Auth.h"
 #include "platform/identity/IdentityError.h"
+#include "platform/identity/User.h"
 #include "platform/identity/RemoteIdentityService.h"
 #include "server/tests/PgCluster.h"
+#include "platform/prefs/InMemoryKeychain.h"
 #include "server/tests/ServerTestSupport.h"
+#include "testsupport/TestSupport.h"
 
 namespace tavrine::server::test {
 namespace {
@@ -22,10 +29,11 @@ class IdentityAndFilesTest : public ::testing::Test {
   void SetUp() override {
     TAVRINE_REQUIRE_POSTGRES();
     std::string database = PgCluster::shared()->createDatabase();
-    auto config = replicaConfig(database);
+    config = replicaConfig(database);
     one = std::make_unique<TeamServer>(config);
     two = std::make_unique<TeamServer>(config);  // the same data folder, as replicas share it
   }
+  ServerConfig config;
   std::unique_ptr<TeamServer> one, two;
 };
 
@@ -74,6 +82,55 @@ TEST_F(IdentityAndFilesTest, DocumentCallsCarryTheIdTokenAndAForgedOneIsRefused)
       [&](platform::docdb::Completion c) { forger->document("notificationTokens/f").setData({{"by", "me"}}, c); });
   EXPECT_EQ(status.code(), platform::docdb::ErrorCode::PermissionDenied);
   EXPECT_FALSE(platform::docdb::test::getDoc(forger->document("notificationTokens/f")).exists()) << "rolled back";
+}
+
+// A program started again while the team server's identity service is out
+// of reach keeps its signed-in account without a token. Its writes wait for
+// the token: sent as nobody's, the server refused them for good and the
+// edits were lost.
+TEST_F(IdentityAndFilesTest, WritesWaitForTheSignedInUsersTokenInsteadOfGoingAsNobodys) {
+  const int identityPort = freePort();
+  auto keychain = std::make_shared<platform::prefs::InMemoryKeychain>();
+  std::string uid;
+  {
+    auto online = Auth::make(std::make_shared<RemoteIdentityService>(settingsFor({one->port()})), keychain);
+    std::promise<std::string> signedIn;
+    online->signInAnonymously([&](std::optional<AuthResult> r, std::exception_ptr) {
+      signedIn.set_value(r && r->user ? r->user->uid() : std::string());
+    });
+    uid = signedIn.get_future().get();
+    ASSERT_FALSE(uid.empty());
+    online->waitUntilIdle();
+  }
+  // Its token is gone with the program; the identity service is not there yet.
+  auto restarted = Auth::make(std::make_shared<RemoteIdentityService>(settingsFor({identityPort})), keychain);
+  restarted->waitUntilIdle();
+  ASSERT_TRUE(restarted->currentUser()) << "still signed in";
+  supplyIdTokensFrom(restarted);
+  struct Unset {
+    ~Unset() { platform::remote::setIdTokenSupplier({}); }
+  } unset;
+  auto member = platform::docdb::RemoteBackend::open(tavrine::test::makeTempDir("member"),
+                                                     platform::docdb::RemoteBackend::connect(settingsFor({two->port()})));
+  auto written = std::make_shared<std::promise<platform::docdb::Status>>();
+  member->document("notificationTokens/" + uid).setData({{"tokens", platform::docdb::Map{}}},
+                                                        [written](const platform::docdb::Status& s) { written->set_value(s); });
+  auto outcome = written->get_future();
+  // Its sends meanwhile fail as unavailable: refused as nobody's, the write would be answered at once.
+  if (outcome.wait_for(std::chrono::seconds(2)) == std::future_status::ready)
+    FAIL() << "answered without the user's token: " << outcome.get().toString();
+  EXPECT_EQ(member->pendingWriteCount(), 1u);
+
+  // The identity service answers again: the write goes out as the user's.
+  auto later = config;
+  later.listen = "127.0.0.1:" + std::to_string(identityPort);
+  TeamServer identity(later);
+  ASSERT_EQ(outcome.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  const auto status = outcome.get();
+  EXPECT_TRUE(status.ok()) << status.toString();
+  EXPECT_TRUE(platform::docdb::test::getDoc(member->document("notificationTokens/" + uid),
+                                            platform::docdb::Source::Server)
+                  .exists());
 }
 
 template <class T>
