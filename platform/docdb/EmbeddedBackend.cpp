@@ -16,5 +16,6 @@ bool EmbeddedBackend::isOffline() const { return server_->isOffline(); }
 void EmbeddedBackend::setRejectWrites(bool reject) { server_->setRejectWrites(reject); }
 void EmbeddedBackend::setDelayAcknowledgements(bool delay) { server_->setDelayAcknowledgements(delay); }
 void EmbeddedBackend::setClock(std::function<Timestamp()> clock) { server_->setClock(std::move(clock)); }
+void EmbeddedBackend::setHoldWatchEvents(bool hold) { server_->setHoldWatchEvents(hold); }
 
 }  // namespace platform::docdb

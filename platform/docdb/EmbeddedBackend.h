@@ -6,6 +6,7 @@
 //   rejectWrites            commits are refused (PermissionDenied)
 //   delayAcknowledgements   commits wait (unapplied) until the switch is off
 //   clock                   gives commit times (server timestamps)
+//   holdWatchEvents         the streams of other clients' changes hold them until the switch is off
 // Safe for concurrent use.
 
 #include <filesystem>
@@ -31,6 +32,7 @@ class EmbeddedBackend {
   void setRejectWrites(bool reject);
   void setDelayAcknowledgements(bool delay);
   void setClock(std::function<Timestamp()> clock);
+  void setHoldWatchEvents(bool hold);
 
   internal::BackendServer& server() { return *server_; }
 

@@ -1,6 +1,7 @@
 // Several clients on one backend: two members of one project.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -134,6 +135,36 @@ TEST(SharedBackendTest, ArrivalListenersSeeWhatReachesTheBackendAfterThemOnce) {
   EXPECT_THROW(keys(bob).whereField(internal::commitVersionField(), FilterOp::Greater, Value(int64_t(0)))
                    .addSnapshotListener([](const QuerySnapshot&, const Status&) {}),
                DocdbError);
+}
+
+// Alice changes a key, and bob's merge into it is answered before the
+// stream brings him alice's change: the answer carries it into his cache,
+// and with it an arrival (the stream's event, older than the answer, no
+// longer counts), so a list following bob's arrivals shows alice's text.
+TEST(SharedBackendTest, AnotherClientsChangeThatComesWithTheAnswerToAnOwnWriteIsAnArrival) {
+  Env env;
+  auto alice = env.client("alice");
+  auto bob = env.client("bob");
+  auto keys = [](const std::shared_ptr<Database>& db) { return db->collection("projects/p1/keys"); };
+  ASSERT_TRUE(waitFor([&](Completion c) { keys(alice).document("k").setData({{"text", "old"}}, c); }).ok());
+  getDocs(keys(bob), Source::Server);
+  std::mutex mu;
+  std::vector<std::string> seen;
+  auto listening = bob->addArrivalListener(keys(bob), [&](const std::vector<std::string>& ids) {
+    std::lock_guard lock(mu);
+    seen.insert(seen.end(), ids.begin(), ids.end());
+  });
+
+  env.backend->setHoldWatchEvents(true);
+  ASSERT_TRUE(waitFor([&](Completion c) { keys(alice).document("k").setData({{"text", "alice's"}}, true, c); }).ok());
+  ASSERT_TRUE(waitFor([&](Completion c) { keys(bob).document("k").setData({{"note", "bob's"}}, true, c); }).ok());
+  EXPECT_EQ(getDoc(keys(bob).document("k"), Source::Cache).data().at("text"), Value("alice's")) << "the answer's";
+  EXPECT_TRUE(eventually([&] {
+    std::lock_guard lock(mu);
+    return seen == std::vector<std::string>{"k"};
+  })) << seen.size();
+  env.backend->setHoldWatchEvents(false);
+  listening.remove();
 }
 
 // A server query that no longer returns a cached document only guesses that

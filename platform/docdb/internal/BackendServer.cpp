@@ -89,6 +89,11 @@ class BackendServer::Service final
     std::lock_guard lock(mu_);
     clock_ = std::move(clock);
   }
+  void setHoldWatchEvents(bool hold) {
+    std::lock_guard lock(mu_);
+    holdEvents_ = hold;
+    cv_.notify_all();
+  }
 
   // Commits arrive as raw bytes and are read in place (no parse into
   // messages, no copy on the in-process channel). Each batch is read and
@@ -632,7 +637,7 @@ class BackendServer::Service final
     bool ok = writer->Write(hello);
     lock.lock();
     while (ok && !offline_ && !stopping_ && !ctx->IsCancelled()) {
-      if (self->events.empty()) {
+      if (self->events.empty() || holdEvents_) {
         cv_.wait_for(lock, std::chrono::milliseconds(50));
         continue;
       }
@@ -677,6 +682,7 @@ class BackendServer::Service final
   bool offline_ = false;
   bool rejectWrites_ = false;
   bool delay_ = false;
+  bool holdEvents_ = false;
   bool stopping_ = false;
   std::function<Timestamp()> clock_;
   std::map<std::string, int64_t> applied_;  // what appliedKey holds, as read
@@ -712,5 +718,6 @@ bool BackendServer::isOffline() const { return service_->isOffline(); }
 void BackendServer::setRejectWrites(bool reject) { service_->setRejectWrites(reject); }
 void BackendServer::setDelayAcknowledgements(bool delay) { service_->setDelay(delay); }
 void BackendServer::setClock(std::function<Timestamp()> clock) { service_->setClock(std::move(clock)); }
+void BackendServer::setHoldWatchEvents(bool hold) { service_->setHoldWatchEvents(hold); }
 
 }  // namespace platform::docdb::internal

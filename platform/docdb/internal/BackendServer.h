@@ -31,6 +31,7 @@ class BackendServer {
   void setRejectWrites(bool reject);
   void setDelayAcknowledgements(bool delay);
   void setClock(std::function<Timestamp()> clock);
+  void setHoldWatchEvents(bool hold);
 
   class Service;
 

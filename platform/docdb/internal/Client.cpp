@@ -480,6 +480,17 @@ bool Client::cachedFields(std::string_view entry, bool* exists, std::string_view
   return !*exists || blob == 0 || keptFields(blob, blobWrite, fields, pin);
 }
 
+std::optional<Map> Client::cachedMap(const std::string& key) {
+  std::string raw;
+  if (!cache_->get(key, &raw)) return std::nullopt;
+  bool exists;
+  std::string_view fields;
+  std::shared_ptr<const Kept> pin;
+  Map out;
+  if (!cachedFields(raw, &exists, &fields, &pin) || !exists || !decodeFields(fields, out)) return std::nullopt;
+  return out;
+}
+
 bool Client::keptFields(int64_t blob, int64_t blobWrite, std::string_view* fields, std::shared_ptr<const Kept>* pin) {
   if (!*pin || (*pin)->id != blob) *pin = keptRecord(blob);
   if (!*pin || blobWrite < 0 || size_t(blobWrite) >= (*pin)->fields.size()) return false;
@@ -1553,6 +1564,20 @@ void Client::acknowledge(std::vector<Answered> answered) {
     bool keepRecord = false;
   };
   std::vector<Prepared> prepared(answered.size());
+  // An answer may bring another client's change along with this client's
+  // write (a merge over a version it had not seen yet): for the arrival
+  // listeners that is an arrival, which no stream event or catch-up read
+  // reports once the cache holds the answer's newer version.
+  std::vector<ResourcePath> listened;
+  {
+    std::lock_guard lock(mu_);
+    for (auto& [id, a] : arrivals_) listened.push_back(a.collection);
+  }
+  std::unordered_map<std::string, Map> answeredFields;  // this answer's documents, for later writes to them in it
+  std::vector<ResourcePath> broughtAlong;
+  auto listenedTo = [&](const ResourcePath& path) {
+    return std::any_of(listened.begin(), listened.end(), [&](const ResourcePath& c) { return path.isChildOf(c); });
+  };
   for (size_t n = 0; n < answered.size(); ++n) {
     PendingBatch& batch = answered[n].batch;
     Status& result = answered[n].result;
@@ -1601,9 +1626,22 @@ void Client::acknowledge(std::vector<Answered> answered) {
           std::string_view f = d.fields();
           if (!checkEncodedMap(f, &plain)) continue;
           encodeCachedDocument(d.path(), decodeTimestamp(d.update_time()), version, &f, record);
+          if (written && listenedTo(writes[at].path)) {
+            // What this write made of the version this client had, beside what the backend made of its own.
+            std::optional<Map> had;
+            if (auto it = answeredFields.find(key); it != answeredFields.end()) had = it->second;
+            else had = cachedMap(key);
+            Map answeredDoc;
+            if (decodeFields(f, answeredDoc)) {
+              const auto made = applyWrite(had, writes[at], commitTime);
+              if (!made || *made != answeredDoc) broughtAlong.push_back(writes[at].path);
+              answeredFields[key] = std::move(answeredDoc);
+            }
+          }
         } else {
           encodeCachedDocument(r.path, {}, version, nullptr, record);
         }
+        if (!(r.exists && !r.sameAsWritten)) answeredFields.erase(key);
         puts.push_back(Put{std::move(key), version, std::move(record), pointsAtRecord});
       }
     }
@@ -1684,6 +1722,12 @@ void Client::acknowledge(std::vector<Answered> answered) {
         completions_.erase(it);
       }
       recompute(*a.batch.writes, out);
+    }
+    for (auto& [id, a] : arrivals_) {
+      std::vector<std::string> ids;
+      for (const auto& path : broughtAlong)
+        if (path.isChildOf(a.collection)) ids.push_back(path.lastSegment());
+      if (!ids.empty()) deliverArrivals(a, std::move(ids), out);
     }
     settleWaiters(out);
     handler = rejectionHandler_;

@@ -216,6 +216,8 @@ class Client : public std::enable_shared_from_this<Client> {
 
   // The fields of a cache entry, from the record it points at if it does
   // (`pin` keeps that record, and is reused for the next entry).
+  // A cached document's fields; none when it is not cached, deleted or unreadable.
+  std::optional<Map> cachedMap(const std::string& key);
   bool cachedFields(std::string_view entry, bool* exists, std::string_view* fields, std::shared_ptr<const Kept>* pin);
   // The fields of write `blobWrite` of kept record `blob`, the same way.
   bool keptFields(int64_t blob, int64_t blobWrite, std::string_view* fields, std::shared_ptr<const Kept>* pin);
