@@ -64,6 +64,7 @@
 #include "platform/docdb/Database.h"
 #include "platform/docdb/RemoteBackend.h"
 #include "platform/identity/Auth.h"
+#include "platform/identity/RemoteIdentityService.h"
 #include "platform/identity/User.h"
 #include "platform/prefs/UserDefaultsImpl.h"
 #include "platform/remote/ServerSettings.h"
@@ -116,7 +117,7 @@ RoadServer::RoadServer(const fs::path& folder, std::string backendSettings)
   fs::create_directories(dataFolder_);
   auto* cluster = server::test::PgCluster::shared();
   if (!cluster) throw std::runtime_error(server::test::PgCluster::unavailableReason());
-  const std::string database = cluster->createDatabase();
+  database_ = cluster->createDatabase();
   port_ = server::test::freePort();
   do backendPort_ = server::test::freePort();
   while (backendPort_ == port_);
@@ -125,7 +126,7 @@ RoadServer::RoadServer(const fs::path& folder, std::string backendSettings)
   std::ostringstream settings;
   settings << "{\"listen\": " << quoted("127.0.0.1:" + std::to_string(port_))
            << ", \"certificateFile\": " << quoted(tls.certificateFile) << ", \"keyFile\": " << quoted(tls.keyFile)
-           << ", \"database\": " << quoted(database) << ", \"dataFolder\": " << quoted(dataFolder_.string())
+           << ", \"database\": " << quoted(database_) << ", \"dataFolder\": " << quoted(dataFolder_.string())
            << ", \"databaseConnections\": 4"
            << ", \"backend\": {\"listen\": " << quoted("127.0.0.1:" + std::to_string(backendPort_))
            << ", \"settingsFile\": " << quoted((folder_ / "backend.json").string()) << "}}";
@@ -225,19 +226,14 @@ class TokenSource {
     std::lock_guard lock(mutex_);
     auth_ = std::move(auth);
   }
-  std::string token() const {
+  // As the program's own supplier answers.
+  std::optional<std::string> token() const {
     std::shared_ptr<platform::identity::Auth> auth;
     {
       std::lock_guard lock(mutex_);
       auth = auth_.lock();
     }
-    auto user = auth ? auth->currentUser() : nullptr;
-    if (!user) return {};
-    auto token = std::make_shared<std::promise<std::string>>();
-    auto answer = token->get_future();
-    user->getIDToken(false, [token](std::optional<std::string> t, std::exception_ptr) { token->set_value(t.value_or("")); });
-    if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return {};
-    return answer.get();
+    return platform::identity::idTokenFor(auth);
   }
 
  private:
@@ -580,6 +576,20 @@ std::vector<fs::path> TeamRoad::roadFiles() const {
     files.push_back(into / name);
   }
   return files;
+}
+
+void TeamRoad::quit(std::unique_ptr<e2e::RoadProgram>& program) {
+  if (!program) return;
+  auto db = program->db;
+  program.reset();
+  db->close();
+}
+
+void TeamRoad::startAgain(std::unique_ptr<e2e::RoadProgram>& program, const std::string& member) {
+  quit(program);
+  program = std::make_unique<e2e::RoadProgram>(member, dir / member, member == "owner" ? ownerKeychain : colleagueKeychain,
+                                               pictures);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(program->window));
 }
 
 namespace {

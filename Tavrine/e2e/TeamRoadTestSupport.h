@@ -67,6 +67,8 @@ class RoadServer {
   std::string backendUrl() const;  // "https://localhost:<backendPort>"
   std::filesystem::path caFile() const;
   const std::filesystem::path& dataFolder() const { return dataFolder_; }
+  // Its PostgreSQL database's connection string (it outlives a stop()).
+  const std::string& database() const { return database_; }
   // The newest message the identity service left for `recipient` (a
   // verification code, a password reset): what the mail would carry.
   std::optional<platform::identity::OutboxMessage> latestMessage(platform::identity::OutboxMessage::Kind kind,
@@ -76,6 +78,7 @@ class RoadServer {
 
  private:
   std::filesystem::path folder_, dataFolder_, settingsFile_, logFile_;
+  std::string database_;
   int port_ = 0, backendPort_ = 0;
   pid_t pid_ = -1;
 };
@@ -198,6 +201,12 @@ class TeamRoad : public ::testing::Test {
   void makeTheTeam(const std::string& backendSettings = "{}");
   // The road's files, copied into the test's folder.
   std::vector<std::filesystem::path> roadFiles() const;
+  // The member's program quits: its window closes and its store lets go of
+  // its data folder.
+  static void quit(std::unique_ptr<e2e::RoadProgram>& program);
+  // The owner's ("owner") or the colleague's ("colleague") program started
+  // again over its data folder and keychain, as its user starts it again.
+  void startAgain(std::unique_ptr<e2e::RoadProgram>& program, const std::string& member);
 
   static inline const QString kOwnerEmail = QStringLiteral("grace@example.com");
   static inline const QString kOwnerPassword = QStringLiteral("compiler at sea 1952");
