@@ -559,9 +559,15 @@ std::shared_ptr<TaskProvider> DIFactory::makeTaskProvider() const {
       return lite;
     });
   };
-  return std::make_shared<TaskProvider>(networkQueue, networkScheduler,
-                                        referenceOf(firestoreReference, firestoreReference->taskReference), remoteSync,
-                                        unownedLanguages(languageProvider), std::move(members), filterProvider2());
+  auto provider = std::make_shared<TaskProvider>(networkQueue, networkScheduler,
+                                                 referenceOf(firestoreReference, firestoreReference->taskReference),
+                                                 remoteSync, unownedLanguages(languageProvider), std::move(members),
+                                                 filterProvider2());
+  // Managers make and close tasks, assignees complete their jobs, each at their
+  // own program: home, the task list and the review follow what they write.
+  provider->otherClientsWrites =
+      arrivalsIn(firestoreReference->firestoreDb, firestoreReference->taskReference.mainCollection());
+  return provider;
 }
 
 const std::shared_ptr<TagProvider2>& DIFactory::tagProvider2() const {

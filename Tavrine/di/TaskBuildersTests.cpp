@@ -11,7 +11,15 @@
 #include "Tavrine/tasks/TaskStatusTracker.h"
 #include "Tavrine/tasks/adapters/CreateTaskAdapter.h"
 #include "Tavrine/tasks/adapters/ReviewTaskAdapter.h"
+#include "Tavrine/data/FirestoreReference.h"
+#include "Tavrine/di/AppUserSettings.h"
+#include "Tavrine/members/Membership.h"
+#include "Tavrine/members/TavrineRoles.h"
+#include "Tavrine/tasks/TaskRecord.h"
+#include "Tavrine/users/UserViewModel.h"
+#include "platform/docdb/EmbeddedBackend.h"
 #include "platform/rx/qt/QtMainLoop.h"
+#include "testsupport/TestSupport.h"
 
 namespace tavrine {
 namespace task_builders {
@@ -56,6 +64,59 @@ TEST(TaskBuilders, TheKeyEditorCompletesJobsThroughTheProgramsTracker) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
   EXPECT_FALSE(answer->has_value());
   EXPECT_EQ(factory->taskStatusTracker()->trackedTaskCount(), 0u);
+}
+
+// A manager makes a task at their own program, an assignee completes a job at
+// theirs: the tasks this program lists follow without a write of its own.
+TEST(TaskBuilders, TheTasksFollowWhatAnotherMembersProgramWrites) {
+  platform::rx::bindMainSchedulerToQt();
+  namespace docdb = platform::docdb;
+  const auto dir = test::makeTempDir("task-builders-two-programs");
+  auto backend = docdb::EmbeddedBackend::open(dir / "backend");
+  auto factory = test::makeBuilderTestFactory("task-builders-here", [&](DIFactory::Options& o) {
+    o.db = docdb::Database::open({dir / "cache", backend});
+  });
+  // The project's member, whom the tasks name.
+  auto here = factory->firestoreReference->firestoreDb;
+  auto u = UserViewModel::initEmpty();
+  u.id = "u1";
+  u.firstName = "Ada";
+  u.email = "ada@example.org";
+  here->collection("users").document("u1").setData(u.toDbModel().toDictionary());
+  factory->userSettingsProvider->saveSignedInUser(u);
+  here->collection("membership").document("m1").setData(
+      {{"userId", "u1"}, {"orgId", "o1"}, {"projectId", "p1"}, {"role", std::string(toRaw(TavrineRole::owner))},
+       {"invitationStatus", static_cast<int>(InvitationStatus::accepted)}, {"isDeleted", false},
+       {"creationDate", docdb::Timestamp(1, 0)}, {"modifiedDate", docdb::Timestamp(1, 0)}});
+  DbQueryParams params;
+  params.orgId = "o1";
+  std::vector<TaskViewModel> listed;
+  int lists = 0;
+  platform::rx::DisposeBag bag;
+  factory->taskProvider()->entityStream(params).subscribe([&](const std::vector<TaskViewModel>& tasks) {
+    listed = tasks;
+    ++lists;
+  }).disposed(bag);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lists > 0; }, 10000)) << "the first read lists no task";
+
+  auto elsewhere = docdb::Database::open({dir / "cache-elsewhere", backend});
+  auto write = [&](const TaskDbModel& task) {
+    std::optional<docdb::Status> done;
+    elsewhere->collection("tasks").document(task.id).setData(task.toDictionary(), [&](const docdb::Status& s) { done = s; });
+    return QTest::qWaitFor([&] { return done.has_value(); }, 10000) && done->ok();
+  };
+  std::map<std::string, TaskJobDbModel> jobs{{"j1", {"j1", "k1", "de", "other", "u2", std::nullopt}}};
+  auto task = TaskDbModel::make("t1", "p1", "o1", "German", std::nullopt, {}, docdb::Timestamp(500, 0), std::nullopt, jobs,
+                                docdb::Timestamp::now(), docdb::Timestamp::now(), "u1", "u1", false);
+  ASSERT_TRUE(write(task));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed.size() == 1; }, 10000)) << "the other program's task is listed";
+
+  task.jobs.at("j1").completionDate = docdb::Timestamp::now();
+  task.modifiedDate = docdb::Timestamp::now();
+  ASSERT_TRUE(write(task));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    return listed.size() == 1 && listed.front().jobs.count("j1") && listed.front().jobs.at("j1").completionDate;
+  }, 10000)) << "the assignee's completed job reaches the list";
 }
 
 }  // namespace task_builders
