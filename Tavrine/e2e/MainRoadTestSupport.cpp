@@ -274,6 +274,8 @@ void pickLanguages(QWidget* root, const std::vector<QString>& rows, const std::f
   platform::ui::SearchBar* search = nullptr;
   ASSERT_TRUE(eventually([&] {
     auto bars = visibleWidgets<platform::ui::SearchBar>(root);
+    // The picker's sheet rather than a list of the window under it.
+    std::stable_partition(bars.begin(), bars.end(), [&](auto* bar) { return !root || bar->window() != root; });
     search = bars.empty() ? nullptr : bars.front();
     return search != nullptr;
   })) << describeScreen();

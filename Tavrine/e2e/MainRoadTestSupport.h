@@ -68,8 +68,8 @@ QWidget* widgetShowing(const QString& text, QWidget* root = nullptr);
 QLineEdit* fieldWithPlaceholder(const QString& placeholder, QWidget* root = nullptr);
 // Files dropped from the file manager onto a drop area.
 void dropFiles(QWidget* area, const std::vector<std::filesystem::path>& files);
-// In the language picker that is open (the first search bar in `root`, or in
-// any window): each row ("German (de)") searched for and ticked with a click
+// In the language picker that is open (the first search bar in a sheet of
+// `root`, or in any window): each row ("German (de)") searched for and ticked with a click
 // on its middle, `picture` taken once they all are, then saved (a single
 // choice closes the picker itself). Test failures say which row did not come.
 void pickLanguages(QWidget* root, const std::vector<QString>& rows, const std::function<void()>& picture);

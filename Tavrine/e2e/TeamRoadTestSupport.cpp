@@ -9,12 +9,8 @@
 #include <unistd.h>
 
 #include <QCheckBox>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
-#include <QUrl>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -57,7 +53,6 @@
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/pickers/LanguageRows.h"
-#include "Tavrine/pickers/PickerTable.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "PanelLayout/Lattiva.h"
 #include "platform/cloud/RemoteConfigSource.h"
@@ -71,7 +66,6 @@
 #include "platform/strings/Strings.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/SearchBar.h"
 #include "server/tests/PgCluster.h"
 #include "server/tests/ServerTestSupport.h"
 #include "testsupport/TestSupport.h"
@@ -398,42 +392,7 @@ HomeViewController* RoadProgram::createOrganization(const QString& orgName) {
 }
 
 void RoadProgram::pickLanguages(const std::vector<QString>& rows, const std::string& picture) {
-  platform::ui::SearchBar* search = nullptr;
-  ROAD_STEP(eventually([&] { return (search = first<platform::ui::SearchBar>()) != nullptr; }));
-  QPointer<QWidget> sheet = search->window();
-  for (const auto& row : rows) {
-    const QString typed = row.left(row.indexOf(" ("));
-    typeInto(search->field(), typed);
-    // The row of the language once the table shows only rows that match (a
-    // cell of the list before the search is replaced when the search lands).
-    QWidget* cell = nullptr;
-    ROAD_STEP(eventually([&] {
-      cell = nullptr;
-      bool searched = true;
-      for (auto* table : visibleWidgets<PickerTable>(sheet)) {
-        for (int section = 0; table->numberOfSections && section < table->numberOfSections(); ++section) {
-          for (int i = 0; table->numberOfRows && i < table->numberOfRows(section); ++i) {
-            auto* language = dynamic_cast<LanguageTCell*>(table->cellForRowAt({section, i}));
-            if (!language || !language->languageName) continue;
-            const QString name = plainText(language->languageName);
-            searched = searched && name.contains(typed, Qt::CaseInsensitive);
-            if (name == row) cell = language;
-          }
-        }
-      }
-      return searched && cell != nullptr;
-    })) << row.toStdString();
-    QPointer<LanguageTCell> ticked = dynamic_cast<LanguageTCell*>(cell);
-    click(cell);
-    ROAD_STEP(eventually([&] {
-      return !sheet || !sheet->isVisible() ||
-             (ticked && ticked->languageSelectionInfo && ticked->languageSelectionInfo->isSelected);
-    })) << row.toStdString() << " is ticked by the click";
-  }
-  shot(picture);
-  if (sheet && sheet->isVisible())
-    if (auto* save = buttonWithText("Save", sheet)) click(save);
-  ROAD_STEP(eventually([&] { return !sheet || !sheet->isVisible(); }));
+  e2e::pickLanguages(window, rows, [&] { shot(picture); });
 }
 
 void RoadProgram::createProject(HomeViewController* home, const QString& projectName,
@@ -484,19 +443,7 @@ int RoadProgram::importFiles(const std::vector<fs::path>& files, const std::stri
     ImportViewController* import = nullptr;
     ROAD_STEP(eventually([&] { return (import = dynamic_cast<ImportViewController*>(center())) != nullptr; }));
     ROAD_STEP(eventually([&] { return import->dropCell && import->dropCell->isVisible(); }));
-    // Files dropped from the file manager.
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const auto& f : files) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(f.string())));
-    data.setUrls(urls);
-    QWidget* area = import->dropCell->dragAndDropArea;
-    const QPoint at = area->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(area, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(area, &move);
-    QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(area, &dropped);
+    dropFiles(import->dropCell->dragAndDropArea, files);
     ROAD_STEP(eventually([&] { return import->importAdapter->importFileList().size() == files.size(); }));
     // A file whose language the screen cannot tell asks for it; the rows settle first.
     QTest::qWait(300);
