@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QUrl>
@@ -29,7 +30,19 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "Tavrine/app/HomeViewController.h"
+#include "Tavrine/modules/import/adapters/ImportAdapter.h"
+#include "Tavrine/modules/import/model/ImportFileViewModel.h"
+#include "Tavrine/modules/import/screens/ImportResultsViewController.h"
+#include "Tavrine/modules/import/screens/ImportViewController.h"
+#include "Tavrine/modules/auth/screens/SignUpViewController.h"
+#include "Tavrine/modules/project/CreateProjectAdapter.h"
 #include "Tavrine/pickers/LanguageRows.h"
+#include "Tavrine/ui_kit/BaseViewController.h"
+#include "Tavrine/ui_kit/DragAndDropCell.h"
+#include "Tavrine/ui_kit/MacStyleBottomBar.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/NavigationController.h"
 #include "Tavrine/pickers/PickerTable.h"
 #include "platform/ui/SearchBar.h"
 #include "testsupport/QtTestSupport.h"
@@ -310,6 +323,112 @@ void pickLanguages(QWidget* root, const std::vector<QString>& rows, const std::f
   if (sheet && sheet->isVisible())
     if (auto* save = buttonWithText("Save", sheet)) click(save);
   ASSERT_TRUE(eventually([&] { return !sheet || !sheet->isVisible(); })) << describeScreen();
+}
+
+void signUpWith(SignUpViewController& form, const QString& first, const QString& last, const QString& email,
+                const QString& password, const std::function<void()>& picture) {
+  typeInto(form.firstNameTextField, first);
+  typeInto(form.lastNameTextField, last);
+  typeInto(form.usernameTextField, email);
+  typeInto(form.passwordTextField, password);
+  ASSERT_TRUE(eventually([&] {
+    if (!form.tosAcceptanceCheckbox->isChecked()) click(form.tosAcceptanceCheckbox);
+    return form.tosAcceptanceCheckbox->isChecked();
+  })) << describeScreen();
+  ASSERT_TRUE(eventually([&] { return form.signUpButtonMac->isEnabled(); })) << describeScreen();
+  if (picture) picture();
+  click(form.signUpButtonMac);
+}
+
+QWidget* RoadHands::showing(const QString& text) const {
+  if (!window) return widgetShowing(text, nullptr);
+  for (auto* w : windowsOf(window))
+    if (QWidget* found = widgetShowing(text, w)) return found;
+  return nullptr;
+}
+
+namespace {
+
+QLineEdit* fieldIn(const RoadHands& hands, const QString& placeholder) {
+  if (!hands.window) return fieldWithPlaceholder(placeholder, nullptr);
+  for (auto* w : windowsOf(hands.window))
+    if (QLineEdit* found = fieldWithPlaceholder(placeholder, w)) return found;
+  return nullptr;
+}
+
+}  // namespace
+
+void createProject(const RoadHands& hands, QWidget* home, const QString& name, const std::vector<QString>& targets,
+                   const std::string& picture) {
+  ASSERT_TRUE(home) << describeScreen();
+  auto* newProject = home->findChild<QPushButton*>("addNewProjectButton");
+  ASSERT_TRUE(newProject) << describeScreen();
+  click(newProject);
+  QLineEdit* projectName = nullptr;
+  ASSERT_TRUE(eventually([&] { return (projectName = fieldIn(hands, "Project name")) != nullptr; })) << describeScreen();
+  typeInto(projectName, name);
+  QLineEdit* baseLanguage = fieldIn(hands, "Base language");
+  ASSERT_TRUE(baseLanguage) << describeScreen();
+  click(baseLanguage);
+  ASSERT_NO_FATAL_FAILURE(pickLanguages(hands.window, {"English (en)"}, [&] { hands.shot(picture + "-base-language"); }));
+  ASSERT_TRUE(eventually([&] { return baseLanguage->text() == "English (en)"; })) << describeScreen();
+  auto* form = dynamic_cast<BaseViewController*>(hands.center());
+  ASSERT_TRUE(form) << describeScreen();
+  platform::ui::CollectionView* formList = visibleWidgets<platform::ui::CollectionView>(form->view()).front();
+  const int languages = static_cast<int>(CreateProjectSection::languages);
+  ASSERT_TRUE(eventually([&] { return formList->numberOfItems(languages) >= 1; })) << describeScreen();
+  // The languages' add card, the last of their section.
+  const platform::ui::IndexPath addLanguage{languages, formList->numberOfItems(languages) - 1};
+  formList->scrollToItem(addLanguage);
+  ASSERT_TRUE(eventually([&] { return formList->cellForItem(addLanguage) != nullptr; })) << describeScreen();
+  click(formList->cellForItem(addLanguage));
+  ASSERT_NO_FATAL_FAILURE(pickLanguages(hands.window, targets, [&] { hands.shot(picture + "-target-languages"); }));
+  ASSERT_TRUE(eventually([&] { return formList->numberOfItems(languages) == static_cast<int>(targets.size()) + 1; }))
+      << describeScreen();
+  hands.shot(picture + "-form");
+  QPushButton* save = form->macStyleBottomBar->primaryButton;
+  ASSERT_TRUE(eventually([&] { return save->isEnabled(); })) << describeScreen();
+  click(save);
+  ASSERT_TRUE(eventually([&] { return dynamic_cast<HomeViewController*>(hands.center()) != nullptr; }, 30))
+      << describeScreen();
+}
+
+void importFiles(const RoadHands& hands, const std::vector<std::filesystem::path>& files, const std::string& picture,
+                 std::vector<ImportFileViewModel>& imported, const QString& language) {
+  click(hands.showing("Manage imports"));
+  ImportViewController* import = nullptr;
+  ASSERT_TRUE(eventually([&] { return (import = dynamic_cast<ImportViewController*>(hands.center())) != nullptr; }))
+      << describeScreen();
+  ASSERT_TRUE(eventually([&] { return import->dropCell && import->dropCell->isVisible(); })) << describeScreen();
+  dropFiles(import->dropCell->dragAndDropArea, files);
+  ASSERT_TRUE(eventually([&] { return import->importAdapter->importFileList().size() == files.size(); }))
+      << describeScreen();
+  // A file whose language the screen cannot tell asks for it; the rows settle first.
+  QTest::qWait(300);
+  hands.shot(picture + "-dropped");
+  for (size_t asked = 0; asked < files.size(); ++asked) {
+    QWidget* selectLanguage = nullptr;
+    if (!eventually([&] { return (selectLanguage = hands.showing("Select")) != nullptr; }, 1)) break;
+    click(selectLanguage);
+    ASSERT_NO_FATAL_FAILURE(pickLanguages(hands.window, {language}, [&] { hands.shot(picture + "-file-language"); }));
+    QTest::qWait(300);
+  }
+  QPushButton* importButton = import->macStyleBottomBar->primaryButton;
+  ASSERT_TRUE(eventually([&] { return importButton->isEnabled(); })) << describeScreen();
+  hands.shot(picture + "-files");
+  click(importButton);
+  ImportResultsViewController* results = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    auto* nav = dynamic_cast<platform::ui::NavigationController*>(import->presentedViewController());
+    results = nav ? dynamic_cast<ImportResultsViewController*>(nav->topViewController()) : nullptr;
+    return results != nullptr;
+  }, 60)) << describeScreen();
+  imported = results->importResultsAdapter->importFileList.files;
+  hands.shot(picture + "-results");
+  click(buttonWithText("Close", results->view()->window()));
+  ASSERT_TRUE(eventually([&] { return import->presentedViewController() == nullptr; })) << describeScreen();
+  click(import->macStyleBottomBar->cancelButton);
+  ASSERT_TRUE(eventually([&] { return hands.showing("Manage translations") != nullptr; })) << describeScreen();
 }
 
 void StepPictures::take(const std::string& name, QWidget* window) {

@@ -18,6 +18,11 @@
 #include <string>
 #include <vector>
 
+namespace tavrine {
+struct ImportFileViewModel;
+class SignUpViewController;
+}
+
 namespace tavrine::e2e {
 
 // Runs the event loop until `done` holds; identity calls, record writes and
@@ -73,6 +78,31 @@ void dropFiles(QWidget* area, const std::vector<std::filesystem::path>& files);
 // on its middle, `picture` taken once they all are, then saved (a single
 // choice closes the picker itself). Test failures say which row did not come.
 void pickLanguages(QWidget* root, const std::vector<QString>& rows, const std::function<void()>& picture);
+
+// The sign-up form filled in as typed, its terms ticked (the form may still
+// settle under the first click), `picture` taken, and sent.
+void signUpWith(SignUpViewController& form, const QString& first, const QString& last, const QString& email,
+                const QString& password, const std::function<void()>& picture);
+
+// What the shared steps of a road need of the program they drive.
+struct RoadHands {
+  QWidget* window = nullptr;  // its main window; null: whatever window shows it
+  std::function<QObject*()> center;                // the screen in the main window's centre panel
+  std::function<void(const std::string&)> shot;    // a numbered picture of the step
+  // The first visible widget showing `text` in the program's windows.
+  QWidget* showing(const QString& text) const;
+};
+// From home's button: a project named `name`, base English, `targets` ticked
+// in the language picker, saved; home shows again. Pictures "<picture>-base-
+// language", "<picture>-target-languages" and "<picture>-form".
+void createProject(const RoadHands& hands, QWidget* home, const QString& name, const std::vector<QString>& targets,
+                   const std::string& picture);
+// From the open project's actions: `files` dropped on the import screen, a
+// file whose language the screen cannot tell given `language` (a row of the
+// language picker), imported; back on the actions. The results' files in
+// `imported`. Pictures "<picture>-dropped", "-file-language", "-files", "-results".
+void importFiles(const RoadHands& hands, const std::vector<std::filesystem::path>& files, const std::string& picture,
+                 std::vector<ImportFileViewModel>& imported, const QString& language = "English (en)");
 
 void click(QWidget* widget);
 template <class T>

@@ -289,18 +289,7 @@ class MainRoad : public ::testing::Test {
     // Sign up with an e-mail address and a password; the terms are accepted on the form.
     auto* signUp = throughWelcome<SignUpViewController>(&WelcomeViewController::signUpWithEmailOrPhone);
     ROAD_STEP(signUp);
-    typeInto(signUp->firstNameTextField, "Grace");
-    typeInto(signUp->lastNameTextField, "Hopper");
-    typeInto(signUp->usernameTextField, kEmail);
-    typeInto(signUp->passwordTextField, kPassword);
-    // The form may still settle under the first click.
-    ROAD_STEP(eventually([&] {
-      if (!signUp->tosAcceptanceCheckbox->isChecked()) click(signUp->tosAcceptanceCheckbox);
-      return signUp->tosAcceptanceCheckbox->isChecked();
-    }));
-    ROAD_STEP(eventually([&] { return signUp->signUpButtonMac->isEnabled(); }));
-    shot("sign-up");
-    click(signUp->signUpButtonMac);
+    ASSERT_NO_FATAL_FAILURE(e2e::signUpWith(*signUp, "Grace", "Hopper", kEmail, kPassword, [&] { shot("sign-up"); }));
 
     // The address is verified with the message the embedded service left in its outbox.
     auto* verify = centerIs<VerifyEmailViewController>();
@@ -336,76 +325,24 @@ class MainRoad : public ::testing::Test {
   }
   // A card, row or button showing the text.
   static QWidget* buttonOrLabel(const QString& text) { return e2e::widgetShowing(text, nullptr); }
+  // What the shared road steps drive: this window's centre and pictures.
+  e2e::RoadHands hands() {
+    return {nullptr, [this]() -> QObject* { return center(); }, [this](const std::string& name) { shot(name); }};
+  }
   // A project of the organisation from the home screen's button: base English,
   // targets German, French, Arabic and Russian; saved, home shows it again.
   void createProject(HomeViewController* home, const QString& name, const std::string& picture) {
-    auto* newProject = home->view()->findChild<QPushButton*>("addNewProjectButton");
-    ROAD_STEP(newProject);
-    click(newProject);
-    QLineEdit* projectName = nullptr;
-    ROAD_STEP(eventually([&] { return (projectName = fieldWithPlaceholder("Project name")) != nullptr; }));
-    typeInto(projectName, name);
-    auto* baseLanguage = fieldWithPlaceholder("Base language");
-    ROAD_STEP(baseLanguage);
-    click(baseLanguage);
-    pickLanguages({"English (en)"}, picture + "-base-language");
-    ROAD_STEP(eventually([&] { return baseLanguage->text() == "English (en)"; }));
-    // The languages' add card, the last of their section.
-    auto* form = dynamic_cast<BaseViewController*>(center());
-    ROAD_STEP(form);
-    platform::ui::CollectionView* formList = visibleWidgets<platform::ui::CollectionView>(form->view()).front();
-    const int languages = static_cast<int>(CreateProjectSection::languages);
-    ROAD_STEP(eventually([&] { return formList->numberOfItems(languages) >= 1; }));
-    const platform::ui::IndexPath addLanguage{languages, formList->numberOfItems(languages) - 1};
-    formList->scrollToItem(addLanguage);
-    ROAD_STEP(eventually([&] { return formList->cellForItem(addLanguage) != nullptr; }));
-    click(formList->cellForItem(addLanguage));
-    pickLanguages({"German (de)", "French (fr)", "Arabic (ar)", "Russian (ru)"}, picture + "-target-languages");
-    ROAD_STEP(eventually([&] { return formList->numberOfItems(languages) == 5; }));
-    shot(picture + "-form");
-    auto* saveProject = dynamic_cast<BaseViewController*>(form)->macStyleBottomBar->primaryButton.data();
-    ROAD_STEP(eventually([&] { return saveProject->isEnabled(); }));
-    click(saveProject);
-    ROAD_STEP(eventually([&] { return dynamic_cast<HomeViewController*>(center()) != nullptr; }));
+    ROAD_STEP(home);
+    e2e::createProject(hands(), home->view(), name, {"German (de)", "French (fr)", "Arabic (ar)", "Russian (ru)"},
+                       picture);
   }
   // From the open project's actions: the files dropped on the import screen
   // and imported with its button; a file the screen cannot tell the language
   // of gets `language` (a row of the language picker). Back on the actions afterwards.
   void importFiles(const std::vector<fs::path>& files, const std::string& picture,
                    std::vector<ImportFileViewModel>& imported, const QString& language = "English (en)") {
-    click(buttonOrLabel("Manage imports"));
-    ImportViewController* import = nullptr;
-    ROAD_STEP(eventually([&] { return (import = dynamic_cast<ImportViewController*>(center())) != nullptr; }));
-    ROAD_STEP(eventually([&] { return import->dropCell && import->dropCell->isVisible(); }));
-    e2e::dropFiles(import->dropCell->dragAndDropArea, files);
-    ROAD_STEP(eventually([&] { return import->importAdapter->importFileList().size() == files.size(); }));
-    QTest::qWait(300);
-    shot(picture + "-dropped");
-    for (int asked = 0; asked < static_cast<int>(files.size()); ++asked) {
-      QWidget* selectLanguage = buttonOrLabel("Select");
-      if (!selectLanguage) break;
-      click(selectLanguage);
-      pickLanguages({language}, picture + "-file-language");
-      QTest::qWait(300);
-    }
-    QPushButton* importButton = import->macStyleBottomBar->primaryButton;
-    ROAD_STEP(eventually([&] { return importButton->isEnabled(); }));
-    shot(picture + "-files");
-    click(importButton);
-    ImportResultsViewController* results = nullptr;
-    ROAD_STEP(eventually([&] {
-      auto* nav = dynamic_cast<platform::ui::NavigationController*>(import->presentedViewController());
-      results = nav ? dynamic_cast<ImportResultsViewController*>(nav->topViewController()) : nullptr;
-      return results != nullptr;
-    }));
-    imported = results->importResultsAdapter->importFileList.files;
-    shot(picture + "-results");
-    click(buttonWithText("Close", results->view()->window()));
-    ROAD_STEP(eventually([&] { return import->presentedViewController() == nullptr; }));
-    click(import->macStyleBottomBar->cancelButton);
-    ROAD_STEP(eventually([&] { return buttonOrLabel("Manage translations") != nullptr; }));
+    e2e::importFiles(hands(), files, picture, imported, language);
   }
-
 
   fs::path dir;
   std::shared_ptr<platform::docdb::EmbeddedBackend> backend;

@@ -340,17 +340,7 @@ void RoadProgram::signUp(const RoadServer& server, const QString& first, const Q
     }
     return (signUp = dynamic_cast<SignUpViewController*>(center())) != nullptr;
   }));
-  typeInto(signUp->firstNameTextField, first);
-  typeInto(signUp->lastNameTextField, last);
-  typeInto(signUp->usernameTextField, email);
-  typeInto(signUp->passwordTextField, password);
-  ROAD_STEP(eventually([&] {
-    if (!signUp->tosAcceptanceCheckbox->isChecked()) click(signUp->tosAcceptanceCheckbox);
-    return signUp->tosAcceptanceCheckbox->isChecked();
-  }));
-  ROAD_STEP(eventually([&] { return signUp->signUpButtonMac->isEnabled(); }));
-  shot("sign-up");
-  click(signUp->signUpButtonMac);
+  ASSERT_NO_FATAL_FAILURE(signUpWith(*signUp, first, last, email, password, [&] { shot("sign-up"); }));
 
   // With a team server the message is e-mailed: its code is typed into the screen.
   auto* verify = centerIs<VerifyEmailViewController>(60);
@@ -395,37 +385,14 @@ void RoadProgram::pickLanguages(const std::vector<QString>& rows, const std::str
   e2e::pickLanguages(window, rows, [&] { shot(picture); });
 }
 
+e2e::RoadHands RoadProgram::hands() {
+  return {window, [this]() -> QObject* { return center(); }, [this](const std::string& what) { shot(what); }};
+}
+
 void RoadProgram::createProject(HomeViewController* home, const QString& projectName,
                                 const std::vector<QString>& targets) {
   ROAD_STEP(home);
-  auto* newProject = home->view()->findChild<QPushButton*>("addNewProjectButton");
-  ROAD_STEP(newProject);
-  click(newProject);
-  QLineEdit* nameField = nullptr;
-  ROAD_STEP(eventually([&] { return (nameField = fieldWithPlaceholder("Project name")) != nullptr; }));
-  typeInto(nameField, projectName);
-  auto* baseLanguage = fieldWithPlaceholder("Base language");
-  ROAD_STEP(baseLanguage);
-  click(baseLanguage);
-  ASSERT_NO_FATAL_FAILURE(pickLanguages({"English (en)"}, "project-base-language"));
-  ROAD_STEP(eventually([&] { return baseLanguage->text() == "English (en)"; }));
-  auto* form = dynamic_cast<BaseViewController*>(center());
-  ROAD_STEP(form);
-  platform::ui::CollectionView* formList = visibleWidgets<platform::ui::CollectionView>(form->view()).front();
-  const int languages = static_cast<int>(CreateProjectSection::languages);
-  ROAD_STEP(eventually([&] { return formList->numberOfItems(languages) >= 1; }));
-  // The languages' add card, the last of their section.
-  const platform::ui::IndexPath addLanguage{languages, formList->numberOfItems(languages) - 1};
-  formList->scrollToItem(addLanguage);
-  ROAD_STEP(eventually([&] { return formList->cellForItem(addLanguage) != nullptr; }));
-  click(formList->cellForItem(addLanguage));
-  ASSERT_NO_FATAL_FAILURE(pickLanguages(targets, "project-target-languages"));
-  ROAD_STEP(eventually([&] { return formList->numberOfItems(languages) == static_cast<int>(targets.size()) + 1; }));
-  shot("project-form");
-  QPushButton* save = form->macStyleBottomBar->primaryButton;
-  ROAD_STEP(eventually([&] { return save->isEnabled(); }));
-  click(save);
-  ROAD_STEP(eventually([&] { return dynamic_cast<HomeViewController*>(center()) != nullptr; }, 30));
+  e2e::createProject(hands(), home->view(), projectName, targets, "project");
 }
 
 void RoadProgram::openProject(HomeViewController* home, const QString& projectName) {
@@ -437,41 +404,11 @@ void RoadProgram::openProject(HomeViewController* home, const QString& projectNa
 }
 
 int RoadProgram::importFiles(const std::vector<fs::path>& files, const std::string& picture) {
-  int keys = -1;
-  [&] {
-    click(showing("Manage imports"));
-    ImportViewController* import = nullptr;
-    ROAD_STEP(eventually([&] { return (import = dynamic_cast<ImportViewController*>(center())) != nullptr; }));
-    ROAD_STEP(eventually([&] { return import->dropCell && import->dropCell->isVisible(); }));
-    dropFiles(import->dropCell->dragAndDropArea, files);
-    ROAD_STEP(eventually([&] { return import->importAdapter->importFileList().size() == files.size(); }));
-    // A file whose language the screen cannot tell asks for it; the rows settle first.
-    QTest::qWait(300);
-    for (size_t asked = 0; asked < files.size(); ++asked) {
-      QWidget* selectLanguage = nullptr;
-      if (!eventually([&] { return (selectLanguage = showing("Select")) != nullptr; }, 1)) break;
-      click(selectLanguage);
-      ASSERT_NO_FATAL_FAILURE(pickLanguages({"English (en)"}, picture + "-file-language"));
-      QTest::qWait(300);
-    }
-    QPushButton* importButton = import->macStyleBottomBar->primaryButton;
-    ROAD_STEP(eventually([&] { return importButton->isEnabled(); }));
-    shot(picture + "-files");
-    click(importButton);
-    ImportResultsViewController* results = nullptr;
-    ROAD_STEP(eventually([&] {
-      auto* nav = dynamic_cast<platform::ui::NavigationController*>(import->presentedViewController());
-      results = nav ? dynamic_cast<ImportResultsViewController*>(nav->topViewController()) : nullptr;
-      return results != nullptr;
-    }, 60));
-    keys = 0;
-    for (const auto& f : results->importResultsAdapter->importFileList.files) keys += f.status.keys;
-    shot(picture + "-results");
-    click(buttonWithText("Close", results->view()->window()));
-    ROAD_STEP(eventually([&] { return import->presentedViewController() == nullptr; }));
-    click(import->macStyleBottomBar->cancelButton);
-    ROAD_STEP(eventually([&] { return showing("Manage translations") != nullptr; }));
-  }();
+  std::vector<ImportFileViewModel> imported;
+  e2e::importFiles(hands(), files, picture, imported);
+  if (imported.empty()) return -1;
+  int keys = 0;
+  for (const auto& f : imported) keys += f.status.keys;
   return keys;
 }
 

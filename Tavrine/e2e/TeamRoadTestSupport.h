@@ -166,6 +166,8 @@ class RoadProgram {
   int importFiles(const std::vector<std::filesystem::path>& files, const std::string& picture);
   // In the language picker that is open: each row searched for and ticked, then saved.
   void pickLanguages(const std::vector<QString>& rows, const std::string& picture);
+  // What the roads' shared steps drive: this program's windows, centre and pictures.
+  RoadHands hands();
   // The toolbar's "Go back" until `arrived`.
   bool backUntil(const std::function<bool()>& arrived);
 
