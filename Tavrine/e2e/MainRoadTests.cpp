@@ -936,29 +936,17 @@ TEST_F(FreshInstallWithADeeplKey, TranslatesABatchOfImportedKeys) {
 class MentionOnTheDesktop : public MainRoad {
  protected:
   void SetUp() override {
-    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!bus || !*bus) GTEST_SKIP() << "no D-Bus session (scripts/run-tests starts a private one)";
-    busThread.start();
-    service.moveToThread(&busThread);
-    connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "road-notifications");
-    ASSERT_TRUE(connection.isConnected());
-    ASSERT_TRUE(connection.registerObject("/org/freedesktop/Notifications", &service, QDBusConnection::ExportAllSlots));
-    // The tests share one session bus: another test may hold the name for a while.
-    bool owned = false;
-    for (int i = 0; i < 2400 && !(owned = connection.registerService("org.freedesktop.Notifications")); ++i)
-      QThread::msleep(50);
-    ASSERT_TRUE(owned);
+    if (!e2e::DesktopNotificationsOnBus::hasSessionBus())
+      GTEST_SKIP() << "no D-Bus session (scripts/run-tests starts a private one)";
+    const QString failed = bus.start("road-notifications");
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
     MainRoad::SetUp();
   }
   void TearDown() override {
-    if (!busThread.isRunning()) return;
+    if (!bus.running()) return;
     MainRoad::TearDown();
     AppDelegate::notificationCenter().setDelegate({});
-    connection.unregisterService("org.freedesktop.Notifications");
-    connection.unregisterObject("/org/freedesktop/Notifications");
-    QDBusConnection::disconnectFromBus("road-notifications");
-    busThread.quit();
-    busThread.wait();
+    bus.stop();
   }
   // The second member's program: its own cache and settings over the same
   // embedded database and identity service.
@@ -979,9 +967,9 @@ class MentionOnTheDesktop : public MainRoad {
     ASSERT_TRUE((*done)->ok()) << path << ": " << (*done)->message();
   }
 
-  QThread busThread;
-  e2e::DesktopNotifications service;
-  QDBusConnection connection{QString()};
+  e2e::DesktopNotificationsOnBus bus;
+  e2e::DesktopNotifications& service = bus.service;
+  QDBusConnection& connection = bus.connection;
 };
 
 TEST_F(MentionOnTheDesktop, AMentionByAnotherMemberIsShownAndOpensTheDiscussion) {
