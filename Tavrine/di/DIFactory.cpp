@@ -1,8 +1,5 @@
 #include "Tavrine/di/DIFactory.h"
 
-#include <chrono>
-#include <future>
-
 #include "platform/rx/MainScheduler.h"
 
 #include "platform/ui/BannerPresenter.h"
@@ -784,28 +781,13 @@ std::shared_ptr<Translatability> DIFactory::makeTranslatability() const {
   return std::make_shared<TranslatabilityImpl>(legacyCountryProvider, languageProvider, makeCountryAssociation());
 }
 
-namespace {
-
-// The ID token of `auth`'s signed-in user, for the team server's file calls;
-// none while nobody is signed in.
-std::string idTokenOf(const std::shared_ptr<platform::identity::Auth>& auth) {
-  auto user = auth ? auth->currentUser() : nullptr;
-  if (!user) return {};
-  auto token = std::make_shared<std::promise<std::string>>();
-  auto answer = token->get_future();
-  user->getIDToken(false, [token](std::optional<std::string> t, std::exception_ptr) { token->set_value(t.value_or("")); });
-  if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return {};
-  return answer.get();
-}
-
-}  // namespace
-
 std::shared_ptr<platform::filestore::FileStore> DIFactory::makeFileStore() const {
   // On a team the files live on its server, where the other members and the
   // backend (a Git delivery's archive) read them.
   if (auto server = platform::remote::configuredServer()) {
     std::weak_ptr<platform::identity::Auth> auth = firebaseAuth;
-    return std::make_shared<platform::filestore::RemoteFileStore>(*server, [auth] { return idTokenOf(auth.lock()); });
+    return std::make_shared<platform::filestore::RemoteFileStore>(
+        *server, [auth] { return platform::identity::idTokenFor(auth.lock()); });
   }
   return std::make_shared<platform::filestore::FileStoreImpl>();
 }
