@@ -130,6 +130,7 @@ void UpdateTranslationKeyAdapter::refreshTranslationNotification(const std::stri
     path = IndexPath{static_cast<int>(S::addtnlTranslations), static_cast<int>(*at2)};
   if (path) {
     TranslationNotificationUpdatePath update;
+    update.keyId = keyId;
     update.newState = fresh;
     update.section = path->section;
     update.row = path->item;

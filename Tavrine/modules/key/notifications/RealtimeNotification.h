@@ -47,6 +47,9 @@ class TaskStatusTracker {
 
 // One changed row of the key editor.
 struct TranslationNotificationUpdatePath {
+  // The same row of the next key opened in the editor is another update:
+  // equal updates are dropped only for one key.
+  std::string keyId;
   UiState newState;
   std::int64_t section = 0;
   std::int64_t row = 0;
@@ -102,7 +105,8 @@ class RealtimeNotificationImpl : public RealtimeNotification {
 template <>
 struct std::hash<tavrine::TranslationNotificationUpdatePath> {
   std::size_t operator()(const tavrine::TranslationNotificationUpdatePath& p) const {
-    std::size_t h = std::hash<tavrine::UiState>()(p.newState);
+    std::size_t h = std::hash<std::string>()(p.keyId);
+    tavrine::hashCombine(h, std::hash<tavrine::UiState>()(p.newState));
     tavrine::hashCombine(h, p.section);
     tavrine::hashCombine(h, p.row);
     tavrine::hashCombine(h, p.shouldReloadView);

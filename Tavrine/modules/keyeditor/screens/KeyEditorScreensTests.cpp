@@ -3,6 +3,9 @@
 // and the edit; the value cell's growth, locking and direction.
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <set>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -13,7 +16,9 @@
 
 #include "Tavrine/discussions/screens/KeyDiscussTestSupport.h"
 #include "Tavrine/discussions/screens/KeyDiscussViewController.h"
+#include "Tavrine/modules/key/notifications/RealtimeNotification.h"
 #include "Tavrine/modules/keyeditor/KeyEditorTestSupport.h"
+#include "Tavrine/modules/keyeditor/TranslationErrorDetectorImpl.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorPresenter.h"
 #include "Tavrine/modules/keyeditor/screens/KeyEditorText.h"
 #include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
@@ -411,6 +416,93 @@ TEST_F(EditorFromListTest, TheDiscussionPageShowsTheOpenKeysMessagesAndSendsToIt
   EXPECT_EQ(talk.saved[0].keyId, "greeting");
   EXPECT_EQ(talk.saved[0].body, "Informal, like the rest");
   test::saveScreenshot(*presenter->window(), "key-editor-discussion.png");
+}
+
+// The user's open jobs: each value of one of them shows the notice with its
+// Complete button until the job is done.
+struct OpenJobs : TaskStatusTracker, KeyEditorTasks {
+  mutable std::mutex mutex;
+  std::set<std::string> open;  // key id and locale id
+  std::vector<std::string> completed;
+  bool isPartOfPendingTask(const std::string& keyId, const TranslationValueViewModel& value,
+                           const std::string&) const override {
+    std::lock_guard lock(mutex);
+    return open.count(keyId + "/" + value.localeId) > 0;
+  }
+  rx::Observable<bool> projectTasksSignal(const std::string&) override { return rx::Observable<bool>::just(true); }
+  rx::Single<std::optional<TaskJobViewModel>> completeJob(const std::string& keyId, const TranslationValueViewModel& value,
+                                                          const UserViewModel& user) override {
+    std::lock_guard lock(mutex);
+    if (!open.erase(keyId + "/" + value.localeId)) return rx::Single<std::optional<TaskJobViewModel>>::just(std::nullopt);
+    completed.push_back(keyId);
+    TaskJobViewModel job;
+    job.id = "job-" + keyId;
+    job.keyId = keyId;
+    job.language = value.language;
+    job.assigneeId = user.id;
+    return rx::Single<std::optional<TaskJobViewModel>>::just(job);
+  }
+  size_t completedCount() const {
+    std::lock_guard lock(mutex);
+    return completed.size();
+  }
+};
+
+// The German value's cell of the key on show; the editor may keep hidden cells of the key before.
+TranslationValueCell* shownCell(QWidget* editor, const QString& valueId) {
+  if (!editor) return nullptr;
+  for (auto* field : editor->findChildren<QTextEdit*>("translationText:" + valueId))
+    if (field->isVisible()) return qobject_cast<TranslationValueCell*>(field->parentWidget()->parentWidget());
+  return nullptr;
+}
+
+TEST_F(EditorFromListTest, CompletingTheJobOfEachKeyOpenedInTurnTakesItsNoticeAway) {
+  auto jobs = std::make_shared<OpenJobs>();
+  jobs->open = {"greeting/de", "farewell/de"};
+  delete presenter;
+  presenter = new KeyEditorPresenter(*list, [this, jobs] {
+    return std::make_shared<KeyParentViewController>(editorScheduler, std::make_shared<KeyParentAdapter>(), [this, jobs] {
+      auto services = fakes.services(editorScheduler, network);
+      services.tasks = jobs;
+      services.realtimeNotification = std::make_shared<RealtimeNotificationImpl>(
+          std::make_shared<TranslationErrorDetectorImpl>(std::make_shared<TermDetectorImpl>()), jobs);
+      editorAdapter = std::make_shared<UpdateTranslationKeyAdapter>(services);
+      return std::make_shared<UpdateTranslationKeyViewController>(editorScheduler, editorAdapter);
+    });
+  });
+  auto farewell = keyeditor_test::greetingKey();
+  farewell.id = "farewell";
+  farewell.key = AttributedText("farewell");
+  farewell.basePhrase = AttributedText("Goodbye");
+  for (auto v : {value("en", PluralForm::one, "Goodbye", true), value("fr", PluralForm::one, "Au revoir", false),
+                 value("de", PluralForm::one, "Auf Wiedersehen", false)})
+    farewell.translationValues[v.id()] = v;
+  showKeys({keyeditor_test::greetingKey(), farewell});
+
+  int done = 0;
+  for (const std::string keyId : {"greeting", "farewell"}) {
+    int row = -1;
+    for (int i = 0; i < list->mainView->numberOfItems(0); ++i)
+      if (list->currentSnapshot().keys[static_cast<size_t>(i)]->id == keyId) row = i;
+    ASSERT_GE(row, 0) << keyId;
+    auto* rowCell = list->mainView->cellForItem({0, row});
+    ASSERT_TRUE(rowCell);
+    QTest::mouseClick(rowCell, Qt::LeftButton, {}, rowCell->rect().center());
+    TranslationValueCell* german = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+      german = presenter->editorView() ? shownCell(presenter->editorView(), "de|~|one") : nullptr;
+      return german && editorAdapter && editorAdapter->formFields().formTranslationKeyId == keyId &&
+             german->taskCompleteActionButton->isVisible();
+    })) << keyId << ": its German value shows the job's notice";
+    if (done == 1) test::saveScreenshot(*presenter->window(), "key-editor-second-key-job.png");
+    QTest::mouseClick(german->taskCompleteActionButton, Qt::LeftButton, {},
+                      german->taskCompleteActionButton->rect().center());
+    ASSERT_TRUE(test::waitUntil([&] { return jobs->completedCount() == static_cast<size_t>(done + 1); }));
+    ++done;
+    EXPECT_TRUE(test::waitUntil([&] { return !german->notificationContainer->isVisible(); }))
+        << keyId << ": the notice goes once its job is done";
+  }
+  test::saveScreenshot(*presenter->window(), "key-editor-second-key-job-done.png");
 }
 
 TEST_F(EditorFromListTest, TheTagsPageShowsTheKeysRecordsAndTheAdvancedPageItsCapitalisation) {
