@@ -456,9 +456,15 @@ const std::shared_ptr<MentionProvider>& DIFactory::mentionProvider() const {
 const std::shared_ptr<KeyMessageProvider>& DIFactory::keyMessageProvider() const {
   return keyMessageProvider_.get(
       [this] {
-        return std::make_shared<KeyMessageProvider>(networkQueue, networkScheduler,
-                                                    referenceOf(firestoreReference, firestoreReference->projectReference),
-                                                    remoteSync, fileCacher, makeRemoteFileStorage());
+        auto provider = std::make_shared<KeyMessageProvider>(
+            networkQueue, networkScheduler, referenceOf(firestoreReference, firestoreReference->projectReference),
+            remoteSync, fileCacher, makeRemoteFileStorage());
+        // An open discussion shows what the other members write to it.
+        std::weak_ptr<platform::docdb::Database> db = firestoreReference->firestoreDb;
+        provider->othersWrites = [db](const platform::docdb::CollectionReference& messages) {
+          return arrivalsIn(db, messages)();
+        };
+        return provider;
       });
 }
 std::shared_ptr<FilterProvider2> DIFactory::makeFilterProvider2() const {

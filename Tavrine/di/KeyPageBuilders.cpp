@@ -150,7 +150,7 @@ std::shared_ptr<KeyDiscussAdapter> DIFactory::makeKeyDiscussAdapter() const {
     return params;
   };
   d.messageStream = [messages, query](const std::string& projectId, const std::string& keyId) {
-    return messages->entityStream(query(projectId, keyId));
+    return messages->messageStream(query(projectId, keyId));
   };
   d.fetchMessages = [messages, query](const std::string& projectId, const std::string& keyId) {
     return messages->fetchEntities(query(projectId, keyId), true);

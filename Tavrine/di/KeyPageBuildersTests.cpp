@@ -7,11 +7,18 @@
 #include "Tavrine/app/deeplinks/DeeplinkManagerImpl.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/FactoryTestSupport.h"
+#include "Tavrine/discussions/KeyMessageProvider.h"
 #include "Tavrine/discussions/screens/KeyDiscussViewController.h"
 #include "Tavrine/modules/keyeditor/screens/KeyParentViewController.h"
 #include "Tavrine/modules/notification/NotificationHandler.h"
 #include "Tavrine/screenshots/screens/KeyScreenshotsViewController.h"
+#include "platform/docdb/EmbeddedBackend.h"
 #include "platform/rx/qt/QtMainLoop.h"
+#include "testsupport/QtTestSupport.h"
+#include "testsupport/TestSupport.h"
+
+#include <atomic>
+#include <mutex>
 
 namespace tavrine {
 namespace key_page_builders {
@@ -43,6 +50,54 @@ TEST(KeyPageBuilders, PagesAreNewOnEveryCallOverTheSharedServices) {
   auto handler = factory->makeNotificationHandler();
   EXPECT_TRUE(std::dynamic_pointer_cast<platform::notifications::UserNotificationCenterDelegate>(handler))
       << "the notification centre's delegate";
+}
+
+// A member's open discussion of a key shows the messages other members write
+// to it, and only to it.
+TEST(KeyPageBuilders, AnOpenDiscussionShowsWhatAnotherMemberWritesToTheKey) {
+  const auto dir = test::makeTempDir("key-message-arrivals");
+  auto backend = platform::docdb::EmbeddedBackend::open(dir / "backend");
+  auto on = [&](const char* cache) {
+    return [&, cache](DIFactory::Options& o) { o.db = platform::docdb::Database::open({dir / cache, backend}); };
+  };
+  auto mine = test::makeBuilderTestFactory("key-message-arrivals-mine", on("mine"));
+  auto elsewhere = test::makeBuilderTestFactory("key-message-arrivals-elsewhere", on("elsewhere"));
+
+  std::mutex mutex;
+  std::vector<std::string> seen;
+  int deliveries = 0;
+  auto stream = mine->makeKeyDiscussViewController()->keyDiscussAdapter->services.messageStream("p1", "k1");
+  auto subscription = stream.subscribe([&](const std::vector<KeyMessageViewModel>& messages) {
+    std::lock_guard lock(mutex);
+    ++deliveries;
+    seen.clear();
+    for (const auto& m : messages) seen.push_back(m.body);
+  });
+  ASSERT_TRUE(test::waitUntil([&] {
+    std::lock_guard lock(mutex);
+    return deliveries > 0;
+  })) << "the empty discussion is read first";
+
+  auto write = [&](const std::string& id, const std::string& keyId, const std::string& body, int at) {
+    std::atomic<bool> saved = false;
+    auto message = KeyMessageViewModel::make(id, "p1", keyId, body, ChatMessageType::plainText, "", std::nullopt,
+                                             std::nullopt, std::nullopt, "u2", platform::docdb::Timestamp(at, 0));
+    elsewhere->keyMessageProvider()->save(message).subscribe([&](const KeyMessageViewModel&) { saved = true; },
+                                                             [](std::exception_ptr) {});
+    ASSERT_TRUE(test::waitUntil([&] { return saved.load(); }));
+  };
+  write("m1", "k1", "Is it formal?", 10);
+  EXPECT_TRUE(test::waitUntil([&] {
+    std::lock_guard lock(mutex);
+    return seen == std::vector<std::string>{"Is it formal?"};
+  })) << "another member's message shows while the discussion is open";
+  write("m2", "k2", "Another key", 20);
+  write("m3", "k1", "Informal, like the rest", 30);
+  EXPECT_TRUE(test::waitUntil([&] {
+    std::lock_guard lock(mutex);
+    return seen == std::vector<std::string>{"Is it formal?", "Informal, like the rest"};
+  })) << "the reply follows; the other key's message is not this discussion's";
+  subscription.dispose();
 }
 
 }  // namespace key_page_builders

@@ -74,6 +74,21 @@ platform::docdb::CollectionReference KeyMessageProvider::collectionReference(con
                                      KeySubCollection::messages);
 }
 
+auto KeyMessageProvider::messageStream(const DbQueryParams& params) -> rx::Observable<ViewModels> {
+  if (!params.projectId || !params.keyId) return rx::Observable<ViewModels>::never();
+  auto changes = didModifyCollectionRelay.asObservable();
+  if (othersWrites)
+    changes = rx::merge(changes, othersWrites(reference->nestedCollection(*params.projectId, ProjectSubCollection::translationKeys,
+                                                                          *params.keyId, KeySubCollection::messages)));
+  std::weak_ptr<KeyMessageProvider> weak = std::static_pointer_cast<KeyMessageProvider>(shared_from_this());
+  return changes.observeOn(networkScheduler)
+      .flatMapLatest([weak, params](const bool&) {
+        if (auto self = weak.lock()) return self->fetchEntities(params, false);
+        return rx::Observable<ViewModels>::never();
+      })
+      .distinctUntilChanged();
+}
+
 rx::Single<KeyMessageViewModel> KeyMessageProvider::save(const KeyMessageViewModel& viewModel) {
   auto write = BaseProvider2::save(viewModel);
   if (!viewModel.temporaryMediaReference || isBlank(viewModel.iconRelativePath) || !remoteFileStorage)

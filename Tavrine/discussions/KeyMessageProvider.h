@@ -5,6 +5,7 @@
 // replaces the message document. Threads as BaseProvider2 (streams on
 // networkScheduler); no state of its own. Create with std::make_shared.
 
+#include <functional>
 #include <memory>
 
 #include "Tavrine/data/providers/BaseProvider2.h"
@@ -34,6 +35,12 @@ class KeyMessageProvider : public BaseProvider2<KeyMessageDbModel, KeyMessageVie
   platform::rx::Observable<ViewModels> convert(const DbModels& dbModels) const override;
   platform::docdb::CollectionReference collectionReference(const KeyMessageViewModel& viewModel) const override;
   platform::rx::Single<KeyMessageViewModel> save(const KeyMessageViewModel& viewModel) override;
+
+  // One key's messages, read again after each save of this program and, when
+  // `othersWrites` is set, each time another member's message to the key arrives.
+  platform::rx::Observable<ViewModels> messageStream(const DbQueryParams& params);
+  // Sends each time other clients' writes to the collection arrive.
+  std::function<platform::rx::Observable<bool>(const platform::docdb::CollectionReference&)> othersWrites;
 
   const std::shared_ptr<FileCacher> fileCacher;
   const std::shared_ptr<RemoteFileStorageImpl> remoteFileStorage;
