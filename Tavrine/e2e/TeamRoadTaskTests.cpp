@@ -42,6 +42,7 @@
 #include "Tavrine/modules/keylist/screens/TranslationAttributesViewController.h"
 #include "Tavrine/modules/notification/NotificationHandler.h"
 #include "Tavrine/modules/project/screens/NameEntityViewController.h"
+#include "Tavrine/modules/translations/settings/ColorSelectionRows.h"
 #include "Tavrine/pickers/CalendarViews.h"
 #include "Tavrine/projects/settings/SettingsScreens.h"
 #include "Tavrine/pickers/DateSelectionViewController.h"
@@ -227,6 +228,18 @@ TEST_F(TeamRoadTasks, ATaskFromAFilterIsTranslatedDiscussedAndCompleted) {
     return statusName != nullptr;
   }));
   typeInto(statusName, "Translated");
+  // A colour of the owner's choosing: the drawn one may be the palette's light
+  // grey, which looks like no status at all.
+  EntityColorSelectionCell* colorRow = nullptr;
+  ROAD_STEP(eventually([&] {
+    auto form = statusList->openEditor.lock();
+    colorRow = form ? form->view()->findChild<EntityColorSelectionCell*>() : nullptr;
+    return colorRow && colorRow->hexColorTextField && colorRow->hexColorTextField->isVisible();
+  }));
+  click(colorRow->hexColorTextField);
+  colorRow->hexColorTextField->selectAll();
+  QTest::keyClicks(colorRow->hexColorTextField, "0CA000");
+  click(statusName);
   owner->shot("status-form");
   // Return is the form's Save.
   QTest::keyClick(statusName, Qt::Key_Return);
@@ -415,15 +428,19 @@ TEST_F(TeamRoadTasks, ATaskFromAFilterIsTranslatedDiscussedAndCompleted) {
     ROAD_STEP(row >= 0) << keyId << " is one of the task's keys";
     ROAD_STEP(clickItem(keyList->mainView, {0, row}));
     ROAD_STEP(eventually([&] { return (presenter = keyList->findChild<KeyEditorPresenter*>()) != nullptr; }));
-    QTextEdit* field = nullptr;
-    ROAD_STEP(eventually([&] {
+    // The editor may keep hidden rows of the key before: the German row shown.
+    auto shownGerman = [&]() -> QTextEdit* {
       QWidget* editor = presenter->editorView();
-      auto page = presenter->container() ? presenter->container()->updateKeyVC : nullptr;
-      field = nullptr;
       if (editor)
         for (auto* t : editor->findChildren<QTextEdit*>())
-          if (t->objectName().startsWith("translationText:de|~|")) field = t;
-      return field && field->isVisible() && page && page->updateKeyAdapter->formFields().formTranslationKeyId == keyId;
+          if (t->objectName().startsWith("translationText:de|~|") && t->isVisible()) return t;
+      return nullptr;
+    };
+    QTextEdit* field = nullptr;
+    ROAD_STEP(eventually([&] {
+      auto page = presenter->container() ? presenter->container()->updateKeyVC : nullptr;
+      field = shownGerman();
+      return field && page && page->updateKeyAdapter->formFields().formTranslationKeyId == keyId;
     })) << keyId << " opens in the editor";
     click(field->viewport());
     QTest::keyClicks(field, phrase);
@@ -439,6 +456,8 @@ TEST_F(TeamRoadTasks, ATaskFromAFilterIsTranslatedDiscussedAndCompleted) {
         if (k->id == keyId) return false;
       return true;
     }, 30)) << "the job of " << keyId << " is done";
+    ROAD_STEP(eventually([&] { return !cell->notificationContainer->isVisible(); }))
+        << "the notice of " << keyId << "'s job goes once it is done";
     // Its status from the picker.
     click(cell->translationStatusContainer);
     auto page = presenter->container()->updateKeyVC;
@@ -456,6 +475,14 @@ TEST_F(TeamRoadTasks, ATaskFromAFilterIsTranslatedDiscussedAndCompleted) {
         if (v.localeId == "de") return v.translationStatus.has_value();
       return false;
     })) << "the German value of " << keyId << " has its status";
+    // Its mark shows the status's colour.
+    ROAD_STEP(eventually([&] {
+      QTextEdit* shown = shownGerman();
+      auto* row = shown ? qobject_cast<TranslationValueCell*>(shown->parentWidget()->parentWidget()) : nullptr;
+      if (!row || row->translationStatusContainer->toolTip() != "Translated") return false;
+      const QImage mark = row->translationStatus->pixmap().toImage();
+      return !mark.isNull() && mark.pixelColor(mark.width() / 2, mark.height() / 2).name() == "#0ca000";
+    })) << "the German mark of " << keyId << " shows the status's colour";
   }
   colleague->shot("key-editor-translated");
 
@@ -504,6 +531,10 @@ TEST_F(TeamRoadTasks, ATaskFromAFilterIsTranslatedDiscussedAndCompleted) {
   ROAD_STEP(eventually([&] { return ownersDiscussion->mainView->numberOfItems(0) == 2; }, 30)) << "the reply is sent";
   pictures.take("owner-mention-replied", ownersDiscussion->view()->window());
   EXPECT_EQ(service.shown().size(), 1u) << "the owner's own reply notifies nobody here";
+  // The colleague's discussion, still open, shows the reply.
+  ROAD_STEP(eventually([&] { return discussion->mainView->numberOfItems(0) == 2; }, 30))
+      << "the owner's reply reaches the colleague's open discussion";
+  pictures.take("colleague-discussion-replied", discussion->view()->window());
   // The discussion's sheet closed with Escape.
   QTest::keyClick(ownersDiscussion->messageInputBar, Qt::Key_Escape);
   ROAD_STEP(eventually([&] { return !ownersDiscussion->view() || !ownersDiscussion->view()->isVisible(); }));
