@@ -54,6 +54,16 @@ EntityColorSelectionCell::EntityColorSelectionCell(QWidget* parent) : BaseCollec
   line->addWidget(rightInputGroupBackground);
   addTapGesture(rightInputGroupBackground, this, "didTapSwatch");
   connect(hexColorTextField, &QLineEdit::textEdited, this, [this](const QString& text) {
+    // The form does not configure the row again while it is typed in: the row
+    // shows the typed colour itself.
+    if (const auto typed = rgbaColorWithHexOrNil(text.toStdString())) {
+      entityIcon->setImageName(viewModel ? std::optional<std::string>(viewModel->entityTemplateImage) : std::nullopt);
+      entityIcon->setTintColor(qColorOf(*typed));
+      rightInputGroupBackground->setBackgroundColor(qColorOf(*typed));
+      rightInputGroupBackground->applyStyle();
+    } else {
+      entityIcon->setImageName(std::string("icon_missing_color"));
+    }
     if (auto d = delegate.lock()) d->hexTextDidChange(text.toStdString());
   });
   drawsSelection = false;

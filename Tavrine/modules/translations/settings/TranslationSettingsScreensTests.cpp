@@ -7,11 +7,13 @@
 
 #include <unicode/locid.h>
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
 #include "Tavrine/modules/key/metadata/TermProvider2.h"
+#include "Tavrine/modules/translations/settings/ColorSelectionRows.h"
 #include "Tavrine/modules/translations/settings/StatusTagCells.h"
 #include "Tavrine/modules/translations/settings/TranslationSettingsScreens.h"
 #include "Tavrine/projects/LanguageProvider.h"
@@ -96,6 +98,24 @@ TEST_F(TranslationSettingsScreens, StatusesListOpensTheFormAndStoresItsSave) {
   auto adapter = std::static_pointer_cast<CreateStatusAdapter>(editor->createEntityAdapter);
   EXPECT_EQ(adapter->formName(), "Needs work");
   ASSERT_TRUE(test::waitUntil([&] { return editor->title() == "Edit status"; }));
+  // A colour code typed shows at once in the row's icon and swatch.
+  EntityColorSelectionCell* hex = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    hex = editor->view()->findChild<EntityColorSelectionCell*>();
+    return hex && hex->hexColorTextField->isVisible();
+  }));
+  QTest::mouseClick(hex->hexColorTextField, Qt::LeftButton, {}, hex->hexColorTextField->rect().center());
+  hex->hexColorTextField->selectAll();
+  QTest::keyClicks(hex->hexColorTextField, "#0ca000");
+  EXPECT_EQ(hex->entityIcon->tintColor().name().toStdString(), "#0ca000");
+  EXPECT_EQ(hex->rightInputGroupBackground->grab().toImage().pixelColor(hex->rightInputGroupBackground->rect().center()).name().toStdString(),
+            "#0ca000");
+  EXPECT_EQ(hex->entityIcon->imageName(), std::optional<std::string>("template_icon_status"));
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->formColor() && qColorOf(*adapter->formColor()).name() == "#0ca000"; }));
+  test::saveSettledScreenshot(*window, "settings-status-form-typed-colour.png");
+  QTest::keyClick(hex->hexColorTextField, Qt::Key_Backspace);
+  EXPECT_EQ(hex->entityIcon->imageName(), std::optional<std::string>("icon_missing_color")) << "five digits are no colour";
+  EXPECT_TRUE(test::waitUntil([&] { return !adapter->formColor(); }));
   adapter->didPickColor(QColor(40, 90, 200));
   adapter->didChangeName("Needs more work", TextFieldPurpose::name);
   QPushButton* save = editor->macStyleBottomBar->primaryButton;
