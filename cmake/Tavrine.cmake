@@ -90,8 +90,11 @@ function(tavrine_unity_build target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
 endfunction()
 
-# tavrine_add_tests(name SOURCES ... LIBS ... [LABELS ...] [QT] [TIMEOUT s] [NO_UNITY])
+# tavrine_add_tests(name SOURCES ... LIBS ... [LABELS ...] [QT] [TIMEOUT s] [NO_UNITY]
+#                   [LOCKS Suite=lock[+lock]...])
 # One test executable of a library group; each test suite becomes a ctest test.
+# LOCKS: ctest runs no two suites that name the same lock at the same time (a
+# name on the shared test session bus that only one process can own).
 # Every test runs with a fresh TAVRINE_DATA_DIR (see testsupport) and offscreen Qt.
 # QT gives the executable a QApplication (for widget tests).
 # The sources of a test executable are compiled together (a unity build): they
@@ -100,7 +103,7 @@ endfunction()
 # anonymous namespaces must therefore differ between the files of one
 # executable; NO_UNITY compiles the files one by one.
 function(tavrine_add_tests name)
-  cmake_parse_arguments(A "QT;NO_UNITY" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "QT;NO_UNITY" "TIMEOUT" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
   if(A_QT)
     set(_main tavrine_testmain_qt)
   else()
@@ -117,11 +120,12 @@ function(tavrine_add_tests name)
   if(NOT A_NO_UNITY)
     tavrine_unity_build(${name})
   endif()
+  list(JOIN A_LOCKS "," _locks)
   tavrine_test_suites(${name} "${A_LABELS};${name}" ${A_TIMEOUT}
-    "QT_QPA_PLATFORM=offscreen;TAVRINE_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    "QT_QPA_PLATFORM=offscreen;TAVRINE_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "${_locks}")
 endfunction()
 
-# tavrine_test_suites(target labels timeout environment): one ctest test per test
+# tavrine_test_suites(target labels timeout environment [locks]): one ctest test per test
 # suite of the executable, named after the suite, which runs that suite's tests
 # in one process (gtest prints each test's name and result, so a failing test
 # shows by name in ctest's output). A process per test cost more in start-up
@@ -129,6 +133,7 @@ endfunction()
 # when ctest starts, again only once the executable has changed; the timeout
 # bounds a suite's run.
 function(tavrine_test_suites target labels timeout environment)
+  set(_locks "${ARGV4}")
   set(_exe ${CMAKE_BINARY_DIR}/tests/${target})
   set(_out ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   set(_include ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
@@ -146,7 +151,8 @@ function(tavrine_test_suites target labels timeout environment)
     "    add_test(${target}_NOT_LISTED [==[${_exe}]==] --gtest_list_tests)\n"
     "  endif()\n"
     "  tavrine_add_test_suites(EXE [==[${_exe}]==] NAME ${target} TIMEOUT ${timeout}\n"
-    "    LABELS [==[${labels}]==] ENVIRONMENT [==[${environment}]==] SUITES \${_tavrine_suites})\n"
+    "    LABELS [==[${labels}]==] ENVIRONMENT [==[${environment}]==] LOCKS [==[${_locks}]==]\n"
+    "    SUITES \${_tavrine_suites})\n"
     "else()\n"
     "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
     "endif()\n")

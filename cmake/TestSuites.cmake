@@ -41,11 +41,12 @@ function(tavrine_list_test_suites)
   file(REMOVE ${A_OUT}.failed)
 endfunction()
 
-# tavrine_add_test_suites(EXE NAME TIMEOUT LABELS ENVIRONMENT SUITES): the ctest
-# tests. A test is named after its suite; a suite name another executable has
+# tavrine_add_test_suites(EXE NAME TIMEOUT LABELS ENVIRONMENT LOCKS SUITES): the
+# ctest tests. LOCKS is "Suite=lock+lock,Suite=lock": the suite's RESOURCE_LOCK. A test is named after its suite; a suite name another executable has
 # already taken gets the executable's name in front ("exe.Suite").
 function(tavrine_add_test_suites)
-  cmake_parse_arguments(A "" "EXE;NAME;TIMEOUT" "LABELS;ENVIRONMENT;SUITES" ${ARGN})
+  cmake_parse_arguments(A "" "EXE;NAME;TIMEOUT;LOCKS" "LABELS;ENVIRONMENT;SUITES" ${ARGN})
+  string(REPLACE "," ";" _locks "${A_LOCKS}")
   get_property(_taken GLOBAL PROPERTY tavrine_test_suite_names)
   foreach(_suite IN LISTS A_SUITES)
     set(_test ${_suite})
@@ -62,6 +63,12 @@ function(tavrine_add_test_suites)
       COST ${A_TIMEOUT}
       # The test main's line when every test of the run skipped and none failed.
       SKIP_REGULAR_EXPRESSION "tavrine-tests: every test skipped")
+    foreach(_lock IN LISTS _locks)
+      if(_lock MATCHES "^${_suite}=(.+)$")
+        string(REPLACE "+" ";" _held "${CMAKE_MATCH_1}")
+        set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK "${_held}")
+      endif()
+    endforeach()
   endforeach()
   set_property(GLOBAL PROPERTY tavrine_test_suite_names "${_taken}")
 endfunction()

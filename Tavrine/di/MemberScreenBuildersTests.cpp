@@ -44,6 +44,8 @@
 #include "platform/ui/Window.h"
 #include "testsupport/QtTestSupport.h"
 
+#include <atomic>
+
 namespace tavrine {
 namespace member_screens {
 
@@ -397,6 +399,11 @@ TEST_F(MemberScreens, ARefusedChangeSaysSoAndTheListShowsWhatIsStored) {
   CreateMemberViewController* form = nullptr;
   ASSERT_TRUE(eventually([&] { return (form = dynamic_cast<CreateMemberViewController*>(nav->topViewController())); }));
   ASSERT_TRUE(eventually([&] { return form->createMemberAdapter->form().userId == "cy"; }));
+  // The set-up's writes reach the backend first: refused, they would be rolled
+  // back too, cy's membership with them.
+  std::atomic<bool> written{false};
+  db->waitForPendingWrites([&](const docdb::Status&) { written = true; });
+  ASSERT_TRUE(eventually([&] { return written.load(); }));
   backend->setRejectWrites(true);
   chooseRole(*form, TavrineRole::developer);
   save(*form);
