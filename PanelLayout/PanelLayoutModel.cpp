@@ -379,7 +379,9 @@ std::optional<std::vector<PanelLayoutModel::Screen>> PanelLayoutModel::popTo(con
   auto it = navs_.find(panel);
   if (it == navs_.end()) return std::nullopt;
   for (const auto& screen : it->second->viewControllers()) {
-    if (screen && typeid(*screen) == type) {
+    if (!screen) continue;
+    const auto& shown = *screen;
+    if (typeid(shown) == type) {
       auto popped = it->second->popToViewController(screen.get(), true);
       notify();
       return popped;

@@ -567,7 +567,9 @@ TEST_F(MainRoad, FromTheFirstStartToAnExportReadBackAndSigningInAgain) {
   const std::vector<std::pair<SupportedExportFile, std::string>> formats = {
       {SupportedExportFile::androidXml, "android"}, {SupportedExportFile::xcodeStringCatalog, "catalog"}};
   std::map<std::string, fs::path> archives;
-  for (const auto& [format, name] : formats) {
+  for (const auto& formatAndName : formats) {
+    const auto& format = formatAndName.first;
+    const auto& name = formatAndName.second;
     ROAD_STEP(eventually([&] { return templates->createNewCard && onScreen(templates->createNewCard); }));
     click(templates->createNewCard);
     CreateTemplateViewController* wizard = nullptr;

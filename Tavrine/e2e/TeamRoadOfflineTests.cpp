@@ -187,7 +187,9 @@ std::map<std::string, ShownValue> inTheKeyEditor(e2e::RoadProgram& program, Mana
              container->updateKeyVC->updateKeyAdapter->formFields().formTranslationKeyId == keyId && base &&
              !base->toPlainText().isEmpty();
     })) << keyId;
-    for (const auto& [language, text] : typed) {
+    for (const auto& languageAndText : typed) {
+      const auto& language = languageAndText.first;
+      const auto& text = languageAndText.second;
       QTextEdit* edit = nullptr;
       ROAD_STEP(eventually([&] { return (edit = field(language)) && edit->isEnabled() && !edit->isReadOnly(); }))
           << keyId << " " << language;

@@ -420,7 +420,9 @@ TEST_F(TeamRoadTasks, ATaskFromAFilterIsTranslatedDiscussedAndCompleted) {
       {"run_button", "Die Routine starten"},
   };
   KeyEditorPresenter* presenter = nullptr;
-  for (const auto& [keyId, phrase] : german) {
+  for (const auto& keyIdAndPhrase : german) {
+    const auto& keyId = keyIdAndPhrase.first;
+    const auto& phrase = keyIdAndPhrase.second;
     int row = -1;
     const auto& keys = keyList->currentSnapshot().keys;
     for (size_t i = 0; i < keys.size(); ++i)

@@ -88,7 +88,9 @@ TEST_F(MembershipProviderTest, AcceptedOwnerRetiresTheUsersActiveMembershipsOfTh
   const std::vector<std::pair<std::string, Save>> providers{
       {"newer", [&](const MembershipViewModel& m) { return memberships->save(m); }},
       {"older", [&](const MembershipViewModel& m) { return older->save(m); }}};
-  for (const auto& [name, save] : providers) {
+  for (const auto& nameAndSave : providers) {
+    const auto& name = nameAndSave.first;
+    const auto& save = nameAndSave.second;
     SCOPED_TRACE(name);
     const auto id = [&](const char* doc) { return name + doc; };
     const auto put = [&](const MembershipViewModel& m) { return first(save(m).asObservable()); };

@@ -78,7 +78,8 @@ TEST_F(OrderProviderTest, SavedOrdersComeBackWhole) {
   test::Events<Orders> lists(provider->fetchEntities(ofOrg("org"), true));
   ASSERT_TRUE(lists.waitForValues(1));
   ASSERT_EQ(lists.values().back().size(), 1u);
-  const auto& back = lists.values().back()[0];
+  // values() is a copy: keep the order, not a reference into it.
+  const auto back = lists.values().back()[0];
   EXPECT_EQ(back.amount.toString(), "19.75");
   EXPECT_EQ(back.status, OrderStatus::inProgress);
 }

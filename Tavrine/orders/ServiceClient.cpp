@@ -361,7 +361,9 @@ std::vector<GengoTranslationJob> GengoTranslationServiceImpl::convertOrderToTran
       continue;
     }
     if (part.cloneFrom) continue;  // receives a copy of another language's translations
-    for (const auto& [jobKey, info] : part.jobInfos) {
+    for (const auto& jobKeyAndInfo : part.jobInfos) {
+      const auto& jobKey = jobKeyAndInfo.first;
+      const auto& info = jobKeyAndInfo.second;
       const std::string customData = jobIdParser_.makeJobId(
           {order.orgId, order.projectId, order.id, info.keyId, jobKey, part.language.localeId, info.pluralForm});
       auto snapshot = std::find_if(order.keySnapshots.begin(), order.keySnapshots.end(),

@@ -32,7 +32,8 @@ TEST(SharedOptionalTest, CopiesShareOneValueThatGoesWithTheLastHolder) {
     SharedOptional<Counted> moved = std::move(b);
     EXPECT_FALSE(b.has_value());  // NOLINT: a moved-from holder is empty
     EXPECT_EQ(moved->text, "status");
-    c = c;  // NOLINT: assigning to itself keeps the value
+    auto& same = c;
+    c = same;  // assigning to itself keeps the value
     EXPECT_EQ(c->text, "status");
     moved = SharedOptional<Counted>(Counted("other"));
     EXPECT_EQ(Counted::alive, 2);

@@ -651,7 +651,7 @@ TEST(RobustnessTest, ADamagedBackendRecordFailsTheServerReads) {
       auto backend = EmbeddedBackend::open(root / "backend");
       auto db = Database::open({root / "writer", backend});
       for (auto [id, text] : {std::pair{"m", "other"}, std::pair{"n", "hello world"}})
-        ASSERT_TRUE(waitFor([&](Completion c) {
+        ASSERT_TRUE(waitFor([&, id = id, text = text](Completion c) {
                       db->document(std::string("notes/") + id).setData({{"text", text}, {"pad", padding}}, c);
                     }).ok());
     }

@@ -70,14 +70,14 @@ const std::map<std::string, Drawing>& table() {
        [](QPainter& p) {
          p.drawEllipse(QRectF(4, 4, 11, 11));
          p.drawLine(13, 13, 20, 20);
-         p.drawLine(7, 9.5, 12, 9.5);
-         p.drawLine(9.5, 7, 9.5, 12);
+         p.drawLine(QPointF(7, 9.5), QPointF(12, 9.5));
+         p.drawLine(QPointF(9.5, 7), QPointF(9.5, 12));
        }},
       {"minus.magnifyingglass",
        [](QPainter& p) {
          p.drawEllipse(QRectF(4, 4, 11, 11));
          p.drawLine(13, 13, 20, 20);
-         p.drawLine(7, 9.5, 12, 9.5);
+         p.drawLine(QPointF(7, 9.5), QPointF(12, 9.5));
        }},
       {"sidebar.left",
        [](QPainter& p) {
@@ -160,7 +160,7 @@ const std::map<std::string, Drawing>& table() {
        [](QPainter& p) {
          p.drawEllipse(QRectF(2, 2, 20, 20));
          p.drawLine(7, 9, 17, 9);
-         p.drawLine(9, 12.5, 15, 12.5);
+         p.drawLine(QPointF(9, 12.5), QPointF(15, 12.5));
          p.drawLine(11, 16, 13, 16);
        }},
       {"line.3.horizontal.decrease.circle.fill",
@@ -170,7 +170,7 @@ const std::map<std::string, Drawing>& table() {
          // The lines are cut out of the disc.
          p.setCompositionMode(QPainter::CompositionMode_Clear);
          p.drawLine(7, 9, 17, 9);
-         p.drawLine(9, 12.5, 15, 12.5);
+         p.drawLine(QPointF(9, 12.5), QPointF(15, 12.5));
          p.drawLine(11, 16, 13, 16);
        }},
       {"arrow.up.arrow.down.circle",

@@ -285,7 +285,8 @@ rx::Single<TranslationKeyViewModel> CreateTranslationKeyAdapter::withCopiedFiles
                              });
   return screenshots.flatMap([weak, sources, key, project](const std::vector<ScreenshotViewModel>& shots) {
     std::vector<rx::Single<TranslationValueViewModel>> values;
-    for (const auto& [id, value] : key.translationValues) {
+    for (const auto& idAndValue : key.translationValues) {
+      const auto& value = idAndValue.second;
       if (value.localeId == project.baseLanguage.localeId || !value.localizableContent) {
         values.push_back(rx::Single<TranslationValueViewModel>::just(value));
         continue;

@@ -63,7 +63,8 @@ Observable<NotificationTokenViewModel> TokenSyncerImpl::syncTokens() {
       .flatMapLatest([weak, scheduler](const Pair& pair) -> Observable<TokenAndSignedInUser> {
         const auto self = weak.lock();
         if (!self) return Observable<TokenAndSignedInUser>::empty();
-        const auto& [user, token] = pair;
+        const auto& user = std::get<0>(pair);
+        const auto& token = std::get<1>(pair);
         return self->notificationTokenProvider_->getEntity(user.id)
             .asObservable()
             .observeOn(scheduler)

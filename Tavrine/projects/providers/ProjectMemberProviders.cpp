@@ -47,7 +47,8 @@ rx::Observable<ProjectMembers> liveJoin(const rx::Observable<Memberships>& membe
       .observeOn(scheduler)
       .flatMapLatest([=](const std::tuple<Memberships, UserViewModel>& pair) {
         if (owner.expired()) return rx::Observable<ProjectMembers>::empty();
-        const auto& [list, user] = pair;
+        const auto& list = std::get<0>(pair);
+        const auto& user = std::get<1>(pair);
         // Without ids the users stream gives one empty list: an empty member list.
         return users->observeUsers(userIdsOf(list)).observeOn(scheduler).map([owner, list, user, avatars, codec](const Users& found) {
           if (owner.expired()) return ProjectMembers{};
@@ -191,7 +192,8 @@ rx::Observable<ProjectMembers> ProjectMemberProvider3::observeProjectMembers(
         auto base = weak.lock();
         if (!base) return rx::Observable<ProjectMembers>::empty();
         auto& self = static_cast<ProjectMemberProvider3&>(*base);
-        const auto& [list, user] = pair;
+        const auto& list = std::get<0>(pair);
+        const auto& user = std::get<1>(pair);
         const auto ids = userIdsOf(list);
         // No user to read: no member either.
         if (ids.empty()) return rx::Observable<ProjectMembers>::just({});

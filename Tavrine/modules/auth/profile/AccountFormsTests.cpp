@@ -269,7 +269,7 @@ TEST_F(AccountForms, GuestSignInMakesOneRecordAndReportsIt) {
   EXPECT_EQ(user->modifiedDate, user->creationDate);
   EXPECT_EQ(user->modifiedBy, user->id);
   EXPECT_EQ(user->firebaseUserId, auth->currentUser()->uid());
-  EXPECT_TRUE(test::eventually([&] { return recordOf(user->firebaseUserId).has_value(); }));
+  EXPECT_TRUE(test::eventually([&, uid = user->firebaseUserId] { return recordOf(uid).has_value(); }));
 }
 
 TEST_F(AccountForms, FederatedSignInAdoptsTheInvitationOfItsVerifiedAddress) {

@@ -230,7 +230,8 @@ MachineTranslationResponse makeTranslationResponse(const TranslateHttpResponse& 
                                                    const TranslateResponseParser& parser) {
   MachineTranslationResponse out;
   out.requestingKey = payload.translationRequestingKey;
-  for (const auto& [value, language] : payload.eligibleTranslations) {
+  for (const auto& eligible : payload.eligibleTranslations) {
+    const auto& value = eligible.first;
     const auto target = std::find_if(answer.translatedTargets.begin(), answer.translatedTargets.end(),
                                      [&](const TranslatedTarget& t) { return parser.hasSameId(t, value); });
     if (target == answer.translatedTargets.end() || target->translatedText.empty()) {

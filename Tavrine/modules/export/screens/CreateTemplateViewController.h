@@ -75,6 +75,7 @@ class CreateTemplateViewController : public BaseViewController {
   // A new filter in the filter-editor window; it comes back through the saved
   // filters, or as a one-time filter (inMemoryFilterCreated).
   void didRequestToAddNewEntity();
+  using BaseViewController::didRequestToAddNewEntity;
 
  protected:
   void loadView() override;

@@ -37,7 +37,7 @@ class CreateTranslationKeyViewController : public GenericCreateCollectionVC {
   // Asks for files to open; the default is the native file dialog.
   std::function<QStringList()> chooseFiles;
 
-  Q_INVOKABLE void didTapSaveAndDismissButton();
+  Q_INVOKABLE void didTapSaveAndDismissButton() override;
   void didSelectDone() override { didTapSaveAndDismissButton(); }
   // Picked documents: in an asset project the first readable one of a known
   // type becomes the base document; otherwise the "unsupported" alert.
