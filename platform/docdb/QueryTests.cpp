@@ -164,6 +164,65 @@ TEST_F(QueryTest, BackendQueriesAfterTheFirstSeeEveryLaterWrite) {
   EXPECT_EQ(ids(getDocs(low, Source::Server)), (V{"g", "c", "e"}));
 }
 
+// An unlimited server answer takes the cached documents it leaves out for
+// gone; after the first, the client finds them through its index of the
+// filtered field, which follows each answer's writes. A cache query of the
+// whole collection shows what the cache took for gone.
+TEST_F(QueryTest, ServerAnswersTakeTheDocumentsTheyLeaveOutForGone) {
+  using V = std::vector<std::string>;
+  auto since = coll.whereField("t", FilterOp::Greater, Timestamp(100, 0));
+  auto other = env.client("other");
+  auto tasks = other->collection("projects/p1/tasks");
+  // The other member's changes reach this cache only through the answers.
+  env.backend->setHoldWatchEvents(true);
+  auto write = [&](const std::function<void(WriteBatch&)>& make) {
+    ASSERT_TRUE(waitFor([&](Completion c) {
+      auto b = other->batch();
+      make(b);
+      b.commit(c);
+    }).ok());
+  };
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(ids(getDocs(since, Source::Server)), (V{"b", "c"}));
+  // Gone at the backend, moved out of the filter, moved in, added.
+  write([&](WriteBatch& b) {
+    b.deleteDocument(tasks.document("b"));
+    b.updateData(tasks.document("c"), {{"t", Timestamp(50, 0)}});
+    b.updateData(tasks.document("a"), {{"t", Timestamp(300, 0)}});
+    b.setData(tasks.document("g"), {{"t", Timestamp(400, 0)}});
+  });
+  EXPECT_EQ(ids(getDocs(since, Source::Server)), (V{"a", "g"}));
+  EXPECT_EQ(ids(getDocs(since)), (V{"a", "g"}));
+  EXPECT_EQ(ids(getDocs(coll)), (V{"a", "d", "e", "g"}));
+  // A document the last answer brought in leaves the next one.
+  write([&](WriteBatch& b) { b.updateData(tasks.document("g"), {{"t", Timestamp(1, 0)}}); });
+  EXPECT_EQ(ids(getDocs(since, Source::Server)), (V{"a"}));
+  EXPECT_EQ(ids(getDocs(coll)), (V{"a", "d", "e"}));
+  // A limited answer holds only some of the matches: the others stay.
+  write([&](WriteBatch& b) {
+    b.setData(tasks.document("h"), {{"t", Timestamp(500, 0)}});
+    b.setData(tasks.document("i"), {{"t", Timestamp(600, 0)}});
+  });
+  EXPECT_EQ(ids(getDocs(since, Source::Server)), (V{"a", "h", "i"}));
+  write([&](WriteBatch& b) { b.deleteDocument(tasks.document("h")); });
+  EXPECT_EQ(ids(getDocs(since.limit(1), Source::Server)), (V{"a"}));
+  EXPECT_EQ(ids(getDocs(since)), (V{"a", "h", "i"}));
+  EXPECT_EQ(ids(getDocs(since, Source::Server)), (V{"a", "i"}));
+  EXPECT_EQ(ids(getDocs(since)), (V{"a", "i"}));
+  // A document whose own pending write took it out of the answer is not
+  // taken for gone: the acknowledgement settles it.
+  env.backend->setDelayAcknowledgements(true);
+  coll.document("i").updateData({{"t", Timestamp(2, 0)}});
+  EXPECT_EQ(ids(getDocs(since, Source::Server)), (V{"a"}));
+  EXPECT_EQ(ids(getDocs(coll)), (V{"a", "d", "e", "i"}));
+  env.backend->setDelayAcknowledgements(false);
+  waitForPendingWrites(*db);
+  EXPECT_EQ(ids(getDocs(coll)), (V{"a", "d", "e", "i"}));
+  EXPECT_EQ(getDoc(coll.document("i")).get("t"), std::optional<Value>(Timestamp(2, 0)));
+  EXPECT_EQ(ids(getDocs(since, Source::Server)), (V{"a"}));
+  EXPECT_EQ(ids(getDocs(since)), (V{"a"}));
+  env.backend->setHoldWatchEvents(false);
+}
+
 // A listener's snapshots hold what a fresh query finds after each change, and
 // their changes turn the one before into the next.
 TEST_F(QueryTest, ListenersFollowEachChangeAsAFreshQueryFindsIt) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <tuple>
+#include <unordered_set>
 
 #include "platform/docdb/internal/WireFormat.h"
 
@@ -160,6 +161,41 @@ void CacheIndex::store(Builder&& built) {
   it->lastUse = ++uses_;
   it->entries = std::move(built.entries_);
   it->unknown = std::move(built.unknown_);
+}
+
+void CacheIndex::apply(const std::string& prefix, uint64_t from, uint64_t to, const std::vector<Change>& changes) {
+  for (auto& index : indexes_) {
+    if (index.prefix != prefix || index.generation != from) continue;
+    index.generation = to;
+    if (changes.empty()) continue;
+    std::unordered_set<std::string_view> ids;
+    for (auto& c : changes) ids.insert(c.id);
+    auto drop = [&](std::vector<Entry>& v) {
+      std::erase_if(v, [&](const Entry& e) {
+        if (!ids.count(e.id)) return false;
+        if (e.bytes) {
+          index.bytes -= e.bytes->size();
+          bytes_ -= e.bytes->size();
+        }
+        return true;
+      });
+    };
+    drop(index.entries);
+    drop(index.unknown);
+    Builder added(prefix, index.field, to);
+    for (auto& c : changes)
+      if (c.fields) added.add(c.id, *c.fields, 0, 0);
+    // Merged into the order store() gives: by value, ties by id.
+    auto below = [](const Entry& a, const Entry& b) {
+      int c = compareValues(a.value, b.value);
+      return c < 0 || (c == 0 && a.id < b.id);
+    };
+    std::sort(added.entries_.begin(), added.entries_.end(), below);
+    const auto kept = std::ptrdiff_t(index.entries.size());
+    std::move(added.entries_.begin(), added.entries_.end(), std::back_inserter(index.entries));
+    std::inplace_merge(index.entries.begin(), index.entries.begin() + kept, index.entries.end(), below);
+    std::move(added.unknown_.begin(), added.unknown_.end(), std::back_inserter(index.unknown));
+  }
 }
 
 }  // namespace platform::docdb::internal

@@ -2,11 +2,13 @@
 // Where the documents of a cached collection hold one field's value, kept
 // between queries, so a filter on that field reads only the documents it may
 // match instead of passing over the whole collection. An index stands for
-// the store's generation of its collection at the time of its scan; any later
-// write to the collection leaves it unused until a scan builds it again.
+// the store's generation of its collection at the time of its scan; a later
+// write to the collection leaves it unused until a scan builds it again,
+// unless the writer brings it along (apply).
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,8 +65,19 @@ class CacheIndex {
   // Keeps a candidate's fields with its entry, unless that passes kMaxBytes.
   void keepBytes(Entry& entry, std::shared_ptr<const std::string> bytes);
   void store(Builder&& built);
-  // Indexes kept at once; the least recently used goes first.
-  static constexpr size_t kMaxIndexes = 8;
+  // A document this client wrote into a collection: its escaped id and the
+  // fields now in its own cache entry, or none when it is gone.
+  struct Change {
+    std::string id;
+    std::optional<std::string_view> fields;
+  };
+  // The indexes of `prefix` that stood for generation `from` follow
+  // `changes`, the only writes between it and `to`, and stand for `to`.
+  void apply(const std::string& prefix, uint64_t from, uint64_t to, const std::vector<Change>& changes);
+  // Indexes kept at once; the least recently used goes first. Opening a
+  // project's keys asks about ten collections at once by their modification
+  // date: fewer than that and each evicts the next one asked for.
+  static constexpr size_t kMaxIndexes = 32;
   // Fields kept with entries, over all indexes.
   static constexpr size_t kMaxBytes = 16 << 20;
   size_t keptBytes() const { return bytes_; }

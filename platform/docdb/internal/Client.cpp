@@ -812,7 +812,7 @@ bool Client::shouldReplace(const std::string& key, int64_t version) {
   return cached <= version;
 }
 
-void Client::putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, const wire::Document* doc,
+bool Client::putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, const wire::Document* doc,
                        int64_t version, std::string* fieldsOut) {
   std::string key = DocumentStore::documentKey(path);
   // The fields come as the peer stored them: checked before the cache takes them.
@@ -836,6 +836,7 @@ void Client::putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, con
     batch.Put(key, record);
   }
   if (fieldsOut) fieldsOut->assign(fields);
+  return replace;
 }
 
 QuerySnapshot Client::makeQuerySnapshot(std::vector<LocalDoc>&& docs, bool fromCache) {
@@ -1872,6 +1873,17 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
   leveldb::WriteBatch b;
   if (plan) {
     const auto& resp = *static_cast<const wire::QueryResponse*>(response);
+    // Every write to the cache's documents holds cacheMu_, so between here
+    // and the end only this answer's writes move the collection's count.
+    const std::string prefix = DocumentStore::collectionPrefix(plan->collection);
+    const uint64_t before = cache_->generation(prefix);
+    const bool complete = plan->limit == 0 && !plan->start && !plan->end;
+    // The cached documents the answer may have left out are those an index
+    // of a filtered field names, as the cache stood before the answer.
+    const FilterTerm* indexed = complete ? CacheIndex::indexableFilter(*plan) : nullptr;
+    std::vector<CacheIndex::Entry*> hits;
+    const bool fromIndex = indexed && index_.candidates(prefix, *indexed, before, &hits);
+    std::vector<CacheIndex::Change> written;
     std::set<std::string, std::less<>> seen;
     if (decoded) decoded->reserve(decoded->size() + size_t(resp.documents_size()));
     // The answer holds as of the read, so it replaces whatever the cache
@@ -1881,8 +1893,11 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
     for (auto& d : resp.documents()) {
       ResourcePath path = decodePath(d.path());
       std::string fields;
-      putRemote(b, path, &d, std::max(d.version(), resp.read_version()), owner ? nullptr : &fields);
-      seen.insert(DocumentStore::documentKey(path));
+      std::string key = DocumentStore::documentKey(path);
+      if (putRemote(b, path, &d, std::max(d.version(), resp.read_version()), owner ? nullptr : &fields) &&
+          key.compare(0, prefix.size(), prefix) == 0 && key.find('/', prefix.size()) == std::string::npos)
+        written.push_back({key.substr(prefix.size()), std::string_view(d.fields())});
+      seen.insert(std::move(key));
       if (decoded) {
         decoded->push_back(owner ? Document{std::move(path), DocumentData::fromShared(owner, d.fields()),
                                             decodeTimestamp(d.update_time()), d.version()}
@@ -1893,8 +1908,15 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
         b.Clear();
       }
     }
-    if (plan->limit == 0 && !plan->start && !plan->end) {
-      std::string prefix = DocumentStore::collectionPrefix(plan->collection);
+    // The scan below indexes the cache with the whole answer in it.
+    if (complete && !fromIndex && !written.empty()) {
+      cache_->write(b);
+      b.Clear();
+    }
+    const uint64_t answered = cache_->generation(prefix);
+    std::vector<std::string> gone;  // ids taken for gone
+    std::optional<CacheIndex::Builder> building;
+    if (complete) {
       // A document with a pending write may have left the results by that
       // write, applied at the backend and not yet acknowledged: its
       // acknowledgement settles it, and a guess here would outrank it.
@@ -1903,7 +1925,11 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
           if (w.path.parent() == plan->collection) seen.insert(DocumentStore::documentKey(w.path));
       // A cached document older than the answer that matches the query is
       // gone. The tests run on several threads, each into a batch of its own.
-      auto gone = [&](leveldb::WriteBatch& into, std::string_view key, std::string_view fields, int64_t version) {
+      struct Gone {
+        leveldb::WriteBatch batch;
+        std::vector<std::string> ids;
+      };
+      auto testGone = [&](Gone& into, std::string_view key, std::string_view fields, int64_t version) {
         if (!plan->mayMatchEncoded(fields)) return;
         ResourcePath path;
         try {
@@ -1917,7 +1943,8 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
         encodePath(path, &p);
         std::string record;
         encodeCachedDocument(p, {}, resp.read_version(), nullptr, record);
-        into.Put(std::string(key), record);
+        into.batch.Put(std::string(key), record);
+        into.ids.emplace_back(key.substr(prefix.size()));
       };
       // Documents whose fields are in kept records are tested record by
       // record, each read once and not remembered: a collection's documents
@@ -1926,26 +1953,62 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
       struct InRecord {
         int64_t blob, blobWrite, version;
         size_t part, keyAt, keySize;  // in the part's `keys`
+        bool test;                    // for gone; else only indexed
       };
       struct Part {
-        leveldb::WriteBatch gone;
+        Gone gone;
         std::vector<InRecord> inRecords;
         std::string keys;
+        std::optional<CacheIndex::Builder> index;
       };
-      std::vector<Part> parts(DocumentStore::scanThreads());
-      cache_->scanInParts(prefix, parts.size(), [&](size_t at, std::string_view key, std::string_view v) {
-        if (!seen.empty() && seen.count(key)) return;
+      const size_t threads = fromIndex ? 1 : DocumentStore::scanThreads();
+      std::vector<Part> parts(threads);
+      // Without an index the scan passes every document and builds one.
+      if (indexed && !fromIndex)
+        for (auto& part : parts) part.index.emplace(prefix, indexed->field, answered);
+      std::atomic<bool> unindexable{false};
+      auto visit = [&](size_t at, std::string_view key, std::string_view v) {
         Part& part = parts[at];
+        bool test = seen.empty() || !seen.count(key);
         bool exists;
         std::string_view fields;
-        int64_t blob, blobWrite, version;
-        // The version first: a document the answer is not newer than stays.
-        if (!readCachedVersion(v, &version) || version >= resp.read_version()) return;
-        if (!readCachedFields(v, &exists, &fields, &blob, &blobWrite) || !exists) return;
-        if (blob == 0) return gone(part.gone, key, fields, version);
-        part.inRecords.push_back({blob, blobWrite, version, at, part.keys.size(), key.size()});
+        int64_t blob, blobWrite, version = 0;
+        if (part.index) {
+          if (!readCachedFields(v, &exists, &fields, &blob, &blobWrite)) {
+            unindexable = true;
+            return;
+          }
+          if (!exists) return;
+          test = test && readCachedVersion(v, &version) && version < resp.read_version();
+          if (!blob) part.index->add(key.substr(prefix.size()), fields, 0, 0);
+        } else {
+          if (!test) return;
+          // The version first: a document the answer is not newer than stays.
+          if (!readCachedVersion(v, &version) || version >= resp.read_version()) return;
+          if (!readCachedFields(v, &exists, &fields, &blob, &blobWrite) || !exists) return;
+        }
+        if (!blob) {
+          if (test) testGone(part.gone, key, fields, version);
+          return;
+        }
+        part.inRecords.push_back({blob, blobWrite, version, at, part.keys.size(), key.size(), test});
         part.keys += key;
-      });
+      };
+      if (fromIndex) {
+        // Each candidate's entry is read: its version decides as a scan's does.
+        std::vector<std::string> keys;
+        std::string key = prefix;
+        for (CacheIndex::Entry* h : hits) {
+          if (h->known && !filterMatchesValue(*indexed, &h->value)) continue;
+          key.resize(prefix.size());
+          key += h->id;
+          if (!seen.count(key)) keys.push_back(key);
+        }
+        std::sort(keys.begin(), keys.end());
+        cache_->getSorted(keys, [&](std::string_view k, std::string_view v) { visit(0, k, v); });
+      } else {
+        cache_->scanInParts(prefix, parts.size(), visit);
+      }
       std::vector<InRecord> inRecords;
       for (auto& part : parts) inRecords.insert(inRecords.end(), part.inRecords.begin(), part.inRecords.end());
       std::stable_sort(inRecords.begin(), inRecords.end(),
@@ -1956,26 +2019,59 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
         if (i == 0 || inRecords[i].blob != inRecords[i - 1].blob) runs.push_back(i);
       runs.push_back(inRecords.size());
       const size_t records = runs.size() - 1;
-      std::vector<leveldb::WriteBatch> goneInRecords(std::min(DocumentStore::scanThreads(), records));
+      struct InRecords {
+        Gone gone;
+        std::optional<CacheIndex::Builder> index;
+      };
+      std::vector<InRecords> goneInRecords(std::min(DocumentStore::scanThreads(), records));
+      if (indexed && !fromIndex)
+        for (auto& t : goneInRecords) t.index.emplace(prefix, indexed->field, answered);
       runInParallel(goneInRecords.size(), [&](size_t t) {
         // Each record is seen in place, without a copy of its megabytes.
         for (size_t r = records * t / goneInRecords.size(); r < records * (t + 1) / goneInRecords.size(); ++r) {
           const size_t from = runs[r], to = runs[r + 1];
-          visitKeptFields(*cache_, inRecords[from].blob, [&](const std::vector<std::string_view>& fields) {
+          bool read = visitKeptFields(*cache_, inRecords[from].blob, [&](const std::vector<std::string_view>& fields) {
             for (size_t i = from; i < to; ++i) {
               const auto& e = inRecords[i];
               // An unreadable record's documents stay as they are, as cache reads fail on them.
-              if (e.blobWrite < 0 || size_t(e.blobWrite) >= fields.size()) continue;
-              gone(goneInRecords[t], std::string_view(parts[e.part].keys).substr(e.keyAt, e.keySize),
-                   fields[size_t(e.blobWrite)], e.version);
+              if (e.blobWrite < 0 || size_t(e.blobWrite) >= fields.size()) {
+                unindexable = true;
+                continue;
+              }
+              std::string_view key = std::string_view(parts[e.part].keys).substr(e.keyAt, e.keySize);
+              if (goneInRecords[t].index)
+                goneInRecords[t].index->add(key.substr(prefix.size()), fields[size_t(e.blobWrite)], e.blob,
+                                            e.blobWrite);
+              if (e.test) testGone(goneInRecords[t].gone, key, fields[size_t(e.blobWrite)], e.version);
             }
           });
+          if (!read) unindexable = true;
         }
       });
-      for (auto& part : parts) b.Append(part.gone);
-      for (auto& batch : goneInRecords) b.Append(batch);
+      auto take = [&](Gone& g, std::optional<CacheIndex::Builder>& index) {
+        b.Append(g.batch);
+        std::move(g.ids.begin(), g.ids.end(), std::back_inserter(gone));
+        if (!index) return;
+        if (building)
+          building->take(std::move(*index));
+        else
+          building = std::move(index);
+      };
+      for (auto& part : parts) take(part.gone, part.index);
+      for (auto& t : goneInRecords) take(t.gone, t.index);
+      if (unindexable) building.reset();
       maxCachedVersion_ = std::max(maxCachedVersion_, resp.read_version());
     }
+    cache_->write(b);
+    // The indexes follow what this answer wrote, so the next answer's
+    // reconciliation reads only its candidates too.
+    index_.apply(prefix, before, answered, written);
+    if (building) index_.store(std::move(*building));
+    std::vector<CacheIndex::Change> removed;
+    removed.reserve(gone.size());
+    for (auto& id : gone) removed.push_back({std::move(id), std::nullopt});
+    index_.apply(prefix, answered, cache_->generation(prefix), removed);
+    return;
   } else {
     const auto& resp = *static_cast<const wire::GetResponse*>(response);
     const auto& r = resp.result();

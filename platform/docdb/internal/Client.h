@@ -181,8 +181,9 @@ class Client : public std::enable_shared_from_this<Client> {
   std::vector<LocalDoc> localQuery(const QueryPlan& plan);
   std::optional<LocalDoc> localDocument(const ResourcePath& path, bool* pending);
   bool shouldReplace(const std::string& key, int64_t version);
-  // Caches a backend version (`doc` null: known missing) unless a newer one is cached.
-  void putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, const wire::Document* doc, int64_t version,
+  // Caches a backend version (`doc` null: known missing) unless a newer one
+  // is cached; true when it went into `batch`.
+  bool putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, const wire::Document* doc, int64_t version,
                  std::string* fieldsOut = nullptr);
   // `paths`: every document that changed; each listener takes just those.
   void recompute(const std::vector<ResourcePath>& paths, Outbox& out);
