@@ -2,7 +2,12 @@
 
 #include <cctype>
 #include <cstdio>
+#include <optional>
 #include <vector>
+
+// Besides printf's conversions, a plural choice %#{one|other} writes the form
+// that agrees with a count: the argument of the conversion just before it, or
+// the one its position names (%2$#{word|words}); "one" is taken for exactly 1.
 
 namespace platform::strings {
 
@@ -72,12 +77,32 @@ std::string render(const FormatArg& arg, const Directive& directive) {
 
 bool isConversion(char c) { return std::string_view("@sdiuxXofFeEgGaAc").find(c) != std::string_view::npos; }
 
+// The English table's plural categories: "one" for exactly 1, "other" for
+// everything else. A text counts when it is a number written in digits.
+bool isOne(const FormatArg& arg) {
+  const auto& v = arg.value();
+  if (auto* i = std::get_if<std::int64_t>(&v)) return *i == 1;
+  if (auto* d = std::get_if<double>(&v)) return *d == 1.0;
+  const auto& s = std::get<std::string>(v);
+  return s == "1";
+}
+
+// The form of a plural choice "one|other" (a choice without "|" has one form
+// for every count).
+std::string_view pluralForm(std::string_view forms, bool one) {
+  const auto bar = forms.find('|');
+  if (bar == std::string_view::npos) return forms;
+  return one ? forms.substr(0, bar) : forms.substr(bar + 1);
+}
+
 }  // namespace
 
 std::string format(std::string_view t, std::span<const FormatArg> args) {
   std::string out;
   out.reserve(t.size() + 16 * args.size());
   std::size_t next = 0;
+  // The argument the last conversion wrote: the count of a plural choice after it.
+  std::optional<std::size_t> last;
   std::size_t i = 0;
   while (i < t.size()) {
     char ch = t[i];
@@ -102,6 +127,17 @@ std::string format(std::string_view t, std::span<const FormatArg> args) {
       if (k > j && k < t.size() && t[k] == '$' && n > 0) {
         position = n;
         j = k + 1;
+      }
+    }
+    // A plural choice, %#{key|keys}: the word that agrees with the count, which
+    // is the argument of the conversion before it, or the one its position names.
+    if (j + 1 < t.size() && t[j] == '#' && t[j + 1] == '{') {
+      const std::size_t close = t.find('}', j + 2);
+      const std::optional<std::size_t> count = position > 0 ? std::optional<std::size_t>(position - 1) : last;
+      if (close != std::string_view::npos && count && *count < args.size()) {
+        out.append(pluralForm(t.substr(j + 2, close - j - 2), isOne(args[*count])));
+        i = close + 1;
+        continue;
       }
     }
     Directive directive;
@@ -136,6 +172,7 @@ std::string format(std::string_view t, std::span<const FormatArg> args) {
     std::size_t index = position > 0 ? position - 1 : next++;
     if (index < args.size()) {
       out += render(args[index], directive);
+      last = index;
     } else {
       out.append(t.substr(start, j - start));
     }

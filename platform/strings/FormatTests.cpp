@@ -34,6 +34,21 @@ TEST(Format, ConversionsPositionsAndFallbacks) {
       {"%k %", {1}, "%k %"},
       {"", {"unused"}, ""},
       {"Grüße %@ ✓", {"Jürgen"}, "Grüße Jürgen ✓"},
+      // Plural choices agree with the count before them, or with the one their position names.
+      {"%d %#{key|keys}", {1}, "1 key"},
+      {"%d %#{key|keys}", {0}, "0 keys"},
+      {"%d %#{key|keys}", {2}, "2 keys"},
+      {"%d %#{key|keys}", {-1}, "-1 keys"},
+      {"%1$d %1$#{key|keys}, %2$d %2$#{word|words}", {4, 1}, "4 keys, 1 word"},
+      {"%@ %#{key was|keys were} left out", {"1"}, "1 key was left out"},
+      {"%@ %#{key was|keys were} left out", {"12"}, "12 keys were left out"},
+      {"%.1f %#{hour|hours}", {1.5}, "1.5 hours"},
+      {"%d %#{item}", {3}, "3 item"},
+      // Without a count, or unclosed, the choice stays as written.
+      {"%#{key|keys}", {1}, "%#{key|keys}"},
+      {"%d %#{key|keys", {1}, "1 %#{key|keys"},
+      {"%d %3$#{key|keys}", {1}, "1 %3$#{key|keys}"},
+      {"%#x", {255}, "0xff"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(format(row.tmpl, std::span<const platform::strings::FormatArg>(row.args)), row.expected) << row.tmpl;

@@ -52,8 +52,9 @@ TEST(StringTable, BuiltInTableLoadsAndItsTemplatesAreWellFormed) {
   EXPECT_EQ(table->localized("common_save"), "Save");
   EXPECT_NE(table->localized("error_code_with_number").find("%d"), std::string::npos);
   EXPECT_NE(table->localized("additional_information_with_info").find("%@"), std::string::npos);
-  // Only the conversions the code passes arguments for: %@, %d, %ld, their positional forms, and %%.
-  const std::regex conversion(R"(%(\d+\$)?(@|d|ld|%))");
+  // Only the conversions the code passes arguments for: %@, %d, %ld, their positional forms, %%,
+  // and plural choices.
+  const std::regex conversion(R"(%(\d+\$)?(@|d|ld|%|#\{[^}|]*\|[^}|]*\}))");
   for (const auto& key : table->keys()) {
     const auto text = table->localized(key);
     auto rest = std::regex_replace(text, conversion, "");

@@ -447,6 +447,7 @@ TEST_F(TaskScreens, CardsShowProgressAssigneesAndTheCompletedTasksApart) {
   auto* finished = dynamic_cast<TaskCell*>(cards->cellForItem({3, 0}));
   ASSERT_TRUE(finished);
   EXPECT_EQ(finished->currentStatus->text().toStdString(), localized("completed"));
+  EXPECT_EQ(finished->taskScope->text(), "2 keys, 1 language");
   EXPECT_FALSE(finished->plusNMore->isVisible());
   test::saveSettledScreenshot(*window, "tasks-cards.png");
 
