@@ -58,10 +58,10 @@ TEST_F(ApiKeyServiceTest, FailuresMapToTheirCases) {
   };
   const std::vector<Row> rows = {
       {{200, ""}, C::createApiKeyResponseWasEmpty, std::nullopt},
-      {{401, R"({"errorNumber":7002,"errorCode":"x","errorMessage":"m"})"}, C::missingIdToken, "7002: m.\nx"},
-      {{401, R"({"errorNumber":7001,"errorCode":"x","errorMessage":"m"})"}, C::missingIdToken, "7001: m.\nx"},
+      {{401, R"({"errorNumber":7002,"errorCode":"x","errorMessage":"m"})"}, C::missingIdToken, "m."},
+      {{401, R"({"errorNumber":7001,"errorCode":"x","errorMessage":"m"})"}, C::missingIdToken, "m."},
       {{500, R"({"errorNumber":7003,"errorCode":"y","errorMessage":"n"})"}, C::unexpectedErrorWhileCreatingApiKey,
-       "7003: n.\ny"},
+       "n."},
       {{502, "Bad gateway", "text/plain"}, C::unexpectedErrorWhileCreatingApiKey, std::nullopt},
   };
   for (const auto& row : rows) {

@@ -88,7 +88,7 @@ TEST_F(MentionServiceTest, RepliesAndFailuresMapToTheirErrors) {
   };
   const std::vector<Case> cases = {
       {"error body, tried twice", {{400, R"({"errorNumber":7,"errorCode":"E7","errorMessage":"Bad request"})"}},
-       TavrineError::Case::failedToNotifyMentionedUser, "7: Bad request.\nE7", 2},
+       TavrineError::Case::failedToNotifyMentionedUser, "Bad request.", 2},
       {"the second try answers", {{503, "busy"}, {200, kReply}}, TavrineError::Case::unexpectedError, "", 2},
       {"reply without notifiedUserId", {{200, R"({"eligibleFcmTokens":[],"acceptedFcmMessageIds":[]})"}},
        TavrineError::Case::notifyMentionedUserCannotBeDecoded, "", 1},

@@ -84,7 +84,7 @@ TEST_F(GithubServicesTest, ListingFailuresMapToTheirCases) {
   };
   const std::vector<Row> rows = {
       {{404, kBackendError}, C::installationNotFound, std::nullopt},
-      {{500, kBackendError}, C::unexpectedError, "1: y.\nx"},
+      {{500, kBackendError}, C::unexpectedError, "y."},
       {{404, "not json", "text/plain"}, C::unexpectedError, std::nullopt},
       {{404, R"({"errorCode":"x"})"}, C::unexpectedError, std::nullopt},
       {{200, ""}, C::unexpectedError, ""},
@@ -161,7 +161,7 @@ TEST_F(GithubServicesTest, PullRequestFailuresCarryTheBackendsText) {
     std::optional<std::string> text;
   };
   const std::vector<Row> rows = {
-      {{404, kBackendError}, TavrineError::Case::errorWhileExecutingPullRequest, "1: y.\nx"},
+      {{404, kBackendError}, TavrineError::Case::errorWhileExecutingPullRequest, "y."},
       {{500, "", "text/plain"}, TavrineError::Case::errorWhileExecutingPullRequest, std::nullopt},
       {{200, ""}, TavrineError::Case::unexpectedError, ""},
       {{200, R"({"repositoryId":42,"prUrl":"u","title":"T","body":"B","createdAt":1})"}, std::nullopt, std::nullopt},

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/strings/Strings.h"
+
 namespace tavrine {
 
 std::optional<BackendErrorResponse> BackendErrorResponse::decode(std::string_view body) {
@@ -24,7 +26,16 @@ std::string BackendErrorResponse::encode() const {
 }
 
 std::string BackendErrorResponse::description() const {
-  return std::to_string(errorNumber) + ": " + errorMessage + ".\n" + errorCode;
+  // The number and the code are for programs; people read the message, or a
+  // general one when the backend gave none.
+  auto message = errorMessage;
+  const auto end = message.find_last_not_of(" \t\r\n");
+  message.erase(end == std::string::npos ? 0 : end + 1);
+  message.erase(0, message.find_first_not_of(" \t\r\n"));
+  if (message.empty()) return platform::strings::localized("backend_error_without_message");
+  const char last = message.back();
+  if (last != '.' && last != '!' && last != '?') message += '.';
+  return message;
 }
 
 std::string backendFailureText(std::string_view httpDescription, const std::optional<std::string>& body) {

@@ -19,7 +19,8 @@ struct BackendErrorResponse {
   // All three keys required; other keys ignored. Nothing for any other body.
   static std::optional<BackendErrorResponse> decode(std::string_view body);
   std::string encode() const;
-  // "<number>: <message>.\n<code>"
+  // The message as a sentence, for people: neither the number nor the code,
+  // which mean nothing to them. A blank message gives a general text.
   std::string description() const;
 
   friend bool operator==(const BackendErrorResponse&, const BackendErrorResponse&) = default;

@@ -32,7 +32,7 @@ class FixedToken : public IdTokenProvider {
 };
 
 const char* kBackendError = R"({"errorNumber":42,"errorCode":"E_PAY","errorMessage":"Card refused"})";
-const char* kBackendErrorText = "42: Card refused.\nE_PAY";
+const char* kBackendErrorText = "Card refused.";
 
 class PaymentRequestsTest : public ::testing::Test {
  protected:

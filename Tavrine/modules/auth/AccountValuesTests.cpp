@@ -123,7 +123,7 @@ TEST_F(DeleteUserServiceTest, SendsTheBearerDeleteAndTakesUnknownAccountsAsDelet
 TEST_F(DeleteUserServiceTest, FailuresCarryTheBackendTextWhenItHasOne) {
   server.on("DELETE", "/api/delete_user/v1/uid/7",
             {500, R"({"errorNumber":42,"errorCode":"E_DELETE","errorMessage":"Could not delete"})"});
-  EXPECT_EQ(failureOf(), "42: Could not delete.\nE_DELETE");
+  EXPECT_EQ(failureOf(), "Could not delete.");
   server.on("DELETE", "/api/delete_user/v1/uid/7", {500, "<html>oops</html>"});
   EXPECT_NE(failureOf().find("500"), std::string::npos);
 

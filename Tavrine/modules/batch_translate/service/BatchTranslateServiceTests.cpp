@@ -190,7 +190,7 @@ TEST_F(BatchTranslateServiceTest, ErrorAnswers) {
   auto error = errorOf(translate({key("a")}, P::google));
   ASSERT_TRUE(error);
   EXPECT_EQ(error->errorCase(), Case::googleTranslateNetworkError);
-  EXPECT_EQ(error->first(), "42: Too many.\nquota");
+  EXPECT_EQ(error->first(), "Too many.");
 
   server.on("POST", kPath, {503, "busy", "text/plain"});
   error = errorOf(translate({key("a")}, P::deepl));

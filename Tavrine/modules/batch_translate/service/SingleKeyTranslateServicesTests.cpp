@@ -171,7 +171,7 @@ TEST_F(SingleKeyServiceTest, ErrorAnswersOfEveryProvider) {
     auto error = errorOf(translate(p.make()));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->errorCase(), p.network);
-    EXPECT_EQ(error->first(), "7: No.\nbad");
+    EXPECT_EQ(error->first(), "No.");
     EXPECT_EQ(server.lastRequest().method, "POST");
     EXPECT_EQ(server.lastRequest().path, p.path);
 
