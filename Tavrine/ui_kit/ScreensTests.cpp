@@ -16,6 +16,7 @@
 #include "Tavrine/ui_kit/PromptViewController.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "Tavrine/ui_kit/TavrineToolTip.h"
+#include "platform/docdb/DocdbError.h"
 #include "platform/prefs/InMemoryUserDefaults.h"
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
@@ -214,6 +215,34 @@ TEST_F(Screens, AlertOperationsAddTheirActionsInOrder) {
   setProcessTerminator([&](int status) { killed = status; });
   showAppKillSwitchAlert(*screen)->tapAction(localized("title_shut_down"));
   EXPECT_EQ(killed, 0);
+}
+
+// An error dialog over a refusal of the database speaks plain words: the
+// code's meaning, then what the server said; never the code's name.
+TEST_F(Screens, ErrorDialogsShowNoDatabaseCodes) {
+  using platform::docdb::DocdbError;
+  using platform::docdb::ErrorCode;
+  auto screen = std::make_shared<ui::ViewController>();
+  struct Case {
+    DocdbError error;
+    std::string shown;
+    const char* code;
+  };
+  const Case cases[] = {
+      {DocdbError(ErrorCode::PermissionDenied, "sign in first"),
+       platform::strings::localizedFormat("store_error_with_detail",
+                                          {localized("store_error_permission_denied"), "sign in first"}),
+       "PermissionDenied"},
+      {DocdbError(ErrorCode::Unavailable, ""), localized("store_error_unavailable"), "Unavailable"},
+      {DocdbError(ErrorCode::Internal, " "), localized("unexpected_error"), "Internal"},
+  };
+  for (const auto& c : cases) {
+    auto alert = showErrorAlert(*screen, std::make_exception_ptr(c.error));
+    ASSERT_TRUE(alert->message());
+    EXPECT_EQ(*alert->message(), c.shown);
+    EXPECT_EQ(alert->message()->find(c.code), std::string::npos) << c.code;
+    alert->tapAction(localized("common_ok"));
+  }
 }
 
 TEST_F(Screens, SuppressedWarningsStayQuietUntilTheDefaultsAreCleared) {
