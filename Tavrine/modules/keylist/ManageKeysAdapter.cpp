@@ -489,6 +489,9 @@ bool ManageKeysAdapter::hasDeletePermission() const {
 }
 
 std::string ManageKeysAdapter::zeroKeysText() const {
+  // The project counts keys that never reached this computer: they are on the
+  // server, which cannot be reached now (offline), so "no keys yet" would be wrong.
+  if (currentProject.keysCount > 0) return platform::strings::localized("keys_cannot_be_loaded_now");
   return platform::strings::localized(currentProject.keyType == ProjectKeyType::localizableAssets
                                           ? "zero_localizable_assets_in_this_project"
                                           : "zero_keys_in_this_project");

@@ -322,6 +322,19 @@ TEST_F(Fixture, EmptyRowsByWorkflowPermissionAndTask) {
   EXPECT_FALSE(adapter->emptyResult());
 }
 
+// Offline, a project whose keys this computer never loaded has keys all the
+// same: the list says they cannot be loaded now, not that there are none.
+TEST_F(Fixture, KeysThatCannotBeLoadedAreNotCalledNoKeys) {
+  adapter->currentProject.keysCount = 8;
+  start({});
+  ASSERT_TRUE(adapter->emptyResult());
+  EXPECT_EQ(adapter->emptyResult()->resultText, platform::strings::localized("keys_cannot_be_loaded_now"));
+  adapter->currentProject.keyType = ProjectKeyType::localizableAssets;
+  EXPECT_EQ(adapter->emptyResult()->resultText, platform::strings::localized("keys_cannot_be_loaded_now"));
+  adapter->currentProject.keysCount = 0;
+  EXPECT_EQ(adapter->emptyResult()->resultText, platform::strings::localized("zero_localizable_assets_in_this_project"));
+}
+
 TEST_F(Fixture, TheRightsOnKeysArriveFromTheRecordsAndRedrawTheEmptyRow) {
   std::vector<PermissionAwareEntity> published;
   adapter->userPermissionsRelay.asObservable()

@@ -18,6 +18,7 @@
 #include "Tavrine/modules/translations/settings/StatusTagCells.h"
 #include "Tavrine/ui_kit/controls/Gestures.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
+#include "Tavrine/ui_kit/rows/ResultViews.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "Tavrine/ui_kit/Spinners.h"
 #include "platform/rx/MainScheduler.h"
@@ -244,6 +245,21 @@ TEST_F(ScreenFixture, ASavedKeyIsWhatItsRowShowsAfterARedraw) {
   QApplication::processEvents();
   EXPECT_NE(shownText().find("Punch the cards"), std::string::npos);
   EXPECT_EQ(screen->currentSnapshot().keys[1]->translationValues.at("de|~|other").phrase.string, "Karten stanzen");
+}
+
+// Offline, the keys of a project this computer never loaded: the pane says
+// they cannot be loaded now, not that the project has none.
+TEST_F(ScreenFixture, KeysThatCannotBeLoadedNowAreSaidSo) {
+  adapter->currentProject.keysCount = 8;
+  records->permissions.onNext(ownerKeyRights());
+  records->keys.onNext({});
+  ASSERT_TRUE(test::waitUntil([&] { return screen->mainView->numberOfItems(1) == 1; }));
+  EmptyResultCCell* row = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] { return (row = dynamic_cast<EmptyResultCCell*>(screen->mainView->cellForItem({1, 0}))); }));
+  ASSERT_TRUE(test::waitUntil([&] { return row->resultText->isVisible(); }));
+  EXPECT_EQ(row->resultText->text().toStdString(), platform::strings::localized("keys_cannot_be_loaded_now"));
+  EXPECT_NE(row->resultText->text().toStdString(), platform::strings::localized("zero_keys_in_this_project"));
+  test::saveScreenshot(*screen, "key-list-keys-cannot-be-loaded.png");
 }
 
 TEST_F(ScreenFixture, ATasksListTellsWhereTheOtherKeysAreThroughItsNotice) {
