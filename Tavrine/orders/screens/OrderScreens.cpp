@@ -586,7 +586,11 @@ void CreateOrderViewController::loadView() {
   auto* column = new QVBoxLayout(steps);
   column->setContentsMargins(0, 0, 0, 0);
   keysInScopeView = new KeysInScopeView(steps);
-  column->addWidget(keysInScopeView);
+  // Off the column's top edge, its text in line with the steps' names below.
+  auto* scopeLine = new QVBoxLayout;
+  scopeLine->setContentsMargins(scaledPoints(5), scaledPoints(12), scaledPoints(5), scaledPoints(6));
+  scopeLine->addWidget(keysInScopeView);
+  column->addLayout(scopeLine);
   mainTableView = new ui::CollectionView(steps);
   column->addWidget(mainTableView, 1);
   startButton = new QPushButton(steps);

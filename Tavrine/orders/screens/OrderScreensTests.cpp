@@ -13,11 +13,13 @@
 #include "Tavrine/orders/screens/OrderScopeCells.h"
 #include "Tavrine/orders/screens/OrderScreens.h"
 #include "Tavrine/orders/screens/OrderTestSupport.h"
+#include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/projects/settings/SettingsScreenTestSupport.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "Tavrine/ui_kit/controls/KeysInScopeView.h"
+#include "Tavrine/ui_kit/controls/StyledViews.h"
 #include "Tavrine/ui_kit/rows/DisplayRows.h"
 #include "Tavrine/ui_kit/rows/SelectionRows.h"
 #include "Tavrine/ui_kit/rows/WizardRows.h"
@@ -229,6 +231,13 @@ TEST_F(OrderScreens, TheWizardShowsItsStepsAndThePageOfTheCurrentOne) {
     auto* row = dynamic_cast<WizardStepTCell*>(steps->cellForItem({0, 2}));
     return row && adapter->highlightedStep() == WizardStep::orderAddons;
   }));
+  // The scope line keeps off the column's top edge, its text in line with the steps' names.
+  auto* firstStep = dynamic_cast<WizardStepTCell*>(steps->cellForItem({0, 0}));
+  ASSERT_TRUE(firstStep);
+  QLabel* notice = wizard->keysInScopeView->scopeNotice;
+  const QPoint noticeAt = notice->mapTo(wizard->view(), QPoint(0, 0));
+  EXPECT_EQ(noticeAt.x(), firstStep->processName->mapTo(wizard->view(), QPoint(0, 0)).x());
+  EXPECT_GE(wizard->keysInScopeView->mapTo(wizard->view(), QPoint(0, 0)).y(), scaledPoints(8));
   test::saveSettledScreenshot(*window, "order-wizard.png");
   // Go back on the page steps back in the wizard.
   QTest::mouseClick(wizard->orderAddonsVC->macStyleBottomBar->cancelButton, Qt::LeftButton);
