@@ -1,8 +1,15 @@
 // The project actions' settings cards: each builds a new list screen over a new
 // list adapter, and each editor the list opens gets a form adapter of its own.
 
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
+#include "PanelLayout/Lattiva.h"
+#include "Tavrine/app/MainWindow.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
@@ -11,7 +18,21 @@
 #include "Tavrine/projects/settings/SettingsScreens.h"
 #include "Tavrine/projects/wizard/FileFormatsViewController.h"
 #include "Tavrine/projects/wizard/ProjectLangsViewController.h"
+#include "Tavrine/members/Membership.h"
+#include "Tavrine/members/TavrineRoles.h"
+#include "Tavrine/modules/preferences/UserSettingsProvider.h"
+#include "Tavrine/organizations/OrganizationViewModel.h"
+#include "Tavrine/projects/ProjectViewModel.h"
+#include "Tavrine/ui_kit/ToolbarController.h"
+#include "Tavrine/ui_kit/lists/ListSections.h"
+#include "Tavrine/ui_kit/rows/EntityRows.h"
+#include "Tavrine/users/UserViewModel.h"
+#include "platform/docdb/Database.h"
+#include "platform/docdb/EmbeddedBackend.h"
 #include "platform/rx/qt/QtMainLoop.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/CollectionView.h"
+#include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
 namespace settings_builders {
@@ -54,6 +75,126 @@ TEST(SettingsScreenBuilders, WizardStepsAndTheNameScreenAreNewOnEveryCall) {
   auto name = factory->makeNameEntityViewController();
   EXPECT_EQ(name->createEntityAdapter, name->nameEntityAdapter);
   EXPECT_NE(name->nameEntityAdapter, factory->makeNameEntityAdapter());
+}
+
+// In the window: a status list opened from the project's actions, a new
+// status saved with Return. The form has gone, so the window's title and its
+// toolbar's Go back are the list's again, and Go back leaves the list.
+TEST(SettingsScreensInTheWindow, AfterTheFormClosesTheTitleAndGoBackAreTheLists) {
+  platform::rx::bindMainSchedulerToQt();
+  namespace docdb = platform::docdb;
+  namespace ui = platform::ui;
+  using platform::strings::localized;
+  const auto dir = test::makeTempDir("settings-window");
+  auto backend = docdb::EmbeddedBackend::open(dir / "backend");
+  std::shared_ptr<docdb::Database> db;
+  auto factory = test::makeBuilderTestFactory("settings-window-factory", [&](DIFactory::Options& o) {
+    o.db = db = docdb::Database::open({dir / "cache", backend});
+  });
+  db->collection("organizations").document("o1").setData({{"name", "Acme"}, {"isDeleted", false}});
+  db->collection("projects").document("p1").setData(
+      {{"name", "App"}, {"organizationId", "o1"}, {"isDeleted", false}, {"creationDate", docdb::Timestamp(1, 0)}});
+  db->collection("membership")
+      .document("m-ada")
+      .setData({{"userId", "ada"}, {"orgId", "o1"}, {"projectId", ""}, {"role", std::string(toRaw(TavrineRole::owner))},
+                {"invitationStatus", static_cast<int>(InvitationStatus::accepted)}, {"isDeleted", false},
+                {"creationDate", docdb::Timestamp(5, 0)}, {"modifiedDate", docdb::Timestamp(5, 0)}});
+  auto ada = UserViewModel::initEmpty();
+  ada.id = "ada";
+  ada.firstName = "Ada";
+  ada.email = "ada@example.org";
+  auto& settings = *factory->userSettingsProvider;
+  settings.saveSignedInUser(ada);
+  MembershipViewModel owner;
+  owner.id = "m-ada";
+  owner.userId = "ada";
+  owner.orgId = "o1";
+  owner.role = TavrineRole::owner;
+  owner.invitationStatus = InvitationStatus::accepted;
+  settings.saveMemberships({owner});
+  auto org = OrganizationViewModel::initEmpty();
+  org.id = "o1";
+  org.name = "Acme";
+  settings.saveSelectedOrganization(org);
+  auto project = ProjectViewModel::makeEmpty();
+  project.id = "p1";
+  project.name = "App";
+  project.organizationId = "o1";
+  settings.saveSelectedProject(project);
+
+  auto actions = factory->makeProjectActionViewController();
+  MainWindow::setRootFactory([actions] {
+    auto root = std::make_shared<MainViewController>();
+    root->homeVCFactory = [actions] { return actions; };
+    return root;
+  });
+  auto main = std::make_unique<MainWindow>();
+  MainWindow::setRootFactory(nullptr);
+  main->resize(1280, 800);
+  main->makeKeyAndVisible();
+  auto eventually = [](auto done) {
+    for (int i = 0; i < 1000 && !done(); ++i) QTest::qWait(10);
+    return done();
+  };
+  auto showing = [&](const std::string& text) -> QWidget* {
+    for (auto* label : main->findChildren<QLabel*>())
+      if (label->isVisible() && label->text().toStdString() == text) return label;
+    return nullptr;
+  };
+  auto click = [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); };
+  auto centre = [&] { return main->mainViewController()->layout()->model().topViewController(panels::Panel::center()); };
+
+  QWidget* card = nullptr;
+  ASSERT_TRUE(eventually([&] { return (card = showing(localized("manage_statuses_action"))) != nullptr; }));
+  click(card);
+  SettingsListViewController* list = nullptr;
+  ASSERT_TRUE(eventually([&] { return (list = dynamic_cast<SettingsListViewController*>(centre())) != nullptr; }));
+  const QString listTitle = main->windowTitle();
+  EXPECT_EQ(listTitle.toStdString(), list->title());
+  const auto create = ui::IndexPath{static_cast<int>(ManageStatusSection::createNewStatus), 0};
+  ASSERT_TRUE(eventually([&] { return list->addNewBarButton && list->addNewBarButton->isEnabled(); }))
+      << "the owner may add statuses";
+  CreateNewCCell* createCard = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    return (createCard = dynamic_cast<CreateNewCCell*>(list->mainCollectionView->cellForItem(create))) != nullptr;
+  }));
+  click(createCard->createNewButtonContainer);
+  QLineEdit* name = nullptr;
+  ASSERT_TRUE(eventually([&] {
+    auto form = list->openEditor.lock();
+    if (!form || !form->view()->isVisible()) return false;
+    for (auto* e : form->view()->findChildren<QLineEdit*>())
+      if (e->isVisible() && e->isEnabled()) return (name = e) != nullptr;
+    return false;
+  })) << [&] {
+    auto form = list->openEditor.lock();
+    std::string why = form ? "form, visible " + std::to_string(form->view()->isVisible()) : "no form";
+    if (form)
+      for (auto* e : form->view()->findChildren<QLineEdit*>())
+        why += std::string(" field ") + (e->isVisible() ? "v" : "h") + (e->isEnabled() ? "e" : "d");
+    return why;
+  }();
+  EXPECT_NE(main->windowTitle().toStdString(), listTitle.toStdString()) << "the form shows its own title";
+  click(name);
+  QTest::keyClicks(name, "Translated");
+  QTest::keyClick(name, Qt::Key_Return);
+  ASSERT_TRUE(eventually([&] { return centre() == list && list->view()->isVisible(); })) << "Return saved and closed the form";
+  EXPECT_EQ(main->windowTitle().toStdString(), listTitle.toStdString()) << "the title follows the list shown again";
+  QTest::qWait(600);  // the pop has ended
+  test::saveScreenshot(*main, "statuses-after-the-form.png");
+
+  // The toolbar's Go back is the list's: it leaves the list for the project's actions.
+  QAction* back = nullptr;
+  for (QAction* a : main->mainToolbar()->actions())
+    if (a->objectName().toStdString() == identifier(MacToolbarItem::goBack)) back = a;
+  ASSERT_TRUE(back);
+  ASSERT_TRUE(back->isEnabled());
+  QWidget* button = main->mainToolbar()->widgetForAction(back);
+  ASSERT_TRUE(button);
+  click(button);
+  ASSERT_TRUE(eventually([&] { return centre() == actions.get(); })) << "Go back did nothing";
+  EXPECT_EQ(main->windowTitle().toStdString(), actions->title());
+  main.reset();
 }
 
 }  // namespace settings_builders

@@ -583,6 +583,12 @@ void BaseViewController::leave(bool viaClose) {
         host.hidePanel(Panel::inspector(), true);
       else
         dismissNav();
+      // The window's title and toolbar were this screen's: the screen it stood
+      // beside takes them back.
+      if (inspectorCompanion && inspectorCompanion != this) {
+        inspectorCompanion->updateWindowTitle();
+        inspectorCompanion->configureBars();
+      }
       return;
     case ViewControllerPresentation::asPopoverWithoutNavBar:
       dismiss(true);

@@ -69,6 +69,8 @@ void SettingsListViewController::openForSelection(const std::set<std::string>& a
 
 void SettingsListViewController::setupViews() {
   GenericCollectionVC::setupViews();
+  // A list that manages its records is the window's screen: the window shows its title.
+  if (workflow == ViewWorkflow::manageEntity) showsItsTitleInMacToolbar = true;
   setTitle(localized(hooks.titleKey));
   ui::CollectionView* list = mainCollectionView;
   buildCollection(*list, hooks.collection);
@@ -129,6 +131,17 @@ void SettingsListViewController::configureBars() {
     nav->setNavigationBarHidden(false, false);
     nav->setToolbarHidden(true, false);
   }
+  // Each time it is shown again (a form over it or beside it has closed), the
+  // window's toolbar is this list's: Go back leaves the list, add-new adds.
+  // Only as a screen of the window's panels: a list in a sheet leaves the window's toolbar alone.
+  if (workflow != ViewWorkflow::manageEntity || !hostingLayout().panelHosting(*this)) return;
+  auto* toolbar = sceneToolbarController();
+  if (!toolbar) return;
+  toolbar->removeAllItems();
+  toolbar->insertItem(MacToolbarItem::goBack, std::nullopt, *this);
+  toolbar->setItemEnabled(MacToolbarItem::goBack, true, *this);
+  toolbar->insertItem(MacToolbarItem::addNew, std::nullopt, *this);
+  toolbar->setItemEnabled(MacToolbarItem::addNew, addNewBarButton && addNewBarButton->isEnabled(), *this);
 }
 
 void SettingsListViewController::configureBindings() {
@@ -156,9 +169,15 @@ void SettingsListViewController::configureBindings() {
     std::weak_ptr<ui::BarButtonItem> button = added;
     const bool filtering = workflow == ViewWorkflow::filterCreation;
     hooks.connectPermissions(
-        [main, button, filtering](bool mayAdd) {
-          main->schedule([button, mayAdd, filtering] {
+        [main, button, filtering, weak](bool mayAdd) {
+          main->schedule([button, mayAdd, filtering, weak] {
             if (auto b = button.lock()) b->setEnabled(mayAdd && !filtering);
+            auto self = weak.lock();
+            if (!self || self->workflow != ViewWorkflow::manageEntity || !self->isViewLoaded() ||
+                !self->view()->isVisible() || !self->hostingLayout().panelHosting(*self))
+              return;
+            if (auto* toolbar = self->sceneToolbarController())
+              toolbar->setItemEnabled(MacToolbarItem::addNew, mayAdd && !filtering, *self);
           });
         },
         disposeBag);
