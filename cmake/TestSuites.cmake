@@ -69,6 +69,13 @@ function(tavrine_add_test_suites)
         set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK "${_held}")
       endif()
     endforeach()
+    # One of run-tests' test slots each (its resource file); a road takes none,
+    # only one of ctest's -j slots (see scripts/run-tests).
+    # (list(FIND), not IN_LIST: ctest reads this file without the project's policies.)
+    list(FIND A_LABELS road _road)
+    if(_road EQUAL -1)
+      set_tests_properties("${_test}" PROPERTIES RESOURCE_GROUPS "cores:1")
+    endif()
   endforeach()
   set_property(GLOBAL PROPERTY tavrine_test_suite_names "${_taken}")
 endfunction()

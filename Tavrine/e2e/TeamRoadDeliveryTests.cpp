@@ -728,10 +728,13 @@ Owner ownerOf(e2e::RoadProgram& program, const fs::path& folder) {
 
 }  // namespace delivery_road
 
+// A suite of its own, so that ctest runs it beside the road's other steps.
+class TeamRoadDelivery : public TeamRoad {};
+
 // Step 4: the owner orders French from the translation service, pays after a
 // declined card, and the service's translations land in the keys; the
 // invoice is saved as a PDF and read back.
-TEST_F(TeamRoad, TheOwnerOrdersHumanTranslationPaysAndTheDeliveredTextsLandInTheKeys) {
+TEST_F(TeamRoadDelivery, TheOwnerOrdersHumanTranslationPaysAndTheDeliveredTextsLandInTheKeys) {
   e2e::DeliveryServices delivery;
   ASSERT_NO_FATAL_FAILURE(ownerWithAProject(delivery.backendSettingsJson()));
   owner->activate();
@@ -745,7 +748,7 @@ TEST_F(TeamRoad, TheOwnerOrdersHumanTranslationPaysAndTheDeliveredTextsLandInThe
 
 // Step 5: the owner sets up a Git integration against the Git host and runs
 // it; the pull request holds the files an export of the project makes.
-TEST_F(TeamRoad, TheOwnerDeliversTheProjectToGitAsAPullRequestOfTheExportsFiles) {
+TEST_F(TeamRoadDelivery, TheOwnerDeliversTheProjectToGitAsAPullRequestOfTheExportsFiles) {
   e2e::DeliveryServices delivery;
   ASSERT_NO_FATAL_FAILURE(ownerWithAProject(delivery.backendSettingsJson()));
   owner->activate();

@@ -211,7 +211,10 @@ std::map<std::string, ShownValue> inTheKeyEditor(e2e::RoadProgram& program, Mana
   return shown;
 }
 
-TEST_F(TeamRoad, BothMembersEditOfflineAndConvergeOnceTheServerIsBack) {
+// A suite of its own, so that ctest runs it beside the road's other steps.
+class TeamRoadOffline : public TeamRoad {};
+
+TEST_F(TeamRoadOffline, BothMembersEditOfflineAndConvergeOnceTheServerIsBack) {
   ASSERT_NO_FATAL_FAILURE(makeTheTeam());
   const std::string keysPath = "projects/" + projectId + "/translationKeys";
   ROAD_STEP(eventually([&] { return owner->db->pendingWriteCount() == 0 && colleague->db->pendingWriteCount() == 0; },
