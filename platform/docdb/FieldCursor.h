@@ -59,7 +59,16 @@ class FieldCursor {
     if (type_ != Value::Type::Integer) return std::nullopt;
     return int64_t(scalar_);
   }
-  std::optional<Timestamp> timestamp() const;
+  std::optional<Timestamp> timestamp() const {
+    if (type_ != Value::Type::Timestamp) return std::nullopt;
+    return laidOut_ ? laidOutTimestamp() : checkedTimestamp();
+  }
+  // Whether the current value is an array without elements.
+  bool isEmptyArray() const {
+    if (type_ != Value::Type::Array) return false;
+    // Laid out, an array's bytes are its elements alone.
+    return laidOut_ ? payload_.empty() : emptyArrayChecked();
+  }
   // The entries of the current value when it is a map.
   std::optional<FieldCursor> map() const;
   // The current value decoded, whatever its type.
@@ -70,6 +79,9 @@ class FieldCursor {
   FieldCursor(std::string_view entries, bool laidOut) : rest_(entries), laidOut_(laidOut) {}
   bool nextLaidOut();
   bool nextChecked();
+  Timestamp laidOutTimestamp() const;
+  Timestamp checkedTimestamp() const;
+  bool emptyArrayChecked() const;
 
   std::string_view rest_;     // the entries after the current one
   std::string_view name_;
@@ -125,6 +137,22 @@ inline bool FieldCursor::nextLaidOut() {
     }
   }
   return true;
+}
+
+// Checked already: seconds, then nanoseconds in range, each optional.
+inline Timestamp FieldCursor::laidOutTimestamp() const {
+  const auto* p = reinterpret_cast<const uint8_t*>(payload_.data());
+  const auto* end = p + payload_.size();
+  uint64_t seconds = 0, nanos = 0;
+  if (p < end && *p == (1 << 3)) {
+    ++p;
+    seconds = internal::checkedVarint(p);
+  }
+  if (p < end) {
+    ++p;
+    nanos = internal::checkedVarint(p);
+  }
+  return Timestamp(int64_t(seconds), int32_t(nanos));
 }
 
 }  // namespace platform::docdb

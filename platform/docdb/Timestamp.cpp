@@ -4,10 +4,8 @@
 
 namespace platform::docdb {
 
-Timestamp::Timestamp(int64_t seconds, int32_t nanoseconds) : seconds_(seconds), nanos_(nanoseconds) {
-  if (nanoseconds < 0 || nanoseconds > 999'999'999)
-    throw DocdbError(ErrorCode::InvalidArgument,
-                     "timestamp nanoseconds out of range: " + std::to_string(nanoseconds));
+void Timestamp::refuseNanoseconds(int32_t nanoseconds) {
+  throw DocdbError(ErrorCode::InvalidArgument, "timestamp nanoseconds out of range: " + std::to_string(nanoseconds));
 }
 
 Timestamp Timestamp::now() { return fromTimePoint(std::chrono::system_clock::now()); }

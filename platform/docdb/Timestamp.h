@@ -13,7 +13,11 @@ class Timestamp {
  public:
   Timestamp() = default;
   // Throws DocdbError(InvalidArgument) when nanoseconds are out of range.
-  Timestamp(int64_t seconds, int32_t nanoseconds);
+  // Inline: a load reads two dates a value.
+  Timestamp(int64_t seconds, int32_t nanoseconds) : seconds_(seconds), nanos_(nanoseconds) {
+    if (nanoseconds < 0 || nanoseconds > 999'999'999) [[unlikely]]
+      refuseNanoseconds(nanoseconds);
+  }
   static Timestamp now();
   static Timestamp fromTimePoint(std::chrono::system_clock::time_point tp);
   std::chrono::system_clock::time_point toTimePoint() const;
@@ -31,6 +35,7 @@ class Timestamp {
   std::string toString() const;
 
  private:
+  [[noreturn]] static void refuseNanoseconds(int32_t nanoseconds);
   int64_t seconds_ = 0;
   int32_t nanos_ = 0;
 };

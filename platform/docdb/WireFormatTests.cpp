@@ -45,6 +45,7 @@ Map mapThroughCursor(FieldCursor cursor) {
     EXPECT_TRUE(same(cursor.boolean(), value.ifBoolean())) << name;
     EXPECT_TRUE(same(cursor.integer(), value.ifInteger())) << name;
     EXPECT_TRUE(same(cursor.timestamp(), value.ifTimestamp())) << name;
+    EXPECT_EQ(cursor.isEmptyArray(), value.ifArray() && value.ifArray()->empty()) << name;
     out.emplace(name, value);
   }
   EXPECT_EQ(left, 0u);
@@ -67,7 +68,9 @@ TEST(WireFormatTest, EncodesAsProtobufDoesAndDecodesBack) {
                    {"big", Map{{"k", std::string(20'000, 'y')}}}}},
       {"sentinels", {{"st", FieldValue::serverTimestamp()}, {"del", FieldValue::deleteField()},
                      {"u", FieldValue::arrayUnion({1, "a"})}, {"r", FieldValue::arrayRemove({})},
-                     {"nested", Map{{"st", FieldValue::serverTimestamp()}}}}},
+                     {"nested", Map{{"st", FieldValue::serverTimestamp()}}},
+                     // Read by the general walk, as the sentinels are not laid out.
+                     {"none", Array{}}, {"one", Array{1}}}},
   };
   for (auto& [name, m] : rows) {
     std::string bytes = encodeFields(m);

@@ -1003,26 +1003,16 @@ std::size_t FieldCursor::count() const {
   return n;
 }
 
-std::optional<Timestamp> FieldCursor::timestamp() const {
-  if (type_ != Value::Type::Timestamp) return std::nullopt;
-  if (laidOut_) {
-    // Checked already: seconds, then nanoseconds in range, each optional.
-    const auto* p = reinterpret_cast<const uint8_t*>(payload_.data());
-    const auto* end = p + payload_.size();
-    uint64_t seconds = 0, nanos = 0;
-    if (p < end && *p == (1 << 3)) {
-      ++p;
-      seconds = internal::checkedVarint(p);
-    }
-    if (p < end) {
-      ++p;
-      nanos = internal::checkedVarint(p);
-    }
-    return Timestamp(int64_t(seconds), int32_t(nanos));
-  }
+Timestamp FieldCursor::checkedTimestamp() const {
   Timestamp t;
   if (!internal::timestampOf(payload_, &t)) unreadable();
   return t;
+}
+
+bool FieldCursor::emptyArrayChecked() const {
+  const Value v = value();
+  const auto* elements = v.ifArray();
+  return elements && elements->empty();
 }
 
 std::optional<FieldCursor> FieldCursor::map() const {

@@ -188,6 +188,11 @@ TEST_F(KeySyncTest, LoadedKeysAreTheRecordsOfTheirDecodedDocuments) {
                                 {"issues", docdb::Array{}}, {"isDeleted", true}, {"variant", 1}}},
       {"fr|~|other|~|device:mac", docdb::Map{{"phrase", "cliquer"}, {"localeId", "fr"}, {"pluralForm", "other"},
                                              {"variant", "device:mac"}}},
+      // Authors of one length that differ only in their last bytes.
+      {"pt|~|other", docdb::Map{{"phrase", "sim"}, {"localeId", "pt"}, {"createdBy", "member-000000001"},
+                                {"modifiedBy", "member-000000002"}, {"issues", docdb::Array{}}}},
+      {"ru|~|other", docdb::Map{{"phrase", "da"}, {"localeId", "ru"}, {"createdBy", "member-000000002"},
+                                {"modifiedBy", "member-000000001"}}},
   };
   docdb::Map stored{{"basePhrase", "Base"}, {"bucket", 2}, {"modifiedDate", docdb::Timestamp::now()},
                     {"platforms", docdb::Array{"a", 3, "a"}}, {"customAttributes", docdb::Map{{"x", "1"}, {"y", 2}}},
@@ -204,7 +209,8 @@ TEST_F(KeySyncTest, LoadedKeysAreTheRecordsOfTheirDecodedDocuments) {
   record.id = "k/1";
   record.projectId = "P1";
   const auto expected = record.toViewModel(context);
-  ASSERT_EQ(expected.translationValues.size(), 5u);
+  ASSERT_EQ(expected.translationValues.size(), 7u);
+  EXPECT_EQ(expected.translationValues.at("ru|~|other").createdBy, "member-000000002");
   EXPECT_EQ(expected.translationValues.at("fr|~|other|~|device:mac").variant, "device:mac");
   EXPECT_TRUE(expected.translationValues.at("es|~|other").translationStatus);
 

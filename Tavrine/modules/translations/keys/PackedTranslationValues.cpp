@@ -96,10 +96,19 @@ using AuthorNumbering = PackedNumbering<InternedText, PackedTextHash>;
 // The numbers this thread gave last, by the value's place in its key (keys
 // list the same values in the same order) and for the last few authors, so
 // that a load takes the tables' lock once a place, not once a value.
-// Equal texts, the sizes compared first: most texts that differ differ in size.
-inline bool sameText(std::string_view a, std::string_view b) {
+// Equal texts, the sizes compared first: most texts that differ differ in
+// size. Ids of users are a few dozen bytes: compared a word at a time.
+[[gnu::always_inline]] inline bool sameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
+  if (a.data() == b.data()) return true;
+  std::size_t i = 0;
+  for (; i + 8 <= a.size(); i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < a.size(); ++i) {
     if (a[i] != b[i]) return false;
   }
   return true;
@@ -107,18 +116,23 @@ inline bool sameText(std::string_view a, std::string_view b) {
 
 struct RecentStoredShape {
   std::string id, localeId, pluralForm, variant;
+  InternedText internedId;
   std::uint32_t number = 0;
   bool matches(std::string_view i, std::string_view l, std::string_view p, std::string_view v) const {
     return sameText(id, i) && sameText(localeId, l) && sameText(pluralForm, p) && sameText(variant, v);
   }
+};
+struct RecentStoredAuthor {
+  std::string text;
+  std::uint32_t number = 0;
+  bool set = false;
 };
 struct RecentPackedNumbers {
   std::vector<std::pair<PackedValueShape, std::uint32_t>> shapes;
   std::array<std::pair<const char*, std::uint32_t>, 4> authors{};
   std::size_t nextAuthor = 0;
   std::vector<RecentStoredShape> storedShapes;
-  std::array<std::pair<std::string, std::uint32_t>, 4> storedAuthors{};
-  std::array<bool, 4> storedAuthorSet{};
+  std::array<RecentStoredAuthor, 4> storedAuthors{};
   std::size_t nextStoredAuthor = 0;
 };
 
@@ -150,38 +164,50 @@ std::optional<std::uint32_t> authorNumber(const InternedText& author) {
   return number;
 }
 
-std::optional<std::uint32_t> storedShapeNumber(std::size_t place, std::string_view id,
-                                               const PackedTranslationValues::StoredParts& parts,
-                                               const std::function<StoredLocale(std::string_view)>& languageOf) {
-  auto& recent = recentPackedNumbers().storedShapes;
-  if (place < recent.size() && recent[place].matches(id, parts.localeId, parts.pluralForm, parts.variant)) {
-    return recent[place].number;
-  }
+// The number of a stored value's shape met at `place` for the first time
+// or again after another one; `id` set to its interned id. False once the
+// table is full.
+bool newStoredShapeNumber(RecentPackedNumbers& recent, std::size_t place, std::string_view id,
+                          const PackedTranslationValues::StoredParts& parts,
+                          const std::function<StoredLocale(std::string_view)>& languageOf, std::uint32_t& number,
+                          InternedText& internedId) {
   auto locale = languageOf(parts.localeId);
-  auto number = ShapeNumbering::shared().numberOf(
-      {InternedText(id), std::move(locale.localeId), std::move(locale.language),
+  internedId = InternedText(id);
+  auto found = ShapeNumbering::shared().numberOf(
+      {internedId, std::move(locale.localeId), std::move(locale.language),
        parts.variant.empty() ? InternedText() : InternedText(parts.variant),
        fromRaw<PluralForm>(parts.pluralForm).value_or(PluralForm::other)});
-  if (!number) return std::nullopt;
+  if (!found) return false;
+  number = *found;
   if (place < 4096) {
-    if (place >= recent.size()) recent.resize(place + 1);
-    recent[place] = {std::string(id), std::string(parts.localeId), std::string(parts.pluralForm),
-                     std::string(parts.variant), *number};
+    auto& shapes = recent.storedShapes;
+    if (place >= shapes.size()) shapes.resize(place + 1);
+    shapes[place] = {std::string(id), std::string(parts.localeId), std::string(parts.pluralForm),
+                     std::string(parts.variant), internedId, number};
   }
-  return number;
+  return true;
 }
 
-std::optional<std::uint32_t> storedAuthorNumber(std::string_view author) {
-  auto& recent = recentPackedNumbers();
-  for (std::size_t i = 0; i < recent.storedAuthors.size(); ++i) {
-    if (recent.storedAuthorSet[i] && sameText(recent.storedAuthors[i].first, author)) return recent.storedAuthors[i].second;
+// The number of an author none of the last few this thread met, from the
+// table. False once the table is full.
+bool newStoredAuthorNumber(RecentPackedNumbers& recent, std::string_view author, std::uint32_t& number) {
+  auto found = AuthorNumbering::shared().numberOf(InternedText(author));
+  if (!found) return false;
+  number = *found;
+  auto& slot = recent.storedAuthors[recent.nextStoredAuthor++ % recent.storedAuthors.size()];
+  slot = {std::string(author), number, true};
+  return true;
+}
+
+// The number of a stored author: mostly one of the last few met.
+inline bool storedAuthorNumber(RecentPackedNumbers& recent, std::string_view author, std::uint32_t& number) {
+  for (const auto& slot : recent.storedAuthors) {
+    if (slot.set && sameText(slot.text, author)) {
+      number = slot.number;
+      return true;
+    }
   }
-  auto number = AuthorNumbering::shared().numberOf(InternedText(author));
-  if (!number) return std::nullopt;
-  const auto slot = recent.nextStoredAuthor++ % recent.storedAuthors.size();
-  recent.storedAuthors[slot] = {std::string(author), *number};
-  recent.storedAuthorSet[slot] = true;
-  return number;
+  return newStoredAuthorNumber(recent, author, number);
 }
 
 // One flag byte leads each value.
@@ -373,17 +399,32 @@ bool PackedTranslationValues::Builder::add(const InternedText& id, const Transla
 bool PackedTranslationValues::Builder::addStored(std::string_view id, const StoredParts& parts,
                                                  const std::function<StoredLocale(std::string_view)>& languageOf) {
   if (!takes(id)) return false;
-  const auto shape = storedShapeNumber(packed_->count_, id, parts, languageOf);
-  const auto createdBy = shape ? storedAuthorNumber(parts.createdBy) : std::nullopt;
-  const auto modifiedBy =
-      !createdBy ? std::nullopt : parts.modifiedBy == parts.createdBy ? createdBy : storedAuthorNumber(parts.modifiedBy);
-  if (!modifiedBy) return false;
+  auto& recent = recentPackedNumbers();
+  const std::size_t place = packed_->count_;
+  // Keys list the same values in the same order: the shape at this place is
+  // mostly the one the last key had there.
+  std::uint32_t shape = 0;
+  InternedText internedId;
+  if (place < recent.storedShapes.size() &&
+      recent.storedShapes[place].matches(id, parts.localeId, parts.pluralForm, parts.variant)) {
+    shape = recent.storedShapes[place].number;
+    internedId = recent.storedShapes[place].internedId;
+  } else if (!newStoredShapeNumber(recent, place, id, parts, languageOf, shape, internedId)) {
+    return false;
+  }
+  std::uint32_t createdBy = 0, modifiedBy = 0;
+  if (!storedAuthorNumber(recent, parts.createdBy, createdBy)) return false;
+  if (sameText(parts.modifiedBy, parts.createdBy)) {
+    modifiedBy = createdBy;
+  } else if (!storedAuthorNumber(recent, parts.modifiedBy, modifiedBy)) {
+    return false;
+  }
   unsigned char flags = 0;
   if (parts.isBase) flags |= kPackedIsBase;
   if (parts.isDeleted) flags |= kPackedIsDeleted;
-  putPacked(flags, *shape, *createdBy, *modifiedBy, parts.creationDate, parts.modifiedDate, parts.status, parts.issues,
-          parts.providedBy, parts.phrase);
-  last_ = ShapeNumbering::shared().at(*shape).id;
+  putPacked(flags, shape, createdBy, modifiedBy, parts.creationDate, parts.modifiedDate, parts.status, parts.issues,
+            parts.providedBy, parts.phrase);
+  last_ = internedId;
   ++packed_->count_;
   return true;
 }

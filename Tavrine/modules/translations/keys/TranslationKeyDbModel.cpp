@@ -343,7 +343,8 @@ void addStoredValues(TranslationKeyViewModel& vm, const docdb::FieldCursor* valu
   PackedTranslationValues::Builder packer;
   bool packing = true;
   for (; entries.next(); ++place) {
-    auto value = entries.map();
+    // Read through a copy: the cursor stays in registers.
+    auto value = docdb::FieldCursor(entries).map();
     if (!value) continue;
     const auto id = entries.name();
     auto convert = [&] {

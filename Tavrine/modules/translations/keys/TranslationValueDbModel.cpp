@@ -347,16 +347,30 @@ namespace {
 // file) read straight into the packer's parts, as valueRecordOf reads it:
 // the first entry of a name stands, a mistyped one leaves the default. False
 // for any other value, which the caller reads whole.
+// Every part is set here: the caller's parts are reused from value to value.
 bool readPlainStoredValue(docdb::FieldCursor entries, PackedTranslationValues::StoredParts& parts,
                           std::optional<std::string_view>& statusId) {
   static const docdb::Timestamp reference = referenceDate();
   parts.localeId = "en";
+  parts.pluralForm = {};
+  parts.variant = {};
+  parts.phrase = {};
   parts.createdBy = fallbackUserId;
   parts.modifiedBy = fallbackUserId;
   parts.creationDate = parts.modifiedDate = reference;
+  parts.issues = nullptr;
+  parts.status = nullptr;
+  parts.providedBy = TranslationProvidedBy::human;
+  parts.isBase = false;
+  parts.isDeleted = false;
   unsigned seen = 0;
   auto text = [&](std::string_view& into) {
     if (auto t = entries.text()) into = *t;
+  };
+  // The rare reads that are not inline go through a copy, so that the
+  // cursor itself stays in registers.
+  auto timestamp = [](docdb::FieldCursor at, docdb::Timestamp& into) {
+    if (auto t = at.timestamp()) into = *t;
   };
   while (entries.next()) {
     const int field = valueFieldOf(entries.name());
@@ -375,17 +389,13 @@ bool readPlainStoredValue(docdb::FieldCursor entries, PackedTranslationValues::S
         break;
       case 5:
         // No issue: an empty array, or no array at all.
-        if (entries.type() == docdb::Value::Type::Array && !entries.value().ifArray()->empty()) return false;
+        if (entries.type() == docdb::Value::Type::Array && !docdb::FieldCursor(entries).isEmptyArray()) return false;
         break;
       case 6:
         if (auto t = entries.text()) statusId = *t;
         break;
-      case 10:
-        if (auto t = entries.timestamp()) parts.creationDate = *t;
-        break;
-      case 11:
-        if (auto t = entries.timestamp()) parts.modifiedDate = *t;
-        break;
+      case 10: timestamp(entries, parts.creationDate); break;
+      case 11: timestamp(entries, parts.modifiedDate); break;
       case 12: text(parts.createdBy); break;
       case 13: text(parts.modifiedBy); break;
       case 14:
@@ -404,7 +414,9 @@ void packStoredValue(PackedTranslationValues::Builder& into, std::string_view id
                      const std::function<StoredLocale(std::string_view localeId)>& languageOf, const FileCacher* files,
                      const std::function<SharedOptional<StatusViewModel>(std::string_view statusId)>& statusOf) {
   {
-    PackedTranslationValues::StoredParts parts;
+    // Kept from value to value: made anew, its many parts would be zeroed
+    // for each of a load's hundreds of thousands of values.
+    thread_local PackedTranslationValues::StoredParts parts;
     std::optional<std::string_view> statusId;
     if (readPlainStoredValue(fields, parts, statusId)) {
       const auto status = statusId ? statusOf(*statusId) : SharedOptional<StatusViewModel>();
