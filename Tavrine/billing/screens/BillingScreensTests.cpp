@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <future>
 #include <mutex>
 
 #include "Tavrine/billing/screens/BillingAddressCell.h"
@@ -306,6 +307,56 @@ TEST_F(PaymentStep, ANewCardIsAddedChosenAndNamedAndItsNumberIsNotKept) {
   ASSERT_TRUE(test::waitUntil([&] { return delegate->calls.size() == 3; }));
   EXPECT_EQ(delegate->calls.back(), "cancel");
   EXPECT_EQ(container->selectedPaymentOption->id, "pm_new");
+}
+
+// The saved cards' answer may come after the user added a card: neither the
+// card's refusal nor the added card is lost to it.
+TEST_F(PaymentStep, ALateListOfSavedCardsKeepsWhatTheUserDidMeanwhile) {
+  for (const bool accepted : {false, true}) {
+    SCOPED_TRACE(accepted ? "a card added" : "a card declined");
+    auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = gate->get_future().share();
+    struct Release {
+      std::shared_ptr<std::promise<void>> gate;
+      bool done = false;
+      void operator()() { if (!done) gate->set_value(), done = true; }
+      ~Release() { (*this)(); }
+    } release{gate};
+    server.onRequest("GET", "/v1/customers/cus_9/payment_methods", [released](const auto&) {
+      released.wait();
+      return platform::http::test::CannedResponse{200, R"({"data":[{"id":"pm_old","label":"Visa 1881"}]})"};
+    });
+    server.on("POST", "/v1/customers/cus_9/payment_methods",
+              accepted ? platform::http::test::CannedResponse{200, R"({"id":"pm_new","label":"Visa 4242","reusable":true})"}
+                       : platform::http::test::CannedResponse{402, R"({"error":"Your card was declined."})"});
+    auto container = std::make_shared<StripePaymentContainer>(generic, components());
+    container->workflow = ViewWorkflow::orderCreation;
+    auto delegate = std::make_shared<RecordingOptionsDelegate>();
+    container->delegate = delegate;
+    show(container);
+    ASSERT_TRUE(test::waitUntil([&] { return options(*container) && options(*container)->cardNumber->isVisible(); }));
+    auto* sheet = options(*container);
+    auto shows = [&](const char* label) { return !sheet->savedMethods->findItems(label, Qt::MatchExactly).isEmpty(); };
+    QTest::keyClicks(sheet->cardNumber, accepted ? "4242424242424242" : "4000000000000002");
+    QTest::keyClicks(sheet->cardExpiry, "10/29");
+    QTest::keyClicks(sheet->cardCvc, "321");
+    QTest::mouseClick(sheet->addCardButton, Qt::LeftButton);
+    if (accepted)
+      ASSERT_TRUE(test::waitUntil([&] { return shows("Visa 4242") && sheet->doneButton->isEnabled(); }));
+    else
+      ASSERT_TRUE(test::waitUntil([&] { return sheet->statusLabel->text() == "Your card was declined."; }));
+    release();
+    ASSERT_TRUE(test::waitUntil([&] { return shows("Visa 1881"); })) << "the saved cards arrive";
+    if (accepted) {
+      EXPECT_TRUE(shows("Visa 4242")) << "the added card stays";
+      EXPECT_EQ(sheet->savedMethods->count(), 2);
+      EXPECT_TRUE(sheet->doneButton->isEnabled());
+      EXPECT_EQ(container->stripeComponents->paymentContext->selectedPaymentOption()->id, "pm_new");
+    } else {
+      EXPECT_EQ(sheet->statusLabel->text(), "Your card was declined.") << "the refusal stays shown";
+      test::saveScreenshot(*sheet->view()->window(), "payment-card-declined-before-the-saved-cards.png");
+    }
+  }
 }
 
 TEST_F(PaymentStep, WithoutThePaymentServiceTheOptionsFailToLoad) {

@@ -1,5 +1,7 @@
 #include "Tavrine/billing/screens/PaymentScreens.h"
 
+#include <algorithm>
+
 #include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -222,8 +224,15 @@ void PaymentOptionsViewController::viewDidLoad() {
             if (auto d = s.delegate.lock()) d->paymentOptionsDidFailToLoad(s, error);
             return;
           }
-          s.methods = found;
-          s.showStatus({}, false);
+          // The answer may come after the user added a card: keep that card
+          // and what its adding shows (an error, or the adding itself).
+          auto listed = found;
+          for (const auto& added : s.methods)
+            if (std::find_if(listed.begin(), listed.end(), [&](const auto& m) { return m.id == added.id; }) == listed.end())
+              listed.push_back(added);
+          s.methods = std::move(listed);
+          if (s.statusLabel->text() == QString::fromStdString(localized("loading_payment_methods")))
+            s.showStatus({}, false);
           s.showMethods();
         });
       });
