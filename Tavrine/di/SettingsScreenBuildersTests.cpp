@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "PanelLayout/Lattiva.h"
@@ -32,6 +33,8 @@
 #include "platform/rx/qt/QtMainLoop.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
@@ -77,10 +80,11 @@ TEST(SettingsScreenBuilders, WizardStepsAndTheNameScreenAreNewOnEveryCall) {
   EXPECT_NE(name->nameEntityAdapter, factory->makeNameEntityAdapter());
 }
 
-// In the window: a status list opened from the project's actions, a new
-// status saved with Return. The form has gone, so the window's title and its
-// toolbar's Go back are the list's again, and Go back leaves the list.
-TEST(SettingsScreensInTheWindow, AfterTheFormClosesTheTitleAndGoBackAreTheLists) {
+// In the window: a status list opened from the project's actions. Its form
+// opens in the inspector beside the list and Return saves there; Escape
+// closes it, and the window's title and its toolbar's Go back are the list's
+// again. A list left by its navigation bar's back button takes its form along.
+TEST(SettingsScreensInTheWindow, TheFormOpensBesideTheListAndLeavesWithIt) {
   platform::rx::bindMainSchedulerToQt();
   namespace docdb = platform::docdb;
   namespace ui = platform::ui;
@@ -142,7 +146,10 @@ TEST(SettingsScreensInTheWindow, AfterTheFormClosesTheTitleAndGoBackAreTheLists)
     return nullptr;
   };
   auto click = [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); };
-  auto centre = [&] { return main->mainViewController()->layout()->model().topViewController(panels::Panel::center()); };
+  auto& model = main->mainViewController()->layout()->model();
+  auto centre = [&] { return model.topViewController(panels::Panel::center()); };
+  auto inspector = [&] { return model.topViewController(panels::Panel::inspector()); };
+  auto inspectorShown = [&] { return model.isPanelVisible(panels::Panel::inspector()); };
 
   QWidget* card = nullptr;
   ASSERT_TRUE(eventually([&] { return (card = showing(localized("manage_statuses_action"))) != nullptr; }));
@@ -159,28 +166,39 @@ TEST(SettingsScreensInTheWindow, AfterTheFormClosesTheTitleAndGoBackAreTheLists)
     return (createCard = dynamic_cast<CreateNewCCell*>(list->mainCollectionView->cellForItem(create))) != nullptr;
   }));
   click(createCard->createNewButtonContainer);
+  std::shared_ptr<SettingsFormViewController> form;
   QLineEdit* name = nullptr;
-  ASSERT_TRUE(eventually([&] {
-    auto form = list->openEditor.lock();
+  auto fieldOf = [&] {
+    form = list->openEditor.lock();
+    name = nullptr;
     if (!form || !form->view()->isVisible()) return false;
     for (auto* e : form->view()->findChildren<QLineEdit*>())
       if (e->isVisible() && e->isEnabled()) return (name = e) != nullptr;
     return false;
-  })) << [&] {
-    auto form = list->openEditor.lock();
-    std::string why = form ? "form, visible " + std::to_string(form->view()->isVisible()) : "no form";
-    if (form)
-      for (auto* e : form->view()->findChildren<QLineEdit*>())
-        why += std::string(" field ") + (e->isVisible() ? "v" : "h") + (e->isEnabled() ? "e" : "d");
-    return why;
-  }();
+  };
+  ASSERT_TRUE(eventually(fieldOf)) << "the form did not open";
+  EXPECT_EQ(inspector(), form.get()) << "the form is not in the inspector";
+  EXPECT_EQ(centre(), list) << "the list stays in the centre";
+  EXPECT_TRUE(list->view()->isVisible());
+  EXPECT_GT(form->view()->mapTo(main.get(), QPoint(0, 0)).x(), list->view()->mapTo(main.get(), QPoint(0, 0)).x());
   EXPECT_NE(main->windowTitle().toStdString(), listTitle.toStdString()) << "the form shows its own title";
   click(name);
   QTest::keyClicks(name, "Translated");
   QTest::keyClick(name, Qt::Key_Return);
-  ASSERT_TRUE(eventually([&] { return centre() == list && list->view()->isVisible(); })) << "Return saved and closed the form";
-  EXPECT_EQ(main->windowTitle().toStdString(), listTitle.toStdString()) << "the title follows the list shown again";
-  QTest::qWait(600);  // the pop has ended
+  ASSERT_TRUE(eventually([&] { return showing("Translated") != nullptr; })) << "Return did not save the status";
+  EXPECT_EQ(centre(), list);
+  QTest::qWait(400);  // the inspector has settled
+  test::saveScreenshot(*main, "statuses-beside-the-form.png");
+
+  // Escape closes the form: the inspector goes, the list keeps the window.
+  // (The save hands the keyboard to the list: the user clicks back into the form.)
+  ASSERT_TRUE(eventually(fieldOf));
+  click(name);
+  QTest::keyClick(name, Qt::Key_Escape);
+  ASSERT_TRUE(eventually([&] { return !inspectorShown(); })) << "Escape left the form open";
+  EXPECT_EQ(centre(), list);
+  EXPECT_EQ(main->windowTitle().toStdString(), listTitle.toStdString()) << "the title follows the list again";
+  QTest::qWait(400);
   test::saveScreenshot(*main, "statuses-after-the-form.png");
 
   // The toolbar's Go back is the list's: it leaves the list for the project's actions.
@@ -193,6 +211,26 @@ TEST(SettingsScreensInTheWindow, AfterTheFormClosesTheTitleAndGoBackAreTheLists)
   ASSERT_TRUE(button);
   click(button);
   ASSERT_TRUE(eventually([&] { return centre() == actions.get(); })) << "Go back did nothing";
+  EXPECT_EQ(main->windowTitle().toStdString(), actions->title());
+
+  // Again, with the form open: the navigation bar's back button leaves the list, and the form goes with it.
+  ASSERT_TRUE(eventually([&] { return (card = showing(localized("manage_statuses_action"))) != nullptr; }));
+  click(card);
+  ASSERT_TRUE(eventually([&] { return (list = dynamic_cast<SettingsListViewController*>(centre())) != nullptr; }));
+  ASSERT_TRUE(eventually([&] {
+    return (createCard = dynamic_cast<CreateNewCCell*>(list->mainCollectionView->cellForItem(create))) != nullptr &&
+           createCard->isVisible();
+  }));
+  click(createCard->createNewButtonContainer);
+  ASSERT_TRUE(eventually(fieldOf)) << "the form did not open again";
+  ASSERT_EQ(inspector(), form.get());
+  QTest::keyClicks(name, "Reviewed");
+  QToolButton* barBack = list->navigationController()->navigationBar()->backButton();
+  ASSERT_TRUE(barBack && barBack->isVisible());
+  click(barBack);
+  ASSERT_TRUE(eventually([&] { return centre() == actions.get(); })) << "the bar's back button did not leave the list";
+  EXPECT_TRUE(eventually([&] { return !inspectorShown(); })) << "the form stayed beside the project's actions";
+  EXPECT_FALSE(form->view()->isVisible());
   EXPECT_EQ(main->windowTitle().toStdString(), actions->title());
   main.reset();
 }

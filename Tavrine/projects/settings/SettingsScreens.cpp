@@ -1,5 +1,7 @@
 #include "Tavrine/projects/settings/SettingsScreens.h"
 
+#include <algorithm>
+
 #include <QBoxLayout>
 #include <QLabel>
 
@@ -35,11 +37,10 @@ void buildCollection(ui::CollectionView& list, const SettingsCollectionHooks& ho
   if (hooks.setDataSource) hooks.setDataSource(source);
 }
 
-// A panel layout hosts the screen's navigation, rather than a plain window.
-bool sitsInPanelLayout(BaseViewController& screen) {
-  auto* nav = screen.navigationController();
-  return nav && dynamic_cast<PanelHosting*>(nav->parentViewController()) != nullptr;
-}
+// The screen sits in one of the window's panels, rather than in a plain window.
+// The layout is no parent screen of the panels' stacks: it is found through the
+// view, and it knows whether one of its panels holds the screen.
+bool sitsInPanelLayout(BaseViewController& screen) { return screen.hostingLayout().panelHosting(screen).has_value(); }
 
 }  // namespace
 
@@ -231,6 +232,22 @@ void SettingsListViewController::openEditorFor(const std::optional<ui::AnyHashab
   }
   editor->presentationStyle = ViewControllerPresentation::viaNavigationStack;
   if (auto* nav = navigationController()) nav->pushViewController(editor, true);
+}
+
+void SettingsListViewController::viewWillDisappear(bool animated) {
+  GenericCollectionVC::viewWillDisappear(animated);
+  // Left by its navigation bar's back button, the list takes its form out of
+  // the inspector: a form beside no list would edit records nobody sees.
+  auto editor = openEditor.lock();
+  if (!editor || editor->presentationStyle != ViewControllerPresentation::asSplitViewInspector) return;
+  if (auto* nav = navigationController()) {
+    const auto& stack = nav->viewControllers();
+    if (std::any_of(stack.begin(), stack.end(), [this](const auto& s) { return s.get() == this; })) return;
+  }
+  PanelHosting& host = hostingLayout();
+  const auto panel = host.panelHosting(*editor);
+  if (panel && panel->index == Panel::inspector().index && host.isPanelVisible(Panel::inspector()))
+    host.hidePanel(Panel::inspector(), animated);
 }
 
 void SettingsListViewController::confirmDeletion(const ui::AnyHashable& entity) {

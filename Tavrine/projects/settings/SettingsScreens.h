@@ -98,6 +98,7 @@ class SettingsListViewController : public GenericCollectionVC {
   void setupViews() override;
   void configureBindings() override;
   void configureBars() override;
+  void viewWillDisappear(bool animated) override;
   void viewWillDismiss() override;
 };
 
