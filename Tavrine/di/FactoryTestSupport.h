@@ -7,6 +7,11 @@
 #include <string>
 
 #include "Tavrine/di/DIFactory.h"
+#include "Tavrine/members/Membership.h"
+#include "Tavrine/members/TavrineRoles.h"
+#include "Tavrine/organizations/OrganizationViewModel.h"
+#include "Tavrine/projects/ProjectViewModel.h"
+#include "Tavrine/users/UserViewModel.h"
 #include "platform/cloud/RemoteConfigSource.h"
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
@@ -32,6 +37,34 @@ inline std::shared_ptr<DIFactory> makeBuilderTestFactory(const std::string& fold
   options.identityService = std::make_shared<platform::identity::EmbeddedIdentityService>(identity);
   if (adjust) adjust(options);
   return DIFactory::make(options);
+}
+
+// The settings of Ada, signed in as the owner of organisation "o1" ("Acme")
+// with its project "p1" ("App") chosen, as the program keeps them.
+template <class Settings>
+void saveOwnerOfAcmeSignedIn(Settings& settings, const std::string& lastName = {}) {
+  auto ada = UserViewModel::initEmpty();
+  ada.id = "ada";
+  ada.firstName = "Ada";
+  ada.lastName = lastName;
+  ada.email = "ada@example.org";
+  settings.saveSignedInUser(ada);
+  MembershipViewModel owner;
+  owner.id = "m-ada";
+  owner.userId = "ada";
+  owner.orgId = "o1";
+  owner.role = TavrineRole::owner;
+  owner.invitationStatus = InvitationStatus::accepted;
+  settings.saveMemberships({owner});
+  auto org = OrganizationViewModel::initEmpty();
+  org.id = "o1";
+  org.name = "Acme";
+  settings.saveSelectedOrganization(org);
+  auto project = ProjectViewModel::makeEmpty();
+  project.id = "p1";
+  project.name = "App";
+  project.organizationId = "o1";
+  settings.saveSelectedProject(project);
 }
 
 }  // namespace tavrine::test

@@ -94,29 +94,7 @@ class MemberScreens : public ::testing::Test {
     writeMembership("m-bob", "bob", "p2", TavrineRole::translator);
     writeMembership("m-cy", "cy", "p1", TavrineRole::translator);
 
-    auto ada = UserViewModel::initEmpty();
-    ada.id = "ada";
-    ada.firstName = "Ada";
-    ada.lastName = "Stone";
-    ada.email = "ada@example.org";
-    auto& settings = *factory->userSettingsProvider;
-    settings.saveSignedInUser(ada);
-    MembershipViewModel owner;
-    owner.id = "m-ada";
-    owner.userId = "ada";
-    owner.orgId = "o1";
-    owner.role = TavrineRole::owner;
-    owner.invitationStatus = InvitationStatus::accepted;
-    settings.saveMemberships({owner});
-    auto org = OrganizationViewModel::initEmpty();
-    org.id = "o1";
-    org.name = "Acme";
-    settings.saveSelectedOrganization(org);
-    auto project = ProjectViewModel::makeEmpty();
-    project.id = "p1";
-    project.name = "App";
-    project.organizationId = "o1";
-    settings.saveSelectedProject(project);
+    test::saveOwnerOfAcmeSignedIn(*factory->userSettingsProvider, "Stone");
   }
 
   void TearDown() override {

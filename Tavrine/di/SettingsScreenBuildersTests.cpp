@@ -103,28 +103,7 @@ TEST(SettingsScreensInTheWindow, TheFormOpensBesideTheListAndLeavesWithIt) {
       .setData({{"userId", "ada"}, {"orgId", "o1"}, {"projectId", ""}, {"role", std::string(toRaw(TavrineRole::owner))},
                 {"invitationStatus", static_cast<int>(InvitationStatus::accepted)}, {"isDeleted", false},
                 {"creationDate", docdb::Timestamp(5, 0)}, {"modifiedDate", docdb::Timestamp(5, 0)}});
-  auto ada = UserViewModel::initEmpty();
-  ada.id = "ada";
-  ada.firstName = "Ada";
-  ada.email = "ada@example.org";
-  auto& settings = *factory->userSettingsProvider;
-  settings.saveSignedInUser(ada);
-  MembershipViewModel owner;
-  owner.id = "m-ada";
-  owner.userId = "ada";
-  owner.orgId = "o1";
-  owner.role = TavrineRole::owner;
-  owner.invitationStatus = InvitationStatus::accepted;
-  settings.saveMemberships({owner});
-  auto org = OrganizationViewModel::initEmpty();
-  org.id = "o1";
-  org.name = "Acme";
-  settings.saveSelectedOrganization(org);
-  auto project = ProjectViewModel::makeEmpty();
-  project.id = "p1";
-  project.name = "App";
-  project.organizationId = "o1";
-  settings.saveSelectedProject(project);
+  test::saveOwnerOfAcmeSignedIn(*factory->userSettingsProvider);
 
   auto actions = factory->makeProjectActionViewController();
   MainWindow::setRootFactory([actions] {
