@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "server/Pg.h"
 
 namespace tavrine::server::test {
@@ -29,9 +31,22 @@ std::string asServerUser(const std::string& command) {
 }
 
 int run(const std::string& command) { return std::system(command.c_str()); }
+
+struct ClusterStop : testing::Environment {
+  void TearDown() override { PgCluster::stopShared(); }
+};
 }  // namespace
 
 const std::string& PgCluster::unavailableReason() { return gReason; }
+
+void PgCluster::stopShared() {
+  static bool stopped = false;
+  if (stopped || !gCluster) return;
+  stopped = true;
+  run(asServerUser(gCluster->bin_ + "/pg_ctl -D " + gCluster->root_ + "/data -m immediate stop >/dev/null 2>&1"));
+  std::error_code ec;
+  std::filesystem::remove_all(gCluster->root_, ec);
+}
 
 PgCluster* PgCluster::shared() {
   const char* ci = std::getenv("CI");
@@ -48,11 +63,10 @@ PgCluster* PgCluster::shared() {
     return nullptr;
   }
   gCluster = c;
-  std::atexit([] {
-    run(asServerUser(gCluster->bin_ + "/pg_ctl -D " + gCluster->root_ + "/data -m immediate stop >/dev/null 2>&1"));
-    std::error_code ec;
-    std::filesystem::remove_all(gCluster->root_, ec);
-  });
+  // The test mains end with _Exit, which skips atexit: the run's end stops the
+  // cluster through a test environment, atexit only where a main returns.
+  testing::AddGlobalTestEnvironment(new ClusterStop);
+  std::atexit(&PgCluster::stopShared);
   return gCluster;
 }
 

@@ -22,6 +22,8 @@ class PgCluster {
   // until it is done.
   bool stop();
   bool resume();
+  // Stops the run's cluster for good and removes its folder (once).
+  static void stopShared();
 
  private:
   PgCluster() = default;
