@@ -1,4 +1,5 @@
 #include "Tavrine/e2e/MainRoadTestSupport.h"
+#include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 
 #include <QAbstractAnimation>
 #include <QAbstractButton>
@@ -251,6 +252,16 @@ std::vector<QWidget*> windowsOf(QWidget* window) {
 QLineEdit* fieldWithPlaceholder(const QString& placeholder, QWidget* root) {
   auto found = visibleWidgets<QLineEdit>(root, [&](QLineEdit* e) { return e->placeholderText() == placeholder; });
   return found.empty() ? nullptr : found.front();
+}
+
+KeyValues valuesOf(ManageKeysViewController& list) {
+  KeyValues out;
+  for (const auto& key : list.currentSnapshot().keys) {
+    auto& values = out[key->id];
+    for (const auto& [id, value] : key->translationValues)
+      if (!value.phrase.string.empty()) values[id] = value.phrase.string;
+  }
+  return out;
 }
 
 void dropFiles(QWidget* area, const std::vector<std::filesystem::path>& files) {

@@ -15,11 +15,13 @@
 #include <QWidget>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace tavrine {
 struct ImportFileViewModel;
+class ManageKeysViewController;
 class SignUpViewController;
 }
 
@@ -71,6 +73,9 @@ QWidget* widgetShowing(const QString& text, QWidget* root = nullptr);
 
 // The first visible line edit showing `placeholder` (in `root`, or in any window).
 QLineEdit* fieldWithPlaceholder(const QString& placeholder, QWidget* root = nullptr);
+// Each listed key's non-empty values by value id ("de|~|other").
+using KeyValues = std::map<std::string, std::map<std::string, std::string>>;
+KeyValues valuesOf(ManageKeysViewController& list);
 // Files dropped from the file manager onto a drop area.
 void dropFiles(QWidget* area, const std::vector<std::filesystem::path>& files);
 // In the language picker that is open (the first search bar in a sheet of

@@ -109,6 +109,8 @@ using e2e::click;
 using e2e::describeScreen;
 using e2e::eventually;
 using e2e::fieldWithPlaceholder;
+using e2e::KeyValues;
+using e2e::valuesOf;
 using e2e::typeInto;
 using e2e::onScreen;
 using e2e::visibleWidgets;
@@ -224,17 +226,6 @@ class MainRoad : public ::testing::Test {
     for (size_t i = 0; i < keys.size(); ++i)
       if (keys[i]->id == id) return {0, static_cast<int>(i)};
     return {0, -1};
-  }
-  // Each listed key's non-empty values by value id ("de|~|other").
-  using KeyValues = std::map<std::string, std::map<std::string, std::string>>;
-  static KeyValues valuesOf(ManageKeysViewController& list) {
-    KeyValues out;
-    for (const auto& key : list.currentSnapshot().keys) {
-      auto& values = out[key->id];
-      for (const auto& [id, value] : key->translationValues)
-        if (!value.phrase.string.empty()) values[id] = value.phrase.string;
-    }
-    return out;
   }
   // Every text a widget and its children show, one line each.
   static QString shownTexts(QWidget* widget) {

@@ -94,6 +94,8 @@ using e2e::buttonWithText;
 using e2e::click;
 using e2e::describeScreen;
 using e2e::eventually;
+using e2e::fieldWithPlaceholder;
+using e2e::valuesOf;
 using e2e::typeInto;
 using e2e::visibleWidgets;
 using e2e::widgetShowing;
@@ -113,23 +115,6 @@ platform::ui::CollectionViewCell* cellShowing(const QString& text, QWidget* root
   return nullptr;
 }
 
-// The visible text fields under `root`, in the order of the widget tree.
-QLineEdit* fieldWithPlaceholder(const QString& text, QWidget* root = nullptr) {
-  auto found = visibleWidgets<QLineEdit>(root, [&](QLineEdit* e) { return e->placeholderText() == text; });
-  return found.empty() ? nullptr : found.front();
-}
-
-// Each listed key's non-empty values by value id ("fr|~|other").
-using KeyValues = std::map<std::string, std::map<std::string, std::string>>;
-KeyValues valuesOf(ManageKeysViewController& list) {
-  KeyValues out;
-  for (const auto& key : list.currentSnapshot().keys) {
-    auto& values = out[key->id];
-    for (const auto& [id, value] : key->translationValues)
-      if (!value.phrase.string.empty()) values[id] = value.phrase.string;
-  }
-  return out;
-}
 
 // The owner's program on the road: what the steps drive, found in its own windows only.
 struct Owner {

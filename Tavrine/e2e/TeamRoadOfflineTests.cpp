@@ -38,7 +38,7 @@ using server::PgConnection;
 using server::PgParam;
 
 // Each key's non-empty values by value id ("de|~|other").
-using KeyValues = std::map<std::string, std::map<std::string, std::string>>;
+using e2e::KeyValues;
 
 KeyValues valuesOfRecords(const std::map<std::string, docdb::Map>& keys) {
   KeyValues out;
@@ -124,15 +124,6 @@ platform::ui::IndexPath rowOfKey(ManageKeysViewController& list, const std::stri
   return {0, -1};
 }
 
-KeyValues valuesShownBy(ManageKeysViewController& list) {
-  KeyValues out;
-  for (const auto& key : list.currentSnapshot().keys) {
-    auto& values = out[key->id];
-    for (const auto& [id, value] : key->translationValues)
-      if (!value.phrase.string.empty()) values[id] = value.phrase.string;
-  }
-  return out;
-}
 
 // From home: the project's card, then its "Manage translations"; the list of its keys.
 ManageKeysViewController* openKeyList(e2e::RoadProgram& program, HomeViewController* home, const QString& project,
@@ -282,8 +273,8 @@ TEST_F(TeamRoadOffline, BothMembersEditOfflineAndConvergeOnceTheServerIsBack) {
   // Each program keeps its edits and shows them while the server is away.
   EXPECT_GT(owner->db->pendingWriteCount(), 0u);
   EXPECT_GT(colleague->db->pendingWriteCount(), 0u);
-  EXPECT_EQ(valuesShownBy(*ownerKeys)["run_button"][germanOfRunButton], ownerGerman.toStdString());
-  EXPECT_EQ(valuesShownBy(*colleagueKeys)["run_button"][germanOfRunButton], colleagueGerman.toStdString());
+  EXPECT_EQ(e2e::valuesOf(*ownerKeys)["run_button"][germanOfRunButton], ownerGerman.toStdString());
+  EXPECT_EQ(e2e::valuesOf(*colleagueKeys)["run_button"][germanOfRunButton], colleagueGerman.toStdString());
   EXPECT_EQ(storedOnTheServer(pg, keysPath), before) << "nothing reached the server while it was away";
   owner->shot("offline-key-list");
   colleague->shot("offline-key-list");
@@ -328,10 +319,10 @@ TEST_F(TeamRoadOffline, BothMembersEditOfflineAndConvergeOnceTheServerIsBack) {
   // Both stores and both windows converge on the server's keys.
   ROAD_STEP(eventually([&] { return storedIn(*owner->db, keysPath) == expected; }, 60)) << "the owner's store";
   ROAD_STEP(eventually([&] { return storedIn(*colleague->db, keysPath) == expected; }, 60)) << "the colleague's store";
-  ROAD_STEP(eventually([&] { return valuesShownBy(*ownerKeys) == expected; }, 60))
-      << "the owner's key list: " << testing::PrintToString(valuesShownBy(*ownerKeys));
-  ROAD_STEP(eventually([&] { return valuesShownBy(*colleagueKeys) == expected; }, 60))
-      << "the colleague's key list: " << testing::PrintToString(valuesShownBy(*colleagueKeys));
+  ROAD_STEP(eventually([&] { return e2e::valuesOf(*ownerKeys) == expected; }, 60))
+      << "the owner's key list: " << testing::PrintToString(e2e::valuesOf(*ownerKeys));
+  ROAD_STEP(eventually([&] { return e2e::valuesOf(*colleagueKeys) == expected; }, 60))
+      << "the colleague's key list: " << testing::PrintToString(e2e::valuesOf(*colleagueKeys));
   for (auto* program : {owner.get(), colleague.get()}) {
     auto* list = program == owner.get() ? ownerKeys : colleagueKeys;
     const auto shown = inTheKeyEditor(*program, *list, "run_button", {}, "converged-run-button");
