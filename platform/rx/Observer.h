@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <memory>
+#include <string>
 
 namespace platform::rx {
 
@@ -11,6 +12,19 @@ namespace platform::rx {
 struct Unit {
     bool operator==(const Unit&) const = default;
 };
+
+// The element types that most of the program's streams carry. The library
+// compiles its per-element classes for these once (explicit instantiation);
+// their headers declare them `extern template`, so a file that uses them does
+// not compile them again. Their member bodies therefore stay out of the class
+// definitions: an inline body would still be compiled in every file.
+// X(type, E) is expanded with E `extern` here and empty in CommonInstances.cpp.
+#define PLATFORM_RX_COMMON_TYPES(X, E) \
+    X(bool, E)                         \
+    X(::platform::rx::Unit, E)         \
+    X(int, E)                          \
+    X(::std::string, E)                \
+    X(::std::exception_ptr, E)
 
 template <class T>
 class Observer {
@@ -20,10 +34,18 @@ public:
     // A value the sender no longer needs: operators that keep values for
     // later (observeOn, flatMap under contention) take it over instead of
     // copying it. Delivered as a copy unless the observer overrides it.
-    virtual void onNext(T&& value) { onNext(static_cast<const T&>(value)); }
+    virtual void onNext(T&& value);
     virtual void onError(std::exception_ptr error) = 0;
     virtual void onCompleted() = 0;
 };
+
+template <class T>
+void Observer<T>::onNext(T&& value) {
+    onNext(static_cast<const T&>(value));
+}
+
+#define PLATFORM_RX_OBSERVER_INSTANCES(T, E) E template class Observer<T>;
+PLATFORM_RX_COMMON_TYPES(PLATFORM_RX_OBSERVER_INSTANCES, extern)
 
 template <class T>
 using ObserverPtr = std::shared_ptr<Observer<T>>;

@@ -118,81 +118,136 @@ private:
 template <class T>
 class SubjectCore final : public Observer<T>, public SubjectCoreBase {
 public:
-    explicit SubjectCore(size_t capacity) : SubjectCoreBase(capacity, true) {}
+    explicit SubjectCore(size_t capacity);
     // A behaviour subject: after its end a new subscriber gets only the end.
-    SubjectCore(size_t capacity, T initial) : SubjectCoreBase(capacity, false) {
-        latest_.emplace(initial);
-        keep(new Held<T>(std::move(initial)));
-    }
+    SubjectCore(size_t capacity, T initial);
 
-    void onNext(const T& v) override {
-        if (emitter_.ownedHere()) {
-            if (!terminated_) {
-                setLatest(v);
-                queueNext(new Held<T>(v));
-            }
-            return;
-        }
-        emitter_.acquire();
-        if (!terminated_) {
-            setLatest(v);
-            deliverNext(v);
-            drain();
-        }
-        release();
-    }
-    void onError(std::exception_ptr e) override { terminate(std::move(e)); }
-    void onCompleted() override { terminate(nullptr); }
+    void onNext(const T& v) override;
+    void onError(std::exception_ptr e) override;
+    void onCompleted() override;
 
-    Disposable subscribe(const ObserverPtr<T>& observer) { return subscribeObserver(observer); }
+    Disposable subscribe(const ObserverPtr<T>& observer);
 
-    std::optional<T> latest() const {
-        SpinGuard g(lock_);
-        return latest_;
-    }
+    std::optional<T> latest() const;
 
 private:
     static Observer<T>* as(void* observer) { return static_cast<Observer<T>*>(observer); }
 
-    void setLatest(const T& v) {
-        if (capacity_ > 0) {
-            SpinGuard g(lock_);
-            latest_ = v;
-        }
-    }
+    void setLatest(const T& v);
     // Under emitter_.
-    void deliverNext(const T& v) {
-        if (capacity_ > 0) {
-            keep(new Held<T>(v));
-        }
-        for (const auto& e : observerList()) {
-            as(e.observer.get())->onNext(v);
-        }
-    }
+    void deliverNext(const T& v);
 
-    void deliverHeld(const HeldValue& value) override { deliverNext(static_cast<const Held<T>&>(value).value); }
-    void nextTo(void* observer, const HeldValue& value) override {
-        as(observer)->onNext(static_cast<const Held<T>&>(value).value);
-    }
-    void terminalTo(void* observer, const std::exception_ptr& error) override {
-        if (error) {
-            as(observer)->onError(error);
-        } else {
-            as(observer)->onCompleted();
-        }
-    }
+    void deliverHeld(const HeldValue& value) override;
+    void nextTo(void* observer, const HeldValue& value) override;
+    void terminalTo(void* observer, const std::exception_ptr& error) override;
 
     std::optional<T> latest_;
 };
 
 template <class T>
+SubjectCore<T>::SubjectCore(size_t capacity) : SubjectCoreBase(capacity, true) {}
+template <class T>
+SubjectCore<T>::SubjectCore(size_t capacity, T initial) : SubjectCoreBase(capacity, false) {
+    latest_.emplace(initial);
+    keep(new Held<T>(std::move(initial)));
+}
+template <class T>
+void SubjectCore<T>::onNext(const T& v) {
+    if (emitter_.ownedHere()) {
+        if (!terminated_) {
+            setLatest(v);
+            queueNext(new Held<T>(v));
+        }
+        return;
+    }
+    emitter_.acquire();
+    if (!terminated_) {
+        setLatest(v);
+        deliverNext(v);
+        drain();
+    }
+    release();
+}
+template <class T>
+void SubjectCore<T>::onError(std::exception_ptr e) {
+    terminate(std::move(e));
+}
+template <class T>
+void SubjectCore<T>::onCompleted() {
+    terminate(nullptr);
+}
+template <class T>
+Disposable SubjectCore<T>::subscribe(const ObserverPtr<T>& observer) {
+    return subscribeObserver(observer);
+}
+template <class T>
+std::optional<T> SubjectCore<T>::latest() const {
+    SpinGuard g(lock_);
+    return latest_;
+}
+// The per-event helpers stay inline: only this header's out-of-line members
+// call them, and a call per event shows in the benches.
+template <class T>
+inline void SubjectCore<T>::setLatest(const T& v) {
+    if (capacity_ > 0) {
+        SpinGuard g(lock_);
+        latest_ = v;
+    }
+}
+template <class T>
+inline void SubjectCore<T>::deliverNext(const T& v) {
+    if (capacity_ > 0) {
+        keep(new Held<T>(v));
+    }
+    for (const auto& e : observerList()) {
+        as(e.observer.get())->onNext(v);
+    }
+}
+template <class T>
+void SubjectCore<T>::deliverHeld(const HeldValue& value) {
+    deliverNext(static_cast<const Held<T>&>(value).value);
+}
+template <class T>
+void SubjectCore<T>::nextTo(void* observer, const HeldValue& value) {
+    as(observer)->onNext(static_cast<const Held<T>&>(value).value);
+}
+template <class T>
+void SubjectCore<T>::terminalTo(void* observer, const std::exception_ptr& error) {
+    if (error) {
+        as(observer)->onError(error);
+    } else {
+        as(observer)->onCompleted();
+    }
+}
+
+template <class T>
 class SubjectSource final : public ObservableSource<T> {
 public:
-    explicit SubjectSource(std::shared_ptr<SubjectCore<T>> core) : core_(std::move(core)) {}
-    Disposable subscribe(const ObserverPtr<T>& observer) const override { return core_->subscribe(observer); }
+    explicit SubjectSource(std::shared_ptr<SubjectCore<T>> core);
+    Disposable subscribe(const ObserverPtr<T>& observer) const override;
 
 private:
     std::shared_ptr<SubjectCore<T>> core_;
 };
+
+template <class T>
+SubjectSource<T>::SubjectSource(std::shared_ptr<SubjectCore<T>> core) : core_(std::move(core)) {}
+template <class T>
+Disposable SubjectSource<T>::subscribe(const ObserverPtr<T>& observer) const {
+    return core_->subscribe(observer);
+}
+
+// A subject's stream.
+template <class T>
+Observable<T> subjectObservable(const std::shared_ptr<SubjectCore<T>>& core) {
+    return Observable<T>(std::make_shared<SubjectSource<T>>(core));
+}
+
+#define PLATFORM_RX_SUBJECT_CORE_INSTANCES(T, E) \
+    E template class Held<T>;                    \
+    E template class SubjectCore<T>;             \
+    E template class SubjectSource<T>;           \
+    E template Observable<T> subjectObservable(const std::shared_ptr<SubjectCore<T>>&);
+PLATFORM_RX_COMMON_TYPES(PLATFORM_RX_SUBJECT_CORE_INSTANCES, extern)
 
 }  // namespace platform::rx::detail

@@ -41,37 +41,48 @@ void reportUnhandledError(const std::exception_ptr& error);
 template <class T>
 class ForwardSink final : public Observer<T>, public SubscriptionBase {
 public:
-    explicit ForwardSink(ObserverPtr<T> down) : down_(std::move(down)) {}
-    void onNext(const T& v) override {
-        if (running()) {
-            down_->onNext(v);
-        }
-    }
+    explicit ForwardSink(ObserverPtr<T> down);
+    void onNext(const T& v) override;
     // A value given up by its sender goes on as such: a created stream's
     // large values (lists of records) are not copied on their way out.
-    void onNext(T&& v) override {
-        if (running()) {
-            down_->onNext(std::move(v));
-        }
-    }
-    void onError(std::exception_ptr e) override {
-        if (stop()) {
-            auto d = std::move(down_);
-            d->onError(std::move(e));
-            releaseUpstream();
-        }
-    }
-    void onCompleted() override {
-        if (stop()) {
-            auto d = std::move(down_);
-            d->onCompleted();
-            releaseUpstream();
-        }
-    }
+    void onNext(T&& v) override;
+    void onError(std::exception_ptr e) override;
+    void onCompleted() override;
 
 private:
     ObserverPtr<T> down_;
 };
+
+template <class T>
+ForwardSink<T>::ForwardSink(ObserverPtr<T> down) : down_(std::move(down)) {}
+template <class T>
+void ForwardSink<T>::onNext(const T& v) {
+    if (running()) {
+        down_->onNext(v);
+    }
+}
+template <class T>
+void ForwardSink<T>::onNext(T&& v) {
+    if (running()) {
+        down_->onNext(std::move(v));
+    }
+}
+template <class T>
+void ForwardSink<T>::onError(std::exception_ptr e) {
+    if (stop()) {
+        auto d = std::move(down_);
+        d->onError(std::move(e));
+        releaseUpstream();
+    }
+}
+template <class T>
+void ForwardSink<T>::onCompleted() {
+    if (stop()) {
+        auto d = std::move(down_);
+        d->onCompleted();
+        releaseUpstream();
+    }
+}
 
 // The element-free half of LambdaSink: the error and completion handlers.
 class LambdaSinkBase : public SubscriptionBase {
@@ -91,34 +102,49 @@ template <class T>
 class LambdaSink final : public Observer<T>, public LambdaSinkBase {
 public:
     LambdaSink(std::function<void(const T&)> next, std::function<void(std::exception_ptr)> error,
-               std::function<void()> completed)
-        : LambdaSinkBase(std::move(error), std::move(completed)), next_(std::move(next)) {}
-    void onNext(const T& v) override {
-        if (running() && next_) {
-            try {
-                next_(v);
-            } catch (...) {
-                handlerThrew();
-            }
-        }
-    }
-    void onError(std::exception_ptr e) override {
-        if (!stop()) {
-            return;
-        }
-        next_ = nullptr;
-        failed(std::move(e));
-    }
-    void onCompleted() override {
-        if (!stop()) {
-            return;
-        }
-        next_ = nullptr;
-        completed();
-    }
+               std::function<void()> completed);
+    void onNext(const T& v) override;
+    void onError(std::exception_ptr e) override;
+    void onCompleted() override;
 
 private:
     std::function<void(const T&)> next_;
 };
+
+template <class T>
+LambdaSink<T>::LambdaSink(std::function<void(const T&)> next, std::function<void(std::exception_ptr)> error,
+                          std::function<void()> completed)
+    : LambdaSinkBase(std::move(error), std::move(completed)), next_(std::move(next)) {}
+template <class T>
+void LambdaSink<T>::onNext(const T& v) {
+    if (running() && next_) {
+        try {
+            next_(v);
+        } catch (...) {
+            handlerThrew();
+        }
+    }
+}
+template <class T>
+void LambdaSink<T>::onError(std::exception_ptr e) {
+    if (!stop()) {
+        return;
+    }
+    next_ = nullptr;
+    failed(std::move(e));
+}
+template <class T>
+void LambdaSink<T>::onCompleted() {
+    if (!stop()) {
+        return;
+    }
+    next_ = nullptr;
+    completed();
+}
+
+#define PLATFORM_RX_SINK_INSTANCES(T, E) \
+    E template class ForwardSink<T>;     \
+    E template class LambdaSink<T>;
+PLATFORM_RX_COMMON_TYPES(PLATFORM_RX_SINK_INSTANCES, extern)
 
 }  // namespace platform::rx::detail

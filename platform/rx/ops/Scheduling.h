@@ -41,62 +41,84 @@ Disposable disposingScheduledThenSlot(Disposable scheduled, std::shared_ptr<Sing
 template <class T>
 class ObserveOnSink final : public Observer<T>, public ObserveOnSinkBase {
 public:
-    ObserveOnSink(ObserverPtr<T> d, SchedulerPtr s) : ObserveOnSinkBase(std::move(s)), down_(std::move(d)) {}
-    void onNext(const T& v) override { push(Notification<T>{v, nullptr}); }
-    void onNext(T&& v) override { push(Notification<T>{std::move(v), nullptr}); }
-    void onError(std::exception_ptr e) override { push(Notification<T>{std::nullopt, std::move(e)}); }
-    void onCompleted() override { push(Notification<T>{std::nullopt, nullptr}); }
-    void dispose() override {
-        std::deque<Notification<T>> dropped;
-        SpinGuard g(lock_);
-        disposed_ = true;
-        dropped.swap(queue_);
-    }
+    ObserveOnSink(ObserverPtr<T> d, SchedulerPtr s);
+    void onNext(const T& v) override;
+    void onNext(T&& v) override;
+    void onError(std::exception_ptr e) override;
+    void onCompleted() override;
+    void dispose() override;
 
 private:
-    void push(Notification<T> n) {
-        {
-            SpinGuard g(lock_);
-            if (disposed_) {
-                return;
-            }
-            queue_.push_back(std::move(n));
-            if (scheduled_) {
-                return;
-            }
-            scheduled_ = true;
-        }
-        scheduleDrain();
-    }
-    void drain() override {
-        for (;;) {
-            Notification<T> n;
-            {
-                SpinGuard g(lock_);
-                if (queue_.empty() || disposed_) {
-                    scheduled_ = false;
-                    return;
-                }
-                n = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            n.deliverMoving(*down_);
-        }
-    }
+    void push(Notification<T> n);
+    void drain() override;
 
     ObserverPtr<T> down_;
     std::deque<Notification<T>> queue_;
 };
 
 template <class T>
+ObserveOnSink<T>::ObserveOnSink(ObserverPtr<T> d, SchedulerPtr s) : ObserveOnSinkBase(std::move(s)), down_(std::move(d)) {}
+template <class T>
+void ObserveOnSink<T>::onNext(const T& v) {
+    push(Notification<T>{v, nullptr});
+}
+template <class T>
+void ObserveOnSink<T>::onNext(T&& v) {
+    push(Notification<T>{std::move(v), nullptr});
+}
+template <class T>
+void ObserveOnSink<T>::onError(std::exception_ptr e) {
+    push(Notification<T>{std::nullopt, std::move(e)});
+}
+template <class T>
+void ObserveOnSink<T>::onCompleted() {
+    push(Notification<T>{std::nullopt, nullptr});
+}
+template <class T>
+void ObserveOnSink<T>::dispose() {
+    std::deque<Notification<T>> dropped;
+    SpinGuard g(lock_);
+    disposed_ = true;
+    dropped.swap(queue_);
+}
+// Inline: called once per event, from the members above only.
+template <class T>
+inline void ObserveOnSink<T>::push(Notification<T> n) {
+    {
+        SpinGuard g(lock_);
+        if (disposed_) {
+            return;
+        }
+        queue_.push_back(std::move(n));
+        if (scheduled_) {
+            return;
+        }
+        scheduled_ = true;
+    }
+    scheduleDrain();
+}
+template <class T>
+void ObserveOnSink<T>::drain() {
+    for (;;) {
+        Notification<T> n;
+        {
+            SpinGuard g(lock_);
+            if (queue_.empty() || disposed_) {
+                scheduled_ = false;
+                return;
+            }
+            n = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        n.deliverMoving(*down_);
+    }
+}
+
+template <class T>
 class ObserveOnSource final : public ObservableSource<T> {
 public:
-    ObserveOnSource(Observable<T> up, SchedulerPtr s) : up_(std::move(up)), s_(std::move(s)) {}
-    Disposable subscribe(const ObserverPtr<T>& down) const override {
-        auto sink = std::make_shared<ObserveOnSink<T>>(down, s_);
-        auto d = up_.subscribeRaw(sink);
-        return disposingSinkThenUpstream(std::move(sink), std::move(d));
-    }
+    ObserveOnSource(Observable<T> up, SchedulerPtr s);
+    Disposable subscribe(const ObserverPtr<T>& down) const override;
 
 private:
     Observable<T> up_;
@@ -104,29 +126,60 @@ private:
 };
 
 template <class T>
+ObserveOnSource<T>::ObserveOnSource(Observable<T> up, SchedulerPtr s) : up_(std::move(up)), s_(std::move(s)) {}
+template <class T>
+Disposable ObserveOnSource<T>::subscribe(const ObserverPtr<T>& down) const {
+    auto sink = std::make_shared<ObserveOnSink<T>>(down, s_);
+    auto d = up_.subscribeRaw(sink);
+    return disposingSinkThenUpstream(std::move(sink), std::move(d));
+}
+
+template <class T>
 class SubscribeOnSource final : public ObservableSource<T> {
 public:
-    SubscribeOnSource(Observable<T> up, SchedulerPtr s) : up_(std::move(up)), s_(std::move(s)) {}
-    Disposable subscribe(const ObserverPtr<T>& down) const override {
-        auto slot = std::make_shared<SingleAssignmentDisposable>();
-        auto scheduled = s_->schedule([slot, up = up_, down] { slot->set(up.subscribeRaw(down)); });
-        return disposingScheduledThenSlot(std::move(scheduled), std::move(slot));
-    }
+    SubscribeOnSource(Observable<T> up, SchedulerPtr s);
+    Disposable subscribe(const ObserverPtr<T>& down) const override;
 
 private:
     Observable<T> up_;
     SchedulerPtr s_;
 };
+
+template <class T>
+SubscribeOnSource<T>::SubscribeOnSource(Observable<T> up, SchedulerPtr s) : up_(std::move(up)), s_(std::move(s)) {}
+template <class T>
+Disposable SubscribeOnSource<T>::subscribe(const ObserverPtr<T>& down) const {
+    auto slot = std::make_shared<SingleAssignmentDisposable>();
+    auto scheduled = s_->schedule([slot, up = up_, down] { slot->set(up.subscribeRaw(down)); });
+    return disposingScheduledThenSlot(std::move(scheduled), std::move(slot));
+}
+
+template <class T>
+Observable<T> observeOn(const Observable<T>& up, SchedulerPtr s) {
+    return Observable<T>(std::make_shared<ObserveOnSource<T>>(up, std::move(s)));
+}
+template <class T>
+Observable<T> subscribeOn(const Observable<T>& up, SchedulerPtr s) {
+    return Observable<T>(std::make_shared<SubscribeOnSource<T>>(up, std::move(s)));
+}
+
+#define PLATFORM_RX_SCHEDULING_INSTANCES(T, E)                            \
+    E template class ObserveOnSink<T>;                                    \
+    E template class ObserveOnSource<T>;                                  \
+    E template class SubscribeOnSource<T>;                                \
+    E template Observable<T> observeOn(const Observable<T>&, SchedulerPtr); \
+    E template Observable<T> subscribeOn(const Observable<T>&, SchedulerPtr);
+PLATFORM_RX_COMMON_TYPES(PLATFORM_RX_SCHEDULING_INSTANCES, extern)
 
 }  // namespace detail
 
 template <class T>
 auto Observable<T>::observeOn(SchedulerPtr s) const {
-    return Observable<T>(std::make_shared<detail::ObserveOnSource<T>>(*this, std::move(s)));
+    return detail::observeOn(*this, std::move(s));
 }
 template <class T>
 auto Observable<T>::subscribeOn(SchedulerPtr s) const {
-    return Observable<T>(std::make_shared<detail::SubscribeOnSource<T>>(*this, std::move(s)));
+    return detail::subscribeOn(*this, std::move(s));
 }
 template <class T>
 auto Single<T>::observeOn(SchedulerPtr s) const {
