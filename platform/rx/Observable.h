@@ -273,20 +273,6 @@ PLATFORM_RX_COMMON_TYPES(PLATFORM_RX_OBSERVABLE_INSTANCES, extern)
 
 template <class X>
 struct IsObservable : std::false_type {};
-#define PLATFORM_RX_OBSERVABLE_INSTANCES(T, E)                                                        \
-    E template Observable<T> Observable<T>::create(std::function<Disposable(AnyObserver<T>)>);         \
-    E template Observable<T> Observable<T>::just(T);                                                   \
-    E template Observable<T> Observable<T>::from(std::vector<T>);                                      \
-    E template Observable<T> Observable<T>::empty();                                                   \
-    E template Observable<T> Observable<T>::never();                                                   \
-    E template Observable<T> Observable<T>::error(std::exception_ptr);                                 \
-    E template Observable<T> Observable<T>::deferred(std::function<Observable<T>()>);                  \
-    E template Disposable Observable<T>::subscribe(std::function<void(const T&)>,                      \
-                                                   std::function<void(std::exception_ptr)>,            \
-                                                   std::function<void()>) const;                       \
-    E template Disposable Observable<T>::subscribe(ObserverPtr<T>) const;
-PLATFORM_RX_COMMON_TYPES(PLATFORM_RX_OBSERVABLE_INSTANCES, extern)
-
 template <class X>
 struct IsObservable<Observable<X>> : std::true_type {};
 // A function argument, as opposed to one more source.
