@@ -130,10 +130,13 @@ TEST(DispatchQueueTests, ConcurrentQueueRunsABurstBesideIdleThreadsAtOnce) {
         std::atomic<int> finished{0};
         for (int i = 0; i < burst; ++i) {
             q->async([&, burst] {
-                std::unique_lock lock(m);
-                ++arrived;
-                cv.notify_all();
-                if (cv.wait_for(lock, 5s, [&] { return arrived == burst; })) ++together;
+                {
+                    std::unique_lock lock(m);
+                    ++arrived;
+                    cv.notify_all();
+                    if (cv.wait_for(lock, 5s, [&] { return arrived == burst; })) ++together;
+                }
+                // Last, once the lock is let go of: the loop's next round destroys it.
                 ++finished;
             });
         }
