@@ -139,18 +139,21 @@ void click(QWidget* widget) {
   // The point is taken again once the pointer is there: a screen still
   // settling (a toolbar item added above it, a sliding panel on a loaded
   // machine) moves its widgets under it. The move is delivered at once and
-  // may replace the screen: the widget is looked at again after it.
+  // may replace the screen: the widget is looked at again after it. A widget
+  // whose screen left the window meanwhile is not there to be clicked (and
+  // mapping it to the window would walk past the top of its own parents).
+  auto inWindow = [&] { return target && top && target->window() == top; };
   QPoint at;
-  for (int tries = 0; tries < 250 && target && top && handle; ++tries) {
+  for (int tries = 0; tries < 250 && inWindow() && handle; ++tries) {
     at = target->mapTo(top, clickPoint(target));
     QTest::mouseMove(handle, at);
-    if (!target || !top) return;
+    if (!inWindow()) return;
     at = target->mapTo(top, clickPoint(target));
     QWidget* hit = top->childAt(at);
     if (hit == target || (hit && target->isAncestorOf(hit))) break;
     QTest::qWait(20);
   }
-  if (!target || !handle) return;
+  if (!inWindow() || !handle) return;
   QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, at);
 }
 

@@ -1074,6 +1074,43 @@ TEST_F(MentionOnTheDesktop, AMentionByAnotherMemberIsShownAndOpensTheDiscussion)
   EXPECT_EQ(service.shown().size(), 1u) << "shown once";
 }
 
+// The roads' click, when the widget's screen leaves the window while the
+// pointer is on its way (a wizard's page replaced by the next one): nothing is
+// clicked, neither the widget nor what the window now shows in its place.
+TEST(RoadClicks, AWidgetWhoseScreenLeavesTheWindowOnTheWayIsNotClicked) {
+  QWidget window;
+  window.resize(320, 200);
+  auto* submit = new QPushButton("Submit", &window);  // the next page's button, under the leaving one
+  submit->setGeometry(110, 80, 100, 30);
+  QPointer<QWidget> page = new QWidget(&window);
+  page->setGeometry(window.rect());
+  auto* next = new QPushButton("Next", page);
+  next->setGeometry(110, 80, 100, 30);
+  int nextClicks = 0, submitClicks = 0;
+  QObject::connect(next, &QPushButton::clicked, [&] { ++nextClicks; });
+  QObject::connect(submit, &QPushButton::clicked, [&] { ++submitClicks; });
+  struct PageLeaves : QObject {
+    QPointer<QWidget> page;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Enter && page && page->parentWidget()) {
+        page->hide();
+        page->setParent(nullptr);
+      }
+      return false;
+    }
+  } leaves;
+  leaves.page = page;
+  next->installEventFilter(&leaves);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  click(next);
+  EXPECT_FALSE(page->parentWidget()) << "the page left the window on the way";
+  EXPECT_EQ(nextClicks, 0);
+  EXPECT_EQ(submitClicks, 0);
+  delete page.data();
+}
+
 }  // namespace main_road
 }  // namespace tavrine
 
