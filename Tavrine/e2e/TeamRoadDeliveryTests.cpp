@@ -357,17 +357,18 @@ void orderHumanTranslation(Owner& owner, e2e::DeliveryServices& services, const 
     return !options->savedMethods->findItems("Visa 4242", Qt::MatchContains).isEmpty() && options->doneButton->isEnabled();
   }, 30));
   owner.shot("order-card-added");
+  // Done closes the options (the sheet and its widgets go with it) and the
+  // wizard goes on to the review by itself: the payment page is not clicked
+  // again, it may be leaving the window under the pointer.
   click(options->doneButton);
+  options = nullptr;
   ROAD_STEP(eventually([&] { return payment->presentedViewController() == nullptr; }));
-  next = enabledPrimary(payment);
-  ROAD_STEP(next);
-  ROAD_STEP(eventually([&] { return payment->instructionLabel->text() == "Pay with Visa 4242"; }));
-  owner.shot("order-payment-method");
-  click(next);
+  ROAD_STEP(eventually([&] { return payment->instructionLabel->text() == "Pay with Visa 4242"; }, 10))
+      << "the page names the card chosen";
 
   // The review: Submit pays and places the order.
   auto* review = pageOf(*wizard, &CreateOrderViewController::reviewOrderVC);
-  ROAD_STEP(review);
+  ROAD_STEP(review) << "the wizard went on to the review once the card was chosen";
   QPushButton* submit = enabledPrimary(review, 30);
   ROAD_STEP(submit);
   ROAD_STEP(submit->text() == "Submit");
