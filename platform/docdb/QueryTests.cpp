@@ -566,6 +566,34 @@ TEST_F(QueryTest, ACollectionReadInParallelPartsPutsEachDocumentInItsPlace) {
   EXPECT_TRUE(empty.parts.empty());
 }
 
+// Documents another member wrote reach this cache whole from the server's
+// answer: read in parallel parts they are the whole read's, small ones that
+// share the scan's blocks and one larger than them alike.
+TEST_F(QueryTest, ServerDocumentsReadInParallelPartsAreTheWholeReadsDocuments) {
+  auto other = env.client("other");
+  const std::string keys = "projects/p1/keys";
+  ASSERT_TRUE(waitFor([&](Completion c) {
+    auto b = other->batch();
+    for (int i = 0; i < 90; ++i)
+      b.setData(other->collection(keys).document("k" + std::to_string(i)),
+                {{"n", i}, {"text", std::string(1500 + 37 * i, char('a' + i % 26))}});
+    b.setData(other->collection(keys).document("large"), {{"text", std::string(40000, 'z')}, {"n", -1}});
+    b.commit(c);
+  }).ok());
+  auto theirs = db->collection(keys);
+  auto answer = getDocs(theirs, Source::Server);
+  ASSERT_EQ(answer.count(), 91u);
+  auto whole = getDocs(theirs);
+  ASSERT_EQ(ids(whole), ids(answer));
+  for (size_t size : {1, 7, 100}) {
+    SCOPED_TRACE("part size " + std::to_string(size));
+    auto read = readInParallelParts(theirs, size, 3, Source::Cache, threadPerTask());
+    ASSERT_TRUE(read.status.ok()) << read.status.toString();
+    ASSERT_EQ(read.ids(), ids(whole));
+    for (size_t at = 0; at < whole.count(); ++at) EXPECT_EQ(read.documents[at].data(), answer.documents[at].data()) << at;
+  }
+}
+
 // What does not stream comes as one part of the whole read, as in parts; a
 // pending write in the collection is applied over it.
 TEST_F(QueryTest, ParallelReadsThatDoNotStreamComeAsOnePart) {

@@ -171,6 +171,60 @@ TEST(WireFormatTest, CursorReadsOddLayoutsAsDecodingDoes) {
   EXPECT_EQ(mapThroughCursor(fieldCursorOf(bytes)), decoded);
 }
 
+// A cached record says its fields were found laid out only when the writer
+// checked them so: records without the mark (older ones, odd layouts,
+// absences) are read as unchecked.
+TEST(WireFormatTest, CachedRecordsCarryTheCheckOfTheirLayout) {
+  wire::Value one;
+  one.set_integer_value(1);
+  wire::MapEntry e;
+  e.set_key("b");
+  *e.mutable_value() = one;
+  const std::string odd = "\x0a" + std::string(1, char(e.ByteSizeLong())) + e.SerializeAsString() +
+                          std::string("\x10\x01", 2);
+  const std::string plain = encodeFields(Map{{"text", "hello"}, {"n", 2}});
+  wire::Path at;
+  at.add_segments("notes");
+  at.add_segments("n");
+  const std::string path = at.SerializeAsString();
+  struct Row {
+    const char* what;
+    std::string fields;
+    bool checkedLaidOut;
+  };
+  for (const auto& row : std::vector<Row>{{"as the encoder writes them", plain, true},
+                                          {"an entry's unknown field after it", odd, false}}) {
+    bool isPlain = false, laidOut = !row.checkedLaidOut;
+    ASSERT_TRUE(checkEncodedMap(row.fields, &isPlain, &laidOut)) << row.what;
+    EXPECT_EQ(laidOut, row.checkedLaidOut) << row.what;
+    for (bool mark : {false, true}) {
+      std::string record;
+      const std::string_view fields(row.fields);
+      encodeCachedDocument(std::string_view(path), Timestamp(1700000000, 5), 7, &fields, record, mark && laidOut);
+      bool exists = false, readLaidOut = !mark;
+      std::string_view readFields;
+      int64_t blob = -1, blobWrite = -1;
+      ASSERT_TRUE(readCachedFields(record, &exists, &readFields, &blob, &blobWrite, &readLaidOut)) << row.what;
+      EXPECT_TRUE(exists);
+      EXPECT_EQ(readFields, row.fields) << row.what;
+      EXPECT_EQ(blob, 0);
+      EXPECT_EQ(readLaidOut, mark && laidOut) << row.what << ", marked " << mark;
+      wire::CachedDocument parsed;
+      ASSERT_TRUE(parsed.ParseFromString(record)) << row.what;
+      EXPECT_EQ(parsed.fields(), row.fields);
+      EXPECT_EQ(parsed.fields_laid_out(), mark && laidOut);
+    }
+  }
+  std::string absent;
+  encodeCachedDocument(std::string_view(path), {}, 3, nullptr, absent, true);
+  bool exists = true, laidOut = true;
+  std::string_view fields;
+  int64_t blob, blobWrite;
+  ASSERT_TRUE(readCachedFields(absent, &exists, &fields, &blob, &blobWrite, &laidOut));
+  EXPECT_FALSE(exists);
+  EXPECT_FALSE(laidOut);
+}
+
 TEST(WireFormatTest, Utf8Validation) {
   std::vector<std::pair<std::string, bool>> rows = {
       {"", true}, {"plain ascii text, longer than eight", true}, {"\xc3\xa9", true}, {"\xe2\x9c\x93", true},

@@ -3,6 +3,7 @@
 #include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/grpcpp.h>
 
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -817,17 +818,19 @@ bool Client::putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, con
   std::string key = DocumentStore::documentKey(path);
   // The fields come as the peer stored them: checked before the cache takes them.
   std::string_view fields;
+  bool laidOut = false;
   if (doc) {
     bool plain;
     fields = doc->fields();
-    if (!checkEncodedMap(fields, &plain)) throw DocdbError(ErrorCode::DataLoss, "unreadable document from the server");
+    if (!checkEncodedMap(fields, &plain, &laidOut))
+      throw DocdbError(ErrorCode::DataLoss, "unreadable document from the server");
   }
   bool replace = shouldReplace(key, version);
   maxCachedVersion_ = std::max(maxCachedVersion_, version);
   if (replace) {
     std::string record;
     if (doc) {
-      encodeCachedDocument(doc->path(), decodeTimestamp(doc->update_time()), doc->version(), &fields, record);
+      encodeCachedDocument(doc->path(), decodeTimestamp(doc->update_time()), doc->version(), &fields, record, laidOut);
     } else {
       wire::Path p;
       encodePath(path, &p);
@@ -1623,10 +1626,10 @@ void Client::acknowledge(std::vector<Answered> answered) {
           wire::Document d;
           if (r.document.empty() || !d.ParseFromArray(r.document.data(), int(r.document.size()))) continue;
           version = d.version();
-          bool plain;
+          bool plain, laidOut;
           std::string_view f = d.fields();
-          if (!checkEncodedMap(f, &plain)) continue;
-          encodeCachedDocument(d.path(), decodeTimestamp(d.update_time()), version, &f, record);
+          if (!checkEncodedMap(f, &plain, &laidOut)) continue;
+          encodeCachedDocument(d.path(), decodeTimestamp(d.update_time()), version, &f, record, laidOut);
           if (written && listenedTo(writes[at].path)) {
             // What this write made of the version this client had, beside what the backend made of its own.
             std::optional<Map> had;
@@ -2293,28 +2296,43 @@ bool Client::scanCollectionEntries(const QueryPlan& query, std::vector<Collectio
         std::vector<CollectionEntry> entries;
         std::unordered_map<int64_t, size_t> uses;
         bool escaped = false;
+        // The fields of a document stored whole, copied in one allocation with their owner.
+        static std::shared_ptr<const void> copy(std::string_view fields, std::string_view* copied) {
+          auto own = std::make_shared_for_overwrite<char[]>(fields.size());
+          std::memcpy(own.get(), fields.data(), fields.size());
+          *copied = std::string_view(own.get(), fields.size());
+          return own;
+        }
       };
       std::vector<Part> parts(DocumentStore::scanThreads());
       try {
-        cache_->scanInParts(prefix, parts.size(), [&](size_t at, std::string_view key, std::string_view v) {
-          Part& part = parts[at];
-          bool exists;
-          std::string_view fields;
-          int64_t blob, blobWrite;
-          if (!readCachedFields(v, &exists, &fields, &blob, &blobWrite)) throw DocdbError(ErrorCode::DataLoss, "");
-          if (!exists) return;
-          std::string_view id = key.substr(prefix.size());
-          part.escaped = part.escaped || id.find('%') != std::string_view::npos;
-          CollectionEntry& e = part.entries.emplace_back();
-          e.id = ResourcePath::unescapeSegment(id);
-          if (blob) {
-            e.blob = blob;
-            e.blobWrite = blobWrite;
-            ++part.uses[blob];
-          } else {
-            e.data = DocumentData::fromEncoded(std::string(fields));
-          }
-        });
+        // Unverified by leveldb: the store's file layer checks every block read from a
+        // table against the same checksum; leveldb's check of it is a second pass.
+        cache_->scanInParts(
+            prefix, parts.size(),
+            [&](size_t at, std::string_view key, std::string_view v) {
+              Part& part = parts[at];
+              bool exists, laidOut;
+              std::string_view fields;
+              int64_t blob, blobWrite;
+              if (!readCachedFields(v, &exists, &fields, &blob, &blobWrite, &laidOut))
+                throw DocdbError(ErrorCode::DataLoss, "");
+              if (!exists) return;
+              std::string_view id = key.substr(prefix.size());
+              part.escaped = part.escaped || id.find('%') != std::string_view::npos;
+              CollectionEntry& e = part.entries.emplace_back();
+              e.id = ResourcePath::unescapeSegment(id);
+              if (blob) {
+                e.blob = blob;
+                e.blobWrite = blobWrite;
+                ++part.uses[blob];
+              } else {
+                std::string_view copied;
+                auto owner = part.copy(fields, &copied);
+                e.data = DocumentData::fromShared(std::move(owner), copied, laidOut);
+              }
+            },
+            false);
         size_t total = entries->size();
         for (auto& part : parts) total += part.entries.size();
         entries->reserve(total);

@@ -365,11 +365,11 @@ bool keyNamesPath(std::string_view key, std::string_view path, std::string& scra
 }
 
 void encodeCachedDocument(std::string_view path, const Timestamp& updateTime, int64_t version,
-                          const std::string_view* fields, std::string& out) {
+                          const std::string_view* fields, std::string& out, bool laidOut) {
   out.clear();
   const Timestamp* t = fields ? &updateTime : nullptr;
   size_t head = headSize(path, t, version);
-  out.reserve(2 + 1 + varintSize(head) + head + (fields ? 1 + varintSize(fields->size()) + fields->size() : 0));
+  out.reserve(2 + 1 + varintSize(head) + head + (fields ? 1 + varintSize(fields->size()) + fields->size() + 2 : 0));
   if (fields) {
     out += char(1 << 3);
     out += char(1);
@@ -379,6 +379,10 @@ void encodeCachedDocument(std::string_view path, const Timestamp& updateTime, in
   if (fields && !fields->empty()) {
     putLength(out, 3, fields->size());
     out += *fields;
+    if (laidOut) {
+      out += char(6 << 3);
+      out += char(1);
+    }
   }
 }
 
@@ -400,25 +404,28 @@ void encodeCachedReference(std::string_view path, const Timestamp& updateTime, i
 }
 
 void encodeCachedDocument(const wire::Path& path, const Timestamp& updateTime, int64_t version,
-                          const std::string_view* fields, std::string& out) {
-  encodeCachedDocument(path.SerializeAsString(), updateTime, version, fields, out);
+                          const std::string_view* fields, std::string& out, bool laidOut) {
+  encodeCachedDocument(path.SerializeAsString(), updateTime, version, fields, out, laidOut);
 }
 
 bool readCachedFields(std::string_view record, bool* exists, std::string_view* fields, int64_t* blob,
-                      int64_t* blobWrite) {
+                      int64_t* blobWrite, bool* laidOut) {
   google::protobuf::io::CodedInputStream in(reinterpret_cast<const uint8_t*>(record.data()), int(record.size()));
   *exists = false;
   *fields = {};
   *blob = 0;
   *blobWrite = 0;
+  bool checked = false;
+  if (laidOut) *laidOut = false;
   while (uint32_t tag = in.ReadTag()) {
     int field = int(tag >> 3);
-    if ((field == 1 || field == 4 || field == 5) && (tag & 7) == 0) {
+    if ((field == 1 || field == 4 || field == 5 || field == 6) && (tag & 7) == 0) {
       uint64_t v;
       if (!readVarint(in, &v)) return false;
       if (field == 1) *exists = v != 0;
       if (field == 4) *blob = int64_t(v);
       if (field == 5) *blobWrite = int64_t(v);
+      if (field == 6) checked = v != 0;
     } else if (field == 3 && (tag & 7) == 2) {
       uint32_t len;
       if (!in.ReadVarint32(&len)) return false;
@@ -430,6 +437,7 @@ bool readCachedFields(std::string_view record, bool* exists, std::string_view* f
       return false;
     }
   }
+  if (laidOut) *laidOut = checked && !fields->empty();
   return in.ConsumedEntireMessage();
 }
 

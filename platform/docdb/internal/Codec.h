@@ -90,12 +90,14 @@ bool readRawDocument(std::string_view document, RawDocument* out);
 bool keyNamesPath(std::string_view key, std::string_view path, std::string& scratch);
 
 // A serialised wire::CachedDocument: the document's head and its serialised
-// fields, or (`fields` null) a known absence at `version`.
+// fields, or (`fields` null) a known absence at `version`. `laidOut`: the
+// caller checked that isLaidOut holds for the fields; the record says so,
+// and its readers need not check them again.
 void encodeCachedDocument(const wire::Path& path, const Timestamp& updateTime, int64_t version,
-                          const std::string_view* fields, std::string& out);
+                          const std::string_view* fields, std::string& out, bool laidOut = false);
 // The same from a serialised wire::Path.
 void encodeCachedDocument(std::string_view path, const Timestamp& updateTime, int64_t version,
-                          const std::string_view* fields, std::string& out);
+                          const std::string_view* fields, std::string& out, bool laidOut = false);
 // A known document whose fields are those of write `blobWrite` of the batch
 // record `blob`.
 void encodeCachedReference(std::string_view path, const Timestamp& updateTime, int64_t version, int64_t blob,
@@ -114,9 +116,10 @@ bool parseCommitAnswer(std::string_view answer, Timestamp* commitTime, int64_t* 
 // Reads a serialised wire::CachedDocument without parsing its head; `fields`
 // points into `record`. False when unreadable.
 // `blob` is set (and `fields` empty) when the fields are those of write
-// `blobWrite` of a kept batch record.
+// `blobWrite` of a kept batch record. `laidOut`, when given: the record
+// says its fields were checked laid out when it was written.
 bool readCachedFields(std::string_view record, bool* exists, std::string_view* fields, int64_t* blob,
-                      int64_t* blobWrite);
+                      int64_t* blobWrite, bool* laidOut = nullptr);
 // The version in a serialised wire::CachedDocument's head; false when unreadable.
 bool readCachedVersion(std::string_view record, int64_t* version);
 

@@ -824,11 +824,13 @@ int findEncodedField(std::string_view bytes, const std::vector<std::string>& nam
   return 0;
 }
 
-bool checkEncodedMap(std::string_view bytes, bool* plain) {
+bool checkEncodedMap(std::string_view bytes, bool* plain, bool* laidOut) {
   FastCheck fast;
   auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  if (laidOut) *laidOut = false;
   if (fast.map(p, p + bytes.size(), 1)) {
     *plain = true;
+    if (laidOut) *laidOut = true;
     return true;
   }
   Walker w{true};

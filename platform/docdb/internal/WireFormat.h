@@ -30,8 +30,9 @@ bool decodeFields(std::string_view bytes, Map& out);
 
 // Whether the bytes are a well-formed wire::MapValue whose texts are valid
 // UTF-8. `plain` says whether it holds no sentinel and no empty field name at
-// any depth (a set of it is stored unchanged).
-bool checkEncodedMap(std::string_view bytes, bool* plain);
+// any depth (a set of it is stored unchanged). `laidOut`, when given, says
+// whether isLaidOut holds for the bytes (the fast check passed).
+bool checkEncodedMap(std::string_view bytes, bool* plain, bool* laidOut = nullptr);
 
 bool isValidUtf8(std::string_view text);
 
