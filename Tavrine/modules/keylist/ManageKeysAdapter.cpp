@@ -46,7 +46,10 @@ void sortRefs(std::vector<KeyRef>& keys, SortAndOrder sorting) {
   }
   // By name ignoring case: each name is folded once, into one buffer, and the sort moves
   // small entries over it rather than keys. Equal names keep their order (the index decides).
+  // An entry carries its name's first eight bytes as a number, which orders as they do:
+  // most comparisons end there, without reading the buffer.
   struct Entry {
+    std::uint64_t head;
     std::size_t offset;
     std::uint32_t size;
     std::uint32_t index;
@@ -60,11 +63,16 @@ void sortRefs(std::vector<KeyRef>& keys, SortAndOrder sorting) {
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const std::size_t offset = names.size();
     appendCaseFoldedSortKey(names, keys[i]->id);
-    entries.push_back({offset, static_cast<std::uint32_t>(names.size() - offset), static_cast<std::uint32_t>(i)});
+    const std::size_t size = names.size() - offset;
+    std::uint64_t head = 0;
+    for (std::size_t at = 0; at < 8; ++at)
+      head = head << 8 | (at < size ? static_cast<unsigned char>(names[offset + at]) : 0u);
+    entries.push_back({head, offset, static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(i)});
   }
   const std::string_view all(names);
   const bool ascending = sorting.order == OrderOption::ascending;
   std::sort(entries.begin(), entries.end(), [all, ascending](const Entry& a, const Entry& b) {
+    if (a.head != b.head) return ascending ? a.head < b.head : a.head > b.head;
     const int order = all.substr(a.offset, a.size).compare(all.substr(b.offset, b.size));
     if (order != 0) return ascending ? order < 0 : order > 0;
     return a.index < b.index;

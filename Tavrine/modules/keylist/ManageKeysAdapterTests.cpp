@@ -82,15 +82,20 @@ TEST_F(Fixture, LoadsSortedKeysOnceStartedAndReloadsLaterArraysAnimated) {
 }
 
 // Names compare case-folded (a fold may change a name's length: "\uFB01" is "fi");
-// equal folded names keep their order in both directions.
+// equal folded names keep their order in both directions; names alike in their
+// first eight bytes and beyond, or one the start of another, in byte order.
 TEST_F(Fixture, SortsByFoldedNamesAndKeepsTheOrderOfEqualNames) {
   records->sorting.onNext(SortAndOrder{SortOption::alphabetically, OrderOption::ascending});
   std::vector<TranslationKeyViewModel> keys;
-  for (const char* id : {"b", "\uFB01le.b", "B", "file.a", "\u00C9clair"}) keys.push_back(makeKey(id));
+  for (const char* id : {"b", "file.a.long.name.2", "\uFB01le.b", "B", "file.a.long", "file.a", "\u00C9clair",
+                         "file.a.long.name.10"})
+    keys.push_back(makeKey(id));
   start(keys);
-  EXPECT_EQ(shownIds(), (std::vector<std::string>{"b", "B", "file.a", "\uFB01le.b", "\u00C9clair"}));
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"b", "B", "file.a", "file.a.long", "file.a.long.name.10",
+                                                  "file.a.long.name.2", "\uFB01le.b", "\u00C9clair"}));
   records->sorting.onNext(SortAndOrder{SortOption::alphabetically, OrderOption::descending});
-  EXPECT_EQ(shownIds(), (std::vector<std::string>{"\u00C9clair", "\uFB01le.b", "file.a", "b", "B"}));
+  EXPECT_EQ(shownIds(), (std::vector<std::string>{"\u00C9clair", "\uFB01le.b", "file.a.long.name.2",
+                                                  "file.a.long.name.10", "file.a.long", "file.a", "b", "B"}));
 }
 
 TEST_F(Fixture, LaterMentionsAndTasksRedrawTheMarksWithoutLoadingTheKeysAgain) {
