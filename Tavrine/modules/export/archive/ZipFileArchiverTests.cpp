@@ -8,7 +8,7 @@
 #include "Tavrine/modules/export/model/ExportError.h"
 #include "testsupport/TestSupport.h"
 
-namespace tavrine {
+namespace tavrine::zip_file_archiver_tests {
 namespace {
 
 using test::readArchive;
@@ -121,4 +121,4 @@ TEST(ZipFileArchiver, ArchiveThatCannotBeCreatedFails) {
 }
 
 }  // namespace
-}  // namespace tavrine
+}  // namespace tavrine::zip_file_archiver_tests

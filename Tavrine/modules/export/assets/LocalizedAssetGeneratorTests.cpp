@@ -6,7 +6,7 @@
 #include "Tavrine/modules/translations/keys/LocalizableContentViewModel.h"
 #include "testsupport/TestSupport.h"
 
-namespace tavrine {
+namespace tavrine::localized_asset_generator_tests {
 namespace {
 
 using namespace tavrine::test;
@@ -133,4 +133,4 @@ TEST_F(AssetExport, ZipExportOfAnAssetProjectMovesTheArchive) {
 }
 
 }  // namespace
-}  // namespace tavrine
+}  // namespace tavrine::localized_asset_generator_tests

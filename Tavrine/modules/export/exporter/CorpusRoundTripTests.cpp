@@ -30,7 +30,7 @@
 #include "Tavrine/modules/translations/keys/KeyConversionContext.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
 
-namespace tavrine {
+namespace tavrine::corpus_round_trip_tests {
 namespace {
 
 using namespace tavrine::test;
@@ -873,4 +873,4 @@ TEST(CorpusRoundTrip, VariantsGoWhereTheFormatHasAPlaceAndAreNamedWhereItHasNone
 }  // namespace apple_and_po
 
 }  // namespace
-}  // namespace tavrine
+}  // namespace tavrine::corpus_round_trip_tests

@@ -7,7 +7,7 @@
 #include "Tavrine/modules/export/model/ExportError.h"
 #include "testsupport/TestSupport.h"
 
-namespace tavrine {
+namespace tavrine::master_file_exporter_tests {
 namespace {
 
 using namespace tavrine::test;
@@ -305,4 +305,4 @@ TEST(MasterFileExporter, TwoExportsAtOnceKeepTheirOwnSettings) {
 }
 
 }  // namespace
-}  // namespace tavrine
+}  // namespace tavrine::master_file_exporter_tests

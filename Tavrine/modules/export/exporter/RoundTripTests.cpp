@@ -16,7 +16,7 @@
 #include "Tavrine/modules/import/importers/StringsFileImporter.h"
 #include "Tavrine/modules/import/importers/XliffFileImporter.h"
 
-namespace tavrine {
+namespace tavrine::round_trip_tests {
 namespace {
 
 using namespace tavrine::test;
@@ -148,4 +148,4 @@ TEST(RoundTrip, EveryFormatGivesBackTheSameKeysAndValues) {
 }
 
 }  // namespace
-}  // namespace tavrine
+}  // namespace tavrine::round_trip_tests

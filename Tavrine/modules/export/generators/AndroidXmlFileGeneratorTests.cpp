@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 
-namespace tavrine {
+namespace tavrine::android_xml_file_generator_tests {
 namespace {
 
 using namespace tavrine::test;
@@ -143,4 +143,4 @@ TEST(AndroidXmlFileGenerator, RoundTripsEscapesThroughTheImporterAndIsWellFormed
 }
 
 }  // namespace
-}  // namespace tavrine
+}  // namespace tavrine::android_xml_file_generator_tests

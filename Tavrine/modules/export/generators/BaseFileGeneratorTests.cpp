@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace tavrine {
+namespace tavrine::base_file_generator_tests {
 namespace {
 
 std::string convert(const std::string& text, SupportedPlaceholderPattern style) {
@@ -89,4 +89,4 @@ TEST(BaseFileGenerator, PlaceholderReadingAgreesWithTheDetector) {
 }
 
 }  // namespace
-}  // namespace tavrine
+}  // namespace tavrine::base_file_generator_tests

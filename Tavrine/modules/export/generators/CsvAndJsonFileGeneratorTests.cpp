@@ -7,7 +7,7 @@
 #include "Tavrine/modules/import/importers/CsvAndJsonFileImporter.h"
 #include "Tavrine/modules/import/importers/ImportTestSupport.h"
 
-namespace tavrine {
+namespace tavrine::csv_and_json_file_generator_tests {
 namespace {
 
 using namespace tavrine::test;
@@ -140,4 +140,4 @@ TEST(JsonFileGenerator, RoundTripsThroughTheImporter) {
 }
 
 }  // namespace
-}  // namespace tavrine
+}  // namespace tavrine::csv_and_json_file_generator_tests

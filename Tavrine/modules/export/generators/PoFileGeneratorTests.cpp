@@ -9,7 +9,7 @@
 #include "Tavrine/modules/import/importers/PoFileImporter.h"
 #include "testsupport/TestSupport.h"
 
-namespace tavrine {
+namespace tavrine::po_file_generator_tests {
 namespace {
 
 using namespace tavrine::test;
@@ -203,4 +203,4 @@ TEST(PoFileGenerator, ContextsAndControlCharactersSurvive) {
 }
 
 }  // namespace
-}  // namespace tavrine
+}  // namespace tavrine::po_file_generator_tests

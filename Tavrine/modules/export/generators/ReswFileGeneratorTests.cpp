@@ -9,7 +9,7 @@
 #include "Tavrine/modules/import/importers/ResourcesFileImporter.h"
 #include "testsupport/TestSupport.h"
 
-namespace tavrine {
+namespace tavrine::resw_file_generator_tests {
 namespace {
 
 using namespace tavrine::test;
@@ -79,4 +79,4 @@ TEST(ReswFileGenerator, RoundTripsThroughTheImporterAndIsWellFormed) {
 }
 
 }  // namespace
-}  // namespace tavrine
+}  // namespace tavrine::resw_file_generator_tests

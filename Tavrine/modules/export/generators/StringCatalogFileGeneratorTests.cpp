@@ -9,7 +9,7 @@
 #include "Tavrine/modules/import/importers/ImportTestSupport.h"
 #include "Tavrine/modules/import/importers/StringCatalogImporter.h"
 
-namespace tavrine {
+namespace tavrine::string_catalog_file_generator_tests {
 namespace {
 
 using namespace tavrine::test;
@@ -196,4 +196,4 @@ TEST(StringCatalogPluralUnitsTest, EveryCategoryBecomesAStringUnitAndOthersStay)
 }
 
 }  // namespace
-}  // namespace tavrine
+}  // namespace tavrine::string_catalog_file_generator_tests

@@ -11,7 +11,7 @@
 #include "platform/plist/PropertyList.h"
 #include "testsupport/TestSupport.h"
 
-namespace tavrine {
+namespace tavrine::strings_dict_file_generator_tests {
 namespace {
 
 using namespace tavrine::test;
@@ -80,4 +80,4 @@ TEST(StringsDictFileGenerator, TextThatIsNoUtf8FailsTheExport) {
 }
 
 }  // namespace
-}  // namespace tavrine
+}  // namespace tavrine::strings_dict_file_generator_tests

@@ -5,7 +5,7 @@
 #include "Tavrine/modules/import/importers/ImportTestSupport.h"
 #include "Tavrine/modules/import/importers/StringsFileImporter.h"
 
-namespace tavrine {
+namespace tavrine::strings_file_generator_tests {
 namespace {
 
 using namespace tavrine::test;
@@ -82,4 +82,4 @@ TEST(StringsFileGenerator, RoundTripsThroughTheImporter) {
 }
 
 }  // namespace
-}  // namespace tavrine
+}  // namespace tavrine::strings_file_generator_tests

@@ -9,7 +9,7 @@
 #include "Tavrine/modules/import/importers/XliffFileImporter.h"
 #include "testsupport/TestSupport.h"
 
-namespace tavrine {
+namespace tavrine::xliff_file_generator_tests {
 namespace {
 
 using namespace tavrine::test;
@@ -109,4 +109,4 @@ TEST(XliffFileGenerator, RoundTripsThroughTheImporter) {
 }
 
 }  // namespace
-}  // namespace tavrine
+}  // namespace tavrine::xliff_file_generator_tests

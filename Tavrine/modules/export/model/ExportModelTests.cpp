@@ -11,7 +11,7 @@
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
 #include "platform/strings/Strings.h"
 
-namespace tavrine {
+namespace tavrine::export_model_tests {
 namespace {
 
 using namespace tavrine::test;
@@ -147,4 +147,4 @@ TEST(ExportModel, DocumentExtensionAndEquality) {
 }
 
 }  // namespace
-}  // namespace tavrine
+}  // namespace tavrine::export_model_tests

@@ -6,7 +6,7 @@
 #include "Tavrine/modules/export/paths/DynamicPathParser.h"
 #include "Tavrine/modules/translations/keys/LocalizableContentViewModel.h"
 
-namespace tavrine {
+namespace tavrine::dynamic_path_parser_tests {
 namespace {
 
 using test::exportLanguage;
@@ -86,4 +86,4 @@ TEST(DynamicPathParser, PluralDictionaryPath) {
 }
 
 }  // namespace
-}  // namespace tavrine
+}  // namespace tavrine::dynamic_path_parser_tests

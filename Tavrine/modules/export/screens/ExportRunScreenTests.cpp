@@ -24,7 +24,7 @@
 #include "testsupport/QtTestSupport.h"
 #include "testsupport/TestSupport.h"
 
-namespace tavrine {
+namespace tavrine::export_run_screen_tests {
 namespace {
 
 namespace rx = platform::rx;
@@ -277,4 +277,4 @@ TEST_F(RunScreen, TheExportWindowRunsTheTemplateOfItsActivityAndClosesWithoutOne
 }
 
 }  // namespace
-}  // namespace tavrine
+}  // namespace tavrine::export_run_screen_tests

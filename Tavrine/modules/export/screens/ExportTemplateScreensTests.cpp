@@ -34,7 +34,7 @@
 #include "testsupport/QtTestSupport.h"
 #include "testsupport/TestSupport.h"
 
-namespace tavrine {
+namespace tavrine::export_template_screens_tests {
 namespace {
 
 namespace rx = platform::rx;
@@ -362,4 +362,4 @@ TEST_F(TemplateScreens, TheGitSetUpPicksOneTemplateAndCloses) {
 }
 
 }  // namespace
-}  // namespace tavrine
+}  // namespace tavrine::export_template_screens_tests

@@ -9,7 +9,7 @@
 #include "Tavrine/projects/LanguageProvider.h"
 #include "platform/rx/ops/Transform.h"
 
-namespace tavrine {
+namespace tavrine::metadata_providers_tests {
 namespace {
 
 using platform::docdb::Map;
@@ -209,4 +209,4 @@ TEST_F(TermProviderTests, SavingFromOneProjectKeepsTranslationsOfLanguagesOnlyOt
 }
 
 }  // namespace
-}  // namespace tavrine
+}  // namespace tavrine::metadata_providers_tests

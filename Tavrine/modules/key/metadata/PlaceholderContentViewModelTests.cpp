@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tavrine {
+namespace tavrine::placeholder_content_view_model_tests {
 namespace {
 
 TEST(PlaceholderContentViewModelTests, ProgressAndImageDecideIdentity) {
@@ -22,4 +22,4 @@ TEST(PlaceholderContentViewModelTests, ProgressAndImageDecideIdentity) {
 }
 
 }  // namespace
-}  // namespace tavrine
+}  // namespace tavrine::placeholder_content_view_model_tests

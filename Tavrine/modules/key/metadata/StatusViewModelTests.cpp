@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace tavrine {
+namespace tavrine::status_view_model_tests {
 namespace {
 
 using platform::docdb::Timestamp;
@@ -100,4 +100,4 @@ TEST(StatusViewModelTests, EmptyStatus) {
 }
 
 }  // namespace
-}  // namespace tavrine
+}  // namespace tavrine::status_view_model_tests

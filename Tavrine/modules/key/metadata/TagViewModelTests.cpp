@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace tavrine {
+namespace tavrine::tag_view_model_tests {
 namespace {
 
 using platform::docdb::Timestamp;
@@ -57,4 +57,4 @@ TEST(TagViewModelTests, MarkedDeletedTwiceKeepsTheFirstStamp) {
 }
 
 }  // namespace
-}  // namespace tavrine
+}  // namespace tavrine::tag_view_model_tests

@@ -4,7 +4,7 @@
 
 #include "Tavrine/projects/LanguageProvider.h"
 
-namespace tavrine {
+namespace tavrine::term_view_model_tests {
 namespace {
 
 using platform::docdb::Timestamp;
@@ -117,4 +117,4 @@ TEST(TermViewModelTests, SavingFromOneProjectKeepsOtherProjectsLanguages) {
 }
 
 }  // namespace
-}  // namespace tavrine
+}  // namespace tavrine::term_view_model_tests

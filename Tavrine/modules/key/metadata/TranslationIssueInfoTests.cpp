@@ -4,7 +4,7 @@
 
 #include <set>
 
-namespace tavrine {
+namespace tavrine::translation_issue_info_tests {
 namespace {
 
 TEST(TranslationIssueInfoTests, EveryKindHasItsIdTitleAndImage) {
@@ -30,4 +30,4 @@ TEST(TranslationIssueInfoTests, EveryKindHasItsIdTitleAndImage) {
 }
 
 }  // namespace
-}  // namespace tavrine
+}  // namespace tavrine::translation_issue_info_tests

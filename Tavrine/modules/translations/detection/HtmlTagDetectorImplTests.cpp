@@ -2,7 +2,7 @@
 
 #include "Tavrine/modules/translations/detection/HtmlTagDetectorImpl.h"
 
-namespace tavrine {
+namespace tavrine::html_tag_detector_impl_tests {
 namespace {
 
 TEST(HtmlTagDetectorImplTest, TableOfTexts) {
@@ -39,4 +39,4 @@ TEST(HtmlTagDetectorImplTest, RunawaySearchAnswersFalseWithAConsoleLine) {
 }
 
 }  // namespace
-}  // namespace tavrine
+}  // namespace tavrine::html_tag_detector_impl_tests

@@ -7,7 +7,7 @@
 #include "Tavrine/modules/translations/detection/SupportedPlaceholderPattern.h"
 #include "Tavrine/modules/translations/detection/TavrinePlaceholderPattern.h"
 
-namespace tavrine {
+namespace tavrine::placeholder_pattern_tests {
 namespace {
 
 TEST(SupportedPlaceholderPatternTest, RawValuesAndIdentifiersInDeclarationOrder) {
@@ -106,4 +106,4 @@ TEST(IcuPlaceholderPatternTest, KindsAndDataTypes) {
 }
 
 }  // namespace
-}  // namespace tavrine
+}  // namespace tavrine::placeholder_pattern_tests

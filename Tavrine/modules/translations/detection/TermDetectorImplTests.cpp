@@ -4,7 +4,7 @@
 
 #include "Tavrine/modules/translations/detection/TermDetectorImpl.h"
 
-namespace tavrine {
+namespace tavrine::term_detector_impl_tests {
 namespace {
 
 KnownLanguage language(const std::string& localeId) {
@@ -136,4 +136,4 @@ TEST(TermDetectorImplTest, ConcurrentCallsAgree) {
 }
 
 }  // namespace
-}  // namespace tavrine
+}  // namespace tavrine::term_detector_impl_tests
