@@ -47,11 +47,16 @@ function(tavrine_test_code target)
   set_property(TARGET ${target} PROPERTY TAVRINE_TEST_CODE ON)
 endfunction()
 
-# tavrine_screen_code(target): screens, their adapters and forms and the
-# factory's builders run once per screen or user action, not once per key or
-# record, so they compile at -O1: a unit of theirs compiles 20-30% faster. The
-# code that runs per key (docdb, keys, key list, importers, strings, filters,
-# exporters) keeps -O2; the benches in bench/ measure it.
+# tavrine_screen_code(target): screens, their adapters and forms, the factory's
+# builders and the modules behind them (sign-in, users, members, organisations,
+# orders, discussions, Git, payment, the start and project shells) run once per
+# screen or user action, not once per key or record, so they compile at -O1: a
+# unit of theirs compiles 20-25% faster than at -O2. The code that runs per key
+# or record (docdb, keys, key list, importers, exporters, strings, filters,
+# tasks, whose key filter runs over every key, the server's document store)
+# keeps -O2; the benches in bench/ measure it and the start. -Og would compile
+# screen units another 15% faster, but its code is larger and slower and the
+# key list's benches could not show it costs nothing there.
 function(tavrine_screen_code target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
   set_property(TARGET ${target} PROPERTY TAVRINE_SCREEN_CODE ON)
