@@ -2,6 +2,7 @@
 // list adapter, and each editor the list opens gets a form adapter of its own.
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -161,7 +162,10 @@ TEST(SettingsScreensInTheWindow, TheFormOpensBesideTheListAndLeavesWithIt) {
   EXPECT_TRUE(list->view()->isVisible());
   EXPECT_GT(form->view()->mapTo(main.get(), QPoint(0, 0)).x(), list->view()->mapTo(main.get(), QPoint(0, 0)).x());
   EXPECT_NE(main->windowTitle().toStdString(), listTitle.toStdString()) << "the form shows its own title";
+  // The inspector slides in: the user clicks the field once it is on the screen.
+  ASSERT_TRUE(eventually([&] { return fieldOf() && main->childAt(name->mapTo(main.get(), name->rect().center())) == name; }));
   click(name);
+  ASSERT_EQ(QApplication::focusWidget(), name) << "the click did not put the keyboard in the field";
   QTest::keyClicks(name, "Translated");
   QTest::keyClick(name, Qt::Key_Return);
   ASSERT_TRUE(eventually([&] { return showing("Translated") != nullptr; })) << "Return did not save the status";
@@ -169,11 +173,14 @@ TEST(SettingsScreensInTheWindow, TheFormOpensBesideTheListAndLeavesWithIt) {
   QTest::qWait(400);  // the inspector has settled
   test::saveScreenshot(*main, "statuses-beside-the-form.png");
 
-  // Escape closes the form: the inspector goes, the list keeps the window.
-  // (The save hands the keyboard to the list: the user clicks back into the form.)
+  // The keyboard stays in the form after its save: an Escape typed right
+  // after it closes the form; the inspector goes, the list keeps the window.
   ASSERT_TRUE(eventually(fieldOf));
-  click(name);
-  QTest::keyClick(name, Qt::Key_Escape);
+  QWidget* keyboard = QApplication::focusWidget();
+  ASSERT_TRUE(keyboard);
+  EXPECT_TRUE(form->view()->isAncestorOf(keyboard))
+      << "the keyboard went to " << keyboard->metaObject()->className() << " after the save";
+  QTest::keyClick(keyboard, Qt::Key_Escape);
   ASSERT_TRUE(eventually([&] { return !inspectorShown(); })) << "Escape left the form open";
   EXPECT_EQ(centre(), list);
   EXPECT_EQ(main->windowTitle().toStdString(), listTitle.toStdString()) << "the title follows the list again";

@@ -1,9 +1,14 @@
 #include "Tavrine/projects/settings/SettingsScreens.h"
 
 #include <algorithm>
+#include <optional>
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 
 #include "Tavrine/ui_kit/PanelHosting.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
@@ -41,6 +46,61 @@ void buildCollection(ui::CollectionView& list, const SettingsCollectionHooks& ho
 // The layout is no parent screen of the panels' stacks: it is found through the
 // view, and it knows whether one of its panels holds the screen.
 bool sitsInPanelLayout(BaseViewController& screen) { return screen.hostingLayout().panelHosting(screen).has_value(); }
+
+bool takesTyping(const QLineEdit* field) { return field->isVisible() && field->isEnabled() && !field->isReadOnly(); }
+
+// Where the keyboard is in a form: one of its fields (told apart by name and
+// placeholder, as a new form has widgets of its own), or the form itself.
+struct KeyboardPlace {
+  bool inField = false;
+  QString name, placeholder;
+};
+
+std::optional<KeyboardPlace> keyboardPlaceIn(QWidget* form) {
+  QWidget* focus = QApplication::focusWidget();
+  if (!form || !focus || !form->isAncestorOf(focus)) return std::nullopt;
+  auto* field = qobject_cast<QLineEdit*>(focus);
+  if (!field) return KeyboardPlace{};
+  return KeyboardPlace{true, field->objectName(), field->placeholderText()};
+}
+
+QLineEdit* fieldLike(QWidget* form, const KeyboardPlace& place) {
+  for (auto* field : form->findChildren<QLineEdit*>())
+    if (takesTyping(field) && field->objectName() == place.name && field->placeholderText() == place.placeholder)
+      return field;
+  return nullptr;
+}
+
+// The new form takes the keyboard at once, and passes it on to the field like
+// the old one's as soon as its rows are there (a moment after the form), unless
+// the user has moved it meanwhile.
+void handTheKeyboardTo(QWidget* form, const KeyboardPlace& place) {
+  form->setFocus(Qt::OtherFocusReason);
+  if (!place.inField) return;
+  auto* timer = new QTimer(form);
+  timer->setInterval(20);
+  auto tries = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, form, [form, timer, place, tries] {
+    QLineEdit* field = QApplication::focusWidget() == form ? fieldLike(form, place) : nullptr;
+    if (field) field->setFocus(Qt::OtherFocusReason);
+    if (field || QApplication::focusWidget() != form || ++*tries >= 100) timer->deleteLater();
+  });
+  timer->start();
+}
+
+// Return in a field of the form ends its editing: the field lets the keyboard go,
+// and Qt gives it to nobody, so the Escape that should close the form reached no
+// screen. The form itself keeps the keyboard instead (its Escape and Return work).
+void keepTheKeyboardWhenAFieldLetsItGo(QWidget* form, std::function<bool()> inInspector) {
+  QPointer<QWidget> root = form;
+  QObject::connect(qApp, &QApplication::focusChanged, form, [root, inInspector](QWidget* old, QWidget* now) {
+    if (now || !old || !root || !root->isAncestorOf(old)) return;
+    QTimer::singleShot(0, root, [root, inInspector] {
+      if (QApplication::focusWidget() || !root->isVisible() || !root->window()->isActiveWindow() || !inInspector()) return;
+      root->setFocus(Qt::OtherFocusReason);
+    });
+  });
+}
 
 }  // namespace
 
@@ -221,6 +281,11 @@ void SettingsListViewController::openEditorFor(const std::optional<ui::AnyHashab
   };
   editor->workflow = ViewWorkflow::createEntity;
   editor->applyWorkflowToAdapters();
+  // A save in the inspector opens its stored record in a new form in place of
+  // the old one; the keyboard that was in the old form goes to the new one, not
+  // to nobody (an Escape typed then would reach no form at all).
+  auto previous = openEditor.lock();
+  const auto typingIn = previous && previous->isViewLoaded() ? keyboardPlaceIn(previous->view()) : std::nullopt;
   openEditor = editor;
   const bool inInspector = sitsInPanelLayout(*this);
   if (hooks.editsInInspector) hooks.editsInInspector(inInspector);
@@ -228,6 +293,7 @@ void SettingsListViewController::openEditorFor(const std::optional<ui::AnyHashab
     editor->presentationStyle = ViewControllerPresentation::asSplitViewInspector;
     editor->inspectorCompanion = this;
     showInInspector(editor, 360);
+    if (typingIn) handTheKeyboardTo(editor->view(), *typingIn);
     return;
   }
   editor->presentationStyle = ViewControllerPresentation::viaNavigationStack;
@@ -295,6 +361,11 @@ void SettingsFormViewController::setupViews() {
   addCloseButton(true, true, true);
   addPrimaryActionButton(false, PrimaryActionType::save, false, false);
   if (runningInMac && hooks.isEditing && hooks.isEditing()) addDeleteButton(true, true, localized("common_delete"));
+  std::weak_ptr<BaseViewController> weak = weakSelf();
+  keepTheKeyboardWhenAFieldLetsItGo(view(), [weak] {
+    auto self = weak.lock();
+    return self && self->presentationStyle == ViewControllerPresentation::asSplitViewInspector;
+  });
 }
 
 void SettingsFormViewController::configureBindings() {
