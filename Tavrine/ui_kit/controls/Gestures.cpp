@@ -48,7 +48,7 @@ void ImageView::paintEvent(QPaintEvent*) {
   QImage shown = name_ ? kitImage(*name_, side_).toImage() : image_;
   if (shown.isNull()) return;
   shown = shown.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  if (tint_.isValid()) {
+  if (tint_.isValid() && !(name_ && kitImageHasItsOwnColours(*name_))) {
     if (tint_.alpha() == 0) return;
     QImage tinted = shown.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QPainter t(&tinted);

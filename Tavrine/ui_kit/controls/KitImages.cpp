@@ -4,8 +4,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <cmath>
 
 #include "Tavrine/ui_kit/ImageAssets.h"
+#include "platform/ui/ColorAssets.h"
 
 namespace tavrine {
 
@@ -84,6 +86,19 @@ QPixmap kitImage(const std::string& name, int size) {
     p.drawText(box, Qt::AlignCenter, "?");
     return pm;
   }
+  // No colour: an empty circle in the palette's frame colour, struck through in the error colour.
+  if (name == kMissingColor) {
+    QPixmap pm = canvas();
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(frame, line));
+    p.setBrush(palette.color(QPalette::Base));
+    p.drawEllipse(box);
+    const double inset = size * 0.5 - size * 0.5 / std::sqrt(2.0) + line;
+    p.setPen(QPen(QColor::fromRgb(platform::ui::namedColorOr("color_error", 0xd70015)), line * 1.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(size - inset, inset), QPointF(inset, size - inset));
+    return pm;
+  }
   if (name == "icon_app_logo") {
     QPixmap pm = canvas();
     QPainter p(&pm);
@@ -101,5 +116,7 @@ QPixmap kitImage(const std::string& name, int size) {
   }
   return assetImage(name, size);
 }
+
+bool kitImageHasItsOwnColours(const std::string& name) { return name == kMissingColor; }
 
 }  // namespace tavrine

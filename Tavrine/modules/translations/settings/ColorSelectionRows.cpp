@@ -8,6 +8,7 @@
 #include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/shared/ui/ViewExtensions.h"
 #include "Tavrine/ui_kit/controls/Gestures.h"
+#include "Tavrine/ui_kit/controls/KitImages.h"
 #include "Tavrine/ui_kit/controls/PrebuiltColors.h"
 #include "Tavrine/ui_kit/controls/StyledTextInput.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
@@ -62,7 +63,7 @@ EntityColorSelectionCell::EntityColorSelectionCell(QWidget* parent) : BaseCollec
       rightInputGroupBackground->setBackgroundColor(qColorOf(*typed));
       rightInputGroupBackground->applyStyle();
     } else {
-      entityIcon->setImageName(std::string("icon_missing_color"));
+      entityIcon->setImageName(std::string(kMissingColor));
     }
     if (auto d = delegate.lock()) d->hexTextDidChange(text.toStdString());
   });
@@ -75,8 +76,8 @@ void EntityColorSelectionCell::configure(const EntityColorSelectionViewModel& mo
     hexColorTextField->setText(QString::fromStdString(model.hexString));
   hexColorTextField->setPlaceholderText(QString::fromStdString(model.textFieldPlaceholder));
   hexColorTextField->setReadOnly(model.userInteractionStatus != UserInteractionStatus::interactionEnabled);
-  entityIcon->setImageName(model.entityTemplateImage);
   const QColor color = model.entityColor ? qColorOf(*model.entityColor) : QColor(Qt::transparent);
+  entityIcon->setImageName(model.entityColor ? model.entityTemplateImage : std::string(kMissingColor));
   entityIcon->setTintColor(color);
   rightInputGroupBackground->setBackgroundColor(color);
   rightInputGroupBackground->setBorderColor(QApplication::palette().color(QPalette::Mid));

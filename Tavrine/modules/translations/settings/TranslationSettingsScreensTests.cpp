@@ -3,11 +3,15 @@
 // with a translation row per project language.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <set>
+#include <vector>
 
 #include <unicode/locid.h>
 
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 
@@ -38,6 +42,31 @@ namespace {
 
 namespace rx = platform::rx;
 namespace ui = platform::ui;
+
+// What an image view draws: its visible pixels and their colours.
+struct Drawn {
+  int pixels = 0;
+  std::vector<QColor> colours;
+  int ofColour(const QColor& c) const {
+    return static_cast<int>(std::count_if(colours.begin(), colours.end(), [&](const QColor& p) {
+      return std::abs(p.red() - c.red()) < 40 && std::abs(p.green() - c.green()) < 40 && std::abs(p.blue() - c.blue()) < 40;
+    }));
+  }
+};
+Drawn drawnIn(QWidget& view) {
+  Drawn drawn;
+  QPixmap canvas(view.size());
+  canvas.fill(Qt::transparent);
+  view.render(&canvas, {}, {}, QWidget::DrawChildren);
+  const QImage image = canvas.toImage();
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (const QColor c = image.pixelColor(x, y); c.alpha() > 128) {
+        ++drawn.pixels;
+        drawn.colours.push_back(c);
+      }
+  return drawn;
+}
 
 class TranslationSettingsScreens : public ::testing::Test {
  protected:
@@ -115,6 +144,13 @@ TEST_F(TranslationSettingsScreens, StatusesListOpensTheFormAndStoresItsSave) {
   test::saveSettledScreenshot(*window, "settings-status-form-typed-colour.png");
   QTest::keyClick(hex->hexColorTextField, Qt::Key_Backspace);
   EXPECT_EQ(hex->entityIcon->imageName(), std::optional<std::string>("icon_missing_color")) << "five digits are no colour";
+  {
+    // The no-colour mark shows, in its own colours: not in the colour just unmade.
+    const Drawn drawn = drawnIn(*hex->entityIcon);
+    EXPECT_GT(drawn.pixels, 20) << "the no-colour mark draws nothing";
+    EXPECT_EQ(drawn.ofColour(QColor("#0ca000")), 0) << "the no-colour mark wears the last colour";
+  }
+  test::saveSettledScreenshot(*window, "settings-status-form-no-colour.png");
   EXPECT_TRUE(test::waitUntil([&] { return !adapter->formColor(); }));
   adapter->didPickColor(QColor(40, 90, 200));
   adapter->didChangeName("Needs more work", TextFieldPurpose::name);
@@ -128,6 +164,21 @@ TEST_F(TranslationSettingsScreens, StatusesListOpensTheFormAndStoresItsSave) {
            first->viewModel->name == "Needs more work";
   }));
   EXPECT_EQ(view->numberOfItems(0), 2);
+}
+
+// A row with no colour (an empty field, a record without one) shows the
+// no-colour mark, not an untinted hole.
+TEST_F(TranslationSettingsScreens, AColourRowWithoutAColourShowsTheNoColourMark) {
+  std::unique_ptr<EntityColorSelectionCell> row(loadCellFromNib<EntityColorSelectionCell>());
+  row->resize(360, 44);
+  row->show();
+  row->configure(EntityColorSelectionViewModel{"", std::nullopt, "FFFFFF", "template_icon_status"}, {});
+  EXPECT_EQ(row->entityIcon->imageName(), std::optional<std::string>("icon_missing_color"));
+  EXPECT_GT(drawnIn(*row->entityIcon).pixels, 20) << "the row shows no mark";
+  test::saveSettledScreenshot(*row, "settings-colour-row-without-colour.png");
+  row->configure(EntityColorSelectionViewModel{"0CA000", RgbaColor{0.047, 0.627, 0, 1}, "FFFFFF", "template_icon_status"}, {});
+  EXPECT_EQ(row->entityIcon->imageName(), std::optional<std::string>("template_icon_status"));
+  EXPECT_GT(drawnIn(*row->entityIcon).ofColour(QColor("#0ca000")), 0) << "the status mark wears its colour";
 }
 
 TEST_F(TranslationSettingsScreens, TagsListShowsColouredTags) {
