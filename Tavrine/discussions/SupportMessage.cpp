@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Tavrine/data/StoreFailureText.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/data/RecordFields.h"
 #include "Tavrine/discussions/MessageDates.h"
@@ -138,7 +139,7 @@ rx::Observable<std::vector<MessageViewModel>> MessageProvider::observeMessages(c
               if (auto messages = handleMessagesSnapshot(snapshot, status, threadId, self->fileCacher.get())) {
                 subject.onNext(*messages);
               } else {
-                subject.onError(std::make_exception_ptr(TavrineError::cannotDownloadMessages(status.message())));
+                subject.onError(std::make_exception_ptr(TavrineError::cannotDownloadMessages(storeFailureText(status))));
               }
             });
           });
@@ -157,7 +158,7 @@ rx::Single<MessageViewModel> MessageProvider::save(const MessageViewModel& messa
     try {
       document.setData(message.toDbModel().toDictionary(), false, [o, message](const platform::docdb::Status& status) {
         if (status.ok()) return o.onSuccess(message);
-        o.onError(std::make_exception_ptr(TavrineError::cannotCreateOrUpdateMessage(status.message())));
+        o.onError(std::make_exception_ptr(TavrineError::cannotCreateOrUpdateMessage(storeFailureText(status))));
       });
     } catch (const std::exception& e) {
       o.onError(std::make_exception_ptr(TavrineError::cannotCreateOrUpdateMessage(e.what())));
@@ -183,7 +184,7 @@ rx::Single<MessageViewModel> MessageProvider::deleteRecord(const MessageViewMode
   return rx::Single<MessageViewModel>::create([document, message](rx::SingleObserver<MessageViewModel> o) {
     document.deleteDocument([o, message](const platform::docdb::Status& status) {
       if (status.ok()) return o.onSuccess(message);
-      o.onError(std::make_exception_ptr(TavrineError::cannotDeleteMessage(status.message())));
+      o.onError(std::make_exception_ptr(TavrineError::cannotDeleteMessage(storeFailureText(status))));
     });
     return rx::Disposable();
   });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Tavrine/data/StoreFailureText.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/data/RecordFields.h"
 #include "Tavrine/shared/TavrineError.h"
@@ -112,7 +113,7 @@ rx::Observable<std::vector<ThreadViewModel>> ThreadProvider::observeThreads(cons
           if (auto threads = handleThreadsSnapshot(snapshot, status)) {
             subject.onNext(*threads);
           } else {
-            subject.onError(std::make_exception_ptr(TavrineError::cannotDownloadThreads(status.message())));
+            subject.onError(std::make_exception_ptr(TavrineError::cannotDownloadThreads(storeFailureText(status))));
           }
         });
       });
@@ -131,8 +132,8 @@ rx::Single<ThreadViewModel> ThreadProvider::write(const ThreadViewModel& thread,
   return rx::Single<ThreadViewModel>::create([document, thread, data, merge, deletion](rx::SingleObserver<ThreadViewModel> o) {
     auto done = [o, thread, deletion](const platform::docdb::Status& status) {
       if (status.ok()) return o.onSuccess(thread);
-      o.onError(std::make_exception_ptr(deletion ? TavrineError::cannotDeleteThread(status.message())
-                                                 : TavrineError::cannotCreateOrUpdateThread(status.message())));
+      o.onError(std::make_exception_ptr(deletion ? TavrineError::cannotDeleteThread(storeFailureText(status))
+                                                 : TavrineError::cannotCreateOrUpdateThread(storeFailureText(status))));
     };
     try {
       if (deletion)

@@ -1,5 +1,6 @@
 #include "Tavrine/members/ActiveMemberships.h"
 
+#include "Tavrine/data/StoreFailureText.h"
 #include "Tavrine/data/providers/ProviderQueries.h"
 #include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/projects/LanguageProvider.h"
@@ -42,7 +43,7 @@ platform::rx::Single<Memberships> queryActiveMembershipsOf(
             auto keep = alive.lock();
             if (!keep) return;
             if (!status.ok()) {
-              observer.onError(std::make_exception_ptr(TavrineError::cannotDownloadProjectMembership(status.message())));
+              observer.onError(std::make_exception_ptr(TavrineError::cannotDownloadProjectMembership(storeFailureText(status))));
               return;
             }
             Memberships out;

@@ -1,5 +1,6 @@
 #include "Tavrine/members/MembershipProvider.h"
 
+#include "Tavrine/data/StoreFailureText.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/members/ActiveMemberships.h"
 #include "Tavrine/members/TavrineRoles.h"
@@ -33,9 +34,9 @@ Single<MembershipViewModel> MembershipProvider::write(const MembershipViewModel&
       if (status.ok()) {
         observer.onSuccess(membership);
       } else if (asRetired) {
-        observer.onError(std::make_exception_ptr(TavrineError::cannotDeleteProjectMembership(status.message())));
+        observer.onError(std::make_exception_ptr(TavrineError::cannotDeleteProjectMembership(storeFailureText(status))));
       } else {
-        observer.onError(std::make_exception_ptr(TavrineError::cannotCreateOrUpdateProjectMembership(status.message())));
+        observer.onError(std::make_exception_ptr(TavrineError::cannotCreateOrUpdateProjectMembership(storeFailureText(status))));
       }
     });
     return platform::rx::Disposable();

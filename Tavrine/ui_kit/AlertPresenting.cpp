@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Tavrine/shared/TavrineError.h"
+#include "Tavrine/data/StoreFailureText.h"
 #include "platform/docdb/DocdbError.h"
 #include "platform/strings/Strings.h"
 #include "platform/ui/AlertController.h"
@@ -49,32 +50,12 @@ void setLinkOpener(std::function<void(const std::string&)> opener) { linkOpener(
 void openLink(const std::string& url) { linkOpener()(url); }
 void setProcessTerminator(std::function<void(int)> terminate) { terminator() = std::move(terminate); }
 
-namespace {
-// The database's codes ("PermissionDenied") mean nothing to people: each has
-// words of its own, followed by what the server said, if anything.
-std::string storeErrorText(const platform::docdb::DocdbError& e) {
-  using platform::docdb::ErrorCode;
-  const char* key = "unexpected_error";
-  switch (e.code()) {
-    case ErrorCode::PermissionDenied: key = "store_error_permission_denied"; break;
-    case ErrorCode::Unavailable: key = "store_error_unavailable"; break;
-    case ErrorCode::NotFound: key = "store_error_not_found"; break;
-    case ErrorCode::ResourceExhausted: key = "store_error_resource_exhausted"; break;
-    case ErrorCode::Cancelled: key = "store_error_cancelled"; break;
-    default: break;
-  }
-  const std::string said = e.status().message();
-  if (said.find_first_not_of(" \t\r\n") == std::string::npos) return localized(key);
-  return platform::strings::localizedFormat("store_error_with_detail", {localized(key), said});
-}
-}  // namespace
-
 std::string errorMessage(const std::exception_ptr& error) {
   if (auto t = castToTavrineError(error)) return t->errorDescription();
   try {
     if (error) std::rethrow_exception(error);
   } catch (const platform::docdb::DocdbError& e) {
-    return storeErrorText(e);
+    return storeFailureText(e.status());
   } catch (const std::exception& e) {
     return e.what();
   } catch (...) {

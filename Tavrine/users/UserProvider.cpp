@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Tavrine/data/StoreFailureText.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/shared/Constants.h"
 #include "Tavrine/shared/TavrineError.h"
@@ -97,7 +98,7 @@ rx::Observable<Users> UserProvider::batchObservable(const std::vector<std::strin
             auto self = weak.lock();
             if (!self) return;
             if (!status.ok()) {
-              const std::string message = status.message();
+              const std::string message = storeFailureText(status);
               self->networkQueue->async([weak, subject, key, message] {
                 // A failed batch is forgotten, so that observing it again listens anew.
                 if (auto provider = weak.lock()) {
@@ -205,7 +206,7 @@ rx::Single<std::optional<UserViewModel>> UserProvider::findMatchingUser(
             .getDocuments(docdb::Source::Default, [observer, byEmail, email, phoneNumber, accept, prefer](
                                                       const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
               if (!status.ok()) {
-                observer.onError(std::make_exception_ptr(TavrineError::errorWhileDownloadingData(status.message())));
+                observer.onError(std::make_exception_ptr(TavrineError::errorWhileDownloadingData(storeFailureText(status))));
                 return;
               }
               std::optional<UserViewModel> first;
@@ -236,7 +237,7 @@ rx::Single<UserViewModel> UserProvider::writeNewUser(const UserViewModel& user) 
       if (status.ok()) {
         observer.onSuccess(user);
       } else {
-        observer.onError(std::make_exception_ptr(TavrineError::cannotCreateOrUpdateUser(status.message())));
+        observer.onError(std::make_exception_ptr(TavrineError::cannotCreateOrUpdateUser(storeFailureText(status))));
       }
     });
     return rx::Disposable();
@@ -257,7 +258,7 @@ rx::Single<UserViewModel> writeOwnUserRecord(std::shared_ptr<const TavrineDataRe
       if (status.ok()) {
         observer.onSuccess(user);
       } else {
-        observer.onError(std::make_exception_ptr(TavrineError::cannotCreateOrUpdateUser(status.message())));
+        observer.onError(std::make_exception_ptr(TavrineError::cannotCreateOrUpdateUser(storeFailureText(status))));
       }
     });
     return rx::Disposable();
@@ -282,7 +283,7 @@ rx::Single<UserViewModel> UserProvider::deleteRecord(const UserViewModel& user) 
       if (status.ok()) {
         observer.onSuccess(user);
       } else {
-        observer.onError(std::make_exception_ptr(TavrineError::cannotDeleteUser(status.message())));
+        observer.onError(std::make_exception_ptr(TavrineError::cannotDeleteUser(storeFailureText(status))));
       }
     });
     return rx::Disposable();

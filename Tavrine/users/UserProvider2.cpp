@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Tavrine/data/StoreFailureText.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/data/providers/BaseProvider2Definitions.h"
 #include "Tavrine/data/providers/ProviderQueries.h"
@@ -119,7 +120,7 @@ rx::Single<std::optional<UserViewModel>> firstLiveUser(docdb::Query query, Match
             .getDocuments(docdb::Source::Default, [observer, matches, failure](const docdb::QuerySnapshot& snapshot,
                                                                                const docdb::Status& status) {
               if (!status.ok()) {
-                observer.onError(std::make_exception_ptr(failure(status.message())));
+                observer.onError(std::make_exception_ptr(failure(storeFailureText(status))));
                 return;
               }
               for (const auto& document : snapshot.documents) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Tavrine/data/RemoteSync.h"
+#include "Tavrine/data/StoreFailureText.h"
 #include "Tavrine/data/providers/BaseProvider2.h"
 #include "Tavrine/data/providers/ProviderErrors.h"
 #include "Tavrine/data/providers/RecordMerge.h"
@@ -253,7 +254,7 @@ void TAVRINE_BP2_T::handleCachedRecords(const RecordsObserver& observer, const D
                                         DbModels records, const ModifiedAfter& latestModifiedDate,
                                         const platform::docdb::Status& status) {
   if (!status.ok()) {
-    observer.onError(std::make_exception_ptr(cacheReadError(dataEntityType(), status.message())));
+    observer.onError(std::make_exception_ptr(cacheReadError(dataEntityType(), storeFailureText(status))));
     return;
   }
   // A provider that tracks the latest modification asks from the newest record's.
@@ -446,7 +447,7 @@ platform::rx::Single<std::optional<V>> TAVRINE_BP2_T::fetchEntity(platform::docd
         [self, observer](const platform::docdb::DocumentSnapshot& snapshot, const platform::docdb::Status& status) {
           self->networkQueue->async([self, observer, snapshot, status] {
             if (!status.ok()) {
-              observer.onError(std::make_exception_ptr(recordReadError(self->dataEntityType(), status.message())));
+              observer.onError(std::make_exception_ptr(recordReadError(self->dataEntityType(), storeFailureText(status))));
               return;
             }
             if (!snapshot.exists()) {

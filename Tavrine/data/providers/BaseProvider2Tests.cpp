@@ -5,6 +5,7 @@
 #include "Tavrine/data/TagDbModel.h"
 #include "Tavrine/data/providers/BaseProvider2Definitions.h"
 #include "Tavrine/data/providers/tests/ProviderTestSupport.h"
+#include "platform/strings/Strings.h"
 #include "platform/cloud/CrashReporterRecorder.h"
 
 namespace tavrine {
@@ -223,7 +224,9 @@ TEST_F(BaseProvider2Test, FailedCacheReadEndsWithTheErrorOfTheRecordType) {
     auto error = tavrineError(read.error());
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->errorCase(), c.expected);
-    EXPECT_TRUE(error->first().has_value() && !error->first()->empty());
+    ASSERT_TRUE(error->first().has_value() && !error->first()->empty());
+    // The failure in words, as the error dialogs say it (what the code means first).
+    EXPECT_EQ(error->first()->rfind(platform::strings::localized("store_error_cancelled"), 0), 0u) << *error->first();
   }
 }
 

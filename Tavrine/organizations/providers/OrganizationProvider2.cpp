@@ -5,6 +5,7 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 
+#include "Tavrine/data/StoreFailureText.h"
 #include "Tavrine/data/providers/BaseProvider2Definitions.h"
 #include "Tavrine/data/providers/ProviderQueries.h"
 #include "Tavrine/members/MembershipProvider2.h"
@@ -192,7 +193,7 @@ rx::Single<OrganizationViewModel> OrganizationWrites::save(const OrganizationVie
                 observer.onSuccess(organization);
               else
                 observer.onError(
-                    std::make_exception_ptr(TavrineError::cannotCreateOrUpdateOrganization(status.message())));
+                    std::make_exception_ptr(TavrineError::cannotCreateOrUpdateOrganization(storeFailureText(status))));
             },
             [queue](docdb::Task task) { queue->async(std::move(task)); });
       } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 
+#include "Tavrine/data/StoreFailureText.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/members/MembershipProvider2.h"
 #include "Tavrine/modules/storage/FileCacher.h"
@@ -110,7 +111,7 @@ rx::Observable<Projects> ProjectProvider::listen(const docdb::Query& query, cons
           auto provider = weak.lock();
           if (!provider) return;
           if (!status.ok()) {
-            observer.onError(std::make_exception_ptr(TavrineError::cannotDownloadProjects(status.message())));
+            observer.onError(std::make_exception_ptr(TavrineError::cannotDownloadProjects(storeFailureText(status))));
             return;
           }
           Projects projects;
@@ -140,7 +141,7 @@ rx::Observable<Projects> ProjectProvider::observeOrganizationProjects(const std:
         auto self = weak.lock();
         if (!self) return;
         if (!status.ok()) {
-          subject.onError(std::make_exception_ptr(TavrineError::cannotDownloadProjects(status.message())));
+          subject.onError(std::make_exception_ptr(TavrineError::cannotDownloadProjects(storeFailureText(status))));
           return;
         }
         Projects projects;
@@ -233,7 +234,7 @@ rx::Observable<std::optional<ProjectViewModel>> ProjectProvider::observeProject(
         auto self = weak.lock();
         if (!self) return;
         if (!status.ok()) {
-          subject.onError(std::make_exception_ptr(TavrineError::cannotReadProject(status.message())));
+          subject.onError(std::make_exception_ptr(TavrineError::cannotReadProject(storeFailureText(status))));
           return;
         }
         if (snapshot.exists()) subject.onNext(self->read(snapshot.data(), projectId));
@@ -262,7 +263,7 @@ rx::Single<std::optional<ProjectViewModel>> ProjectProvider::fetchProject(const 
         [weak, observer, projectId](const docdb::DocumentSnapshot& snapshot, const docdb::Status& status) {
           auto provider = weak.lock();
           if (!status.ok()) {
-            observer.onError(std::make_exception_ptr(TavrineError::cannotReadProject(status.message())));
+            observer.onError(std::make_exception_ptr(TavrineError::cannotReadProject(storeFailureText(status))));
             return;
           }
           if (!provider || !snapshot.exists()) {
@@ -290,7 +291,7 @@ rx::Single<ProjectViewModel> ProjectProvider::writeRecord(const ProjectViewModel
             if (status.ok())
               observer.onSuccess(project);
             else
-              observer.onError(std::make_exception_ptr(TavrineError::cannotCreateOrUpdateProject(status.message())));
+              observer.onError(std::make_exception_ptr(TavrineError::cannotCreateOrUpdateProject(storeFailureText(status))));
           },
           self->onNetworkQueue());
     } catch (const std::exception& e) {
@@ -361,7 +362,7 @@ rx::Single<ProjectViewModel> ProjectProvider::mergeFields(const ProjectViewModel
                 if (status.ok())
                   observer.onSuccess(project);
                 else
-                  observer.onError(std::make_exception_ptr(failure(status.message())));
+                  observer.onError(std::make_exception_ptr(failure(storeFailureText(status))));
               },
               self->onNetworkQueue());
         } catch (const std::exception& e) {

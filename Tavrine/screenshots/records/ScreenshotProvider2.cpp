@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "Tavrine/data/StoreFailureText.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/data/coded/KeySubCollection.h"
 #include "Tavrine/data/providers/BaseProvider2Definitions.h"
@@ -175,7 +176,7 @@ rx::Single<ScreenshotViewModel> ScreenshotProvider2::deleteScreenshot(const Scre
         if (status.ok()) {
           observer.onSuccess(true);
         } else {
-          observer.onError(std::make_exception_ptr(TavrineError::cannotDeleteScreenshot(status.message())));
+          observer.onError(std::make_exception_ptr(TavrineError::cannotDeleteScreenshot(storeFailureText(status))));
         }
       });
     });

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "Tavrine/data/StoreFailureText.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/modules/batch_translate/jobs/BatchJobRecords.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
@@ -121,7 +122,7 @@ rx::Single<Outcomes> TranslationValueWriterImpl::writeChunk(std::vector<KeyValue
               observer.onSuccess(outcomes);
               return;
             }
-            auto error = std::make_exception_ptr(TavrineError::cannotCreateOrUpdateTranslationKey(status.message()));
+            auto error = std::make_exception_ptr(TavrineError::cannotCreateOrUpdateTranslationKey(storeFailureText(status)));
             if (logger)
               logger->logEvent(LogEvent::batchCommitErrorForKeys, error, "while saving translated values in batches",
                                TAVRINE_HERE);

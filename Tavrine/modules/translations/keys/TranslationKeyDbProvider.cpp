@@ -1,5 +1,6 @@
 #include "Tavrine/modules/translations/keys/TranslationKeyDbProvider.h"
 
+#include "Tavrine/data/StoreFailureText.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/data/RemoteSync.h"
 #include "Tavrine/modules/translations/keys/KeyIdRules.h"
@@ -38,7 +39,7 @@ rx::Single<std::optional<TranslationKeyDbModel>> TranslationKeyDbProvider::fetch
           auto data = status.ok() && snapshot.exists() ? std::optional<docdb::Map>(snapshot.dataCopy()) : std::nullopt;
           self->networkQueue->async([observer, status, data, projectId, keyId]() mutable {
             if (!status.ok()) {
-              observer.onError(std::make_exception_ptr(TavrineError::cannotReadTranslationKey(status.message())));
+              observer.onError(std::make_exception_ptr(TavrineError::cannotReadTranslationKey(storeFailureText(status))));
               return;
             }
             if (!data) {

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "Tavrine/data/StoreFailureText.h"
 #include "Tavrine/data/FirestoreReference.h"
 #include "Tavrine/data/RecordFields.h"
 #include "Tavrine/data/RemoteSync.h"
@@ -427,11 +428,11 @@ rx::Single<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::readCach
     read->bucketSpan = bucketCount / groupCount;
     auto finish = [read, observer, joined](const docdb::Status& status) {
       if (read->finished.exchange(true)) return;
-      if (!status.ok()) read->fail(std::make_exception_ptr(std::runtime_error(status.message())));
+      if (!status.ok()) read->fail(std::make_exception_ptr(docdb::DocdbError(status)));
       if (read->error) {
         read->slots = {};
         observer.onError(std::make_exception_ptr(
-            TavrineError::cannotDownloadTranslationKeys(rx::errorMessage(read->error))));
+            TavrineError::cannotDownloadTranslationKeys(failureInWords(read->error))));
         return;
       }
       auto groups = std::make_shared<std::vector<Keys>>(read->groups(joined));
@@ -478,7 +479,7 @@ rx::Single<Keys> TranslationKeyProvider2::readCachedKeys(const std::string& proj
             docdb::Source::Cache,
             [observer, projectId, foreign, fromBucket](const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
               if (!status.ok()) {
-                observer.onError(std::make_exception_ptr(TavrineError::cannotDownloadTranslationKeys(status.message())));
+                observer.onError(std::make_exception_ptr(TavrineError::cannotDownloadTranslationKeys(storeFailureText(status))));
                 return;
               }
               auto keys = keyViewModels(snapshot, projectId, true, *foreign);
@@ -824,7 +825,7 @@ rx::Single<bool> TranslationKeyProvider2::lockKeys(const OrderKeyLock& order) {
       }
       batch.commit([observer](const docdb::Status& status) {
         if (!status.ok()) {
-          observer.onError(std::make_exception_ptr(TavrineError::translationKeysAreNotLocked(status.message())));
+          observer.onError(std::make_exception_ptr(TavrineError::translationKeysAreNotLocked(storeFailureText(status))));
           return;
         }
         observer.onSuccess(true);
