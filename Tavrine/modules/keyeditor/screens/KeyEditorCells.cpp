@@ -313,10 +313,8 @@ void AutoTranslateCell::buildLayout() {
   row->setContentsMargins(4, 4, 4, 4);
   machineTranslateButton = new QPushButton(this);
   machineTranslateButton->setObjectName("machineTranslateButton");
-  providerSelectorButton = new QToolButton(this);
+  providerSelectorButton = new QPushButton(this);
   providerSelectorButton->setObjectName("providerSelectorButton");
-  providerSelectorButton->setPopupMode(QToolButton::InstantPopup);
-  providerSelectorButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   autoTranslateInfo = new QToolButton(this);
   autoTranslateInfo->setObjectName("autoTranslateInfo");
   autoTranslateInfo->setIcon(platform::ui::symbolIcon("info.circle"));

@@ -101,7 +101,8 @@ class AutoTranslateCell : public BaseCollectionViewCell {
  public:
   QPointer<QToolButton> autoTranslateInfo;
   QPointer<QPushButton> machineTranslateButton;
-  QPointer<QToolButton> providerSelectorButton;
+  // The engine: a push button with its menu, wide enough for the name and the menu's arrow.
+  QPointer<QPushButton> providerSelectorButton;
   QPointer<QMenu> providerMenu;
   std::weak_ptr<AutoTranslateDelegate> delegate;
 

@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTimer>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -119,6 +124,39 @@ TEST(KeySettingRowsTest, MachineTranslationOffersTheProvidersAndMarksTheChosenOn
   EXPECT_TRUE(deepl->isChecked());
   QTest::mouseClick(cell->machineTranslateButton.data(), Qt::LeftButton);
   EXPECT_EQ(reports->translateClicks, 1);
+
+  // The engine's button shows its whole name beside its menu's arrow, and a
+  // click in its middle opens the menu, where the keyboard chooses.
+  QAbstractButton* engine = cell->providerSelectorButton.data();
+  auto fitsItsText = [](QAbstractButton* b) {
+    QStyleOptionButton option;
+    option.initFrom(b);
+    option.features |= QStyleOptionButton::HasMenu;
+    const int needed = b->fontMetrics().horizontalAdvance(b->text()) +
+                       b->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, b) +
+                       2 * b->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, b);
+    return b->width() >= needed;
+  };
+  cell->configure(MachineTranslationProvider::google, reports);
+  QTest::qWait(20);
+  EXPECT_TRUE(fitsItsText(engine)) << engine->text().toStdString() << " in " << engine->width() << " px";
+  bool menuShown = false;
+  QTimer::singleShot(100, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    menuShown = menu != nullptr;
+    if (!menu) return;
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  QTest::mouseClick(engine, Qt::LeftButton, {}, engine->rect().center());
+  ASSERT_TRUE(test::waitUntil([&] { return reports->providers.size() == 2; })) << "the menu did not choose";
+  EXPECT_TRUE(menuShown);
+  EXPECT_EQ(reports->providers.back(), MachineTranslationProvider::chatgpt);
+  QTest::qWait(20);
+  EXPECT_TRUE(fitsItsText(engine)) << engine->text().toStdString() << " in " << engine->width() << " px";
+  test::saveScreenshot(*cell, "key-editor-engine-button.png");
 }
 
 }  // namespace
