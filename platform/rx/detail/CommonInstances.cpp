@@ -6,6 +6,7 @@
 #include "platform/rx/PublishRelay.h"
 #include "platform/rx/PublishSubject.h"
 #include "platform/rx/ReplaySubject.h"
+#include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"
 
 namespace platform::rx {
@@ -24,6 +25,7 @@ PLATFORM_RX_COMMON_TYPES(PLATFORM_RX_SINK_INSTANCES, )
 PLATFORM_RX_COMMON_TYPES(PLATFORM_RX_SUBJECT_CORE_INSTANCES, )
 PLATFORM_RX_COMMON_TYPES(PLATFORM_RX_RELAY_OBSERVER_INSTANCES, )
 PLATFORM_RX_COMMON_TYPES(PLATFORM_RX_SCHEDULING_INSTANCES, )
+PLATFORM_RX_COMMON_TYPES(PLATFORM_RX_FLAT_MAP_INSTANCES, )
 
 }  // namespace detail
 

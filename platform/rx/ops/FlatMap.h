@@ -23,18 +23,164 @@ using InnerElement = typename std::decay_t<std::invoke_result_t<F&, const T&>>::
 
 enum class FlatMode { merge, latest, concat };
 
-template <class T, class U, class F, FlatMode Mode>
-class FlatMapState final : public Observer<T>, public std::enable_shared_from_this<FlatMapState<T, U, F, Mode>> {
+// The element-free half of a flatMap: the serializer and the bookkeeping of
+// the inner streams, compiled once in the library.
+class FlatMapCore : public std::enable_shared_from_this<FlatMapCore> {
 public:
-    FlatMapState(ObserverPtr<U> d, const F& f) : down_(std::move(d)), f_(f) {}
+    virtual ~FlatMapCore();
+    Disposable disposable() const;
+    const std::shared_ptr<SingleAssignmentDisposable>& outerSlot() const { return outer_; }
+
+protected:
+    explicit FlatMapCore(FlatMode mode) : mode_(mode) {}
+
+    // The outer stream's end.
+    void outerError(std::exception_ptr e);
+    void outerCompleted();
+
+    bool current(uint64_t id) const { return mode_ != FlatMode::latest || id == latestId_; }
+    // In the serializer: the slot and id of a new inner stream.
+    std::pair<std::shared_ptr<SingleAssignmentDisposable>, uint64_t> addInner();
+    // In the serializer: an inner stream completed.
+    void innerCompleted(const std::shared_ptr<SingleAssignmentDisposable>& slot, uint64_t id);
+    virtual void innerDone();
+    void finishIfIdle();
+    void fail(const std::exception_ptr& e);
+
+    // The outer values waiting for their turn (concatMap).
+    virtual bool hasWaiting() const { return false; }
+    virtual void dropWaiting() {}
+    virtual void completeDown() = 0;
+    virtual void failDown(const std::exception_ptr& e) = 0;
+
+    Serializer ser_;
+    std::shared_ptr<SingleAssignmentDisposable> outer_ = std::make_shared<SingleAssignmentDisposable>();
+    CompositeDisposable inners_;
+    SerialDisposable latest_;
+    uint64_t latestId_ = 0;
+    size_t active_ = 0;
+    bool outerDone_ = false;
+    bool done_ = false;
+    const FlatMode mode_;
+};
+
+// The half that needs only the inner streams' element type: it passes their
+// values on, whatever the outer type and the function.
+template <class U>
+class FlatMapDown : public FlatMapCore {
+protected:
+    FlatMapDown(ObserverPtr<U> d, FlatMode mode);
+    // In the serializer.
+    void subscribeInner(const Observable<U>& inner);
+    void completeDown() override;
+    void failDown(const std::exception_ptr& e) override;
+
+    ObserverPtr<U> down_;
+
+private:
+    class Inner;
+};
+
+template <class U>
+class FlatMapDown<U>::Inner final : public Observer<U> {
+public:
+    Inner(std::shared_ptr<FlatMapDown> s, uint64_t id, std::shared_ptr<SingleAssignmentDisposable> slot)
+        : s_(std::move(s)), id_(id), slot_(std::move(slot)) {}
+    void onNext(const U& v) override;
+    void onNext(U&& v) override;
+    void onError(std::exception_ptr e) override;
+    void onCompleted() override;
+
+private:
+    std::shared_ptr<FlatMapDown> s_;
+    uint64_t id_;
+    std::shared_ptr<SingleAssignmentDisposable> slot_;
+};
+
+template <class U>
+FlatMapDown<U>::FlatMapDown(ObserverPtr<U> d, FlatMode mode) : FlatMapCore(mode), down_(std::move(d)) {}
+template <class U>
+void FlatMapDown<U>::subscribeInner(const Observable<U>& inner) {
+    auto [slot, id] = addInner();
+    auto self = std::static_pointer_cast<FlatMapDown>(shared_from_this());
+    slot->set(inner.subscribeRaw(std::make_shared<Inner>(std::move(self), id, slot)));
+}
+template <class U>
+void FlatMapDown<U>::completeDown() {
+    down_->onCompleted();
+}
+template <class U>
+void FlatMapDown<U>::failDown(const std::exception_ptr& e) {
+    down_->onError(e);
+}
+
+template <class U>
+void FlatMapDown<U>::Inner::onNext(const U& v) {
+    auto* s = s_.get();
+    const auto id = id_;
+    s->ser_.runOrQueue(
+        [s, id, &v] {
+            if (!s->done_ && s->current(id)) {
+                s->down_->onNext(v);
+            }
+        },
+        [s, id, &v] {
+            return std::function<void()>([s, id, v] {
+                if (!s->done_ && s->current(id)) {
+                    s->down_->onNext(v);
+                }
+            });
+        });
+}
+template <class U>
+void FlatMapDown<U>::Inner::onNext(U&& v) {
+    auto* s = s_.get();
+    const auto id = id_;
+    s->ser_.runOrQueue(
+        [s, id, &v] {
+            if (!s->done_ && s->current(id)) {
+                s->down_->onNext(std::move(v));
+            }
+        },
+        [s, id, &v] {
+            auto held = std::make_shared<U>(std::move(v));
+            return std::function<void()>([s, id, held] {
+                if (!s->done_ && s->current(id)) {
+                    s->down_->onNext(std::move(*held));
+                }
+            });
+        });
+}
+template <class U>
+void FlatMapDown<U>::Inner::onError(std::exception_ptr e) {
+    s_->ser_.run([s = s_.get(), id = id_, e] {
+        if (s->current(id)) {
+            s->fail(e);
+        }
+    });
+}
+template <class U>
+void FlatMapDown<U>::Inner::onCompleted() {
+    s_->ser_.run([s = s_.get(), id = id_, slot = slot_] { s->innerCompleted(slot, id); });
+}
+
+#define PLATFORM_RX_FLAT_MAP_INSTANCES(T, E) E template class FlatMapDown<T>;
+PLATFORM_RX_COMMON_TYPES(PLATFORM_RX_FLAT_MAP_INSTANCES, extern)
+
+struct NoWaiting {};
+
+template <class T, class U, class F, FlatMode Mode>
+class FlatMapState final : public Observer<T>, public FlatMapDown<U> {
+public:
+    FlatMapState(ObserverPtr<U> d, const F& f) : FlatMapDown<U>(std::move(d), Mode), f_(f) {}
 
     void onNext(const T& v) override {
-        ser_.run([this, v] {
-            if (done_) {
+        this->ser_.run([this, v] {
+            if (this->done_) {
                 return;
             }
             if constexpr (Mode == FlatMode::concat) {
-                if (active_) {
+                if (this->active_) {
                     waiting_.push_back(v);
                     return;
                 }
@@ -42,153 +188,50 @@ public:
             start(v);
         });
     }
-    void onError(std::exception_ptr e) override {
-        ser_.run([this, e] { fail(e); });
-    }
-    void onCompleted() override {
-        ser_.run([this] {
-            outerDone_ = true;
-            finishIfIdle();
-        });
-    }
-
-    Disposable disposable() const {
-        auto outer = outer_;
-        auto inners = inners_;
-        auto latest = latest_;
-        return Disposable::create([outer, inners, latest] {
-            outer->dispose();
-            inners.dispose();
-            latest.dispose();
-        });
-    }
-    const std::shared_ptr<SingleAssignmentDisposable>& outerSlot() const { return outer_; }
+    void onError(std::exception_ptr e) override { this->outerError(std::move(e)); }
+    void onCompleted() override { this->outerCompleted(); }
 
 private:
-    class Inner final : public Observer<U> {
-    public:
-        Inner(std::shared_ptr<FlatMapState> s, uint64_t id, std::shared_ptr<SingleAssignmentDisposable> slot)
-            : s_(std::move(s)), id_(id), slot_(std::move(slot)) {}
-        void onNext(const U& v) override {
-            auto* s = s_.get();
-            const auto id = id_;
-            s->ser_.runOrQueue(
-                [s, id, &v] {
-                    if (!s->done_ && s->current(id)) {
-                        s->down_->onNext(v);
-                    }
-                },
-                [s, id, &v] {
-                    return std::function<void()>([s, id, v] {
-                        if (!s->done_ && s->current(id)) {
-                            s->down_->onNext(v);
-                        }
-                    });
-                });
-        }
-        void onNext(U&& v) override {
-            auto* s = s_.get();
-            const auto id = id_;
-            s->ser_.runOrQueue(
-                [s, id, &v] {
-                    if (!s->done_ && s->current(id)) {
-                        s->down_->onNext(std::move(v));
-                    }
-                },
-                [s, id, &v] {
-                    auto held = std::make_shared<U>(std::move(v));
-                    return std::function<void()>([s, id, held] {
-                        if (!s->done_ && s->current(id)) {
-                            s->down_->onNext(std::move(*held));
-                        }
-                    });
-                });
-        }
-        void onError(std::exception_ptr e) override {
-            s_->ser_.run([s = s_.get(), id = id_, e] {
-                if (s->current(id)) {
-                    s->fail(e);
-                }
-            });
-        }
-        void onCompleted() override {
-            s_->ser_.run([s = s_.get(), id = id_, slot = slot_] {
-                slot->dispose();
-                if (s->current(id)) {
-                    s->innerDone();
-                }
-            });
-        }
-
-    private:
-        std::shared_ptr<FlatMapState> s_;
-        uint64_t id_;
-        std::shared_ptr<SingleAssignmentDisposable> slot_;
-    };
-
-    bool current(uint64_t id) const { return Mode != FlatMode::latest || id == latestId_; }
-
     // In the serializer.
     void start(const T& v) {
         std::optional<Observable<U>> inner;
         try {
             inner.emplace(f_(v).asObservable());
         } catch (...) {
-            fail(std::current_exception());
+            this->fail(std::current_exception());
             return;
         }
-        auto slot = std::make_shared<SingleAssignmentDisposable>();
-        uint64_t id = ++latestId_;
-        if constexpr (Mode == FlatMode::latest) {
-            latest_.set(Disposable(slot));
-            active_ = 1;
-        } else {
-            inners_.add(Disposable(slot));
-            ++active_;
-        }
-        slot->set(inner->subscribeRaw(std::make_shared<Inner>(this->shared_from_this(), id, slot)));
+        this->subscribeInner(*inner);
     }
-    void innerDone() {
-        --active_;
+    void innerDone() override {
         if constexpr (Mode == FlatMode::concat) {
-            if (!waiting_.empty() && !done_) {
+            --this->active_;
+            if (!waiting_.empty() && !this->done_) {
                 T next = std::move(waiting_.front());
                 waiting_.pop_front();
                 start(next);
                 return;
             }
-        }
-        finishIfIdle();
-    }
-    void finishIfIdle() {
-        if (!done_ && outerDone_ && active_ == 0 && waiting_.empty()) {
-            done_ = true;
-            down_->onCompleted();
+            this->finishIfIdle();
+        } else {
+            FlatMapCore::innerDone();
         }
     }
-    void fail(const std::exception_ptr& e) {
-        if (done_) {
-            return;
+    bool hasWaiting() const override {
+        if constexpr (Mode == FlatMode::concat) {
+            return !waiting_.empty();
+        } else {
+            return false;
         }
-        done_ = true;
-        waiting_.clear();
-        down_->onError(e);
-        outer_->dispose();
-        inners_.dispose();
-        latest_.dispose();
+    }
+    void dropWaiting() override {
+        if constexpr (Mode == FlatMode::concat) {
+            waiting_.clear();
+        }
     }
 
-    ObserverPtr<U> down_;
     F f_;
-    Serializer ser_;
-    std::shared_ptr<SingleAssignmentDisposable> outer_ = std::make_shared<SingleAssignmentDisposable>();
-    CompositeDisposable inners_;
-    SerialDisposable latest_;
-    std::deque<T> waiting_;
-    uint64_t latestId_ = 0;
-    size_t active_ = 0;
-    bool outerDone_ = false;
-    bool done_ = false;
+    std::conditional_t<Mode == FlatMode::concat, std::deque<T>, NoWaiting> waiting_;
 };
 
 template <class T, class U, class F, FlatMode Mode>

@@ -7,7 +7,27 @@ bool ObserveOnSinkBase::isDisposed() const {
     return disposed_;
 }
 
-void ObserveOnSinkBase::scheduleDrain() {
+void ObserveOnSinkBase::dispose() {
+    // The dropped events are destroyed after the lock is let go of.
+    EventQueue dropped = [this] {
+        SpinGuard g(lock_);
+        disposed_ = true;
+        return queue_.takeAll();
+    }();
+}
+
+void ObserveOnSinkBase::push(void* event) {
+    {
+        SpinGuard g(lock_);
+        if (disposed_) {
+            return;
+        }
+        queue_.pushMoving(event);
+        if (scheduled_) {
+            return;
+        }
+        scheduled_ = true;
+    }
     scheduler_->schedule([self = shared_from_this()] { self->drain(); });
 }
 

@@ -3,29 +3,31 @@
 // a concurrent scheduler). subscribeOn: subscribe (and so start the work) on
 // a scheduler.
 
-#include <deque>
-
 #include "platform/rx/Completable.h"
 #include "platform/rx/Maybe.h"
 #include "platform/rx/Scheduler.h"
 #include "platform/rx/Single.h"
+#include "platform/rx/detail/EventQueue.h"
 #include "platform/rx/detail/Notification.h"
 
 namespace platform::rx {
 namespace detail {
 
-// The element-free half of ObserveOnSink: the state of the scheduled drain.
+// The element-free half of ObserveOnSink: the queue of pending events and the
+// state of the scheduled drain.
 class ObserveOnSinkBase : public DisposableState, public std::enable_shared_from_this<ObserveOnSinkBase> {
 public:
     bool isDisposed() const override;
+    void dispose() override;
 
 protected:
-    explicit ObserveOnSinkBase(SchedulerPtr s) : scheduler_(std::move(s)) {}
-    // Schedules drain() on the scheduler.
-    void scheduleDrain();
+    ObserveOnSinkBase(SchedulerPtr s, EventQueue queue) : queue_(std::move(queue)), scheduler_(std::move(s)) {}
+    // Queues the event (moving it) and schedules drain() unless it is on its way.
+    void push(void* event);
     virtual void drain() = 0;
 
     mutable SpinLock lock_;
+    EventQueue queue_;
     bool scheduled_ = false;
     bool disposed_ = false;
 
@@ -46,56 +48,35 @@ public:
     void onNext(T&& v) override;
     void onError(std::exception_ptr e) override;
     void onCompleted() override;
-    void dispose() override;
 
 private:
-    void push(Notification<T> n);
     void drain() override;
 
     ObserverPtr<T> down_;
-    std::deque<Notification<T>> queue_;
 };
 
 template <class T>
-ObserveOnSink<T>::ObserveOnSink(ObserverPtr<T> d, SchedulerPtr s) : ObserveOnSinkBase(std::move(s)), down_(std::move(d)) {}
+ObserveOnSink<T>::ObserveOnSink(ObserverPtr<T> d, SchedulerPtr s)
+    : ObserveOnSinkBase(std::move(s), EventQueue::of<Notification<T>>()), down_(std::move(d)) {}
 template <class T>
 void ObserveOnSink<T>::onNext(const T& v) {
-    push(Notification<T>{v, nullptr});
+    Notification<T> n{v, nullptr};
+    push(&n);
 }
 template <class T>
 void ObserveOnSink<T>::onNext(T&& v) {
-    push(Notification<T>{std::move(v), nullptr});
+    Notification<T> n{std::move(v), nullptr};
+    push(&n);
 }
 template <class T>
 void ObserveOnSink<T>::onError(std::exception_ptr e) {
-    push(Notification<T>{std::nullopt, std::move(e)});
+    Notification<T> n{std::nullopt, std::move(e)};
+    push(&n);
 }
 template <class T>
 void ObserveOnSink<T>::onCompleted() {
-    push(Notification<T>{std::nullopt, nullptr});
-}
-template <class T>
-void ObserveOnSink<T>::dispose() {
-    std::deque<Notification<T>> dropped;
-    SpinGuard g(lock_);
-    disposed_ = true;
-    dropped.swap(queue_);
-}
-// Inline: called once per event, from the members above only.
-template <class T>
-inline void ObserveOnSink<T>::push(Notification<T> n) {
-    {
-        SpinGuard g(lock_);
-        if (disposed_) {
-            return;
-        }
-        queue_.push_back(std::move(n));
-        if (scheduled_) {
-            return;
-        }
-        scheduled_ = true;
-    }
-    scheduleDrain();
+    Notification<T> n{std::nullopt, nullptr};
+    push(&n);
 }
 template <class T>
 void ObserveOnSink<T>::drain() {
@@ -107,8 +88,10 @@ void ObserveOnSink<T>::drain() {
                 scheduled_ = false;
                 return;
             }
-            n = std::move(queue_.front());
-            queue_.pop_front();
+            auto* front = static_cast<Notification<T>*>(queue_.front());
+            n = std::move(*front);
+            front->~Notification<T>();
+            queue_.dropFront();
         }
         n.deliverMoving(*down_);
     }
