@@ -193,13 +193,18 @@ TEST_F(KeySyncTest, LoadedKeysAreTheRecordsOfTheirDecodedDocuments) {
                                 {"modifiedBy", "member-000000002"}, {"issues", docdb::Array{}}}},
       {"ru|~|other", docdb::Map{{"phrase", "da"}, {"localeId", "ru"}, {"createdBy", "member-000000002"},
                                 {"modifiedBy", "member-000000001"}}},
+      // Names of a field's size that differ from it in their last byte only.
+      {"sv|~|other", docdb::Map{{"phrase", "ja"}, {"phrasf", "nej"}, {"localeIe", "x"}, {"localeId", "sv"},
+                                {"createdBz", "u7"}, {"creationDatf", when}, {"isBasf", true}, {"variane", "v"}}},
   };
   docdb::Map stored{{"basePhrase", "Base"}, {"bucket", 2}, {"modifiedDate", docdb::Timestamp::now()},
                     {"platforms", docdb::Array{"a", 3, "a"}}, {"customAttributes", docdb::Map{{"x", "1"}, {"y", 2}}},
                     {"charLimit", "40"}, {"id", "other"}, {"translations", values},
                     {"description", "About it"}, {"secondaryId", 9}, {"isPlural", "yes"}, {"hasScreenshots", true},
                     {"capitalization", 2}, {"creationDate", "long ago"}, {"createdBy", "u9"}, {"modifiedBy", 4},
-                    {"isDeleted", false}, {"tags", "not an array"}, {"projectId", "elsewhere"}};
+                    {"isDeleted", false}, {"tags", "not an array"}, {"projectId", "elsewhere"},
+                    {"features", docdb::Array{"f"}}, {"milestones", 3}, {"tagz", docdb::Array{"t"}},
+                    {"bucketz", 5}, {"translationz", docdb::Map{}}};
   ref->projectReference.subDocument(ProjectSubCollection::translationKeys, "P1", "k/1").setData(stored);
 
   KeyConversionContext context;
@@ -209,10 +214,19 @@ TEST_F(KeySyncTest, LoadedKeysAreTheRecordsOfTheirDecodedDocuments) {
   record.id = "k/1";
   record.projectId = "P1";
   const auto expected = record.toViewModel(context);
-  ASSERT_EQ(expected.translationValues.size(), 7u);
+  ASSERT_EQ(expected.translationValues.size(), 8u);
   EXPECT_EQ(expected.translationValues.at("ru|~|other").createdBy, "member-000000002");
   EXPECT_EQ(expected.translationValues.at("fr|~|other|~|device:mac").variant, "device:mac");
   EXPECT_TRUE(expected.translationValues.at("es|~|other").translationStatus);
+  // The record reader tells names apart as the cursor's reader does: its near
+  // misses are checked here on their own.
+  const auto& nearMisses = expected.translationValues.at("sv|~|other");
+  EXPECT_EQ(nearMisses.phrase.string, "ja");
+  EXPECT_EQ(nearMisses.localeId, "sv");
+  EXPECT_NE(nearMisses.createdBy, "u7");
+  EXPECT_NE(nearMisses.creationDate, when);
+  EXPECT_FALSE(nearMisses.isBaseValue);
+  EXPECT_EQ(nearMisses.variant, "");
 
   backend->setOffline(true);
   auto cached = firstEmission();

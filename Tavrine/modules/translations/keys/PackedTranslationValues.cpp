@@ -200,7 +200,8 @@ bool newStoredAuthorNumber(RecentPackedNumbers& recent, std::string_view author,
 }
 
 // The number of a stored author: mostly one of the last few met.
-inline bool storedAuthorNumber(RecentPackedNumbers& recent, std::string_view author, std::uint32_t& number) {
+[[gnu::always_inline]] inline bool storedAuthorNumber(RecentPackedNumbers& recent, std::string_view author,
+                                                     std::uint32_t& number) {
   for (const auto& slot : recent.storedAuthors) {
     if (slot.set && sameText(slot.text, author)) {
       number = slot.number;
@@ -254,7 +255,7 @@ std::uint64_t zigzag(std::int64_t n) {
 }
 std::int64_t unzigzag(std::uint64_t n) { return static_cast<std::int64_t>(n >> 1) ^ -static_cast<std::int64_t>(n & 1); }
 
-char* putDate(char* out, const platform::docdb::Timestamp& date) {
+[[gnu::always_inline]] inline char* putDate(char* out, const platform::docdb::Timestamp& date) {
   out = putVarint(out, zigzag(date.seconds()));
   return putVarint(out, static_cast<std::uint32_t>(date.nanoseconds()));
 }
@@ -301,22 +302,6 @@ PackedTranslationValues::Builder::~Builder() {
 }
 
 std::size_t PackedTranslationValues::Builder::size() const { return packed_ ? packed_->count_ : 0; }
-
-namespace {
-// `a` < `b` as texts sort (bytes unsigned), for short ids that mostly differ
-// in their first bytes: a loop the compiler keeps inline.
-inline bool sortsBefore(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
-  }
-  return a.size() < b.size();
-}
-}  // namespace
-
-bool PackedTranslationValues::Builder::takes(std::string_view id) const {
-  return packed_->count_ == 0 || sortsBefore(last_, id);
-}
 
 // A packed value: its flags, shape, authors, dates, status, issues, provider
 // and text; the flags those parts need are set once they are written.
@@ -392,6 +377,7 @@ bool PackedTranslationValues::Builder::add(const InternedText& id, const Transla
     packed_->wholes_.emplace_back(id, value);
   }
   last_ = id;
+  lastId_ = last_;
   ++packed_->count_;
   return true;
 }
@@ -425,6 +411,7 @@ bool PackedTranslationValues::Builder::addStored(std::string_view id, const Stor
   putPacked(flags, shape, createdBy, modifiedBy, parts.creationDate, parts.modifiedDate, parts.status, parts.issues,
             parts.providedBy, parts.phrase);
   last_ = internedId;
+  lastId_ = last_;
   ++packed_->count_;
   return true;
 }

@@ -61,8 +61,8 @@ class PackedTranslationValues {
     // order or a process table is full, so that the caller adds it whole.
     bool addStored(std::string_view id, const StoredParts& parts,
                    const std::function<StoredLocale(std::string_view localeId)>& languageOf);
-    // Whether `add` takes `id` next.
-    bool takes(std::string_view id) const;
+    // Whether `add` takes `id` next. Inline: a load asks it twice a value.
+    bool takes(std::string_view id) const { return packed_->count_ == 0 || sortsBefore(lastId_, id); }
     std::size_t size() const;
     // The block; null when nothing was added.
     std::shared_ptr<const PackedTranslationValues> finish();
@@ -73,9 +73,20 @@ class PackedTranslationValues {
                  const SharedOptional<StatusViewModel>* status, const std::vector<TranslationIssue>* issues,
                  TranslationProvidedBy providedBy, std::string_view phrase);
 
+    // `a` < `b` as texts sort (bytes unsigned), for short ids that mostly
+    // differ in their first bytes.
+    static bool sortsBefore(std::string_view a, std::string_view b) {
+      const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+      for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+      }
+      return a.size() < b.size();
+    }
+
     std::shared_ptr<PackedTranslationValues> packed_;
     std::string bytes_;
     InternedText last_;
+    std::string_view lastId_;  // last_'s text, which interning keeps for good
   };
 
   // The values in order, each decoded into the caller's entry, whose storage

@@ -7,6 +7,7 @@
 
 #include "Tavrine/modules/translations/keys/KeyConversionContext.h"
 #include "Tavrine/modules/translations/keys/PackedTranslationValues.h"
+#include "Tavrine/modules/translations/keys/StoredFieldNames.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/projects/RecordFields.h"
@@ -132,14 +133,28 @@ TranslationKeyDbModel keyRecordWithoutValues(const docdb::Map& map) {
 // 12 hasScreenshots, 13 capitalization, 14 customAttributes, 15 modifiedDate,
 // 16 creationDate, 17 createdBy, 18 modifiedBy, 19 isDeleted, 20 translations.
 int keyFieldOf(std::string_view name) {
-  static constexpr std::string_view names[] = {
-      "id",        "projectId",  "secondaryId", "basePhrase",     "description",    "isPlural",         "platforms",
-      "tags",      "charLimit",  "features",    "milestones",     "bucket",         "hasScreenshots",   "capitalization",
-      "customAttributes", "modifiedDate", "creationDate", "createdBy", "modifiedBy", "isDeleted", "translations"};
-  for (int field = 0; field < int(std::size(names)); ++field) {
-    if (names[field] == name) return field;
+  // By size, then a letter or two: a key has a score of fields, a load
+  // tens of thousands of keys.
+  auto is = [&](const auto& text, int field) { return sameBytes(name.data(), text) ? field : -1; };
+  switch (name.size()) {
+    case 2: return is("id", 0);
+    case 4: return is("tags", 7);
+    case 6: return is("bucket", 11);
+    case 8: return name[0] == 'i' ? is("isPlural", 5) : is("features", 9);
+    case 9:
+      switch (name[0]) {
+        case 'p': return name[1] == 'r' ? is("projectId", 1) : is("platforms", 6);
+        case 'c': return name[1] == 'h' ? is("charLimit", 8) : is("createdBy", 17);
+        default: return is("isDeleted", 19);
+      }
+    case 10: return name[0] == 'b' ? is("basePhrase", 3) : name[1] == 'i' ? is("milestones", 10) : is("modifiedBy", 18);
+    case 11: return name[0] == 's' ? is("secondaryId", 2) : is("description", 4);
+    case 12:
+      return name[0] == 'm' ? is("modifiedDate", 15) : name[0] == 'c' ? is("creationDate", 16) : is("translations", 20);
+    case 14: return name[0] == 'h' ? is("hasScreenshots", 12) : is("capitalization", 13);
+    case 16: return is("customAttributes", 14);
+    default: return -1;
   }
-  return -1;
 }
 
 // The key's fields read in one pass over its stored entries, as

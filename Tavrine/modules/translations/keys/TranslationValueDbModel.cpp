@@ -1,9 +1,11 @@
 #include "Tavrine/modules/translations/keys/TranslationValueDbModel.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "Tavrine/modules/storage/FileCacher.h"
 #include "Tavrine/modules/translations/keys/PackedTranslationValues.h"
+#include "Tavrine/modules/translations/keys/StoredFieldNames.h"
 #include "Tavrine/modules/translations/keys/TranslationValueViewModel.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/projects/RecordFields.h"
@@ -122,8 +124,8 @@ class StoredEntries {
 // 15 variant.
 template <std::size_t N>
 int fieldIf(std::string_view name, const char (&text)[N], int field) {
-  // The switch below compared the sizes: a compare of known size is inlined.
-  return std::memcmp(name.data(), text, N - 1) == 0 ? field : -1;
+  // The switch below compared the sizes.
+  return sameBytes(name.data(), text) ? field : -1;
 }
 
 int valueFieldOf(std::string_view name) {
@@ -348,8 +350,10 @@ namespace {
 // the first entry of a name stands, a mistyped one leaves the default. False
 // for any other value, which the caller reads whole.
 // Every part is set here: the caller's parts are reused from value to value.
-bool readPlainStoredValue(docdb::FieldCursor entries, PackedTranslationValues::StoredParts& parts,
-                          std::optional<std::string_view>& statusId) {
+// Flattened: the name look-up and the typed reads, kept out of line by the
+// compiler's own choice, cost a call each for every entry of every value.
+[[gnu::flatten]] bool readPlainStoredValue(docdb::FieldCursor entries, PackedTranslationValues::StoredParts& parts,
+                                           std::optional<std::string_view>& statusId) {
   static const docdb::Timestamp reference = referenceDate();
   parts.localeId = "en";
   parts.pluralForm = {};
@@ -367,9 +371,7 @@ bool readPlainStoredValue(docdb::FieldCursor entries, PackedTranslationValues::S
   auto text = [&](std::string_view& into) {
     if (auto t = entries.text()) into = *t;
   };
-  // The rare reads that are not inline go through a copy, so that the
-  // cursor itself stays in registers.
-  auto timestamp = [](docdb::FieldCursor at, docdb::Timestamp& into) {
+  auto timestamp = [](const docdb::FieldCursor& at, docdb::Timestamp& into) {
     if (auto t = at.timestamp()) into = *t;
   };
   while (entries.next()) {
