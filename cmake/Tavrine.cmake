@@ -1,10 +1,14 @@
 # Shared build settings and helpers for every library, test and benchmark.
 
 # ccache, set up so that a clone in another folder hits the same cache.
+# ccache keeps its check that no header changed while a compile ran: without
+# it, a header edited (or rewritten by a checkout) during a build stored the
+# old compile, a precompiled header among them, under the new text, and every
+# folder then got that stale result.
 find_program(TAVRINE_CCACHE ccache)
 if(TAVRINE_CCACHE)
   set(_launcher env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=true
-      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      CCACHE_SLOPPINESS=pch_defines,time_macros
       ${TAVRINE_CCACHE})
   set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
