@@ -383,6 +383,10 @@ void orderHumanTranslation(Owner& owner, e2e::DeliveryServices& services, const 
   }();
   placed = wizard->createOrderAdapter->formOrder();
   owner.shot("order-complete");
+  // Only the language clicked was ordered, and quoted.
+  ASSERT_EQ(placed.requestedTranslations.size(), 1u);
+  EXPECT_NE(QString::fromStdString(placed.requestedTranslations[0].localizedNameAndIdentifier).indexOf(languageRow), -1)
+      << placed.requestedTranslations[0].localizedNameAndIdentifier;
   EXPECT_FALSE(placed.serviceProviderOrderId.empty());
   EXPECT_FALSE(placed.confirmationCode.empty());
   const auto intents = services.payments.intents();

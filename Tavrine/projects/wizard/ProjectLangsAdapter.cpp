@@ -76,6 +76,7 @@ void ProjectLangsAdapter::onFormReady() {
 }
 
 void ProjectLangsAdapter::choose(std::size_t position, const KnownLanguage& language) {
+  if (offeredLanguageIds.count(language.localeId)) return;
   indexPathsToRestoreSelections.insert(IndexPath{1, static_cast<int>(position)});
   activeItemIds->add(language.localeId);
 }
@@ -113,6 +114,7 @@ void ProjectLangsAdapter::loadLanguageScope(const KnownLanguage& base, const std
     }
     default: break;
   }
+  for (const auto& l : availableLangs) offeredLanguageIds.insert(l.localeId);
   updateFormValidity();
 }
 

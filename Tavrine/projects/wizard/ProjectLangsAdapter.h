@@ -11,6 +11,8 @@
 
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "Tavrine/data/DummyDbModel.h"
@@ -81,6 +83,9 @@ class ProjectLangsAdapter : public BaseViewAdapter2<DummyDbModel, DummyViewModel
   void choose(std::size_t position, const KnownLanguage& language);
   void changeLanguageSelection(const std::vector<IndexPath>& paths, bool selected);
   std::vector<IndexPath> allLanguagePaths() const;
+  // Languages a load has offered: a later load (the project changed) leaves their
+  // choice to the user instead of choosing them by default again.
+  std::set<std::string> offeredLanguageIds;
 };
 
 }  // namespace tavrine

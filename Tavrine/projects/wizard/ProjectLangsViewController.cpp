@@ -50,10 +50,13 @@ void ProjectLangsViewController::setupViews() {
     return a && a->canSelectItem(p);
   };
   list->shouldDeselectItem = list->shouldSelectItem;
-  list->didSelectItem = [weak](ui::IndexPath p) {
+  // The list belongs to this screen, so its callbacks may touch the screen.
+  list->didSelectItem = [this, weak](ui::IndexPath p) {
+    userChoseOnList = true;
     if (auto a = weak.lock()) a->collectionViewDidSelectItem(p);
   };
-  list->didDeselectItem = [weak](ui::IndexPath p) {
+  list->didDeselectItem = [this, weak](ui::IndexPath p) {
+    userChoseOnList = true;
     if (auto a = weak.lock()) a->collectionViewDidDeselectItem(p);
   };
   rebuildTitleAndButtons();
@@ -73,8 +76,17 @@ void ProjectLangsViewController::configureBindings() {
   auto on = bindOnMain(weak, disposeBag);
   using Self = ProjectLangsViewController;
   auto& adapter = *projectLangsAdapter;
-  on(adapter.selectionSubject,
-     [](Self& self, const CellSelection& s) { self.reflectSelection(s.indexPath, s.selected); });
+  on(adapter.selectionSubject, [](Self& self, const CellSelection& s) {
+    // The rows chosen by default arrive after the cards show. Once the user has clicked a
+    // card, what the list shows is their choice: a late default neither ticks a card
+    // again nor stays chosen in the adapter behind an unticked card.
+    if (s.selectionStyle == SelectionStyle::programmatic && self.userChoseOnList) {
+      if (s.selected && self.mainCollectionView && !self.mainCollectionView->isSelected(s.indexPath))
+        self.projectLangsAdapter->collectionViewDidDeselectItem(s.indexPath);
+      return;
+    }
+    self.reflectSelection(s.indexPath, s.selected);
+  });
   on(adapter.autoApplyFilter, [](Self& self, bool) { self.didSelectDone(); });
   adapter.validFormRelay.asObservable()
       .distinctUntilChanged()

@@ -33,6 +33,9 @@ class ProjectLangsViewController : public WizardStepScreen {
 
  private:
   bool inWizard() const;
+  // Set by the first card the user clicks; the chosen rows the adapter restores after
+  // the first load may reach the list later than that click.
+  bool userChoseOnList = false;
 };
 
 }  // namespace tavrine

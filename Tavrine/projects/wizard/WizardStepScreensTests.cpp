@@ -6,6 +6,8 @@
 #include <unicode/locid.h>
 
 #include <algorithm>
+#include <deque>
+#include <mutex>
 
 #include <QPushButton>
 #include <QScrollBar>
@@ -35,6 +37,53 @@ namespace {
 
 namespace rx = platform::rx;
 namespace ui = platform::ui;
+
+// A serial scheduler whose work runs only when the test says so, on the test's thread:
+// it holds an answer back until the user has acted.
+class HeldScheduler final : public rx::Scheduler {
+ public:
+  rx::Disposable schedule(std::function<void()> work) override {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(work));
+    return rx::Disposable::create();
+  }
+  rx::Disposable scheduleAfter(rx::Duration, std::function<void()> work) override { return schedule(std::move(work)); }
+  bool isSerial() const override { return true; }
+  // Runs what is queued, and what that queues, until nothing is left.
+  void runAll() {
+    while (runOne()) {
+    }
+  }
+  bool runOne() {
+    std::function<void()> work;
+    {
+      std::lock_guard lock(mutex_);
+      if (queue_.empty()) return false;
+      work = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    work();
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::deque<std::function<void()>> queue_;
+};
+
+// The service translates from English into French and German.
+struct TwoLanguageService : GengoTranslationFeasibility {
+  TranslatablePairs translatablePairs() const override { return {}; }
+  std::optional<GengoLangAndGrade> sourceLangAndGrade(const KnownLanguage& base) override {
+    if (base.localeId != "en") return std::nullopt;
+    return GengoLangAndGrade{"en", LanguageMappingGrade::perfectMatch};
+  }
+  std::optional<GengoLangAndGrade> targetLangAndGrade(const std::string&, const KnownLanguage& target) override {
+    if (target.localeId != "fr" && target.localeId != "de") return std::nullopt;
+    return GengoLangAndGrade{target.localeId, LanguageMappingGrade::perfectMatch};
+  }
+  GengoMappingsResult languageMappings(const KnownLanguage&, const std::vector<KnownLanguage>&) override { return {}; }
+};
 
 class WizardStepScreens : public ::testing::Test {
  protected:
@@ -108,6 +157,49 @@ TEST_F(WizardStepScreens, LanguagesGoForwardInCardOrderAndBackWithNone) {
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_TRUE(sent[1].data.empty());
   EXPECT_EQ(sent[1].navigationIntent, NavigationIntent::goBack);
+}
+
+// An order starts with every language chosen, shown once the cards are there. A click on
+// French before that reaches the list orders French only: the late default neither ticks
+// German again nor keeps it in the order.
+TEST_F(WizardStepScreens, AnOrderLanguageClickedBeforeTheDefaultShowsIsTheChoice) {
+  auto project = scope->project.value();
+  project.baseLanguage = LanguageProviderImpl::makeKnownLanguage("en", SupportedBaseLanguage::English);
+  project.additionalLanguages = {LanguageProviderImpl::makeKnownLanguage("de", SupportedBaseLanguage::German),
+                                 LanguageProviderImpl::makeKnownLanguage("fr", SupportedBaseLanguage::French)};
+  scope->project.accept(project);
+  auto held = std::make_shared<HeldScheduler>();
+  auto adapter = std::make_shared<ProjectLangsAdapter>(held, held, scope, permissions,
+                                                       std::make_shared<TwoLanguageService>());
+  auto screen = std::make_shared<ProjectLangsViewController>(held, adapter);
+  screen->workflow = ViewWorkflow::orderCreation;
+  screen->applyWorkflowToAdapters();
+  screen->languagesSelectionObserver = [this](const EntityPayload& p) { sent.push_back(p); };
+  show(screen);
+  ui::CollectionView* view = screen->mainCollectionView;
+  // Until the cards show; the restoring of the chosen rows they trigger stays queued.
+  ASSERT_TRUE(test::waitUntil([&] {
+    QCoreApplication::processEvents();
+    if (view->numberOfItems(1) == 2) return true;
+    held->runAll();
+    return false;
+  }));
+  ASSERT_TRUE(view->indexPathsForSelectedItems().empty());
+  click(*view, {1, 1});  // French, a plain click
+  held->runAll();
+  QPushButton* next = screen->macStyleBottomBar->primaryButton;
+  EXPECT_TRUE(test::waitUntil([&] {
+    held->runAll();
+    return next->isEnabled() && adapter->chosenLanguages().size() == 1;
+  }));
+  EXPECT_EQ(view->indexPathsForSelectedItems(), (std::vector<ui::IndexPath>{{1, 1}}));
+  ASSERT_EQ(adapter->chosenLanguages().size(), 1u);
+  EXPECT_EQ(adapter->chosenLanguages().front().localeId, "fr");
+  test::saveSettledScreenshot(*window, "wizard-order-language-clicked-early.png");
+  QTest::mouseClick(next, Qt::LeftButton);
+  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(sent[0].data.size(), 1u);
+  EXPECT_EQ(sent[0].data[0].as<KnownLanguage>()->localeId, "fr");
 }
 
 TEST_F(WizardStepScreens, FormatsShowTheEarlierFormatAndSendThePickedOne) {

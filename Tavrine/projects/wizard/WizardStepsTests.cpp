@@ -146,6 +146,25 @@ TEST_F(WizardSteps, AnOrderOffersWhatTheServiceCanTranslate) {
   EXPECT_EQ(alerts[0].message, "These languages are not supported by Gengo.");
 }
 
+// The project changing while the page is open loads the languages again: a language the
+// user took out stays out, and one the project gained is chosen like the first ones.
+TEST_F(WizardSteps, ALaterLoadKeepsTheUsersChoice) {
+  feasibility->codes = {{"en", "en"}, {"fr", "fr"}, {"de", "de"}, {"es", "es"}};
+  for (auto workflow : {ViewWorkflow::orderCreation, ViewWorkflow::exportTemplateCreation}) {
+    SetUp();
+    auto a = langs(workflow, {}, TransactionMode::create);
+    const bool order = workflow == ViewWorkflow::orderCreation;
+    ASSERT_EQ(ids(a->availableLangs), order ? (std::vector<std::string>{"fr", "de"})
+                                            : (std::vector<std::string>{"en", "fr", "ja", "de"}));
+    a->deselectItem({1, order ? 1 : 3});  // German out
+    auto p = scope->project.value();
+    p.additionalLanguages.push_back(language("es", SupportedBaseLanguage::Spanish));
+    scope->project.accept(p);
+    EXPECT_EQ(ids(a->availableLangs).back(), "es");
+    EXPECT_EQ(chosen(*a), order ? (std::set<std::string>{"fr", "es"}) : (std::set<std::string>{"en", "fr", "ja", "es"}));
+  }
+}
+
 TEST_F(WizardSteps, OnlyLanguageCardsAreChosenAndTheFormNeedsOne) {
   auto a = langs(ViewWorkflow::taskCreation, {"fr"});
   std::vector<CellSelection> reported;
