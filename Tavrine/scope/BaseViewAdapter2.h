@@ -6,15 +6,17 @@
 // works out what the signed-in user may do.
 //
 // Threads: snapshot, selection and list state on the generic serial scheduler; provider
-// calls and the user, scope and change streams on the network serial scheduler. No
-// lock: each field is written on the scheduler of the chain that owns it. Create with
-// std::make_shared (closures hold the adapter weakly).
+// calls and the user, scope and change streams on the network serial scheduler. Each
+// field is written on the scheduler of the chain that owns it; only the item map, which
+// the cell providers read on the GUI thread, is locked. Create with std::make_shared
+// (closures hold the adapter weakly).
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -88,6 +90,7 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
   using Self = BaseViewAdapter2<DbModel, ViewModel, Section>;
   using IndexPath = platform::ui::IndexPath;
   using AnyHashable = platform::ui::AnyHashable;
+  using ItemMap = std::map<IndexPath, AnyHashable>;
   using Traits = ViewSectionTraits<Section>;
   using Controls = ListFilterControls<ViewModel>;
   using Controls::autoApplyFilter;
@@ -168,12 +171,29 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
   std::optional<AnyHashable> dataSelectionRequester;
   std::shared_ptr<platform::ui::DiffableDataSource> dataSource;
   std::shared_ptr<platform::ui::DiffableDataSource> tableDataSource;
-  std::map<IndexPath, AnyHashable> indexPathToDataMapper;
   std::vector<ViewModel> primaryEntityList, filteredEntityList, secondaryEntityList, removedEntitiesDueToWorkflow;
   std::set<std::string> previouslySelectedEntityIds;
   std::set<IndexPath> indexPathsToRestoreSelections;
   bool userModifiedEntity = false;
   platform::rx::SerialDisposable primaryQuerySubscription;
+
+  // The item shown at each index path, for the cell providers.
+  ItemMap indexPathToDataMapper() const { return locked([&] { return itemMap_; }); }
+  std::optional<AnyHashable> mappedItem(IndexPath path) const {
+    return locked([&]() -> std::optional<AnyHashable> {
+      auto it = itemMap_.find(path);
+      if (it == itemMap_.end()) return std::nullopt;
+      return it->second;
+    });
+  }
+  void setMappedItem(IndexPath path, AnyHashable item) { locked([&] { itemMap_[path] = std::move(item); }); }
+  // Maps a section's items from its first row on; rows past them keep what they had.
+  void mapSectionItems(int section, const std::vector<AnyHashable>& list) {
+    locked([&] {
+      for (std::size_t i = 0; i < list.size(); ++i) itemMap_[IndexPath{section, static_cast<int>(i)}] = list[i];
+    });
+  }
+  void clearMappedItems() { locked([&] { itemMap_.clear(); }); }
 
   // Overridden by concrete adapters.
   virtual bool usesCollectionView() const { return true; }
@@ -212,10 +232,7 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
     auto on = [this, weak](const auto& relay, const platform::rx::SchedulerPtr& scheduler, auto f) {
       bindRelay(relay, scheduler, weak, disposeBag, f);
     };
-    on(reloadDataRelay, genericScheduler, [](Self& s, bool animated) {
-      s.indexPathToDataMapper.clear();
-      s.applySnapshot(animated);
-    });
+    on(reloadDataRelay, genericScheduler, [](Self& s, bool animated) { s.applySnapshot(animated); });
     on(reloadSectionRelay, genericScheduler, [](Self& s, Section section) { s.rebuildSections({section}, true); });
     on(reloadSectionsRelay, genericScheduler,
        [](Self& s, const std::pair<std::vector<Section>, bool>& r) { s.rebuildSections(r.first, r.second); });
@@ -232,13 +249,14 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
     std::vector<AnyHashable> sections;
     for (Section s : Traits::allCases()) sections.emplace_back(s);
     snapshot.appendSections(sections);
-    indexPathToDataMapper.clear();
+    // Built aside and swapped in, so a cell drawn meanwhile finds the old map or the new one.
+    ItemMap map;
     for (Section s : Traits::allCases()) {
       auto list = items(s);
-      for (std::size_t i = 0; i < list.size(); ++i)
-        indexPathToDataMapper[IndexPath{Traits::sectionIndex(s), static_cast<int>(i)}] = list[i];
+      for (std::size_t i = 0; i < list.size(); ++i) map[IndexPath{Traits::sectionIndex(s), static_cast<int>(i)}] = list[i];
       snapshot.appendItems(list, AnyHashable(s));
     }
+    locked([&] { itemMap_ = std::move(map); });
     auto target = usesCollectionView() ? dataSource : tableDataSource;
     if (!target) return;
     auto weak = this->weak_from_this();
@@ -255,12 +273,10 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
     auto target = usesCollectionView() ? dataSource : tableDataSource;
     if (!target) return;
     auto snapshot = target->snapshot();
-    for (Section s : sections) {
-      const int index = Traits::sectionIndex(s);
-      std::erase_if(indexPathToDataMapper, [index](const auto& kv) { return isIndexPathInSection(kv.first, index); });
+    for (Section s : sections)
       if (snapshot.indexOfSection(AnyHashable(s))) snapshot.deleteSections({AnyHashable(s)});
-    }
     const auto all = Traits::allCases();
+    std::vector<std::pair<int, std::vector<AnyHashable>>> lists;
     for (Section s : sections) {
       auto at = std::find(all.begin(), all.end(), s);
       std::optional<Section> before;
@@ -274,10 +290,18 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
         snapshot.appendSections({AnyHashable(s)});
       }
       auto list = items(s);
-      for (std::size_t i = 0; i < list.size(); ++i)
-        indexPathToDataMapper[IndexPath{Traits::sectionIndex(s), static_cast<int>(i)}] = list[i];
       snapshot.appendItems(list, AnyHashable(s));
+      lists.emplace_back(Traits::sectionIndex(s), std::move(list));
     }
+    // The sections' rows change in one step, as in applySnapshot.
+    locked([&] {
+      for (const auto& entry : lists) {
+        const int index = entry.first;
+        std::erase_if(itemMap_, [index](const auto& kv) { return isIndexPathInSection(kv.first, index); });
+      }
+      for (const auto& [index, list] : lists)
+        for (std::size_t i = 0; i < list.size(); ++i) itemMap_[IndexPath{index, static_cast<int>(i)}] = list[i];
+    });
     target->apply(std::move(snapshot), animated);
   }
 
@@ -536,6 +560,16 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
     };
     bindListScope(userSettingsProvider, permissionResolver, networkScheduler, std::move(hooks), disposeBag);
   }
+
+ private:
+  template <typename F>
+  auto locked(F f) const {
+    std::lock_guard<std::mutex> guard(itemMapMutex_);
+    return f();
+  }
+
+  mutable std::mutex itemMapMutex_;
+  ItemMap itemMap_;
 };
 
 }  // namespace tavrine

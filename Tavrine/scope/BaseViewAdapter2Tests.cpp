@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 
 #include "Tavrine/data/providers/BaseProvider2Definitions.h"
 #include "Tavrine/data/providers/StoredRecord.h"
 #include "platform/rx/BehaviorRelay.h"
 #include "platform/rx/Scheduler.h"
+#include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "Tavrine/ui_kit/lists/ListSections.h"
 
 using namespace tavrine;
@@ -170,7 +173,7 @@ TEST_F(Fixture, LoadsSnapshotsSearchesAndResolvesPermissions) {
   auto snap = adapter->dataSource->snapshot();
   ASSERT_EQ(snap.numberOfSections(), 2);
   EXPECT_EQ(snap.numberOfItems(ui::AnyHashable(TwoSections::rows)), 3);
-  EXPECT_EQ(adapter->indexPathToDataMapper.at({1, 2}), ui::AnyHashable(adapter->records.value()[2]));
+  EXPECT_EQ(adapter->indexPathToDataMapper().at({1, 2}), ui::AnyHashable(adapter->records.value()[2]));
 
   adapter->applyWithSearchQuery("  alpha BETA ");
   EXPECT_TRUE(adapter->isInSearchMode);
@@ -187,6 +190,30 @@ TEST_F(Fixture, LoadsSnapshotsSearchesAndResolvesPermissions) {
   EXPECT_EQ(perms.displayPurpose, PermissionAwareEntity::DisplayPurpose::inspect);
   perms = adapter->resolvePermissions("o", namedProject("p1", "P"));
   EXPECT_EQ(perms.permissions, (std::vector<Permission>{Permission::read, Permission::write, Permission::delete_}));
+}
+
+// The cell providers read the item map on the GUI thread while reloads rebuild it on the
+// generic scheduler: a mapped row stays mapped through every rebuild.
+TEST_F(Fixture, CellsReadTheItemMapWhileReloadsRebuildIt) {
+  auto generic = rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("test.adapter.generic"));
+  auto busy = std::make_shared<Adapter>(generic, now, provider, settings, resolver);
+  busy->dataSource = std::make_shared<ui::DiffableDataSource>();
+  busy->filteredEntityList = busy->records.value();
+  busy->bind();
+  busy->reloadDataRelay.accept(false);
+  generic->queue()->sync([] {});
+  int missing = 0;
+  for (int i = 0; i < 300; ++i) {
+    busy->reloadDataRelay.accept(true);
+    busy->reloadSectionsRelay.accept({{TwoSections::rows}, false});
+    if (!detail::mappedItem(*busy, {1, 2})) ++missing;
+  }
+  std::atomic<bool> done{false};
+  generic->schedule([&done] { done = true; });
+  while (!done.load())
+    if (!detail::mappedItem(*busy, {1, 2})) ++missing;
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(detail::mappedItem(*busy, {1, 2}), ui::AnyHashable(busy->records.value()[2]));
 }
 
 TEST_F(Fixture, AFailedQueryReachesTheScreenAndARetryReplacesTheSubscription) {
@@ -335,21 +362,21 @@ TEST_F(Fixture, SectionReloadsTouchOnlyTheirSectionsAndKeepDeclarationOrder) {
   orders->bind();
   orders->reloadDataRelay.accept(false);
   ASSERT_EQ(orders->dataSource->snapshot().numberOfSections(), 4);  // the empty second section too
-  EXPECT_EQ(orders->indexPathToDataMapper.size(), 6u);
+  EXPECT_EQ(orders->indexPathToDataMapper().size(), 6u);
 
   // A changed item in section 0 stays as mapped while only section 2 is reloaded.
   orders->shown[ManageOrdersSection::currentOrders] = {"changed"};
   orders->shown[ManageOrdersSection::completedOrdersTitle] = {};
   orders->reloadSectionRelay.accept(ManageOrdersSection::completedOrdersTitle);
-  EXPECT_FALSE(orders->indexPathToDataMapper.contains({2, 0}));
-  EXPECT_EQ(*orders->indexPathToDataMapper.at({0, 1}).as<std::string>(), "o2");
+  EXPECT_FALSE(orders->indexPathToDataMapper().contains({2, 0}));
+  EXPECT_EQ(*orders->indexPathToDataMapper().at({0, 1}).as<std::string>(), "o2");
   EXPECT_EQ(orders->dataSource->snapshot().numberOfSections(), 4);
 
   orders->shown[ManageOrdersSection::completedOrders] = {"o6"};
   orders->reloadSectionsRelay.accept({{ManageOrdersSection::currentOrders, ManageOrdersSection::completedOrders}, false});
-  EXPECT_EQ(*orders->indexPathToDataMapper.at({0, 0}).as<std::string>(), "changed");
-  EXPECT_FALSE(orders->indexPathToDataMapper.contains({0, 1}));
-  EXPECT_FALSE(orders->indexPathToDataMapper.contains({3, 1}));
+  EXPECT_EQ(*orders->indexPathToDataMapper().at({0, 0}).as<std::string>(), "changed");
+  EXPECT_FALSE(orders->indexPathToDataMapper().contains({0, 1}));
+  EXPECT_FALSE(orders->indexPathToDataMapper().contains({3, 1}));
   const auto sections = orders->dataSource->snapshot().sectionIdentifiers();
   ASSERT_EQ(sections.size(), 4u);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(*sections[static_cast<std::size_t>(i)].as<ManageOrdersSection>(), static_cast<ManageOrdersSection>(i));

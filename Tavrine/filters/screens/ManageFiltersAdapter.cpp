@@ -186,7 +186,7 @@ void ManageFiltersAdapter::bind() {
 
 void ManageFiltersAdapter::oneTimeFilterChanged(const std::optional<FilterViewModel>& filter) {
   const auto card = oneTimeFilterCard();
-  indexPathToDataMapper[IndexPath{static_cast<int>(S::createOneTimeFilter), 0}] = AnyHashable(card);
+  setMappedItem(IndexPath{static_cast<int>(S::createOneTimeFilter), 0}, AnyHashable(card));
   displayActiveInMemoryFilterRelay.accept(card);
   if (!filter) return;
   // The one-time filter replaces every other choice, and is handed on at once.

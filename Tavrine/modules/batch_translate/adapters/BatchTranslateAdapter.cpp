@@ -291,9 +291,7 @@ void BatchTranslateAdapter::refreshSectionData(BatchTranslateSection section) {
   genericScheduler->schedule([weak, section] {
     auto self = weak.lock();
     if (!self) return;
-    auto list = self->items(section);
-    for (std::size_t i = 0; i < list.size(); ++i)
-      self->indexPathToDataMapper[IndexPath{static_cast<int>(section), static_cast<int>(i)}] = list[i];
+    self->mapSectionItems(static_cast<int>(section), self->items(section));
   });
 }
 

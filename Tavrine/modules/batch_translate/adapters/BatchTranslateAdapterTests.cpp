@@ -260,7 +260,7 @@ TEST_F(BatchTranslateAdapterTest, ChangingTheProvider) {
   EXPECT_EQ(screen->reloads, reloads);
   EXPECT_EQ(optionIds(Section::translationProvider), (std::vector<std::string>{kGoogle, kDeepl, kChatGpt + "*"}));
   EXPECT_EQ(adapter->formTotalNumberOfTranslatablePhrases, 2);
-  EXPECT_EQ(adapter->indexPathToDataMapper.count({5, 2}), 1u);
+  EXPECT_EQ(adapter->indexPathToDataMapper().count({5, 2}), 1u);
 }
 
 TEST_F(BatchTranslateAdapterTest, ButtonsPermissionsAndInfo) {
