@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <mutex>
 
 #include "CountryDatabase/FlagDrawing.h"
 #include "platform/rx/DispatchQueue.h"
@@ -150,14 +151,21 @@ void FooterCell::prepareForReuse() { footerNote->clear(); }
 
 // ---- the table's data source: snapshots reach the list on the GUI thread
 
+// Called on the presenter's queue. The screen detaches it first thing in its destructor,
+// so no snapshot is posted to a screen that is being destroyed on the GUI thread.
 class CountryPicker::TableSource : public CountryPickerDataSource {
  public:
   explicit TableSource(CountryPicker* screen) : screen_(screen) {}
+  void detach() {
+    std::lock_guard lock(mutex_);
+    screen_ = nullptr;
+  }
   void apply(CountryPickerSnapshot snapshot, bool, std::function<void()> completion) override {
+    std::lock_guard lock(mutex_);
+    if (!screen_) return;
     QPointer<CountryPicker> screen = screen_;
-    if (!screen) return;
     QMetaObject::invokeMethod(
-        screen.data(),
+        screen_,
         [screen, snapshot = std::move(snapshot), completion = std::move(completion)] {
           if (!screen || !screen->pickerView) return;
           screen->showSnapshot(snapshot);
@@ -167,7 +175,8 @@ class CountryPicker::TableSource : public CountryPickerDataSource {
   }
 
  private:
-  QPointer<CountryPicker> screen_;
+  std::mutex mutex_;
+  CountryPicker* screen_;
 };
 
 // ---- the screen
@@ -175,6 +184,7 @@ class CountryPicker::TableSource : public CountryPickerDataSource {
 CountryPicker::CountryPicker(std::shared_ptr<CountryProvider> provider) : provider_(std::move(provider)) {}
 
 CountryPicker::~CountryPicker() {
+  if (tableSource_) tableSource_->detach();
   cancellables_ = rx::DisposeBag();
   if (presenter) presenter->tearDown();
 }

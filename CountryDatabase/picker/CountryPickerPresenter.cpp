@@ -84,7 +84,9 @@ void CountryPickerPresenter::configure(const CountryPickerConfiguration& configu
 
 void CountryPickerPresenter::tearDown() {
   cancellables_ = rx::DisposeBag();
-  dataSource.reset();
+  // A block already on the queue may be handing the data source a snapshot: it is let go
+  // of there, after that block.
+  presenterQueue->schedule([self = shared_from_this()] { self->dataSource.reset(); });
 }
 
 void CountryPickerPresenter::bindRelays() {

@@ -5,10 +5,11 @@
 // keeps the selection by the picker's rules, restores the marks after every
 // reload and tells the screen which rows to mark and when to close.
 //
-// Threads: everything but configure, the row rules and selectedCountries runs
-// on the presenter's serial scheduler; the screen hears of it through
-// countrySelectionRelay and dismissView. selectedCountries may be read from
-// any thread (it is locked).
+// Threads: everything but configure, tearDown, the row rules and
+// selectedCountries runs on the presenter's serial scheduler; the screen hears
+// of it through countrySelectionRelay and dismissView. selectedCountries may be
+// read from any thread (it is locked). tearDown ends the subscriptions at once
+// and lets go of the data source on the scheduler, after the work queued there.
 
 #include <functional>
 #include <memory>

@@ -5,8 +5,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <atomic>
+#include <future>
+#include <thread>
 
 #include "CountryDatabase/picker/CountryPicker.h"
+#include "platform/rx/SerialDispatchQueueScheduler.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
@@ -233,6 +237,92 @@ TEST_F(Presenter, SingleChoiceReplacesTheFirstAndClosesOnEitherChange) {
   presenter->tableDeselectionRelay.accept(rowOf("IT"));
   EXPECT_TRUE(presenter->selectedCountries().empty());
   EXPECT_EQ(dismissals, 3);
+}
+
+// Holds the presenter's queue in its first snapshot until the test lets it go.
+struct HeldApply {
+  std::promise<void> entered, go;
+  std::atomic<int> applied{0};
+  std::atomic<bool> sourceGone{false}, goneWhileApplying{false};
+};
+struct HeldSource : CountryPickerDataSource {
+  explicit HeldSource(std::shared_ptr<HeldApply> h) : held(std::move(h)) {}
+  ~HeldSource() override { held->sourceGone = true; }
+  void apply(CountryPickerSnapshot, bool, std::function<void()>) override {
+    auto h = held;  // the source itself may be gone when the wait ends
+    if (h->applied++ > 0) return;
+    auto go = h->go.get_future();
+    h->entered.set_value();
+    go.wait();
+    h->goneWhileApplying = h->sourceGone.load();
+  }
+  std::shared_ptr<HeldApply> held;
+};
+
+TEST(CountryPickerPresenterQueue, TheScreenGoingMidSnapshotLeavesTheSourceToTheQueue) {
+  auto queue = rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("test.picker.presenter"));
+  auto presenter = std::make_shared<CountryPickerPresenter>(
+      std::make_shared<FixedProvider>(sample()),
+      std::make_shared<CountryFilteringMethodImpl>(std::make_shared<TextHighlighterImpl>()), queue);
+  auto held = std::make_shared<HeldApply>();
+  auto entered = held->entered.get_future();
+  auto source = std::make_shared<HeldSource>(held);
+  presenter->dataSource = source;
+  presenter->configure({});
+  presenter->bindRelays();
+  if (entered.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    held->go.set_value();
+    FAIL() << "the first snapshot never reached the data source";
+  }
+  presenter->tearDown();
+  source.reset();
+  held->go.set_value();
+  queue->queue()->sync([] {});
+  EXPECT_FALSE(held->goneWhileApplying);
+  EXPECT_TRUE(held->sourceGone);  // let go of once the queue was done with it
+  presenter->reloadDataRelay.accept(true);
+  queue->queue()->sync([] {});
+  EXPECT_EQ(held->applied, 1);
+}
+
+// Holds the presenter's queue in its next reload once armed. The flags are relaxed: the
+// test puts no ordering of its own between the screen's end and the reload going on.
+struct HeldFiltering : CountryFilteringMethodImpl {
+  HeldFiltering() : CountryFilteringMethodImpl(std::make_shared<TextHighlighterImpl>()) {}
+  mutable std::atomic<bool> armed{false}, holding{false}, released{false};
+  bool isInSearchMode() const override {
+    if (armed.exchange(false, std::memory_order_relaxed)) {
+      holding.store(true, std::memory_order_relaxed);
+      while (!released.load(std::memory_order_relaxed)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return CountryFilteringMethodImpl::isInSearchMode();
+  }
+};
+
+TEST(CountryPickerScreen, ClosedWhileItsQueueRebuildsTheList) {
+  auto filtering = std::make_shared<HeldFiltering>();
+  auto queue = rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("test.picker.screen"));
+  auto presenter = std::make_shared<CountryPickerPresenter>(std::make_shared<FixedProvider>(sample()), filtering, queue);
+  {
+    auto picker = std::make_shared<CountryPicker>();
+    picker->presenter = presenter;
+    auto nav = std::make_shared<platform::ui::NavigationController>(picker);
+    platform::ui::Window window(nav);
+    window.resize(380, 400);
+    window.makeKeyAndVisible();
+    QListWidget* list = picker->pickerView;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 9; }, 3000));
+    filtering->armed = true;
+    presenter->reloadDataRelay.accept(true);
+    if (!QTest::qWaitFor([&] { return filtering->holding.load(std::memory_order_relaxed); }, 10000)) {
+      filtering->released = true;
+      FAIL() << "the reload never started";
+    }
+  }
+  filtering->released.store(true, std::memory_order_relaxed);
+  queue->queue()->sync([] {});
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(presenter->dataSource);
 }
 
 struct Recorder : CountryPickerDelegate {
