@@ -1,6 +1,9 @@
 #include "Tavrine/modules/import/formats/StringsFileParser.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 
 #include "Tavrine/modules/import/support/TextDecoding.h"
 
@@ -13,35 +16,65 @@ bool isUnquotedChar(char c) {
          c == '+' || c == '/' || c == ':' || c == '.' || c == '-' || static_cast<unsigned char>(c) >= 0x80;
 }
 
+// A name given twice keeps its first place and takes its last value: one
+// open-addressed table of entry numbers, hashed over the names where they
+// lie, instead of a map holding a copy of every name.
+void keepFirstPlaces(std::vector<StringsFileEntry>& entries) {
+  if (entries.size() < 2) return;
+  std::size_t capacity = 1;
+  while (capacity < entries.size() * 2) capacity <<= 1;
+  constexpr auto kEmpty = SIZE_MAX;
+  std::vector<std::size_t> slots(capacity, kEmpty);
+  std::vector<bool> repeated;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    auto slot = std::hash<std::string_view>{}(entries[i].key) & (capacity - 1);
+    while (slots[slot] != kEmpty && entries[slots[slot]].key != entries[i].key) slot = (slot + 1) & (capacity - 1);
+    if (slots[slot] == kEmpty) {
+      slots[slot] = i;
+      continue;
+    }
+    entries[slots[slot]].value = std::move(entries[i].value);
+    if (repeated.empty()) repeated.resize(entries.size());
+    repeated[i] = true;
+  }
+  if (repeated.empty()) return;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!repeated[i]) {
+      if (kept != i) entries[kept] = std::move(entries[i]);
+      ++kept;
+    }
+  }
+  entries.resize(kept);
+}
+
 class Parser {
  public:
   explicit Parser(std::string_view text) : t_(text) {}
 
   std::optional<std::vector<StringsFileEntry>> entries() {
     std::vector<StringsFileEntry> out;
-    std::unordered_map<std::string, std::size_t> index;
+    // Each entry ends with a semicolon: room for them at once instead of by
+    // doubling, within a bound a file of bare semicolons cannot blow up.
+    out.reserve(std::min(static_cast<std::size_t>(std::count(t_.begin(), t_.end(), ';')), t_.size() / 16 + 1));
     while (true) {
       if (!skipSpace()) return std::nullopt;
       if (atEnd()) break;
-      auto key = string();
-      if (!key) return std::nullopt;
+      StringsFileEntry& entry = out.emplace_back();
+      if (!string(entry.key)) return std::nullopt;
       if (!skipSpace()) return std::nullopt;
-      StringsFileEntry entry{*key, *key};
       if (peek() == '=') {
         ++i_;
         if (!skipSpace()) return std::nullopt;
         if (!value(entry.value)) return std::nullopt;
         if (!skipSpace()) return std::nullopt;
+      } else {
+        entry.value = entry.key;
       }
       if (peek() != ';') return std::nullopt;
       ++i_;
-      if (auto it = index.find(entry.key); it != index.end()) {
-        out[it->second].value = std::move(entry.value);
-      } else {
-        index.emplace(entry.key, out.size());
-        out.push_back(std::move(entry));
-      }
     }
+    keepFirstPlaces(out);
     return out;
   }
 
@@ -69,25 +102,30 @@ class Parser {
     return true;
   }
 
-  std::optional<std::string> string() {
-    if (peek() == '"' || peek() == '\'') return quoted(t_[i_++]);
+  // A quoted or unquoted string into `out`.
+  bool string(std::string& out) {
+    if (peek() == '"' || peek() == '\'') return quoted(t_[i_++], out);
     const auto start = i_;
     while (!atEnd() && isUnquotedChar(t_[i_])) ++i_;
-    if (i_ == start) return std::nullopt;
-    return std::string(t_.substr(start, i_ - start));
+    if (i_ == start) return false;
+    out.assign(t_.data() + start, i_ - start);
+    return true;
   }
 
-  std::optional<std::string> quoted(char quote) {
-    std::string out;
+  bool quoted(char quote, std::string& out) {
+    const char* const data = t_.data();
+    const char* close = nullptr;
     while (true) {
-      // The text up to the next quote or escape goes in at once.
-      const auto stop = t_.find_first_of(quote == '"' ? std::string_view("\"\\") : std::string_view("'\\"), i_);
-      if (stop == std::string_view::npos) return std::nullopt;
-      out.append(t_.data() + i_, stop - i_);
-      i_ = stop;
-      const char c = t_[i_++];
-      if (c == quote) return out;
-      if (atEnd()) return std::nullopt;
+      // The text up to the next quote or escape goes in at once. The quote is
+      // looked for again only once an escape has taken it.
+      if (!close || close < data + i_) close = static_cast<const char*>(std::memchr(data + i_, quote, t_.size() - i_));
+      if (!close) return false;
+      const auto* escape = static_cast<const char*>(std::memchr(data + i_, '\\', static_cast<std::size_t>(close - (data + i_))));
+      const char* stop = escape ? escape : close;
+      out.append(data + i_, static_cast<std::size_t>(stop - (data + i_)));
+      i_ = static_cast<std::size_t>(stop - data) + 1;
+      if (!escape) return true;
+      if (atEnd()) return false;
       const char e = t_[i_++];
       switch (e) {
         case 'a': out += '\a'; break;
@@ -164,10 +202,8 @@ class Parser {
       out.reset();
       return true;
     }
-    auto text = string();
-    if (!text) return false;
-    out = std::move(*text);
-    return true;
+    out.emplace();
+    return string(*out);
   }
 
   bool list(char close, bool dictionary) {
@@ -182,7 +218,8 @@ class Parser {
       }
       std::optional<std::string> ignored;
       if (dictionary) {
-        if (!string() || !skipSpace() || peek() != '=') return false;
+        scratch_.clear();
+        if (!string(scratch_) || !skipSpace() || peek() != '=') return false;
         ++i_;
         if (!skipSpace() || !value(ignored) || !skipSpace() || peek() != ';') return false;
         ++i_;
@@ -200,6 +237,7 @@ class Parser {
   std::string_view t_;
   std::size_t i_ = 0;
   int depth_ = 0;
+  std::string scratch_;  // the names inside dictionaries, which are skipped
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <unicode/locid.h>
 
+#include "Tavrine/modules/import/support/JsonTree.h"
 #include "Tavrine/modules/import/support/NativePlaceholders.h"
 #include "Tavrine/modules/translations/keys/ValueVariant.h"
 #include "Tavrine/projects/PluralCategories.h"
@@ -121,7 +122,7 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
     return;
   }
   // The tree is the importer's own: the parts a key keeps move out of it.
-  auto json = Json::parse(file.fileContents, nullptr, false);
+  auto json = readJsonTree(file.fileContents);
   const auto strings = json.is_object() ? json.find("strings") : json.end();
   if (!json.is_object() || strings == json.end() || !strings->is_object()) {
     file.status = ImportFileStatus::rejected(ImportFailReason::fileIsNotAValidJson);

@@ -9,7 +9,8 @@ namespace tavrine {
 void StringsFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& language,
                                      const ImportContext& context, std::vector<TranslationKeyViewModel>& keys,
                                      std::vector<ImportFileViewModel>& files) const {
-  const auto text = decodeUtf8(file.fileContents);
+  // The entries are copied out of the file's own bytes, which stay with it.
+  const auto text = utf8View(file.fileContents);
   if (!text) {
     file.status = ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead);
     files.push_back(std::move(file));

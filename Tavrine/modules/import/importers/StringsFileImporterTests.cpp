@@ -51,6 +51,34 @@ TEST(StringsFileImporter, LanguageDecidesBaseValueAndSingularForm) {
   EXPECT_FALSE(key.translationValues.begin()->second.isBaseValue);
 }
 
+// Names given twice keep their first place with their last value, escaped
+// quotes do not end a text, and a run of escapes is read as a whole.
+TEST(StringsFileImporter, FileOrderDuplicatesAndEscapedQuotes) {
+  const std::string manyEscapes = [] {
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += "\\n";
+    return text;
+  }();
+  const std::string file = "\"b\" = \"1\";\n'a' = 'it\\'s';\n\"b\" = \"say \\\"hi\\\"\";\nc = (x, y);\n\"c\" = \"" +
+                           manyEscapes + "\";\n\"d\";\n\"b\" = \"last\\\\\";";
+  const auto result =
+      StringsFileImporter().importFiles({importFile(file, SupportedImportFile::appleStrings)}, importContext());
+  ASSERT_EQ(result.convertedKeys.size(), 4u);
+  const std::pair<std::string, std::string> expected[] = {
+      {"b", "last\\"}, {"a", "it's"}, {"c", std::string(2000, '\n')}, {"d", "d"}};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(result.convertedKeys[i].id, expected[i].first);
+    EXPECT_EQ(textOf(result.convertedKeys[i], "en", "one"), expected[i].second) << expected[i].first;
+  }
+  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::fullyImported(4));
+  // An escaped quote at the very end leaves the text open.
+  EXPECT_EQ(StringsFileImporter()
+                .importFiles({importFile("\"a\" = \"b\\\"", SupportedImportFile::appleStrings)}, importContext())
+                .importedFiles[0]
+                .status,
+            ImportFileStatus::rejected(ImportFailReason::fileIsNotAValidPropertyList));
+}
+
 TEST(StringsFileImporter, StatusPerFile) {
   using F = SupportedImportFile;
   struct Row {

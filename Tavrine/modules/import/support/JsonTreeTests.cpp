@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "Tavrine/modules/import/support/JsonTree.h"
+#include "testsupport/TestSupport.h"
+
+namespace tavrine {
+namespace {
+
+using Json = nlohmann::json;
+
+// Our reader against nlohmann's own parse: the same tree, or both refuse.
+void expectSameAsLibrary(std::string_view bytes) {
+  const Json ours = readJsonTree(bytes);
+  const Json theirs = Json::parse(bytes, nullptr, false);
+  ASSERT_EQ(ours.is_discarded(), theirs.is_discarded()) << "input: " << bytes;
+  if (ours.is_discarded()) return;
+  EXPECT_EQ(ours.type(), theirs.type()) << bytes;
+  EXPECT_EQ(ours, theirs) << bytes;
+  // The types of numbers show in what is written back.
+  EXPECT_EQ(ours.dump(), theirs.dump()) << bytes;
+}
+
+TEST(JsonTree, ReadsAndRefusesAsTheLibraryDoes) {
+  using namespace std::string_literals;
+  const std::string cases[] = {
+      // documents and scalars
+      R"({"sourceLanguage":"en","strings":{"a":{"localizations":{"de":{"stringUnit":{"state":"translated","value":"A"}}}}},"version":"1.0"})",
+      " \t\r\n{ \"a\" : [ 1 , 2 , [ ] , { } ] } \n", "[]", "{}", "\"text\"", "true", "false", "null", "[true,false,null]",
+      // names given twice: the last value, objects replaced whole
+      R"({"b":1,"a":2,"b":3})", R"({"a":{"x":1},"a":{"y":2}})",
+      // numbers: integers that fit stay integers, others become doubles
+      "0", "-0", "12", "-12", "18446744073709551615", "18446744073709551616", "-9223372036854775808",
+      "-9223372036854775809", "1.5", "-0.0", "1e3", "1E+3", "2.5e-3", "1e400", "-1e400", "1e-400", "01", "-", "-a",
+      "1.", ".5", "1e", "1e+", "+1", "0x10", "1.5.2", "[1,]", "[,1]", "{\"a\":1,}", "{,}", "{\"a\" 1}", "{1:2}",
+      // strings: escapes, surrogate pairs, control characters, UTF-8
+      R"("\"\\\/\b\f\n\r\t")", R"("\u0041\u00e9\u20AC\ud83d\ude00")", R"("\u0000")", R"("\ud83d")", R"("\ude00")",
+      R"("\ud83d\u0041")", R"("\ud83dx")", R"("\u12")", R"("\u12G4")", R"("\x41")", R"("\a")", "\"a\tb\"", "\"a\nb\"",
+      "\"\x7F\"", "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"", "\"\xC3\"", "\"\xC0\xAF\"", "\"\xE0\x80\xAF\"",
+      "\"\xED\xA0\x80\"", "\"\xF0\x80\x80\x80\"", "\"\xF4\x90\x80\x80\"", "\"\xF5\x80\x80\x80\"", "\"\xFF\"",
+      "\"\xE2\x82\"", "\"unterminated", "\"a\\",
+      // byte-order mark, NUL bytes and what follows the value
+      "\xEF\xBB\xBF{}", "\xEF\xBB{}", "\xEF", "\xEF\xBB\xBF", "{}\0garbage"s, "{} \0\xFF"s, "\0{}"s, "[\0]"s,
+      "\"a\0b\""s, "{} x", "{}{}", "", "   ", "tru", "truex", "nul", "[true false]", "{\"a\":1 \"b\":2}", "/* c */{}",
+  };
+  for (const auto& bytes : cases) expectSameAsLibrary(bytes);
+}
+
+TEST(JsonTree, DecimalPointOfTheLocaleIsNotTheFilesOwn) {
+  // Qt sets the locale from the environment; a comma locale must not cut numbers.
+  const char* before = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = before ? before : "C";
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale here";
+  expectSameAsLibrary("[1.25,-2.5e1]");
+  EXPECT_EQ(readJsonTree("1.25").get<double>(), 1.25);
+  std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(JsonTree, RefusesWhatNestsDeeperThanAsked) {
+  EXPECT_FALSE(readJsonTree("[[[1]]]", 3).is_discarded());
+  EXPECT_TRUE(readJsonTree("[[[1]]]", 2).is_discarded());
+  EXPECT_TRUE(readJsonTree(R"({"a":{"b":{}}})", 2).is_discarded());
+}
+
+TEST(JsonTree, CorpusCatalogsReadAsTheLibraryReadsThem) {
+  const auto corpus = test::corpusDir();
+  if (!corpus) GTEST_SKIP() << "corpus not present";
+  int read = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(*corpus)) {
+    const auto extension = entry.path().extension();
+    if (extension != ".xcstrings" && extension != ".json") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    SCOPED_TRACE(entry.path().string());
+    expectSameAsLibrary(bytes.str());
+    ++read;
+  }
+  EXPECT_GT(read, 0);
+}
+
+}  // namespace
+}  // namespace tavrine
