@@ -98,7 +98,10 @@ void DispatchQueue::Impl::run(const std::shared_ptr<Impl>& self) {
         if (self->timed.empty()) {
             self->cv.wait(lk);
         } else {
-            self->cv.wait_until(lk, self->timed.front().due);
+            // A copy: the wait reads its deadline again on waking, and a block added
+            // meanwhile moves the heap's entries.
+            const auto due = self->timed.front().due;
+            self->cv.wait_until(lk, due);
         }
         --self->idle;
     }

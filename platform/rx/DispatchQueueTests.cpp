@@ -87,6 +87,22 @@ TEST(DispatchQueueTests, DelayedBlocksJoinTheOrderWhenDue) {
     EXPECT_EQ(order, (std::vector<std::string>{"now", "soon", "late", "after release"}));
 }
 
+// Blocks added while the queue waits for its earliest delayed one move the entry it
+// waits on (the thread sanitizer saw the wait read it freed); every block still runs.
+TEST(DispatchQueueTests, DelayedBlocksAddedWhileTheQueueWaitsAllRun) {
+    auto q = DispatchQueue::serial("io.tavrine.test.after.added");
+    int ran = 0;  // touched on the queue only
+    std::promise<void> all;
+    auto one = [&] {
+        if (++ran == 6) all.set_value();
+    };
+    q->asyncAfter(200ms, one);
+    std::this_thread::sleep_for(5ms);  // the queue is then waiting for it
+    for (int ms : {50, 40, 30, 20, 10}) q->asyncAfter(std::chrono::milliseconds(ms), one);
+    EXPECT_EQ(all.get_future().wait_for(10s), std::future_status::ready);
+    q->sync([] {});
+}
+
 TEST(DispatchQueueTests, ConcurrentQueueRunsBlocksInParallel) {
     auto q = DispatchQueue::concurrent("io.tavrine.test.concurrent", 4);
     std::atomic<int> running{0};
