@@ -210,7 +210,24 @@ TEST(SettingsScreensInTheWindow, TheFormOpensBesideTheListAndLeavesWithIt) {
   click(createCard->createNewButtonContainer);
   ASSERT_TRUE(eventually(fieldOf)) << "the form did not open again";
   ASSERT_EQ(inspector(), form.get());
+  // A save made while the user types in a field (the form's save action, not a
+  // click that takes the keyboard): the stored record's form takes the new
+  // one's place, and the keyboard goes on to the same field once its rows are there.
+  ASSERT_TRUE(eventually([&] { return fieldOf() && main->childAt(name->mapTo(main.get(), name->rect().center())) == name; }));
+  click(name);
+  ASSERT_EQ(QApplication::focusWidget(), name);
+  const QString typedInto = name->placeholderText();
   QTest::keyClicks(name, "Reviewed");
+  const auto before = form;
+  ASSERT_TRUE(eventually([&] { return form->createEntityAdapter->validFormRelay().value().isSavable(); }));
+  QMetaObject::invokeMethod(form.get(), "didSelectDone");
+  auto inTheSameField = [&] {
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    return fieldOf() && form != before && field && form->view()->isAncestorOf(field) &&
+           field->placeholderText() == typedInto;
+  };
+  EXPECT_TRUE(eventually(inTheSameField)) << "the keyboard did not reach the stored record's field";
+  ASSERT_TRUE(eventually(fieldOf));
   QToolButton* barBack = list->navigationController()->navigationBar()->backButton();
   ASSERT_TRUE(barBack && barBack->isVisible());
   click(barBack);

@@ -1,6 +1,7 @@
 #include "Tavrine/ui_kit/ImageAssets.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <map>
 
 #include "platform/ui/ColorAssets.h"
@@ -13,6 +14,7 @@ namespace {
 const std::map<std::string, std::string>& assetSymbols() {
   static const std::map<std::string, std::string> m = {
       {"icon_add_another", "plus"},
+      {"icon_create_new", "plus"},
       {"icon_warning", "exclamationmark.triangle"},
       {"icon_drag_and_drop_accept", "checkmark.circle.fill"},
       {"icon_task_complete", "checkmark.circle.fill"},
@@ -49,10 +51,43 @@ const std::map<std::string, std::string>& assetSymbols() {
   };
   return m;
 }
+
+// The marks of statuses and tags: solid shapes, as their views tint them with the
+// record's colour (only the shape's coverage counts).
+bool isRecordMark(const std::string& name) { return name == "template_icon_status" || name == "template_icon_tag"; }
+
+QPixmap recordMark(const std::string& name, int size, const QColor& tint) {
+  QPixmap pm(size, size);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(tint);
+  const double s = size;
+  if (name == "template_icon_status") {
+    // A disc.
+    p.drawEllipse(QRectF(s * 0.14, s * 0.14, s * 0.72, s * 0.72));
+    return pm;
+  }
+  // A tag, its point down to the right and its hole cut out.
+  QPainterPath tag;
+  tag.moveTo(s * 0.10, s * 0.18);
+  tag.quadTo(s * 0.10, s * 0.10, s * 0.18, s * 0.10);
+  tag.lineTo(s * 0.50, s * 0.10);
+  tag.lineTo(s * 0.90, s * 0.50);
+  tag.lineTo(s * 0.50, s * 0.90);
+  tag.lineTo(s * 0.10, s * 0.50);
+  tag.closeSubpath();
+  QPainterPath hole;
+  hole.addEllipse(QPointF(s * 0.30, s * 0.30), s * 0.08, s * 0.08);
+  p.drawPath(tag.subtracted(hole));
+  return pm;
+}
 }  // namespace
 
 QPixmap assetImage(const std::string& name, int size) {
   QColor tint(0x8e, 0x8e, 0x93);
+  if (isRecordMark(name)) return recordMark(name, size, tint);
   auto it = assetSymbols().find(name);
   if (it != assetSymbols().end()) return QPixmap::fromImage(platform::ui::renderSymbol(it->second, size, tint));
   // "icon_empty" and other illustrations: a soft empty tray.
@@ -66,7 +101,9 @@ QPixmap assetImage(const std::string& name, int size) {
   return pm;
 }
 
-bool hasAssetImage(const std::string& name) { return name.rfind("icon_", 0) == 0 || assetSymbols().count(name) > 0; }
+bool hasAssetImage(const std::string& name) {
+  return name.rfind("icon_", 0) == 0 || isRecordMark(name) || assetSymbols().count(name) > 0;
+}
 
 void registerUiKitColors() {
   platform::ui::registerColor("color_primary_blue", 0x1f6fe5);

@@ -10,6 +10,7 @@
 
 #include "Tavrine/projects/settings/SettingsRows.h"
 #include "Tavrine/projects/settings/SettingsScreens.h"
+#include "Tavrine/shared/ui/ScaledPoints.h"
 #include "Tavrine/ui_kit/BaseCells.h"
 #include "Tavrine/ui_kit/forms/CellProviders.h"
 #include "Tavrine/ui_kit/rows/EntityRows.h"
@@ -54,8 +55,15 @@ SettingsListHooks settingsListHooks(
   };
   h.collection.cellProvider = makeCollectionCellProvider(weak);
   // The create-new card carries a sentence of up to three lines under its title.
+  // Its cell pins the card inside side margins: the cell is that much wider and
+  // further left, so the card lines up with the cards above.
   h.collection.layout = [cardWidth, cardHeight](int section, int) {
-    return section == 0 ? settingsCardLayout(cardWidth, cardHeight, 15) : settingsCardLayout(300, 84, 10);
+    if (section == 0) return settingsCardLayout(cardWidth, cardHeight, 15);
+    const int pin = scaledPoints(15);
+    auto l = settingsCardLayout(cardWidth + 2 * pin, 84, 10);
+    l.contentInsets.left -= pin;
+    l.contentInsets.right -= pin;
+    return l;
   };
   h.collection.setDataSource = [weak](std::shared_ptr<platform::ui::DiffableDataSource> source) {
     if (auto a = weak.lock()) a->dataSource = std::move(source);

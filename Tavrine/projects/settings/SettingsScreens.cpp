@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -73,19 +74,56 @@ QLineEdit* fieldLike(QWidget* form, const KeyboardPlace& place) {
 
 // The new form takes the keyboard at once, and passes it on to the field like
 // the old one's as soon as its rows are there (a moment after the form), unless
-// the user has moved it meanwhile.
-void handTheKeyboardTo(QWidget* form, const KeyboardPlace& place) {
+// the user has moved it meanwhile. Rows arrive as cells added to the form's list,
+// configured by the time the event loop is back; a form not yet on screen or
+// without the keyboard yet is looked at again when it shows or gets it.
+class KeyboardHandOver : public QObject {
+ public:
+  KeyboardHandOver(QWidget* form, ui::CollectionView* rows, KeyboardPlace place)
+      : QObject(form), form_(form), rows_(rows), place_(std::move(place)) {
+    form->installEventFilter(this);
+    if (rows) rows->viewport()->installEventFilter(this);
+    // The keyboard reaching the form is a moment to look; the user moving it elsewhere leaves it there.
+    QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+      if (now == form_) lookSoon();
+      else if (now) deleteLater();
+    });
+    lookSoon();  // the rows may be there already
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if ((watched == form_ && event->type() == QEvent::Show) ||
+        (rows_ && watched == rows_->viewport() && event->type() == QEvent::ChildAdded))
+      lookSoon();
+    return false;
+  }
+
+ private:
+  void lookSoon() {
+    if (pending_) return;
+    pending_ = true;
+    QMetaObject::invokeMethod(this, [this] { look(); }, Qt::QueuedConnection);
+  }
+  void look() {
+    pending_ = false;
+    // Not yet the form's (it is not on screen or not active): wait for it.
+    if (QApplication::focusWidget() != form_ || !form_->isVisible()) return;
+    if (QLineEdit* field = fieldLike(form_, place_)) {
+      field->setFocus(Qt::OtherFocusReason);
+      deleteLater();
+    }
+  }
+
+  QWidget* form_;
+  QPointer<ui::CollectionView> rows_;
+  KeyboardPlace place_;
+  bool pending_ = false;
+};
+
+void handTheKeyboardTo(QWidget* form, ui::CollectionView* rows, const KeyboardPlace& place) {
   form->setFocus(Qt::OtherFocusReason);
-  if (!place.inField) return;
-  auto* timer = new QTimer(form);
-  timer->setInterval(20);
-  auto tries = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, form, [form, timer, place, tries] {
-    QLineEdit* field = QApplication::focusWidget() == form ? fieldLike(form, place) : nullptr;
-    if (field) field->setFocus(Qt::OtherFocusReason);
-    if (field || QApplication::focusWidget() != form || ++*tries >= 100) timer->deleteLater();
-  });
-  timer->start();
+  if (place.inField) new KeyboardHandOver(form, rows, place);
 }
 
 // Return in a field of the form ends its editing: the field lets the keyboard go,
@@ -293,7 +331,7 @@ void SettingsListViewController::openEditorFor(const std::optional<ui::AnyHashab
     editor->presentationStyle = ViewControllerPresentation::asSplitViewInspector;
     editor->inspectorCompanion = this;
     showInInspector(editor, 360);
-    if (typingIn) handTheKeyboardTo(editor->view(), *typingIn);
+    if (typingIn) handTheKeyboardTo(editor->view(), editor->mainCollectionView, *typingIn);
     return;
   }
   editor->presentationStyle = ViewControllerPresentation::viaNavigationStack;

@@ -51,20 +51,20 @@ EntityColorSelectionCell::EntityColorSelectionCell(QWidget* parent) : BaseCollec
   rightInputGroupBackground->setCornerRadius(6);
   rightInputGroupBackground->setFixedWidth(scaledPoints(45));
   rightInputGroupBackground->setToolTip(QStringLiteral("#"));
+  auto* swatch = new QHBoxLayout(rightInputGroupBackground);
+  swatch->setContentsMargins(0, 0, 0, 0);
+  swatchNoColourMark = new ImageView(rightInputGroupBackground, scaledPoints(20));
+  swatchNoColourMark->setImageName(std::string(kMissingColor));
+  swatchNoColourMark->hide();
+  swatch->addWidget(swatchNoColourMark, 0, Qt::AlignCenter);
   line->addWidget(leftInputGroupBackground, 1);
   line->addWidget(rightInputGroupBackground);
   addTapGesture(rightInputGroupBackground, this, "didTapSwatch");
   connect(hexColorTextField, &QLineEdit::textEdited, this, [this](const QString& text) {
     // The form does not configure the row again while it is typed in: the row
     // shows the typed colour itself.
-    if (const auto typed = rgbaColorWithHexOrNil(text.toStdString())) {
-      entityIcon->setImageName(viewModel ? std::optional<std::string>(viewModel->entityTemplateImage) : std::nullopt);
-      entityIcon->setTintColor(qColorOf(*typed));
-      rightInputGroupBackground->setBackgroundColor(qColorOf(*typed));
-      rightInputGroupBackground->applyStyle();
-    } else {
-      entityIcon->setImageName(std::string(kMissingColor));
-    }
+    const auto typed = rgbaColorWithHexOrNil(text.toStdString());
+    showColour(typed ? std::optional<QColor>(qColorOf(*typed)) : std::nullopt);
     if (auto d = delegate.lock()) d->hexTextDidChange(text.toStdString());
   });
   drawsSelection = false;
@@ -76,15 +76,22 @@ void EntityColorSelectionCell::configure(const EntityColorSelectionViewModel& mo
     hexColorTextField->setText(QString::fromStdString(model.hexString));
   hexColorTextField->setPlaceholderText(QString::fromStdString(model.textFieldPlaceholder));
   hexColorTextField->setReadOnly(model.userInteractionStatus != UserInteractionStatus::interactionEnabled);
-  const QColor color = model.entityColor ? qColorOf(*model.entityColor) : QColor(Qt::transparent);
-  entityIcon->setImageName(model.entityColor ? model.entityTemplateImage : std::string(kMissingColor));
-  entityIcon->setTintColor(color);
-  rightInputGroupBackground->setBackgroundColor(color);
+  viewModel = model;
   rightInputGroupBackground->setBorderColor(QApplication::palette().color(QPalette::Mid));
   rightInputGroupBackground->setBorderWidth(1);
-  rightInputGroupBackground->applyStyle();
-  viewModel = model;
+  showColour(model.entityColor ? std::optional<QColor>(qColorOf(*model.entityColor)) : std::nullopt);
   delegate = std::move(newDelegate);
+}
+
+void EntityColorSelectionCell::showColour(const std::optional<QColor>& colour) {
+  if (colour)
+    entityIcon->setImageName(viewModel ? std::optional<std::string>(viewModel->entityTemplateImage) : std::nullopt);
+  else
+    entityIcon->setImageName(std::string(kMissingColor));
+  entityIcon->setTintColor(colour.value_or(Qt::transparent));
+  rightInputGroupBackground->setBackgroundColor(colour.value_or(Qt::transparent));
+  rightInputGroupBackground->applyStyle();
+  swatchNoColourMark->setVisible(!colour);
 }
 
 void EntityColorSelectionCell::prepareForReuse() {

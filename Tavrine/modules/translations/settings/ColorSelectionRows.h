@@ -55,11 +55,17 @@ class EntityColorSelectionCell : public BaseCollectionViewCell {
   QPointer<TavrineLabel> staticHashLabel;
   QPointer<TavrineView> leftInputGroupBackground;
   QPointer<TavrineView> rightInputGroupBackground;
+  // In the swatch while the row has no colour.
+  QPointer<ImageView> swatchNoColourMark;
   std::weak_ptr<EntityColorReceiver> delegate;
   std::optional<EntityColorSelectionViewModel> viewModel;
   void configure(const EntityColorSelectionViewModel& model, std::weak_ptr<EntityColorReceiver> delegate);
   void prepareForReuse() override;
   Q_INVOKABLE void didTapSwatch();
+
+ private:
+  // The icon and the swatch in that colour, or both with the no-colour mark.
+  void showColour(const std::optional<QColor>& colour);
 };
 
 }  // namespace tavrine

@@ -10,6 +10,7 @@
 
 #include <unicode/locid.h>
 
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
@@ -26,6 +27,9 @@
 #include "Tavrine/projects/settings/SettingsScreenTestSupport.h"
 #include "Tavrine/projects/settings/SettingsTestSupport.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
+#include "Tavrine/ui_kit/controls/Gestures.h"
+#include "Tavrine/ui_kit/controls/KitImages.h"
+#include "Tavrine/ui_kit/rows/EntityRows.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "platform/rx/DispatchQueue.h"
@@ -44,6 +48,9 @@ namespace rx = platform::rx;
 namespace ui = platform::ui;
 
 // What an image view draws: its visible pixels and their colours.
+// The stroke of the no-colour mark.
+const QColor kNoColourStroke(0xd7, 0x00, 0x15);
+
 struct Drawn {
   int pixels = 0;
   std::vector<QColor> colours;
@@ -117,6 +124,17 @@ TEST_F(TranslationSettingsScreens, StatusesListOpensTheFormAndStoresItsSave) {
   }
   ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(0) == 2; }));
   test::saveSettledScreenshot(*window, "settings-statuses.png");
+  {
+    // The create card lines up with the status cards above it.
+    auto* first = dynamic_cast<StatusCell*>(view->cellForItem({0, 0}));
+    auto* create = dynamic_cast<CreateNewCCell*>(view->cellForItem({1, 0}));
+    ASSERT_TRUE(first && create);
+    auto frameOf = [&](QWidget* w) { return QRect(w->mapTo(view->viewport(), QPoint()), w->size()); };
+    const QRect card = frameOf(first->cardBackground), add = frameOf(create->createNewButtonContainer);
+    EXPECT_EQ(add.left(), card.left());
+    EXPECT_EQ(add.width(), card.width());
+    EXPECT_GT(add.top(), card.bottom());
+  }
 
   // A card opens its status for editing.
   auto* card = dynamic_cast<StatusCell*>(view->cellForItem({0, 0}));
@@ -145,10 +163,14 @@ TEST_F(TranslationSettingsScreens, StatusesListOpensTheFormAndStoresItsSave) {
   QTest::keyClick(hex->hexColorTextField, Qt::Key_Backspace);
   EXPECT_EQ(hex->entityIcon->imageName(), std::optional<std::string>("icon_missing_color")) << "five digits are no colour";
   {
-    // The no-colour mark shows, in its own colours: not in the colour just unmade.
+    // The no-colour mark shows, in its own colours: not in the colour just unmade,
+    // in the icon and in the swatch.
     const Drawn drawn = drawnIn(*hex->entityIcon);
     EXPECT_GT(drawn.pixels, 20) << "the no-colour mark draws nothing";
     EXPECT_EQ(drawn.ofColour(QColor("#0ca000")), 0) << "the no-colour mark wears the last colour";
+    const Drawn swatch = drawnIn(*hex->rightInputGroupBackground);
+    EXPECT_EQ(swatch.ofColour(QColor("#0ca000")), 0) << "the swatch keeps the last colour";
+    EXPECT_GT(swatch.ofColour(kNoColourStroke), 0) << "the swatch shows no no-colour mark";
   }
   test::saveSettledScreenshot(*window, "settings-status-form-no-colour.png");
   EXPECT_TRUE(test::waitUntil([&] { return !adapter->formColor(); }));
@@ -175,10 +197,51 @@ TEST_F(TranslationSettingsScreens, AColourRowWithoutAColourShowsTheNoColourMark)
   row->configure(EntityColorSelectionViewModel{"", std::nullopt, "FFFFFF", "template_icon_status"}, {});
   EXPECT_EQ(row->entityIcon->imageName(), std::optional<std::string>("icon_missing_color"));
   EXPECT_GT(drawnIn(*row->entityIcon).pixels, 20) << "the row shows no mark";
+  EXPECT_GT(drawnIn(*row->rightInputGroupBackground).ofColour(kNoColourStroke), 0) << "the swatch shows no mark";
   test::saveSettledScreenshot(*row, "settings-colour-row-without-colour.png");
   row->configure(EntityColorSelectionViewModel{"0CA000", RgbaColor{0.047, 0.627, 0, 1}, "FFFFFF", "template_icon_status"}, {});
   EXPECT_EQ(row->entityIcon->imageName(), std::optional<std::string>("template_icon_status"));
   EXPECT_GT(drawnIn(*row->entityIcon).ofColour(QColor("#0ca000")), 0) << "the status mark wears its colour";
+  const Drawn swatch = drawnIn(*row->rightInputGroupBackground);
+  EXPECT_EQ(swatch.ofColour(kNoColourStroke), 0) << "the no-colour mark stays over a colour";
+  EXPECT_GT(swatch.ofColour(QColor("#0ca000")), 0);
+}
+
+// Status and tag cards show a mark of their own, solid in the record's colour:
+// not the catalogue's outline placeholder, nor each other's mark.
+TEST_F(TranslationSettingsScreens, StatusAndTagCardsWearTheirOwnMarksInTheirColours) {
+  const QColor colour(0x20, 0x60, 0xd0);
+  QWidget strip;
+  auto* line = new QHBoxLayout(&strip);
+  auto* statusCard = loadCellFromNib<StatusCell>();
+  auto* tagCard = loadCellFromNib<TagCell>();
+  line->addWidget(statusCard);
+  line->addWidget(tagCard);
+  auto status = StatusViewModel::makeEmpty();
+  status.name = "Reviewed";
+  status.statusColor = rgbaColorOf(colour);
+  statusCard->configure(status, UiState{}, {});
+  auto tag = TagViewModel::makeEmpty();
+  tag.name = "onboarding";
+  tag.tagColor = rgbaColorOf(colour);
+  UiState coloured;
+  coloured.displayTagColor = true;
+  tagCard->configure(tag, coloured, {});
+  strip.resize(460, 60);
+  strip.show();
+  const QImage placeholder = kitImage("no_such_image", 22).toImage();
+  std::vector<QImage> marks;
+  for (EntityCard* card : std::initializer_list<EntityCard*>{statusCard, tagCard}) {
+    ASSERT_TRUE(card->cardImage->imageName());
+    const QImage mark = kitImage(*card->cardImage->imageName(), 22).toImage();
+    EXPECT_NE(mark, placeholder) << *card->cardImage->imageName() << " is the placeholder";
+    marks.push_back(mark);
+    const Drawn drawn = drawnIn(*card->cardImage);
+    const int area = card->cardImage->width() * card->cardImage->height();
+    EXPECT_GT(drawn.ofColour(colour), area / 4) << *card->cardImage->imageName() << " is no solid mark in the colour";
+  }
+  EXPECT_NE(marks[0], marks[1]) << "statuses and tags wear the same mark";
+  test::saveSettledScreenshot(strip, "settings-status-and-tag-cards.png");
 }
 
 TEST_F(TranslationSettingsScreens, TagsListShowsColouredTags) {
