@@ -48,17 +48,21 @@ namespace {
 
 using LayoutPanel = panels::Panel;
 
-// A plain screen with a centred text, standing in for a screen built later.
+// A plain screen with a text (centred, or as the menu's rows from the top),
+// standing in for a screen built later.
 class PlaceholderScreen : public platform::ui::ViewController {
  public:
-  PlaceholderScreen(std::string title, QString text) : text_(std::move(text)) { setTitle(std::move(title)); }
+  PlaceholderScreen(std::string title, QString text, Qt::Alignment alignment = Qt::AlignCenter)
+      : text_(std::move(text)), alignment_(alignment) {
+    setTitle(std::move(title));
+  }
 
  protected:
   void loadView() override {
     auto* root = new QWidget;
     auto* lay = new QVBoxLayout(root);
     auto* label = new QLabel(text_, root);
-    label->setAlignment(Qt::AlignCenter);
+    label->setAlignment(alignment_);
     label->setWordWrap(true);
     lay->addWidget(label);
     setView(root);
@@ -66,6 +70,7 @@ class PlaceholderScreen : public platform::ui::ViewController {
 
  private:
   QString text_;
+  Qt::Alignment alignment_;
 };
 
 std::vector<MainWindow*>& registry() {
@@ -79,7 +84,8 @@ std::function<std::shared_ptr<MainViewController>()>& rootFactory() {
 }
 
 std::shared_ptr<platform::ui::ViewController> placeholderMenu() {
-  return std::make_shared<PlaceholderScreen>("Menu", QStringLiteral("Projects\nTasks\nOrders\nSettings"));
+  return std::make_shared<PlaceholderScreen>("Menu", QStringLiteral("Projects\nTasks\nOrders\nSettings"),
+                                             Qt::AlignLeft | Qt::AlignTop);
 }
 
 }  // namespace

@@ -59,6 +59,25 @@ TEST(MainWindowScene, ShowsToolbarPanelsAndThePluginSearchField) {
   EXPECT_EQ(spy.last().first().toString(), "ab");
 
   test::saveScreenshot(window, "main-window.png");
+  {
+    // The menu's rows start at its top, not in its middle.
+    QWidget* menu = layout->slotWidget(LayoutPanel::navigation());
+    ASSERT_TRUE(menu);
+    QLabel* rows = nullptr;
+    for (auto* label : menu->findChildren<QLabel*>())
+      if (label->text().startsWith("Projects")) rows = label;
+    ASSERT_TRUE(rows);
+    const QImage drawn = rows->grab().toImage();
+    int firstInk = -1;
+    for (int y = 0; y < drawn.height() && firstInk < 0; ++y)
+      for (int x = 0; x < drawn.width(); ++x)
+        if (drawn.pixelColor(x, y).lightness() < 128) {
+          firstInk = y;
+          break;
+        }
+    ASSERT_GE(firstInk, 0) << "the menu shows no rows";
+    EXPECT_LT(rows->mapTo(menu, QPoint(0, firstInk)).y(), menu->height() / 4) << "the rows start below the top quarter";
+  }
 
   // The toolbar buttons hide and show the side panels.
   auto* sidebar = toolbarAction(window, MacToolbarItem::navigationPane);
