@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "Tavrine/modules/import/support/JsonTree.h"
+#include "Tavrine/modules/import/support/JsonDocument.h"
 #include "fuzz/FuzzImport.h"
 
 // The catalog's own JSON reader must give the library's tree, or refuse what
@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // refuses such a document before either reader sees it.
   const auto opening = std::count(bytes.begin(), bytes.end(), '[') + std::count(bytes.begin(), bytes.end(), '{');
   if (opening > 256) return tavrine::fuzz::importOnce(tavrine::SupportedImportFile::xcodeStringCatalog, data, size);
-  const auto ours = tavrine::readJsonTree(bytes);
+  const auto document = tavrine::JsonDocument::read(bytes);
+  const auto ours = document ? document->root().toJson() : nlohmann::json(nlohmann::json::value_t::discarded);
   const auto theirs = nlohmann::json::parse(bytes, nullptr, false);
   if (ours.is_discarded() != theirs.is_discarded()) std::abort();
   if (!ours.is_discarded() && (ours != theirs || ours.dump() != theirs.dump())) std::abort();

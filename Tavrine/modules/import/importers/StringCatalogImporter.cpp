@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <unicode/locid.h>
 
-#include "Tavrine/modules/import/support/JsonTree.h"
+#include "Tavrine/modules/import/support/JsonDocument.h"
 #include "Tavrine/modules/import/support/NativePlaceholders.h"
 #include "Tavrine/modules/translations/keys/ValueVariant.h"
 #include "Tavrine/projects/PluralCategories.h"
@@ -19,7 +19,7 @@ using Json = nlohmann::json;
 struct CollectedText {
   const KnownLanguage* language;  // the import's own look-up of the code
   std::optional<PluralForm> form;  // none: a plain unit, placed once the key's kind is known
-  std::string text;
+  std::string_view text;  // in the document
   std::string variant;  // empty for the language's own text
 };
 
@@ -45,58 +45,50 @@ std::size_t nestingDepth(std::string_view bytes) {
   return deepest;
 }
 
-const Json* member(const Json& object, const char* name) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(name);
-  return it == object.end() ? nullptr : &*it;
-}
-
 // The text of {"stringUnit": {"state": ..., "value": ...}}; `plain` stays
 // true only for the state the generator writes by default.
-std::optional<std::string> unitText(const Json& holder, bool& plain) {
-  const auto* unit = member(holder, "stringUnit");
-  const auto* state = unit ? member(*unit, "state") : nullptr;
-  const auto* value = unit ? member(*unit, "value") : nullptr;
-  if (!state || !value || !state->is_string() || !value->is_string()) return std::nullopt;
-  if (state->get_ref<const std::string&>() != "translated" || unit->size() != 2 || holder.size() != 1) plain = false;
-  return value->get<std::string>();
+std::optional<std::string_view> unitText(const JsonNode& holder, bool& plain) {
+  const auto unit = holder.member("stringUnit");
+  const auto state = unit.member("state");
+  const auto value = unit.member("value");
+  if (!state.isString() || !value.isString()) return std::nullopt;
+  if (state.text() != "translated" || unit.size() != 2 || holder.size() != 1) plain = false;
+  return value.text();
 }
 
 // The device variations of a localization; none when it has none.
-const Json* catalogDevicesOf(const Json& localization) {
-  const auto* variations = member(localization, "variations");
-  const auto* device = variations ? member(*variations, "device") : nullptr;
-  return device && device->is_object() && !device->empty() ? device : nullptr;
+JsonNode catalogDevicesOf(const JsonNode& localization) {
+  const auto device = localization.member("variations").member("device");
+  return device.isObject() && !device.empty() ? device : JsonNode();
 }
 
 // The object whose texts become the language's own values: the localization
 // itself, or for device variations the "other" device, else the first one.
 // The other devices are variants.
-const Json* primaryOf(const Json& localization, bool& plain) {
-  const auto* device = catalogDevicesOf(localization);
-  if (!device) return &localization;
+JsonNode primaryOf(const JsonNode& localization, bool& plain) {
+  const auto device = catalogDevicesOf(localization);
+  if (!device) return localization;
   plain = false;
-  if (const auto* other = member(*device, "other")) return other;
-  return &device->begin().value();
+  if (const auto other = device.member("other")) return other;
+  return device.firstMember();
 }
 
 // The texts of one holder: a string unit, or plural variations by category
 // (those of the language and an explicit zero, which Apple's formats honour
 // in every language). True when the holder is plural.
-bool collectCatalogHolder(const Json& holder, const KnownLanguage& language, const std::string& variant, bool& plain,
-                   std::vector<CollectedText>& texts) {
-  const auto* variations = member(holder, "variations");
-  const auto* plural = variations ? member(*variations, "plural") : nullptr;
-  if (plural && plural->is_object()) {
+bool collectCatalogHolder(const JsonNode& holder, const KnownLanguage& language, const std::string& variant, bool& plain,
+                          std::vector<CollectedText>& texts) {
+  const auto plural = holder.member("variations").member("plural");
+  if (plural.isObject()) {
     const auto forms = pluralFormsWithExplicitZero(language);
-    for (const auto& [category, unit] : plural->items()) {
+    plural.forEachMember([&](std::string_view category, const JsonNode& unit) {
       const auto form = fromRaw<PluralForm>(category);
-      if (!form || std::find(forms.begin(), forms.end(), *form) == forms.end()) continue;
-      if (auto text = unitText(unit, plain)) texts.push_back({&language, *form, std::move(*text), variant});
-    }
+      if (!form || std::find(forms.begin(), forms.end(), *form) == forms.end()) return;
+      if (auto text = unitText(unit, plain)) texts.push_back({&language, *form, *text, variant});
+    });
     return true;
   }
-  if (auto text = unitText(holder, plain)) texts.push_back({&language, std::nullopt, std::move(*text), variant});
+  if (auto text = unitText(holder, plain)) texts.push_back({&language, std::nullopt, *text, variant});
   return false;
 }
 
@@ -121,10 +113,11 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
     files.push_back(std::move(file));
     return;
   }
-  // The tree is the importer's own: the parts a key keeps move out of it.
-  auto json = readJsonTree(file.fileContents);
-  const auto strings = json.is_object() ? json.find("strings") : json.end();
-  if (!json.is_object() || strings == json.end() || !strings->is_object()) {
+  // The document's texts are views of the file's bytes, which stay with the file until it is handed on.
+  const auto document = JsonDocument::read(file.fileContents);
+  const auto root = document ? document->root() : JsonNode();
+  const auto strings = root.member("strings");
+  if (!strings.isObject()) {
     file.status = ImportFileStatus::rejected(ImportFailReason::fileIsNotAValidJson);
     files.push_back(std::move(file));
     return;
@@ -147,22 +140,21 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
   };
   // The project languages some code of the file names exactly: those take
   // no other code ("en-US" does not overwrite the file's own "en").
-  std::set<std::string> codes;
-  for (const auto& item : strings->items()) {
-    const auto* localizations = member(item.value(), "localizations");
-    if (!localizations || !localizations->is_object()) continue;
-    for (const auto& localization : localizations->items()) codes.insert(localization.key());
-  }
+  std::set<std::string_view> codes;
+  strings.forEachMember([&](std::string_view, const JsonNode& entry) {
+    entry.member("localizations").forEachMember([&](std::string_view code, const JsonNode&) { codes.insert(code); });
+  });
   std::vector<KnownLanguage> named;
-  for (const auto& code : codes) {
-    if (auto found = exactly(code)) named.push_back(*found);
+  for (const auto code : codes) {
+    if (auto found = exactly(std::string(code))) named.push_back(*found);
   }
   // A code names a project language exactly, or by BCP 47's likely script
   // and region: "zh-HK" is Traditional Chinese of Hong Kong, "zh_Hant_HK".
-  std::map<std::string, std::optional<KnownLanguage>> matched;
+  std::map<std::string, std::optional<KnownLanguage>, std::less<>> matched;
   // The languages found stay in `matched`, where the texts point at them.
-  const auto lookUp = [&](const std::string& written) -> const std::optional<KnownLanguage>& {
-    if (const auto it = matched.find(written); it != matched.end()) return it->second;
+  const auto lookUp = [&](std::string_view code) -> const std::optional<KnownLanguage>& {
+    if (const auto it = matched.find(code); it != matched.end()) return it->second;
+    const std::string written(code);
     auto found = exactly(written);
     if (!found) {
       if (const auto maximal = likelySubtags(written)) {
@@ -175,18 +167,18 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
         }
       }
     }
-    return matched[written] = std::move(found);
+    return matched.emplace(written, std::move(found)).first->second;
   };
   // A key without a localization in the source language shows its own name there.
   std::optional<KnownLanguage> source;
   std::string sourceCode;
-  if (const auto* code = member(json, "sourceLanguage"); code && code->is_string()) {
-    sourceCode = code->get<std::string>();
+  if (const auto code = root.member("sourceLanguage"); code.isString()) {
+    sourceCode = code.text();
     source = lookUp(sourceCode);
   }
   std::string version;
-  if (const auto* written = member(json, "version"); written && written->is_string() && *written != "1.0") {
-    version = written->get<std::string>();
+  if (const auto written = root.member("version"); written.isString() && written.text() != "1.0") {
+    version = written.text();
   }
   std::string table;
   if (!file.fileSpecs.tableNameOption.isNotApplicable() && file.fileSpecs.tableNameOption.rawValue() != "Localizable") {
@@ -196,89 +188,79 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
   std::map<std::string, int> leftOut;  // localizations of languages the project lacks, by code
   int built = 0;
   int members = 0;
-  keys.reserve(keys.size() + strings->size());
-  for (auto item : strings->items()) {
-    const std::string& name = item.key();
-    Json& entry = item.value();
+  keys.reserve(keys.size() + strings.size());
+  std::vector<CollectedText> texts;
+  std::vector<std::pair<std::string_view, JsonNode>> kept;  // the localizations read, as the file has them
+  strings.forEachMember([&](std::string_view name, const JsonNode& entry) {
     ++members;
-    if (!isUsableKeyName(name)) continue;
-    std::vector<CollectedText> texts;
+    if (!isUsableKeyName(name)) return;
+    texts.clear();
+    kept.clear();
     bool isPlural = false;
-    bool plain = entry.is_object();
-    Json kept = Json::object();  // the localizations read, as the file has them
-    auto* localizations = entry.is_object() && entry.contains("localizations") ? &entry["localizations"] : nullptr;
-    if (entry.is_object()) {
-      // Any other field is written back as the file had it, and nothing is added.
-      for (const auto& item : entry.items()) {
-        if (item.key() != "localizations") plain = false;
+    bool plain = entry.isObject();
+    const auto localizations = entry.member("localizations");
+    // Any other field is written back as the file had it, and nothing is added.
+    entry.forEachMember([&](std::string_view field, const JsonNode&) {
+      if (field != "localizations") plain = false;
+    });
+    localizations.forEachMember([&](std::string_view code, const JsonNode& localization) {
+      const auto& language = lookUp(code);
+      if (!localization.isObject()) return;
+      if (!language) {
+        ++leftOut[std::string(code)];
+        return;
       }
-    }
-    if (localizations && localizations->is_object()) {
-      for (auto each : localizations->items()) {
-        const std::string& code = each.key();
-        Json& localization = each.value();
-        const auto& language = lookUp(code);
-        if (!localization.is_object()) continue;
-        if (!language) {
-          ++leftOut[code];
-          continue;
-        }
-        // A code other than the language's own tag is kept, to be written back.
-        std::string tag = language->localeId;
-        std::replace(tag.begin(), tag.end(), '_', '-');
-        if (tag != code) plain = false;
-        const std::size_t before = texts.size();
-        const auto* primary = primaryOf(localization, plain);
-        if (collectCatalogHolder(*primary, *language, {}, plain, texts)) {
-          isPlural = true;
-          if (primary->size() != 1 || member(*primary, "variations")->size() != 1) plain = false;
-        }
-        // Other devices and the substitutions' forms are values of their own;
-        // the shape around them stays in the entry attribute.
-        if (texts.size() > before) {
-          if (const auto* devices = catalogDevicesOf(localization)) {
-            for (const auto& [device, holder] : devices->items()) {
-              if (&holder != primary) collectCatalogHolder(holder, *language, deviceVariant(device), plain, texts);
-            }
-          }
-          if (const auto* substitutions = member(localization, "substitutions")) {
-            plain = false;
-            if (substitutions->is_object()) {
-              for (const auto& [substitution, holder] : substitutions->items()) {
-                collectCatalogHolder(holder, *language, substitutionVariant(substitution), plain, texts);
-              }
-            }
-          }
-        }
-        if (texts.size() > before) kept[code] = std::move(localization);
+      // A code other than the language's own tag is kept, to be written back.
+      std::string tag = language->localeId;
+      std::replace(tag.begin(), tag.end(), '_', '-');
+      if (tag != code) plain = false;
+      const std::size_t before = texts.size();
+      const auto primary = primaryOf(localization, plain);
+      if (collectCatalogHolder(primary, *language, {}, plain, texts)) {
+        isPlural = true;
+        if (primary.size() != 1 || primary.member("variations").size() != 1) plain = false;
       }
-    }
+      // Other devices and the substitutions' forms are values of their own;
+      // the shape around them stays in the entry attribute.
+      if (texts.size() > before) {
+        catalogDevicesOf(localization).forEachMember([&](std::string_view device, const JsonNode& holder) {
+          if (holder != primary) collectCatalogHolder(holder, *language, deviceVariant(device), plain, texts);
+        });
+        if (const auto substitutions = localization.member("substitutions")) {
+          plain = false;
+          substitutions.forEachMember([&](std::string_view substitution, const JsonNode& holder) {
+            collectCatalogHolder(holder, *language, substitutionVariant(substitution), plain, texts);
+          });
+        }
+      }
+      if (texts.size() > before) kept.emplace_back(code, localization);
+    });
     bool implicitSource = false;
     if (source) {
       implicitSource = true;
-      if (localizations && localizations->is_object()) {
-        for (const auto& [code, localization] : localizations->items()) {
-          if (lookUp(code) == source) implicitSource = false;
-        }
-      }
+      localizations.forEachMember([&](std::string_view code, const JsonNode&) {
+        if (lookUp(code) == source) implicitSource = false;
+      });
       if (implicitSource) {
         texts.push_back({&*source, std::nullopt, name, {}});
         plain = false;
       }
     }
-    TranslationKeyViewModel key = factory.key(name);
+    TranslationKeyViewModel key = factory.key(std::string(name));
     key.isPlural = isPlural;
     if (!table.empty()) key.customAttributes.emplace(std::string(TranslationKeyViewModel::tableNameAttributeKey), table);
     if (!version.empty()) key.customAttributes.emplace(std::string(versionAttributeKey), version);
     if (!plain) {
       Json shape = Json::object();
-      if (entry.is_object()) {
-        for (auto field : entry.items()) {
-          if (field.key() != "localizations") shape["entry"][field.key()] = std::move(field.value());
-        }
-      }
+      entry.forEachMember([&](std::string_view field, const JsonNode& value) {
+        if (field != "localizations") shape["entry"][std::string(field)] = value.toJson();
+      });
       // An entry without localizations gets none written back.
-      if (localizations) shape["localizations"] = std::move(kept);
+      if (localizations) {
+        Json written = Json::object();
+        for (const auto& [code, localization] : kept) written[std::string(code)] = localization.toJson();
+        shape["localizations"] = std::move(written);
+      }
       if (implicitSource) shape["implicit"] = sourceCode;
       key.customAttributes.emplace(std::string(entryAttributeKey), shape.dump());
     }
@@ -300,7 +282,7 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
     }
     keys.push_back(std::move(key));
     ++built;
-  }
+  });
   int valuesLeft = 0;
   for (const auto& [code, count] : leftOut) valuesLeft += count;
   file.status = ImportFileStatus::imported(built, members - built + valuesLeft);

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "Tavrine/modules/import/support/JsonTree.h"
+#include "Tavrine/modules/import/support/JsonDocument.h"
 #include "testsupport/TestSupport.h"
 
 namespace tavrine {
@@ -14,9 +14,14 @@ namespace {
 
 using Json = nlohmann::json;
 
+Json treeOf(std::string_view bytes, std::size_t maxDepth = 512) {
+  const auto document = JsonDocument::read(bytes, maxDepth);
+  return document ? document->root().toJson() : Json(Json::value_t::discarded);
+}
+
 // Our reader against nlohmann's own parse: the same tree, or both refuse.
 void expectSameAsLibrary(std::string_view bytes) {
-  const Json ours = readJsonTree(bytes);
+  const Json ours = treeOf(bytes);
   const Json theirs = Json::parse(bytes, nullptr, false);
   ASSERT_EQ(ours.is_discarded(), theirs.is_discarded()) << "input: " << bytes;
   if (ours.is_discarded()) return;
@@ -26,7 +31,7 @@ void expectSameAsLibrary(std::string_view bytes) {
   EXPECT_EQ(ours.dump(), theirs.dump()) << bytes;
 }
 
-TEST(JsonTree, ReadsAndRefusesAsTheLibraryDoes) {
+TEST(JsonDocument, ReadsAndRefusesAsTheLibraryDoes) {
   using namespace std::string_literals;
   const std::string cases[] = {
       // documents and scalars
@@ -51,23 +56,47 @@ TEST(JsonTree, ReadsAndRefusesAsTheLibraryDoes) {
   for (const auto& bytes : cases) expectSameAsLibrary(bytes);
 }
 
-TEST(JsonTree, DecimalPointOfTheLocaleIsNotTheFilesOwn) {
+TEST(JsonDocument, DecimalPointOfTheLocaleIsNotTheFilesOwn) {
   // Qt sets the locale from the environment; a comma locale must not cut numbers.
   const char* before = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = before ? before : "C";
   if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale here";
   expectSameAsLibrary("[1.25,-2.5e1]");
-  EXPECT_EQ(readJsonTree("1.25").get<double>(), 1.25);
+  EXPECT_EQ(treeOf("1.25").get<double>(), 1.25);
   std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
-TEST(JsonTree, RefusesWhatNestsDeeperThanAsked) {
-  EXPECT_FALSE(readJsonTree("[[[1]]]", 3).is_discarded());
-  EXPECT_TRUE(readJsonTree("[[[1]]]", 2).is_discarded());
-  EXPECT_TRUE(readJsonTree(R"({"a":{"b":{}}})", 2).is_discarded());
+TEST(JsonDocument, RefusesWhatNestsDeeperThanAsked) {
+  EXPECT_TRUE(JsonDocument::read("[[[1]]]", 3));
+  EXPECT_FALSE(JsonDocument::read("[[[1]]]", 2));
+  EXPECT_FALSE(JsonDocument::read(R"({"a":{"b":{}}})", 2));
 }
 
-TEST(JsonTree, CorpusCatalogsReadAsTheLibraryReadsThem) {
+// Members are seen in name order, each name once with its last value, as
+// the library's object holds them; texts with escapes are decoded.
+TEST(JsonDocument, MembersInNameOrderWithTheLastOfARepeatedName) {
+  const auto document = JsonDocument::read(R"({"b":1,"c\u00e4":"x\ny","a":{"k":2},"b":[true],"d":"plain"})");
+  ASSERT_TRUE(document);
+  const auto root = document->root();
+  EXPECT_EQ(root.size(), 4u);
+  std::vector<std::string> names;
+  root.forEachMember([&](std::string_view name, const JsonNode& value) {
+    names.emplace_back(name);
+    EXPECT_EQ(value.name(), name);
+  });
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c\xC3\xA4", "d"}));
+  EXPECT_EQ(root.firstMember().name(), "a");
+  EXPECT_EQ(root.member("b").toJson(), Json::parse("[true]"));
+  EXPECT_EQ(root.member("c\xC3\xA4").text(), "x\ny");
+  EXPECT_EQ(root.member("d").text(), "plain");
+  EXPECT_TRUE(root.member("a").isObject());
+  EXPECT_FALSE(root.member("e"));
+  EXPECT_FALSE(root.member("d").member("x"));
+  EXPECT_EQ(root.member("d").size(), 0u);
+  EXPECT_FALSE(root.member("a").firstMember().member("k"));
+}
+
+TEST(JsonDocument, CorpusCatalogsReadAsTheLibraryReadsThem) {
   const auto corpus = test::corpusDir();
   if (!corpus) GTEST_SKIP() << "corpus not present";
   int read = 0;

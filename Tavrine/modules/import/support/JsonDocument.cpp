@@ -1,0 +1,466 @@
+#include "Tavrine/modules/import/support/JsonDocument.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+namespace tavrine {
+namespace {
+
+// What a byte inside a string literal is: plain ASCII that is kept as it is,
+// the closing quote, an escape, a byte no string may hold raw, or the lead
+// byte of a UTF-8 sequence of 2, 3 or 4 bytes.
+enum ByteClass : std::uint8_t { plain, quote, backslash, refused, lead2, lead3, lead4 };
+
+constexpr std::array<std::uint8_t, 256> byteClasses() {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    if (c < 0x20) t[c] = refused;
+    else if (c == '"') t[c] = quote;
+    else if (c == '\\') t[c] = backslash;
+    else if (c < 0x80) t[c] = plain;
+    else if (c >= 0xC2 && c <= 0xDF) t[c] = lead2;
+    else if (c >= 0xE0 && c <= 0xEF) t[c] = lead3;
+    else if (c >= 0xF0 && c <= 0xF4) t[c] = lead4;
+    else t[c] = refused;
+  }
+  return t;
+}
+
+constexpr auto kClasses = byteClasses();
+
+bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+int hexValue(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void appendCodePoint(std::string& out, long code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// A number that is no integer of 64 bits, as strtod reads it in the current
+// locale (its decimal point in place of '.'), as the library reads it.
+double floatingOf(std::string_view written) {
+  std::string token(written);
+  if (const char* point = std::localeconv()->decimal_point; point && *point && *point != '.') {
+    for (auto& c : token) {
+      if (c == '.') c = *point;
+    }
+  }
+  return std::strtod(token.c_str(), nullptr);
+}
+
+}  // namespace
+
+class JsonDocumentReader {
+ public:
+  JsonDocumentReader(JsonDocument& doc, std::string_view bytes, std::size_t maxDepth)
+      : doc_(doc),
+        p_(reinterpret_cast<const unsigned char*>(bytes.data())),
+        end_(p_ + bytes.size()),
+        maxDepth_(maxDepth) {}
+
+  bool document() {
+    if (end_ - p_ >= 1 && *p_ == 0xEF) {
+      if (end_ - p_ < 3 || p_[1] != 0xBB || p_[2] != 0xBF) return false;
+      p_ += 3;
+    }
+    if (!value({})) return false;
+    skipSpace();
+    // A NUL byte ends the input as its end does.
+    return peek() == 0;
+  }
+
+ private:
+  using Kind = JsonDocument::Kind;
+
+  unsigned char peek() const { return p_ < end_ ? *p_ : 0; }
+
+  void skipSpace() {
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+
+  // A new node at the end; its `end` is set once its descendants are read.
+  std::uint32_t add(Kind kind, std::string_view name) {
+    const auto index = static_cast<std::uint32_t>(doc_.nodes_.size());
+    auto& node = doc_.nodes_.emplace_back();
+    node.kind = kind;
+    node.name = name;
+    return index;
+  }
+
+  bool value(std::string_view name) {
+    if (doc_.nodes_.size() >= JsonDocument::kFileOrder - 1) return false;
+    skipSpace();
+    switch (peek()) {
+      case '{': return object(name);
+      case '[': return array(name);
+      case '"': {
+        std::string_view text;
+        if (!string(text)) return false;
+        const auto index = add(Kind::string, name);
+        doc_.nodes_[index].text = text;
+        doc_.nodes_[index].end = index + 1;
+        return true;
+      }
+      case 't': return literal("true", Kind::boolean, true, name);
+      case 'f': return literal("false", Kind::boolean, false, name);
+      case 'n': return literal("null", Kind::null, false, name);
+      case '-':
+      case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
+        return number(name);
+      default: return false;
+    }
+  }
+
+  bool literal(std::string_view word, Kind kind, bool flag, std::string_view name) {
+    if (static_cast<std::size_t>(end_ - p_) < word.size() ||
+        std::string_view(reinterpret_cast<const char*>(p_), word.size()) != word)
+      return false;
+    p_ += word.size();
+    const auto index = add(kind, name);
+    doc_.nodes_[index].flag = flag;
+    doc_.nodes_[index].end = index + 1;
+    return true;
+  }
+
+  bool object(std::string_view name) {
+    if (++depth_ > maxDepth_) return false;
+    ++p_;
+    const auto index = add(Kind::object, name);
+    std::uint32_t members = 0;
+    skipSpace();
+    if (peek() == '}') {
+      ++p_;
+    } else {
+      while (true) {
+        skipSpace();
+        if (peek() != '"') return false;
+        std::string_view memberName;
+        if (!string(memberName)) return false;
+        skipSpace();
+        if (peek() != ':') return false;
+        ++p_;
+        if (!value(memberName)) return false;
+        ++members;
+        skipSpace();
+        const unsigned char c = peek();
+        ++p_;
+        if (c == '}') break;
+        if (c != ',') return false;
+      }
+    }
+    doc_.nodes_[index].end = static_cast<std::uint32_t>(doc_.nodes_.size());
+    order(index, members);
+    --depth_;
+    return true;
+  }
+
+  // Members written in name order, each name once, are read in place; any
+  // other object gets its members' nodes in name order, a repeated name's last.
+  void order(std::uint32_t index, std::uint32_t members) {
+    auto& nodes = doc_.nodes_;
+    if (members < 2) {
+      nodes[index].count = members;
+      return;
+    }
+    bool sorted = true;
+    for (std::uint32_t k = 1, previous = index + 1, child = nodes[previous].end; k < members;
+         ++k, previous = child, child = nodes[child].end) {
+      if (!(nodes[previous].name < nodes[child].name)) {
+        sorted = false;
+        break;
+      }
+    }
+    if (sorted) {
+      nodes[index].count = members;
+      return;
+    }
+    std::vector<std::uint32_t> children;
+    children.reserve(members);
+    for (std::uint32_t k = 0, child = index + 1; k < members; ++k, child = nodes[child].end) children.push_back(child);
+    std::stable_sort(children.begin(), children.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return nodes[a].name < nodes[b].name; });
+    nodes[index].order = static_cast<std::uint32_t>(doc_.orders_.size());
+    std::uint32_t count = 0;
+    for (std::size_t k = 0; k < children.size(); ++k) {
+      if (k + 1 < children.size() && nodes[children[k]].name == nodes[children[k + 1]].name) continue;
+      doc_.orders_.push_back(children[k]);
+      ++count;
+    }
+    nodes[index].count = count;
+  }
+
+  bool array(std::string_view name) {
+    if (++depth_ > maxDepth_) return false;
+    ++p_;
+    const auto index = add(Kind::array, name);
+    std::uint32_t elements = 0;
+    skipSpace();
+    if (peek() == ']') {
+      ++p_;
+    } else {
+      while (true) {
+        if (!value({})) return false;
+        ++elements;
+        skipSpace();
+        const unsigned char c = peek();
+        ++p_;
+        if (c == ']') break;
+        if (c != ',') return false;
+      }
+    }
+    doc_.nodes_[index].end = static_cast<std::uint32_t>(doc_.nodes_.size());
+    doc_.nodes_[index].count = elements;
+    --depth_;
+    return true;
+  }
+
+  // At the opening quote. A text without escapes stays in the bytes; one
+  // with escapes is decoded into the document.
+  bool string(std::string_view& out) {
+    ++p_;
+    const unsigned char* const start = p_;
+    std::string* decoded = nullptr;
+    const unsigned char* run = p_;
+    while (true) {
+      if (p_ >= end_) return false;
+      switch (kClasses[*p_]) {
+        case plain: ++p_; continue;
+        case quote:
+          if (decoded) {
+            decoded->append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p_ - run));
+            out = *decoded;
+          } else {
+            out = std::string_view(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p_ - start));
+          }
+          ++p_;
+          return true;
+        case backslash:
+          if (!decoded) decoded = &doc_.decoded_.emplace_back();
+          decoded->append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p_ - run));
+          if (!escape(*decoded)) return false;
+          run = p_;
+          continue;
+        case lead2:
+          if (end_ - p_ < 2 || !continuation(p_[1])) return false;
+          p_ += 2;
+          continue;
+        case lead3:
+          if (end_ - p_ < 3 || !continuation(p_[1]) || !continuation(p_[2])) return false;
+          // No overlong forms and no surrogates.
+          if ((*p_ == 0xE0 && p_[1] < 0xA0) || (*p_ == 0xED && p_[1] > 0x9F)) return false;
+          p_ += 3;
+          continue;
+        case lead4:
+          if (end_ - p_ < 4 || !continuation(p_[1]) || !continuation(p_[2]) || !continuation(p_[3])) return false;
+          // Nothing overlong and nothing past U+10FFFF.
+          if ((*p_ == 0xF0 && p_[1] < 0x90) || (*p_ == 0xF4 && p_[1] > 0x8F)) return false;
+          p_ += 4;
+          continue;
+        default: return false;
+      }
+    }
+  }
+
+  // Four hex digits after "\u", or -1.
+  long codeUnit() {
+    if (end_ - p_ < 4) return -1;
+    long unit = 0;
+    for (int k = 0; k < 4; ++k) {
+      const int h = hexValue(p_[k]);
+      if (h < 0) return -1;
+      unit = unit * 16 + h;
+    }
+    p_ += 4;
+    return unit;
+  }
+
+  // At the backslash.
+  bool escape(std::string& out) {
+    ++p_;
+    if (p_ >= end_) return false;
+    const unsigned char e = *p_++;
+    switch (e) {
+      case '"': out += '"'; return true;
+      case '\\': out += '\\'; return true;
+      case '/': out += '/'; return true;
+      case 'b': out += '\b'; return true;
+      case 'f': out += '\f'; return true;
+      case 'n': out += '\n'; return true;
+      case 'r': out += '\r'; return true;
+      case 't': out += '\t'; return true;
+      case 'u': break;
+      default: return false;
+    }
+    long code = codeUnit();
+    if (code < 0 || (code >= 0xDC00 && code <= 0xDFFF)) return false;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      // A high surrogate only as the first of a pair.
+      if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+      p_ += 2;
+      const long low = codeUnit();
+      if (low < 0xDC00 || low > 0xDFFF) return false;
+      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+    }
+    appendCodePoint(out, code);
+    return true;
+  }
+
+  bool digits() {
+    const auto* start = p_;
+    while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    return p_ > start;
+  }
+
+  // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)? ; integers that fit stay
+  // integers (unsigned unless negative), the rest are doubles, which must be finite.
+  bool number(std::string_view name) {
+    const auto* start = p_;
+    const bool negative = peek() == '-';
+    if (negative) ++p_;
+    if (peek() == '0') {
+      ++p_;
+    } else if (!digits()) {
+      return false;
+    }
+    bool integral = true;
+    if (peek() == '.') {
+      ++p_;
+      integral = false;
+      if (!digits()) return false;
+    }
+    if (peek() == 'e' || peek() == 'E') {
+      ++p_;
+      integral = false;
+      if (peek() == '+' || peek() == '-') ++p_;
+      if (!digits()) return false;
+    }
+    const std::string_view written(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p_ - start));
+    Kind kind = Kind::floating;
+    if (integral) {
+      const auto* last = written.data() + written.size();
+      if (negative) {
+        std::int64_t v = 0;
+        if (const auto r = std::from_chars(written.data(), last, v); r.ec == std::errc() && r.ptr == last) kind = Kind::integer;
+      } else {
+        std::uint64_t v = 0;
+        if (const auto r = std::from_chars(written.data(), last, v); r.ec == std::errc() && r.ptr == last)
+          kind = Kind::unsignedInteger;
+      }
+    }
+    if (kind == Kind::floating && !std::isfinite(floatingOf(written))) return false;
+    const auto index = add(kind, name);
+    doc_.nodes_[index].text = written;
+    doc_.nodes_[index].end = index + 1;
+    return true;
+  }
+
+  JsonDocument& doc_;
+  const unsigned char* p_;
+  const unsigned char* end_;
+  std::size_t maxDepth_;
+  std::size_t depth_ = 0;
+};
+
+std::optional<JsonDocument> JsonDocument::read(std::string_view bytes, std::size_t maxDepth) {
+  JsonDocument doc;
+  // A catalog takes about a node for every 16 bytes.
+  doc.nodes_.reserve(bytes.size() / 16 + 1);
+  if (!JsonDocumentReader(doc, bytes, maxDepth).document()) return std::nullopt;
+  return doc;
+}
+
+bool JsonNode::isObject() const { return doc_ && doc_->nodes_[index_].kind == JsonDocument::Kind::object; }
+
+bool JsonNode::isString() const { return doc_ && doc_->nodes_[index_].kind == JsonDocument::Kind::string; }
+
+std::string_view JsonNode::text() const { return isString() ? doc_->nodes_[index_].text : std::string_view(); }
+
+std::string_view JsonNode::name() const { return doc_ ? doc_->nodes_[index_].name : std::string_view(); }
+
+std::size_t JsonNode::size() const {
+  if (!doc_) return 0;
+  const auto& node = doc_->nodes_[index_];
+  return node.kind == JsonDocument::Kind::object || node.kind == JsonDocument::Kind::array ? node.count : 0;
+}
+
+JsonNode JsonNode::member(std::string_view wanted) const {
+  JsonNode found;
+  if (!isObject()) return found;
+  forEachMember([&](std::string_view name, const JsonNode& node) {
+    if (!found && name == wanted) found = node;
+  });
+  return found;
+}
+
+JsonNode JsonNode::firstMember() const {
+  JsonNode first;
+  if (!isObject() || empty()) return first;
+  const auto& node = doc_->nodes_[index_];
+  return JsonNode(doc_, node.order == JsonDocument::kFileOrder ? index_ + 1 : doc_->orders_[node.order]);
+}
+
+nlohmann::json JsonNode::toJson() const {
+  using Json = nlohmann::json;
+  using Kind = JsonDocument::Kind;
+  if (!doc_) return Json(Json::value_t::discarded);
+  const auto& node = doc_->nodes_[index_];
+  switch (node.kind) {
+    case Kind::null: return Json(nullptr);
+    case Kind::boolean: return Json(node.flag);
+    case Kind::integer: {
+      std::int64_t v = 0;
+      std::from_chars(node.text.data(), node.text.data() + node.text.size(), v);
+      return Json(v);
+    }
+    case Kind::unsignedInteger: {
+      std::uint64_t v = 0;
+      std::from_chars(node.text.data(), node.text.data() + node.text.size(), v);
+      return Json(v);
+    }
+    case Kind::floating: return Json(floatingOf(node.text));
+    case Kind::string: return Json(std::string(node.text));
+    case Kind::array: {
+      Json out = Json::array();
+      auto& items = out.get_ref<Json::array_t&>();
+      items.reserve(node.count);
+      for (std::uint32_t k = 0, child = index_ + 1; k < node.count; ++k, child = doc_->nodes_[child].end)
+        items.push_back(JsonNode(doc_, child).toJson());
+      return out;
+    }
+    case Kind::object: {
+      Json out = Json::object();
+      auto& members = out.get_ref<Json::object_t&>();
+      forEachMember([&](std::string_view name, const JsonNode& member) {
+        members.emplace_hint(members.end(), std::string(name), member.toJson());
+      });
+      return out;
+    }
+  }
+  return Json(Json::value_t::discarded);
+}
+
+}  // namespace tavrine
