@@ -536,11 +536,12 @@ TEST_F(TeamRoadTasks, ATaskFromAFilterIsTranslatedDiscussedAndCompleted) {
   // The colleague's discussion, still open, shows the reply.
   ROAD_STEP(eventually([&] { return discussion->mainView->numberOfItems(0) == 2; }, 30))
       << "the owner's reply reaches the colleague's open discussion";
-  pictures.take("colleague-discussion-replied", discussion->view()->window());
   // The discussion's sheet closed with Escape.
   QTest::keyClick(ownersDiscussion->messageInputBar, Qt::Key_Escape);
   ROAD_STEP(eventually([&] { return !ownersDiscussion->view() || !ownersDiscussion->view()->isVisible(); }));
   ownersDiscussion.reset();
+  // Pictured once the owner's sheet is gone: on the one screen of the road it lay over the colleague's window.
+  pictures.take("colleague-discussion-replied", discussion->view()->window());
 
   // --- The owner reviews the task, done at 100 %, and closes it.
   owner->activate();

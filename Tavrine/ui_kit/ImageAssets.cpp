@@ -15,6 +15,8 @@ const std::map<std::string, std::string>& assetSymbols() {
   static const std::map<std::string, std::string> m = {
       {"icon_add_another", "plus"},
       {"icon_create_new", "plus"},
+      {"icon_invite_member", "plus"},
+      {"icon_export", "square.and.arrow.up"},
       {"icon_warning", "exclamationmark.triangle"},
       {"icon_drag_and_drop_accept", "checkmark.circle.fill"},
       {"icon_task_complete", "checkmark.circle.fill"},

@@ -126,7 +126,7 @@ ui::SectionLayout milestoneListLayout(int section, int) {
     case S::selectionFilteringMethods:
     case S::anchorFilteringMethods: return settingsRowLayout(46, true, 10);
     case S::currentMilestones: return settingsCardLayout(240, 80, 15);
-    case S::createNewMilestone: return settingsCardLayout(300, 84, 10);
+    case S::createNewMilestone: return settingsCreateCardLayout(240, 10);
   }
   return settingsRowLayout(35, false, 15);
 }

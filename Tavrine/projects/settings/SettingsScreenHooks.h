@@ -37,6 +37,16 @@ inline platform::ui::SectionLayout settingsCardLayout(int width, int height, int
   l.contentInsets = {top, 15, 0, 15};
   return l;
 }
+// The create-new card under cards `cardWidth` wide; it carries a sentence of up to
+// three lines under its title. Its cell pins the card inside side margins: the
+// cell is that much wider and further left, so the card lines up with the cards above.
+inline platform::ui::SectionLayout settingsCreateCardLayout(int cardWidth, int top) {
+  const int pin = scaledPoints(15);
+  auto l = settingsCardLayout(cardWidth + 2 * pin, 84, top);
+  l.contentInsets.left -= pin;
+  l.contentInsets.right -= pin;
+  return l;
+}
 
 // The list screen's hooks for a settings list adapter whose records are ViewModel.
 template <typename Adapter, typename ViewModel>
@@ -54,16 +64,8 @@ SettingsListHooks settingsListHooks(
     registerSettingsCell<CreateNewCCell>(view, "CreateNewCCell");
   };
   h.collection.cellProvider = makeCollectionCellProvider(weak);
-  // The create-new card carries a sentence of up to three lines under its title.
-  // Its cell pins the card inside side margins: the cell is that much wider and
-  // further left, so the card lines up with the cards above.
   h.collection.layout = [cardWidth, cardHeight](int section, int) {
-    if (section == 0) return settingsCardLayout(cardWidth, cardHeight, 15);
-    const int pin = scaledPoints(15);
-    auto l = settingsCardLayout(cardWidth + 2 * pin, 84, 10);
-    l.contentInsets.left -= pin;
-    l.contentInsets.right -= pin;
-    return l;
+    return section == 0 ? settingsCardLayout(cardWidth, cardHeight, 15) : settingsCreateCardLayout(cardWidth, 10);
   };
   h.collection.setDataSource = [weak](std::shared_ptr<platform::ui::DiffableDataSource> source) {
     if (auto a = weak.lock()) a->dataSource = std::move(source);

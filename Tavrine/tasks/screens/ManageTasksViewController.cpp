@@ -25,7 +25,7 @@ ui::SectionLayout taskListLayout(int section, int) {
   switch (static_cast<ManageTasksSection>(section)) {
     case ManageTasksSection::currentTasks:
     case ManageTasksSection::completedTasks: return settingsCardLayout(327, 300, 15);
-    case ManageTasksSection::createNewTask: return settingsCardLayout(300, 84, 10);
+    case ManageTasksSection::createNewTask: return settingsCreateCardLayout(327, 10);
     case ManageTasksSection::completedTasksTitle: return settingsRowLayout(35, false, 35);
   }
   return settingsRowLayout(35, false, 15);
