@@ -233,6 +233,9 @@ TEST_F(TeamRoadOffline, BothMembersEditOfflineAndConvergeOnceTheServerIsBack) {
   ROAD_STEP(ownerHome) << "the owner's program starts without its server";
   colleagueHome = colleague->centerIs<HomeViewController>(60);
   ROAD_STEP(colleagueHome) << "the colleague's program starts without its server";
+  // Pictured once the projects are read from their own data: a moment after the home screen.
+  ROAD_STEP(eventually([&] { return owner->showing(kProject) && colleague->showing(kProject); }, 30))
+      << "both homes list the project without the server";
   owner->shot("offline-home");
   colleague->shot("offline-home");
   ManageKeysViewController* ownerKeys = openKeyList(*owner, ownerHome, kProject, before.size());
