@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <condition_variable>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/docdb/DocdbError.h"
@@ -145,6 +149,64 @@ TEST(StoreFaultTest, APowerCutLosesNoWriteWhoseCommitReturned) {
     waitForPendingWrites(*db);
     EXPECT_EQ(getDocs(db->collection("notes"), Source::Server).count(), size_t(kThreads * kEach));
   }
+}
+
+// Many batches on their way at once (committed faster than the backend
+// acknowledges them, several to a send), then a power cut in the middle:
+// every batch acknowledged before it is on the disk, whole, and what is
+// there is the batches in the order they were committed with none skipped.
+TEST(StoreFaultTest, APowerCutInABurstOfBatchesKeepsEveryAcknowledgedOneInOrder) {
+  PowerCutEnv env;
+  internal::DocumentStore::setEnvForTests(&env);
+  struct Restore {
+    ~Restore() { internal::DocumentStore::setEnvForTests(nullptr); }
+  } restore;
+  auto root = tavrine::test::makeTempDir("power-cut-burst");
+  constexpr int kBatches = 240, kWrites = 40;
+  std::mutex mu;
+  std::condition_variable cv;
+  std::set<int> acked;
+  std::set<int> ackedBeforeTheCut;
+  {
+    auto backend = EmbeddedBackend::open(root / "backend");
+    auto db = Database::open({root / "cache", backend});
+    for (int b = 0; b < kBatches; ++b) {
+      auto batch = db->batch();
+      for (int w = 0; w < kWrites; ++w)
+        batch.setData(db->document("burst/b" + std::to_string(b) + "-" + std::to_string(w)),
+                      {{"b", b}, {"text", std::string(200, char('a' + b % 26))}});
+      batch.setData(db->document("burst/last"), {{"b", b}}, true);
+      batch.commit([&, b](const Status& s) {
+        std::lock_guard lock(mu);
+        if (s.ok()) acked.insert(b);
+        cv.notify_all();
+      });
+      if (b == kBatches * 2 / 3) {
+        // Once some are acknowledged and more are on their way.
+        std::unique_lock lock(mu);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return acked.size() >= 20; }));
+        ackedBeforeTheCut = acked;
+        env.freeze();
+      }
+    }
+  }
+  env.powerCut();
+  auto backend = EmbeddedBackend::open(root / "backend");
+  auto reader = Database::open({root / "reader", backend});
+  std::map<int, int> writesOf;
+  int last = -1;
+  for (auto& d : getDocs(reader->collection("burst"), Source::Server).documents) {
+    if (d.documentID() == "last")
+      last = int(d.data().at("b").integerValue());
+    else
+      ++writesOf[int(d.data().at("b").integerValue())];
+  }
+  ASSERT_FALSE(writesOf.empty());
+  for (int b : ackedBeforeTheCut) EXPECT_EQ(writesOf[b], kWrites) << "acknowledged batch " << b << " lost";
+  // What is on the disk: batches 0..n whole, and the last write of them all.
+  const int n = writesOf.rbegin()->first;
+  for (int b = 0; b <= n; ++b) EXPECT_EQ(writesOf[b], kWrites) << "batch " << b;
+  EXPECT_EQ(last, n);
 }
 
 }  // namespace

@@ -50,6 +50,13 @@ class PowerCutEnv : public leveldb::EnvWrapper {
     return target()->RemoveFile(name);
   }
 
+  // The power goes now: syncs from here on keep nothing more, and files made
+  // from here on are gone after powerCut().
+  void freeze() {
+    std::lock_guard lock(mu_);
+    frozen_ = true;
+  }
+
   // Call with the stores closed: leaves each written file as a power cut would.
   void powerCut() {
     std::lock_guard lock(mu_);
@@ -61,6 +68,7 @@ class PowerCutEnv : public leveldb::EnvWrapper {
         std::filesystem::resize_file(name, state->synced, ec);
     }
     files_.clear();
+    frozen_ = false;
   }
 
  private:
@@ -70,8 +78,8 @@ class PowerCutEnv : public leveldb::EnvWrapper {
   };
   class File : public leveldb::WritableFile {
    public:
-    File(std::shared_ptr<State> state, std::mutex& mu, leveldb::WritableFile* file)
-        : state_(std::move(state)), mu_(mu), file_(file) {}
+    File(std::shared_ptr<State> state, std::mutex& mu, const bool& frozen, leveldb::WritableFile* file)
+        : state_(std::move(state)), mu_(mu), frozen_(frozen), file_(file) {}
     leveldb::Status Append(const leveldb::Slice& data) override {
       leveldb::Status s = file_->Append(data);
       std::lock_guard lock(mu_);
@@ -83,7 +91,7 @@ class PowerCutEnv : public leveldb::EnvWrapper {
     leveldb::Status Sync() override {
       leveldb::Status s = file_->Sync();
       std::lock_guard lock(mu_);
-      if (s.ok()) {
+      if (s.ok() && !frozen_) {
         state_->synced = state_->written;
         state_->everSynced = true;
       }
@@ -93,6 +101,7 @@ class PowerCutEnv : public leveldb::EnvWrapper {
    private:
     std::shared_ptr<State> state_;
     std::mutex& mu_;
+    const bool& frozen_;  // under mu_
     std::unique_ptr<leveldb::WritableFile> file_;
   };
   void track(const std::string& name, uint64_t existing, leveldb::WritableFile** file) {
@@ -101,9 +110,10 @@ class PowerCutEnv : public leveldb::EnvWrapper {
     state->everSynced = existing > 0;
     std::lock_guard lock(mu_);
     files_[name] = state;
-    *file = new File(state, mu_, *file);
+    *file = new File(state, mu_, frozen_, *file);
   }
   std::mutex mu_;
+  bool frozen_ = false;
   std::map<std::string, std::shared_ptr<State>> files_;
 };
 
