@@ -226,6 +226,53 @@ function(tavrine_automoc_follows_sources)
   endwhile()
 endfunction()
 
+# The moc output of a unity-built AUTOMOC target is compiled inside one of the
+# target's unity units instead of in a unit of its own: the headers it includes
+# (adapters, screens, the reactive and Qt headers) are most of its cost, and the
+# unity unit has read them already. A moc unit of a screen library took up to
+# 45 s, nearly as long as the library's own unit. The target gets a small source
+# that includes the generated mocs_compilation.cpp (relative to the build
+# folder, so the text is the same in every clone), and that file itself is no
+# longer compiled. Called once all targets are declared.
+function(tavrine_mocs_in_unity)
+  set(_dirs ${CMAKE_SOURCE_DIR})
+  while(_dirs)
+    list(POP_FRONT _dirs _dir)
+    get_property(_subdirs DIRECTORY ${_dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND _dirs ${_subdirs})
+    get_property(_targets DIRECTORY ${_dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(_target ${_targets})
+      get_target_property(_automoc ${_target} AUTOMOC)
+      get_target_property(_unity ${_target} UNITY_BUILD)
+      if(NOT _automoc OR NOT _unity)
+        continue()
+      endif()
+      get_target_property(_binary_dir ${_target} BINARY_DIR)
+      get_target_property(_autogen_dir ${_target} AUTOGEN_BUILD_DIR)
+      if(NOT _autogen_dir)
+        set(_autogen_dir ${_binary_dir}/${_target}_autogen)
+      endif()
+      file(RELATIVE_PATH _mocs ${_binary_dir} ${_autogen_dir}/mocs_compilation.cpp)
+      set(_source ${_binary_dir}/${_target}_mocs.cpp)
+      file(CONFIGURE OUTPUT ${_source} CONTENT "#include \"${_mocs}\"\n")
+      # Sources that fill exactly one batch take the moc output into it, rather
+      # than leave it a batch of its own.
+      get_target_property(_batch ${_target} UNITY_BUILD_BATCH_SIZE)
+      get_target_property(_sources ${_target} SOURCES)
+      list(FILTER _sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+      list(LENGTH _sources _count)
+      if(_batch GREATER 0 AND _count EQUAL _batch)
+        math(EXPR _batch "${_batch} + 1")
+        set_target_properties(${_target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${_batch})
+      endif()
+      target_sources(${_target} PRIVATE ${_source})
+      set_source_files_properties(${_source} TARGET_DIRECTORY ${_target} PROPERTIES SKIP_AUTOMOC ON)
+      set_source_files_properties(${_autogen_dir}/mocs_compilation.cpp TARGET_DIRECTORY ${_target}
+        PROPERTIES HEADER_FILE_ONLY ON)
+    endforeach()
+  endwhile()
+endfunction()
+
 # Precompiled headers: the standard library's, the reactive library's and Qt's
 # headers that most units include are compiled once for each kind of unit
 # (program library or test, with Qt Widgets or without), not again in each of
