@@ -127,7 +127,7 @@ void BM_KeysFromCachedDocuments(benchmark::State& state) {
     std::vector<TranslationKeyViewModel> keys;
     keys.reserve(documents.size());
     for (const auto& document : documents) {
-      keys.push_back(TranslationKeyProvider2::cachedKeyViewModel(document, "P", context, &languages));
+      TranslationKeyProvider2::cachedKeyViewModel(document, "P", context, &languages, keys.emplace_back());
     }
     values = 0;
     for (const auto& key : keys) values += key.translationValues.size();

@@ -161,20 +161,23 @@ int keyFieldOf(std::string_view name) {
 // keyRecordWithoutValues reads them from the decoded map (the first entry of
 // a name stands, a mistyped one gives the field's default), and where its
 // values are.
-TranslationKeyDbModel keyRecordOfStored(docdb::FieldCursor entries, std::optional<docdb::FieldCursor>* values) {
+// Without `withIds`, the id and project id are left empty (and unread) for
+// the caller, who has them from elsewhere.
+TranslationKeyDbModel keyRecordOfStored(docdb::FieldCursor entries, std::optional<docdb::FieldCursor>* values,
+                                        bool withIds) {
   // Texts are made at their size and moved in: assigned into an empty
   // string they would get room to grow, which the loaded key keeps.
   TranslationKeyDbModel k;
-  k.id = std::string(fallbackEntityId);
-  k.projectId = std::string(fallbackProjectId);
   k.capitalization = 37;
   k.modifiedDate = k.creationDate = referenceDate();
-  k.createdBy = std::string(fallbackUserId);
-  k.modifiedBy = std::string(fallbackUserId);
   std::optional<std::int64_t> bucket;
   std::uint32_t seen = 0;
-  auto text = [&](std::string& into) {
-    if (auto t = entries.text()) into = std::string(*t);
+  std::uint32_t read = 0;  // the texts read, which need no stand-in
+  auto text = [&](std::string& into, int field) {
+    if (auto t = entries.text()) {
+      into = std::string(*t);
+      read |= 1u << field;
+    }
   };
   auto flag = [&](bool& into) {
     if (auto b = entries.boolean()) into = *b;
@@ -193,11 +196,15 @@ TranslationKeyDbModel keyRecordOfStored(docdb::FieldCursor entries, std::optiona
     if (field < 0 || (seen & (1u << field))) continue;
     seen |= 1u << field;
     switch (field) {
-      case 0: text(k.id); break;
-      case 1: text(k.projectId); break;
-      case 2: text(k.secondaryId); break;
-      case 3: text(k.basePhrase); break;
-      case 4: text(k.description); break;
+      case 0:
+        if (withIds) text(k.id, 0);
+        break;
+      case 1:
+        if (withIds) text(k.projectId, 1);
+        break;
+      case 2: text(k.secondaryId, 2); break;
+      case 3: text(k.basePhrase, 3); break;
+      case 4: text(k.description, 4); break;
       case 5: flag(k.isPlural); break;
       case 6: k.platforms = fields::stringSet(decoded("platforms"), "platforms"); break;
       case 7: k.tags = fields::stringSet(decoded("tags"), "tags"); break;
@@ -214,13 +221,18 @@ TranslationKeyDbModel keyRecordOfStored(docdb::FieldCursor entries, std::optiona
       case 14: k.customAttributes = fields::stringMap(decoded("customAttributes"), "customAttributes"); break;
       case 15: date(k.modifiedDate); break;
       case 16: date(k.creationDate); break;
-      case 17: text(k.createdBy); break;
-      case 18: text(k.modifiedBy); break;
+      case 17: text(k.createdBy, 17); break;
+      case 18: text(k.modifiedBy, 18); break;
       case 19: flag(k.isDeleted); break;
       case 20: *values = entries.map(); break;
     }
   }
   k.bucket = bucket ? *bucket : randomKeyBucket();
+  // The stand-ins are made only where needed: each is a heap allocation.
+  if (withIds && !(read & 1u << 0)) k.id = std::string(fallbackEntityId);
+  if (withIds && !(read & 1u << 1)) k.projectId = std::string(fallbackProjectId);
+  if (!(read & 1u << 17)) k.createdBy = std::string(fallbackUserId);
+  if (!(read & 1u << 18)) k.modifiedBy = std::string(fallbackUserId);
   return k;
 }
 
@@ -262,10 +274,10 @@ std::optional<StatusViewModel> statusOf(const TranslationValueDbModel& value, co
   return std::nullopt;
 }
 
+// Fills `vm`, a key as default-made.
 template <class Record>
-TranslationKeyViewModel keyViewModel(Record&& record, const KeyConversionContext& context) {
+void fillViewModel(Record&& record, const KeyConversionContext& context, TranslationKeyViewModel& vm) {
   constexpr bool owned = !std::is_lvalue_reference_v<Record>;
-  TranslationKeyViewModel vm;
   vm.id = record.id;
   vm.projectId = std::forward<Record>(record).projectId;
   vm.key = AttributedText(std::forward<Record>(record).id);
@@ -308,6 +320,12 @@ TranslationKeyViewModel keyViewModel(Record&& record, const KeyConversionContext
   vm.modifiedBy = std::forward<Record>(record).modifiedBy;
   auto option = fromRaw<CapitalizationOption>(record.capitalization);
   vm.capitalizationPreference = option ? *option : CapitalizationOption::original;
+}
+
+template <class Record>
+TranslationKeyViewModel keyViewModel(Record&& record, const KeyConversionContext& context) {
+  TranslationKeyViewModel vm;
+  fillViewModel(std::forward<Record>(record), context, vm);
   return vm;
 }
 
@@ -391,10 +409,18 @@ void addStoredValues(TranslationKeyViewModel& vm, const docdb::FieldCursor* valu
 TranslationKeyViewModel TranslationKeyDbModel::viewModelFromStored(docdb::FieldCursor document,
                                                                  const KeyConversionContext& context,
                                                                  StoredValueLanguages* languages) {
+  TranslationKeyViewModel vm;
   std::optional<docdb::FieldCursor> values;
-  auto vm = keyViewModel(keyRecordOfStored(document, &values), context);
+  fillViewModel(keyRecordOfStored(document, &values, true), context, vm);
   addStoredValues(vm, values ? &*values : nullptr, context, languages);
   return vm;
+}
+
+void TranslationKeyDbModel::viewModelFromStored(docdb::FieldCursor document, const KeyConversionContext& context,
+                                                StoredValueLanguages* languages, TranslationKeyViewModel& into) {
+  std::optional<docdb::FieldCursor> values;
+  fillViewModel(keyRecordOfStored(document, &values, false), context, into);
+  addStoredValues(into, values ? &*values : nullptr, context, languages);
 }
 
 TranslationKeyViewModel TranslationKeyDbModel::toViewModel(const KeyConversionContext& context) const& {

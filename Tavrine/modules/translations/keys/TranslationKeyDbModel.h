@@ -62,6 +62,11 @@ struct TranslationKeyDbModel {
   static TranslationKeyViewModel viewModelFromStored(platform::docdb::FieldCursor document,
                                                      const KeyConversionContext& context,
                                                      StoredValueLanguages* languages = nullptr);
+  // The same into `into`, a key as default-made, except that its id, project
+  // id and key are left empty for the caller, who has them from where the
+  // document is: a load converts each key in its place in the loaded array.
+  static void viewModelFromStored(platform::docdb::FieldCursor document, const KeyConversionContext& context,
+                                  StoredValueLanguages* languages, TranslationKeyViewModel& into);
   TranslationKeyViewModel toViewModel(const KeyConversionContext& context) const&;
   // The same, taking the texts and values out of this record.
   TranslationKeyViewModel toViewModel(const KeyConversionContext& context) &&;

@@ -71,48 +71,59 @@ std::map<std::string, T> byId(const std::vector<T>& records) {
 // Keys from the server past which a load hands its freed memory back.
 constexpr std::size_t kLargeServerDelta = 5000;
 
-// One document to one key, read in one pass from its stored bytes: the data
-// with the load's project id and the document id over what it holds. A
-// deleted key of a cache read gives none.
-std::optional<TranslationKeyViewModel> keyViewModel(const docdb::DocumentSnapshot& document,
-                                                    const std::string& projectId, bool fromCache,
-                                                    const KeyConversionContext& foreign,
-                                                    StoredValueLanguages* languages) {
-  auto key = TranslationKeyDbModel::viewModelFromStored(document.storedFields(), foreign, languages);
-  if (fromCache && key.isDeleted) return std::nullopt;
-  // Given back, not reused: the record's stand-in ids took heap room that a
-  // short id would keep for as long as the list holds the key.
-  key.projectId = projectId;
-  key.projectId.shrink_to_fit();
-  key.id = document.documentID();
-  key.id.shrink_to_fit();
+// One document to one key in `key`, a key as default-made, read in one pass
+// from `fields`, the document's stored entries: the data with the load's
+// project id and the document id over what it holds.
+void storedKey(docdb::FieldCursor fields, const docdb::DocumentSnapshot& document, const std::string& projectId,
+               const KeyConversionContext& foreign, StoredValueLanguages* languages, TranslationKeyViewModel& key) {
+  TranslationKeyDbModel::viewModelFromStored(fields, foreign, languages, key);
+  // Copies made at their size: assigned into the empty ids, a long one would
+  // get room to grow, which the list would hold with the key.
+  key.projectId = std::string(projectId);
+  key.id = std::string(document.documentID());
   key.key = AttributedText(key.id);
-  return key;
 }
-// Documents to keys in snapshot order.
+// Documents to keys in snapshot order, each built in its place; a deleted
+// key of a cache read gives none.
 Keys keyViewModels(const docdb::QuerySnapshot& snapshot, const std::string& projectId, bool fromCache,
                    const KeyConversionContext& foreign) {
   Keys keys;
   keys.reserve(snapshot.documents.size());
   StoredValueLanguages languages(*foreign.languageProvider);
   for (const auto& document : snapshot.documents) {
-    if (auto key = keyViewModel(document, projectId, fromCache, foreign, &languages)) {
-      keys.push_back(std::move(*key));
-    }
+    storedKey(document.storedFields(), document, projectId, foreign, &languages, keys.emplace_back());
+    if (fromCache && keys.back().isDeleted) keys.pop_back();
   }
   return keys;
 }
 
-// A stored bucket as the bucket-ordered queries see it: a number, ints and
-// doubles alike; anything else has no place in any group.
-std::optional<double> bucketNumber(const std::optional<docdb::Value>& value) {
-  if (!value) return std::nullopt;
-  if (const auto* i = value->ifInteger()) return static_cast<double>(*i);
-  if (const auto* d = value->ifDouble()) {
-    if (*d != *d) return std::nullopt;  // NaN sorts before every bucket
-    return *d;
+// Where a stored key goes in a load, read before the rest of it: its bucket
+// as the bucket-ordered queries see it (a number, ints and doubles alike;
+// anything else has no place in any group) and its deletion mark. The first
+// entry of a name stands, as when decoding.
+struct StoredKeyPlace {
+  std::optional<double> bucket;
+  bool deleted = false;
+};
+StoredKeyPlace placeOfStoredKey(docdb::FieldCursor entries) {
+  StoredKeyPlace place;
+  bool bucketSeen = false, deletedSeen = false;
+  while ((!bucketSeen || !deletedSeen) && entries.next()) {
+    const std::string_view name = entries.name();
+    if (!bucketSeen && name == "bucket") {
+      bucketSeen = true;
+      if (const auto i = entries.integer()) {
+        place.bucket = static_cast<double>(*i);
+      } else if (entries.type() == docdb::Value::Type::Double) {
+        const double d = *entries.value().ifDouble();
+        if (d == d) place.bucket = d;  // NaN sorts before every bucket
+      }
+    } else if (!deletedSeen && name == "isDeleted") {
+      deletedSeen = true;
+      place.deleted = entries.boolean().value_or(false);
+    }
   }
-  return std::nullopt;
+  return place;
 }
 
 // The cache read of a load: the collection's parts are read and converted at
@@ -150,18 +161,15 @@ struct CachedPartsRead {
   }
 
   void convert(std::size_t first, std::vector<docdb::DocumentSnapshot>& documents) {
-    static constexpr std::string_view names[] = {"bucket", "isDeleted"};
     StoredValueLanguages languages(*foreign->languageProvider);
     try {
-      std::optional<docdb::Value> fields[2];
       for (std::size_t i = 0; i < documents.size(); ++i) {
         auto& document = documents[i];
-        document.getFields(names, fields);
-        const auto bucket = bucketNumber(fields[0]);
-        const bool deleted = fields[1] && fields[1]->ifBoolean() && *fields[1]->ifBoolean();
-        if (bucket && !deleted && groupOf(*bucket) >= 0) {
-          slots[first + i] = TranslationKeyProvider2::cachedKeyViewModel(document, projectId, *foreign, &languages);
-          buckets[first + i] = *bucket;
+        const docdb::FieldCursor fields = document.storedFields();
+        const auto place = placeOfStoredKey(fields);
+        if (place.bucket && !place.deleted && groupOf(*place.bucket) >= 0) {
+          storedKey(fields, document, projectId, *foreign, &languages, slots[first + i]);
+          buckets[first + i] = *place.bucket;
         }
         // Its stored record goes once its last document is converted.
         document = docdb::DocumentSnapshot();
@@ -535,11 +543,10 @@ std::size_t TranslationKeyProvider2::upsert(Keys& keys, const TranslationKeyView
   return keys.size() - 1;
 }
 
-TranslationKeyViewModel TranslationKeyProvider2::cachedKeyViewModel(const docdb::DocumentSnapshot& document,
-                                                                    const std::string& projectId,
-                                                                    const KeyConversionContext& foreign,
-                                                                    StoredValueLanguages* languages) {
-  return *keyViewModel(document, projectId, false, foreign, languages);
+void TranslationKeyProvider2::cachedKeyViewModel(const docdb::DocumentSnapshot& document, const std::string& projectId,
+                                                 const KeyConversionContext& foreign, StoredValueLanguages* languages,
+                                                 TranslationKeyViewModel& into) {
+  storedKey(document.storedFields(), document, projectId, foreign, languages, into);
 }
 
 Keys TranslationKeyProvider2::mergeKeyGroups(const std::vector<Keys>& groups, int groupCount) {

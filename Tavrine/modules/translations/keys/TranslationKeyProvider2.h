@@ -135,11 +135,12 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
                                                              int groupCount);
   static std::vector<TranslationKeyViewModel> mergeKeyGroups(std::vector<std::vector<TranslationKeyViewModel>>&& groups,
                                                              int groupCount);
-  // A cached document's key as a load builds it (a load has left the deleted
-  // ones out before). Throws DocdbError(DataLoss) when its bytes do not decode.
-  static TranslationKeyViewModel cachedKeyViewModel(const platform::docdb::DocumentSnapshot& document,
-                                                    const std::string& projectId, const KeyConversionContext& foreign,
-                                                    StoredValueLanguages* languages);
+  // A cached document's key as a load builds it, in `into`, a key as
+  // default-made (a load has left the deleted ones out before). Throws
+  // DocdbError(DataLoss) when its bytes do not decode.
+  static void cachedKeyViewModel(const platform::docdb::DocumentSnapshot& document, const std::string& projectId,
+                                 const KeyConversionContext& foreign, StoredValueLanguages* languages,
+                                 TranslationKeyViewModel& into);
   // Replaces the first element with the same id, or appends; the element's index.
   static std::size_t upsert(std::vector<TranslationKeyViewModel>& keys, const TranslationKeyViewModel& key);
 
