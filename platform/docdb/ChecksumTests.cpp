@@ -32,4 +32,24 @@ TEST(ChecksumTest, MatchesTheReferenceAtEveryLengthAndStart) {
     }
 }
 
+// Cut anywhere, a range's checksum follows from its two parts'.
+TEST(ChecksumTest, TwoPartsCombineIntoTheWholeRangesChecksum) {
+  using platform::docdb::internal::crc32c;
+  using platform::docdb::internal::crc32cCombine;
+  std::string data(3 * 8192 * 3 + 5, '\0');
+  uint32_t x = 777;
+  for (auto& c : data) c = char((x = x * 1103515245u + 12345u) >> 24);
+  const std::string_view all(data);
+  for (size_t cut : {size_t(0), size_t(1), size_t(8), size_t(255), size_t(4096), data.size() / 2, data.size() - 1,
+                     data.size()}) {
+    const auto first = all.substr(0, cut), second = all.substr(cut);
+    EXPECT_EQ(crc32cCombine(crc32c(first), crc32c(second), second.size()), crc32c(all)) << cut;
+  }
+  // A changed byte of the second part changes what they combine into.
+  std::string changed = data;
+  changed[data.size() - 3] ^= 1;
+  EXPECT_NE(crc32cCombine(crc32c(all.substr(0, 100)), crc32c(std::string_view(changed).substr(100)), data.size() - 100),
+            crc32c(all));
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "platform/docdb/internal/Checksum.h"
 #include "platform/docdb/internal/DocumentStore.h"
 #include "testsupport/TestSupport.h"
 
@@ -70,6 +71,45 @@ TEST(DocumentStoreTest, ScanInPartsSeesEachKeyOfThePrefixOnceInOrder) {
       }
     }
   }
+}
+
+// A pinned value read from a table file comes with the block it lies in, as
+// the file layer checked it; one still in memory with none.
+TEST(DocumentStoreTest, APinnedValueOnFileComesWithItsCheckedBlock) {
+  auto root = tavrine::test::makeTempDir("pinned");
+  const std::string big(300000, 'r'), small(40, 's');
+  {
+    auto store = DocumentStore::open(root, "test");
+    leveldb::WriteBatch b;
+    b.Put("a", small);
+    b.Put("m", big);
+    b.Put("z", small);
+    store->write(b);
+  }
+  std::shared_ptr<DocumentStore> store = DocumentStore::open(root, "test");
+  {
+    leveldb::WriteBatch b;
+    b.Put("new", small);
+    store->write(b);
+  }
+  for (const char* key : {"a", "m", "z"}) {
+    SCOPED_TRACE(key);
+    std::shared_ptr<const void> holder;
+    std::string_view value;
+    DocumentStore::CheckedBlock block;
+    ASSERT_TRUE(DocumentStore::pin(store, key, &holder, &value, false, &block));
+    EXPECT_EQ(value, std::string(key) == "m" ? big : small);
+    ASSERT_FALSE(block.bytes.empty());
+    EXPECT_GE(value.data(), block.bytes.data());
+    EXPECT_LE(value.data() + value.size(), block.bytes.data() + block.bytes.size());
+    EXPECT_EQ(block.crc, platform::docdb::internal::crc32c(block.bytes));
+  }
+  std::shared_ptr<const void> holder;
+  std::string_view value;
+  DocumentStore::CheckedBlock block{"stale", 1};
+  ASSERT_TRUE(DocumentStore::pin(store, "new", &holder, &value, false, &block));
+  EXPECT_EQ(value, small);
+  EXPECT_TRUE(block.bytes.empty());
 }
 
 TEST(DocumentStoreTest, RunInParallelRunsEveryTaskAndRethrowsAFailure) {

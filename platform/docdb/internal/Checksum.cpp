@@ -104,6 +104,41 @@ __attribute__((target("sse4.2"))) uint32_t crcByInstruction(uint32_t crc, const 
 
 }  // namespace
 
+namespace {
+constexpr uint32_t kPolynomial = 0x82F63B78u;  // reflected
+
+// a times b modulo the polynomial, bits reflected (x^0 is the top bit).
+uint32_t multiplyModulo(uint32_t a, uint32_t b) {
+  uint32_t product = 0;
+  for (uint32_t m = 1u << 31; m; m >>= 1) {
+    if (a & m) {
+      product ^= b;
+      if ((a & (m - 1)) == 0) break;
+    }
+    b = (b & 1) ? (b >> 1) ^ kPolynomial : b >> 1;
+  }
+  return product;
+}
+
+// x^(8 * bytes) modulo the polynomial: a product of the powers x^(2^k).
+uint32_t zeroBytesOperator(size_t bytes) {
+  static const std::array<uint32_t, 64> powers = [] {
+    std::array<uint32_t, 64> p{};
+    p[0] = 1u << 30;  // x^1
+    for (size_t k = 1; k < p.size(); ++k) p[k] = multiplyModulo(p[k - 1], p[k - 1]);
+    return p;
+  }();
+  uint32_t result = 1u << 31;  // x^0
+  for (size_t k = 3; bytes; bytes >>= 1, ++k)
+    if (bytes & 1) result = multiplyModulo(powers[k], result);
+  return result;
+}
+}  // namespace
+
+uint32_t crc32cCombine(uint32_t first, uint32_t second, size_t secondLength) {
+  return multiplyModulo(zeroBytesOperator(secondLength), first) ^ second;
+}
+
 uint32_t crc32c(std::string_view bytes) {
   auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
 #if defined(__x86_64__)

@@ -68,6 +68,25 @@ std::string sumBytes(uint32_t sum) {
   for (int i = 0; i < 4; ++i) b[size_t(i)] = char((sum >> (8 * i)) & 0xff);
   return b;
 }
+// Whether `bytes` have the checksum `sum` (as sumBytes writes it). Where they
+// lie in a table block the store's file layer has just checked, their
+// checksum follows from the block's and those of the few bytes around them:
+// no second pass over a record of megabytes. Else, or when that says no, it
+// is computed over them.
+bool hasSum(std::string_view bytes, const std::string& sum, const DocumentStore::CheckedBlock& block) {
+  const auto at = reinterpret_cast<std::uintptr_t>(bytes.data());
+  const auto start = reinterpret_cast<std::uintptr_t>(block.bytes.data());
+  if (sum.size() == 4 && block.bytes.data() && at >= start && at - start <= block.bytes.size() &&
+      bytes.size() <= block.bytes.size() - (at - start)) {
+    uint32_t stored = 0;
+    for (size_t i = 0; i < 4; ++i) stored |= uint32_t(static_cast<unsigned char>(sum[i])) << (8 * i);
+    const std::string_view before = block.bytes.substr(0, at - start);
+    const std::string_view after = block.bytes.substr(before.size() + bytes.size());
+    if (crc32cCombine(crc32cCombine(crc32c(before), stored, bytes.size()), crc32c(after), after.size()) == block.crc)
+      return true;
+  }
+  return sum == sumBytes(crc32c(bytes));
+}
 int64_t parseId(const std::string& text) {
   try {
     return std::stoll(text);
@@ -400,8 +419,9 @@ std::shared_ptr<const Client::Kept> Client::keptRecordInPlace(const std::shared_
   const bool summed = store->get(sumKey(id), &sum);
   std::shared_ptr<const void> holder;
   std::string_view bytes;
-  if (!DocumentStore::pin(store, batchKey(id), &holder, &bytes, !summed)) return nullptr;
-  if (summed && sum != sumBytes(crc32c(bytes))) return nullptr;
+  DocumentStore::CheckedBlock block;
+  if (!DocumentStore::pin(store, batchKey(id), &holder, &bytes, !summed, &block)) return nullptr;
+  if (summed && !hasSum(bytes, sum, block)) return nullptr;
   std::string marker;
   const bool laidOut = summed && store->get(keptKey(id), &marker) && marker == sum;
   std::string_view client;

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <iterator>
@@ -44,6 +46,16 @@ static bool isTableFile(const std::string& name) {
 }
 
 namespace {
+// The blocks the file layer checked last on this thread, newest last, for
+// pin(): a few, as a read may go through a block of each level.
+struct RecentChecks {
+  static constexpr size_t kKept = 8;
+  std::array<DocumentStore::CheckedBlock, kKept> blocks;
+  size_t count = 0;  // since the last reset
+  void add(std::string_view bytes, uint32_t crc) { blocks[count++ % kKept] = {bytes, crc}; }
+};
+thread_local RecentChecks recentChecks;
+
 // A table file whose every block read is checked against the block's
 // checksum, whatever the read asked for. leveldb parses an unchecked block as
 // it finds it: a damaged one can assert inside leveldb (the process aborts),
@@ -71,8 +83,10 @@ class CheckedTable : public leveldb::RandomAccessFile {
                             uint32_t(d[n - 1]) << 24;
     const uint32_t rotated = masked - 0xa282ead8u;
     const uint32_t stored = (rotated >> 17) | (rotated << 15);
-    if (crc32c(std::string_view(result->data(), n - 4)) != stored)
-      return leveldb::Status::Corruption(name_, "block checksum mismatch");
+    const std::string_view covered(result->data(), n - 4);
+    const uint32_t crc = crc32c(covered);
+    if (crc != stored) return leveldb::Status::Corruption(name_, "block checksum mismatch");
+    recentChecks.add(covered, crc);
     return s;
   }
 
@@ -258,7 +272,8 @@ bool DocumentStore::read(const std::string& key, const std::function<void(std::s
 }
 
 bool DocumentStore::pin(const std::shared_ptr<const DocumentStore>& store, const std::string& key,
-                        std::shared_ptr<const void>* holder, std::string_view* value, bool verify) {
+                        std::shared_ptr<const void>* holder, std::string_view* value, bool verify,
+                        CheckedBlock* block) {
   // The iterator goes before the store it reads.
   struct Pinned {
     std::shared_ptr<const DocumentStore> store;
@@ -271,11 +286,29 @@ bool DocumentStore::pin(const std::shared_ptr<const DocumentStore>& store, const
   pinned->store = store;
   pinned->it.reset(store->db_->NewIterator(ro));
   leveldb::Iterator& it = *pinned->it;
+  if (block) {
+    *block = {};
+    recentChecks.count = 0;
+  }
   it.Seek(key);
   if (!it.status().ok()) fail(store->folder_, it.status(), "cannot read the document store at");
   if (!it.Valid() || it.key() != leveldb::Slice(key)) return false;
   const leveldb::Slice v = it.value();
   *value = std::string_view(v.data(), v.size());
+  if (block) {
+    // The newest first: a block read before in this seek may have been let go,
+    // and its room taken by the one the value is in.
+    const auto at = reinterpret_cast<std::uintptr_t>(v.data());
+    const size_t kept = std::min(recentChecks.count, RecentChecks::kKept);
+    for (size_t back = 1; back <= kept; ++back) {
+      const auto& checked = recentChecks.blocks[(recentChecks.count - back) % RecentChecks::kKept];
+      const auto start = reinterpret_cast<std::uintptr_t>(checked.bytes.data());
+      if (at >= start && at - start <= checked.bytes.size() && v.size() <= checked.bytes.size() - (at - start)) {
+        *block = checked;
+        break;
+      }
+    }
+  }
   *holder = std::move(pinned);
   return true;
 }

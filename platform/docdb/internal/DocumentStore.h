@@ -61,11 +61,21 @@ class DocumentStore {
   // The same without a copy: `visit` sees the stored bytes in place, valid
   // only during the call. False, without calling it, when missing.
   bool read(const std::string& key, const std::function<void(std::string_view value)>& visit, bool verify = true) const;
+  // A table block the store's file layer checked: its bytes (its entries and
+  // type byte, as its checksum covers them) and their CRC-32C.
+  struct CheckedBlock {
+    std::string_view bytes;
+    uint32_t crc = 0;
+  };
   // The same kept past the call: `*value` stays valid while `*holder` lives
   // (it keeps the store open and an iterator of it on the value), for a
   // large value read by several threads without a copy. False when missing.
+  // With `block`, the block the value lies in when the file layer checked it
+  // for this read (else empty bytes): the checksum of a value that carries
+  // one of its own follows from the block's without a second pass over it.
   static bool pin(const std::shared_ptr<const DocumentStore>& store, const std::string& key,
-                  std::shared_ptr<const void>* holder, std::string_view* value, bool verify = true);
+                  std::shared_ptr<const void>* holder, std::string_view* value, bool verify = true,
+                  CheckedBlock* block = nullptr);
   // Calls `visit` for each key with the prefix, in key order; throws on a read error.
   // Without `verify`, as for get(); the blocks read then stay out of leveldb's
   // cache, so a verified read after it checks what it reads.
