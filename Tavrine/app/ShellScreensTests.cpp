@@ -493,6 +493,8 @@ TEST(HomeScreen, TaskAndOrderCardsTheSideMenusEntriesAndTheSignOutConfirmation) 
   EXPECT_EQ(confirm->text(), QStringLiteral("Do you want to sign out?"));
   EXPECT_TRUE(confirm->informativeText().isEmpty());  // no guest warning for a signed-up user
   saveScreenshot(window, "home-sign-out.png");
+  // The confirmation is a window of its own: the window's picture does not show it.
+  saveScreenshot(*confirm, "home-sign-out-confirmation.png");
   for (auto* button : confirm->buttons())
     if (confirm->buttonRole(button) == QMessageBox::RejectRole) QTest::mouseClick(button, Qt::LeftButton);
   QTest::qWait(50);

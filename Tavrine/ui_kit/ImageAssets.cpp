@@ -17,6 +17,8 @@ const std::map<std::string, std::string>& assetSymbols() {
       {"icon_create_new", "plus"},
       {"icon_invite_member", "plus"},
       {"icon_export", "square.and.arrow.up"},
+      {"icon_one_time_filter", "line.3.horizontal.decrease.circle"},
+      {"icon_active_one_time_filter", "line.3.horizontal.decrease.circle.fill"},
       {"icon_warning", "exclamationmark.triangle"},
       {"icon_drag_and_drop_accept", "checkmark.circle.fill"},
       {"icon_task_complete", "checkmark.circle.fill"},
