@@ -1,5 +1,7 @@
 #include "Tavrine/orders/screens/ManageOrderScreens.h"
 
+#include <algorithm>
+
 #include <QPointer>
 
 #include "Tavrine/orders/screens/OrderCell.h"
@@ -41,10 +43,13 @@ ui::SectionLayout orderListLayout(int section, int width) {
       if (section == static_cast<int>(ManageOrdersSection::completedOrders)) l.contentInsets.bottom = scaledPoints(150);
       return l;
     }
-    case ManageOrdersSection::createNewOrder:
+    case ManageOrdersSection::createNewOrder: {
+      // The create card's cell pins the card inside side margins: its edges line up with the cards'.
+      const int pin = scaledPoints(15);
       l = ui::SectionLayout::list(150, true);
-      l.contentInsets = {15, 15, 0, 15};
+      l.contentInsets = {15, std::max(0, side - pin), 0, std::max(0, side - pin)};
       return l;
+    }
     case ManageOrdersSection::completedOrdersTitle:
       l = ui::SectionLayout::list(scaledPoints(45));
       l.contentInsets = {45, 15, 0, 15};
