@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "Tavrine/modules/import/support/TextDecoding.h"
+
 namespace tavrine {
 namespace {
 
@@ -34,31 +36,6 @@ constexpr std::array<std::uint8_t, 256> byteClasses() {
 constexpr auto kClasses = byteClasses();
 
 bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-int hexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-void appendCodePoint(std::string& out, long code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
 
 // A number that is no integer of 64 bits, as strtod reads it in the current
 // locale (its decimal point in place of '.'), as the library reads it.
@@ -290,7 +267,7 @@ class JsonDocumentReader {
     if (end_ - p_ < 4) return -1;
     long unit = 0;
     for (int k = 0; k < 4; ++k) {
-      const int h = hexValue(p_[k]);
+      const int h = hexDigit(static_cast<char>(p_[k]));
       if (h < 0) return -1;
       unit = unit * 16 + h;
     }
@@ -325,7 +302,7 @@ class JsonDocumentReader {
       if (low < 0xDC00 || low > 0xDFFF) return false;
       code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
     }
-    appendCodePoint(out, code);
+    appendUtf8(out, static_cast<char32_t>(code));
     return true;
   }
 
