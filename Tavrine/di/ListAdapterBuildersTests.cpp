@@ -29,7 +29,7 @@ void expectNewAdapterOverSharedServices(const DIFactory& factory, const std::sha
   EXPECT_EQ(first->permissionResolver, factory.account.permissionResolver);
   // Nothing of the list state is shared between two lists.
   EXPECT_NE(first->activeItemIds, second->activeItemIds);
-  EXPECT_TRUE(first->activeItemIds->backingDataStore.empty());
+  EXPECT_TRUE(first->activeItemIds->empty());
   EXPECT_TRUE(first->activeItemIds->allowsMultiSelection);
   EXPECT_EQ(first->filteringMethodRelay.value(), FilteringMethod::none);
   EXPECT_FALSE(first->ephemeralEntityRelay.value().has_value());

@@ -7,11 +7,13 @@
 //
 // Threads: snapshot, selection and list state on the generic serial scheduler; provider
 // calls and the user, scope and change streams on the network serial scheduler. Each
-// field is written on the scheduler of the chain that owns it; only the item map, which
-// the cell providers read on the GUI thread, is locked. Create with std::make_shared
-// (closures hold the adapter weakly).
+// field is written on the scheduler of the chain that owns it. What the cell providers read
+// on the GUI thread is locked or atomic: the item map, the active ids (their container locks
+// itself), the workflow, the interaction status and the edit right. Create with
+// std::make_shared (closures hold the adapter weakly).
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -153,9 +155,9 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
   const platform::rx::PublishRelay<std::pair<std::vector<Section>, bool>> reloadSectionsRelay;
 
   // State.
-  ViewWorkflow workflow_ = ViewWorkflow::manageEntity;
+  std::atomic<ViewWorkflow> workflow_{ViewWorkflow::manageEntity};
   WizardStep wizardStep = WizardStep::notAStep;
-  UserInteractionStatus interactionStatus = UserInteractionStatus::notAllowed;
+  std::atomic<UserInteractionStatus> interactionStatus{UserInteractionStatus::notAllowed};
   ProjectViewModel currentProject;
   std::optional<std::string> deeplinkedProjectId;
   OrganizationViewModel currentOrg;
@@ -165,7 +167,7 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
   bool shouldScrollToItemAfterSelectionsRestored = false;
   bool isInitialLoad = true;
   bool isInSearchMode = false;
-  bool canUserEditEntity = false;
+  std::atomic<bool> canUserEditEntity{false};
   bool runningInMac = false;
   std::shared_ptr<ActiveItemContainer> activeItemIds;
   std::optional<AnyHashable> dataSelectionRequester;

@@ -12,6 +12,7 @@
 #include "platform/rx/Scheduler.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
 #include "Tavrine/ui_kit/forms/CellProviders.h"
+#include "Tavrine/shared/UiState.h"
 #include "Tavrine/ui_kit/lists/ListSections.h"
 
 using namespace tavrine;
@@ -216,6 +217,32 @@ TEST_F(Fixture, CellsReadTheItemMapWhileReloadsRebuildIt) {
   EXPECT_EQ(detail::mappedItem(*busy, {1, 2}), ui::AnyHashable(busy->records.value()[2]));
 }
 
+// The cell providers read the selection, the workflow and the interaction status on the
+// GUI thread while the generic scheduler selects, deselects and switches the workflow.
+TEST_F(Fixture, CellsReadTheSelectionWhileTheQueueChangesIt) {
+  auto generic = rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("test.adapter.generic"));
+  auto busy = std::make_shared<Adapter>(generic, now, provider, settings, resolver);
+  const auto rows = busy->records.value();
+  busy->filteredEntityList = rows;
+  busy->bind();
+  std::weak_ptr<Adapter> weak = busy;
+  for (int i = 0; i < 600; ++i) {
+    busy->didSelectOneItemRelay.accept({1, i % 3});
+    busy->didDeselectOneItemRelay.accept({1, (i + 1) % 3});
+    generic->schedule([weak, i] {
+      if (auto a = weak.lock()) a->setWorkflow(i % 2 ? ViewWorkflow::selectEntity : ViewWorkflow::manageEntity);
+    });
+    const UiState state{busy->activeItemIds->contains(rows[i % 3].id), busy->workflow_, busy->interactionStatus,
+                        std::nullopt, true};
+    (void)state;
+  }
+  std::atomic<bool> done{false};
+  generic->schedule([&done] { done = true; });
+  while (!done.load()) (void)busy->activeItemIds->contains(rows[2].id);
+  for (const auto& id : busy->activeItemIds->ids()) EXPECT_TRUE(id == "1" || id == "2" || id == "3") << id;
+  EXPECT_EQ(busy->workflow(), ViewWorkflow::selectEntity);
+}
+
 TEST_F(Fixture, AFailedQueryReachesTheScreenAndARetryReplacesTheSubscription) {
   std::vector<std::string> failures;
   adapter->queryFailed().asObservable().subscribe([&](const std::exception_ptr& e) {
@@ -259,7 +286,7 @@ TEST_F(Fixture, SelectionFollowsSectionsWorkflowsAndRestoration) {
 
   adapter->didSelectAllOrNoneAction(AllOrNoneAction::clear);
   EXPECT_EQ(adapter->filteringMethodRelay.value(), FilteringMethod::none);
-  EXPECT_TRUE(adapter->activeItemIds->backingDataStore.empty());
+  EXPECT_TRUE(adapter->activeItemIds->empty());
 
   events.clear();
   adapter->areSelectionsRestored = false;

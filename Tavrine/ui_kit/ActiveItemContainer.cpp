@@ -5,17 +5,26 @@
 namespace tavrine {
 
 void ActiveItemContainer::add(const std::string& id) {
-  if (!allowsMultiSelection) backingDataStore.clear();
-  backingDataStore.insert(id);
+  locked([&] {
+    if (!allowsMultiSelection) backingDataStore_.clear();
+    backingDataStore_.insert(id);
+  });
+}
+
+std::optional<std::string> ActiveItemContainer::first() const {
+  return locked([&]() -> std::optional<std::string> {
+    if (backingDataStore_.empty()) return std::nullopt;
+    return *backingDataStore_.begin();
+  });
 }
 
 std::string ActiveItemContainer::description() const {
-  if (!allowsMultiSelection)
-    return backingDataStore.empty() ? "no selected item" : "selected item: " + *backingDataStore.begin();
-  if (backingDataStore.empty()) return "no selected items";
+  const auto store = ids();
+  if (!allowsMultiSelection) return store.empty() ? "no selected item" : "selected item: " + *store.begin();
+  if (store.empty()) return "no selected items";
   std::string list = "[";
   bool first = true;
-  for (const auto& id : backingDataStore) {  // a std::set iterates in ascending order
+  for (const auto& id : store) {  // a std::set iterates in ascending order
     list += (first ? "\"" : ", \"") + id + "\"";
     first = false;
   }
@@ -24,7 +33,7 @@ std::string ActiveItemContainer::description() const {
 
 std::size_t ActiveItemContainer::hash() const {
   std::size_t h = std::hash<bool>()(allowsMultiSelection);
-  for (const auto& id : backingDataStore) h = h * 31 + std::hash<std::string>()(id);
+  for (const auto& id : ids()) h = h * 31 + std::hash<std::string>()(id);
   return h;
 }
 

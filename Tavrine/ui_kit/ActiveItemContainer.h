@@ -1,30 +1,62 @@
 #pragma once
 // The ids of the active (selected) items of a list. With single selection an addition
-// replaces what was there, so at most one id is active. Not thread-safe: its list
-// adapter uses it on its generic scheduler.
+// replaces what was there, so at most one id is active. Locked: its list adapter changes it
+// on its generic scheduler while the cells read it on the GUI thread.
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 
 namespace tavrine {
 
 class ActiveItemContainer {
  public:
   ActiveItemContainer(std::set<std::string> ids = {}, bool allowsMultiSelection = true)
-      : backingDataStore(std::move(ids)), allowsMultiSelection(allowsMultiSelection) {}
+      : allowsMultiSelection(allowsMultiSelection), backingDataStore_(std::move(ids)) {}
+  ActiveItemContainer(const ActiveItemContainer& other)
+      : allowsMultiSelection(other.allowsMultiSelection), backingDataStore_(other.ids()) {}
+  ActiveItemContainer& operator=(const ActiveItemContainer&) = delete;
 
   void add(const std::string& id);
-  void remove(const std::string& id) { backingDataStore.erase(id); }
-  bool contains(const std::string& id) const { return backingDataStore.count(id) != 0; }
-  void removeAll() { backingDataStore.clear(); }
+  void remove(const std::string& id) {
+    locked([&] { backingDataStore_.erase(id); });
+  }
+  bool contains(const std::string& id) const {
+    return locked([&] { return backingDataStore_.count(id) != 0; });
+  }
+  void removeAll() {
+    locked([&] { backingDataStore_.clear(); });
+  }
+  // A copy: the set may change as soon as the lock is let go.
+  std::set<std::string> ids() const {
+    return locked([&] { return backingDataStore_; });
+  }
+  bool empty() const {
+    return locked([&] { return backingDataStore_.empty(); });
+  }
+  // The lowest active id; with single selection, the one.
+  std::optional<std::string> first() const;
   std::string description() const;
-  bool operator==(const ActiveItemContainer&) const = default;
+  bool operator==(const ActiveItemContainer& other) const {
+    return allowsMultiSelection == other.allowsMultiSelection && ids() == other.ids();
+  }
   std::size_t hash() const;
 
-  std::set<std::string> backingDataStore;
-  bool allowsMultiSelection = true;
+  const bool allowsMultiSelection = true;
+
+ private:
+  template <typename F>
+  std::invoke_result_t<F> locked(F f) const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return f();
+  }
+
+  mutable std::mutex mutex_;
+  std::set<std::string> backingDataStore_;
 };
 
 }  // namespace tavrine

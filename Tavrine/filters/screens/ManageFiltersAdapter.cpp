@@ -53,7 +53,7 @@ CreateNewViewModel ManageFiltersAdapter::oneTimeFilterCard() const {
 
 std::vector<ui::AnyHashable> ManageFiltersAdapter::items(S section) {
   std::vector<ui::AnyHashable> rows;
-  const auto w = workflow_;
+  const ViewWorkflow w = workflow_;
   switch (section) {
     case S::currentFiltersTitle:
       if (w == ViewWorkflow::filterSelection)
@@ -114,7 +114,7 @@ std::string ManageFiltersAdapter::reuseIdentifier(IndexPath path) const {
 }
 
 bool ManageFiltersAdapter::canSelectItem(IndexPath path) const {
-  const auto w = workflow_;
+  const ViewWorkflow w = workflow_;
   if (path.section == static_cast<int>(S::currentFilters)) return showsOneTimeFilter(w);
   if (path.section == static_cast<int>(S::prebuiltFilters)) return w == ViewWorkflow::filterSelection;
   return false;

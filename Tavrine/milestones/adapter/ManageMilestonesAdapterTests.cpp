@@ -123,7 +123,7 @@ TEST_F(FilterAndTransactionTest, FilterCreationPreselectionAndTechniques) {
 
   adapter->activeItemIds->add("a");
   adapter->filteringTechniqueChanged(T::filterByAnchoring);  // from selection: milestones deselected
-  EXPECT_TRUE(adapter->activeItemIds->backingDataStore.empty());
+  EXPECT_TRUE(adapter->activeItemIds->empty());
   EXPECT_EQ(adapter->filteringMethodRelay.value(), FilteringMethod::none);
   EXPECT_EQ(statuses, std::vector<MainViewSelectionStatus>{MainViewSelectionStatus::allowsSingleSelection});
   EXPECT_EQ(markedChoice(S::anchorFilteringMethods), -1);
@@ -137,7 +137,7 @@ TEST_F(FilterAndTransactionTest, FilterCreationPreselectionAndTechniques) {
   adapter->filteringTechniqueChanged(T::filterByDesignation);
   adapter->activeItemIds->add("b");
   adapter->filteringTechniqueChanged(T::filterBySelection);  // from designation: the method only
-  EXPECT_FALSE(adapter->activeItemIds->backingDataStore.empty());
+  EXPECT_FALSE(adapter->activeItemIds->empty());
   EXPECT_EQ(statuses.back(), MainViewSelectionStatus::allowsMultipleSelection);
 }
 

@@ -538,8 +538,7 @@ void ManageKeysAdapter::didTapEmptyResultAction() {
 }
 
 std::optional<std::string> ManageKeysAdapter::activeKeyId() const {
-  if (activeItemIds->backingDataStore.empty()) return std::nullopt;
-  return *activeItemIds->backingDataStore.begin();
+  return activeItemIds->first();
 }
 
 std::optional<int> ManageKeysAdapter::displayedIndex(const std::string& id) const {

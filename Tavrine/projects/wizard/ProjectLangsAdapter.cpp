@@ -231,7 +231,7 @@ void ProjectLangsAdapter::selectAllItems() { changeLanguageSelection(allLanguage
 void ProjectLangsAdapter::deselectAllItems() { changeLanguageSelection(allLanguagePaths(), false); }
 
 void ProjectLangsAdapter::updateFormValidity() {
-  validFormRelay.accept(ValidForm{!activeItemIds->backingDataStore.empty(), canUserEditEntity});
+  validFormRelay.accept(ValidForm{!activeItemIds->empty(), canUserEditEntity});
 }
 
 void ProjectLangsAdapter::didTapOnHeaderInfo(const HeaderWithTitleViewModel& header) {

@@ -70,7 +70,7 @@ class WizardSteps : public ::testing::Test {
     for (const auto& l : list) out.push_back(l.localeId);
     return out;
   }
-  static std::set<std::string> chosen(const ProjectLangsAdapter& a) { return a.activeItemIds->backingDataStore; }
+  static std::set<std::string> chosen(const ProjectLangsAdapter& a) { return a.activeItemIds->ids(); }
 
   rx::SchedulerPtr now = rx::ImmediateScheduler::instance();
   std::shared_ptr<test::SettingsScope> scope = std::make_shared<test::SettingsScope>();

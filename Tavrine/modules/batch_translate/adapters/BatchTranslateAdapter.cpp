@@ -310,7 +310,7 @@ void BatchTranslateAdapter::validateForm() {
 
 void BatchTranslateAdapter::publishValidity() {
   bool languageChosen = false;
-  for (const auto& id : activeItemIds->backingDataStore)
+  for (const auto& id : activeItemIds->ids())
     if (!machineTranslationProviderFromId(id)) languageChosen = true;
   validFormRelay.accept(ValidForm{formTotalNumberOfTranslatablePhrases != 0 && languageChosen, canUserEditEntity});
 }
