@@ -392,7 +392,7 @@ TEST_F(MemberScreens, ARefusedChangeSaysSoAndTheListShowsWhatIsStored) {
   EXPECT_EQ(form->createMemberAdapter->form().selectedRole, TavrineRole::developer);
   EXPECT_EQ(stored("cy")->role, std::string(toRaw(TavrineRole::translator)));
   ASSERT_TRUE(eventually([&] {
-    for (const auto& m : list->manageMembersAdapter->primaryEntityList)
+    for (const auto& m : list->manageMembersAdapter->primaryEntities())
       if (m.userId == "cy") return m.role == TavrineRole::translator;
     return false;
   }));
@@ -418,7 +418,7 @@ TEST_F(MemberScreens, TheListFollowsWhatAnotherMembersProgramWrites) {
       [&](const docdb::Status& status) { written = status.ok(); });
   ASSERT_TRUE(eventually([&] { return written; }));
   ASSERT_TRUE(eventually([&] {
-    for (const auto& m : list->manageMembersAdapter->primaryEntityList)
+    for (const auto& m : list->manageMembersAdapter->primaryEntities())
       if (m.userId == "cy") return m.role == TavrineRole::developer;
     return false;
   })) << "the other program's change reaches the list";

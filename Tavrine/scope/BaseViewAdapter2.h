@@ -8,9 +8,9 @@
 // Threads: snapshot, selection and list state on the generic serial scheduler; provider
 // calls and the user, scope and change streams on the network serial scheduler. Each
 // field is written on the scheduler of the chain that owns it. What the cell providers read
-// on the GUI thread is locked or atomic: the item map, the active ids (their container locks
-// itself), the workflow, the interaction status and the edit right. Create with
-// std::make_shared (closures hold the adapter weakly).
+// on the GUI thread is locked or atomic: the item map, the primary and secondary lists, the
+// active ids (their container locks itself), the workflow, the interaction status and the
+// edit right. Create with std::make_shared (closures hold the adapter weakly).
 
 #include <algorithm>
 #include <atomic>
@@ -173,7 +173,7 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
   std::optional<AnyHashable> dataSelectionRequester;
   std::shared_ptr<platform::ui::DiffableDataSource> dataSource;
   std::shared_ptr<platform::ui::DiffableDataSource> tableDataSource;
-  std::vector<ViewModel> primaryEntityList, filteredEntityList, secondaryEntityList, removedEntitiesDueToWorkflow;
+  std::vector<ViewModel> filteredEntityList, removedEntitiesDueToWorkflow;
   std::set<std::string> previouslySelectedEntityIds;
   std::set<IndexPath> indexPathsToRestoreSelections;
   bool userModifiedEntity = false;
@@ -197,6 +197,25 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
   }
   void clearMappedItems() { locked([&] { itemMap_.clear(); }); }
 
+  // The loaded records (primary) and the second list some screens keep (finished tasks and
+  // orders, prebuilt filters, ...). Pickers read them on the GUI thread while loads replace
+  // them: readers get a copy, writers build the new list aside and swap it in.
+  struct EntityLists {
+    std::vector<ViewModel> primary, secondary;
+  };
+  std::vector<ViewModel> primaryEntities() const { return locked([&] { return primaryEntities_; }); }
+  std::vector<ViewModel> secondaryEntities() const { return locked([&] { return secondaryEntities_; }); }
+  // Both from one moment, so a record moved from one list to the other is seen once.
+  EntityLists entityLists() const { return locked([&] { return EntityLists{primaryEntities_, secondaryEntities_}; }); }
+  void setPrimaryEntities(std::vector<ViewModel> list) { locked([&] { primaryEntities_.swap(list); }); }
+  void setSecondaryEntities(std::vector<ViewModel> list) { locked([&] { secondaryEntities_.swap(list); }); }
+  void setEntityLists(std::vector<ViewModel> primary, std::vector<ViewModel> secondary) {
+    locked([&] {
+      primaryEntities_.swap(primary);
+      secondaryEntities_.swap(secondary);
+    });
+  }
+
   // Overridden by concrete adapters.
   virtual bool usesCollectionView() const { return true; }
   virtual bool editsInInspectorOnMac() const { return false; }
@@ -209,7 +228,7 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
   virtual platform::rx::Observable<std::vector<ViewModel>> primaryQuery(bool /*forceRefresh*/) {
     adapterFatalError("subclasses must provide an appropriate query that connects to the primary data provider");
   }
-  virtual void resetFilteredEntities() { filteredEntityList = primaryEntityList; }
+  virtual void resetFilteredEntities() { filteredEntityList = primaryEntities(); }
   virtual bool entity(const ViewModel& e, const std::string& word) const {
     if constexpr (requires { e.name; }) {
       return localizedCaseInsensitiveContains(e.name, word);
@@ -318,7 +337,7 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
             [weak](const std::vector<ViewModel>& list) {
               auto self = weak.lock();
               if (!self) return;
-              self->primaryEntityList = list;
+              self->setPrimaryEntities(list);
               self->filteredEntityList = list;
               bool animated = true;
               if (self->isInitialLoad) {
@@ -339,7 +358,7 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
       isInSearchMode = true;
       auto words = splitIntoWords(trimmed);
       filteredEntityList.clear();
-      for (const auto& e : primaryEntityList)
+      for (const auto& e : primaryEntities())
         if (std::all_of(words.begin(), words.end(), [&](const std::string& w) { return entity(e, w); }))
           filteredEntityList.push_back(e);
     } else {
@@ -471,17 +490,19 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
     std::vector<IndexPath> paths;
     for (int i = 0; i < static_cast<int>(filteredEntityList.size()); ++i)
       paths.push_back({Traits::primarySelectableSection, i});
-    if (Traits::secondarySelectableSection > 0)
-      for (int i = 0; i < static_cast<int>(secondaryEntityList.size()); ++i)
-        paths.push_back({Traits::secondarySelectableSection, i});
+    if (Traits::secondarySelectableSection > 0) {
+      const int secondaryCount = locked([&] { return static_cast<int>(secondaryEntities_.size()); });
+      for (int i = 0; i < secondaryCount; ++i) paths.push_back({Traits::secondarySelectableSection, i});
+    }
     return paths;
   }
 
   void changeSelection(const std::vector<IndexPath>& paths, bool selected) {
+    const auto secondary = secondaryEntities();
     for (const auto& p : paths) {
       const std::vector<ViewModel>* list = nullptr;
       if (p.section == Traits::primarySelectableSection) list = &filteredEntityList;
-      else if (p.section == Traits::secondarySelectableSection) list = &secondaryEntityList;
+      else if (p.section == Traits::secondarySelectableSection) list = &secondary;
       if (!list || p.item < 0 || p.item >= static_cast<int>(list->size())) continue;
       const ViewModel& e = (*list)[p.item];
       if (selected)
@@ -566,12 +587,13 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
  private:
   template <typename F>
   auto locked(F f) const {
-    std::lock_guard<std::mutex> guard(itemMapMutex_);
+    std::lock_guard<std::mutex> guard(mutex_);
     return f();
   }
 
-  mutable std::mutex itemMapMutex_;
+  mutable std::mutex mutex_;
   ItemMap itemMap_;
+  std::vector<ViewModel> primaryEntities_, secondaryEntities_;
 };
 
 }  // namespace tavrine

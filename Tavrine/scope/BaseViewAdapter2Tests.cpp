@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 
@@ -243,6 +244,52 @@ TEST_F(Fixture, CellsReadTheSelectionWhileTheQueueChangesIt) {
   EXPECT_EQ(busy->workflow(), ViewWorkflow::selectEntity);
 }
 
+// A picker reads the chosen records on the GUI thread while loads replace the lists on the
+// generic scheduler and a record moves from one list to the other (as a completed task does).
+TEST_F(Fixture, PickersReadTheListsWhileLoadsReplaceThem) {
+  auto generic = rx::SerialDispatchQueueScheduler::make(rx::DispatchQueue::serial("test.adapter.generic"));
+  auto busy = std::make_shared<Adapter>(generic, now, provider, settings, resolver);
+  busy->bind();
+  busy->loadEntities(false);
+  for (const char* id : {"1", "2"}) busy->activeItemIds->add(id);
+  // Lengths change from load to load, so each one frees the storage a reader may still be in.
+  auto load = [](int n) {
+    std::vector<Vm> list{{"1", "Loaded", 1, 1}};
+    for (int i = 0; i < n; ++i) list.push_back({"x" + std::to_string(i), "Other", 1, 1});
+    return list;
+  };
+  std::weak_ptr<Adapter> weak = busy;
+  int ones = 0, twice = 0;
+  auto read = [&] {
+    const auto chosen = selectedEntities(*busy);
+    for (const auto& e : chosen) ones += e.id == "1";
+    twice += std::count_if(chosen.begin(), chosen.end(), [](const Vm& e) { return e.id == "2"; }) > 1;
+  };
+  for (int i = 0; i < 600; ++i) {
+    busy->records.accept(load(i % 2 ? 2 : 40));
+    generic->schedule([weak, i] {
+      auto a = weak.lock();
+      if (!a) return;
+      auto lists = a->entityLists();
+      std::erase_if(lists.primary, [](const Vm& e) { return e.id == "2"; });
+      std::erase_if(lists.secondary, [](const Vm& e) { return e.id == "2"; });
+      (i % 2 ? lists.primary : lists.secondary).push_back({"2", "Moving", 1, 1});
+      for (int k = 0; k < i % 7; ++k) lists.secondary.push_back({"s" + std::to_string(k), "Done", 1, 1});
+      a->setEntityLists(std::move(lists.primary), std::move(lists.secondary));
+    });
+    ones = 0;
+    read();
+    EXPECT_LE(ones, 1);
+  }
+  std::atomic<bool> done{false};
+  generic->schedule([&done] { done = true; });
+  while (!done.load()) read();
+  EXPECT_EQ(twice, 0);
+  ones = 0;
+  read();
+  EXPECT_EQ(ones, 1);
+}
+
 TEST_F(Fixture, AFailedQueryReachesTheScreenAndARetryReplacesTheSubscription) {
   std::vector<std::string> failures;
   adapter->queryFailed().asObservable().subscribe([&](const std::exception_ptr& e) {
@@ -423,7 +470,7 @@ TEST_F(Fixture, TheSelectionPayloadCarriesTheChoiceAndItsContext) {
 
   // Primary list order, then the secondary list; an id of no entity adds nothing; a
   // search that hides a chosen entity keeps it chosen.
-  adapter->secondaryEntityList = {{"9", "Prebuilt", 1, 1}};
+  adapter->setSecondaryEntities({{"9", "Prebuilt", 1, 1}});
   for (const char* id : {"3", "1", "9", "gone"}) adapter->activeItemIds->add(id);
   adapter->applyWithSearchQuery("gamma");
   adapter->filteringMethodRelay.accept(FilteringMethod::doesNotHave);

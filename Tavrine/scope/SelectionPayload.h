@@ -3,7 +3,7 @@
 // entities of its list adapter and the context the opener needs, as an
 // EntityPayload. Written once for every adapter on BaseViewAdapter2.
 //
-// Threads: on the caller's; reads the adapter's lists and relays only.
+// Threads: on the caller's; reads the adapter's lists (a locked copy) and relays only.
 
 #include <vector>
 
@@ -25,9 +25,10 @@ std::vector<ViewModel> activeEntities(const Adapter& adapter, const std::vector<
 // that hides an active entity does not unselect it.
 template <class Adapter>
 auto selectedEntities(const Adapter& adapter) {
-  if (auto ephemeral = adapter.ephemeralEntityRelay.value()) return decltype(adapter.primaryEntityList){*ephemeral};
-  auto out = activeEntities(adapter, adapter.primaryEntityList);
-  auto more = activeEntities(adapter, adapter.secondaryEntityList);
+  if (auto ephemeral = adapter.ephemeralEntityRelay.value()) return decltype(adapter.primaryEntities()){*ephemeral};
+  const auto lists = adapter.entityLists();
+  auto out = activeEntities(adapter, lists.primary);
+  auto more = activeEntities(adapter, lists.secondary);
   out.insert(out.end(), more.begin(), more.end());
   return out;
 }

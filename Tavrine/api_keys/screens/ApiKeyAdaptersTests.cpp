@@ -292,8 +292,8 @@ TEST_F(ApiKeyList, HeaderOnlyOverKeysAndTheCreateCardOnlyForWriters) {
 TEST_F(ApiKeyList, ALateKeyPairIsStoredRevoked) {
   revokeLateApiKeys(provider, scope)({"LATE123456", "secret"});
   list->bind();
-  ASSERT_TRUE(test::waitUntil([&] { return list->primaryEntityList.size() == 1; }));
-  const auto key = list->primaryEntityList[0];
+  ASSERT_TRUE(test::waitUntil([&] { return list->primaryEntities().size() == 1; }));
+  const auto key = list->primaryEntities()[0];
   EXPECT_EQ(key.id, "LATE123456");
   EXPECT_TRUE(key.isRevoked);
   EXPECT_EQ(key.orgId, "o1");
@@ -304,13 +304,13 @@ TEST_F(ApiKeyList, RevokingSavesTheKeyRevokedAndKeepsItListed) {
   test::Events<ApiKeyViewModel> saved(provider->save(storedKey("KEEPME1234", "CI")).asObservable());
   ASSERT_TRUE(saved.waitForValues(1));
   list->bind();
-  ASSERT_TRUE(test::waitUntil([&] { return list->primaryEntityList.size() == 1; }));
+  ASSERT_TRUE(test::waitUntil([&] { return list->primaryEntities().size() == 1; }));
 
   std::vector<ApiKeyViewModel> asked;
   auto d = list->didIndicateToDeleteEntity.asObservable().subscribe([&](const EntityInView<ApiKeyViewModel>& e) {
     if (e.entity) asked.push_back(*e.entity);
   });
-  list->revokeApiKey(list->primaryEntityList[0]);
+  list->revokeApiKey(list->primaryEntities()[0]);
   d.dispose();
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_TRUE(asked[0].isRevoked);
@@ -320,7 +320,7 @@ TEST_F(ApiKeyList, RevokingSavesTheKeyRevokedAndKeepsItListed) {
 
   list->entityModificationSubject.onNext(ManageApiKeysAdapter::revocationPayload(asked[0]));
   ASSERT_TRUE(test::waitUntil([&] {
-    return list->primaryEntityList.size() == 1 && list->primaryEntityList[0].isRevoked;
+    return list->primaryEntities().size() == 1 && list->primaryEntities()[0].isRevoked;
   }));
   EXPECT_TRUE(test::waitUntil([&] { return list->activeItemIds->contains("KEEPME1234"); }));
 
@@ -328,8 +328,8 @@ TEST_F(ApiKeyList, RevokingSavesTheKeyRevokedAndKeepsItListed) {
   auto other = storedKey("SECOND1234", "Other");
   list->entityModificationSubject.onNext(
       entityPayload(AnyHashable(other), EntityType::apiKey, TransactionMode::delete_));
-  ASSERT_TRUE(test::waitUntil([&] { return list->primaryEntityList.size() == 2; }));
-  for (const auto& k : list->primaryEntityList) {
+  ASSERT_TRUE(test::waitUntil([&] { return list->primaryEntities().size() == 2; }));
+  for (const auto& k : list->primaryEntities()) {
     EXPECT_TRUE(k.isRevoked) << k.id;
     EXPECT_FALSE(k.isDeleted) << k.id;
   }

@@ -141,7 +141,7 @@ TEST_F(ApiKeyScreens, NewKeyIsStoredAndItsSecretShownOnceAndCopied) {
   ASSERT_TRUE(test::waitUntil([&] { return view->numberOfItems(1) == 3; }));
   EXPECT_EQ(nav->topViewController(), screen.get());
   bool found = false;
-  for (const auto& k : screen->manageApiKeyAdapter->primaryEntityList)
+  for (const auto& k : screen->manageApiKeyAdapter->primaryEntities())
     if (k.id == "NEWPUBKEY42") found = k.name == "Release pipeline" && !k.isRevoked;
   EXPECT_TRUE(found);
 

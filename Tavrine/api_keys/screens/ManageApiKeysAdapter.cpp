@@ -61,7 +61,7 @@ void ManageApiKeysAdapter::bind() {
 }
 
 void ManageApiKeysAdapter::takeList(const std::vector<ApiKeyViewModel>& keys) {
-  primaryEntityList = keys;
+  setPrimaryEntities(keys);
   filteredEntityList = keys;
   bool animated = true;
   if (isInitialLoad) {

@@ -249,7 +249,7 @@ void ManageAddressesViewController::configureBars() {
 
 void ManageAddressesViewController::didRequestToAddNewEntity(QObject*) {
   // Adding is offered only while the organisation has no address.
-  if (!manageAddressesAdapter->canUserEditEntity || !manageAddressesAdapter->primaryEntityList.empty()) return;
+  if (!manageAddressesAdapter->canUserEditEntity || !manageAddressesAdapter->primaryEntities().empty()) return;
   showAddressForm(std::nullopt);
 }
 

@@ -80,7 +80,7 @@ void ManageAddressesAdapter::takeList(const Addresses& addresses) {
   }
   // The opener's choice is taken once.
   previouslySelectedEntityIds.clear();
-  primaryEntityList = addresses;
+  setPrimaryEntities(addresses);
   filteredEntityList = addresses;
   enableAddNewAddressButtonRelay.accept(addresses.empty() && canUserEditEntity);
   if (isInitialLoad) {
@@ -109,7 +109,7 @@ std::vector<platform::ui::AnyHashable> ManageAddressesAdapter::items(Section sec
       for (const auto& a : filteredEntityList) rows.emplace_back(a);
       break;
     case Section::createNewAddress:
-      if (canUserEditEntity && workflow_ != ViewWorkflow::filterCreation && primaryEntityList.empty())
+      if (canUserEditEntity && workflow_ != ViewWorkflow::filterCreation && primaryEntities().empty())
         rows.emplace_back(createNewCard());
       break;
   }
@@ -157,7 +157,7 @@ void ManageAddressesAdapter::deselectItem(IndexPath path) {
 
 std::vector<BillingAddressViewModel> ManageAddressesAdapter::chosenAddresses() const {
   Addresses chosen;
-  for (const auto& a : primaryEntityList)
+  for (const auto& a : primaryEntities())
     if (activeItemIds->contains(a.id)) chosen.push_back(a);
   return chosen;
 }

@@ -457,7 +457,7 @@ TEST(FilterList, SavedFiltersAreSharedWithTheProjectsMembersAndManagedThere) {
   // The other member's picker sees it, with the prebuilt filters below.
   bob.adapter->bind();
   ASSERT_TRUE(test::waitUntil([&] { return bob.listed() == std::vector<std::string>{"iOS keys"}; }));
-  EXPECT_EQ(bob.adapter->secondaryEntityList.size(), 1u);
+  EXPECT_EQ(bob.adapter->secondaryEntities().size(), 1u);
 
   // Duplicate: a stored copy by whoever made it, criteria and all.
   ann.adapter->duplicateFilter(savedFilter("f1", "iOS keys"));

@@ -87,7 +87,7 @@ std::vector<ui::AnyHashable> ManageFiltersAdapter::items(S section) {
       break;
     case S::prebuiltFilters:
       if (w == ViewWorkflow::filterSelection)
-        for (const auto& f : secondaryEntityList) rows.emplace_back(f);
+        for (const auto& f : secondaryEntities()) rows.emplace_back(f);
       break;
     case S::separator1:
       if (showsOneTimeFilter(w)) rows.emplace_back(SeparatorAlignment::verticalCenter);
@@ -142,8 +142,7 @@ void ManageFiltersAdapter::takeLists(const std::vector<FilterViewModel>& saved, 
   areSelectionsRestored = false;
   recordSelectionsToRestore(saved, S::currentFilters);
   recordSelectionsToRestore(prebuilt, S::prebuiltFilters);
-  secondaryEntityList = prebuilt;
-  primaryEntityList = saved;
+  setEntityLists(saved, prebuilt);
   filteredEntityList = saved;
   const bool animated = !isInitialLoad;
   isInitialLoad = false;
@@ -194,7 +193,8 @@ void ManageFiltersAdapter::oneTimeFilterChanged(const std::optional<FilterViewMo
   activeItemIds->removeAll();
   for (int i = 0; i < static_cast<int>(filteredEntityList.size()); ++i)
     selectionSubject.accept({IndexPath{static_cast<int>(S::currentFilters), i}, false, SelectionStyle::programmatic, false, {}});
-  for (int i = 0; i < static_cast<int>(secondaryEntityList.size()); ++i)
+  const int prebuiltCount = static_cast<int>(secondaryEntities().size());
+  for (int i = 0; i < prebuiltCount; ++i)
     selectionSubject.accept({IndexPath{static_cast<int>(S::prebuiltFilters), i}, false, SelectionStyle::programmatic, false, {}});
   autoApplyFilter.accept(true);
 }

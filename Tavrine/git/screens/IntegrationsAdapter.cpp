@@ -55,7 +55,7 @@ void IntegrationsAdapter::bind() {
 }
 
 void IntegrationsAdapter::applyIntegrations(const Integrations& integrations) {
-  primaryEntityList = integrations;
+  setPrimaryEntities(integrations);
   filteredEntityList = integrations;
   bool animated = true;
   if (isInitialLoad) {

@@ -128,7 +128,7 @@ void ManageMembersAdapter::bind() {
 }
 
 void ManageMembersAdapter::applyMembers(const ProjectMembers& members) {
-  primaryEntityList = members;
+  setPrimaryEntities(members);
   filteredEntityList = members;
   if (workflow_ == ViewWorkflow::taskCreation) {
     for (std::size_t i = 0; i < members.size(); ++i) {

@@ -173,7 +173,7 @@ void ManageMembersViewController::configureBindings() {
   on(adapter.reloadDataRelay, [](ManageMembersViewController& s, bool) {
     auto form = s.inspectorVC.lock();
     if (!form) return;
-    for (const auto& member : s.manageMembersAdapter->primaryEntityList)
+    for (const auto& member : s.manageMembersAdapter->primaryEntities())
       form->createMemberAdapter->followStoredMember(member);
   });
   on(adapter.didIndicateToCreateOrEditEntity,
@@ -223,7 +223,7 @@ void ManageMembersViewController::showMemberForm(const std::optional<ProjectMemb
 void ManageMembersViewController::finishSelection() {
   if (workflow != ViewWorkflow::initialProjectCreation && memberSelectionObserver) {
     EntityPayload payload;
-    for (const auto& member : manageMembersAdapter->primaryEntityList)
+    for (const auto& member : manageMembersAdapter->primaryEntities())
       if (manageMembersAdapter->activeItemIds->contains(member.id)) payload.data.emplace_back(member);
     payload.entityType = EntityType::projectMember;
     payload.requester = manageMembersAdapter->dataSelectionRequester;
@@ -237,7 +237,7 @@ void ManageMembersViewController::finishSelection() {
 void ManageMembersViewController::didSelectDone() {
   if (workflow == ViewWorkflow::initialProjectCreation || !memberSelectionObserver) return;
   EntityPayload payload;
-  for (const auto& member : manageMembersAdapter->primaryEntityList)
+  for (const auto& member : manageMembersAdapter->primaryEntities())
     if (manageMembersAdapter->activeItemIds->contains(member.id)) payload.data.emplace_back(member);
   payload.entityType = EntityType::projectMember;
   payload.requester = manageMembersAdapter->dataSelectionRequester;

@@ -107,7 +107,7 @@ void ManageMilestonesAdapter::takeLoad(Milestones milestones, const ProjectViewM
   genericScheduler->schedule([weak, shown = std::move(shown), removed = std::move(removed)] {
     auto self = weak.lock();
     if (!self) return;
-    self->primaryEntityList = shown;
+    self->setPrimaryEntities(shown);
     self->filteredEntityList = shown;
     self->removedEntitiesDueToWorkflow = removed;
     if (self->workflow_ == ViewWorkflow::filterCreation && !self->areSelectionsRestored) {

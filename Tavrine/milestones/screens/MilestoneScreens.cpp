@@ -352,7 +352,8 @@ EntityPayload milestoneSelection(const ManageMilestonesAdapter& a) {
     p.data.emplace_back(*ephemeral);
     p.isEphemeralEntity = true;
   } else {
-    for (const auto* list : {&a.primaryEntityList, &a.secondaryEntityList})
+    const auto lists = a.entityLists();
+    for (const auto* list : {&lists.primary, &lists.secondary})
       for (const auto& m : *list)
         if (a.activeItemIds->contains(m.id)) p.data.emplace_back(m);
   }

@@ -176,17 +176,17 @@ void ManageOrdersAdapter::measure(const Orders& orders) {
 }
 
 void ManageOrdersAdapter::takeOrders(const Orders& orders) {
-  primaryEntityList = orders;
   filteredEntityList.clear();
-  secondaryEntityList.clear();
+  Orders finished;
   for (const auto& o : orders) {
     if (isCurrentOrder(o)) filteredEntityList.push_back(o);
-    if (isFinishedOrder(o)) secondaryEntityList.push_back(o);
+    if (isFinishedOrder(o)) finished.push_back(o);
   }
   std::stable_sort(filteredEntityList.begin(), filteredEntityList.end(),
                    [](const OrderViewModel& a, const OrderViewModel& b) { return a.creationDate < b.creationDate; });
-  std::stable_sort(secondaryEntityList.begin(), secondaryEntityList.end(),
+  std::stable_sort(finished.begin(), finished.end(),
                    [](const OrderViewModel& a, const OrderViewModel& b) { return b.creationDate < a.creationDate; });
+  setEntityLists(orders, std::move(finished));
   measure(orders);
   applyDeliveries(orders);
   const bool animated = !isInitialLoad;
@@ -210,6 +210,7 @@ rx::Observable<Orders> ManageOrdersAdapter::primaryQuery(bool forceRefresh) {
 
 std::vector<platform::ui::AnyHashable> ManageOrdersAdapter::items(ManageOrdersSection section) {
   std::vector<AnyHashable> rows;
+  const auto finished = secondaryEntities();
   switch (section) {
     case ManageOrdersSection::currentOrders:
       for (const auto& o : filteredEntityList) rows.emplace_back(o);
@@ -221,7 +222,7 @@ std::vector<platform::ui::AnyHashable> ManageOrdersAdapter::items(ManageOrdersSe
                                              std::nullopt, false});
       break;
     case ManageOrdersSection::completedOrdersTitle:
-      if (!secondaryEntityList.empty()) {
+      if (!finished.empty()) {
         HeaderWithTitleViewModel title;
         title.titleText = localized("completed_orders");
         title.shouldShowCellSeparator = true;
@@ -230,7 +231,7 @@ std::vector<platform::ui::AnyHashable> ManageOrdersAdapter::items(ManageOrdersSe
       }
       break;
     case ManageOrdersSection::completedOrders:
-      for (const auto& o : secondaryEntityList) rows.emplace_back(o);
+      for (const auto& o : finished) rows.emplace_back(o);
       break;
   }
   return rows;
@@ -266,7 +267,8 @@ void ManageOrdersAdapter::configureCell(platform::ui::CollectionViewCell& cell, 
 }
 
 void ManageOrdersAdapter::activateItem(IndexPath path) {
-  const auto* list = path.section == 0 ? &filteredEntityList : path.section == 3 ? &secondaryEntityList : nullptr;
+  const auto finished = path.section == 3 ? secondaryEntities() : Orders{};
+  const auto* list = path.section == 0 ? &filteredEntityList : path.section == 3 ? &finished : nullptr;
   if (list && path.item >= 0 && path.item < static_cast<int>(list->size()))
     didIndicateToCreateOrEditEntity.accept({(*list)[path.item], nullptr});
   if (path.section == 1 && canUserEditEntity) didRequestToCreateNewEntity();

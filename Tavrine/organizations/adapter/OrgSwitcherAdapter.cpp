@@ -72,7 +72,7 @@ void OrgSwitcherAdapter::processOrganizations(const UserViewModel& user,
     }
   }
   canUserAddAnotherOrg.accept(!createdOne);
-  primaryEntityList = organizations;
+  setPrimaryEntities(organizations);
   if (!isInSearchMode) filteredEntityList = organizations;
 }
 
@@ -104,7 +104,7 @@ std::vector<OrganizationViewModel> OrgSwitcherAdapter::searchResults(const std::
   for (const auto& term : terms)
     if (!term.empty()) qterms.append(QString::fromStdString(term));
   std::vector<OrganizationViewModel> found;
-  for (const auto& organization : primaryEntityList) {
+  for (const auto& organization : primaryEntities()) {
     bool matches = false;
     for (const auto& term : terms)
       if (!term.empty() && localizedCaseInsensitiveContains(organization.name, term)) matches = true;
@@ -128,7 +128,7 @@ void OrgSwitcherAdapter::applyWithSearchQuery(const std::string& query) {
       self->filteredEntityList = self->searchResults(query);
     } else {
       self->isInSearchMode = false;
-      self->filteredEntityList = self->primaryEntityList;
+      self->filteredEntityList = self->primaryEntities();
     }
     self->indexPathsToRestoreSelections.clear();
     for (std::size_t i = 0; i < self->filteredEntityList.size(); ++i)

@@ -100,7 +100,7 @@ std::shared_ptr<SettingsListViewController> makeManagePlatformsScreen(
       [genericScheduler, makeForm, weak](const std::optional<PlatformViewModel>& platform) {
         auto a = weak.lock();
         if (!a || !makeForm) return std::shared_ptr<SettingsFormViewController>();
-        return makeCreatePlatformScreen(genericScheduler, makeForm(), platform, a->primaryEntityList);
+        return makeCreatePlatformScreen(genericScheduler, makeForm(), platform, a->primaryEntities());
       });
   return std::make_shared<SettingsListViewController>(std::move(genericScheduler), list, std::move(hooks));
 }

@@ -141,7 +141,7 @@ class SettingsListAdapter : public BaseViewAdapter2<DbModel, ViewModel, Section>
         this->indexPathsToRestoreSelections.insert(IndexPath{0, static_cast<int>(i)});
       }
     }
-    this->primaryEntityList = list;
+    this->setPrimaryEntities(list);
     this->filteredEntityList = list;
     bool animated = true;
     if (this->isInitialLoad) {

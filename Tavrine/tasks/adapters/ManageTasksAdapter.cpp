@@ -54,7 +54,7 @@ void ManageTasksAdapter::bind() {
 }
 
 void ManageTasksAdapter::storeTasks(const std::vector<TaskViewModel>& tasks) {
-  primaryEntityList = tasks;
+  setPrimaryEntities(tasks);
   resetFilteredEntities();
   const bool animated = !isInitialLoad;
   isInitialLoad = false;
@@ -74,15 +74,17 @@ rx::Observable<std::vector<TaskViewModel>> ManageTasksAdapter::primaryQuery(bool
 
 void ManageTasksAdapter::resetFilteredEntities() {
   filteredEntityList.clear();
-  secondaryEntityList.clear();
-  for (const auto& task : primaryEntityList) (isCurrentTask(task) ? filteredEntityList : secondaryEntityList).push_back(task);
+  std::vector<TaskViewModel> completed;
+  for (const auto& task : primaryEntities()) (isCurrentTask(task) ? filteredEntityList : completed).push_back(task);
   auto oldestFirst = [](const TaskViewModel& a, const TaskViewModel& b) { return a.creationDate < b.creationDate; };
   std::stable_sort(filteredEntityList.begin(), filteredEntityList.end(), oldestFirst);
-  std::stable_sort(secondaryEntityList.begin(), secondaryEntityList.end(), oldestFirst);
+  std::stable_sort(completed.begin(), completed.end(), oldestFirst);
+  setSecondaryEntities(std::move(completed));
 }
 
 std::vector<platform::ui::AnyHashable> ManageTasksAdapter::items(ManageTasksSection section) {
   std::vector<AnyHashable> rows;
+  const auto completed = secondaryEntities();
   switch (section) {
     case ManageTasksSection::currentTasks:
       for (const auto& task : filteredEntityList) rows.emplace_back(task);
@@ -98,7 +100,7 @@ std::vector<platform::ui::AnyHashable> ManageTasksAdapter::items(ManageTasksSect
       }
       break;
     case ManageTasksSection::completedTasksTitle:
-      if (!isInSearchMode && !secondaryEntityList.empty()) {
+      if (!isInSearchMode && !completed.empty()) {
         HeaderWithTitleViewModel title;
         title.titleText = platform::strings::localized("completed_tasks");
         title.shouldShowCellSeparator = true;
@@ -108,7 +110,7 @@ std::vector<platform::ui::AnyHashable> ManageTasksAdapter::items(ManageTasksSect
       break;
     case ManageTasksSection::completedTasks:
       if (!isInSearchMode)
-        for (const auto& task : secondaryEntityList) rows.emplace_back(task);
+        for (const auto& task : completed) rows.emplace_back(task);
       break;
   }
   return rows;
