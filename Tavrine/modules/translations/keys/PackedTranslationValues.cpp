@@ -11,7 +11,10 @@
 #include <unordered_map>
 #include <utility>
 
+#include "Tavrine/data/RecordFields.h"
+#include "Tavrine/modules/translations/keys/StoredFieldNames.h"
 #include "Tavrine/shared/HashCombine.h"
+#include "platform/docdb/FieldCursor.h"
 
 namespace tavrine {
 
@@ -98,18 +101,32 @@ using AuthorNumbering = PackedNumbering<InternedText, PackedTextHash>;
 // that a load takes the tables' lock once a place, not once a value.
 // Equal texts, the sizes compared first: most texts that differ differ in
 // size. Ids of users are a few dozen bytes: compared a word at a time.
+// Shorter texts (ids, locales, plural forms) go as two overlapping words,
+// which read no byte outside either text.
 [[gnu::always_inline]] inline bool sameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
   if (a.data() == b.data()) return true;
-  std::size_t i = 0;
-  for (; i + 8 <= a.size(); i += 8) {
-    std::uint64_t x, y;
-    std::memcpy(&x, a.data() + i, 8);
-    std::memcpy(&y, b.data() + i, 8);
-    if (x != y) return false;
+  const char* x = a.data();
+  const char* y = b.data();
+  auto word = [](const char* p, auto bytes) {
+    decltype(bytes) w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  if (n >= 8) {
+    std::size_t i = 0;
+    for (; i + 8 < n; i += 8) {
+      if (word(x + i, std::uint64_t()) != word(y + i, std::uint64_t())) return false;
+    }
+    return word(x + n - 8, std::uint64_t()) == word(y + n - 8, std::uint64_t());
   }
-  for (; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
+  if (n >= 4) {
+    return word(x, std::uint32_t()) == word(y, std::uint32_t()) &&
+           word(x + n - 4, std::uint32_t()) == word(y + n - 4, std::uint32_t());
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (x[i] != y[i]) return false;
   }
   return true;
 }
@@ -131,9 +148,13 @@ struct RecentPackedNumbers {
   std::vector<std::pair<PackedValueShape, std::uint32_t>> shapes;
   std::array<std::pair<const char*, std::uint32_t>, 4> authors{};
   std::size_t nextAuthor = 0;
+};
+// The same for values packed from their stored parts.
+struct RecentStoredNumbers {
   std::vector<RecentStoredShape> storedShapes;
   std::array<RecentStoredAuthor, 4> storedAuthors{};
   std::size_t nextStoredAuthor = 0;
+  std::size_t lastStoredAuthor = 0;  // the slot met last: mostly the next one's too
 };
 
 RecentPackedNumbers& recentPackedNumbers() {
@@ -167,7 +188,7 @@ std::optional<std::uint32_t> authorNumber(const InternedText& author) {
 // The number of a stored value's shape met at `place` for the first time
 // or again after another one; `id` set to its interned id. False once the
 // table is full.
-bool newStoredShapeNumber(RecentPackedNumbers& recent, std::size_t place, std::string_view id,
+bool newStoredShapeNumber(RecentStoredNumbers& recent, std::size_t place, std::string_view id,
                           const PackedTranslationValues::StoredParts& parts,
                           const std::function<StoredLocale(std::string_view)>& languageOf, std::uint32_t& number,
                           InternedText& internedId) {
@@ -190,20 +211,27 @@ bool newStoredShapeNumber(RecentPackedNumbers& recent, std::size_t place, std::s
 
 // The number of an author none of the last few this thread met, from the
 // table. False once the table is full.
-bool newStoredAuthorNumber(RecentPackedNumbers& recent, std::string_view author, std::uint32_t& number) {
+bool newStoredAuthorNumber(RecentStoredNumbers& recent, std::string_view author, std::uint32_t& number) {
   auto found = AuthorNumbering::shared().numberOf(InternedText(author));
   if (!found) return false;
   number = *found;
-  auto& slot = recent.storedAuthors[recent.nextStoredAuthor++ % recent.storedAuthors.size()];
-  slot = {std::string(author), number, true};
+  recent.lastStoredAuthor = recent.nextStoredAuthor++ % recent.storedAuthors.size();
+  recent.storedAuthors[recent.lastStoredAuthor] = {std::string(author), number, true};
   return true;
 }
 
-// The number of a stored author: mostly one of the last few met.
-[[gnu::always_inline]] inline bool storedAuthorNumber(RecentPackedNumbers& recent, std::string_view author,
+// The number of a stored author: mostly the one met last, else one of the
+// last few.
+[[gnu::always_inline]] inline bool storedAuthorNumber(RecentStoredNumbers& recent, std::string_view author,
                                                      std::uint32_t& number) {
-  for (const auto& slot : recent.storedAuthors) {
+  if (const auto& last = recent.storedAuthors[recent.lastStoredAuthor]; last.set && sameText(last.text, author)) {
+    number = last.number;
+    return true;
+  }
+  for (std::size_t i = 0; i < recent.storedAuthors.size(); ++i) {
+    const auto& slot = recent.storedAuthors[i];
     if (slot.set && sameText(slot.text, author)) {
+      recent.lastStoredAuthor = i;
       number = slot.number;
       return true;
     }
@@ -223,15 +251,7 @@ enum PackedFlag : unsigned char {
   kPackedSameAuthors = 1 << 7,     // modified by its creator: one author
 };
 
-void putVarint(std::string& out, std::uint64_t n) {
-  while (n >= 0x80) {
-    out.push_back(static_cast<char>((n & 0x7f) | 0x80));
-    n >>= 7;
-  }
-  out.push_back(static_cast<char>(n));
-}
-
-// The same into a buffer with room for it (ten bytes at most).
+// A number into a buffer with room for it (ten bytes at most).
 inline char* putVarint(char* out, std::uint64_t n) {
   while (n >= 0x80) {
     *out++ = static_cast<char>((n & 0x7f) | 0x80);
@@ -280,41 +300,79 @@ E enumOf(std::uint64_t raw) {
 // A builder writes into a buffer of its thread's, kept from key to key: a
 // load packs tens of thousands of keys, and a buffer grown anew for each
 // would be allocated a few times a key. A builder made while another one
-// holds it starts a buffer of its own.
+// holds it starts a buffer of its own. The buffer's whole size is room to
+// write in; `used_` says how much of it holds values.
 namespace {
 std::string& spareBuilderBuffer() {
   thread_local std::string spare;
   return spare;
 }
+
+// A text's bytes copied with a few moves when short (most phrases are): a
+// call of the library's copy costs more than copying them.
+[[gnu::always_inline]] inline char* putBytes(char* out, std::string_view text) {
+  const char* from = text.data();
+  const std::size_t n = text.size();
+  auto copy = [&](auto word) {
+    decltype(word) head, tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+    std::memcpy(out, &head, sizeof head);
+    std::memcpy(out + n - sizeof tail, &tail, sizeof tail);
+  };
+  struct Sixteen {
+    std::uint64_t a, b;
+  };
+  if (n > 32) {
+    std::memcpy(out, from, n);
+  } else if (n >= 16) {
+    copy(Sixteen{});
+  } else if (n >= 8) {
+    copy(std::uint64_t());
+  } else if (n >= 4) {
+    copy(std::uint32_t());
+  } else {
+    for (std::size_t i = 0; i < n; ++i) out[i] = from[i];
+  }
+  return out + n;
+}
 }  // namespace
 
+struct PackedTranslationValues::Builder::Recent : RecentStoredNumbers {};
+
 PackedTranslationValues::Builder::Builder() : packed_(std::make_shared<PackedTranslationValues>()) {
+  thread_local Recent recent;
+  recent_ = &recent;
   bytes_.swap(spareBuilderBuffer());
-  bytes_.clear();
+  used_ = 0;
 }
 
 PackedTranslationValues::Builder::~Builder() {
   auto& spare = spareBuilderBuffer();
-  if (bytes_.capacity() > spare.capacity()) {
-    bytes_.clear();
-    spare.swap(bytes_);
-  }
+  if (bytes_.size() > spare.size()) spare.swap(bytes_);
+}
+
+void PackedTranslationValues::Builder::grow(std::size_t n) {
+  bytes_.resize(std::max({used_ + n, 2 * bytes_.size(), std::size_t(1024)}));
 }
 
 std::size_t PackedTranslationValues::Builder::size() const { return packed_ ? packed_->count_ : 0; }
 
 // A packed value: its flags, shape, authors, dates, status, issues, provider
 // and text; the flags those parts need are set once they are written.
-void PackedTranslationValues::Builder::putPacked(unsigned char flags, std::uint32_t shape, std::uint32_t createdBy, std::uint32_t modifiedBy,
+// Inline: a load packs hundreds of thousands of values, and a call with ten
+// arguments costs a tenth of what packing one does.
+[[gnu::always_inline]] inline void PackedTranslationValues::Builder::putPacked(unsigned char flags, std::uint32_t shape, std::uint32_t createdBy, std::uint32_t modifiedBy,
                                                const platform::docdb::Timestamp& creationDate,
                                                const platform::docdb::Timestamp& modifiedDate,
                                                const SharedOptional<StatusViewModel>* status,
                                                const std::vector<TranslationIssue>* issues,
                                                TranslationProvidedBy providedBy, std::string_view phrase) {
-  // The fixed parts go through a buffer of their own, appended at once:
-  // the flags and at most 75 bytes of numbers.
-  char head[1 + 5 * 10 + 4 * 10];
-  char* at = head + 1;
+  const bool withIssues = issues && !issues->empty();
+  // The flags, at most five numbers and two dates of ten bytes each, the
+  // issues and the text.
+  char* const start = room(1 + 9 * 10 + (withIssues ? 10 * (issues->size() + 1) : 0) + phrase.size());
+  char* at = start + 1;
   at = putVarint(at, shape);
   at = putVarint(at, createdBy);
   if (createdBy == modifiedBy) {
@@ -337,22 +395,19 @@ void PackedTranslationValues::Builder::putPacked(unsigned char flags, std::uint3
     if (n == statuses.size()) statuses.push_back(*status);
     at = putVarint(at, n);
   }
-  const bool withIssues = issues && !issues->empty();
-  if (withIssues) flags |= kPackedIssues;
-  if (providedBy != TranslationProvidedBy::human) flags |= kPackedProvider;
-  head[0] = static_cast<char>(flags);
-  if (!withIssues) {
-    if (flags & kPackedProvider) at = putVarint(at, rawOf(providedBy));
-    at = putVarint(at, phrase.size());
-    bytes_.append(head, static_cast<std::size_t>(at - head));
-  } else {
-    bytes_.append(head, static_cast<std::size_t>(at - head));
-    putVarint(bytes_, issues->size());
-    for (auto issue : *issues) putVarint(bytes_, rawOf(issue));
-    if (flags & kPackedProvider) putVarint(bytes_, rawOf(providedBy));
-    putVarint(bytes_, phrase.size());
+  if (withIssues) {
+    flags |= kPackedIssues;
+    at = putVarint(at, issues->size());
+    for (auto issue : *issues) at = putVarint(at, rawOf(issue));
   }
-  bytes_.append(phrase);
+  if (providedBy != TranslationProvidedBy::human) {
+    flags |= kPackedProvider;
+    at = putVarint(at, rawOf(providedBy));
+  }
+  *start = static_cast<char>(flags);
+  at = putVarint(at, phrase.size());
+  at = putBytes(at, phrase);
+  used_ = static_cast<std::size_t>(at - bytes_.data());
 }
 
 bool PackedTranslationValues::Builder::add(const InternedText& id, const TranslationValueViewModel& value) {
@@ -372,8 +427,10 @@ bool PackedTranslationValues::Builder::add(const InternedText& id, const Transla
     putPacked(flags, *shape, *createdBy, *modifiedBy, value.creationDate, value.modifiedDate, &value.translationStatus,
             &value.issues, value.providedBy, value.phrase.string);
   } else {
-    bytes_.push_back(static_cast<char>(kPackedWhole));
-    putVarint(bytes_, packed_->wholes_.size());
+    char* at = room(1 + 10);
+    *at++ = static_cast<char>(kPackedWhole);
+    at = putVarint(at, packed_->wholes_.size());
+    used_ = static_cast<std::size_t>(at - bytes_.data());
     packed_->wholes_.emplace_back(id, value);
   }
   last_ = id;
@@ -382,15 +439,15 @@ bool PackedTranslationValues::Builder::add(const InternedText& id, const Transla
   return true;
 }
 
-bool PackedTranslationValues::Builder::addStored(std::string_view id, const StoredParts& parts,
-                                                 const std::function<StoredLocale(std::string_view)>& languageOf) {
-  if (!takes(id)) return false;
-  auto& recent = recentPackedNumbers();
+// The numbers of a stored value's shape and authors; `internedId` its id.
+// Keys list the same values in the same order: the shape at a place is
+// mostly the one the last key had there. False once a process table is full.
+[[gnu::always_inline]] inline bool PackedTranslationValues::Builder::shapeAndAuthors(std::string_view id, const StoredParts& parts,
+                                                       const std::function<StoredLocale(std::string_view)>& languageOf,
+                                                       std::uint32_t& shape, std::uint32_t& createdBy,
+                                                       std::uint32_t& modifiedBy, InternedText& internedId) {
+  auto& recent = *recent_;
   const std::size_t place = packed_->count_;
-  // Keys list the same values in the same order: the shape at this place is
-  // mostly the one the last key had there.
-  std::uint32_t shape = 0;
-  InternedText internedId;
   if (place < recent.storedShapes.size() &&
       recent.storedShapes[place].matches(id, parts.localeId, parts.pluralForm, parts.variant)) {
     shape = recent.storedShapes[place].number;
@@ -398,13 +455,21 @@ bool PackedTranslationValues::Builder::addStored(std::string_view id, const Stor
   } else if (!newStoredShapeNumber(recent, place, id, parts, languageOf, shape, internedId)) {
     return false;
   }
-  std::uint32_t createdBy = 0, modifiedBy = 0;
   if (!storedAuthorNumber(recent, parts.createdBy, createdBy)) return false;
   if (sameText(parts.modifiedBy, parts.createdBy)) {
     modifiedBy = createdBy;
   } else if (!storedAuthorNumber(recent, parts.modifiedBy, modifiedBy)) {
     return false;
   }
+  return true;
+}
+
+bool PackedTranslationValues::Builder::addStored(std::string_view id, const StoredParts& parts,
+                                                 const std::function<StoredLocale(std::string_view)>& languageOf) {
+  if (!takes(id)) return false;
+  std::uint32_t shape = 0, createdBy = 0, modifiedBy = 0;
+  InternedText internedId = last_;
+  if (!shapeAndAuthors(id, parts, languageOf, shape, createdBy, modifiedBy, internedId)) return false;
   unsigned char flags = 0;
   if (parts.isBase) flags |= kPackedIsBase;
   if (parts.isDeleted) flags |= kPackedIsDeleted;
@@ -416,13 +481,84 @@ bool PackedTranslationValues::Builder::addStored(std::string_view id, const Stor
   return true;
 }
 
+// Flattened: the cursor's steps, the name look-ups and the typed reads stay
+// in this one loop, with the value's parts in registers.
+[[gnu::flatten]] bool PackedTranslationValues::Builder::addPlainStored(
+    std::string_view id, platform::docdb::FieldCursor entries,
+    const std::function<StoredLocale(std::string_view localeId)>& languageOf,
+    const std::function<SharedOptional<StatusViewModel>(std::string_view statusId)>& statusOf) {
+  using platform::docdb::Value;
+  static const platform::docdb::Timestamp reference = referenceDate();
+  StoredParts parts;
+  parts.localeId = "en";
+  parts.createdBy = fallbackUserId;
+  parts.modifiedBy = fallbackUserId;
+  parts.creationDate = parts.modifiedDate = reference;
+  std::optional<std::string_view> statusId;
+  unsigned seen = 0;
+  auto text = [&](std::string_view& into) {
+    if (auto t = entries.text()) into = *t;
+  };
+  while (entries.next()) {
+    const int field = storedValueFieldOf(entries.name());
+    if (field < 0 || (seen & (1u << field))) continue;
+    seen |= 1u << field;
+    switch (field) {
+      case 0:
+        if (auto b = entries.boolean()) parts.isBase = *b;
+        break;
+      case 1: text(parts.localeId); break;
+      case 2: text(parts.pluralForm); break;
+      case 3: text(parts.phrase); break;
+      case 4:
+        if (auto i = entries.integer())
+          parts.providedBy = fromRaw<TranslationProvidedBy>(*i).value_or(TranslationProvidedBy::human);
+        break;
+      case 5:
+        // No issue: an empty array, or no array at all.
+        if (entries.type() == Value::Type::Array && !platform::docdb::FieldCursor(entries).isEmptyArray()) return false;
+        break;
+      case 6:
+        if (auto t = entries.text()) statusId = *t;
+        break;
+      case 10:
+        if (auto t = entries.timestamp()) parts.creationDate = *t;
+        break;
+      case 11:
+        if (auto t = entries.timestamp()) parts.modifiedDate = *t;
+        break;
+      case 12: text(parts.createdBy); break;
+      case 13: text(parts.modifiedBy); break;
+      case 14:
+        if (auto b = entries.boolean()) parts.isDeleted = *b;
+        break;
+      case 15: text(parts.variant); break;
+      default: return false;  // a hold or a file
+    }
+  }
+  std::uint32_t shape = 0, createdBy = 0, modifiedBy = 0;
+  InternedText internedId = last_;
+  if (!shapeAndAuthors(id, parts, languageOf, shape, createdBy, modifiedBy, internedId)) return false;
+  unsigned char flags = 0;
+  if (parts.isBase) flags |= kPackedIsBase;
+  if (parts.isDeleted) flags |= kPackedIsDeleted;
+  std::optional<SharedOptional<StatusViewModel>> status;
+  if (statusId) status = statusOf(*statusId);
+  putPacked(flags, shape, createdBy, modifiedBy, parts.creationDate, parts.modifiedDate, status ? &*status : nullptr,
+            nullptr, parts.providedBy, parts.phrase);
+  last_ = internedId;
+  lastId_ = last_;
+  ++packed_->count_;
+  return true;
+}
+
 std::shared_ptr<const PackedTranslationValues> PackedTranslationValues::Builder::finish() {
   if (!packed_ || packed_->count_ == 0) return nullptr;
   // Exactly as long as the values: a load keeps hundreds of thousands.
-  packed_->bytes_.assign(bytes_);
+  packed_->bytes_.assign(bytes_.data(), used_);
   packed_->statuses_.shrink_to_fit();
   packed_->wholes_.shrink_to_fit();
-  bytes_.clear();
+  used_ = 0;
   return std::exchange(packed_, nullptr);
 }
 

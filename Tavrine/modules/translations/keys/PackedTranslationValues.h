@@ -47,6 +47,7 @@ class PackedTranslationValues {
     bool isDeleted = false;
   };
 
+  // Used on the thread that made it: it keeps that thread's last numbers.
   class Builder {
    public:
     Builder();
@@ -61,13 +62,32 @@ class PackedTranslationValues {
     // order or a process table is full, so that the caller adds it whole.
     bool addStored(std::string_view id, const StoredParts& parts,
                    const std::function<StoredLocale(std::string_view localeId)>& languageOf);
-    // Whether `add` takes `id` next. Inline: a load asks it twice a value.
+    // A stored value of the usual kind (texts, dates, flags, a status; no
+    // issue, hold or file) read from its entries and added as `id` in one
+    // pass, as packStoredValue reads it: the first entry of a name stands, a
+    // mistyped one leaves the default. `id` must be one that `takes` takes.
+    // False, with nothing added, for any other value or a full process table:
+    // the caller reads that one the general way.
+    bool addPlainStored(std::string_view id, platform::docdb::FieldCursor fields,
+                        const std::function<StoredLocale(std::string_view localeId)>& languageOf,
+                        const std::function<SharedOptional<StatusViewModel>(std::string_view statusId)>& statusOf);
+    // Whether `add` takes `id` next. Inline: a load asks it for every value.
     bool takes(std::string_view id) const { return packed_->count_ == 0 || sortsBefore(lastId_, id); }
     std::size_t size() const;
     // The block; null when nothing was added.
     std::shared_ptr<const PackedTranslationValues> finish();
 
    private:
+    struct Recent;
+    // Room for `n` more bytes at the end of what is written.
+    char* room(std::size_t n) {
+      if (bytes_.size() - used_ < n) grow(n);
+      return bytes_.data() + used_;
+    }
+    void grow(std::size_t n);
+    bool shapeAndAuthors(std::string_view id, const StoredParts& parts,
+                         const std::function<StoredLocale(std::string_view)>& languageOf, std::uint32_t& shape,
+                         std::uint32_t& createdBy, std::uint32_t& modifiedBy, InternedText& internedId);
     void putPacked(unsigned char flags, std::uint32_t shape, std::uint32_t createdBy, std::uint32_t modifiedBy,
                  const platform::docdb::Timestamp& creationDate, const platform::docdb::Timestamp& modifiedDate,
                  const SharedOptional<StatusViewModel>* status, const std::vector<TranslationIssue>* issues,
@@ -84,7 +104,11 @@ class PackedTranslationValues {
     }
 
     std::shared_ptr<PackedTranslationValues> packed_;
+    Recent* recent_;  // this thread's, kept from key to key
+    // Written up to `used_`; the rest is room, so that a value's parts are
+    // written in place without a size check each.
     std::string bytes_;
+    std::size_t used_ = 0;
     InternedText last_;
     std::string_view lastId_;  // last_'s text, which interning keeps for good
   };

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace tavrine {
 
@@ -30,6 +31,28 @@ template <std::size_t N>
            word(at + n - 4, std::uint32_t()) == word(text + n - 4, std::uint32_t());
   } else {
     return std::memcmp(at, text, n) == 0;
+  }
+}
+
+// The number of a stored value's field by its name, -1 for none: 0 isBase,
+// 1 localeId, 2 pluralForm, 3 phrase, 4 providedBy, 5 issues, 6 statusId,
+// 7 associatedConfirmationCode, 8 associatedTaskId, 9 localizableContent,
+// 10 creationDate, 11 modifiedDate, 12 createdBy, 13 modifiedBy, 14 isDeleted,
+// 15 variant.
+[[gnu::always_inline]] inline int storedValueFieldOf(std::string_view name) {
+  // The switch compared the sizes.
+  auto is = [&](const auto& text, int field) { return sameBytes(name.data(), text) ? field : -1; };
+  switch (name.size()) {
+    case 6: return name[0] == 'i' ? (name[2] == 'B' ? is("isBase", 0) : is("issues", 5)) : is("phrase", 3);
+    case 7: return is("variant", 15);
+    case 8: return name[0] == 'l' ? is("localeId", 1) : is("statusId", 6);
+    case 9: return name[0] == 'c' ? is("createdBy", 12) : is("isDeleted", 14);
+    case 10: return name[0] == 'm' ? is("modifiedBy", 13) : name[1] == 'l' ? is("pluralForm", 2) : is("providedBy", 4);
+    case 12: return name[0] == 'c' ? is("creationDate", 10) : is("modifiedDate", 11);
+    case 16: return is("associatedTaskId", 8);
+    case 18: return is("localizableContent", 9);
+    case 26: return is("associatedConfirmationCode", 7);
+    default: return -1;
   }
 }
 

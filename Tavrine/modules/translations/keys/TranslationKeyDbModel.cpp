@@ -385,7 +385,9 @@ void addStoredValues(TranslationKeyViewModel& vm, const docdb::FieldCursor* valu
     };
     if (packing) {
       if (packer.takes(id)) {
-        packStoredValue(packer, id, *value, languageOf, context.fileCacher, statusOfId);
+        if (!packer.addPlainStored(id, *value, languageOf, statusOfId)) {
+          packStoredValue(packer, id, *value, languageOf, context.fileCacher, statusOfId);
+        }
         continue;
       }
       built = TranslationValueMap(packer.finish());

@@ -117,33 +117,6 @@ class StoredEntries {
   docdb::FieldCursor cursor_;
 };
 
-// The number of a stored value's field by its name, -1 for none: 0 isBase,
-// 1 localeId, 2 pluralForm, 3 phrase, 4 providedBy, 5 issues, 6 statusId,
-// 7 associatedConfirmationCode, 8 associatedTaskId, 9 localizableContent,
-// 10 creationDate, 11 modifiedDate, 12 createdBy, 13 modifiedBy, 14 isDeleted,
-// 15 variant.
-template <std::size_t N>
-int fieldIf(std::string_view name, const char (&text)[N], int field) {
-  // The switch below compared the sizes.
-  return sameBytes(name.data(), text) ? field : -1;
-}
-
-int valueFieldOf(std::string_view name) {
-  auto is = [&](const auto& text, int field) { return fieldIf(name, text, field); };
-  switch (name.size()) {
-    case 6: return name[0] == 'i' ? (name[2] == 'B' ? is("isBase", 0) : is("issues", 5)) : is("phrase", 3);
-    case 7: return is("variant", 15);
-    case 8: return name[0] == 'l' ? is("localeId", 1) : is("statusId", 6);
-    case 9: return name[0] == 'c' ? is("createdBy", 12) : is("isDeleted", 14);
-    case 10: return name[0] == 'm' ? is("modifiedBy", 13) : name[1] == 'l' ? is("pluralForm", 2) : is("providedBy", 4);
-    case 12: return name[0] == 'c' ? is("creationDate", 10) : is("modifiedDate", 11);
-    case 16: return is("associatedTaskId", 8);
-    case 18: return is("localizableContent", 9);
-    case 26: return is("associatedConfirmationCode", 7);
-    default: return -1;
-  }
-}
-
 // A stored value's fields with its texts left in the document's bytes: what
 // a load reads on its way to the view model, so that no text is copied twice.
 struct StoredValue {
@@ -182,7 +155,7 @@ Record valueRecordOf(Entries entries) {
     if (entries.takeText(text)) into = std::move(text);
   };
   while (entries.next()) {
-    const int field = valueFieldOf(entries.name());
+    const int field = storedValueFieldOf(entries.name());
     if (field < 0 || (seen & (1u << field))) continue;
     seen |= 1u << field;
     switch (field) {
@@ -343,89 +316,10 @@ TranslationValueViewModel TranslationValueDbModel::viewModelFromStored(
   return valueViewModel(std::move(stored), languageOf, files, status);
 }
 
-namespace {
-
-// A value of the usual kind (texts, dates, flags, a status, no issue, hold or
-// file) read straight into the packer's parts, as valueRecordOf reads it:
-// the first entry of a name stands, a mistyped one leaves the default. False
-// for any other value, which the caller reads whole.
-// Every part is set here: the caller's parts are reused from value to value.
-// Flattened: the name look-up and the typed reads, kept out of line by the
-// compiler's own choice, cost a call each for every entry of every value.
-[[gnu::flatten]] bool readPlainStoredValue(docdb::FieldCursor entries, PackedTranslationValues::StoredParts& parts,
-                                           std::optional<std::string_view>& statusId) {
-  static const docdb::Timestamp reference = referenceDate();
-  parts.localeId = "en";
-  parts.pluralForm = {};
-  parts.variant = {};
-  parts.phrase = {};
-  parts.createdBy = fallbackUserId;
-  parts.modifiedBy = fallbackUserId;
-  parts.creationDate = parts.modifiedDate = reference;
-  parts.issues = nullptr;
-  parts.status = nullptr;
-  parts.providedBy = TranslationProvidedBy::human;
-  parts.isBase = false;
-  parts.isDeleted = false;
-  unsigned seen = 0;
-  auto text = [&](std::string_view& into) {
-    if (auto t = entries.text()) into = *t;
-  };
-  auto timestamp = [](const docdb::FieldCursor& at, docdb::Timestamp& into) {
-    if (auto t = at.timestamp()) into = *t;
-  };
-  while (entries.next()) {
-    const int field = valueFieldOf(entries.name());
-    if (field < 0 || (seen & (1u << field))) continue;
-    seen |= 1u << field;
-    switch (field) {
-      case 0:
-        if (auto b = entries.boolean()) parts.isBase = *b;
-        break;
-      case 1: text(parts.localeId); break;
-      case 2: text(parts.pluralForm); break;
-      case 3: text(parts.phrase); break;
-      case 4:
-        if (auto i = entries.integer())
-          parts.providedBy = fromRaw<TranslationProvidedBy>(*i).value_or(TranslationProvidedBy::human);
-        break;
-      case 5:
-        // No issue: an empty array, or no array at all.
-        if (entries.type() == docdb::Value::Type::Array && !docdb::FieldCursor(entries).isEmptyArray()) return false;
-        break;
-      case 6:
-        if (auto t = entries.text()) statusId = *t;
-        break;
-      case 10: timestamp(entries, parts.creationDate); break;
-      case 11: timestamp(entries, parts.modifiedDate); break;
-      case 12: text(parts.createdBy); break;
-      case 13: text(parts.modifiedBy); break;
-      case 14:
-        if (auto b = entries.boolean()) parts.isDeleted = *b;
-        break;
-      case 15: text(parts.variant); break;
-      default: return false;  // a hold or a file
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
 void packStoredValue(PackedTranslationValues::Builder& into, std::string_view id, docdb::FieldCursor fields,
                      const std::function<StoredLocale(std::string_view localeId)>& languageOf, const FileCacher* files,
                      const std::function<SharedOptional<StatusViewModel>(std::string_view statusId)>& statusOf) {
-  {
-    // Kept from value to value: made anew, its many parts would be zeroed
-    // for each of a load's hundreds of thousands of values.
-    thread_local PackedTranslationValues::StoredParts parts;
-    std::optional<std::string_view> statusId;
-    if (readPlainStoredValue(fields, parts, statusId)) {
-      const auto status = statusId ? statusOf(*statusId) : SharedOptional<StatusViewModel>();
-      parts.status = &status;
-      if (into.addStored(id, parts, languageOf)) return;
-    }
-  }
+  if (into.takes(id) && into.addPlainStored(id, fields, languageOf, statusOf)) return;
   auto stored = valueRecordOf<StoredValue>(StoredEntries(fields));
   const auto status = stored.statusId ? statusOf(*stored.statusId) : SharedOptional<StatusViewModel>();
   if (!stored.associatedConfirmationCode && !stored.associatedTaskId && !stored.localizableContent) {

@@ -334,6 +334,15 @@ TEST(TranslationValueMapTest, PackedValuesReadBackAsTheyWere) {
     v.localeId = "he-x";  // a stored locale id of its own beside the language
     add(v);
   }
+  // Texts of each length around the steps at which the packer copies them
+  // another way, every byte telling its place.
+  for (std::size_t n : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33}) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text.push_back(static_cast<char>('A' + i % 58));
+    auto v = value("ko", text);
+    v.variant = "n" + std::to_string(100 + n);
+    add(v);
+  }
   std::sort(cases.begin(), cases.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   PackedTranslationValues::Builder builder;
   for (const auto& [id, v] : cases) ASSERT_TRUE(builder.add(id, v)) << id.str();
