@@ -53,6 +53,13 @@ UserViewModel member() {
 
 QString l10n(const char* key) { return QString::fromStdString(localized(key)); }
 
+// Whether a card's mark is the catalogue's placeholder for names it has no drawing of.
+bool isPlaceholder(const QLabel& mark) {
+  const auto argb = [](const QPixmap& p) { return p.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied); };
+  const QPixmap shown = mark.pixmap();
+  return shown.isNull() || argb(shown) == argb(assetImage("no_such_image", shown.width()));
+}
+
 ExportTemplateViewModel stored(const std::string& id, const std::string& name, ExportFileDelivery delivery) {
   auto t = ExportTemplateViewModel::initEmpty();
   t.id = id;
@@ -184,6 +191,8 @@ TEST_F(TemplateScreens, CardsShowTheirDeliveryActionsAndRunOnlyFolderAndZipTempl
   EXPECT_TRUE(list->createNewCard && list->separator && list->exportOnceCard);
   QTest::qWait(400);  // past the push animation
   test::saveScreenshot(*window, "export-templates-list.png");
+  for (auto* card : {&zip, &git})
+    EXPECT_FALSE(isPlaceholder(*card->primarySectionIcon)) << card->templateNameLabel->text().toStdString();
 
   std::unique_ptr<QMenu> zipMenu(zip.contextMenu()), gitMenu(git.contextMenu());
   EXPECT_EQ(zipMenu->actions().size(), 3);
@@ -356,6 +365,8 @@ TEST_F(TemplateScreens, TheGitSetUpPicksOneTemplateAndCloses) {
   EXPECT_FALSE(list->exportOnceCard);
   QTest::mouseClick(list->cards[1], Qt::LeftButton);
   EXPECT_TRUE(list->cards[1]->multiPurposeButton->property("selected").toBool());
+  for (const auto& card : list->cards) EXPECT_FALSE(isPlaceholder(*card->multiPurposeButton));
+  test::saveScreenshot(*window, "export-templates-pick.png");
   EXPECT_TRUE(picked.empty());
   ASSERT_TRUE(test::waitUntil([&] { return !picked.empty(); }));
   EXPECT_EQ(picked, std::vector<std::string>{"t2"});

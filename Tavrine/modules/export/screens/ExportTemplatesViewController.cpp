@@ -20,6 +20,7 @@
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
+#include "Tavrine/ui_kit/controls/KitImages.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/ops/Scheduling.h"
@@ -39,7 +40,8 @@ int templatesScaled(double points) { return int(macIdiomScale(points)); }
 void setIcon(QLabel* label, std::string_view name, int size) {
   const std::string asset(name);
   if (hasAssetImage(asset)) {
-    label->setPixmap(assetImage(asset, size));
+    // The kit draws the selection marks; every other name goes on to the catalogue.
+    label->setPixmap(kitImage(asset, size));
   } else {
     label->clear();
   }

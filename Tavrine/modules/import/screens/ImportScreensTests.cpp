@@ -81,6 +81,12 @@ std::vector<ImportRow> fileSectionRows(const ImportAdapter& adapter) {
   return rows ? *rows : std::vector<ImportRow>{};
 }
 
+// Whether an icon is the catalogue's placeholder for names it has no drawing of.
+bool isPlaceholder(const QPixmap& icon) {
+  const auto argb = [](const QPixmap& p) { return p.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied); };
+  return argb(icon) == argb(assetImage("no_such_image", icon.width()));
+}
+
 void dropUrls(QWidget* target, const std::vector<fs::path>& paths) {
   QMimeData data;
   QList<QUrl> urls;
@@ -201,6 +207,10 @@ TEST_F(ImportScreens, DropChooseImportAndSeeResults) {
   EXPECT_EQ(catalogFile.supportedImportFile, SupportedImportFile::xcodeStringCatalog);
   EXPECT_FALSE(screen->macStyleBottomBar->primaryButton->isEnabled());
   test::saveScreenshot(*screen->view()->window(), "import-dropped.png");
+  for (auto* row : screen->topRows->findChildren<ImportFileCell*>()) {
+    const QPixmap mark = row->associatedPlatformForFileType->pixmap();
+    EXPECT_FALSE(mark.isNull() || isPlaceholder(mark)) << row->fileName->text().toStdString();
+  }
 
   const auto rowOf = [&](const std::string& id) -> ImportFileCell* {
     for (auto* row : screen->topRows->findChildren<ImportFileCell*>())
@@ -217,6 +227,11 @@ TEST_F(ImportScreens, DropChooseImportAndSeeResults) {
   }));
   EXPECT_EQ(types->mainView->count(), 10);
   EXPECT_EQ(types->mainView->currentRow(), 5);  // PO file (.po)
+  // Every format wears a mark of its own.
+  for (int i = 0; i < types->mainView->count(); ++i) {
+    const QListWidgetItem* item = types->mainView->item(i);
+    EXPECT_FALSE(isPlaceholder(item->icon().pixmap(types->mainView->iconSize()))) << item->text().toStdString();
+  }
   test::saveScreenshot(*types->view()->window(), "import-file-type.png");
   types->closeView(nullptr);
   ASSERT_TRUE(test::waitUntil([&] { return screen->presentedViewController() == nullptr; }));

@@ -15,6 +15,7 @@
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
 #include "Tavrine/ui_kit/QtMainScheduler.h"
 #include "Tavrine/ui_kit/controls/Gestures.h"
+#include "Tavrine/ui_kit/controls/KitImages.h"
 #include "Tavrine/scope/NameEntityAdapter.h"
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
@@ -288,6 +289,8 @@ TEST_F(RowsTest, ProjectMemberCardsShowMarksFlagsAndSendRequestsByWorkflow) {
   // A managing list edits on a click; a linked list removes with its button.
   QTest::mouseClick(cells[0]->clickableArea, Qt::LeftButton);
   EXPECT_EQ(cells[2]->multiPurposeButton->imageName(), std::optional<std::string>("icon_delete_reversed"));
+  EXPECT_NE(kitImage("icon_delete_reversed", 22).toImage(), kitImage("no_such_image", 22).toImage())
+      << "the remove button shows the catalogue's placeholder";
   QTest::mouseClick(cells[2]->multiPurposeButton, Qt::LeftButton);
   EXPECT_EQ(requests->events, (std::vector<std::string>{"edit m6", "remove mall"}));
 
