@@ -503,8 +503,11 @@ void CollectionView::moveSelection(int delta) {
 }
 
 void CollectionView::resizeEvent(QResizeEvent* event) {
+  const int before = lastWidth_;
   QAbstractScrollArea::resizeEvent(event);
   relayout();
+  // Rows measured at the old width would keep a height their wrapped text no longer fits.
+  if (before != -1 && before != lastWidth_) invalidateLayout();
 }
 
 void CollectionView::scrollContentsBy(int, int) {

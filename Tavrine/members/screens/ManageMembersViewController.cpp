@@ -77,10 +77,8 @@ void ManageMembersViewController::configureCollectionView() {
   list->setLayoutProvider([guard](int section, const ui::AnyHashable&) {
     const int inset = 15;
     if (section == static_cast<int>(Section::createNewProjectMember)) {
-      // The create card's cell pins the card inside side margins: its edges line up with the cards'.
-      const int pin = scaledPoints(15);
       auto layout = ui::SectionLayout::list(150, true);
-      layout.contentInsets = {15, inset - pin, scaledPoints(150), inset - pin};
+      layout.contentInsets = {15, inset, scaledPoints(150), inset};
       return layout;
     }
     // As many cards side by side as fit at their least width, sharing the row.

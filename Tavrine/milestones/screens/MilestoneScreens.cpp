@@ -117,7 +117,7 @@ SettingsFormHooks milestoneFormHooks(const std::shared_ptr<CreateMilestoneAdapte
                            registerMilestoneFormCells, milestoneFormLayout);
 }
 
-ui::SectionLayout milestoneListLayout(int section, int) {
+ui::SectionLayout milestoneListLayout(int section, int width) {
   using S = ManageMilestonesSection;
   switch (static_cast<S>(section)) {
     case S::milestoneFilteringTechnique: return settingsRowLayout(46, false, 15);
@@ -126,7 +126,7 @@ ui::SectionLayout milestoneListLayout(int section, int) {
     case S::selectionFilteringMethods:
     case S::anchorFilteringMethods: return settingsRowLayout(46, true, 10);
     case S::currentMilestones: return settingsCardLayout(240, 80, 15);
-    case S::createNewMilestone: return settingsCreateCardLayout(240, 10);
+    case S::createNewMilestone: return settingsCreateCardLayout(240, 10, width);
   }
   return settingsRowLayout(35, false, 15);
 }

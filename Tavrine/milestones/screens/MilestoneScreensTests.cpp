@@ -174,6 +174,24 @@ TEST_F(MilestoneScreens, CreateRenameAndDeleteAMilestone) {
   const std::string id = card->viewModel->id;
   EXPECT_EQ(stored(id).at("name"), docdb::Value("Otter"));
   test::saveSettledScreenshot(*window, "milestones-list.png");
+  // The create card stands under the milestone card, as wide; in a narrow column its title and sentence
+  // take more lines and the card grows to show them whole.
+  for (const int width : {760, 190}) {
+    window->resize(width, 640);
+    CreateNewCCell* add = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+      QApplication::processEvents();
+      add = dynamic_cast<CreateNewCCell*>(view->cellForItem({create, 0}));
+      card = dynamic_cast<MilestoneCell*>(view->cellForItem({cards, 0}));
+      return add && card && add->createNewButtonContainer->width() == card->cardBackground->width();
+    })) << "at " << width << " the create card is not as wide as the milestone card";
+    auto frameOf = [&](QWidget* w) { return QRect(w->mapTo(view->viewport(), QPoint()), w->size()); };
+    EXPECT_EQ(frameOf(add->createNewButtonContainer).left(), frameOf(card->cardBackground).left()) << width;
+    for (TavrineLabel* text : {add->createNewTitle.data(), add->createNewBody.data()})
+      EXPECT_GE(text->height(), text->heightForWidth(text->width())) << width << ": " << text->text().toStdString();
+    if (width < 760) test::saveSettledScreenshot(*window, "milestones-list-narrow.png");
+  }
+  window->resize(760, 640);
 
   // Its card opens it for editing; it is renamed to a version number.
   click(*view, {cards, 0});

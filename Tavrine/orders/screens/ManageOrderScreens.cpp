@@ -31,12 +31,12 @@ namespace {
 // Cards of at least 277 points, as many columns as fit and sharing the row.
 ui::SectionLayout orderListLayout(int section, int width) {
   const int side = width >= scaledPoints(600) ? 15 : 8;
+  const int minimum = scaledPoints(360), spacing = 10;
+  const int columns = std::max(1, (width - 2 * side) / (minimum + spacing));
   ui::SectionLayout l;
   switch (static_cast<ManageOrdersSection>(section)) {
     case ManageOrdersSection::currentOrders:
     case ManageOrdersSection::completedOrders: {
-      const int minimum = scaledPoints(360), spacing = 10;
-      const int columns = std::max(1, (width - 2 * side) / (minimum + spacing));
       l = ui::SectionLayout::columns(columns, scaledPoints(365), spacing);
       l.lineSpacing = section == static_cast<int>(ManageOrdersSection::currentOrders) ? 10 : 0;
       l.contentInsets = {0, side, 0, side};
@@ -44,10 +44,10 @@ ui::SectionLayout orderListLayout(int section, int width) {
       return l;
     }
     case ManageOrdersSection::createNewOrder: {
-      // The create card's cell pins the card inside side margins: its edges line up with the cards'.
-      const int pin = scaledPoints(15);
+      // As wide as one order card, under the first column.
+      const int card = std::max(1, (width - 2 * side - (columns - 1) * spacing) / columns);
       l = ui::SectionLayout::list(150, true);
-      l.contentInsets = {15, std::max(0, side - pin), 0, std::max(0, side - pin)};
+      l.contentInsets = {15, side, 0, std::max(side, width - side - card)};
       return l;
     }
     case ManageOrdersSection::completedOrdersTitle:

@@ -494,6 +494,16 @@ TEST_F(ManageOrders, TheScreenOpensAnOrdersSummaryByClickAndByEnterAndStartsTheW
   EXPECT_EQ(card->progressPercentage->text(), "25%");
   ASSERT_TRUE(waitUntil([&] { return screen->addNewBarButton && screen->addNewBarButton->isEnabled(); }));
   saveSettledScreenshot(*window, "manage-orders.png");
+  {
+    // The create card stands under the first order card, as wide as it.
+    auto* create = dynamic_cast<CreateNewCCell*>(list->cellForItem({1, 0}));
+    ASSERT_TRUE(create);
+    auto frameOf = [&](QWidget* w) { return QRect(w->mapTo(list->viewport(), QPoint()), w->size()); };
+    const QRect order = frameOf(card->cardBackground), add = frameOf(create->createNewButtonContainer);
+    EXPECT_EQ(add.left(), order.left());
+    EXPECT_EQ(add.width(), order.width());
+    EXPECT_GT(add.top(), order.bottom());
+  }
 
   // A click on the card's middle opens its summary; Escape goes back to the list.
   QTest::mouseClick(card->cardBackground, Qt::LeftButton, {}, card->cardBackground->rect().center());

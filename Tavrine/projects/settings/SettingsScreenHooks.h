@@ -3,6 +3,7 @@
 // their cells, card layouts, data sources, requests and bindings. Included by the
 // builders of each settings screen. GUI thread only.
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <set>
@@ -37,14 +38,11 @@ inline platform::ui::SectionLayout settingsCardLayout(int width, int height, int
   l.contentInsets = {top, 15, 0, 15};
   return l;
 }
-// The create-new card under cards `cardWidth` wide; it carries a sentence of up to
-// three lines under its title. Its cell pins the card inside side margins: the
-// cell is that much wider and further left, so the card lines up with the cards above.
-inline platform::ui::SectionLayout settingsCreateCardLayout(int cardWidth, int top) {
-  const int pin = scaledPoints(15);
-  auto l = settingsCardLayout(cardWidth + 2 * pin, 84, top);
-  l.contentInsets.left -= pin;
-  l.contentInsets.right -= pin;
+// The create-new card under cards `cardWidth` wide, in a list `width` wide: as wide as
+// one card and at its left edge, as tall as its title and sentence at that width.
+inline platform::ui::SectionLayout settingsCreateCardLayout(int cardWidth, int top, int width) {
+  auto l = settingsRowLayout(84, true, top);
+  l.contentInsets.right = std::max(l.contentInsets.right, width - l.contentInsets.left - cardWidth);
   return l;
 }
 
@@ -64,8 +62,8 @@ SettingsListHooks settingsListHooks(
     registerSettingsCell<CreateNewCCell>(view, "CreateNewCCell");
   };
   h.collection.cellProvider = makeCollectionCellProvider(weak);
-  h.collection.layout = [cardWidth, cardHeight](int section, int) {
-    return section == 0 ? settingsCardLayout(cardWidth, cardHeight, 15) : settingsCreateCardLayout(cardWidth, 10);
+  h.collection.layout = [cardWidth, cardHeight](int section, int width) {
+    return section == 0 ? settingsCardLayout(cardWidth, cardHeight, 15) : settingsCreateCardLayout(cardWidth, 10, width);
   };
   h.collection.setDataSource = [weak](std::shared_ptr<platform::ui::DiffableDataSource> source) {
     if (auto a = weak.lock()) a->dataSource = std::move(source);

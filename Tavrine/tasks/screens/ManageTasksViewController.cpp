@@ -21,11 +21,11 @@ using platform::strings::localized;
 
 namespace {
 
-ui::SectionLayout taskListLayout(int section, int) {
+ui::SectionLayout taskListLayout(int section, int width) {
   switch (static_cast<ManageTasksSection>(section)) {
     case ManageTasksSection::currentTasks:
     case ManageTasksSection::completedTasks: return settingsCardLayout(327, 300, 15);
-    case ManageTasksSection::createNewTask: return settingsCreateCardLayout(327, 10);
+    case ManageTasksSection::createNewTask: return settingsCreateCardLayout(327, 10, width);
     case ManageTasksSection::completedTasksTitle: return settingsRowLayout(35, false, 35);
   }
   return settingsRowLayout(35, false, 15);

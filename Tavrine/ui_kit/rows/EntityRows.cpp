@@ -143,6 +143,8 @@ void buildCreateNewCard(QWidget* card, QPointer<ImageView>& image, QPointer<Tavr
   QFont bold = title->font();
   bold.setBold(true);
   title->setFont(bold);
+  // In a narrow column the title takes a second line rather than losing its end.
+  title->setWordWrap(true);
   body = new TavrineLabel(card);
   body->setWordWrap(true);
   texts->addWidget(title);
@@ -182,8 +184,9 @@ void reportCreateNew(const std::weak_ptr<CreateNewEntityDelegate>& delegate, boo
 }  // namespace
 
 void CreateNewCCell::buildLayout() {
+  // The card fills the cell's width: its list's insets place it, as they place the cards above it.
   auto* pin = new QHBoxLayout(this);
-  pin->setContentsMargins(scaledPoints(15), scaledPoints(4), scaledPoints(15), scaledPoints(4));
+  pin->setContentsMargins(0, scaledPoints(4), 0, scaledPoints(4));
   createNewButtonContainer = new TavrineView(this);
   createNewButtonContainer->setCornerRadius(8);
   createNewButtonContainer->setBorderWidth(1);
