@@ -43,6 +43,7 @@ std::unique_ptr<MiniTagCell> makeTagChip(const TagViewModel& tag, const UiState&
 int KeyCell::rowHeight() {
   std::unique_ptr<KeyCell> sample(loadCellFromNib<KeyCell>());
   sample->translationKey->setText(QStringLiteral("Ag"));
+  sample->translationValue->setText(QStringLiteral("Ag"));
   return sample->sizeHint().height();
 }
 
@@ -77,9 +78,9 @@ void KeyCell::buildLayout() {
   translationValue->setTextFormat(Qt::RichText);
   translationValue->setWordWrap(true);
   translationValue->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  // Every row has the same height (the list is virtualised): the phrase gets two lines, a longer one is cut
-  // at a line boundary, and the tag line keeps its height when the key has no tags.
-  translationValue->setFixedHeight(kPhraseLines * translationValue->fontMetrics().lineSpacing());
+  // A row is as tall as what it shows: the phrase takes up to two lines (a longer one is cut at a line
+  // boundary), and the tag line is there only when the key has tags.
+  translationValue->setMaximumHeight(kPhraseLines * translationValue->fontMetrics().lineSpacing());
   column->addWidget(translationValue);
   tagsContainer = new QWidget(clickableAreaContainer);
   tagsLayout = new QHBoxLayout(tagsContainer);
@@ -98,6 +99,7 @@ void KeyCell::buildLayout() {
                     makeTagChip(sample, without, nullptr)->sizeHint().height());
   }();
   tagsContainer->setFixedHeight(chipHeight);
+  tagsContainer->hide();
   column->addWidget(tagsContainer);
   column->addStretch(1);
   outer->addWidget(clickableAreaContainer, 1);
@@ -199,6 +201,7 @@ void KeyCell::applyTags() {
     auto chip = makeTagChip(sortedTags[i], uiState, tagsContainer);
     tagsLayout->insertWidget(static_cast<int>(i), chip.release());
   }
+  tagsContainer->setVisible(!sortedTags.empty());
 }
 
 void KeyCell::requestSelection() {

@@ -49,7 +49,7 @@ class KeyCell : public BaseCollectionViewCell, public SelectableCell {
   std::function<void(const TranslationKeyViewModel&)> onDelete;
 
   static constexpr int kPhraseLines = 2;
-  // The height every row of the list gets: margins, the name line, two phrase lines and the tag line.
+  // The height a row is taken to have until it is measured: margins, the name line and one phrase line.
   static int rowHeight();
 
   void buildLayout();

@@ -96,10 +96,26 @@ TEST_F(ScreenFixture, ShowsTwentyThousandKeysSearchesAndSelects) {
   ASSERT_TRUE(first);
   EXPECT_TRUE(first->translationKey->text().contains("screen.00000.title"));
   EXPECT_TRUE(first->deleteButton->isVisibleTo(first));
-  // The row is as tall as its content: the tag line ends near its bottom, nothing is cut.
-  const int tagsBottom = first->tagsContainer->mapTo(first, QPoint(0, first->tagsContainer->height())).y();
-  EXPECT_LE(tagsBottom, first->height());
-  EXPECT_GT(tagsBottom, first->height() - first->fontMetrics().lineSpacing());
+  // Each row is as tall as what it shows: its last line (the tags, else the phrase) ends near its bottom,
+  // nothing is cut, and a row without tags has no empty tag line.
+  std::vector<KeyCell*> rows;
+  for (int item : {0, 1, 2}) {  // tags and a short phrase; a short phrase; a phrase of more than two lines
+    auto* row = dynamic_cast<KeyCell*>(screen->mainView->cellForItem({0, item}));
+    ASSERT_TRUE(row) << item;
+    rows.push_back(row);
+    QWidget* last = row->tagsContainer->isVisibleTo(row) ? static_cast<QWidget*>(row->tagsContainer)
+                                                         : static_cast<QWidget*>(row->translationValue);
+    const int bottom = last->mapTo(row, QPoint(0, last->height())).y();
+    EXPECT_LE(bottom, row->height()) << item;
+    EXPECT_GT(bottom, row->height() - row->fontMetrics().lineSpacing()) << item;
+  }
+  EXPECT_TRUE(rows[0]->tagsContainer->isVisibleTo(rows[0]));
+  EXPECT_FALSE(rows[1]->tagsContainer->isVisibleTo(rows[1]));
+  EXPECT_LT(rows[1]->height(), rows[0]->height());
+  // A phrase longer than two lines keeps two.
+  const int line = rows[2]->translationValue->fontMetrics().lineSpacing();
+  EXPECT_GT(rows[2]->translationValue->height(), line);
+  EXPECT_LE(rows[2]->translationValue->height(), KeyCell::kPhraseLines * line);
   test::saveScreenshot(*screen, "key-list-20000.png");
 
   screen->mainView->selectItem({0, 1});

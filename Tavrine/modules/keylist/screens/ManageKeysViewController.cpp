@@ -129,11 +129,12 @@ void ManageKeysViewController::viewDidLoad() {
 
   mainView->registerCell(kKeyCell, [] { return loadCellFromNib<KeyCell>(); });
   mainView->registerCell(kEmptyResultCell, [] { return loadCellFromNib<EmptyResultCCell>(); });
-  // The rows are as tall as the key cell's content in the desktop's fonts, not the tablet layout's 240 points,
-  // which left two thirds of every row empty.
+  // Each row is as tall as its key's content in the desktop's fonts, not the tablet layout's 240 points, which
+  // left two thirds of every row empty. Most rows are a name and a line of phrase: that is the estimate, so
+  // only rows with tags or a longer phrase move the rows below them once measured.
   const int keyRowHeight = KeyCell::rowHeight();
   mainView->setLayoutProvider([keyRowHeight](int section, const ui::AnyHashable&) {
-    if (section == 0) return ui::SectionLayout::list(keyRowHeight);
+    if (section == 0) return ui::SectionLayout::list(keyRowHeight, true);
     auto layout = ui::SectionLayout::list(scaledPoints(210), true);
     layout.contentInsets = {0, 15, 0, 15};
     return layout;
@@ -193,7 +194,10 @@ void ManageKeysViewController::viewDidLoad() {
     const auto item = static_cast<std::size_t>(p.indexPath.item);
     if (p.indexPath.item >= 0 && item < self->snapshot_.keys.size() && self->snapshot_.keys[item]->id == p.key.id)
       self->snapshot_.keys[item] = std::make_shared<const TranslationKeyViewModel>(p.key);
-    if (auto* cell = dynamic_cast<KeyCell*>(self->mainView->cellForItem({0, p.indexPath.item}))) cell->configure(p);
+    if (auto* cell = dynamic_cast<KeyCell*>(self->mainView->cellForItem({0, p.indexPath.item}))) {
+      cell->configure(p);
+      self->mainView->invalidateLayout();  // a tag or a longer phrase changes the row's height
+    }
   }).disposed(disposeBag_);
   adapter.didIndicateToSelectEntity.asObservable().observeOn(mainScheduler_).subscribe([self](const TranslationKeyViewModel& key) {
     if (self && self->showKeyInEditor) self->showKeyInEditor(key);
