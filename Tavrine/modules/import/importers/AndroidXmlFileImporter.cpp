@@ -156,6 +156,7 @@ void AndroidXmlFileImporter::importFile(ImportFileViewModel file, const KnownLan
   int built = 0;
   // One date for the whole file; room for every key before the first.
   const KeyFactory factory{context};
+  const auto imported = factory.language(language);
   std::size_t elements = 0;
   for (auto child : document.document_element().children()) elements += child.type() == pugi::node_element;
   keys.reserve(keys.size() + elements);
@@ -169,20 +170,20 @@ void AndroidXmlFileImporter::importFile(ImportFileViewModel file, const KnownLan
     TranslationKeyViewModel key;
     bool characterData = false;
     if (isString) {
-      key = factory.singularKey(name, language, converted(child, characterData));
+      key = factory.singularKey(name, imported, converted(child, characterData));
     } else {
-      const bool base = factory.isBase(language);
+      const bool base = imported.base;
       key = factory.key(name);
       key.isPlural = true;
       for (auto item : child.children()) {
         if (item.type() != pugi::node_element) continue;
         const auto form = formNamed(item.attribute("quantity").value());
         if (!form) continue;
-        auto value = factory.value(language, *form, converted(item, characterData), base);
+        auto value = factory.value(imported, *form, converted(item, characterData), base);
         key.translationValues.insert_or_assign(value.id(), std::move(value));
       }
       if (key.translationValues.empty()) continue;
-      factory.setPluralBasePhrase(key, language);
+      factory.setPluralBasePhrase(key, imported);
     }
     if (characterData) key.customAttributes[std::string(characterDataAttributeKey)] = "true";
     if (std::strcmp(child.attribute("translatable").value(), "false") == 0) {

@@ -68,15 +68,15 @@ std::optional<std::string> splittableArgument(std::string_view text, const std::
 // branch has text; the count is already "[%d:name]", so only ICU-style
 // arguments are still to bracket (a printf scan would find the "%d" in it).
 std::optional<TranslationKeyViewModel> icuPluralKey(const ParsedTranslationData& unit, const ImportFileViewModel& file,
-                                                    const KnownLanguage& language, const KeyFactory& factory) {
+                                                    const ImportLanguage& language, const KeyFactory& factory) {
   const IcuPluralHandler handler;
   const auto ranges = handler.pluralBlockRanges(unit.rawTranslations);
   if (ranges.empty()) return std::nullopt;
-  const auto argument = splittableArgument(unit.rawTranslations, ranges, language);
+  const auto argument = splittableArgument(unit.rawTranslations, ranges, *language);
   if (!argument) return std::nullopt;
   // The export names the count after the placeholder of the last form: without
   // one there, the message's own argument name would be lost.
-  const auto texts = handler.pluralTexts(unit.rawTranslations, language, ranges);
+  const auto texts = handler.pluralTexts(unit.rawTranslations, *language, ranges);
   if (texts.empty() || texts.rbegin()->second.find("[%d:" + *argument + "]") == std::string::npos) return std::nullopt;
   const bool icuArguments = file.fileSpecs.placeHolderPattern == SupportedPlaceholderPattern::icuStyle;
   const bool base = factory.isBase(language);
@@ -99,6 +99,11 @@ std::optional<TranslationKeyViewModel> icuPluralKey(const ParsedTranslationData&
 
 TranslationKeyViewModel convertParsedUnit(ParsedTranslationData unit, const ImportFileViewModel& file,
                                           const KnownLanguage& language, const KeyFactory& factory) {
+  return convertParsedUnit(std::move(unit), file, factory.language(language), factory);
+}
+
+TranslationKeyViewModel convertParsedUnit(ParsedTranslationData unit, const ImportFileViewModel& file,
+                                          const ImportLanguage& language, const KeyFactory& factory) {
   const auto pattern = file.fileSpecs.placeHolderPattern;
   if (file.fileSpecs.pluralHandling == SupportedPluralHandling::icu) {
     if (auto key = icuPluralKey(unit, file, language, factory)) return std::move(*key);
@@ -115,7 +120,7 @@ TranslationKeyViewModel convertParsedUnit(ParsedTranslationData unit, const Impo
       TranslationKeyViewModel key = factory.key(unit.key);
       key.isPlural = true;
       key.customAttributes = unit.customAttributes;
-      for (const auto form : pluralForms(language)) {
+      for (const auto form : pluralForms(*language)) {
         const auto& text = plurals->text(form);
         if (!text || isBlank(*text)) continue;  // a blank form is no value
         auto value = factory.value(language, form, bracketedPlaceholders(*text, pattern), base);

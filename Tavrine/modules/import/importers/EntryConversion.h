@@ -14,6 +14,9 @@ namespace tavrine {
 
 TranslationKeyViewModel convertParsedUnit(ParsedTranslationData unit, const ImportFileViewModel& file,
                                           const KnownLanguage& language, const KeyFactory& factory);
+// The same with the language looked up once for a file's entries.
+TranslationKeyViewModel convertParsedUnit(ParsedTranslationData unit, const ImportFileViewModel& file,
+                                          const ImportLanguage& language, const KeyFactory& factory);
 
 // The text with the placeholders of `pattern` enclosed in brackets.
 std::string bracketedPlaceholders(const std::string& text, SupportedPlaceholderPattern pattern);

@@ -129,12 +129,21 @@ std::string boundedKeyId(std::string_view name) {
 
 PluralForm singularFormOf(const KnownLanguage& language) { return singularForm(language); }
 
+ImportLanguage KeyFactory::language(const KnownLanguage& language) const {
+  return ImportLanguage{&language, LanguageRef(language), isBase(language), singularFormOf(language)};
+}
+
 TranslationValueViewModel KeyFactory::value(const KnownLanguage& language, PluralForm form, std::string text,
+                                            bool isBaseValue) const {
+  return value(this->language(language), form, std::move(text), isBaseValue);
+}
+
+TranslationValueViewModel KeyFactory::value(const ImportLanguage& language, PluralForm form, std::string text,
                                             bool isBaseValue) const {
   TranslationValueViewModel v;
   v.isBaseValue = isBaseValue;
-  v.localeId = language.localeId;
-  v.language = language;
+  v.localeId = language->localeId;
+  v.language = language.ref;
   v.pluralForm = form;
   v.phrase = AttributedText(std::move(text));
   v.providedBy = TranslationProvidedBy::human;
@@ -167,11 +176,21 @@ void KeyFactory::setPluralBasePhrase(TranslationKeyViewModel& key, const KnownLa
   if (it != key.translationValues.end()) key.basePhrase = it->second.phrase;
 }
 
+void KeyFactory::setPluralBasePhrase(TranslationKeyViewModel& key, const ImportLanguage& language) const {
+  if (!language.base) return;
+  // The base language's own singular form.
+  const auto it = key.translationValues.find(translationValueId(language->localeId, toRaw(language.singular)));
+  if (it != key.translationValues.end()) key.basePhrase = it->second.phrase;
+}
+
 TranslationKeyViewModel KeyFactory::singularKey(std::string name, const KnownLanguage& language, std::string text) const {
+  return singularKey(std::move(name), this->language(language), std::move(text));
+}
+
+TranslationKeyViewModel KeyFactory::singularKey(std::string name, const ImportLanguage& language, std::string text) const {
   TranslationKeyViewModel k = key(std::move(name));
-  const bool base = isBase(language);
-  if (base) k.basePhrase = text;
-  auto v = value(language, singularFormOf(language), std::move(text), base);
+  if (language.base) k.basePhrase = text;
+  auto v = value(language, language.singular, std::move(text), language.base);
   k.translationValues.emplace(v.id(), std::move(v));
   return k;
 }

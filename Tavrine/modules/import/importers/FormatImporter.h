@@ -33,20 +33,39 @@ class FormatImporter {
   virtual bool catchesExceptions() const { return true; }
 };
 
+// A language of an import as its values need it, looked up once for all
+// of them: the pooled language, whether it is the project's base language,
+// and its singular form.
+struct ImportLanguage {
+  const KnownLanguage* known = nullptr;
+  LanguageRef ref;
+  bool base = false;
+  PluralForm singular = PluralForm::other;
+  const KnownLanguage& operator*() const { return *known; }
+  const KnownLanguage* operator->() const { return known; }
+};
+
 // Building blocks of the keys every importer makes.
 struct KeyFactory {
   const ImportContext& context;
   platform::docdb::Timestamp date = platform::docdb::Timestamp::now();
 
   bool isBase(const KnownLanguage& language) const { return context.baseLanguage && *context.baseLanguage == language; }
+  // `language` must outlive the result.
+  ImportLanguage language(const KnownLanguage& language) const;
+  bool isBase(const ImportLanguage& language) const { return language.base; }
   TranslationValueViewModel value(const KnownLanguage& language, PluralForm form, std::string text,
+                                  bool isBaseValue) const;
+  TranslationValueViewModel value(const ImportLanguage& language, PluralForm form, std::string text,
                                   bool isBaseValue) const;
   // A key without values: name, random secondary id and bucket, audit fields.
   TranslationKeyViewModel key(std::string name) const;
   // The base phrase of a plural key: its base-language value of the project's singular form, if any.
   void setPluralBasePhrase(TranslationKeyViewModel& key, const KnownLanguage& language) const;
+  void setPluralBasePhrase(TranslationKeyViewModel& key, const ImportLanguage& language) const;
   // A singular key holding one value under the language's singular form.
   TranslationKeyViewModel singularKey(std::string name, const KnownLanguage& language, std::string text) const;
+  TranslationKeyViewModel singularKey(std::string name, const ImportLanguage& language, std::string text) const;
 };
 
 PluralForm singularFormOf(const KnownLanguage& language);

@@ -385,8 +385,6 @@ void PoFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& l
     return false;
   });
   const auto indexes = pluralIndexes(header, language);
-  const bool base = context.baseLanguage && *context.baseLanguage == language;
-  const auto singular = singularForm(language);
   const auto contextName = std::string(contextAttribute(file.fileSpecs.unrealTextCollapseMode));
   // Room for one key per line that begins with msgid, so the keys are not
   // moved as the list grows.
@@ -400,6 +398,9 @@ void PoFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& l
   keys.reserve(keys.size() + msgids);
   // One date for the file's keys and values: reading the clock for each key took about a thirtieth of an import.
   const KeyFactory factory{context};
+  const auto imported = factory.language(language);
+  const bool base = imported.base;
+  const auto singular = imported.singular;
   int counted = 0;
   int built = 0;
   int obsolete = 0;
@@ -441,14 +442,14 @@ void PoFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& l
         // An empty form is untranslated in gettext: the key has no value there.
         auto text = decodeLiterals(it->second);
         if (text.empty()) continue;
-        auto value = factory.value(language, form, bracketed(text), base);
+        auto value = factory.value(imported, form, bracketed(text), base);
         key.translationValues.insert_or_assign(value.id(), std::move(value));
       }
-      factory.setPluralBasePhrase(key, language);
+      factory.setPluralBasePhrase(key, imported);
     } else {
       auto phrase = bracketed(entry.hasSingular ? decodeLiterals(entry.singular) : std::string());
       if (base) key.basePhrase = AttributedText(phrase);
-      auto value = factory.value(language, singular, std::move(phrase), base);
+      auto value = factory.value(imported, singular, std::move(phrase), base);
       key.translationValues.emplace(value.id(), std::move(value));
     }
     keys.push_back(std::move(key));

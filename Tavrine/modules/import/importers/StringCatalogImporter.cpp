@@ -16,8 +16,15 @@ namespace {
 
 using Json = nlohmann::json;
 
+// A language of the file, looked up once for all its texts.
+struct CatalogLanguage {
+  ImportLanguage language;
+  std::vector<PluralForm> forms;  // its plural forms and an explicit zero
+  std::string tag;                // its locale id as a language tag ("pt-BR")
+};
+
 struct CollectedText {
-  const KnownLanguage* language;  // the import's own look-up of the code
+  const CatalogLanguage* language;  // the import's own look-up of the code
   std::optional<PluralForm> form;  // none: a plain unit, placed once the key's kind is known
   std::string_view text;  // in the document
   std::string variant;  // empty for the language's own text
@@ -76,11 +83,11 @@ JsonNode primaryOf(const JsonNode& localization, bool& plain) {
 // The texts of one holder: a string unit, or plural variations by category
 // (those of the language and an explicit zero, which Apple's formats honour
 // in every language). True when the holder is plural.
-bool collectCatalogHolder(const JsonNode& holder, const KnownLanguage& language, const std::string& variant, bool& plain,
-                          std::vector<CollectedText>& texts) {
+bool collectCatalogHolder(const JsonNode& holder, const CatalogLanguage& language, const std::string& variant,
+                          bool& plain, std::vector<CollectedText>& texts) {
   const auto plural = holder.member("variations").member("plural");
   if (plural.isObject()) {
-    const auto forms = pluralFormsWithExplicitZero(language);
+    const auto& forms = language.forms;
     plural.forEachMember([&](std::string_view category, const JsonNode& unit) {
       const auto form = fromRaw<PluralForm>(category);
       if (!form || std::find(forms.begin(), forms.end(), *form) == forms.end()) return;
@@ -150,10 +157,17 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
   }
   // A code names a project language exactly, or by BCP 47's likely script
   // and region: "zh-HK" is Traditional Chinese of Hong Kong, "zh_Hant_HK".
-  std::map<std::string, std::optional<KnownLanguage>, std::less<>> matched;
-  // The languages found stay in `matched`, where the texts point at them.
-  const auto lookUp = [&](std::string_view code) -> const std::optional<KnownLanguage>& {
-    if (const auto it = matched.find(code); it != matched.end()) return it->second;
+  const KeyFactory factory{context};  // one import moment per file
+  struct Matched {
+    std::optional<KnownLanguage> known;
+    std::optional<CatalogLanguage> language;  // of `known`
+  };
+  std::map<std::string, Matched, std::less<>> matched;
+  // The languages found stay in `matched`, where the texts point at them;
+  // null for a code that names none of the project's.
+  const auto lookUp = [&](std::string_view code) -> const CatalogLanguage* {
+    if (const auto it = matched.find(code); it != matched.end())
+      return it->second.language ? &*it->second.language : nullptr;
     const std::string written(code);
     auto found = exactly(written);
     if (!found) {
@@ -167,10 +181,16 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
         }
       }
     }
-    return matched.emplace(written, std::move(found)).first->second;
+    auto& entry = matched.emplace(written, Matched{std::move(found), std::nullopt}).first->second;
+    if (!entry.known) return nullptr;
+    std::string tag = entry.known->localeId;
+    std::replace(tag.begin(), tag.end(), '_', '-');
+    entry.language =
+        CatalogLanguage{factory.language(*entry.known), pluralFormsWithExplicitZero(*entry.known), std::move(tag)};
+    return &*entry.language;
   };
   // A key without a localization in the source language shows its own name there.
-  std::optional<KnownLanguage> source;
+  const CatalogLanguage* source = nullptr;
   std::string sourceCode;
   if (const auto code = root.member("sourceLanguage"); code.isString()) {
     sourceCode = code.text();
@@ -184,7 +204,6 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
   if (!file.fileSpecs.tableNameOption.isNotApplicable() && file.fileSpecs.tableNameOption.rawValue() != "Localizable") {
     table = file.fileSpecs.tableNameOption.rawValue();
   }
-  const KeyFactory factory{context};  // one import moment per file
   std::map<std::string, int> leftOut;  // localizations of languages the project lacks, by code
   int built = 0;
   int members = 0;
@@ -204,16 +223,14 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
       if (field != "localizations") plain = false;
     });
     localizations.forEachMember([&](std::string_view code, const JsonNode& localization) {
-      const auto& language = lookUp(code);
+      const auto* language = lookUp(code);
       if (!localization.isObject()) return;
       if (!language) {
         ++leftOut[std::string(code)];
         return;
       }
       // A code other than the language's own tag is kept, to be written back.
-      std::string tag = language->localeId;
-      std::replace(tag.begin(), tag.end(), '_', '-');
-      if (tag != code) plain = false;
+      if (language->tag != code) plain = false;
       const std::size_t before = texts.size();
       const auto primary = primaryOf(localization, plain);
       if (collectCatalogHolder(primary, *language, {}, plain, texts)) {
@@ -239,10 +256,12 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
     if (source) {
       implicitSource = true;
       localizations.forEachMember([&](std::string_view code, const JsonNode&) {
-        if (lookUp(code) == source) implicitSource = false;
+        // Two codes may name the same language; equal languages share one pooled entry.
+        const auto* language = lookUp(code);
+        if (language && language->language.ref == source->language.ref) implicitSource = false;
       });
       if (implicitSource) {
-        texts.push_back({&*source, std::nullopt, name, {}});
+        texts.push_back({source, std::nullopt, name, {}});
         plain = false;
       }
     }
@@ -268,15 +287,16 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
       // A plain unit of a plural key holds for every count; a substitution is
       // a count of its own.
       const bool countOfItsOwn = isPlural || collected.variant.starts_with(substitutionVariantPrefix);
-      const auto form = collected.form.value_or(countOfItsOwn ? PluralForm::other : singularFormOf(*collected.language));
-      const bool base = factory.isBase(*collected.language);
+      const ImportLanguage& language = collected.language->language;
+      const auto form = collected.form.value_or(countOfItsOwn ? PluralForm::other : language.singular);
+      const bool base = language.base;
       auto phrase = bracketNativePlaceholders(collected.text, NativePlaceholderStyle::stringsFile);
       // A plural key's base phrase is its singular form in the base language.
       if (base && collected.variant.empty() &&
-          (!isPlural || form == singularFormOf(*collected.language) || key.basePhrase.string.empty())) {
+          (!isPlural || form == language.singular || key.basePhrase.string.empty())) {
         key.basePhrase = AttributedText(phrase);
       }
-      auto value = factory.value(*collected.language, form, std::move(phrase), base);
+      auto value = factory.value(language, form, std::move(phrase), base);
       if (!collected.variant.empty()) value.variant = collected.variant;
       key.translationValues.insert_or_assign(value.id(), std::move(value));
     }

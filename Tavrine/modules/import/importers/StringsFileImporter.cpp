@@ -25,11 +25,12 @@ void StringsFileImporter::importFile(ImportFileViewModel file, const KnownLangua
   int built = 0;
   // One date for the whole file, as the other readers take it.
   const KeyFactory factory{context};
+  const auto imported = factory.language(language);
   keys.reserve(keys.size() + entries->size());
   for (auto& entry : *entries) {
     if (!entry.value || !isUsableKeyName(entry.key)) continue;
     auto phrase = bracketNativePlaceholders(*entry.value, NativePlaceholderStyle::stringsFile);
-    keys.push_back(factory.singularKey(std::move(entry.key), language, std::move(phrase)));
+    keys.push_back(factory.singularKey(std::move(entry.key), imported, std::move(phrase)));
     ++built;
   }
   file.status = ImportFileStatus::imported(built, static_cast<int>(entries->size()) - built);

@@ -171,9 +171,10 @@ void XliffFileImporter::importFile(ImportFileViewModel file, const KnownLanguage
   int built = 0;
   keys.reserve(keys.size() + units.size());
   const KeyFactory factory{context};
+  const auto imported = factory.language(language);
   for (auto& unit : units) {
     if (!isUsableKeyName(unit.key)) continue;
-    keys.push_back(convertParsedUnit(std::move(unit), file, language, factory));
+    keys.push_back(convertParsedUnit(std::move(unit), file, imported, factory));
     ++built;
   }
   // Self-closed units add no closing tag; a file never counts fewer entries than keys.
