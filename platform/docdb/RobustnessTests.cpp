@@ -11,6 +11,7 @@
 #include <future>
 #include <map>
 #include <set>
+#include <thread>
 
 #include <grpcpp/grpcpp.h>
 #include <leveldb/db.h>
@@ -786,6 +787,65 @@ TEST(RobustnessTest, TheBackendSendsStoredDocumentsWithoutTheirChecksum) {
   ASSERT_TRUE(stub->RunQuery(&querying, query, &found).ok());
   ASSERT_EQ(found.documents_size(), 1);
   expectTheDocument(found.documents(0), "the query");
+}
+
+// The backend looks up the documents of a send's later batches while it
+// applies the first: a merge of the second batch onto a document the first
+// one creates still merges into it. The first batch is held until the
+// second has been looked up.
+TEST(RobustnessTest, AMergeSeesTheDocumentAnEarlierBatchOfTheSameSendCreated) {
+  auto root = tavrine::test::makeTempDir("ahead");
+  auto backend = EmbeddedBackend::open(root / "backend");
+  auto stub = wire::DocumentService::NewStub(backend->server().channel());
+  auto path = [](const char* id) {
+    wire::Path p;
+    p.add_segments("notes");
+    p.add_segments(id);
+    return p;
+  };
+  auto write = [&](wire::CommitRequest& batch, wire::Write::Kind kind, const char* id, const Map& fields) {
+    auto* w = batch.add_writes();
+    w->set_kind(kind);
+    *w->mutable_path() = path(id);
+    w->set_fields(internal::encodeFields(fields));
+  };
+  wire::CommitRequest first;
+  first.set_client_id("writer");
+  first.set_batch_id(1);
+  write(first, wire::Write::SET, "a", Map{{"x", Value(1)}});
+  wire::CommitRequest second;
+  second.set_client_id("writer");
+  second.set_batch_id(2);
+  write(second, wire::Write::MERGE, "a", Map{{"y", Value(2)}});
+  write(second, wire::Write::MERGE, "b", Map{{"z", Value(3)}});
+  wire::CommitBatches request;
+  request.add_batches(first.SerializeAsString());
+  request.add_batches(second.SerializeAsString());
+
+  backend->server().setDelayAcknowledgements(true);
+  wire::CommitOutcomes outcomes;
+  auto committed = std::async(std::launch::async, [&] {
+    grpc::ClientContext ctx;
+    return stub->Commit(&ctx, request, &outcomes).ok();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  backend->server().setDelayAcknowledgements(false);
+  ASSERT_TRUE(committed.get());
+  ASSERT_EQ(outcomes.outcomes_size(), 2);
+  for (const auto& o : outcomes.outcomes()) ASSERT_EQ(o.code(), 0) << o.message();
+
+  for (const auto& [id, expected] : std::vector<std::pair<const char*, Map>>{
+           {"a", Map{{"x", Value(1)}, {"y", Value(2)}}}, {"b", Map{{"z", Value(3)}}}}) {
+    grpc::ClientContext reading;
+    wire::GetRequest get;
+    *get.mutable_path() = path(id);
+    wire::GetResponse got;
+    ASSERT_TRUE(stub->GetDocument(&reading, get, &got).ok());
+    ASSERT_TRUE(got.result().exists()) << id;
+    Map fields;
+    ASSERT_TRUE(internal::decodeFields(got.result().document().fields(), fields)) << id;
+    EXPECT_EQ(fields, expected) << id;
+  }
 }
 
 // A stored document's fields travel as the bytes they were stored as, in a

@@ -3,6 +3,7 @@
 #include <grpcpp/grpcpp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <iterator>
 #include <limits>
@@ -117,6 +118,9 @@ class BackendServer::Service final
     request->outcomes.resize(batches.size());
     for (size_t i = 0; i < batches.size(); ++i) {
       prepare(batches[i], request->batches[i]);
+      // The first batch goes at once; the next ones' look-ups run here while
+      // the commit thread applies the one before.
+      if (i > 0) lookUpAhead(request->batches[i]);
       if (!committer_.post([this, ctx, request, i] { commitBatch(ctx, *request, i); })) break;
     }
     bool posted = committer_.post([this, request, resp, reactor] {
@@ -153,6 +157,12 @@ class BackendServer::Service final
     std::vector<RawWrite> writes;
     std::vector<std::string> keys;  // of each write's document
     std::vector<char> plain;        // each set or merge: no sentinel, no empty name
+    // Merges whose document was missing when looked up ahead, after the
+    // first `lookedUpAfter` document writes; empty when not looked up.
+    std::vector<char> absent;
+    uint64_t lookedUpAfter = 0;
+    std::vector<uint64_t> keyHashes;     // of each write's key
+    std::vector<uint64_t> sortedHashes;  // the same, sorted
   };
   struct Request {
     std::vector<grpc::Slice> slices;  // the batches as they came, when each is a slice of its own
@@ -215,6 +225,7 @@ class BackendServer::Service final
         if (w.kind < wire::Write::SET || w.kind > wire::Write::DELETE)
           throw DocdbError(ErrorCode::InvalidArgument, "unknown write");
         b.keys.push_back(DocumentStore::documentKey(segments));
+        b.keyHashes.push_back(keyHash(b.keys.back()));
         if (w.kind == wire::Write::SET || w.kind == wire::Write::MERGE) {
           // Checked without decoding: a plain set is stored as it came.
           bool plain = false;
@@ -222,10 +233,70 @@ class BackendServer::Service final
           b.plain[n] = plain;
         }
       }
+      b.sortedHashes = b.keyHashes;
+      std::sort(b.sortedHashes.begin(), b.sortedHashes.end());
     } catch (const DocdbError& e) {
       b = Batch{};
       b.unreadable = toGrpc(e.status());
     }
+  }
+
+  // Which merges of a batch have no document yet, looked up on the calling
+  // thread before the batch is applied. A key written after the look-up is
+  // looked up again when the batch is applied (writtenSince).
+  void lookUpAhead(Batch& b) {
+    if (!b.unreadable.ok()) return;
+    b.lookedUpAfter = documentWrites_.load(std::memory_order_acquire);
+    b.absent.assign(b.writes.size(), 0);
+    thread_local std::string found;
+    for (size_t n = 0; n < b.writes.size(); ++n) {
+      if (b.writes[n].kind != wire::Write::MERGE) continue;
+      try {
+        b.absent[n] = !store_->get(b.keys[n], &found);
+      } catch (const DocdbError&) {
+        // Read again when applied, which answers the error.
+      }
+    }
+    if (found.capacity() > (1 << 20)) std::string().swap(found);
+  }
+  static uint64_t keyHash(std::string_view key) { return std::hash<std::string_view>()(key); }
+  // Whether a document write after the first `after` may have touched any
+  // of the keys, by their sorted hashes (under mu_): one walk along each
+  // write's sorted hashes.
+  bool writtenSince(uint64_t after, const std::vector<uint64_t>& sortedHashes) const {
+    return writtenSince(after, [&](const std::vector<uint64_t>& written) {
+      for (size_t a = 0, b = 0; a < sortedHashes.size() && b < written.size();) {
+        if (sortedHashes[a] == written[b]) return true;
+        sortedHashes[a] < written[b] ? ++a : ++b;
+      }
+      return false;
+    });
+  }
+  bool writtenSince(uint64_t after, uint64_t hash) const {
+    return writtenSince(after, [&](const std::vector<uint64_t>& written) {
+      return std::binary_search(written.begin(), written.end(), hash);
+    });
+  }
+  template <class Meets>
+  bool writtenSince(uint64_t after, const Meets& meets) const {
+    if (after == documentWritesStarted_) return false;
+    if (recentWrites_.empty() || recentWrites_.front().first > after + 1) return true;  // no longer known
+    for (auto it = recentWrites_.rbegin(); it != recentWrites_.rend() && it->first > after; ++it)
+      if (meets(it->second)) return true;
+    return false;
+  }
+  // Stores a batch of documents, noting its keys for the look-ups made ahead (under mu_).
+  void writeDocuments(leveldb::WriteBatch& batch, std::vector<uint64_t> sortedHashes) {
+    const uint64_t seq = ++documentWritesStarted_;
+    if (recentWrites_.size() == kRecentWrites) recentWrites_.pop_front();
+    recentWrites_.emplace_back(seq, std::move(sortedHashes));
+    // Published whether or not it fails: after a failure the store takes no more.
+    struct Publish {
+      std::atomic<uint64_t>& done;
+      uint64_t seq;
+      ~Publish() { done.store(seq, std::memory_order_release); }
+    } publish{documentWrites_, seq};
+    store_->write(batch);
   }
 
   // A document a batch touched, and what the batch left of it.
@@ -269,7 +340,7 @@ class BackendServer::Service final
         try {
           batch.Put(kVersionKey, std::to_string(version_ + 1));
           if (prepared.batchId > 0) batch.Put(appliedKey(prepared.clientId), std::to_string(prepared.batchId));
-          store_->write(batch);
+          writeDocuments(batch, std::move(prepared.sortedHashes));
           if (prepared.batchId > 0) applied_[std::string(prepared.clientId)] = prepared.batchId;
         } catch (const DocdbError& e) {
           status = toGrpc(e.status());
@@ -375,6 +446,11 @@ class BackendServer::Service final
       std::unordered_map<std::string, size_t> index;  // by document key
       std::vector<Touched> touched;
       touched.reserve(writes.size());
+      // Whether documents of the batch were written since they were looked
+      // up ahead; then each such key is asked about on its own.
+      if (prepared.absent.empty()) prepared.absent.assign(writes.size(), 0);
+      const bool written = std::any_of(prepared.absent.begin(), prepared.absent.end(), [](char a) { return a; }) &&
+                           writtenSince(prepared.lookedUpAfter, prepared.sortedHashes);
       index.reserve(writes.size());
       for (size_t n = 0; n < writes.size(); ++n) {
         const RawWrite& ww = writes[n];
@@ -383,7 +459,12 @@ class BackendServer::Service final
           Touched& fresh = touched.emplace_back();
           fresh.path = ww.path;
           fresh.key = &it->first;
-          if (ww.kind != wire::Write::SET && ww.kind != wire::Write::DELETE) {
+          // A merge onto a document that was missing when looked up ahead,
+          // and not written since, is not looked up again.
+          const bool knownMissing =
+              ww.kind == wire::Write::MERGE && prepared.absent[n] &&
+              (!written || !writtenSince(prepared.lookedUpAfter, prepared.keyHashes[n]));
+          if (ww.kind != wire::Write::SET && ww.kind != wire::Write::DELETE && !knownMissing) {
             std::string raw;
             if (store_->get(it->first, &raw)) {
               std::string_view document;
@@ -686,6 +767,11 @@ class BackendServer::Service final
   bool stopping_ = false;
   std::function<Timestamp()> clock_;
   std::map<std::string, int64_t> applied_;  // what appliedKey holds, as read
+  // Document writes begun (under mu_) and ended; the keys of the last ones, by number.
+  static constexpr size_t kRecentWrites = 64;
+  uint64_t documentWritesStarted_ = 0;
+  std::atomic<uint64_t> documentWrites_{0};
+  std::deque<std::pair<uint64_t, std::vector<uint64_t>>> recentWrites_;
   std::list<Watcher> watchers_;
   SerialQueue committer_;  // last: its thread uses the members above
 };
