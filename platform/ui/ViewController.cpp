@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFrame>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -48,6 +50,32 @@ QSize defaultSheetSize(PresentationStyle style, QWidget* over, QSize preferred) 
   if (style == PresentationStyle::fullScreen) return base;
   if (preferred.isValid()) return preferred;
   return QSize(std::max(480, base.width() * 4 / 5), std::max(360, base.height() * 4 / 5));
+}
+
+// Under its anchor, or above it when there is no room below, and wholly inside
+// the window it belongs to (the screen when the window is too small), a few
+// pixels in from the edge so that its frame shows.
+void placePopover(QWidget& popover, QSize size, QWidget* over, QWidget* source, QRect anchor) {
+  // The layout would grow the window to the content's minimum when shown; it is placed at that size.
+  size = size.expandedTo(popover.minimumSizeHint());
+  const QPoint at = source ? source->mapToGlobal(anchor.bottomLeft() + QPoint(0, 1)) : QPoint(100, 100);
+  QRect placed(at, size);
+  QRect bounds = over ? QRect(over->mapToGlobal(QPoint(0, 0)), over->size()) : QRect();
+  QScreen* screen = over ? over->screen() : QGuiApplication::primaryScreen();
+  const QRect room = screen ? screen->availableGeometry() : QRect();
+  constexpr int kInset = 4;
+  if (bounds.isEmpty() || bounds.width() < size.width() || bounds.height() < size.height()) bounds = room;
+  if (bounds.width() >= size.width() + 2 * kInset && bounds.height() >= size.height() + 2 * kInset)
+    bounds.adjust(kInset, kInset, -kInset, -kInset);
+  if (!bounds.isEmpty()) {
+    if (placed.bottom() > bounds.bottom() && source)
+      placed.moveBottom(source->mapToGlobal(anchor.topLeft()).y() - 1);
+    if (placed.right() > bounds.right()) placed.moveRight(bounds.right());
+    if (placed.bottom() > bounds.bottom()) placed.moveBottom(bounds.bottom());
+    if (placed.left() < bounds.left()) placed.moveLeft(bounds.left());
+    if (placed.top() < bounds.top()) placed.moveTop(bounds.top());
+  }
+  popover.setGeometry(placed);
 }
 
 }  // namespace
@@ -182,36 +210,33 @@ void ViewController::present(std::shared_ptr<ViewController> controller, bool an
     Qt::WindowFlags flags = Qt::Dialog;
     if (style == PresentationStyle::popover) flags = Qt::Popup;
     if (style == PresentationStyle::newWindow) flags = Qt::Window;
-    host = new QWidget(style == PresentationStyle::newWindow ? nullptr : over, flags);
+    if (style == PresentationStyle::popover) {
+      // A frame of the style's own, so the popover's edge shows against what lies under it.
+      auto* frame = new QFrame(over, flags);
+      frame->setFrameStyle(QFrame::StyledPanel | QFrame::Plain);
+      host = frame;
+    } else {
+      host = new QWidget(style == PresentationStyle::newWindow ? nullptr : over, flags);
+    }
     if (style != PresentationStyle::newWindow && style != PresentationStyle::popover)
       host->setWindowModality(Qt::WindowModal);
     host->setAttribute(Qt::WA_DeleteOnClose, false);
     host->setWindowTitle(Window::shownTitle(controller->title()));
-    if (style == PresentationStyle::popover) {
-      QSize size = controller->preferredContentSize.isValid() ? controller->preferredContentSize
-                                                              : content->sizeHint().expandedTo(QSize(200, 100));
-      QWidget* source = controller->popoverSourceView ? controller->popoverSourceView.data() : view_.data();
-      QRect r = controller->popoverSourceRect.isValid() ? controller->popoverSourceRect
-                                                        : (source ? source->rect() : QRect());
-      QPoint at = source ? source->mapToGlobal(r.bottomLeft()) : QPoint(100, 100);
-      QRect placed(at, size);
-      // Inside the window it belongs to: above its anchor when there is no room below.
-      if (over) {
-        const QRect bounds(over->mapToGlobal(QPoint(0, 0)), over->size());
-        if (placed.bottom() > bounds.bottom() && source)
-          placed.moveBottom(source->mapToGlobal(r.topLeft()).y() - 1);
-        if (placed.right() > bounds.right()) placed.moveRight(bounds.right());
-        if (placed.left() < bounds.left()) placed.moveLeft(bounds.left());
-        if (placed.top() < bounds.top()) placed.moveTop(bounds.top());
-      }
-      host->setGeometry(placed);
-    } else {
-      host->resize(defaultSheetSize(style, over, controller->preferredContentSize));
-    }
+    if (style != PresentationStyle::popover) host->resize(defaultSheetSize(style, over, controller->preferredContentSize));
   }
   auto* layout = new QVBoxLayout(host);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(content);
+  if (auto* frame = qobject_cast<QFrame*>(host); frame && style == PresentationStyle::popover) {
+    // The frame keeps its width as the widget's contents margins, around the content.
+    const int edge = frame->frameWidth();
+    QWidget* source = controller->popoverSourceView ? controller->popoverSourceView.data() : view_.data();
+    const QRect anchor = controller->popoverSourceRect.isValid() ? controller->popoverSourceRect
+                                                                 : (source ? source->rect() : QRect());
+    QSize size = controller->preferredContentSize.isValid() ? controller->preferredContentSize
+                                                            : content->sizeHint().expandedTo(QSize(200, 100));
+    placePopover(*host, size + QSize(2 * edge, 2 * edge), over, source, anchor);
+  }
   host->installEventFilter(controller.get());
   controller->host_ = host;
   if (host->isWindow() && style != PresentationStyle::popover) centreOver(host, over);

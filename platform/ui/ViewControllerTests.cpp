@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
@@ -118,7 +123,7 @@ TEST(ViewController, PresentsInTheStylesAndDismissesWithCompletion) {
     ASSERT_TRUE(sheet->presentationHost());
     EXPECT_EQ(sheet->presentationHost()->isWindow(), c.topLevel);
     if (c.preferred.isValid()) {
-      EXPECT_EQ(sheet->presentationHost()->size(), c.preferred);
+      EXPECT_EQ(sheet->view()->size(), c.preferred) << static_cast<int>(c.style);
     }
     if (c.centred) {
       const QPoint offset = sheet->presentationHost()->geometry().center() - window.geometry().center();
@@ -188,6 +193,47 @@ TEST(ViewController, ASheetOfAControllerNotYetShownOpensOverItsWindowAndPopovers
   EXPECT_TRUE(inside.contains(popover->presentationHost()->geometry()))
       << popover->presentationHost()->geometry().x() << "," << popover->presentationHost()->geometry().y();
   popover->dismiss(false);
+
+  // Anchored at the window's right edge, a popover lies inside the window with its frame showing on every
+  // side, even when its content needs more room than it asked for.
+  auto* right = new QWidget(base->view());
+  right->setGeometry(684, 200, 16, 16);
+  right->show();
+  struct Wide : Recorder {
+    using Recorder::Recorder;
+    void loadView() override {
+      auto* root = new QWidget;
+      root->setAutoFillBackground(true);
+      auto* layout = new QVBoxLayout(root);
+      layout->setContentsMargins(0, 0, 0, 0);
+      layout->addWidget(new QLabel(QStringLiteral("Translated, and a little wider than asked for"), root));
+      setView(root);
+    }
+  };
+  auto wide = std::make_shared<Wide>("wide", &log);
+  wide->modalPresentationStyle = PresentationStyle::popover;
+  wide->preferredContentSize = QSize(120, 80);
+  wide->popoverSourceView = right;
+  base->present(wide);
+  QWidget* host = wide->presentationHost();
+  ASSERT_TRUE(host && host->isVisible());
+  EXPECT_TRUE(inside.contains(host->geometry()))
+      << host->geometry().x() << "," << host->geometry().y() << " " << host->width() << "x" << host->height();
+  EXPECT_GE(wide->view()->width(), wide->view()->minimumSizeHint().width());
+  const QImage drawn = host->grab().toImage();
+  const QColor middle = drawn.pixelColor(drawn.width() / 2, drawn.height() / 2 + 20);
+  for (const QPoint edge : {QPoint(0, drawn.height() / 2), QPoint(drawn.width() - 1, drawn.height() / 2),
+                            QPoint(drawn.width() / 2, 0), QPoint(drawn.width() / 2, drawn.height() - 1)})
+    EXPECT_NE(drawn.pixelColor(edge), middle) << "no frame at " << edge.x() << "," << edge.y();
+  if (const char* dir = std::getenv("TAVRINE_SCREENSHOT_DIR")) {
+    QPixmap picture = window.grab();
+    QPainter painter(&picture);
+    painter.drawPixmap(host->mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0)), host->grab());
+    painter.end();
+    QDir().mkpath(dir);
+    EXPECT_TRUE(picture.save(QDir(dir).filePath("popover-at-the-window-edge.png")));
+  }
+  wide->dismiss(false);
 
   // A long title is shown on one line, cut with an ellipsis.
   EXPECT_EQ(Window::shownTitle("Flow\nMatic"), "Flow Matic");

@@ -2,8 +2,12 @@
 // from a value's status mark to the status stored with the key.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -130,7 +134,22 @@ TEST(StatusPickerScreenTest, AStatusChosenForAValueIsStoredWithTheKey) {
     picker = page->statusPicker.lock();
     return picker && picker->view()->isVisible() && picker->mainView->numberOfItems(0) == 2;
   })) << "the picker lists the project's statuses";
-  test::saveScreenshot(*picker->view()->window(), "status-picker.png");
+  // The mark sits at the editor's right edge: the picker stays inside the editor's window, its frame showing.
+  QWidget* popover = picker->view()->window();
+  QWidget* editor = presenter->window();
+  EXPECT_TRUE(QRect(editor->mapToGlobal(QPoint(0, 0)), editor->size()).contains(popover->geometry()))
+      << popover->geometry().right() << " past " << editor->mapToGlobal(QPoint(editor->width() - 1, 0)).x();
+  if (const char* dir = std::getenv("TAVRINE_SCREENSHOT_DIR")) {
+    // The editor with the picker where it stands on it: the picker is a window of its own.
+    QPixmap picture = editor->grab();
+    QPainter painter(&picture);
+    painter.drawPixmap(popover->mapToGlobal(QPoint(0, 0)) - editor->mapToGlobal(QPoint(0, 0)), popover->grab());
+    painter.end();
+    QDir().mkpath(dir);
+    const QString path = QDir(dir).filePath("status-picker.png");
+    EXPECT_TRUE(picture.save(path));
+    test::recordPicturedScreens({editor, popover}, path);
+  }
 
   auto* row = picker->mainView->cellForItem({0, 1});
   ASSERT_TRUE(row);
