@@ -13,10 +13,13 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "Tavrine/shared/BuildSettings.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -48,6 +51,24 @@ TEST(AppSmoke, ShowsMainWindowLoadsPluginAndQuits) {
               r.output.find("taking user to home") != std::string::npos)
       << r.output;
   EXPECT_NE(r.output.find("quit cleanly"), std::string::npos) << r.output;
+}
+
+// The Git wizard's link to the GitHub app's installation page comes with the program, as settings.
+TEST(AppSmoke, TheProgramShipsTheGitHubAppsPagesAsSettings) {
+  std::ifstream in(std::filesystem::path(TAVRINE_APP_BINARY).parent_path() / "resources" / "settings.conf");
+  const std::string shipped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* line : {"production.gitAppInstallationPage = https://", "development.gitAppInstallationPage = https://",
+                           "gitAppHelpArticle = https://"})
+    EXPECT_NE(shipped.find(line), std::string::npos) << line;
+  // The tests have the same file beside them; the environment still overrides it.
+  using tavrine::BuildSettings;
+  const std::string page = BuildSettings::value("production.gitAppInstallationPage").value_or("");
+  EXPECT_EQ(page.rfind("https://", 0), 0u) << page;
+  const std::string env = BuildSettings::environmentName("production.gitAppInstallationPage");
+  setenv(env.c_str(), "https://git.example/apps/other", 1);
+  EXPECT_EQ(BuildSettings::value("production.gitAppInstallationPage"), "https://git.example/apps/other");
+  unsetenv(env.c_str());
+  EXPECT_FALSE(BuildSettings::value("production.noSuchSetting"));
 }
 
 TEST(AppSmoke, MissingPluginIsAWarningNotACrash) {

@@ -611,6 +611,8 @@ void deliverToGit(Owner& owner, e2e::DeliveryServices& services) {
   owner.shot("git-wizard-provider");
   click(w->step0View->nextButton);
   ROAD_STEP(eventually([&] { return w->step1View && w->step1View->isVisible(); }));
+  // The installation page comes with the program's own settings.
+  ROAD_STEP(w->step1View->instructions->text().contains("href=\"https://")) << w->step1View->instructions->text().toStdString();
   click(w->step1View->stepCompletedButton);
   ROAD_STEP(eventually([&] { return w->step2View && w->step2View->isVisible(); }));
   click(w->step2View->accountTypeSegment->segmentButton(1));  // a personal account

@@ -3,9 +3,12 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <sstream>
 
 #include "platform/fs/Folders.h"
 
@@ -22,6 +25,33 @@ std::string_view trim(std::string_view s) {
 std::filesystem::path settingsFile() {
   if (const char* path = std::getenv("TAVRINE_SETTINGS_FILE"); path && *path) return path;
   return platform::fs::configDir() / "settings.conf";
+}
+
+std::optional<std::string> valueIn(std::istream& in, std::string_view name) {
+  std::string line;
+  while (std::getline(in, line)) {
+    std::string_view l = trim(line);
+    if (l.empty() || l.front() == '#') continue;
+    const auto eq = l.find('=');
+    if (eq == std::string_view::npos) continue;
+    if (trim(l.substr(0, eq)) == name) return std::string(trim(l.substr(eq + 1)));
+  }
+  return std::nullopt;
+}
+
+// The settings the program ships with, in "resources/settings.conf" beside it.
+// Installed with the program and never changed by it, so read once.
+const std::string& shippedSettings() {
+  static const std::string* text = [] {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    auto* out = new std::string;
+    if (ec) return out;
+    std::ifstream in(exe.parent_path() / "resources" / "settings.conf", std::ios::binary);
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return out;
+  }();
+  return *text;
 }
 
 struct ProcessDefaults {
@@ -61,18 +91,14 @@ std::string BuildSettings::environmentName(std::string_view name) {
 std::optional<std::string> BuildSettings::value(std::string_view name) {
   if (const char* env = std::getenv(environmentName(name).c_str())) return std::string(env);
   std::ifstream in(settingsFile());
-  std::string line;
-  while (std::getline(in, line)) {
-    std::string_view l = trim(line);
-    if (l.empty() || l.front() == '#') continue;
-    const auto eq = l.find('=');
-    if (eq == std::string_view::npos) continue;
-    if (trim(l.substr(0, eq)) == name) return std::string(trim(l.substr(eq + 1)));
+  if (auto v = valueIn(in, name)) return v;
+  {
+    auto& d = processDefaults();
+    std::lock_guard lock(d.mutex);
+    if (auto it = d.values.find(name); it != d.values.end()) return it->second;
   }
-  auto& d = processDefaults();
-  std::lock_guard lock(d.mutex);
-  if (auto it = d.values.find(name); it != d.values.end()) return it->second;
-  return std::nullopt;
+  std::istringstream shipped(shippedSettings());
+  return valueIn(shipped, name);
 }
 
 std::string BuildSettings::value(std::string_view name, std::string_view fallback) {

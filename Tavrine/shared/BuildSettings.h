@@ -3,7 +3,9 @@
 // Secrets never live in code. A setting `name` is read from the environment
 // variable TAVRINE_<NAME> (upper case, "." and "-" as "_") when set, else from
 // the settings file: $TAVRINE_SETTINGS_FILE, or "settings.conf" in the config
-// folder, with lines "name = value" ("#" starts a comment line).
+// folder, with lines "name = value" ("#" starts a comment line), else from
+// what the process supplies (ProcessSettings.h), else from the settings the
+// program ships with ("resources/settings.conf" beside it, same lines).
 // Read afresh on every call; safe from any thread. Values are never logged.
 
 #include <optional>

@@ -408,6 +408,29 @@ TEST_F(GitScreens, WizardWalksEveryStepToAStoredIntegration) {
   EXPECT_FALSE(holdsText(platform::docdb::Value(r.toDbModel().toDictionary()), "ghs_installation"));
 }
 
+TEST_F(GitScreens, WithoutTheInstallationPageTheStepSaysSoInPlainWords) {
+  Setting none{"development.gitAppInstallationPage", ""};
+  auto screen = list();
+  show(screen);
+  ui::CollectionView* view = screen->mainCollectionView;
+  ASSERT_TRUE(test::waitUntil([&] { return view->numberOfSections() == 2 && view->numberOfItems(1) == 1; }));
+  click(dynamic_cast<CreateNewCCell*>(view->cellForItem({1, 0}))->createNewButtonContainer);
+  ASSERT_TRUE(test::waitUntil([&] { return openWizard() != nullptr; }));
+  auto* w = openWizard();
+  ASSERT_TRUE(test::waitUntil([&] { return w->step0View && w->step0View->isVisible(); }));
+  click(w->step0View->nextButton);
+  ASSERT_TRUE(w->step1View);
+  const QString shown = w->step1View->instructions->text();
+  EXPECT_EQ(shown, QString::fromStdString(localized("github_app_installation_page_unknown")).toHtmlEscaped());
+  EXPECT_FALSE(shown.contains("href")) << shown.toStdString();
+  EXPECT_FALSE(shown.contains(" , ")) << shown.toStdString();
+  EXPECT_FALSE(w->step1View->copyToClipboardButton->isEnabled()) << "nothing to copy";
+  screenshot("git-wizard-2-app-without-its-page.png");
+  // The step still goes on: the user can install the app from GitHub.
+  click(w->step1View->stepCompletedButton);
+  EXPECT_TRUE(w->step2View);
+}
+
 TEST_F(GitScreens, RefusedTokenAndRateLimitShowAPlainErrorAndKeepTheInput) {
   host.on("GET", "/users/ada/installation", {401, R"({"message": "Bad credentials"})"});
   auto w = wizard();

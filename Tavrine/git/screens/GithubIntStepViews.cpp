@@ -224,12 +224,19 @@ void GithubIntStep1View::configure(BuildConfig config, int number, std::weak_ptr
   setStepNumber(number);
   visualStepView->setStepState(StepState::last(false));
   installationPage = githubAppInstallationPage(config);
-  const QString text = stepQs(localizedFormat("github_app_installation_instructions", {installationPage})).toHtmlEscaped();
-  const QString page = stepQs(installationPage).toHtmlEscaped();
-  QString html = text;
-  if (const int at = page.isEmpty() ? -1 : text.indexOf(page); at >= 0)
-    html = text.left(at) + "<a href=\"" + page + "\">" + page + "</a>" + text.mid(at + page.size());
-  instructions->setText(html);
+  if (installationPage.empty()) {
+    // Without the setting there is no address to link or copy: the sentence says so instead.
+    instructions->setText(stepQs(localized("github_app_installation_page_unknown")).toHtmlEscaped());
+    copyToClipboardButton->setEnabled(false);
+  } else {
+    const QString text = stepQs(localizedFormat("github_app_installation_instructions", {installationPage})).toHtmlEscaped();
+    const QString page = stepQs(installationPage).toHtmlEscaped();
+    QString html = text;
+    if (const int at = text.indexOf(page); at >= 0)
+      html = text.left(at) + "<a href=\"" + page + "\">" + page + "</a>" + text.mid(at + page.size());
+    instructions->setText(html);
+    copyToClipboardButton->setEnabled(true);
+  }
   stepCompletedButton->setText(stepQs(localized("completed")));
   stepCompletedButton->setEnabled(true);
   setIndicatorWidth();
