@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QTest>
 #include <QSignalSpy>
@@ -143,7 +144,13 @@ class KeyListStandIn : public BaseViewController {
   KeyListStandIn() : BaseViewController(std::string("KeyListStandIn")) {}
 
  protected:
-  void loadView() override { setView(new QLabel(QStringLiteral("key-a\nkey-b"))); }
+  // Rows from the top left, as the key list lays its rows out.
+  void loadView() override {
+    auto* rows = new QListWidget;
+    rows->setFrameShape(QFrame::NoFrame);
+    rows->addItems({QStringLiteral("key-a"), QStringLiteral("key-b")});
+    setView(rows);
+  }
 };
 
 TEST(KeysInScopeWindow, TheListBesideThePromptAndAToolbarEmptiedOnClose) {
@@ -472,7 +479,8 @@ TEST(HomeScreen, TaskAndOrderCardsTheSideMenusEntriesAndTheSignOutConfirmation) 
   const int tasks = static_cast<int>(HomeSection::tasks), orders = static_cast<int>(HomeSection::orders);
   ASSERT_TRUE(waitUntil([&] { return list->numberOfItems(tasks) == 1 && list->numberOfItems(orders) == 1; }));
   QTest::qWait(50);
-  saveScreenshot(window, "home-dashboard.png");
+  // The badge of a debug build; a production build shows none (the main road pictures that).
+  saveScreenshot(window, "home-dashboard-debug-build.png");
   ASSERT_TRUE(window.findChild<QLabel*>("debugIndicator"));
   EXPECT_EQ(window.findChild<QLabel*>("debugIndicator")->text(), "Dev - Debug");
   // Without the right to write projects, no new project from the button.

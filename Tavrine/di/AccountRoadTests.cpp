@@ -2,12 +2,17 @@
 // e-mail verified from the embedded service's outbox, the first organisation
 // created and home, sign-out and signing in again straight to home.
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "PanelLayout/Lattiva.h"
 #include "Tavrine/app/HomeViewController.h"
@@ -48,6 +53,38 @@ template <class Done>
 bool eventually(Done done) {
   for (int i = 0; i < 2000 && !done(); ++i) QTest::qWait(10);
   return done();
+}
+
+// Once the window's transitions (the screens' fades) have ended.
+bool settled(QWidget& window) {
+  for (auto* animation : window.findChildren<QAbstractAnimation*>())
+    if (animation->state() == QAbstractAnimation::Running) return false;
+  return true;
+}
+
+// The window with its sheets drawn where they stand on it: a sheet is a window of its own.
+void saveWithSheets(QWidget& window, const char* name) {
+  const char* dir = std::getenv("TAVRINE_SCREENSHOT_DIR");
+  if (!dir) return;
+  QTest::qWait(50);
+  QList<QWidget*> shown{&window};
+  QRect all(window.mapToGlobal(QPoint(0, 0)), window.size());
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top == &window || !top->isVisible() || top->parentWidget() != &window) continue;
+    shown.append(top);
+    all |= QRect(top->mapToGlobal(QPoint(0, 0)), top->size());
+  }
+  // A sheet may stand out of its window: the picture holds them all.
+  const QPoint origin = all.topLeft();
+  QPixmap picture(all.size());
+  picture.fill(Qt::darkGray);
+  QPainter painter(&picture);
+  for (QWidget* w : shown) painter.drawPixmap(w->mapToGlobal(QPoint(0, 0)) - origin, w->grab());
+  painter.end();
+  QDir().mkpath(dir);
+  const QString path = QDir(dir).filePath(name);
+  EXPECT_TRUE(picture.save(path));
+  test::recordPicturedScreens(shown, path);
 }
 
 void typeInto(QLineEdit* field, const QString& text) {
@@ -141,7 +178,8 @@ TEST(AccountRoad, FirstRunSignsUpVerifiesSignsOutAndSignsInAgain) {
     switcher = sheet ? dynamic_cast<OrgSwitcherViewController*>(sheet->topViewController()) : nullptr;
     return switcher && switcher->mainView->numberOfItems(0) == 1;
   }));
-  saveScreenshot(*window, "account-road-org-switcher.png");
+  ASSERT_TRUE(eventually([&] { return switcher->view()->window()->isVisible() && settled(*switcher->view()->window()); }));
+  saveWithSheets(*window, "account-road-org-switcher.png");
   QTest::mouseClick(switcher->macStyleBottomBar->cancelButton, Qt::LeftButton);
   ASSERT_TRUE(eventually([&] { return main->presentedViewController() == nullptr; }));
   main->sideMenuActionHandler(SideMenuAction::orgDetails, *main);
@@ -163,6 +201,8 @@ TEST(AccountRoad, FirstRunSignsUpVerifiesSignsOutAndSignsInAgain) {
   typeInto(signIn->usernameTextField, "ada@example.com");
   typeInto(signIn->passwordTextField, "analytical engine 1");
   ASSERT_TRUE(eventually([&] { return signIn->signInButtonMac->isEnabled(); }));
+  // The picture once the screen has faded in and the one before it has gone.
+  ASSERT_TRUE(eventually([&] { return settled(*window); }));
   saveScreenshot(*window, "account-road-sign-in.png");
   QTest::mouseClick(signIn->signInButtonMac, Qt::LeftButton);
   // The organisation is the account's now: home again, without the form.

@@ -83,16 +83,19 @@ struct WelcomeCase {
   BuildConfig config;
   bool appleShown;
   bool badgeShown;
+  std::optional<std::string> version;
+  const char* picture;
 };
 
 TEST_F(AuthScreens, WelcomeOffersEveryWayInAndReportsEachWish) {
-  for (const WelcomeCase& row : {WelcomeCase{BuildConfig::productionRelease, false, false},
-                                 WelcomeCase{BuildConfig::productionAppStore, true, false},
-                                 WelcomeCase{BuildConfig::devDebug, true, true}}) {
+  for (const WelcomeCase& row : {WelcomeCase{BuildConfig::productionRelease, false, false, "0.1.0", "welcome-screen.png"},
+                                 WelcomeCase{BuildConfig::productionAppStore, true, false, std::nullopt, nullptr},
+                                 WelcomeCase{BuildConfig::devDebug, true, true, std::nullopt,
+                                             "welcome-screen-debug-build.png"}}) {
     auto flags = std::make_shared<FeatureFlagProviderImpl>();
     auto onboarding = std::make_shared<OnboardingState>();
     auto screen = std::make_shared<WelcomeViewController>(
-        nullptr, flags, std::nullopt, onboarding,
+        nullptr, flags, row.version, onboarding,
         std::make_shared<WelcomeAdapter>(nullptr, nullptr, nullptr, nullptr, nullptr, flags), row.config);
     std::vector<std::string> wishes;
     auto sub = onboarding->eventStream.asObservable().subscribe(
@@ -102,7 +105,9 @@ TEST_F(AuthScreens, WelcomeOffersEveryWayInAndReportsEachWish) {
     EXPECT_EQ(screen->debugIndicator->isVisible(), row.badgeShown) << int(row.config);
     // No flag delivered yet: no guest button.
     EXPECT_FALSE(screen->signInAnonymously->isVisible());
-    EXPECT_TRUE(screen->installedVersionLabel->text().contains(authText("not_available")));
+    EXPECT_TRUE(screen->installedVersionLabel->text().contains(
+        QString::fromStdString(row.version.value_or(authText("not_available").toStdString()))))
+        << screen->installedVersionLabel->text().toStdString();
     flags->write(FeatureFlag::allowAnonymousLogin, fetched("true"));
     ASSERT_TRUE(waitUntil([&] { return screen->signInAnonymously->isVisible(); }));
     for (QPushButton* b : {screen->signInWithEmailOrPhone.data(), screen->signUpWithEmailOrPhone.data(),
@@ -110,7 +115,7 @@ TEST_F(AuthScreens, WelcomeOffersEveryWayInAndReportsEachWish) {
       QTest::mouseClick(b, Qt::LeftButton);
     EXPECT_EQ(wishes, (std::vector<std::string>{"userWantsToSignIn:email", "userWantsToSignUp:email",
                                                 "userWantsToSignIn:anonymous", "userWantsToSignIn:github"}));
-    if (row.config == BuildConfig::devDebug) saveScreenshot(view, "welcome-screen.png");
+    if (row.picture) saveScreenshot(view, row.picture);
     flags->write(FeatureFlag::allowAnonymousLogin, fetched("false"));
     EXPECT_TRUE(waitUntil([&] { return !screen->signInAnonymously->isVisible(); }));
     sub.dispose();
