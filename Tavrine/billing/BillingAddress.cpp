@@ -104,10 +104,26 @@ BillingAddressDbModel BillingAddressDbModel::initFromDictionary(const docdb::Map
 }
 
 BillingAddressViewModel BillingAddressDbModel::toViewModel(const LegacyCountryProvider& countries) const {
-  return {id,         orgId,     name,     email,        addressLine1,
-          addressLine2, neighborhood, city, district,    province,
-          postalCode, countries.country(alpha3CountryCode), isPrimary, modifiedDate, creationDate,
-          createdBy,  modifiedBy, isDeleted};
+  BillingAddressViewModel v;
+  v.id = id;
+  v.orgId = orgId;
+  v.name = name;
+  v.email = email;
+  v.addressLine1 = addressLine1;
+  v.addressLine2 = addressLine2;
+  v.neighborhood = neighborhood;
+  v.city = city;
+  v.district = district;
+  v.province = province;
+  v.postalCode = postalCode;
+  v.country = countries.country(alpha3CountryCode);
+  v.isPrimary = isPrimary;
+  v.modifiedDate = modifiedDate;
+  v.creationDate = creationDate;
+  v.createdBy = createdBy;
+  v.modifiedBy = modifiedBy;
+  v.isDeleted = isDeleted;
+  return v;
 }
 
 BillingAddressViewModel BillingAddressViewModel::makeEmpty() {
@@ -221,3 +237,14 @@ std::size_t std::hash<tavrine::BillingAddressViewModel>::operator()(const tavrin
   tavrine::hashCombine(h, a.isDeleted);
   return h;
 }
+
+namespace tavrine {
+
+BillingAddressViewModel::BillingAddressViewModel(const BillingAddressViewModel&) = default;
+BillingAddressViewModel::BillingAddressViewModel(BillingAddressViewModel&&) noexcept = default;
+BillingAddressViewModel& BillingAddressViewModel::operator=(const BillingAddressViewModel&) = default;
+BillingAddressViewModel& BillingAddressViewModel::operator=(BillingAddressViewModel&&) noexcept = default;
+BillingAddressViewModel::~BillingAddressViewModel() = default;
+bool operator==(const BillingAddressViewModel&, const BillingAddressViewModel&) = default;
+
+}  // namespace tavrine

@@ -98,7 +98,15 @@ struct BillingAddressViewModel {
   // break and the e-mail; the label is not part of it.
   std::string formattedAddress() const;
 
-  friend bool operator==(const BillingAddressViewModel&, const BillingAddressViewModel&) = default;
+  BillingAddressViewModel() = default;
+  // Defined once in the .cpp rather than in every unit that copies one.
+  BillingAddressViewModel(const BillingAddressViewModel&);
+  BillingAddressViewModel(BillingAddressViewModel&&) noexcept;
+  BillingAddressViewModel& operator=(const BillingAddressViewModel&);
+  BillingAddressViewModel& operator=(BillingAddressViewModel&&) noexcept;
+  ~BillingAddressViewModel();
+
+  friend bool operator==(const BillingAddressViewModel&, const BillingAddressViewModel&);
 };
 
 // A row of the manage-addresses list.

@@ -66,3 +66,9 @@ std::size_t std::hash<tavrine::DbQueryParams>::operator()(const tavrine::DbQuery
   mix(static_cast<std::size_t>(p.resultsModification));
   return h;
 }
+
+namespace tavrine {
+
+bool operator==(const DbQueryParams&, const DbQueryParams&) = default;
+
+}  // namespace tavrine

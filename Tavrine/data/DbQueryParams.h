@@ -29,7 +29,7 @@ struct DbQueryParams {
   // "|"-joined present text fields, then each batch sorted and "-"-joined.
   std::string identifier() const;
 
-  friend bool operator==(const DbQueryParams&, const DbQueryParams&) = default;
+  friend bool operator==(const DbQueryParams&, const DbQueryParams&);
 };
 
 }  // namespace tavrine

@@ -97,3 +97,14 @@ FilterDbModel FilterViewModel::toDbModel() const {
 }
 
 }  // namespace tavrine
+
+namespace tavrine {
+
+FilterDbModel::FilterDbModel(const FilterDbModel&) = default;
+FilterDbModel::FilterDbModel(FilterDbModel&&) noexcept = default;
+FilterDbModel& FilterDbModel::operator=(const FilterDbModel&) = default;
+FilterDbModel& FilterDbModel::operator=(FilterDbModel&&) noexcept = default;
+FilterDbModel::~FilterDbModel() = default;
+bool operator==(const FilterDbModel&, const FilterDbModel&) = default;
+
+}  // namespace tavrine

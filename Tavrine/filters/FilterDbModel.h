@@ -38,7 +38,15 @@ struct FilterDbModel {
   static FilterDbModel initFromDictionary(const platform::docdb::Map& map);
   FilterViewModel toViewModel() const;
 
-  friend bool operator==(const FilterDbModel&, const FilterDbModel&) = default;
+  FilterDbModel() = default;
+  // Defined once in the .cpp rather than in every unit that copies one.
+  FilterDbModel(const FilterDbModel&);
+  FilterDbModel(FilterDbModel&&) noexcept;
+  FilterDbModel& operator=(const FilterDbModel&);
+  FilterDbModel& operator=(FilterDbModel&&) noexcept;
+  ~FilterDbModel();
+
+  friend bool operator==(const FilterDbModel&, const FilterDbModel&);
 };
 
 }  // namespace tavrine

@@ -56,3 +56,14 @@ std::size_t FilterViewModel::hash() const {
 }
 
 }  // namespace tavrine
+
+namespace tavrine {
+
+FilterViewModel::FilterViewModel(const FilterViewModel&) = default;
+FilterViewModel::FilterViewModel(FilterViewModel&&) noexcept = default;
+FilterViewModel& FilterViewModel::operator=(const FilterViewModel&) = default;
+FilterViewModel& FilterViewModel::operator=(FilterViewModel&&) noexcept = default;
+FilterViewModel::~FilterViewModel() = default;
+bool operator==(const FilterViewModel&, const FilterViewModel&) = default;
+
+}  // namespace tavrine

@@ -43,7 +43,15 @@ struct FilterViewModel {
   bool isEmpty() const { return id.empty(); }
 
   std::size_t hash() const;
-  friend bool operator==(const FilterViewModel&, const FilterViewModel&) = default;
+  FilterViewModel() = default;
+  // Defined once in the .cpp rather than in every unit that copies one.
+  FilterViewModel(const FilterViewModel&);
+  FilterViewModel(FilterViewModel&&) noexcept;
+  FilterViewModel& operator=(const FilterViewModel&);
+  FilterViewModel& operator=(FilterViewModel&&) noexcept;
+  ~FilterViewModel();
+
+  friend bool operator==(const FilterViewModel&, const FilterViewModel&);
 };
 
 }  // namespace tavrine

@@ -256,3 +256,16 @@ MembershipViewModel plist::Coding<MembershipViewModel>::decode(const Value& valu
   m.isDeleted = d.decode<bool>("isDeleted");
   return m;
 }
+
+namespace tavrine {
+
+MembershipViewModel::MembershipViewModel(const MembershipViewModel&) = default;
+MembershipViewModel::MembershipViewModel(MembershipViewModel&&) noexcept = default;
+MembershipViewModel& MembershipViewModel::operator=(const MembershipViewModel&) = default;
+MembershipViewModel& MembershipViewModel::operator=(MembershipViewModel&&) noexcept = default;
+MembershipViewModel::~MembershipViewModel() = default;
+bool operator==(const MembershipViewModel&, const MembershipViewModel&) = default;
+
+}  // namespace tavrine
+
+template class std::vector<tavrine::MembershipViewModel>;

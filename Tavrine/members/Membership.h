@@ -85,10 +85,21 @@ struct MembershipViewModel {
   bool isEmpty() const { return userId.empty(); }
   std::size_t hash() const;
 
-  friend bool operator==(const MembershipViewModel&, const MembershipViewModel&) = default;
+  MembershipViewModel() = default;
+  // Defined once in the .cpp rather than in every unit that copies one.
+  MembershipViewModel(const MembershipViewModel&);
+  MembershipViewModel(MembershipViewModel&&) noexcept;
+  MembershipViewModel& operator=(const MembershipViewModel&);
+  MembershipViewModel& operator=(MembershipViewModel&&) noexcept;
+  ~MembershipViewModel();
+
+  friend bool operator==(const MembershipViewModel&, const MembershipViewModel&);
 };
 
 }  // namespace tavrine
+
+// Compiled once, in Membership.cpp.
+extern template class std::vector<tavrine::MembershipViewModel>;
 
 template <>
 struct std::hash<tavrine::MembershipViewModel> {

@@ -206,3 +206,16 @@ std::size_t std::hash<tavrine::MilestoneDbModel>::operator()(const tavrine::Mile
   tavrine::hashCombine(h, m.isDeleted);
   return h;
 }
+
+namespace tavrine {
+
+MilestoneViewModel::MilestoneViewModel(const MilestoneViewModel&) = default;
+MilestoneViewModel::MilestoneViewModel(MilestoneViewModel&&) noexcept = default;
+MilestoneViewModel& MilestoneViewModel::operator=(const MilestoneViewModel&) = default;
+MilestoneViewModel& MilestoneViewModel::operator=(MilestoneViewModel&&) noexcept = default;
+MilestoneViewModel::~MilestoneViewModel() = default;
+bool operator==(const MilestoneViewModel&, const MilestoneViewModel&) = default;
+
+}  // namespace tavrine
+
+template class std::vector<tavrine::MilestoneViewModel>;

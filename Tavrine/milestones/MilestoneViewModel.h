@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Tavrine/data/TimelessDate.h"
 #include "Tavrine/projects/ActiveMilestone.h"
@@ -94,13 +95,24 @@ struct MilestoneViewModel {
   MilestoneViewModel markedDeleted(const std::string& userId) const;
   MilestoneViewModel withReleaseStatus(const ProjectViewModel& project) const;
 
-  friend bool operator==(const MilestoneViewModel&, const MilestoneViewModel&) = default;
+  MilestoneViewModel() = default;
+  // Defined once in the .cpp rather than in every unit that copies one.
+  MilestoneViewModel(const MilestoneViewModel&);
+  MilestoneViewModel(MilestoneViewModel&&) noexcept;
+  MilestoneViewModel& operator=(const MilestoneViewModel&);
+  MilestoneViewModel& operator=(MilestoneViewModel&&) noexcept;
+  ~MilestoneViewModel();
+
+  friend bool operator==(const MilestoneViewModel&, const MilestoneViewModel&);
 };
 
 // Current before next; an empty project-side id matches nothing.
 MilestoneDesignation releaseStatusOf(const std::string& milestoneId, const ProjectViewModel& project);
 
 }  // namespace tavrine
+
+// Compiled once, in MilestoneViewModel.cpp.
+extern template class std::vector<tavrine::MilestoneViewModel>;
 
 template <>
 struct std::hash<tavrine::MilestoneViewModel> {

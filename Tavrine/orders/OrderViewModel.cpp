@@ -355,3 +355,14 @@ float OrderPercentageCalculatorImpl::percentage(const OrderViewModel& order) con
 }
 
 }  // namespace tavrine
+
+namespace tavrine {
+
+OrderViewModel::OrderViewModel(const OrderViewModel&) = default;
+OrderViewModel::OrderViewModel(OrderViewModel&&) noexcept = default;
+OrderViewModel& OrderViewModel::operator=(const OrderViewModel&) = default;
+OrderViewModel& OrderViewModel::operator=(OrderViewModel&&) noexcept = default;
+OrderViewModel::~OrderViewModel() = default;
+bool operator==(const OrderViewModel&, const OrderViewModel&) = default;
+
+}  // namespace tavrine

@@ -129,7 +129,15 @@ struct OrderViewModel {
   OrderKeyLock keyLock() const;
 
   std::size_t hash() const;
-  friend bool operator==(const OrderViewModel&, const OrderViewModel&) = default;
+  OrderViewModel() = default;
+  // Defined once in the .cpp rather than in every unit that copies one.
+  OrderViewModel(const OrderViewModel&);
+  OrderViewModel(OrderViewModel&&) noexcept;
+  OrderViewModel& operator=(const OrderViewModel&);
+  OrderViewModel& operator=(OrderViewModel&&) noexcept;
+  ~OrderViewModel();
+
+  friend bool operator==(const OrderViewModel&, const OrderViewModel&);
 };
 
 class OrderPercentageCalculator {

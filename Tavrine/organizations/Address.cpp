@@ -39,8 +39,18 @@ AddressDbModel AddressDbModel::initFromDictionary(const docdb::Map& map) {
 }
 
 AddressViewModel AddressDbModel::toViewModel(const LegacyCountryProvider& countries) const {
-  return {label, email, addressLine1, addressLine2, neighborhood, city, district, province, postalCode,
-          countries.country(alpha3CountryCode)};
+  AddressViewModel v;
+  v.label = label;
+  v.email = email;
+  v.addressLine1 = addressLine1;
+  v.addressLine2 = addressLine2;
+  v.neighborhood = neighborhood;
+  v.city = city;
+  v.district = district;
+  v.province = province;
+  v.postalCode = postalCode;
+  v.country = countries.country(alpha3CountryCode);
+  return v;
 }
 
 AddressDbModel AddressViewModel::toDbModel() const {
@@ -59,3 +69,14 @@ std::size_t std::hash<tavrine::AddressViewModel>::operator()(const tavrine::Addr
   return tavrine::hashOf(a.label, a.email, a.addressLine1, a.addressLine2, a.neighborhood, a.city, a.district, a.province,
                          a.postalCode, a.country);
 }
+
+namespace tavrine {
+
+AddressViewModel::AddressViewModel(const AddressViewModel&) = default;
+AddressViewModel::AddressViewModel(AddressViewModel&&) noexcept = default;
+AddressViewModel& AddressViewModel::operator=(const AddressViewModel&) = default;
+AddressViewModel& AddressViewModel::operator=(AddressViewModel&&) noexcept = default;
+AddressViewModel::~AddressViewModel() = default;
+bool operator==(const AddressViewModel&, const AddressViewModel&) = default;
+
+}  // namespace tavrine

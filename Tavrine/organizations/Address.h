@@ -54,7 +54,15 @@ struct AddressViewModel {
   bool isEmpty() const { return country == TavrineCountry::unknownCountry(); }
   AddressDbModel toDbModel() const;
 
-  friend bool operator==(const AddressViewModel&, const AddressViewModel&) = default;
+  AddressViewModel() = default;
+  // Defined once in the .cpp rather than in every unit that copies one.
+  AddressViewModel(const AddressViewModel&);
+  AddressViewModel(AddressViewModel&&) noexcept;
+  AddressViewModel& operator=(const AddressViewModel&);
+  AddressViewModel& operator=(AddressViewModel&&) noexcept;
+  ~AddressViewModel();
+
+  friend bool operator==(const AddressViewModel&, const AddressViewModel&);
 };
 
 }  // namespace tavrine

@@ -135,8 +135,12 @@ TEST(OrganizationViewModelTest, PropertyListForm) {
   back.highlightedText = o.highlightedText;
   EXPECT_EQ(back, o);
 
-  o.address = AddressViewModel{"HQ", "", "Street", std::nullopt, std::nullopt, "Paris", std::nullopt, std::nullopt,
-                               std::nullopt, LegacyCountryProviderImpl::shared().country("FRA")};
+  AddressViewModel hq;
+  hq.label = "HQ";
+  hq.addressLine1 = "Street";
+  hq.city = "Paris";
+  hq.country = LegacyCountryProviderImpl::shared().country("FRA");
+  o.address = hq;
   EXPECT_EQ(plist::decode<OrganizationViewModel>(plist::encode(o)).address, o.address);
 
   auto stored = *plist::Coding<OrganizationViewModel>::encode(o).asDictionary();

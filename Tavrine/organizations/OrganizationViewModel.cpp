@@ -163,3 +163,16 @@ std::size_t std::hash<tavrine::ProjectsUnderOrganization>::operator()(
   for (const auto& project : value.projects) tavrine::hashCombine(h, std::hash<tavrine::ProjectViewModel>()(project));
   return h;
 }
+
+namespace tavrine {
+
+OrganizationViewModel::OrganizationViewModel(const OrganizationViewModel&) = default;
+OrganizationViewModel::OrganizationViewModel(OrganizationViewModel&&) noexcept = default;
+OrganizationViewModel& OrganizationViewModel::operator=(const OrganizationViewModel&) = default;
+OrganizationViewModel& OrganizationViewModel::operator=(OrganizationViewModel&&) noexcept = default;
+OrganizationViewModel::~OrganizationViewModel() = default;
+bool operator==(const OrganizationViewModel&, const OrganizationViewModel&) = default;
+
+}  // namespace tavrine
+
+template class std::vector<tavrine::OrganizationViewModel>;

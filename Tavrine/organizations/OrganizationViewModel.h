@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Tavrine/organizations/Address.h"
 #include "Tavrine/shared/AttributedText.h"
@@ -73,10 +74,21 @@ struct OrganizationViewModel {
                                              const platform::docdb::Timestamp& modifiedDate) const;
   std::string debugDescription() const;
 
-  friend bool operator==(const OrganizationViewModel&, const OrganizationViewModel&) = default;
+  OrganizationViewModel() = default;
+  // Defined once in the .cpp rather than in every unit that copies one.
+  OrganizationViewModel(const OrganizationViewModel&);
+  OrganizationViewModel(OrganizationViewModel&&) noexcept;
+  OrganizationViewModel& operator=(const OrganizationViewModel&);
+  OrganizationViewModel& operator=(OrganizationViewModel&&) noexcept;
+  ~OrganizationViewModel();
+
+  friend bool operator==(const OrganizationViewModel&, const OrganizationViewModel&);
 };
 
 }  // namespace tavrine
+
+// Compiled once, in OrganizationViewModel.cpp.
+extern template class std::vector<tavrine::OrganizationViewModel>;
 
 template <>
 struct std::hash<tavrine::OrganizationDbModel> {

@@ -128,3 +128,16 @@ std::size_t std::hash<tavrine::FeatureViewModel>::operator()(const tavrine::Feat
   tavrine::hashCombine(h, f.isDeleted);
   return h;
 }
+
+namespace tavrine {
+
+FeatureViewModel::FeatureViewModel(const FeatureViewModel&) = default;
+FeatureViewModel::FeatureViewModel(FeatureViewModel&&) noexcept = default;
+FeatureViewModel& FeatureViewModel::operator=(const FeatureViewModel&) = default;
+FeatureViewModel& FeatureViewModel::operator=(FeatureViewModel&&) noexcept = default;
+FeatureViewModel::~FeatureViewModel() = default;
+bool operator==(const FeatureViewModel&, const FeatureViewModel&) = default;
+
+}  // namespace tavrine
+
+template class std::vector<tavrine::FeatureViewModel>;

@@ -68,13 +68,24 @@ struct FeatureViewModel {
   FeatureViewModel markedDeleted(const std::string& userId) const;
   std::string availabilityText() const;
 
-  friend bool operator==(const FeatureViewModel&, const FeatureViewModel&) = default;
+  FeatureViewModel() = default;
+  // Defined once in the .cpp rather than in every unit that copies one.
+  FeatureViewModel(const FeatureViewModel&);
+  FeatureViewModel(FeatureViewModel&&) noexcept;
+  FeatureViewModel& operator=(const FeatureViewModel&);
+  FeatureViewModel& operator=(FeatureViewModel&&) noexcept;
+  ~FeatureViewModel();
+
+  friend bool operator==(const FeatureViewModel&, const FeatureViewModel&);
 };
 
 // Ascending by localized name, case-insensitive under the current locale.
 void sortCountriesByLocalizedName(std::vector<TavrineCountry>& countries);
 
 }  // namespace tavrine
+
+// Compiled once, in Feature.cpp.
+extern template class std::vector<tavrine::FeatureViewModel>;
 
 template <>
 struct std::hash<tavrine::FeatureViewModel> {

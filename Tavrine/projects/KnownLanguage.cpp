@@ -147,3 +147,16 @@ std::size_t std::hash<tavrine::KnownLanguage>::operator()(const tavrine::KnownLa
   hashCombine(h, l.localizedNameCountryAndIdentifier);
   return h;
 }
+
+namespace tavrine {
+
+KnownLanguage::KnownLanguage(const KnownLanguage&) = default;
+KnownLanguage::KnownLanguage(KnownLanguage&&) noexcept = default;
+KnownLanguage& KnownLanguage::operator=(const KnownLanguage&) = default;
+KnownLanguage& KnownLanguage::operator=(KnownLanguage&&) noexcept = default;
+KnownLanguage::~KnownLanguage() = default;
+bool operator==(const KnownLanguage&, const KnownLanguage&) = default;
+
+}  // namespace tavrine
+
+template class std::vector<tavrine::KnownLanguage>;

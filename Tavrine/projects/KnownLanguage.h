@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Tavrine/projects/SupportedBaseLanguage.h"
 
@@ -44,7 +45,15 @@ struct KnownLanguage {
   std::string description() const { return {}; }
   std::string debugDescription() const;
 
-  friend bool operator==(const KnownLanguage&, const KnownLanguage&) = default;
+  KnownLanguage() = default;
+  // Defined once in the .cpp rather than in every unit that copies one.
+  KnownLanguage(const KnownLanguage&);
+  KnownLanguage(KnownLanguage&&) noexcept;
+  KnownLanguage& operator=(const KnownLanguage&);
+  KnownLanguage& operator=(KnownLanguage&&) noexcept;
+  ~KnownLanguage();
+
+  friend bool operator==(const KnownLanguage&, const KnownLanguage&);
   friend bool operator<(const KnownLanguage& a, const KnownLanguage& b) { return a.localeId < b.localeId; }
   friend bool operator>(const KnownLanguage& a, const KnownLanguage& b) { return b < a; }
   friend bool operator<=(const KnownLanguage& a, const KnownLanguage& b) { return !(b < a); }
@@ -83,6 +92,9 @@ std::string encodeKnownLanguage(const KnownLanguage& language);
 KnownLanguage decodeKnownLanguage(const std::string& json);
 
 }  // namespace tavrine
+
+// Compiled once, in KnownLanguage.cpp.
+extern template class std::vector<tavrine::KnownLanguage>;
 
 template <>
 struct std::hash<tavrine::KnownLanguage> {

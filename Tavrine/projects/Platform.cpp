@@ -116,3 +116,16 @@ std::size_t std::hash<tavrine::PlatformViewModel>::operator()(const tavrine::Pla
   tavrine::hashCombine(h, p.isDeleted);
   return h;
 }
+
+namespace tavrine {
+
+PlatformViewModel::PlatformViewModel(const PlatformViewModel&) = default;
+PlatformViewModel::PlatformViewModel(PlatformViewModel&&) noexcept = default;
+PlatformViewModel& PlatformViewModel::operator=(const PlatformViewModel&) = default;
+PlatformViewModel& PlatformViewModel::operator=(PlatformViewModel&&) noexcept = default;
+PlatformViewModel::~PlatformViewModel() = default;
+bool operator==(const PlatformViewModel&, const PlatformViewModel&) = default;
+
+}  // namespace tavrine
+
+template class std::vector<tavrine::PlatformViewModel>;

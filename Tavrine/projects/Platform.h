@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/docdb/Timestamp.h"
 #include "platform/docdb/Value.h"
@@ -64,12 +65,23 @@ struct PlatformViewModel {
   PlatformViewModel markedDeleted(const std::string& userId) const;
   std::string debugDescription() const;
 
-  friend bool operator==(const PlatformViewModel&, const PlatformViewModel&) = default;
+  PlatformViewModel() = default;
+  // Defined once in the .cpp rather than in every unit that copies one.
+  PlatformViewModel(const PlatformViewModel&);
+  PlatformViewModel(PlatformViewModel&&) noexcept;
+  PlatformViewModel& operator=(const PlatformViewModel&);
+  PlatformViewModel& operator=(PlatformViewModel&&) noexcept;
+  ~PlatformViewModel();
+
+  friend bool operator==(const PlatformViewModel&, const PlatformViewModel&);
   // By name, ignoring letter case, without locale rules.
   friend bool operator<(const PlatformViewModel& a, const PlatformViewModel& b);
 };
 
 }  // namespace tavrine
+
+// Compiled once, in Platform.cpp.
+extern template class std::vector<tavrine::PlatformViewModel>;
 
 template <>
 struct std::hash<tavrine::PlatformDbModel> {

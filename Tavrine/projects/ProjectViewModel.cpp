@@ -316,3 +316,16 @@ std::size_t std::hash<tavrine::ProjectViewModel>::operator()(const tavrine::Proj
   tavrine::hashCombine(h, p.isDeleted);
   return h;
 }
+
+namespace tavrine {
+
+ProjectViewModel::ProjectViewModel(const ProjectViewModel&) = default;
+ProjectViewModel::ProjectViewModel(ProjectViewModel&&) noexcept = default;
+ProjectViewModel& ProjectViewModel::operator=(const ProjectViewModel&) = default;
+ProjectViewModel& ProjectViewModel::operator=(ProjectViewModel&&) noexcept = default;
+ProjectViewModel::~ProjectViewModel() = default;
+bool operator==(const ProjectViewModel&, const ProjectViewModel&) = default;
+
+}  // namespace tavrine
+
+template class std::vector<tavrine::ProjectViewModel>;

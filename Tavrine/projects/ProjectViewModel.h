@@ -131,10 +131,21 @@ struct ProjectViewModel {
   ProjectViewModel withMilestones(const std::string& currentMilestoneId, const std::string& nextMilestoneId,
                                   const std::vector<ActiveMilestoneViewModel>& milestoneInfo) const;
 
-  friend bool operator==(const ProjectViewModel&, const ProjectViewModel&) = default;
+  ProjectViewModel() = default;
+  // Defined once in the .cpp rather than in every unit that copies one.
+  ProjectViewModel(const ProjectViewModel&);
+  ProjectViewModel(ProjectViewModel&&) noexcept;
+  ProjectViewModel& operator=(const ProjectViewModel&);
+  ProjectViewModel& operator=(ProjectViewModel&&) noexcept;
+  ~ProjectViewModel();
+
+  friend bool operator==(const ProjectViewModel&, const ProjectViewModel&);
 };
 
 }  // namespace tavrine
+
+// Compiled once, in ProjectViewModel.cpp.
+extern template class std::vector<tavrine::ProjectViewModel>;
 
 template <>
 struct std::hash<tavrine::ProjectDbModel> {

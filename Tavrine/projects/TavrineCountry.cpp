@@ -125,3 +125,16 @@ const TavrineCountry& LegacyCountryProviderImpl::countryForLocale(std::string_vi
 }
 
 }  // namespace tavrine
+
+namespace tavrine {
+
+TavrineCountry::TavrineCountry(const TavrineCountry&) = default;
+TavrineCountry::TavrineCountry(TavrineCountry&&) noexcept = default;
+TavrineCountry& TavrineCountry::operator=(const TavrineCountry&) = default;
+TavrineCountry& TavrineCountry::operator=(TavrineCountry&&) noexcept = default;
+TavrineCountry::~TavrineCountry() = default;
+bool operator==(const TavrineCountry&, const TavrineCountry&) = default;
+
+}  // namespace tavrine
+
+template class std::vector<tavrine::TavrineCountry>;

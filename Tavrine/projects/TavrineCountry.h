@@ -37,7 +37,15 @@ struct TavrineCountry {
   const std::string& id() const { return alpha3Code; }
   std::string debugDescription() const { return "alpha3Code: " + alpha3Code + ", name: " + englishName; }
 
-  friend bool operator==(const TavrineCountry&, const TavrineCountry&) = default;
+  TavrineCountry() = default;
+  // Defined once in the .cpp rather than in every unit that copies one.
+  TavrineCountry(const TavrineCountry&);
+  TavrineCountry(TavrineCountry&&) noexcept;
+  TavrineCountry& operator=(const TavrineCountry&);
+  TavrineCountry& operator=(TavrineCountry&&) noexcept;
+  ~TavrineCountry();
+
+  friend bool operator==(const TavrineCountry&, const TavrineCountry&);
 };
 
 // The 22 field names of a postal address, in declaration order.
@@ -67,6 +75,9 @@ class LegacyCountryProviderImpl : public LegacyCountryProvider {
 };
 
 }  // namespace tavrine
+
+// Compiled once, in TavrineCountry.cpp.
+extern template class std::vector<tavrine::TavrineCountry>;
 
 template <>
 struct std::hash<tavrine::TavrineCountry> {

@@ -32,7 +32,14 @@ struct AttributedText {
   AttributedText(std::string text, std::vector<AttributeRun> attributes)
       : string(std::move(text)), runs(std::move(attributes)) {}
 
-  friend bool operator==(const AttributedText&, const AttributedText&) = default;
+  // Defined once in the .cpp rather than in every unit that copies one.
+  AttributedText(const AttributedText&);
+  AttributedText(AttributedText&&) noexcept;
+  AttributedText& operator=(const AttributedText&);
+  AttributedText& operator=(AttributedText&&) noexcept;
+  ~AttributedText();
+
+  friend bool operator==(const AttributedText&, const AttributedText&);
 };
 
 }  // namespace tavrine

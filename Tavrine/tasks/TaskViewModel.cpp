@@ -100,3 +100,14 @@ TaskViewModel TaskViewModel::closing(platform::docdb::Timestamp closed, const st
 }
 
 }  // namespace tavrine
+
+namespace tavrine {
+
+TaskViewModel::TaskViewModel(const TaskViewModel&) = default;
+TaskViewModel::TaskViewModel(TaskViewModel&&) noexcept = default;
+TaskViewModel& TaskViewModel::operator=(const TaskViewModel&) = default;
+TaskViewModel& TaskViewModel::operator=(TaskViewModel&&) noexcept = default;
+TaskViewModel::~TaskViewModel() = default;
+bool operator==(const TaskViewModel&, const TaskViewModel&) = default;
+
+}  // namespace tavrine

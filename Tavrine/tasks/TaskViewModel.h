@@ -128,7 +128,15 @@ struct TaskViewModel {
     }
     return seed;
   }
-  friend bool operator==(const TaskViewModel&, const TaskViewModel&) = default;
+  TaskViewModel() = default;
+  // Defined once in the .cpp rather than in every unit that copies one.
+  TaskViewModel(const TaskViewModel&);
+  TaskViewModel(TaskViewModel&&) noexcept;
+  TaskViewModel& operator=(const TaskViewModel&);
+  TaskViewModel& operator=(TaskViewModel&&) noexcept;
+  ~TaskViewModel();
+
+  friend bool operator==(const TaskViewModel&, const TaskViewModel&);
 };
 
 }  // namespace tavrine

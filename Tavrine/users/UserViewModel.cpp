@@ -94,10 +94,24 @@ docdb::Map UserDbModel::toDictionary() const {
 }
 
 UserViewModel UserDbModel::toViewModel() const {
-  return UserViewModel{firstName,    lastName,           email,       phoneNumber,  id,
-                       firebaseUserId, isKelm,           isTestUser,  tosAcceptDate, languagePreference,
-                       isAnonymous,  modifiedDate,       creationDate, createdBy,    modifiedBy,
-                       isDeleted};
+  UserViewModel v;
+  v.firstName = firstName;
+  v.lastName = lastName;
+  v.email = email;
+  v.phoneNumber = phoneNumber;
+  v.id = id;
+  v.firebaseUserId = firebaseUserId;
+  v.isKelm = isKelm;
+  v.isTestUser = isTestUser;
+  v.tosAcceptDate = tosAcceptDate;
+  v.languagePreference = languagePreference;
+  v.isAnonymous = isAnonymous;
+  v.modifiedDate = modifiedDate;
+  v.creationDate = creationDate;
+  v.createdBy = createdBy;
+  v.modifiedBy = modifiedBy;
+  v.isDeleted = isDeleted;
+  return v;
 }
 
 UserDbModel UserViewModel::toDbModel() const {
@@ -214,3 +228,14 @@ tavrine::UserViewModel platform::plist::Coding<tavrine::UserViewModel>::decode(c
   u.isDeleted = d.decode<bool>("isDeleted");
   return u;
 }
+
+namespace tavrine {
+
+UserViewModel::UserViewModel(const UserViewModel&) = default;
+UserViewModel::UserViewModel(UserViewModel&&) noexcept = default;
+UserViewModel& UserViewModel::operator=(const UserViewModel&) = default;
+UserViewModel& UserViewModel::operator=(UserViewModel&&) noexcept = default;
+UserViewModel::~UserViewModel() = default;
+bool operator==(const UserViewModel&, const UserViewModel&) = default;
+
+}  // namespace tavrine

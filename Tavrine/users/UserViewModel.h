@@ -88,7 +88,15 @@ struct UserViewModel {
   UserViewModel markedDeleted(const std::string& userId) const;
   std::string debugDescription() const;
 
-  friend bool operator==(const UserViewModel&, const UserViewModel&) = default;
+  UserViewModel() = default;
+  // Defined once in the .cpp rather than in every unit that copies one.
+  UserViewModel(const UserViewModel&);
+  UserViewModel(UserViewModel&&) noexcept;
+  UserViewModel& operator=(const UserViewModel&);
+  UserViewModel& operator=(UserViewModel&&) noexcept;
+  ~UserViewModel();
+
+  friend bool operator==(const UserViewModel&, const UserViewModel&);
 };
 
 }  // namespace tavrine

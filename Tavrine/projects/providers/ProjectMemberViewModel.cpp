@@ -225,3 +225,14 @@ ProjectMemberViewModel plist::Coding<ProjectMemberViewModel>::decode(const Value
   m.isDeleted = d.decode<bool>("isDeleted");
   return m;
 }
+
+namespace tavrine {
+
+ProjectMemberViewModel::ProjectMemberViewModel(const ProjectMemberViewModel&) = default;
+ProjectMemberViewModel::ProjectMemberViewModel(ProjectMemberViewModel&&) noexcept = default;
+ProjectMemberViewModel& ProjectMemberViewModel::operator=(const ProjectMemberViewModel&) = default;
+ProjectMemberViewModel& ProjectMemberViewModel::operator=(ProjectMemberViewModel&&) noexcept = default;
+ProjectMemberViewModel::~ProjectMemberViewModel() = default;
+bool operator==(const ProjectMemberViewModel&, const ProjectMemberViewModel&) = default;
+
+}  // namespace tavrine

@@ -74,7 +74,15 @@ struct ProjectMemberViewModel {
   ProjectMemberViewModel withMembership(const MembershipViewModel& membership) const;
   ProjectMemberViewModel markedDeleted(const std::string& userId) const;
 
-  friend bool operator==(const ProjectMemberViewModel&, const ProjectMemberViewModel&) = default;
+  ProjectMemberViewModel() = default;
+  // Defined once in the .cpp rather than in every unit that copies one.
+  ProjectMemberViewModel(const ProjectMemberViewModel&);
+  ProjectMemberViewModel(ProjectMemberViewModel&&) noexcept;
+  ProjectMemberViewModel& operator=(const ProjectMemberViewModel&);
+  ProjectMemberViewModel& operator=(ProjectMemberViewModel&&) noexcept;
+  ~ProjectMemberViewModel();
+
+  friend bool operator==(const ProjectMemberViewModel&, const ProjectMemberViewModel&);
 };
 
 }  // namespace tavrine

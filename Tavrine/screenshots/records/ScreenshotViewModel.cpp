@@ -52,3 +52,16 @@ ScreenshotViewModel ScreenshotViewModel::markedDeleted(const std::string& userId
 }
 
 }  // namespace tavrine
+
+namespace tavrine {
+
+ScreenshotViewModel::ScreenshotViewModel(const ScreenshotViewModel&) = default;
+ScreenshotViewModel::ScreenshotViewModel(ScreenshotViewModel&&) noexcept = default;
+ScreenshotViewModel& ScreenshotViewModel::operator=(const ScreenshotViewModel&) = default;
+ScreenshotViewModel& ScreenshotViewModel::operator=(ScreenshotViewModel&&) noexcept = default;
+ScreenshotViewModel::~ScreenshotViewModel() = default;
+bool operator==(const ScreenshotViewModel&, const ScreenshotViewModel&) = default;
+
+}  // namespace tavrine
+
+template class std::vector<tavrine::ScreenshotViewModel>;

@@ -70,7 +70,15 @@ struct ScreenshotViewModel {
   // Deleted now by the user; a deleted screenshot stays as it is.
   ScreenshotViewModel markedDeleted(const std::string& userId) const;
 
-  friend bool operator==(const ScreenshotViewModel&, const ScreenshotViewModel&) = default;
+  ScreenshotViewModel() = default;
+  // Defined once in the .cpp rather than in every unit that copies one.
+  ScreenshotViewModel(const ScreenshotViewModel&);
+  ScreenshotViewModel(ScreenshotViewModel&&) noexcept;
+  ScreenshotViewModel& operator=(const ScreenshotViewModel&);
+  ScreenshotViewModel& operator=(ScreenshotViewModel&&) noexcept;
+  ~ScreenshotViewModel();
+
+  friend bool operator==(const ScreenshotViewModel&, const ScreenshotViewModel&);
 };
 
 // How many screenshots a key has now.
@@ -98,6 +106,9 @@ struct ActiveScreenshotInfo {
 };
 
 }  // namespace tavrine
+
+// Compiled once, in ScreenshotViewModel.cpp.
+extern template class std::vector<tavrine::ScreenshotViewModel>;
 
 template <>
 struct std::hash<tavrine::ScreenshotViewModel> {

@@ -459,3 +459,14 @@ std::size_t std::hash<tavrine::ExportTemplateViewModel>::operator()(const tavrin
   tavrine::hashCombine(seed, t.isDeleted);
   return seed;
 }
+
+namespace tavrine {
+
+ExportTemplateViewModel::ExportTemplateViewModel(const ExportTemplateViewModel&) = default;
+ExportTemplateViewModel::ExportTemplateViewModel(ExportTemplateViewModel&&) noexcept = default;
+ExportTemplateViewModel& ExportTemplateViewModel::operator=(const ExportTemplateViewModel&) = default;
+ExportTemplateViewModel& ExportTemplateViewModel::operator=(ExportTemplateViewModel&&) noexcept = default;
+ExportTemplateViewModel::~ExportTemplateViewModel() = default;
+bool operator==(const ExportTemplateViewModel&, const ExportTemplateViewModel&) = default;
+
+}  // namespace tavrine

@@ -132,7 +132,15 @@ struct ExportTemplateViewModel {
   ExportTemplateDbModel toDbModel() const;
   ExportTemplateViewModel markedDeleted(const std::string& userId) const;
 
-  friend bool operator==(const ExportTemplateViewModel&, const ExportTemplateViewModel&) = default;
+  ExportTemplateViewModel() = default;
+  // Defined once in the .cpp rather than in every unit that copies one.
+  ExportTemplateViewModel(const ExportTemplateViewModel&);
+  ExportTemplateViewModel(ExportTemplateViewModel&&) noexcept;
+  ExportTemplateViewModel& operator=(const ExportTemplateViewModel&);
+  ExportTemplateViewModel& operator=(ExportTemplateViewModel&&) noexcept;
+  ~ExportTemplateViewModel();
+
+  friend bool operator==(const ExportTemplateViewModel&, const ExportTemplateViewModel&);
 };
 
 // The current time to the microsecond: what the JSON form keeps of a date.

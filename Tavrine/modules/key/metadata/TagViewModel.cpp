@@ -43,3 +43,11 @@ std::size_t std::hash<tavrine::TagViewModel>::operator()(const tavrine::TagViewM
   tavrine::hashCombine(h, t.isDeleted);
   return h;
 }
+
+namespace tavrine {
+
+bool operator==(const TagViewModel&, const TagViewModel&) = default;
+
+}  // namespace tavrine
+
+template class std::vector<tavrine::TagViewModel>;

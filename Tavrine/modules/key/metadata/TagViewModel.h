@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Tavrine/data/TagDbModel.h"
 #include "Tavrine/shared/TavrineAvatarSeed.h"
@@ -42,7 +43,7 @@ struct TagViewModel {
   // Unchanged when already deleted; else deleted now by `userId`.
   TagViewModel markedDeleted(const std::string& userId) const;
 
-  friend bool operator==(const TagViewModel&, const TagViewModel&) = default;
+  friend bool operator==(const TagViewModel&, const TagViewModel&);
   // By name, ignoring case; names equal but for case are neither less nor greater.
   friend bool operator<(const TagViewModel& a, const TagViewModel& b);
   friend bool operator>(const TagViewModel& a, const TagViewModel& b) { return b < a; }
@@ -51,6 +52,9 @@ struct TagViewModel {
 };
 
 }  // namespace tavrine
+
+// Compiled once, in TagViewModel.cpp.
+extern template class std::vector<tavrine::TagViewModel>;
 
 template <>
 struct std::hash<tavrine::TagViewModel> {

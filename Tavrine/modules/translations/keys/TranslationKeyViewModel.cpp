@@ -147,3 +147,16 @@ std::size_t std::hash<tavrine::TranslationKeyViewModel>::operator()(const tavrin
   hashCombine(h, toRaw(k.capitalizationPreference));
   return h;
 }
+
+namespace tavrine {
+
+TranslationKeyViewModel::TranslationKeyViewModel(const TranslationKeyViewModel&) = default;
+TranslationKeyViewModel::TranslationKeyViewModel(TranslationKeyViewModel&&) noexcept = default;
+TranslationKeyViewModel& TranslationKeyViewModel::operator=(const TranslationKeyViewModel&) = default;
+TranslationKeyViewModel& TranslationKeyViewModel::operator=(TranslationKeyViewModel&&) noexcept = default;
+TranslationKeyViewModel::~TranslationKeyViewModel() = default;
+bool operator==(const TranslationKeyViewModel&, const TranslationKeyViewModel&) = default;
+
+}  // namespace tavrine
+
+template class std::vector<tavrine::TranslationKeyViewModel>;

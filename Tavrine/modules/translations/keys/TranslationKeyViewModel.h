@@ -79,10 +79,21 @@ struct TranslationKeyViewModel {
   TranslationKeyViewModel withSecondaryId(std::string id) const;
   TranslationKeyViewModel markedDeleted(const std::string& userId) const;
 
-  friend bool operator==(const TranslationKeyViewModel&, const TranslationKeyViewModel&) = default;
+  TranslationKeyViewModel() = default;
+  // Defined once in the .cpp rather than in every unit that copies one.
+  TranslationKeyViewModel(const TranslationKeyViewModel&);
+  TranslationKeyViewModel(TranslationKeyViewModel&&) noexcept;
+  TranslationKeyViewModel& operator=(const TranslationKeyViewModel&);
+  TranslationKeyViewModel& operator=(TranslationKeyViewModel&&) noexcept;
+  ~TranslationKeyViewModel();
+
+  friend bool operator==(const TranslationKeyViewModel&, const TranslationKeyViewModel&);
 };
 
 }  // namespace tavrine
+
+// Compiled once, in TranslationKeyViewModel.cpp.
+extern template class std::vector<tavrine::TranslationKeyViewModel>;
 
 template <>
 struct std::hash<tavrine::TranslationKeyViewModel> {

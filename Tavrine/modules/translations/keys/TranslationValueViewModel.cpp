@@ -125,3 +125,9 @@ std::size_t std::hash<tavrine::TranslationValueViewModel>::operator()(const tavr
   hashCombine(h, v.isDeleted);
   return h;
 }
+
+namespace tavrine {
+
+bool operator==(const TranslationValueViewModel&, const TranslationValueViewModel&) = default;
+
+}  // namespace tavrine

@@ -67,7 +67,7 @@ struct TranslationValueViewModel {
 
   TranslationValueDbModel toDbModel() const;
 
-  friend bool operator==(const TranslationValueViewModel&, const TranslationValueViewModel&) = default;
+  friend bool operator==(const TranslationValueViewModel&, const TranslationValueViewModel&);
 };
 
 // The id of a value of `localeId` in `form`, of `variant` when not empty.
