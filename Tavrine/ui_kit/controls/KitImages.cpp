@@ -117,6 +117,9 @@ QPixmap kitImage(const std::string& name, int size) {
   return assetImage(name, size);
 }
 
-bool kitImageHasItsOwnColours(const std::string& name) { return name == kMissingColor; }
+// The red dots mean "look here": a tint would make them one more grey mark.
+bool kitImageHasItsOwnColours(const std::string& name) {
+  return name == kMissingColor || name == "icon_red_circle" || name == "icon_page_discuss_red_dot";
+}
 
 }  // namespace tavrine
