@@ -290,15 +290,15 @@ void globe(QPainter& p) {
   p.drawLine(QPointF(3, 12), QPointF(21, 12));
 }
 // Marks spelled with a few characters (issues of a text): bold, centred in the box.
-void letters(QPainter& p, const QString& text, double top = 0, double bottom = 24) {
+void letters(QPainter& p, const QString& text, double top = 0, double bottom = 24, double right = 24) {
   QFont f = QApplication::font();
   f.setBold(true);
   f.setPixelSize(11);
   const double wide = QFontMetricsF(f).horizontalAdvance(text);
-  if (wide > 21) f.setPixelSize(std::max(4, int(11 * 21 / wide)));
+  if (wide > right - 3) f.setPixelSize(std::max(4, int(11 * (right - 3) / wide)));
   p.save();
   p.setFont(f);
-  p.drawText(QRectF(0, top, 24, bottom - top), Qt::AlignCenter, text);
+  p.drawText(QRectF(0, top, right, bottom - top), Qt::AlignCenter, text);
   p.restore();
 }
 
@@ -383,8 +383,9 @@ const std::map<std::string, Drawing>& lineMarks() {
       {"icon_incorrect_placeholder_format", [](QPainter& p) { letters(p, "{%}"); }},
       {"icon_missing_punctuation", [](QPainter& p) { letters(p, ".?!"); }},
       {"icon_over_char_limit", [](QPainter& p) {
-         letters(p, "abc", 0, 20);
-         p.drawLine(QPointF(19, 4), QPointF(19, 20));
+         // The text runs up to the limit's bar.
+         letters(p, "abc", 0, 20, 19);
+         p.drawLine(QPointF(20, 5), QPointF(20, 19));
        }},
       {"icon_incorrect_spelling", [](QPainter& p) {
          letters(p, "abc", 0, 18);
