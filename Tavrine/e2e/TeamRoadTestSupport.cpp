@@ -113,8 +113,7 @@ RoadServer::RoadServer(const fs::path& folder, std::string backendSettings)
   if (!cluster) throw std::runtime_error(server::test::PgCluster::unavailableReason());
   database_ = cluster->createDatabase();
   port_ = server::test::freePort();
-  do backendPort_ = server::test::freePort();
-  while (backendPort_ == port_);
+  backendPort_ = server::test::freePort();
   const auto& tls = server::test::TestTls::get();
   writePrivate(folder_ / "backend.json", backendSettings);
   std::ostringstream settings;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "platform/docdb/tests/DocdbTestSupport.h"
@@ -180,6 +183,45 @@ TEST(ServerOperationsTest, ASecondServerOnTheSamePortFailsToStart) {
   int port = freePort();
   TeamServer first(replicaConfig(database, port), std::make_shared<OpenRules>());
   EXPECT_THROW(TeamServer(replicaConfig(database, port), std::make_shared<OpenRules>()), std::runtime_error);
+}
+
+// A server stopped and started again in one test must find its port free: no
+// other test process may claim it and no outgoing connection may take it.
+TEST(ServerOperationsTest, TestPortsAreClaimedOnceAcrossProcessesAndLieOutsideTheEphemeralRange) {
+  const auto [low, high] = ephemeralPorts();
+  std::vector<int> ports{freePort(), freePort()};
+  int toParent[2], toChild[2];
+  ASSERT_EQ(::pipe(toParent), 0);
+  ASSERT_EQ(::pipe(toChild), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    int port = -1;
+    try {
+      port = freePort();
+    } catch (...) {
+    }
+    char go = 0;
+    bool told = ::write(toParent[1], &port, sizeof port) == sizeof port;
+    // Holds its claim until the parent has made its own.
+    if (told) told = ::read(toChild[0], &go, 1) == 1;
+    ::_exit(told ? 0 : 1);
+  }
+  ASSERT_GT(pid, 0);
+  int childPort = -1;
+  ASSERT_EQ(::read(toParent[0], &childPort, sizeof childPort), ssize_t(sizeof childPort));
+  ports.push_back(childPort);
+  ports.push_back(freePort());
+  ASSERT_EQ(::write(toChild[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(fd);
+
+  EXPECT_EQ(std::set<int>(ports.begin(), ports.end()).size(), ports.size()) << testing::PrintToString(ports);
+  for (int port : ports) {
+    EXPECT_GE(port, 1024);
+    EXPECT_TRUE(port < low || port > high) << port << " is in " << low << "-" << high;
+  }
 }
 
 TEST(ServerOperationsTest, DatabaseErrorsAreRetriedOrAnsweredPlainly) {

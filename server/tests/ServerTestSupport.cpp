@@ -1,13 +1,18 @@
 #include "server/tests/ServerTestSupport.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <mutex>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -44,16 +49,50 @@ const TestTls& TestTls::get() {
   return tls;
 }
 
-int freePort() {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+std::pair<int, int> ephemeralPorts() {
+  int low = 32768, high = 60999;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low >> high;
+  return {low, high};
+}
+
+namespace {
+bool bindable(int port) {
+  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return false;
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  a.sin_port = htons(uint16_t(port));
+  bool ok = ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   ::close(s);
-  return ntohs(a.sin_port);
+  return ok;
+}
+}  // namespace
+
+int freePort() {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  // Outside the ephemeral range, so that no outgoing connection takes the port
+  // while a test's server is down between a stop and a restart.
+  auto [low, high] = ephemeralPorts();
+  std::vector<int> candidates;
+  for (int p = std::max(1024, low - 8192); p < low; ++p) candidates.push_back(p);
+  for (int p = high + 1; p <= 65535; ++p) candidates.push_back(p);
+  if (candidates.empty()) throw std::runtime_error("no port outside the ephemeral range");
+  // The lock files tell the test processes running in parallel apart.
+  auto dir = std::filesystem::temp_directory_path() / ("tavrine-test-ports-" + std::to_string(::getuid()));
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  const size_t start = std::random_device()() % candidates.size();
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    const int port = candidates[(start + i) % candidates.size()];
+    const auto file = dir / (std::to_string(port) + ".lock");
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && bindable(port)) return port;  // fd stays open: claimed until exit
+    ::close(fd);
+  }
+  throw std::runtime_error("no free test port in " + dir.string());
 }
 
 ServerConfig replicaConfig(const std::string& database, int port) {

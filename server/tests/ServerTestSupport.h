@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/docdb/Database.h"
@@ -23,8 +24,12 @@ struct TestTls {
   static const TestTls& get();
 };
 
-// A port nothing listens on right now.
+// A loopback port nothing listens on, below or above the kernel's range for
+// outgoing connections, and claimed by this process until it ends: no other
+// test process gets it, so a server may stop and start again on it.
 int freePort();
+// The range the kernel takes outgoing connections' ports from.
+std::pair<int, int> ephemeralPorts();
 
 ServerConfig replicaConfig(const std::string& database, int port = 0);
 
