@@ -103,7 +103,19 @@ void ProjectLangsViewController::configureBindings() {
 
 void ProjectLangsViewController::didSelectDone() {
   std::vector<ui::AnyHashable> data;
-  for (const auto& l : projectLangsAdapter->chosenLanguages()) data.emplace_back(l);
+  ui::CollectionView* list = mainCollectionView;
+  if (userChoseOnList && list) {
+    // A click reaches the adapter on its scheduler, so Next right after it could
+    // still read the choice before the click: the cards ticked on the list are it.
+    const int section = static_cast<int>(ProjectLangsSection::projectLanguages);
+    for (int i = 0; i < list->numberOfItems(section); ++i) {
+      const ui::IndexPath path{section, i};
+      if (!list->isSelected(path)) continue;
+      if (auto item = list->itemIdentifier(path); item && item->as<KnownLanguage>()) data.push_back(*item);
+    }
+  } else {
+    for (const auto& l : projectLangsAdapter->chosenLanguages()) data.emplace_back(l);
+  }
   send(stepPayload(NavigationIntent::goForward, std::move(data), EntityType::language));
 }
 

@@ -202,6 +202,40 @@ TEST_F(WizardStepScreens, AnOrderLanguageClickedBeforeTheDefaultShowsIsTheChoice
   EXPECT_EQ(sent[0].data[0].as<KnownLanguage>()->localeId, "fr");
 }
 
+// Next right after a click sends the cards the list shows ticked, though the adapter
+// has not yet heard of the click.
+TEST_F(WizardStepScreens, NextRightAfterAClickSendsTheCardsTicked) {
+  auto project = scope->project.value();
+  project.baseLanguage = LanguageProviderImpl::makeKnownLanguage("en", SupportedBaseLanguage::English);
+  project.additionalLanguages = {LanguageProviderImpl::makeKnownLanguage("de", SupportedBaseLanguage::German),
+                                 LanguageProviderImpl::makeKnownLanguage("fr", SupportedBaseLanguage::French)};
+  scope->project.accept(project);
+  auto held = std::make_shared<HeldScheduler>();
+  auto adapter = std::make_shared<ProjectLangsAdapter>(held, held, scope, permissions,
+                                                       std::make_shared<TwoLanguageService>());
+  auto screen = std::make_shared<ProjectLangsViewController>(held, adapter);
+  screen->workflow = ViewWorkflow::orderCreation;
+  screen->applyWorkflowToAdapters();
+  screen->languagesSelectionObserver = [this](const EntityPayload& p) { sent.push_back(p); };
+  show(screen);
+  ui::CollectionView* view = screen->mainCollectionView;
+  QPushButton* next = screen->macStyleBottomBar->primaryButton;
+  // Both come chosen.
+  ASSERT_TRUE(test::waitUntil([&] {
+    held->runAll();
+    QCoreApplication::processEvents();
+    return view->indexPathsForSelectedItems().size() == 2 && next->isEnabled();
+  }));
+  click(*view, {1, 1});  // French alone, the adapter's part of it held back
+  EXPECT_EQ(view->indexPathsForSelectedItems(), (std::vector<ui::IndexPath>{{1, 1}}));
+  ASSERT_EQ(adapter->chosenLanguages().size(), 2u);
+  QTest::mouseClick(next, Qt::LeftButton);
+  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(sent[0].data.size(), 1u);
+  EXPECT_EQ(sent[0].data[0].as<KnownLanguage>()->localeId, "fr");
+  held->runAll();
+}
+
 TEST_F(WizardStepScreens, FormatsShowTheEarlierFormatAndSendThePickedOne) {
   auto adapter = std::make_shared<FileFormatsAdapter>(generic);
   adapter->alreadySelectedFileFormatIds = {std::string(identity(SupportedExportFile::xcodeStringCatalog))};
