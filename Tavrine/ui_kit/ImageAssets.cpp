@@ -52,9 +52,6 @@ const std::map<std::string, std::string>& assetSymbols() {
       {"icon_batch_translate", "arrow.triangle.2.circlepath"},
       {"icon_playground", "questionmark"},
       {"icon_action_github", "arrow.triangle.2.circlepath"},
-      {"icon_fire", "exclamationmark.triangle"},
-      {"icon_moon", "magnifyingglass"},
-      {"icon_uranus", "ellipsis"},
       {"icon_page_basics", "pencil"},
       {"icon_page_tags", "tag"},
       {"icon_page_advanced", "slider.horizontal.3"},
@@ -403,6 +400,48 @@ const std::map<std::string, Drawing>& lineMarks() {
          p.drawEllipse(QPointF(15, 13), 1, 1);
          p.restore();
          p.drawLine(QPointF(9, 17), QPointF(15, 17));
+       }},
+      // The pictures of the empty centre panels: a crescent moon, a flame, a ringed planet.
+      {"icon_moon", [](QPainter& p) {
+         QPainterPath disc, bite;
+         disc.addEllipse(QPointF(11.5, 12.5), 8.5, 8.5);
+         bite.addEllipse(QPointF(16.5, 8.5), 7, 7);
+         p.drawPath(disc.subtracted(bite));
+       }},
+      {"icon_fire", [](QPainter& p) {
+         QPainterPath flame;
+         flame.moveTo(12, 2.5);
+         flame.cubicTo(15, 7, 19, 10, 19, 14.5);
+         flame.cubicTo(19, 18.5, 15.9, 21.5, 12, 21.5);
+         flame.cubicTo(8.1, 21.5, 5, 18.5, 5, 14.5);
+         flame.cubicTo(5, 11.5, 6.6, 9.6, 8, 8);
+         flame.cubicTo(8.3, 10, 9.2, 11.3, 10.4, 12);
+         flame.cubicTo(10.2, 8.5, 10.8, 5.5, 12, 2.5);
+         p.drawPath(flame);
+         QPainterPath core;
+         core.moveTo(12, 13);
+         core.cubicTo(14.2, 15.2, 15, 16.5, 15, 18);
+         core.cubicTo(15, 19.8, 13.7, 21.2, 12, 21.2);
+         core.cubicTo(10.3, 21.2, 9, 19.8, 9, 18);
+         core.cubicTo(9, 16.5, 9.8, 15.2, 12, 13);
+         p.drawPath(core);
+       }},
+      {"icon_uranus", [](QPainter& p) {
+         p.drawEllipse(QPointF(12, 12), 6, 6);
+         p.save();
+         p.translate(12, 12);
+         p.rotate(-20);
+         const QRectF ring(-10.5, -3.5, 21, 7);
+         // The ring's far half passes behind the planet, its near half in front.
+         QPainterPath outside;
+         outside.addRect(QRectF(-12, -12, 24, 24));
+         QPainterPath planet;
+         planet.addEllipse(QPointF(0, 0), 7, 7);
+         p.setClipPath(outside.subtracted(planet));
+         p.drawArc(ring, 0, 180 * 16);
+         p.setClipping(false);
+         p.drawArc(ring, 180 * 16, 180 * 16);
+         p.restore();
        }},
       // A new platform with no icon of its own: a screen and a phone.
       {"icon_platform_any", [](QPainter& p) {

@@ -392,6 +392,16 @@ TEST_F(GitScreens, WizardWalksEveryStepToAStoredIntegration) {
   EXPECT_EQ(saved->repoValue->text(), "app");
   EXPECT_EQ(saved->sourceBranchValue->text(), "main");
   screenshot("git-integrations-list.png");
+  {
+    // The create card stands under the integration's card, as wide as it.
+    auto* create = dynamic_cast<CreateNewCCell*>(view->cellForItem({1, 0}));
+    ASSERT_TRUE(create);
+    auto frameOf = [&](QWidget* w) { return QRect(w->mapTo(view->viewport(), QPoint()), w->size()); };
+    const QRect card = frameOf(saved->cardBackground), add = frameOf(create->createNewButtonContainer);
+    EXPECT_EQ(add.left(), card.left());
+    EXPECT_EQ(add.width(), card.width());
+    EXPECT_GT(add.top(), card.bottom());
+  }
 
   const auto records = storedIntegrations();
   ASSERT_EQ(records.size(), 1u);

@@ -66,11 +66,12 @@ void IntegrationsViewController::setupViews() {
     ui::SectionLayout layout;
     if (section == static_cast<int>(IntegrationsSection::allGitIntegrations)) {
       layout = ui::SectionLayout::tiles(cardWidth(width), scaledPoints(245), kSpacing);
+      layout.contentInsets = {15, kSideInset, 0, kSideInset};
     } else {
+      // As wide as one integration card, under the first column.
       layout = ui::SectionLayout::list(scaledPoints(150), true);
-      layout.maxItemWidth = scaledPoints(460);
+      layout.contentInsets = {15, kSideInset, scaledPoints(150), std::max(kSideInset, width - kSideInset - cardWidth(width))};
     }
-    layout.contentInsets = {15, kSideInset, section == 1 ? scaledPoints(150) : 0, kSideInset};
     return layout;
   });
   auto source = std::make_shared<ui::DiffableDataSource>();

@@ -94,6 +94,16 @@ TEST(KitImagesTest, NamesSharingAFamilyStillLookDifferent) {
         EXPECT_NE(kitImage(family[i], 20).toImage(), kitImage(family[j], 20).toImage()) << family[i] << " / " << family[j];
 }
 
+TEST(KitImagesTest, TheEmptyPanelsPicturesBorrowNoOtherIconsDrawing) {
+  for (const std::string picture : {"icon_moon", "icon_fire", "icon_uranus"}) {
+    const QImage drawn = kitImage(picture, 48).toImage();
+    for (const char* other : kScreenIconNames) {
+      if (picture == other) continue;
+      EXPECT_NE(drawn, kitImage(other, 48).toImage()) << picture << " looks like " << other;
+    }
+  }
+}
+
 TEST(KitImagesTest, AttentionDotsKeepTheirRedUnderATint) {
   EXPECT_TRUE(kitImageHasItsOwnColours("icon_red_circle"));
   EXPECT_TRUE(kitImageHasItsOwnColours("icon_page_discuss_red_dot"));
