@@ -41,6 +41,12 @@ class FieldCursor {
 
   // Moves to the next entry; false after the last.
   bool next() { return laidOut_ ? nextLaidOut() : nextChecked(); }
+  // Whether the bytes passed the check of the encoder's own layout: then
+  // nextLaidOut() steps as next() does. A loop that calls it alone keeps the
+  // cursor in registers, where next()'s general path, out of line, takes its
+  // address.
+  bool laidOut() const { return laidOut_; }
+  bool nextLaidOut();
   // How many entries next() has still to step through, without reading them.
   std::size_t count() const;
   std::string_view name() const { return name_; }
@@ -61,27 +67,32 @@ class FieldCursor {
   }
   std::optional<Timestamp> timestamp() const {
     if (type_ != Value::Type::Timestamp) return std::nullopt;
-    return laidOut_ ? laidOutTimestamp() : checkedTimestamp();
+    return laidOut_ ? laidOutTimestamp() : checkedTimestamp(payload_);
   }
   // Whether the current value is an array without elements.
   bool isEmptyArray() const {
     if (type_ != Value::Type::Array) return false;
     // Laid out, an array's bytes are its elements alone.
-    return laidOut_ ? payload_.empty() : emptyArrayChecked();
+    return laidOut_ ? payload_.empty() : emptyArrayChecked(message_);
   }
   // The entries of the current value when it is a map.
-  std::optional<FieldCursor> map() const;
+  std::optional<FieldCursor> map() const {
+    if (type_ != Value::Type::Map) return std::nullopt;
+    return FieldCursor(payload_, laidOut_);
+  }
   // The current value decoded, whatever its type.
-  Value value() const;
+  Value value() const { return valueOf(message_); }
 
  private:
   friend FieldCursor internal::fieldCursorOf(std::string_view bytes, bool laidOut);
   FieldCursor(std::string_view entries, bool laidOut) : rest_(entries), laidOut_(laidOut) {}
-  bool nextLaidOut();
   bool nextChecked();
   Timestamp laidOutTimestamp() const;
-  Timestamp checkedTimestamp() const;
-  bool emptyArrayChecked() const;
+  // Out of line, so they take the bytes, not the cursor: a cursor whose
+  // address is taken is kept in memory.
+  static Timestamp checkedTimestamp(std::string_view payload);
+  static bool emptyArrayChecked(std::string_view message);
+  static Value valueOf(std::string_view message);
 
   std::string_view rest_;     // the entries after the current one
   std::string_view name_;

@@ -2474,7 +2474,11 @@ void Client::readPart(ParallelRead& read, size_t p) {
   const size_t end = std::min(read.entries.size(), first + read.partSize);
   std::vector<DocumentSnapshot> part;
   part.reserve(end - first);
-  auto self = shared_from_this();
+  // The part's snapshots share a count of their own that holds the client:
+  // the readers of a load would otherwise all count up and down the client's
+  // one count, a cache line every reader's core takes in turn.
+  auto holder = std::make_shared<std::shared_ptr<Client>>(shared_from_this());
+  const std::shared_ptr<Client> self(holder, holder->get());
   try {
     for (size_t i = first; i < end; ++i) {
       CollectionEntry& e = read.entries[i];

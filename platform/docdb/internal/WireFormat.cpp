@@ -1005,28 +1005,23 @@ std::size_t FieldCursor::count() const {
   return n;
 }
 
-Timestamp FieldCursor::checkedTimestamp() const {
+Timestamp FieldCursor::checkedTimestamp(std::string_view payload) {
   Timestamp t;
-  if (!internal::timestampOf(payload_, &t)) unreadable();
+  if (!internal::timestampOf(payload, &t)) unreadable();
   return t;
 }
 
-bool FieldCursor::emptyArrayChecked() const {
-  const Value v = value();
+bool FieldCursor::emptyArrayChecked(std::string_view message) {
+  const Value v = valueOf(message);
   const auto* elements = v.ifArray();
   return elements && elements->empty();
 }
 
-std::optional<FieldCursor> FieldCursor::map() const {
-  if (type_ != Value::Type::Map) return std::nullopt;
-  return FieldCursor(payload_, laidOut_);
-}
-
-Value FieldCursor::value() const {
+Value FieldCursor::valueOf(std::string_view message) {
   Value v;
   internal::Walker w{false};
   try {
-    if (!w.value(message_, &v)) unreadable();
+    if (!w.value(message, &v)) unreadable();
   } catch (const DocdbError&) {
     unreadable();  // a value its type refuses (a path, a range)
   }

@@ -481,75 +481,145 @@ bool PackedTranslationValues::Builder::addStored(std::string_view id, const Stor
   return true;
 }
 
-// Flattened: the cursor's steps, the name look-ups and the typed reads stay
-// in this one loop, with the value's parts in registers.
-[[gnu::flatten]] bool PackedTranslationValues::Builder::addPlainStored(
-    std::string_view id, platform::docdb::FieldCursor entries,
+namespace {
+const platform::docdb::Timestamp& storedReferenceDate() {
+  static const platform::docdb::Timestamp reference = referenceDate();
+  return reference;
+}
+}  // namespace
+
+// The value's parts are locals, not a StoredParts: a record whose address
+// the slow paths take would be kept in memory and cleared for every value.
+template <bool kLaidOut>
+[[gnu::always_inline]] inline bool PackedTranslationValues::Builder::addPlainEntries(
+    std::string_view id, platform::docdb::FieldCursor& entries,
     const std::function<StoredLocale(std::string_view localeId)>& languageOf,
     const std::function<SharedOptional<StatusViewModel>(std::string_view statusId)>& statusOf) {
   using platform::docdb::Value;
-  static const platform::docdb::Timestamp reference = referenceDate();
-  StoredParts parts;
-  parts.localeId = "en";
-  parts.createdBy = fallbackUserId;
-  parts.modifiedBy = fallbackUserId;
-  parts.creationDate = parts.modifiedDate = reference;
-  std::optional<std::string_view> statusId;
+  const auto& reference = storedReferenceDate();
+  std::string_view localeId = "en", pluralForm, variant, phrase, statusId;
+  std::string_view createdByText = fallbackUserId, modifiedByText = fallbackUserId;
+  platform::docdb::Timestamp creationDate = reference, modifiedDate = reference;
+  TranslationProvidedBy providedBy = TranslationProvidedBy::human;
+  bool isBase = false, isDeleted = false, hasStatus = false;
   unsigned seen = 0;
   auto text = [&](std::string_view& into) {
-    if (auto t = entries.text()) into = *t;
+    if (entries.type() == Value::Type::String) into = *entries.text();
   };
-  while (entries.next()) {
+  while (kLaidOut ? entries.nextLaidOut() : entries.next()) {
     const int field = storedValueFieldOf(entries.name());
     if (field < 0 || (seen & (1u << field))) continue;
     seen |= 1u << field;
     switch (field) {
       case 0:
-        if (auto b = entries.boolean()) parts.isBase = *b;
+        if (auto b = entries.boolean()) isBase = *b;
         break;
-      case 1: text(parts.localeId); break;
-      case 2: text(parts.pluralForm); break;
-      case 3: text(parts.phrase); break;
+      case 1: text(localeId); break;
+      case 2: text(pluralForm); break;
+      case 3: text(phrase); break;
       case 4:
-        if (auto i = entries.integer())
-          parts.providedBy = fromRaw<TranslationProvidedBy>(*i).value_or(TranslationProvidedBy::human);
+        if (auto i = entries.integer()) providedBy = fromRaw<TranslationProvidedBy>(*i).value_or(TranslationProvidedBy::human);
         break;
       case 5:
         // No issue: an empty array, or no array at all.
-        if (entries.type() == Value::Type::Array && !platform::docdb::FieldCursor(entries).isEmptyArray()) return false;
+        if (entries.type() == Value::Type::Array && !entries.isEmptyArray()) return false;
         break;
       case 6:
-        if (auto t = entries.text()) statusId = *t;
+        if (entries.type() == Value::Type::String) {
+          statusId = *entries.text();
+          hasStatus = true;
+        }
         break;
       case 10:
-        if (auto t = entries.timestamp()) parts.creationDate = *t;
+        if (auto t = entries.timestamp()) creationDate = *t;
         break;
       case 11:
-        if (auto t = entries.timestamp()) parts.modifiedDate = *t;
+        if (auto t = entries.timestamp()) modifiedDate = *t;
         break;
-      case 12: text(parts.createdBy); break;
-      case 13: text(parts.modifiedBy); break;
+      case 12: text(createdByText); break;
+      case 13: text(modifiedByText); break;
       case 14:
-        if (auto b = entries.boolean()) parts.isDeleted = *b;
+        if (auto b = entries.boolean()) isDeleted = *b;
         break;
-      case 15: text(parts.variant); break;
+      case 15: text(variant); break;
       default: return false;  // a hold or a file
     }
   }
+  // Keys list the same values in the same order: the shape at a place is
+  // mostly the one the last key had there.
+  auto& recent = *recent_;
+  const std::size_t place = packed_->count_;
   std::uint32_t shape = 0, createdBy = 0, modifiedBy = 0;
-  InternedText internedId = last_;
-  if (!shapeAndAuthors(id, parts, languageOf, shape, createdBy, modifiedBy, internedId)) return false;
+  // Made only for a shape met anew: its making is a call.
+  std::optional<InternedText> newId;
+  const InternedText* internedId;
+  if (place < recent.storedShapes.size() && recent.storedShapes[place].matches(id, localeId, pluralForm, variant)) {
+    shape = recent.storedShapes[place].number;
+    internedId = &recent.storedShapes[place].internedId;
+  } else {
+    StoredParts parts;
+    parts.localeId = localeId;
+    parts.pluralForm = pluralForm;
+    parts.variant = variant;
+    if (!newStoredShapeNumber(recent, place, id, parts, languageOf, shape, newId.emplace())) return false;
+    internedId = &*newId;
+  }
+  if (!storedAuthorNumber(recent, createdByText, createdBy)) return false;
+  if (sameText(modifiedByText, createdByText)) {
+    modifiedBy = createdBy;
+  } else if (!storedAuthorNumber(recent, modifiedByText, modifiedBy)) {
+    return false;
+  }
   unsigned char flags = 0;
-  if (parts.isBase) flags |= kPackedIsBase;
-  if (parts.isDeleted) flags |= kPackedIsDeleted;
-  std::optional<SharedOptional<StatusViewModel>> status;
-  if (statusId) status = statusOf(*statusId);
-  putPacked(flags, shape, createdBy, modifiedBy, parts.creationDate, parts.modifiedDate, status ? &*status : nullptr,
-            nullptr, parts.providedBy, parts.phrase);
-  last_ = internedId;
+  if (isBase) flags |= kPackedIsBase;
+  if (isDeleted) flags |= kPackedIsDeleted;
+  if (hasStatus) {
+    const auto status = statusOf(statusId);
+    putPacked(flags, shape, createdBy, modifiedBy, creationDate, modifiedDate, &status, nullptr, providedBy, phrase);
+  } else {
+    putPacked(flags, shape, createdBy, modifiedBy, creationDate, modifiedDate, nullptr, nullptr, providedBy, phrase);
+  }
+  last_ = *internedId;
   lastId_ = last_;
   ++packed_->count_;
   return true;
+}
+
+[[gnu::flatten]] bool PackedTranslationValues::Builder::addPlainStored(
+    std::string_view id, platform::docdb::FieldCursor entries,
+    const std::function<StoredLocale(std::string_view localeId)>& languageOf,
+    const std::function<SharedOptional<StatusViewModel>(std::string_view statusId)>& statusOf) {
+  if (entries.laidOut()) return addPlainEntries<true>(id, entries, languageOf, statusOf);
+  return addPlainEntries<false>(id, entries, languageOf, statusOf);
+}
+
+// The key's cursor and each value's are locals here, stepped inline, so
+// that they stay in registers from value to value. Flattened: the steps, the
+// name look-ups and the typed reads stay in this one loop.
+[[gnu::flatten]] bool PackedTranslationValues::Builder::addPlainStoredRun(
+    platform::docdb::FieldCursor& values, std::size_t& place,
+    const std::function<StoredLocale(std::string_view localeId)>& languageOf,
+    const std::function<SharedOptional<StatusViewModel>(std::string_view statusId)>& statusOf) {
+  platform::docdb::FieldCursor entries = values;
+  std::size_t at = place;
+  bool stopped = false;
+  while (entries.nextLaidOut()) {
+    if (entries.type() != platform::docdb::Value::Type::Map) {
+      ++at;
+      continue;
+    }
+    auto value = *entries.map();
+    const auto id = entries.name();
+    place = at;  // `languageOf` reads it
+    if (!takes(id) || !addPlainEntries<true>(id, value, languageOf, statusOf)) {
+      stopped = true;
+      break;
+    }
+    ++at;
+  }
+  place = at;
+  values = entries;
+  return stopped;
 }
 
 std::shared_ptr<const PackedTranslationValues> PackedTranslationValues::Builder::finish() {

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,6 +72,16 @@ class PackedTranslationValues {
     bool addPlainStored(std::string_view id, platform::docdb::FieldCursor fields,
                         const std::function<StoredLocale(std::string_view localeId)>& languageOf,
                         const std::function<SharedOptional<StatusViewModel>(std::string_view statusId)>& statusOf);
+    // The same for a key's values in turn: `values` steps through its
+    // entries of id and stored value, laid out as the encoder writes them
+    // (`values.laidOut()`), and each is packed as addPlainStored packs it
+    // while `takes` takes its id (an entry that is no map is passed over).
+    // `place` comes in as the next entry's place and counts each entry. True
+    // with `values` and `place` on the first entry it did not pack, which
+    // the caller takes and counts; false after the last entry.
+    bool addPlainStoredRun(platform::docdb::FieldCursor& values, std::size_t& place,
+                           const std::function<StoredLocale(std::string_view localeId)>& languageOf,
+                           const std::function<SharedOptional<StatusViewModel>(std::string_view statusId)>& statusOf);
     // Whether `add` takes `id` next. Inline: a load asks it for every value.
     bool takes(std::string_view id) const { return packed_->count_ == 0 || sortsBefore(lastId_, id); }
     std::size_t size() const;
@@ -85,6 +96,11 @@ class PackedTranslationValues {
       return bytes_.data() + used_;
     }
     void grow(std::size_t n);
+    // addPlainStored's pass, stepping with nextLaidOut() alone when `kLaidOut`.
+    template <bool kLaidOut>
+    bool addPlainEntries(std::string_view id, platform::docdb::FieldCursor& entries,
+                         const std::function<StoredLocale(std::string_view localeId)>& languageOf,
+                         const std::function<SharedOptional<StatusViewModel>(std::string_view statusId)>& statusOf);
     bool shapeAndAuthors(std::string_view id, const StoredParts& parts,
                          const std::function<StoredLocale(std::string_view)>& languageOf, std::uint32_t& shape,
                          std::uint32_t& createdBy, std::uint32_t& modifiedBy, InternedText& internedId);
@@ -93,11 +109,18 @@ class PackedTranslationValues {
                  const SharedOptional<StatusViewModel>* status, const std::vector<TranslationIssue>* issues,
                  TranslationProvidedBy providedBy, std::string_view phrase);
 
-    // `a` < `b` as texts sort (bytes unsigned), for short ids that mostly
-    // differ in their first bytes.
+    // `a` < `b` as texts sort (bytes unsigned), for short ids: eight bytes
+    // at a time, read as big-endian numbers, which order as the bytes do.
     static bool sortsBefore(std::string_view a, std::string_view b) {
       const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-      for (std::size_t i = 0; i < n; ++i) {
+      std::size_t i = 0;
+      for (; i + 8 <= n; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y);
+      }
+      for (; i < n; ++i) {
         if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
       }
       return a.size() < b.size();

@@ -363,10 +363,18 @@ void addStoredValues(TranslationKeyViewModel& vm, const docdb::FieldCursor* valu
     statuses.emplace_back(id, status);
     return status;
   };
-  std::size_t place = 0;
-  const std::function<StoredLocale(std::string_view)> languageOf = [&](std::string_view localeId) {
-    return languages ? languages->at(place, localeId)
-                     : StoredLocale{InternedText(localeId), context.languageProvider->languageForStoredLocaleId(localeId)};
+  // What the look-up reads, behind one reference: a function of three
+  // would be allocated for every key.
+  struct Lookup {
+    StoredValueLanguages* languages;
+    const KeyConversionContext& context;
+    std::size_t place = 0;
+  } lookup{languages, context};
+  std::size_t& place = lookup.place;
+  const std::function<StoredLocale(std::string_view)> languageOf = [&lookup](std::string_view localeId) {
+    return lookup.languages ? lookup.languages->at(lookup.place, localeId)
+                            : StoredLocale{InternedText(localeId),
+                                           lookup.context.languageProvider->languageForStoredLocaleId(localeId)};
   };
   docdb::FieldCursor entries = *values;
   auto& built = vm.translationValues;
@@ -375,7 +383,15 @@ void addStoredValues(TranslationKeyViewModel& vm, const docdb::FieldCursor* valu
   // entry of an id stands, as in a decoded map.
   PackedTranslationValues::Builder packer;
   bool packing = true;
-  for (; entries.next(); ++place) {
+  // While packing, values of the usual kind laid out as written are packed
+  // in runs; the loop's body takes any other, on the entry a run stopped on.
+  const bool laidOut = entries.laidOut();
+  for (;; ++place) {
+    if (packing && laidOut) {
+      if (!packer.addPlainStoredRun(entries, place, languageOf, statusOfId)) break;
+    } else if (!entries.next()) {
+      break;
+    }
     // Read through a copy: the cursor stays in registers.
     auto value = docdb::FieldCursor(entries).map();
     if (!value) continue;

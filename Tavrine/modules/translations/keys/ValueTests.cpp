@@ -13,6 +13,8 @@
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/data/RecordFields.h"
 #include "Tavrine/shared/Constants.h"
+#include "platform/docdb/FieldCursor.h"
+#include "platform/docdb/internal/WireFormat.h"
 
 namespace tavrine {
 namespace {
@@ -396,6 +398,67 @@ TEST(TranslationValueMapTest, PackedValuesReadBackAsTheyWere) {
   }
   for (auto& reader : readers) reader.join();
   EXPECT_EQ(right.load(), 4);
+}
+
+// A load packs a key's stored values in runs: a run stops on the first entry
+// it does not pack (a value of another kind, an id out of order), where the
+// caller takes over, and packs the others as they are packed one by one.
+TEST(PackedTranslationValuesTest, ARunOfStoredValuesStopsOnTheFirstItDoesNotPack) {
+  const auto& languages = LanguageProviderImpl::shared();
+  const std::function<StoredLocale(std::string_view)> languageOf = [&](std::string_view id) {
+    return StoredLocale{InternedText(id), languages.languageForStoredLocaleId(id)};
+  };
+  StatusViewModel reviewed;
+  reviewed.id = "s1";
+  reviewed.name = "Reviewed";
+  const std::function<SharedOptional<StatusViewModel>(std::string_view)> statusOf = [&](std::string_view id) {
+    return id == "s1" ? SharedOptional<StatusViewModel>(reviewed) : SharedOptional<StatusViewModel>();
+  };
+  auto stored = [](const char* locale, const char* phrase) {
+    return docdb::Map{{"localeId", locale}, {"pluralForm", "other"}, {"phrase", phrase},
+                      {"creationDate", docdb::Timestamp(1700000000, 5)},
+                      {"modifiedDate", docdb::Timestamp(1700000100, 0)}, {"createdBy", "u1"}};
+  };
+  auto withStatus = stored("fr", "Oui");
+  withStatus["statusId"] = "s1";
+  auto withIssue = stored("it", "Si");
+  withIssue["issues"] = docdb::Array{1};
+  // Entries as another writer may leave them, one id out of order.
+  const std::vector<std::pair<std::string, docdb::Value>> entries = {
+      {"de|~|other", stored("de", "Ja")}, {"en|~|other", "not a map"},          {"fr|~|other", withStatus},
+      {"it|~|other", withIssue},          {"ja|~|other", stored("ja", "Hai")}, {"ca|~|other", stored("ca", "Si")},
+  };
+  std::string bytes;
+  for (const auto& [id, value] : entries) bytes += docdb::internal::encodeFields({{id, value}});
+  auto values = docdb::internal::fieldCursorOf(bytes);
+  ASSERT_TRUE(values.laidOut());
+
+  PackedTranslationValues::Builder run;
+  std::size_t place = 0;
+  ASSERT_TRUE(run.addPlainStoredRun(values, place, languageOf, statusOf));
+  EXPECT_EQ(values.name(), "it|~|other");  // an issue: not of the usual kind
+  EXPECT_EQ(place, 3u);                    // the entry that is no map counted
+  EXPECT_EQ(run.size(), 2u);
+  ++place;  // the caller's
+  ASSERT_TRUE(run.addPlainStoredRun(values, place, languageOf, statusOf));
+  EXPECT_EQ(values.name(), "ca|~|other");  // out of order
+  EXPECT_EQ(place, 5u);
+  ++place;
+  EXPECT_FALSE(run.addPlainStoredRun(values, place, languageOf, statusOf));
+  EXPECT_EQ(place, 6u);
+
+  PackedTranslationValues::Builder single;
+  for (const auto* id : {"de|~|other", "fr|~|other", "ja|~|other"}) {
+    const auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == id; });
+    const auto valueBytes = docdb::internal::encodeFields(*it->second.ifMap());
+    ASSERT_TRUE(single.addPlainStored(id, docdb::internal::fieldCursorOf(valueBytes), languageOf, statusOf)) << id;
+  }
+  const TranslationValueMap packed(run.finish()), expected(single.finish());
+  ASSERT_EQ(packed.size(), 3u);
+  EXPECT_EQ(packed, expected);
+  EXPECT_EQ(packed.at("fr|~|other").translationStatus, SharedOptional<StatusViewModel>(reviewed));
+  EXPECT_EQ(packed.at("ja|~|other").phrase.string, "Hai");
+  EXPECT_EQ(packed.at("ja|~|other").creationDate, docdb::Timestamp(1700000000, 5));
 }
 
 }  // namespace
