@@ -566,6 +566,31 @@ TEST_F(QueryTest, ACollectionReadInParallelPartsPutsEachDocumentInItsPlace) {
   EXPECT_TRUE(empty.parts.empty());
 }
 
+// A listener added through the reference of a document read in parallel
+// parts is removed as any other once the read's documents are gone: the
+// registration's hold on the client is the client's own.
+TEST_F(QueryTest, AListenerThroughAParallelReadsDocumentIsRemovedAfterItsDocumentsAreGone) {
+  ListenerRegistration reg;
+  Recorder<DocumentSnapshot> through;
+  std::string id;
+  {
+    auto read = readInParallelParts(coll, 1, 1, Source::Cache, threadPerTask());
+    ASSERT_TRUE(read.status.ok()) << read.status.toString();
+    ASSERT_FALSE(read.documents.empty());
+    id = read.documents[0].documentID();
+    reg = read.documents[0].reference().addSnapshotListener(through.callback());
+  }
+  through.waitUntil([](const DocumentSnapshot& s) { return s.exists(); });
+  reg.remove();
+  Recorder<DocumentSnapshot> after;
+  auto other = coll.document(id).addSnapshotListener(after.callback());
+  ASSERT_TRUE(waitFor([&](Completion c) { coll.document(id).setData({{"n", "removed"}}, c); }).ok());
+  auto changed = [](const DocumentSnapshot& s) { return s.exists() && s.get("n") == Value("removed"); };
+  after.waitUntil(changed);
+  other.remove();
+  for (const auto& s : through.snapshots()) EXPECT_FALSE(changed(s));
+}
+
 // Documents another member wrote reach this cache whole from the server's
 // answer: read in parallel parts they are the whole read's, small ones that
 // share the scan's blocks and one larger than them alike.

@@ -2474,11 +2474,10 @@ void Client::readPart(ParallelRead& read, size_t p) {
   const size_t end = std::min(read.entries.size(), first + read.partSize);
   std::vector<DocumentSnapshot> part;
   part.reserve(end - first);
-  // The part's snapshots share a count of their own that holds the client:
-  // the readers of a load would otherwise all count up and down the client's
-  // one count, a cache line every reader's core takes in turn.
-  auto holder = std::make_shared<std::shared_ptr<Client>>(shared_from_this());
-  const std::shared_ptr<Client> self(holder, holder->get());
+  // The client's own count: a count of the part's (an aliasing pointer)
+  // would leave the listeners added through these snapshots' references
+  // with a weak pointer that expires with the part while the client lives.
+  auto self = shared_from_this();
   try {
     for (size_t i = first; i < end; ++i) {
       CollectionEntry& e = read.entries[i];
