@@ -404,7 +404,9 @@ TEST_F(AccountScreens, AForgottenPasswordIsResetWithTheEmailedCode) {
   test::typeInto(reset->emailedCodeField, QString::fromStdString(" " + code + " "));
   test::saveScreenshot(*shown.widget, "reset-password-emailed-code.png");
   QTest::keyClick(reset->confirmNewPasswordTextField, Qt::Key_Return);
-  ASSERT_TRUE(eventually([&] { return !reset->newPasswordFields->isVisible(); }));
+  ASSERT_TRUE(eventually([&] { return !reset->newPasswordFields->isVisible(); }))
+      << "code \"" << code << "\", button " << (reset->setNewPasswordButton->isEnabled() ? "on" : "off")
+      << ", error: " << (reset->errorMessageContainer->isVisible() ? reset->errorMessageContainer->text().toStdString() : "none");
   EXPECT_FALSE(reset->errorMessageContainer->isVisible()) << reset->errorMessageContainer->text().toStdString();
   EXPECT_TRUE(platform::identity::test::awaitError(
       [&](auto done) { auth->signIn("ada@example.com", "first password 1", done); }));
