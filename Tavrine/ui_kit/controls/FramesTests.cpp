@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -38,6 +39,22 @@ TEST(FramesTest, StepViewChangesOnlyThePartsOfEachState) {
   EXPECT_FALSE(step.topStepTerminal->isVisible() || step.bottomStepTerminal->isVisible());
   step.setStepContents("Step 2");
   EXPECT_EQ(step.stepLabel->text(), "Step 2");
+}
+
+// A step as tall as its form: the marker stays one disc and the line runs top to bottom.
+TEST(FramesTest, ATallStepKeepsItsMarkerWholeAndItsLineUnbroken) {
+  StepView step;
+  step.setFixedSize(90, 240);
+  step.setStepState(StepState::middle());
+  step.show();
+  QApplication::processEvents();
+  EXPECT_EQ(step.topStep->geometry().bottom() + 1, step.bottomStep->geometry().top());
+  const QImage drawn = step.grab().toImage();
+  const int x = step.topStep->geometry().center().x() + 1;
+  int gaps = 0;
+  for (int y = 0; y < drawn.height(); ++y)
+    if (qAlpha(drawn.pixel(x, y)) == 0 || drawn.pixelColor(x, y).lightness() > 128) ++gaps;
+  EXPECT_EQ(gaps, 0);
 }
 
 TEST(FramesTest, TitleViewColumnAndPickerTag) {

@@ -57,6 +57,9 @@ class StepView : public QWidget {
   static bool isDrawn(const ImageView* part);
   QSize sizeHint() const override { return {90, 90}; }
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   QString stepContents_ = "Step";
 };
