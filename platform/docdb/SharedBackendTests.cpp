@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/docdb/EmbeddedBackend.h"
+#include "platform/docdb/internal/BackendServer.h"
 #include "platform/docdb/internal/QueryPlan.h"
 #include "platform/docdb/tests/DocdbTestSupport.h"
 
@@ -164,6 +166,37 @@ TEST(SharedBackendTest, AnotherClientsChangeThatComesWithTheAnswerToAnOwnWriteIs
     return seen == std::vector<std::string>{"k"};
   })) << seen.size();
   env.backend->setHoldWatchEvents(false);
+  listening.remove();
+}
+
+// Bob's write reaches the backend, and the catch-up read after a reconnection
+// returns it before its answer comes: it is bob's own, no arrival.
+TEST(SharedBackendTest, AnOwnWriteTheCatchUpReadReturnsBeforeItsAnswerIsNoArrival) {
+  Env env;
+  auto alice = env.client("alice");
+  auto bob = env.client("bob");
+  auto keys = [](const std::shared_ptr<Database>& db) { return db->collection("projects/p1/keys"); };
+  ASSERT_TRUE(waitFor([&](Completion c) { keys(bob).document("k").setData({{"text", "old"}}, c); }).ok());
+  std::mutex mu;
+  std::vector<std::string> seen;
+  auto listening = bob->addArrivalListener(keys(bob), [&](const std::vector<std::string>& ids) {
+    std::lock_guard lock(mu);
+    seen.insert(seen.end(), ids.begin(), ids.end());
+  });
+
+  env.backend->server().setHoldAnswers(true);
+  keys(bob).document("b").setData({{"text", "mine"}});
+  ASSERT_TRUE(eventually([&] { return getDoc(keys(alice).document("b"), Source::Server).exists(); })) << "applied";
+  env.backend->setOffline(true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  env.backend->setOffline(false);
+  // Time for bob to connect again and read what came meanwhile.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  env.backend->server().setHoldAnswers(false);
+  waitForPendingWrites(*bob);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::lock_guard lock(mu);
+  EXPECT_TRUE(seen.empty()) << seen.front();
   listening.remove();
 }
 

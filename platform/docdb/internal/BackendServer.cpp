@@ -95,6 +95,11 @@ class BackendServer::Service final
     holdEvents_ = hold;
     cv_.notify_all();
   }
+  void setHoldAnswers(bool hold) {
+    std::lock_guard lock(mu_);
+    holdAnswers_ = hold;
+    cv_.notify_all();
+  }
 
   // Commits arrive as raw bytes and are read in place (no parse into
   // messages, no copy on the in-process channel). Each batch is read and
@@ -130,6 +135,10 @@ class BackendServer::Service final
         if (request->wrote) store_->sync();
       } catch (const DocdbError& e) {
         return reactor->Finish(toGrpc(e.status()));
+      }
+      {
+        std::unique_lock lock(mu_);
+        while (holdAnswers_ && !stopping_) cv_.wait_for(lock, std::chrono::milliseconds(20));
       }
       // Nothing applied and the backend unreachable: the call fails as a whole.
       if (!request->applied && !request->failure.ok()) return reactor->Finish(request->failure);
@@ -764,6 +773,7 @@ class BackendServer::Service final
   bool rejectWrites_ = false;
   bool delay_ = false;
   bool holdEvents_ = false;
+  bool holdAnswers_ = false;
   bool stopping_ = false;
   std::function<Timestamp()> clock_;
   std::map<std::string, int64_t> applied_;  // what appliedKey holds, as read
@@ -805,5 +815,6 @@ void BackendServer::setRejectWrites(bool reject) { service_->setRejectWrites(rej
 void BackendServer::setDelayAcknowledgements(bool delay) { service_->setDelay(delay); }
 void BackendServer::setClock(std::function<Timestamp()> clock) { service_->setClock(std::move(clock)); }
 void BackendServer::setHoldWatchEvents(bool hold) { service_->setHoldWatchEvents(hold); }
+void BackendServer::setHoldAnswers(bool hold) { service_->setHoldAnswers(hold); }
 
 }  // namespace platform::docdb::internal

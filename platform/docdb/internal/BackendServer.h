@@ -32,6 +32,8 @@ class BackendServer {
   void setDelayAcknowledgements(bool delay);
   void setClock(std::function<Timestamp()> clock);
   void setHoldWatchEvents(bool hold);
+  // Commits are applied, but their answers wait until the switch is off.
+  void setHoldAnswers(bool hold);
 
   class Service;
 

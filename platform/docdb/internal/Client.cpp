@@ -2187,16 +2187,33 @@ void Client::catchUpArrivals(uint64_t id) {
     std::lock_guard lock(mu_);
     if (closed_) return;
     std::vector<std::string> arrived;
+    // The read may return this client's own writes before their answers come:
+    // a document just as its pending writes make it of the cached version is
+    // no arrival (what another client changed beside them, the answer reports).
+    auto madeByOwnPendingWrites = [this](const ResourcePath& path, const std::string& key, std::string_view fields) {
+      std::optional<Map> made;
+      bool pending = false;
+      for (const auto& batch : pending_)
+        for (const auto& write : *batch.writes)
+          if (write.path == path) {
+            if (!pending) made = cachedMap(key);
+            pending = true;
+            made = applyWrite(made, write, std::nullopt);
+          }
+      Map server;
+      return pending && made && decodeFields(fields, server) && server == *made;
+    };
     try {
       {
         std::lock_guard c(cacheMu_);
         for (auto& d : resp.documents()) {
           ResourcePath path = decodePath(d.path());
+          const std::string key = DocumentStore::documentKey(path);
           std::string raw;
           int64_t cachedVersion = -1;
-          if (cache_->get(DocumentStore::documentKey(path), &raw) && !readCachedVersion(raw, &cachedVersion))
-            cachedVersion = -1;
-          if (cachedVersion < d.version()) arrived.push_back(path.lastSegment());
+          if (cache_->get(key, &raw) && !readCachedVersion(raw, &cachedVersion)) cachedVersion = -1;
+          if (cachedVersion < d.version() && !madeByOwnPendingWrites(path, key, d.fields()))
+            arrived.push_back(path.lastSegment());
         }
       }
       applyServerDocuments(plan.get(), nullptr, &resp, nullptr);
