@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <nlohmann/json.hpp>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Tavrine/modules/import/support/TextDecoding.h"
 
@@ -75,8 +80,19 @@ class JsonDocumentReader {
 
   unsigned char peek() const { return p_ < end_ ? *p_ : 0; }
 
+  // An indented file's runs of spaces are stepped over eight at a time.
   void skipSpace() {
-    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    while (p_ < end_) {
+      const unsigned char c = *p_;
+      if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
+      ++p_;
+      if (end_ - p_ < 8) continue;
+      std::uint64_t w = word(p_);
+      if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+      // The spaces before the first other byte of the word.
+      const std::uint64_t others = w ^ kSpaces;
+      p_ += others ? std::countr_zero(others) / 8 : 8;
+    }
   }
 
   // A new node at the end; its `end` is set once its descendants are read.
@@ -166,7 +182,7 @@ class JsonDocumentReader {
     bool sorted = true;
     for (std::uint32_t k = 1, previous = index + 1, child = nodes[previous].end; k < members;
          ++k, previous = child, child = nodes[child].end) {
-      if (!(nodes[previous].name < nodes[child].name)) {
+      if (!nameBefore(nodes[previous].name, nodes[child].name)) {
         sorted = false;
         break;
       }
@@ -175,11 +191,22 @@ class JsonDocumentReader {
       nodes[index].count = members;
       return;
     }
-    std::vector<std::uint32_t> children;
-    children.reserve(members);
+    // Kept between objects: a catalog has one unsorted object per entry.
+    auto& children = children_;
+    children.clear();
     for (std::uint32_t k = 0, child = index + 1; k < members; ++k, child = nodes[child].end) children.push_back(child);
-    std::stable_sort(children.begin(), children.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return nodes[a].name < nodes[b].name; });
+    const auto byName = [&](std::uint32_t a, std::uint32_t b) { return nameBefore(nodes[a].name, nodes[b].name); };
+    if (members <= kInsertionSortMembers) {
+      // Stable, and without the buffer stable_sort asks the heap for.
+      for (std::size_t k = 1; k < children.size(); ++k) {
+        const auto moving = children[k];
+        std::size_t at = k;
+        for (; at > 0 && byName(moving, children[at - 1]); --at) children[at] = children[at - 1];
+        children[at] = moving;
+      }
+    } else {
+      std::stable_sort(children.begin(), children.end(), byName);
+    }
     nodes[index].order = static_cast<std::uint32_t>(doc_.orders_.size());
     std::uint32_t count = 0;
     for (std::size_t k = 0; k < children.size(); ++k) {
@@ -223,9 +250,13 @@ class JsonDocumentReader {
     std::string* decoded = nullptr;
     const unsigned char* run = p_;
     while (true) {
+      skipPlain();
       if (p_ >= end_) return false;
       switch (kClasses[*p_]) {
-        case plain: ++p_; continue;
+        case plain:
+          ++p_;
+          skipPlain();
+          continue;
         case quote:
           if (decoded) {
             decoded->append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p_ - run));
@@ -355,7 +386,57 @@ class JsonDocumentReader {
     return true;
   }
 
+  static constexpr std::uint32_t kInsertionSortMembers = 16;
+
+  // Byte order, as std::string_view's; names mostly differ in their first byte.
+  static bool nameBefore(std::string_view a, std::string_view b) {
+    if (!a.empty() && !b.empty() && a[0] != b[0])
+      return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+    return a < b;
+  }
+  static constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
+
+  static std::uint64_t word(const unsigned char* at) {
+    std::uint64_t w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+  }
+  // Steps to the first byte of a text that is not plain ASCII (a quote, a
+  // backslash, a control byte, a byte of a multi-byte character), many bytes
+  // at a time; the last few are left to the byte-wise loop.
+  void skipPlain() {
+#if defined(__SSE2__)
+    // Sixteen at a time: a signed compare takes the bytes from 0x80 up as below 0x20.
+    const __m128i below = _mm_set1_epi8(0x20), quotes = _mm_set1_epi8('"'), backslashes = _mm_set1_epi8('\\');
+    while (end_ - p_ >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+      const __m128i marked = _mm_or_si128(_mm_cmplt_epi8(v, below),
+                                          _mm_or_si128(_mm_cmpeq_epi8(v, quotes), _mm_cmpeq_epi8(v, backslashes)));
+      if (const int mask = _mm_movemask_epi8(marked)) {
+        p_ += std::countr_zero(static_cast<unsigned>(mask));
+        return;
+      }
+      p_ += 16;
+    }
+#endif
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    const auto hasZero = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
+    while (end_ - p_ >= 8) {
+      std::uint64_t w = word(p_);
+      if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+      // Each test is exact for the lowest byte it marks: a borrow only runs upwards from a marked one.
+      const std::uint64_t marks =
+          ((w - 0x20 * ones) & ~w & highs) | hasZero(w ^ ('"' * ones)) | hasZero(w ^ ('\\' * ones)) | (w & highs);
+      if (marks) {
+        p_ += std::countr_zero(marks) / 8;
+        return;
+      }
+      p_ += 8;
+    }
+  }
+
   JsonDocument& doc_;
+  std::vector<std::uint32_t> children_;
   const unsigned char* p_;
   const unsigned char* end_;
   std::size_t maxDepth_;
@@ -385,12 +466,20 @@ std::size_t JsonNode::size() const {
 }
 
 JsonNode JsonNode::member(std::string_view wanted) const {
-  JsonNode found;
-  if (!isObject()) return found;
-  forEachMember([&](std::string_view name, const JsonNode& node) {
-    if (!found && name == wanted) found = node;
-  });
-  return found;
+  if (!isObject()) return {};
+  // Each name is there once: the first that matches is the member.
+  const auto& nodes = doc_->nodes_;
+  const auto& node = nodes[index_];
+  if (node.order == JsonDocument::kFileOrder) {
+    for (std::uint32_t k = 0, child = index_ + 1; k < node.count; ++k, child = nodes[child].end)
+      if (nodes[child].name == wanted) return JsonNode(doc_, child);
+  } else {
+    for (std::uint32_t k = 0; k < node.count; ++k) {
+      const auto child = doc_->orders_[node.order + k];
+      if (nodes[child].name == wanted) return JsonNode(doc_, child);
+    }
+  }
+  return {};
 }
 
 JsonNode JsonNode::firstMember() const {

@@ -56,6 +56,36 @@ TEST(JsonDocument, ReadsAndRefusesAsTheLibraryDoes) {
   for (const auto& bytes : cases) expectSameAsLibrary(bytes);
 }
 
+// Long texts and runs of spaces are read eight bytes at a time: a byte that
+// ends, escapes or breaks a text, or ends a run, at every place in a word.
+TEST(JsonDocument, ReadsLongTextsAndIndentsAsTheLibraryDoes) {
+  using namespace std::string_literals;
+  const std::string breaks[] = {"\"", "\\n", "\\u00e9", "\t", "\n", "\x1F", "\0"s, "\xC3\xA9", "\xE2\x82\xAC",
+                                "\xF0\x9F\x98\x80", "\xC3", "\xFF", "\x7F", "~"};
+  for (const auto& stop : breaks) {
+    for (std::size_t at = 0; at < 20; ++at) {
+      const std::string text = std::string(at, 'a') + stop + std::string(19 - at, 'b');
+      expectSameAsLibrary("\"" + text + "\"");
+      expectSameAsLibrary("{\"" + text + "\":1}");
+    }
+  }
+  for (std::size_t spaces = 0; spaces < 20; ++spaces) {
+    const std::string run(spaces, ' ');
+    expectSameAsLibrary("{" + run + "\"a\"" + run + ":" + run + "\n\t" + run + "[1," + run + "\r\n2]" + run + "}" + run);
+    expectSameAsLibrary("[" + run + "x]");
+  }
+}
+
+// Objects out of name order, small and large, with repeated names.
+TEST(JsonDocument, SortsMembersOfAnyCountAsTheLibraryDoes) {
+  for (int members : {2, 3, 15, 16, 17, 40}) {
+    std::string bytes = "{";
+    for (int k = members; k-- > 0;) bytes += "\"m" + std::to_string(k % 7) + "_" + std::to_string(k % 3) + "\":" + std::to_string(k) + ",";
+    bytes += "\"m0_0\":\"last\"}";
+    expectSameAsLibrary(bytes);
+  }
+}
+
 TEST(JsonDocument, DecimalPointOfTheLocaleIsNotTheFilesOwn) {
   // Qt sets the locale from the environment; a comma locale must not cut numbers.
   const char* before = std::setlocale(LC_NUMERIC, nullptr);
