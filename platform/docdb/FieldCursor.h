@@ -21,15 +21,28 @@ namespace internal {
 FieldCursor fieldCursorOf(std::string_view bytes, bool laidOut);
 
 // A varint of checked bytes: it fits, so it is read without bounds tests;
-// most are one byte (tags, lengths of names and short texts).
+// most are one byte (tags, lengths of names and short texts). The first five
+// bytes are read unrolled (a date's seconds take five): each byte is added
+// whole and its continuation bit taken off again when it is set.
 inline uint64_t checkedVarint(const uint8_t*& p) {
   uint64_t v = *p++;
   if (v < 0x80) [[likely]]
     return v;
-  v &= 0x7f;
-  for (unsigned shift = 7;; shift += 7) {
-    const uint64_t b = *p++;
-    v |= (b & 0x7f) << shift;
+  uint64_t b = *p++;
+  v += (b - 1) << 7;  // less the 0x80 of the byte before
+  if (b < 0x80) return v;
+  b = *p++;
+  v += (b - 1) << 14;
+  if (b < 0x80) return v;
+  b = *p++;
+  v += (b - 1) << 21;
+  if (b < 0x80) return v;
+  b = *p++;
+  v += (b - 1) << 28;
+  if (b < 0x80) return v;
+  for (unsigned shift = 35;; shift += 7) {
+    b = *p++;
+    v += (b - 1) << shift;
     if (b < 0x80) return v;
   }
 }

@@ -163,8 +163,12 @@ int keyFieldOf(std::string_view name) {
 // values are.
 // Without `withIds`, the id and project id are left empty (and unread) for
 // the caller, who has them from elsewhere.
-TranslationKeyDbModel keyRecordOfStored(docdb::FieldCursor entries, std::optional<docdb::FieldCursor>* values,
-                                        bool withIds) {
+// Stepping with nextLaidOut() alone when `kLaidOut`, so that the cursor stays
+// in registers.
+template <bool kLaidOut>
+[[gnu::always_inline]] inline TranslationKeyDbModel keyRecordOfStoredAs(docdb::FieldCursor& entries,
+                                                                        std::optional<docdb::FieldCursor>* values,
+                                                                        bool withIds) {
   // Texts are made at their size and moved in: assigned into an empty
   // string they would get room to grow, which the loaded key keeps.
   TranslationKeyDbModel k;
@@ -191,7 +195,7 @@ TranslationKeyDbModel keyRecordOfStored(docdb::FieldCursor entries, std::optiona
     one.emplace(std::string(name), entries.value());
     return one;
   };
-  while (entries.next()) {
+  while (kLaidOut ? entries.nextLaidOut() : entries.next()) {
     const int field = keyFieldOf(entries.name());
     if (field < 0 || (seen & (1u << field))) continue;
     seen |= 1u << field;
@@ -234,6 +238,15 @@ TranslationKeyDbModel keyRecordOfStored(docdb::FieldCursor entries, std::optiona
   if (!(read & 1u << 17)) k.createdBy = std::string(fallbackUserId);
   if (!(read & 1u << 18)) k.modifiedBy = std::string(fallbackUserId);
   return k;
+}
+
+TranslationKeyDbModel keyRecordOfStored(docdb::FieldCursor entries, std::optional<docdb::FieldCursor>* values,
+                                        bool withIds) {
+  if (entries.laidOut()) {
+    docdb::FieldCursor laidOut = entries;  // a copy whose address no general step takes
+    return keyRecordOfStoredAs<true>(laidOut, values, withIds);
+  }
+  return keyRecordOfStoredAs<false>(entries, values, withIds);
 }
 
 }  // namespace
