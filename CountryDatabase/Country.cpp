@@ -7,6 +7,7 @@
 #include <unicode/unistr.h>
 
 #include "CountryDatabase/Terralogue.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine::countries {
 
@@ -189,7 +190,7 @@ std::string Country::encode() const {
 }
 
 std::shared_ptr<Country> Country::decode(std::string_view stored) {
-  const json object = json::parse(stored, nullptr, false);
+  const json object = platform::parseJsonOrDiscarded(stored);
   if (object.is_discarded()) fail("the stored country is not JSON");
   auto alpha2 = text(object, "alpha2Code");
   auto alpha3 = text(object, "alpha3Code");

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <system_error>
+#include "platform/json/ParseJson.h"
 
 namespace tavrine::countries {
 
@@ -25,7 +26,7 @@ std::optional<std::string> readText(const fs::path& path) {
 std::optional<nlohmann::json> readJsonObject(const fs::path& path) {
   const auto text = readText(path);
   if (!text) return std::nullopt;
-  auto json = nlohmann::json::parse(*text, nullptr, false);
+  auto json = platform::parseJsonOrDiscarded(*text);
   if (json.is_discarded() || !json.is_object()) return std::nullopt;
   return json;
 }

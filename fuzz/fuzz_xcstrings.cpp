@@ -5,6 +5,7 @@
 
 #include "Tavrine/modules/import/support/JsonDocument.h"
 #include "fuzz/FuzzImport.h"
+#include "platform/json/ParseJson.h"
 
 // The catalog's own JSON reader must give the library's tree, or refuse what
 // the library refuses, before the input goes through the importer.
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (opening > 256) return tavrine::fuzz::importOnce(tavrine::SupportedImportFile::xcodeStringCatalog, data, size);
   const auto document = tavrine::JsonDocument::read(bytes);
   const auto ours = document ? document->root().toJson() : nlohmann::json(nlohmann::json::value_t::discarded);
-  const auto theirs = nlohmann::json::parse(bytes, nullptr, false);
+  const auto theirs = platform::parseJsonOrDiscarded(bytes);
   if (ours.is_discarded() != theirs.is_discarded()) std::abort();
   if (!ours.is_discarded() && (ours != theirs || ours.dump() != theirs.dump())) std::abort();
   return tavrine::fuzz::importOnce(tavrine::SupportedImportFile::xcodeStringCatalog, data, size);

@@ -21,6 +21,7 @@
 #include "platform/identity/IdentityService.h"
 #include "server/DocumentStorage.h"
 #include "docdb.pb.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine::server {
 
@@ -118,7 +119,7 @@ platform::http::Method methodOf(const std::string& name) {
 }  // namespace
 
 std::optional<BackendServerConfig> BackendServerConfig::fromFile(const std::filesystem::path& file) {
-  auto j = nlohmann::json::parse(readText(file), nullptr, false);
+  auto j = platform::parseJsonOrDiscarded(readText(file));
   if (!j.is_object()) throw std::runtime_error("the settings file " + file.string() + " is not a JSON object");
   auto it = j.find("backend");
   if (it == j.end() || it->is_null()) return std::nullopt;

@@ -20,6 +20,7 @@
 #include "server/IdentityServer.h"
 #include "server/Migrations.h"
 #include "server/TeamRules.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine::server {
 
@@ -91,7 +92,7 @@ constexpr size_t kMaxConnections = 1000;
 }  // namespace
 
 ServerConfig ServerConfig::fromFile(const std::filesystem::path& file) {
-  nlohmann::json j = nlohmann::json::parse(readPrivate(file, "settings file"), nullptr, false);
+  nlohmann::json j = platform::parseJsonOrDiscarded(readPrivate(file, "settings file"));
   if (!j.is_object()) throw std::runtime_error("the settings file " + file.string() + " is not a JSON object");
   static const char* const kKnown[] = {"listen",  "certificateFile",     "keyFile",       "database",
                                        "dataFolder", "databaseConnections", "signingKeyFile",

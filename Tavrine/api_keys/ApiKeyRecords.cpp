@@ -5,6 +5,7 @@
 #include "Tavrine/data/RecordHashing.h"
 #include "Tavrine/data/SoftDeletion.h"
 #include "platform/strings/Strings.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 
@@ -100,7 +101,7 @@ std::size_t hashValue(const ApiKeyViewModel& k) {
 }
 
 CreateApiKeyResponse CreateApiKeyResponse::decode(std::string_view json) {
-  const auto j = nlohmann::json::parse(json);
+  const auto j = platform::parseJson(json);
   return {j.at("publicKey").get<std::string>(), j.at("privateKey").get<std::string>()};
 }
 

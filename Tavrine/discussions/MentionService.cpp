@@ -14,6 +14,7 @@
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Time.h"
 #include "platform/rx/ops/Transform.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 
@@ -40,7 +41,7 @@ std::string MentionRequest::toJson() const {
 namespace {
 
 nlohmann::json parsed(const std::string& text) {
-  auto j = nlohmann::json::parse(text, nullptr, false);
+  auto j = platform::parseJsonOrDiscarded(text);
   if (j.is_discarded()) throw DecodingError(DecodingError::Kind::dataCorrupted, "the text is not JSON");
   return j;
 }

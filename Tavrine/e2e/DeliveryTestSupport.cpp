@@ -12,6 +12,7 @@
 
 #include "Tavrine/shared/BuildSettings.h"
 #include "platform/crypto/Crypto.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine::e2e {
 
@@ -54,7 +55,7 @@ std::string formEncoded(const std::string& text) {
 
 CannedResponse jsonAnswer(int status, const json& body) { return {status, body.dump()}; }
 
-json parsedOr(const std::string& text) { return json::parse(text, nullptr, false); }
+json parsedOr(const std::string& text) { return platform::parseJsonOrDiscarded(text); }
 
 std::string base64UrlToBytes(std::string text) {
   for (auto& c : text) {

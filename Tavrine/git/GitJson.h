@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "Tavrine/shared/StrictJson.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine::git_json {
 
@@ -22,7 +23,7 @@ inline std::int64_t requiredInteger(const json& object, std::string_view key) {
 // Parses `text`; a text that is no JSON fails as corrupted data.
 inline json parse(std::string_view text) {
   try {
-    return json::parse(text);
+    return platform::parseJson(text);
   } catch (const json::exception& e) {
     throw DecodingError(DecodingError::Kind::dataCorrupted, e.what());
   }

@@ -10,6 +10,7 @@
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/shared/TavrineLogger.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 
@@ -133,7 +134,7 @@ TranslatablePairs GengoTranslationFeasibilityImpl::translatablePairs() const {
   nlohmann::json root;
   bool readable = true;
   try {
-    root = nlohmann::json::parse(*text);
+    root = platform::parseJson(*text);
   } catch (const std::exception&) {
     log("GengoLanguagePairs.json file cannot be decoded", std::current_exception());
     readable = false;

@@ -21,6 +21,7 @@
 #include "platform/strings/Strings.h"
 
 #include <nlohmann/json.hpp>
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 namespace service_client_tests {
@@ -87,13 +88,13 @@ TEST(ServiceRecords, DecodingNeedsEveryKeyWithItsType) {
   submitted.maxNumberOfChars = 120;
   GengoTranslationJobCollection collection{{{submitted.id, submitted}}, ""};
   const auto text = encodeJson(collection);
-  EXPECT_EQ(json::parse(text)["jobs"]["a|~|b"]["max_chars"], 120);
-  EXPECT_EQ(json::parse(text)["jobs"]["a|~|b"]["force"], 1);
+  EXPECT_EQ(platform::parseJson(text)["jobs"]["a|~|b"]["max_chars"], 120);
+  EXPECT_EQ(platform::parseJson(text)["jobs"]["a|~|b"]["force"], 1);
   EXPECT_EQ(decodeTranslationJobCollection(text), collection);
   submitted.maxNumberOfChars.reset();
-  EXPECT_FALSE(json::parse(encodeJson(GengoTranslationJobCollection{{{"k", submitted}}, ""}))["jobs"]["k"].contains("max_chars"));
-  EXPECT_EQ(json::parse(encodeJson(GengoTranslationJobCollection{})), json::parse(R"({"jobs":{},"comment":""})"));
-  EXPECT_EQ(json::parse(encodeJson(GengoQuoteJobCollection{})), json::parse(R"({"jobs":{}})"));
+  EXPECT_FALSE(platform::parseJson(encodeJson(GengoTranslationJobCollection{{{"k", submitted}}, ""}))["jobs"]["k"].contains("max_chars"));
+  EXPECT_EQ(platform::parseJson(encodeJson(GengoTranslationJobCollection{})), platform::parseJson(R"({"jobs":{},"comment":""})"));
+  EXPECT_EQ(platform::parseJson(encodeJson(GengoQuoteJobCollection{})), platform::parseJson(R"({"jobs":{}})"));
   EXPECT_THROW(encodeJson(GengoQuoteJobCollection{{{"k", GengoQuoteJob{"k", "\xff", "en", "fr", "standard", ""}}}}),
                InvalidUtf8Error);
 }
@@ -426,7 +427,7 @@ TEST_F(ServiceTest, QuoteIsSignedAndPricedAndEveryFailureIsClear) {
   // Prices every job it was sent at 1.25.
   serve(sandbox, "/v2/translate/service/quote", kPrivateKey, [](const std::map<std::string, std::string>& fields) {
     std::map<std::string, std::string> jobs;
-    const auto data = json::parse(fields.at("data"));
+    const auto data = platform::parseJson(fields.at("data"));
     for (const auto& [id, job] : data["jobs"].items()) jobs[id] = "1.25";
     return CannedResponse{200, quotedReply(jobs)};
   });
@@ -447,7 +448,7 @@ TEST_F(ServiceTest, QuoteIsSignedAndPricedAndEveryFailureIsClear) {
   EXPECT_EQ(fields.at("ts"), "1766000000");
   EXPECT_EQ(fields.at("api_sig").size(), 40u);
   EXPECT_EQ(request.body.find(kPrivateKey), std::string::npos);
-  const auto sent = json::parse(fields.at("data"));
+  const auto sent = platform::parseJson(fields.at("data"));
   ASSERT_EQ(sent["jobs"].size(), 2u);
   for (const auto& [id, job] : sent["jobs"].items()) {
     EXPECT_EQ(job["tier"], "pro");
@@ -613,7 +614,7 @@ TEST_F(ServiceTest, SubmissionJobsCommentsAndReplies) {
   ASSERT_TRUE(key);
   EXPECT_EQ(*key, submissionIdempotencyKey("ord1"));
   EXPECT_EQ(key->find("ord1"), std::string::npos);
-  const auto data = json::parse(formFields(request.body).at("data"));
+  const auto data = platform::parseJson(formFields(request.body).at("data"));
   EXPECT_EQ(data["jobs"].size(), 3u);  // no job for the clone, the missing snapshot or Italian
   std::set<std::int64_t> positions;
   for (const auto& [id, job] : data["jobs"].items()) {

@@ -1,6 +1,7 @@
 #include "Tavrine/orders/ServiceRecords.h"
 
 #include <nlohmann/json.hpp>
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 
@@ -40,7 +41,7 @@ std::map<std::string, T> jobsOf(const json& j, Read read) {
 }
 json parse(std::string_view text) {
   try {
-    return json::parse(text);
+    return platform::parseJson(text);
   } catch (const json::exception& e) {
     fail(e.what());
   }

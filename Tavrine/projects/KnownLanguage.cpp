@@ -10,6 +10,7 @@
 #include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/shared/StrictJson.h"
 #include "platform/strings/Strings.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 
@@ -105,7 +106,7 @@ std::string encodeKnownLanguage(const KnownLanguage& l) {
 KnownLanguage decodeKnownLanguage(const std::string& text) {
   nlohmann::json j;
   try {
-    j = nlohmann::json::parse(text);
+    j = platform::parseJson(text);
   } catch (const nlohmann::json::exception& e) {
     throw DecodingError(DecodingError::Kind::dataCorrupted, e.what());
   }

@@ -3,11 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/strings/Strings.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 
 std::optional<BackendErrorResponse> BackendErrorResponse::decode(std::string_view body) {
-  const auto json = nlohmann::json::parse(body, nullptr, false);
+  const auto json = platform::parseJsonOrDiscarded(body);
   if (!json.is_object()) return std::nullopt;
   const auto number = json.find("errorNumber");
   const auto code = json.find("errorCode");

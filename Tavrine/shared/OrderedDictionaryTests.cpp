@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Tavrine/shared/OrderedDictionaryJson.h"
+#include "platform/json/ParseJson.h"
 
 using tavrine::DecodingError;
 using Dict = tavrine::OrderedDictionary<std::string, int>;
@@ -119,11 +120,11 @@ TEST(OrderedDictionary, AlternatingListCoding) {
   EXPECT_EQ(j.dump(), R"(["a",1,"b",2])");
   EXPECT_EQ(j.get<Dict>(), d);
   EXPECT_TRUE(nlohmann::json::array().get<Dict>().isEmpty());
-  const Dict dup = nlohmann::json::parse(R"(["A",1,"B",3,"A",2])").get<Dict>();
+  const Dict dup = platform::parseJson(R"(["A",1,"B",3,"A",2])").get<Dict>();
   EXPECT_EQ(dup.keys(), (V{"A", "B"}));
   EXPECT_EQ(dup["A"], 2);
   try {
-    (void)nlohmann::json::parse(R"(["A"])").get<Dict>();
+    (void)platform::parseJson(R"(["A"])").get<Dict>();
     FAIL();
   } catch (const DecodingError& e) {
     EXPECT_EQ(e.kind(), DecodingError::Kind::dataCorrupted);

@@ -7,6 +7,7 @@
 #include "Tavrine/tasks/AssignedKeys.h"
 #include "Tavrine/tasks/FilterPayload.h"
 #include "Tavrine/tasks/TaskCoding.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 namespace {
@@ -84,7 +85,7 @@ TEST(FilterPayloads, CarryAnOptionalTask) {
   task.currentProgressDictionary = {{"fr", 0.25f}};
   payload.task = task;
   FilterPayload decoded;
-  fromJson(nlohmann::json::parse(toJson(payload).dump()), decoded);
+  fromJson(platform::parseJson(toJson(payload).dump()), decoded);
   EXPECT_EQ(decoded, payload);
   EXPECT_EQ(decoded.hash(), payload.hash());
   FilterPayload withoutTask = payload;

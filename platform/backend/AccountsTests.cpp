@@ -4,6 +4,7 @@
 
 #include "platform/backend/ApiKeys.h"
 #include "platform/backend/tests/BackendTestSupport.h"
+#include "platform/json/ParseJson.h"
 
 namespace platform::backend {
 namespace {
@@ -17,7 +18,7 @@ TEST(ApiKeys, ANewKeyIsShownOnceAndOnlyItsHashIsKept) {
   auto backend = env.make();
   auto r = backend.handle(test::post("/api/createapikey/v1", "", "ada"));
   ASSERT_EQ(r.status, 201) << r.body;
-  auto key = json::parse(r.body);
+  auto key = platform::parseJson(r.body);
   const std::string publicKey = key["publicKey"], privateKey = key["privateKey"];
   EXPECT_GE(privateKey.size(), 32u);
   auto stored = env.store->get(std::string(kApiKeySecrets) + "/" + publicKey);
@@ -31,7 +32,7 @@ TEST(ApiKeys, ANewKeyIsShownOnceAndOnlyItsHashIsKept) {
   EXPECT_FALSE(apiKeyMatches(*stored, privateKey + "x"));
   EXPECT_EQ(stored->at("createdBy").stringValue(), "ada");
 
-  auto again = json::parse(backend.handle(test::post("/api/createapikey/v1", "", "ada")).body);
+  auto again = platform::parseJson(backend.handle(test::post("/api/createapikey/v1", "", "ada")).body);
   EXPECT_NE(again["publicKey"], key["publicKey"]);
   EXPECT_NE(again["privateKey"], key["privateKey"]);
 }
@@ -42,10 +43,10 @@ TEST(ApiKeys, OnlyASignedInMemberGetsOne) {
   auto backend = env.make();
   auto r = backend.handle(test::post("/api/createapikey/v1", "", ""));
   EXPECT_EQ(r.status, 401);
-  EXPECT_EQ(json::parse(r.body)["errorNumber"], 7001);
+  EXPECT_EQ(platform::parseJson(r.body)["errorNumber"], 7001);
   auto forged = test::post("/api/createapikey/v1", "", "");
   forged.headers.emplace_back("Authorization", "Bearer nonsense");
-  EXPECT_EQ(json::parse(backend.handle(forged).body)["errorNumber"], 7002);
+  EXPECT_EQ(platform::parseJson(backend.handle(forged).body)["errorNumber"], 7002);
   EXPECT_EQ(backend.handle(test::post("/api/createapikey/v1", "", "loner")).status, 403);
   EXPECT_EQ(env.store->where(std::string(kApiKeySecrets), "createdBy", "loner").size(), 0u);
 }

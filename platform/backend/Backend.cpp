@@ -7,6 +7,7 @@
 #include "platform/backend/internal/BackendParts.h"
 #include "platform/http/HttpClient.h"
 #include "platform/http/HttpError.h"
+#include "platform/json/ParseJson.h"
 
 namespace platform::backend {
 
@@ -72,7 +73,7 @@ std::string text(const Map& m, const char* key) {
 }
 
 nlohmann::json parseBody(const BackendRequest& request) {
-  auto body = nlohmann::json::parse(request.body, nullptr, false);
+  auto body = platform::parseJsonOrDiscarded(request.body);
   if (body.is_discarded() || !body.is_object()) throw Refusal(400, "invalidRequest", "the request body is not a JSON object");
   return body;
 }
@@ -210,7 +211,7 @@ http::HttpResponse Backend::Impl::callProvider(http::HttpRequest request, const 
     }
     // The provider's own words, where its body has them.
     std::string detail;
-    auto body = nlohmann::json::parse(response.body, nullptr, false);
+    auto body = platform::parseJsonOrDiscarded(response.body);
     if (body.is_object()) {
       if (auto m = body.find("message"); m != body.end() && m->is_string()) detail = m->get<std::string>();
       if (auto e = body.find("error"); e != body.end()) {

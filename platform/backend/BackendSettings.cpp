@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/fs/Folders.h"
+#include "platform/json/ParseJson.h"
 
 namespace platform::backend {
 
@@ -59,7 +60,7 @@ std::string trimmedSlash(std::string url) {
 }  // namespace
 
 BackendSettings parseBackendSettings(const std::string& text) {
-  const json root = json::parse(text, nullptr, false);
+  const json root = platform::parseJsonOrDiscarded(text);
   if (root.is_discarded() || !root.is_object()) throw BackendSettingsError("the backend settings are not a JSON object");
   BackendSettings s;
   const auto& deepl = section(root, "deepl");

@@ -16,6 +16,7 @@
 #include "platform/crypto/Crypto.h"
 #include "platform/filestore/FileStore.h"
 #include "platform/http/HttpClient.h"
+#include "platform/json/ParseJson.h"
 
 namespace platform::backend {
 
@@ -97,7 +98,7 @@ struct Host {
     return parse(r);
   }
   static json parse(const http::HttpResponse& r) {
-    auto j = json::parse(r.body, nullptr, false);
+    auto j = platform::parseJsonOrDiscarded(r.body);
     if (j.is_discarded()) throw Refusal(502, "providerAnswerUnreadable", "the Git host answered with something that is not JSON");
     return j;
   }

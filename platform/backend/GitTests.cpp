@@ -10,6 +10,7 @@
 #include "platform/filestore/FileStoreImpl.h"
 #include "platform/backend/tests/BackendTestSupport.h"
 #include "testsupport/TestSupport.h"
+#include "platform/json/ParseJson.h"
 
 namespace platform::backend {
 namespace {
@@ -101,7 +102,7 @@ TEST_F(GitDelivery, ListsTheInstallationsRepositoriesAndBranchesWithASignedAppTo
   EXPECT_EQ(get("/api/github/v1/repos/user/ada", "translator").status, 403);
   auto r = get("/api/github/v1/repos/user/ada", "dev");
   ASSERT_EQ(r.status, 200) << r.body;
-  EXPECT_EQ(json::parse(r.body), json::parse(R"([{"id": 42, "url": "https://git.example/ada/app", "name": "app",
+  EXPECT_EQ(platform::parseJson(r.body), platform::parseJson(R"([{"id": 42, "url": "https://git.example/ada/app", "name": "app",
                                                   "owner": "ada", "isPrivate": true, "defaultBranchName": "main"}])"));
   EXPECT_EQ(host.lastRequest().header("Authorization").value_or(""), "Bearer ghs_installation");
 
@@ -109,8 +110,8 @@ TEST_F(GitDelivery, ListsTheInstallationsRepositoriesAndBranchesWithASignedAppTo
   ASSERT_EQ(jwts.size(), 1u);
   const std::string jwt = jwts[0].substr(7);
   const auto dot1 = jwt.find('.'), dot2 = jwt.rfind('.');
-  EXPECT_EQ(json::parse(base64UrlDecode(jwt.substr(0, dot1)))["alg"], "RS256");
-  auto claims = json::parse(base64UrlDecode(jwt.substr(dot1 + 1, dot2 - dot1 - 1)));
+  EXPECT_EQ(platform::parseJson(base64UrlDecode(jwt.substr(0, dot1)))["alg"], "RS256");
+  auto claims = platform::parseJson(base64UrlDecode(jwt.substr(dot1 + 1, dot2 - dot1 - 1)));
   EXPECT_EQ(claims["iss"], "1234");
   EXPECT_LE(claims["exp"].get<long>() - claims["iat"].get<long>(), 600);
   const std::string input = jwt.substr(0, dot2), signature = base64UrlDecode(jwt.substr(dot2 + 1));
@@ -123,13 +124,13 @@ TEST_F(GitDelivery, ListsTheInstallationsRepositoriesAndBranchesWithASignedAppTo
 
   r = get("/api/github/v1/branches/42", "dev");
   ASSERT_EQ(r.status, 200) << r.body;
-  EXPECT_EQ(json::parse(r.body)[0], json::parse(R"({"label": null, "reference": "refs/heads/main", "name": "main",
+  EXPECT_EQ(platform::parseJson(r.body)[0], platform::parseJson(R"({"label": null, "reference": "refs/heads/main", "name": "main",
                                                     "referenceSha": "c0", "isProtected": true, "url": "https://git.example/c0"})"));
-  EXPECT_EQ(json::parse(get("/api/github/v1/branches/99", "dev").body)["errorCode"], "installationNotFound");
+  EXPECT_EQ(platform::parseJson(get("/api/github/v1/branches/99", "dev").body)["errorCode"], "installationNotFound");
   host.on("GET", "/users/bob/installation", {404, R"({"message": "Not Found"})"});
   r = get("/api/github/v1/repos/user/bob", "dev");
   EXPECT_EQ(r.status, 404);
-  EXPECT_EQ(json::parse(r.body)["errorCode"], "installationNotFound");
+  EXPECT_EQ(platform::parseJson(r.body)["errorCode"], "installationNotFound");
 }
 
 TEST_F(GitDelivery, APullRequestCarriesTheArchivesFilesInOneCommitOverTheSourceBranch) {
@@ -164,17 +165,17 @@ TEST_F(GitDelivery, APullRequestCarriesTheArchivesFilesInOneCommitOverTheSourceB
   EXPECT_EQ(backend->handle(test::post("/api/github/v1/pull_requests/create", request.dump(), "translator")).status, 403);
   auto r = backend->handle(test::post("/api/github/v1/pull_requests/create", request.dump(), "dev"));
   ASSERT_EQ(r.status, 200) << r.body;
-  EXPECT_EQ(json::parse(r.body), (json{{"repositoryId", 42}, {"prUrl", "https://git.example/ada/app/pull/5"},
+  EXPECT_EQ(platform::parseJson(r.body), (json{{"repositoryId", 42}, {"prUrl", "https://git.example/ada/app/pull/5"},
                                        {"title", "Translations"}, {"body", "Localisation files"},
                                        {"createdAt", 1798365600}, {"prNumber", 5}}));
   EXPECT_EQ(blobs, 2);
   json tree, commit, pull;
   for (const auto& q : host.requests()) {
-    if (q.path == "/repos/ada/app/git/trees") tree = json::parse(q.body);
-    if (q.path == "/repos/ada/app/git/commits" && q.method == "POST") commit = json::parse(q.body);
-    if (q.path == "/repos/ada/app/pulls") pull = json::parse(q.body);
+    if (q.path == "/repos/ada/app/git/trees") tree = platform::parseJson(q.body);
+    if (q.path == "/repos/ada/app/git/commits" && q.method == "POST") commit = platform::parseJson(q.body);
+    if (q.path == "/repos/ada/app/pulls") pull = platform::parseJson(q.body);
     if (q.path == "/repos/ada/app/git/refs/heads/tavrine") {
-      EXPECT_EQ(json::parse(q.body)["sha"], "c1");
+      EXPECT_EQ(platform::parseJson(q.body)["sha"], "c1");
     }
   }
   EXPECT_EQ(tree["base_tree"], "t0");

@@ -10,6 +10,7 @@
 #include "platform/backend/internal/BackendParts.h"
 #include "platform/crypto/Crypto.h"
 #include "platform/http/HttpRequest.h"
+#include "platform/json/ParseJson.h"
 
 namespace platform::backend {
 
@@ -98,7 +99,7 @@ BackendResponse translationJobCallback(const Backend::Impl& b, const BackendRequ
     auto form = formValues(request.body);
     if (form.count("job")) jobText = form["job"];
   }
-  auto sent = nlohmann::json::parse(jobText, nullptr, false);
+  auto sent = platform::parseJsonOrDiscarded(jobText);
   if (sent.is_object() && sent.contains("job") && sent["job"].is_object()) sent = sent["job"];
   const std::string number = sent.is_object() ? jobNumber(sent) : std::string();
   if (number.empty()) throw Refusal(400, "invalidRequest", "the callback names no job");
@@ -114,7 +115,7 @@ BackendResponse translationJobCallback(const Backend::Impl& b, const BackendRequ
                          {"api_sig", hex(crypto::hmacSha1(bytesOf(service.privateKey), bytesOf(ts)))},
                          {"ts", ts}});
   ask.headers = {{"Accept", "application/json"}};
-  const auto answer = nlohmann::json::parse(b.callProvider(ask, "the human-translation service").body, nullptr, false);
+  const auto answer = platform::parseJsonOrDiscarded(b.callProvider(ask, "the human-translation service").body);
   const nlohmann::json* job = nullptr;
   if (answer.is_object() && answer.value("opstat", "") == "ok" && answer.contains("response") &&
       answer["response"].is_object() && answer["response"].contains("job") && answer["response"]["job"].is_object())

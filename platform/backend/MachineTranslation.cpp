@@ -10,6 +10,7 @@
 
 #include "platform/backend/internal/BackendParts.h"
 #include "platform/http/HttpClient.h"
+#include "platform/json/ParseJson.h"
 
 namespace platform::backend {
 
@@ -114,7 +115,7 @@ json postJson(const Backend::Impl& backend, const std::string& url, http::Header
   request.headers.emplace_back("Accept", "application/json");
   request.body = body.dump();
   auto response = backend.callProvider(std::move(request), provider);
-  auto answer = json::parse(response.body, nullptr, false);
+  auto answer = platform::parseJsonOrDiscarded(response.body);
   if (answer.is_discarded() || !answer.is_object())
     throw Refusal(502, "providerAnswerUnreadable", provider + " answered with something that is not JSON");
   return answer;

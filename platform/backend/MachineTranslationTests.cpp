@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/backend/tests/BackendTestSupport.h"
+#include "platform/json/ParseJson.h"
 
 namespace platform::backend {
 namespace {
@@ -16,7 +17,7 @@ using http::test::FakeServer;
 
 // DeepL's answer: every text in its target language's brackets.
 CannedResponse deeplEcho(const http::test::RecordedRequest& r) {
-  auto body = json::parse(r.body);
+  auto body = platform::parseJson(r.body);
   json out = json::array();
   for (const auto& t : body["text"])
     out.push_back({{"detected_source_language", "EN"}, {"text", "[" + body["target_lang"].get<std::string>() + "] " + t.get<std::string>()}});
@@ -47,7 +48,7 @@ class MachineTranslation : public ::testing::Test {
     env.store->put("projects/p1", {{"organizationId", "o1"}, {"googleCloudLabel", "label-p1"}});
     addMember(*env.store, "owner", "o1", "", Role::owner);
   }
-  json answer(const BackendResponse& r) { return json::parse(r.body); }
+  json answer(const BackendResponse& r) { return platform::parseJson(r.body); }
 
   FakeServer provider;
   test::TestBackend env;
@@ -65,7 +66,7 @@ TEST_F(MachineTranslation, ABatchIsSplitByLanguagePairAndTheProvidersLimitAndAns
   EXPECT_EQ(provider.requestCount(), 4u);
   for (const auto& req : provider.requests()) {
     EXPECT_EQ(req.header("Authorization").value_or(""), "DeepL-Auth-Key deepl-secret");
-    auto body = json::parse(req.body);
+    auto body = platform::parseJson(req.body);
     EXPECT_LE(body["text"].size(), 2u);
     EXPECT_EQ(body["source_lang"], "EN");
     EXPECT_EQ(body.contains("tag_handling"), body["text"][0] == "<b>Four</b>");
@@ -147,7 +148,7 @@ TEST_F(MachineTranslation, ProviderFailuresBecomeClearErrors) {
   }
   // In a batch, a refusal of one group fails its keys and leaves the others translated.
   provider.onRequest("POST", "/v2/translate", [](const http::test::RecordedRequest& r) {
-    if (json::parse(r.body)["target_lang"] == "XX") return CannedResponse{400, R"({"message": "Value for 'target_lang' not supported."})"};
+    if (platform::parseJson(r.body)["target_lang"] == "XX") return CannedResponse{400, R"({"message": "Value for 'target_lang' not supported."})"};
     return deeplEcho(r);
   });
   auto r = backend.handle(post("/api/batch_translate/v1", batch("deepl", {entry("k1", "One", {"DE"}), entry("k2", "Two", {"XX"})}), "owner"));
@@ -170,7 +171,7 @@ TEST_F(MachineTranslation, TheOtherProvidersSpeakTheirOwnInterfaces) {
   auto google = provider.lastRequest();
   EXPECT_EQ(google.header("X-Goog-Api-Key").value_or(""), "google-secret");
   EXPECT_TRUE(google.query.empty()) << "the key stays out of the address";
-  EXPECT_EQ(json::parse(google.body)["format"], "text");
+  EXPECT_EQ(platform::parseJson(google.body)["format"], "text");
 
   auto chat = entry("k1", "Hello", {"fr"});
   chat["translationTargets"][0]["englishNameCountryAndIdentifier"] = "French (France) fr-FR";
@@ -179,7 +180,7 @@ TEST_F(MachineTranslation, TheOtherProvidersSpeakTheirOwnInterfaces) {
   EXPECT_EQ(answer(r)["translatedTargets"][0]["translatedText"], "Bonjour");
   auto sent = provider.lastRequest();
   EXPECT_EQ(sent.header("Authorization").value_or(""), "Bearer chat-secret");
-  auto body = json::parse(sent.body);
+  auto body = platform::parseJson(sent.body);
   EXPECT_EQ(body["model"], "m1");
   EXPECT_NE(body["messages"][0]["content"].get<std::string>().find("French (France) fr-FR"), std::string::npos);
   EXPECT_EQ(body["messages"][1]["content"], "Hello");

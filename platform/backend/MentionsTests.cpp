@@ -4,6 +4,7 @@
 
 #include "platform/backend/NotificationSink.h"
 #include "platform/backend/tests/BackendTestSupport.h"
+#include "platform/json/ParseJson.h"
 
 namespace platform::backend {
 namespace {
@@ -30,7 +31,7 @@ std::string noticeText(const Map& m, const char* key) {
 std::string registered(const Backend& backend, const std::string& uid, const std::string& previous = "") {
   auto r = backend.handle(test::post("/api/messaging/v1/registration", json{{"token", previous}}.dump(), uid));
   EXPECT_EQ(r.status, 200) << r.body;
-  return json::parse(r.body).value("token", "");
+  return platform::parseJson(r.body).value("token", "");
 }
 
 void recordTokens(test::MemoryStore& store, const std::string& userId, const std::vector<std::string>& tokens) {
@@ -87,7 +88,7 @@ TEST(Mentions, TheAuthorTellsAMemberOfTheProjectsInstallations) {
 
   auto r = backend.handle(test::post("/api/notify_user/v1", mention("u-ada", "u-bob").dump(), "ada"));
   ASSERT_EQ(r.status, 200) << r.body;
-  auto answer = json::parse(r.body);
+  auto answer = platform::parseJson(r.body);
   EXPECT_EQ(answer["notifiedUserId"], "u-bob");
   EXPECT_EQ(answer["eligibleFcmTokens"].size(), 2u);
   EXPECT_EQ(answer["acceptedFcmMessageIds"].size(), 2u);

@@ -15,6 +15,7 @@
 #include "platform/crypto/Crypto.h"
 #include "platform/http/HttpClient.h"
 #include "platform/http/HttpError.h"
+#include "platform/json/ParseJson.h"
 
 namespace platform::backend {
 
@@ -33,7 +34,7 @@ std::int64_t ms(std::chrono::system_clock::time_point t) {
 
 json readJson(const fs::path& file) {
   std::ifstream in(file);
-  auto j = json::parse(in, nullptr, false);
+  auto j = platform::parseJsonOrDiscarded(in);
   return j.is_object() ? j : json::object();
 }
 

@@ -8,6 +8,7 @@
 #include "platform/http/HttpClientImpl.h"
 #include "platform/http/testserver/FakeServer.h"
 #include "testsupport/TestSupport.h"
+#include "platform/json/ParseJson.h"
 
 namespace platform::backend {
 namespace {
@@ -51,7 +52,7 @@ TEST_F(OutboxFixture, SendsEachMessageOnceByItsKindAndKeepsTheFile) {
   EXPECT_EQ(sender.sendDue(), 2u);
   auto sent = service.requests();
   ASSERT_EQ(sent.size(), 2u);
-  auto mail = json::parse(sent[0].body);
+  auto mail = platform::parseJson(sent[0].body);
   EXPECT_EQ(sent[0].header("Authorization").value_or(""), "Bearer mail-key");
   EXPECT_EQ(mail["personalizations"][0]["to"][0]["email"], "ada@example.com");
   EXPECT_EQ(mail["from"]["email"], "noreply@example.com");
@@ -95,7 +96,7 @@ TEST_F(OutboxFixture, AFailedMessageWaitsLongerEachTimeAndIsNeverDropped) {
   EXPECT_EQ(service.requestCount(), 6u);
   EXPECT_TRUE(fs::exists(folder / "002-b.json"));
   std::ifstream state(folder / "002-b.json.state");
-  EXPECT_TRUE(json::parse(state)["failed"].get<bool>());
+  EXPECT_TRUE(platform::parseJson(state)["failed"].get<bool>());
 }
 
 TEST_F(OutboxFixture, TwoSendersAtOnceSendEachMessageOnce) {

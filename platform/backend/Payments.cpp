@@ -6,6 +6,7 @@
 #include "platform/backend/internal/BackendParts.h"
 #include "platform/crypto/Crypto.h"
 #include "platform/http/HttpClient.h"
+#include "platform/json/ParseJson.h"
 
 namespace platform::backend {
 
@@ -47,7 +48,7 @@ json call(const Backend::Impl& b, http::Method method, const std::string& path, 
   if (!idempotencyKey.empty()) request.headers.emplace_back("Idempotency-Key", idempotencyKey);
   request.body = formEncoded(fields);
   auto response = b.callProvider(std::move(request), kProvider, true);
-  auto answer = json::parse(response.body, nullptr, false);
+  auto answer = platform::parseJsonOrDiscarded(response.body);
   if (response.status >= 400) {
     std::string message = "the payment service refused the request", code, type;
     if (answer.is_object() && answer.contains("error") && answer["error"].is_object()) {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/backend/tests/BackendTestSupport.h"
+#include "platform/json/ParseJson.h"
 
 namespace platform::backend {
 namespace {
@@ -40,7 +41,7 @@ TEST_F(Payments, AnOrganisationGetsOneCustomerWhateverTheRetries) {
   EXPECT_EQ(send("/api/stripecustomer/v1", body, "dev").status, 403) << "owners pay";
   auto r = send("/api/stripecustomer/v1", body, "owner");
   ASSERT_EQ(r.status, 200) << r.body;
-  EXPECT_EQ(json::parse(r.body), (json{{"stripeCustomerId", "cus_1"}, {"status", "created"}}));
+  EXPECT_EQ(platform::parseJson(r.body), (json{{"stripeCustomerId", "cus_1"}, {"status", "created"}}));
   auto sent = service.lastRequest();
   EXPECT_EQ(sent.header("Authorization").value_or(""), "Bearer sk_test_secret");
   EXPECT_EQ(sent.header("Idempotency-Key").value_or(""), "customer-o1");
@@ -51,7 +52,7 @@ TEST_F(Payments, AnOrganisationGetsOneCustomerWhateverTheRetries) {
   // Sent again: the stored customer is updated, never a second one made.
   service.on("POST", "/v1/customers/cus_1", {200, R"({"id": "cus_1"})"});
   r = send("/api/stripecustomer/v1", body, "owner");
-  EXPECT_EQ(json::parse(r.body)["status"], "updated");
+  EXPECT_EQ(platform::parseJson(r.body)["status"], "updated");
   EXPECT_EQ(service.lastRequest().path, "/v1/customers/cus_1");
 }
 
@@ -63,7 +64,7 @@ TEST_F(Payments, AuthorisingAPaymentUsesOneIdempotencyKeyAcrossRetriesAndReports
   const json body{{"centAmount", 1250}, {"currencyCode", "EUR"}, {"stripeCustomerId", "cus_1"}};
   auto r = send("/api/v1/authorize_payment", body, "owner", "order-7");
   ASSERT_EQ(r.status, 200) << r.body;
-  EXPECT_EQ(json::parse(r.body), (json{{"paymentId", "pi_1"}, {"clientSecret", "pi_1_secret_x"}}));
+  EXPECT_EQ(platform::parseJson(r.body), (json{{"paymentId", "pi_1"}, {"clientSecret", "pi_1_secret_x"}}));
   auto sent = service.requests();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].header("Idempotency-Key"), sent[1].header("Idempotency-Key"));
@@ -77,8 +78,8 @@ TEST_F(Payments, AuthorisingAPaymentUsesOneIdempotencyKeyAcrossRetriesAndReports
                                  "message": "Your card has insufficient funds."}})"});
   r = send("/api/v1/authorize_payment", body, "owner");
   EXPECT_EQ(r.status, 402);
-  EXPECT_EQ(json::parse(r.body)["errorCode"], "card_declined");
-  EXPECT_EQ(json::parse(r.body)["errorMessage"], "Your card has insufficient funds.");
+  EXPECT_EQ(platform::parseJson(r.body)["errorCode"], "card_declined");
+  EXPECT_EQ(platform::parseJson(r.body)["errorMessage"], "Your card has insufficient funds.");
 
   struct Case {
     json body;
@@ -101,12 +102,12 @@ TEST_F(Payments, AnEphemeralKeyIsOnlyForAMemberOfTheCustomersOrganisation) {
   EXPECT_EQ(send("/api/v1/ephemeralkey", body, "other").status, 403);
   auto r = send("/api/v1/ephemeralkey", body, "dev");
   ASSERT_EQ(r.status, 200) << r.body;
-  EXPECT_EQ(json::parse(r.body)["secret"], "ek_test_1");
+  EXPECT_EQ(platform::parseJson(r.body)["secret"], "ek_test_1");
   EXPECT_EQ(service.lastRequest().header("Stripe-Version").value_or(""), "2020-08-27");
 
   env.settings.stripe.secretKey.clear();
   backend.emplace(env.make());
-  EXPECT_EQ(json::parse(send("/api/v1/ephemeralkey", body, "dev").body)["errorCode"], "providerNotConfigured");
+  EXPECT_EQ(platform::parseJson(send("/api/v1/ephemeralkey", body, "dev").body)["errorCode"], "providerNotConfigured");
 }
 
 }  // namespace

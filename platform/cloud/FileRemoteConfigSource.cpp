@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/fs/Folders.h"
+#include "platform/json/ParseJson.h"
 
 namespace platform::cloud {
 
@@ -18,7 +19,7 @@ void FileRemoteConfigSource::fetch(std::function<void(std::optional<RemoteConfig
     done(RemoteConfigValues{}, nullptr);
     return;
   }
-  auto parsed = nlohmann::json::parse(in, nullptr, false);
+  auto parsed = platform::parseJsonOrDiscarded(in);
   if (parsed.is_discarded() || !parsed.is_object()) {
     done(std::nullopt,
          std::make_exception_ptr(std::runtime_error("remote config file is not a JSON object: " + path_.string())));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include "platform/json/ParseJson.h"
 
 namespace platform::cloud {
 
@@ -24,7 +25,7 @@ double RemoteConfigValue::numberValue() const {
 }
 
 std::optional<nlohmann::json> RemoteConfigValue::jsonValue() const {
-  auto parsed = nlohmann::json::parse(raw_, nullptr, false);
+  auto parsed = platform::parseJsonOrDiscarded(raw_);
   if (parsed.is_discarded()) return std::nullopt;
   return parsed;
 }

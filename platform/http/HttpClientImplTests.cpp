@@ -7,6 +7,7 @@
 #include "platform/http/HttpError.h"
 #include "platform/http/HttpJson.h"
 #include "platform/http/testserver/FakeServer.h"
+#include "platform/json/ParseJson.h"
 
 using namespace platform::http;
 using platform::http::test::CannedResponse;
@@ -68,7 +69,7 @@ TEST(HttpClientImpl, JsonBodiesBothWays) {
 
   auto seen = server.lastRequest();
   EXPECT_EQ(seen.header("Content-Type"), "application/json");
-  EXPECT_EQ(nlohmann::json::parse(seen.body), (nlohmann::json{{"q", "Hello"}, {"target", "de"}}));
+  EXPECT_EQ(platform::parseJson(seen.body), (nlohmann::json{{"q", "Hello"}, {"target", "de"}}));
   auto body = jsonBody(response);
   ASSERT_TRUE(body);
   EXPECT_EQ((*body)["text"], "Hallo");

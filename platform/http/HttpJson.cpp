@@ -1,4 +1,5 @@
 #include "platform/http/HttpJson.h"
+#include "platform/json/ParseJson.h"
 
 namespace platform::http {
 
@@ -8,7 +9,7 @@ void setJsonBody(HttpRequest& request, const nlohmann::json& body) {
 }
 
 std::optional<nlohmann::json> jsonBody(const HttpResponse& response) {
-  auto parsed = nlohmann::json::parse(response.body, nullptr, false);
+  auto parsed = platform::parseJsonOrDiscarded(response.body);
   if (parsed.is_discarded()) return std::nullopt;
   return parsed;
 }

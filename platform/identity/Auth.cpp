@@ -8,6 +8,7 @@
 #include "platform/identity/IdentityError.h"
 #include "platform/prefs/Keychain.h"
 #include "platform/rx/DispatchQueue.h"
+#include "platform/json/ParseJson.h"
 
 namespace platform::identity {
 
@@ -298,7 +299,7 @@ std::shared_ptr<User> Auth::currentUser() const {
 void Auth::restore() {
   const auto item = keychain_->read(options_.keychainKey);
   if (item.status != prefs::Keychain::Status::ok) return;
-  const auto json = nlohmann::json::parse(item.secret, nullptr, false);
+  const auto json = platform::parseJsonOrDiscarded(item.secret);
   const std::string refreshToken = json.is_object() ? json.value("refreshToken", "") : "";
   try {
     const TokenGrant grant = service_->refresh(refreshToken);
@@ -320,7 +321,7 @@ void Auth::restore() {
 }
 
 void Auth::restoreUnchecked(const std::string& secret, const std::string& refreshToken) {
-  const auto item = nlohmann::json::parse(secret, nullptr, false);
+  const auto item = platform::parseJsonOrDiscarded(secret);
   auto account = storedAccount(item.is_object() ? item.value("account", nlohmann::json()) : nlohmann::json());
   if (!account || account->uid != item.value("uid", "")) return;  // stored before accounts were kept
   TokenGrant grant;

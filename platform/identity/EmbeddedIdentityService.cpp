@@ -12,6 +12,7 @@
 #include "platform/fs/Folders.h"
 #include "platform/fs/PrivateLevelDbEnv.h"
 #include "platform/identity/IdentityError.h"
+#include "platform/json/ParseJson.h"
 
 namespace platform::identity {
 
@@ -97,7 +98,7 @@ std::string encode(const Account& a) {
 
 // A stored record; a damaged one is a storage failure, not a crash.
 json parseRecord(const std::string& text) {
-  json j = json::parse(text, nullptr, false);
+  json j = platform::parseJsonOrDiscarded(text);
   if (!j.is_object()) fail(IdentityErrorCode::storage);
   return j;
 }
@@ -352,7 +353,7 @@ struct EmbeddedIdentityService::Impl {
   std::pair<IdTokenClaims, Account> verified(const std::string& token) const {
     auto payload = signer->verify(token);
     if (!payload) fail(IdentityErrorCode::invalidIdToken);
-    const json j = json::parse(*payload, nullptr, false);
+    const json j = platform::parseJsonOrDiscarded(*payload);
     if (!j.is_object() || j.value("iss", "") != kIssuer || !j.contains("sub") || !j.contains("exp")) {
       fail(IdentityErrorCode::invalidIdToken);
     }

@@ -12,6 +12,7 @@
 #include "platform/fs/Folders.h"
 #include "platform/identity/IdentityError.h"
 #include <fstream>
+#include "platform/json/ParseJson.h"
 
 namespace platform::identity {
 
@@ -66,7 +67,7 @@ std::vector<OutboxMessage> FolderMessageOutbox::messages() const {
   std::vector<OutboxMessage> out;
   for (const auto& file : files) {
     std::ifstream in(file);
-    auto json = nlohmann::json::parse(in, nullptr, false);
+    auto json = platform::parseJsonOrDiscarded(in);
     if (json.is_discarded() || !json.is_object()) continue;
     OutboxMessage m;
     const std::string kind = json.value("kind", "");

@@ -7,6 +7,7 @@
 #include "platform/http/HttpClient.h"
 #include "platform/http/HttpError.h"
 #include "platform/payment/PaymentService.h"
+#include "platform/json/ParseJson.h"
 
 namespace platform::payment {
 
@@ -69,7 +70,7 @@ ConfirmationOutcome outcomeOf(const std::optional<http::HttpResponse>& response,
     out.answerLost = !failure || !failure->response();
     if (failure && failure->response()) {
       try {
-        const auto body = json::parse(failure->response()->body);
+        const auto body = platform::parseJson(failure->response()->body);
         if (auto message = textMember(body, "error"); !message.empty()) out.error = message;
       } catch (const std::exception&) {
       }
@@ -77,7 +78,7 @@ ConfirmationOutcome outcomeOf(const std::optional<http::HttpResponse>& response,
     return out;
   }
   try {
-    const auto body = json::parse(response->body);
+    const auto body = platform::parseJson(response->body);
     const auto status = textMember(body, "status");
     if (auto id = textMember(body, "paymentId"); !id.empty()) out.paymentId = id;
     if (auto message = textMember(body, "error"); !message.empty()) out.error = message;
@@ -99,7 +100,7 @@ std::optional<std::pair<std::string, std::string>> keyParts(const std::optional<
   if (!keyJson) return std::nullopt;
   std::string secret, customer;
   try {
-    const auto key = json::parse(*keyJson);
+    const auto key = platform::parseJson(*keyJson);
     secret = textMember(key, "secret");
     customer = textMember(key, "customerId");
   } catch (const std::exception&) {
@@ -134,7 +135,7 @@ void RestPaymentService::paymentMethods(std::shared_ptr<CustomerKeyProvider> key
     }
     std::string secret, customer;
     try {
-      const auto key = json::parse(*keyJson);
+      const auto key = platform::parseJson(*keyJson);
       secret = textMember(key, "secret");
       customer = textMember(key, "customerId");
     } catch (const std::exception&) {
@@ -151,7 +152,7 @@ void RestPaymentService::paymentMethods(std::shared_ptr<CustomerKeyProvider> key
       }
       std::vector<PaymentMethodOption> methods;
       try {
-        const auto body = json::parse(response->body);
+        const auto body = platform::parseJson(response->body);
         for (const auto& item : body.at("data")) {
           methods.push_back({textMember(item, "id"), textMember(item, "label"),
                              item.contains("reusable") && item.at("reusable").is_boolean() && item.at("reusable").get<bool>()});
@@ -180,7 +181,7 @@ void RestPaymentService::confirmPayment(const std::string& clientSecret, const s
     std::string paymentId;
     if (!error) {
       try {
-        const auto body = json::parse(response->body);
+        const auto body = platform::parseJson(response->body);
         if (textMember(body, "status") == "requiresAuthentication") {
           page = textMember(body, "authenticationUrl");
           paymentId = textMember(body, "paymentId");
@@ -235,7 +236,7 @@ void RestPaymentService::addCard(std::shared_ptr<CustomerKeyProvider> keys, cons
         return;
       }
       try {
-        const auto item = json::parse(response->body);
+        const auto item = platform::parseJson(response->body);
         PaymentMethodOption method{textMember(item, "id"), textMember(item, "label"),
                                    item.contains("reusable") && item.at("reusable").is_boolean() &&
                                        item.at("reusable").get<bool>()};
@@ -258,7 +259,7 @@ void RestPaymentService::paymentState(const std::string& paymentId, StateComplet
                    }
                    std::string status;
                    try {
-                     status = textMember(json::parse(response->body), "status");
+                     status = textMember(platform::parseJson(response->body), "status");
                    } catch (const std::exception&) {
                    }
                    if (status == "succeeded") return completion(PaymentState::succeeded, nullptr);

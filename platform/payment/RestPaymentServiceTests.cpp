@@ -7,6 +7,7 @@
 #include "platform/http/HttpClientImpl.h"
 #include "platform/http/testserver/FakeServer.h"
 #include "platform/payment/PaymentService.h"
+#include "platform/json/ParseJson.h"
 
 namespace platform::payment {
 namespace {
@@ -77,7 +78,7 @@ TEST_F(RestPaymentServiceTest, ConfirmationOutcomes) {
   EXPECT_EQ(outcome.paymentId, "pi_1");
   const auto sent = server.lastRequest();
   EXPECT_EQ(sent.header("Authorization"), "Bearer pk_test_1");
-  EXPECT_EQ(nlohmann::json::parse(sent.body), (nlohmann::json{{"clientSecret", "pi_1_secret_2"}, {"paymentMethod", "pm_7"}}));
+  EXPECT_EQ(platform::parseJson(sent.body), (nlohmann::json{{"clientSecret", "pi_1_secret_2"}, {"paymentMethod", "pm_7"}}));
 
   server.on("POST", "/v1/payments/confirm", {402, R"({"status":"failed","error":"card declined"})"});
   outcome = confirm();
@@ -120,7 +121,7 @@ TEST_F(RestPaymentServiceTest, ANewCardBecomesAPaymentMethodOfTheCustomer) {
   EXPECT_EQ(method, (PaymentMethodOption{"pm_new", "Visa 4242", true}));
   const auto sent = server.lastRequest();
   EXPECT_EQ(sent.header("Authorization"), "Bearer ek_1");
-  EXPECT_EQ(nlohmann::json::parse(sent.body),
+  EXPECT_EQ(platform::parseJson(sent.body),
             (nlohmann::json{{"card", {{"number", "4242424242424242"}, {"expMonth", 4}, {"expYear", 2031}, {"cvc", "123"}}}}));
 
   // A refusal carries the service's words, and never the card.

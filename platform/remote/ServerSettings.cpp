@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "platform/fs/Folders.h"
+#include "platform/json/ParseJson.h"
 
 namespace platform::remote {
 
@@ -61,7 +62,7 @@ std::optional<ServerSettings> configuredServer() {
   } else {
     std::ifstream in(platform::fs::dataDir() / "server.json");
     if (!in) return std::nullopt;
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    nlohmann::json j = platform::parseJsonOrDiscarded(in);
     if (!j.is_object() || !j.contains("address") || !j["address"].is_string()) return std::nullopt;
     address = j["address"].get<std::string>();
     if (j.contains("caCertificate") && j["caCertificate"].is_string()) caFile = j["caCertificate"].get<std::string>();

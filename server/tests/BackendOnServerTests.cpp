@@ -13,6 +13,7 @@
 #include "server/tests/PgCluster.h"
 #include "server/tests/ServerTestSupport.h"
 #include "testsupport/TestSupport.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine::server::test {
 namespace {
@@ -56,7 +57,7 @@ TEST_F(BackendOnServerTest, ServesTheEndpointsOverTlsWithTheTeamsAccountsAndReco
   auto refused = post(backend.port(), "/api/createapikey/v1", "");
   ASSERT_TRUE(refused) << httplib::to_string(refused.error());
   EXPECT_EQ(refused->status, 401);
-  EXPECT_EQ(json::parse(refused->body)["errorNumber"], 7001);
+  EXPECT_EQ(platform::parseJson(refused->body)["errorNumber"], 7001);
 
   // A real account of the team, but a member of nothing: no key, no translation.
   auto grant = team->identity()->createAccount("ann@example.org", "correct horse 1");
@@ -112,7 +113,7 @@ TEST_F(BackendOnServerTest, TakesAFormBodyLongerThanEightKilobytes) {
       form);
   ASSERT_TRUE(answer) << httplib::to_string(answer.error());
   EXPECT_EQ(answer->status, 503) << answer->body;  // read, and refused: this backend has no service keys
-  EXPECT_EQ(json::parse(answer->body)["errorCode"], "notConfigured") << answer->body;
+  EXPECT_EQ(platform::parseJson(answer->body)["errorCode"], "notConfigured") << answer->body;
 }
 
 TEST_F(BackendOnServerTest, RefusesSettingsOthersCouldRead) {

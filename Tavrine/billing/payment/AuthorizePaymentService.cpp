@@ -10,6 +10,7 @@
 #include "platform/rx/Single.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 
@@ -22,7 +23,7 @@ std::string AuthorizePaymentRequest::encode() const {
 
 std::optional<AuthorizePaymentRequest> AuthorizePaymentRequest::decode(std::string_view text) {
   try {
-    const auto j = json::parse(text);
+    const auto j = platform::parseJson(text);
     return AuthorizePaymentRequest{j.at("centAmount").get<std::int64_t>(), j.at("currencyCode").get<std::string>(),
                                    j.at("stripeCustomerId").get<std::string>()};
   } catch (const std::exception&) {
@@ -35,7 +36,7 @@ std::string AuthorizePaymentResponse::encode() const {
 }
 
 AuthorizePaymentResponse AuthorizePaymentResponse::decode(std::string_view text) {
-  const auto j = json::parse(text);
+  const auto j = platform::parseJson(text);
   return {j.at("paymentId").get<std::string>(), j.at("clientSecret").get<std::string>()};
 }
 

@@ -6,6 +6,7 @@
 #include "platform/http/HttpError.h"
 #include "platform/rx/RxError.h"
 #include "platform/rx/Single.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 
@@ -46,7 +47,7 @@ void EphemeralKeyProviderImpl::createCustomerKey(const std::string& apiVersion, 
                         completion(std::nullopt, std::make_exception_ptr(TavrineError::ephemeralKeyResponseWasEmpty()));
                       } else {
                         try {
-                          const auto key = json::parse(exchange.response->body);
+                          const auto key = platform::parseJson(exchange.response->body);
                           if (key.is_object()) {
                             completion(exchange.response->body, nullptr);
                           } else {

@@ -17,6 +17,7 @@
 #include "platform/rx/SerialDispatchQueueScheduler.h"
 #include "platform/rx/ops/Transform.h"
 #include "testsupport/AwaitSingle.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 namespace {
@@ -89,7 +90,7 @@ TEST_F(PaymentRequestsTest, AuthorisationSendsTheQuoteWithTheBearerAndReadsTheAn
   const auto response = test::await(service->authorizePayment(*amountInCents("12.50"), SupportedCurrency::CAD, "cus_9"));
   EXPECT_EQ(response, (AuthorizePaymentResponse{"pi_1", "pi_1_secret"}));
   const auto sent = development.lastRequest();
-  EXPECT_EQ(json::parse(sent.body), (json{{"centAmount", 1250}, {"currencyCode", "CAD"}, {"stripeCustomerId", "cus_9"}}));
+  EXPECT_EQ(platform::parseJson(sent.body), (json{{"centAmount", 1250}, {"currencyCode", "CAD"}, {"stripeCustomerId", "cus_9"}}));
   EXPECT_EQ(sent.header("Authorization"), "Bearer id-token");
   EXPECT_EQ(sent.header("Content-Type"), "application/json");
   EXPECT_EQ(sent.header("Accept"), "application/json");
@@ -149,8 +150,8 @@ TEST_F(PaymentRequestsTest, CustomerKeysOfTheSelectedOrganisation) {
   development.on("POST", "/api/v1/ephemeralkey", {200, R"({"secret":"ek_1","customerId":"cus_9"})"});
   auto [key, error] = request(*keys);
   EXPECT_FALSE(error);
-  EXPECT_EQ(json::parse(*key), (json{{"secret", "ek_1"}, {"customerId", "cus_9"}}));
-  EXPECT_EQ(json::parse(development.lastRequest().body), (json{{"customerId", ""}, {"stripeApiVersion", "2024-06-01"}}));
+  EXPECT_EQ(platform::parseJson(*key), (json{{"secret", "ek_1"}, {"customerId", "cus_9"}}));
+  EXPECT_EQ(platform::parseJson(development.lastRequest().body), (json{{"customerId", ""}, {"stripeApiVersion", "2024-06-01"}}));
 
   development.on("POST", "/api/v1/ephemeralkey", {401, kBackendError});
   const auto refused = request(*keys).second;
@@ -215,9 +216,9 @@ TEST(PaymentCustomerRequest, AddressPartsAndDistrictRule) {
   auto org = OrganizationViewModel::initEmpty();
   org.id = "O1";
   org.name = "Acme";
-  EXPECT_EQ(json::parse(CreateOrgCustomerRequest::make(org, std::nullopt).encode()),
+  EXPECT_EQ(platform::parseJson(CreateOrgCustomerRequest::make(org, std::nullopt).encode()),
             (json{{"stripeCustomerId", ""}, {"name", "Acme"}, {"orgId", "O1"}}));
-  const auto withAddress = json::parse(CreateOrgCustomerRequest::make(org, address).encode());
+  const auto withAddress = platform::parseJson(CreateOrgCustomerRequest::make(org, address).encode());
   EXPECT_EQ(withAddress.at("email"), "pay@acme.test");
   EXPECT_EQ(withAddress.at("address").size(), 7u);
   EXPECT_FALSE(withAddress.contains("phoneNumber"));

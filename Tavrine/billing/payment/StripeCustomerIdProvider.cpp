@@ -6,6 +6,7 @@
 #include "platform/rx/Single.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 
@@ -65,7 +66,7 @@ std::string CreateOrgCustomerRequest::encode() const {
 }
 
 CreateOrgCustomerResponse CreateOrgCustomerResponse::decode(std::string_view text) {
-  const auto j = json::parse(text);
+  const auto j = platform::parseJson(text);
   return {j.at("stripeCustomerId").get<std::string>(), j.at("status").get<std::string>()};
 }
 

@@ -33,6 +33,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "testsupport/QtTestSupport.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 namespace {
@@ -287,7 +288,7 @@ TEST_F(PaymentStep, ANewCardIsAddedChosenAndNamedAndItsNumberIsNotKept) {
   ASSERT_TRUE(test::waitUntil([&] { return sheet->savedMethods->count() == 2 && sheet->doneButton->isEnabled(); }));
   EXPECT_TRUE(sheet->cardNumber->text().isEmpty());
   EXPECT_TRUE(sheet->cardCvc->text().isEmpty());
-  EXPECT_EQ(nlohmann::json::parse(server.lastRequest().body)["card"]["number"], "4242424242424242");
+  EXPECT_EQ(platform::parseJson(server.lastRequest().body)["card"]["number"], "4242424242424242");
   EXPECT_EQ(container->stripeComponents->paymentContext->selectedPaymentOption()->id, "pm_new");
   test::saveScreenshot(*sheet->view()->window(), "payment-options.png");
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "Tavrine/filters/FilterCoding.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 
@@ -15,7 +16,7 @@ FilterEditorRequest filterEditorRequestOf(const UserActivity& activity) {
     try {
       if (!bytes) throw std::invalid_argument("no data");
       FilterViewModel filter;
-      fromJson(nlohmann::json::parse(bytes->begin(), bytes->end()), filter);
+      fromJson(platform::parseJson(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())), filter);
       request.filterToEdit = std::move(filter);
     } catch (const std::exception&) {
       request.unreadableFilter = true;

@@ -10,6 +10,7 @@
 #include "Tavrine/shared/InfoDictionary.h"
 #include "Tavrine/shared/coded/CodedEnum.h"
 #include "testsupport/AwaitSingle.h"
+#include "platform/json/ParseJson.h"
 
 using namespace tavrine;
 using nlohmann::json;
@@ -44,7 +45,7 @@ class EmailServiceTest : public testing::Test {
     return EmailServiceImpl(env.queue, env.scheduler, env.logger, env.client, std::move(settings));
   }
   EmailServiceImpl service() const { return service(settingsFor(server.url())); }
-  json lastBody() const { return json::parse(server.lastRequest().body); }
+  json lastBody() const { return platform::parseJson(server.lastRequest().body); }
   void answer(CannedResponse response) { server.on("POST", "/v3/mail/send", std::move(response)); }
 
   Result<bool> invite(const std::string& to, bool registered = false) const {
@@ -76,7 +77,7 @@ TEST(SendGridPayloadsTest, EncodingKeepsRequiredMembersAndOmitsAbsentLists) {
       .replyTo = {"s@example.test", ""},
       .subject = "",
       .templateId = "d-1"};
-  const auto body = json::parse(encodeJson(payload));
+  const auto body = platform::parseJson(encodeJson(payload));
   const auto& p = body["personalizations"][0];
   EXPECT_FALSE(p.contains("cc"));
   EXPECT_EQ(p["bcc"], json::array());

@@ -6,6 +6,7 @@
 #include "Tavrine/shared/TextUtils.h"
 #include "Tavrine/shared/coded/SendGridEmailPayloadCodingKeys.h"
 #include "Tavrine/shared/coded/SendGridPersonalizationsPayloadCodingKeys.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 
@@ -72,7 +73,7 @@ std::string encodeJson(const SendGridEmailPayload& payload) {
 
 SendGridErrorResponse decodeSendGridErrorResponse(std::string_view text) {
   using namespace strict_json;
-  const json object = json::parse(text, nullptr, false);
+  const json object = platform::parseJsonOrDiscarded(text);
   if (object.is_discarded()) throw DecodingError(DecodingError::Kind::dataCorrupted, "the answer is not JSON");
   SendGridErrorResponse response;
   for (const json& element : requiredArray(object, "errors")) {

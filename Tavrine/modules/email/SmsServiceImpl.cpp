@@ -12,6 +12,7 @@
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
 #include "platform/strings/Strings.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 
@@ -59,7 +60,7 @@ std::string TwilioApi::messagesPath(std::string_view accountId) {
 }
 
 TwilioErrorPayload TwilioErrorPayload::decode(std::string_view text) {
-  const auto object = nlohmann::json::parse(text, nullptr, false);
+  const auto object = platform::parseJsonOrDiscarded(text);
   if (object.is_discarded()) throw DecodingError(DecodingError::Kind::dataCorrupted, "the answer is not JSON");
   return TwilioErrorPayload{requiredInteger(object, "code"), strict_json::requiredAs<std::string>(object, "message"),
                             strict_json::optionalAs<std::string>(object, "more_info"),

@@ -10,6 +10,7 @@
 #include "platform/docdb/QuerySnapshot.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/Single.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 
@@ -136,7 +137,7 @@ std::string CloudMessaging::registrationRequest(const std::string& heldToken) {
 }
 
 std::string CloudMessaging::registrationToken(const std::string& answerBody) {
-  const auto body = nlohmann::json::parse(answerBody, nullptr, false);
+  const auto body = platform::parseJsonOrDiscarded(answerBody);
   if (!body.is_object() || !body.contains("token") || !body["token"].is_string())
     throw std::runtime_error("the backend's answer holds no registration token");
   return body["token"].get<std::string>();

@@ -5,6 +5,7 @@
 #include "Tavrine/modules/preferences/UserSettingsKeys.h"
 #include "platform/prefs/Keychain.h"
 #include "platform/prefs/UserDefaults.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 
@@ -48,7 +49,7 @@ void UserSettingsStore::storeTokens(const AuthenticatedUserDetails& details) {
 AuthenticatedUserDetails UserSettingsStore::withStoredTokens(AuthenticatedUserDetails details) const {
   const auto item = keychain_->read(kTokenItem);
   if (item.status != platform::prefs::Keychain::Status::ok) return details;
-  const auto tokens = nlohmann::json::parse(item.secret, nullptr, false);
+  const auto tokens = platform::parseJsonOrDiscarded(item.secret);
   if (!tokens.is_object()) return details;
   if (auto it = tokens.find("idToken"); it != tokens.end() && it->is_string()) details.idToken = it->get<std::string>();
   if (auto it = tokens.find("refreshToken"); it != tokens.end() && it->is_string()) {

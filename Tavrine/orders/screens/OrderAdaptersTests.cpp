@@ -28,6 +28,7 @@
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
 #include "platform/rx/Single.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 namespace {
@@ -182,7 +183,7 @@ TEST_F(OrderReview, ADeclinedCardIsOfferedForRetryAndNothingIsSubmitted) {
   EXPECT_EQ(backend.requestCount(), 1u);
   EXPECT_EQ(payments->confirmations, 1);
   EXPECT_EQ(jobs->count(), 0u);
-  const auto sent = nlohmann::json::parse(backend.lastRequest().body);
+  const auto sent = platform::parseJson(backend.lastRequest().body);
   EXPECT_EQ(sent["centAmount"], 1999);
   EXPECT_EQ(sent["currencyCode"], "EUR");
   EXPECT_EQ(sent["stripeCustomerId"], "");

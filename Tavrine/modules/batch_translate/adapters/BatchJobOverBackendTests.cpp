@@ -18,6 +18,7 @@
 #include "Tavrine/shared/DateFormatting.h"
 #include "platform/http/HttpClientImpl.h"
 #include "platform/rx/RxError.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 namespace {
@@ -86,7 +87,7 @@ TEST_F(BatchJobOverBackendTest, TranslatesAndWritesBackOnlyWhatCameBack) {
   std::mutex mutex;
   std::vector<BatchTranslateHttpRequest> bodies;
   server.onRequest("POST", kPath, [&](const platform::http::test::RecordedRequest& request) {
-    auto body = json::parse(request.body).get<BatchTranslateHttpRequest>();
+    auto body = platform::parseJson(request.body).get<BatchTranslateHttpRequest>();
     std::size_t batch;
     {
       std::lock_guard lock(mutex);

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "Tavrine/modules/batch_translate/requests/TranslationJson.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 namespace {
@@ -15,7 +16,7 @@ using nlohmann::json;
 template <class T>
 bool decodes(const char* text) {
   try {
-    (void)json::parse(text).get<T>();
+    (void)platform::parseJson(text).get<T>();
     return true;
   } catch (const std::exception&) {
     return false;
@@ -25,7 +26,7 @@ bool decodes(const char* text) {
 TEST(TranslationRecords, RequestEntryCoding) {
   TranslateHttpRequest r{"k1", "label-7", "Hi [[%s]]", "text/plain", "en", {{"fr|~|one", "fr", std::nullopt}}};
   const json j = r;
-  EXPECT_EQ(j, json::parse(R"({"key":"k1","projectId":"label-7","sourceText":"Hi [[%s]]","mimeType":"text/plain",
+  EXPECT_EQ(j, platform::parseJson(R"({"key":"k1","projectId":"label-7","sourceText":"Hi [[%s]]","mimeType":"text/plain",
       "sourceLanguageCode":"en","translationTargets":[{"id":"fr|~|one","languageCode":"fr"}]})"));
   EXPECT_EQ(j.get<TranslateHttpRequest>(), r);
   // An absent project id is left out, and reading it back needs neither it nor the English name.

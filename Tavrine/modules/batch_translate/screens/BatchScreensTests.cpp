@@ -47,6 +47,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "testsupport/QtTestSupport.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 namespace {
@@ -98,7 +99,7 @@ struct Gate {
 // The translation provider behind the backend: every text translated as
 // "<target>:<text>".
 json providerAnswer(const std::string& requestBody) {
-  const json body = json::parse(requestBody);
+  const json body = platform::parseJson(requestBody);
   json translations = json::array();
   for (const auto& text : body["q"]) translations.push_back({{"translatedText", body["target"].get<std::string>() + ":" + text.get<std::string>()}});
   return {{"data", {{"translations", translations}}}};

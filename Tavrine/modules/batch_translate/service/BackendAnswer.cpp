@@ -4,6 +4,7 @@
 
 #include "Tavrine/modules/batch_translate/requests/TranslationJson.h"
 #include "Tavrine/modules/batch_translate/service/ProviderErrors.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 
@@ -11,7 +12,7 @@ template <class Answer>
 Answer decodeAnswer(const BackendExchange& exchange, MachineTranslationProvider provider) {
   if (!exchange.response) throw networkError(provider, failureText(exchange.error));
   try {
-    return nlohmann::json::parse(exchange.response->body).get<Answer>();
+    return platform::parseJson(exchange.response->body).get<Answer>();
   } catch (const std::exception& e) {
     throw parsingError(provider, e.what());
   }

@@ -12,6 +12,7 @@
 #include "platform/http/HttpClientImpl.h"
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 namespace {
@@ -72,7 +73,7 @@ TEST_F(BatchTranslateServiceTest, SendsTheBatchAndReadsTheAnswer) {
   EXPECT_TRUE(isValidProof(request.header("Api-Key").value_or(""))) << request.header("Api-Key").value_or("");
   EXPECT_EQ(request.header("Authorization"), "Bearer id-token-1");
 
-  const auto body = json::parse(request.body).get<BatchTranslateHttpRequest>();
+  const auto body = platform::parseJson(request.body).get<BatchTranslateHttpRequest>();
   EXPECT_EQ(body.provider, P::google);
   EXPECT_EQ(body.projectId, "project-1");
   ASSERT_EQ(body.requests.size(), 3u);  // "done" has nothing to send
@@ -126,7 +127,7 @@ TEST_F(BatchTranslateServiceTest, VariantsAreTranslatedFromTheirOwnBaseText) {
   const auto outcome = translate({open, count}, P::google);
   ASSERT_TRUE(outcome.value) << outcome.errorText;
 
-  const auto body = json::parse(server.lastRequest().body).get<BatchTranslateHttpRequest>();
+  const auto body = platform::parseJson(server.lastRequest().body).get<BatchTranslateHttpRequest>();
   std::map<std::string, std::pair<std::string, std::set<std::string>>> sent;
   for (const auto& request : body.requests) {
     for (const auto& target : request.translationTargets) sent[request.key].second.insert(target.id);

@@ -10,6 +10,7 @@
 #include "platform/http/HttpClientImpl.h"
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 namespace {
@@ -75,7 +76,7 @@ TEST_F(SingleKeyServiceTest, GoogleRequestAndAnswer) {
   EXPECT_EQ(request.header("Content-Type"), "application/json");
   EXPECT_TRUE(isValidProof(request.header("Api-Key").value_or("")));
   EXPECT_EQ(request.header("Authorization"), "Bearer id-token-1");
-  const auto entry = json::parse(request.body).get<TranslateHttpRequest>();
+  const auto entry = platform::parseJson(request.body).get<TranslateHttpRequest>();
   EXPECT_EQ(entry.key, "greeting");
   EXPECT_EQ(entry.projectId, "label-1");
   EXPECT_EQ(entry.sourceText, "Hello [[%s]]");
@@ -91,7 +92,7 @@ TEST_F(SingleKeyServiceTest, GoogleSendsEvenWithNothingEligible) {
             {200, R"({"key": "greeting", "sourceText": " ", "sourceLanguageCode": "en", "translatedTargets": []})"});
   const auto outcome = translate(google());
   ASSERT_TRUE(outcome.value);
-  EXPECT_TRUE(json::parse(server.lastRequest().body).at("translationTargets").empty());
+  EXPECT_TRUE(platform::parseJson(server.lastRequest().body).at("translationTargets").empty());
   EXPECT_EQ(outcome.value->ineligibleTranslations.size(), 2u);
 }
 
@@ -105,7 +106,7 @@ TEST_F(SingleKeyServiceTest, DeeplSignsTheSourceText) {
   EXPECT_EQ(request.header("Request-Signature"), expected);
   EXPECT_EQ(request.header("Authorization"), "Bearer id-token-1");
   EXPECT_FALSE(request.header("Api-Key"));
-  EXPECT_EQ(json::parse(request.body).at("sourceLanguageCode"), "EN");
+  EXPECT_EQ(platform::parseJson(request.body).at("sourceLanguageCode"), "EN");
 
   // A blank base value is refused before anything is sent, by DeepL and ChatGPT.
   greeting = key("greeting", "  ");
@@ -126,7 +127,7 @@ TEST_F(SingleKeyServiceTest, ChatGptHeadersPerConfiguration) {
   auto request = server.lastRequest();
   EXPECT_EQ(request.header("Access-Control-Allow-Origin"), kOriginSentence);
   EXPECT_EQ(request.header("Authorization"), "Bearer id-token-1");
-  const auto entry = json::parse(request.body).get<TranslateHttpRequest>();
+  const auto entry = platform::parseJson(request.body).get<TranslateHttpRequest>();
   EXPECT_EQ(entry.sourceLanguageCode, "en_US");
   ASSERT_FALSE(entry.translationTargets.empty());
   EXPECT_TRUE(entry.translationTargets[0].englishNameCountryAndIdentifier);

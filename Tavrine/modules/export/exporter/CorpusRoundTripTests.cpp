@@ -29,6 +29,7 @@
 #include "Tavrine/modules/import/importers/XliffFileImporter.h"
 #include "Tavrine/modules/translations/keys/KeyConversionContext.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine::corpus_round_trip_tests {
 namespace {
@@ -766,7 +767,7 @@ TEST(CorpusRoundTrip, CatalogsComeBackThroughTheStoreAsTheyCame) {
   records.languageProvider = &LanguageProviderImpl::shared();
   for (const auto& [name, bytes] : catalogs) {
     SCOPED_TRACE(name);
-    auto original = nlohmann::json::parse(bytes, nullptr, false);
+    auto original = platform::parseJsonOrDiscarded(bytes);
     if (!original.is_object() || !original.contains("strings")) continue;
     // A key needs a name: an entry without one is left out of the import, and so of the export.
     original["strings"].erase("");
@@ -807,7 +808,7 @@ TEST(CorpusRoundTrip, CatalogsComeBackThroughTheStoreAsTheyCame) {
     exporter.configure(project, keys, languages, SupportedExportFile::xcodeStringCatalog, options, {});
     const auto files = exporter.generateExportFiles(nullptr);
     ASSERT_EQ(files.size(), 1u);
-    const auto exported = nlohmann::json::parse(files[0].dataContent.value_or(""), nullptr, false);
+    const auto exported = platform::parseJsonOrDiscarded(files[0].dataContent.value_or(""));
     EXPECT_EQ(exported, original) << nlohmann::json::diff(original, exported).dump(1);
   }
 }

@@ -8,6 +8,7 @@
 #include "Tavrine/modules/export/model/ExportError.h"
 #include "Tavrine/modules/import/importers/ImportTestSupport.h"
 #include "Tavrine/modules/import/importers/StringCatalogImporter.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine::string_catalog_file_generator_tests {
 namespace {
@@ -88,7 +89,7 @@ TEST(StringCatalogFileGenerator, DocumentLayout) {
   EXPECT_EQ(*generate({}, {"en"})[0].dataContent,
             "{\n  \"sourceLanguage\" : \"en\",\n  \"strings\" : {\n\n  },\n  \"version\" : \"1.0\"\n}");
   // Without languages a singular key keeps an empty entry, a plural key none.
-  const auto none = nlohmann::json::parse(*generate({path, days}, {})[0].dataContent);
+  const auto none = platform::parseJson(*generate({path, days}, {})[0].dataContent);
   EXPECT_TRUE(none["strings"]["a/b"]["localizations"].empty());
   EXPECT_FALSE(none["strings"].contains("days"));
 }
@@ -105,13 +106,13 @@ TEST(StringCatalogFileGenerator, TablesCapitalizationAndProgress) {
   ASSERT_EQ(files.size(), 3u);
   EXPECT_EQ(progress.completedUnitCount, 3);
   std::map<std::string, nlohmann::json> byTable;
-  for (const auto& f : files) byTable[*f.targetTableName] = nlohmann::json::parse(*f.dataContent)["strings"];
+  for (const auto& f : files) byTable[*f.targetTableName] = platform::parseJson(*f.dataContent)["strings"];
   EXPECT_EQ(byTable["Menu"]["open"]["localizations"]["en"]["stringUnit"]["value"], "OPEN %1$@");
   EXPECT_TRUE(byTable["Main"].contains("close"));
   EXPECT_TRUE(byTable["Localizable"].empty());
   // The base language is a localization only when it is exported.
-  EXPECT_EQ(nlohmann::json::parse(*generate({plain}, {"de"})[0].dataContent)["sourceLanguage"], "en");
-  EXPECT_FALSE(nlohmann::json::parse(*generate({plain}, {"de"})[0].dataContent)["strings"]["close"]["localizations"].contains("en"));
+  EXPECT_EQ(platform::parseJson(*generate({plain}, {"de"})[0].dataContent)["sourceLanguage"], "en");
+  EXPECT_FALSE(platform::parseJson(*generate({plain}, {"de"})[0].dataContent)["strings"]["close"]["localizations"].contains("en"));
   auto broken = plain;
   broken.translationValues.begin()->second.phrase = AttributedText(std::string("\xC3"));
   EXPECT_THROW(generate({broken}, {"en"}), ExportError);
@@ -136,7 +137,7 @@ TEST(StringCatalogFileGenerator, RoundTripsThroughTheImporter) {
 }
 
 TEST(StringCatalogSingularLocalizations, KeyedCodingKeepsWhatTheModelDoesNotKnow) {
-  const auto previous = nlohmann::json::parse(R"({
+  const auto previous = platform::parseJson(R"({
     "comment" : "Shown on the button",
     "shouldTranslate" : true,
     "localizations" : {
@@ -146,7 +147,7 @@ TEST(StringCatalogSingularLocalizations, KeyedCodingKeepsWhatTheModelDoesNotKnow
     }
   })");
   // An entry without "extractionState" is read, not dropped.
-  auto entry = decodeSingularLocalizations(nlohmann::json::parse(R"({"localizations" : {}})"));
+  auto entry = decodeSingularLocalizations(platform::parseJson(R"({"localizations" : {}})"));
   EXPECT_EQ(entry.extractionState, "");
   entry = SCSingularLocalizations{"manual", {{"en", {{"translated", "New"}}}, {"de", {{"translated", "Neu"}}}}};
   const auto updated = encodeSingularLocalizations(entry, &previous);
@@ -154,7 +155,7 @@ TEST(StringCatalogSingularLocalizations, KeyedCodingKeepsWhatTheModelDoesNotKnow
   EXPECT_EQ(updated["shouldTranslate"], true);
   EXPECT_EQ(updated["extractionState"], "manual");
   EXPECT_EQ(updated["localizations"]["en"]["stringUnit"],
-            nlohmann::json::parse(R"({"state" : "translated", "value" : "New", "x" : 1})"));
+            platform::parseJson(R"({"state" : "translated", "value" : "New", "x" : 1})"));
   EXPECT_EQ(updated["localizations"]["fr"]["stringUnit"]["value"], "Vieux");
   EXPECT_FALSE(updated["localizations"]["de"].contains("variations"));
   EXPECT_TRUE(equal(decodeSingularLocalizations(updated),
@@ -168,7 +169,7 @@ TEST(StringCatalogSingularLocalizations, KeyedCodingKeepsWhatTheModelDoesNotKnow
 
   for (const char* bad : {R"({"extractionState" : "manual"})", R"({"extractionState" : 1, "localizations" : {}})",
                           R"({"localizations" : []})", R"({"localizations" : {"en" : {"stringUnit" : {"state" : "x"}}}})"}) {
-    EXPECT_THROW(decodeSingularLocalizations(nlohmann::json::parse(bad)), DecodingError) << bad;
+    EXPECT_THROW(decodeSingularLocalizations(platform::parseJson(bad)), DecodingError) << bad;
   }
   SCSingularLocalizations a{"manual", {}}, b{"manual", {}};
   a.localizations["en"] = {{"t", "1"}};
@@ -187,7 +188,7 @@ TEST(StringCatalogPluralUnitsTest, EveryCategoryBecomesAStringUnitAndOthersStay)
   addPluralFormStringUnits(plural, result);
   EXPECT_EQ(result.size(), 7u);
   EXPECT_EQ(result["kept"], 1);
-  EXPECT_EQ(result["other"], nlohmann::json::parse(R"({"stringUnit": {"state": "translated", "value": "other"}})"));
+  EXPECT_EQ(result["other"], platform::parseJson(R"({"stringUnit": {"state": "translated", "value": "other"}})"));
   EXPECT_EQ(result["few"]["stringUnit"]["value"], "");
 
   nlohmann::json none = nlohmann::json::object();

@@ -11,6 +11,7 @@
 #include "Tavrine/modules/translations/keys/ValueVariant.h"
 #include "Tavrine/projects/PluralCategories.h"
 #include "platform/plist/PropertyList.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 
@@ -36,7 +37,7 @@ StringsDictSubstitution stringsDictSubstitutionOf(const TranslationKeyViewModel&
   StringsDictSubstitution shape;
   const auto it = key.customAttributes.find(std::string(StringCatalogImporter::entryAttributeKey));
   if (it == key.customAttributes.end()) return shape;
-  const auto stored = nlohmann::json::parse(it->second, nullptr, false);
+  const auto stored = platform::parseJsonOrDiscarded(it->second);
   if (!stored.is_object() || !stored.contains("localizations") || !stored["localizations"].is_object()) return shape;
   const auto& localizations = stored["localizations"];
   const auto read = [&](const nlohmann::json& localization) {
@@ -62,7 +63,7 @@ StringsDictSubstitution stringsDictSubstitutionOf(const TranslationKeyViewModel&
 std::string stringsDictOwnDevice(const TranslationKeyViewModel& key, const std::string& code) {
   const auto it = key.customAttributes.find(std::string(StringCatalogImporter::entryAttributeKey));
   if (it == key.customAttributes.end()) return "other";
-  const auto stored = nlohmann::json::parse(it->second, nullptr, false);
+  const auto stored = platform::parseJsonOrDiscarded(it->second);
   const nlohmann::json* at = &stored;
   for (const std::string name : {"localizations", code.c_str(), "variations", "device"}) {
     if (!at->is_object() || !at->contains(name)) return "other";
@@ -171,7 +172,7 @@ void StringsDictFileGeneratorImpl::generateStringsDictFile(const std::string& ta
     nlohmann::json kept;
     if (const auto it = key.customAttributes.find(StringsDictFileImporter::entryAttributeKey(language.localeId));
         it != key.customAttributes.end()) {
-      kept = nlohmann::json::parse(it->second, nullptr, false);
+      kept = platform::parseJsonOrDiscarded(it->second);
       if (!kept.is_object() || !kept.contains("format") || !kept["format"].is_string()) kept = nlohmann::json();
     }
     if (kept.is_object()) {

@@ -6,6 +6,7 @@
 #include "Tavrine/data/RecordFields.h"
 #include "Tavrine/modules/export/templates/ExportTemplateViewModel.h"
 #include "Tavrine/projects/LanguageProvider.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 namespace {
@@ -40,16 +41,16 @@ TEST(ExportOptionsModel, JsonFormAndStrictDecoding) {
   changed.newLine = NewLine::doesntMatter;
   EXPECT_FALSE(isEmpty(changed));
 
-  const json expected = json::parse(R"({"headerRowOption": -1, "delimiterOption": "", "indentationOption": 0,
+  const json expected = platform::parseJson(R"({"headerRowOption": -1, "delimiterOption": "", "indentationOption": 0,
       "defaultTableNameOption": "", "optionalEscapeCharacter": "", "fileEncoding": "utf8", "placeHolderPattern": 3,
       "pluralHandling": 0, "fileVersion": "n/a", "newLine": 1})");
-  EXPECT_EQ(json::parse(encodeExportOptions(defaults)), expected);
+  EXPECT_EQ(platform::parseJson(encodeExportOptions(defaults)), expected);
   EXPECT_EQ(decodeExportOptions(expected.dump()), defaults);
 
   // Zero header rows is a count, not the absence of a header row.
   ExportFileSpecsViewModel zeroRows;
   zeroRows.headerRowOption = HeaderRowOption::canHaveHeaderRow(0);
-  EXPECT_EQ(json::parse(encodeExportOptions(zeroRows))["headerRowOption"], 0);
+  EXPECT_EQ(platform::parseJson(encodeExportOptions(zeroRows))["headerRowOption"], 0);
   EXPECT_NE(zeroRows, defaults);
 
   json negative = expected;
@@ -122,7 +123,7 @@ TEST(ExportDeliveryModel, DisplayOrderJsonAndEmptiness) {
   EXPECT_EQ(all.front(), ExportFileDelivery::fileSystem);
 
   const ExportFileDeliveryViewModel git{ExportFileDelivery::gitRepository, "/a/{locale_id}.json", std::nullopt};
-  EXPECT_EQ(json::parse(encodeFileDelivery(git)), json::parse(R"({"fileDelivery": 70, "dynamicPath": "/a/{locale_id}.json"})"));
+  EXPECT_EQ(platform::parseJson(encodeFileDelivery(git)), platform::parseJson(R"({"fileDelivery": 70, "dynamicPath": "/a/{locale_id}.json"})"));
   EXPECT_THROW(decodeFileDelivery(R"({"fileDelivery": 12, "dynamicPath": ""})"), DecodingError);
   const auto folder = decodeFileDelivery(R"({"fileDelivery": 44, "dynamicPath": "~/x", "baseDynamicPath": null})");
   EXPECT_EQ(folder, (ExportFileDeliveryViewModel{ExportFileDelivery::fileSystem, "~/x", std::nullopt}));
@@ -160,7 +161,7 @@ TEST(ExportTemplateModel, EmptyTemplateAndDeletedCopy) {
 
 TEST(ExportTemplateModel, JsonRoundTripAndRefusals) {
   const auto t = sampleTemplate();
-  const json encoded = json::parse(encodeExportTemplate(t));
+  const json encoded = platform::parseJson(encodeExportTemplate(t));
   EXPECT_FALSE(encoded.contains("filter"));
   EXPECT_EQ(encoded["fileFormat"], 71);
   EXPECT_EQ(encoded["os"], "windows");

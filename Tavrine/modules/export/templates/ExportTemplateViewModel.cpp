@@ -10,6 +10,7 @@
 #include "Tavrine/shared/StrictJson.h"
 #include "Tavrine/shared/coded/CodedJson.h"
 #include "platform/strings/Strings.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 
@@ -107,7 +108,7 @@ ExportFileDeliveryViewModel deliveryFromJson(const json& j) {
 
 json parse(const std::string& text) {
   try {
-    return json::parse(text);
+    return platform::parseJson(text);
   } catch (const json::exception& e) {
     throw DecodingError(DecodingError::Kind::dataCorrupted, e.what());
   }
@@ -382,7 +383,7 @@ std::string encodeExportTemplate(const ExportTemplateViewModel& t) {
   j["fileFormat"] = t.fileFormat;
   if (t.filter) j["filter"] = toJson(*t.filter);
   json languages = json::array();
-  for (const auto& language : t.languages) languages.push_back(json::parse(encodeKnownLanguage(language)));
+  for (const auto& language : t.languages) languages.push_back(platform::parseJson(encodeKnownLanguage(language)));
   j["languages"] = std::move(languages);
   j["exportOptions"] = optionsJson(t.exportOptions);
   j["fileDeliveryOptions"] = deliveryJson(t.fileDeliveryOptions);

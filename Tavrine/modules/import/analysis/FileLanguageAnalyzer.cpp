@@ -11,6 +11,7 @@
 #include "Tavrine/modules/import/support/Xml.h"
 #include "Tavrine/shared/TavrineLogger.h"
 #include "Tavrine/shared/TextUtils.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 namespace {
@@ -94,7 +95,7 @@ KnownLanguage FileLanguageAnalyzerImpl::determineLanguage(SupportedImportFile fo
             return;
           }
           case SupportedImportFile::xcodeStringCatalog: {
-            const auto json = nlohmann::json::parse(contents.begin(), contents.end(), nullptr, false);
+            const auto json = platform::parseJsonOrDiscarded(contents);
             if (!json.is_object()) return;
             const auto it = json.find("sourceLanguage");
             if (it == json.end() || !it->is_string()) return;

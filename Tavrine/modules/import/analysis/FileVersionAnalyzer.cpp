@@ -6,6 +6,7 @@
 #include "Tavrine/modules/import/importers/XliffFileImporter.h"
 #include "Tavrine/modules/import/support/ExceptionCatcher.h"
 #include "Tavrine/modules/import/support/Xml.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 
@@ -25,7 +26,7 @@ SupportedFileVersion FileVersionAnalyzerImpl::analyze(SupportedImportFile format
             return;
           }
           case SupportedImportFile::xcodeStringCatalog: {
-            const auto json = nlohmann::json::parse(contents.begin(), contents.end(), nullptr, false);
+            const auto json = platform::parseJsonOrDiscarded(contents);
             if (json.is_object()) {
               const auto it = json.find("version");
               if (it != json.end() && it->is_string() && it->get<std::string>() == "1.0") answer = V::version1_0;

@@ -8,6 +8,7 @@
 #include "Tavrine/modules/import/support/TextDecoding.h"
 #include "Tavrine/modules/translations/keys/KeyIdRules.h"
 #include "Tavrine/modules/translations/keys/PluralTranslationValue.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 namespace {
@@ -131,7 +132,7 @@ void CsvAndJsonFileImporter::parseJsonFile(ImportFileViewModel file, const Known
                                            const ImportContext& context, std::vector<TranslationKeyViewModel>& keys,
                                            std::vector<ImportFileViewModel>& files) const {
   // The plain object type: the ordered one looks up each new member linearly.
-  const auto json = nlohmann::json::parse(file.fileContents, nullptr, false);
+  const auto json = platform::parseJsonOrDiscarded(file.fileContents);
   if (json.is_discarded()) {
     log("error while parsing JSON file: the text is not valid JSON");
     return finish(file, ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead), files);

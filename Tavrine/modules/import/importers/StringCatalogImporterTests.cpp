@@ -4,6 +4,7 @@
 
 #include "Tavrine/modules/import/importers/ImportTestSupport.h"
 #include "Tavrine/modules/import/importers/StringCatalogImporter.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 namespace {
@@ -117,7 +118,7 @@ TEST(StringCatalogImporter, EntriesReadOneAtATimeAsTheWholeDocumentReadsThem) {
   EXPECT_EQ(textOf(bear, "de", "one"), "B\xC3\xA4r");
   EXPECT_EQ(bear.customAttributes.at("string_catalog_version"), "1.1");
   // The comment and the localization read are kept for the export, as the file has them.
-  const auto shape = nlohmann::json::parse(bear.customAttributes.at(std::string(StringCatalogImporter::entryAttributeKey)));
+  const auto shape = platform::parseJson(bear.customAttributes.at(std::string(StringCatalogImporter::entryAttributeKey)));
   EXPECT_EQ(shape.at("entry").at("comment"), "Tier");
   EXPECT_EQ(shape.at("localizations").at("de").at("stringUnit").at("value"), "B\xC3\xA4r");
   // A fault anywhere refuses the whole file, also past the last entry.

@@ -10,6 +10,7 @@
 #include "Tavrine/shared/StrictJson.h"
 #include "Tavrine/shared/TextUtils.h"
 #include "platform/strings/Strings.h"
+#include "platform/json/ParseJson.h"
 
 namespace tavrine {
 
@@ -131,7 +132,7 @@ std::string PluralTranslationValue::encode() const {
 PluralTranslationValue PluralTranslationValue::decode(std::string_view json) {
   nlohmann::json j;
   try {
-    j = nlohmann::json::parse(json);
+    j = platform::parseJson(json);
   } catch (const nlohmann::json::exception& e) {
     throw DecodingError(DecodingError::Kind::dataCorrupted, e.what());
   }
