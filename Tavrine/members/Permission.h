@@ -7,6 +7,7 @@
 
 #include "Tavrine/shared/coded/CodedEnum.h"
 #include "Tavrine/shared/coded/EntityType.h"
+#include "platform/rx/ElementInstances.h"
 
 namespace tavrine {
 
@@ -35,3 +36,6 @@ inline bool grants(const PermissionAwareEntity& entity, Permission permission) {
 }
 
 }  // namespace tavrine
+
+// The stream classes of these values are compiled once, in PermissionStreams.cpp.
+PLATFORM_RX_ELEMENT_INSTANCES(::tavrine::PermissionAwareEntity, extern)

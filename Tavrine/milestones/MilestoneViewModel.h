@@ -19,6 +19,7 @@
 #include "Tavrine/shared/coded/MilestoneNamingStyle.h"
 #include "platform/docdb/Timestamp.h"
 #include "platform/docdb/Value.h"
+#include "platform/rx/ElementInstances.h"
 
 namespace tavrine {
 
@@ -122,3 +123,6 @@ template <>
 struct std::hash<tavrine::MilestoneDbModel> {
   std::size_t operator()(const tavrine::MilestoneDbModel& m) const;
 };
+
+// The stream classes of these values are compiled once, in MilestoneStreams.cpp.
+PLATFORM_RX_ELEMENT_INSTANCES(::std::vector<tavrine::MilestoneViewModel>, extern)

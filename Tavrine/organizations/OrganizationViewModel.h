@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "Tavrine/shared/AttributedText.h"
 #include "platform/docdb/Timestamp.h"
 #include "platform/docdb/Value.h"
+#include "platform/rx/ElementInstances.h"
 
 namespace tavrine {
 
@@ -98,3 +100,12 @@ template <>
 struct std::hash<tavrine::OrganizationViewModel> {
   std::size_t operator()(const tavrine::OrganizationViewModel& o) const;
 };
+
+namespace tavrine {
+using OrganizationsById = std::map<std::string, OrganizationViewModel>;
+}  // namespace tavrine
+
+// The stream classes of these values are compiled once, in OrganizationStreams.cpp.
+PLATFORM_RX_ELEMENT_INSTANCES(::tavrine::OrganizationViewModel, extern)
+PLATFORM_RX_ELEMENT_INSTANCES(::std::vector<tavrine::OrganizationViewModel>, extern)
+PLATFORM_RX_ELEMENT_INSTANCES(::tavrine::OrganizationsById, extern)

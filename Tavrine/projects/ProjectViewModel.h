@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "Tavrine/shared/coded/CodedEnum.h"
 #include "platform/docdb/Timestamp.h"
 #include "platform/docdb/Value.h"
+#include "platform/rx/ElementInstances.h"
 
 namespace tavrine {
 
@@ -155,3 +157,14 @@ template <>
 struct std::hash<tavrine::ProjectViewModel> {
   std::size_t operator()(const tavrine::ProjectViewModel& p) const;
 };
+
+namespace tavrine {
+// The projects of each organisation, by its id.
+using ProjectsByOrganizationId = std::map<std::string, std::vector<ProjectViewModel>>;
+}  // namespace tavrine
+
+// The stream classes of these values are compiled once, in ProjectStreams.cpp.
+PLATFORM_RX_ELEMENT_INSTANCES(::tavrine::ProjectViewModel, extern)
+PLATFORM_RX_ELEMENT_INSTANCES(::std::vector<tavrine::ProjectViewModel>, extern)
+PLATFORM_RX_ELEMENT_INSTANCES(::std::optional<tavrine::ProjectViewModel>, extern)
+PLATFORM_RX_ELEMENT_INSTANCES(::tavrine::ProjectsByOrganizationId, extern)

@@ -16,12 +16,14 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Tavrine/data/providers/BaseProvider2.h"
@@ -57,6 +59,7 @@
 #include "platform/rx/SerialDisposable.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/ui/DiffableDataSource.h"
+#include "platform/rx/ElementInstances.h"
 
 class QWidget;
 
@@ -73,6 +76,16 @@ struct RetriableAction {
   int kind = 0;
   bool operator==(const RetriableAction&) const = default;
 };
+
+// A failed request and the action that runs it again.
+using RetryAlert = std::pair<std::exception_ptr, RetriableAction>;
+
+}  // namespace tavrine
+
+// The stream classes of these values are compiled once, in ScopeStreams.cpp.
+PLATFORM_RX_ELEMENT_INSTANCES(::tavrine::RetryAlert, extern)
+
+namespace tavrine {
 
 template <typename ViewModel>
 struct EntityInView {

@@ -10,6 +10,7 @@
 #include "Tavrine/shared/coded/UnknownBoolean.h"
 #include "platform/ui/AnyHashable.h"
 #include "platform/ui/IndexPath.h"
+#include "platform/rx/ElementInstances.h"
 
 namespace tavrine {
 
@@ -36,3 +37,6 @@ struct std::hash<tavrine::CellSelection> {
     return h;
   }
 };
+
+// The stream classes of these values are compiled once, in UiKitStreams.cpp.
+PLATFORM_RX_ELEMENT_INSTANCES(::tavrine::CellSelection, extern)

@@ -14,6 +14,7 @@
 #include "Tavrine/shared/coded/TransactionMode.h"
 #include "Tavrine/shared/coded/WizardStep.h"
 #include "platform/ui/AnyHashable.h"
+#include "platform/rx/ElementInstances.h"
 
 namespace tavrine {
 
@@ -43,3 +44,6 @@ template <>
 struct std::hash<tavrine::EntityPayload> {
   std::size_t operator()(const tavrine::EntityPayload& p) const noexcept { return p.hash(); }
 };
+
+// The stream classes of these values are compiled once, in UiKitStreams.cpp.
+PLATFORM_RX_ELEMENT_INSTANCES(::tavrine::EntityPayload, extern)

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include "platform/rx/ElementInstances.h"
 
 namespace tavrine {
 
@@ -14,3 +15,6 @@ struct InfoAlert {
 };
 
 }  // namespace tavrine
+
+// The stream classes of these values are compiled once, in UiKitStreams.cpp.
+PLATFORM_RX_ELEMENT_INSTANCES(::tavrine::InfoAlert, extern)

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Tavrine/shared/coded/CodedEnum.h"
+#include "platform/rx/ElementInstances.h"
 
 namespace tavrine {
 
@@ -60,3 +61,6 @@ std::string_view name(LoadingMessage message);
 std::optional<std::string> localizedText(LoadingMessage message);
 
 }  // namespace tavrine
+
+// The stream classes of these values are compiled once, in UiKitStreams.cpp.
+PLATFORM_RX_ELEMENT_INSTANCES(::tavrine::LoadingMessage, extern)

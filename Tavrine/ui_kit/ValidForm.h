@@ -1,6 +1,8 @@
 #pragma once
 // What a form publishes: savable when both flags hold.
 
+#include "platform/rx/ElementInstances.h"
+
 namespace tavrine {
 
 struct ValidForm {
@@ -11,3 +13,6 @@ struct ValidForm {
 };
 
 }  // namespace tavrine
+
+// The stream classes of these values are compiled once, in UiKitStreams.cpp.
+PLATFORM_RX_ELEMENT_INSTANCES(::tavrine::ValidForm, extern)

@@ -8,11 +8,13 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Tavrine/data/RecordFields.h"
 #include "platform/docdb/Timestamp.h"
 #include "platform/docdb/Value.h"
 #include "platform/plist/Coding.h"
+#include "platform/rx/ElementInstances.h"
 
 namespace tavrine {
 
@@ -118,3 +120,8 @@ struct platform::plist::Coding<tavrine::UserViewModel> {
   static Value encode(const tavrine::UserViewModel& user);
   static tavrine::UserViewModel decode(const Value& value);
 };
+
+// The stream classes of these values are compiled once, in UserStreams.cpp.
+PLATFORM_RX_ELEMENT_INSTANCES(::tavrine::UserViewModel, extern)
+PLATFORM_RX_ELEMENT_INSTANCES(::std::optional<tavrine::UserViewModel>, extern)
+PLATFORM_RX_ELEMENT_INSTANCES(::std::vector<tavrine::UserViewModel>, extern)

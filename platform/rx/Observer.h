@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform::rx {
@@ -19,11 +20,12 @@ struct Unit {
 // not compile them again. Their member bodies therefore stay out of the class
 // definitions: an inline body would still be compiled in every file.
 // X(type, E) is expanded with E `extern` here and empty in CommonInstances.cpp.
-#define PLATFORM_RX_COMMON_TYPES(X, E) \
-    X(bool, E)                         \
-    X(::platform::rx::Unit, E)         \
-    X(int, E)                          \
-    X(::std::string, E)                \
+#define PLATFORM_RX_COMMON_TYPES(X, E)   \
+    X(bool, E)                           \
+    X(::platform::rx::Unit, E)           \
+    X(int, E)                            \
+    X(::std::string, E)                  \
+    X(::std::optional<::std::string>, E) \
     X(::std::exception_ptr, E)
 
 template <class T>

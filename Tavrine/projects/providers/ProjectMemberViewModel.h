@@ -15,6 +15,7 @@
 #include "Tavrine/members/Membership.h"
 #include "Tavrine/users/UserViewModel.h"
 #include "platform/plist/Coding.h"
+#include "platform/rx/ElementInstances.h"
 
 namespace platform::images {
 class ImageCodec;
@@ -99,3 +100,6 @@ struct platform::plist::Coding<tavrine::ProjectMemberViewModel> {
   static Value encode(const tavrine::ProjectMemberViewModel& member);
   static tavrine::ProjectMemberViewModel decode(const Value& value);
 };
+
+// The stream classes of these values are compiled once, in ProjectMemberStreams.cpp.
+PLATFORM_RX_ELEMENT_INSTANCES(::std::vector<tavrine::ProjectMemberViewModel>, extern)

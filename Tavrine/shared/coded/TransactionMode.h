@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "Tavrine/shared/coded/CodedEnum.h"
+#include "platform/rx/ElementInstances.h"
 
 namespace tavrine {
 
@@ -28,3 +29,6 @@ constexpr std::string_view description(TransactionMode mode) {
 }
 
 }  // namespace tavrine
+
+// The stream classes of these values are compiled once, in TransactionModeStreams.cpp.
+PLATFORM_RX_ELEMENT_INSTANCES(::tavrine::TransactionMode, extern)

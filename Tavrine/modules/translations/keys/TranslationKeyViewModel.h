@@ -22,6 +22,7 @@
 #include "Tavrine/projects/Feature.h"
 #include "Tavrine/projects/Platform.h"
 #include "Tavrine/shared/coded/CapitalizationOption.h"
+#include "platform/rx/ElementInstances.h"
 
 namespace tavrine {
 
@@ -99,3 +100,7 @@ template <>
 struct std::hash<tavrine::TranslationKeyViewModel> {
   std::size_t operator()(const tavrine::TranslationKeyViewModel& k) const;
 };
+
+// The stream classes of these values are compiled once, in KeyStreams.cpp.
+PLATFORM_RX_ELEMENT_INSTANCES(::tavrine::TranslationKeyViewModel, extern)
+PLATFORM_RX_ELEMENT_INSTANCES(::std::vector<tavrine::TranslationKeyViewModel>, extern)
