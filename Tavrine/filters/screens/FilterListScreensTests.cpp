@@ -81,7 +81,8 @@ PlatformViewModel platformNamed(const std::string& id) {
   PlatformViewModel p;
   p.id = id;
   p.projectId = "p1";
-  p.name = id;
+  // The names people give them, as the sentences show them.
+  p.name = id == "ios" ? "iOS" : id == "android" ? "Android" : id == "web" ? "Web" : id;
   return p;
 }
 TagViewModel tagNamed(const std::string& id) {
@@ -262,8 +263,8 @@ TEST(FilterSummary, ListsTheChosenCriteriaAndCopiesTheIdOfAStoredFilter) {
                                                         std::make_shared<TextHighlighterImpl>());
   std::map<S, FilterOptionViewModel> chosen{
       {S::filterName, {"Name*", "Mine", "Mine"}},
-      {S::tag, {"Tag", "Has a t1", "Has a t1"}},
-      {S::platform, {"Platform", "Has a ios", "Has a ios"}},
+      {S::tag, {"Tag", "Has t1", "Has t1"}},
+      {S::platform, {"Platform", "Has iOS", "Has iOS"}},
       {S::feature, {"Feature", "", ""}},
       {S::filterSummary, {"Summary", "Match all", "Match all"}}};
   FilterViewModel filter = FilterViewModel::makeEmpty();
@@ -273,8 +274,8 @@ TEST(FilterSummary, ListsTheChosenCriteriaAndCopiesTheIdOfAStoredFilter) {
   summary->configure(filter, chosen, TransactionMode::create);
   auto rows = summary->items(FilterSummarySection::selectedFilters);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].as<ReadOnlyViewModel>()->formValue, "Has a ios");
-  EXPECT_EQ(rows[1].as<ReadOnlyViewModel>()->formValue, "Has a t1");
+  EXPECT_EQ(rows[0].as<ReadOnlyViewModel>()->formValue, "Has iOS");
+  EXPECT_EQ(rows[1].as<ReadOnlyViewModel>()->formValue, "Has t1");
   EXPECT_FALSE(rows[0].as<ReadOnlyViewModel>()->showCopyButton);
   EXPECT_EQ(summary->items(FilterSummarySection::filterSummaryTitle).size(), 1u);
   EXPECT_TRUE(summary->items(FilterSummarySection::filterId).empty());
@@ -638,7 +639,7 @@ TEST_F(Windows, FromTheKeyListAFilterIsBuiltSavedFoundAndApplied) {
   ASSERT_TRUE(test::waitUntil([&] { return editor->view()->isVisible(); }));
   EXPECT_EQ(editor->view()->window(), window);
 
-  // Platform: the picker beside the rows; a click on the middle of "ios" ticks it.
+  // Platform: the picker beside the rows; a click on the middle of "iOS" ticks it.
   clickMiddle(rowOf(*editor->mainCollectionView, {int(S::platform), 0}));
   ASSERT_TRUE(test::waitUntil([&] { return editor->managePlatformsVC && editor->managePlatformsVC->recordList->count() == 2; }));
   auto& picker = *editor->managePlatformsVC;
@@ -656,6 +657,15 @@ TEST_F(Windows, FromTheKeyListAFilterIsBuiltSavedFoundAndApplied) {
   clickMiddle(technique->segmentedControl->segmentButton(1));
   ASSERT_TRUE(test::waitUntil([&] { return editor->createFilterAdapter->filterTechnique == FilterTechnique::matchAny; }));
   ASSERT_TRUE(test::waitUntil([&] { return editor->filterSummaryVC->mainCollectionView->numberOfItems(int(FilterSummarySection::selectedFilters)) == 1; }));
+  {
+    // The platform's own name in the sentence, on the form's row and in the summary.
+    const auto row = editor->createFilterAdapter->row(S::platform);
+    ASSERT_TRUE(std::get_if<FilterOptionViewModel>(&row));
+    EXPECT_EQ(std::get<FilterOptionViewModel>(row).shortDescription, "Has iOS");
+    const auto chosen = editor->filterSummaryVC->filterSummaryAdapter->items(FilterSummarySection::selectedFilters);
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].as<ReadOnlyViewModel>()->formValue, "Has iOS");
+  }
   test::saveScreenshot(*window, "filter-summary.png");
 
   editor->nameField->setFocus();
