@@ -426,6 +426,11 @@ TEST_F(ManageOrders, TheCardShowsItsLanguagesAsChipsAndItsProgressByStatus) {
       EXPECT_EQ(chips.back()->languageName->text().toStdString(), nine[7].localizedNameAndIdentifier);
     }
     EXPECT_EQ(!cell.progressViewContainer->isHidden(), c.progressShown);
+    // The badges' texts paint in the colour set for their box: white on the open orders' blue.
+    const bool open = c.status == OrderStatus::inProgress;
+    for (QLabel* label : {static_cast<QLabel*>(cell.orderedByTitle), static_cast<QLabel*>(cell.orderDate)})
+      EXPECT_EQ(label->palette().color(label->foregroundRole()),
+                open ? QColor(Qt::white) : kitColor("color_dark_gray_text"));
     if (c.progressShown) {
       EXPECT_EQ(cell.progressView->value(), 0);  // no progress given: an empty bar
     }

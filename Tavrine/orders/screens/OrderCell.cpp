@@ -39,6 +39,9 @@ TavrineView* orderCellBox(QWidget* parent, QPointer<TavrineLabel>& title, QPoint
   column->setSpacing(0);
   title = orderCellLabel(box);
   value = orderCellLabel(box);
+  // The card's base role would make them paint with Text, not the colour set for the box.
+  title->setForegroundRole(QPalette::WindowText);
+  value->setForegroundRole(QPalette::WindowText);
   QFont small = title->font();
   small.setPointSizeF(small.pointSizeF() * 0.85);
   title->setFont(small);
