@@ -191,6 +191,16 @@ TEST_F(TemplateScreens, CardsShowTheirDeliveryActionsAndRunOnlyFolderAndZipTempl
   EXPECT_TRUE(list->createNewCard && list->separator && list->exportOnceCard);
   QTest::qWait(400);  // past the push animation
   test::saveScreenshot(*window, "export-templates-list.png");
+  {
+    // The create cards stand under the first template card, as wide as it, as in the other lists.
+    const QRect card = zip.geometry();
+    for (QWidget* create : {list->createNewCard.data(), list->exportOnceCard.data()}) {
+      EXPECT_EQ(create->geometry().left(), card.left());
+      EXPECT_EQ(create->geometry().width(), card.width());
+      EXPECT_GT(create->geometry().top(), card.bottom());
+      EXPECT_EQ(create->parentWidget(), zip.parentWidget());
+    }
+  }
   for (auto* card : {&zip, &git})
     EXPECT_FALSE(isPlaceholder(*card->primarySectionIcon)) << card->templateNameLabel->text().toStdString();
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -20,6 +22,7 @@
 #include "Tavrine/ui_kit/AlertPresenting.h"
 #include "Tavrine/ui_kit/ImageAssets.h"
 #include "Tavrine/ui_kit/ToolbarController.h"
+#include "Tavrine/ui_kit/controls/KitColors.h"
 #include "Tavrine/ui_kit/controls/KitImages.h"
 #include "Tavrine/ui_kit/controls/StyledViews.h"
 #include "platform/rx/MainScheduler.h"
@@ -36,6 +39,20 @@ namespace {
 QString templatesQs(const std::string& s) { return QString::fromStdString(s); }
 
 int templatesScaled(double points) { return int(macIdiomScale(points)); }
+
+// A button whose face is its layout's labels: it is as large as they need.
+class CreateCardButton final : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+  QSize sizeHint() const override { return layout() ? layout()->totalSizeHint() : QPushButton::sizeHint(); }
+  QSize minimumSizeHint() const override {
+    return layout() ? layout()->totalMinimumSize() : QPushButton::minimumSizeHint();
+  }
+  bool hasHeightForWidth() const override { return layout() && layout()->hasHeightForWidth(); }
+  int heightForWidth(int width) const override {
+    return layout() ? layout()->totalHeightForWidth(width) : QPushButton::heightForWidth(width);
+  }
+};
 
 void setIcon(QLabel* label, std::string_view name, int size) {
   const std::string asset(name);
@@ -205,18 +222,40 @@ void ExportTemplatesViewController::loadView() {
 }
 
 QWidget* ExportTemplatesViewController::makeCreateNewCard(const CreateNewViewModel& model) {
-  auto* card = new QPushButton;
+  // The other lists' create card (a bold title over its sentence, a plain border), kept
+  // a button so that Tab reaches it and Space or Enter opens the wizard.
+  auto* card = new CreateCardButton;
   card->setObjectName("createNewCard");
   card->setCursor(Qt::PointingHandCursor);
-  card->setMinimumHeight(templatesScaled(110));
-  card->setStyleSheet(
-      "#createNewCard { border: 1px dashed #a0a0a0; border-radius: 8px; background: transparent; text-align: left;"
-      " padding: 12px; }");
-  card->setText(templatesQs(model.addNewEntityTitle) + "\n" + templatesQs(model.addNewEntityDescription));
-  if (hasAssetImage(model.addNewEntityIconName)) {
-    card->setIcon(QIcon(assetImage(model.addNewEntityIconName, templatesScaled(32))));
-    card->setIconSize(QSize(templatesScaled(32), templatesScaled(32)));
+  card->setAutoDefault(false);
+  const QPalette palette = QApplication::palette();
+  card->setStyleSheet(QStringLiteral("#createNewCard { border: 1px solid %1; border-radius: 8px; background: %2; }"
+                                     " #createNewCard:focus { border: 2px solid %3; }")
+                          .arg(kitColor("color_label_border").name(), kitColor("color_card_background").name(),
+                               palette.color(QPalette::Highlight).name()));
+  auto* row = new QHBoxLayout(card);
+  row->setContentsMargins(templatesScaled(12), templatesScaled(8), templatesScaled(12), templatesScaled(8));
+  auto* icon = new QLabel(card);
+  icon->setFixedSize(templatesScaled(32), templatesScaled(32));
+  if (hasAssetImage(model.addNewEntityIconName)) icon->setPixmap(assetImage(model.addNewEntityIconName, templatesScaled(32)));
+  auto* texts = new QVBoxLayout;
+  auto* title = new QLabel(templatesQs(model.addNewEntityTitle), card);
+  title->setObjectName("createNewTitle");
+  QFont bold = title->font();
+  bold.setBold(true);
+  title->setFont(bold);
+  auto* body = new QLabel(templatesQs(model.addNewEntityDescription), card);
+  body->setObjectName("createNewBody");
+  for (QLabel* label : {title, body}) {
+    label->setWordWrap(true);  // a narrow column wraps them rather than cutting them off
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
+  icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+  card->setAccessibleName(title->text());
+  texts->addWidget(title);
+  texts->addWidget(body);
+  row->addWidget(icon, 0, Qt::AlignVCenter);
+  row->addLayout(texts, 1);
   const bool ephemeral = model.isEphemeral;
   std::weak_ptr<ExportTemplatesViewController> weak =
       std::static_pointer_cast<ExportTemplatesViewController>(weak_from_this().lock());
@@ -268,9 +307,11 @@ void ExportTemplatesViewController::reloadCards() {
     }
   }
   if (column != 0) ++row;
+  for (int c = 0; c < 3; ++c) cardsLayout->setColumnStretch(c, c < columns ? 1 : 0);
   for (const auto& item : adapter.sectionItems(X::createNewExportTemplate)) {
+    // As wide as one template card, under the first column, as the other lists place theirs.
     createNewCard = makeCreateNewCard(*item.createNew);
-    cardsLayout->addWidget(createNewCard, row++, 0, 1, columns);
+    cardsLayout->addWidget(createNewCard, row++, 0);
   }
   if (!adapter.sectionItems(X::separatorLine).empty()) {
     auto* line = new QFrame;
@@ -282,7 +323,7 @@ void ExportTemplatesViewController::reloadCards() {
   }
   for (const auto& item : adapter.sectionItems(X::exportOnce)) {
     exportOnceCard = makeCreateNewCard(*item.createNew);
-    cardsLayout->addWidget(exportOnceCard, row++, 0, 1, columns);
+    cardsLayout->addWidget(exportOnceCard, row++, 0);
   }
 }
 
