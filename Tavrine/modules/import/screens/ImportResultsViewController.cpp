@@ -38,8 +38,12 @@ void ImportResultsViewController::setupViews() {
   macStyleBottomBar->primaryButton->hide();
   auto* list = static_cast<QVBoxLayout*>(rows->layout());
   const auto& adapter = *importResultsAdapter;
-  if (!adapter.items(ImportResultsSection::fileNameAndLanguageTitle).empty())
-    list->addWidget(new ImportFilesTitleCell(true, rows));
+  ImportFilesTitleCell* title = nullptr;
+  if (!adapter.items(ImportResultsSection::fileNameAndLanguageTitle).empty()) {
+    title = new ImportFilesTitleCell(true, rows);
+    list->addWidget(title);
+  }
+  std::vector<ImportResultCell*> cells;
   std::weak_ptr<ImportResultsAdapter> weak = importResultsAdapter;
   int order = static_cast<int>(adapter.importFileList.files.size());
   for (const auto& row : adapter.items(ImportResultsSection::importedFiles)) {
@@ -53,7 +57,10 @@ void ImportResultsViewController::setupViews() {
       cell->configure(*error, order++);
     }
     list->addWidget(cell);
+    cells.push_back(cell);
   }
+  // The counts stay on one line; a long reason wraps within half the sheet.
+  fitStatusColumn(title, cells, int(macIdiomScale(384)));
   list->addStretch(1);
 }
 

@@ -261,6 +261,10 @@ ImportResultCell::ImportResultCell(QWidget* parent) : QFrame(parent) {
   infoButton = new QToolButton(this);
   infoButton->setIcon(platform::ui::symbolIcon("info.circle"));
   infoButton->setAutoRaise(true);
+  // Hidden or not it keeps its place, so the status texts of all rows start and end alike.
+  QSizePolicy keep = infoButton->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  infoButton->setSizePolicy(keep);
   infoButton->hide();
   // The columns keep the title row's proportions whatever their texts' lengths.
   for (QLabel* label : {fileName.data(), fileType.data(), languageSelection.data(), importResult.data()})
@@ -269,6 +273,8 @@ ImportResultCell::ImportResultCell(QWidget* parent) : QFrame(parent) {
   names->addStretch(1);
   names->insertStretch(0, 1);
   auto* status = new QHBoxLayout;
+  statusColumn = status;
+  status->setSpacing(6);  // the mark, its text and the button belong together: not a column's gap
   status->addWidget(importStatus);
   status->addWidget(importResult, 1);
   status->addWidget(infoButton);
@@ -309,6 +315,23 @@ void ImportResultCell::configure(const ImportReadError& error, int order) {
   importStatus->setProperty("iconName", QStringLiteral("icon_rejected"));
   paintCard(*this, order);
   importedFileViewModel.reset();
+}
+
+int ImportResultCell::outcomeTextWidth() const {
+  return importResult->fontMetrics().horizontalAdvance(importResult->text()) + 2 * importResult->margin() + 1;
+}
+
+int ImportResultCell::statusColumnWidth() const { return statusColumn->minimumSize().width(); }
+
+void ImportResultCell::setOutcomeTextWidth(int textWidth) { importResult->setMinimumWidth(textWidth); }
+
+void fitStatusColumn(ImportFilesTitleCell* title, const std::vector<ImportResultCell*>& cells, int cap) {
+  if (cells.empty()) return;
+  int widest = 0;
+  for (const auto* cell : cells) widest = std::max(widest, cell->outcomeTextWidth());
+  widest = std::min(widest, cap);
+  for (auto* cell : cells) cell->setOutcomeTextWidth(widest);
+  if (title) title->thirdTitle->setMinimumWidth(cells.front()->statusColumnWidth());
 }
 
 }  // namespace tavrine

@@ -4,9 +4,11 @@
 // read, and one imported file with its outcome. GUI thread.
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "Tavrine/modules/import/adapters/ImportAdapter.h"
 
@@ -98,6 +100,17 @@ class ImportResultCell : public QFrame {
 
   void configure(const ImportFileViewModel& file);
   void configure(const ImportReadError& error, int order);
+  // The width the outcome needs on one line; the status column's width once it has that room.
+  int outcomeTextWidth() const;
+  void setOutcomeTextWidth(int textWidth);
+  int statusColumnWidth() const;
+
+ private:
+  QPointer<QHBoxLayout> statusColumn;
 };
+
+// Gives every row's status column, and the title's, the room the widest outcome needs on
+// one line, up to `cap`; a longer text wraps within the cap.
+void fitStatusColumn(ImportFilesTitleCell* title, const std::vector<ImportResultCell*>& cells, int cap);
 
 }  // namespace tavrine

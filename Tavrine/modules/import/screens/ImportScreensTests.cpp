@@ -3,6 +3,8 @@
 // the import run through the real importers into an in-memory key store,
 // and the results shown.
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDropEvent>
 #include <QLabel>
@@ -302,6 +304,24 @@ TEST_F(ImportScreens, DropChooseImportAndSeeResults) {
   }
   EXPECT_TRUE(test::waitUntil([&] { return adapter.importFileList().empty(); }));
   EXPECT_EQ(results->rows->findChildren<ImportResultCell*>().size(), 3);
+  {
+    // Each outcome, the partial import's two counts too, on one line, and the status
+    // texts of all rows start at one place.
+    QTest::qWait(50);
+    const auto cells = results->rows->findChildren<ImportResultCell*>();
+    int left = -1;
+    for (auto* cell : cells) {
+      const QLabel& outcome = *cell->importResult;
+      SCOPED_TRACE(outcome.text().toStdString());
+      EXPECT_GE(outcome.width(), outcome.fontMetrics().horizontalAdvance(outcome.text()));
+      EXPECT_LT(outcome.heightForWidth(outcome.width()), 2 * outcome.fontMetrics().lineSpacing());
+      const int at = outcome.mapTo(results->rows, QPoint()).x();
+      if (left < 0) left = at;
+      EXPECT_EQ(at, left);
+    }
+    EXPECT_TRUE(std::any_of(cells.begin(), cells.end(),
+                            [](ImportResultCell* c) { return c->importResult->text().contains(" | "); }));
+  }
   test::saveScreenshot(*results->view()->window(), "import-results.png");
   results->closeView(nullptr);
   ASSERT_TRUE(test::waitUntil([&] { return screen->presentedViewController() == nullptr; }));
