@@ -615,6 +615,15 @@ struct Windows : ::testing::Test {
   static std::string scopeText(CreateFilterViewController& editor) {
     return QTextDocumentFragment::fromHtml(editor.keysInScopeView->text()).toPlainText().toStdString();
   }
+  // A pushed screen fades in: a picture taken meanwhile shows its texts and buttons greyed.
+  static void saveSettled(QWidget& window, const char* name) {
+    EXPECT_TRUE(test::waitUntil([&] {
+      for (auto* w : window.findChildren<QWidget*>())
+        if (w->isVisible() && w->graphicsEffect()) return false;
+      return true;
+    }));
+    test::saveScreenshot(window, name);
+  }
   static QWidget* rowOf(ui::CollectionView& view, ui::IndexPath path) {
     view.scrollToItem(path);
     return view.cellForItem(path);
@@ -630,7 +639,7 @@ TEST_F(Windows, FromTheKeyListAFilterIsBuiltSavedFoundAndApplied) {
   window->resize(1000, 720);
   // The picker: its own filters, the prebuilt ones, the one-time card.
   ASSERT_TRUE(test::waitUntil([&] { return list->mainCollectionView->numberOfItems(int(ManageFiltersSection::prebuiltFilters)) == 1; }));
-  test::saveScreenshot(*window, "filter-list-picker.png");
+  saveSettled(*window, "filter-list-picker.png");
 
   // A new filter: the editor opens inside the list's window, on its stack.
   list->didRequestToAddNewEntity(nullptr);
@@ -647,7 +656,7 @@ TEST_F(Windows, FromTheKeyListAFilterIsBuiltSavedFoundAndApplied) {
   QTest::mouseClick(picker.recordList->viewport(), Qt::LeftButton, {}, ios.center());
   ASSERT_TRUE(test::waitUntil([&] { return editor->createFilterAdapter->filteredPlatforms.size() == 1; }));
   EXPECT_EQ(editor->createFilterAdapter->platformFilteringMethod, FM::doesHave);
-  test::saveScreenshot(*window, "create-filter-platform.png");
+  saveSettled(*window, "create-filter-platform.png");
 
   // Match any through the summary.
   clickMiddle(rowOf(*editor->mainCollectionView, {int(S::filterSummary), 0}));
@@ -666,7 +675,7 @@ TEST_F(Windows, FromTheKeyListAFilterIsBuiltSavedFoundAndApplied) {
     ASSERT_EQ(chosen.size(), 1u);
     EXPECT_EQ(chosen[0].as<ReadOnlyViewModel>()->formValue, "Has iOS");
   }
-  test::saveScreenshot(*window, "filter-summary.png");
+  saveSettled(*window, "filter-summary.png");
 
   editor->nameField->setFocus();
   QTest::keyClicks(editor->nameField, "iOS only");
@@ -675,7 +684,7 @@ TEST_F(Windows, FromTheKeyListAFilterIsBuiltSavedFoundAndApplied) {
   // Back on the list, the saved filter is there; a click on it applies it and closes the sheet.
   ASSERT_TRUE(test::waitUntil([&] { return list->mainCollectionView->numberOfItems(int(ManageFiltersSection::currentFilters)) == 1; }));
   EXPECT_FALSE(list->openEditor() && list->openEditor()->view()->isVisible());
-  test::saveScreenshot(*window, "filter-list-with-saved.png");
+  saveSettled(*window, "filter-list-with-saved.png");
   clickMiddle(rowOf(*list->mainCollectionView, {int(ManageFiltersSection::currentFilters), 0}));
   ASSERT_TRUE(test::waitUntil([&] { return keyScreen->mainView->numberOfItems(0) == 1; }));
   EXPECT_FALSE(presenter->filterList());
@@ -698,7 +707,7 @@ TEST_F(Windows, ManagingEditsDuplicatesAndDeletes) {
   store->adapter->entityModificationSubject.onNext(save);
   const int saved = int(ManageFiltersSection::currentFilters);
   ASSERT_TRUE(test::waitUntil([&] { return list->mainCollectionView->numberOfItems(saved) == 1; }));
-  test::saveScreenshot(*nav->view(), "manage-filters.png");
+  saveSettled(*nav->view(), "manage-filters.png");
 
   // A click on the card opens it in the editor, its platform re-read from the filter.
   auto* card = dynamic_cast<FilterCell*>(rowOf(*list->mainCollectionView, {saved, 0}));
@@ -712,7 +721,7 @@ TEST_F(Windows, ManagingEditsDuplicatesAndDeletes) {
   editor->nameField->selectAll();
   QTest::keyClicks(editor->nameField, "Apple keys");
   ASSERT_TRUE(test::waitUntil([&] { return editor->createFilterAdapter->formFilterName == "Apple keys"; }));
-  test::saveScreenshot(*nav->view(), "edit-filter.png");
+  saveSettled(*nav->view(), "edit-filter.png");
   clickMiddle(editor->saveButton);
   ASSERT_TRUE(test::waitUntil([&] { return store->listed() == std::vector<std::string>{"Apple keys"}; }))
       << (store->listed().empty() ? "none" : store->listed()[0]);
@@ -731,7 +740,7 @@ TEST_F(Windows, ManagingEditsDuplicatesAndDeletes) {
   EXPECT_EQ(commands[1].first, localized("common_duplicate"));
   commands[1].second();
   ASSERT_TRUE(test::waitUntil([&] { return list->mainCollectionView->numberOfItems(saved) == 2; }));
-  test::saveScreenshot(*nav->view(), "manage-filters-duplicated.png");
+  saveSettled(*nav->view(), "manage-filters-duplicated.png");
   // The list was drawn again: the first card is the edited filter (by name).
   card = dynamic_cast<FilterCell*>(rowOf(*list->mainCollectionView, {saved, 0}));
   ASSERT_TRUE(card && card->viewModel);
