@@ -100,6 +100,29 @@ class WizardStepScreens : public ::testing::Test {
     window->resize(760, 640);
     window->makeKeyAndVisible();
   }
+  // An order's language page for a project in English, German and French, its
+  // adapter's and screen's work held until the test runs it.
+  struct OrderLanguages {
+    std::shared_ptr<HeldScheduler> held;
+    std::shared_ptr<ProjectLangsAdapter> adapter;
+    std::shared_ptr<ProjectLangsViewController> screen;
+  };
+  OrderLanguages showOrderLanguages() {
+    auto project = scope->project.value();
+    project.baseLanguage = LanguageProviderImpl::makeKnownLanguage("en", SupportedBaseLanguage::English);
+    project.additionalLanguages = {LanguageProviderImpl::makeKnownLanguage("de", SupportedBaseLanguage::German),
+                                   LanguageProviderImpl::makeKnownLanguage("fr", SupportedBaseLanguage::French)};
+    scope->project.accept(project);
+    auto held = std::make_shared<HeldScheduler>();
+    auto adapter = std::make_shared<ProjectLangsAdapter>(held, held, scope, permissions,
+                                                         std::make_shared<TwoLanguageService>());
+    auto screen = std::make_shared<ProjectLangsViewController>(held, adapter);
+    screen->workflow = ViewWorkflow::orderCreation;
+    screen->applyWorkflowToAdapters();
+    screen->languagesSelectionObserver = [this](const EntityPayload& p) { sent.push_back(p); };
+    show(screen);
+    return {held, adapter, screen};
+  }
   void click(ui::CollectionView& view, ui::IndexPath path, Qt::KeyboardModifiers modifiers = {}) {
     view.scrollToItem(path);
     const QPoint offset(view.horizontalScrollBar()->value(), view.verticalScrollBar()->value());
@@ -163,19 +186,7 @@ TEST_F(WizardStepScreens, LanguagesGoForwardInCardOrderAndBackWithNone) {
 // French before that reaches the list orders French only: the late default neither ticks
 // German again nor keeps it in the order.
 TEST_F(WizardStepScreens, AnOrderLanguageClickedBeforeTheDefaultShowsIsTheChoice) {
-  auto project = scope->project.value();
-  project.baseLanguage = LanguageProviderImpl::makeKnownLanguage("en", SupportedBaseLanguage::English);
-  project.additionalLanguages = {LanguageProviderImpl::makeKnownLanguage("de", SupportedBaseLanguage::German),
-                                 LanguageProviderImpl::makeKnownLanguage("fr", SupportedBaseLanguage::French)};
-  scope->project.accept(project);
-  auto held = std::make_shared<HeldScheduler>();
-  auto adapter = std::make_shared<ProjectLangsAdapter>(held, held, scope, permissions,
-                                                       std::make_shared<TwoLanguageService>());
-  auto screen = std::make_shared<ProjectLangsViewController>(held, adapter);
-  screen->workflow = ViewWorkflow::orderCreation;
-  screen->applyWorkflowToAdapters();
-  screen->languagesSelectionObserver = [this](const EntityPayload& p) { sent.push_back(p); };
-  show(screen);
+  auto [held, adapter, screen] = showOrderLanguages();
   ui::CollectionView* view = screen->mainCollectionView;
   // Until the cards show; the restoring of the chosen rows they trigger stays queued.
   ASSERT_TRUE(test::waitUntil([&] {
@@ -205,19 +216,7 @@ TEST_F(WizardStepScreens, AnOrderLanguageClickedBeforeTheDefaultShowsIsTheChoice
 // Next right after a click sends the cards the list shows ticked, though the adapter
 // has not yet heard of the click.
 TEST_F(WizardStepScreens, NextRightAfterAClickSendsTheCardsTicked) {
-  auto project = scope->project.value();
-  project.baseLanguage = LanguageProviderImpl::makeKnownLanguage("en", SupportedBaseLanguage::English);
-  project.additionalLanguages = {LanguageProviderImpl::makeKnownLanguage("de", SupportedBaseLanguage::German),
-                                 LanguageProviderImpl::makeKnownLanguage("fr", SupportedBaseLanguage::French)};
-  scope->project.accept(project);
-  auto held = std::make_shared<HeldScheduler>();
-  auto adapter = std::make_shared<ProjectLangsAdapter>(held, held, scope, permissions,
-                                                       std::make_shared<TwoLanguageService>());
-  auto screen = std::make_shared<ProjectLangsViewController>(held, adapter);
-  screen->workflow = ViewWorkflow::orderCreation;
-  screen->applyWorkflowToAdapters();
-  screen->languagesSelectionObserver = [this](const EntityPayload& p) { sent.push_back(p); };
-  show(screen);
+  auto [held, adapter, screen] = showOrderLanguages();
   ui::CollectionView* view = screen->mainCollectionView;
   QPushButton* next = screen->macStyleBottomBar->primaryButton;
   // Both come chosen.
