@@ -220,7 +220,7 @@ TEST_F(TemplateScreens, CardsShowTheirDeliveryActionsAndRunOnlyFolderAndZipTempl
 TEST_F(TemplateScreens, TheWizardBuildsNamesAndSavesANewTemplateThenRunsIt) {
   auto list = show(ViewWorkflow::manageEntity);
   ASSERT_TRUE(test::waitUntil([&] { return list->createNewCard && list->createNewCard->isVisible(); }));
-  static_cast<QPushButton*>(list->createNewCard.data())->click();
+  QTest::mouseClick(list->createNewCard, Qt::LeftButton);  // the middle of the card
   auto* wizard = dynamic_cast<CreateTemplateViewController*>(nav->topViewController());
   ASSERT_TRUE(wizard);
   auto& v = wizard->views;
@@ -319,7 +319,8 @@ TEST_F(TemplateScreens, TheScopeStepOpensTheFilterEditorAndTheKeysInScopeAndTake
   savedFilters = [&] { return filters.asObservable(); };
   auto list = show(ViewWorkflow::manageEntity);
   ASSERT_TRUE(test::waitUntil([&] { return list->createNewCard && list->createNewCard->isVisible(); }));
-  static_cast<QPushButton*>(list->createNewCard.data())->click();
+  list->createNewCard->setFocus();  // reached with Tab, opened with Enter
+  QTest::keyClick(list->createNewCard, Qt::Key_Return);
   auto* wizard = dynamic_cast<CreateTemplateViewController*>(nav->topViewController());
   ASSERT_TRUE(wizard);
   ASSERT_TRUE(test::waitUntil([&] { return wizard->shownStep == WizardStep::chooseFileFormat; }));

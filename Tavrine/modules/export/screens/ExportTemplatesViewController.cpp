@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -51,6 +52,16 @@ class CreateCardButton final : public QPushButton {
   bool hasHeightForWidth() const override { return layout() && layout()->hasHeightForWidth(); }
   int heightForWidth(int width) const override {
     return layout() ? layout()->totalHeightForWidth(width) : QPushButton::heightForWidth(width);
+  }
+
+ protected:
+  // Outside a dialog a push button takes only Space; the card opens with Enter too.
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
   }
 };
 
