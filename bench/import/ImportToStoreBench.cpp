@@ -9,8 +9,9 @@
 // part: the same documents, already made, written in the same chunks with
 // each commit waited for. `ours_cpu_ms` and `msgfmt_cpu_ms` are the CPU
 // time of every thread of the import and of the msgfmt process. `ratio` is ours over msgfmt's median, `goal` 1; the Android rows also give `python_ratio` (ours over
-// translate-toolkit's reader) and BM_AndroidBesidePythonReader carries that
-// as its `ratio`, `goal` 0.5.
+// translate-toolkit's reader). BM_AndroidBesidePythonReader sets our Android
+// reader beside that reader, each reading the file into its keys or units:
+// `ratio`, `goal` 0.5.
 
 #include <benchmark/benchmark.h>
 
@@ -284,6 +285,38 @@ double processCpuMs() {
   return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
+// The file as the import screen hands it to the importers, read from disk.
+ImportFileViewModel fileModelOf(const fs::path& file, Format format) {
+  ImportFileViewModel model;
+  model.id = "file";
+  model.fileName = file.filename().string();
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  model.fileContents = std::move(bytes).str();
+  model.supportedImportFile = supportedOf(format);
+  if (format == Format::xliff) model.fileSpecs.fileVersion = SupportedFileVersion::version1_2;
+  model.selectedLanguage = LanguageProviderImpl::shared().allKnownLanguages().at("de");
+  return model;
+}
+
+std::unique_ptr<FormatImporter> formatImporterOf(Format format) {
+  switch (format) {
+    case Format::po: return std::make_unique<PoFileImporter>();
+    case Format::strings: return std::make_unique<StringsFileImporter>();
+    case Format::xliff: return std::make_unique<XliffFileImporter>();
+    case Format::android: return std::make_unique<AndroidXmlFileImporter>();
+    case Format::xcstrings: return std::make_unique<StringCatalogImporter>();
+  }
+  return nullptr;
+}
+
+std::vector<TranslationKeyViewModel> readKeys(const fs::path& file, Format format) {
+  const auto& languages = LanguageProviderImpl::shared().allKnownLanguages();
+  const ImportContext context{"benchImportProject01", "benchImportOrg000001", languages.at("en"), "benchImportUser00001", {}};
+  return formatImporterOf(format)->importFiles({fileModelOf(file, format)}, context).convertedKeys;
+}
+
 // One import of the file into a project of its own, in ms; negative when
 // not every key arrived. `cpuMs`, when given, gets the CPU time all threads
 // spent meanwhile: less swayed than the wall time by a loaded machine.
@@ -293,18 +326,7 @@ double importOnce(const fs::path& file, Format format, int keys, const fs::path&
   auto importer = store.factory->makeMasterFileImporter(std::make_shared<ImportWriteGate>());
   const double cpuStart = processCpuMs();
   const auto start = Clock::now();
-  ImportFileViewModel model;
-  model.id = "file";
-  model.fileName = file.filename().string();
-  {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    model.fileContents = std::move(bytes).str();
-  }
-  model.supportedImportFile = supportedOf(format);
-  if (format == Format::xliff) model.fileSpecs.fileVersion = SupportedFileVersion::version1_2;
-  model.selectedLanguage = LanguageProviderImpl::shared().allKnownLanguages().at("de");
+  auto model = fileModelOf(file, format);
   auto stream = importer->importFiles({std::move(model)}, KeyMergingStrategy::mergeWithExistingKeys);
   const auto outcome = stream ? awaitOutcome(*stream) : std::nullopt;
   const double ms = msSince(start);
@@ -315,29 +337,19 @@ double importOnce(const fs::path& file, Format format, int keys, const fs::path&
 
 // The keys the format's importer makes of the file, as the import's documents.
 std::vector<std::pair<std::string, platform::docdb::Map>> documentsOf(const fs::path& file, Format format) {
-  std::unique_ptr<FormatImporter> importer;
-  switch (format) {
-    case Format::po: importer = std::make_unique<PoFileImporter>(); break;
-    case Format::strings: importer = std::make_unique<StringsFileImporter>(); break;
-    case Format::xliff: importer = std::make_unique<XliffFileImporter>(); break;
-    case Format::android: importer = std::make_unique<AndroidXmlFileImporter>(); break;
-    case Format::xcstrings: importer = std::make_unique<StringCatalogImporter>(); break;
-  }
-  const auto& languages = LanguageProviderImpl::shared().allKnownLanguages();
-  ImportFileViewModel model;
-  model.id = "file";
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  model.fileContents = std::move(bytes).str();
-  model.supportedImportFile = supportedOf(format);
-  if (format == Format::xliff) model.fileSpecs.fileVersion = SupportedFileVersion::version1_2;
-  model.selectedLanguage = languages.at("de");
-  const ImportContext context{"benchImportProject01", "benchImportOrg000001", languages.at("en"), "benchImportUser00001", {}};
   std::vector<std::pair<std::string, platform::docdb::Map>> documents;
-  for (const auto& key : importer->importFiles({model}, context).convertedKeys)
+  for (const auto& key : readKeys(file, format))
     documents.emplace_back(key.id, key.toDbModel().toImportDictionary());
   return documents;
+}
+
+// The importer alone, file on disk to keys in memory, as a reader loads a
+// file into its units: in ms, negative when a key is missing.
+double readerOnce(const fs::path& file, Format format, int keys) {
+  const auto start = Clock::now();
+  const auto read = readKeys(file, format);
+  const double ms = msSince(start);
+  return static_cast<int>(read.size()) == keys ? ms : -1;
 }
 
 // The documents written as the import writes them (merge, chunks of 500,
@@ -437,7 +449,9 @@ void importToStore(benchmark::State& state, Format format) {
   }
 }
 
-// The Android importer against translate-toolkit's Python reader alone.
+// The Android importer against translate-toolkit's Python reader: each
+// reads the file into its keys or units, nothing stored (`ratio`, goal 0.5).
+// `store_ratio` is the whole import to the store over the same reader.
 void androidBesidePythonReader(benchmark::State& state) {
   const int keys = static_cast<int>(state.range(0));
   if (!pythonReaderInstalled()) {
@@ -450,23 +464,27 @@ void androidBesidePythonReader(benchmark::State& state) {
   const auto file = dir / "strings.xml";
   std::ofstream(file, std::ios::binary) << androidText(keys);
   const auto python = pythonReader(Format::android, file);
-  std::vector<double> ours, peer;
+  std::vector<double> reader, stored, peer;
   int run = 0;
   for (auto _ : state) {
-    const double ms = importOnce(file, Format::android, keys, dir / ("db" + std::to_string(run++)));
-    if (ms < 0) {
-      state.SkipWithError("not every key was stored");
+    const double ms = readerOnce(file, Format::android, keys);
+    const double toStore = importOnce(file, Format::android, keys, dir / ("db" + std::to_string(run++)));
+    if (ms < 0 || toStore < 0) {
+      state.SkipWithError("not every key was read and stored");
       break;
     }
-    ours.push_back(ms);
+    reader.push_back(ms);
+    stored.push_back(toStore);
     state.SetIterationTime(ms / 1000);
     if (const double p = runProcess(python); p >= 0) peer.push_back(p);
   }
   fs::remove_all(dir);
-  state.counters["ours_ms"] = median(ours);
+  state.counters["reader_ms"] = median(reader);
+  state.counters["ours_ms"] = median(stored);
   if (!peer.empty()) {
     state.counters["python_reader_ms"] = median(peer);
-    state.counters["ratio"] = median(ours) / median(peer);
+    state.counters["ratio"] = median(reader) / median(peer);
+    state.counters["store_ratio"] = median(stored) / median(peer);
     state.counters["goal"] = 0.5;
   }
 }
