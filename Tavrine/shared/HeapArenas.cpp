@@ -9,11 +9,11 @@
 namespace tavrine {
 
 namespace {
-// Ten: a project load reads and builds its keys on one thread per arena, and
-// more threads than arenas wait on the arenas' locks; with the default of
-// eight per core, freed memory stays apart in many arenas and a load of
-// 20,000 keys peaks over 400 MB (with ten, about 335 MB; with six, 310 MB
-// and a load a sixth slower).
+// Ten: a project load reads and builds its keys on a few threads, each with
+// an arena of its own beside the other threads' (more threads than arenas
+// wait on the arenas' locks); with the default of eight per core, freed
+// memory stays apart in many arenas and a load of 20,000 keys peaks over
+// 400 MB (with ten, about 335 MB; with six, 310 MB).
 constexpr unsigned kArenas = 10;
 }
 

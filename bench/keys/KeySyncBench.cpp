@@ -307,6 +307,20 @@ void waitUntilQuiet() {
   }
 }
 
+// Opening a copy of the cache turns its log into level-0 tables, which
+// leveldb merges in the background: a scan meanwhile walks more files than
+// the load's store holds and takes about twice as long. Waited for, not
+// forced: a full compaction would leave the copy tidier than the load's store.
+void waitForCompactions(leveldb::DB& db) {
+  for (int i = 0; i < 200; ++i) {
+    const double before = processCpuMs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::string level0;
+    const bool merged = db.GetProperty("leveldb.num-files-at-level0", &level0) && std::stoi(level0) < 4;
+    if (merged && processCpuMs() - before < 5) return;
+  }
+}
+
 const LoadCost& loadCost(int keys) {
   static std::map<int, LoadCost> measured;
   auto found = measured.find(keys);
@@ -337,6 +351,7 @@ const LoadCost& loadCost(int keys) {
   leveldb::DB* raw = nullptr;
   if (leveldb::DB::Open(leveldb::Options(), copy.string(), &raw).ok()) {
     std::unique_ptr<leveldb::DB> db(raw);
+    waitForCompactions(*db);
     std::vector<double> scans;
     for (int i = 0; i < 3; ++i) {
       const double before = threadCpuMs();

@@ -2495,24 +2495,41 @@ void Client::readPart(ParallelRead& read, size_t p) {
   // would leave the listeners added through these snapshots' references
   // with a weak pointer that expires with the part while the client lives.
   auto self = shared_from_this();
+  // The part's documents in one record come one after another: the record is
+  // taken and counted down once for each such run rather than per document,
+  // since the readers of neighbouring parts share its counts.
+  ParallelRead::Record* record = nullptr;
+  std::shared_ptr<const Kept> kept;
+  size_t taken = 0;
+  // Every reader's copy is taken before its count goes down: the last lets go.
+  auto letGo = [&] {
+    kept.reset();
+    if (record && record->uses.fetch_sub(taken) == taken) record->kept.reset();
+    record = nullptr;
+    taken = 0;
+  };
   try {
     for (size_t i = first; i < end; ++i) {
       CollectionEntry& e = read.entries[i];
       if (e.blob) {
         auto& r = *read.records.at(e.blob);
-        // Not remembered: the read lets each go after its last document,
-        // where the recent records would keep a load's last ones resident.
-        std::call_once(r.read, [&] { r.kept = keptRecordInPlace(read.store, e.blob); });
-        auto kept = r.kept;
+        if (&r != record) {
+          letGo();
+          // Not remembered: the read lets each go after its last document,
+          // where the recent records would keep a load's last ones resident.
+          std::call_once(r.read, [&] { r.kept = keptRecordInPlace(read.store, e.blob); });
+          record = &r;
+          kept = r.kept;
+        }
         if (!kept || e.blobWrite < 0 || size_t(e.blobWrite) >= kept->fields.size())
           throw DocdbError(ErrorCode::DataLoss, "");
         e.data = DocumentData::fromShared(kept, kept->fields[size_t(e.blobWrite)], kept->laidOut);
-        // Every reader's copy is taken before its count goes down: the last lets go.
-        if (--r.uses == 0) r.kept.reset();
+        ++taken;
       }
       part.emplace_back(self, read.collection.appending(std::move(e.id)), std::move(e.data),
                         SnapshotMetadata{true, false});
     }
+    letGo();
   } catch (const DocdbError&) {
     read.fail(unreadableCacheStatus());
   }

@@ -459,7 +459,8 @@ rx::Single<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::readCach
       if (!read->failed()) read->convert(first, documents);
     };
     parts.end = finish;
-    parts.readers = self->behaviour_.cachedReaders ? self->behaviour_.cachedReaders : heapArenaLimit();
+    parts.readers = self->behaviour_.cachedReaders ? self->behaviour_.cachedReaders
+                                                   : std::min<std::size_t>(defaultCachedReaders, heapArenaLimit());
     try {
       docdb::readDocumentsInParallelParts(
           self->d_.reference->subCollection(ProjectSubCollection::translationKeys, projectId), docdb::Source::Cache,

@@ -96,6 +96,11 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
   // Chunks of an import made and committed at once.
   static constexpr std::size_t importLanes = 4;
   static constexpr std::chrono::milliseconds quietTime{250};
+  // More readers shorten a load little: the scan before them, the array of
+  // keys and its ordering after them take as long as four readers' parts,
+  // and each reader's work costs more CPU the more run at once (ten readers
+  // cost a load a fifth to a third more CPU than four, for a few ms less).
+  static constexpr std::size_t defaultCachedReaders = 4;
 
   // What tells the two generations of key providers apart.
   struct Behaviour {
@@ -109,8 +114,9 @@ class TranslationKeyProvider2 : public std::enable_shared_from_this<TranslationK
     // parts share out evenly over the readers, large enough that a part
     // outweighs its hop.
     std::size_t cachedPartSize = 250;
-    // Parts read and converted at once on the keys queue; 0: one per heap
-    // arena (limitHeapArenas), since more would wait on the arenas' locks.
+    // Parts read and converted at once on the keys queue; 0: defaultCachedReaders,
+    // or one per heap arena where there are fewer (limitHeapArenas), since
+    // more would wait on the arenas' locks.
     std::size_t cachedReaders = 0;
   };
 
