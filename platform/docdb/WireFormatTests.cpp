@@ -225,6 +225,72 @@ TEST(WireFormatTest, CachedRecordsCarryTheCheckOfTheirLayout) {
   EXPECT_FALSE(laidOut);
 }
 
+// The encoder says, as it appends a write, whether the reader's fast check
+// would pass its fields; what it says must be what the check finds.
+TEST(WireFormatTest, EncoderKnowsWhetherItsFieldsAreLaidOut) {
+  auto nested = [](int depth) {
+    Value v = 1;
+    for (int i = 0; i < depth; ++i) v = Map{{"m", v}};
+    return Map{{"top", v}};
+  };
+  auto nestedArrays = [](int depth) {
+    Value v = 1;
+    for (int i = 0; i < depth; ++i) v = Array{v};
+    return Map{{"top", v}};
+  };
+  struct Row {
+    const char* what;
+    Map fields;
+    bool laidOut;
+  };
+  const std::vector<Row> rows{
+      {"plain values", Map{{"s", "text"}, {"n", -3}, {"d", 2.5}, {"b", false}, {"null", Value()},
+                           {"t", Timestamp(1700000000, 5)}, {"bytes", Value::bytes(std::string("\0\1", 2))}},
+       true},
+      {"nested maps and arrays", Map{{"m", Map{{"a", Array{1, "x", Map{{"k", true}}}}}}, {"e", Map{}}, {"a", Array{}}},
+       true},
+      {"no fields", Map{}, true},
+      {"a reference", Map{{"r", Value::reference(ResourcePath::parse("a/b"))}}, false},
+      {"a geo point in a map", Map{{"m", Map{{"g", GeoPoint(10, 20)}}}}, false},
+      {"a server timestamp", Map{{"t", FieldValue::serverTimestamp()}}, false},
+      {"a field deleted", Map{{"gone", FieldValue::deleteField()}}, false},
+      {"an array union", Map{{"a", FieldValue::arrayUnion({1})}}, false},
+      {"an empty name", Map{{"", 1}}, false},
+      {"an empty name inside", Map{{"m", Map{{"", 1}}}}, false},
+      {"maps as deep as the check reads", nested(99), true},
+      {"maps deeper", nested(100), false},
+      {"arrays as deep as the check reads", nestedArrays(99), true},
+      {"arrays deeper", nestedArrays(100), false},
+  };
+  for (const auto& row : rows) {
+    for (auto kind : {Write::Kind::Set, Write::Kind::Merge}) {
+      Write w;
+      w.kind = kind;
+      w.path = ResourcePath::parse("notes/n");
+      w.fields = row.fields;
+      std::string record;
+      bool said = !row.laidOut;
+      appendRecordWrite(record, w, &said);
+      finishCommitRecord(record, "client", 1);
+      std::string_view client;
+      int64_t id = 0;
+      std::vector<RawWrite> raw;
+      ASSERT_TRUE(parseCommitRecord(record, &client, &id, &raw)) << row.what;
+      ASSERT_EQ(raw.size(), 1u);
+      EXPECT_EQ(said, isLaidOut(raw[0].fields)) << row.what;
+      EXPECT_EQ(said, row.laidOut) << row.what;
+    }
+  }
+  Write update;
+  update.kind = Write::Kind::Update;
+  update.path = ResourcePath::parse("notes/n");
+  update.updates.emplace_back(FieldPath("r"), Value::reference(ResourcePath::parse("a/b")));
+  std::string record;
+  bool said = false;
+  appendRecordWrite(record, update, &said);
+  EXPECT_TRUE(said) << "an update stores no fields whole";
+}
+
 TEST(WireFormatTest, Utf8Validation) {
   std::vector<std::pair<std::string, bool>> rows = {
       {"", true}, {"plain ascii text, longer than eight", true}, {"\xc3\xa9", true}, {"\xe2\x9c\x93", true},

@@ -20,6 +20,8 @@ struct WriteSet;
 class WriteBatch {
  public:
   WriteBatch& setData(const DocumentReference& document, Map data, bool merge = false);
+  // The same for a reference made for the call (its path moves into the write).
+  WriteBatch& setData(DocumentReference&& document, Map data, bool merge = false);
   WriteBatch& updateData(const DocumentReference& document, Map fields);
   WriteBatch& deleteDocument(const DocumentReference& document);
   size_t size() const;
@@ -31,6 +33,7 @@ class WriteBatch {
   explicit WriteBatch(std::shared_ptr<internal::Client> client);
   void add(internal::Write write);
   void addChecked(internal::Write write);
+  void makeRoom();
   std::shared_ptr<internal::Client> client_;
   std::shared_ptr<internal::WriteSet> writes_;
   bool committed_ = false;

@@ -104,6 +104,8 @@ int64_t idOfKey(std::string_view key) {
 constexpr size_t kKeptBytes = 32 << 20;
 // The most record bytes one store joins: what a send carries at most.
 constexpr size_t kMaxStoreGroupBytes = 16 << 20;
+// A record this large sets the size hint for the next large batches.
+constexpr size_t kLargeRecord = 64 << 10;
 
 bool isTransient(const grpc::Status& s) {
   switch (s.error_code()) {
@@ -1246,7 +1248,7 @@ void Client::removeListener(uint64_t id) {
 // ---- writes ----
 
 void Client::commit(std::vector<Write> writes, Completion completion, Executor executor, bool validated,
-                    std::string encoded) {
+                    std::string encoded, bool laidOut) {
   if (!validated)
     for (auto& w : writes) validateWrite(w);
   Outbox out;
@@ -1272,12 +1274,18 @@ void Client::commit(std::vector<Write> writes, Completion completion, Executor e
   // The record (what is stored and sent, byte for byte) of the writes the
   // batch encoded as they were added, stored before the call returns; leveldb
   // writes the records of concurrent commits together.
-  if (encoded.empty())
+  if (encoded.empty()) {
     encoded = encodeCommitRecord(clientId_, id, *batch);
-  else
+    laidOut = false;
+  } else {
     finishCommitRecord(encoded, clientId_, id);
+  }
+  if (encoded.size() >= kLargeRecord) recordSizeHint_.store(encoded.size(), std::memory_order_relaxed);
   auto record = std::make_shared<const std::string>(std::move(encoded));
-  Status stored = storeRecord(id, *record);
+  // Summed here, beside the other committing threads, rather than by the
+  // one storing the records of all.
+  const uint32_t sum = crc32c(*record);
+  Status stored = storeRecord(id, *record, sum);
   std::function<void(const Status&)> handler;
   {
     std::lock_guard lock(mu_);
@@ -1286,6 +1294,9 @@ void Client::commit(std::vector<Write> writes, Completion completion, Executor e
                                [](const PendingBatch& b, int64_t v) { return b.id < v; });
     if (stored.ok()) {
       at->record = std::move(record);
+      at->sum = sum;
+      at->summed = true;
+      at->laidOut = laidOut;
     } else {
       pending_.erase(at);
       auto it = completions_.find(id);
@@ -1486,8 +1497,8 @@ void Client::writerLoop() {
   }
 }
 
-Status Client::storeRecord(int64_t id, const std::string& record) {
-  StoringRecord self{id, &record, Status()};
+Status Client::storeRecord(int64_t id, const std::string& record, uint32_t sum) {
+  StoringRecord self{id, &record, sum, Status()};
   std::vector<StoringRecord*> group;
   {
     std::unique_lock lock(storeMu_);
@@ -1516,7 +1527,7 @@ Status Client::storeRecord(int64_t id, const std::string& record) {
   try {
     for (const StoringRecord* r : group) {
       b.Put(batchKey(r->id), *r->record);
-      b.Put(sumKey(r->id), sumBytes(crc32c(*r->record)));
+      b.Put(sumKey(r->id), sumBytes(r->sum));
       highest = std::max(highest, r->id);
     }
     cache_->write(b, true);
@@ -1670,9 +1681,10 @@ void Client::acknowledge(std::vector<Answered> answered) {
       }
     }
     p.laidOut = std::any_of(puts.begin(), puts.end(), [](const Put& put) { return put.pointsAtRecord; }) &&
-                std::all_of(raw.begin(), raw.end(),
-                            [](const RawWrite& w) { return !storesFieldsWhole(w.kind) || isLaidOut(w.fields); });
-    if (p.laidOut) p.marker = sumBytes(crc32c(*batch.record));
+                (batch.laidOut ||
+                 std::all_of(raw.begin(), raw.end(),
+                             [](const RawWrite& w) { return !storesFieldsWhole(w.kind) || isLaidOut(w.fields); }));
+    if (p.laidOut) p.marker = sumBytes(batch.summed ? batch.sum : crc32c(*batch.record));
   }
   Outbox out;
   std::function<void(const Status&)> handler;

@@ -58,6 +58,9 @@ using ArrivalCallback = std::function<void(const std::vector<std::string>& docum
 struct WriteSet {
   std::vector<Write> writes;
   std::string record;
+  // Every set and merge in `record` is laid out (isLaidOut), as the encoder knew.
+  bool laidOut = true;
+  bool reserved = false;  // `record` took room ahead (WriteBatch::makeRoom)
 };
 
 class Client : public std::enable_shared_from_this<Client> {
@@ -76,9 +79,13 @@ class Client : public std::enable_shared_from_this<Client> {
   // Validates (throws DocdbError) unless the caller did, applies locally,
   // stores the batch's record in the cache and queues it; returns once it is
   // stored, or rolled back when it cannot be (the completion gets the error).
-  // `encoded`: the writes as appendRecordWrite appends them, or empty.
+  // `encoded`: the writes as appendRecordWrite appends them, or empty;
+  // `laidOut`: the encoder found every set and merge in it laid out.
   void commit(std::vector<Write> writes, Completion completion, Executor executor, bool validated = false,
-              std::string encoded = {});
+              std::string encoded = {}, bool laidOut = false);
+  // About the size of the last large record committed: a large batch being
+  // filled takes room for that much at once instead of growing step by step.
+  size_t recordSizeHint() const { return recordSizeHint_.load(std::memory_order_relaxed); }
   void getDocument(const ResourcePath& path, Source source, DocumentCallback callback, Executor executor);
   void getDocuments(std::shared_ptr<const QueryPlan> query, Source source, QueryCallback callback, Executor executor);
   // See getDocumentsInParts and readDocumentsInParallelParts (QueryParts.h).
@@ -112,6 +119,12 @@ class Client : public std::enable_shared_from_this<Client> {
     // A serialised wire::CommitRequest, as stored and sent; set once it is
     // stored: only stored batches are sent.
     std::shared_ptr<const std::string> record;
+    // The record's CRC-32C, when known (`summed`), and whether every set and
+    // merge in it is known to be laid out: what its acknowledgement needs
+    // without reading the record again.
+    uint32_t sum = 0;
+    bool summed = false;
+    bool laidOut = false;
   };
   struct Callback {
     Completion completion;
@@ -243,7 +256,8 @@ class Client : public std::enable_shared_from_this<Client> {
   bool pointedAt(int64_t id, const std::vector<RawWrite>& writes);
 
   void writerLoop();
-  Status storeRecord(int64_t id, const std::string& record);
+  // `sum`: the record's CRC-32C.
+  Status storeRecord(int64_t id, const std::string& record, uint32_t sum);
   // Notes outside leveldb the highest batch stored, so a log cut short is
   // seen at the next open.
   void markStored(int64_t id);
@@ -327,6 +341,7 @@ class Client : public std::enable_shared_from_this<Client> {
   struct StoringRecord {
     int64_t id;
     const std::string* record;
+    uint32_t sum;
     Status result;
     bool done = false;
   };
@@ -334,6 +349,7 @@ class Client : public std::enable_shared_from_this<Client> {
   std::condition_variable storeCv_;
   std::vector<StoringRecord*> storeQueue_;  // under storeMu_
   bool storeBusy_ = false;                  // under storeMu_
+  std::atomic<size_t> recordSizeHint_{0};
   std::mutex markMu_;
   int markFd_ = -1;
   int64_t marked_ = 0;

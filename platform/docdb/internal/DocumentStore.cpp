@@ -216,10 +216,18 @@ std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& 
 }
 
 std::string DocumentStore::documentKey(const ResourcePath& path) {
-  std::string key = "d";
-  key += char((path.size() >> 8) & 0xff);
-  key += char(path.size() & 0xff);
-  key += path.canonical();
+  const auto& segments = path.segments();
+  size_t n = 3 + segments.size();
+  for (auto& s : segments) n += s.size();
+  std::string key;
+  key.reserve(n);
+  key += 'd';
+  key += char((segments.size() >> 8) & 0xff);
+  key += char(segments.size() & 0xff);
+  for (size_t i = 0; i < segments.size(); ++i) {
+    if (i) key += '/';
+    ResourcePath::appendEscaped(key, segments[i]);
+  }
   return key;
 }
 

@@ -43,10 +43,15 @@ uint64_t doubleBits(double d) {
 // Writes from the end of a buffer towards its start, so each nested message
 // is complete before its length is written in front of it: one pass, no
 // sizes computed ahead.
+// Nested maps and arrays, as deep as protobuf reads them.
+constexpr int kMaxNesting = 100;
+
 class BackWriter {
  public:
   void reset() {
     rules = nullptr;
+    laidOut = true;
+    depth_ = 1;
     if (store_.size() > (1 << 20)) std::vector<char>().swap(store_);
     if (store_.empty()) store_.resize(4096);
     end_ = store_.data() + store_.size();
@@ -105,9 +110,14 @@ class BackWriter {
     bool broken = false;
   };
   Rules* rules = nullptr;
+  // Whether the maps written since it was set are laid out as isLaidOut
+  // wants them: no reference, geo point or sentinel, no empty name, not
+  // nested deeper than it reads.
+  bool laidOut = true;
 
   void map(const Map& m) {
     for (auto it = m.rbegin(); it != m.rend(); ++it) {
+      if (it->first.empty()) laidOut = false;
       if (rules && (it->first.empty() || !isValidUtf8(it->first))) rules->broken = true;
       size_t mark = written();
       valueField(2, it->second);
@@ -163,6 +173,7 @@ class BackWriter {
       case Value::Type::Timestamp: {
         // As protobuf writes proto3 scalars: zero values are left out.
         const Timestamp& t = *v.ifTimestamp();
+        if (t.nanoseconds() < 0 || t.nanoseconds() > 999'999'999) laidOut = false;
         if (t.nanoseconds() != 0) varintField(2, uint64_t(int64_t(t.nanoseconds())));
         if (t.seconds() != 0) varintField(1, uint64_t(t.seconds()));
         close(kTimestamp, mark);
@@ -171,12 +182,14 @@ class BackWriter {
       case Value::Type::String: bytesField(kString, *v.ifString()); break;
       case Value::Type::Bytes: bytesField(kBytes, v.bytesValue()); break;
       case Value::Type::Reference: {
+        laidOut = false;
         const auto& segments = v.referenceValue().segments();
         for (auto it = segments.rbegin(); it != segments.rend(); ++it) bytesField(1, *it);
         close(kReference, mark);
         break;
       }
       case Value::Type::GeoPoint: {
+        laidOut = false;
         GeoPoint g = v.geoPointValue();
         if (doubleBits(g.longitude())) doubleField(2, g.longitude());
         if (doubleBits(g.latitude())) doubleField(1, g.latitude());
@@ -184,20 +197,31 @@ class BackWriter {
         break;
       }
       case Value::Type::Array:
+        if (depth_ + 1 > kMaxNesting) laidOut = false;
+        ++depth_;
         elements(*v.ifArray(), 1);
+        --depth_;
         close(kArray, mark);
         break;
       case Value::Type::Map:
+        if (depth_ + 1 > kMaxNesting) laidOut = false;
+        ++depth_;
         map(*v.ifMap());
+        --depth_;
         close(kMap, mark);
         break;
-      case Value::Type::ServerTimestamp: close(kSentinel, mark); break;
+      case Value::Type::ServerTimestamp:
+        laidOut = false;
+        close(kSentinel, mark);
+        break;
       case Value::Type::DeleteField:
+        laidOut = false;
         varintField(1, kDeleteField);
         close(kSentinel, mark);
         break;
       case Value::Type::ArrayUnion:
       case Value::Type::ArrayRemove:
+        laidOut = false;
         elements(v.sentinelElements(), 2);
         varintField(1, v.type() == Value::Type::ArrayUnion ? kArrayUnion : kArrayRemove);
         close(kSentinel, mark);
@@ -208,6 +232,7 @@ class BackWriter {
   std::vector<char> store_;
   char* end_ = nullptr;
   char* cur_ = nullptr;
+  int depth_ = 1;  // of the values being written, as FastCheck counts it
 };
 
 // One per thread, its buffer reused.
@@ -327,7 +352,7 @@ struct Walker {
     ~Depth() { --w->depth; }
     bool ok() const { return w->depth <= kMaxDepth; }
   };
-  static constexpr int kMaxDepth = 100;
+  static constexpr int kMaxDepth = kMaxNesting;
 
   bool timestamp(std::string_view body, Value* out) {
     Timestamp t;
@@ -654,7 +679,7 @@ std::string_view encodeFieldsScratch(const Map& fields) { return encodeScratch(f
 namespace {
 // Back to front: kind, path, fields, updates. With `rules`, false (and
 // nothing appended) for a write validateWrite refuses.
-bool appendWrite(std::string& out, const Write& w, BackWriter::Rules* rules) {
+bool appendWrite(std::string& out, const Write& w, BackWriter::Rules* rules, bool* laidOut) {
   BackWriter& b = scratchWriter();
   b.rules = rules;
   for (auto u = w.updates.rbegin(); u != w.updates.rend(); ++u) {
@@ -673,8 +698,12 @@ bool appendWrite(std::string& out, const Write& w, BackWriter::Rules* rules) {
   if (w.kind == Write::Kind::Set || w.kind == Write::Kind::Merge) {
     if (rules) rules->allowDelete = w.kind == Write::Kind::Merge;
     size_t fields = b.written();
+    b.laidOut = true;
     b.map(w.fields);
+    if (laidOut) *laidOut = b.laidOut;
     if (b.written() != fields) b.close(3, fields);
+  } else if (laidOut) {
+    *laidOut = true;
   }
   b.rules = nullptr;
   if (rules && (rules->broken || !w.path.isDocument())) return false;
@@ -689,11 +718,11 @@ bool appendWrite(std::string& out, const Write& w, BackWriter::Rules* rules) {
 }
 }  // namespace
 
-void appendRecordWrite(std::string& out, const Write& w) { appendWrite(out, w, nullptr); }
+void appendRecordWrite(std::string& out, const Write& w, bool* laidOut) { appendWrite(out, w, nullptr, laidOut); }
 
-bool appendCheckedRecordWrite(std::string& out, const Write& w) {
+bool appendCheckedRecordWrite(std::string& out, const Write& w, bool* laidOut) {
   BackWriter::Rules rules;
-  return appendWrite(out, w, &rules);
+  return appendWrite(out, w, &rules, laidOut);
 }
 
 void finishCommitRecord(std::string& out, const std::string& clientId, int64_t batchId) {

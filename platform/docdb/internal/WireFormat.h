@@ -62,10 +62,12 @@ int findEncodedFields(std::string_view bytes, std::span<const std::string_view> 
 struct Write;
 std::string encodeCommitRecord(const std::string& clientId, int64_t batchId, const std::vector<Write>& writes);
 // The same in steps: each write appended to `out`, then the ids.
-void appendRecordWrite(std::string& out, const Write& write);
+// `laidOut`, when given: whether isLaidOut holds for the fields of a set or
+// merge as appended (true for other writes), known without reading them.
+void appendRecordWrite(std::string& out, const Write& write, bool* laidOut = nullptr);
 // The same, checking the write on the way as validateWrite does: false, and
 // nothing appended, for a write it refuses.
-bool appendCheckedRecordWrite(std::string& out, const Write& write);
+bool appendCheckedRecordWrite(std::string& out, const Write& write, bool* laidOut = nullptr);
 void finishCommitRecord(std::string& out, const std::string& clientId, int64_t batchId);
 
 }  // namespace platform::docdb::internal
