@@ -215,10 +215,12 @@ std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& 
   return store;
 }
 
-std::string DocumentStore::documentKey(const ResourcePath& path) {
-  const auto& segments = path.segments();
+namespace {
+// "d", the count of segments in two bytes, the escaped segments joined by '/'.
+template <class Segments>
+std::string documentKeyOf(const Segments& segments) {
   size_t n = 3 + segments.size();
-  for (auto& s : segments) n += s.size();
+  for (const auto& s : segments) n += s.size();
   std::string key;
   key.reserve(n);
   key += 'd';
@@ -230,20 +232,12 @@ std::string DocumentStore::documentKey(const ResourcePath& path) {
   }
   return key;
 }
+}  // namespace
+
+std::string DocumentStore::documentKey(const ResourcePath& path) { return documentKeyOf(path.segments()); }
 
 std::string DocumentStore::documentKey(const std::vector<std::string_view>& segments) {
-  size_t n = 3 + segments.size();
-  for (auto s : segments) n += s.size();
-  std::string key;
-  key.reserve(n);
-  key += 'd';
-  key += char((segments.size() >> 8) & 0xff);
-  key += char(segments.size() & 0xff);
-  for (size_t i = 0; i < segments.size(); ++i) {
-    if (i) key += '/';
-    ResourcePath::appendEscaped(key, segments[i]);
-  }
-  return key;
+  return documentKeyOf(segments);
 }
 
 std::string DocumentStore::collectionPrefix(const ResourcePath& collection) {
