@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -298,12 +299,12 @@ double medianOf(std::vector<double> v) {
 
 // The seeding leaves leveldb compacting what it wrote for seconds (many at
 // 100,000 keys): that CPU time is no load's, so the loads wait for it to end
-// (under 5% of a core over 100 ms, or 20 s at most).
-void waitUntilQuiet() {
+// (under 5% of a core over 100 ms, and `settled` if given, or 20 s at most).
+void waitUntilQuiet(const std::function<bool()>& settled = {}) {
   for (int i = 0; i < 200; ++i) {
     const double before = processCpuMs();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (processCpuMs() - before < 5) return;
+    if ((!settled || settled()) && processCpuMs() - before < 5) return;
   }
 }
 
@@ -312,13 +313,10 @@ void waitUntilQuiet() {
 // the load's store holds and takes about twice as long. Waited for, not
 // forced: a full compaction would leave the copy tidier than the load's store.
 void waitForCompactions(leveldb::DB& db) {
-  for (int i = 0; i < 200; ++i) {
-    const double before = processCpuMs();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  waitUntilQuiet([&db] {
     std::string level0;
-    const bool merged = db.GetProperty("leveldb.num-files-at-level0", &level0) && std::stoi(level0) < 4;
-    if (merged && processCpuMs() - before < 5) return;
-  }
+    return db.GetProperty("leveldb.num-files-at-level0", &level0) && std::stoi(level0) < 4;
+  });
 }
 
 const LoadCost& loadCost(int keys) {
