@@ -74,13 +74,11 @@ void KeyCell::buildLayout() {
   platformMore = new QLabel(clickableAreaContainer);
   top->addWidget(platformMore);
   column->addLayout(top);
-  translationValue = new QLabel(clickableAreaContainer);
+  translationValue = new ElidingRichLabel(clickableAreaContainer);
   translationValue->setTextFormat(Qt::RichText);
-  translationValue->setWordWrap(true);
-  translationValue->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  // A row is as tall as what it shows: the phrase takes up to two lines (a longer one is cut at a line
-  // boundary), and the tag line is there only when the key has tags.
-  translationValue->setMaximumHeight(kPhraseLines * translationValue->fontMetrics().lineSpacing());
+  // A row is as tall as what it shows: the phrase takes up to two lines (a longer one ends in an
+  // ellipsis), and the tag line is there only when the key has tags.
+  translationValue->setMaximumLines(kPhraseLines);
   column->addWidget(translationValue);
   tagsContainer = new QWidget(clickableAreaContainer);
   tagsLayout = new QHBoxLayout(tagsContainer);

@@ -29,7 +29,7 @@ class KeyCell : public BaseCollectionViewCell, public SelectableCell {
   explicit KeyCell(QWidget* parent = nullptr);
 
   QPointer<ElidingRichLabel> translationKey;
-  QPointer<QLabel> translationValue;
+  QPointer<ElidingRichLabel> translationValue;
   QPointer<QWidget> clickableAreaContainer;
   std::array<QPointer<QLabel>, 5> platformIcons;
   QPointer<QLabel> platformMore;

@@ -116,6 +116,8 @@ TEST_F(ScreenFixture, ShowsTwentyThousandKeysSearchesAndSelects) {
   const int line = rows[2]->translationValue->fontMetrics().lineSpacing();
   EXPECT_GT(rows[2]->translationValue->height(), line);
   EXPECT_LE(rows[2]->translationValue->height(), KeyCell::kPhraseLines * line);
+  EXPECT_TRUE(rows[2]->translationValue->isElided());  // and says that it goes on
+  EXPECT_FALSE(rows[1]->translationValue->isElided());
   test::saveScreenshot(*screen, "key-list-20000.png");
 
   screen->mainView->selectItem({0, 1});

@@ -3,7 +3,9 @@
 #include <QAbstractTextDocumentLayout>
 #include <QColor>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <map>
 #include <vector>
 
@@ -85,13 +87,24 @@ QString attributedTextHtml(const AttributedText& text) {
 
 namespace {
 
-void setUpLine(QTextDocument& document, const QFont& font, const QString& html) {
+// `width` < 0: one line, unwrapped.
+void setUp(QTextDocument& document, const QFont& font, const QString& html, int width) {
   document.setDefaultFont(font);
   document.setDocumentMargin(0);
   QTextOption option;
-  option.setWrapMode(QTextOption::NoWrap);
+  option.setWrapMode(width < 0 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
   document.setDefaultTextOption(option);
+  document.setTextWidth(width < 0 ? -1 : width);
   document.setHtml(html);
+}
+
+int lineCount(QTextDocument& document) {
+  document.documentLayout()->documentSize();  // lays the blocks out
+  int lines = 0;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    if (block.layout()) lines += block.layout()->lineCount();
+  }
+  return lines;
 }
 
 // The first `kept` characters and an ellipsis in the format of the last kept one.
@@ -106,8 +119,18 @@ void cutAfter(QTextDocument& document, int kept) {
 
 }  // namespace
 
+void ElidingRichLabel::setMaximumLines(int lines) {
+  maximumLines_ = std::max(1, lines);
+  setWordWrap(maximumLines_ > 1);
+  setAlignment(maximumLines_ > 1 ? Qt::AlignLeft | Qt::AlignTop : alignment());
+  setMaximumHeight(maximumLines_ > 1 ? maximumLines_ * fontMetrics().lineSpacing() : QWIDGETSIZE_MAX);
+  laidOutWidth_ = -1;
+  update();
+}
+
 QSize ElidingRichLabel::minimumSizeHint() const {
   const QSize full = QLabel::minimumSizeHint();
+  if (maximumLines_ > 1) return full;
   return {fontMetrics().horizontalAdvance(QChar(0x2026)) * 3, full.height()};
 }
 
@@ -122,18 +145,21 @@ void ElidingRichLabel::layOut() const {
   laidOutWidth_ = width;
   laidOutText_ = text();
   laidOutFont_ = font();
-  setUpLine(shown_, font(), text());
-  elided_ = width > 0 && shown_.idealWidth() > width;
+  const bool wrapped = maximumLines_ > 1;
+  const int wrapWidth = wrapped ? std::max(1, width) : -1;
+  auto fitsIn = [&] { return wrapped ? lineCount(shown_) <= maximumLines_ : shown_.idealWidth() <= width; };
+  setUp(shown_, font(), text(), wrapWidth);
+  elided_ = width > 0 && !fitsIn();
   if (!elided_) return;
   // The longest start that fits with the ellipsis (search over the characters).
   int fits = 0, tooLong = shown_.characterCount() - 1;
   while (fits + 1 < tooLong) {
     const int middle = (fits + tooLong) / 2;
-    setUpLine(shown_, font(), text());
+    setUp(shown_, font(), text(), wrapWidth);
     cutAfter(shown_, middle);
-    (shown_.idealWidth() <= width ? fits : tooLong) = middle;
+    (fitsIn() ? fits : tooLong) = middle;
   }
-  setUpLine(shown_, font(), text());
+  setUp(shown_, font(), text(), wrapWidth);
   cutAfter(shown_, fits);
 }
 
@@ -142,7 +168,8 @@ void ElidingRichLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRect area = contentsRect();
   const QSizeF size = shown_.size();
-  painter.translate(area.left(), area.top() + (area.height() - size.height()) / 2);
+  const qreal top = maximumLines_ > 1 ? 0 : (area.height() - size.height()) / 2;
+  painter.translate(area.left(), area.top() + top);
   painter.setClipRect(QRectF(0, 0, area.width(), size.height()));
   QAbstractTextDocumentLayout::PaintContext context;
   context.palette = palette();

@@ -14,12 +14,14 @@ namespace tavrine {
 
 QString attributedTextHtml(const AttributedText& text);
 
-// One line of rich text that ends in "…" where it does not fit; a plain QLabel
-// cuts rich text off, or makes its layout as wide as the whole text. text()
-// stays the whole text.
+// Rich text that ends in "…" where it does not fit: one line, or up to
+// `setMaximumLines` wrapped lines; a plain QLabel cuts rich text off, or makes
+// its layout as wide as the whole text. text() stays the whole text. Wrapped,
+// it keeps the label's own word-wrapped size, at most that many lines tall.
 class ElidingRichLabel : public QLabel {
  public:
   using QLabel::QLabel;
+  void setMaximumLines(int lines);
   QSize minimumSizeHint() const override;
   // Whether the text is cut at the label's present width.
   bool isElided() const;
@@ -34,6 +36,7 @@ class ElidingRichLabel : public QLabel {
   mutable int laidOutWidth_ = -1;
   mutable QFont laidOutFont_;
   mutable bool elided_ = false;
+  int maximumLines_ = 1;
 };
 
 }  // namespace tavrine
