@@ -120,8 +120,10 @@ constexpr int columnSpacing = 16;
 }  // namespace
 
 ImportFilesTitleCell::ImportFilesTitleCell(bool forResults, QWidget* parent) : QFrame(parent) {
+  // Laid out as the rows below it are, so that each title stands over its column: the same margins,
+  // the results' file icon and the list's remove buttons kept as empty room of their width.
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(15, 0, 15, 0);
+  row->setContentsMargins(15, 0, 8, 0);
   row->setSpacing(columnSpacing);
   fileNameTitle = new QLabel(l("title_filename_and_type"), this);
   languageTitle = new QLabel(l("title_language"), this);
@@ -130,11 +132,31 @@ ImportFilesTitleCell::ImportFilesTitleCell(bool forResults, QWidget* parent) : Q
     QFont f = label->font();
     f.setBold(true);
     label->setFont(f);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
+  if (forResults) {
+    auto* overIcon = new QWidget(this);
+    overIcon->setFixedWidth(int(macIdiomScale(22)));
+    row->addWidget(overIcon);
+  } else {
+    // The rows' language and options are buttons, their texts centred.
+    languageTitle->setAlignment(Qt::AlignCenter);
+    thirdTitle->setAlignment(Qt::AlignCenter);
   }
   row->addWidget(fileNameTitle, 3);
   row->addWidget(languageTitle, 2);
   row->addWidget(thirdTitle, 2);
-  if (!forResults) row->addSpacing(int(macIdiomScale(30)));  // over the rows' remove buttons
+  if (!forResults) {
+    // A twin of the rows' remove button, never shown: its room only.
+    auto* overRemove = new QToolButton(this);
+    overRemove->setIcon(platform::ui::symbolIcon("xmark.circle.fill"));
+    overRemove->setAutoRaise(true);
+    QSizePolicy keep = overRemove->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    overRemove->setSizePolicy(keep);
+    overRemove->hide();
+    row->addWidget(overRemove);
+  }
   setFixedHeight(importRowHeight());
 }
 

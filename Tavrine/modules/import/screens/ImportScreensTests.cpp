@@ -164,6 +164,12 @@ struct ImportScreens : ::testing::Test {
     return std::make_shared<ImportViewController>(generic, std::make_shared<ImportAdapter>(std::move(s)), std::move(f));
   }
 
+  // A widget's left and right edges in `root`'s coordinates.
+  static std::pair<int, int> spanIn(const QWidget& w, const QWidget& root) {
+    const int left = w.mapTo(&root, QPoint()).x();
+    return {left, left + w.width()};
+  }
+
   std::vector<ImportFileCell*> fileRows(ImportViewController& screen) {
     auto rows = screen.topRows->findChildren<ImportFileCell*>();
     std::vector<ImportFileCell*> out;
@@ -209,6 +215,18 @@ TEST_F(ImportScreens, DropChooseImportAndSeeResults) {
   EXPECT_EQ(catalogFile.supportedImportFile, SupportedImportFile::xcodeStringCatalog);
   EXPECT_FALSE(screen->macStyleBottomBar->primaryButton->isEnabled());
   test::saveScreenshot(*screen->view()->window(), "import-dropped.png");
+  {
+    // Each title stands over its column: the language and options titles span their buttons.
+    const auto titles = screen->view()->findChildren<ImportFilesTitleCell*>();
+    ASSERT_EQ(titles.size(), 1);
+    const auto* row = screen->topRows->findChildren<ImportFileCell*>().front();
+    EXPECT_NEAR(spanIn(*titles[0]->languageTitle, *screen->view()).first,
+                spanIn(*row->languageSelectionButton, *screen->view()).first, 2);
+    EXPECT_NEAR(spanIn(*titles[0]->languageTitle, *screen->view()).second,
+                spanIn(*row->languageSelectionButton, *screen->view()).second, 2);
+    EXPECT_NEAR(spanIn(*titles[0]->thirdTitle, *screen->view()).second,
+                spanIn(*row->importOptionsButton, *screen->view()).second, 2);
+  }
   for (auto* row : screen->topRows->findChildren<ImportFileCell*>()) {
     const QPixmap mark = row->associatedPlatformForFileType->pixmap();
     EXPECT_FALSE(mark.isNull() || isPlaceholder(mark)) << row->fileName->text().toStdString();
@@ -321,6 +339,13 @@ TEST_F(ImportScreens, DropChooseImportAndSeeResults) {
     }
     EXPECT_TRUE(std::any_of(cells.begin(), cells.end(),
                             [](ImportResultCell* c) { return c->importResult->text().contains(" | "); }));
+    // The titles start where their columns' texts do.
+    const auto titles = results->view()->findChildren<ImportFilesTitleCell*>();
+    ASSERT_EQ(titles.size(), 1);
+    QWidget& root = *results->view();
+    EXPECT_NEAR(spanIn(*titles[0]->fileNameTitle, root).first, spanIn(*cells[0]->fileName, root).first, 2);
+    EXPECT_NEAR(spanIn(*titles[0]->languageTitle, root).first, spanIn(*cells[0]->languageSelection, root).first, 2);
+    EXPECT_NEAR(spanIn(*titles[0]->thirdTitle, root).first, spanIn(*cells[0]->importStatus, root).first, 2);
   }
   test::saveScreenshot(*results->view()->window(), "import-results.png");
   results->closeView(nullptr);
