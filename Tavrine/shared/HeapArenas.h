@@ -4,6 +4,8 @@
 // several times its heap resident. Call first thing in main(), before any
 // thread starts. MALLOC_ARENA_MAX in the environment, when set, wins.
 
+#include <cstddef>
+
 namespace tavrine {
 
 void limitHeapArenas();
@@ -14,5 +16,10 @@ unsigned heapArenaLimit();
 // Gives the memory the arenas hold free back to the system: after a large
 // transient peak (the first sync of a big project) it would stay resident.
 void releaseFreedHeap();
+
+// Takes the pages of fresh memory about to be written all over at once: the
+// system fills a range in one call for less than a fault a page costs. The
+// bytes are left as they are; a system without the call faults them later.
+void populateForWriting(void* data, std::size_t bytes);
 
 }  // namespace tavrine

@@ -14,6 +14,7 @@
 #include "Tavrine/data/RecordFields.h"
 #include "Tavrine/modules/translations/keys/StoredFieldNames.h"
 #include "Tavrine/shared/HashCombine.h"
+#include "Tavrine/shared/HeapArenas.h"
 #include "platform/docdb/FieldCursor.h"
 
 namespace tavrine {
@@ -340,14 +341,24 @@ std::string& spareBuilderBuffer() {
 
 struct PackedTranslationValues::Builder::Recent : RecentStoredNumbers {};
 
-PackedTranslationValues::Builder::Builder() : packed_(std::make_shared<PackedTranslationValues>()) {
+PackedTranslationValues::Builder::Builder() : Builder(nullptr) {}
+
+PackedTranslationValues::Builder::Builder(PackedValueSlab* slab) : slab_(slab) {
   thread_local Recent recent;
   recent_ = &recent;
-  bytes_.swap(spareBuilderBuffer());
-  used_ = 0;
+  if (slab_) {
+    bytes_.swap(slab_->bytes_);
+    begin_ = used_ = slab_->used_;
+  } else {
+    bytes_.swap(spareBuilderBuffer());
+  }
 }
 
 PackedTranslationValues::Builder::~Builder() {
+  if (slab_) {
+    bytes_.swap(slab_->bytes_);
+    return;
+  }
   auto& spare = spareBuilderBuffer();
   if (bytes_.size() > spare.size()) spare.swap(bytes_);
 }
@@ -356,7 +367,7 @@ void PackedTranslationValues::Builder::grow(std::size_t n) {
   bytes_.resize(std::max({used_ + n, 2 * bytes_.size(), std::size_t(1024)}));
 }
 
-std::size_t PackedTranslationValues::Builder::size() const { return packed_ ? packed_->count_ : 0; }
+std::size_t PackedTranslationValues::Builder::size() const { return building_.count_; }
 
 // A packed value: its flags, shape, authors, dates, status, issues, provider
 // and text; the flags those parts need are set once they are written.
@@ -389,7 +400,7 @@ std::size_t PackedTranslationValues::Builder::size() const { return packed_ ? pa
   if (status && *status) {
     flags |= kPackedStatus;
     // The values of a key share a few statuses, each kept once.
-    auto& statuses = packed_->statuses_;
+    auto& statuses = building_.statuses_;
     std::size_t n = 0;
     while (n < statuses.size() && !(statuses[n] == *status)) ++n;
     if (n == statuses.size()) statuses.push_back(*status);
@@ -412,7 +423,7 @@ std::size_t PackedTranslationValues::Builder::size() const { return packed_ ? pa
 
 bool PackedTranslationValues::Builder::add(const InternedText& id, const TranslationValueViewModel& value) {
   if (!takes(id)) return false;
-  const std::size_t place = packed_->count_;
+  const std::size_t place = building_.count_;
   std::optional<std::uint32_t> shape, createdBy, modifiedBy;
   if (value.phrase.runs.empty() && !value.associatedConfirmationCode && !value.associatedTaskId &&
       !value.localizableContent) {
@@ -429,13 +440,13 @@ bool PackedTranslationValues::Builder::add(const InternedText& id, const Transla
   } else {
     char* at = room(1 + 10);
     *at++ = static_cast<char>(kPackedWhole);
-    at = putVarint(at, packed_->wholes_.size());
+    at = putVarint(at, building_.wholes_.size());
     used_ = static_cast<std::size_t>(at - bytes_.data());
-    packed_->wholes_.emplace_back(id, value);
+    building_.wholes_.emplace_back(id, value);
   }
   last_ = id;
   lastId_ = last_;
-  ++packed_->count_;
+  ++building_.count_;
   return true;
 }
 
@@ -447,7 +458,7 @@ bool PackedTranslationValues::Builder::add(const InternedText& id, const Transla
                                                        std::uint32_t& shape, std::uint32_t& createdBy,
                                                        std::uint32_t& modifiedBy, InternedText& internedId) {
   auto& recent = *recent_;
-  const std::size_t place = packed_->count_;
+  const std::size_t place = building_.count_;
   if (place < recent.storedShapes.size() &&
       recent.storedShapes[place].matches(id, parts.localeId, parts.pluralForm, parts.variant)) {
     shape = recent.storedShapes[place].number;
@@ -477,7 +488,7 @@ bool PackedTranslationValues::Builder::addStored(std::string_view id, const Stor
             parts.providedBy, parts.phrase);
   last_ = internedId;
   lastId_ = last_;
-  ++packed_->count_;
+  ++building_.count_;
   return true;
 }
 
@@ -548,7 +559,7 @@ template <bool kLaidOut>
   // Keys list the same values in the same order: the shape at a place is
   // mostly the one the last key had there.
   auto& recent = *recent_;
-  const std::size_t place = packed_->count_;
+  const std::size_t place = building_.count_;
   std::uint32_t shape = 0, createdBy = 0, modifiedBy = 0;
   // Made only for a shape met anew: its making is a call.
   std::optional<InternedText> newId;
@@ -581,7 +592,7 @@ template <bool kLaidOut>
   }
   last_ = *internedId;
   lastId_ = last_;
-  ++packed_->count_;
+  ++building_.count_;
   return true;
 }
 
@@ -622,18 +633,80 @@ template <bool kLaidOut>
   return stopped;
 }
 
+struct PackedTranslationValues::Owned : PackedTranslationValues {
+  std::string bytes;
+};
+
 std::shared_ptr<const PackedTranslationValues> PackedTranslationValues::Builder::finish() {
-  if (!packed_ || packed_->count_ == 0) return nullptr;
+  if (building_.count_ == 0) return nullptr;
+  auto packed = std::make_shared<Owned>();
   // Exactly as long as the values: a load keeps hundreds of thousands.
-  packed_->bytes_.assign(bytes_.data(), used_);
-  packed_->statuses_.shrink_to_fit();
-  packed_->wholes_.shrink_to_fit();
+  packed->bytes.assign(bytes_.data() + begin_, used_ - begin_);
+  packed->bytes_ = packed->bytes.data();
+  packed->count_ = building_.count_;
+  packed->statuses_ = std::move(building_.statuses_);
+  packed->statuses_.shrink_to_fit();
+  packed->wholes_ = std::move(building_.wholes_);
+  packed->wholes_.shrink_to_fit();
+  building_ = PackedTranslationValues();
+  used_ = begin_;
+  return packed;
+}
+
+void PackedTranslationValues::Builder::finishInto(TranslationValueMap& into) {
+  if (!slab_) {
+    into = TranslationValueMap(finish());
+    return;
+  }
+  if (building_.count_ == 0) {
+    into = TranslationValueMap();
+    return;
+  }
+  building_.statuses_.shrink_to_fit();
+  building_.wholes_.shrink_to_fit();
+  slab_->staged_.push_back({std::move(building_), begin_, &into});
+  building_ = PackedTranslationValues();
+  slab_->used_ = begin_ = used_;
+}
+
+// Its values' headers, then their bytes: one allocation for them all.
+struct PackedValueSlab::Block {
+  std::size_t count = 0;
+  std::unique_ptr<char[]> memory;
+  PackedTranslationValues* values() { return reinterpret_cast<PackedTranslationValues*>(memory.get()); }
+  ~Block() {
+    for (std::size_t i = 0; i < count; ++i) values()[i].~PackedTranslationValues();
+  }
+};
+
+PackedValueSlab::PackedValueSlab() { bytes_.swap(spareBuilderBuffer()); }
+
+PackedValueSlab::~PackedValueSlab() {
+  auto& spare = spareBuilderBuffer();
+  if (bytes_.size() > spare.size()) spare.swap(bytes_);
+}
+
+void PackedValueSlab::seal() {
+  if (staged_.empty()) return;
+  const std::size_t headers = staged_.size() * sizeof(PackedTranslationValues);
+  auto block = std::make_shared<Block>();
+  block->memory.reset(new char[headers + used_]);
+  // Fresh memory as a rule, written all over below.
+  populateForWriting(block->memory.get(), headers + used_);
+  char* const bytes = block->memory.get() + headers;
+  std::memcpy(bytes, bytes_.data(), used_);
+  for (auto& staged : staged_) {
+    auto* values = new (block->values() + block->count) PackedTranslationValues(std::move(staged.values));
+    ++block->count;
+    values->bytes_ = bytes + staged.begin;
+    *staged.into = TranslationValueMap(std::shared_ptr<const PackedTranslationValues>(block, values));
+  }
+  staged_.clear();
   used_ = 0;
-  return std::exchange(packed_, nullptr);
 }
 
 PackedTranslationValues::Reader::Reader(const PackedTranslationValues& packed)
-    : packed_(&packed), at_(packed.bytes_.data()), left_(packed.count_) {}
+    : packed_(&packed), at_(packed.bytes_), left_(packed.count_) {}
 
 bool PackedTranslationValues::Reader::next(Entry& into) {
   if (left_ == 0) return false;

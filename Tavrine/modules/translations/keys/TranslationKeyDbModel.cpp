@@ -362,7 +362,7 @@ namespace {
 
 // The stored values `values` reads, packed into `vm` as they come.
 void addStoredValues(TranslationKeyViewModel& vm, const docdb::FieldCursor* values, const KeyConversionContext& context,
-                     StoredValueLanguages* languages) {
+                     StoredValueLanguages* languages, PackedValueSlab* slab) {
   if (!values) return;
   // The values of a key share a few statuses: each is looked up and kept once.
   std::vector<std::pair<std::string_view, SharedOptional<StatusViewModel>>> statuses;
@@ -394,7 +394,7 @@ void addStoredValues(TranslationKeyViewModel& vm, const docdb::FieldCursor* valu
   // Stored ids come in order: the values are packed as they come. An id out
   // of order (or again) turns the rest into a plain map, where the first
   // entry of an id stands, as in a decoded map.
-  PackedTranslationValues::Builder packer;
+  PackedTranslationValues::Builder packer(slab);
   bool packing = true;
   // While packing, values of the usual kind laid out as written are packed
   // in runs; the loop's body takes any other, on the entry a run stopped on.
@@ -432,7 +432,7 @@ void addStoredValues(TranslationKeyViewModel& vm, const docdb::FieldCursor* valu
       built.emplace(std::move(valueId), convert());
     }
   }
-  if (packing) built = TranslationValueMap(packer.finish());
+  if (packing) packer.finishInto(built);
 }
 
 }  // namespace
@@ -443,15 +443,16 @@ TranslationKeyViewModel TranslationKeyDbModel::viewModelFromStored(docdb::FieldC
   TranslationKeyViewModel vm;
   std::optional<docdb::FieldCursor> values;
   fillViewModel(keyRecordOfStored(document, &values, true), context, vm);
-  addStoredValues(vm, values ? &*values : nullptr, context, languages);
+  addStoredValues(vm, values ? &*values : nullptr, context, languages, nullptr);
   return vm;
 }
 
 void TranslationKeyDbModel::viewModelFromStored(docdb::FieldCursor document, const KeyConversionContext& context,
-                                                StoredValueLanguages* languages, TranslationKeyViewModel& into) {
+                                                StoredValueLanguages* languages, TranslationKeyViewModel& into,
+                                                PackedValueSlab* slab) {
   std::optional<docdb::FieldCursor> values;
   fillViewModel(keyRecordOfStored(document, &values, false), context, into);
-  addStoredValues(into, values ? &*values : nullptr, context, languages);
+  addStoredValues(into, values ? &*values : nullptr, context, languages, slab);
 }
 
 TranslationKeyViewModel TranslationKeyDbModel::toViewModel(const KeyConversionContext& context) const& {

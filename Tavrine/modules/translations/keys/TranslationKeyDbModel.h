@@ -21,6 +21,7 @@ namespace tavrine {
 struct TranslationKeyViewModel;
 struct KeyConversionContext;
 class StoredValueLanguages;
+class PackedValueSlab;
 
 struct TranslationKeyDbModel {
   std::string id;
@@ -65,8 +66,11 @@ struct TranslationKeyDbModel {
   // The same into `into`, a key as default-made, except that its id, project
   // id and key are left empty for the caller, who has them from where the
   // document is: a load converts each key in its place in the loaded array.
+  // With a `slab`, the key's packed values go into it and reach `into` when
+  // the slab is sealed: `into` stays where it is until then.
   static void viewModelFromStored(platform::docdb::FieldCursor document, const KeyConversionContext& context,
-                                  StoredValueLanguages* languages, TranslationKeyViewModel& into);
+                                  StoredValueLanguages* languages, TranslationKeyViewModel& into,
+                                  PackedValueSlab* slab = nullptr);
   TranslationKeyViewModel toViewModel(const KeyConversionContext& context) const&;
   // The same, taking the texts and values out of this record.
   TranslationKeyViewModel toViewModel(const KeyConversionContext& context) &&;

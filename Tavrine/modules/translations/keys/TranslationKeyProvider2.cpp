@@ -20,6 +20,7 @@
 #include "Tavrine/modules/translations/keys/KeyIdRules.h"
 #include "Tavrine/modules/translations/keys/KeyImportDocument.h"
 #include "Tavrine/modules/translations/keys/OrderLockFields.h"
+#include "Tavrine/modules/translations/keys/PackedTranslationValues.h"
 #include "Tavrine/screenshots/records/ScreenshotProvider2.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
 #include "Tavrine/shared/DateFormatting.h"
@@ -70,13 +71,16 @@ std::map<std::string, T> byId(const std::vector<T>& records) {
 
 // Keys from the server past which a load hands its freed memory back.
 constexpr std::size_t kLargeServerDelta = 5000;
+// Keys of a cache read whose packed values share one block (tens of KB).
+constexpr std::size_t kKeysPerSlab = 32;
 
 // One document to one key in `key`, a key as default-made, read in one pass
 // from `fields`, the document's stored entries: the data with the load's
 // project id and the document id over what it holds.
 void storedKey(docdb::FieldCursor fields, const docdb::DocumentSnapshot& document, const std::string& projectId,
-               const KeyConversionContext& foreign, StoredValueLanguages* languages, TranslationKeyViewModel& key) {
-  TranslationKeyDbModel::viewModelFromStored(fields, foreign, languages, key);
+               const KeyConversionContext& foreign, StoredValueLanguages* languages, TranslationKeyViewModel& key,
+               PackedValueSlab* slab = nullptr) {
+  TranslationKeyDbModel::viewModelFromStored(fields, foreign, languages, key, slab);
   // Copies made at their size: assigned into the empty ids, a long one would
   // get room to grow, which the list would hold with the key.
   key.projectId = std::string(projectId);
@@ -146,6 +150,9 @@ struct CachedPartsRead {
   std::atomic<bool> finished{false};
 
   void begin(std::size_t documents) {
+    // Megabytes of fresh memory, written at once below.
+    slots.reserve(documents);
+    populateForWriting(slots.data(), documents * sizeof(TranslationKeyViewModel));
     slots.resize(documents);
     buckets.resize(documents);
   }
@@ -163,17 +170,22 @@ struct CachedPartsRead {
   void convert(std::size_t first, std::vector<docdb::DocumentSnapshot>& documents) {
     StoredValueLanguages languages(*foreign->languageProvider);
     try {
+      // The packed values of a few dozen keys at a time in one block: what a
+      // copy of one key keeps alive stays small.
+      PackedValueSlab slab;
       for (std::size_t i = 0; i < documents.size(); ++i) {
         auto& document = documents[i];
         const docdb::FieldCursor fields = document.storedFields();
         const auto place = placeOfStoredKey(fields);
         if (place.bucket && !place.deleted && groupOf(*place.bucket) >= 0) {
-          storedKey(fields, document, projectId, *foreign, &languages, slots[first + i]);
+          storedKey(fields, document, projectId, *foreign, &languages, slots[first + i], &slab);
           buckets[first + i] = *place.bucket;
+          if (slab.size() == kKeysPerSlab) slab.seal();
         }
         // Its stored record goes once its last document is converted.
         document = docdb::DocumentSnapshot();
       }
+      slab.seal();
     } catch (...) {
       fail(std::current_exception());
     }

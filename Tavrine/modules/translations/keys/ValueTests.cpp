@@ -400,6 +400,72 @@ TEST(TranslationValueMapTest, PackedValuesReadBackAsTheyWere) {
   EXPECT_EQ(right.load(), 4);
 }
 
+// A load packs the values of several keys into one slab: each key's map
+// reads back what a block of its own holds, a key with no values gets an
+// empty map, a builder finished on its own between them takes nothing from
+// its neighbours, and a copy of one key outlives the slab and the others.
+TEST(PackedTranslationValuesTest, KeysSharingASlabReadBackAsTheyWere) {
+  const auto& languages = LanguageProviderImpl::shared();
+  StatusViewModel reviewed;
+  reviewed.id = "s1";
+  reviewed.name = "Reviewed";
+  auto valuesOfKey = [&](int k) {
+    std::vector<TranslationValueMap::value_type> values;
+    for (const char* locale : {"de", "fr", "ja"}) {
+      TranslationValueViewModel v;
+      v.localeId = locale;
+      v.language = languages.languageForStoredLocaleId(locale);
+      v.phrase = std::string(locale) + " " + std::string(static_cast<std::size_t>(k * 7), 'x');
+      v.creationDate = docdb::Timestamp(1700000000 + k, 5);
+      v.modifiedDate = v.creationDate;
+      v.createdBy = "u" + std::to_string(k % 2);
+      v.modifiedBy = "u1";
+      if (k % 3 == 0) v.translationStatus = reviewed;
+      if (k == 4 && std::string(locale) == "fr") v.associatedTaskId = std::string("T-4");  // kept whole
+      values.emplace_back(v.id(), std::move(v));
+    }
+    return values;
+  };
+  constexpr int kKeys = 7;
+  std::vector<TranslationValueMap> maps(kKeys), alone(kKeys);
+  {
+    PackedValueSlab slab;
+    for (int k = 0; k < kKeys; ++k) {
+      PackedTranslationValues::Builder own;
+      for (const auto& [id, v] : valuesOfKey(k)) ASSERT_TRUE(own.add(id, v));
+      alone[k] = TranslationValueMap(own.finish());
+      PackedTranslationValues::Builder builder(&slab);
+      if (k != 2) {
+        for (const auto& [id, v] : valuesOfKey(k)) ASSERT_TRUE(builder.add(id, v));
+      }
+      if (k == 5) {
+        maps[k] = TranslationValueMap(builder.finish());  // as a key whose ids came out of order
+      } else {
+        builder.finishInto(maps[k]);
+      }
+    }
+    EXPECT_EQ(slab.size(), 5u);
+    slab.seal();
+    EXPECT_EQ(slab.size(), 0u);
+  }
+  for (int k = 0; k < kKeys; ++k) {
+    if (k == 2) {
+      EXPECT_TRUE(maps[k].empty());
+      continue;
+    }
+    EXPECT_TRUE(maps[k].isPacked()) << k;
+    EXPECT_EQ(maps[k], alone[k]) << k;
+    EXPECT_EQ(std::vector(maps[k].begin(), maps[k].end()), valuesOfKey(k)) << k;
+  }
+  const TranslationValueMap kept = maps[6];
+  auto changed = maps[0];
+  changed["de|~|other"].phrase = "Changed";
+  maps.clear();
+  EXPECT_EQ(std::vector(kept.begin(), kept.end()), valuesOfKey(6));
+  EXPECT_EQ(changed.at("de|~|other").phrase.string, "Changed");
+  EXPECT_EQ(changed.at("ja|~|other").phrase.string, "ja ");
+}
+
 // A load packs a key's stored values in runs: a run stops on the first entry
 // it does not pack (a value of another kind, an id out of order), where the
 // caller takes over, and packs the others as they are packed one by one.
