@@ -9,6 +9,7 @@
 
 #include "platform/docdb/DocumentSnapshot.h"
 #include "platform/docdb/Executor.h"
+#include "platform/docdb/FieldCursor.h"
 #include "platform/docdb/Query.h"
 #include "platform/docdb/Source.h"
 #include "platform/docdb/Status.h"
@@ -31,12 +32,23 @@ void getDocumentsInParts(const Query& query, Source source, std::size_t partSize
 // The same documents with their parts read at once, each in a task of its
 // own, for a reader whose own work on a part costs about as much as reading
 // it: the stored records are read on the executor's threads too.
+// A document of a part as it is stored, without a snapshot: valid while the
+// callback it is handed to runs.
+struct StoredDocument {
+  std::string_view id;
+  FieldCursor fields;
+};
+
 struct ParallelParts {
   // First and once, before any part: how many documents the result holds.
   std::function<void(std::size_t documentCount)> begin;
   // Each part, on an executor task, up to `readers` at once where the executor
   // runs tasks at once; `first` is the place of its first document in the result.
   std::function<void(std::size_t first, std::vector<DocumentSnapshot> part)> part;
+  // When set, each part comes here instead, as its stored documents: a reader
+  // that only reads them makes no snapshot (two allocations and the client's
+  // count) a document.
+  std::function<void(std::size_t first, const std::vector<StoredDocument>& part)> storedPart;
   // Last and once, after every part's callback has returned, on the thread of
   // the last one. An error skips the parts not read yet and comes here.
   std::function<void(const Status& status)> end;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
+#include <mutex>
 
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/FieldValue.h"
@@ -564,6 +566,63 @@ TEST_F(QueryTest, ACollectionReadInParallelPartsPutsEachDocumentInItsPlace) {
   ASSERT_EQ(kept.documents.size(), whole.count());
   for (size_t at = 0; at < whole.count(); ++at) EXPECT_EQ(kept.documents[at].data(), whole.documents[at].data()) << at;
   EXPECT_TRUE(empty.parts.empty());
+}
+
+// A reader of the stored documents alone gets each document's id and fields
+// in its place, the records cut anywhere by the parts, and what does not
+// stream as one part, as the snapshots' readers do.
+TEST_F(QueryTest, StoredPartsAreTheWholeReadsDocuments) {
+  ASSERT_TRUE(waitFor([&](Completion c) {
+    auto b = db->batch();
+    for (const char* id : {"k/1", "k.1", "f"}) b.setData(coll.document(id), {{"id", id}});
+    for (int i = 0; i < 30; ++i) b.setData(coll.document("m" + std::to_string(i)), {{"n", i}, {"t", "x"}});
+    b.commit(c);
+  }).ok());
+  ASSERT_TRUE(waitFor([&](Completion c) { coll.document("f").deleteDocument(c); }).ok());
+  auto readStored = [](const Query& query, size_t size) {
+    struct Got {
+      std::mutex mu;
+      std::vector<std::pair<std::string, Map>> documents;
+      std::map<size_t, size_t> parts;
+      Status status;
+      std::promise<void> done;
+    };
+    auto got = std::make_shared<Got>();
+    ParallelParts parts;
+    parts.readers = 3;
+    parts.begin = [got](size_t count) { got->documents.resize(count); };
+    parts.storedPart = [got](size_t first, const std::vector<StoredDocument>& part) {
+      std::lock_guard lock(got->mu);
+      got->parts[first] = part.size();
+      for (size_t i = 0; i < part.size(); ++i) {
+        auto& [id, fields] = got->documents.at(first + i);
+        id = std::string(part[i].id);
+        for (auto entries = part[i].fields; entries.next();) fields.emplace(std::string(entries.name()), entries.value());
+      }
+    };
+    parts.end = [got](const Status& status) {
+      got->status = status;
+      got->done.set_value();
+    };
+    readDocumentsInParallelParts(query, Source::Cache, size, std::move(parts), threadPerTask());
+    got->done.get_future().wait();
+    return got;
+  };
+  auto expect = [&](const Query& query, size_t size, size_t partCount) {
+    SCOPED_TRACE("part size " + std::to_string(size));
+    auto whole = getDocs(query);
+    ASSERT_GT(whole.count(), 0u);
+    auto got = readStored(query, size);
+    ASSERT_TRUE(got->status.ok()) << got->status.toString();
+    ASSERT_EQ(got->documents.size(), whole.count());
+    for (size_t at = 0; at < whole.count(); ++at) {
+      EXPECT_EQ(got->documents[at].first, whole.documents[at].documentID()) << at;
+      EXPECT_EQ(got->documents[at].second, whole.documents[at].data()) << at;
+    }
+    EXPECT_EQ(got->parts.size(), partCount);
+  };
+  for (size_t size : {1, 7, 100}) expect(coll, size, (getDocs(coll).count() + size - 1) / size);
+  expect(coll.whereField("n", FilterOp::Less, 5), 2, 1);
 }
 
 // A listener added through the reference of a document read in parallel

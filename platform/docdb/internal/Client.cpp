@@ -2501,6 +2501,7 @@ struct Client::ParallelRead {
 void Client::readPart(ParallelRead& read, size_t p) {
   const size_t first = p * read.partSize;
   const size_t end = std::min(read.entries.size(), first + read.partSize);
+  if (read.callbacks.storedPart) return readStoredPart(read, first, end);
   std::vector<DocumentSnapshot> part;
   part.reserve(end - first);
   // The client's own count: a count of the part's (an aliasing pointer)
@@ -2548,6 +2549,50 @@ void Client::readPart(ParallelRead& read, size_t p) {
   if (!read.failed) read.callbacks.part(first, std::move(part));
 }
 
+// The same as its stored documents: the part's records are held until the
+// callback returns, each counted down once.
+void Client::readStoredPart(ParallelRead& read, size_t first, size_t end) {
+  std::vector<StoredDocument> part;
+  part.reserve(end - first);
+  std::vector<std::shared_ptr<const Kept>> held;
+  ParallelRead::Record* record = nullptr;
+  size_t taken = 0;
+  auto letGo = [&] {
+    if (record && record->uses.fetch_sub(taken) == taken) record->kept.reset();
+    record = nullptr;
+    taken = 0;
+  };
+  try {
+    for (size_t i = first; i < end; ++i) {
+      CollectionEntry& e = read.entries[i];
+      if (e.blob) {
+        auto& r = *read.records.at(e.blob);
+        if (&r != record) {
+          letGo();
+          std::call_once(r.read, [&] { r.kept = keptRecordInPlace(read.store, e.blob); });
+          record = &r;
+          held.push_back(r.kept);
+        }
+        const auto& kept = held.back();
+        if (!kept || e.blobWrite < 0 || size_t(e.blobWrite) >= kept->fields.size())
+          throw DocdbError(ErrorCode::DataLoss, "");
+        part.push_back({e.id, fieldCursorOf(kept->fields[size_t(e.blobWrite)], kept->laidOut)});
+        ++taken;
+      } else {
+        part.push_back({e.id, e.data ? fieldCursorOf(e.data->encoded(), e.data->laidOut()) : FieldCursor()});
+      }
+    }
+    letGo();
+  } catch (const DocdbError&) {
+    letGo();
+    read.fail(unreadableCacheStatus());
+  }
+  if (!read.failed) read.callbacks.storedPart(first, part);
+  part.clear();
+  held.clear();
+  for (size_t i = first; i < end; ++i) read.entries[i].data.reset();
+}
+
 void Client::readDocumentsInParallelParts(std::shared_ptr<const QueryPlan> query, Source source, size_t partSize,
                                           ParallelParts parts, Executor executor) {
   query->validate();
@@ -2558,7 +2603,16 @@ void Client::readDocumentsInParallelParts(std::shared_ptr<const QueryPlan> query
         query, source,
         [parts](const QuerySnapshot& s, const Status& status) {
           parts.begin(status.ok() ? s.documents.size() : 0);
-          if (status.ok() && !s.documents.empty()) parts.part(0, s.documents);
+          if (status.ok() && !s.documents.empty()) {
+            if (parts.storedPart) {
+              std::vector<StoredDocument> stored;
+              stored.reserve(s.documents.size());
+              for (const auto& d : s.documents) stored.push_back({d.documentID(), d.storedFields()});
+              parts.storedPart(0, stored);
+            } else {
+              parts.part(0, s.documents);
+            }
+          }
           parts.end(status);
         },
         exec);

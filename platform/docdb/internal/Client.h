@@ -227,6 +227,7 @@ class Client : public std::enable_shared_from_this<Client> {
                              std::unordered_map<int64_t, size_t>* uses, Status* status);
   Status unreadableCacheStatus() const;
   void readPart(ParallelRead& read, size_t p);
+  void readStoredPart(ParallelRead& read, size_t first, size_t end);
 
   // The fields of a cache entry, from the record it points at if it does
   // (`pin` keeps that record, and is reused for the next entry).

@@ -77,14 +77,14 @@ constexpr std::size_t kKeysPerSlab = 32;
 // One document to one key in `key`, a key as default-made, read in one pass
 // from `fields`, the document's stored entries: the data with the load's
 // project id and the document id over what it holds.
-void storedKey(docdb::FieldCursor fields, const docdb::DocumentSnapshot& document, const std::string& projectId,
+void storedKey(docdb::FieldCursor fields, std::string_view documentId, const std::string& projectId,
                const KeyConversionContext& foreign, StoredValueLanguages* languages, TranslationKeyViewModel& key,
                PackedValueSlab* slab = nullptr) {
   TranslationKeyDbModel::viewModelFromStored(fields, foreign, languages, key, slab);
   // Copies made at their size: assigned into the empty ids, a long one would
   // get room to grow, which the list would hold with the key.
   key.projectId = std::string(projectId);
-  key.id = std::string(document.documentID());
+  key.id = std::string(documentId);
   key.key = AttributedText(key.id);
 }
 // Documents to keys in snapshot order, each built in its place; a deleted
@@ -95,7 +95,7 @@ Keys keyViewModels(const docdb::QuerySnapshot& snapshot, const std::string& proj
   keys.reserve(snapshot.documents.size());
   StoredValueLanguages languages(*foreign.languageProvider);
   for (const auto& document : snapshot.documents) {
-    storedKey(document.storedFields(), document, projectId, foreign, &languages, keys.emplace_back());
+    storedKey(document.storedFields(), document.documentID(), projectId, foreign, &languages, keys.emplace_back());
     if (fromCache && keys.back().isDeleted) keys.pop_back();
   }
   return keys;
@@ -167,23 +167,20 @@ struct CachedPartsRead {
     return error != nullptr;
   }
 
-  void convert(std::size_t first, std::vector<docdb::DocumentSnapshot>& documents) {
+  void convert(std::size_t first, const std::vector<docdb::StoredDocument>& documents) {
     StoredValueLanguages languages(*foreign->languageProvider);
     try {
       // The packed values of a few dozen keys at a time in one block: what a
       // copy of one key keeps alive stays small.
       PackedValueSlab slab;
       for (std::size_t i = 0; i < documents.size(); ++i) {
-        auto& document = documents[i];
-        const docdb::FieldCursor fields = document.storedFields();
-        const auto place = placeOfStoredKey(fields);
+        const auto& document = documents[i];
+        const auto place = placeOfStoredKey(document.fields);
         if (place.bucket && !place.deleted && groupOf(*place.bucket) >= 0) {
-          storedKey(fields, document, projectId, *foreign, &languages, slots[first + i], &slab);
+          storedKey(document.fields, document.id, projectId, *foreign, &languages, slots[first + i], &slab);
           buckets[first + i] = *place.bucket;
           if (slab.size() == kKeysPerSlab) slab.seal();
         }
-        // Its stored record goes once its last document is converted.
-        document = docdb::DocumentSnapshot();
       }
       slab.seal();
     } catch (...) {
@@ -467,7 +464,7 @@ rx::Single<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::readCach
     };
     docdb::ParallelParts parts;
     parts.begin = [read](std::size_t documents) { read->begin(documents); };
-    parts.part = [read](std::size_t first, std::vector<docdb::DocumentSnapshot> documents) {
+    parts.storedPart = [read](std::size_t first, const std::vector<docdb::StoredDocument>& documents) {
       if (!read->failed()) read->convert(first, documents);
     };
     parts.end = finish;
@@ -559,7 +556,7 @@ std::size_t TranslationKeyProvider2::upsert(Keys& keys, const TranslationKeyView
 void TranslationKeyProvider2::cachedKeyViewModel(const docdb::DocumentSnapshot& document, const std::string& projectId,
                                                  const KeyConversionContext& foreign, StoredValueLanguages* languages,
                                                  TranslationKeyViewModel& into) {
-  storedKey(document.storedFields(), document, projectId, foreign, languages, into);
+  storedKey(document.storedFields(), document.documentID(), projectId, foreign, languages, into);
 }
 
 Keys TranslationKeyProvider2::mergeKeyGroups(const std::vector<Keys>& groups, int groupCount) {
