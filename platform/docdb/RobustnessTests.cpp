@@ -105,6 +105,38 @@ TEST(RobustnessTest, AcknowledgedSetsAreReadBackAfterARestartUntilOverwritten) {
   EXPECT_EQ(batchRecords(root / "cache").size(), 1u);
 }
 
+// Batches whose sends failed while the backend was down are acknowledged,
+// once they get through, with what was read of their records at the first
+// send: each cached document is its own, whether it points at its record's
+// write or holds what the backend answered.
+TEST(RobustnessTest, BatchesSentAgainAreAcknowledgedWithTheirOwnDocuments) {
+  auto root = tavrine::test::makeTempDir("resent-acks");
+  auto backend = EmbeddedBackend::open(root / "backend");
+  {
+    auto db = Database::open({root / "cache", backend});
+    ASSERT_TRUE(waitFor([&](Completion c) { db->document("keys/k0").setData({{"n", 0}}, c); }).ok());
+    backend->setOffline(true);
+    auto first = db->batch();
+    for (int i = 1; i < 4; ++i) first.setData(db->document("keys/k" + std::to_string(i)), {{"n", i}});
+    first.commit();
+    auto second = db->batch();
+    second.updateData(db->document("keys/k0"), {{"m", 10}});  // answered with the backend's document
+    second.setData(db->document("keys/k4"), {{"n", 4}, {"text", "four"}});
+    second.setData(db->document("keys/k2"), {{"n", 22}});  // overwrites the first batch's
+    second.commit();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // sent and refused a few times
+    backend->setOffline(false);
+    waitForPendingWrites(*db);
+  }
+  backend->setOffline(true);
+  auto db = Database::open({root / "cache", backend});
+  auto docs = getDocs(db->collection("keys"), Source::Cache);
+  ASSERT_EQ(docs.count(), 5u);
+  const std::vector<Map> expected{{{"n", 0}, {"m", 10}}, {{"n", 1}}, {{"n", 22}}, {{"n", 3}}, {{"n", 4}, {"text", "four"}}};
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(docs.documents[i].data(), expected[i]) << i;
+  EXPECT_EQ(db->pendingWriteCount(), 0u);
+}
+
 // Merges onto no document (an import's writes) are kept as written, as sets
 // are: read back after a restart from their record, which the restart
 // keeps; a later merge over one still merges.

@@ -13,6 +13,7 @@
 #include <random>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/EmbeddedBackend.h"
@@ -1467,13 +1468,25 @@ void Client::writerLoop() {
       joinUntil = kNoJoin;
       flight = std::make_unique<InFlight>();
       size_t bytes = 0;
+      std::vector<PendingBatch> unread;
       for (auto it = next; it != pending_.end() && it->record; ++it) {
         if (flight->batches.size() == kMaxBatchesPerSend ||
             (!flight->batches.empty() && bytes + it->record->size() > kMaxBytesPerSend))
           break;
         bytes += it->record->size();
+        if (!it->parts) {
+          it->parts = std::make_shared<RecordParts>();
+          unread.push_back(*it);
+        }
         flight->batches.push_back(*it);
       }
+      // Read before the answer comes, on the queue its acknowledgement takes
+      // (posted ahead of it): after the last store only the answer's own
+      // part is left to do.
+      if (!unread.empty())
+        acks_->post([unread = std::move(unread)] {
+          for (const PendingBatch& b : unread) readParts(b, *b.parts);
+        });
       {
         std::lock_guard c(ctxMu_);
         commitCtx_ = &flight->ctx;
@@ -1583,6 +1596,25 @@ void Client::sendCommit(grpc::ClientContext& ctx, const std::vector<PendingBatch
                            response, [request, done = std::move(done)](grpc::Status s) { done(std::move(s)); });
 }
 
+void Client::readParts(const PendingBatch& batch, RecordParts& parts) {
+  std::string_view client;
+  int64_t id;
+  parts.raw.clear();
+  parseCommitRecord(*batch.record, &client, &id, &parts.raw);
+  const auto& writes = *batch.writes;
+  parts.keys.clear();
+  parts.keys.reserve(parts.raw.size());
+  for (size_t i = 0; i < parts.raw.size(); ++i) {
+    std::string key;
+    try {
+      if (i < writes.size()) key = DocumentStore::documentKey(writes[i].path);
+    } catch (const DocdbError&) {
+    }
+    parts.keys.push_back(std::move(key));
+  }
+  parts.read = true;
+}
+
 void Client::acknowledge(std::vector<Answered> answered) {
   // Encoded outside the lock; versions are checked under it.
   struct Put {
@@ -1626,9 +1658,14 @@ void Client::acknowledge(std::vector<Answered> answered) {
       result = Status(ErrorCode::Internal, "unreadable answer to a commit");
     if (result.ok()) {
       const auto& writes = *batch.writes;
-      std::string_view client;
-      int64_t id;
-      parseCommitRecord(*batch.record, &client, &id, &raw);
+      // Read when it was sent, else now.
+      RecordParts own;
+      RecordParts* parts = batch.parts && batch.parts->read ? batch.parts.get() : nullptr;
+      if (!parts) {
+        readParts(batch, own);
+        parts = &own;
+      }
+      raw = parts == &own ? std::move(own.raw) : parts->raw;
       puts.reserve(results.size());
       for (auto& r : results) {
         // The write the answer names, when it is of this document.
@@ -1638,11 +1675,15 @@ void Client::acknowledge(std::vector<Answered> answered) {
         for (size_t i = raw.size(); at == raw.size() && i-- > 0;)
           if (raw[i].path == r.path) at = i;
         const RawWrite* written = at < raw.size() ? &raw[at] : nullptr;
-        std::string key;
-        try {
-          key = written ? DocumentStore::documentKey(writes[at].path) : DocumentStore::documentKey(decodeRawPath(r.path));
-        } catch (const DocdbError&) {
-          continue;
+        // Each write's key is taken once; made again should a second
+        // result name the same write.
+        std::string key = written ? std::exchange(parts->keys[at], std::string()) : std::string();
+        if (key.empty()) {
+          try {
+            key = written ? DocumentStore::documentKey(writes[at].path) : DocumentStore::documentKey(decodeRawPath(r.path));
+          } catch (const DocdbError&) {
+            continue;
+          }
         }
         int64_t version = commitVersion;
         std::string record;

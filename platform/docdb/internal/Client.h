@@ -113,6 +113,15 @@ class Client : public std::enable_shared_from_this<Client> {
 
  private:
   struct Rpc;
+  // What an acknowledgement reads of a batch's own record, read on the
+  // acknowledgements' queue while the backend works on the send: the
+  // record's writes and the cache key of each one's document (empty when
+  // its path is not a document's).
+  struct RecordParts {
+    std::vector<RawWrite> raw;
+    std::vector<std::string> keys;
+    bool read = false;
+  };
   struct PendingBatch {
     int64_t id;
     std::shared_ptr<const std::vector<Write>> writes;
@@ -125,6 +134,8 @@ class Client : public std::enable_shared_from_this<Client> {
     uint32_t sum = 0;
     bool summed = false;
     bool laidOut = false;
+    // Set once the batch is first sent.
+    std::shared_ptr<RecordParts> parts = nullptr;
   };
   struct Callback {
     Completion completion;
@@ -273,6 +284,7 @@ class Client : public std::enable_shared_from_this<Client> {
   };
   // The batches of one answer, in order: stored in the cache with one write.
   void acknowledge(std::vector<Answered> answered);
+  static void readParts(const PendingBatch& batch, RecordParts& parts);
   void watchLoop();
   void syncListener(uint64_t id);
   // The server read of what an arrival listener missed while the stream was down.
