@@ -2538,20 +2538,16 @@ struct Client::ParallelRead {
   }
 };
 
-// Part `p` of a parallel read, handed over unless the read failed.
-void Client::readPart(ParallelRead& read, size_t p) {
-  const size_t first = p * read.partSize;
-  const size_t end = std::min(read.entries.size(), first + read.partSize);
-  if (read.callbacks.storedPart) return readStoredPart(read, first, end);
-  std::vector<DocumentSnapshot> part;
-  part.reserve(end - first);
-  // The client's own count: a count of the part's (an aliasing pointer)
-  // would leave the listeners added through these snapshots' references
-  // with a weak pointer that expires with the part while the client lives.
-  auto self = shared_from_this();
-  // The part's documents in one record come one after another: the record is
-  // taken and counted down once for each such run rather than per document,
-  // since the readers of neighbouring parts share its counts.
+// Entries first..end of a parallel read, each handed to `visit` with the
+// kept record it points into (null for an entry of its own). The part's
+// documents in one record come one after another: the record is taken and
+// counted down once for each such run rather than per document, since the
+// readers of neighbouring parts share its counts; `enter` gets each record as
+// its run begins. False, with the read failed, on an unreadable record.
+// Inline in its two callers: it steps every document of a load.
+template <class Enter, class Visit>
+bool Client::walkPart(ParallelRead& read, size_t first, size_t end, Enter&& enter, Visit&& visit) {
+  static const std::shared_ptr<const Kept> none;
   ParallelRead::Record* record = nullptr;
   std::shared_ptr<const Kept> kept;
   size_t taken = 0;
@@ -2565,69 +2561,70 @@ void Client::readPart(ParallelRead& read, size_t p) {
   try {
     for (size_t i = first; i < end; ++i) {
       CollectionEntry& e = read.entries[i];
-      if (e.blob) {
-        auto& r = *read.records.at(e.blob);
-        if (&r != record) {
-          letGo();
-          // Not remembered: the read lets each go after its last document,
-          // where the recent records would keep a load's last ones resident.
-          std::call_once(r.read, [&] { r.kept = keptRecordInPlace(read.store, e.blob); });
-          record = &r;
-          kept = r.kept;
-        }
-        if (!kept || e.blobWrite < 0 || size_t(e.blobWrite) >= kept->fields.size())
-          throw DocdbError(ErrorCode::DataLoss, "");
-        e.data = DocumentData::fromShared(kept, kept->fields[size_t(e.blobWrite)], kept->laidOut);
-        ++taken;
+      if (!e.blob) {
+        visit(e, none);
+        continue;
       }
-      part.emplace_back(self, read.collection.appending(std::move(e.id)), std::move(e.data),
-                        SnapshotMetadata{true, false});
+      auto& r = *read.records.at(e.blob);
+      if (&r != record) {
+        letGo();
+        // Not remembered: the read lets each go after its last document,
+        // where the recent records would keep a load's last ones resident.
+        std::call_once(r.read, [&] { r.kept = keptRecordInPlace(read.store, e.blob); });
+        record = &r;
+        kept = r.kept;
+        if (kept) enter(kept);
+      }
+      if (!kept || e.blobWrite < 0 || size_t(e.blobWrite) >= kept->fields.size())
+        throw DocdbError(ErrorCode::DataLoss, "");
+      visit(e, kept);
+      ++taken;
     }
     letGo();
+    return true;
   } catch (const DocdbError&) {
+    letGo();
     read.fail(unreadableCacheStatus());
+    return false;
   }
+}
+
+// Part `p` of a parallel read, handed over unless the read failed.
+void Client::readPart(ParallelRead& read, size_t p) {
+  const size_t first = p * read.partSize;
+  const size_t end = std::min(read.entries.size(), first + read.partSize);
+  if (read.callbacks.storedPart) return readStoredPart(read, first, end);
+  std::vector<DocumentSnapshot> part;
+  part.reserve(end - first);
+  // The client's own count: a count of the part's (an aliasing pointer)
+  // would leave the listeners added through these snapshots' references
+  // with a weak pointer that expires with the part while the client lives.
+  auto self = shared_from_this();
+  walkPart(
+      read, first, end, [](const std::shared_ptr<const Kept>&) {},
+      [&](CollectionEntry& e, const std::shared_ptr<const Kept>& kept) {
+        if (kept) e.data = DocumentData::fromShared(kept, kept->fields[size_t(e.blobWrite)], kept->laidOut);
+        part.emplace_back(self, read.collection.appending(std::move(e.id)), std::move(e.data),
+                          SnapshotMetadata{true, false});
+      });
   if (!read.failed) read.callbacks.part(first, std::move(part));
 }
 
 // The same as its stored documents: the part's records are held until the
-// callback returns, each counted down once.
+// callback returns.
 void Client::readStoredPart(ParallelRead& read, size_t first, size_t end) {
   std::vector<StoredDocument> part;
   part.reserve(end - first);
   std::vector<std::shared_ptr<const Kept>> held;
-  ParallelRead::Record* record = nullptr;
-  size_t taken = 0;
-  auto letGo = [&] {
-    if (record && record->uses.fetch_sub(taken) == taken) record->kept.reset();
-    record = nullptr;
-    taken = 0;
-  };
-  try {
-    for (size_t i = first; i < end; ++i) {
-      CollectionEntry& e = read.entries[i];
-      if (e.blob) {
-        auto& r = *read.records.at(e.blob);
-        if (&r != record) {
-          letGo();
-          std::call_once(r.read, [&] { r.kept = keptRecordInPlace(read.store, e.blob); });
-          record = &r;
-          held.push_back(r.kept);
+  walkPart(
+      read, first, end, [&](const std::shared_ptr<const Kept>& kept) { held.push_back(kept); },
+      [&](CollectionEntry& e, const std::shared_ptr<const Kept>& kept) {
+        if (kept) {
+          part.push_back({e.id, fieldCursorOf(kept->fields[size_t(e.blobWrite)], kept->laidOut)});
+        } else {
+          part.push_back({e.id, e.data ? fieldCursorOf(e.data->encoded(), e.data->laidOut()) : FieldCursor()});
         }
-        const auto& kept = held.back();
-        if (!kept || e.blobWrite < 0 || size_t(e.blobWrite) >= kept->fields.size())
-          throw DocdbError(ErrorCode::DataLoss, "");
-        part.push_back({e.id, fieldCursorOf(kept->fields[size_t(e.blobWrite)], kept->laidOut)});
-        ++taken;
-      } else {
-        part.push_back({e.id, e.data ? fieldCursorOf(e.data->encoded(), e.data->laidOut()) : FieldCursor()});
-      }
-    }
-    letGo();
-  } catch (const DocdbError&) {
-    letGo();
-    read.fail(unreadableCacheStatus());
-  }
+      });
   if (!read.failed) read.callbacks.storedPart(first, part);
   part.clear();
   held.clear();
