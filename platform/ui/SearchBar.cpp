@@ -50,7 +50,9 @@ void SearchBar::setDebounceMs(int ms) { debounce_->setInterval(ms); }
 bool SearchBar::eventFilter(QObject* watched, QEvent* event) {
   if (watched == field_ && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !field_->text().isEmpty()) {
+    // As the clear button does: an edit to nothing, so that what the text filters follows.
     field_->clear();
+    emit field_->textEdited(QString());
     return true;
   }
   return QWidget::eventFilter(watched, event);

@@ -123,6 +123,10 @@ TEST_F(ScreenFixture, ShowsTwentyThousandKeysSearchesAndSelects) {
   screen->mainView->selectItem({0, 1});
   screen->mainView->didSelectItem({0, 1});
   ASSERT_TRUE(test::waitUntil([&] { return adapter->activeItemIds->contains("screen.00001.title"); }));
+  // The arrow keys move the selection from row to row.
+  screen->mainView->setFocus();
+  QTest::keyClick(screen->mainView, Qt::Key_Down);
+  ASSERT_TRUE(test::waitUntil([&] { return adapter->activeItemIds->contains("screen.00002.title"); }));
 
   QTest::keyClicks(screen->searchBar->field(), "00042 MESSAGES");
   ASSERT_TRUE(test::waitUntil([&] { return screen->mainView->numberOfItems(0) == 1; }));
@@ -135,6 +139,10 @@ TEST_F(ScreenFixture, ShowsTwentyThousandKeysSearchesAndSelects) {
   QTest::keyClicks(screen->searchBar->field(), "no such key anywhere");
   ASSERT_TRUE(test::waitUntil([&] { return screen->mainView->numberOfItems(1) == 1; }));
   test::saveScreenshot(*screen, "key-list-no-result.png");
+  // Escape in the search field gives every key back.
+  QTest::keyClick(screen->searchBar->field(), Qt::Key_Escape);
+  EXPECT_TRUE(screen->searchBar->field()->text().isEmpty());
+  ASSERT_TRUE(test::waitUntil([&] { return screen->mainView->numberOfItems(0) == 20000; }));
 }
 
 TEST_F(ScreenFixture, NarrowPanelKeepsNamesReadableAndDeletesAfterConfirmation) {
