@@ -253,8 +253,9 @@ TEST_F(ImportScreens, DropChooseImportAndSeeResults) {
     EXPECT_FALSE(isPlaceholder(item->icon().pixmap(types->mainView->iconSize()))) << item->text().toStdString();
   }
   test::saveScreenshot(*types->view()->window(), "import-file-type.png");
-  types->closeView(nullptr);
+  QTest::keyClick(types->mainView, Qt::Key_Escape);  // leaves the format as it was
   ASSERT_TRUE(test::waitUntil([&] { return screen->presentedViewController() == nullptr; }));
+  EXPECT_EQ(std::get<ImportFileViewModel>(fileSectionRows(adapter)[0]).supportedImportFile, SupportedImportFile::poFile);
 
   // The Android file gets its format from the popover ...
   QTest::qWait(50);
@@ -348,7 +349,7 @@ TEST_F(ImportScreens, DropChooseImportAndSeeResults) {
     EXPECT_NEAR(spanIn(*titles[0]->thirdTitle, root).first, spanIn(*cells[0]->importStatus, root).first, 2);
   }
   test::saveScreenshot(*results->view()->window(), "import-results.png");
-  results->closeView(nullptr);
+  QTest::keyClick(results->view(), Qt::Key_Escape);
   ASSERT_TRUE(test::waitUntil([&] { return screen->presentedViewController() == nullptr; }));
 }
 
