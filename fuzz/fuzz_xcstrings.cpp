@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <string_view>
 
 #include "Tavrine/modules/import/support/JsonDocument.h"
@@ -20,5 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto theirs = platform::parseJsonOrDiscarded(bytes);
   if (ours.is_discarded() != theirs.is_discarded()) std::abort();
   if (!ours.is_discarded() && (ours != theirs || ours.dump() != theirs.dump())) std::abort();
+  // What the importer writes back is dumped from our document directly.
+  if (document) {
+    std::string written;
+    document->root().dump(written);
+    if (written != theirs.dump()) std::abort();
+  }
   return tavrine::fuzz::importOnce(tavrine::SupportedImportFile::xcodeStringCatalog, data, size);
 }

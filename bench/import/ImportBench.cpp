@@ -119,6 +119,19 @@ std::string stringCatalogFile() {
   return out + "}}";
 }
 
+// As import_store_bench writes it: a comment and one German text per entry,
+// none in the source language, so every key keeps its entry to write back.
+std::string commentedStringCatalogFile() {
+  std::string out = "{\n  \"sourceLanguage\" : \"en\",\n  \"strings\" : {\n";
+  for (int i = 0; i < kKeys; ++i) {
+    out += std::string(i ? ",\n" : "") + "    \"" + key(i) + "\" : {\n      \"comment\" : \"Note " + std::to_string(i) +
+           "\",\n      \"localizations\" : {\n        \"de\" : {\n          \"stringUnit\" : {\n"
+           "            \"state\" : \"translated\",\n            \"value\" : \"Hallo %@, du hast %lld Nachrichten (" +
+           std::to_string(i) + ")\"\n          }\n        }\n      }\n    }";
+  }
+  return out + "\n  },\n  \"version\" : \"1.0\"\n}\n";
+}
+
 // A workbook of one sheet: the key in column A, the value in column B, both shared strings.
 std::string xlsxFile() {
   std::string shared = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/"
@@ -253,6 +266,9 @@ void BM_ImportStringsDict(benchmark::State& state) {
 void BM_ImportStringCatalog(benchmark::State& state) {
   runImport(state, StringCatalogImporter(), fileOf(stringCatalogFile(), SupportedImportFile::xcodeStringCatalog));
 }
+void BM_ImportStringCatalogCommented(benchmark::State& state) {
+  runImport(state, StringCatalogImporter(), fileOf(commentedStringCatalogFile(), SupportedImportFile::xcodeStringCatalog));
+}
 void BM_ImportXliff2(benchmark::State& state) {
   auto file = fileOf(xliff2File(), SupportedImportFile::xliff);
   file.fileSpecs.fileVersion = SupportedFileVersion::version2_0;
@@ -350,6 +366,7 @@ BENCHMARK(BM_Prop2poStrings)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 BENCHMARK(BM_MsgcatStrings)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportStringsDict)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportStringCatalog)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportStringCatalogCommented)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportAndroid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Android2po)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ImportPo)->Unit(benchmark::kMillisecond);

@@ -1,9 +1,9 @@
 #include "Tavrine/modules/import/importers/StringCatalogImporter.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <set>
-#include <nlohmann/json.hpp>
 #include <unicode/locid.h>
 
 #include "Tavrine/modules/import/support/JsonDocument.h"
@@ -14,14 +14,35 @@
 namespace tavrine {
 namespace {
 
-using Json = nlohmann::json;
-
 // A language of the file, looked up once for all its texts.
 struct CatalogLanguage {
   ImportLanguage language;
   std::vector<PluralForm> forms;  // its plural forms and an explicit zero
   std::string tag;                // its locale id as a language tag ("pt-BR")
+  TranslationValueViewModel value;  // what each of its values starts as, without text
+  std::array<InternedText, 6> ids;  // the ids of its own values, by form
 };
+
+std::size_t formIndex(PluralForm form) {
+  switch (form) {
+    case PluralForm::zero: return 0;
+    case PluralForm::one: return 1;
+    case PluralForm::two: return 2;
+    case PluralForm::few: return 3;
+    case PluralForm::many: return 4;
+    case PluralForm::other: return 5;
+  }
+  return 5;
+}
+
+// Language codes are a few bytes: a loop beats a call to memcmp.
+bool sameCode(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
 
 struct CollectedText {
   const CatalogLanguage* language;  // the import's own look-up of the code
@@ -30,8 +51,8 @@ struct CollectedText {
   std::string variant;  // empty for the language's own text
 };
 
-// The deepest nesting of arrays and objects, counted over the bytes before
-// parsing, so a hostile document never reaches the recursive parts.
+// The deepest nesting of arrays and objects, counted over the bytes as they
+// are, unread: for what a reader that stops at a depth did not see.
 std::size_t nestingDepth(std::string_view bytes) {
   std::size_t depth = 0;
   std::size_t deepest = 0;
@@ -115,13 +136,16 @@ std::optional<std::string> StringCatalogImporter::likelySubtags(const std::strin
 void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLanguage&, const ImportContext& context,
                                        std::vector<TranslationKeyViewModel>& keys,
                                        std::vector<ImportFileViewModel>& files) const {
-  if (nestingDepth(file.fileContents) > maxNesting) {
+  // The document's texts are views of the file's bytes, which stay with the file until it is handed on.
+  const std::string_view bytes = file.fileContents;
+  const auto document = JsonDocument::read(bytes, maxNesting);
+  // Too deep is unreadable, also past the NUL byte that ends a document; a
+  // document that reads nests no deeper than asked, so only the rest is counted.
+  if (nestingDepth(document ? bytes.substr(document->length()) : bytes) > maxNesting) {
     file.status = ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead);
     files.push_back(std::move(file));
     return;
   }
-  // The document's texts are views of the file's bytes, which stay with the file until it is handed on.
-  const auto document = JsonDocument::read(file.fileContents);
   const auto root = document ? document->root() : JsonNode();
   const auto strings = root.member("strings");
   if (!strings.isObject()) {
@@ -148,8 +172,21 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
   // The project languages some code of the file names exactly: those take
   // no other code ("en-US" does not overwrite the file's own "en").
   std::set<std::string_view> codes;
+  // Entries mostly name the same languages in the same order: a code is
+  // compared with the one the entry before had at its place first.
+  std::vector<std::string_view> seen;
   strings.forEachMember([&](std::string_view, const JsonNode& entry) {
-    entry.member("localizations").forEachMember([&](std::string_view code, const JsonNode&) { codes.insert(code); });
+    std::size_t place = 0;
+    entry.member("localizations").forEachMember([&](std::string_view code, const JsonNode&) {
+      if (place < seen.size() && sameCode(seen[place], code)) {
+        ++place;
+        return;
+      }
+      codes.insert(code);
+      if (place < seen.size()) seen[place] = code;
+      else seen.push_back(code);
+      ++place;
+    });
   });
   std::vector<KnownLanguage> named;
   for (const auto code : codes) {
@@ -161,13 +198,13 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
   struct Matched {
     std::optional<KnownLanguage> known;
     std::optional<CatalogLanguage> language;  // of `known`
+    int leftOut = 0;  // localizations under the code when it names no project language
   };
   std::map<std::string, Matched, std::less<>> matched;
   // The languages found stay in `matched`, where the texts point at them;
-  // null for a code that names none of the project's.
-  const auto lookUp = [&](std::string_view code) -> const CatalogLanguage* {
-    if (const auto it = matched.find(code); it != matched.end())
-      return it->second.language ? &*it->second.language : nullptr;
+  // no language for a code that names none of the project's.
+  const auto lookUp = [&](std::string_view code) -> Matched& {
+    if (const auto it = matched.find(code); it != matched.end()) return it->second;
     const std::string written(code);
     auto found = exactly(written);
     if (!found) {
@@ -182,19 +219,34 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
       }
     }
     auto& entry = matched.emplace(written, Matched{std::move(found), std::nullopt}).first->second;
-    if (!entry.known) return nullptr;
+    if (!entry.known) return entry;
     std::string tag = entry.known->localeId;
     std::replace(tag.begin(), tag.end(), '_', '-');
-    entry.language =
-        CatalogLanguage{factory.language(*entry.known), pluralFormsWithExplicitZero(*entry.known), std::move(tag)};
-    return &*entry.language;
+    const auto language = factory.language(*entry.known);
+    std::array<InternedText, 6> ids;
+    for (const auto form : {PluralForm::zero, PluralForm::one, PluralForm::two, PluralForm::few, PluralForm::many,
+                            PluralForm::other}) {
+      ids[formIndex(form)] = InternedText(translationValueId(entry.known->localeId, toRaw(form)));
+    }
+    entry.language = CatalogLanguage{language, pluralFormsWithExplicitZero(*entry.known), std::move(tag),
+                                     factory.value(language, language.singular, {}, language.base), std::move(ids)};
+    return entry;
+  };
+  // The match of the code the entry read before had at the same place, else the look-up's.
+  std::vector<std::pair<std::string_view, Matched*>> recent;
+  const auto matchAt = [&](std::size_t place, std::string_view code) -> Matched& {
+    if (place < recent.size() && sameCode(recent[place].first, code)) return *recent[place].second;
+    auto& match = lookUp(code);
+    if (place < recent.size()) recent[place] = {code, &match};
+    else recent.emplace_back(code, &match);
+    return match;
   };
   // A key without a localization in the source language shows its own name there.
   const CatalogLanguage* source = nullptr;
   std::string sourceCode;
   if (const auto code = root.member("sourceLanguage"); code.isString()) {
     sourceCode = code.text();
-    source = lookUp(sourceCode);
+    if (auto& match = lookUp(sourceCode); match.language) source = &*match.language;
   }
   std::string version;
   if (const auto written = root.member("version"); written.isString() && written.text() != "1.0") {
@@ -204,12 +256,12 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
   if (!file.fileSpecs.tableNameOption.isNotApplicable() && file.fileSpecs.tableNameOption.rawValue() != "Localizable") {
     table = file.fileSpecs.tableNameOption.rawValue();
   }
-  std::map<std::string, int> leftOut;  // localizations of languages the project lacks, by code
   int built = 0;
   int members = 0;
   keys.reserve(keys.size() + strings.size());
   std::vector<CollectedText> texts;
-  std::vector<std::pair<std::string_view, JsonNode>> kept;  // the localizations read, as the file has them
+  std::vector<JsonNode> kept;  // the localizations read, as the file has them
+  std::string shape;  // an entry's attribute, written here and copied at its size
   strings.forEachMember([&](std::string_view name, const JsonNode& entry) {
     ++members;
     if (!isUsableKeyName(name)) return;
@@ -217,16 +269,22 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
     kept.clear();
     bool isPlural = false;
     bool plain = entry.isObject();
-    const auto localizations = entry.member("localizations");
+    JsonNode localizations;
     // Any other field is written back as the file had it, and nothing is added.
-    entry.forEachMember([&](std::string_view field, const JsonNode&) {
-      if (field != "localizations") plain = false;
+    entry.forEachMember([&](std::string_view field, const JsonNode& value) {
+      if (field == "localizations") localizations = value;
+      else plain = false;
     });
+    bool namesSource = false;
+    std::size_t place = 0;
     localizations.forEachMember([&](std::string_view code, const JsonNode& localization) {
-      const auto* language = lookUp(code);
+      auto& match = matchAt(place++, code);
+      const CatalogLanguage* language = match.language ? &*match.language : nullptr;
+      // Two codes may name the same language; equal languages share one pooled entry.
+      if (language && source && language->language.ref == source->language.ref) namesSource = true;
       if (!localization.isObject()) return;
       if (!language) {
-        ++leftOut[std::string(code)];
+        ++match.leftOut;
         return;
       }
       // A code other than the language's own tag is kept, to be written back.
@@ -250,63 +308,87 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
           });
         }
       }
-      if (texts.size() > before) kept.emplace_back(code, localization);
+      if (texts.size() > before) kept.push_back(localization);
     });
-    bool implicitSource = false;
-    if (source) {
-      implicitSource = true;
-      localizations.forEachMember([&](std::string_view code, const JsonNode&) {
-        // Two codes may name the same language; equal languages share one pooled entry.
-        const auto* language = lookUp(code);
-        if (language && language->language.ref == source->language.ref) implicitSource = false;
-      });
-      if (implicitSource) {
-        texts.push_back({source, std::nullopt, name, {}});
-        plain = false;
-      }
+    const bool implicitSource = source && !namesSource;
+    if (implicitSource) {
+      texts.push_back({source, std::nullopt, name, {}});
+      plain = false;
     }
-    TranslationKeyViewModel key = factory.key(std::string(name));
+    // Made in its place in the list, not moved there.
+    struct NewKey {
+      const KeyFactory& factory;
+      std::string_view name;
+      operator TranslationKeyViewModel() const { return factory.key(std::string(name)); }  // NOLINT: makes the element
+    };
+    auto& key = keys.emplace_back(NewKey{factory, name});
     key.isPlural = isPlural;
     if (!table.empty()) key.customAttributes.emplace(std::string(TranslationKeyViewModel::tableNameAttributeKey), table);
     if (!version.empty()) key.customAttributes.emplace(std::string(versionAttributeKey), version);
     if (!plain) {
-      Json shape = Json::object();
+      // Written as the library dumps {"entry": {...}, "implicit": ..., "localizations": {...}}, its
+      // members in name order, without building that tree.
+      shape = "{";
+      bool others = false;
       entry.forEachMember([&](std::string_view field, const JsonNode& value) {
-        if (field != "localizations") shape["entry"][std::string(field)] = value.toJson();
+        if (field == "localizations") return;
+        shape += others ? "," : "\"entry\":{";
+        others = true;
+        value.dumpMember(shape);
       });
+      if (others) shape += '}';
+      if (implicitSource) {
+        shape += others ? ",\"implicit\":" : "\"implicit\":";
+        appendJsonString(shape, sourceCode);
+      }
       // An entry without localizations gets none written back.
       if (localizations) {
-        Json written = Json::object();
-        for (const auto& [code, localization] : kept) written[std::string(code)] = localization.toJson();
-        shape["localizations"] = std::move(written);
+        shape += others || implicitSource ? ",\"localizations\":{" : "\"localizations\":{";
+        bool first = true;
+        for (const auto& localization : kept) {
+          if (!first) shape += ',';
+          first = false;
+          localization.dumpMember(shape);
+        }
+        shape += '}';
       }
-      if (implicitSource) shape["implicit"] = sourceCode;
-      key.customAttributes.emplace(std::string(entryAttributeKey), shape.dump());
+      shape += '}';
+      key.customAttributes.emplace(std::string(entryAttributeKey), std::string(shape));
     }
+    key.translationValues.reserve(texts.size());
     for (auto& collected : texts) {
       // A plain unit of a plural key holds for every count; a substitution is
       // a count of its own.
       const bool countOfItsOwn = isPlural || collected.variant.starts_with(substitutionVariantPrefix);
-      const ImportLanguage& language = collected.language->language;
+      const CatalogLanguage& catalogLanguage = *collected.language;
+      const ImportLanguage& language = catalogLanguage.language;
       const auto form = collected.form.value_or(countOfItsOwn ? PluralForm::other : language.singular);
-      const bool base = language.base;
       auto phrase = bracketNativePlaceholders(collected.text, NativePlaceholderStyle::stringsFile);
       // A plural key's base phrase is its singular form in the base language.
-      if (base && collected.variant.empty() &&
+      if (language.base && collected.variant.empty() &&
           (!isPlural || form == language.singular || key.basePhrase.string.empty())) {
         key.basePhrase = AttributedText(phrase);
       }
-      auto value = factory.value(language, form, std::move(phrase), base);
-      if (!collected.variant.empty()) value.variant = collected.variant;
-      key.translationValues.insert_or_assign(value.id(), std::move(value));
+      // The language's value as the factory made it, with this text and form.
+      TranslationValueViewModel value = catalogLanguage.value;
+      value.pluralForm = form;
+      value.phrase = AttributedText(std::move(phrase));
+      if (collected.variant.empty()) {
+        key.translationValues.insert_or_assign(catalogLanguage.ids[formIndex(form)], std::move(value));
+      } else {
+        value.variant = collected.variant;
+        InternedText id(value.id());
+        key.translationValues.insert_or_assign(std::move(id), std::move(value));
+      }
     }
-    keys.push_back(std::move(key));
     ++built;
   });
   int valuesLeft = 0;
-  for (const auto& [code, count] : leftOut) valuesLeft += count;
+  for (const auto& [code, match] : matched) valuesLeft += match.leftOut;
   file.status = ImportFileStatus::imported(built, members - built + valuesLeft);
-  for (const auto& [code, count] : leftOut) {
+  for (const auto& [code, match] : matched) {
+    const int count = match.leftOut;
+    if (count == 0) continue;
     file.status.skippedEntries.push_back(code + ": " + std::to_string(count) + (count == 1 ? " localization" : " localizations") +
                                          " left out, the project has no such language");
   }

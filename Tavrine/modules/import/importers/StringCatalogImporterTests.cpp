@@ -126,11 +126,28 @@ TEST(StringCatalogImporter, EntriesReadOneAtATimeAsTheWholeDocumentReadsThem) {
             ImportFileStatus::rejected(ImportFailReason::fileIsNotAValidJson));
 }
 
-// Nesting far beyond any real catalog is refused before parsing, which
-// overflowed the stack at about 150,000 levels.
+// Nesting far beyond any real catalog is refused, which overflowed the
+// stack at about 150,000 levels; also behind the NUL byte that ends a document.
 TEST(StringCatalogImporter, DeepNestingIsUnreadable) {
-  const std::string deep = R"({"strings":{"a":{"comment":)" + std::string(150000, '[') + std::string(150000, ']') + "}}}";
-  EXPECT_EQ(importCatalog(deep).importedFiles[0].status, ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead));
+  using namespace std::string_literals;
+  const auto nested = [](std::size_t levels) {
+    return R"({"strings":{"a":{"comment":)" + std::string(levels - 3, '[') + std::string(levels - 3, ']') + "}}}";
+  };
+  const struct {
+    std::string bytes;
+    ImportFileStatus status;
+  } rows[] = {
+      {nested(150000), ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead)},
+      {nested(StringCatalogImporter::maxNesting), ImportFileStatus::fullyImported(1)},
+      {nested(StringCatalogImporter::maxNesting + 1), ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead)},
+      {nested(StringCatalogImporter::maxNesting + 1) + "x", ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead)},
+      {R"({"strings":{"a":{}}})"s + '\0' + std::string(300, '['), ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead)},
+      {R"({"strings":{"a":{}}})"s + '\0' + std::string(200, '['), ImportFileStatus::fullyImported(1)},
+      {nested(200) + "x", ImportFileStatus::rejected(ImportFailReason::fileIsNotAValidJson)},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(importCatalog(row.bytes).importedFiles[0].status, row.status) << row.bytes.substr(0, 60);
+  }
   // Brackets inside texts are no nesting.
   const std::string text = R"({"strings":{"a":{"comment":")" + std::string(1000, '[') + R"("}}})";
   EXPECT_EQ(importCatalog(text).importedFiles[0].status, ImportFileStatus::fullyImported(1));

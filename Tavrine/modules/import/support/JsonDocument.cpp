@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <nlohmann/json.hpp>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -71,6 +72,7 @@ class JsonDocumentReader {
     }
     if (!value({})) return false;
     skipSpace();
+    doc_.end_ = reinterpret_cast<const char*>(p_);
     // A NUL byte ends the input as its end does.
     return peek() == 0;
   }
@@ -445,25 +447,14 @@ class JsonDocumentReader {
 
 std::optional<JsonDocument> JsonDocument::read(std::string_view bytes, std::size_t maxDepth) {
   JsonDocument doc;
+  doc.begin_ = bytes.data();
   // A catalog takes about a node for every 16 bytes.
   doc.nodes_.reserve(bytes.size() / 16 + 1);
   if (!JsonDocumentReader(doc, bytes, maxDepth).document()) return std::nullopt;
   return doc;
 }
 
-bool JsonNode::isObject() const { return doc_ && doc_->nodes_[index_].kind == JsonDocument::Kind::object; }
-
-bool JsonNode::isString() const { return doc_ && doc_->nodes_[index_].kind == JsonDocument::Kind::string; }
-
-std::string_view JsonNode::text() const { return isString() ? doc_->nodes_[index_].text : std::string_view(); }
-
 std::string_view JsonNode::name() const { return doc_ ? doc_->nodes_[index_].name : std::string_view(); }
-
-std::size_t JsonNode::size() const {
-  if (!doc_) return 0;
-  const auto& node = doc_->nodes_[index_];
-  return node.kind == JsonDocument::Kind::object || node.kind == JsonDocument::Kind::array ? node.count : 0;
-}
 
 JsonNode JsonNode::member(std::string_view wanted) const {
   if (!isObject()) return {};
@@ -527,6 +518,104 @@ nlohmann::json JsonNode::toJson() const {
     }
   }
   return Json(Json::value_t::discarded);
+}
+
+void appendJsonString(std::string& out, std::string_view text) {
+  out += '"';
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.data() + run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default: {
+        static constexpr char hex[] = "0123456789abcdef";
+        const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+        out.append(escaped, sizeof escaped);
+      }
+    }
+  }
+  out.append(text.data() + run, text.size() - run);
+  out += '"';
+}
+
+void JsonDocument::appendString(std::string& out, std::string_view text) const {
+  // A text in the bytes had no escapes: no quote, backslash or control byte.
+  const std::less<const char*> before;
+  if (!text.empty() && !before(text.data(), begin_) && before(text.data(), end_)) {
+    out += '"';
+    out += text;
+    out += '"';
+    return;
+  }
+  appendJsonString(out, text);
+}
+
+void JsonNode::dumpMember(std::string& out) const {
+  if (!doc_) return;
+  doc_->appendString(out, name());
+  out += ':';
+  dump(out);
+}
+
+void JsonNode::dump(std::string& out) const {
+  using Kind = JsonDocument::Kind;
+  if (!doc_) {
+    out += toJson().dump();
+    return;
+  }
+  const auto& node = doc_->nodes_[index_];
+  char digits[24];
+  switch (node.kind) {
+    case Kind::null: out += "null"; return;
+    case Kind::boolean: out += node.flag ? "true" : "false"; return;
+    case Kind::integer: {
+      // As the library keeps it: "-0" is 0.
+      std::int64_t v = 0;
+      std::from_chars(node.text.data(), node.text.data() + node.text.size(), v);
+      out.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+      return;
+    }
+    case Kind::unsignedInteger: {
+      std::uint64_t v = 0;
+      std::from_chars(node.text.data(), node.text.data() + node.text.size(), v);
+      out.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+      return;
+    }
+    // The library's own shortest form of a double.
+    case Kind::floating: out += toJson().dump(); return;
+    case Kind::string: doc_->appendString(out, node.text); return;
+    case Kind::array: {
+      out += '[';
+      for (std::uint32_t k = 0, child = index_ + 1; k < node.count; ++k, child = doc_->nodes_[child].end) {
+        if (k) out += ',';
+        JsonNode(doc_, child).dump(out);
+      }
+      out += ']';
+      return;
+    }
+    case Kind::object: {
+      out += '{';
+      bool first = true;
+      forEachMember([&](std::string_view name, const JsonNode& member) {
+        if (!first) out += ',';
+        first = false;
+        doc_->appendString(out, name);
+        out += ':';
+        member.dump(out);
+      });
+      out += '}';
+      return;
+    }
+  }
 }
 
 }  // namespace tavrine

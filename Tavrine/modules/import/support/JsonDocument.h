@@ -42,6 +42,10 @@ class JsonNode {
   // The first member in name order; none for an empty object or a value that is no object.
   JsonNode firstMember() const;
   nlohmann::json toJson() const;
+  // Appends the value as `toJson().dump()` writes it, without building the tree.
+  void dump(std::string& out) const;
+  // Appends a member of an object as its object's dump writes it: name, colon, value.
+  void dumpMember(std::string& out) const;
   friend bool operator==(const JsonNode& a, const JsonNode& b) { return a.doc_ == b.doc_ && a.index_ == b.index_; }
 
  private:
@@ -51,11 +55,16 @@ class JsonNode {
   std::uint32_t index_ = 0;
 };
 
+// Appends `text` (UTF-8) quoted and escaped as the library's `dump()` writes a string.
+void appendJsonString(std::string& out, std::string_view text);
+
 class JsonDocument {
  public:
   // None when the bytes are no JSON or nest deeper than `maxDepth` arrays and objects.
   static std::optional<JsonDocument> read(std::string_view bytes, std::size_t maxDepth = 512);
   JsonNode root() const { return JsonNode(this, 0); }
+  // How many of the bytes the document takes: all of them, or those before a NUL byte that ends it.
+  std::size_t length() const { return static_cast<std::size_t>(end_ - begin_); }
 
   JsonDocument(JsonDocument&&) = default;
   JsonDocument& operator=(JsonDocument&&) = default;
@@ -79,7 +88,23 @@ class JsonDocument {
   // Objects whose members are not in name order, or repeat a name: their members' nodes in name order.
   std::vector<std::uint32_t> orders_;
   std::deque<std::string> decoded_;  // texts with escapes, decoded
+  // The bytes read: a text among them had no escapes, so it is written back as it is.
+  const char* begin_ = nullptr;
+  const char* end_ = nullptr;
+  void appendString(std::string& out, std::string_view text) const;
 };
+
+inline bool JsonNode::isObject() const { return doc_ && doc_->nodes_[index_].kind == JsonDocument::Kind::object; }
+
+inline bool JsonNode::isString() const { return doc_ && doc_->nodes_[index_].kind == JsonDocument::Kind::string; }
+
+inline std::string_view JsonNode::text() const { return isString() ? doc_->nodes_[index_].text : std::string_view(); }
+
+inline std::size_t JsonNode::size() const {
+  if (!doc_) return 0;
+  const auto& node = doc_->nodes_[index_];
+  return node.kind == JsonDocument::Kind::object || node.kind == JsonDocument::Kind::array ? node.count : 0;
+}
 
 template <class F>
 void JsonNode::forEachMember(F&& f) const {

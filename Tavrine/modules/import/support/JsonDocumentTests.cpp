@@ -29,6 +29,9 @@ void expectSameAsLibrary(std::string_view bytes) {
   EXPECT_EQ(ours, theirs) << bytes;
   // The types of numbers show in what is written back.
   EXPECT_EQ(ours.dump(), theirs.dump()) << bytes;
+  std::string written;
+  JsonDocument::read(bytes)->root().dump(written);
+  EXPECT_EQ(written, theirs.dump()) << bytes;
 }
 
 TEST(JsonDocument, ReadsAndRefusesAsTheLibraryDoes) {
