@@ -880,6 +880,48 @@ TEST(RobustnessTest, AMergeSeesTheDocumentAnEarlierBatchOfTheSameSendCreated) {
   }
 }
 
+// Each batch is stored on a thread of its own while the next is applied: a
+// merge onto the document the batch before it writes waits until that one is
+// stored, and sees it.
+TEST(RobustnessTest, EachMergeOfASendSeesTheBatchBeforeItStillStoring) {
+  auto root = tavrine::test::makeTempDir("storing");
+  auto backend = EmbeddedBackend::open(root / "backend");
+  auto stub = wire::DocumentService::NewStub(backend->server().channel());
+  wire::Path path;
+  path.add_segments("notes");
+  path.add_segments("a");
+  constexpr int kBatches = 8;
+  wire::CommitBatches request;
+  Map expected;
+  for (int n = 0; n < kBatches; ++n) {
+    wire::CommitRequest batch;
+    batch.set_client_id("writer");
+    batch.set_batch_id(n + 1);
+    auto* w = batch.add_writes();
+    w->set_kind(n == 0 ? wire::Write::SET : wire::Write::MERGE);
+    *w->mutable_path() = path;
+    const Map fields{{"f" + std::to_string(n), Value(int64_t(n))}};
+    w->set_fields(internal::encodeFields(fields));
+    expected["f" + std::to_string(n)] = Value(int64_t(n));
+    request.add_batches(batch.SerializeAsString());
+  }
+  wire::CommitOutcomes outcomes;
+  grpc::ClientContext ctx;
+  ASSERT_TRUE(stub->Commit(&ctx, request, &outcomes).ok());
+  ASSERT_EQ(outcomes.outcomes_size(), kBatches);
+  for (const auto& o : outcomes.outcomes()) ASSERT_EQ(o.code(), 0) << o.message();
+  grpc::ClientContext reading;
+  wire::GetRequest get;
+  *get.mutable_path() = path;
+  wire::GetResponse got;
+  ASSERT_TRUE(stub->GetDocument(&reading, get, &got).ok());
+  ASSERT_TRUE(got.result().exists());
+  Map fields;
+  ASSERT_TRUE(internal::decodeFields(got.result().document().fields(), fields));
+  EXPECT_EQ(fields, expected);
+  EXPECT_EQ(got.result().document().version(), kBatches);
+}
+
 // A stored document's fields travel as the bytes they were stored as, in a
 // read, a query and a peer's watch event: neither side builds and encodes
 // again a tree of every value (held that way, a whole collection's answer

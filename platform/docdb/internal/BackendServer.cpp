@@ -64,8 +64,10 @@ class BackendServer::Service final
       stopping_ = true;
       cv_.notify_all();
     }
-    // Queued commits finish (as unavailable) before the server waits for them.
+    // Queued commits finish (as unavailable) before the server waits for them;
+    // what they handed on to be stored, then.
     committer_.stop();
+    storer_.stop();
   }
 
   void setOffline(bool offline) {
@@ -104,8 +106,9 @@ class BackendServer::Service final
   // Commits arrive as raw bytes and are read in place (no parse into
   // messages, no copy on the in-process channel). Each batch is read and
   // checked here, then applied in order on the backend's own commit thread,
-  // which applies one while the next is checked; a delayed one holds no gRPC
-  // thread.
+  // which applies one while the next is checked, and stored in order on the
+  // storing thread, which stores one while the next is applied; a delayed
+  // one holds no gRPC thread.
   grpc::ServerUnaryReactor* Commit(grpc::CallbackServerContext* ctx, const grpc::ByteBuffer* req,
                                    grpc::ByteBuffer* resp) override {
     auto* reactor = ctx->DefaultReactor();
@@ -126,27 +129,12 @@ class BackendServer::Service final
       // The first batch goes at once; the next ones' look-ups run here while
       // the commit thread applies the one before.
       if (i > 0) lookUpAhead(request->batches[i]);
-      if (!committer_.post([this, ctx, request, i] { commitBatch(ctx, *request, i); })) break;
+      if (!committer_.post([this, ctx, request, i] { commitBatch(ctx, request, i); })) break;
     }
     bool posted = committer_.post([this, request, resp, reactor] {
-      // What the request stored is on the disk before it is acknowledged
-      // (the client then lets its own copy go): one sync for all its batches.
-      try {
-        if (request->wrote) store_->sync();
-      } catch (const DocdbError& e) {
-        return reactor->Finish(toGrpc(e.status()));
-      }
-      {
-        std::unique_lock lock(mu_);
-        while (holdAnswers_ && !stopping_) cv_.wait_for(lock, std::chrono::milliseconds(20));
-      }
-      // Nothing applied and the backend unreachable: the call fails as a whole.
-      if (!request->applied && !request->failure.ok()) return reactor->Finish(request->failure);
-      std::string answer;
-      for (auto& outcome : request->outcomes) appendLengthField(answer, 1, outcome);
-      grpc::Slice slice(answer);
-      *resp = grpc::ByteBuffer(&slice, 1);
-      reactor->Finish(grpc::Status::OK);
+      // After the batches the storing thread still stores.
+      if (!storer_.post([this, request, resp, reactor] { answer(*request, resp, reactor); }))
+        reactor->Finish(unavailable());
     });
     if (!posted) reactor->Finish(unavailable());
     return reactor;
@@ -178,6 +166,7 @@ class BackendServer::Service final
     grpc::Slice whole;                // otherwise the whole request, joined
     std::vector<Batch> batches;
     std::vector<std::string> outcomes;  // serialised wire::CommitOutcome of each batch
+    // Under mu_ while batches are stored; read by the answer after them.
     bool applied = false;
     bool wrote = false;  // a batch or a refusal was stored
     grpc::Status failure;  // the first failure that is not a refusal; the rest wait for a retry
@@ -189,6 +178,28 @@ class BackendServer::Service final
       for (auto& s : slices) sanitizerRelease(s.begin());
     }
   };
+
+  // On the storing thread, after the request's batches.
+  void answer(Request& request, grpc::ByteBuffer* resp, grpc::ServerUnaryReactor* reactor) {
+    // What the request stored is on the disk before it is acknowledged
+    // (the client then lets its own copy go): one sync for all its batches.
+    try {
+      if (request.wrote) store_->sync();
+    } catch (const DocdbError& e) {
+      return reactor->Finish(toGrpc(e.status()));
+    }
+    {
+      std::unique_lock lock(mu_);
+      while (holdAnswers_ && !stopping_) cv_.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    // Nothing applied and the backend unreachable: the call fails as a whole.
+    if (!request.applied && !request.failure.ok()) return reactor->Finish(request.failure);
+    std::string answer;
+    for (auto& outcome : request.outcomes) appendLengthField(answer, 1, outcome);
+    grpc::Slice slice(answer);
+    *resp = grpc::ByteBuffer(&slice, 1);
+    reactor->Finish(grpc::Status::OK);
+  }
 
   // A request as the client sends it, each batch's record in a slice of its
   // own after a slice with its field head: read without joining them.
@@ -270,8 +281,8 @@ class BackendServer::Service final
   }
   static uint64_t keyHash(std::string_view key) { return std::hash<std::string_view>()(key); }
   // Whether a document write after the first `after` may have touched any
-  // of the keys, by their sorted hashes (under mu_): one walk along each
-  // write's sorted hashes.
+  // of the keys, by their sorted hashes (on the commit thread, which alone
+  // begins writes): one walk along each write's sorted hashes.
   bool writtenSince(uint64_t after, const std::vector<uint64_t>& sortedHashes) const {
     return writtenSince(after, [&](const std::vector<uint64_t>& written) {
       for (size_t a = 0, b = 0; a < sortedHashes.size() && b < written.size();) {
@@ -294,11 +305,16 @@ class BackendServer::Service final
       if (meets(it->second)) return true;
     return false;
   }
-  // Stores a batch of documents, noting its keys for the look-ups made ahead (under mu_).
-  void writeDocuments(leveldb::WriteBatch& batch, std::vector<uint64_t> sortedHashes) {
+  // Notes a batch of documents about to be stored, for the look-ups made
+  // ahead (on the commit thread, under mu_); its number.
+  uint64_t beginDocumentWrite(const std::vector<uint64_t>& sortedHashes) {
     const uint64_t seq = ++documentWritesStarted_;
     if (recentWrites_.size() == kRecentWrites) recentWrites_.pop_front();
-    recentWrites_.emplace_back(seq, std::move(sortedHashes));
+    recentWrites_.emplace_back(seq, sortedHashes);
+    return seq;
+  }
+  // Stores a batch of documents noted as `seq`.
+  void writeDocuments(leveldb::WriteBatch& batch, uint64_t seq) {
     // Published whether or not it fails: after a failure the store takes no more.
     struct Publish {
       std::atomic<uint64_t>& done;
@@ -306,6 +322,27 @@ class BackendServer::Service final
       ~Publish() { done.store(seq, std::memory_order_release); }
     } publish{documentWrites_, seq};
     store_->write(batch);
+  }
+  // Until the batches handed to the storing thread are stored (under mu_).
+  void waitForStores(std::unique_lock<std::mutex>& lock) {
+    while (storing_ > 0) cv_.wait(lock);
+  }
+  // Readers see no batch half stored, nor one stored before the version says so (under mu_).
+  void waitForStoreWrite(std::unique_lock<std::mutex>& lock) {
+    while (writing_) cv_.wait(lock);
+  }
+  // A write batch kept from an earlier commit: a fresh one of a batch's size
+  // costs more in page faults than the copying itself (under mu_).
+  std::shared_ptr<leveldb::WriteBatch> takeBatch() {
+    if (spareBatches_.empty()) return std::make_shared<leveldb::WriteBatch>();
+    auto b = std::move(spareBatches_.back());
+    spareBatches_.pop_back();
+    b->Clear();
+    return b;
+  }
+  void giveBack(std::shared_ptr<leveldb::WriteBatch> b) {
+    if (b->ApproximateSize() > (16 << 20) || spareBatches_.size() >= 4) return;
+    spareBatches_.push_back(std::move(b));
   }
 
   // A document a batch touched, and what the batch left of it.
@@ -319,11 +356,19 @@ class BackendServer::Service final
   };
   // Applies batch `i` of the request, or refuses it, and stores it with one
   // write before the next; its outcome is kept for the answer.
-  void commitBatch(grpc::CallbackServerContext* ctx, Request& request, size_t i) {
+  void commitBatch(grpc::CallbackServerContext* ctx, const std::shared_ptr<Request>& shared, size_t i) {
+    Request& request = *shared;
     Batch& prepared = request.batches[i];
     std::string& outcome = request.outcomes[i];
     std::unique_lock lock(mu_);
     while (delay_ && !offline_ && !stopping_ && !ctx->IsCancelled()) cv_.wait_for(lock, std::chrono::milliseconds(20));
+    // The usual batch is applied here and stored on the storing thread.
+    if (request.failure.ok() && !offline_ && !stopping_ && !ctx->IsCancelled() && !rejectWrites_ &&
+        prepared.unreadable.ok() && !(prepared.batchId > 0 && prepared.batchId <= applied(prepared.clientId)) &&
+        applyAhead(lock, shared, i))
+      return;
+    // Any other once every batch before it is stored, all under the lock.
+    waitForStores(lock);
     grpc::Status status;
     std::string response;
     if (!request.failure.ok() || offline_ || stopping_) {
@@ -339,17 +384,15 @@ class BackendServer::Service final
       // stored it): answered, not applied twice.
       status = answerAgain(prepared, &response);
     } else {
-      // Kept between commits (under mu_): a fresh one of a batch's size costs
-      // more in page faults than the copying itself.
-      leveldb::WriteBatch& batch = batch_;
-      batch.Clear();
+      auto batch = takeBatch();
       std::shared_ptr<wire::WatchEvent> event;
-      status = applyBatch(prepared, version_ + 1, batch, &response, &event);
+      status = applyBatch(prepared, version_ + 1, clock_ ? clock_() : Timestamp::now(), othersWatch(prepared), *batch,
+                          &response, &event);
       if (status.ok()) {
         try {
-          batch.Put(kVersionKey, std::to_string(version_ + 1));
-          if (prepared.batchId > 0) batch.Put(appliedKey(prepared.clientId), std::to_string(prepared.batchId));
-          writeDocuments(batch, std::move(prepared.sortedHashes));
+          batch->Put(kVersionKey, std::to_string(version_ + 1));
+          if (prepared.batchId > 0) batch->Put(appliedKey(prepared.clientId), std::to_string(prepared.batchId));
+          writeDocuments(*batch, beginDocumentWrite(prepared.sortedHashes));
           if (prepared.batchId > 0) applied_[std::string(prepared.clientId)] = prepared.batchId;
         } catch (const DocdbError& e) {
           status = toGrpc(e.status());
@@ -357,7 +400,7 @@ class BackendServer::Service final
       } else if (isRefusal(status) && prepared.batchId > 0) {
         status = storeRefusal(prepared, status);
       }
-      if (batch.ApproximateSize() > (16 << 20)) batch = leveldb::WriteBatch();
+      giveBack(std::move(batch));
       if (stored_.capacity() > (1 << 20)) std::string().swap(stored_);
       if (status.ok()) {
         ++version_;
@@ -370,6 +413,112 @@ class BackendServer::Service final
     }
     if (status.ok() || isRefusal(status)) request.wrote = true;
     if (!status.ok() && !isRefusal(status) && request.failure.ok()) request.failure = status;
+    if (!status.ok()) {
+      appendVarintField(outcome, 1, uint64_t(int64_t(status.error_code())));
+      appendLengthField(outcome, 2, status.error_message());
+    } else {
+      appendLengthField(outcome, 3, response);
+    }
+  }
+
+  // Whether another client watches: it is sent the batch's changes.
+  bool othersWatch(const Batch& prepared) const {
+    return std::any_of(watchers_.begin(), watchers_.end(),
+                       [&](const Watcher& w) { return w.clientId != prepared.clientId; });
+  }
+
+  // Applies batch `i` without the lock and hands it to the storing thread,
+  // which stores it once those before it are stored; false when the batch is
+  // not applied so (refused, or a batch before it failed to store), and
+  // nothing is changed then.
+  bool applyAhead(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Request>& request, size_t i) {
+    Batch& prepared = request->batches[i];
+    // A document a batch still storing writes is read once it is stored.
+    if (storing_ > 0 && writtenSince(documentWrites_.load(std::memory_order_acquire), prepared.sortedHashes))
+      waitForStores(lock);
+    const int64_t version = version_ + storing_ + 1;
+    const Timestamp commitTime = clock_ ? clock_() : Timestamp::now();
+    const bool watched = othersWatch(prepared);
+    auto batch = takeBatch();
+    lock.unlock();
+    // Only this thread begins writes, so the store holds every document
+    // the batch reads that no batch still storing writes.
+    std::string response;
+    std::shared_ptr<wire::WatchEvent> event;
+    grpc::Status status = applyBatch(prepared, version, commitTime, watched, *batch, &response, &event);
+    if (status.ok()) {
+      batch->Put(kVersionKey, std::to_string(version));
+      if (prepared.batchId > 0) batch->Put(appliedKey(prepared.clientId), std::to_string(prepared.batchId));
+    }
+    lock.lock();
+    // A watcher that came meanwhile is sent the batch's changes too.
+    if (!status.ok() || version != version_ + storing_ + 1 || (!watched && othersWatch(prepared))) {
+      giveBack(std::move(batch));
+      return false;
+    }
+    const uint64_t seq = beginDocumentWrite(prepared.sortedHashes);
+    ++storing_;
+    if (prepared.batchId > 0) applied_[std::string(prepared.clientId)] = prepared.batchId;
+    auto store = [this, request, i, batch = std::move(batch), response = std::move(response),
+                  event = std::move(event), version, seq]() mutable {
+      storeApplied(*request, i, *batch, response, std::move(event), version, seq);
+      std::lock_guard l(mu_);
+      giveBack(std::move(batch));
+    };
+    if (!storer_.post(std::move(store))) {
+      // Stopped: nothing of it stays noted as applied.
+      --storing_;
+      documentWrites_.store(seq, std::memory_order_release);
+      applied_.erase(std::string(prepared.clientId));
+      return false;
+    }
+    return true;
+  }
+
+  // On the storing thread: stores a batch applied ahead, in order, and
+  // notes its outcome.
+  void storeApplied(Request& request, size_t i, leveldb::WriteBatch& batch, const std::string& response,
+                    std::shared_ptr<wire::WatchEvent> event, int64_t version, uint64_t seq) {
+    const Batch& prepared = request.batches[i];
+    grpc::Status status;
+    {
+      std::lock_guard lock(mu_);
+      // A batch before it of the request failed to store: neither is this one.
+      if (!request.failure.ok())
+        status = request.failure;
+      else if (version != version_ + 1)
+        status = grpc::Status(grpc::StatusCode::UNAVAILABLE, "a batch before it could not be stored");
+      writing_ = status.ok();
+    }
+    if (status.ok()) {
+      try {
+        writeDocuments(batch, seq);
+      } catch (const DocdbError& e) {
+        status = toGrpc(e.status());
+      }
+    } else {
+      documentWrites_.store(seq, std::memory_order_release);
+    }
+    {
+      std::lock_guard lock(mu_);
+      writing_ = false;
+      --storing_;
+      if (status.ok()) {
+        version_ = version;
+        request.applied = true;
+        request.wrote = true;
+        if (event)
+          for (auto& w : watchers_)
+            if (w.clientId != prepared.clientId) w.events.push_back(event);
+      } else {
+        // Read again from the store: what it holds is what was applied.
+        applied_.erase(std::string(prepared.clientId));
+        if (isRefusal(status)) request.wrote = true;
+        if (!isRefusal(status) && request.failure.ok()) request.failure = status;
+      }
+      cv_.notify_all();
+    }
+    std::string& outcome = request.outcomes[i];
     if (!status.ok()) {
       appendVarintField(outcome, 1, uint64_t(int64_t(status.error_code())));
       appendLengthField(outcome, 2, status.error_message());
@@ -444,15 +593,16 @@ class BackendServer::Service final
 
   // Applies one batch at `version` and adds its records to `batch`; `answer`
   // gets a serialised wire::CommitResponse.
-  grpc::Status applyBatch(Batch& prepared, int64_t version, leveldb::WriteBatch& batch, std::string* answer,
-                          std::shared_ptr<wire::WatchEvent>* eventOut) {
+  // Changes nothing else: a batch applied ahead and not stored then is
+  // applied again.
+  grpc::Status applyBatch(Batch& prepared, int64_t version, Timestamp commitTime, bool othersWatch,
+                          leveldb::WriteBatch& batch, std::string* answer, std::shared_ptr<wire::WatchEvent>* eventOut) {
     const std::vector<RawWrite>& writes = prepared.writes;
     const std::string_view* clientId = &prepared.clientId;
     try {
-      Timestamp commitTime = clock_ ? clock_() : Timestamp::now();
       // The state of each touched document; later writes of the batch see
       // the earlier ones. A plain set keeps its fields encoded as written.
-      std::unordered_map<std::string, size_t> index;  // by document key
+      std::unordered_map<std::string_view, size_t> index;  // by document key
       std::vector<Touched> touched;
       touched.reserve(writes.size());
       // Whether documents of the batch were written since they were looked
@@ -463,11 +613,11 @@ class BackendServer::Service final
       index.reserve(writes.size());
       for (size_t n = 0; n < writes.size(); ++n) {
         const RawWrite& ww = writes[n];
-        auto [it, added] = index.emplace(std::move(prepared.keys[n]), touched.size());
+        auto [it, added] = index.emplace(prepared.keys[n], touched.size());
         if (added) {
           Touched& fresh = touched.emplace_back();
           fresh.path = ww.path;
-          fresh.key = &it->first;
+          fresh.key = &prepared.keys[n];
           // A merge onto a document that was missing when looked up ahead,
           // and not written since, is not looked up again.
           const bool knownMissing =
@@ -475,7 +625,7 @@ class BackendServer::Service final
               (!written || !writtenSince(prepared.lookedUpAfter, prepared.keyHashes[n]));
           if (ww.kind != wire::Write::SET && ww.kind != wire::Write::DELETE && !knownMissing) {
             std::string raw;
-            if (store_->get(it->first, &raw)) {
+            if (store_->get(prepared.keys[n], &raw)) {
               std::string_view document;
               if (!storedDocument(raw, &document)) return damaged();
               wire::Document d;
@@ -525,8 +675,6 @@ class BackendServer::Service final
       // into the request's batch.
       for (auto& e : touched)
         if (e.state.exists && !e.state.written) e.encoded = encodeFields(*e.state.fields);
-      bool othersWatch = false;
-      for (auto& w : watchers_) othersWatch = othersWatch || w.clientId != *clientId;
       std::shared_ptr<wire::WatchEvent> event;
       if (othersWatch) {
         event = std::make_shared<wire::WatchEvent>();
@@ -576,6 +724,7 @@ class BackendServer::Service final
   grpc::Status GetDocument(grpc::ServerContext*, const wire::GetRequest* req, wire::GetResponse* resp) override {
     std::unique_lock lock(mu_);
     if (offline_ || stopping_) return unavailable();
+    waitForStoreWrite(lock);
     try {
       ResourcePath path = decodePath(req->path());
       std::string raw;
@@ -598,6 +747,7 @@ class BackendServer::Service final
   grpc::Status RunQuery(grpc::ServerContext*, const wire::StructuredQuery* req, wire::QueryResponse* resp) override {
     std::unique_lock lock(mu_);
     if (offline_ || stopping_) return unavailable();
+    waitForStoreWrite(lock);
     try {
       QueryPlan plan = decodeQuery(*req);
       plan.validate();
@@ -719,6 +869,9 @@ class BackendServer::Service final
                      grpc::ServerWriter<wire::WatchEvent>* writer) override {
     std::unique_lock lock(mu_);
     if (offline_ || stopping_) return unavailable();
+    // Its first version covers every batch applied before it watched: those
+    // after it send it their changes.
+    waitForStores(lock);
     watchers_.push_back(Watcher{req->client_id(), {}});
     auto self = std::prev(watchers_.end());
     wire::WatchEvent hello;
@@ -766,8 +919,8 @@ class BackendServer::Service final
   std::condition_variable cv_;
   std::unique_ptr<DocumentStore> store_;
   CacheIndex index_;  // under mu_, as the store's writes are
-  leveldb::WriteBatch batch_;
-  std::string stored_;                // one document's record, reused
+  std::vector<std::shared_ptr<leveldb::WriteBatch>> spareBatches_;  // under mu_
+  std::string stored_;  // one document's record, reused on the commit thread
   int64_t version_ = 0;
   bool offline_ = false;
   bool rejectWrites_ = false;
@@ -777,13 +930,16 @@ class BackendServer::Service final
   bool stopping_ = false;
   std::function<Timestamp()> clock_;
   std::map<std::string, int64_t> applied_;  // what appliedKey holds, as read
-  // Document writes begun (under mu_) and ended; the keys of the last ones, by number.
+  int storing_ = 0;       // batches handed to the storing thread and not stored yet (under mu_)
+  bool writing_ = false;  // the storing thread writes one (under mu_)
+  // Document writes begun (on the commit thread, under mu_) and ended; the keys of the last ones, by number.
   static constexpr size_t kRecentWrites = 64;
   uint64_t documentWritesStarted_ = 0;
   std::atomic<uint64_t> documentWrites_{0};
   std::deque<std::pair<uint64_t, std::vector<uint64_t>>> recentWrites_;
   std::list<Watcher> watchers_;
-  SerialQueue committer_;  // last: its thread uses the members above
+  SerialQueue storer_{"docdb.storing"};  // its thread uses the members above
+  SerialQueue committer_;               // last: its thread posts to the storing thread
 };
 
 BackendServer::BackendServer(const std::filesystem::path& folder) : service_(std::make_unique<Service>(folder)) {
