@@ -458,16 +458,21 @@ std::string_view JsonNode::name() const { return doc_ ? doc_->nodes_[index_].nam
 
 JsonNode JsonNode::member(std::string_view wanted) const {
   if (!isObject()) return {};
-  // Each name is there once: the first that matches is the member.
+  // Each name is there once: the first that matches is the member. A catalog's
+  // names mostly differ in their first byte ("state", "value"), and often not in size.
   const auto& nodes = doc_->nodes_;
   const auto& node = nodes[index_];
+  const auto matches = [&](std::uint32_t child) {
+    const auto name = nodes[child].name;
+    return name.size() == wanted.size() && (wanted.empty() || (name[0] == wanted[0] && name == wanted));
+  };
   if (node.order == JsonDocument::kFileOrder) {
     for (std::uint32_t k = 0, child = index_ + 1; k < node.count; ++k, child = nodes[child].end)
-      if (nodes[child].name == wanted) return JsonNode(doc_, child);
+      if (matches(child)) return JsonNode(doc_, child);
   } else {
     for (std::uint32_t k = 0; k < node.count; ++k) {
       const auto child = doc_->orders_[node.order + k];
-      if (nodes[child].name == wanted) return JsonNode(doc_, child);
+      if (matches(child)) return JsonNode(doc_, child);
     }
   }
   return {};
