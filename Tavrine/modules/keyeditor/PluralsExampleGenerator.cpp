@@ -29,22 +29,10 @@ Row rowFor(L language) {
   }
 }
 
-std::size_t column(PluralForm form) {
-  switch (form) {
-    case PluralForm::zero: return 0;
-    case PluralForm::one: return 1;
-    case PluralForm::two: return 2;
-    case PluralForm::few: return 3;
-    case PluralForm::many: return 4;
-    case PluralForm::other: return 5;
-  }
-  return 5;
-}
-
 }  // namespace
 
 double PluralsExampleGeneratorImpl::exampleNumber(SupportedBaseLanguage language, PluralForm form) const {
-  return rowFor(language)[column(form)];
+  return rowFor(language)[pluralFormIndex(form)];
 }
 
 }  // namespace tavrine

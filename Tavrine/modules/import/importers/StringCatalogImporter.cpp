@@ -23,18 +23,6 @@ struct CatalogLanguage {
   std::array<InternedText, 6> ids;  // the ids of its own values, by form
 };
 
-std::size_t formIndex(PluralForm form) {
-  switch (form) {
-    case PluralForm::zero: return 0;
-    case PluralForm::one: return 1;
-    case PluralForm::two: return 2;
-    case PluralForm::few: return 3;
-    case PluralForm::many: return 4;
-    case PluralForm::other: return 5;
-  }
-  return 5;
-}
-
 // Language codes are a few bytes: a loop beats a call to memcmp.
 bool sameCode(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -226,7 +214,7 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
     std::array<InternedText, 6> ids;
     for (const auto form : {PluralForm::zero, PluralForm::one, PluralForm::two, PluralForm::few, PluralForm::many,
                             PluralForm::other}) {
-      ids[formIndex(form)] = InternedText(translationValueId(entry.known->localeId, toRaw(form)));
+      ids[pluralFormIndex(form)] = InternedText(translationValueId(entry.known->localeId, toRaw(form)));
     }
     entry.language = CatalogLanguage{language, pluralFormsWithExplicitZero(*entry.known), std::move(tag),
                                      factory.value(language, language.singular, {}, language.base), std::move(ids)};
@@ -374,7 +362,7 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
       value.pluralForm = form;
       value.phrase = AttributedText(std::move(phrase));
       if (collected.variant.empty()) {
-        key.translationValues.insert_or_assign(catalogLanguage.ids[formIndex(form)], std::move(value));
+        key.translationValues.insert_or_assign(catalogLanguage.ids[pluralFormIndex(form)], std::move(value));
       } else {
         value.variant = collected.variant;
         InternedText id(value.id());
