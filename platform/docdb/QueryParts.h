@@ -29,9 +29,6 @@ using PartCallback = std::function<void(std::vector<DocumentSnapshot> part, bool
 void getDocumentsInParts(const Query& query, Source source, std::size_t partSize, PartCallback callback,
                          Executor executor = {});
 
-// The same documents with their parts read at once, each in a task of its
-// own, for a reader whose own work on a part costs about as much as reading
-// it: the stored records are read on the executor's threads too.
 // A document of a part as it is stored, without a snapshot: valid while the
 // callback it is handed to runs.
 struct StoredDocument {
@@ -39,6 +36,9 @@ struct StoredDocument {
   FieldCursor fields;
 };
 
+// The same documents with their parts read at once, each in a task of its
+// own, for a reader whose own work on a part costs about as much as reading
+// it: the stored records are read on the executor's threads too.
 struct ParallelParts {
   // First and once, before any part: how many documents the result holds.
   std::function<void(std::size_t documentCount)> begin;

@@ -2543,10 +2543,10 @@ struct Client::ParallelRead {
 // documents in one record come one after another: the record is taken and
 // counted down once for each such run rather than per document, since the
 // readers of neighbouring parts share its counts; `enter` gets each record as
-// its run begins. False, with the read failed, on an unreadable record.
+// its run begins. An unreadable record fails the read.
 // Inline in its two callers: it steps every document of a load.
 template <class Enter, class Visit>
-bool Client::walkPart(ParallelRead& read, size_t first, size_t end, Enter&& enter, Visit&& visit) {
+void Client::walkPart(ParallelRead& read, size_t first, size_t end, Enter&& enter, Visit&& visit) {
   static const std::shared_ptr<const Kept> none;
   ParallelRead::Record* record = nullptr;
   std::shared_ptr<const Kept> kept;
@@ -2581,11 +2581,9 @@ bool Client::walkPart(ParallelRead& read, size_t first, size_t end, Enter&& ente
       ++taken;
     }
     letGo();
-    return true;
   } catch (const DocdbError&) {
     letGo();
     read.fail(unreadableCacheStatus());
-    return false;
   }
 }
 

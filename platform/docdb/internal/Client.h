@@ -240,7 +240,7 @@ class Client : public std::enable_shared_from_this<Client> {
   void readPart(ParallelRead& read, size_t p);
   void readStoredPart(ParallelRead& read, size_t first, size_t end);
   template <class Enter, class Visit>
-  bool walkPart(ParallelRead& read, size_t first, size_t end, Enter&& enter, Visit&& visit);
+  void walkPart(ParallelRead& read, size_t first, size_t end, Enter&& enter, Visit&& visit);
 
   // The fields of a cache entry, from the record it points at if it does
   // (`pin` keeps that record, and is reused for the next entry).

@@ -610,12 +610,10 @@ void JsonNode::dump(std::string& out) const {
     case Kind::object: {
       out += '{';
       bool first = true;
-      forEachMember([&](std::string_view name, const JsonNode& member) {
+      forEachMember([&](std::string_view, const JsonNode& member) {
         if (!first) out += ',';
         first = false;
-        doc_->appendString(out, name);
-        out += ':';
-        member.dump(out);
+        member.dumpMember(out);
       });
       out += '}';
       return;
