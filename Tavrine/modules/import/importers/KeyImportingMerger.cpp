@@ -1,13 +1,42 @@
 #include "Tavrine/modules/import/importers/KeyImportingMerger.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "Tavrine/shared/TextUtils.h"
 
 namespace tavrine {
+
+namespace {
+
+// Whether each imported key is new and named once. The names' hashes go in
+// an open table of indexes: a node-based set of 100,000 names cost most of
+// a large import's merge in allocations.
+bool allNewAndNamedOnce(const std::vector<TranslationKeyViewModel>& imported,
+                        const std::unordered_map<std::string_view, const TranslationKeyViewModel*>& existingById) {
+  std::size_t size = 16;
+  while (size < imported.size() * 2) size *= 2;
+  const std::size_t mask = size - 1;
+  std::vector<std::uint32_t> slots(size, 0);  // index + 1 of the key there; 0: free
+  std::vector<std::size_t> hashes(imported.size());
+  const std::hash<std::string_view> hash;
+  for (std::size_t k = 0; k < imported.size(); ++k) {
+    const std::string_view id = imported[k].id;
+    if (!existingById.empty() && existingById.count(id)) return false;
+    const std::size_t h = hashes[k] = hash(id);
+    std::size_t i = h & mask;
+    for (; slots[i] != 0; i = (i + 1) & mask) {
+      const std::size_t other = slots[i] - 1;
+      if (hashes[other] == h && imported[other].id == id) return false;
+    }
+    slots[i] = static_cast<std::uint32_t>(k + 1);
+  }
+  return true;
+}
+
+}  // namespace
 
 void KeyImportingMergerImpl::mergeTranslationValues(const TranslationValueMap& source,
                                                     TranslationValueMap& target) {
@@ -72,12 +101,7 @@ ImportKeyStatistics KeyImportingMergerImpl::mergeKeys(std::vector<TranslationKey
   // The usual import, new keys each named once, is the list as it came:
   // nothing is moved or copied for it.
   if (strategy != KeyMergingStrategy::updateExistingKeysOnly) {
-    std::unordered_set<std::string_view> names;
-    names.reserve(imported.size());
-    const bool allNew = std::all_of(imported.begin(), imported.end(), [&](const TranslationKeyViewModel& key) {
-      return !existingById.count(key.id) && names.insert(key.id).second;
-    });
-    if (allNew) {
+    if (imported.size() < UINT32_MAX && allNewAndNamedOnce(imported, existingById)) {
       statistics.numberOfKeysThatWillBeInserted = static_cast<int>(imported.size());
       statistics.mergedKeys = std::move(imported);
       return statistics;

@@ -54,6 +54,25 @@ TEST(KeyImportingMerger, NewKeysNamedOnceAreTakenAsTheyCame) {
             (std::vector<TranslationKeyViewModel>{existing, imported[0], imported[1], imported[2]}));
 }
 
+// Each name of a list repeated on its own: a repeat is found wherever its
+// name stands in the look-up table, neighbours and the table's end included.
+TEST(KeyImportingMerger, ARepeatedNameIsFoundWhereverItStands) {
+  for (const int n : {8, 200}) {
+    std::vector<TranslationKeyViewModel> names;
+    for (int i = 0; i < n; ++i) names.push_back(keyIn("key." + std::to_string(i), "en", "t"));
+    EXPECT_EQ(KeyImportingMergerImpl().merge(names, {}, KeyMergingStrategy::mergeWithExistingKeys).mergedKeys, names);
+    for (int repeated = 0; repeated < n; ++repeated) {
+      auto withRepeat = names;
+      withRepeat.push_back(keyIn("key." + std::to_string(repeated), "de", "u"));
+      const auto stats = KeyImportingMergerImpl().merge(withRepeat, {}, KeyMergingStrategy::mergeWithExistingKeys);
+      ASSERT_EQ(stats.mergedKeys.size(), names.size()) << n << " " << repeated;
+      EXPECT_EQ(stats.mergedKeys[static_cast<std::size_t>(repeated)].translationValues.size(), 2u);
+    }
+    const auto old = keyIn("key." + std::to_string(n - 1), "en", "o");
+    EXPECT_EQ(KeyImportingMergerImpl().merge(names, {old}, KeyMergingStrategy::mergeWithExistingKeys).numberOfKeysThatWillBeUpdated, 1);
+  }
+}
+
 TEST(KeyImportingMerger, ExistingKeyRuleKeepsTheSecondaryIdAndSpaceDescriptions) {
   auto existing = keyIn("k", "en", "x");
   existing.description = AttributedText(" ");

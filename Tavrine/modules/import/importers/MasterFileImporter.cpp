@@ -83,8 +83,11 @@ std::vector<ImportGroup> MasterFileImporterImpl::importByFormat(const Files& fil
 
 std::optional<rx::Observable<ImportOutcome>> MasterFileImporterImpl::importFiles(const Files& files,
                                                                                  KeyMergingStrategy strategy) {
-  auto groups = importByFormat(files);
-  if (groups.empty()) return std::nullopt;
+  auto byFormat = importByFormat(files);
+  if (byFormat.empty()) return std::nullopt;
+  // Shared, not captured by value: each step's copy of a large file's
+  // contents costs milliseconds.
+  auto groups = std::make_shared<const std::vector<ImportGroup>>(std::move(byFormat));
   std::weak_ptr<const MasterFileImporterImpl> weak = weak_from_this();
   const auto network = d_.networkScheduler;
   const auto computation = d_.computationScheduler;
@@ -95,13 +98,14 @@ std::optional<rx::Observable<ImportOutcome>> MasterFileImporterImpl::importFiles
   return d_.userSettingsProvider->currentContext()
       .take(1)
       .observeOn(network)
-      .flatMap([weak, groups = std::move(groups), strategy, network, computation](const ImportContext& context) {
+      .flatMap([weak, groups, strategy, network, computation](const ImportContext& context) {
         auto self = weak.lock();
         if (!self) return rx::Observable<ImportOutcome>::empty();
         // Each format group on its own task, so different formats read in parallel.
         std::vector<rx::Single<Parsed>> reads;
-        for (const auto& group : groups) {
-          reads.push_back(rx::Single<Parsed>::create([group, context](rx::SingleObserver<Parsed> o) {
+        for (std::size_t i = 0; i < groups->size(); ++i) {
+          reads.push_back(rx::Single<Parsed>::create([groups, i, context](rx::SingleObserver<Parsed> o) {
+                            const auto& group = (*groups)[i];
                             o.onSuccess(std::make_shared<FileImportResult>(group.importer->importFiles(group.files, context)));
                             return rx::Disposable();
                           }).subscribeOn(computation));
