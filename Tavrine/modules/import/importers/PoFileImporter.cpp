@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <iterator>
 #include <map>
+#include <system_error>
+#include <thread>
 
 #include "Tavrine/modules/import/support/TextDecoding.h"
 #include "Tavrine/modules/translations/keys/KeyIdRules.h"
@@ -127,6 +131,10 @@ struct PoEntry {
     plurals.clear();
     obsolete = false;
   }
+  bool empty() const {
+    return translator.empty() && extracted.empty() && reference.empty() && flags.empty() && !hasContext && !hasId &&
+           !hasPluralId && !hasSingular && plurals.empty() && !obsolete;
+  }
   // Starts one of the entry's texts.
   static Literals* open(Literals& list, bool& has) {
     list.clear();
@@ -152,7 +160,9 @@ class PoScanner {
  public:
   PoScanner(std::string_view text, Take take) : text_(text), take_(std::move(take)) {}
 
-  void run() {
+  // Whether the text ended where the entry being read was whole (it has its
+  // msgid) or none had begun: a text cut there reads as the whole would.
+  bool run() {
     std::size_t begin = 0;
     while (begin < text_.size() && !stopped_) {
       auto end = text_.find('\n', begin);
@@ -162,7 +172,9 @@ class PoScanner {
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       readLine(trimmedLeft(line));
     }
+    const bool whole = current_.hasId || current_.empty();
     if (!stopped_) finish();
+    return whole;
   }
 
  private:
@@ -260,9 +272,42 @@ class PoScanner {
 };
 
 template <class Take>
-void scanPo(std::string_view text, Take take) {
-  PoScanner<Take>(text, std::move(take)).run();
+bool scanPo(std::string_view text, Take take) {
+  return PoScanner<Take>(text, std::move(take)).run();
 }
+
+// Where a large text is cut into parts read at once: at a line that starts
+// an entry (a comment or msgid after a blank line) past each even share.
+// A part ends where the next begins; one that ends inside an entry makes
+// the text be read whole after all.
+std::vector<std::size_t> partStarts(std::string_view text, std::size_t parts) {
+  std::vector<std::size_t> starts{0};
+  for (std::size_t p = 1; p < parts; ++p) {
+    std::size_t at = std::max(starts.back() + 1, text.size() / parts * p);
+    bool blankBefore = false;
+    std::size_t found = std::string_view::npos;
+    while (at < text.size()) {
+      at = text.find('\n', at);
+      if (at == std::string_view::npos) break;
+      const std::size_t line = ++at;
+      const std::string_view rest = text.substr(line, 8);
+      const bool blank = rest.empty() || rest[0] == '\n' || rest.starts_with("\r\n");
+      if (blankBefore && !blank &&
+          ((rest[0] == '#' && rest.size() > 1 && rest[1] != '~' && rest[1] != '|') || rest.starts_with("msgid ") ||
+           rest.starts_with("msgctxt"))) {
+        found = line;
+        break;
+      }
+      blankBefore = blank;
+    }
+    if (found == std::string_view::npos) break;
+    starts.push_back(found);
+  }
+  return starts;
+}
+
+// Files this large are read in parts on several threads.
+constexpr std::size_t kPartedBytes = 1 << 20;
 
 std::string_view contextAttribute(UnrealTextCollapseMode mode) {
   switch (mode) {
@@ -401,61 +446,126 @@ void PoFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& l
   const auto imported = factory.language(language);
   const bool base = imported.base;
   const auto singular = imported.singular;
-  int counted = 0;
-  int built = 0;
-  int obsolete = 0;
-  scanPo(text, [&](const PoEntry& entry) {
-    if (entry.obsolete) {
-      ++obsolete;
+  struct Part {
+    std::vector<TranslationKeyViewModel> keys;
+    int counted = 0;
+    int built = 0;
+    int obsolete = 0;
+    bool whole = true;
+  };
+  const auto read = [&](std::string_view part, Part& into) {
+    into.whole = scanPo(part, [&](const PoEntry& entry) {
+      if (entry.obsolete) {
+        ++into.obsolete;
+        return true;
+      }
+      auto id = decodeLiterals(entry.id);
+      if (id.empty()) return true;  // the header, or an entry without a source text
+      ++into.counted;
+      // gettext tells entries apart by context and msgid: each pair is a key.
+      auto messageContext = entry.hasContext ? decodeLiterals(entry.context) : std::string();
+      if (isNotBlank(messageContext)) id = poKeyName(messageContext, id);
+      if (!utf8View(id)) return true;
+      TranslationKeyViewModel key = factory.key(std::move(id));
+      // A long msgid (a program's help text) is kept whole as the name; the
+      // document id the store bounds is a prefix with a digest.
+      if (key.id.size() > maxDocumentIdBytes) key.id = boundedKeyId(key.id);
+      std::string description = joinedLines(entry.extracted);
+      if (!entry.translator.empty()) {
+        if (!description.empty()) description += '\n';
+        description += joinedLines(entry.translator);
+      }
+      key.description = AttributedText(std::move(description));
+      if (isNotBlank(messageContext)) key.customAttributes.emplace(contextName, std::move(messageContext));
+      if (!entry.reference.empty()) key.customAttributes.emplace("source_code_ref", joinedLines(entry.reference));
+      if (!entry.flags.empty()) key.customAttributes.emplace("translation_flags", joinedLines(entry.flags));
+      if (entry.hasPluralId) {
+        if (auto pluralId = decodeLiterals(entry.pluralId); pluralId != key.key.string) {
+          key.customAttributes.emplace("msgid_plural", std::move(pluralId));
+        }
+      }
+      if (!entry.plurals.empty()) {
+        key.isPlural = true;
+        for (const auto& [form, index] : indexes) {
+          const auto it = entry.plurals.find(index);
+          if (it == entry.plurals.end()) continue;
+          // An empty form is untranslated in gettext: the key has no value there.
+          auto text = decodeLiterals(it->second);
+          if (text.empty()) continue;
+          auto value = factory.value(imported, form, bracketed(text), base);
+          key.translationValues.insert_or_assign(value.id(), std::move(value));
+        }
+        factory.setPluralBasePhrase(key, imported);
+      } else {
+        auto phrase = bracketed(entry.hasSingular ? decodeLiterals(entry.singular) : std::string());
+        if (base) key.basePhrase = AttributedText(phrase);
+        auto value = factory.value(imported, singular, std::move(phrase), base);
+        key.translationValues.emplace(value.id(), std::move(value));
+      }
+      into.keys.push_back(std::move(key));
+      ++into.built;
       return true;
-    }
-    auto id = decodeLiterals(entry.id);
-    if (id.empty()) return true;  // the header, or an entry without a source text
-    ++counted;
-    // gettext tells entries apart by context and msgid: each pair is a key.
-    auto messageContext = entry.hasContext ? decodeLiterals(entry.context) : std::string();
-    if (isNotBlank(messageContext)) id = poKeyName(messageContext, id);
-    if (!utf8View(id)) return true;
-    TranslationKeyViewModel key = factory.key(std::move(id));
-    // A long msgid (a program's help text) is kept whole as the name; the
-    // document id the store bounds is a prefix with a digest.
-    if (key.id.size() > maxDocumentIdBytes) key.id = boundedKeyId(key.id);
-    std::string description = joinedLines(entry.extracted);
-    if (!entry.translator.empty()) {
-      if (!description.empty()) description += '\n';
-      description += joinedLines(entry.translator);
-    }
-    key.description = AttributedText(std::move(description));
-    if (isNotBlank(messageContext)) key.customAttributes.emplace(contextName, std::move(messageContext));
-    if (!entry.reference.empty()) key.customAttributes.emplace("source_code_ref", joinedLines(entry.reference));
-    if (!entry.flags.empty()) key.customAttributes.emplace("translation_flags", joinedLines(entry.flags));
-    if (entry.hasPluralId) {
-      if (auto pluralId = decodeLiterals(entry.pluralId); pluralId != key.key.string) {
-        key.customAttributes.emplace("msgid_plural", std::move(pluralId));
+    });
+  };
+  // A large file in parts on a few threads, each part's keys after those of
+  // the part before; the first part's go straight into the list.
+  const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 4);
+  const auto starts = text.size() >= kPartedBytes && threads > 1 ? partStarts(text, threads) : std::vector<std::size_t>{0};
+  std::vector<Part> parts(starts.size());
+  const std::size_t keysBefore = keys.size();
+  // The list goes back to the caller however the reading ends.
+  parts[0].keys.swap(keys);
+  struct GiveBack {
+    std::vector<TranslationKeyViewModel>& to;
+    std::vector<TranslationKeyViewModel>& from;
+    ~GiveBack() { to.swap(from); }
+  } giveBack{keys, parts[0].keys};
+  if (starts.size() > 1) {
+    std::vector<std::exception_ptr> failures(starts.size());
+    const auto readPart = [&](std::size_t p) {
+      try {
+        const std::size_t end = p + 1 < starts.size() ? starts[p + 1] : text.size();
+        read(text.substr(starts[p], end - starts[p]), parts[p]);
+      } catch (...) {
+        failures[p] = std::current_exception();
+      }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t p = 1; p < starts.size(); ++p) {
+      try {
+        helpers.emplace_back(readPart, p);
+      } catch (const std::system_error&) {
+        readPart(p);  // no thread to be had: read here
       }
     }
-    if (!entry.plurals.empty()) {
-      key.isPlural = true;
-      for (const auto& [form, index] : indexes) {
-        const auto it = entry.plurals.find(index);
-        if (it == entry.plurals.end()) continue;
-        // An empty form is untranslated in gettext: the key has no value there.
-        auto text = decodeLiterals(it->second);
-        if (text.empty()) continue;
-        auto value = factory.value(imported, form, bracketed(text), base);
-        key.translationValues.insert_or_assign(value.id(), std::move(value));
+    readPart(0);
+    for (auto& helper : helpers) helper.join();
+    for (auto& failure : failures)
+      if (failure) std::rethrow_exception(failure);
+    const bool allWhole = std::all_of(parts.begin(), parts.end() - 1, [](const Part& part) { return part.whole; });
+    if (allWhole) {
+      std::size_t total = 0;
+      for (const auto& part : parts) total += part.keys.size();
+      parts[0].keys.reserve(total);
+      for (std::size_t p = 1; p < parts.size(); ++p) {
+        std::move(parts[p].keys.begin(), parts[p].keys.end(), std::back_inserter(parts[0].keys));
+        parts[0].counted += parts[p].counted;
+        parts[0].built += parts[p].built;
+        parts[0].obsolete += parts[p].obsolete;
       }
-      factory.setPluralBasePhrase(key, imported);
     } else {
-      auto phrase = bracketed(entry.hasSingular ? decodeLiterals(entry.singular) : std::string());
-      if (base) key.basePhrase = AttributedText(phrase);
-      auto value = factory.value(imported, singular, std::move(phrase), base);
-      key.translationValues.emplace(value.id(), std::move(value));
+      // A cut fell inside an entry: the file is read again, whole.
+      parts[0].keys.resize(keysBefore);
+      parts.resize(1);
+      parts[0].counted = parts[0].built = parts[0].obsolete = 0;
+      read(text, parts[0]);
     }
-    keys.push_back(std::move(key));
-    ++built;
-    return true;
-  });
+  } else {
+    read(text, parts[0]);
+  }
+  const int counted = parts[0].counted;
+  const int built = parts[0].built;
+  const int obsolete = parts[0].obsolete;
   file.status = ImportFileStatus::imported(built, counted - built + obsolete);
   if (obsolete > 0) {
     file.status.skippedEntries.push_back(std::to_string(obsolete) + " obsolete entr" + (obsolete == 1 ? "y" : "ies") +

@@ -149,6 +149,48 @@ TEST(PoFileImporter, PluralIndexesFollowTheFilesFormula) {
   EXPECT_TRUE(en.translationValues.begin()->second.isBaseValue);
 }
 
+// A file of over a megabyte is read in parts on several threads: its keys
+// are those a whole read gives, in the file's order. Where the only places
+// to cut fall inside entries (a note parted from its msgid by a blank
+// line), the file is read whole.
+TEST(PoFileImporter, LargeFilesReadInPartsAsTheyReadWhole) {
+  constexpr int kGroups = 5000;
+  std::string parted = "msgid \"\"\nmsgstr \"Plural-Forms: nplurals=2; plural=(n != 1);\\n\"\n\n";
+  for (int g = 0; g < kGroups; ++g) {
+    const auto n = std::to_string(g);
+    parted += "#. note " + n + "\n#: src/f.cpp:" + n + "\nmsgid \"name." + n + "\"\nmsgstr \"Text " + n + "\"\n\n" +
+              "msgctxt \"ctx\"\nmsgid \"name." + n + "\"\nmsgstr \"In context " + n + "\"\n\n" +
+              "msgid \"file." + n + "\"\nmsgid_plural \"files\"\nmsgstr[0] \"Datei " + n + "\"\nmsgstr[1] \"Dateien " + n +
+              "\"\n\n#~ msgid \"old." + n + "\"\n#~ msgstr \"x\"\n\n";
+  }
+  ASSERT_GT(parted.size(), 1u << 20);
+  const auto result = importPo(parted);
+  ASSERT_EQ(result.convertedKeys.size(), 3u * kGroups);
+  for (int g = 0; g < kGroups; ++g) {
+    const auto n = std::to_string(g);
+    const auto& plain = result.convertedKeys[3 * g];
+    const auto& inContext = result.convertedKeys[3 * g + 1];
+    const auto& plural = result.convertedKeys[3 * g + 2];
+    ASSERT_EQ(plain.id, "name." + n);
+    EXPECT_EQ(plain.description.string, "note " + n);
+    EXPECT_EQ(plain.customAttributes.at("source_code_ref"), "src/f.cpp:" + n);
+    EXPECT_EQ(textOf(plain, "de", "one"), "Text " + n);
+    ASSERT_EQ(inContext.id, "ctx::name." + n);
+    EXPECT_EQ(textOf(inContext, "de", "one"), "In context " + n);
+    ASSERT_EQ(plural.id, "file." + n);
+    EXPECT_EQ(textOf(plural, "de", "other"), "Dateien " + n);
+  }
+  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::partiallyImported(3 * kGroups, kGroups));
+
+  std::string uncuttable;
+  for (int g = 0; g < 40000; ++g)
+    uncuttable += "msgid \"k." + std::to_string(g) + "\"\nmsgstr \"v\"\n#. note " + std::to_string(g + 1) + "\n\n";
+  ASSERT_GT(uncuttable.size(), 1u << 20);
+  const auto whole = importPo(uncuttable);
+  ASSERT_EQ(whole.convertedKeys.size(), 40000u);
+  for (int g = 1; g < 40000; ++g) ASSERT_EQ(whole.convertedKeys[g].description.string, "note " + std::to_string(g)) << g;
+}
+
 // Obsolete entries are no live keys: left out, and counted as left out.
 TEST(PoFileImporter, ObsoleteEntriesAreSkippedAndCounted) {
   const auto result = importPo(
