@@ -160,16 +160,25 @@ void AndroidXmlFileImporter::importFile(ImportFileViewModel file, const KnownLan
   std::size_t elements = 0;
   for (auto child : document.document_element().children()) elements += child.type() == pugi::node_element;
   keys.reserve(keys.size() + elements);
+  // The names are checked here, where a skipped one is noted for the file;
+  // the keys are built in parts from the document, which is only read.
+  std::vector<pugi::xml_node> named;
+  named.reserve(elements);
   for (auto child : document.document_element().children()) {
     if (child.type() != pugi::node_element) continue;
     ++children;
-    const char* name = child.attribute("name").value();
     const bool isString = std::strcmp(child.name(), "string") == 0;
     const bool isPlurals = std::strcmp(child.name(), "plurals") == 0;
-    if ((!isString && !isPlurals) || !child.attribute("name") || !isUsableKeyName(name)) continue;
+    if ((!isString && !isPlurals) || !child.attribute("name") || !isUsableKeyName(child.attribute("name").value())) continue;
+    named.push_back(child);
+  }
+  const std::size_t keysBefore = keys.size();
+  buildKeysInParts(named.size(), keys, [&](std::size_t i, std::vector<TranslationKeyViewModel>& into) {
+    const auto child = named[i];
+    const char* name = child.attribute("name").value();
     TranslationKeyViewModel key;
     bool characterData = false;
-    if (isString) {
+    if (std::strcmp(child.name(), "string") == 0) {
       key = factory.singularKey(name, imported, converted(child, characterData));
     } else {
       const bool base = imported.base;
@@ -182,16 +191,16 @@ void AndroidXmlFileImporter::importFile(ImportFileViewModel file, const KnownLan
         auto value = factory.value(imported, *form, converted(item, characterData), base);
         key.translationValues.insert_or_assign(value.id(), std::move(value));
       }
-      if (key.translationValues.empty()) continue;
+      if (key.translationValues.empty()) return;
       factory.setPluralBasePhrase(key, imported);
     }
     if (characterData) key.customAttributes[std::string(characterDataAttributeKey)] = "true";
     if (std::strcmp(child.attribute("translatable").value(), "false") == 0) {
       key.customAttributes[std::string(translatableAttributeKey)] = "false";
     }
-    keys.push_back(std::move(key));
-    ++built;
-  }
+    into.push_back(std::move(key));
+  });
+  built = static_cast<int>(keys.size() - keysBefore);
   file.status = ImportFileStatus::imported(built, children - built);
   files.push_back(std::move(file));
 }

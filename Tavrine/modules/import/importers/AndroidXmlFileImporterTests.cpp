@@ -40,6 +40,40 @@ TEST(AndroidXmlFileImporter, ReadsStringsWithTheirHardCases) {
 }
 
 // Names the database cannot take as ids are skipped and counted; "/" is an ordinary character.
+// A large file's keys are built on several threads: in file order, each
+// with its own values and attributes; a plural without a known quantity and
+// a nameless string are still left out and counted.
+TEST(AndroidXmlFileImporter, LargeFilesKeepTheirOrderAndEachKeysParts) {
+  constexpr int kGroups = 3000;
+  std::string file = "<resources>";
+  for (int g = 0; g < kGroups; ++g) {
+    const auto n = std::to_string(g);
+    file += "<string name=\"s" + n + "\">Text " + n + "</string>" + "<string name=\"c" + n +
+            "\" translatable=\"false\"><![CDATA[<b>" + n + "</b>]]></string>" + "<plurals name=\"p" + n +
+            "\"><item quantity=\"one\">one " + n + "</item><item quantity=\"other\">many " + n + "</item></plurals>";
+    if (g == 1777) file += "<plurals name=\"none\"><item quantity=\"lots\">x</item></plurals><string name=\"\">y</string>";
+  }
+  const auto result = importAndroid(file + "</resources>");
+  ASSERT_EQ(result.convertedKeys.size(), 3u * kGroups);
+  for (int g = 0; g < kGroups; ++g) {
+    const auto n = std::to_string(g);
+    const auto& plain = result.convertedKeys[3 * g];
+    const auto& data = result.convertedKeys[3 * g + 1];
+    const auto& plural = result.convertedKeys[3 * g + 2];
+    ASSERT_EQ(plain.id, "s" + n);
+    EXPECT_EQ(textOf(plain, "en", "one"), "Text " + n);
+    EXPECT_TRUE(plain.customAttributes.empty()) << n;
+    ASSERT_EQ(data.id, "c" + n);
+    EXPECT_EQ(textOf(data, "en", "one"), "<b>" + n + "</b>");
+    EXPECT_EQ(data.customAttributes.at("translatable"), "false");
+    EXPECT_EQ(data.customAttributes.size(), 2u);  // and the character data's mark
+    ASSERT_EQ(plural.id, "p" + n);
+    EXPECT_EQ(textOf(plural, "en", "other"), "many " + n);
+    EXPECT_TRUE(plural.customAttributes.empty()) << n;
+  }
+  EXPECT_EQ(result.importedFiles[0].status.notImported, 2);
+}
+
 TEST(AndroidXmlFileImporter, SkipsNamesThatCannotBeIds) {
   const auto result = importAndroid("<resources><string name=\"\">a</string><string name=\"" + std::string(1501, 'n') +
                                     "\">b</string><string name=\"bad\xFF\">c</string>"

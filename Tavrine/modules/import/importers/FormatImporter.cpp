@@ -2,8 +2,13 @@
 
 #include "Tavrine/modules/import/support/TextDecoding.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <exception>
+#include <iterator>
 #include <random>
+#include <system_error>
+#include <thread>
 
 #include "Tavrine/modules/import/support/ExceptionCatcher.h"
 #include "platform/crypto/Crypto.h"
@@ -128,6 +133,46 @@ std::string boundedKeyId(std::string_view name) {
 }
 
 PluralForm singularFormOf(const KnownLanguage& language) { return singularForm(language); }
+
+void buildKeysInParts(std::size_t count, std::vector<TranslationKeyViewModel>& keys,
+                      const std::function<void(std::size_t, std::vector<TranslationKeyViewModel>&)>& build) {
+  // Below this, starting threads costs about what they save.
+  constexpr std::size_t kPartedKeys = 4096;
+  const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 4);
+  if (count < kPartedKeys || threads < 2) {
+    for (std::size_t i = 0; i < count; ++i) build(i, keys);
+    return;
+  }
+  // The first run goes straight into the list, the others into lists of their own.
+  std::vector<std::vector<TranslationKeyViewModel>> runs(threads - 1);
+  std::vector<std::exception_ptr> failures(threads);
+  const auto buildRun = [&](std::size_t run) {
+    try {
+      auto& into = run == 0 ? keys : runs[run - 1];
+      const std::size_t first = count * run / threads, last = count * (run + 1) / threads;
+      if (run > 0) into.reserve(last - first);
+      for (std::size_t i = first; i < last; ++i) build(i, into);
+    } catch (...) {
+      failures[run] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t run = 1; run < threads; ++run) {
+    try {
+      helpers.emplace_back(buildRun, run);
+    } catch (const std::system_error&) {
+      buildRun(run);  // no thread to be had: built here
+    }
+  }
+  buildRun(0);
+  for (auto& helper : helpers) helper.join();
+  for (auto& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+  std::size_t total = keys.size();
+  for (const auto& run : runs) total += run.size();
+  keys.reserve(total);
+  for (auto& run : runs) std::move(run.begin(), run.end(), std::back_inserter(keys));
+}
 
 ImportLanguage KeyFactory::language(const KnownLanguage& language) const {
   return ImportLanguage{&language, LanguageRef(language), isBase(language), singularFormOf(language)};

@@ -3,6 +3,7 @@
 // refused, each file's step runs under the exception catcher, and the
 // result holds every file with its status and the keys read.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,12 @@ struct KeyFactory {
 };
 
 PluralForm singularFormOf(const KnownLanguage& language);
+
+// Appends `count` keys to `keys`, `build(i, into)` appending the i-th (or
+// none) to `into`: for a large count on up to four threads, each building a
+// run of them, the runs joined in order. `build` must touch nothing shared.
+void buildKeysInParts(std::size_t count, std::vector<TranslationKeyViewModel>& keys,
+                      const std::function<void(std::size_t, std::vector<TranslationKeyViewModel>&)>& build);
 
 // False for names a key document cannot carry (empty, or over 1,500 bytes);
 // such entries are skipped with a console line giving the reason.

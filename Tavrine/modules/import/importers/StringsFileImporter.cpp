@@ -22,17 +22,23 @@ void StringsFileImporter::importFile(ImportFileViewModel file, const KnownLangua
     files.push_back(std::move(file));
     return;
   }
-  int built = 0;
+  // The names are checked here, where a skipped one is noted for the file;
+  // the keys of the others are built in parts.
+  std::vector<StringsFileEntry*> usable;
+  usable.reserve(entries->size());
+  for (auto& entry : *entries) {
+    if (entry.value && isUsableKeyName(entry.key)) usable.push_back(&entry);
+  }
+  const int built = static_cast<int>(usable.size());
   // One date for the whole file, as the other readers take it.
   const KeyFactory factory{context};
   const auto imported = factory.language(language);
-  keys.reserve(keys.size() + entries->size());
-  for (auto& entry : *entries) {
-    if (!entry.value || !isUsableKeyName(entry.key)) continue;
+  keys.reserve(keys.size() + usable.size());
+  buildKeysInParts(usable.size(), keys, [&](std::size_t i, std::vector<TranslationKeyViewModel>& into) {
+    auto& entry = *usable[i];
     auto phrase = bracketNativePlaceholders(*entry.value, NativePlaceholderStyle::stringsFile);
-    keys.push_back(factory.singularKey(std::move(entry.key), imported, std::move(phrase)));
-    ++built;
-  }
+    into.push_back(factory.singularKey(std::move(entry.key), imported, std::move(phrase)));
+  });
   file.status = ImportFileStatus::imported(built, static_cast<int>(entries->size()) - built);
   files.push_back(std::move(file));
 }

@@ -79,6 +79,28 @@ TEST(StringsFileImporter, FileOrderDuplicatesAndEscapedQuotes) {
             ImportFileStatus::rejected(ImportFailReason::fileIsNotAValidPropertyList));
 }
 
+// A large file's keys are built on several threads: still in file order,
+// each with its own text, and a skipped name still told of.
+TEST(StringsFileImporter, LargeFilesKeepTheirOrderAndTheirSkippedNames) {
+  constexpr int kEntries = 20000;
+  std::string file;
+  for (int i = 0; i < kEntries; ++i) {
+    file += "\"key." + std::to_string(i) + "\" = \"Text %@ " + std::to_string(i) + "\";\n";
+    if (i == 12345) file += "\"\" = \"nameless\";\n";
+  }
+  const auto result =
+      StringsFileImporter().importFiles({importFile(file, SupportedImportFile::appleStrings)}, importContext());
+  ASSERT_EQ(result.convertedKeys.size(), std::size_t(kEntries));
+  for (int i = 0; i < kEntries; ++i) {
+    ASSERT_EQ(result.convertedKeys[i].id, "key." + std::to_string(i));
+    ASSERT_EQ(textOf(result.convertedKeys[i], "en", "one"), "Text [%@] " + std::to_string(i));
+  }
+  const auto& status = result.importedFiles.at(0).status;
+  EXPECT_EQ(status, ImportFileStatus::partiallyImported(kEntries, 1));
+  ASSERT_FALSE(status.skippedEntries.empty());
+  EXPECT_NE(status.skippedEntries[0].find("without a name"), std::string::npos) << status.skippedEntries[0];
+}
+
 TEST(StringsFileImporter, StatusPerFile) {
   using F = SupportedImportFile;
   struct Row {

@@ -168,15 +168,20 @@ void XliffFileImporter::importFile(ImportFileViewModel file, const KnownLanguage
       }
     }
   }
-  int built = 0;
-  keys.reserve(keys.size() + units.size());
+  // The names are checked here, where a skipped one is noted for the file;
+  // the keys of the others are built in parts.
+  std::vector<ParsedTranslationData*> usable;
+  usable.reserve(units.size());
+  for (auto& unit : units) {
+    if (isUsableKeyName(unit.key)) usable.push_back(&unit);
+  }
+  const int built = static_cast<int>(usable.size());
+  keys.reserve(keys.size() + usable.size());
   const KeyFactory factory{context};
   const auto imported = factory.language(language);
-  for (auto& unit : units) {
-    if (!isUsableKeyName(unit.key)) continue;
-    keys.push_back(convertParsedUnit(std::move(unit), file, imported, factory));
-    ++built;
-  }
+  buildKeysInParts(usable.size(), keys, [&](std::size_t i, std::vector<TranslationKeyViewModel>& into) {
+    into.push_back(convertParsedUnit(std::move(*usable[i]), file, imported, factory));
+  });
   // Self-closed units add no closing tag; a file never counts fewer entries than keys.
   const int skipped = std::max(counted, static_cast<int>(units.size())) - built;
   file.status = ImportFileStatus::imported(built, skipped);
