@@ -134,6 +134,29 @@ std::string boundedKeyId(std::string_view name) {
 
 PluralForm singularFormOf(const KnownLanguage& language) { return singularForm(language); }
 
+void runOnThreads(std::size_t count, const std::function<void(std::size_t)>& task) {
+  std::vector<std::exception_ptr> failures(count);
+  const auto run = [&](std::size_t i) {
+    try {
+      task(i);
+    } catch (...) {
+      failures[i] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t i = 1; i < count; ++i) {
+    try {
+      helpers.emplace_back(run, i);
+    } catch (const std::system_error&) {
+      run(i);
+    }
+  }
+  if (count > 0) run(0);
+  for (auto& helper : helpers) helper.join();
+  for (auto& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+}
+
 void buildKeysInParts(std::size_t count, std::vector<TranslationKeyViewModel>& keys,
                       const std::function<void(std::size_t, std::vector<TranslationKeyViewModel>&)>& build) {
   // Below this, starting threads costs about what they save.
@@ -145,29 +168,12 @@ void buildKeysInParts(std::size_t count, std::vector<TranslationKeyViewModel>& k
   }
   // The first run goes straight into the list, the others into lists of their own.
   std::vector<std::vector<TranslationKeyViewModel>> runs(threads - 1);
-  std::vector<std::exception_ptr> failures(threads);
-  const auto buildRun = [&](std::size_t run) {
-    try {
-      auto& into = run == 0 ? keys : runs[run - 1];
-      const std::size_t first = count * run / threads, last = count * (run + 1) / threads;
-      if (run > 0) into.reserve(last - first);
-      for (std::size_t i = first; i < last; ++i) build(i, into);
-    } catch (...) {
-      failures[run] = std::current_exception();
-    }
-  };
-  std::vector<std::thread> helpers;
-  for (std::size_t run = 1; run < threads; ++run) {
-    try {
-      helpers.emplace_back(buildRun, run);
-    } catch (const std::system_error&) {
-      buildRun(run);  // no thread to be had: built here
-    }
-  }
-  buildRun(0);
-  for (auto& helper : helpers) helper.join();
-  for (auto& failure : failures)
-    if (failure) std::rethrow_exception(failure);
+  runOnThreads(threads, [&](std::size_t run) {
+    auto& into = run == 0 ? keys : runs[run - 1];
+    const std::size_t first = count * run / threads, last = count * (run + 1) / threads;
+    if (run > 0) into.reserve(last - first);
+    for (std::size_t i = first; i < last; ++i) build(i, into);
+  });
   std::size_t total = keys.size();
   for (const auto& run : runs) total += run.size();
   keys.reserve(total);

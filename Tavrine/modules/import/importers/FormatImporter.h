@@ -71,6 +71,11 @@ struct KeyFactory {
 
 PluralForm singularFormOf(const KnownLanguage& language);
 
+// Runs task(0) here and task(1) to task(count - 1) on threads of their own
+// (here too when no thread can be had), then throws the first task's
+// failure, if any, once all have ended.
+void runOnThreads(std::size_t count, const std::function<void(std::size_t)>& task);
+
 // Appends `count` keys to `keys`, `build(i, into)` appending the i-th (or
 // none) to `into`: for a large count on up to four threads, each building a
 // run of them, the runs joined in order. `build` must touch nothing shared.

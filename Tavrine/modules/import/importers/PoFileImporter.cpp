@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <iterator>
 #include <map>
-#include <system_error>
 #include <thread>
 
 #include "Tavrine/modules/import/support/TextDecoding.h"
@@ -521,27 +519,10 @@ void PoFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& l
     ~GiveBack() { to.swap(from); }
   } giveBack{keys, parts[0].keys};
   if (starts.size() > 1) {
-    std::vector<std::exception_ptr> failures(starts.size());
-    const auto readPart = [&](std::size_t p) {
-      try {
-        const std::size_t end = p + 1 < starts.size() ? starts[p + 1] : text.size();
-        read(text.substr(starts[p], end - starts[p]), parts[p]);
-      } catch (...) {
-        failures[p] = std::current_exception();
-      }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t p = 1; p < starts.size(); ++p) {
-      try {
-        helpers.emplace_back(readPart, p);
-      } catch (const std::system_error&) {
-        readPart(p);  // no thread to be had: read here
-      }
-    }
-    readPart(0);
-    for (auto& helper : helpers) helper.join();
-    for (auto& failure : failures)
-      if (failure) std::rethrow_exception(failure);
+    runOnThreads(starts.size(), [&](std::size_t p) {
+      const std::size_t end = p + 1 < starts.size() ? starts[p + 1] : text.size();
+      read(text.substr(starts[p], end - starts[p]), parts[p]);
+    });
     const bool allWhole = std::all_of(parts.begin(), parts.end() - 1, [](const Part& part) { return part.whole; });
     if (allWhole) {
       std::size_t total = 0;
