@@ -73,6 +73,35 @@ TEST(XliffFileImporter, Version20) {
   EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::fullyImported(3));
 }
 
+// A large file's keys are built on several threads, ICU plurals among
+// them: in file order, each with its own values.
+TEST(XliffFileImporter, LargeFilesKeepTheirOrderAndTheirPlurals) {
+  constexpr int kUnits = 6000;
+  std::string xliff = "<?xml version=\"1.0\"?><xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">"
+                      "<file original=\"Main\" source-language=\"en\" target-language=\"de\"><body>";
+  for (int i = 0; i < kUnits; ++i) {
+    const auto n = std::to_string(i);
+    const std::string target =
+        i % 3 == 2 ? "{count, plural, one {# Datei " + n + "} other {# Dateien " + n + "}}" : "Text " + n;
+    xliff += "<trans-unit id=\"u" + n + "\"><source>s</source><target>" + target + "</target><note>Note " + n +
+             "</note></trans-unit>";
+  }
+  auto file = importFile(xliff + "</body></file></xliff>", SupportedImportFile::xliff, "de");
+  file.fileSpecs.fileVersion = SupportedFileVersion::version1_2;
+  file.fileSpecs.pluralHandling = SupportedPluralHandling::icu;
+  file.fileSpecs.placeHolderPattern = SupportedPlaceholderPattern::icuStyle;
+  const auto result = XliffFileImporter().importFiles({file}, importContext("en"));
+  ASSERT_EQ(result.convertedKeys.size(), std::size_t(kUnits));
+  for (int i = 0; i < kUnits; ++i) {
+    const auto n = std::to_string(i);
+    const auto& key = result.convertedKeys[i];
+    ASSERT_EQ(key.id, "u" + n);
+    EXPECT_EQ(key.description.string, "Note " + n);
+    EXPECT_EQ(key.isPlural, i % 3 == 2) << n;
+    EXPECT_EQ(textOf(key, "de", "other"), i % 3 == 2 ? "[%d:count] Dateien " + n : "<missing>") << n;
+  }
+}
+
 TEST(XliffFileImporter, Rejections) {
   using V = SupportedFileVersion;
   using R = ImportFailReason;
