@@ -134,6 +134,8 @@ std::string boundedKeyId(std::string_view name) {
 
 PluralForm singularFormOf(const KnownLanguage& language) { return singularForm(language); }
 
+std::size_t importThreads() { return std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 4); }
+
 void runOnThreads(std::size_t count, const std::function<void(std::size_t)>& task) {
   std::vector<std::exception_ptr> failures(count);
   const auto run = [&](std::size_t i) {
@@ -161,7 +163,7 @@ void buildKeysInParts(std::size_t count, std::vector<TranslationKeyViewModel>& k
                       const std::function<void(std::size_t, std::vector<TranslationKeyViewModel>&)>& build) {
   // Below this, starting threads costs about what they save.
   constexpr std::size_t kPartedKeys = 4096;
-  const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 4);
+  const std::size_t threads = importThreads();
   if (count < kPartedKeys || threads < 2) {
     for (std::size_t i = 0; i < count; ++i) build(i, keys);
     return;

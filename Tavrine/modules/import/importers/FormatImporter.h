@@ -71,6 +71,9 @@ struct KeyFactory {
 
 PluralForm singularFormOf(const KnownLanguage& language);
 
+// Threads a large file's read takes at once: the machine's, up to four.
+std::size_t importThreads();
+
 // Runs task(0) here and task(1) to task(count - 1) on threads of their own
 // (here too when no thread can be had), then throws the first task's
 // failure, if any, once all have ended.

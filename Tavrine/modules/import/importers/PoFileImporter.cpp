@@ -4,7 +4,6 @@
 #include <cstring>
 #include <iterator>
 #include <map>
-#include <thread>
 
 #include "Tavrine/modules/import/support/TextDecoding.h"
 #include "Tavrine/modules/translations/keys/KeyIdRules.h"
@@ -444,14 +443,13 @@ void PoFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& l
   const auto imported = factory.language(language);
   const bool base = imported.base;
   const auto singular = imported.singular;
-  struct Part {
-    std::vector<TranslationKeyViewModel> keys;
+  struct Counts {
     int counted = 0;
     int built = 0;
     int obsolete = 0;
     bool whole = true;
   };
-  const auto read = [&](std::string_view part, Part& into) {
+  const auto read = [&](std::string_view part, std::vector<TranslationKeyViewModel>& out, Counts& into) {
     into.whole = scanPo(part, [&](const PoEntry& entry) {
       if (entry.obsolete) {
         ++into.obsolete;
@@ -500,53 +498,41 @@ void PoFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& l
         auto value = factory.value(imported, singular, std::move(phrase), base);
         key.translationValues.emplace(value.id(), std::move(value));
       }
-      into.keys.push_back(std::move(key));
+      out.push_back(std::move(key));
       ++into.built;
       return true;
     });
   };
   // A large file in parts on a few threads, each part's keys after those of
   // the part before; the first part's go straight into the list.
-  const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), 4);
+  const std::size_t threads = importThreads();
   const auto starts = text.size() >= kPartedBytes && threads > 1 ? partStarts(text, threads) : std::vector<std::size_t>{0};
-  std::vector<Part> parts(starts.size());
+  std::vector<Counts> counts(starts.size());
+  std::vector<std::vector<TranslationKeyViewModel>> later(starts.size() - 1);
   const std::size_t keysBefore = keys.size();
-  // The list goes back to the caller however the reading ends.
-  parts[0].keys.swap(keys);
-  struct GiveBack {
-    std::vector<TranslationKeyViewModel>& to;
-    std::vector<TranslationKeyViewModel>& from;
-    ~GiveBack() { to.swap(from); }
-  } giveBack{keys, parts[0].keys};
-  if (starts.size() > 1) {
-    runOnThreads(starts.size(), [&](std::size_t p) {
-      const std::size_t end = p + 1 < starts.size() ? starts[p + 1] : text.size();
-      read(text.substr(starts[p], end - starts[p]), parts[p]);
-    });
-    const bool allWhole = std::all_of(parts.begin(), parts.end() - 1, [](const Part& part) { return part.whole; });
-    if (allWhole) {
-      std::size_t total = 0;
-      for (const auto& part : parts) total += part.keys.size();
-      parts[0].keys.reserve(total);
-      for (std::size_t p = 1; p < parts.size(); ++p) {
-        std::move(parts[p].keys.begin(), parts[p].keys.end(), std::back_inserter(parts[0].keys));
-        parts[0].counted += parts[p].counted;
-        parts[0].built += parts[p].built;
-        parts[0].obsolete += parts[p].obsolete;
-      }
-    } else {
-      // A cut fell inside an entry: the file is read again, whole.
-      parts[0].keys.resize(keysBefore);
-      parts.resize(1);
-      parts[0].counted = parts[0].built = parts[0].obsolete = 0;
-      read(text, parts[0]);
+  runOnThreads(starts.size(), [&](std::size_t p) {
+    const std::size_t end = p + 1 < starts.size() ? starts[p + 1] : text.size();
+    read(text.substr(starts[p], end - starts[p]), p == 0 ? keys : later[p - 1], counts[p]);
+  });
+  if (std::all_of(counts.begin(), counts.end() - 1, [](const Counts& part) { return part.whole; })) {
+    std::size_t total = keys.size();
+    for (const auto& part : later) total += part.size();
+    keys.reserve(total);
+    for (std::size_t p = 1; p < starts.size(); ++p) {
+      std::move(later[p - 1].begin(), later[p - 1].end(), std::back_inserter(keys));
+      counts[0].counted += counts[p].counted;
+      counts[0].built += counts[p].built;
+      counts[0].obsolete += counts[p].obsolete;
     }
   } else {
-    read(text, parts[0]);
+    // A cut fell inside an entry: the file is read again, whole.
+    keys.resize(keysBefore);
+    counts[0] = Counts{};
+    read(text, keys, counts[0]);
   }
-  const int counted = parts[0].counted;
-  const int built = parts[0].built;
-  const int obsolete = parts[0].obsolete;
+  const int counted = counts[0].counted;
+  const int built = counts[0].built;
+  const int obsolete = counts[0].obsolete;
   file.status = ImportFileStatus::imported(built, counted - built + obsolete);
   if (obsolete > 0) {
     file.status.skippedEntries.push_back(std::to_string(obsolete) + " obsolete entr" + (obsolete == 1 ? "y" : "ies") +
