@@ -314,9 +314,16 @@ TEST_F(MemberScreens, NewPeopleAreInvitedByEmailAndByPhoneWithASearchedDialingCo
   QTest::keyClicks(sheet->invitedMemberName->field, "Dee Lane");
   QTest::keyClicks(sheet->invitedMemberEmail->field, " Dee@Example.ORG");
   ASSERT_TRUE(eventually([&] { return sheet->macStyleBottomBar->primaryButton->isEnabled(); }));
-  click(sheet->macStyleBottomBar->primaryButton);
+  // Return in the address invites once: the sheet's own Return (its primary button) does not again.
+  int chosen = 0;
+  sheet->memberSelectionObserver = [&chosen, pass = sheet->memberSelectionObserver](const auto& member) {
+    ++chosen;
+    pass(member);
+  };
+  QTest::keyClick(sheet->invitedMemberEmail->field, Qt::Key_Return);
   ASSERT_TRUE(eventually([&] { return form->presentedViewController() == nullptr; }));
   ASSERT_TRUE(eventually([&] { return form->createMemberAdapter->form().memberEmail == "dee@example.org"; }));
+  EXPECT_EQ(chosen, 1);
   chooseRole(*form, TavrineRole::developer);
   save(*form);
   ASSERT_TRUE(eventually([&] { return invitations().size() == 1; })) << "the e-mail waits in the outbox";

@@ -1,6 +1,8 @@
 #include "Tavrine/ui_kit/BaseViewController.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVariant>
@@ -440,6 +442,33 @@ void BaseViewController::dismissKeyboard() {
 double BaseViewController::doubleClickInterval() const {
   int ms = QApplication::doubleClickInterval();
   return ms > 0 ? ms / 1000.0 : 0.5;
+}
+
+namespace {
+
+class ReturnInField : public QObject {
+ public:
+  ReturnInField(QLineEdit* field, std::function<void()> action) : QObject(field), action_(std::move(action)) {
+    field->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+      return QObject::eventFilter(watched, event);
+    action_();
+    return true;
+  }
+
+ private:
+  std::function<void()> action_;
+};
+
+}  // namespace
+
+void onReturnIn(QLineEdit* field, std::function<void()> action) {
+  if (field) new ReturnInField(field, std::move(action));
 }
 
 bool BaseViewController::pressesBegan(const platform::ui::KeyPress& press) {

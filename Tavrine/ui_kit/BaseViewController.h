@@ -32,6 +32,8 @@
 #include "platform/rx/Scheduler.h"
 #include "platform/ui/NavigationController.h"
 
+class QLineEdit;
+
 namespace platform::ui {
 class CollectionView;
 class Window;
@@ -50,6 +52,11 @@ class EnterPressedReactor {
   virtual ~EnterPressedReactor() = default;
   virtual void didPressEnter(class BaseViewController& screen) = 0;
 };
+
+// Runs `action` when Return or Enter is pressed in `field`, and keeps the key
+// there: past the field it would reach the screen's own Return (its default
+// button, or `didPressEnter`) and act a second time.
+void onReturnIn(QLineEdit* field, std::function<void()> action);
 
 // Screens shown as split-view masters close by popping the centre panel to this class.
 class DismissesSplitViewController {

@@ -310,6 +310,32 @@ TEST_F(PaymentStep, ANewCardIsAddedChosenAndNamedAndItsNumberIsNotKept) {
   EXPECT_EQ(container->selectedPaymentOption->id, "pm_new");
 }
 
+// Return in the card's code adds the card; the sheet's own Return (Done, on
+// with a saved card chosen) does not close it with the earlier choice.
+TEST_F(PaymentStep, ReturnInTheCardsCodeAddsTheCardAndLeavesTheOptionsOpen) {
+  server.on("GET", "/v1/customers/cus_9/payment_methods", {200, R"({"data":[{"id":"pm_old","label":"Visa 1881"}]})"});
+  server.on("POST", "/v1/customers/cus_9/payment_methods", {200, R"({"id":"pm_new","label":"Visa 4242","reusable":true})"});
+  auto container = std::make_shared<StripePaymentContainer>(generic, components());
+  container->workflow = ViewWorkflow::orderCreation;
+  auto delegate = std::make_shared<RecordingOptionsDelegate>();
+  container->delegate = delegate;
+  show(container);
+  ASSERT_TRUE(test::waitUntil([&] { return options(*container) && options(*container)->savedMethods->count() == 1; }));
+  auto* sheet = options(*container);
+  QListWidget* saved = sheet->savedMethods;
+  QTest::mouseClick(saved->viewport(), Qt::LeftButton, {}, saved->visualItemRect(saved->item(0)).center());
+  ASSERT_TRUE(test::waitUntil([&] { return sheet->doneButton->isEnabled(); }));
+  QTest::keyClicks(sheet->cardNumber, "4242424242424242");
+  QTest::keyClicks(sheet->cardExpiry, "10/29");
+  QTest::keyClicks(sheet->cardCvc, "321");
+  QTest::keyClick(sheet->cardCvc, Qt::Key_Return);
+  ASSERT_EQ(options(*container), sheet);
+  ASSERT_TRUE(test::waitUntil([&] { return sheet->savedMethods->count() == 2; }));
+  EXPECT_EQ(container->stripeComponents->paymentContext->selectedPaymentOption()->id, "pm_new");
+  EXPECT_EQ(options(*container), sheet);
+  EXPECT_EQ(std::count(delegate->calls.begin(), delegate->calls.end(), "finish"), 0);
+}
+
 // The saved cards' answer may come after the user added a card: neither the
 // card's refusal nor the added card is lost to it.
 TEST_F(PaymentStep, ALateListOfSavedCardsKeepsWhatTheUserDidMeanwhile) {

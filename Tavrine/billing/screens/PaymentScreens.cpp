@@ -179,7 +179,7 @@ void PaymentOptionsViewController::loadView() {
   buttons->addWidget(doneButton);
   column->addLayout(buttons);
   QObject::connect(addCardButton, &QPushButton::clicked, root, [this] { addCard(); });
-  QObject::connect(cardCvc, &QLineEdit::returnPressed, root, [this] { addCard(); });
+  onReturnIn(cardCvc, [this] { addCard(); });
   QObject::connect(cancelButton, &QPushButton::clicked, root, [this] { didSelectBack(); });
   QObject::connect(doneButton, &QPushButton::clicked, root, [this] { didSelectDone(); });
   QObject::connect(savedMethods, &QListWidget::currentRowChanged, root, [this](int row) { choose(row); });

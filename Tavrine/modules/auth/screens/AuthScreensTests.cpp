@@ -335,6 +335,9 @@ TEST_F(AccountScreens, SignInShowsWhatWentWrongThenSignsIn) {
   EXPECT_FALSE(screen->errorLabelContainer->isVisible());
   QTest::keyClick(screen->passwordTextField, Qt::Key_Return);
   ASSERT_TRUE(eventually([&] { return sawEvent("signInRequestSucceeded"); }));
+  // Return went to the field alone: the screen's own Return did not sign in again.
+  QTest::qWait(Pacing::ms(std::chrono::seconds(4)) + 100);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "signInRequestSucceeded"), 1);
 }
 
 TEST_F(AccountScreens, AForgottenPasswordIsResetFromTheOutboxMessage) {
@@ -408,6 +411,14 @@ TEST_F(AccountScreens, AForgottenPasswordIsResetWithTheEmailedCode) {
       << "code \"" << code << "\", button " << (reset->setNewPasswordButton->isEnabled() ? "on" : "off")
       << ", error: " << (reset->errorMessageContainer->isVisible() ? reset->errorMessageContainer->text().toStdString() : "none");
   EXPECT_FALSE(reset->errorMessageContainer->isVisible()) << reset->errorMessageContainer->text().toStdString();
+  // Return went to the field alone: the screen's default button (the address's
+  // submit) sent no second message, and the fields stay put away.
+  QTest::qWait(Pacing::ms(std::chrono::seconds(6)) + 100);
+  std::size_t resets = 0;
+  for (const auto& message : f.outbox->messages())
+    resets += message.kind == platform::identity::OutboxMessage::Kind::passwordReset;
+  EXPECT_EQ(resets, 1u);
+  EXPECT_FALSE(reset->newPasswordFields->isVisible());
   EXPECT_TRUE(platform::identity::test::awaitError(
       [&](auto done) { auth->signIn("ada@example.com", "first password 1", done); }));
   platform::identity::test::awaitResult([&](auto done) { auth->signIn("ada@example.com", "second password 2", done); });

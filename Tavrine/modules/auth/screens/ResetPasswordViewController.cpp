@@ -162,7 +162,7 @@ void ResetPasswordViewController::configureBindings() {
   QObject::connect(openOutboxButton, &QPushButton::clicked, v, [this] { openOutboxMessage(); });
   QObject::connect(setNewPasswordButton, &QPushButton::clicked, v, [this] { setNewPassword(); });
   for (QLineEdit* field : {emailedCodeField.data(), newPasswordTextField.data(), confirmNewPasswordTextField.data()})
-    QObject::connect(field, &QLineEdit::returnPressed, v, [this] { setNewPassword(); });
+    onReturnIn(field, [this] { setNewPassword(); });
   QObject::connect(emailedCodeField, &QLineEdit::textChanged, v, [this] { errorMessageContainer->hide(); });
   adapter->load();
 }

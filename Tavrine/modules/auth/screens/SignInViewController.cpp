@@ -367,8 +367,8 @@ void SignInViewController::configureBindings() {
       })
       .disposed(disposeBag);
   QObject::connect(signInButtonMac, &QPushButton::clicked, v, [this] { requestSignIn(); });
-  QObject::connect(usernameTextField, &QLineEdit::returnPressed, v, [this] { didPressEnter(*this); });
-  QObject::connect(passwordTextField, &QLineEdit::returnPressed, v, [this] { didPressEnter(*this); });
+  onReturnIn(usernameTextField, [this] { didPressEnter(*this); });
+  onReturnIn(passwordTextField, [this] { didPressEnter(*this); });
   infoAlert.asObservable()
       .observeOn(main)
       .subscribe([weak](const std::pair<std::string, std::string>& alert) {

@@ -210,7 +210,7 @@ void VerifyEmailViewController::configureBindings() {
   QObject::connect(openOutboxButton, &QPushButton::clicked, v, [this] { openOutboxMessage(); });
   QObject::connect(emailedCodeField, &QLineEdit::textChanged, v,
                    [this] { enterCodeButton->setEnabled(!trimmedText(emailedCodeField->text()).empty()); });
-  QObject::connect(emailedCodeField, &QLineEdit::returnPressed, v, [this] { applyTypedCode(); });
+  onReturnIn(emailedCodeField, [this] { applyTypedCode(); });
   QObject::connect(enterCodeButton, &QPushButton::clicked, v, [this] { applyTypedCode(); });
   adapter->load();
 }
