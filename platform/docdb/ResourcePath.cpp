@@ -16,8 +16,14 @@ void ResourcePath::validateSegment(std::string_view segment) {
     throw DocdbError(ErrorCode::InvalidArgument, "path segment or document id is not valid UTF-8");
 }
 
-ResourcePath::ResourcePath(std::vector<std::string> segments) : segments_(std::move(segments)) {
-  for (const auto& s : segments_) validateSegment(s);
+const std::vector<std::string>& ResourcePath::noSegments() {
+  static const std::vector<std::string> none;
+  return none;
+}
+
+ResourcePath::ResourcePath(std::vector<std::string> segments) {
+  for (const auto& s : segments) validateSegment(s);
+  if (!segments.empty()) segments_ = std::make_shared<const std::vector<std::string>>(std::move(segments));
 }
 
 std::string ResourcePath::unescapeSegment(std::string_view s) {
@@ -61,24 +67,29 @@ ResourcePath ResourcePath::parse(std::string_view text) {
 
 ResourcePath ResourcePath::appending(std::string segment) const {
   validateSegment(segment);
+  const auto& mine = segments();
+  std::vector<std::string> segs;
+  segs.reserve(mine.size() + 1);
+  segs.insert(segs.end(), mine.begin(), mine.end());
+  segs.push_back(std::move(segment));
   ResourcePath p;
-  // One allocation: queries make a path like this for every document.
-  p.segments_.reserve(segments_.size() + 1);
-  p.segments_.insert(p.segments_.end(), segments_.begin(), segments_.end());
-  p.segments_.push_back(std::move(segment));
+  p.segments_ = std::make_shared<const std::vector<std::string>>(std::move(segs));
   return p;
 }
 
 ResourcePath ResourcePath::parent() const {
-  ResourcePath p = *this;
-  if (!p.segments_.empty()) p.segments_.pop_back();
+  const auto& mine = segments();
+  ResourcePath p;
+  if (mine.size() > 1)
+    p.segments_ = std::make_shared<const std::vector<std::string>>(mine.begin(), mine.end() - 1);
   return p;
 }
 
 bool ResourcePath::isChildOf(const ResourcePath& collection) const {
-  if (segments_.size() != collection.segments_.size() + 1) return false;
-  for (size_t i = 0; i < collection.segments_.size(); ++i)
-    if (segments_[i] != collection.segments_[i]) return false;
+  const auto &mine = segments(), &theirs = collection.segments();
+  if (mine.size() != theirs.size() + 1) return false;
+  for (size_t i = 0; i < theirs.size(); ++i)
+    if (mine[i] != theirs[i]) return false;
   return true;
 }
 
@@ -108,25 +119,27 @@ std::string ResourcePath::escapeSegment(std::string_view segment) {
 }
 
 std::string ResourcePath::canonical() const {
-  size_t n = segments_.size();
-  for (auto& s : segments_) n += s.size();
+  const auto& segs = segments();
+  size_t n = segs.size();
+  for (auto& s : segs) n += s.size();
   std::string out;
   out.reserve(n);
-  for (size_t i = 0; i < segments_.size(); ++i) {
+  for (size_t i = 0; i < segs.size(); ++i) {
     if (i) out += '/';
-    appendEscaped(out, segments_[i]);
+    appendEscaped(out, segs[i]);
   }
   return out;
 }
 
 int ResourcePath::compare(const ResourcePath& o) const {
-  size_t n = std::min(segments_.size(), o.segments_.size());
+  const auto &a = segments(), &b = o.segments();
+  size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
-    int c = segments_[i].compare(o.segments_[i]);
+    int c = a[i].compare(b[i]);
     if (c != 0) return c < 0 ? -1 : 1;
   }
-  if (segments_.size() == o.segments_.size()) return 0;
-  return segments_.size() < o.segments_.size() ? -1 : 1;
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
 }
 
 }  // namespace platform::docdb

@@ -6,6 +6,7 @@
 // segments are joined with "/"; parse() reverses that, so parse(canonical())
 // is the same path. Empty segments are refused with DocdbError(InvalidArgument).
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,12 +25,12 @@ class ResourcePath {
 
   ResourcePath appending(std::string segment) const;  // validates the segment
   ResourcePath parent() const;                        // empty for a one-segment path
-  const std::vector<std::string>& segments() const { return segments_; }
-  size_t size() const { return segments_.size(); }
-  bool empty() const { return segments_.empty(); }
-  bool isDocument() const { return !empty() && segments_.size() % 2 == 0; }
-  bool isCollection() const { return segments_.size() % 2 == 1; }
-  const std::string& lastSegment() const { return segments_.back(); }
+  const std::vector<std::string>& segments() const { return segments_ ? *segments_ : noSegments(); }
+  size_t size() const { return segments().size(); }
+  bool empty() const { return segments().empty(); }
+  bool isDocument() const { return !empty() && size() % 2 == 0; }
+  bool isCollection() const { return size() % 2 == 1; }
+  const std::string& lastSegment() const { return segments_->back(); }
   // True when this path is directly inside `collection` (one more segment).
   bool isChildOf(const ResourcePath& collection) const;
 
@@ -40,13 +41,16 @@ class ResourcePath {
   // Throws DocdbError(InvalidArgument) for an empty or too long segment.
   static void validateSegment(std::string_view segment);
 
-  bool operator==(const ResourcePath&) const = default;
+  bool operator==(const ResourcePath& o) const { return segments_ == o.segments_ || segments() == o.segments(); }
   // Segment by segment, each by bytes; a shorter prefix first.
-  bool operator<(const ResourcePath& o) const { return segments_ < o.segments_; }
+  bool operator<(const ResourcePath& o) const { return segments() < o.segments(); }
   int compare(const ResourcePath& o) const;
 
  private:
-  std::vector<std::string> segments_;
+  static const std::vector<std::string>& noSegments();
+  // Never changed once made, so copies share it: every snapshot of a document
+  // holds its path, and a listener's snapshots are made for each change.
+  std::shared_ptr<const std::vector<std::string>> segments_;
 };
 
 }  // namespace platform::docdb
