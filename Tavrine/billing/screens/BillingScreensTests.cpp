@@ -250,6 +250,14 @@ class PaymentStep : public BillingScreens {
         std::make_shared<platform::payment::CustomerContext>(std::make_shared<FixedKeys>(), service), service,
         PaymentConfiguration{});
   }
+  // An order's payment step, shown, telling `delegate` what the user chose.
+  std::shared_ptr<StripePaymentContainer> shownPaymentStep(std::shared_ptr<RecordingOptionsDelegate> delegate) {
+    auto container = std::make_shared<StripePaymentContainer>(generic, components());
+    container->workflow = ViewWorkflow::orderCreation;
+    container->delegate = std::move(delegate);
+    show(container);
+    return container;
+  }
   PaymentOptionsViewController* options(StripePaymentContainer& container) {
     auto* sheet = dynamic_cast<ui::NavigationController*>(container.presentedViewController());
     return sheet ? dynamic_cast<PaymentOptionsViewController*>(sheet->topViewController()) : nullptr;
@@ -260,11 +268,8 @@ class PaymentStep : public BillingScreens {
 TEST_F(PaymentStep, ANewCardIsAddedChosenAndNamedAndItsNumberIsNotKept) {
   server.on("GET", "/v1/customers/cus_9/payment_methods", {200, R"({"data":[{"id":"pm_old","label":"Visa 1881"}]})"});
   server.on("POST", "/v1/customers/cus_9/payment_methods", {402, R"({"error":"Your card was declined."})"});
-  auto container = std::make_shared<StripePaymentContainer>(generic, components());
-  container->workflow = ViewWorkflow::orderCreation;
   auto delegate = std::make_shared<RecordingOptionsDelegate>();
-  container->delegate = delegate;
-  show(container);
+  auto container = shownPaymentStep(delegate);
   // The options open without a tap.
   ASSERT_TRUE(test::waitUntil([&] { return options(*container) && options(*container)->savedMethods->count() == 1; }));
   auto* sheet = options(*container);
@@ -315,11 +320,8 @@ TEST_F(PaymentStep, ANewCardIsAddedChosenAndNamedAndItsNumberIsNotKept) {
 TEST_F(PaymentStep, ReturnInTheCardsCodeAddsTheCardAndLeavesTheOptionsOpen) {
   server.on("GET", "/v1/customers/cus_9/payment_methods", {200, R"({"data":[{"id":"pm_old","label":"Visa 1881"}]})"});
   server.on("POST", "/v1/customers/cus_9/payment_methods", {200, R"({"id":"pm_new","label":"Visa 4242","reusable":true})"});
-  auto container = std::make_shared<StripePaymentContainer>(generic, components());
-  container->workflow = ViewWorkflow::orderCreation;
   auto delegate = std::make_shared<RecordingOptionsDelegate>();
-  container->delegate = delegate;
-  show(container);
+  auto container = shownPaymentStep(delegate);
   ASSERT_TRUE(test::waitUntil([&] { return options(*container) && options(*container)->savedMethods->count() == 1; }));
   auto* sheet = options(*container);
   QListWidget* saved = sheet->savedMethods;
@@ -356,11 +358,8 @@ TEST_F(PaymentStep, ALateListOfSavedCardsKeepsWhatTheUserDidMeanwhile) {
     server.on("POST", "/v1/customers/cus_9/payment_methods",
               accepted ? platform::http::test::CannedResponse{200, R"({"id":"pm_new","label":"Visa 4242","reusable":true})"}
                        : platform::http::test::CannedResponse{402, R"({"error":"Your card was declined."})"});
-    auto container = std::make_shared<StripePaymentContainer>(generic, components());
-    container->workflow = ViewWorkflow::orderCreation;
     auto delegate = std::make_shared<RecordingOptionsDelegate>();
-    container->delegate = delegate;
-    show(container);
+    auto container = shownPaymentStep(delegate);
     ASSERT_TRUE(test::waitUntil([&] { return options(*container) && options(*container)->cardNumber->isVisible(); }));
     auto* sheet = options(*container);
     auto shows = [&](const char* label) { return !sheet->savedMethods->findItems(label, Qt::MatchExactly).isEmpty(); };
