@@ -560,20 +560,23 @@ void BaseViewController::hideSideMenu() {
 
 // ---- leaving
 
+// Each step may let the last owner of this screen go (a delegate told of the
+// cancel drops the sheet): it is kept until all have run.
 void BaseViewController::closeView(QObject*) {
+  auto keep = weak_from_this().lock();
   didSelectBack();
   viewWillDismiss();
   leave(true);
 }
 
 void BaseViewController::dismissOrPop() {
+  auto keep = weak_from_this().lock();
   didSelectDone();
   viewWillDismiss();
   leave(false);
 }
 
 void BaseViewController::leave(bool viaClose) {
-  auto keep = weak_from_this().lock();
   auto* nav = navigationController();
   auto popOrDismissNav = [this, nav] {
     if (!nav) return;

@@ -336,6 +336,10 @@ TEST_F(PaymentStep, ReturnInTheCardsCodeAddsTheCardAndLeavesTheOptionsOpen) {
   EXPECT_EQ(container->stripeComponents->paymentContext->selectedPaymentOption()->id, "pm_new");
   EXPECT_EQ(options(*container), sheet);
   EXPECT_EQ(std::count(delegate->calls.begin(), delegate->calls.end(), "finish"), 0);
+  test::saveScreenshot(*sheet->view()->window(), "payment-card-added-with-return.png");
+  // Keys other than Return go on to the sheet: Escape in the field leaves it.
+  QTest::keyClick(sheet->cardNumber, Qt::Key_Escape);
+  ASSERT_TRUE(test::waitUntil([&] { return container->presentedViewController() == nullptr; }));
 }
 
 // The saved cards' answer may come after the user added a card: neither the
