@@ -30,7 +30,7 @@ class ResourcePath {
   bool empty() const { return segments().empty(); }
   bool isDocument() const { return !empty() && size() % 2 == 0; }
   bool isCollection() const { return size() % 2 == 1; }
-  const std::string& lastSegment() const { return segments_->back(); }
+  const std::string& lastSegment() const { return segments().back(); }
   // True when this path is directly inside `collection` (one more segment).
   bool isChildOf(const ResourcePath& collection) const;
 

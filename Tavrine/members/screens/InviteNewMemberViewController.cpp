@@ -212,7 +212,7 @@ void InviteNewMemberViewController::configureBindings() {
     if (auto a = form.lock()) a->providedEmailRelay.accept(trimmed(t.toStdString()));
   });
   for (QLineEdit* field : {invitedMemberName->field.data(), invitedMemberEmail->field.data()})
-    QObject::connect(field, &QLineEdit::returnPressed, view(), [this] {
+    onReturnIn(field, [this] {
       if (inviteButton->isEnabled() || (macStyleBottomBar && macStyleBottomBar->primaryButton->isEnabled()))
         invite();
     });

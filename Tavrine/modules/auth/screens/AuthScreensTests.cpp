@@ -333,7 +333,8 @@ TEST_F(AccountScreens, SignInShowsWhatWentWrongThenSignsIn) {
   // The next edit hides the error.
   test::typeInto(screen->passwordTextField, "flowmatic 59");
   EXPECT_FALSE(screen->errorLabelContainer->isVisible());
-  QTest::keyClick(screen->passwordTextField, Qt::Key_Return);
+  // The keypad's Enter, as Return does.
+  QTest::keyClick(screen->passwordTextField, Qt::Key_Enter, Qt::KeypadModifier);
   ASSERT_TRUE(eventually([&] { return sawEvent("signInRequestSucceeded"); }));
   // Return went to the field alone: the screen's own Return did not sign in again.
   QTest::qWait(Pacing::ms(std::chrono::seconds(4)) + 100);
