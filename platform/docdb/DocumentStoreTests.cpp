@@ -74,7 +74,8 @@ TEST(DocumentStoreTest, ScanInPartsSeesEachKeyOfThePrefixOnceInOrder) {
 }
 
 // A pinned value read from a table file comes with the block it lies in, as
-// the file layer checked it; one still in memory with none.
+// the file layer checked it (or had checked it before); one still in memory
+// with none.
 TEST(DocumentStoreTest, APinnedValueOnFileComesWithItsCheckedBlock) {
   auto root = tavrine::test::makeTempDir("pinned");
   const std::string big(300000, 'r'), small(40, 's');
@@ -92,7 +93,8 @@ TEST(DocumentStoreTest, APinnedValueOnFileComesWithItsCheckedBlock) {
     b.Put("new", small);
     store->write(b);
   }
-  for (const char* key : {"a", "m", "z"}) {
+  // Twice: the second read of the large block is not checked again, yet comes with it.
+  for (const char* key : {"a", "m", "z", "m"}) {
     SCOPED_TRACE(key);
     std::shared_ptr<const void> holder;
     std::string_view value;

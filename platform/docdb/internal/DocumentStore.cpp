@@ -11,8 +11,10 @@
 #include <deque>
 #include <exception>
 #include <iterator>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include <leveldb/cache.h>
 #include <leveldb/filter_policy.h>
@@ -84,17 +86,45 @@ class CheckedTable : public leveldb::RandomAccessFile {
     const uint32_t rotated = masked - 0xa282ead8u;
     const uint32_t stored = (rotated >> 17) | (rotated << 15);
     const std::string_view covered(result->data(), n - 4);
+    // The file's own memory (a mapped file), not bytes read anew into scratch.
+    const bool remembered = result->data() != scratch && n >= kRememberedBytes;
+    if (remembered) {
+      std::lock_guard lock(checkedMu_);
+      auto at = checked_.find(offset);
+      if (at != checked_.end() && at->second.bytes == covered.data() && at->second.size == n &&
+          at->second.crc == stored) {
+        recentChecks.add(covered, stored);
+        return s;
+      }
+    }
     const uint32_t crc = crc32c(covered);
     if (crc != stored) return leveldb::Status::Corruption(name_, "block checksum mismatch");
     recentChecks.add(covered, crc);
+    if (remembered) {
+      std::lock_guard lock(checkedMu_);
+      checked_[offset] = {covered.data(), n, crc};
+    }
     return s;
   }
 
  private:
   static constexpr size_t kFooterBytes = 48, kTrailerBytes = 5;
+  // A table file never changes once written, and a mapped one hands out the
+  // same bytes at the same place on every read: a large block checked once
+  // is not checked again. A seek reads a block in every level, the one after
+  // the key where that level lacks it, so a load's seeks to its records read
+  // each large record several times over (four at 100,000 keys).
+  static constexpr size_t kRememberedBytes = 64 << 10;
+  struct Checked {
+    const char* bytes;
+    size_t size;
+    uint32_t crc;
+  };
   std::string name_;
   uint64_t size_;
   std::unique_ptr<leveldb::RandomAccessFile> file_;
+  mutable std::mutex checkedMu_;
+  mutable std::unordered_map<uint64_t, Checked> checked_;
 };
 
 class CheckedTables : public leveldb::EnvWrapper {
