@@ -266,6 +266,9 @@ struct LoadCost {
   double heldBytesPerKey = 0;
   double peakOverHeld = 0;
   double loadCpuMs = 0, scanCpuMs = 0;
+  // The first load alone: it checks each large block of the records, which
+  // the store's file layer then knows checked for the loads after it.
+  double firstLoadCpuMs = 0;
   // The scan reading every byte of each record too, which the bare scan
   // leaves where the file is: what reading the load's input costs at least.
   double readingScanCpuMs = 0;
@@ -342,6 +345,7 @@ const LoadCost& loadCost(int keys) {
   cost.heldBytesPerKey = medianOf(held);
   cost.peakOverHeld = medianOf(peak);
   cost.loadCpuMs = medianOf(cpu);
+  cost.firstLoadCpuMs = cpu.front();
   // A copy: the open database holds the folder's lock.
   const auto copy = w.dir / "cache-copy";
   std::filesystem::copy(w.dir / "cache", copy, std::filesystem::copy_options::recursive);
@@ -407,6 +411,7 @@ void BM_LoadCpuAgainstRawScan(benchmark::State& state) {
   const auto& cost = loadCost(static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(cost.loadCpuMs);
   state.counters["load_cpu_ms"] = cost.loadCpuMs;
+  state.counters["first_load_cpu_ms"] = cost.firstLoadCpuMs;
   state.counters["scan_cpu_ms"] = cost.scanCpuMs;
   state.counters["reading_scan_cpu_ms"] = cost.readingScanCpuMs;
   state.counters["ratio"] = cost.scanCpuMs > 0 ? cost.loadCpuMs / cost.scanCpuMs : 0;

@@ -80,7 +80,10 @@ struct TranslationKeyViewModel {
   TranslationKeyViewModel withSecondaryId(std::string id) const;
   TranslationKeyViewModel markedDeleted(const std::string& userId) const;
 
-  TranslationKeyViewModel() = default;
+  // Defaulted below, not here: a constructor defaulted where it is declared
+  // makes a made-empty key (a load's array makes one in each place) be
+  // zeroed over all its bytes before its members are set.
+  TranslationKeyViewModel();
   // Defined once in the .cpp rather than in every unit that copies one.
   TranslationKeyViewModel(const TranslationKeyViewModel&);
   TranslationKeyViewModel(TranslationKeyViewModel&&) noexcept;
@@ -90,6 +93,8 @@ struct TranslationKeyViewModel {
 
   friend bool operator==(const TranslationKeyViewModel&, const TranslationKeyViewModel&);
 };
+
+inline TranslationKeyViewModel::TranslationKeyViewModel() = default;
 
 }  // namespace tavrine
 
