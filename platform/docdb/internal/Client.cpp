@@ -2396,7 +2396,7 @@ bool Client::scanCollectionEntries(const QueryPlan& query, std::vector<Collectio
       };
       // Two ranges at most: each thread more steps the same entries at more
       // CPU (at 100,000 keys eight ranges cost a load 7-10% more CPU than
-      // two, for about 50 ms less of its 280-340).
+      // two, and took about 50 ms off the key list's open of 280-340 ms).
       std::vector<Part> parts(std::min<size_t>(DocumentStore::scanThreads(), 2));
       try {
         // Unverified by leveldb: the store's file layer checks every block read from a
