@@ -879,10 +879,11 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
   }
   std::weak_ptr<TranslationKeyProvider2> weak = weak_from_this();
   // The chunks are made and committed off the network queue, which the rest
-  // of the program shares, by a few lanes on the keys queue, each taking
-  // every few chunk in turn. The cache stores the records of the commits
-  // that meet with one write and one sync, so the lanes that wait while one
-  // syncs go to the disk together next.
+  // of the program shares, by a few lanes on the keys queue, each taking the
+  // next chunk not yet taken: a lane slowed by the others' syncs or the heap's
+  // locks takes fewer, rather than ending last with its fixed share. The
+  // cache stores the records of the commits that meet with one write and one
+  // sync, so the lanes that wait while one syncs go to the disk together next.
   const auto scheduler = d_.keysIoScheduler ? d_.keysIoScheduler : d_.networkScheduler;
   const std::size_t chunks = (storable->size() + importBatchSize - 1) / importBatchSize;
   const std::size_t lanes = std::min<std::size_t>(chunks, importLanes);
@@ -891,9 +892,10 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
   // every chunk has run.
   using ChunkOutcome = std::exception_ptr;
   std::vector<rx::Single<ChunkOutcome>> jobs;
+  auto nextChunk = std::make_shared<std::atomic<std::size_t>>(0);
   for (std::size_t lane = 0; lane < lanes; ++lane) {
     const bool importMap = behaviour_.importMapForm;
-    jobs.push_back(rx::Single<ChunkOutcome>::create([weak, storable, lane, lanes, importMap,
+    jobs.push_back(rx::Single<ChunkOutcome>::create([weak, storable, nextChunk, importMap,
                                                      replace](rx::SingleObserver<ChunkOutcome> observer) {
                      auto self = weak.lock();
                      if (!self) return rx::Disposable();
@@ -916,7 +918,7 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
                      };
                      auto logger = self->d_.logger;
                      const std::size_t size = storable->size();
-                     for (std::size_t start = lane * importBatchSize; start < size; start += lanes * importBatchSize) {
+                     for (std::size_t start; (start = nextChunk->fetch_add(importBatchSize)) < size;) {
                        const std::size_t end = std::min(size, start + importBatchSize);
                        auto batch = self->d_.batchWriteProvider->writeBatch();
                        try {
