@@ -272,6 +272,8 @@ struct LoadCost {
   // The scan reading every byte of each record too, which the bare scan
   // leaves where the file is: what reading the load's input costs at least.
   double readingScanCpuMs = 0;
+  // The median of each load's CPU over the scan run right after it.
+  double ratio = 0;
 };
 
 // CPU clocks of the scheduler's own accounting: getrusage counts a thread's
@@ -329,7 +331,29 @@ const LoadCost& loadCost(int keys) {
   World w("keys_bench_cost", keys);
   w.backend->setOffline(true);
   waitUntilQuiet();
-  std::vector<double> held, peak, cpu;
+  // A copy for the bare scans: the open database holds the folder's lock.
+  // An offline load only reads the cache, so the copy is taken before.
+  const auto copy = w.dir / "cache-copy";
+  std::filesystem::copy(w.dir / "cache", copy, std::filesystem::copy_options::recursive);
+  std::filesystem::remove(copy / "LOCK");
+  leveldb::DB* raw = nullptr;
+  std::unique_ptr<leveldb::DB> db;
+  if (leveldb::DB::Open(leveldb::Options(), copy.string(), &raw).ok()) {
+    db.reset(raw);
+    waitForCompactions(*db);
+  }
+  auto bareScan = [&] {
+    const double before = threadCpuMs();
+    std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
+    std::size_t bytes = 0;
+    for (it->SeekToFirst(); it->Valid(); it->Next()) bytes += it->value().size();
+    benchmark::DoNotOptimize(bytes);
+    return threadCpuMs() - before;
+  };
+  // Each load is followed at once by a scan, and the ratio is taken pair by
+  // pair: this machine's pace changes by up to twice between seconds, so a
+  // scan timed apart from its load may run at another pace.
+  std::vector<double> held, peak, cpu, scans, ratios;
   for (int i = 0; i < 3; ++i) {
     std::vector<TranslationKeyViewModel>().swap(w.loaded);
     resetPeakResident();
@@ -339,6 +363,13 @@ const LoadCost& loadCost(int keys) {
     const double heldBytes = heapInUseBytes() - heapBefore;
     held.push_back(heldBytes / keys);
     peak.push_back((peakResidentMegabytes() - residentBefore) * 1024 * 1024 / heldBytes);
+    if (db) {
+      scans.push_back(bareScan());
+      if (scans.back() > 0) ratios.push_back(cpu.back() / scans.back());
+      // A scan's read samples can start a compaction of the copy, which
+      // the next load's process clock would be charged with.
+      waitForCompactions(*db);
+    }
   }
   std::vector<TranslationKeyViewModel>().swap(w.loaded);
   LoadCost cost;
@@ -346,25 +377,10 @@ const LoadCost& loadCost(int keys) {
   cost.peakOverHeld = medianOf(peak);
   cost.loadCpuMs = medianOf(cpu);
   cost.firstLoadCpuMs = cpu.front();
-  // A copy: the open database holds the folder's lock.
-  const auto copy = w.dir / "cache-copy";
-  std::filesystem::copy(w.dir / "cache", copy, std::filesystem::copy_options::recursive);
-  std::filesystem::remove(copy / "LOCK");
-  leveldb::DB* raw = nullptr;
-  if (leveldb::DB::Open(leveldb::Options(), copy.string(), &raw).ok()) {
-    std::unique_ptr<leveldb::DB> db(raw);
-    waitForCompactions(*db);
-    std::vector<double> scans;
-    for (int i = 0; i < 3; ++i) {
-      const double before = threadCpuMs();
-      std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
-      std::size_t bytes = 0;
-      for (it->SeekToFirst(); it->Valid(); it->Next()) bytes += it->value().size();
-      benchmark::DoNotOptimize(bytes);
-      scans.push_back(threadCpuMs() - before);
-    }
+  if (db) {
     cost.scanCpuMs = medianOf(scans);
-    scans.clear();
+    cost.ratio = ratios.empty() ? 0 : medianOf(ratios);
+    std::vector<double> reading;
     for (int i = 0; i < 3; ++i) {
       const double before = threadCpuMs();
       std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
@@ -380,9 +396,9 @@ const LoadCost& loadCost(int keys) {
         for (; at < v.size(); ++at) sum += static_cast<unsigned char>(v[at]);
       }
       benchmark::DoNotOptimize(sum);
-      scans.push_back(threadCpuMs() - before);
+      reading.push_back(threadCpuMs() - before);
     }
-    cost.readingScanCpuMs = medianOf(scans);
+    cost.readingScanCpuMs = medianOf(reading);
   }
   return measured[keys] = cost;
 }
@@ -414,7 +430,7 @@ void BM_LoadCpuAgainstRawScan(benchmark::State& state) {
   state.counters["first_load_cpu_ms"] = cost.firstLoadCpuMs;
   state.counters["scan_cpu_ms"] = cost.scanCpuMs;
   state.counters["reading_scan_cpu_ms"] = cost.readingScanCpuMs;
-  state.counters["ratio"] = cost.scanCpuMs > 0 ? cost.loadCpuMs / cost.scanCpuMs : 0;
+  state.counters["ratio"] = cost.ratio;
   state.counters["goal"] = 10;
 }
 BENCHMARK(BM_LoadCpuAgainstRawScan)->Arg(20000)->Arg(100000)->Iterations(1);
