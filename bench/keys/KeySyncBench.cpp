@@ -155,6 +155,18 @@ void BM_DocdbEmptyServerDelta(benchmark::State& state) {
 }
 BENCHMARK(BM_DocdbEmptyServerDelta)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A copy of the cache opened in the store's own layout. With leveldb's
+// defaults, the open writes the copy's log into compressed tables, and a
+// scan then decompresses every block, which a load from the cache does not:
+// that made the bare scan two to four times as dear as over the cache's own
+// uncompressed tables.
+leveldb::Status openCopyOfCache(const std::filesystem::path& copy, leveldb::DB** db) {
+  leveldb::Options options;
+  options.compression = leveldb::kNoCompression;
+  options.write_buffer_size = 64 << 20;
+  return leveldb::DB::Open(options, copy.string(), db);
+}
+
 // The limit of a load from the cache: a bare pass over every stored record
 // of a copy of the cache folder (the open database holds the folder's lock).
 void BM_RawLevelDbScanOfCache(benchmark::State& state) {
@@ -163,9 +175,8 @@ void BM_RawLevelDbScanOfCache(benchmark::State& state) {
   std::filesystem::remove_all(copy);
   std::filesystem::copy(w.dir / "cache", copy, std::filesystem::copy_options::recursive);
   std::filesystem::remove(copy / "LOCK");
-  leveldb::Options options;
   leveldb::DB* raw = nullptr;
-  if (!leveldb::DB::Open(options, copy.string(), &raw).ok()) {
+  if (!openCopyOfCache(copy, &raw).ok()) {
     state.SkipWithError("cannot open the copy of the cache");
     return;
   }
@@ -338,7 +349,7 @@ const LoadCost& loadCost(int keys) {
   std::filesystem::remove(copy / "LOCK");
   leveldb::DB* raw = nullptr;
   std::unique_ptr<leveldb::DB> db;
-  if (leveldb::DB::Open(leveldb::Options(), copy.string(), &raw).ok()) {
+  if (openCopyOfCache(copy, &raw).ok()) {
     db.reset(raw);
     waitForCompactions(*db);
   }
