@@ -9,9 +9,10 @@
 // part: the same documents, already made, written in the same chunks with
 // each commit waited for. `ours_cpu_ms` and `msgfmt_cpu_ms` are the CPU
 // time of every thread of the import and of the msgfmt process. `ratio` is ours over msgfmt's median, `goal` 1; the Android rows also give `python_ratio` (ours over
-// translate-toolkit's reader). BM_AndroidBesidePythonReader sets our Android
-// reader beside that reader, each reading the file into its keys or units:
-// `ratio`, `goal` 0.5.
+// translate-toolkit's reader). BM_AndroidBesidePythonReader sets the Android
+// import, file to stored keys, beside that reader: `ratio`, `goal` 0.5;
+// `reader_ratio` is our reader alone (file to keys, nothing stored) beside
+// it. `python_start_ms` is that process's start and module imports alone.
 
 #include <benchmark/benchmark.h>
 
@@ -202,7 +203,7 @@ bool pythonReaderInstalled() {
 }
 
 // translate-toolkit reading the file into its units, as its converters do first.
-std::string pythonReader(Format f, const fs::path& in) {
+std::string pythonReader(Format f, const fs::path& in, int keys) {
   std::string load;
   switch (f) {
     case Format::po: load = "from translate.storage import pypo as m; s = m.pofile.parsefile(p)"; break;
@@ -216,8 +217,22 @@ std::string pythonReader(Format f, const fs::path& in) {
       break;
     case Format::xcstrings: return "";
   }
-  return "/usr/bin/python3 -c \"import sys; p = sys.argv[1]; " + load +
-         "; sys.exit(0 if len(s.units) > 0 else 1)\" " + in.string();
+  return "/usr/bin/python3 -c \"import sys; p = sys.argv[1]; " + load + "; sys.exit(0 if len(s.units) >= " +
+         std::to_string(keys) + " else 1)\" " + in.string();
+}
+
+// The reader's process without its reading: the interpreter's start and the
+// module's import.
+std::string pythonStart(Format f) {
+  std::string module;
+  switch (f) {
+    case Format::po: module = "pypo"; break;
+    case Format::strings: module = "properties"; break;
+    case Format::xliff: module = "xliff"; break;
+    case Format::android: module = "aresource"; break;
+    case Format::xcstrings: return "";
+  }
+  return "/usr/bin/python3 -c \"from translate.storage import " + module + "\"";
 }
 
 // The program's factory over a fresh embedded database and a signed-in user
@@ -404,7 +419,7 @@ void importToStore(benchmark::State& state, Format format) {
     if (format == Format::xliff)
       lconvert = tool + " -if xlf -of ts -i " + file.string() + " -o " + (dir / "out.ts").string();
   }
-  const std::string python = pythonReaderInstalled() ? pythonReader(format, file) : "";
+  const std::string python = pythonReaderInstalled() ? pythonReader(format, file, keys) : "";
 
   const auto documents = documentsOf(file, format);
   RowFigures f;
@@ -463,8 +478,9 @@ void androidBesidePythonReader(benchmark::State& state) {
   fs::create_directories(dir);
   const auto file = dir / "strings.xml";
   std::ofstream(file, std::ios::binary) << androidText(keys);
-  const auto python = pythonReader(Format::android, file);
-  std::vector<double> reader, stored, peer;
+  const auto python = pythonReader(Format::android, file, keys);
+  const auto pythonStarting = pythonStart(Format::android);
+  std::vector<double> reader, stored, peer, peerStart;
   int run = 0;
   for (auto _ : state) {
     const double ms = readerOnce(file, Format::android, keys);
@@ -475,18 +491,21 @@ void androidBesidePythonReader(benchmark::State& state) {
     }
     reader.push_back(ms);
     stored.push_back(toStore);
-    state.SetIterationTime(ms / 1000);
+    state.SetIterationTime(toStore / 1000);
     if (const double p = runProcess(python); p >= 0) peer.push_back(p);
+    if (const double p = runProcess(pythonStarting); p >= 0) peerStart.push_back(p);
   }
   fs::remove_all(dir);
   state.counters["reader_ms"] = median(reader);
   state.counters["ours_ms"] = median(stored);
   if (!peer.empty()) {
     state.counters["python_reader_ms"] = median(peer);
-    state.counters["ratio"] = median(reader) / median(peer);
-    state.counters["store_ratio"] = median(stored) / median(peer);
+    // As the goal was set: the whole import, file to stored keys, beside the reader.
+    state.counters["ratio"] = median(stored) / median(peer);
+    state.counters["reader_ratio"] = median(reader) / median(peer);
     state.counters["goal"] = 0.5;
   }
+  if (!peerStart.empty()) state.counters["python_start_ms"] = median(peerStart);
 }
 
 void registerRows() {

@@ -193,14 +193,16 @@ void BM_TeamLoadAgainstDirectInserts(benchmark::State& state) {
     for (auto& t : writers) t.join();
     while (acknowledged + int64_t(failed) * kBatch < total) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     auto written = std::chrono::steady_clock::now();
+    bool all;
     {
       std::unique_lock lock(seen.mu);
-      seen.cv.wait_for(lock, std::chrono::seconds(120), [&] { return seen.deliveries >= total * kListeners; });
+      all = seen.cv.wait_for(lock, std::chrono::seconds(120), [&] { return seen.deliveries >= total * kListeners; });
     }
     auto delivered = std::chrono::steady_clock::now();
     for (auto& l : listeners) l.remove();
     for (auto& m : members) m->close();
     if (failed) return state.SkipWithError("writes were refused");
+    if (!all) return state.SkipWithError("the listeners did not see every write");
     double seconds = std::chrono::duration<double>(written - start).count();
     serverRate = double(total) / seconds;
     state.counters["server_keys_per_s"] = serverRate;
@@ -256,11 +258,15 @@ void BM_TeamLoadAgainstDirectInserts(benchmark::State& state) {
 // One member writes 5,000 documents one set at a time while a second member
 // listens to the collection: how long until the listener has seen them all,
 // against how long the writer's acknowledgements take, from the same start.
+// The argument is how many documents the collection holds before: a
+// listener whose cost for a change grows with the collection falls behind
+// the writer there.
 void BM_SingleWritesSeenBySecondMember(benchmark::State& state) {
   using namespace tavrine::server;
   auto* cluster = test::PgCluster::shared();
   if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
   constexpr int kWrites = 5000;
+  const int before = static_cast<int>(state.range(0));
   double acknowledgedMs = 0, seenMs = 0;
   int round = 0;
   for (auto _ : state) {
@@ -269,6 +275,20 @@ void BM_SingleWritesSeenBySecondMember(benchmark::State& state) {
     auto writer = test::openMember(test::settingsFor({server.port()}));
     auto reader = test::openMember(test::settingsFor({server.port()}));
     std::string keys = "projects/p" + std::to_string(round++) + "/translationKeys";
+    {
+      std::atomic<int> stored{0}, refused{0};
+      int batches = 0;
+      for (int b = 0; b * 500 < before; ++b, ++batches) {
+        WriteBatch batch = writer->batch();
+        for (int k = b * 500; k < std::min(before, (b + 1) * 500); ++k)
+          batch.setData(writer->collection(keys).document("held" + std::to_string(k)),
+                        {{"basePhrase", "Key " + std::to_string(k)},
+                         {"translations", Map{{"en", Map{{"text", std::string(40, 'x')}}}}}});
+        batch.commit([&](const Status& s) { ++(s.ok() ? stored : refused); });
+      }
+      while (stored + refused < batches) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (refused) return state.SkipWithError("the collection could not be filled");
+    }
     std::mutex mu;
     std::condition_variable cv;
     size_t seen = 0;
@@ -277,8 +297,14 @@ void BM_SingleWritesSeenBySecondMember(benchmark::State& state) {
       seen = s.count();
       cv.notify_all();
     });
-    // The listener is in place at the server before the first write.
+    // The listener is in place at the server, and holds what the collection
+    // held, before the first write.
     reader->collection(keys).getDocuments(Source::Server, [](const QuerySnapshot&, const Status&) {});
+    {
+      std::unique_lock lock(mu);
+      if (!cv.wait_for(lock, std::chrono::seconds(120), [&] { return seen >= size_t(before); }))
+        return state.SkipWithError("the listener did not get the collection");
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::atomic<int> acknowledged{0}, failed{0};
     auto start = std::chrono::steady_clock::now();
@@ -292,7 +318,7 @@ void BM_SingleWritesSeenBySecondMember(benchmark::State& state) {
     bool all;
     {
       std::unique_lock lock(mu);
-      all = cv.wait_for(lock, std::chrono::seconds(300), [&] { return seen >= size_t(kWrites); });
+      all = cv.wait_for(lock, std::chrono::seconds(300), [&] { return seen >= size_t(before + kWrites); });
     }
     auto delivered = std::chrono::steady_clock::now();
     listener.remove();
@@ -309,10 +335,11 @@ void BM_SingleWritesSeenBySecondMember(benchmark::State& state) {
   state.counters["goal"] = 1.5;
 }
 
-// A table's rows in COPY's text form, read with COPY TO.
+// A table's rows in COPY's binary form, read with COPY TO: the form the
+// server's own storage writes with, so neither side parses text.
 std::string copyOut(PGconn* c, const std::string& table) {
   std::string rows;
-  PGresult* r = PQexec(c, ("COPY " + table + " TO STDOUT").c_str());
+  PGresult* r = PQexec(c, ("COPY " + table + " TO STDOUT (FORMAT binary)").c_str());
   bool ok = PQresultStatus(r) == PGRES_COPY_OUT;
   PQclear(r);
   if (!ok) return rows;
@@ -327,7 +354,7 @@ std::string copyOut(PGconn* c, const std::string& table) {
 }
 
 bool copyIn(PGconn* c, const std::string& table, const std::string& rows) {
-  PGresult* r = PQexec(c, ("COPY " + table + " FROM STDIN").c_str());
+  PGresult* r = PQexec(c, ("COPY " + table + " FROM STDIN (FORMAT binary)").c_str());
   bool ok = PQresultStatus(r) == PGRES_COPY_IN;
   PQclear(r);
   if (!ok) return false;
@@ -409,7 +436,7 @@ void BM_TenBatchesAgainstCopy(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SingleWritesSeenBySecondMember)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SingleWritesSeenBySecondMember)->Arg(0)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 // Five runs of a second or so each: the median row is the one to read.
 BENCHMARK(BM_TenBatchesAgainstCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_TeamLoadAgainstDirectInserts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
