@@ -2,11 +2,16 @@
 // provider with its quiet time and its listeners on the project's records,
 // the screen the project's "keys" card opens, in a window of its own, timed
 // from the card's click to the first painted rows. The project's keys (27
-// languages each) are in the local cache and synced, as on any open but the
-// first: one open before the timed ones caches and syncs them.
+// languages each, stored as the program stores them) are in the local cache
+// and synced, as on any open but the first: one open before the timed ones
+// caches and syncs them. The goal's figure is the first open of a process
+// started afresh over that folder, as a user's first click after starting
+// the program; the opens after it in one process are `open_ms`.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
 #include <QEventLoop>
 #include <chrono>
 #include <cstdlib>
@@ -27,6 +32,7 @@
 #include "Tavrine/members/Membership.h"
 #include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyDbModel.h"
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/shared/HeapArenas.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
@@ -37,7 +43,7 @@
 #include "platform/docdb/WriteBatch.h"
 #include "platform/identity/EmbeddedIdentityService.h"
 #include "platform/prefs/InMemoryKeychain.h"
-#include "platform/prefs/InMemoryUserDefaults.h"
+#include "platform/prefs/UserDefaultsImpl.h"
 #include "platform/rx/qt/QtMainLoop.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/NavigationController.h"
@@ -73,14 +79,17 @@ struct Project {
   std::shared_ptr<DIFactory> factory;
   ProjectActionViewController::Factories screens;
 
-  explicit Project(int keys) {
-    dir = std::filesystem::temp_directory_path() /
-          ("keylist_program_bench_" + std::to_string(::getpid()) + "_" + std::to_string(keys));
-    std::filesystem::remove_all(dir);
+  // Seeds a new folder; with `existing`, opens that folder as it was left.
+  explicit Project(int keys, const std::filesystem::path& existing = {}) {
+    dir = !existing.empty() ? existing
+                            : std::filesystem::temp_directory_path() /
+                                  ("keylist_program_bench_" + std::to_string(::getpid()) + "_" + std::to_string(keys));
+    if (existing.empty()) std::filesystem::remove_all(dir);
     DIFactory::Options options;
     options.db = docdb::Database::open({dir / "cache", docdb::EmbeddedBackend::open(dir / "backend")});
     options.remoteConfigSource = std::make_shared<platform::cloud::InMemoryRemoteConfigSource>();
-    options.userDefaults = std::make_shared<platform::prefs::InMemoryUserDefaults>();
+    // A file, as the program's: the last sync's date outlives the process.
+    options.userDefaults = std::make_shared<platform::prefs::UserDefaultsImpl>(dir / "defaults.json");
     options.keychain = std::make_shared<platform::prefs::InMemoryKeychain>();
     platform::identity::EmbeddedIdentityOptions identity;
     identity.folder = dir / "identity";
@@ -106,14 +115,21 @@ struct Project {
     project.organizationId = "O";
     settings.saveSelectedProject(project);
     setProjectActionScreenFactories(*factory, screens);
-    seed(keys);
+    if (existing.empty()) seed(keys);
+    keep = !existing.empty();
   }
   ~Project() {
+    close();
+    std::error_code ignored;
+    if (!keep) std::filesystem::remove_all(dir, ignored);
+  }
+  // Lets the folder go, for another process to open.
+  void close() {
     screens = {};
     factory.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
   }
+  bool keep = false;
   Project(const Project&) = delete;
   Project& operator=(const Project&) = delete;
 
@@ -128,14 +144,30 @@ struct Project {
     for (int start = 0; start < keys; start += 500) {
       auto batch = ref.batchWriteProvider->writeBatch();
       for (int i = start; i < std::min(keys, start + 500); ++i) {
-        docdb::Map values;
-        for (const auto& locale : locales)
-          values.emplace(locale + "|~|other", docdb::Map{{"localeId", locale}, {"pluralForm", "other"},
-                                                         {"phrase", "Translated text of key " + std::to_string(i)},
-                                                         {"modifiedDate", old}, {"creationDate", old}});
-        batch.setData(ref.projectReference.subDocument(ProjectSubCollection::translationKeys, "P", "key." + std::to_string(i)),
-                      {{"basePhrase", "Text " + std::to_string(i)}, {"bucket", i % 24}, {"modifiedDate", old},
-                       {"creationDate", old}, {"translations", std::move(values)}});
+        // Every field the program writes for a key and its values.
+        TranslationKeyDbModel key;
+        key.id = "key." + std::to_string(i);
+        key.projectId = "P";
+        key.basePhrase = "Text " + std::to_string(i);
+        key.bucket = i % 24;
+        key.modifiedDate = old;
+        key.creationDate = old;
+        key.createdBy = "U";
+        key.modifiedBy = "U";
+        for (const auto& locale : locales) {
+          TranslationValueDbModel value;
+          value.isBase = locale == locales.front();
+          value.localeId = locale;
+          value.pluralForm = "other";
+          value.phrase = "Translated text of key " + std::to_string(i);
+          value.creationDate = old;
+          value.modifiedDate = old;
+          value.createdBy = "U";
+          value.modifiedBy = "U";
+          key.translations.emplace(value.id(), value);
+        }
+        batch.setData(ref.projectReference.subDocument(ProjectSubCollection::translationKeys, "P", key.id),
+                      key.toDictionary());
       }
       batch.commit();
     }
@@ -200,7 +232,7 @@ void BM_ClickToFirstPaintedRows(benchmark::State& state) {
   auto& project = projects[keys];
   if (!project) project = std::make_unique<Project>(keys);
   project->open(keys);  // caches and syncs: every later open finds the keys cached
-  std::vector<double> walls, threadCpu, processCpu;
+  std::vector<double> walls, threadCpu, processCpu, firstOpens;
   int withProgress = 0;
   for (auto _ : state) {
     const OpenTimes times = project->open(keys);
@@ -210,9 +242,25 @@ void BM_ClickToFirstPaintedRows(benchmark::State& state) {
     withProgress += times.progressShown ? 1 : 0;
     state.SetIterationTime(times.wallMs / 1000);
   }
+  // The first open of a process started afresh over the folder.
+  project->close();
+  const std::string child = std::filesystem::read_symlink("/proc/self/exe").string() + " --first-open " +
+                            project->dir.string() + " " + std::to_string(keys);
+  for (int i = 0; i < 5; ++i) {
+    FILE* out = ::popen(child.c_str(), "r");
+    if (!out) break;
+    double ms = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, out))
+      if (std::strncmp(line, "first_open_ms=", 14) == 0) ms = std::atof(line + 14);
+    if (::pclose(out) == 0 && ms >= 0) firstOpens.push_back(ms);
+  }
+  if (firstOpens.size() != 5) state.SkipWithError("the first open in a new process did not end");
   const double ms = median(walls);
+  const double firstMs = median(firstOpens);
   state.counters["keys"] = keys;
   state.counters["open_ms"] = ms;
+  state.counters["first_open_ms"] = firstMs;
   state.counters["gui_cpu_ms"] = median(threadCpu);
   state.counters["process_cpu_ms"] = median(processCpu);
   // Opens whose pane showed progress while the keys loaded, of all timed ones (1: every one).
@@ -220,7 +268,8 @@ void BM_ClickToFirstPaintedRows(benchmark::State& state) {
   // The machine is shared: the load beside the row tells which figures compare.
   double load[1] = {0};
   if (getloadavg(load, 1) == 1) state.counters["load_avg"] = load[0];
-  state.counters["ratio"] = ms / goalMs;
+  state.counters["ratio"] = firstMs / goalMs;
+  state.counters["repeat_ratio"] = ms / goalMs;
   state.counters["goal"] = 1;
   // The seeded folders are large: gone with the row.
   project.reset();
@@ -239,6 +288,20 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   platform::rx::bindMainSchedulerToQt();
+  // The row's child: one open over a folder the row left, its time on standard output.
+  if (argc == 4 && std::strcmp(argv[1], "--first-open") == 0) {
+    const int keys = std::atoi(argv[3]);
+    double ms = 0;
+    {
+      Project project(keys, argv[2]);
+      // The project's screen, before the click, has looked up its languages.
+      LanguageProviderImpl::shared().languageForStoredLocaleId("en");
+      ms = project.open(keys).wallMs;
+    }
+    std::printf("first_open_ms=%.3f\n", ms);
+    std::fflush(stdout);
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
