@@ -16,7 +16,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -219,6 +221,15 @@ struct Project {
   }
 };
 
+// The process's resident size, or its high-water mark, in megabytes.
+double residentMegabytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field))) / 1024;
+  }
+  return 0;
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
@@ -231,7 +242,15 @@ void BM_ClickToFirstPaintedRows(benchmark::State& state) {
   static std::map<int, std::unique_ptr<Project>> projects;
   auto& project = projects[keys];
   if (!project) project = std::make_unique<Project>(keys);
+  // The first open syncs the whole project from the backend, as a member's
+  // first open of a project does: its resident peak, and what stays after it.
+  ::malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const double beforeSync = residentMegabytes("VmRSS:");
   project->open(keys);  // caches and syncs: every later open finds the keys cached
+  const double syncPeak = residentMegabytes("VmHWM:");
+  ::malloc_trim(0);
+  const double afterSync = residentMegabytes("VmRSS:");
   std::vector<double> walls, threadCpu, processCpu, firstOpens;
   int withProgress = 0;
   for (auto _ : state) {
@@ -261,6 +280,9 @@ void BM_ClickToFirstPaintedRows(benchmark::State& state) {
   state.counters["keys"] = keys;
   state.counters["open_ms"] = ms;
   state.counters["first_open_ms"] = firstMs;
+  state.counters["before_sync_MB"] = beforeSync;
+  state.counters["sync_peak_MB"] = syncPeak;
+  state.counters["after_sync_MB"] = afterSync;
   state.counters["gui_cpu_ms"] = median(threadCpu);
   state.counters["process_cpu_ms"] = median(processCpu);
   // Opens whose pane showed progress while the keys loaded, of all timed ones (1: every one).
