@@ -27,6 +27,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -202,37 +203,31 @@ bool pythonReaderInstalled() {
   return std::system("/usr/bin/python3 -c 'import translate.storage.pypo' >/dev/null 2>&1") == 0;
 }
 
+// translate-toolkit's module reading the format, and how it reads the file `p` into `s`.
+std::pair<std::string, std::string> pythonModule(Format f) {
+  switch (f) {
+    case Format::po: return {"pypo", "s = m.pofile.parsefile(p)"};
+    case Format::strings: return {"properties", "s = m.propfile(personality='strings'); s.parse(open(p, 'rb').read())"};
+    case Format::xliff: return {"xliff", "s = m.xlifffile.parsefile(p)"};
+    case Format::android: return {"aresource", "s = m.AndroidResourceFile.parsefile(p)"};
+    case Format::xcstrings: break;
+  }
+  return {};
+}
+
 // translate-toolkit reading the file into its units, as its converters do first.
 std::string pythonReader(Format f, const fs::path& in, int keys) {
-  std::string load;
-  switch (f) {
-    case Format::po: load = "from translate.storage import pypo as m; s = m.pofile.parsefile(p)"; break;
-    case Format::strings:
-      load = "from translate.storage import properties as m; s = m.propfile(personality='strings'); "
-             "s.parse(open(p, 'rb').read())";
-      break;
-    case Format::xliff: load = "from translate.storage import xliff as m; s = m.xlifffile.parsefile(p)"; break;
-    case Format::android:
-      load = "from translate.storage import aresource as m; s = m.AndroidResourceFile.parsefile(p)";
-      break;
-    case Format::xcstrings: return "";
-  }
-  return "/usr/bin/python3 -c \"import sys; p = sys.argv[1]; " + load + "; sys.exit(0 if len(s.units) >= " +
-         std::to_string(keys) + " else 1)\" " + in.string();
+  const auto [module, load] = pythonModule(f);
+  if (module.empty()) return "";
+  return "/usr/bin/python3 -c \"import sys; p = sys.argv[1]; from translate.storage import " + module + " as m; " +
+         load + "; sys.exit(0 if len(s.units) >= " + std::to_string(keys) + " else 1)\" " + in.string();
 }
 
 // The reader's process without its reading: the interpreter's start and the
 // module's import.
 std::string pythonStart(Format f) {
-  std::string module;
-  switch (f) {
-    case Format::po: module = "pypo"; break;
-    case Format::strings: module = "properties"; break;
-    case Format::xliff: module = "xliff"; break;
-    case Format::android: module = "aresource"; break;
-    case Format::xcstrings: return "";
-  }
-  return "/usr/bin/python3 -c \"from translate.storage import " + module + "\"";
+  const auto module = pythonModule(f).first;
+  return module.empty() ? "" : "/usr/bin/python3 -c \"from translate.storage import " + module + "\"";
 }
 
 // The program's factory over a fresh embedded database and a signed-in user

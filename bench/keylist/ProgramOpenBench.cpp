@@ -10,15 +10,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <cstdio>
-#include <cstring>
 #include <QEventLoop>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <future>
-#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +37,7 @@
 #include "Tavrine/shared/HeapArenas.h"
 #include "Tavrine/ui_kit/BaseViewController.h"
 #include "Tavrine/ui_kit/Spinners.h"
+#include "bench/ResidentMemory.h"
 #include "platform/cloud/RemoteConfigSource.h"
 #include "platform/docdb/Database.h"
 #include "platform/docdb/EmbeddedBackend.h"
@@ -221,15 +220,6 @@ struct Project {
   }
 };
 
-// The process's resident size, or its high-water mark, in megabytes.
-double residentMegabytes(const char* field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field))) / 1024;
-  }
-  return 0;
-}
-
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
@@ -244,13 +234,12 @@ void BM_ClickToFirstPaintedRows(benchmark::State& state) {
   if (!project) project = std::make_unique<Project>(keys);
   // The first open syncs the whole project from the backend, as a member's
   // first open of a project does: its resident peak, and what stays after it.
-  ::malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << "5";
-  const double beforeSync = residentMegabytes("VmRSS:");
+  bench::resetPeakResident();
+  const double beforeSync = bench::residentMegabytes();
   project->open(keys);  // caches and syncs: every later open finds the keys cached
-  const double syncPeak = residentMegabytes("VmHWM:");
+  const double syncPeak = bench::peakResidentMegabytes();
   ::malloc_trim(0);
-  const double afterSync = residentMegabytes("VmRSS:");
+  const double afterSync = bench::residentMegabytes();
   std::vector<double> walls, threadCpu, processCpu, firstOpens;
   int withProgress = 0;
   for (auto _ : state) {

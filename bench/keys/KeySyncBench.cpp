@@ -18,6 +18,7 @@
 
 #include "bench/keys/LocalKeyCache.h"
 #include "Tavrine/shared/HeapArenas.h"
+#include "bench/ResidentMemory.h"
 #include "platform/docdb/Executor.h"
 #include "platform/docdb/Query.h"
 #include "platform/docdb/QuerySnapshot.h"
@@ -33,20 +34,9 @@ using bench_keys::kKeys;
 using bench_keys::kLanguages;
 using bench_keys::World;
 
-// The process's resident high-water mark in MB, and its reset (Linux).
-double peakResidentMegabytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
-  }
-  return 0;
-}
-// Freed heap the allocator still holds is given back first, so that the mark
-// starts from what is in use.
-void resetPeakResident() {
-  ::malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
+using bench::peakResidentMegabytes;
+using bench::residentMegabytes;
+using bench::resetPeakResident;
 
 World& world() {
   static World w;
@@ -298,12 +288,6 @@ double processCpuMs() { return cpuMs(CLOCK_PROCESS_CPUTIME_ID); }
 // The scan's own: leveldb's background thread may still be compacting the
 // copy it has just opened.
 double threadCpuMs() { return cpuMs(CLOCK_THREAD_CPUTIME_ID); }
-double residentMegabytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
-  return 0;
-}
 double heapInUseBytes() {
   const auto info = ::mallinfo2();
   return double(info.uordblks) + double(info.hblkhd);

@@ -277,8 +277,8 @@ void BM_SingleWritesSeenBySecondMember(benchmark::State& state) {
     std::string keys = "projects/p" + std::to_string(round++) + "/translationKeys";
     {
       std::atomic<int> stored{0}, refused{0};
-      int batches = 0;
-      for (int b = 0; b * 500 < before; ++b, ++batches) {
+      const int batches = (before + 499) / 500;
+      for (int b = 0; b < batches; ++b) {
         WriteBatch batch = writer->batch();
         for (int k = b * 500; k < std::min(before, (b + 1) * 500); ++k)
           batch.setData(writer->collection(keys).document("held" + std::to_string(k)),
