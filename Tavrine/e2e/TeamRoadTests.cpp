@@ -23,7 +23,7 @@ std::vector<docdb::DocumentSnapshot> documentsOf(docdb::Database& db, const std:
   auto read = std::make_shared<std::optional<std::vector<docdb::DocumentSnapshot>>>();
   db.collection(collection).getDocuments(docdb::Source::Server,
                                          [read](const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
-                                           *read = status.ok() ? snapshot.documents : std::vector<docdb::DocumentSnapshot>{};
+                                           *read = status.ok() ? snapshot.documents.all() : std::vector<docdb::DocumentSnapshot>{};
                                          });
   eventually([&] { return read->has_value(); }, 30);
   return read->value_or(std::vector<docdb::DocumentSnapshot>{});

@@ -6,6 +6,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <random>
 
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/FieldValue.h"
@@ -15,6 +16,35 @@ using namespace platform::docdb;
 using namespace platform::docdb::test;
 
 namespace {
+
+// Each snapshot's changes turn the one before into it: what they take out at
+// its old place and put in at its new one.
+void expectEachSnapshotsChangesMakeIt(const std::vector<QuerySnapshot>& snaps) {
+  std::vector<std::string> was;
+  for (size_t n = 0; n < snaps.size(); ++n) {
+    const QuerySnapshot& s = snaps[n];
+    std::vector<std::string> now = was;
+    std::vector<size_t> gone;
+    std::vector<std::pair<int, std::string>> came;
+    for (auto& c : s.documentChanges) {
+      if (c.type != DocumentChange::Type::Added) gone.push_back(size_t(c.oldIndex));
+      if (c.type != DocumentChange::Type::Removed) came.emplace_back(c.newIndex, c.document.documentID());
+    }
+    std::sort(gone.rbegin(), gone.rend());
+    for (size_t i : gone) {
+      ASSERT_LT(i, now.size()) << "snapshot " << n;
+      now.erase(now.begin() + long(i));
+    }
+    std::sort(came.begin(), came.end());
+    for (auto& [at, id] : came) {
+      ASSERT_LE(size_t(at), now.size()) << "snapshot " << n;
+      now.insert(now.begin() + at, id);
+    }
+    ASSERT_EQ(s.count(), s.documents.all().size()) << "snapshot " << n;
+    ASSERT_EQ(now, ids(s)) << "snapshot " << n;
+    was = ids(s);
+  }
+}
 
 class QueryTest : public ::testing::Test {
  protected:
@@ -289,32 +319,68 @@ TEST_F(QueryTest, ListenersFollowEachChangeAsAFreshQueryFindsIt) {
           << "step " << step << ", " << w->seenBy << ", query " << (&w - watches.data()) / 2;
     }
   }
-  // Each snapshot's changes turn the one before into it.
   for (auto& w : watches) {
-    auto snaps = w->rec.snapshots();
-    std::vector<std::string> was;
-    for (auto& s : snaps) {
-      std::vector<std::string> now = was;
-      std::vector<size_t> gone;
-      std::vector<std::pair<int, std::string>> came;
-      for (auto& c : s.documentChanges) {
-        if (c.type != DocumentChange::Type::Added) gone.push_back(size_t(c.oldIndex));
-        if (c.type != DocumentChange::Type::Removed) came.emplace_back(c.newIndex, c.document.documentID());
-      }
-      std::sort(gone.rbegin(), gone.rend());
-      for (size_t i : gone) {
-        ASSERT_LT(i, now.size());
-        now.erase(now.begin() + long(i));
-      }
-      std::sort(came.begin(), came.end());
-      for (auto& [at, id] : came) {
-        ASSERT_LE(size_t(at), now.size());
-        now.insert(now.begin() + at, id);
-      }
-      EXPECT_EQ(now, ids(s)) << w->seenBy << ", query " << (&w - watches.data()) / 2;
-      was = ids(s);
-    }
+    SCOPED_TRACE(std::string(w->seenBy) + ", query " + std::to_string((&w - watches.data()) / 2));
+    expectEachSnapshotsChangesMakeIt(w->rec.snapshots());
   }
+}
+
+// A listener over a result of many documents: what each change takes out and
+// puts in lands in its place, and every snapshot read after the later
+// changes still holds what it held when it was made.
+TEST_F(QueryTest, ListenersOverManyDocumentsKeepEachSnapshotAsItWas) {
+  auto other = env.client("other");
+  auto theirs = other->collection("projects/p2/keys");
+  Recorder<QuerySnapshot> remote, own;
+  std::vector<ListenerRegistration> regs = {db->collection("projects/p2/keys").orderBy("n").addSnapshotListener(remote.callback()),
+               theirs.orderBy("n").addSnapshotListener(own.callback())};
+  auto commit = [&](const std::function<void(WriteBatch&)>& fill) {
+    auto batch = other->batch();
+    fill(batch);
+    ASSERT_TRUE(waitFor([&](Completion c) { batch.commit(c); }).ok());
+  };
+  std::mt19937 random(7);
+  int next = 0;
+  for (int b = 0; b < 3; ++b)
+    commit([&](WriteBatch& batch) {
+      for (int i = 0; i < 500; ++i, ++next) batch.setData(theirs.document("k" + std::to_string(next)), {{"n", next}});
+    });
+  std::vector<std::function<void(WriteBatch&)>> steps = {
+      // Many into one place: the part of the result there has to split.
+      [&](WriteBatch& batch) {
+        for (int i = 0; i < 700; ++i, ++next)
+          batch.setData(theirs.document("k" + std::to_string(next)), {{"n", 700.5 + i / 1000.0}});
+      },
+      // A whole run taken out.
+      [&](WriteBatch& batch) {
+        for (int i = 100; i < 500; ++i) batch.deleteDocument(theirs.document("k" + std::to_string(i)));
+      },
+      // Moves across the result, and documents at both ends.
+      [&](WriteBatch& batch) {
+        for (int i = 0; i < 40; ++i)
+          batch.updateData(theirs.document("k" + std::to_string(500 + random() % 1000)),
+                           {{"n", double(random() % 2400) - 100}});
+        batch.setData(theirs.document("first"), {{"n", -1000}});
+        batch.setData(theirs.document("last"), {{"n", 99999}});
+      },
+  };
+  for (int i = 0; i < 30; ++i)
+    steps.push_back([&](WriteBatch& batch) {
+      batch.updateData(theirs.document("k" + std::to_string(1000 + random() % 1000)), {{"n", double(random() % 2400)}});
+      batch.deleteDocument(theirs.document("k" + std::to_string(random() % 2000)));
+    });
+  for (size_t step = 0; step < steps.size(); ++step) {
+    commit(steps[step]);
+    auto expected = ids(getDocs(theirs.orderBy("n"), Source::Server));
+    for (auto* rec : {&remote, &own})
+      EXPECT_NO_THROW(rec->waitUntil([&](const QuerySnapshot& s) { return s.count() == expected.size() && ids(s) == expected; }))
+          << "step " << step;
+  }
+  for (auto* rec : {&remote, &own}) {
+    SCOPED_TRACE(rec == &remote ? "remote" : "own");
+    expectEachSnapshotsChangesMakeIt(rec->snapshots());
+  }
+  for (auto& r : regs) r.remove();
 }
 
 // A client that writes while its listeners' first server answers arrive:

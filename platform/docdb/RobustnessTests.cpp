@@ -572,7 +572,7 @@ TEST(RobustnessTest, AKeptRecordsMarkerSaysWhetherItsSetsAreLaidOut) {
     auto parallel = readInParallelParts(db->collection("notes"), 1, 2);
     ASSERT_EQ(query.count(), 3u) << when;
     ASSERT_EQ(parallel.documents.size(), 3u) << when;
-    for (const auto* documents : {&query.documents, &parallel.documents}) {
+    for (const std::vector<DocumentSnapshot>* documents : {&query.documents.all(), &std::as_const(parallel.documents)}) {
       for (const auto& document : *documents) {
         Map read;
         for (auto fields = document.storedFields(); fields.next();) read.emplace(fields.name(), fields.value());

@@ -171,14 +171,34 @@ void trim(leveldb::WriteBatch& batch) {
 
 Status closedStatus() { return Status(ErrorCode::Cancelled, "the database is closed"); }
 
-bool sameDocs(const std::vector<Client::LocalDoc>& a, const std::vector<Client::LocalDoc>& b) {
+bool sameDocs(const std::vector<Client::LocalDoc>& a, const ResultList& b) {
   if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (!(a[i].path == b[i].path) || a[i].pending != b[i].pending ||
-        !a[i].fields->sameAs(*b[i].fields))
-      return false;
-  return true;
+  size_t i = 0;
+  bool same = true;
+  b.forEach([&](const LocalDoc& d) {
+    same = same && a[i].path == d.path && a[i].pending == d.pending && a[i].fields->sameAs(*d.fields);
+    ++i;
+  });
+  return same;
 }
+
+// A listener's result as a snapshot's documents, made when first read.
+class ResultDocuments : public QueryDocuments::Source {
+ public:
+  ResultDocuments(std::shared_ptr<Client> client, ResultList& result, bool fromCache)
+      : client_(std::move(client)), chunks_(result.share()), size_(result.size()), fromCache_(fromCache) {}
+  size_t size() const override { return size_; }
+  void make(std::vector<DocumentSnapshot>& out) const override {
+    for (auto& chunk : chunks_)
+      for (auto& d : *chunk) out.emplace_back(client_, d.path, d.fields, SnapshotMetadata{fromCache_, d.pending});
+  }
+
+ private:
+  std::shared_ptr<Client> client_;
+  ResultList::Shared chunks_;
+  size_t size_;
+  bool fromCache_;
+};
 
 }  // namespace
 
@@ -913,9 +933,9 @@ void Client::recomputeListener(Listener& l, Outbox& out) {
     if (l.sentAny && meta == l.lastMeta && sameDocs(now, l.last)) return;
     l.sentAny = true;
     l.lastMeta = meta;
-    l.last = now;
     std::shared_ptr<const DocumentData> data;
     if (!now.empty()) data = now[0].fields;
+    l.last = ResultList(std::move(now));
     DocumentSnapshot snap(self, l.docPath, std::move(data), meta);
     auto cb = l.documentCallback;
     auto active = l.active;
@@ -930,36 +950,43 @@ void Client::recomputeListener(Listener& l, Outbox& out) {
   if (l.sentAny && meta == l.lastMeta && sameDocs(now, l.last)) return;
   QuerySnapshot snap;
   snap.metadata = meta;
-  std::unordered_map<std::string, int> oldIndex;
-  for (size_t i = 0; i < l.last.size(); ++i) oldIndex.emplace(l.last[i].path.canonical(), int(i));
-  std::set<std::string> present;
-  for (auto& d : now) {
-    snap.documents.emplace_back(self, d.path, d.fields, SnapshotMetadata{fromCache, d.pending});
-    present.insert(d.path.canonical());
+  auto snapshotOf = [&](const LocalDoc& d) {
+    return DocumentSnapshot(self, d.path, d.fields, SnapshotMetadata{fromCache, d.pending});
+  };
+  std::unordered_map<std::string, std::pair<int, const LocalDoc*>> oldIndex;
+  {
+    int i = 0;
+    l.last.forEach([&](const LocalDoc& d) { oldIndex.emplace(d.path.canonical(), std::pair{i++, &d}); });
   }
-  for (size_t i = 0; i < l.last.size(); ++i)
-    if (!present.count(l.last[i].path.canonical()))
-      snap.documentChanges.push_back({DocumentChange::Type::Removed,
-                                      DocumentSnapshot(self, l.last[i].path, l.last[i].fields,
-                                                       SnapshotMetadata{fromCache, l.last[i].pending}),
-                                      int(i), -1});
+  std::set<std::string> present;
+  for (auto& d : now) present.insert(d.path.canonical());
+  {
+    int i = 0;
+    l.last.forEach([&](const LocalDoc& d) {
+      if (!present.count(d.path.canonical()))
+        snap.documentChanges.push_back({DocumentChange::Type::Removed, snapshotOf(d), i, -1});
+      ++i;
+    });
+  }
   for (size_t i = 0; i < now.size(); ++i) {
     auto it = oldIndex.find(now[i].path.canonical());
     if (it == oldIndex.end()) {
-      snap.documentChanges.push_back({DocumentChange::Type::Added, snap.documents[i], -1, int(i)});
+      snap.documentChanges.push_back({DocumentChange::Type::Added, snapshotOf(now[i]), -1, int(i)});
     } else {
-      const LocalDoc& old = l.last[size_t(it->second)];
+      const LocalDoc& old = *it->second.second;
       if (!old.fields->sameAs(*now[i].fields) || old.pending != now[i].pending)
-        snap.documentChanges.push_back({DocumentChange::Type::Modified, snap.documents[i], it->second, int(i)});
+        snap.documentChanges.push_back({DocumentChange::Type::Modified, snapshotOf(now[i]), it->second.first, int(i)});
     }
   }
+  oldIndex.clear();
   l.sentAny = true;
   l.lastMeta = meta;
-  l.last = std::move(now);
   l.pendingDocs = 0;
-  for (auto& d : l.last) l.pendingDocs += d.pending;
+  for (auto& d : now) l.pendingDocs += d.pending;
+  l.last = ResultList(std::move(now));
   l.byId.clear();
   l.byIdBuilt = false;
+  snap.documents = QueryDocuments(std::make_shared<ResultDocuments>(self, l.last, fromCache));
   auto cb = l.queryCallback;
   auto active = l.active;
   deliver(l, [cb, active, snap = std::move(snap)] {
@@ -976,22 +1003,25 @@ void Client::applyChanges(Listener& l, const std::vector<const ResourcePath*>& p
   bool byIdOnly = l.orders.size() == 1 && l.orders[0].field.isDocumentId();
   if (!byIdOnly && !l.byIdBuilt) {
     l.byId.reserve(l.last.size());
-    for (auto& d : l.last) l.byId.emplace(d.path.lastSegment(), d.fields);
+    l.last.forEach([&](const LocalDoc& d) { l.byId.emplace(d.path.lastSegment(), d.fields); });
     l.byIdBuilt = true;
   }
-  // Where a document of the result is in it, found by its order.
-  auto locate = [&](const ResourcePath& path, const DocumentData& data) -> std::optional<size_t> {
-    auto at = std::lower_bound(l.last.begin(), l.last.end(), 0, [&](const LocalDoc& d, int) {
+  // Where a document goes in the result by its order.
+  auto placeOf = [&](const ResourcePath& path, const DocumentData& data) {
+    return l.last.partitionPoint([&](const LocalDoc& d) {
       return QueryPlan::compare(l.orders, d.path, *d.fields, path, data) < 0;
     });
-    if (at == l.last.end() || !(at->path == path)) return std::nullopt;
-    return size_t(at - l.last.begin());
+  };
+  // Where a document of the result is in it, found by its order.
+  auto locate = [&](const ResourcePath& path, const DocumentData& data) -> std::optional<size_t> {
+    size_t at = placeOf(path, data);
+    if (at == l.last.size() || !(l.last[at].path == path)) return std::nullopt;
+    return at;
   };
   std::vector<size_t> removed;  // positions in the last result
   struct Entered {
     LocalDoc doc;
     std::optional<size_t> was;
-    size_t at = 0;
   };
   std::vector<Entered> entered;
   std::set<std::string_view> done;
@@ -1025,16 +1055,16 @@ void Client::applyChanges(Listener& l, const std::vector<const ResourcePath*>& p
 
   QuerySnapshot snap;
   snap.metadata = meta;
+  auto snapshotOf = [&](const LocalDoc& d) {
+    return DocumentSnapshot(self, d.path, d.fields, SnapshotMetadata{fromCache, d.pending});
+  };
   std::sort(removed.begin(), removed.end());
   std::set<size_t> stayed;
   for (auto& en : entered)
     if (en.was) stayed.insert(*en.was);
   for (size_t i : removed)
     if (!stayed.count(i))
-      snap.documentChanges.push_back({DocumentChange::Type::Removed,
-                                      DocumentSnapshot(self, l.last[i].path, l.last[i].fields,
-                                                       SnapshotMetadata{fromCache, l.last[i].pending}),
-                                      int(i), -1});
+      snap.documentChanges.push_back({DocumentChange::Type::Removed, snapshotOf(l.last[i]), int(i), -1});
   std::sort(entered.begin(), entered.end(), [&](const Entered& a, const Entered& b) {
     return QueryPlan::compare(l.orders, a.doc.path, *a.doc.fields, b.doc.path, *b.doc.fields) < 0;
   });
@@ -1042,35 +1072,18 @@ void Client::applyChanges(Listener& l, const std::vector<const ResourcePath*>& p
     for (size_t i : removed) l.byId.erase(l.last[i].path.lastSegment());
     for (auto& e : entered) l.byId.insert_or_assign(e.doc.path.lastSegment(), e.doc.fields);
   }
-  // The new result: the last one without what left or changed, merged with what entered.
-  std::vector<LocalDoc> next;
-  next.reserve(l.last.size() + entered.size());
-  size_t r = 0, e = 0;
-  auto enter = [&] {
-    entered[e].at = next.size();
-    next.push_back(std::move(entered[e].doc));
-    ++e;
-  };
-  for (size_t i = 0; i < l.last.size(); ++i) {
-    if (r < removed.size() && removed[r] == i) {
-      ++r;
-      continue;
-    }
-    while (e < entered.size() && QueryPlan::compare(l.orders, entered[e].doc.path, *entered[e].doc.fields,
-                                                    l.last[i].path, *l.last[i].fields) < 0)
-      enter();
-    next.push_back(std::move(l.last[i]));
-  }
-  while (e < entered.size()) enter();
-  l.last = std::move(next);
-  snap.documents.reserve(l.last.size());
-  for (auto& d : l.last) snap.documents.emplace_back(self, d.path, d.fields, SnapshotMetadata{fromCache, d.pending});
+  // The new result: what left or changed taken out, then what entered put
+  // in at its place, in order, so each one's place is its place in the end.
+  for (auto i = removed.rbegin(); i != removed.rend(); ++i) l.last.erase(*i);
   for (auto& en : entered) {
+    size_t at = placeOf(en.doc.path, *en.doc.fields);
     if (en.was)
-      snap.documentChanges.push_back({DocumentChange::Type::Modified, snap.documents[en.at], int(*en.was), int(en.at)});
+      snap.documentChanges.push_back({DocumentChange::Type::Modified, snapshotOf(en.doc), int(*en.was), int(at)});
     else
-      snap.documentChanges.push_back({DocumentChange::Type::Added, snap.documents[en.at], -1, int(en.at)});
+      snap.documentChanges.push_back({DocumentChange::Type::Added, snapshotOf(en.doc), -1, int(at)});
+    l.last.insert(at, std::move(en.doc));
   }
+  snap.documents = QueryDocuments(std::make_shared<ResultDocuments>(self, l.last, fromCache));
   l.pendingDocs = pendingDocs;
   l.lastMeta = meta;
   auto cb = l.queryCallback;
@@ -2459,7 +2472,7 @@ void Client::getDocumentsInParts(std::shared_ptr<const QueryPlan> query, Source 
     getDocuments(
         query, source,
         [callback](const QuerySnapshot& s, const Status& status) {
-          callback(status.ok() ? s.documents : std::vector<DocumentSnapshot>{}, true, status);
+          callback(status.ok() ? s.documents.all() : std::vector<DocumentSnapshot>{}, true, status);
         },
         std::move(executor));
   };

@@ -21,6 +21,7 @@
 #include "platform/docdb/Settings.h"
 #include "platform/docdb/internal/CacheIndex.h"
 #include "platform/docdb/internal/QueryPlan.h"
+#include "platform/docdb/internal/ResultList.h"
 #include "platform/docdb/internal/SerialQueue.h"
 #include "platform/docdb/internal/Write.h"
 
@@ -104,12 +105,7 @@ class Client : public std::enable_shared_from_this<Client> {
   Status writeStatus();
   void setRejectionHandler(std::function<void(const Status&)> handler);
 
-  // A document of the latency-compensated view; snapshots share its fields.
-  struct LocalDoc {
-    ResourcePath path;
-    std::shared_ptr<const DocumentData> fields;
-    bool pending = false;
-  };
+  using LocalDoc = internal::LocalDoc;
 
  private:
   struct Rpc;
@@ -158,7 +154,7 @@ class Client : public std::enable_shared_from_this<Client> {
     std::shared_ptr<std::atomic<bool>> active;
     bool synced = false;
     bool sentAny = false;
-    std::vector<LocalDoc> last;
+    ResultList last;
     SnapshotMetadata lastMeta;
     // Kept with `last` so that a change is applied to it in place.
     std::vector<OrderTerm> orders;  // the query's effective orders
