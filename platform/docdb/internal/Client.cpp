@@ -2386,14 +2386,23 @@ bool streamsInParts(const QueryPlan& query, Source source) {
 bool Client::scanCollectionEntries(const QueryPlan& query, std::vector<CollectionEntry>* entries,
                                    std::unordered_map<int64_t, size_t>* uses, Status* status) {
   bool escaped = false, pendingHere = false;
+  std::shared_ptr<const DocumentStore> store;
   {
     std::lock_guard lock(mu_);
     for (auto& b : pending_)
       for (auto& w : *b.writes) pendingHere = pendingHere || w.path.isChildOf(query.collection);
-    std::string prefix = DocumentStore::collectionPrefix(query.collection);
-    if (closed_) {
+    if (closed_)
       *status = closedStatus();
-    } else if (!pendingHere) {
+    else
+      store = cache_;
+  }
+  // Not under the client's lock, so that the server's answers and the
+  // listeners go on meanwhile: the scan reads the store as it stood at one
+  // moment, and a write made after the check above is in it only once it is
+  // acknowledged.
+  {
+    std::string prefix = DocumentStore::collectionPrefix(query.collection);
+    if (store && !pendingHere) {
       // Read in key ranges at once, each into a part of its own.
       struct Part {
         std::vector<CollectionEntry> entries;
@@ -2414,7 +2423,7 @@ bool Client::scanCollectionEntries(const QueryPlan& query, std::vector<Collectio
       try {
         // Unverified by leveldb: the store's file layer checks every block read from a
         // table against the same checksum; leveldb's check of it is a second pass.
-        cache_->scanInParts(
+        store->scanInParts(
             prefix, parts.size(),
             [&](size_t at, std::string_view key, std::string_view v) {
               Part& part = parts[at];

@@ -352,8 +352,9 @@ void DocumentStore::scan(const std::string& prefix,
 
 void DocumentStore::scanRange(const std::string& prefix, const std::string& from, const std::string& to,
                               const std::function<void(std::string_view, std::string_view)>& visit,
-                              bool verify) const {
+                              bool verify, const leveldb::Snapshot* snapshot) const {
   leveldb::ReadOptions ro;
+  ro.snapshot = snapshot;
   ro.verify_checksums = verify;
   // A cached block is not checked again when read: only checked ones go there.
   ro.fill_cache = verify;
@@ -373,6 +374,7 @@ void DocumentStore::scanRange(const std::string& prefix, const std::string& from
   // A damaged key can end an unchecked scan early: where it ended is read
   // again, checked (a block or two), and must be the same.
   leveldb::ReadOptions checked;
+  checked.snapshot = snapshot;
   checked.verify_checksums = true;
   checked.fill_cache = false;
   std::unique_ptr<leveldb::Iterator> again(db_->NewIterator(checked));
@@ -554,6 +556,9 @@ size_t DocumentStore::scanInParts(const std::string& prefix, size_t parts,
   // Every so many keys of each range, to cut the next scan's ranges even.
   constexpr size_t kSampleEvery = 32;
   std::vector<std::vector<std::string>> samples(count);
+  // One state for every range: a batch written meanwhile is in all or none.
+  std::shared_ptr<const leveldb::Snapshot> snapshot(db_->GetSnapshot(),
+                                                    [db = db_.get()](const leveldb::Snapshot* s) { db->ReleaseSnapshot(s); });
   runInParallel(count, [&](size_t part) {
     size_t seen = 0;
     auto& sample = samples[part];
@@ -562,7 +567,7 @@ size_t DocumentStore::scanInParts(const std::string& prefix, size_t parts,
                 if (seen++ % kSampleEvery == 0) sample.emplace_back(key);
                 visit(part, key, value);
               },
-              verify);
+              verify, snapshot.get());
   });
   std::vector<std::string> keys;
   for (auto& sample : samples) std::move(sample.begin(), sample.end(), std::back_inserter(keys));

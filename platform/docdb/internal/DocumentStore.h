@@ -85,8 +85,9 @@ class DocumentStore {
   // about equal size, scanned at once, one of them on the caller's thread:
   // `visit` gets the range's number, and the keys of range i all come before
   // those of range i + 1, each range's in key order. A small prefix is one
-  // range. Returns how many ranges there were; throws the
-  // first range's error once all have ended.
+  // range. All ranges read the store as it stood when the scan began, so
+  // writes made meanwhile are seen in none of them. Returns how many ranges
+  // there were; throws the first range's error once all have ended.
   size_t scanInParts(const std::string& prefix, size_t parts,
                      const std::function<void(size_t part, std::string_view key, std::string_view value)>& visit,
                      bool verify = true) const;
@@ -123,8 +124,10 @@ class DocumentStore {
   std::vector<std::string> rangeStarts(const std::string& prefix, size_t parts) const;
   // The keys with `prefix` from `from` (empty: the first) up to `to`
   // (empty: the last), as scan() visits them.
+  // `snapshot`, when given, is the state read (else the store's as the scan begins).
   void scanRange(const std::string& prefix, const std::string& from, const std::string& to,
-                 const std::function<void(std::string_view key, std::string_view value)>& visit, bool verify) const;
+                 const std::function<void(std::string_view key, std::string_view value)>& visit, bool verify,
+                 const leveldb::Snapshot* snapshot = nullptr) const;
   // Where the last scanInParts of a prefix would have cut its ranges even.
   static constexpr size_t kRememberedPrefixes = 64;
   mutable std::mutex rangesMu_;

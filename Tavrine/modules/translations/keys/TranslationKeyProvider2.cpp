@@ -414,10 +414,11 @@ rx::Observable<TranslationKeyProvider2::KeyGroups> TranslationKeyProvider2::load
                       })
                       .observeOn(self->d_.networkScheduler);
     auto cached = self->readCachedGroups(projectId, groupCount, joined, foreign).observeOn(self->d_.keysIoScheduler);
-    // The cache's read is begun first: the delta's start costs the load nothing then.
-    return rx::zip(cached, server)
-        .map([](const std::tuple<KeyGroups, std::shared_ptr<Keys>>& reads) {
-          const auto& [groups, serverKeys] = reads;
+    // The delta is asked for first: the backend answers it while the cache
+    // is read (the read's scan runs on the subscribing thread).
+    return rx::zip(server, cached)
+        .map([](const std::tuple<std::shared_ptr<Keys>, KeyGroups>& reads) {
+          const auto& [serverKeys, groups] = reads;
           auto all = std::make_shared<std::vector<Keys>>();
           all->reserve(groups->size() + 1);
           all->push_back(std::move(*serverKeys));
