@@ -6,9 +6,11 @@
 #include <stdexcept>
 
 #include "platform/docdb/internal/Checksum.h"
+#include "platform/docdb/internal/CopyArena.h"
 #include "platform/docdb/internal/DocumentStore.h"
 #include "testsupport/TestSupport.h"
 
+using platform::docdb::internal::CopyArena;
 using platform::docdb::internal::DocumentStore;
 using platform::docdb::internal::runInParallel;
 
@@ -128,3 +130,26 @@ TEST(DocumentStoreTest, RunInParallelRunsEveryTaskAndRethrowsAFailure) {
 }
 
 }  // namespace
+
+// Copies of many sizes, over several of the arena's blocks and past its
+// largest in-block size, each intact and apart from the others, and alive
+// as long as its owner even when the arena and the other copies are gone.
+TEST(DocumentStoreTest, ArenaCopiesStayWholeWhileTheirOwnersLive) {
+  std::vector<std::pair<std::shared_ptr<const void>, std::string_view>> copies;
+  std::vector<std::string> originals;
+  {
+    CopyArena arena;
+    for (size_t i = 0; i < 400; ++i) {
+      const size_t size = i == 7 ? 3 << 20 : (i * 7919) % 70000 + 1;
+      originals.emplace_back(size, char('a' + i % 26));
+      originals.back().front() = char(i);
+      std::string_view copied;
+      copies.emplace_back(arena.copy(originals.back(), &copied), copied);
+    }
+  }
+  for (size_t i = 0; i < copies.size(); i += 2) copies[i].first.reset();
+  for (size_t i = 1; i < copies.size(); i += 2) {
+    ASSERT_EQ(copies[i].second, originals[i]) << i;
+    EXPECT_NE(copies[i].second.data(), originals[i].data());
+  }
+}

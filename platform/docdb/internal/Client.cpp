@@ -21,6 +21,7 @@
 #include "platform/docdb/internal/BackendServer.h"
 #include "platform/docdb/internal/Checksum.h"
 #include "platform/docdb/internal/Codec.h"
+#include "platform/docdb/internal/CopyArena.h"
 #include "platform/docdb/internal/DocumentStore.h"
 #include "platform/docdb/internal/SanitizerSync.h"
 #include "platform/docdb/internal/WireFormat.h"
@@ -2384,7 +2385,7 @@ bool streamsInParts(const QueryPlan& query, Source source) {
 }  // namespace
 
 bool Client::scanCollectionEntries(const QueryPlan& query, std::vector<CollectionEntry>* entries,
-                                   std::unordered_map<int64_t, size_t>* uses, Status* status) {
+                                   std::unordered_map<int64_t, size_t>* uses, Status* status, bool handedOn) {
   bool escaped = false, pendingHere = false;
   std::shared_ptr<const DocumentStore> store;
   {
@@ -2408,8 +2409,11 @@ bool Client::scanCollectionEntries(const QueryPlan& query, std::vector<Collectio
         std::vector<CollectionEntry> entries;
         std::unordered_map<int64_t, size_t> uses;
         bool escaped = false;
-        // The fields of a document stored whole, copied in one allocation with their owner.
-        static std::shared_ptr<const void> copy(std::string_view fields, std::string_view* copied) {
+        std::optional<CopyArena> arena;
+        // The fields of a document stored whole, copied in one allocation
+        // with their owner, or into the arena for a read that hands them on.
+        std::shared_ptr<const void> copy(std::string_view fields, std::string_view* copied) {
+          if (arena) return arena->copy(fields, copied);
           auto own = std::make_shared_for_overwrite<char[]>(fields.size());
           std::memcpy(own.get(), fields.data(), fields.size());
           *copied = std::string_view(own.get(), fields.size());
@@ -2420,6 +2424,8 @@ bool Client::scanCollectionEntries(const QueryPlan& query, std::vector<Collectio
       // CPU (at 100,000 keys eight ranges cost a load 7-10% more CPU than
       // two, and took about 50 ms off the key list's open of 280-340 ms).
       std::vector<Part> parts(std::min<size_t>(DocumentStore::scanThreads(), 2));
+      if (handedOn)
+        for (auto& part : parts) part.arena.emplace();
       try {
         // Unverified by leveldb: the store's file layer checks every block read from a
         // table against the same checksum; leveldb's check of it is a second pass.
@@ -2682,7 +2688,8 @@ void Client::readDocumentsInParallelParts(std::shared_ptr<const QueryPlan> query
   auto read = std::make_shared<ParallelRead>();
   std::unordered_map<int64_t, size_t> uses;
   Status status;
-  if (!scanCollectionEntries(*query, &read->entries, &uses, &status)) return whole();
+  // Stored parts let their documents go as each is handed on.
+  if (!scanCollectionEntries(*query, &read->entries, &uses, &status, bool(parts.storedPart))) return whole();
   if (!status.ok()) {
     exec([parts, status] {
       parts.begin(0);

@@ -229,9 +229,10 @@ class Client : public std::enable_shared_from_this<Client> {
   struct ParallelRead;
   // The collection's cached entries in id order, and how many point into
   // each kept record; false (and nothing scanned) when writes to the
-  // collection are pending. Takes mu_.
+  // collection are pending. Takes mu_ for a moment. `handedOn`: the reader
+  // lets each document go once it has handed it on (see CopyArena).
   bool scanCollectionEntries(const QueryPlan& query, std::vector<CollectionEntry>* entries,
-                             std::unordered_map<int64_t, size_t>* uses, Status* status);
+                             std::unordered_map<int64_t, size_t>* uses, Status* status, bool handedOn = false);
   Status unreadableCacheStatus() const;
   void readPart(ParallelRead& read, size_t p);
   void readStoredPart(ParallelRead& read, size_t first, size_t end);
