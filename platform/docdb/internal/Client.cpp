@@ -183,6 +183,10 @@ bool sameDocs(const std::vector<Client::LocalDoc>& a, const ResultList& b) {
   return same;
 }
 
+DocumentSnapshot snapshotOf(const std::shared_ptr<Client>& client, const Client::LocalDoc& d, bool fromCache) {
+  return DocumentSnapshot(client, d.path, d.fields, SnapshotMetadata{fromCache, d.pending});
+}
+
 // A listener's result as a snapshot's documents, made when first read.
 class ResultDocuments : public QueryDocuments::Source {
  public:
@@ -191,7 +195,7 @@ class ResultDocuments : public QueryDocuments::Source {
   size_t size() const override { return size_; }
   void make(std::vector<DocumentSnapshot>& out) const override {
     for (auto& chunk : chunks_)
-      for (auto& d : *chunk) out.emplace_back(client_, d.path, d.fields, SnapshotMetadata{fromCache_, d.pending});
+      for (auto& d : *chunk) out.push_back(snapshotOf(client_, d, fromCache_));
   }
 
  private:
@@ -951,9 +955,6 @@ void Client::recomputeListener(Listener& l, Outbox& out) {
   if (l.sentAny && meta == l.lastMeta && sameDocs(now, l.last)) return;
   QuerySnapshot snap;
   snap.metadata = meta;
-  auto snapshotOf = [&](const LocalDoc& d) {
-    return DocumentSnapshot(self, d.path, d.fields, SnapshotMetadata{fromCache, d.pending});
-  };
   std::unordered_map<std::string, std::pair<int, const LocalDoc*>> oldIndex;
   {
     int i = 0;
@@ -965,21 +966,21 @@ void Client::recomputeListener(Listener& l, Outbox& out) {
     int i = 0;
     l.last.forEach([&](const LocalDoc& d) {
       if (!present.count(d.path.canonical()))
-        snap.documentChanges.push_back({DocumentChange::Type::Removed, snapshotOf(d), i, -1});
+        snap.documentChanges.push_back({DocumentChange::Type::Removed, snapshotOf(self, d, fromCache), i, -1});
       ++i;
     });
   }
   for (size_t i = 0; i < now.size(); ++i) {
     auto it = oldIndex.find(now[i].path.canonical());
     if (it == oldIndex.end()) {
-      snap.documentChanges.push_back({DocumentChange::Type::Added, snapshotOf(now[i]), -1, int(i)});
+      snap.documentChanges.push_back({DocumentChange::Type::Added, snapshotOf(self, now[i], fromCache), -1, int(i)});
     } else {
       const LocalDoc& old = *it->second.second;
       if (!old.fields->sameAs(*now[i].fields) || old.pending != now[i].pending)
-        snap.documentChanges.push_back({DocumentChange::Type::Modified, snapshotOf(now[i]), it->second.first, int(i)});
+        snap.documentChanges.push_back(
+            {DocumentChange::Type::Modified, snapshotOf(self, now[i], fromCache), it->second.first, int(i)});
     }
   }
-  oldIndex.clear();
   l.sentAny = true;
   l.lastMeta = meta;
   l.pendingDocs = 0;
@@ -1056,16 +1057,13 @@ void Client::applyChanges(Listener& l, const std::vector<const ResourcePath*>& p
 
   QuerySnapshot snap;
   snap.metadata = meta;
-  auto snapshotOf = [&](const LocalDoc& d) {
-    return DocumentSnapshot(self, d.path, d.fields, SnapshotMetadata{fromCache, d.pending});
-  };
   std::sort(removed.begin(), removed.end());
   std::set<size_t> stayed;
   for (auto& en : entered)
     if (en.was) stayed.insert(*en.was);
   for (size_t i : removed)
     if (!stayed.count(i))
-      snap.documentChanges.push_back({DocumentChange::Type::Removed, snapshotOf(l.last[i]), int(i), -1});
+      snap.documentChanges.push_back({DocumentChange::Type::Removed, snapshotOf(self, l.last[i], fromCache), int(i), -1});
   std::sort(entered.begin(), entered.end(), [&](const Entered& a, const Entered& b) {
     return QueryPlan::compare(l.orders, a.doc.path, *a.doc.fields, b.doc.path, *b.doc.fields) < 0;
   });
@@ -1079,9 +1077,10 @@ void Client::applyChanges(Listener& l, const std::vector<const ResourcePath*>& p
   for (auto& en : entered) {
     size_t at = placeOf(en.doc.path, *en.doc.fields);
     if (en.was)
-      snap.documentChanges.push_back({DocumentChange::Type::Modified, snapshotOf(en.doc), int(*en.was), int(at)});
+      snap.documentChanges.push_back(
+          {DocumentChange::Type::Modified, snapshotOf(self, en.doc, fromCache), int(*en.was), int(at)});
     else
-      snap.documentChanges.push_back({DocumentChange::Type::Added, snapshotOf(en.doc), -1, int(at)});
+      snap.documentChanges.push_back({DocumentChange::Type::Added, snapshotOf(self, en.doc, fromCache), -1, int(at)});
     l.last.insert(at, std::move(en.doc));
   }
   snap.documents = QueryDocuments(std::make_shared<ResultDocuments>(self, l.last, fromCache));
@@ -2413,11 +2412,7 @@ bool Client::scanCollectionEntries(const QueryPlan& query, std::vector<Collectio
         // The fields of a document stored whole, copied in one allocation
         // with their owner, or into the arena for a read that hands them on.
         std::shared_ptr<const void> copy(std::string_view fields, std::string_view* copied) {
-          if (arena) return arena->copy(fields, copied);
-          auto own = std::make_shared_for_overwrite<char[]>(fields.size());
-          std::memcpy(own.get(), fields.data(), fields.size());
-          *copied = std::string_view(own.get(), fields.size());
-          return own;
+          return arena ? arena->copy(fields, copied) : CopyArena::copyAlone(fields, copied);
         }
       };
       // Two ranges at most: each thread more steps the same entries at more

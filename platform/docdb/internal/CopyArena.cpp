@@ -16,14 +16,16 @@ std::shared_ptr<char> mapBlock(size_t bytes) {
 }
 }  // namespace
 
+std::shared_ptr<const void> CopyArena::copyAlone(std::string_view bytes, std::string_view* copied) {
+  auto own = std::make_shared_for_overwrite<char[]>(bytes.size());
+  std::memcpy(own.get(), bytes.data(), bytes.size());
+  *copied = std::string_view(own.get(), bytes.size());
+  return own;
+}
+
 std::shared_ptr<const void> CopyArena::copy(std::string_view bytes, std::string_view* copied) {
-  // A large document, or no block to be had: an allocation of its own.
-  if (bytes.size() > kBlockBytes / 4) {
-    auto own = std::make_shared_for_overwrite<char[]>(bytes.size());
-    std::memcpy(own.get(), bytes.data(), bytes.size());
-    *copied = std::string_view(own.get(), bytes.size());
-    return own;
-  }
+  // A large document: an allocation of its own.
+  if (bytes.size() > kBlockBytes / 4) return copyAlone(bytes, copied);
   if (!block_ || used_ + bytes.size() > kBlockBytes) {
     block_ = mapBlock(kBlockBytes);
     used_ = 0;

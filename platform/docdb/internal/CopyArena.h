@@ -16,6 +16,8 @@ class CopyArena {
  public:
   // A copy of `bytes` at `*copied`, valid while the returned owner lives.
   std::shared_ptr<const void> copy(std::string_view bytes, std::string_view* copied);
+  // The same in an allocation of its own, for copies that may be kept long.
+  static std::shared_ptr<const void> copyAlone(std::string_view bytes, std::string_view* copied);
 
  private:
   static constexpr size_t kBlockBytes = 8 << 20;
