@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 
@@ -114,6 +115,59 @@ TEST(DocumentStoreTest, APinnedValueOnFileComesWithItsCheckedBlock) {
   ASSERT_TRUE(DocumentStore::pin(store, "new", &holder, &value, false, &block));
   EXPECT_EQ(value, small);
   EXPECT_TRUE(block.bytes.empty());
+}
+
+// Values a scan found in the store's files, kept in place past the scan:
+// whole after the store has closed and its folder is gone. The store's
+// recent writes (in memory, not in a file) are not kept so.
+TEST(DocumentStoreTest, ValuesKeptInMappedTablesOutliveTheStoreAndItsFiles) {
+  auto root = tavrine::test::makeTempDir("mapped");
+  const std::string prefix = "d\x01\x02" "coll/";
+  auto valueOf = [](int i) { return std::string(size_t(100 + i % 700), char('a' + i % 26)) + std::to_string(i); };
+  {
+    auto store = DocumentStore::open(root, "test");
+    leveldb::WriteBatch b;
+    for (int i = 0; i < 5000; ++i) b.Put(keyOf(prefix, i), valueOf(i));
+    store->write(b);
+  }
+  auto store = DocumentStore::open(root, "test");
+  {
+    leveldb::WriteBatch b;
+    b.Put(keyOf(prefix, 9999), "recent");
+    store->write(b);
+  }
+  struct Kept {
+    std::string key;
+    std::shared_ptr<const void> holder;
+    std::string_view value;
+  };
+  std::vector<std::vector<Kept>> parts(4);
+  std::vector<std::string> recent;
+  store->scanInParts(
+      prefix, parts.size(),
+      [&](size_t part, std::string_view key, std::string_view value) {
+        std::string_view mapping;
+        auto holder = store->keepMapped(value, &mapping);
+        if (!holder) {
+          recent.emplace_back(value);
+          return;
+        }
+        EXPECT_GE(value.data(), mapping.data());
+        EXPECT_LE(value.data() + value.size(), mapping.data() + mapping.size());
+        parts[part].push_back({std::string(key), std::move(holder), value});
+      },
+      false);
+  store.reset();
+  std::filesystem::remove_all(root);
+  EXPECT_EQ(recent, std::vector<std::string>{"recent"});
+  size_t seen = 0;
+  for (auto& part : parts)
+    for (auto& kept : part) {
+      ASSERT_EQ(kept.key, keyOf(prefix, int(seen))) << seen;
+      ASSERT_EQ(kept.value, valueOf(int(seen))) << seen;
+      ++seen;
+    }
+  EXPECT_EQ(seen, 5000u);
 }
 
 TEST(DocumentStoreTest, RunInParallelRunsEveryTaskAndRethrowsAFailure) {

@@ -2384,7 +2384,8 @@ bool streamsInParts(const QueryPlan& query, Source source) {
 }  // namespace
 
 bool Client::scanCollectionEntries(const QueryPlan& query, std::vector<CollectionEntry>* entries,
-                                   std::unordered_map<int64_t, size_t>* uses, Status* status, bool handedOn) {
+                                   std::unordered_map<int64_t, size_t>* uses, Status* status, bool handedOn,
+                                   std::shared_ptr<const DocumentStore>* scanned) {
   bool escaped = false, pendingHere = false;
   std::shared_ptr<const DocumentStore> store;
   {
@@ -2409,10 +2410,22 @@ bool Client::scanCollectionEntries(const QueryPlan& query, std::vector<Collectio
         std::unordered_map<int64_t, size_t> uses;
         bool escaped = false;
         std::optional<CopyArena> arena;
+        std::string_view mapping;  // the table file the last document kept in place lay in
+        std::shared_ptr<const void> mapped;
         // The fields of a document stored whole, copied in one allocation
-        // with their owner, or into the arena for a read that hands them on.
-        std::shared_ptr<const void> copy(std::string_view fields, std::string_view* copied) {
-          return arena ? arena->copy(fields, copied) : CopyArena::copyAlone(fields, copied);
+        // with their owner. A read that hands them on keeps them where a
+        // mapped table file holds them, else copies them into the arena:
+        // a copy of every document was most of a large collection's scan.
+        std::shared_ptr<const void> keep(const DocumentStore& store, std::string_view fields,
+                                         std::string_view* kept) {
+          if (!arena) return CopyArena::copyAlone(fields, kept);
+          const auto at = reinterpret_cast<std::uintptr_t>(fields.data()),
+                     from = reinterpret_cast<std::uintptr_t>(mapping.data());
+          if (!mapped || at < from || at - from > mapping.size() || fields.size() > mapping.size() - (at - from))
+            mapped = store.keepMapped(fields, &mapping);
+          if (!mapped) return arena->copy(fields, kept);
+          *kept = fields;
+          return mapped;
         }
       };
       // Two ranges at most: each thread more steps the same entries at more
@@ -2443,9 +2456,9 @@ bool Client::scanCollectionEntries(const QueryPlan& query, std::vector<Collectio
                 e.blobWrite = blobWrite;
                 ++part.uses[blob];
               } else {
-                std::string_view copied;
-                auto owner = part.copy(fields, &copied);
-                e.data = DocumentData::fromShared(std::move(owner), copied, laidOut);
+                std::string_view kept;
+                auto owner = part.keep(*store, fields, &kept);
+                e.data = DocumentData::fromShared(std::move(owner), kept, laidOut);
               }
             },
             false);
@@ -2462,6 +2475,7 @@ bool Client::scanCollectionEntries(const QueryPlan& query, std::vector<Collectio
       }
     }
   }
+  if (scanned) *scanned = store;
   // Keys hold escaped ids, whose order differs from the ids' where "%" or "/" is in one.
   if (escaped && status->ok())
     std::sort(entries->begin(), entries->end(),
@@ -2544,7 +2558,7 @@ struct Client::ParallelRead {
     std::shared_ptr<const Kept> kept;
     std::atomic<size_t> uses{0};
   };
-  std::shared_ptr<DocumentStore> store;
+  std::shared_ptr<const DocumentStore> store;
   ResourcePath collection;
   size_t partSize = 1;
   ParallelParts callbacks;
@@ -2683,18 +2697,17 @@ void Client::readDocumentsInParallelParts(std::shared_ptr<const QueryPlan> query
   auto read = std::make_shared<ParallelRead>();
   std::unordered_map<int64_t, size_t> uses;
   Status status;
-  // Stored parts let their documents go as each is handed on.
-  if (!scanCollectionEntries(*query, &read->entries, &uses, &status, bool(parts.storedPart))) return whole();
+  // Stored parts let their documents go as each is handed on. The kept
+  // records are read from the store scanned, not the client's under its
+  // lock, which a server answer may hold for as long as the scan took.
+  if (!scanCollectionEntries(*query, &read->entries, &uses, &status, bool(parts.storedPart), &read->store))
+    return whole();
   if (!status.ok()) {
     exec([parts, status] {
       parts.begin(0);
       parts.end(status);
     });
     return;
-  }
-  {
-    std::lock_guard lock(mu_);
-    read->store = cache_;
   }
   if (!read->store) read->fail(closedStatus());
   for (auto& [blob, count] : uses) {

@@ -230,9 +230,12 @@ class Client : public std::enable_shared_from_this<Client> {
   // The collection's cached entries in id order, and how many point into
   // each kept record; false (and nothing scanned) when writes to the
   // collection are pending. Takes mu_ for a moment. `handedOn`: the reader
-  // lets each document go once it has handed it on (see CopyArena).
+  // lets each document go once it has handed it on, so documents may be
+  // kept in the store's mapped files or in large blocks (see CopyArena).
+  // `scanned`: the store read (null when the client was closed).
   bool scanCollectionEntries(const QueryPlan& query, std::vector<CollectionEntry>* entries,
-                             std::unordered_map<int64_t, size_t>* uses, Status* status, bool handedOn = false);
+                             std::unordered_map<int64_t, size_t>* uses, Status* status, bool handedOn = false,
+                             std::shared_ptr<const DocumentStore>* scanned = nullptr);
   Status unreadableCacheStatus() const;
   void readPart(ParallelRead& read, size_t p);
   void readStoredPart(ParallelRead& read, size_t first, size_t end);

@@ -58,6 +58,43 @@ struct RecentChecks {
 };
 thread_local RecentChecks recentChecks;
 
+}  // namespace
+
+// The table files mapped into memory, by where each lies, so that a value a
+// scan found in one can be kept past the scan without a copy.
+class MappedTables {
+ public:
+  void add(const char* base, size_t size, std::weak_ptr<const void> file) {
+    std::lock_guard lock(mu_);
+    tables_[base] = {size, std::move(file)};
+  }
+  void remove(const char* base) {
+    std::lock_guard lock(mu_);
+    tables_.erase(base);
+  }
+  // The file holding all of `bytes`, and its whole mapping; null when none does.
+  std::shared_ptr<const void> holding(std::string_view bytes, std::string_view* mapping) const {
+    std::lock_guard lock(mu_);
+    auto after = tables_.upper_bound(bytes.data());
+    if (after == tables_.begin()) return nullptr;
+    auto at = std::prev(after);
+    const auto start = reinterpret_cast<std::uintptr_t>(at->first), where = reinterpret_cast<std::uintptr_t>(bytes.data());
+    if (where - start > at->second.size || bytes.size() > at->second.size - (where - start)) return nullptr;
+    auto file = at->second.file.lock();
+    if (file) *mapping = std::string_view(at->first, at->second.size);
+    return file;
+  }
+
+ private:
+  struct Table {
+    size_t size;
+    std::weak_ptr<const void> file;
+  };
+  mutable std::mutex mu_;
+  std::map<const char*, Table, std::less<>> tables_;
+};
+
+namespace {
 // A table file whose every block read is checked against the block's
 // checksum, whatever the read asked for. leveldb parses an unchecked block as
 // it finds it: a damaged one can assert inside leveldb (the process aborts),
@@ -66,8 +103,13 @@ thread_local RecentChecks recentChecks;
 // where the caller's records carry checksums of their own.
 class CheckedTable : public leveldb::RandomAccessFile {
  public:
-  CheckedTable(std::string name, uint64_t size, leveldb::RandomAccessFile* file)
-      : name_(std::move(name)), size_(size), file_(file) {}
+  // `mapped`, when the file is known to be mapped whole (the default
+  // environment's tables), learns where it lies on its first read.
+  CheckedTable(std::string name, uint64_t size, leveldb::RandomAccessFile* file, std::shared_ptr<MappedTables> mapped)
+      : name_(std::move(name)), size_(size), file_(file), mapped_(std::move(mapped)) {}
+  ~CheckedTable() override {
+    if (mapped_ && base_) mapped_->remove(base_);
+  }
   leveldb::Status Read(uint64_t offset, size_t n, leveldb::Slice* result, char* scratch) const override {
     // Sizes come from the store's index: a file cut short is damaged, not
     // read past its end (a mapped file would fault there).
@@ -76,6 +118,7 @@ class CheckedTable : public leveldb::RandomAccessFile {
     leveldb::Status s = file_->Read(offset, n, result, scratch);
     if (!s.ok()) return s;
     if (result->size() != n) return leveldb::Status::Corruption(name_, "the table file is cut short");
+    if (mapped_ && result->data() != scratch) learnMapping(result->data() - offset);
     // The footer, at the end, has no checksum: leveldb checks its magic number.
     if (offset + n == size_ && n == kFooterBytes) return s;
     if (n < kTrailerBytes) return leveldb::Status::Corruption(name_, "a block is too short");
@@ -120,16 +163,30 @@ class CheckedTable : public leveldb::RandomAccessFile {
     size_t size;
     uint32_t crc;
   };
+  // The file maps the whole of itself at one place: every read of it says
+  // the same base. One that does not takes the file out for good.
+  void learnMapping(const char* base) const {
+    std::call_once(learned_, [&] {
+      base_ = base;
+      mapped_->add(base, size_, file_);
+    });
+    if (base != base_ && !mixed_.exchange(true)) mapped_->remove(base_);
+  }
   std::string name_;
   uint64_t size_;
-  std::unique_ptr<leveldb::RandomAccessFile> file_;
+  std::shared_ptr<leveldb::RandomAccessFile> file_;
+  std::shared_ptr<MappedTables> mapped_;
+  mutable std::once_flag learned_;
+  mutable const char* base_ = nullptr;
+  mutable std::atomic<bool> mixed_{false};
   mutable std::mutex checkedMu_;
   mutable std::unordered_map<uint64_t, Checked> checked_;
 };
 
 class CheckedTables : public leveldb::EnvWrapper {
  public:
-  explicit CheckedTables(leveldb::Env* base) : EnvWrapper(base) {}
+  CheckedTables(leveldb::Env* base, std::shared_ptr<MappedTables> mapped)
+      : EnvWrapper(base), mapped_(std::move(mapped)) {}
   leveldb::Status NewRandomAccessFile(const std::string& name, leveldb::RandomAccessFile** file) override {
     if (!isTableFile(name)) return target()->NewRandomAccessFile(name, file);
     *file = nullptr;
@@ -140,9 +197,12 @@ class CheckedTables : public leveldb::EnvWrapper {
     if (size == 0) return leveldb::Status::Corruption(name, "the table file is empty");
     s = target()->NewRandomAccessFile(name, file);
     if (!s.ok()) return s;
-    *file = new CheckedTable(name, size, *file);
+    *file = new CheckedTable(name, size, *file, mapped_);
     return s;
   }
+
+ private:
+  std::shared_ptr<MappedTables> mapped_;
 };
 }  // namespace
 
@@ -185,7 +245,12 @@ std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& 
   leveldb::Options options;
   // The store's files are the user's alone (0600), whatever the umask.
   leveldb::Env* base = gTestEnv.load();
-  auto env = std::make_unique<CheckedTables>(base ? base : platform::fs::PrivateLevelDbEnv::shared());
+  // leveldb's default environment maps each table file whole (up to a
+  // limit of files; past it, reads copy): those are the mappings a scan's
+  // values may be kept in. A test's environment may hand out memory of its own.
+  std::shared_ptr<MappedTables> mapped;
+  if (!base) mapped = std::make_shared<MappedTables>();
+  auto env = std::make_unique<CheckedTables>(base ? base : platform::fs::PrivateLevelDbEnv::shared(), mapped);
   options.env = env.get();
   options.create_if_missing = true;
   options.paranoid_checks = true;
@@ -226,7 +291,7 @@ std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& 
   }
   std::unique_ptr<DocumentStore> store(
       new DocumentStore(folder, std::move(env), std::unique_ptr<leveldb::DB>(raw), std::move(blockCache),
-                        std::move(filter)));
+                        std::move(filter), std::move(mapped)));
   std::string expected = "docdb-1:" + kind;
   std::string format;
   if (store->get(kFormatKey, &format)) {
@@ -343,6 +408,10 @@ bool DocumentStore::pin(const std::shared_ptr<const DocumentStore>& store, const
   }
   *holder = std::move(pinned);
   return true;
+}
+
+std::shared_ptr<const void> DocumentStore::keepMapped(std::string_view bytes, std::string_view* mapping) const {
+  return mapped_ ? mapped_->holding(bytes, mapping) : nullptr;
 }
 
 void DocumentStore::scan(const std::string& prefix,

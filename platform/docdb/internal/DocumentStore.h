@@ -35,6 +35,8 @@ namespace platform::docdb::internal {
 // rethrowing the first one's exception.
 void runInParallel(size_t count, const std::function<void(size_t)>& task);
 
+class MappedTables;
+
 class DocumentStore {
  public:
   // Creates the folder when missing. `kind` names the store in its format
@@ -76,6 +78,12 @@ class DocumentStore {
   static bool pin(const std::shared_ptr<const DocumentStore>& store, const std::string& key,
                   std::shared_ptr<const void>* holder, std::string_view* value, bool verify = true,
                   CheckedBlock* block = nullptr);
+  // For bytes a scan's `visit` saw: the table file they lie in when it is
+  // mapped into memory, which keeps the bytes valid while the holder lives
+  // (past the scan, compactions and the store's close); null when they are
+  // not in one (recent writes, a file read into memory). `*mapping` is the
+  // file's whole mapping, so a scan's neighbouring values need no lookup.
+  std::shared_ptr<const void> keepMapped(std::string_view bytes, std::string_view* mapping) const;
   // Calls `visit` for each key with the prefix, in key order; throws on a read error.
   // Without `verify`, as for get(); the blocks read then stay out of leveldb's
   // cache, so a verified read after it checks what it reads.
@@ -116,9 +124,10 @@ class DocumentStore {
 
  private:
   DocumentStore(std::filesystem::path folder, std::unique_ptr<leveldb::Env> env, std::unique_ptr<leveldb::DB> db,
-                std::unique_ptr<leveldb::Cache> cache, std::unique_ptr<const leveldb::FilterPolicy> filter)
-      : folder_(std::move(folder)), env_(std::move(env)), cache_(std::move(cache)), filter_(std::move(filter)),
-        db_(std::move(db)) {}
+                std::unique_ptr<leveldb::Cache> cache, std::unique_ptr<const leveldb::FilterPolicy> filter,
+                std::shared_ptr<MappedTables> mapped)
+      : folder_(std::move(folder)), mapped_(std::move(mapped)), env_(std::move(env)), cache_(std::move(cache)),
+        filter_(std::move(filter)), db_(std::move(db)) {}
   // Keys at which ranges of about equal stored bytes of the prefix begin,
   // ascending, the first range beginning at the prefix; none for one range.
   std::vector<std::string> rangeStarts(const std::string& prefix, size_t parts) const;
@@ -133,6 +142,7 @@ class DocumentStore {
   mutable std::mutex rangesMu_;
   mutable std::map<std::string, std::vector<std::string>, std::less<>> ranges_;
   std::filesystem::path folder_;
+  std::shared_ptr<MappedTables> mapped_;  // null: values are not kept in place
   std::unique_ptr<leveldb::Env> env_;  // these three outlive db_
   std::unique_ptr<leveldb::Cache> cache_;
   std::unique_ptr<const leveldb::FilterPolicy> filter_;
