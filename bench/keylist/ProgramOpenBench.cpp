@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <map>
 #include <memory>
@@ -62,6 +63,29 @@ double cpuMs(clockid_t clock) {
   timespec t{};
   clock_gettime(clock, &t);
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The bytes the process has handed to write calls so far.
+double writtenBytes() {
+  std::ifstream io("/proc/self/io");
+  std::string name;
+  double value = 0;
+  while (io >> name >> value)
+    if (name == "wchar:") return value;
+  return 0;
+}
+
+// Waits until the process spends under 5% of a core and writes under 64 KB
+// over 300 ms (60 s at most), and returns how long that took. A compaction
+// waits on the disk for much of its time, so its writes tell it apart.
+double waitUntilQuiet() {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 200; ++i) {
+    const double cpuBefore = cpuMs(CLOCK_PROCESS_CPUTIME_ID), writtenBefore = writtenBytes();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (cpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore < 15 && writtenBytes() - writtenBefore < 64 * 1024) break;
+  }
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 // One open's wall time and the CPU it took: the calling (GUI) thread's and the whole process's.
@@ -250,7 +274,12 @@ void BM_ClickToFirstPaintedRows(benchmark::State& state) {
     withProgress += times.progressShown ? 1 : 0;
     state.SetIterationTime(times.wallMs / 1000);
   }
-  // The first open of a process started afresh over the folder.
+  // The first open of a process started afresh over the folder. The
+  // program that synced the project runs on after it while leveldb merges
+  // what the sync wrote into its tables (seconds at 100,000 keys): a user's
+  // next start finds that done. A process started at once would find it
+  // half done, and each, closed before it ends, would leave it to the next.
+  const double settleMs = waitUntilQuiet();
   project->close();
   const std::string child = std::filesystem::read_symlink("/proc/self/exe").string() + " --first-open " +
                             project->dir.string() + " " + std::to_string(keys);
@@ -272,6 +301,7 @@ void BM_ClickToFirstPaintedRows(benchmark::State& state) {
   state.counters["before_sync_MB"] = beforeSync;
   state.counters["sync_peak_MB"] = syncPeak;
   state.counters["after_sync_MB"] = afterSync;
+  state.counters["settle_ms"] = settleMs;
   state.counters["gui_cpu_ms"] = median(threadCpu);
   state.counters["process_cpu_ms"] = median(processCpu);
   // Opens whose pane showed progress while the keys loaded, of all timed ones (1: every one).
