@@ -637,6 +637,38 @@ TEST_F(QueryTest, ACollectionReadInParallelPartsPutsEachDocumentInItsPlace) {
 // A reader of the stored documents alone gets each document's id and fields
 // in its place, the records cut anywhere by the parts, and what does not
 // stream as one part, as the snapshots' readers do.
+// A cache read handing on its stored documents: each document's id and
+// fields in its place, and the parts it came in.
+struct StoredRead {
+  std::mutex mu;
+  std::vector<std::pair<std::string, Map>> documents;
+  std::map<size_t, size_t> parts;
+  Status status;
+  std::promise<void> done;
+};
+std::shared_ptr<StoredRead> readStoredParts(const Query& query, size_t size) {
+  auto got = std::make_shared<StoredRead>();
+  ParallelParts parts;
+  parts.readers = 3;
+  parts.begin = [got](size_t count) { got->documents.resize(count); };
+  parts.storedPart = [got](size_t first, const std::vector<StoredDocument>& part) {
+    std::lock_guard lock(got->mu);
+    got->parts[first] = part.size();
+    for (size_t i = 0; i < part.size(); ++i) {
+      auto& [id, fields] = got->documents.at(first + i);
+      id = std::string(part[i].id);
+      for (auto entries = part[i].fields; entries.next();) fields.emplace(std::string(entries.name()), entries.value());
+    }
+  };
+  parts.end = [got](const Status& status) {
+    got->status = status;
+    got->done.set_value();
+  };
+  readDocumentsInParallelParts(query, Source::Cache, size, std::move(parts), threadPerTask());
+  got->done.get_future().wait();
+  return got;
+}
+
 TEST_F(QueryTest, StoredPartsAreTheWholeReadsDocuments) {
   ASSERT_TRUE(waitFor([&](Completion c) {
     auto b = db->batch();
@@ -645,40 +677,11 @@ TEST_F(QueryTest, StoredPartsAreTheWholeReadsDocuments) {
     b.commit(c);
   }).ok());
   ASSERT_TRUE(waitFor([&](Completion c) { coll.document("f").deleteDocument(c); }).ok());
-  auto readStored = [](const Query& query, size_t size) {
-    struct Got {
-      std::mutex mu;
-      std::vector<std::pair<std::string, Map>> documents;
-      std::map<size_t, size_t> parts;
-      Status status;
-      std::promise<void> done;
-    };
-    auto got = std::make_shared<Got>();
-    ParallelParts parts;
-    parts.readers = 3;
-    parts.begin = [got](size_t count) { got->documents.resize(count); };
-    parts.storedPart = [got](size_t first, const std::vector<StoredDocument>& part) {
-      std::lock_guard lock(got->mu);
-      got->parts[first] = part.size();
-      for (size_t i = 0; i < part.size(); ++i) {
-        auto& [id, fields] = got->documents.at(first + i);
-        id = std::string(part[i].id);
-        for (auto entries = part[i].fields; entries.next();) fields.emplace(std::string(entries.name()), entries.value());
-      }
-    };
-    parts.end = [got](const Status& status) {
-      got->status = status;
-      got->done.set_value();
-    };
-    readDocumentsInParallelParts(query, Source::Cache, size, std::move(parts), threadPerTask());
-    got->done.get_future().wait();
-    return got;
-  };
   auto expect = [&](const Query& query, size_t size, size_t partCount) {
     SCOPED_TRACE("part size " + std::to_string(size));
     auto whole = getDocs(query);
     ASSERT_GT(whole.count(), 0u);
-    auto got = readStored(query, size);
+    auto got = readStoredParts(query, size);
     ASSERT_TRUE(got->status.ok()) << got->status.toString();
     ASSERT_EQ(got->documents.size(), whole.count());
     for (size_t at = 0; at < whole.count(); ++at) {
@@ -741,6 +744,22 @@ TEST_F(QueryTest, ServerDocumentsReadInParallelPartsAreTheWholeReadsDocuments) {
     ASSERT_TRUE(read.status.ok()) << read.status.toString();
     ASSERT_EQ(read.ids(), ids(whole));
     for (size_t at = 0; at < whole.count(); ++at) EXPECT_EQ(read.documents[at].data(), answer.documents[at].data()) << at;
+  }
+  // Reopened, the cache holds them in its files: a read handing them on
+  // reads them where the files lie in memory, on the readers' threads.
+  db->close();
+  db.reset();
+  db = env.client();
+  theirs = db->collection(keys);
+  for (size_t size : {1, 7, 100}) {
+    SCOPED_TRACE("reopened, part size " + std::to_string(size));
+    auto read = readStoredParts(theirs, size);
+    ASSERT_TRUE(read->status.ok()) << read->status.toString();
+    ASSERT_EQ(read->documents.size(), answer.count());
+    for (size_t at = 0; at < answer.count(); ++at) {
+      EXPECT_EQ(read->documents[at].first, answer.documents[at].documentID()) << at;
+      EXPECT_EQ(read->documents[at].second, answer.documents[at].data()) << at;
+    }
   }
 }
 
