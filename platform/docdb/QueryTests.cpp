@@ -669,6 +669,16 @@ std::shared_ptr<StoredRead> readStoredParts(const Query& query, size_t size) {
   return got;
 }
 
+// The read holds the snapshot's documents, in its order.
+void expectStoredReadHolds(const StoredRead& got, const QuerySnapshot& whole) {
+  ASSERT_TRUE(got.status.ok()) << got.status.toString();
+  ASSERT_EQ(got.documents.size(), whole.count());
+  for (size_t at = 0; at < whole.count(); ++at) {
+    EXPECT_EQ(got.documents[at].first, whole.documents[at].documentID()) << at;
+    EXPECT_EQ(got.documents[at].second, whole.documents[at].data()) << at;
+  }
+}
+
 TEST_F(QueryTest, StoredPartsAreTheWholeReadsDocuments) {
   ASSERT_TRUE(waitFor([&](Completion c) {
     auto b = db->batch();
@@ -682,12 +692,7 @@ TEST_F(QueryTest, StoredPartsAreTheWholeReadsDocuments) {
     auto whole = getDocs(query);
     ASSERT_GT(whole.count(), 0u);
     auto got = readStoredParts(query, size);
-    ASSERT_TRUE(got->status.ok()) << got->status.toString();
-    ASSERT_EQ(got->documents.size(), whole.count());
-    for (size_t at = 0; at < whole.count(); ++at) {
-      EXPECT_EQ(got->documents[at].first, whole.documents[at].documentID()) << at;
-      EXPECT_EQ(got->documents[at].second, whole.documents[at].data()) << at;
-    }
+    expectStoredReadHolds(*got, whole);
     EXPECT_EQ(got->parts.size(), partCount);
   };
   for (size_t size : {1, 7, 100}) expect(coll, size, (getDocs(coll).count() + size - 1) / size);
@@ -753,13 +758,7 @@ TEST_F(QueryTest, ServerDocumentsReadInParallelPartsAreTheWholeReadsDocuments) {
   theirs = db->collection(keys);
   for (size_t size : {1, 7, 100}) {
     SCOPED_TRACE("reopened, part size " + std::to_string(size));
-    auto read = readStoredParts(theirs, size);
-    ASSERT_TRUE(read->status.ok()) << read->status.toString();
-    ASSERT_EQ(read->documents.size(), answer.count());
-    for (size_t at = 0; at < answer.count(); ++at) {
-      EXPECT_EQ(read->documents[at].first, answer.documents[at].documentID()) << at;
-      EXPECT_EQ(read->documents[at].second, answer.documents[at].data()) << at;
-    }
+    expectStoredReadHolds(*readStoredParts(theirs, size), answer);
   }
 }
 
