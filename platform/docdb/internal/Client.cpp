@@ -76,13 +76,10 @@ std::string sumBytes(uint32_t sum) {
 // no second pass over a record of megabytes. Else, or when that says no, it
 // is computed over them.
 bool hasSum(std::string_view bytes, const std::string& sum, const DocumentStore::CheckedBlock& block) {
-  const auto at = reinterpret_cast<std::uintptr_t>(bytes.data());
-  const auto start = reinterpret_cast<std::uintptr_t>(block.bytes.data());
-  if (sum.size() == 4 && block.bytes.data() && at >= start && at - start <= block.bytes.size() &&
-      bytes.size() <= block.bytes.size() - (at - start)) {
+  if (sum.size() == 4 && liesWithin(bytes, block.bytes)) {
     uint32_t stored = 0;
     for (size_t i = 0; i < 4; ++i) stored |= uint32_t(static_cast<unsigned char>(sum[i])) << (8 * i);
-    const std::string_view before = block.bytes.substr(0, at - start);
+    const std::string_view before = block.bytes.substr(0, size_t(bytes.data() - block.bytes.data()));
     const std::string_view after = block.bytes.substr(before.size() + bytes.size());
     if (crc32cCombine(crc32cCombine(crc32c(before), stored, bytes.size()), crc32c(after), after.size()) == block.crc)
       return true;
@@ -2419,10 +2416,7 @@ bool Client::scanCollectionEntries(const QueryPlan& query, std::vector<Collectio
         std::shared_ptr<const void> keep(const DocumentStore& store, std::string_view fields,
                                          std::string_view* kept) {
           if (!arena) return CopyArena::copyAlone(fields, kept);
-          const auto at = reinterpret_cast<std::uintptr_t>(fields.data()),
-                     from = reinterpret_cast<std::uintptr_t>(mapping.data());
-          if (!mapped || at < from || at - from > mapping.size() || fields.size() > mapping.size() - (at - from))
-            mapped = store.keepMapped(fields, &mapping);
+          if (!mapped || !liesWithin(fields, mapping)) mapped = store.keepMapped(fields, &mapping);
           if (!mapped) return arena->copy(fields, kept);
           *kept = fields;
           return mapped;

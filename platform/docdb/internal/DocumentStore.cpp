@@ -78,10 +78,10 @@ class MappedTables {
     auto after = tables_.upper_bound(bytes.data());
     if (after == tables_.begin()) return nullptr;
     auto at = std::prev(after);
-    const auto start = reinterpret_cast<std::uintptr_t>(at->first), where = reinterpret_cast<std::uintptr_t>(bytes.data());
-    if (where - start > at->second.size || bytes.size() > at->second.size - (where - start)) return nullptr;
+    const std::string_view whole(at->first, at->second.size);
+    if (!liesWithin(bytes, whole)) return nullptr;
     auto file = at->second.file.lock();
-    if (file) *mapping = std::string_view(at->first, at->second.size);
+    if (file) *mapping = whole;
     return file;
   }
 
@@ -395,12 +395,10 @@ bool DocumentStore::pin(const std::shared_ptr<const DocumentStore>& store, const
   if (block) {
     // The newest first: a block read before in this seek may have been let go,
     // and its room taken by the one the value is in.
-    const auto at = reinterpret_cast<std::uintptr_t>(v.data());
     const size_t kept = std::min(recentChecks.count, RecentChecks::kKept);
     for (size_t back = 1; back <= kept; ++back) {
       const auto& checked = recentChecks.blocks[(recentChecks.count - back) % RecentChecks::kKept];
-      const auto start = reinterpret_cast<std::uintptr_t>(checked.bytes.data());
-      if (at >= start && at - start <= checked.bytes.size() && v.size() <= checked.bytes.size() - (at - start)) {
+      if (liesWithin(std::string_view(v.data(), v.size()), checked.bytes)) {
         *block = checked;
         break;
       }

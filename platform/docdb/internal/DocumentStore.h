@@ -30,6 +30,12 @@
 
 namespace platform::docdb::internal {
 
+// Whether all of `bytes` lie in `range` (both in memory, not compared).
+inline bool liesWithin(std::string_view bytes, std::string_view range) {
+  const auto at = reinterpret_cast<std::uintptr_t>(bytes.data()), start = reinterpret_cast<std::uintptr_t>(range.data());
+  return range.data() && at >= start && at - start <= range.size() && bytes.size() <= range.size() - (at - start);
+}
+
 // Runs task(0) to task(count - 1) at once, on up to DocumentStore::scanThreads()
 // threads kept for it and the caller's, and returns when all have ended,
 // rethrowing the first one's exception.
