@@ -260,7 +260,7 @@ void BM_ClickToFirstPaintedRows(benchmark::State& state) {
   // first open of a project does: its resident peak, and what stays after it.
   bench::resetPeakResident();
   const double beforeSync = bench::residentMegabytes();
-  project->open(keys);  // caches and syncs: every later open finds the keys cached
+  const double syncMs = project->open(keys).wallMs;  // caches and syncs: every later open finds the keys cached
   const double syncPeak = bench::peakResidentMegabytes();
   ::malloc_trim(0);
   const double afterSync = bench::residentMegabytes();
@@ -300,6 +300,7 @@ void BM_ClickToFirstPaintedRows(benchmark::State& state) {
   state.counters["first_open_ms"] = firstMs;
   state.counters["before_sync_MB"] = beforeSync;
   state.counters["sync_peak_MB"] = syncPeak;
+  state.counters["sync_open_ms"] = syncMs;
   state.counters["after_sync_MB"] = afterSync;
   state.counters["settle_ms"] = settleMs;
   state.counters["gui_cpu_ms"] = median(threadCpu);

@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/FieldCursor.h"
 #include "platform/docdb/FieldValue.h"
 #include "platform/docdb/internal/Codec.h"
+#include "platform/docdb/internal/DocumentStore.h"
 #include "platform/docdb/internal/WireFormat.h"
 
 using namespace platform::docdb;
@@ -345,6 +347,73 @@ TEST(WireFormatTest, StoredRecordsReadBackAsProtobufParsesThem) {
       EXPECT_EQ(unsealStoredDocument(changed, &inChanged), StoredRecord::Damaged) << row.what << ", byte " << at;
     }
   }
+}
+
+// A query's answer written document by document is what protobuf parses as
+// the answer's message, and one serialised as a message (as another server
+// sends it: fields in its own order, one it does not know) is read in place
+// to the same parts; a cut or damaged answer is refused.
+TEST(WireFormatTest, QueryAnswersReadInPlaceAsProtobufParsesThem) {
+  struct Doc {
+    std::string id;
+    Map fields;
+    Timestamp time;
+    int64_t version;
+  };
+  const std::vector<Doc> docs = {
+      {"a", Map{{"text", "hello"}, {"n", 2}}, Timestamp(1700000000, 5), 7},
+      {"b", Map{}, Timestamp(0, 0), 0},
+      {"c", Map{{"t", std::string(70000, 'x')}}, Timestamp(1, 0), 300},
+  };
+  auto pathOf = [](const std::string& id) {
+    wire::Path path;
+    path.add_segments("notes");
+    path.add_segments(id);
+    return path;
+  };
+  std::string written;
+  for (auto& d : docs) appendAnswerDocument(written, pathOf(d.id).SerializeAsString(), encodeFields(d.fields), d.time, d.version);
+  appendAnswerReadVersion(written, 12345);
+  wire::QueryResponse message;
+  ASSERT_TRUE(message.ParseFromString(written));
+  ASSERT_EQ(message.documents_size(), 3);
+  EXPECT_EQ(message.read_version(), 12345);
+  for (size_t i = 0; i < docs.size(); ++i) {
+    EXPECT_EQ(message.documents(int(i)).path().segments(1), docs[i].id);
+    EXPECT_EQ(message.documents(int(i)).fields(), encodeFields(docs[i].fields));
+    EXPECT_EQ(message.documents(int(i)).update_time().seconds(), docs[i].time.seconds());
+    EXPECT_EQ(message.documents(int(i)).version(), docs[i].version);
+  }
+  // Led by a field of a newer answer (3, a varint), which is passed over.
+  const std::string serialised = std::string("\x18\x05", 2) + message.SerializeAsString();
+  for (const std::string* answer : {&std::as_const(written), &serialised}) {
+    std::vector<RawDocument> read;
+    int64_t readVersion = 0;
+    ASSERT_TRUE(parseQueryAnswer(*answer, &read, &readVersion));
+    EXPECT_EQ(readVersion, 12345);
+    ASSERT_EQ(read.size(), docs.size());
+    for (size_t i = 0; i < docs.size(); ++i) {
+      EXPECT_EQ(read[i].path, pathOf(docs[i].id).SerializeAsString());
+      EXPECT_EQ(read[i].fields, encodeFields(docs[i].fields));
+      EXPECT_EQ(read[i].updateTime, message.documents(int(i)).update_time().SerializeAsString());
+      EXPECT_EQ(read[i].version, docs[i].version);
+      EXPECT_TRUE(read[i].fields.empty() || liesWithin(read[i].fields, *answer));  // in place
+    }
+  }
+  std::vector<RawDocument> read;
+  int64_t readVersion;
+  EXPECT_TRUE(parseQueryAnswer("", &read, &readVersion));
+  EXPECT_TRUE(read.empty());
+  EXPECT_EQ(readVersion, 0);
+  for (size_t cut = 1; cut < written.size(); cut += cut < 64 ? 1 : 997) {
+    wire::QueryResponse prefix;
+    EXPECT_EQ(parseQueryAnswer(std::string_view(written).substr(0, cut), &read, &readVersion),
+              prefix.ParseFromArray(written.data(), int(cut)))
+        << "cut at " << cut;
+  }
+  for (const std::string& bad : {std::string("\x0a\xff\xff\xff\xff\x7f", 6), std::string("\x0a\x02\x0a", 3),
+                                std::string("\x0b", 1), std::string("\x00\x01", 2)})
+    EXPECT_FALSE(parseQueryAnswer(bad, &read, &readVersion)) << testing::PrintToString(bad);
 }
 
 }  // namespace

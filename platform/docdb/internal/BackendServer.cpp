@@ -9,6 +9,8 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/docdb/DocdbError.h"
@@ -50,7 +52,8 @@ struct Watcher {
 }  // namespace
 
 class BackendServer::Service final
-    : public wire::DocumentService::WithRawCallbackMethod_Commit<wire::DocumentService::Service> {
+    : public wire::DocumentService::WithRawCallbackMethod_RunQuery<
+          wire::DocumentService::WithRawCallbackMethod_Commit<wire::DocumentService::Service>> {
  public:
   explicit Service(const std::filesystem::path& folder)
       : store_(DocumentStore::open(folder, "backend")), committer_("docdb.backend") {
@@ -68,6 +71,8 @@ class BackendServer::Service final
     // what they handed on to be stored, then.
     committer_.stop();
     storer_.stop();
+    std::unique_lock lock(mu_);
+    while (queries_ > 0) cv_.wait(lock);
   }
 
   void setOffline(bool offline) {
@@ -744,7 +749,70 @@ class BackendServer::Service final
     }
   }
 
-  grpc::Status RunQuery(grpc::ServerContext*, const wire::StructuredQuery* req, wire::QueryResponse* resp) override {
+  // The answer is written as the documents come, its fields as the store
+  // holds them, rather than built as a message and serialised after: that
+  // held every answered document twice more, a large collection's hundreds
+  // of megabytes. Each query runs on a thread of its own, as the others'
+  // calls go on meanwhile.
+  grpc::ServerUnaryReactor* RunQuery(grpc::CallbackServerContext* ctx, const grpc::ByteBuffer* req,
+                                     grpc::ByteBuffer* resp) override {
+    auto* reactor = ctx->DefaultReactor();
+    auto query = std::make_shared<wire::StructuredQuery>();
+    grpc::Slice whole;
+    if ((!req->TrySingleSlice(&whole).ok() && !req->DumpToSingleSlice(&whole).ok()) ||
+        !query->ParseFromArray(whole.begin(), int(whole.size()))) {
+      reactor->Finish(grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "unreadable query"));
+      return reactor;
+    }
+    {
+      std::lock_guard lock(mu_);
+      if (stopping_) {
+        reactor->Finish(unavailable());
+        return reactor;
+      }
+      ++queries_;
+    }
+    auto run = [this, query, resp, reactor] {
+      auto* answer = new std::string;
+      grpc::Status status;
+      try {
+        status = runQuery(query.get(), *answer);
+      } catch (const std::bad_alloc&) {
+        status = grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED, "the backend has not the memory for this answer");
+      } catch (const std::exception& e) {
+        status = grpc::Status(grpc::StatusCode::INTERNAL, e.what());
+      }
+      if (status.ok()) {
+        sanitizerRelease(answer->data());
+        grpc::Slice slice(
+            answer->data(), answer->size(),
+            [](void* p) {
+              auto* bytes = static_cast<std::string*>(p);
+              sanitizerAcquire(bytes->data());
+              delete bytes;
+            },
+            answer);
+        *resp = grpc::ByteBuffer(&slice, 1);
+      } else {
+        delete answer;
+      }
+      reactor->Finish(status);
+      std::lock_guard lock(mu_);
+      if (--queries_ == 0) cv_.notify_all();
+    };
+    try {
+      std::thread(run).detach();
+    } catch (const std::system_error&) {
+      {
+        std::lock_guard lock(mu_);
+        --queries_;
+      }
+      cv_.notify_all();
+      reactor->Finish(grpc::Status(grpc::StatusCode::UNAVAILABLE, "the backend cannot start a query"));
+    }
+    return reactor;
+  }
+  grpc::Status runQuery(const wire::StructuredQuery* req, std::string& answer) {
     std::unique_lock lock(mu_);
     if (offline_ || stopping_) return unavailable();
     waitForStoreWrite(lock);
@@ -764,6 +832,8 @@ class BackendServer::Service final
         std::string scratch;
         bool bad = false;
         std::optional<CacheIndex::Builder> building;
+        std::string_view mapping;  // the table file the last document kept in place lay in
+        std::shared_ptr<const void> mapped;
       };
       const std::string prefix = DocumentStore::collectionPrefix(plan.collection);
       const FilterTerm* indexed = CacheIndex::indexableFilter(plan);
@@ -775,7 +845,7 @@ class BackendServer::Service final
         for (auto& part : parts) part.building.emplace(prefix, indexed->field, generation);
       bool failedChecksum = false;
       // `checkKey` when leveldb did not check the record: its path must name `key`.
-      auto consider = [&plan](Part& part, std::string_view document, std::string_view key, bool checkKey) {
+      auto consider = [this, &plan](Part& part, std::string_view document, std::string_view key, bool checkKey) {
         RawDocument d;
         if (!readRawDocument(document, &d) || (checkKey && !keyNamesPath(key, d.path, part.scratch))) {
           part.bad = true;
@@ -791,8 +861,11 @@ class BackendServer::Service final
           part.bad = true;
           return;
         }
-        part.docs.push_back(Document{decodePath(path), DocumentData::fromEncoded(std::string(d.fields)),
-                                     decodeTimestamp(time), d.version});
+        // Fields in a mapped table file stay where it holds them.
+        std::shared_ptr<const DocumentData> data;
+        if (!part.mapped || !liesWithin(d.fields, part.mapping)) part.mapped = store_->keepMapped(d.fields, &part.mapping);
+        data = part.mapped ? DocumentData::fromShared(part.mapped, d.fields) : DocumentData::fromEncoded(std::string(d.fields));
+        part.docs.push_back(Document{decodePath(path), std::move(data), decodeTimestamp(time), d.version});
       };
       // A checked read (leveldb's block checksums and the record's own).
       auto considerChecked = [&](Part& part, std::string_view key, std::string_view v) {
@@ -850,15 +923,25 @@ class BackendServer::Service final
       }
       if (failedChecksum) return damaged();
       if (bad) return grpc::Status(grpc::StatusCode::DATA_LOSS, "unreadable document");
-      resp->set_read_version(version_);
+      const int64_t readVersion = version_;
       lock.unlock();
       // Each document goes once it is in the answer: the answer alone grows.
       auto found = plan.run(std::move(docs));
-      resp->mutable_documents()->Reserve(int(found.size()));
-      for (auto& d : found) {
-        encodeDocument(d, resp->add_documents());
-        d = Document();
+      std::vector<std::string> paths(found.size());
+      size_t bytes = 16;
+      for (size_t i = 0; i < found.size(); ++i) {
+        wire::Path path;
+        encodePath(found[i].path, &path);
+        path.SerializeToString(&paths[i]);
+        bytes += paths[i].size() + found[i].data->encoded().size() + 48;
       }
+      answer.reserve(bytes);
+      for (size_t i = 0; i < found.size(); ++i) {
+        appendAnswerDocument(answer, paths[i], found[i].data->encoded(), found[i].updateTime, found[i].version);
+        found[i] = Document();
+        std::string().swap(paths[i]);
+      }
+      appendAnswerReadVersion(answer, readVersion);
       return grpc::Status::OK;
     } catch (const DocdbError& e) {
       return toGrpc(e.status());
@@ -930,6 +1013,7 @@ class BackendServer::Service final
   bool stopping_ = false;
   std::function<Timestamp()> clock_;
   std::map<std::string, int64_t> applied_;  // what appliedKey holds, as read
+  int queries_ = 0;       // queries running on threads of their own (under mu_)
   int storing_ = 0;       // batches handed to the storing thread and not stored yet (under mu_)
   bool writing_ = false;  // the storing thread writes one (under mu_)
   // Document writes begun (on the commit thread, under mu_) and ended; the keys of the last ones, by number.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <future>
 #include <iostream>
 #include <random>
 #include <set>
@@ -36,10 +37,54 @@ namespace platform::docdb::internal {
 struct Client::Rpc {
   std::shared_ptr<grpc::Channel> channel;
   std::unique_ptr<wire::DocumentService::Stub> stub;
-  std::unique_ptr<grpc::GenericStub> generic;  // commits: the stored record's bytes as they are
+  std::unique_ptr<grpc::GenericStub> generic;  // commits and queries: their bytes as they are
 };
 
 namespace {
+
+// A server's answer to a query, its documents pointing into its bytes,
+// which `owner` keeps: read in place, not parsed into a message that would
+// hold a large collection's documents twice.
+struct QueryAnswer {
+  std::shared_ptr<const void> owner;
+  std::vector<RawDocument> documents;
+  int64_t readVersion = 0;
+};
+
+grpc::Status runQuery(grpc::GenericStub& stub, grpc::ClientContext& ctx, const QueryPlan& plan, QueryAnswer* out) {
+  wire::StructuredQuery req;
+  encodeQuery(plan, &req);
+  grpc::Slice sent(req.SerializeAsString());
+  grpc::ByteBuffer request(&sent, 1);
+  grpc::ByteBuffer response;
+  std::promise<grpc::Status> done;
+  auto answered = done.get_future();
+  stub.UnaryCall(&ctx, "/platform.docdb.wire.DocumentService/RunQuery", grpc::StubOptions(), &request, &response,
+                 [&done](grpc::Status s) { done.set_value(std::move(s)); });
+  grpc::Status st = answered.get();
+  if (!st.ok()) return st;
+  // The slice goes back to gRPC once every document read from it has.
+  std::shared_ptr<grpc::Slice> whole(new grpc::Slice, [](grpc::Slice* s) {
+    sanitizerRelease(s->begin());
+    delete s;
+  });
+  if (!response.TrySingleSlice(whole.get()).ok() && !response.DumpToSingleSlice(whole.get()).ok())
+    return grpc::Status(grpc::StatusCode::INTERNAL, "unreadable answer to a query");
+  response.Clear();
+  sanitizerAcquire(whole->begin());
+  if (!parseQueryAnswer(std::string_view(reinterpret_cast<const char*>(whole->begin()), whole->size()),
+                        &out->documents, &out->readVersion))
+    return grpc::Status(grpc::StatusCode::INTERNAL, "unreadable answer to a query");
+  out->owner = std::move(whole);
+  return st;
+}
+
+Timestamp decodeRawTimestamp(std::string_view bytes) {
+  wire::Timestamp t;
+  if (!t.ParseFromArray(bytes.data(), int(bytes.size())))
+    throw DocdbError(ErrorCode::DataLoss, "unreadable document from the server");
+  return decodeTimestamp(t);
+}
 
 std::string idKey(char prefix, int64_t id) {
   std::string k(1, prefix);
@@ -149,12 +194,6 @@ std::string randomId() {
 
 // The bytes of a server answer written into the cache at once.
 constexpr size_t kServerAnswerPart = 8 << 20;
-
-// A document whose fields stay encoded until read.
-Document lazyDocument(const wire::Document& d, std::string fields) {
-  return Document{decodePath(d.path()), DocumentData::fromEncoded(std::move(fields)), decodeTimestamp(d.update_time()),
-                  d.version()};
-}
 
 // Reused buffers give back their memory once they held an unusually big batch.
 void trim(leveldb::WriteBatch& batch, std::string& buffer) {
@@ -860,30 +899,41 @@ bool Client::shouldReplace(const std::string& key, int64_t version) {
 
 bool Client::putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, const wire::Document* doc,
                        int64_t version, std::string* fieldsOut) {
-  std::string key = DocumentStore::documentKey(path);
-  // The fields come as the peer stored them: checked before the cache takes them.
-  std::string_view fields;
-  bool laidOut = false;
   if (doc) {
-    bool plain;
-    fields = doc->fields();
-    if (!checkEncodedMap(fields, &plain, &laidOut))
-      throw DocdbError(ErrorCode::DataLoss, "unreadable document from the server");
+    const std::string pathBytes = doc->path().SerializeAsString();
+    const std::string time = doc->update_time().SerializeAsString();
+    return putRemote(batch, path, RawDocument{pathBytes, doc->fields(), time, doc->version()}, version, fieldsOut);
   }
+  // A known absence.
+  std::string key = DocumentStore::documentKey(path);
   bool replace = shouldReplace(key, version);
   maxCachedVersion_ = std::max(maxCachedVersion_, version);
   if (replace) {
     std::string record;
-    if (doc) {
-      encodeCachedDocument(doc->path(), decodeTimestamp(doc->update_time()), doc->version(), &fields, record, laidOut);
-    } else {
-      wire::Path p;
-      encodePath(path, &p);
-      encodeCachedDocument(p, {}, version, nullptr, record);
-    }
+    wire::Path p;
+    encodePath(path, &p);
+    encodeCachedDocument(p, {}, version, nullptr, record);
     batch.Put(key, record);
   }
-  if (fieldsOut) fieldsOut->assign(fields);
+  if (fieldsOut) fieldsOut->clear();
+  return replace;
+}
+
+bool Client::putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, const RawDocument& doc, int64_t version,
+                       std::string* fieldsOut) {
+  std::string key = DocumentStore::documentKey(path);
+  // The fields come as the peer stored them: checked before the cache takes them.
+  bool plain, laidOut = false;
+  if (!checkEncodedMap(doc.fields, &plain, &laidOut))
+    throw DocdbError(ErrorCode::DataLoss, "unreadable document from the server");
+  bool replace = shouldReplace(key, version);
+  maxCachedVersion_ = std::max(maxCachedVersion_, version);
+  if (replace) {
+    std::string record;
+    encodeCachedDocument(doc.path, decodeRawTimestamp(doc.updateTime), doc.version, &doc.fields, record, laidOut);
+    batch.Put(key, record);
+  }
+  if (fieldsOut) fieldsOut->assign(doc.fields);
   return replace;
 }
 
@@ -1958,7 +2008,7 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
   std::lock_guard c(cacheMu_);
   leveldb::WriteBatch b;
   if (plan) {
-    const auto& resp = *static_cast<const wire::QueryResponse*>(response);
+    const auto& resp = *static_cast<const QueryAnswer*>(response);
     // Every write to the cache's documents holds cacheMu_, so between here
     // and the end only this answer's writes move the collection's count.
     const std::string prefix = DocumentStore::collectionPrefix(plan->collection);
@@ -1971,23 +2021,24 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
     const bool fromIndex = indexed && index_.candidates(prefix, *indexed, before, &hits);
     std::vector<CacheIndex::Change> written;
     std::set<std::string, std::less<>> seen;
-    if (decoded) decoded->reserve(decoded->size() + size_t(resp.documents_size()));
+    if (decoded) decoded->reserve(decoded->size() + resp.documents.size());
     // The answer holds as of the read, so it replaces whatever the cache
     // guessed before it (a document taken for gone below). A large answer
     // goes into the cache in parts: each document stands alone, and one
     // batch of a whole collection would hold it twice more in memory.
-    for (auto& d : resp.documents()) {
-      ResourcePath path = decodePath(d.path());
+    for (auto& d : resp.documents) {
+      ResourcePath path = decodeRawPath(d.path);
       std::string fields;
       std::string key = DocumentStore::documentKey(path);
-      if (putRemote(b, path, &d, std::max(d.version(), resp.read_version()), owner ? nullptr : &fields) &&
+      if (putRemote(b, path, d, std::max(d.version, resp.readVersion), owner ? nullptr : &fields) &&
           key.compare(0, prefix.size(), prefix) == 0 && key.find('/', prefix.size()) == std::string::npos)
-        written.push_back({key.substr(prefix.size()), std::string_view(d.fields())});
+        written.push_back({key.substr(prefix.size()), d.fields});
       seen.insert(std::move(key));
       if (decoded) {
-        decoded->push_back(owner ? Document{std::move(path), DocumentData::fromShared(owner, d.fields()),
-                                            decodeTimestamp(d.update_time()), d.version()}
-                                 : lazyDocument(d, std::move(fields)));
+        decoded->push_back(Document{std::move(path),
+                                    owner ? DocumentData::fromShared(owner, d.fields)
+                                          : DocumentData::fromEncoded(std::move(fields)),
+                                    decodeRawTimestamp(d.updateTime), d.version});
       }
       if (b.ApproximateSize() > kServerAnswerPart) {
         cache_->write(b);
@@ -2028,7 +2079,7 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
         wire::Path p;
         encodePath(path, &p);
         std::string record;
-        encodeCachedDocument(p, {}, resp.read_version(), nullptr, record);
+        encodeCachedDocument(p, {}, resp.readVersion, nullptr, record);
         into.batch.Put(std::string(key), record);
         into.ids.emplace_back(key.substr(prefix.size()));
       };
@@ -2065,12 +2116,12 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
             return;
           }
           if (!exists) return;
-          test = test && readCachedVersion(v, &version) && version < resp.read_version();
+          test = test && readCachedVersion(v, &version) && version < resp.readVersion;
           if (!blob) part.index->add(key.substr(prefix.size()), fields, 0, 0);
         } else {
           if (!test) return;
           // The version first: a document the answer is not newer than stays.
-          if (!readCachedVersion(v, &version) || version >= resp.read_version()) return;
+          if (!readCachedVersion(v, &version) || version >= resp.readVersion) return;
           if (!readCachedFields(v, &exists, &fields, &blob, &blobWrite) || !exists) return;
         }
         if (!blob) {
@@ -2146,7 +2197,7 @@ void Client::applyServerDocuments(const QueryPlan* plan, const ResourcePath* doc
       for (auto& part : parts) take(part.gone, part.index);
       for (auto& t : goneInRecords) take(t.gone, t.index);
       if (unindexable) building.reset();
-      maxCachedVersion_ = std::max(maxCachedVersion_, resp.read_version());
+      maxCachedVersion_ = std::max(maxCachedVersion_, resp.readVersion);
     }
     cache_->write(b);
     // The indexes follow what this answer wrote, so the next answer's
@@ -2187,16 +2238,14 @@ void Client::syncListener(uint64_t id) {
   grpc::ClientContext ctx;
   ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
   wire::GetResponse getResp;
-  wire::QueryResponse queryResp;
+  QueryAnswer queryResp;
   grpc::Status st;
   if (isDocument) {
     wire::GetRequest req;
     encodePath(docPath, req.mutable_path());
     st = rpc_->stub->GetDocument(&ctx, req, &getResp);
   } else {
-    wire::StructuredQuery req;
-    encodeQuery(*query, &req);
-    st = rpc_->stub->RunQuery(&ctx, req, &queryResp);
+    st = runQuery(*rpc_->generic, ctx, *query, &queryResp);
   }
   if (!st.ok()) return;  // stays from-cache; the next connection syncs again
   Outbox out;
@@ -2235,10 +2284,8 @@ void Client::catchUpArrivals(uint64_t id) {
   }
   grpc::ClientContext ctx;
   ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
-  wire::StructuredQuery req;
-  encodeQuery(*plan, &req);
-  wire::QueryResponse resp;
-  grpc::Status st = rpc_->stub->RunQuery(&ctx, req, &resp);
+  QueryAnswer resp;
+  grpc::Status st = runQuery(*rpc_->generic, ctx, *plan, &resp);
   if (!st.ok()) {
     // Tried again at the next connection; until then the stream's events are not the whole story.
     if (st.error_code() != grpc::StatusCode::UNAVAILABLE && st.error_code() != grpc::StatusCode::CANCELLED)
@@ -2269,13 +2316,13 @@ void Client::catchUpArrivals(uint64_t id) {
     try {
       {
         std::lock_guard c(cacheMu_);
-        for (auto& d : resp.documents()) {
-          ResourcePath path = decodePath(d.path());
+        for (auto& d : resp.documents) {
+          ResourcePath path = decodeRawPath(d.path);
           const std::string key = DocumentStore::documentKey(path);
           std::string raw;
           int64_t cachedVersion = -1;
           if (cache_->get(key, &raw) && !readCachedVersion(raw, &cachedVersion)) cachedVersion = -1;
-          if (cachedVersion < d.version() && !madeByOwnPendingWrites(path, key, d.fields()))
+          if (cachedVersion < d.version && !madeByOwnPendingWrites(path, key, d.fields))
             arrived.push_back(path.lastSegment());
         }
       }
@@ -2287,7 +2334,7 @@ void Client::catchUpArrivals(uint64_t id) {
     recomputeCollection(plan->collection, out);
     auto it = arrivals_.find(id);
     if (it != arrivals_.end()) {
-      it->second.after = std::max(it->second.after, resp.read_version());
+      it->second.after = std::max(it->second.after, resp.readVersion);
       if (connected_) it->second.caughtUp = true;
       if (!arrived.empty()) deliverArrivals(it->second, std::move(arrived), out);
     }
@@ -2326,8 +2373,7 @@ void Client::getDocuments(std::shared_ptr<const QueryPlan> query, Source source,
     QuerySnapshot snap;
     Status status;
     grpc::Status st;
-    auto answer = std::make_shared<wire::QueryResponse>();
-    wire::QueryResponse& resp = *answer;
+    QueryAnswer resp;
     {
       std::lock_guard lock(self->mu_);
       if (self->closed_) status = closedStatus();
@@ -2335,9 +2381,7 @@ void Client::getDocuments(std::shared_ptr<const QueryPlan> query, Source source,
     if (status.ok()) {
       grpc::ClientContext ctx;
       ctx.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
-      wire::StructuredQuery req;
-      encodeQuery(*query, &req);
-      st = self->rpc_->stub->RunQuery(&ctx, req, &resp);
+      st = runQuery(*self->rpc_->generic, ctx, *query, &resp);
       Outbox out;
       std::unique_lock lock(self->mu_);
       try {
@@ -2345,11 +2389,11 @@ void Client::getDocuments(std::shared_ptr<const QueryPlan> query, Source source,
           status = closedStatus();
         } else if (st.ok()) {
           std::vector<Document> docs;
-          self->applyServerDocuments(query.get(), nullptr, &resp, &docs, answer);
+          self->applyServerDocuments(query.get(), nullptr, &resp, &docs, resp.owner);
           bool newerInCache;
           {
             std::lock_guard c(self->cacheMu_);
-            newerInCache = self->maxCachedVersion_ > resp.read_version();
+            newerInCache = self->maxCachedVersion_ > resp.readVersion;
           }
           // A write acknowledged after the backend read is neither in the
           // answer nor pending any more; the cache holds the newest of both.

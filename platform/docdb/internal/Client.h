@@ -49,6 +49,7 @@ class Document;
 namespace platform::docdb::internal {
 
 class DocumentStore;
+struct RawDocument;
 struct RawWrite;
 
 // The ids of documents that arrived (Database::addArrivalListener).
@@ -204,6 +205,8 @@ class Client : public std::enable_shared_from_this<Client> {
   // Caches a backend version (`doc` null: known missing) unless a newer one
   // is cached; true when it went into `batch`.
   bool putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, const wire::Document* doc, int64_t version,
+                 std::string* fieldsOut = nullptr);
+  bool putRemote(leveldb::WriteBatch& batch, const ResourcePath& path, const RawDocument& doc, int64_t version,
                  std::string* fieldsOut = nullptr);
   // `paths`: every document that changed; each listener takes just those.
   void recompute(const std::vector<ResourcePath>& paths, Outbox& out);

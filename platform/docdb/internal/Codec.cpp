@@ -339,6 +339,70 @@ bool readRawDocument(std::string_view document, RawDocument* out) {
   return in.ConsumedEntireMessage();
 }
 
+void appendAnswerDocument(std::string& out, std::string_view path, std::string_view fields, const Timestamp& updateTime,
+                          int64_t version) {
+  thread_local std::string document;
+  document.clear();
+  appendStoredDocument(path, fields, updateTime, version, document);
+  putLength(out, 1, document.size());
+  out += document;
+  if (document.capacity() > (1 << 20)) std::string().swap(document);
+}
+
+void appendAnswerReadVersion(std::string& out, int64_t readVersion) {
+  if (readVersion == 0) return;
+  out += char(2 << 3);
+  putVarint(out, uint64_t(readVersion));
+}
+
+namespace {
+// A varint at `at`, which moves past it; false when cut short or too long.
+bool takeVarint(std::string_view bytes, size_t& at, uint64_t* v) {
+  *v = 0;
+  for (int shift = 0; shift < 64 && at < bytes.size(); shift += 7) {
+    const uint8_t c = uint8_t(bytes[at++]);
+    *v |= uint64_t(c & 0x7f) << shift;
+    if (!(c & 0x80)) return true;
+  }
+  return false;
+}
+}  // namespace
+
+// Walked by hand rather than with a coded stream, whose positions are ints:
+// a large collection's answer may pass what they count.
+bool parseQueryAnswer(std::string_view answer, std::vector<RawDocument>* documents, int64_t* readVersion) {
+  documents->clear();
+  *readVersion = 0;
+  size_t at = 0;
+  while (at < answer.size()) {
+    uint64_t tag, v;
+    if (!takeVarint(answer, at, &tag) || (tag >> 3) == 0) return false;
+    switch (tag & 7) {
+      case 0:
+        if (!takeVarint(answer, at, &v)) return false;
+        if (tag == (2 << 3)) *readVersion = int64_t(v);
+        break;
+      case 1:
+        if (answer.size() - at < 8) return false;
+        at += 8;
+        break;
+      case 2: {
+        if (!takeVarint(answer, at, &v) || v > answer.size() - at) return false;
+        const std::string_view bytes = answer.substr(at, size_t(v));
+        at += size_t(v);
+        if (tag == ((1 << 3) | 2) && !readRawDocument(bytes, &documents->emplace_back())) return false;
+        break;
+      }
+      case 5:
+        if (answer.size() - at < 4) return false;
+        at += 4;
+        break;
+      default: return false;
+    }
+  }
+  return true;
+}
+
 bool keyNamesPath(std::string_view key, std::string_view path, std::string& scratch) {
   // As DocumentStore::documentKey: 'd', the segment count in two bytes, then
   // the escaped segments joined by '/'.

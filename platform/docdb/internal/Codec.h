@@ -84,6 +84,14 @@ struct RawDocument {
   int64_t version = 0;
 };
 bool readRawDocument(std::string_view document, RawDocument* out);
+// A wire::QueryResponse written as its parts come rather than built as a
+// message: each document, then the version the answer holds as of.
+void appendAnswerDocument(std::string& out, std::string_view path, std::string_view fields, const Timestamp& updateTime,
+                          int64_t version);
+void appendAnswerReadVersion(std::string& out, int64_t readVersion);
+// The documents of a serialised wire::QueryResponse, pointing into it, and
+// its read version; false when malformed.
+bool parseQueryAnswer(std::string_view answer, std::vector<RawDocument>* documents, int64_t* readVersion);
 // Whether `key` is the store's key of the serialised wire::Path `path`:
 // a record checked by its own checksum vouches for its path, and so for a
 // key leveldb did not check. `scratch` is reused between calls.
