@@ -372,7 +372,8 @@ TEST(WireFormatTest, QueryAnswersReadInPlaceAsProtobufParsesThem) {
     return path;
   };
   std::string written;
-  for (auto& d : docs) appendAnswerDocument(written, pathOf(d.id).SerializeAsString(), encodeFields(d.fields), d.time, d.version);
+  for (auto& d : docs)
+    appendAnswerDocument(written, pathOf(d.id).SerializeAsString(), encodeFields(d.fields), d.time, d.version);
   appendAnswerReadVersion(written, 12345);
   wire::QueryResponse message;
   ASSERT_TRUE(message.ParseFromString(written));

@@ -778,7 +778,7 @@ class BackendServer::Service final
       try {
         status = runQuery(query.get(), *answer);
       } catch (const std::bad_alloc&) {
-        status = grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED, "the backend has not the memory for this answer");
+        status = grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED, "the backend has too little memory for this answer");
       } catch (const std::exception& e) {
         status = grpc::Status(grpc::StatusCode::INTERNAL, e.what());
       }
@@ -862,9 +862,10 @@ class BackendServer::Service final
           return;
         }
         // Fields in a mapped table file stay where it holds them.
-        std::shared_ptr<const DocumentData> data;
-        if (!part.mapped || !liesWithin(d.fields, part.mapping)) part.mapped = store_->keepMapped(d.fields, &part.mapping);
-        data = part.mapped ? DocumentData::fromShared(part.mapped, d.fields) : DocumentData::fromEncoded(std::string(d.fields));
+        if (!part.mapped || !liesWithin(d.fields, part.mapping))
+          part.mapped = store_->keepMapped(d.fields, &part.mapping);
+        auto data = part.mapped ? DocumentData::fromShared(part.mapped, d.fields)
+                                : DocumentData::fromEncoded(std::string(d.fields));
         part.docs.push_back(Document{decodePath(path), std::move(data), decodeTimestamp(time), d.version});
       };
       // A checked read (leveldb's block checksums and the record's own).
