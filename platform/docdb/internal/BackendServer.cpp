@@ -832,8 +832,7 @@ class BackendServer::Service final
         std::string scratch;
         bool bad = false;
         std::optional<CacheIndex::Builder> building;
-        std::string_view mapping;  // the table file the last document kept in place lay in
-        std::shared_ptr<const void> mapped;
+        DocumentStore::MappedKeeper mapped;
       };
       const std::string prefix = DocumentStore::collectionPrefix(plan.collection);
       const FilterTerm* indexed = CacheIndex::indexableFilter(plan);
@@ -862,10 +861,9 @@ class BackendServer::Service final
           return;
         }
         // Fields in a mapped table file stay where it holds them.
-        if (!part.mapped || !liesWithin(d.fields, part.mapping))
-          part.mapped = store_->keepMapped(d.fields, &part.mapping);
-        auto data = part.mapped ? DocumentData::fromShared(part.mapped, d.fields)
-                                : DocumentData::fromEncoded(std::string(d.fields));
+        auto file = part.mapped.keep(*store_, d.fields);
+        auto data = file ? DocumentData::fromShared(std::move(file), d.fields)
+                         : DocumentData::fromEncoded(std::string(d.fields));
         part.docs.push_back(Document{decodePath(path), std::move(data), decodeTimestamp(time), d.version});
       };
       // A checked read (leveldb's block checksums and the record's own).

@@ -2451,8 +2451,7 @@ bool Client::scanCollectionEntries(const QueryPlan& query, std::vector<Collectio
         std::unordered_map<int64_t, size_t> uses;
         bool escaped = false;
         std::optional<CopyArena> arena;
-        std::string_view mapping;  // the table file the last document kept in place lay in
-        std::shared_ptr<const void> mapped;
+        DocumentStore::MappedKeeper mapped;
         // The fields of a document stored whole, copied in one allocation
         // with their owner. A read that hands them on keeps them where a
         // mapped table file holds them, else copies them into the arena:
@@ -2460,10 +2459,10 @@ bool Client::scanCollectionEntries(const QueryPlan& query, std::vector<Collectio
         std::shared_ptr<const void> keep(const DocumentStore& store, std::string_view fields,
                                          std::string_view* kept) {
           if (!arena) return CopyArena::copyAlone(fields, kept);
-          if (!mapped || !liesWithin(fields, mapping)) mapped = store.keepMapped(fields, &mapping);
-          if (!mapped) return arena->copy(fields, kept);
+          auto file = mapped.keep(store, fields);
+          if (!file) return arena->copy(fields, kept);
           *kept = fields;
-          return mapped;
+          return file;
         }
       };
       // Two ranges at most: each thread more steps the same entries at more

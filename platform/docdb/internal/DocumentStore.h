@@ -90,6 +90,20 @@ class DocumentStore {
   // not in one (recent writes, a file read into memory). `*mapping` is the
   // file's whole mapping, so a scan's neighbouring values need no lookup.
   std::shared_ptr<const void> keepMapped(std::string_view bytes, std::string_view* mapping) const;
+  // keepMapped for a run of a scan's values, which mostly lie in the file
+  // the one before lay in: that file's holder is handed out again without
+  // a lookup. One a thread.
+  class MappedKeeper {
+   public:
+    std::shared_ptr<const void> keep(const DocumentStore& store, std::string_view bytes) {
+      if (!mapped_ || !liesWithin(bytes, mapping_)) mapped_ = store.keepMapped(bytes, &mapping_);
+      return mapped_;
+    }
+
+   private:
+    std::string_view mapping_;
+    std::shared_ptr<const void> mapped_;
+  };
   // Calls `visit` for each key with the prefix, in key order; throws on a read error.
   // Without `verify`, as for get(); the blocks read then stay out of leveldb's
   // cache, so a verified read after it checks what it reads.
