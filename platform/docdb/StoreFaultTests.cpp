@@ -151,6 +151,48 @@ TEST(StoreFaultTest, APowerCutLosesNoWriteWhoseCommitReturned) {
   }
 }
 
+// A store's synced writes from several threads at once, past the point
+// where it moves to a new log file (its memory table full): each write that
+// returned is there after a power cut, the ones that went to the old log too.
+TEST(StoreFaultTest, SyncedWritesSurviveAPowerCutAcrossAChangeOfLog) {
+  PowerCutEnv env;
+  internal::DocumentStore::setEnvForTests(&env);
+  struct Restore {
+    ~Restore() { internal::DocumentStore::setEnvForTests(nullptr); }
+  } restore;
+  auto root = tavrine::test::makeTempDir("power-cut-logs");
+  constexpr int kThreads = 4, kEach = 50;
+  const std::string value(400 << 10, 'v');  // 80 MB in all
+  auto keyOf = [](int t, int i) { return "m" + std::to_string(t) + "-" + std::to_string(1000 + i); };
+  {
+    auto store = internal::DocumentStore::open(root / "store", "cache");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < kEach; ++i) {
+          leveldb::WriteBatch b;
+          b.Put(keyOf(t, i), value);
+          if (i % 2)
+            store->write(b, true);
+          else
+            store->syncThrough(store->writeToSync(b));
+        }
+      });
+    for (auto& th : threads) th.join();
+    bool tabled = false;
+    for (auto& e : std::filesystem::directory_iterator(root / "store")) tabled |= e.path().extension() == ".ldb";
+    ASSERT_TRUE(tabled) << "the store never moved to a new log";
+  }
+  env.powerCut();
+  auto store = internal::DocumentStore::open(root / "store", "cache");
+  for (int t = 0; t < kThreads; ++t)
+    for (int i = 0; i < kEach; ++i) {
+      std::string got;
+      ASSERT_TRUE(store->get(keyOf(t, i), &got)) << keyOf(t, i);
+      EXPECT_EQ(got.size(), value.size());
+    }
+}
+
 // Many batches on their way at once (committed faster than the backend
 // acknowledges them, several to a send), then a power cut in the middle:
 // every batch acknowledged before it is on the disk, whole, and what is

@@ -1576,8 +1576,11 @@ Status Client::storeRecord(int64_t id, const std::string& record, uint32_t sum) 
   {
     std::unique_lock lock(storeMu_);
     storeQueue_.push_back(&self);
-    storeCv_.wait(lock, [&] { return self.done || !storeBusy_; });
-    if (self.done) return self.result;
+    storeCv_.wait(lock, [&] { return self.done || (!self.taken && !storeBusy_); });
+    if (self.taken) {
+      storeCv_.wait(lock, [&] { return self.done; });
+      return self.result;
+    }
     // In front: this thread stores its own record and what waits, the
     // oldest first, up to a limit.
     storeBusy_ = true;
@@ -1588,29 +1591,42 @@ Status Client::storeRecord(int64_t id, const std::string& record, uint32_t sum) 
       bytes += (*end)->record->size();
     group.assign(storeQueue_.begin(), end);
     storeQueue_.erase(storeQueue_.begin(), end);
+    for (StoringRecord* r : group) r->taken = true;
   }
   // Reused by this thread: a fresh one of a batch's size costs more in page
   // faults than the copying itself.
   thread_local leveldb::WriteBatch b;
   b.Clear();
   int64_t highest = 0;
+  uint64_t mark = 0;
   Status result;
+  auto failed = [&](auto&& step) {
+    try {
+      step();
+    } catch (const DocdbError& e) {
+      result = e.status();
+    } catch (const std::exception& e) {
+      result = Status(ErrorCode::Internal, std::string("cannot store a write in the local cache: ") + e.what());
+    }
+  };
   // On the disk before the commit returns: a power cut keeps what was saved.
   // Whatever fails, the records that wait here are answered.
-  try {
+  failed([&] {
     for (const StoringRecord* r : group) {
       b.Put(batchKey(r->id), *r->record);
       b.Put(sumKey(r->id), sumBytes(r->sum));
       highest = std::max(highest, r->id);
     }
-    cache_->write(b, true);
-  } catch (const DocdbError& e) {
-    result = e.status();
-  } catch (const std::exception& e) {
-    result = Status(ErrorCode::Internal, std::string("cannot store a write in the local cache: ") + e.what());
-  }
+    mark = cache_->writeToSync(b);
+  });
   // Each committing thread keeps one; a big batch's memory goes back.
   if (b.ApproximateSize() > (4 << 20)) b = leveldb::WriteBatch();
+  {
+    std::lock_guard lock(storeMu_);
+    storeBusy_ = false;
+  }
+  storeCv_.notify_all();
+  if (result.ok()) failed([&] { cache_->syncThrough(mark); });
   if (result.ok()) markStored(highest);
   {
     std::lock_guard lock(storeMu_);
@@ -1618,7 +1634,6 @@ Status Client::storeRecord(int64_t id, const std::string& record, uint32_t sum) 
       r->result = result;
       r->done = true;
     }
-    storeBusy_ = false;
   }
   storeCv_.notify_all();
   return self.result;

@@ -356,11 +356,13 @@ class Client : public std::enable_shared_from_this<Client> {
   // Records waiting to be stored: the committing thread in front stores
   // all that wait with its own, in one leveldb write and one sync (leveldb's
   // own queue joins at most 1 MB, two or three records of a large batch).
+  // The next group is written while this one syncs.
   struct StoringRecord {
     int64_t id;
     const std::string* record;
     uint32_t sum;
     Status result;
+    bool taken = false;  // in a group, whose front thread answers it
     bool done = false;
   };
   std::mutex storeMu_;

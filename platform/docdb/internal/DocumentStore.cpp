@@ -183,10 +183,158 @@ class CheckedTable : public leveldb::RandomAccessFile {
   mutable std::unordered_map<uint64_t, Checked> checked_;
 };
 
+static bool isLogFile(const std::string& name) {
+  constexpr std::string_view tail = ".log";
+  return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+}
+}  // namespace
+
+// A store's open log files, each with a descriptor of the store's own: its
+// commits are synced on that descriptor while leveldb goes on appending the
+// next ones (leveldb's own sync holds its writers' queue for the whole of
+// it). An fdatasync covers every byte written to the file before it began,
+// through any descriptor of it.
+class LogFiles {
+ public:
+  struct Log {
+    int fd = -1;
+    std::atomic<uint64_t> appended{0};  // through leveldb, to the kernel
+    std::atomic<uint64_t> synced{0};    // covered by a sync that ended
+    std::mutex listenerMu;
+    DocumentStore::LogSyncListener* listener = nullptr;  // under listenerMu
+    ~Log() {
+      if (fd >= 0) ::close(fd);
+    }
+    // Syncs what was appended so far: 0, or the error the disk gave.
+    int sync() {
+      const uint64_t upTo = appended.load(std::memory_order_acquire);
+      if (::fdatasync(fd) != 0) return errno;
+      uint64_t was = synced.load();
+      while (was < upTo && !synced.compare_exchange_weak(was, upTo)) {
+      }
+      std::lock_guard lock(listenerMu);
+      if (listener) listener->syncedBeside(upTo);
+      return 0;
+    }
+  };
+  void add(const std::shared_ptr<Log>& log) {
+    std::lock_guard lock(mu_);
+    if (log->fd < 0) ++withoutDescriptor_;
+    open_.push_back(log);
+  }
+  void remove(const Log* log) {
+    std::lock_guard lock(mu_);
+    for (auto it = open_.begin(); it != open_.end(); ++it)
+      if (it->get() == log) {
+        if (log->fd < 0) --withoutDescriptor_;
+        open_.erase(it);
+        return;
+      }
+  }
+  // Whether every open log has a descriptor of its own.
+  bool syncable() const {
+    std::lock_guard lock(mu_);
+    return withoutDescriptor_ == 0;
+  }
+  std::vector<std::shared_ptr<Log>> open() const {
+    std::lock_guard lock(mu_);
+    return open_;
+  }
+  // A log closed (the store moved to a new one) whose last bytes could not
+  // be synced: what was written to it is not known to be on the disk.
+  void closeFailed(const std::string& what) {
+    std::lock_guard lock(mu_);
+    if (closeFailure_.empty()) closeFailure_ = what;
+  }
+  std::string closeFailure() const {
+    std::lock_guard lock(mu_);
+    return closeFailure_;
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<std::shared_ptr<Log>> open_;
+  size_t withoutDescriptor_ = 0;
+  std::string closeFailure_;
+};
+
+namespace {
+// A log file as leveldb writes it, counting the bytes it hands the kernel
+// (leveldb flushes each record as it adds it). Let go when leveldb moves to
+// a new log (deleted, not always closed first): it syncs first, so what it
+// holds is on the disk before the file leaves the store's list of logs to
+// sync.
+class CountedLog : public leveldb::WritableFile {
+ public:
+  CountedLog(leveldb::WritableFile* file, std::string name, std::shared_ptr<LogFiles> logs)
+      : file_(file), name_(std::move(name)), logs_(std::move(logs)), log_(std::make_shared<LogFiles::Log>()) {
+    log_->fd = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
+    {
+      std::lock_guard lock(log_->listenerMu);
+      log_->listener = dynamic_cast<DocumentStore::LogSyncListener*>(file);
+    }
+    logs_->add(log_);
+  }
+  ~CountedLog() override {
+    if (!forgotten_) {
+      leveldb::Status s = syncUnsynced();
+      if (!s.ok()) logs_->closeFailed(s.ToString());
+      forget();
+    }
+    std::lock_guard lock(log_->listenerMu);
+    log_->listener = nullptr;
+  }
+  leveldb::Status Append(const leveldb::Slice& data) override {
+    leveldb::Status s = file_->Append(data);
+    if (s.ok()) pending_ += data.size();
+    return s;
+  }
+  leveldb::Status Flush() override {
+    leveldb::Status s = file_->Flush();
+    if (s.ok()) log_->appended.store(log_->appended.load(std::memory_order_relaxed) + pending_, std::memory_order_release);
+    if (s.ok()) pending_ = 0;
+    return s;
+  }
+  leveldb::Status Sync() override { return file_->Sync(); }
+  leveldb::Status Close() override {
+    leveldb::Status s = syncUnsynced();
+    if (!s.ok()) logs_->closeFailed(s.ToString());
+    leveldb::Status closed = file_->Close();
+    forget();
+    return s.ok() ? closed : s;
+  }
+
+ private:
+  leveldb::Status syncUnsynced() {
+    leveldb::Status s = Flush();
+    if (s.ok() && log_->synced.load() < log_->appended.load()) {
+      if (log_->fd >= 0 ? log_->sync() != 0 : !(s = file_->Sync()).ok())
+        s = leveldb::Status::IOError(name_, "cannot sync the log before letting it go");
+    }
+    return s;
+  }
+  void forget() {
+    if (!forgotten_) logs_->remove(log_.get());
+    forgotten_ = true;
+  }
+  std::unique_ptr<leveldb::WritableFile> file_;
+  std::string name_;
+  std::shared_ptr<LogFiles> logs_;
+  std::shared_ptr<LogFiles::Log> log_;
+  uint64_t pending_ = 0;  // appended, not yet flushed
+  bool forgotten_ = false;
+};
+
 class CheckedTables : public leveldb::EnvWrapper {
  public:
-  CheckedTables(leveldb::Env* base, std::shared_ptr<MappedTables> mapped)
-      : EnvWrapper(base), mapped_(std::move(mapped)) {}
+  CheckedTables(leveldb::Env* base, std::shared_ptr<MappedTables> mapped, std::shared_ptr<LogFiles> logs)
+      : EnvWrapper(base), mapped_(std::move(mapped)), logs_(std::move(logs)) {}
+  leveldb::Status NewWritableFile(const std::string& name, leveldb::WritableFile** file) override {
+    return counted(name, target()->NewWritableFile(name, file), file);
+  }
+  leveldb::Status NewAppendableFile(const std::string& name, leveldb::WritableFile** file) override {
+    return counted(name, target()->NewAppendableFile(name, file), file);
+  }
   leveldb::Status NewRandomAccessFile(const std::string& name, leveldb::RandomAccessFile** file) override {
     if (!isTableFile(name)) return target()->NewRandomAccessFile(name, file);
     *file = nullptr;
@@ -202,7 +350,12 @@ class CheckedTables : public leveldb::EnvWrapper {
   }
 
  private:
+  leveldb::Status counted(const std::string& name, leveldb::Status s, leveldb::WritableFile** file) {
+    if (s.ok() && isLogFile(name)) *file = new CountedLog(*file, name, logs_);
+    return s;
+  }
   std::shared_ptr<MappedTables> mapped_;
+  std::shared_ptr<LogFiles> logs_;
 };
 }  // namespace
 
@@ -250,7 +403,8 @@ std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& 
   // values may be kept in. A test's environment may hand out memory of its own.
   std::shared_ptr<MappedTables> mapped;
   if (!base) mapped = std::make_shared<MappedTables>();
-  auto env = std::make_unique<CheckedTables>(base ? base : platform::fs::PrivateLevelDbEnv::shared(), mapped);
+  auto logs = std::make_shared<LogFiles>();
+  auto env = std::make_unique<CheckedTables>(base ? base : platform::fs::PrivateLevelDbEnv::shared(), mapped, logs);
   options.env = env.get();
   options.create_if_missing = true;
   options.paranoid_checks = true;
@@ -291,7 +445,7 @@ std::unique_ptr<DocumentStore> DocumentStore::open(const std::filesystem::path& 
   }
   std::unique_ptr<DocumentStore> store(
       new DocumentStore(folder, std::move(env), std::unique_ptr<leveldb::DB>(raw), std::move(blockCache),
-                        std::move(filter), std::move(mapped)));
+                        std::move(filter), std::move(mapped), std::move(logs)));
   std::string expected = "docdb-1:" + kind;
   std::string format;
   if (store->get(kFormatKey, &format)) {
@@ -687,6 +841,66 @@ uint64_t DocumentStore::generation(std::string_view prefix) const {
 }
 
 void DocumentStore::write(leveldb::WriteBatch& batch, bool sync) {
+  if (sync)
+    syncThrough(writeToSync(batch));
+  else
+    writeBatch(batch, false);
+}
+
+uint64_t DocumentStore::writeToSync(leveldb::WriteBatch& batch) {
+  // A log without a descriptor of the store's (a test's environment that
+  // keeps it elsewhere) is synced by leveldb, as the write goes.
+  const bool beside = logs_->syncable();
+  const uint64_t mark = writeBatch(batch, !beside);
+  return beside ? mark : 0;
+}
+
+void DocumentStore::syncThrough(uint64_t mark) {
+  std::unique_lock lock(syncMu_);
+  while (synced_ < mark) {
+    if (failed_) throw DocdbError(writeFailure());
+    if (syncing_) {
+      syncCv_.wait(lock);
+      continue;
+    }
+    // In front: one sync for every write made by now.
+    syncing_ = true;
+    const uint64_t covers = written_.load(std::memory_order_acquire);
+    lock.unlock();
+    std::exception_ptr failure;
+    try {
+      syncLogs();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    lock.lock();
+    syncing_ = false;
+    if (!failure) synced_ = std::max(synced_, covers);
+    syncCv_.notify_all();
+    if (failure) std::rethrow_exception(failure);
+  }
+}
+
+void DocumentStore::syncLogs() {
+  if (!logs_->syncable()) {
+    leveldb::WriteBatch nothing;
+    writeBatch(nothing, true);
+    return;
+  }
+  for (const auto& log : logs_->open())
+    if (const int error = log->sync())
+      failWith(Status(ErrorCode::Internal, "cannot write the document store at " + folder_.string() +
+                                               ": its log could not be synced to the disk (" +
+                                               std::error_code(error, std::generic_category()).message() +
+                                               "); it takes no more writes until it is opened again"));
+  // A log closed meanwhile synced itself first; one that could not is a failure too.
+  if (const std::string closed = logs_->closeFailure(); !closed.empty())
+    failWith(Status(ErrorCode::Internal,
+                    "cannot write the document store at " + folder_.string() + ": " + closed +
+                        "; it takes no more writes until it is opened again"));
+}
+
+uint64_t DocumentStore::writeBatch(leveldb::WriteBatch& batch, bool sync) {
   if (failed_) throw DocdbError(writeFailure());
   // The collections the batch touches, by the slots of their counters.
   struct Touched : leveldb::WriteBatch::Handler {
@@ -708,19 +922,21 @@ void DocumentStore::write(leveldb::WriteBatch& batch, bool sync) {
   };
   bump();
   // leveldb's writers queue: the one in front writes the batches of those
-  // behind it with its own and syncs them all at once.
+  // behind it with its own (and, with `sync`, syncs them all at once).
   leveldb::WriteOptions options;
   options.sync = sync;
   leveldb::Status s = db_->Write(options, &batch);
   bump();
-  if (s.ok()) return;
-  Status failure =
-      isDiskFull(s)
-          ? Status(ErrorCode::ResourceExhausted, "the disk is full: cannot write the document store at " +
-                                                     folder_.string() + " (" + s.ToString() +
-                                                     "); it takes no more writes until it is opened again")
-          : Status(s.IsCorruption() ? ErrorCode::DataLoss : ErrorCode::Internal,
-                   "cannot write the document store at " + folder_.string() + ": " + s.ToString());
+  if (s.ok()) return written_.fetch_add(1, std::memory_order_acq_rel) + 1;
+  failWith(isDiskFull(s)
+               ? Status(ErrorCode::ResourceExhausted, "the disk is full: cannot write the document store at " +
+                                                          folder_.string() + " (" + s.ToString() +
+                                                          "); it takes no more writes until it is opened again")
+               : Status(s.IsCorruption() ? ErrorCode::DataLoss : ErrorCode::Internal,
+                        "cannot write the document store at " + folder_.string() + ": " + s.ToString()));
+}
+
+void DocumentStore::failWith(Status failure) {
   {
     std::lock_guard lock(failureMu_);
     if (failure_.ok()) failure_ = failure;
@@ -730,10 +946,7 @@ void DocumentStore::write(leveldb::WriteBatch& batch, bool sync) {
   throw DocdbError(failure);
 }
 
-void DocumentStore::sync() {
-  leveldb::WriteBatch nothing;
-  write(nothing, true);
-}
+void DocumentStore::sync() { syncThrough(written_.load(std::memory_order_acquire)); }
 
 Status DocumentStore::writeFailure() const {
   std::lock_guard lock(failureMu_);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -42,6 +43,7 @@ inline bool liesWithin(std::string_view bytes, std::string_view range) {
 void runInParallel(size_t count, const std::function<void(size_t)>& task);
 
 class MappedTables;
+class LogFiles;
 
 class DocumentStore {
  public:
@@ -55,6 +57,15 @@ class DocumentStore {
   // Stores opened from now on do their file work through `env` (null: the
   // default); for tests that fill the disk.
   static void setEnvForTests(leveldb::Env* env);
+  // A log file of a test's environment that derives from this as well hears
+  // of each sync the store makes of it beside leveldb (on a descriptor of
+  // its own, see write()): `appended` bytes had been appended to the file
+  // when that sync began, and it covered them all.
+  class LogSyncListener {
+   public:
+    virtual ~LogSyncListener() = default;
+    virtual void syncedBeside(uint64_t appended) = 0;
+  };
 
   static std::string documentKey(const ResourcePath& path);
   // The same from a path's segments, unescaped.
@@ -131,6 +142,14 @@ class DocumentStore {
   // With `sync`, returns once the log is on the disk; writes that arrive
   // while one syncs go to the disk together with one sync after it.
   void write(leveldb::WriteBatch& batch, bool sync = false);
+  // write() with the sync left to syncThrough(the mark it returns), so that
+  // the next writes go into the store while this one's bytes reach the disk
+  // (leveldb's own sync holds its queue of writers for the whole of it).
+  uint64_t writeToSync(leveldb::WriteBatch& batch);
+  // Returns once the write of `mark` and every write before it are on the
+  // disk; throws as write() does, and after a failed sync every later write
+  // and sync throw the same.
+  void syncThrough(uint64_t mark);
   // Returns once every write before it is on the disk; throws as write() does.
   void sync();
   // Counts the writes to the collection whose document keys start with
@@ -145,9 +164,15 @@ class DocumentStore {
  private:
   DocumentStore(std::filesystem::path folder, std::unique_ptr<leveldb::Env> env, std::unique_ptr<leveldb::DB> db,
                 std::unique_ptr<leveldb::Cache> cache, std::unique_ptr<const leveldb::FilterPolicy> filter,
-                std::shared_ptr<MappedTables> mapped)
-      : folder_(std::move(folder)), mapped_(std::move(mapped)), env_(std::move(env)), cache_(std::move(cache)),
-        filter_(std::move(filter)), db_(std::move(db)) {}
+                std::shared_ptr<MappedTables> mapped, std::shared_ptr<LogFiles> logs)
+      : folder_(std::move(folder)), mapped_(std::move(mapped)), logs_(std::move(logs)), env_(std::move(env)),
+        cache_(std::move(cache)), filter_(std::move(filter)), db_(std::move(db)) {}
+  // The store's first failure from now on: recorded, and thrown.
+  [[noreturn]] void failWith(Status failure);
+  // Syncs every open log; throws on failure.
+  void syncLogs();
+  // The write itself, leveldb syncing it with `sync`; returns its mark.
+  uint64_t writeBatch(leveldb::WriteBatch& batch, bool sync);
   // Keys at which ranges of about equal stored bytes of the prefix begin,
   // ascending, the first range beginning at the prefix; none for one range.
   std::vector<std::string> rangeStarts(const std::string& prefix, size_t parts) const;
@@ -163,6 +188,13 @@ class DocumentStore {
   mutable std::map<std::string, std::vector<std::string>, std::less<>> ranges_;
   std::filesystem::path folder_;
   std::shared_ptr<MappedTables> mapped_;  // null: values are not kept in place
+  std::shared_ptr<LogFiles> logs_;
+  // Writes made (their marks), and the marks a sync of the logs has covered.
+  std::atomic<uint64_t> written_{0};
+  std::mutex syncMu_;
+  std::condition_variable syncCv_;
+  bool syncing_ = false;  // under syncMu_
+  uint64_t synced_ = 0;   // under syncMu_
   std::unique_ptr<leveldb::Env> env_;  // these three outlive db_
   std::unique_ptr<leveldb::Cache> cache_;
   std::unique_ptr<const leveldb::FilterPolicy> filter_;

@@ -4,6 +4,7 @@
 // it after a power cut. A file made and never synced is gone; one renamed
 // keeps what its old name had synced. Files it did not write are left alone.
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -11,6 +12,8 @@
 #include <string>
 
 #include <leveldb/env.h>
+
+#include "platform/docdb/internal/DocumentStore.h"
 
 namespace platform::docdb::test {
 
@@ -76,10 +79,11 @@ class PowerCutEnv : public leveldb::EnvWrapper {
     uint64_t written = 0, synced = 0;
     bool everSynced = false;
   };
-  class File : public leveldb::WritableFile {
+  // A store syncs its logs beside leveldb and says so (syncedBeside).
+  class File : public leveldb::WritableFile, public internal::DocumentStore::LogSyncListener {
    public:
     File(std::shared_ptr<State> state, std::mutex& mu, const bool& frozen, leveldb::WritableFile* file)
-        : state_(std::move(state)), mu_(mu), frozen_(frozen), file_(file) {}
+        : state_(std::move(state)), start_(state_->written), mu_(mu), frozen_(frozen), file_(file) {}
     leveldb::Status Append(const leveldb::Slice& data) override {
       leveldb::Status s = file_->Append(data);
       std::lock_guard lock(mu_);
@@ -97,9 +101,16 @@ class PowerCutEnv : public leveldb::EnvWrapper {
       }
       return s;
     }
+    void syncedBeside(uint64_t appended) override {
+      std::lock_guard lock(mu_);
+      if (frozen_) return;
+      state_->synced = std::max(state_->synced, start_ + appended);
+      state_->everSynced = true;
+    }
 
    private:
     std::shared_ptr<State> state_;
+    const uint64_t start_;  // the file's size when it was opened
     std::mutex& mu_;
     const bool& frozen_;  // under mu_
     std::unique_ptr<leveldb::WritableFile> file_;
