@@ -1600,7 +1600,7 @@ Status Client::storeRecord(int64_t id, const std::string& record, uint32_t sum) 
   int64_t highest = 0;
   uint64_t mark = 0;
   Status result;
-  auto failed = [&](auto&& step) {
+  auto attempt = [&](auto&& step) {
     try {
       step();
     } catch (const DocdbError& e) {
@@ -1611,7 +1611,7 @@ Status Client::storeRecord(int64_t id, const std::string& record, uint32_t sum) 
   };
   // On the disk before the commit returns: a power cut keeps what was saved.
   // Whatever fails, the records that wait here are answered.
-  failed([&] {
+  attempt([&] {
     for (const StoringRecord* r : group) {
       b.Put(batchKey(r->id), *r->record);
       b.Put(sumKey(r->id), sumBytes(r->sum));
@@ -1626,7 +1626,7 @@ Status Client::storeRecord(int64_t id, const std::string& record, uint32_t sum) 
     storeBusy_ = false;
   }
   storeCv_.notify_all();
-  if (result.ok()) failed([&] { cache_->syncThrough(mark); });
+  if (result.ok()) attempt([&] { cache_->syncThrough(mark); });
   if (result.ok()) markStored(highest);
   {
     std::lock_guard lock(storeMu_);

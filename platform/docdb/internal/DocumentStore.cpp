@@ -291,8 +291,10 @@ class CountedLog : public leveldb::WritableFile {
   }
   leveldb::Status Flush() override {
     leveldb::Status s = file_->Flush();
-    if (s.ok()) log_->appended.store(log_->appended.load(std::memory_order_relaxed) + pending_, std::memory_order_release);
-    if (s.ok()) pending_ = 0;
+    if (!s.ok()) return s;
+    // leveldb's one writer at a time appends and flushes.
+    log_->appended.store(log_->appended.load(std::memory_order_relaxed) + pending_, std::memory_order_release);
+    pending_ = 0;
     return s;
   }
   leveldb::Status Sync() override { return file_->Sync(); }
