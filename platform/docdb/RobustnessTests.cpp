@@ -400,6 +400,37 @@ struct StoresOn {
   ~StoresOn() { platform::docdb::internal::DocumentStore::setEnvForTests(nullptr); }
 };
 
+// The disk refuses a sync of the cache's log: the write that waited for it
+// fails and is rolled back, the cache takes no more writes until it is
+// opened again, and what was stored before is still there then.
+TEST(RobustnessTest, ASyncTheDiskRefusesFailsTheWriteAndTheCacheTakesNoMore) {
+  auto root = tavrine::test::makeTempDir("sync-fails");
+  auto backend = EmbeddedBackend::open(root / "backend");
+  FullDiskEnv env;
+  auto openCache = [&] {
+    StoresOn on(&env);
+    return Database::open({root / "cache", backend});
+  };
+  auto db = openCache();
+  ASSERT_TRUE(waitFor([&](Completion c) { db->document("a/kept").setData({{"x", 1}}, c); }).ok());
+  env.syncFails = true;
+  Status s = waitFor([&](Completion c) { db->document("a/lost").setData({{"x", 2}}, c); });
+  EXPECT_EQ(s.code(), ErrorCode::Internal) << s.toString();
+  EXPECT_NE(s.message().find("cannot sync the document store at " + (root / "cache").string()), std::string::npos)
+      << s.message();
+  EXPECT_NE(s.message().find("Input/output error"), std::string::npos) << s.message();
+  EXPECT_FALSE(getDoc(db->document("a/lost")).exists());
+  env.syncFails = false;
+  EXPECT_EQ(waitFor([&](Completion c) { db->document("a/later").setData({{"x", 3}}, c); }).code(),
+            ErrorCode::Internal);
+  EXPECT_EQ(db->writeStatus().code(), ErrorCode::Internal);
+  db.reset();
+  db = openCache();
+  EXPECT_TRUE(db->writeStatus().ok()) << db->writeStatus().toString();
+  EXPECT_TRUE(getDoc(db->document("a/kept")).exists());
+  EXPECT_TRUE(waitFor([&](Completion c) { db->document("a/later").setData({{"x", 3}}, c); }).ok());
+}
+
 TEST(RobustnessTest, AFullDiskUnderTheCacheFailsTheWriteAndLosesNothingStored) {
   auto root = tavrine::test::makeTempDir("full-cache");
   auto backend = EmbeddedBackend::open(root / "backend");

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <iterator>
@@ -197,6 +198,7 @@ static bool isLogFile(const std::string& name) {
 class LogFiles {
  public:
   struct Log {
+    std::string name;
     int fd = -1;
     std::atomic<uint64_t> appended{0};  // through leveldb, to the kernel
     std::atomic<uint64_t> synced{0};    // covered by a sync that ended
@@ -205,16 +207,19 @@ class LogFiles {
     ~Log() {
       if (fd >= 0) ::close(fd);
     }
-    // Syncs what was appended so far: 0, or the error the disk gave.
-    int sync() {
+    // Syncs what was appended so far.
+    leveldb::Status sync(const std::string& name) {
       const uint64_t upTo = appended.load(std::memory_order_acquire);
-      if (::fdatasync(fd) != 0) return errno;
+      if (::fdatasync(fd) != 0) return leveldb::Status::IOError(name, std::strerror(errno));
+      {
+        std::lock_guard lock(listenerMu);
+        if (listener)
+          if (leveldb::Status s = listener->syncedBeside(upTo); !s.ok()) return s;
+      }
       uint64_t was = synced.load();
       while (was < upTo && !synced.compare_exchange_weak(was, upTo)) {
       }
-      std::lock_guard lock(listenerMu);
-      if (listener) listener->syncedBeside(upTo);
-      return 0;
+      return leveldb::Status::OK();
     }
   };
   void add(const std::shared_ptr<Log>& log) {
@@ -268,6 +273,7 @@ class CountedLog : public leveldb::WritableFile {
  public:
   CountedLog(leveldb::WritableFile* file, std::string name, std::shared_ptr<LogFiles> logs)
       : file_(file), name_(std::move(name)), logs_(std::move(logs)), log_(std::make_shared<LogFiles::Log>()) {
+    log_->name = name_;
     log_->fd = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
     {
       std::lock_guard lock(log_->listenerMu);
@@ -309,10 +315,7 @@ class CountedLog : public leveldb::WritableFile {
  private:
   leveldb::Status syncUnsynced() {
     leveldb::Status s = Flush();
-    if (s.ok() && log_->synced.load() < log_->appended.load()) {
-      if (log_->fd >= 0 ? log_->sync() != 0 : !(s = file_->Sync()).ok())
-        s = leveldb::Status::IOError(name_, "cannot sync the log before letting it go");
-    }
+    if (s.ok() && log_->synced.load() < log_->appended.load()) s = log_->fd >= 0 ? log_->sync(name_) : file_->Sync();
     return s;
   }
   void forget() {
@@ -889,17 +892,19 @@ void DocumentStore::syncLogs() {
     writeBatch(nothing, true);
     return;
   }
+  auto failed = [&](const std::string& what, bool diskFull) {
+    failWith(diskFull ? Status(ErrorCode::ResourceExhausted, "the disk is full: cannot sync the document store at " +
+                                                                 folder_.string() + " (" + what +
+                                                                 "); it takes no more writes until it is opened again")
+                      : Status(ErrorCode::Internal, "cannot sync the document store at " + folder_.string() +
+                                                        " to the disk (" + what +
+                                                        "); it takes no more writes until it is opened again"));
+  };
   for (const auto& log : logs_->open())
-    if (const int error = log->sync())
-      failWith(Status(ErrorCode::Internal, "cannot write the document store at " + folder_.string() +
-                                               ": its log could not be synced to the disk (" +
-                                               std::error_code(error, std::generic_category()).message() +
-                                               "); it takes no more writes until it is opened again"));
-  // A log closed meanwhile synced itself first; one that could not is a failure too.
+    if (leveldb::Status s = log->sync(log->name); !s.ok()) failed(s.ToString(), isDiskFull(s));
+  // A log let go of meanwhile synced itself first; one that could not is a failure too.
   if (const std::string closed = logs_->closeFailure(); !closed.empty())
-    failWith(Status(ErrorCode::Internal,
-                    "cannot write the document store at " + folder_.string() + ": " + closed +
-                        "; it takes no more writes until it is opened again"));
+    failed(closed, closed.find("No space left on device") != std::string::npos);
 }
 
 uint64_t DocumentStore::writeBatch(leveldb::WriteBatch& batch, bool sync) {

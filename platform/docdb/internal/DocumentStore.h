@@ -60,11 +60,12 @@ class DocumentStore {
   // A log file of a test's environment that derives from this as well hears
   // of each sync the store makes of it beside leveldb (on a descriptor of
   // its own, see write()): `appended` bytes had been appended to the file
-  // when that sync began, and it covered them all.
+  // when that sync began, and it covered them all. It answers as its own
+  // Sync would: a failure fails the sync.
   class LogSyncListener {
    public:
     virtual ~LogSyncListener() = default;
-    virtual void syncedBeside(uint64_t appended) = 0;
+    virtual leveldb::Status syncedBeside(uint64_t appended) = 0;
   };
 
   static std::string documentKey(const ResourcePath& path);

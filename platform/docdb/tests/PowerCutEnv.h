@@ -101,11 +101,12 @@ class PowerCutEnv : public leveldb::EnvWrapper {
       }
       return s;
     }
-    void syncedBeside(uint64_t appended) override {
+    leveldb::Status syncedBeside(uint64_t appended) override {
       std::lock_guard lock(mu_);
-      if (frozen_) return;
+      if (frozen_) return leveldb::Status::OK();
       state_->synced = std::max(state_->synced, start_ + appended);
       state_->everSynced = true;
+      return leveldb::Status::OK();
     }
 
    private:
