@@ -400,17 +400,27 @@ struct StoresOn {
   ~StoresOn() { platform::docdb::internal::DocumentStore::setEnvForTests(nullptr); }
 };
 
+// A backend of its own, and a cache over it opened on a file layer whose
+// disk can fill up or refuse syncs.
+struct CacheOnAFailingDisk {
+  std::filesystem::path root;
+  std::shared_ptr<EmbeddedBackend> backend;
+  FullDiskEnv env;
+  explicit CacheOnAFailingDisk(const char* name)
+      : root(tavrine::test::makeTempDir(name)), backend(EmbeddedBackend::open(root / "backend")) {}
+  std::shared_ptr<Database> open() {
+    StoresOn on(&env);
+    return Database::open({root / "cache", backend});
+  }
+};
+
 // The disk refuses a sync of the cache's log: the write that waited for it
 // fails and is rolled back, the cache takes no more writes until it is
 // opened again, and what was stored before is still there then.
 TEST(RobustnessTest, ASyncTheDiskRefusesFailsTheWriteAndTheCacheTakesNoMore) {
-  auto root = tavrine::test::makeTempDir("sync-fails");
-  auto backend = EmbeddedBackend::open(root / "backend");
-  FullDiskEnv env;
-  auto openCache = [&] {
-    StoresOn on(&env);
-    return Database::open({root / "cache", backend});
-  };
+  CacheOnAFailingDisk cache("sync-fails");
+  auto& [root, backend, env] = cache;
+  auto openCache = [&] { return cache.open(); };
   auto db = openCache();
   ASSERT_TRUE(waitFor([&](Completion c) { db->document("a/kept").setData({{"x", 1}}, c); }).ok());
   env.syncFails = true;
@@ -432,13 +442,9 @@ TEST(RobustnessTest, ASyncTheDiskRefusesFailsTheWriteAndTheCacheTakesNoMore) {
 }
 
 TEST(RobustnessTest, AFullDiskUnderTheCacheFailsTheWriteAndLosesNothingStored) {
-  auto root = tavrine::test::makeTempDir("full-cache");
-  auto backend = EmbeddedBackend::open(root / "backend");
-  FullDiskEnv env;
-  auto openCache = [&] {
-    StoresOn on(&env);
-    return Database::open({root / "cache", backend});
-  };
+  CacheOnAFailingDisk cache("full-cache");
+  auto& [root, backend, env] = cache;
+  auto openCache = [&] { return cache.open(); };
   auto db = openCache();
   ASSERT_TRUE(waitFor([&](Completion c) { db->document("a/kept").setData({{"x", 1}}, c); }).ok());
   Recorder<QuerySnapshot> seen;

@@ -55,6 +55,13 @@ void damageFile(const std::filesystem::path& file, Damage damage, size_t at) {
   tavrine::test::writeFile(file, bytes);
 }
 
+// Stores opened in its scope write through `env`, which can lose power.
+struct StoresOnPowerCut {
+  PowerCutEnv env;
+  StoresOnPowerCut() { internal::DocumentStore::setEnvForTests(&env); }
+  ~StoresOnPowerCut() { internal::DocumentStore::setEnvForTests(nullptr); }
+};
+
 // Damage anywhere in a store's table file ends a query with DataLoss naming
 // the store, or leaves the result whole: never an abort, and never part of
 // the documents passed as all of them.
@@ -119,11 +126,8 @@ TEST(StoreFaultTest, DamagedTableFilesFailQueriesClearlyOrNotAtAll) {
 // gone. Each write whose commit returned is still there after it, pending
 // (the backend was offline) or sent, also when threads commit at once.
 TEST(StoreFaultTest, APowerCutLosesNoWriteWhoseCommitReturned) {
-  PowerCutEnv env;
-  internal::DocumentStore::setEnvForTests(&env);
-  struct Restore {
-    ~Restore() { internal::DocumentStore::setEnvForTests(nullptr); }
-  } restore;
+  StoresOnPowerCut stores;
+  PowerCutEnv& env = stores.env;
   for (bool online : {false, true}) {
     SCOPED_TRACE(online ? "backend online" : "backend offline");
     auto root = tavrine::test::makeTempDir("power-cut");
@@ -155,11 +159,8 @@ TEST(StoreFaultTest, APowerCutLosesNoWriteWhoseCommitReturned) {
 // where it moves to a new log file (its memory table full): each write that
 // returned is there after a power cut, the ones that went to the old log too.
 TEST(StoreFaultTest, SyncedWritesSurviveAPowerCutAcrossAChangeOfLog) {
-  PowerCutEnv env;
-  internal::DocumentStore::setEnvForTests(&env);
-  struct Restore {
-    ~Restore() { internal::DocumentStore::setEnvForTests(nullptr); }
-  } restore;
+  StoresOnPowerCut stores;
+  PowerCutEnv& env = stores.env;
   auto root = tavrine::test::makeTempDir("power-cut-logs");
   constexpr int kThreads = 4, kEach = 50;
   const std::string value(400 << 10, 'v');  // 80 MB in all
@@ -198,11 +199,8 @@ TEST(StoreFaultTest, SyncedWritesSurviveAPowerCutAcrossAChangeOfLog) {
 // every batch acknowledged before it is on the disk, whole, and what is
 // there is the batches in the order they were committed with none skipped.
 TEST(StoreFaultTest, APowerCutInABurstOfBatchesKeepsEveryAcknowledgedOneInOrder) {
-  PowerCutEnv env;
-  internal::DocumentStore::setEnvForTests(&env);
-  struct Restore {
-    ~Restore() { internal::DocumentStore::setEnvForTests(nullptr); }
-  } restore;
+  StoresOnPowerCut stores;
+  PowerCutEnv& env = stores.env;
   auto root = tavrine::test::makeTempDir("power-cut-burst");
   constexpr int kBatches = 240, kWrites = 40;
   std::mutex mu;
