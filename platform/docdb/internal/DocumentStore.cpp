@@ -32,20 +32,17 @@ static std::atomic<leveldb::Env*> gTestEnv{nullptr};
 
 void DocumentStore::setEnvForTests(leveldb::Env* env) { gTestEnv = env; }
 
-// Files leveldb keeps its data in (not its LOCK, LOG or CURRENT).
-static bool isDataFile(const std::string& name) {
-  auto endsWith = [&](const char* tail) {
-    size_t n = std::char_traits<char>::length(tail);
-    return name.size() > n && name.compare(name.size() - n, n, tail) == 0;
-  };
-  return endsWith(".ldb") || endsWith(".sst") || endsWith(".log") || name.rfind("MANIFEST-", 0) == 0;
+static bool endsWith(const std::string& name, std::string_view tail) {
+  return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-static bool isTableFile(const std::string& name) {
-  auto endsWith = [&](std::string_view tail) {
-    return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
-  };
-  return endsWith(".ldb") || endsWith(".sst");
+static bool isTableFile(const std::string& name) { return endsWith(name, ".ldb") || endsWith(name, ".sst"); }
+
+static bool isLogFile(const std::string& name) { return endsWith(name, ".log"); }
+
+// Files leveldb keeps its data in (not its LOCK, LOG or CURRENT).
+static bool isDataFile(const std::string& name) {
+  return isTableFile(name) || isLogFile(name) || name.rfind("MANIFEST-", 0) == 0;
 }
 
 namespace {
@@ -184,10 +181,6 @@ class CheckedTable : public leveldb::RandomAccessFile {
   mutable std::unordered_map<uint64_t, Checked> checked_;
 };
 
-static bool isLogFile(const std::string& name) {
-  constexpr std::string_view tail = ".log";
-  return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
-}
 }  // namespace
 
 // A store's open log files, each with a descriptor of the store's own: its
@@ -208,7 +201,7 @@ class LogFiles {
       if (fd >= 0) ::close(fd);
     }
     // Syncs what was appended so far.
-    leveldb::Status sync(const std::string& name) {
+    leveldb::Status sync() {
       const uint64_t upTo = appended.load(std::memory_order_acquire);
       if (::fdatasync(fd) != 0) return leveldb::Status::IOError(name, std::strerror(errno));
       {
@@ -224,22 +217,17 @@ class LogFiles {
   };
   void add(const std::shared_ptr<Log>& log) {
     std::lock_guard lock(mu_);
-    if (log->fd < 0) ++withoutDescriptor_;
     open_.push_back(log);
   }
   void remove(const Log* log) {
     std::lock_guard lock(mu_);
-    for (auto it = open_.begin(); it != open_.end(); ++it)
-      if (it->get() == log) {
-        if (log->fd < 0) --withoutDescriptor_;
-        open_.erase(it);
-        return;
-      }
+    std::erase_if(open_, [&](const std::shared_ptr<Log>& l) { return l.get() == log; });
   }
-  // Whether every open log has a descriptor of its own.
+  // Whether every open log (one, two while leveldb moves to a new one) has a
+  // descriptor of its own.
   bool syncable() const {
     std::lock_guard lock(mu_);
-    return withoutDescriptor_ == 0;
+    return std::all_of(open_.begin(), open_.end(), [](const std::shared_ptr<Log>& l) { return l->fd >= 0; });
   }
   std::vector<std::shared_ptr<Log>> open() const {
     std::lock_guard lock(mu_);
@@ -247,11 +235,11 @@ class LogFiles {
   }
   // A log closed (the store moved to a new one) whose last bytes could not
   // be synced: what was written to it is not known to be on the disk.
-  void closeFailed(const std::string& what) {
+  void closeFailed(const leveldb::Status& what) {
     std::lock_guard lock(mu_);
-    if (closeFailure_.empty()) closeFailure_ = what;
+    if (closeFailure_.ok()) closeFailure_ = what;
   }
-  std::string closeFailure() const {
+  leveldb::Status closeFailure() const {
     std::lock_guard lock(mu_);
     return closeFailure_;
   }
@@ -259,8 +247,7 @@ class LogFiles {
  private:
   mutable std::mutex mu_;
   std::vector<std::shared_ptr<Log>> open_;
-  size_t withoutDescriptor_ = 0;
-  std::string closeFailure_;
+  leveldb::Status closeFailure_;
 };
 
 namespace {
@@ -272,9 +259,9 @@ namespace {
 class CountedLog : public leveldb::WritableFile {
  public:
   CountedLog(leveldb::WritableFile* file, std::string name, std::shared_ptr<LogFiles> logs)
-      : file_(file), name_(std::move(name)), logs_(std::move(logs)), log_(std::make_shared<LogFiles::Log>()) {
-    log_->name = name_;
-    log_->fd = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
+      : file_(file), logs_(std::move(logs)), log_(std::make_shared<LogFiles::Log>()) {
+    log_->name = std::move(name);
+    log_->fd = ::open(log_->name.c_str(), O_RDONLY | O_CLOEXEC);
     {
       std::lock_guard lock(log_->listenerMu);
       log_->listener = dynamic_cast<DocumentStore::LogSyncListener*>(file);
@@ -284,7 +271,7 @@ class CountedLog : public leveldb::WritableFile {
   ~CountedLog() override {
     if (!forgotten_) {
       leveldb::Status s = syncUnsynced();
-      if (!s.ok()) logs_->closeFailed(s.ToString());
+      if (!s.ok()) logs_->closeFailed(s);
       forget();
     }
     std::lock_guard lock(log_->listenerMu);
@@ -306,7 +293,7 @@ class CountedLog : public leveldb::WritableFile {
   leveldb::Status Sync() override { return file_->Sync(); }
   leveldb::Status Close() override {
     leveldb::Status s = syncUnsynced();
-    if (!s.ok()) logs_->closeFailed(s.ToString());
+    if (!s.ok()) logs_->closeFailed(s);
     leveldb::Status closed = file_->Close();
     forget();
     return s.ok() ? closed : s;
@@ -315,7 +302,7 @@ class CountedLog : public leveldb::WritableFile {
  private:
   leveldb::Status syncUnsynced() {
     leveldb::Status s = Flush();
-    if (s.ok() && log_->synced.load() < log_->appended.load()) s = log_->fd >= 0 ? log_->sync(name_) : file_->Sync();
+    if (s.ok() && log_->synced.load() < log_->appended.load()) s = log_->fd >= 0 ? log_->sync() : file_->Sync();
     return s;
   }
   void forget() {
@@ -323,7 +310,6 @@ class CountedLog : public leveldb::WritableFile {
     forgotten_ = true;
   }
   std::unique_ptr<leveldb::WritableFile> file_;
-  std::string name_;
   std::shared_ptr<LogFiles> logs_;
   std::shared_ptr<LogFiles::Log> log_;
   uint64_t pending_ = 0;  // appended, not yet flushed
@@ -892,19 +878,18 @@ void DocumentStore::syncLogs() {
     writeBatch(nothing, true);
     return;
   }
-  auto failed = [&](const std::string& what, bool diskFull) {
-    failWith(diskFull ? Status(ErrorCode::ResourceExhausted, "the disk is full: cannot sync the document store at " +
-                                                                 folder_.string() + " (" + what +
-                                                                 "); it takes no more writes until it is opened again")
-                      : Status(ErrorCode::Internal, "cannot sync the document store at " + folder_.string() +
-                                                        " to the disk (" + what +
-                                                        "); it takes no more writes until it is opened again"));
+  auto failed = [&](const leveldb::Status& s) {
+    const std::string tail = " (" + s.ToString() + "); it takes no more writes until it is opened again";
+    if (isDiskFull(s))
+      failWith(Status(ErrorCode::ResourceExhausted,
+                      "the disk is full: cannot sync the document store at " + folder_.string() + tail));
+    failWith(
+        Status(ErrorCode::Internal, "cannot sync the document store at " + folder_.string() + " to the disk" + tail));
   };
   for (const auto& log : logs_->open())
-    if (leveldb::Status s = log->sync(log->name); !s.ok()) failed(s.ToString(), isDiskFull(s));
+    if (leveldb::Status s = log->sync(); !s.ok()) failed(s);
   // A log let go of meanwhile synced itself first; one that could not is a failure too.
-  if (const std::string closed = logs_->closeFailure(); !closed.empty())
-    failed(closed, closed.find("No space left on device") != std::string::npos);
+  if (leveldb::Status closed = logs_->closeFailure(); !closed.ok()) failed(closed);
 }
 
 uint64_t DocumentStore::writeBatch(leveldb::WriteBatch& batch, bool sync) {
