@@ -28,6 +28,17 @@ WriteBatch& WriteBatch::setData(DocumentReference&& document, Map data, bool mer
   return *this;
 }
 
+WriteBatch& WriteBatch::setData(DocumentReference&& document, EncodedFields data, bool merge) {
+  internal::Write w;
+  w.kind = merge ? internal::Write::Kind::Merge : internal::Write::Kind::Set;
+  w.path = std::move(document.path_);
+  w.encodedFields = std::move(data.bytes_);
+  w.fieldsEncoded = true;
+  w.encodedLaidOut = data.laidOut_;
+  addChecked(std::move(w));
+  return *this;
+}
+
 WriteBatch& WriteBatch::updateData(const DocumentReference& document, Map fields) {
   internal::Write w;
   w.kind = internal::Write::Kind::Update;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/docdb/Executor.h"
+#include "platform/docdb/FieldsEncoder.h"
 #include "platform/docdb/Value.h"
 
 namespace platform::docdb {
@@ -22,6 +23,8 @@ class WriteBatch {
   WriteBatch& setData(const DocumentReference& document, Map data, bool merge = false);
   // The same for a reference made for the call (its path moves into the write).
   WriteBatch& setData(DocumentReference&& document, Map data, bool merge = false);
+  // The same for fields encoded without a Map (FieldsEncoder.h).
+  WriteBatch& setData(DocumentReference&& document, EncodedFields data, bool merge = false);
   WriteBatch& updateData(const DocumentReference& document, Map fields);
   WriteBatch& deleteDocument(const DocumentReference& document);
   size_t size() const;

@@ -1,8 +1,12 @@
 // How each kind of write changes a document, locally and at the backend.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/FieldValue.h"
+#include "platform/docdb/FieldsEncoder.h"
+#include "platform/docdb/internal/WireFormat.h"
 #include "platform/docdb/internal/Write.h"
 #include "platform/docdb/tests/DocdbTestSupport.h"
 
@@ -174,6 +178,105 @@ TEST(WriteTest, TimestampsAndAllTypesRoundTripExactly) {
   EXPECT_EQ(getDoc(ref, Source::Server).data(), all);
   auto other = env.client("other");
   EXPECT_EQ(getDoc(other->document("c/d"), Source::Server).data(), all);
+}
+
+// What a caller of the encoder does: each map's entries last name first.
+void encodeInto(FieldsEncoder& e, const Map& m) {
+  for (auto it = m.rbegin(); it != m.rend(); ++it) {
+    const Value& v = it->second;
+    if (auto text = v.ifString()) e.text(it->first, *text);
+    else if (auto b = v.ifBoolean()) e.boolean(it->first, *b);
+    else if (auto i = v.ifInteger()) e.integer(it->first, *i);
+    else if (auto t = v.ifTimestamp()) e.timestamp(it->first, *t);
+    else if (auto inner = v.ifMap()) {
+      e.beginMap();
+      encodeInto(e, *inner);
+      e.endMap(it->first);
+    } else {
+      ADD_FAILURE() << "no encoder call for " << it->first;
+    }
+  }
+}
+
+TEST(WriteTest, EncodedFieldsAreTheBytesOfTheSameMap) {
+  const std::vector<Map> maps = {
+      {},
+      {{"a", 1}},
+      {{"bool", false}, {"int", int64_t(-9007199254740993)}, {"text", "Yes/No \xe2\x9c\x93"}, {"empty", ""},
+       {"zero time", Timestamp(0, 0)}, {"time", Timestamp(-62135596800, 999'999'999)}, {"nanos only", Timestamp(0, 5)}},
+      {{"m", Map{}}, {"n", Map{{"x", Map{{"y", Map{{"z", true}}}}}, {"w", 2}}}, {"\xc3\xa9t\xc3\xa9", "summer"}},
+      {{"Z", 1}, {"a", 2}, {"ab", 3}, {"b", Map{{"B", 1}, {"a", Map{}}}}},
+  };
+  FieldsEncoder e;
+  for (const auto& m : maps) {
+    encodeInto(e, m);
+    EncodedFields encoded = e.finish();
+    EXPECT_EQ(encoded.bytes(), internal::encodeFields(m));
+    Map back;
+    ASSERT_TRUE(internal::decodeFields(encoded.bytes(), back));
+    EXPECT_EQ(back, m);
+  }
+
+  // Refused at the call, and the encoder is empty afterwards.
+  std::vector<std::pair<const char*, std::function<void()>>> refused = {
+      {"names in ascending order", [&] { e.text("a", "1"), e.text("b", "2"); }},
+      {"the same name twice", [&] { e.integer("a", 1), e.integer("a", 2); }},
+      {"a map named as the entry before it", [&] { e.integer("m", 1), e.beginMap(), e.endMap("m"); }},
+      {"empty name", [&] { e.boolean("", true); }},
+      {"name not UTF-8", [&] { e.text("\xe9", "x"); }},
+      {"text not UTF-8", [&] { e.beginMap(), e.text("t", "caf\xe9"); }},
+      {"a map ended that was not begun", [&] { e.endMap("m"); }},
+      {"a map left open", [&] { e.beginMap(), e.text("t", "x"), e.finish(); }},
+  };
+  for (auto& [name, run] : refused) {
+    EXPECT_THROW(run(), DocdbError) << name;
+    e.reset();
+    encodeInto(e, maps[3]);
+    EXPECT_EQ(e.finish().bytes(), internal::encodeFields(maps[3])) << "after " << name;
+  }
+}
+
+// Encoded fields are written, shown while pending and merged as their map.
+TEST(WriteTest, EncodedFieldsWriteAsTheirMap) {
+  Env env;
+  auto db = env.client();
+  auto merged = db->document("c/merged");
+  ASSERT_TRUE(waitFor([&](Completion c) { merged.setData({{"keep", 1}, {"m", Map{{"x", 1}}}}, c); }).ok());
+  const Map set = {{"a", "text"}, {"m", Map{{"t", Timestamp(5, 6)}}}};
+  const Map merge = {{"m", Map{{"y", 2}}}};
+  const Map mergedMap = {{"keep", 1}, {"m", Map{{"x", 1}, {"y", 2}}}};
+  Recorder<QuerySnapshot> listened;
+  auto registration = db->collection("c").addSnapshotListener(listened.callback());
+  listened.waitUntil([](const QuerySnapshot& s) { return s.count() == 1; });
+
+  env.backend->setDelayAcknowledgements(true);
+  FieldsEncoder e;
+  auto batch = db->batch();
+  encodeInto(e, set);
+  batch.setData(db->document("c/set"), e.finish());
+  encodeInto(e, merge);
+  batch.setData(db->document("c/merged"), e.finish(), true);
+  encodeInto(e, merge);
+  batch.setData(db->document("c/fresh"), e.finish(), true);
+  batch.commit();
+  auto pending = getDoc(db->document("c/set"));
+  EXPECT_TRUE(pending.metadata().hasPendingWrites);
+  EXPECT_EQ(pending.data(), set);
+  EXPECT_EQ(getDoc(merged).data(), mergedMap);
+  auto seen = listened.waitUntil([](const QuerySnapshot& s) { return s.count() == 3; });
+  std::map<std::string, Map> byId;
+  for (const auto& d : seen.documents.all()) byId[d.documentID()] = d.data();
+  EXPECT_EQ(byId, (std::map<std::string, Map>{{"fresh", merge}, {"merged", mergedMap}, {"set", set}}));
+
+  env.backend->setDelayAcknowledgements(false);
+  waitForPendingWrites(*db);
+  auto other = env.client("other");
+  EXPECT_EQ(getDoc(other->document("c/set"), Source::Server).data(), set);
+  EXPECT_EQ(getDoc(other->document("c/merged"), Source::Server).data(), mergedMap);
+  EXPECT_EQ(getDoc(other->document("c/fresh"), Source::Server).data(), merge);
+  EXPECT_FALSE(getDoc(merged).metadata().hasPendingWrites);
+  EXPECT_EQ(getDoc(merged).data(), mergedMap);
+  registration.remove();
 }
 
 }  // namespace

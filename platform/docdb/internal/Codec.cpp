@@ -135,7 +135,8 @@ Document decodeDocument(const wire::Document& in) {
 void encodeWrite(const Write& w, wire::Write* out) {
   out->set_kind(static_cast<wire::Write::Kind>(static_cast<int>(w.kind)));
   encodePath(w.path, out->mutable_path());
-  if (w.kind == Write::Kind::Set || w.kind == Write::Kind::Merge) out->set_fields(encodeFields(w.fields));
+  if (w.kind == Write::Kind::Set || w.kind == Write::Kind::Merge)
+    out->set_fields(w.fieldsEncoded ? w.encodedFields : encodeFields(w.fields));
   for (auto& [f, v] : w.updates) {
     auto* u = out->add_updates();
     for (auto& n : f.names()) u->add_field(n);

@@ -6,6 +6,7 @@
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/FieldCursor.h"
 #include "platform/docdb/FieldValue.h"
+#include "platform/docdb/FieldsEncoder.h"
 #include "platform/docdb/internal/Codec.h"
 #include "platform/docdb/internal/Write.h"
 
@@ -698,9 +699,15 @@ bool appendWrite(std::string& out, const Write& w, BackWriter::Rules* rules, boo
   if (w.kind == Write::Kind::Set || w.kind == Write::Kind::Merge) {
     if (rules) rules->allowDelete = w.kind == Write::Kind::Merge;
     size_t fields = b.written();
-    b.laidOut = true;
-    b.map(w.fields);
-    if (laidOut) *laidOut = b.laidOut;
+    if (w.fieldsEncoded) {
+      // Checked by the encoder as it wrote them.
+      b.raw(w.encodedFields.data(), w.encodedFields.size());
+      if (laidOut) *laidOut = w.encodedLaidOut;
+    } else {
+      b.laidOut = true;
+      b.map(w.fields);
+      if (laidOut) *laidOut = b.laidOut;
+    }
     if (b.written() != fields) b.close(3, fields);
   } else if (laidOut) {
     *laidOut = true;
@@ -1055,6 +1062,125 @@ Value FieldCursor::valueOf(std::string_view message) {
     unreadable();  // a value its type refuses (a path, a range)
   }
   return v;
+}
+
+}  // namespace platform::docdb
+
+// ---- FieldsEncoder ----
+
+namespace platform::docdb {
+
+struct FieldsEncoder::Writer {
+  internal::BackWriter b;
+};
+
+FieldsEncoder::FieldsEncoder() : writer_(std::make_unique<Writer>()), last_(1) { writer_->b.reset(); }
+
+FieldsEncoder::~FieldsEncoder() = default;
+
+namespace {
+[[noreturn]] void refuseField(ErrorCode code, std::string what, std::string_view name) {
+  if (!name.empty() && internal::isValidUtf8(name)) what += " in \"" + std::string(name) + "\"";
+  throw DocdbError(code, what);
+}
+}  // namespace
+
+// Checked before anything of the entry is written; a refused entry leaves
+// the encoder empty (`reset`), so that a reused one starts clean.
+void FieldsEncoder::entry(std::string_view name) {
+  const char* refused = nullptr;
+  if (name.empty()) refused = "empty field name";
+  else if (!internal::isValidUtf8(name)) refused = "field name is not valid UTF-8";
+  else if (!last_.back().empty() && !(name < last_.back())) refused = "field given out of order";
+  if (refused) {
+    reset();
+    refuseField(ErrorCode::InvalidArgument, refused, name);
+  }
+  last_.back().assign(name);
+}
+
+// The value written since `mark` becomes the entry `name`, as a map's
+// entry is written: its value, then its name, then its own length.
+void FieldsEncoder::value(std::string_view name, std::size_t mark) {
+  internal::BackWriter& b = writer_->b;
+  b.close(2, mark);
+  b.bytesField(1, name);
+  b.close(1, mark);
+}
+
+void FieldsEncoder::text(std::string_view name, std::string_view text) {
+  entry(name);
+  if (!internal::isValidUtf8(text)) {
+    reset();
+    refuseField(ErrorCode::InvalidArgument, "text is not valid UTF-8; store bytes instead", name);
+  }
+  internal::BackWriter& b = writer_->b;
+  const std::size_t mark = b.written();
+  b.bytesField(internal::kString, text);
+  value(name, mark);
+}
+
+void FieldsEncoder::integer(std::string_view name, std::int64_t v) {
+  entry(name);
+  internal::BackWriter& b = writer_->b;
+  const std::size_t mark = b.written();
+  b.varintField(internal::kInteger, uint64_t(v));
+  value(name, mark);
+}
+
+void FieldsEncoder::boolean(std::string_view name, bool v) {
+  entry(name);
+  internal::BackWriter& b = writer_->b;
+  const std::size_t mark = b.written();
+  b.varintField(internal::kBool, v ? 1 : 0);
+  value(name, mark);
+}
+
+void FieldsEncoder::timestamp(std::string_view name, const Timestamp& t) {
+  entry(name);
+  internal::BackWriter& b = writer_->b;
+  const std::size_t mark = b.written();
+  // Zero parts left out, as protobuf writes them.
+  if (t.nanoseconds() != 0) b.varintField(2, uint64_t(int64_t(t.nanoseconds())));
+  if (t.seconds() != 0) b.varintField(1, uint64_t(t.seconds()));
+  b.close(internal::kTimestamp, mark);
+  value(name, mark);
+}
+
+void FieldsEncoder::beginMap() {
+  // As deep as a reader of the bytes takes them.
+  if (marks_.size() + 2 > std::size_t(internal::kMaxNesting)) {
+    reset();
+    refuseField(ErrorCode::InvalidArgument, "maps nested too deep", {});
+  }
+  marks_.push_back(writer_->b.written());
+  last_.emplace_back();
+}
+
+void FieldsEncoder::endMap(std::string_view name) {
+  if (marks_.empty()) throw DocdbError(ErrorCode::FailedPrecondition, "endMap without beginMap");
+  last_.pop_back();
+  const std::size_t mark = marks_.back();
+  marks_.pop_back();
+  entry(name);
+  writer_->b.close(internal::kMap, mark);
+  value(name, mark);
+}
+
+EncodedFields FieldsEncoder::finish() {
+  if (!marks_.empty()) throw DocdbError(ErrorCode::FailedPrecondition, "a map was begun and not ended");
+  EncodedFields out;
+  out.bytes_.assign(writer_->b.result());
+  out.laidOut_ = writer_->b.laidOut;
+  reset();
+  return out;
+}
+
+void FieldsEncoder::reset() {
+  writer_->b.reset();
+  last_.resize(1);
+  last_[0].clear();
+  marks_.clear();
 }
 
 }  // namespace platform::docdb

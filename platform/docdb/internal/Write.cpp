@@ -60,6 +60,11 @@ void validateValue(const Value& v, bool inArray, bool allowDelete, const Trail& 
 void validateWrite(const Write& w) {
   if (!w.path.isDocument())
     throw DocdbError(ErrorCode::InvalidArgument, "not a document path: \"" + w.path.canonical() + "\"");
+  if (w.fieldsEncoded) {
+    bool plain = false;
+    if (!checkEncodedMap(w.encodedFields, &plain) || !plain)
+      throw DocdbError(ErrorCode::InvalidArgument, "unreadable fields in a write of \"" + w.path.canonical() + "\"");
+  }
   for (auto& [k, v] : w.fields) {
     Trail where{nullptr, k};
     validateName(k, where);
@@ -161,18 +166,30 @@ static void updateAt(Map& target, const std::vector<std::string>& names, size_t 
   }
 }
 
+// Encoded fields hold plain values only: decoded, they are the document a
+// set makes, with nothing to resolve.
+static Map decodedFields(const Write& w) {
+  Map out;
+  if (!decodeFields(w.encodedFields, out))
+    throw DocdbError(ErrorCode::DataLoss, "unreadable fields in a write of \"" + w.path.canonical() + "\"");
+  return out;
+}
+
 std::optional<Map> applyWrite(const std::optional<Map>& base, const Write& w,
                               const std::optional<Timestamp>& commitTime) {
   switch (w.kind) {
     case Write::Kind::Delete: return std::nullopt;
     case Write::Kind::Set: {
+      if (w.fieldsEncoded) return decodedFields(w);
       Map out;
       mergeInto(out, w.fields, commitTime);
       return out;
     }
     case Write::Kind::Merge: {
+      if (w.fieldsEncoded && !base) return decodedFields(w);
       Map out = base ? *base : Map{};
-      mergeInto(out, w.fields, commitTime);
+      if (w.fieldsEncoded) mergeInto(out, decodedFields(w), commitTime);
+      else mergeInto(out, w.fields, commitTime);
       return out;
     }
     case Write::Kind::Update: {

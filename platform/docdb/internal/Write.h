@@ -3,6 +3,7 @@
 // (its latency-compensated view) and the backend (the commit).
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,12 @@ struct Write {
   ResourcePath path;
   Map fields;                                      // Set, Merge
   std::vector<std::pair<FieldPath, Value>> updates;  // Update
+  // Set, Merge: the fields as a FieldsEncoder wrote them, when the writer
+  // gave them so (`fields` then stays empty, and the local view decodes
+  // them where it needs them). Plain values only.
+  std::string encodedFields;
+  bool fieldsEncoded = false;
+  bool encodedLaidOut = true;
 };
 
 // Throws DocdbError(InvalidArgument) for a value the write cannot hold:

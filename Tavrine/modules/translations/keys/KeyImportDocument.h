@@ -1,14 +1,15 @@
 #pragma once
-// The document a batch import merges for a key, made straight from the key:
-// the same map as key.toDbModel().toImportDictionary(), without the stored
-// record in between (an import makes one for each of its keys).
+// The fields a batch import merges for a key, encoded straight from the key:
+// the document of key.toDbModel().toImportDictionary(), without the stored
+// record or a map of maps in between (an import makes one for each of its
+// keys).
 
-#include "platform/docdb/Value.h"
+#include "platform/docdb/FieldsEncoder.h"
 
 namespace tavrine {
 
 struct TranslationKeyViewModel;
 
-platform::docdb::Map keyImportDocument(const TranslationKeyViewModel& key);
+platform::docdb::EncodedFields keyImportFields(const TranslationKeyViewModel& key);
 
 }  // namespace tavrine

@@ -9,6 +9,8 @@
 #include "Tavrine/projects/LanguageProvider.h"
 #include "Tavrine/data/RecordFields.h"
 #include "Tavrine/shared/Constants.h"
+#include "platform/docdb/DocdbError.h"
+#include "platform/docdb/internal/WireFormat.h"
 
 namespace tavrine {
 namespace {
@@ -91,8 +93,8 @@ TEST(TranslationKeyDbModelTest, ImportMapRules) {
   EXPECT_FALSE(k.toImportDictionary().contains("basePhrase"));
 }
 
-// The import's document made straight from a key is the one its stored
-// record gives.
+// The import's fields encoded straight from a key are those of the map its
+// stored record gives, byte for byte.
 TEST(TranslationKeyDbModelTest, ImportDocumentOfAKeyIsItsRecordsImportMap) {
   const auto& languages = LanguageProviderImpl::shared().allKnownLanguages();
   const auto value = [&](const char* locale, PluralForm form, std::string text, std::string variant = {}) {
@@ -140,11 +142,19 @@ TEST(TranslationKeyDbModelTest, ImportDocumentOfAKeyIsItsRecordsImportMap) {
   bare.description = AttributedText("");
 
   for (const auto* key : {&plain, &plural, &bare}) {
-    EXPECT_EQ(keyImportDocument(*key), key->toDbModel().toImportDictionary()) << key->id;
+    EXPECT_EQ(keyImportFields(*key).bytes(), docdb::internal::encodeFields(key->toDbModel().toImportDictionary()))
+        << key->id;
   }
   // A key without a secondary id is given a fresh one, as its record would be.
   bare.secondaryId = "";
-  EXPECT_TRUE(isDocumentId(keyImportDocument(bare).at("secondaryId")));
+  docdb::Map stored;
+  ASSERT_TRUE(docdb::internal::decodeFields(keyImportFields(bare).bytes(), stored));
+  EXPECT_TRUE(isDocumentId(stored.at("secondaryId")));
+  // A text the store cannot hold fails the key alone; the next one encodes.
+  auto broken = plain;
+  broken.basePhrase = AttributedText(std::string("\xff\xfe"));
+  EXPECT_THROW(keyImportFields(broken), docdb::DocdbError);
+  EXPECT_EQ(keyImportFields(plain).bytes(), docdb::internal::encodeFields(plain.toDbModel().toImportDictionary()));
 }
 
 TEST(TranslationKeyDbModelTest, ReaderDefaultsAndMalformedEntries) {

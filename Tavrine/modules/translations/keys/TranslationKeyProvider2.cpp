@@ -925,10 +925,13 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
                        try {
                          for (std::size_t i = start; i < end; ++i) {
                            const auto& key = (*storable)[i];
-                           batch.setData(
+                           auto document =
                                self->d_.reference->subCollection(ProjectSubCollection::translationKeys, key.projectId)
-                                   .document(key.id),
-                               importMap ? keyImportDocument(key) : key.toDbModel().toDictionary(), !replace);
+                                   .document(key.id);
+                           if (importMap)
+                             batch.setData(std::move(document), keyImportFields(key), !replace);
+                           else
+                             batch.setData(std::move(document), key.toDbModel().toDictionary(), !replace);
                          }
                        } catch (...) {
                          // A chunk the database refuses to take fails alone.
