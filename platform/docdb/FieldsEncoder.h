@@ -42,7 +42,7 @@ class FieldsEncoder {
 
   // Each throws DocdbError(InvalidArgument) for an empty name, a name or text
   // that is not valid UTF-8, or a name not before the one given before it in
-  // the same map.
+  // the same map. Whatever is refused leaves the encoder empty.
   void text(std::string_view name, std::string_view value);
   void integer(std::string_view name, std::int64_t value);
   void boolean(std::string_view name, bool value);
@@ -52,7 +52,7 @@ class FieldsEncoder {
   void endMap(std::string_view name);
 
   // The fields so far (every map ended, else FailedPrecondition); the
-  // encoder starts again empty.
+  // encoder starts again empty either way.
   EncodedFields finish();
   // Drops what was given since the last finish (a writer stopped halfway).
   void reset();

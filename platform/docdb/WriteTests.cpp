@@ -230,7 +230,6 @@ TEST(WriteTest, EncodedFieldsAreTheBytesOfTheSameMap) {
   };
   for (auto& [name, run] : refused) {
     EXPECT_THROW(run(), DocdbError) << name;
-    e.reset();
     encodeInto(e, maps[3]);
     EXPECT_EQ(e.finish().bytes(), internal::encodeFields(maps[3])) << "after " << name;
   }

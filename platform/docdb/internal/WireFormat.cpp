@@ -1085,8 +1085,8 @@ namespace {
 }
 }  // namespace
 
-// Checked before anything of the entry is written; a refused entry leaves
-// the encoder empty (`reset`), so that a reused one starts clean.
+// Checked before anything of the entry is written. Whatever it refuses
+// leaves the encoder empty (`reset`), so that a reused one starts clean.
 void FieldsEncoder::entry(std::string_view name) {
   const char* refused = nullptr;
   if (name.empty()) refused = "empty field name";
@@ -1158,7 +1158,10 @@ void FieldsEncoder::beginMap() {
 }
 
 void FieldsEncoder::endMap(std::string_view name) {
-  if (marks_.empty()) throw DocdbError(ErrorCode::FailedPrecondition, "endMap without beginMap");
+  if (marks_.empty()) {
+    reset();
+    throw DocdbError(ErrorCode::FailedPrecondition, "endMap without beginMap");
+  }
   last_.pop_back();
   const std::size_t mark = marks_.back();
   marks_.pop_back();
@@ -1168,7 +1171,10 @@ void FieldsEncoder::endMap(std::string_view name) {
 }
 
 EncodedFields FieldsEncoder::finish() {
-  if (!marks_.empty()) throw DocdbError(ErrorCode::FailedPrecondition, "a map was begun and not ended");
+  if (!marks_.empty()) {
+    reset();
+    throw DocdbError(ErrorCode::FailedPrecondition, "a map was begun and not ended");
+  }
   EncodedFields out;
   out.bytes_.assign(writer_->b.result());
   out.laidOut_ = writer_->b.laidOut;
