@@ -57,9 +57,8 @@ class FieldsEncoder {
   // Drops what was given since the last finish (a writer stopped halfway).
   void reset();
 
-  struct Writer;
-
  private:
+  struct Writer;
   void entry(std::string_view name);
   void value(std::string_view name, std::size_t mark);
   std::unique_ptr<Writer> writer_;
