@@ -62,8 +62,14 @@ class FieldsEncoder {
   void entry(std::string_view name);
   void value(std::string_view name, std::size_t mark);
   std::unique_ptr<Writer> writer_;
-  // The last name given in each open map, the outermost first.
-  std::vector<std::string> last_;
+  // Where the last name given in each open map was written (its distance
+  // from the end of what is written, which stays as the buffer grows, and
+  // its size), the outermost first; none yet while `size` is 0.
+  struct Name {
+    std::size_t from = 0;
+    std::size_t size = 0;
+  };
+  std::vector<Name> last_;
   std::vector<std::size_t> marks_;
 };
 

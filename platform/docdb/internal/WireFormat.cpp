@@ -134,8 +134,14 @@ class BackWriter {
   }
 
  private:
+  // Called for every byte or run written: the check stays inline, the
+  // growth does not.
   void room(size_t n) {
-    if (size_t(cur_ - store_.data()) >= n) return;
+    if (size_t(cur_ - store_.data()) >= n) [[likely]]
+      return;
+    grow(n);
+  }
+  [[gnu::noinline]] void grow(size_t n) {
     size_t used = written();
     std::vector<char> bigger(std::max(store_.size() * 2, used + n + 4096));
     char* newEnd = bigger.data() + bigger.size();
@@ -1089,14 +1095,17 @@ namespace {
 // leaves the encoder empty (`reset`), so that a reused one starts clean.
 void FieldsEncoder::entry(std::string_view name) {
   const char* refused = nullptr;
+  const Name& last = last_.back();
   if (name.empty()) refused = "empty field name";
   else if (!internal::isValidUtf8(name)) refused = "field name is not valid UTF-8";
-  else if (!last_.back().empty() && !(name < last_.back())) refused = "field given out of order";
+  else if (last.size != 0) {
+    const std::string_view written = writer_->b.result();
+    if (!(name < written.substr(written.size() - last.from, last.size))) refused = "field given out of order";
+  }
   if (refused) {
     reset();
     refuseField(ErrorCode::InvalidArgument, refused, name);
   }
-  last_.back().assign(name);
 }
 
 // The value written since `mark` becomes the entry `name`, as a map's
@@ -1104,7 +1113,10 @@ void FieldsEncoder::entry(std::string_view name) {
 void FieldsEncoder::value(std::string_view name, std::size_t mark) {
   internal::BackWriter& b = writer_->b;
   b.close(2, mark);
-  b.bytesField(1, name);
+  b.raw(name.data(), name.size());
+  last_.back() = Name{b.written(), name.size()};
+  b.varint(name.size());
+  b.byte(internal::tag(1, internal::kLength));
   b.close(1, mark);
 }
 
@@ -1184,8 +1196,7 @@ EncodedFields FieldsEncoder::finish() {
 
 void FieldsEncoder::reset() {
   writer_->b.reset();
-  last_.resize(1);
-  last_[0].clear();
+  last_.assign(1, Name{});
   marks_.clear();
 }
 
