@@ -30,7 +30,6 @@ class EncodedFields {
   friend class FieldsEncoder;
   friend class WriteBatch;
   std::string bytes_;
-  bool laidOut_ = true;
 };
 
 class FieldsEncoder {

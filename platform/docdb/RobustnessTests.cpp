@@ -420,8 +420,7 @@ struct CacheOnAFailingDisk {
 TEST(RobustnessTest, ASyncTheDiskRefusesFailsTheWriteAndTheCacheTakesNoMore) {
   CacheOnAFailingDisk cache("sync-fails");
   auto& [root, backend, env] = cache;
-  auto openCache = [&] { return cache.open(); };
-  auto db = openCache();
+  auto db = cache.open();
   ASSERT_TRUE(waitFor([&](Completion c) { db->document("a/kept").setData({{"x", 1}}, c); }).ok());
   env.syncFails = true;
   Status s = waitFor([&](Completion c) { db->document("a/lost").setData({{"x", 2}}, c); });
@@ -435,7 +434,7 @@ TEST(RobustnessTest, ASyncTheDiskRefusesFailsTheWriteAndTheCacheTakesNoMore) {
             ErrorCode::Internal);
   EXPECT_EQ(db->writeStatus().code(), ErrorCode::Internal);
   db.reset();
-  db = openCache();
+  db = cache.open();
   EXPECT_TRUE(db->writeStatus().ok()) << db->writeStatus().toString();
   EXPECT_TRUE(getDoc(db->document("a/kept")).exists());
   EXPECT_TRUE(waitFor([&](Completion c) { db->document("a/later").setData({{"x", 3}}, c); }).ok());
@@ -444,8 +443,7 @@ TEST(RobustnessTest, ASyncTheDiskRefusesFailsTheWriteAndTheCacheTakesNoMore) {
 TEST(RobustnessTest, AFullDiskUnderTheCacheFailsTheWriteAndLosesNothingStored) {
   CacheOnAFailingDisk cache("full-cache");
   auto& [root, backend, env] = cache;
-  auto openCache = [&] { return cache.open(); };
-  auto db = openCache();
+  auto db = cache.open();
   ASSERT_TRUE(waitFor([&](Completion c) { db->document("a/kept").setData({{"x", 1}}, c); }).ok());
   Recorder<QuerySnapshot> seen;
   auto listener = db->collection("a").addSnapshotListener(seen.callback());
@@ -465,7 +463,7 @@ TEST(RobustnessTest, AFullDiskUnderTheCacheFailsTheWriteAndLosesNothingStored) {
 
   // An acknowledgement the cache cannot store: the write stays pending and
   // is sent again at the next open, not completed without its documents.
-  db = openCache();
+  db = cache.open();
   EXPECT_TRUE(getDoc(db->document("a/kept")).exists());
   backend->setDelayAcknowledgements(true);
   auto done = std::make_shared<std::promise<Status>>();
@@ -480,7 +478,7 @@ TEST(RobustnessTest, AFullDiskUnderTheCacheFailsTheWriteAndLosesNothingStored) {
   db.reset();
   EXPECT_EQ(completion.get().code(), ErrorCode::Cancelled);
   env.full = false;
-  db = openCache();
+  db = cache.open();
   waitForPendingWrites(*db);
   EXPECT_TRUE(db->writeStatus().ok()) << db->writeStatus().toString();
   for (Source source : {Source::Cache, Source::Server}) {

@@ -34,7 +34,6 @@ WriteBatch& WriteBatch::setData(DocumentReference&& document, EncodedFields data
   w.path = std::move(document.path_);
   w.encodedFields = std::move(data.bytes_);
   w.fieldsEncoded = true;
-  w.encodedLaidOut = data.laidOut_;
   addChecked(std::move(w));
   return *this;
 }

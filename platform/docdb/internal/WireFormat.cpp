@@ -706,9 +706,10 @@ bool appendWrite(std::string& out, const Write& w, BackWriter::Rules* rules, boo
     if (rules) rules->allowDelete = w.kind == Write::Kind::Merge;
     size_t fields = b.written();
     if (w.fieldsEncoded) {
-      // Checked by the encoder as it wrote them.
+      // Checked by the encoder as it wrote them, which writes nothing
+      // isLaidOut refuses (no sentinel, empty name or nesting too deep).
       b.raw(w.encodedFields.data(), w.encodedFields.size());
-      if (laidOut) *laidOut = w.encodedLaidOut;
+      if (laidOut) *laidOut = true;
     } else {
       b.laidOut = true;
       b.map(w.fields);
@@ -1189,7 +1190,6 @@ EncodedFields FieldsEncoder::finish() {
   }
   EncodedFields out;
   out.bytes_.assign(writer_->b.result());
-  out.laidOut_ = writer_->b.laidOut;
   reset();
   return out;
 }

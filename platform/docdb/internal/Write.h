@@ -20,10 +20,10 @@ struct Write {
   std::vector<std::pair<FieldPath, Value>> updates;  // Update
   // Set, Merge: the fields as a FieldsEncoder wrote them, when the writer
   // gave them so (`fields` then stays empty, and the local view decodes
-  // them where it needs them). Plain values only.
+  // them where it needs them). Plain values only, laid out as isLaidOut
+  // wants them.
   std::string encodedFields;
   bool fieldsEncoded = false;
-  bool encodedLaidOut = true;
 };
 
 // Throws DocdbError(InvalidArgument) for a value the write cannot hold:
