@@ -159,13 +159,13 @@ void runOnThreads(std::size_t count, const std::function<void(std::size_t)>& tas
     if (failure) std::rethrow_exception(failure);
 }
 
-void buildKeysInParts(std::size_t count, std::vector<TranslationKeyViewModel>& keys,
-                      const std::function<void(std::size_t, std::vector<TranslationKeyViewModel>&)>& build) {
+void buildKeysInRuns(std::size_t count, std::vector<TranslationKeyViewModel>& keys,
+                     const std::function<void(std::size_t, std::size_t, std::vector<TranslationKeyViewModel>&)>& build) {
   // Below this, starting threads costs about what they save.
   constexpr std::size_t kPartedKeys = 4096;
   const std::size_t threads = importThreads();
   if (count < kPartedKeys || threads < 2) {
-    for (std::size_t i = 0; i < count; ++i) build(i, keys);
+    build(0, count, keys);
     return;
   }
   // The first run goes straight into the list, the others into lists of their own.
@@ -174,12 +174,19 @@ void buildKeysInParts(std::size_t count, std::vector<TranslationKeyViewModel>& k
     auto& into = run == 0 ? keys : runs[run - 1];
     const std::size_t first = count * run / threads, last = count * (run + 1) / threads;
     if (run > 0) into.reserve(last - first);
-    for (std::size_t i = first; i < last; ++i) build(i, into);
+    build(first, last, into);
   });
   std::size_t total = keys.size();
   for (const auto& run : runs) total += run.size();
   keys.reserve(total);
   for (auto& run : runs) std::move(run.begin(), run.end(), std::back_inserter(keys));
+}
+
+void buildKeysInParts(std::size_t count, std::vector<TranslationKeyViewModel>& keys,
+                      const std::function<void(std::size_t, std::vector<TranslationKeyViewModel>&)>& build) {
+  buildKeysInRuns(count, keys, [&](std::size_t first, std::size_t last, std::vector<TranslationKeyViewModel>& into) {
+    for (std::size_t i = first; i < last; ++i) build(i, into);
+  });
 }
 
 ImportLanguage KeyFactory::language(const KnownLanguage& language) const {

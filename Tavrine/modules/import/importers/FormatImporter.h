@@ -79,9 +79,15 @@ std::size_t importThreads();
 // failure, if any, once all have ended.
 void runOnThreads(std::size_t count, const std::function<void(std::size_t)>& task);
 
-// Appends `count` keys to `keys`, `build(i, into)` appending the i-th (or
-// none) to `into`: for a large count on up to four threads, each building a
-// run of them, the runs joined in order. `build` must touch nothing shared.
+// Appends the keys of `count` entries to `keys`, `build(first, last, into)`
+// appending those of entries first to last - 1 to `into`: for a large count
+// on up to four threads, each building one run, the runs joined in order.
+// `build` must change nothing it shares with the other runs.
+void buildKeysInRuns(std::size_t count, std::vector<TranslationKeyViewModel>& keys,
+                     const std::function<void(std::size_t, std::size_t, std::vector<TranslationKeyViewModel>&)>& build);
+
+// The same, one entry at a time: `build(i, into)` appends the i-th key (or
+// none) to `into`.
 void buildKeysInParts(std::size_t count, std::vector<TranslationKeyViewModel>& keys,
                       const std::function<void(std::size_t, std::vector<TranslationKeyViewModel>&)>& build);
 

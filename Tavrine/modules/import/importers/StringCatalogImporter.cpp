@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <mutex>
 #include <set>
 #include <unicode/locid.h>
 
@@ -163,7 +164,11 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
   // Entries mostly name the same languages in the same order: a code is
   // compared with the one the entry before had at its place first.
   std::vector<std::string_view> seen;
-  strings.forEachMember([&](std::string_view, const JsonNode& entry) {
+  // The entries in name order, their keys built in runs.
+  std::vector<std::pair<std::string_view, JsonNode>> entries;
+  entries.reserve(strings.size());
+  strings.forEachMember([&](std::string_view name, const JsonNode& entry) {
+    entries.emplace_back(name, entry);
     std::size_t place = 0;
     entry.member("localizations").forEachMember([&](std::string_view code, const JsonNode&) {
       if (place < seen.size() && sameCode(seen[place], code)) {
@@ -186,7 +191,7 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
   struct Matched {
     std::optional<KnownLanguage> known;
     std::optional<CatalogLanguage> language;  // of `known`
-    int leftOut = 0;  // localizations under the code when it names no project language
+    std::size_t index = 0;  // its place among the codes, for the runs' counts
   };
   std::map<std::string, Matched, std::less<>> matched;
   // The languages found stay in `matched`, where the texts point at them;
@@ -220,15 +225,6 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
                                      factory.value(language, language.singular, {}, language.base), std::move(ids)};
     return entry;
   };
-  // The match of the code the entry read before had at the same place, else the look-up's.
-  std::vector<std::pair<std::string_view, Matched*>> recent;
-  const auto matchAt = [&](std::size_t place, std::string_view code) -> Matched& {
-    if (place < recent.size() && sameCode(recent[place].first, code)) return *recent[place].second;
-    auto& match = lookUp(code);
-    if (place < recent.size()) recent[place] = {code, &match};
-    else recent.emplace_back(code, &match);
-    return match;
-  };
   // A key without a localization in the source language shows its own name there.
   const CatalogLanguage* source = nullptr;
   std::string sourceCode;
@@ -244,15 +240,38 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
   if (!file.fileSpecs.tableNameOption.isNotApplicable() && file.fileSpecs.tableNameOption.rawValue() != "Localizable") {
     table = file.fileSpecs.tableNameOption.rawValue();
   }
-  int built = 0;
-  int members = 0;
-  keys.reserve(keys.size() + strings.size());
-  std::vector<CollectedText> texts;
-  std::vector<JsonNode> kept;  // the localizations read, as the file has them
-  std::string shape;  // an entry's attribute, written here and copied at its size
-  strings.forEachMember([&](std::string_view name, const JsonNode& entry) {
-    ++members;
-    if (!isUsableKeyName(name)) return;
+  // Every code looked up before the runs, which then only read the matches.
+  for (const auto code : codes) lookUp(code);
+  std::size_t codeIndex = 0;
+  for (auto& [code, match] : matched) match.index = codeIndex++;
+  // Localizations under each code that names no project language, summed over the runs.
+  std::vector<int> leftOut(matched.size());
+  std::mutex leftOutMu;
+  keys.reserve(keys.size() + entries.size());
+  const std::size_t keysBefore = keys.size();
+  // What one run keeps from entry to entry.
+  struct Run {
+    std::vector<int> leftOut;
+    // The match of the code the entry read before had at the same place.
+    std::vector<std::pair<std::string_view, const Matched*>> recent;
+    std::vector<CollectedText> texts;
+    std::vector<JsonNode> kept;  // the localizations read, as the file has them
+    std::string shape;  // an entry's attribute, written here and copied at its size
+  };
+  const auto buildEntry = [&](Run& run, std::string_view name, const JsonNode& entry,
+                              std::vector<TranslationKeyViewModel>& into) {
+    auto& texts = run.texts;
+    auto& kept = run.kept;
+    auto& shape = run.shape;
+    const auto matchAt = [&](std::size_t place, std::string_view code) -> const Matched* {
+      auto& recent = run.recent;
+      if (place < recent.size() && sameCode(recent[place].first, code)) return recent[place].second;
+      const auto it = matched.find(code);
+      if (it == matched.end()) return nullptr;  // every code of the file was looked up
+      if (place < recent.size()) recent[place] = {code, &it->second};
+      else recent.emplace_back(code, &it->second);
+      return &it->second;
+    };
     texts.clear();
     kept.clear();
     bool isPlural = false;
@@ -266,13 +285,13 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
     bool namesSource = false;
     std::size_t place = 0;
     localizations.forEachMember([&](std::string_view code, const JsonNode& localization) {
-      auto& match = matchAt(place++, code);
-      const CatalogLanguage* language = match.language ? &*match.language : nullptr;
+      const Matched* match = matchAt(place++, code);
+      const CatalogLanguage* language = match && match->language ? &*match->language : nullptr;
       // Two codes may name the same language; equal languages share one pooled entry.
       if (language && source && language->language.ref == source->language.ref) namesSource = true;
       if (!localization.isObject()) return;
       if (!language) {
-        ++match.leftOut;
+        if (match) ++run.leftOut[match->index];
         return;
       }
       // A code other than the language's own tag is kept, to be written back.
@@ -309,7 +328,7 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
       std::string_view name;
       operator TranslationKeyViewModel() const { return factory.key(std::string(name)); }  // NOLINT: makes the element
     };
-    auto& key = keys.emplace_back(NewKey{factory, name});
+    auto& key = into.emplace_back(NewKey{factory, name});
     key.isPlural = isPlural;
     if (!table.empty()) key.customAttributes.emplace(std::string(TranslationKeyViewModel::tableNameAttributeKey), table);
     if (!version.empty()) key.customAttributes.emplace(std::string(versionAttributeKey), version);
@@ -369,13 +388,24 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
         key.translationValues.insert_or_assign(std::move(id), std::move(value));
       }
     }
-    ++built;
+  };
+  buildKeysInRuns(entries.size(), keys, [&](std::size_t first, std::size_t last, std::vector<TranslationKeyViewModel>& into) {
+    Run run;
+    run.leftOut.resize(matched.size());
+    for (std::size_t at = first; at < last; ++at) {
+      const auto& [name, entry] = entries[at];
+      if (isUsableKeyName(name)) buildEntry(run, name, entry, into);
+    }
+    std::lock_guard lock(leftOutMu);
+    for (std::size_t i = 0; i < leftOut.size(); ++i) leftOut[i] += run.leftOut[i];
   });
+  const int built = static_cast<int>(keys.size() - keysBefore);
+  const int members = static_cast<int>(entries.size());
   int valuesLeft = 0;
-  for (const auto& [code, match] : matched) valuesLeft += match.leftOut;
+  for (const int count : leftOut) valuesLeft += count;
   file.status = ImportFileStatus::imported(built, members - built + valuesLeft);
   for (const auto& [code, match] : matched) {
-    const int count = match.leftOut;
+    const int count = leftOut[match.index];
     if (count == 0) continue;
     file.status.skippedEntries.push_back(code + ": " + std::to_string(count) + (count == 1 ? " localization" : " localizations") +
                                          " left out, the project has no such language");

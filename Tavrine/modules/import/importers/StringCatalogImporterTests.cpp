@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include <nlohmann/json.hpp>
 
 #include "Tavrine/modules/import/importers/ImportTestSupport.h"
@@ -124,6 +127,65 @@ TEST(StringCatalogImporter, EntriesReadOneAtATimeAsTheWholeDocumentReadsThem) {
   // A fault anywhere refuses the whole file, also past the last entry.
   EXPECT_EQ(importCatalog(R"({"strings":{"a":{}},"version":})").importedFiles[0].status,
             ImportFileStatus::rejected(ImportFailReason::fileIsNotAValidJson));
+}
+
+// A catalog of thousands of entries has its keys built on several threads:
+// the same keys in the same order, and the same counts, as its entries read
+// in catalogs too small to be parted.
+TEST(StringCatalogImporter, LargeCatalogsBuildTheKeysTheirEntriesBuildApart) {
+  const std::string unit = R"({"stringUnit":{"state":"translated","value":")";
+  const std::string shapes[] = {
+      R"({"localizations":{"de":)" + unit + R"(Text %@"}}}})",
+      R"({"localizations":{"en":{"variations":{"plural":{"one":)" + unit + R"(%lld file"}},"other":)" + unit +
+          R"(%lld files"}}}}},"pt-BR":)" + unit + R"(arquivo"}}}})",
+      R"({"localizations":{"en":{"variations":{"device":{"iphone":)" + unit + R"(Tap"}},"other":)" + unit +
+          R"(Click"}}}}}}})",
+      R"({"comment":"note","localizations":{"ja":)" + unit + R"(x"}},"pt-BR":)" + unit + R"(y"}}}})",
+      R"({"localizations":{"de":)" + unit + R"(z"}},"en-GB":)" + unit + R"(colour"}},"xx-YY":)" + unit + R"(?"}}}})",
+      R"({})",
+  };
+  constexpr int kEntries = 6000;
+  constexpr int kApart = 1000;  // entries of each small catalog
+  const auto entryOf = [&](int i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "k%05d", i);
+    return "\"" + std::string(name) + "\":" + shapes[i % std::size(shapes)];
+  };
+  const auto catalogOf = [&](int first, int last, bool unusable) {
+    std::string text = R"({"sourceLanguage":"en","strings":{)";
+    if (unusable) text += R"("":{},)";  // a name no key can carry
+    for (int i = first; i < last; ++i) text += (i > first ? "," : "") + entryOf(i);
+    return text + R"(},"version":"1.0"})";
+  };
+  const auto whole = importCatalog(catalogOf(0, kEntries, true));
+  std::vector<TranslationKeyViewModel> apart;
+  int notImported = 0;
+  for (int first = 0; first < kEntries; first += kApart) {
+    auto part = importCatalog(catalogOf(first, first + kApart, first == 0));
+    notImported += part.importedFiles[0].status.notImported;
+    for (auto& key : part.convertedKeys) apart.push_back(std::move(key));
+  }
+  const auto shapeOf = [](const TranslationKeyViewModel& key) {
+    std::string shape = key.id + (key.isPlural ? " plural " : " ") + key.basePhrase.string + "\n";
+    for (const auto& [name, value] : key.customAttributes) shape += name + "=" + value + "\n";
+    std::vector<std::string> values;
+    for (const auto& [id, value] : key.translationValues)
+      values.push_back(std::string(id) + " " + value.localeId.str() + " " + std::string(toRaw(value.pluralForm)) + " " +
+                       value.variant.str() + " " + value.phrase.string + (value.isBaseValue ? " base" : ""));
+    std::sort(values.begin(), values.end());
+    for (const auto& value : values) shape += value + "\n";
+    return shape;
+  };
+  ASSERT_EQ(whole.convertedKeys.size(), static_cast<std::size_t>(kEntries));
+  ASSERT_EQ(apart.size(), whole.convertedKeys.size());
+  for (int i = 0; i < kEntries; ++i) ASSERT_EQ(shapeOf(whole.convertedKeys[i]), shapeOf(apart[i])) << i;
+  // Every sixth entry leaves out "ja" and "xx-YY" each, and "en-GB" names no project language either.
+  const int left = kEntries / static_cast<int>(std::size(shapes));
+  EXPECT_EQ(whole.importedFiles[0].status, ImportFileStatus::partiallyImported(kEntries, 1 + 3 * left));
+  EXPECT_EQ(notImported, 1 + 3 * left);
+  const auto lines = [](int count) { return std::to_string(count) + " localizations left out, the project has no such language"; };
+  EXPECT_EQ(whole.importedFiles[0].status.skippedEntries,
+            (std::vector<std::string>{"\"\": a key without a name", "en-GB: " + lines(left), "ja: " + lines(left), "xx-YY: " + lines(left)}));
 }
 
 // Nesting far beyond any real catalog is refused, which overflowed the
