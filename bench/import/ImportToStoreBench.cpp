@@ -459,9 +459,9 @@ void importToStore(benchmark::State& state, Format format) {
   }
 }
 
-// The Android importer against translate-toolkit's Python reader: each
-// reads the file into its keys or units, nothing stored (`ratio`, goal 0.5).
-// `store_ratio` is the whole import to the store over the same reader.
+// The Android importer against translate-toolkit's Python reader, which
+// reads the file into its units: `ratio` (goal 0.5) is our whole import, file
+// to stored keys, over that reader; `reader_ratio` our reader alone over it.
 void androidBesidePythonReader(benchmark::State& state) {
   const int keys = static_cast<int>(state.range(0));
   if (!pythonReaderInstalled()) {
