@@ -447,56 +447,62 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
     // The version last: its row's lock orders the commits of every replica,
     // held only while this one writes its documents and its changes.
     int64_t next = c->exec("UPDATE docdb_state SET version = version + 1 WHERE id = 1 RETURNING version").integer(0, 0);
-    wire::CommitResponse answer;
-    encodeTimestamp(commitTime, answer.mutable_commit_time());
-    answer.set_version(next);
-    wire::WatchEvent event;
-    event.set_origin_client(clientId);
-    event.set_version(next);
+    // The answer and the change written as protobuf would, from the bytes at
+    // hand: a result per document, in the order first written.
+    std::string answer, event;
+    answer.reserve(32 + touched.size() * 64);
+    {
+      wire::Timestamp time;
+      encodeTimestamp(commitTime, &time);
+      appendLengthField(answer, 1, time.SerializeAsString());
+    }
+    if (next != 0) appendVarintField(answer, 2, uint64_t(next));
+    if (!clientId.empty()) appendLengthField(event, 1, clientId);
+    if (next != 0) appendVarintField(event, 2, uint64_t(next));
     // New documents are copied in; those that existed are replaced.
     std::vector<PgParam> docRows;
     PgCopyRows newDocs(5);
-    std::string stored;
+    std::string stored, result, change;
     for (auto& t : touched) {
-      auto* result = answer.add_results();
-      result->mutable_path()->ParseFromString(t.wirePath);
-      result->set_write_index(t.lastWrite);
-      auto* change = event.add_changes();
-      *change->mutable_path() = result->path();
+      result.clear();
+      change.clear();
+      appendLengthField(result, 1, t.wirePath);
+      appendLengthField(change, 1, t.wirePath);
       if (!t.after) {
         // The document as it was, so that only those who could read it
         // learn of its deletion (the watch streams send no body with it).
         if (t.before) {
           encodeStoredDocument(t.wirePath, encodeFields(*t.before), commitTime, next, stored);
-          change->mutable_document()->ParseFromString(stored);
+          appendLengthField(change, 3, stored);
         }
-        continue;
-      }
-      encodeStoredDocument(t.wirePath, t.written ? *t.written : encodeFields(*t.after), commitTime, next, stored);
-      result->set_exists(true);
-      change->set_exists(true);
-      // The writer holds what it wrote: the answer says so instead of sending it back.
-      if (t.written) {
-        result->set_same_as_written(true);
-        change->mutable_document()->ParseFromString(stored);
       } else {
-        result->mutable_document()->ParseFromString(stored);
-        *change->mutable_document() = result->document();
+        encodeStoredDocument(t.wirePath, t.written ? *t.written : encodeFields(*t.after), commitTime, next, stored);
+        appendVarintField(result, 2, 1);
+        appendVarintField(change, 2, 1);
+        // The writer holds what it wrote: the answer says so instead of sending it back.
+        if (t.written)
+          appendVarintField(result, 4, 1);
+        else
+          appendLengthField(result, 3, stored);
+        appendLengthField(change, 3, stored);
+        if (!t.before) {
+          newDocs.beginRow();
+          newDocs.bytes(t.key);
+          newDocs.bytes(t.path.parent().canonical());
+          newDocs.bytes(t.path.lastSegment());
+          newDocs.bytes(stored);
+          newDocs.bigint(next);
+        } else {
+          docRows.push_back(PgParam::bytes(t.key));
+          docRows.push_back(PgParam::bytes(t.path.parent().canonical()));
+          docRows.push_back(PgParam::bytes(t.path.lastSegment()));
+          docRows.push_back(PgParam::bytes(stored));
+          docRows.push_back(PgParam::integer(next));
+        }
       }
-      if (!t.before) {
-        newDocs.beginRow();
-        newDocs.bytes(t.key);
-        newDocs.bytes(t.path.parent().canonical());
-        newDocs.bytes(t.path.lastSegment());
-        newDocs.bytes(stored);
-        newDocs.bigint(next);
-        continue;
-      }
-      docRows.push_back(PgParam::bytes(t.key));
-      docRows.push_back(PgParam::bytes(t.path.parent().canonical()));
-      docRows.push_back(PgParam::bytes(t.path.lastSegment()));
-      docRows.push_back(PgParam::bytes(stored));
-      docRows.push_back(PgParam::integer(next));
+      if (t.lastWrite != 0) appendVarintField(result, 5, uint64_t(int64_t(t.lastWrite)));
+      appendLengthField(answer, 3, result);
+      appendLengthField(event, 3, change);
     }
     for (size_t at = 0; at < docRows.size(); at += kChunk * 5) {
       size_t n = std::min(kChunk, (docRows.size() - at) / 5);
@@ -509,10 +515,10 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
     // The change and its notification in one statement.
     c->exec("WITH logged AS (INSERT INTO docdb_changes (version, origin, event) VALUES ($1, $2, $3)) "
             "SELECT pg_notify('docdb_changes', $4)",
-            {PgParam::integer(next), PgParam::text(clientId), PgParam::bytes(event.SerializeAsString()),
+            {PgParam::integer(next), PgParam::text(clientId), PgParam::bytes(event),
              PgParam::text(std::to_string(next))});
     tx.commit();
-    return {0, {}, answer.SerializeAsString()};
+    return {0, {}, std::move(answer)};
   } catch (const DocdbError& e) {
     return {kInvalid, e.status().message(), {}};
   }

@@ -96,7 +96,10 @@ PgResult PgConnection::exec(const std::string& sql, const std::vector<PgParam>& 
 
 namespace {
 void appendBigEndian(std::string& out, uint64_t v, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i) out += char((v >> (8 * i)) & 0xff);
+  // One append, not one a byte: every field of every copied row comes here.
+  char b[8];
+  for (int i = 0; i < bytes; ++i) b[i] = char((v >> (8 * (bytes - 1 - i))) & 0xff);
+  out.append(b, size_t(bytes));
 }
 }  // namespace
 

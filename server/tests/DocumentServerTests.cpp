@@ -8,9 +8,11 @@
 #include <thread>
 
 #include "platform/docdb/DocdbError.h"
+#include "platform/docdb/internal/Codec.h"
 #include "platform/docdb/internal/WireFormat.h"
 #include "platform/docdb/internal/Write.h"
 #include "platform/docdb/tests/DocdbTestSupport.h"
+#include "docdb.pb.h"
 #include "platform/identity/RemoteIdentityService.h"
 #include "server/DocumentStorage.h"
 #include "server/tests/PgCluster.h"
@@ -187,6 +189,81 @@ TEST_F(DocumentServerTest, ABatchIsOneTransactionAndARetriedBatchAppliesOnce) {
   EXPECT_EQ(c.exec("SELECT version FROM docdb_state").integer(0, 0), 1) << "applied once";
   auto db = openMember(settingsFor({server->port()}));
   EXPECT_EQ(getDoc(db->document("a/y"), Source::Server).data().at("n"), Value(2));
+}
+
+// The answer and the change say what each document became, once each, in
+// the order first written: the answer leaves out what the writer holds.
+TEST_F(DocumentServerTest, ACommitsAnswerAndChangeSayWhatEachDocumentBecame) {
+  auto storage = std::make_shared<DocumentStorage>(std::make_shared<PgPool>(database, 2), std::make_shared<OpenRules>());
+  auto server = replica();  // migrates the database
+  using internal::Write;
+  auto set = [](const char* path, Map fields) {
+    Write w;
+    w.path = ResourcePath::parse(path);
+    w.fields = std::move(fields);
+    return w;
+  };
+  auto update = [](const char* path, Map fields) {
+    Write w;
+    w.kind = Write::Kind::Update;
+    w.path = ResourcePath::parse(path);
+    for (auto& [k, v] : fields) w.updates.emplace_back(FieldPath({k}), v);
+    return w;
+  };
+  auto remove = [](const char* path) {
+    Write w;
+    w.kind = Write::Kind::Delete;
+    w.path = ResourcePath::parse(path);
+    return w;
+  };
+  ASSERT_TRUE(storage->commit({}, internal::encodeCommitRecord("c1", 1, {set("a/q", {{"n", 1}}), set("a/r", {{"n", 7}})})).ok());
+  auto applied = storage->commit(
+      {}, internal::encodeCommitRecord("c1", 2, {set("a/p", {{"n", 4}}), update("a/q", {{"n", 2}}), remove("a/r"),
+                                                 set("a/p", {{"n", 5}})}));
+  ASSERT_TRUE(applied.ok()) << applied.message;
+
+  auto fieldsOf = [](const wire::Document& d) {
+    Map fields;
+    EXPECT_TRUE(internal::decodeFields(d.fields(), fields));
+    return fields;
+  };
+  auto pathOf = [](const wire::DocumentResult& r) { return internal::decodePath(r.path()).canonical(); };
+  wire::CommitResponse answer;
+  ASSERT_TRUE(answer.ParseFromString(applied.response));
+  EXPECT_EQ(answer.version(), 2);
+  EXPECT_GT(answer.commit_time().seconds(), 0);
+  ASSERT_EQ(answer.results_size(), 3);
+  const auto& p = answer.results(0);
+  EXPECT_EQ(pathOf(p), "a/p");
+  EXPECT_TRUE(p.exists() && p.same_as_written() && !p.has_document()) << "the writer holds what it wrote";
+  EXPECT_EQ(p.write_index(), 3) << "its last write";
+  const auto& q = answer.results(1);
+  EXPECT_EQ(pathOf(q), "a/q");
+  EXPECT_TRUE(q.exists() && !q.same_as_written());
+  EXPECT_EQ(q.write_index(), 1);
+  ASSERT_TRUE(q.has_document()) << "an update's result is sent back";
+  EXPECT_EQ(fieldsOf(q.document()).at("n"), Value(2));
+  EXPECT_EQ(q.document().version(), 2);
+  EXPECT_EQ(internal::decodePath(q.document().path()).canonical(), "a/q");
+  const auto& r = answer.results(2);
+  EXPECT_EQ(pathOf(r), "a/r");
+  EXPECT_TRUE(!r.exists() && !r.has_document());
+  EXPECT_EQ(r.write_index(), 2);
+
+  PgConnection c(database);
+  wire::WatchEvent event;
+  ASSERT_TRUE(event.ParseFromString(
+      std::string(c.exec("SELECT event FROM docdb_changes WHERE version = 2").bytes(0, 0))));
+  EXPECT_EQ(event.origin_client(), "c1");
+  EXPECT_EQ(event.version(), 2);
+  ASSERT_EQ(event.changes_size(), 3);
+  EXPECT_EQ(pathOf(event.changes(0)), "a/p");
+  ASSERT_TRUE(event.changes(0).exists() && event.changes(0).has_document()) << "watchers get the body";
+  EXPECT_EQ(fieldsOf(event.changes(0).document()).at("n"), Value(5));
+  EXPECT_EQ(fieldsOf(event.changes(1).document()).at("n"), Value(2));
+  EXPECT_FALSE(event.changes(2).exists());
+  ASSERT_TRUE(event.changes(2).has_document()) << "a deletion carries the document as it was, for the rules";
+  EXPECT_EQ(fieldsOf(event.changes(2).document()).at("n"), Value(7));
 }
 
 TEST_F(DocumentServerTest, AMemberOfflineForAWhileCatchesUp) {
