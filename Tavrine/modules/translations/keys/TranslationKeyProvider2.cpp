@@ -923,11 +923,17 @@ rx::Single<BatchImportResult> TranslationKeyProvider2::batchImport(std::shared_p
                        const std::size_t end = std::min(size, start + importBatchSize);
                        auto batch = self->d_.batchWriteProvider->writeBatch();
                        try {
+                         // The keys of one project share their collection, whose path is made once.
+                         std::optional<docdb::CollectionReference> collection;
+                         const std::string* collectionProject = nullptr;
                          for (std::size_t i = start; i < end; ++i) {
                            const auto& key = (*storable)[i];
-                           auto document =
-                               self->d_.reference->subCollection(ProjectSubCollection::translationKeys, key.projectId)
-                                   .document(key.id);
+                           if (!collectionProject || *collectionProject != key.projectId) {
+                             collection.emplace(
+                                 self->d_.reference->subCollection(ProjectSubCollection::translationKeys, key.projectId));
+                             collectionProject = &key.projectId;
+                           }
+                           auto document = collection->document(key.id);
                            if (importMap)
                              batch.setData(std::move(document), keyImportFields(key), !replace);
                            else
