@@ -451,58 +451,45 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
     // hand: a result per document, in the order first written.
     std::string answer, event;
     answer.reserve(32 + touched.size() * 64);
-    {
-      wire::Timestamp time;
-      encodeTimestamp(commitTime, &time);
-      appendLengthField(answer, 1, time.SerializeAsString());
-    }
-    if (next != 0) appendVarintField(answer, 2, uint64_t(next));
+    appendCommitResponseHead(answer, commitTime, next);
     if (!clientId.empty()) appendLengthField(event, 1, clientId);
     if (next != 0) appendVarintField(event, 2, uint64_t(next));
     // New documents are copied in; those that existed are replaced.
     std::vector<PgParam> docRows;
     PgCopyRows newDocs(5);
-    std::string stored, result, change;
+    std::string stored, scratch;
     for (auto& t : touched) {
-      result.clear();
-      change.clear();
-      appendLengthField(result, 1, t.wirePath);
-      appendLengthField(change, 1, t.wirePath);
-      if (!t.after) {
+      const bool exists = t.after.has_value();
+      if (exists) {
+        encodeStoredDocument(t.wirePath, t.written ? *t.written : encodeFields(*t.after), commitTime, next, stored);
+      } else if (t.before) {
         // The document as it was, so that only those who could read it
         // learn of its deletion (the watch streams send no body with it).
-        if (t.before) {
-          encodeStoredDocument(t.wirePath, encodeFields(*t.before), commitTime, next, stored);
-          appendLengthField(change, 3, stored);
-        }
-      } else {
-        encodeStoredDocument(t.wirePath, t.written ? *t.written : encodeFields(*t.after), commitTime, next, stored);
-        appendVarintField(result, 2, 1);
-        appendVarintField(change, 2, 1);
-        // The writer holds what it wrote: the answer says so instead of sending it back.
-        if (t.written)
-          appendVarintField(result, 4, 1);
-        else
-          appendLengthField(result, 3, stored);
-        appendLengthField(change, 3, stored);
-        if (!t.before) {
-          newDocs.beginRow();
-          newDocs.bytes(t.key);
-          newDocs.bytes(t.path.parent().canonical());
-          newDocs.bytes(t.path.lastSegment());
-          newDocs.bytes(stored);
-          newDocs.bigint(next);
-        } else {
-          docRows.push_back(PgParam::bytes(t.key));
-          docRows.push_back(PgParam::bytes(t.path.parent().canonical()));
-          docRows.push_back(PgParam::bytes(t.path.lastSegment()));
-          docRows.push_back(PgParam::bytes(stored));
-          docRows.push_back(PgParam::integer(next));
-        }
+        encodeStoredDocument(t.wirePath, encodeFields(*t.before), commitTime, next, stored);
       }
-      if (t.lastWrite != 0) appendVarintField(result, 5, uint64_t(int64_t(t.lastWrite)));
-      appendLengthField(answer, 3, result);
-      appendLengthField(event, 3, change);
+      // The writer holds what it wrote: the answer says so instead of sending it back.
+      const bool sameAsWritten = exists && t.written;
+      appendDocumentResult(answer, 3, t.wirePath, exists,
+                           exists && !sameAsWritten ? std::optional<std::string_view>(stored) : std::nullopt,
+                           sameAsWritten, t.lastWrite, scratch);
+      appendDocumentResult(event, 3, t.wirePath, exists,
+                           exists || t.before ? std::optional<std::string_view>(stored) : std::nullopt, false, 0,
+                           scratch);
+      if (!exists) continue;
+      if (!t.before) {
+        newDocs.beginRow();
+        newDocs.bytes(t.key);
+        newDocs.bytes(t.path.parent().canonical());
+        newDocs.bytes(t.path.lastSegment());
+        newDocs.bytes(stored);
+        newDocs.bigint(next);
+        continue;
+      }
+      docRows.push_back(PgParam::bytes(t.key));
+      docRows.push_back(PgParam::bytes(t.path.parent().canonical()));
+      docRows.push_back(PgParam::bytes(t.path.lastSegment()));
+      docRows.push_back(PgParam::bytes(stored));
+      docRows.push_back(PgParam::integer(next));
     }
     for (size_t at = 0; at < docRows.size(); at += kChunk * 5) {
       size_t n = std::min(kChunk, (docRows.size() - at) / 5);

@@ -158,20 +158,22 @@ TEST_F(DocumentServerTest, MembersOnTwoReplicasSeeEachOthersWritesThroughListene
   reg2.remove();
 }
 
+// One write of `kind`: an update sets each of `fields` on its own.
+internal::Write write(const char* path, internal::Write::Kind kind, Map fields = {}) {
+  internal::Write w;
+  w.kind = kind;
+  w.path = ResourcePath::parse(path);
+  if (kind == internal::Write::Kind::Update)
+    for (auto& [k, v] : fields) w.updates.emplace_back(FieldPath({k}), v);
+  else
+    w.fields = std::move(fields);
+  return w;
+}
+
 TEST_F(DocumentServerTest, ABatchIsOneTransactionAndARetriedBatchAppliesOnce) {
   auto storage = std::make_shared<DocumentStorage>(std::make_shared<PgPool>(database, 2), std::make_shared<OpenRules>());
   auto server = replica();  // migrates the database
   using internal::Write;
-  auto write = [](const char* path, Write::Kind kind, Map fields) {
-    Write w;
-    w.kind = kind;
-    w.path = ResourcePath::parse(path);
-    if (kind == Write::Kind::Update)
-      for (auto& [k, v] : fields) w.updates.emplace_back(FieldPath({k}), v);
-    else
-      w.fields = std::move(fields);
-    return w;
-  };
   Map n{{"n", 1}};
   // The update of a missing document refuses the whole batch.
   auto refused = internal::encodeCommitRecord(
@@ -196,30 +198,15 @@ TEST_F(DocumentServerTest, ABatchIsOneTransactionAndARetriedBatchAppliesOnce) {
 TEST_F(DocumentServerTest, ACommitsAnswerAndChangeSayWhatEachDocumentBecame) {
   auto storage = std::make_shared<DocumentStorage>(std::make_shared<PgPool>(database, 2), std::make_shared<OpenRules>());
   auto server = replica();  // migrates the database
-  using internal::Write;
-  auto set = [](const char* path, Map fields) {
-    Write w;
-    w.path = ResourcePath::parse(path);
-    w.fields = std::move(fields);
-    return w;
-  };
-  auto update = [](const char* path, Map fields) {
-    Write w;
-    w.kind = Write::Kind::Update;
-    w.path = ResourcePath::parse(path);
-    for (auto& [k, v] : fields) w.updates.emplace_back(FieldPath({k}), v);
-    return w;
-  };
-  auto remove = [](const char* path) {
-    Write w;
-    w.kind = Write::Kind::Delete;
-    w.path = ResourcePath::parse(path);
-    return w;
-  };
-  ASSERT_TRUE(storage->commit({}, internal::encodeCommitRecord("c1", 1, {set("a/q", {{"n", 1}}), set("a/r", {{"n", 7}})})).ok());
+  using Kind = internal::Write::Kind;
+  ASSERT_TRUE(storage
+                  ->commit({}, internal::encodeCommitRecord(
+                                   "c1", 1, {write("a/q", Kind::Set, {{"n", 1}}), write("a/r", Kind::Set, {{"n", 7}})}))
+                  .ok());
   auto applied = storage->commit(
-      {}, internal::encodeCommitRecord("c1", 2, {set("a/p", {{"n", 4}}), update("a/q", {{"n", 2}}), remove("a/r"),
-                                                 set("a/p", {{"n", 5}})}));
+      {}, internal::encodeCommitRecord("c1", 2,
+                                       {write("a/p", Kind::Set, {{"n", 4}}), write("a/q", Kind::Update, {{"n", 2}}),
+                                        write("a/r", Kind::Delete), write("a/p", Kind::Set, {{"n", 5}})}));
   ASSERT_TRUE(applied.ok()) << applied.message;
 
   auto fieldsOf = [](const wire::Document& d) {

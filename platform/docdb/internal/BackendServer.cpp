@@ -569,26 +569,20 @@ class BackendServer::Service final
         if (!o.ParseFromString(refusal)) return grpc::Status(grpc::StatusCode::DATA_LOSS, "unreadable refusal");
         return grpc::Status(grpc::StatusCode(o.code()), o.message());
       }
-      wire::Timestamp time;
-      encodeTimestamp(clock_ ? clock_() : Timestamp::now(), &time);
       std::string& out = *answer;
-      appendLengthField(out, 1, time.SerializeAsString());
-      appendVarintField(out, 2, uint64_t(version_));
+      appendCommitResponseHead(out, clock_ ? clock_() : Timestamp::now(), version_);
       std::unordered_map<std::string_view, size_t> last;  // each document's last write
       for (size_t n = 0; n < prepared.writes.size(); ++n) last[prepared.keys[n]] = n;
       std::string result, stored;
       for (size_t n = 0; n < prepared.writes.size(); ++n) {
         if (last[prepared.keys[n]] != n) continue;
-        result.clear();
-        appendLengthField(result, 1, prepared.writes[n].path);
+        std::optional<std::string_view> document;
         if (store_->get(prepared.keys[n], &stored)) {
-          std::string_view document;
-          if (!storedDocument(stored, &document)) return damaged();
-          appendVarintField(result, 2, 1);
-          appendLengthField(result, 3, document);
+          std::string_view found;
+          if (!storedDocument(stored, &found)) return damaged();
+          document = found;
         }
-        if (n != 0) appendVarintField(result, 5, uint64_t(n));
-        appendLengthField(out, 3, result);
+        appendDocumentResult(out, 3, prepared.writes[n].path, document.has_value(), document, false, int64_t(n), result);
       }
       return grpc::Status::OK;
     } catch (const DocdbError& e) {
@@ -688,22 +682,17 @@ class BackendServer::Service final
       }
       // The answer, written as protobuf would: commit time, version, then a
       // result per document in the order first written.
-      wire::Timestamp time;
-      encodeTimestamp(commitTime, &time);
       std::string& out = *answer;
       out.reserve(32 + touched.size() * 64);
-      appendLengthField(out, 1, time.SerializeAsString());
-      appendVarintField(out, 2, uint64_t(version));
+      appendCommitResponseHead(out, commitTime, version);
       std::string& stored = stored_;
       std::string result;
       for (auto& e : touched) {
-        result.clear();
-        appendLengthField(result, 1, e.path);
+        std::optional<std::string_view> sent;  // the document, unless the writer holds it
         if (e.state.exists) {
-          appendVarintField(result, 2, 1);
           std::string_view document = encodeSealedDocument(
               e.path, e.state.written ? *e.state.written : std::string_view(e.encoded), commitTime, version, stored);
-          if (!e.sameAsWritten) appendLengthField(result, 3, document);
+          if (!e.sameAsWritten) sent = document;
           if (event) {
             auto* ch = event->add_changes();
             ch->mutable_path()->ParseFromArray(e.path.data(), int(e.path.size()));
@@ -715,9 +704,7 @@ class BackendServer::Service final
           batch.Delete(*e.key);
           if (event) event->add_changes()->mutable_path()->ParseFromArray(e.path.data(), int(e.path.size()));
         }
-        if (e.sameAsWritten) appendVarintField(result, 4, 1);
-        if (e.lastWrite != 0) appendVarintField(result, 5, uint64_t(e.lastWrite));
-        appendLengthField(out, 3, result);
+        appendDocumentResult(out, 3, e.path, e.state.exists, sent, e.sameAsWritten, int64_t(e.lastWrite), result);
       }
       *eventOut = std::move(event);
       return grpc::Status::OK;

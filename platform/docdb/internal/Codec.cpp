@@ -592,6 +592,25 @@ void appendVarintField(std::string& out, int field, uint64_t value) {
   putVarint(out, value);
 }
 
+void appendCommitResponseHead(std::string& out, const Timestamp& commitTime, int64_t version) {
+  wire::Timestamp time;
+  encodeTimestamp(commitTime, &time);
+  appendLengthField(out, 1, time.SerializeAsString());
+  if (version != 0) appendVarintField(out, 2, uint64_t(version));
+}
+
+void appendDocumentResult(std::string& out, int field, std::string_view path, bool exists,
+                          std::optional<std::string_view> document, bool sameAsWritten, int64_t writeIndex,
+                          std::string& scratch) {
+  scratch.clear();
+  appendLengthField(scratch, 1, path);
+  if (exists) appendVarintField(scratch, 2, 1);
+  if (document) appendLengthField(scratch, 3, *document);
+  if (sameAsWritten) appendVarintField(scratch, 4, 1);
+  if (writeIndex != 0) appendVarintField(scratch, 5, uint64_t(writeIndex));
+  appendLengthField(out, field, scratch);
+}
+
 bool splitCommitBatches(std::string_view request, std::vector<std::string_view>* batches) {
   FieldReader r(request);
   batches->clear();

@@ -1,6 +1,9 @@
 #pragma once
 // Conversions between the model and its wire/storage messages.
 
+#include <optional>
+#include <string_view>
+
 #include "platform/docdb/internal/QueryPlan.h"
 #include "platform/docdb/internal/Write.h"
 #include "docdb.pb.h"
@@ -26,6 +29,15 @@ QueryPlan decodeQuery(const wire::StructuredQuery& in);
 // Protobuf fields appended to a message being written by hand.
 void appendLengthField(std::string& out, int field, std::string_view bytes);
 void appendVarintField(std::string& out, int field, uint64_t value);
+// The head of a wire::CommitResponse (its commit time and version), written
+// as protobuf would.
+void appendCommitResponseHead(std::string& out, const Timestamp& commitTime, int64_t version);
+// A wire::DocumentResult as field `field` of the message in `out`, written as
+// protobuf would: `document` (a serialised wire::Document) left out when
+// absent. `scratch` holds the result while it is written.
+void appendDocumentResult(std::string& out, int field, std::string_view path, bool exists,
+                          std::optional<std::string_view> document, bool sameAsWritten, int64_t writeIndex,
+                          std::string& scratch);
 
 // One write of a serialised wire::CommitRequest, its parts pointing into it.
 struct RawWrite {
