@@ -17,7 +17,10 @@ int main(int argc, char** argv) {
   const int result = RUN_ALL_TESTS();
   tavrine::test::reportWhollySkippedRun();
   // Worker queues may still be finishing a test's last reads; ending here,
-  // without static destructors, keeps them from reading freed statics.
+  // without static destructors, keeps them from reading freed statics. The
+  // data folder goes first: _Exit skips the atexit that would remove it (files
+  // still open stay readable once unlinked).
+  tavrine::test::removeTestEnvironment();
   std::fflush(nullptr);
   std::_Exit(result);
 }

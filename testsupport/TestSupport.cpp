@@ -49,6 +49,8 @@ void setUpTestEnvironment() {
   testing::UnitTest::GetInstance()->listeners().Append(new FreshDataDirPerTest);
 }
 
+void removeTestEnvironment() { removeMadeDir(); }
+
 fs::path dataDir() {
   const char* dir = std::getenv("TAVRINE_DATA_DIR");
   if (!dir || !*dir) throw std::runtime_error("TAVRINE_DATA_DIR is not set");

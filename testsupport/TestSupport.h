@@ -12,6 +12,10 @@ namespace tavrine::test {
 // set one; removes the folder it made at exit. Called by the test mains.
 void setUpTestEnvironment();
 
+// Removes the folder setUpTestEnvironment made now, for a main that ends
+// without running what was registered with atexit.
+void removeTestEnvironment();
+
 // The data folder of this test process (the value of TAVRINE_DATA_DIR).
 std::filesystem::path dataDir();
 
