@@ -24,9 +24,6 @@ namespace {
 
 constexpr int kInvalid = grpc::StatusCode::INVALID_ARGUMENT;
 constexpr int kDenied = grpc::StatusCode::PERMISSION_DENIED;
-// Rows per statement, well below PostgreSQL's 65,535 parameters.
-constexpr size_t kChunk = 1000;
-
 // Serialization failures and deadlocks: the batch runs again, this often.
 constexpr int kCommitAttempts = 5;
 
@@ -96,22 +93,9 @@ std::string fieldKey(const FieldPath& f) {
   return key;
 }
 
-std::string placeholders(size_t first, size_t count) {
-  std::string s;
-  for (size_t i = 0; i < count; ++i) s += (i ? ",$" : "$") + std::to_string(first + i);
-  return s;
-}
-
-// Runs `sql` once per chunk of `keys`, "IN (...)" holding the chunk's placeholders.
-template <class Each>
-void inChunks(PgConnection& c, const std::vector<std::string>& keys, const std::string& head, const std::string& tail,
-              Each each) {
-  for (size_t at = 0; at < keys.size(); at += kChunk) {
-    size_t n = std::min(kChunk, keys.size() - at);
-    std::vector<PgParam> params;
-    for (size_t i = 0; i < n; ++i) params.push_back(PgParam::bytes(keys[at + i]));
-    each(c.exec(head + " IN (" + placeholders(1, n) + ")" + tail, params));
-  }
+// Runs `head` with " = ANY($1)" over all of `keys` at once.
+PgResult forKeys(PgConnection& c, const std::vector<std::string>& keys, const std::string& head) {
+  return c.exec(head + " = ANY($1::bytea[])", {PgParam::byteaArray(keys)});
 }
 
 bool decodeBody(std::string_view body, wire::Document* d, Map* fields) {
@@ -252,20 +236,13 @@ Outcome answerAgain(PgConnection& c, const std::string& clientId, int64_t batchI
   return {0, {}, answer.SerializeAsString()};
 }
 
-// Advisory locks on the documents' keys, taken in the order of their hashes.
+// Advisory locks on the documents' keys, taken in the order of their hashes,
+// all in one statement so that every batch takes them in one order.
 void lockDocuments(PgConnection& c, const std::vector<std::string>& keys) {
-  for (size_t at = 0; at < keys.size(); at += kChunk) {
-    size_t n = std::min(kChunk, keys.size() - at);
-    std::string values;
-    std::vector<PgParam> params;
-    for (size_t i = 0; i < n; ++i) {
-      params.push_back(PgParam::bytes(keys[at + i]));
-      values += (i ? ",($" : "($") + std::to_string(i + 1) + "::bytea)";
-    }
-    c.exec("SELECT count(pg_advisory_xact_lock(h)) FROM (SELECT DISTINCT hashtextextended(encode(k, 'hex'), 7443) h "
-           "FROM (VALUES " + values + ") v(k) ORDER BY h OFFSET 0) s",
-           params);
-  }
+  if (keys.empty()) return;
+  c.exec("SELECT count(pg_advisory_xact_lock(h)) FROM (SELECT DISTINCT hashtextextended(encode(k, 'hex'), 7443) h "
+         "FROM unnest($1::bytea[]) k ORDER BY h OFFSET 0) s",
+         {PgParam::byteaArray(keys)});
 }
 
 void storeRefusal(PgConnection& c, const std::string& clientId, const std::string& owner, int64_t batchId,
@@ -356,14 +333,15 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
         // wait for each other) while it is read, checked and written; the
         // commits of other documents go on meanwhile.
         lockDocuments(*c, keys);
-        inChunks(*c, keys, "SELECT path, body FROM documents WHERE path", "", [&](const PgResult& r) {
+        if (!keys.empty()) {
+          PgResult r = forKeys(*c, keys, "SELECT path, body FROM documents WHERE path");
           for (int i = 0; i < r.rows(); ++i) {
             wire::Document d;
             Map fields;
             if (!decodeBody(r.bytes(i, 1), &d, &fields)) throw DocdbError(ErrorCode::DataLoss, "unreadable document");
             touched[index.at(std::string(r.bytes(i, 0)))].before = std::move(fields);
           }
-        });
+        }
         for (auto& t : touched) {
           t.after = t.before;
           reader.seen.emplace(t.key, t.before);
@@ -412,7 +390,7 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
     // not exist has none (and, locked, gets none meanwhile).
     for (auto& t : touched)
       if (t.before) all.push_back(t.key);
-    inChunks(*c, all, "DELETE FROM document_fields WHERE path", "", [](const PgResult&) {});
+    if (!all.empty()) forKeys(*c, all, "DELETE FROM document_fields WHERE path");
     PgCopyRows fieldRows(7);
     for (auto& t : touched) {
       if (!t.after) {
@@ -438,7 +416,7 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
       }
     }
     c->copyIn("document_fields", fieldRows);
-    inChunks(*c, gone, "DELETE FROM documents WHERE path", "", [](const PgResult&) {});
+    if (!gone.empty()) forKeys(*c, gone, "DELETE FROM documents WHERE path");
     if (batchId > 0)
       c->exec("INSERT INTO docdb_clients (client_id, batch_id, owner) VALUES ($1, $2, $3) ON CONFLICT (client_id) DO "
               "UPDATE SET batch_id = excluded.batch_id, owner = excluded.owner",
@@ -455,7 +433,7 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
     if (!clientId.empty()) appendLengthField(event, 1, clientId);
     if (next != 0) appendVarintField(event, 2, uint64_t(next));
     // New documents are copied in; those that existed are replaced.
-    std::vector<PgParam> docRows;
+    std::vector<std::string> replaced[4];  // paths, collections, ids, bodies
     PgCopyRows newDocs(5);
     std::string stored, scratch;
     for (auto& t : touched) {
@@ -485,19 +463,16 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
         newDocs.bigint(next);
         continue;
       }
-      docRows.push_back(PgParam::bytes(t.key));
-      docRows.push_back(PgParam::bytes(t.path.parent().canonical()));
-      docRows.push_back(PgParam::bytes(t.path.lastSegment()));
-      docRows.push_back(PgParam::bytes(stored));
-      docRows.push_back(PgParam::integer(next));
+      replaced[0].push_back(t.key);
+      replaced[1].push_back(t.path.parent().canonical());
+      replaced[2].push_back(t.path.lastSegment());
+      replaced[3].push_back(stored);
     }
-    for (size_t at = 0; at < docRows.size(); at += kChunk * 5) {
-      size_t n = std::min(kChunk, (docRows.size() - at) / 5);
-      std::string sql = "INSERT INTO documents VALUES ";
-      for (size_t i = 0; i < n; ++i) sql += (i ? ",(" : "(") + placeholders(i * 5 + 1, 5) + ")";
-      sql += " ON CONFLICT (path) DO UPDATE SET body = excluded.body, version = excluded.version";
-      c->exec(sql, std::vector<PgParam>(docRows.begin() + long(at), docRows.begin() + long(at + n * 5)));
-    }
+    if (!replaced[0].empty())
+      c->exec("INSERT INTO documents SELECT p, c, i, b, $5::bigint FROM unnest($1::bytea[], $2::bytea[], $3::bytea[], "
+              "$4::bytea[]) u(p, c, i, b) ON CONFLICT (path) DO UPDATE SET body = excluded.body, version = excluded.version",
+              {PgParam::byteaArray(replaced[0]), PgParam::byteaArray(replaced[1]), PgParam::byteaArray(replaced[2]),
+               PgParam::byteaArray(replaced[3]), PgParam::integer(next)});
     c->copyIn("documents", newDocs);
     // The change and its notification in one statement.
     c->exec("WITH logged AS (INSERT INTO docdb_changes (version, origin, event) VALUES ($1, $2, $3)) "

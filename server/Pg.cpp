@@ -19,6 +19,30 @@ PgParam PgParam::number(double v) {
   return text(buf);
 }
 
+PgParam PgParam::byteaArray(const std::vector<std::string>& items) {
+  // The array's binary form: dimensions, no nulls, the element type (bytea,
+  // 17), the one dimension's size and lower bound, then each item's length
+  // and bytes, all big-endian.
+  std::string out;
+  auto be32 = [&out](uint32_t v) {
+    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    out.append(b, 4);
+  };
+  size_t total = 20;
+  for (const auto& item : items) total += 4 + item.size();
+  out.reserve(total);
+  be32(1);
+  be32(0);
+  be32(17);
+  be32(uint32_t(items.size()));
+  be32(1);
+  for (const auto& item : items) {
+    be32(uint32_t(item.size()));
+    out += item;
+  }
+  return {std::move(out), true, false};
+}
+
 PgResult::~PgResult() {
   if (r_) PQclear(r_);
 }

@@ -43,6 +43,10 @@ struct PgParam {
   static PgParam integer(int64_t v) { return {std::to_string(v), false, false}; }
   static PgParam number(double v);
   static PgParam none() { return {{}, false, true}; }
+  // A bytea[] in binary form ("$1::bytea[]"): one parameter for any number of
+  // items, where a statement of thousands of parameters costs more to parse
+  // and plan than to run.
+  static PgParam byteaArray(const std::vector<std::string>& items);
 };
 
 // Rows for COPY ... FROM STDIN in binary form, written field by field in

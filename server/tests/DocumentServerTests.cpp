@@ -138,6 +138,28 @@ TEST_F(DocumentServerTest, ValuesWrittenInBulkAreStoredIndexedAndReplacedExactly
   EXPECT_EQ(getDoc(theirs.document("empty-text"), Source::Server).data(), (Map{{"v", "now set"}}));
 }
 
+// Batches larger than any one statement's parameters once were: the keys
+// go to the database as one array each.
+TEST_F(DocumentServerTest, ABatchOfThousandsReplacesTheDocumentsThatExistAndAddsTheRest) {
+  auto server = replica();
+  auto writer = openMember(settingsFor({server->port()}));
+  auto reader = openMember(settingsFor({server->port()}));
+  auto mine = writer->collection("projects/p/keys");
+  auto write = [&](int count, int64_t round) {
+    auto batch = writer->batch();
+    for (int i = 0; i < count; ++i) batch.setData(mine.document("k" + std::to_string(i)), {{"round", round}});
+    return waitFor([&](Completion c) { batch.commit(c); });
+  };
+  ASSERT_TRUE(write(1500, 1).ok());
+  ASSERT_TRUE(write(3000, 2).ok());
+  auto theirs = reader->collection("projects/p/keys");
+  EXPECT_TRUE(ids(getDocs(theirs.whereFieldIsEqualTo("round", int64_t(1)), Source::Server)).empty());
+  EXPECT_EQ(ids(getDocs(theirs.whereFieldIsEqualTo("round", int64_t(2)), Source::Server)).size(), 3000u);
+  EXPECT_EQ(ids(getDocs(theirs, Source::Server)).size(), 3000u);
+  EXPECT_EQ(getDoc(theirs.document("k1499"), Source::Server).data(), (Map{{"round", int64_t(2)}}));
+  EXPECT_EQ(getDoc(theirs.document("k2999"), Source::Server).data(), (Map{{"round", int64_t(2)}}));
+}
+
 TEST_F(DocumentServerTest, MembersOnTwoReplicasSeeEachOthersWritesThroughListeners) {
   auto one = replica();
   auto two = replica();
