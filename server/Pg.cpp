@@ -19,15 +19,21 @@ PgParam PgParam::number(double v) {
   return text(buf);
 }
 
+namespace {
+void appendBigEndian(std::string& out, uint64_t v, int bytes) {
+  // One append, not one a byte: every field of every copied row comes here.
+  char b[8];
+  for (int i = 0; i < bytes; ++i) b[i] = char((v >> (8 * (bytes - 1 - i))) & 0xff);
+  out.append(b, size_t(bytes));
+}
+}  // namespace
+
 PgParam PgParam::byteaArray(const std::vector<std::string>& items) {
   // The array's binary form: dimensions, no nulls, the element type (bytea,
   // 17), the one dimension's size and lower bound, then each item's length
   // and bytes, all big-endian.
   std::string out;
-  auto be32 = [&out](uint32_t v) {
-    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    out.append(b, 4);
-  };
+  auto be32 = [&out](uint32_t v) { appendBigEndian(out, v, 4); };
   size_t total = 20;
   for (const auto& item : items) total += 4 + item.size();
   out.reserve(total);
@@ -117,15 +123,6 @@ PgResult PgConnection::exec(const std::string& sql, const std::vector<PgParam>& 
   }
   return PgResult(r);
 }
-
-namespace {
-void appendBigEndian(std::string& out, uint64_t v, int bytes) {
-  // One append, not one a byte: every field of every copied row comes here.
-  char b[8];
-  for (int i = 0; i < bytes; ++i) b[i] = char((v >> (8 * (bytes - 1 - i))) & 0xff);
-  out.append(b, size_t(bytes));
-}
-}  // namespace
 
 PgCopyRows::PgCopyRows(int16_t columns) : columns_(columns) {}
 

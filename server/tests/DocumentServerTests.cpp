@@ -138,8 +138,8 @@ TEST_F(DocumentServerTest, ValuesWrittenInBulkAreStoredIndexedAndReplacedExactly
   EXPECT_EQ(getDoc(theirs.document("empty-text"), Source::Server).data(), (Map{{"v", "now set"}}));
 }
 
-// Batches larger than any one statement's parameters once were: the keys
-// go to the database as one array each.
+// A batch of thousands of keys, half of them already stored: those are
+// replaced, the rest added, and nothing of the first write is left.
 TEST_F(DocumentServerTest, ABatchOfThousandsReplacesTheDocumentsThatExistAndAddsTheRest) {
   auto server = replica();
   auto writer = openMember(settingsFor({server->port()}));
