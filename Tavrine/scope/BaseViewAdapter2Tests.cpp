@@ -1,4 +1,5 @@
 #include "Tavrine/scope/BaseViewAdapter2.h"
+#include "Tavrine/scope/ListScope.h"
 #include "Tavrine/scope/SelectionPayload.h"
 
 #include <gtest/gtest.h>
@@ -492,4 +493,32 @@ TEST_F(Fixture, TheSelectionPayloadCarriesTheChoiceAndItsContext) {
   ASSERT_EQ(ephemeral.data.size(), 1u);
   EXPECT_EQ(ephemeral.data[0].as<Vm>()->id, "e");
   EXPECT_TRUE(ephemeral.isEphemeralEntity);
+}
+
+namespace {
+struct MovingSettings : Settings {
+  rx::BehaviorRelay<ProjectViewModel> project{namedProject("p1", "P")};
+  rx::Observable<ProjectViewModel> selectedProject() const override { return project.asObservable(); }
+};
+}  // namespace
+
+// A list's scope follows the selected project while the list lives, and lets
+// go of it with the list's bag: nothing of a closed list is kept or woken.
+TEST(ListScope, EndsWithTheListsBag) {
+  auto settings = std::make_shared<MovingSettings>();
+  auto calls = std::make_shared<int>(0);
+  ListScopeHooks hooks;
+  hooks.setSignedInUser = [](const UserViewModel&) { return true; };
+  hooks.deeplink = [] { return std::optional<std::pair<std::string, std::string>>(); };
+  hooks.scopeChanged = [calls](const OrganizationViewModel&, const ProjectViewModel&) { ++*calls; };
+  auto bag = std::make_unique<rx::DisposeBag>();
+  bindListScope(settings, std::make_shared<Resolver>(), rx::ImmediateScheduler::instance(), std::move(hooks), *bag);
+  EXPECT_EQ(*calls, 1);
+  settings->project.accept(namedProject("p2", "Q"));
+  EXPECT_EQ(*calls, 2);
+
+  bag.reset();
+  settings->project.accept(namedProject("p3", "R"));
+  EXPECT_EQ(*calls, 2);
+  EXPECT_EQ(calls.use_count(), 1) << "the hooks are still held";
 }
