@@ -1,10 +1,13 @@
 #include "Tavrine/app/PluginLoader.h"
 
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "testsupport/TestSupport.h"
 
@@ -51,8 +54,25 @@ std::filesystem::path pluginCopy(const std::string& name, mode_t folderMode, mod
   return file;
 }
 
+// Where the built plug-in's last loaded segment ends: a build with debug
+// information carries far more bytes after it, which no load reads.
+size_t segmentsEnd(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  Elf64_Ehdr header{};
+  in.read(reinterpret_cast<char*>(&header), sizeof header);
+  size_t end = 0;
+  for (int i = 0; in && i < header.e_phnum; ++i) {
+    Elf64_Phdr ph{};
+    in.seekg(std::streamoff(header.e_phoff + i * sizeof ph));
+    in.read(reinterpret_cast<char*>(&ph), sizeof ph);
+    if (in && ph.p_type == PT_LOAD) end = std::max<size_t>(end, ph.p_offset + ph.p_filesz);
+  }
+  return end;
+}
+
 TEST(PluginLoader, RefusesPluginsOthersCanChangeAndCutFiles) {
-  const auto size = std::filesystem::file_size(TAVRINE_PLUGIN_FILE);
+  const auto size = segmentsEnd(TAVRINE_PLUGIN_FILE);
+  ASSERT_GT(size, 128u);
   struct Case {
     const char* what;
     mode_t folderMode, fileMode;
@@ -64,7 +84,7 @@ TEST(PluginLoader, RefusesPluginsOthersCanChangeAndCutFiles) {
       {"file writable by anyone", 0755, 0646, 0, "file"},
       {"folder writable by its group", 0775, 0644, 0, "folder"},
       {"folder writable by anyone", 0757, 0644, 0, "folder"},
-      {"cut to half", 0755, 0644, size / 2, "cut short"},
+      {"cut halfway through its segments", 0755, 0644, size / 2, "cut short"},
       {"cut to its headers", 0755, 0644, 64, "cut short"},
   };
   for (const auto& c : cases) {

@@ -41,6 +41,12 @@
 #include "platform/rx/qt/QtMainLoop.h"
 #include "testsupport/QtTestSupport.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The web engine frees its own blocks with sizes of its own: the address
+// sanitizer's check of those sizes is left off where web pages are shown.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+#endif
+
 namespace tavrine {
 namespace {
 

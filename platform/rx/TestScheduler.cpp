@@ -75,6 +75,12 @@ void TestScheduler::start() {
     }
 }
 
+void TestScheduler::discardPending() {
+    // Destroyed outside the queue: a dropped sink may schedule as it goes.
+    std::vector<Item> dropped;
+    dropped.swap(queue_->items);
+}
+
 void TestScheduler::advanceTo(Time time) {
     stopped_ = false;
     while (!stopped_ && runNext(time)) {

@@ -41,6 +41,10 @@ public:
     void stop() { stopped_ = true; }
     void advanceTo(Time time);
     void advanceBy(Time delta) { advanceTo(clock_ + delta); }
+    // Drops the work still queued, unrun. Queued work holds sinks that hold
+    // this scheduler, so a test that ends with work queued keeps both (and
+    // what the sinks hold) alive unless it drops it.
+    void discardPending();
 
 private:
     struct Item;

@@ -162,7 +162,8 @@ TEST_F(ApiKeyForm, StoredKeyIsShownReadOnlyWithItsPrefix) {
     EXPECT_EQ(rows(s), 1u) << static_cast<int>(s);
   EXPECT_EQ(rows(Section::saveApiKey), 0u);
   EXPECT_EQ(rows(Section::deleteSection), 0u);
-  const auto* prefix = form->items(Section::apiKeyPrefix)[0].as<EntityNameViewModel>();
+  const auto prefixRows = form->items(Section::apiKeyPrefix);
+  const auto* prefix = prefixRows[0].as<EntityNameViewModel>();
   EXPECT_EQ(prefix->name, "AbCdEf");
   EXPECT_EQ(prefix->userInteractionStatus, UserInteractionStatus::notAllowed);
   EXPECT_EQ(form->items(Section::apiKeyName)[0].as<EntityNameViewModel>()->name, "Build server");

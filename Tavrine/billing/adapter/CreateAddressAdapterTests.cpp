@@ -78,6 +78,10 @@ const TavrineCountry& withProvince() {
 struct AddressFormTest : ::testing::Test {
   std::shared_ptr<rx::TestScheduler> generic = rx::TestScheduler::make();
   std::shared_ptr<rx::TestScheduler> network = rx::TestScheduler::make();
+  ~AddressFormTest() override {
+    generic->discardPending();
+    network->discardPending();
+  }
   std::shared_ptr<Settings> settings = std::make_shared<Settings>();
   std::shared_ptr<CountingIds> ids = std::make_shared<CountingIds>();
   std::shared_ptr<A> form = make(TavrineCountry::unknownCountry());

@@ -80,6 +80,10 @@ MilestoneViewModel versioned() {
 struct MilestoneFormTest : ::testing::Test {
   std::shared_ptr<rx::TestScheduler> generic = rx::TestScheduler::make();
   std::shared_ptr<rx::TestScheduler> network = rx::TestScheduler::make();
+  ~MilestoneFormTest() override {
+    generic->discardPending();
+    network->discardPending();
+  }
   std::shared_ptr<Settings> settings = std::make_shared<Settings>();
   std::shared_ptr<Resolver> resolver = std::make_shared<Resolver>();
   std::shared_ptr<CountingIds> ids = std::make_shared<CountingIds>();

@@ -79,6 +79,10 @@ MilestoneViewModel milestone(std::string id, std::string name, D status, bool cr
 struct FilterAndTransactionTest : ::testing::Test {
   std::shared_ptr<rx::TestScheduler> generic = rx::TestScheduler::make();
   std::shared_ptr<rx::TestScheduler> network = rx::TestScheduler::make();
+  ~FilterAndTransactionTest() override {
+    generic->discardPending();
+    network->discardPending();
+  }
   std::shared_ptr<Settings> settings = std::make_shared<Settings>();
   std::shared_ptr<Resolver> resolver = std::make_shared<Resolver>();
   std::shared_ptr<RecordingWriter> writer = std::make_shared<RecordingWriter>();
@@ -228,12 +232,24 @@ TEST(ManageMilestonesLoadTest, KeyEditorLeavesOutTheKeysMilestones) {
   adapter->setWorkflow(ViewWorkflow::selectEntity);
   adapter->preselectEntities({"A", "B"}, FilteringMethod::none);
 
-  adapter->reloadDataRelay.asObservable().subscribe([&](bool animated) {
-    std::vector<std::string> ids;
-    for (const auto& item : adapter->items(S::currentMilestones)) ids.push_back(item.as<MilestoneViewModel>()->id);
-    std::lock_guard lock(mutex);
-    reloads.emplace_back(animated, ids);
-  });
+  // After the adapter: the reloads read it until they end, a reload already
+  // running on the queue included.
+  struct Reloads {
+    std::shared_ptr<rx::DispatchQueue> queue;
+    rx::DisposeBag bag;
+    ~Reloads() {
+      bag = rx::DisposeBag();
+      queue->sync([] {});
+    }
+  } watching{genericQueue, {}};
+  adapter->reloadDataRelay.asObservable()
+      .subscribe([&](bool animated) {
+        std::vector<std::string> ids;
+        for (const auto& item : adapter->items(S::currentMilestones)) ids.push_back(item.as<MilestoneViewModel>()->id);
+        std::lock_guard lock(mutex);
+        reloads.emplace_back(animated, ids);
+      })
+      .disposed(watching.bag);
   adapter->bindRelays();
   ASSERT_TRUE(test::eventually([&] {
     std::lock_guard lock(mutex);

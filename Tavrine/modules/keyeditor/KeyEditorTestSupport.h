@@ -296,6 +296,10 @@ struct KeyEditorFakes {
 struct KeyEditorFixture : ::testing::Test, KeyEditorFakes {
   std::shared_ptr<rx::TestScheduler> generic = rx::TestScheduler::make();
   std::shared_ptr<rx::TestScheduler> network = rx::TestScheduler::make();
+  ~KeyEditorFixture() override {
+    generic->discardPending();
+    network->discardPending();
+  }
 
   UpdateTranslationKeyAdapter::Services services() { return KeyEditorFakes::services(generic, network); }
 

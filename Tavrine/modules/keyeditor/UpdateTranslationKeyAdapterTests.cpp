@@ -422,7 +422,8 @@ TEST_F(UpdateKeyTest, SectionsPerPageKeyTypeAndRights) {
 
   adapter->didSelectPage(UpdateKeyPage::tags);
   ASSERT_EQ(count(S::platforms), 1u);
-  const auto* create = adapter->items(S::platforms)[0].as<CreateNewViewModel>();
+  const auto platformRows = adapter->items(S::platforms);
+  const auto* create = platformRows[0].as<CreateNewViewModel>();
   ASSERT_TRUE(create);
   EXPECT_EQ(create->addNewEntityTitle, platform::strings::localized("add_platforms"));
   EXPECT_EQ(count(S::baseTranslations), 0u);

@@ -77,8 +77,10 @@ class KeyStatisticsTest : public ::testing::Test {
   }
   bool blank(const TranslationKeyViewModel& k) {
     bool isBlank = false;
+    // It never completes: its subscription ends here.
     calculator->partialStatistics(std::make_shared<const std::vector<TranslationKeyViewModel>>(1, k), project)
-        .subscribe([&](const KeyStatisticsViewModel& s) { isBlank = s.numberOfBlankKeys == 1; });
+        .subscribe([&](const KeyStatisticsViewModel& s) { isBlank = s.numberOfBlankKeys == 1; })
+        .dispose();
     return isBlank;
   }
 

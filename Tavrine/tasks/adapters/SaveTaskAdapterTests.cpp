@@ -49,7 +49,8 @@ TEST_F(SaveTaskStep, FourOneRowSectionsWithTheirCellsAndDesktopHeights) {
     EXPECT_EQ(layout.estimatedHeight, rows[s].estimated) << s;
     EXPECT_EQ(layout.contentInsets, (ui::EdgeInsets{rows[s].top, 15, 0, 15})) << s;
   }
-  const auto* cancel = adapter->viewModel({3, 0}).as<WizardCancelViewModel>();
+  const auto cancelRow = adapter->viewModel({3, 0});
+  const auto* cancel = cancelRow.as<WizardCancelViewModel>();
   ASSERT_TRUE(cancel);
   EXPECT_EQ(cancel->cancelButtonText, platform::strings::localized("common_cancel"));
   EXPECT_FALSE(cancel->shouldShowCellSeparator);
