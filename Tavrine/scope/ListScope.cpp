@@ -79,9 +79,7 @@ void bindListScope(const std::shared_ptr<UserSettingsProvider>& userSettingsProv
   auto latest = std::make_shared<LatestListScope>();
   // The scope's own subscriptions hold `latest`, which holds them: they end
   // with the list's bag, or they would outlive the list.
-  platform::rx::Disposable::create([scope = std::weak_ptr<LatestListScope>(latest)] {
-    if (auto held = scope.lock()) held->scope.dispose();
-  }).disposed(disposeBag);
+  latest->scope.asDisposable().disposed(disposeBag);
   auto shared = std::make_shared<const ListScopeHooks>(std::move(hooks));
   std::weak_ptr<UserSettingsProvider> settings = userSettingsProvider;
   auto userChanged = [latest, shared, settings, networkScheduler] {
