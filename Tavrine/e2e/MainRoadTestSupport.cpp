@@ -415,7 +415,14 @@ void importFiles(const RoadHands& hands, const std::vector<std::filesystem::path
       << describeScreen();
   ASSERT_TRUE(eventually([&] { return import->dropCell && import->dropCell->isVisible(); })) << describeScreen();
   dropFiles(import->dropCell->dragAndDropArea, files);
-  ASSERT_TRUE(eventually([&] { return import->importAdapter->importFileList().size() == files.size(); }))
+  // Counted in the list the adapter publishes: its own list is its scheduler's.
+  auto listed = [&] {
+    std::size_t n = 0;
+    for (const auto& [section, rows] : import->importAdapter->snapshotRelay.value().sections)
+      for (const auto& row : rows) n += std::holds_alternative<ImportFileViewModel>(row) ? 1 : 0;
+    return n;
+  };
+  ASSERT_TRUE(eventually([&] { return listed() == files.size(); }))
       << describeScreen();
   // A file whose language the screen cannot tell asks for it; the rows settle first.
   QTest::qWait(300);

@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,27 @@ namespace tavrine::e2e {
 // Runs the event loop until `done` holds; identity calls, record writes and
 // imports on the way get up to `seconds`.
 bool eventually(const std::function<bool()>& done, int seconds = 20);
+
+// An answer that a callback may give on another thread, waited for here.
+template <class T>
+class Reply {
+ public:
+  void set(T value) {
+    std::lock_guard lock(mutex_);
+    value_ = std::move(value);
+  }
+  std::optional<T> get() const {
+    std::lock_guard lock(mutex_);
+    return value_;
+  }
+  bool has_value() const { return get().has_value(); }
+  T value_or(T fallback) const { return get().value_or(std::move(fallback)); }
+  T value() const { return get().value(); }
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<T> value_;
+};
 
 // The visible top-level windows, the active one first.
 std::vector<QWidget*> visibleWindows();

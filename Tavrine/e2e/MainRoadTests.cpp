@@ -954,10 +954,11 @@ class MentionOnTheDesktop : public MainRoad {
     return DIFactory::make(options);
   }
   static void write(platform::docdb::Database& db, const std::string& path, platform::docdb::Map data) {
-    auto done = std::make_shared<std::optional<platform::docdb::Status>>();
-    db.document(path).setData(std::move(data), [done](const platform::docdb::Status& s) { *done = s; });
+    auto done = std::make_shared<e2e::Reply<platform::docdb::Status>>();
+    db.document(path).setData(std::move(data), [done](const platform::docdb::Status& s) { done->set(s); });
     ROAD_STEP(eventually([&] { return done->has_value(); }));
-    ASSERT_TRUE((*done)->ok()) << path << ": " << (*done)->message();
+    const auto status = done->value();
+    ASSERT_TRUE(status.ok()) << path << ": " << status.message();
   }
 
   e2e::DesktopNotificationsOnBus bus;
@@ -1008,13 +1009,13 @@ TEST_F(MentionOnTheDesktop, AMentionByAnotherMemberIsShownAndOpensTheDiscussion)
   // Bob, a developer of the project, signs in on his own program and mentions Grace.
   auto bob = secondClient();
   // Answers may come through the GUI thread's loop: waited for while it runs.
-  auto signedUp = std::make_shared<std::optional<std::string>>();
+  auto signedUp = std::make_shared<e2e::Reply<std::string>>();
   bob->firebaseAuth->createUser("bob@example.com", "compiler at sea 1953",
                                 [signedUp](std::optional<platform::identity::AuthResult> result, std::exception_ptr) {
-                                  *signedUp = result ? result->user->uid() : std::string();
+                                  signedUp->set(result ? result->user->uid() : std::string());
                                 });
   ROAD_STEP(eventually([&] { return signedUp->has_value(); }));
-  const std::string bobUid = **signedUp;
+  const std::string bobUid = signedUp->value();
   ASSERT_FALSE(bobUid.empty());
   auto& bobsDb = *bob->firestoreReference->firestoreDb;
   ASSERT_NO_FATAL_FAILURE(write(bobsDb, "users/u-bob",
@@ -1031,11 +1032,11 @@ TEST_F(MentionOnTheDesktop, AMentionByAnotherMemberIsShownAndOpensTheDiscussion)
   mention.mentionedUsers = {{grace->id, std::nullopt}};
   mention.createdBy = mention.modifiedBy = "u-bob";
   mention.creationDate = mention.modifiedDate = platform::docdb::Timestamp::now();
-  auto saved = std::make_shared<std::optional<bool>>();
-  auto s1 = bob->mentionProvider()->save(mention).subscribe([saved](const MentionViewModel&) { *saved = true; },
-                                                             [saved](std::exception_ptr) { *saved = false; });
+  auto saved = std::make_shared<e2e::Reply<bool>>();
+  auto s1 = bob->mentionProvider()->save(mention).subscribe([saved](const MentionViewModel&) { saved->set(true); },
+                                                             [saved](std::exception_ptr) { saved->set(false); });
   ROAD_STEP(eventually([&] { return saved->has_value(); }));
-  ASSERT_TRUE(**saved);
+  ASSERT_TRUE(saved->value());
   MentionRequest request;
   request.mentionId = mention.id;
   request.keyId = mention.keyId;
@@ -1046,13 +1047,13 @@ TEST_F(MentionOnTheDesktop, AMentionByAnotherMemberIsShownAndOpensTheDiscussion)
   request.mentionedUsersEmail = grace->email;
   request.orgId = organization->id;
   request.projectId = project->id;
-  auto notified = std::make_shared<std::optional<std::string>>();
+  auto notified = std::make_shared<e2e::Reply<std::string>>();
   auto mentions = bob->makeMentionService();  // its calls hold it weakly
   auto s2 = mentions->notifyMentionedUser(request).subscribe(
-      [notified](const MentionResponse& r) { *notified = r.notifiedUserId; },
-      [notified](std::exception_ptr e) { *notified = "failed: " + platform::rx::errorMessage(e); });
+      [notified](const MentionResponse& r) { notified->set(r.notifiedUserId); },
+      [notified](std::exception_ptr e) { notified->set("failed: " + platform::rx::errorMessage(e)); });
   ROAD_STEP(eventually([&] { return notified->has_value(); }));
-  ASSERT_EQ(**notified, grace->id);
+  ASSERT_EQ(notified->value(), grace->id);
 
   // Grace's desktop shows it.
   ROAD_STEP(eventually([&] { return !service.shown().empty(); }));

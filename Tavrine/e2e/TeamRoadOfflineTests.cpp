@@ -62,13 +62,13 @@ KeyValues valuesOfRecords(const std::map<std::string, docdb::Map>& keys) {
 
 // The project's keys as a member's program keeps them in its own store.
 KeyValues storedIn(docdb::Database& db, const std::string& keysPath) {
-  auto read = std::make_shared<std::optional<std::map<std::string, docdb::Map>>>();
+  auto read = std::make_shared<e2e::Reply<std::map<std::string, docdb::Map>>>();
   db.collection(keysPath).getDocuments(docdb::Source::Cache,
                                        [read](const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
                                          std::map<std::string, docdb::Map> keys;
                                          if (status.ok())
                                            for (const auto& d : snapshot.documents) keys[d.documentID()] = d.data();
-                                         *read = std::move(keys);
+                                         read->set(std::move(keys));
                                        });
   eventually([&] { return read->has_value(); }, 30);
   return valuesOfRecords(read->value_or(std::map<std::string, docdb::Map>{}));

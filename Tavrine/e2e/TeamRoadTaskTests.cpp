@@ -124,10 +124,10 @@ void backToTheProject(e2e::RoadProgram& program) {
 
 // The project's tasks as the server has them, through a member's client.
 std::vector<docdb::DocumentSnapshot> stored(docdb::Database& db, const std::string& collection) {
-  auto read = std::make_shared<std::optional<std::vector<docdb::DocumentSnapshot>>>();
+  auto read = std::make_shared<e2e::Reply<std::vector<docdb::DocumentSnapshot>>>();
   db.collection(collection).getDocuments(docdb::Source::Server,
                                          [read](const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
-                                           *read = status.ok() ? snapshot.documents.all() : std::vector<docdb::DocumentSnapshot>{};
+                                           read->set(status.ok() ? snapshot.documents.all() : std::vector<docdb::DocumentSnapshot>{});
                                          });
   eventually([&] { return read->has_value(); }, 30);
   return read->value_or(std::vector<docdb::DocumentSnapshot>{});

@@ -309,8 +309,8 @@ void RoadProgram::activate() {
 std::string RoadProgram::idToken() const {
   auto user = factory->firebaseAuth->currentUser();
   if (!user) return {};
-  auto token = std::make_shared<std::optional<std::string>>();
-  user->getIDToken(false, [token](std::optional<std::string> t, std::exception_ptr) { *token = t.value_or(""); });
+  auto token = std::make_shared<e2e::Reply<std::string>>();
+  user->getIDToken(false, [token](std::optional<std::string> t, std::exception_ptr) { token->set(t.value_or("")); });
   eventually([&] { return token->has_value(); }, 30);
   return token->value_or("");
 }
@@ -625,7 +625,7 @@ void TeamRoad::makeTheTeam(const std::string& backendSettings) {
   click(save);
   // Stored on the server: translator of German alone.
   ROAD_STEP(eventually([&] {
-    auto read = std::make_shared<std::optional<bool>>();
+    auto read = std::make_shared<e2e::Reply<bool>>();
     owner->db->collection("membership").getDocuments(
         platform::docdb::Source::Server,
         [this, read](const platform::docdb::QuerySnapshot& snapshot, const platform::docdb::Status& status) {
@@ -639,7 +639,7 @@ void TeamRoad::makeTheTeam(const std::string& backendSettings) {
               stored = true;
             }
           }
-          *read = status.ok() && stored;
+          read->set(status.ok() && stored);
         });
     eventually([&] { return read->has_value(); }, 10);
     return read->value_or(false);

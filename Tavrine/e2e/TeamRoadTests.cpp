@@ -20,10 +20,10 @@ using e2e::eventually;
 
 // The documents of a collection as the server has them, through a member's client.
 std::vector<docdb::DocumentSnapshot> documentsOf(docdb::Database& db, const std::string& collection) {
-  auto read = std::make_shared<std::optional<std::vector<docdb::DocumentSnapshot>>>();
+  auto read = std::make_shared<e2e::Reply<std::vector<docdb::DocumentSnapshot>>>();
   db.collection(collection).getDocuments(docdb::Source::Server,
                                          [read](const docdb::QuerySnapshot& snapshot, const docdb::Status& status) {
-                                           *read = status.ok() ? snapshot.documents.all() : std::vector<docdb::DocumentSnapshot>{};
+                                           read->set(status.ok() ? snapshot.documents.all() : std::vector<docdb::DocumentSnapshot>{});
                                          });
   eventually([&] { return read->has_value(); }, 30);
   return read->value_or(std::vector<docdb::DocumentSnapshot>{});
@@ -46,10 +46,10 @@ docdb::Map withValue(docdb::Map key, const std::string& valueId, const std::stri
 
 // The outcome of one write through a member's client.
 std::optional<docdb::Status> written(docdb::Database& db, const std::string& path, docdb::Map data) {
-  auto done = std::make_shared<std::optional<docdb::Status>>();
-  db.document(path).setData(std::move(data), [done](const docdb::Status& s) { *done = s; });
+  auto done = std::make_shared<e2e::Reply<docdb::Status>>();
+  db.document(path).setData(std::move(data), [done](const docdb::Status& s) { done->set(s); });
   eventually([&] { return done->has_value(); }, 30);
-  return *done;
+  return done->get();
 }
 
 TEST_F(TeamRoad, TwoMembersOnOneTeamServer) {

@@ -1,6 +1,7 @@
 #include "Tavrine/modules/batch_translate/jobs/ChainedBatchJobCreator.h"
 
 #include <chrono>
+#include <numeric>
 
 #include "Tavrine/modules/batch_translate/requests/BatchTranslateService.h"
 #include "Tavrine/shared/DateFormatting.h"
@@ -29,6 +30,7 @@ struct ChainedBatchJobCreatorImpl::Job {
 
   std::int64_t initialTotal = 0;
   std::int64_t batchesFinished = 0;
+  std::size_t stagesDelivered = 0;
   std::int64_t unitsLeft = 0;
   std::int64_t unitsAtCancel = -1;  // -1: no cancellation seen yet
   double fractionAtCancel = -1;
@@ -86,21 +88,27 @@ rx::Observable<Answer> ChainedBatchJobCreatorImpl::createChainedJob(const Keys& 
   progress->addCompletedUnits(1);
   publish(progress->fractionCompleted(), false);
 
-  auto self = shared_from_this();
-  auto stream = stage(job, 0);
-  for (std::size_t i = 1; i < job->batches.size(); ++i) {
-    // The next stage is built only when the previous one has delivered, so
-    // it reads the pause as it stands then.
-    stream = stream.flatMap([self, job, i](const Answer& answer) {
-      job->gather(answer);
-      return self->stage(job, i);
-    });
-  }
-  stream = stream.map([job](const Answer& answer) {
-    job->gather(answer);
-    if (answer.isCanceled) return Answer::canceled();
-    return Answer::value(BatchTranslateResponse{job->translations, job->failures});
-  });
+  std::weak_ptr<ChainedBatchJobCreatorImpl> weak = weak_from_this();
+  std::vector<std::size_t> stages(job->batches.size());
+  std::iota(stages.begin(), stages.end(), std::size_t{0});
+  // One stage after another: the next is built only once the previous one has
+  // delivered, so it reads the pause as it stands then. Never nested: a job's
+  // end would run through every stage at once, as deep on the stack as the job
+  // has batches.
+  auto stream = rx::Observable<std::size_t>::from(std::move(stages))
+                    .concatMap([weak, job](std::size_t i) {
+                      // Once the creator is gone its batches count as cancelled.
+                      auto self = weak.lock();
+                      return self ? self->stage(job, i) : rx::Observable<Answer>::just(Answer::canceled());
+                    })
+                    .filter([job](const Answer& answer) {
+                      job->gather(answer);
+                      return ++job->stagesDelivered == job->batches.size();
+                    })
+                    .map([job](const Answer& answer) {
+                      if (answer.isCanceled) return Answer::canceled();
+                      return Answer::value(BatchTranslateResponse{job->translations, job->failures});
+                    });
   progress->addCompletedUnits(1);
   return stream;
 }

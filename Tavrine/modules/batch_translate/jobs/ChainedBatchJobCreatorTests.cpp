@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <optional>
+
+#include <pthread.h>
 
 #include "Tavrine/modules/batch_translate/jobs/ChainedBatchJobCreator.h"
 #include "Tavrine/modules/batch_translate/requests/BatchTranslateService.h"
@@ -172,10 +175,26 @@ TEST_F(ChainedJobTest, BatchesGoOneAfterAnotherWithThePause) {
   EXPECT_EQ(creator->batchSize(), 12);
 }
 
+// Runs `body` on a thread of a small stack, joined before it returns.
+void onSmallStack(std::size_t bytes, const std::function<void()>& body) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, bytes);
+  pthread_t thread;
+  auto run = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&body)), 0);
+  pthread_attr_destroy(&attr);
+  pthread_join(thread, nullptr);
+}
+
 TEST_F(ChainedJobTest, ALargeProjectChainsThousandsOfBatches) {
-  // 5,000 stages deep: the chain must not run out of stack.
+  // 5,000 stages on a 512 KB stack: the chain's depth must not grow with them.
   service->latency = 1;
-  auto outcome = run(60000);
+  Outcome outcome;
+  onSmallStack(512 * 1024, [&] { outcome = run(60000); });
   ASSERT_TRUE(outcome.answer && outcome.answer->payload);
   EXPECT_EQ(outcome.answer->payload->translations.size(), 60000u);
   EXPECT_EQ(service->sent.size(), 5000u);
