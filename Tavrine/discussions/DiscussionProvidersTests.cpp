@@ -164,7 +164,14 @@ TEST_F(Mentions, TheDetectorGroupsUnreadMentionsByKeyAndMarksThemReadWithOneTime
   // Nothing unread, nothing written.
   detector->markMentionsAsRead("k2", "me");
   detector->markMentionsAsRead("k1", "me");
-  ASSERT_TRUE(test::eventually([&] { return detector->unreadMentionsPerKey.empty(); }));
+  // Read on the scheduler the detector's answers come on, which it is kept on.
+  auto readOnItsScheduler = [&] {
+    std::promise<bool> empty;
+    auto answer = empty.get_future();
+    client.networkScheduler->schedule([&] { empty.set_value(detector->unreadMentionsPerKey.empty()); });
+    return answer.get();
+  };
+  ASSERT_TRUE(test::eventually(readOnItsScheduler));
   test::waitForPendingWrites(*client.db);
   const auto first = stored(collection.document("m1"))->at("mentionedUsers").mapValue().at("me");
   const auto fourth = stored(collection.document("m4"))->at("mentionedUsers").mapValue().at("me");
