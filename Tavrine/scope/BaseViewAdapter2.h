@@ -184,8 +184,8 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
   bool runningInMac = false;
   std::shared_ptr<ActiveItemContainer> activeItemIds;
   std::optional<AnyHashable> dataSelectionRequester;
-  std::shared_ptr<platform::ui::DiffableDataSource> dataSource;
-  std::shared_ptr<platform::ui::DiffableDataSource> tableDataSource;
+  platform::ui::DataSourceSlot dataSource;
+  platform::ui::DataSourceSlot tableDataSource;
   std::vector<ViewModel> filteredEntityList, removedEntitiesDueToWorkflow;
   std::set<std::string> previouslySelectedEntityIds;
   std::set<IndexPath> indexPathsToRestoreSelections;
@@ -291,7 +291,7 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
       snapshot.appendItems(list, AnyHashable(s));
     }
     locked([&] { itemMap_ = std::move(map); });
-    auto target = usesCollectionView() ? dataSource : tableDataSource;
+    auto target = usesCollectionView() ? dataSource.get() : tableDataSource.get();
     if (!target) return;
     auto weak = this->weak_from_this();
     target->apply(std::move(snapshot), animatingDifferences, [weak] {
@@ -304,7 +304,7 @@ class BaseViewAdapter2 : public TavrineViewAdapter2,
   static bool isIndexPathInFirstSection(IndexPath path) { return path.section == 0; }
 
   void rebuildSections(const std::vector<Section>& sections, bool animated) {
-    auto target = usesCollectionView() ? dataSource : tableDataSource;
+    auto target = usesCollectionView() ? dataSource.get() : tableDataSource.get();
     if (!target) return;
     auto snapshot = target->snapshot();
     for (Section s : sections)

@@ -173,7 +173,7 @@ TEST_F(Fixture, LoadsSnapshotsSearchesAndResolvesPermissions) {
   adapter->loadEntities(false);
   adapter->records.accept(adapter->records.value());
   EXPECT_EQ(reloads, (std::vector<bool>{false, true}));  // the first list is not animated
-  auto snap = adapter->dataSource->snapshot();
+  auto snap = adapter->dataSource.get()->snapshot();
   ASSERT_EQ(snap.numberOfSections(), 2);
   EXPECT_EQ(snap.numberOfItems(ui::AnyHashable(TwoSections::rows)), 3);
   EXPECT_EQ(adapter->indexPathToDataMapper().at({1, 2}), ui::AnyHashable(adapter->records.value()[2]));
@@ -436,7 +436,7 @@ TEST_F(Fixture, SectionReloadsTouchOnlyTheirSectionsAndKeepDeclarationOrder) {
   orders->dataSource = std::make_shared<ui::DiffableDataSource>();
   orders->bind();
   orders->reloadDataRelay.accept(false);
-  ASSERT_EQ(orders->dataSource->snapshot().numberOfSections(), 4);  // the empty second section too
+  ASSERT_EQ(orders->dataSource.get()->snapshot().numberOfSections(), 4);  // the empty second section too
   EXPECT_EQ(orders->indexPathToDataMapper().size(), 6u);
 
   // A changed item in section 0 stays as mapped while only section 2 is reloaded.
@@ -445,14 +445,14 @@ TEST_F(Fixture, SectionReloadsTouchOnlyTheirSectionsAndKeepDeclarationOrder) {
   orders->reloadSectionRelay.accept(ManageOrdersSection::completedOrdersTitle);
   EXPECT_FALSE(orders->indexPathToDataMapper().contains({2, 0}));
   EXPECT_EQ(*orders->indexPathToDataMapper().at({0, 1}).as<std::string>(), "o2");
-  EXPECT_EQ(orders->dataSource->snapshot().numberOfSections(), 4);
+  EXPECT_EQ(orders->dataSource.get()->snapshot().numberOfSections(), 4);
 
   orders->shown[ManageOrdersSection::completedOrders] = {"o6"};
   orders->reloadSectionsRelay.accept({{ManageOrdersSection::currentOrders, ManageOrdersSection::completedOrders}, false});
   EXPECT_EQ(*orders->indexPathToDataMapper().at({0, 0}).as<std::string>(), "changed");
   EXPECT_FALSE(orders->indexPathToDataMapper().contains({0, 1}));
   EXPECT_FALSE(orders->indexPathToDataMapper().contains({3, 1}));
-  const auto sections = orders->dataSource->snapshot().sectionIdentifiers();
+  const auto sections = orders->dataSource.get()->snapshot().sectionIdentifiers();
   ASSERT_EQ(sections.size(), 4u);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(*sections[static_cast<std::size_t>(i)].as<ManageOrdersSection>(), static_cast<ManageOrdersSection>(i));
   EXPECT_TRUE(OrdersAdapter::isIndexPathInSection({2, 7}, 2));

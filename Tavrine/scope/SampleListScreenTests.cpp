@@ -212,7 +212,7 @@ class ManageTagsViewController : public GenericCollectionVC {
       auto a = weak.lock();
       if (!a) return;
       for (auto p : paths)
-        if (auto item = a->dataSource->itemIdentifier(p))
+        if (auto item = a->dataSource.get()->itemIdentifier(p))
           if (item->is<TagViewModel>())
             a->entityModificationSubject.onNext({{*item}, EntityType::tag, FilteringMethod::none, std::nullopt,
                                                  WizardStep::notAStep, NavigationIntent::notApplicable,
@@ -289,7 +289,7 @@ TEST_F(SampleList, ShowsScrollsSelectsAndDeletesAFewHundredRows) {
   QTest::keyClick(list, Qt::Key_Delete);
   ASSERT_TRUE(QTest::qWaitFor([&] { return list->numberOfItems(0) == 299; }, 5000));
   EXPECT_EQ(static_cast<ui::ListCell*>(list->cellForItem({0, 3}))->text(), "Marketing 5");
-  EXPECT_FALSE(adapter->dataSource->indexPath(ui::AnyHashable(TagViewModel{"tag-3", "Errors 4", 3, 3})));
+  EXPECT_FALSE(adapter->dataSource.get()->indexPath(ui::AnyHashable(TagViewModel{"tag-3", "Errors 4", 3, 3})));
 }
 
 TEST_F(SampleList, AFailedQueryShowsTheErrorCardAndRetryBringsTheListBack) {

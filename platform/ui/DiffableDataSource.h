@@ -5,6 +5,7 @@
 // Qt-free, so adapters can hold one.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,34 @@ class DiffableDataSource {
   mutable std::recursive_mutex mutex_;
   std::shared_ptr<const DiffableSnapshot> current_ = std::make_shared<DiffableSnapshot>();
   Applier applier_;
+};
+
+// An adapter's hold on its screen's data source: the screen sets and clears it
+// on the GUI thread while the adapter applies snapshots from its scheduler.
+// Read it once into a local (`get()`) and use that: a second read may find it
+// cleared.
+class DataSourceSlot {
+ public:
+  DataSourceSlot() = default;
+  DataSourceSlot(const DataSourceSlot&) = delete;
+  DataSourceSlot& operator=(const DataSourceSlot&) = delete;
+  DataSourceSlot& operator=(std::shared_ptr<DiffableDataSource> source) {
+    std::lock_guard lock(mutex_);
+    source_.swap(source);
+    return *this;  // the old source is released outside the lock
+  }
+  DataSourceSlot& operator=(std::nullptr_t) { return *this = std::shared_ptr<DiffableDataSource>(); }
+  void reset() { *this = nullptr; }
+  std::shared_ptr<DiffableDataSource> get() const {
+    std::lock_guard lock(mutex_);
+    return source_;
+  }
+  operator std::shared_ptr<DiffableDataSource>() const { return get(); }
+  explicit operator bool() const { return get() != nullptr; }
+
+ private:
+  mutable std::mutex mutex_;
+  std::shared_ptr<DiffableDataSource> source_;
 };
 
 }  // namespace platform::ui

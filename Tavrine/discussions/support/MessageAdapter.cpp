@@ -190,7 +190,7 @@ void MessageAdapter::reloadData(bool animated) {
   snapshot.appendSections({platform::ui::AnyHashable(MessagesSection::messages)});
   std::vector<platform::ui::AnyHashable> items(rows.begin(), rows.end());
   snapshot.appendItems(items, platform::ui::AnyHashable(MessagesSection::messages));
-  auto source = dataSource;
+  auto source = dataSource.get();
   if (!source) return;
   std::weak_ptr<MessageAdapter> weak = weak_from_this();
   const int count = static_cast<int>(rows.size());

@@ -82,7 +82,7 @@ class MessageAdapter : public BaseNonSpecializedAdapter, public std::enable_shar
   const platform::rx::ReplaySubject<std::string> threadIdSubject{1};
   // The stored draft of each thread shown, once the user is known: (thread id, text).
   const platform::rx::PublishRelay<std::pair<std::string, std::string>> draftRelay;
-  std::shared_ptr<platform::ui::DiffableDataSource> dataSource;
+  platform::ui::DataSourceSlot dataSource;
 
   // The thread to show; an empty id stands for a thread not yet written.
   void setActiveThread(const std::string& threadId);

@@ -222,7 +222,7 @@ void ThreadAdapter::applySnapshot(bool animated) {
   std::vector<platform::ui::AnyHashable> items;
   for (const auto& r : rows()) items.emplace_back(r);
   snapshot.appendItems(items, platform::ui::AnyHashable(ThreadsSection::threads));
-  auto source = dataSource;
+  auto source = dataSource.get();
   if (!source) return;
   std::weak_ptr<ThreadAdapter> weak = weak_from_this();
   source->apply(std::move(snapshot), animated, [weak] {

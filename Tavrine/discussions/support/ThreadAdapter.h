@@ -59,7 +59,7 @@ class ThreadAdapter : public BaseNonSpecializedAdapter, public std::enable_share
   // Inputs of the screen.
   const platform::rx::PublishSubject<NewMessageSummary> newMessageAddedSubject;
   const platform::rx::PublishSubject<EntityPayload> entityModificationSubject;
-  std::shared_ptr<platform::ui::DiffableDataSource> dataSource;
+  platform::ui::DataSourceSlot dataSource;
 
   // Outputs for the screen.
   const platform::rx::PublishRelay<StatefulThread> didIndicateToSelectEntity;

@@ -86,7 +86,7 @@ void FilterSummaryAdapter::reload(bool animated) {
     snapshot.appendSections({ui::AnyHashable(s)});
     snapshot.appendItems(items(static_cast<SumS>(s)), ui::AnyHashable(s));
   }
-  if (dataSource) dataSource->apply(std::move(snapshot), animated);
+  if (auto source = dataSource.get()) source->apply(std::move(snapshot), animated);
 }
 
 void FilterSummaryAdapter::didSelectChoice(int index, const ui::AnyHashable&) {

@@ -50,7 +50,7 @@ class FilterSummaryAdapter : public BaseNonSpecializedAdapter,
   TransactionMode transactionMode = TransactionMode::create;
   std::optional<FilterViewModel> filterSelections;
   std::map<CreateFilterSection, FilterOptionViewModel> activeFilterSelections;
-  std::shared_ptr<platform::ui::DiffableDataSource> dataSource;
+  platform::ui::DataSourceSlot dataSource;
 
   // A filter without criteria shows no header and no id, only its technique.
   void configure(const std::optional<FilterViewModel>& filter,

@@ -109,7 +109,9 @@ void ManageFiltersViewController::setupViews() {
   list->didActivateItem = [weak](ui::IndexPath path) {
     auto a = weak.lock();
     if (!a || path.section != static_cast<int>(S::currentFilters) || a->canSelectItem(path)) return;
-    if (auto item = a->dataSource->itemIdentifier(path))
+    auto source = a->dataSource.get();
+    if (!source) return;
+    if (auto item = source->itemIdentifier(path))
       if (const auto* filter = item->as<FilterViewModel>()) a->didIndicateToCreateOrEditEntity.accept({*filter, nullptr});
   };
   if (allOrNoneSelector) allOrNoneSelector->hide();

@@ -221,7 +221,7 @@ void CreateOrderAdapter::applySnapshot(bool animated) {
   platform::ui::DiffableSnapshot snapshot;
   snapshot.appendSections({AnyHashable(0)});
   snapshot.appendItems(stepRows(), AnyHashable(0));
-  if (tableDataSource) tableDataSource->apply(std::move(snapshot), animated);
+  if (auto source = tableDataSource.get()) source->apply(std::move(snapshot), animated);
 }
 
 // ---- steps

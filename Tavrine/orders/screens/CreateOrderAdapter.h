@@ -69,7 +69,7 @@ class CreateOrderAdapter : public PaymentOptionsDelegate, public std::enable_sha
   const platform::rx::PublishRelay<std::exception_ptr> errorAlert;
   // Rebuild the step rows, animated when true.
   const platform::rx::PublishRelay<bool> reloadViewRelay;
-  std::shared_ptr<platform::ui::DiffableDataSource> tableDataSource;
+  platform::ui::DataSourceSlot tableDataSource;
   TransactionMode transactionMode = TransactionMode::create;
 
   // The order as the wizard knows it now.

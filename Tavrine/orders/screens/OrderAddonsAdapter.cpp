@@ -113,7 +113,7 @@ void OrderAddonsAdapter::applySnapshot(bool animated) {
   for (AddonsSec s : Traits::allCases()) sections.emplace_back(s);
   snapshot.appendSections(sections);
   for (AddonsSec s : Traits::allCases()) snapshot.appendItems(items(s), AnyHashable(s));
-  if (dataSource) dataSource->apply(std::move(snapshot), animated);
+  if (auto source = dataSource.get()) source->apply(std::move(snapshot), animated);
 }
 
 std::string OrderAddonsAdapter::reuseIdentifier(platform::ui::IndexPath path) const {

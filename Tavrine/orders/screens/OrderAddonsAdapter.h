@@ -58,7 +58,7 @@ class OrderAddonsAdapter : public BaseNonSpecializedAdapter,
   const platform::rx::PublishRelay<std::pair<platform::ui::IndexPath, bool>> orderAddonsSelectionSubject;
   const platform::rx::PublishRelay<bool> requestNewLayout;
   const platform::rx::PublishRelay<bool> reloadMainView;
-  std::shared_ptr<platform::ui::DiffableDataSource> dataSource;
+  platform::ui::DataSourceSlot dataSource;
   // Set by the wizard before the page loads.
   std::set<std::string> alreadySelectedOptionIds;
 

@@ -185,7 +185,7 @@ void OrderReviewAdapter::applySnapshot(bool animated) {
   for (ReviewSec s : Traits::allCases()) sections.emplace_back(s);
   snapshot.appendSections(sections);
   for (ReviewSec s : Traits::allCases()) snapshot.appendItems(itemsForSection(s), AnyHashable(s));
-  if (dataSource) dataSource->apply(std::move(snapshot), animated);
+  if (auto source = dataSource.get()) source->apply(std::move(snapshot), animated);
 }
 
 std::string OrderReviewAdapter::reuseIdentifier(platform::ui::IndexPath path) const {

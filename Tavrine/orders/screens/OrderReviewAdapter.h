@@ -123,7 +123,7 @@ class OrderReviewAdapter : public BaseNonSpecializedAdapter,
   WizardStep wizardStep = WizardStep::notAStep;
   OrderSummaryPurpose formPurpose = OrderSummaryPurpose::getQuote;
   bool runningInMac = true;
-  std::shared_ptr<platform::ui::DiffableDataSource> dataSource;
+  platform::ui::DataSourceSlot dataSource;
 
   OrderViewModel formOrder() const;
   void setFormOrder(OrderViewModel order);

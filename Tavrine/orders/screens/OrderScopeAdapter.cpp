@@ -164,7 +164,7 @@ void OrderScopeAdapter::applySnapshot(bool animated) {
   for (ScopeSec s : Traits::allCases()) sections.emplace_back(s);
   snapshot.appendSections(sections);
   for (ScopeSec s : Traits::allCases()) snapshot.appendItems(items(s), AnyHashable(s));
-  if (dataSource) dataSource->apply(std::move(snapshot), animated);
+  if (auto source = dataSource.get()) source->apply(std::move(snapshot), animated);
 }
 
 std::string OrderScopeAdapter::reuseIdentifier(platform::ui::IndexPath path) const {

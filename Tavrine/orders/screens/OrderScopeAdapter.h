@@ -65,7 +65,7 @@ class OrderScopeAdapter : public HeaderInfoDelegate, public std::enable_shared_f
   const platform::rx::PublishRelay<std::pair<std::string, std::string>> infoAlert;
   const platform::rx::PublishRelay<bool> reloadViewRelay;
   platform::rx::DisposeBag disposeBag;
-  std::shared_ptr<platform::ui::DiffableDataSource> dataSource;
+  platform::ui::DataSourceSlot dataSource;
 
   // Set by the review page before the sheet loads.
   DisplayScope displayScope = DisplayScope::inScopeKeys;

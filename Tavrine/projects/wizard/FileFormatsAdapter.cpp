@@ -135,9 +135,10 @@ void FileFormatsAdapter::reloadSnapshot() {
     }
     snapshot.appendItems(items, ui::AnyHashable(s));
   }
-  if (!dataSource) return;
+  auto source = dataSource.get();
+  if (!source) return;
   std::weak_ptr<FileFormatsAdapter> weak = weak_from_this();
-  dataSource->apply(std::move(snapshot), true, [weak] {
+  source->apply(std::move(snapshot), true, [weak] {
     auto self = weak.lock();
     if (!self) return;
     // The earlier choice shows once, after the first display.

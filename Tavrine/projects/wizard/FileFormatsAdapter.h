@@ -59,7 +59,7 @@ class FileFormatsAdapter : public BaseNonSpecializedAdapter,
   const platform::rx::PublishRelay<std::pair<platform::ui::IndexPath, bool>> formatOptionSelectionSubject;
   const platform::rx::PublishRelay<bool> reloadViewRelay;
   const platform::rx::BehaviorRelay<std::optional<SupportedExportFile>> selectedFileFormatRelay{std::nullopt};
-  std::shared_ptr<platform::ui::DiffableDataSource> dataSource;
+  platform::ui::DataSourceSlot dataSource;
   // Set by the wizard: the id of the template's format.
   std::set<std::string> alreadySelectedFileFormatIds;
   std::set<std::string> activeItemIds;

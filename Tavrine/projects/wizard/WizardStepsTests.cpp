@@ -193,7 +193,7 @@ TEST_F(WizardSteps, FormatsAreGroupedByEnvironmentWithTheEarlierOneChosen) {
   EXPECT_EQ(a->formats(FS::xcodeOptions),
             (std::vector<SupportedExportFile>{SupportedExportFile::appleStrings, SupportedExportFile::xcodeStringCatalog}));
   EXPECT_EQ(a->formats(FS::otherOptions), (std::vector<SupportedExportFile>{SupportedExportFile::csv}));
-  const auto snapshot = a->dataSource->snapshot();
+  const auto snapshot = a->dataSource.get()->snapshot();
   EXPECT_EQ(snapshot.numberOfSections(), kFileFormatsSectionCount);
   int options = 0;
   for (int s = 0; s < kFileFormatsSectionCount; ++s)
