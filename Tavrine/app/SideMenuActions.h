@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -112,8 +113,10 @@ class SideMenuActionsAdapter : public std::enable_shared_from_this<SideMenuActio
   // Once, after the purpose is set.
   void configureBindings();
   void reloadView(bool animate);
-  // The side menu screen applies snapshots through this; empty drops them.
-  std::function<void(const SideMenuSnapshot&, bool animate)> dataSource;
+  using DataSource = std::function<void(const SideMenuSnapshot&, bool animate)>;
+  // The side menu screen applies snapshots through this; empty drops them. Set
+  // and cleared on the GUI thread while the adapter reloads on its scheduler.
+  void setDataSource(DataSource apply);
 
   HamburgerMenuPurpose hamburgerMenuPurpose = HamburgerMenuPurpose::homeScreen;
   const platform::rx::SchedulerPtr genericScheduler;
@@ -130,6 +133,8 @@ class SideMenuActionsAdapter : public std::enable_shared_from_this<SideMenuActio
   SideMenuSources sources_;
   std::shared_ptr<FeatureFlagProvider> featureFlagProvider_;
   SideMenuState state_;
+  std::mutex dataSourceMutex_;
+  DataSource dataSource_;
 };
 
 }  // namespace tavrine
