@@ -107,7 +107,11 @@ void SideMenuViewController::apply(const SideMenuSnapshot& snapshot) {
     auto* button = new QPushButton(label);
     button->setObjectName(QString::fromUtf8(sideMenuActionId(vm.backingAction).data()));
     button->setFlat(true);
-    button->setStyleSheet(QStringLiteral("text-align: left; padding-left: 6px;"));
+    button->setAutoDefault(true);  // Enter on the focused row opens it, as Space does
+    // The keyboard's row shows framed: the flat look leaves no focus mark of its own.
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { text-align: left; padding-left: 6px; border: 1px solid transparent; border-radius: 3px; }"
+        "QPushButton:focus { border-color: palette(highlight); }"));
     button->setMinimumHeight(sideMenuRowHeight(vm.backingAction));
     if (platform::ui::hasSymbol(vm.actionIconName)) button->setIcon(platform::ui::symbolIcon(vm.actionIconName));
     auto action = vm.backingAction;

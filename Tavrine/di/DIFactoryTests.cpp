@@ -1,6 +1,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QToolBar>
 #include <atomic>
@@ -543,6 +544,22 @@ TEST(DIFactoryMainWindow, ShowsTheSideMenuAndTheHomeScreenFromTheFactory) {
   }));
   QTest::qWait(50);
   saveScreenshot(*window, "main-window-factory.png");
+
+  // From the keyboard: Enter on the focused "Sign out" row asks first; Escape
+  // cancels, and the menu is still there.
+  auto* signOut = menu->view()->findChild<QAbstractButton*>("pmxgDAjPz67uureGnzqa");
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  signOut->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(signOut->hasFocus());
+  saveScreenshot(*window, "main-window-side-menu-focused.png");
+  QTest::keyClick(signOut, Qt::Key_Return);
+  QMessageBox* confirm = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (confirm = window->findChild<QMessageBox*>("signOutConfirmation")) && confirm->isVisible(); }));
+  QTest::keyClick(confirm, Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return !confirm->isVisible(); }));
+  EXPECT_TRUE(model.isPanelVisible(panels::Panel::navigation()));
+  EXPECT_TRUE(dynamic_cast<HomeViewController*>(model.topViewController(panels::Panel::center())));
 
   // A Debug build's menu has the debug entry, a sheet over the main screen; a
   // production build has none.

@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <algorithm>
@@ -16,6 +17,24 @@
 namespace platform::ui {
 
 namespace {
+
+// The keyboard's current card where the list does not select it: a frame over
+// the card, since a card's own background covers what the cell paints.
+class CurrentFrame : public QWidget {
+ public:
+  explicit CurrentFrame(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("currentFrame"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    p.drawRect(rect().adjusted(1, 1, -1, -1));
+  }
+};
 
 void clearFocusWithin(QWidget* cell) {
   if (QWidget* focus = QApplication::focusWidget(); focus && cell->isAncestorOf(focus)) focus->clearFocus();
@@ -325,7 +344,32 @@ void CollectionView::updateVisibleCells() {
     cell->show();
   }
   settleParkedCell();
+  placeCurrentFrame();
   if (remeasure) relayout();  // measured heights settle in one more pass
+}
+
+void CollectionView::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  placeCurrentFrame();
+}
+
+void CollectionView::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  placeCurrentFrame();
+}
+
+void CollectionView::placeCurrentFrame() {
+  CollectionViewCell* cell = nullptr;
+  if (anchor_ && !togglesOnClick && selected_.count(*anchor_) == 0 && hasFocus())
+    if (auto it = visible_.find(*anchor_); it != visible_.end()) cell = it->second;
+  if (!cell) {
+    if (currentFrame_) currentFrame_->hide();
+    return;
+  }
+  if (!currentFrame_) currentFrame_ = new CurrentFrame(viewport());
+  currentFrame_->setGeometry(cell->geometry());
+  currentFrame_->raise();
+  currentFrame_->show();
 }
 
 void CollectionView::recycle(CollectionViewCell* cell) {
@@ -426,6 +470,7 @@ void CollectionView::selectItem(IndexPath path, bool scroll, ScrollPosition posi
   anchor_ = *item;
   if (togglesOnClick)
     for (auto& [id, cell] : visible_) cell->setHighlighted(id == *anchor_);
+  placeCurrentFrame();
   if (auto* cell = cellForItem(path)) cell->setSelected(true);
   if (scroll) scrollToItem(path, position);
 }
@@ -498,7 +543,15 @@ void CollectionView::moveSelection(int delta) {
   if (anchor_)
     if (auto p = snapshot_->indexPathOf(*anchor_)) at = static_cast<int>(std::find(all.begin(), all.end(), *p) - all.begin());
   int next = std::clamp(at < 0 ? 0 : at + delta, 0, static_cast<int>(all.size()) - 1);
-  userSelect(all[next], Qt::NoModifier);
+  if (allowsSelection && !isSelected(all[next]) && shouldSelectItem && !shouldSelectItem(all[next])) {
+    // A row the list does not select (a header, or a card that opens instead):
+    // the key still makes it the current row, framed, which Return activates
+    // and the next key moves on from.
+    anchor_ = *snapshot_->itemAt(all[next]);
+    placeCurrentFrame();
+  } else {
+    userSelect(all[next], Qt::NoModifier);
+  }
   scrollToItem(all[next]);
 }
 

@@ -99,6 +99,8 @@ class CollectionView : public QAbstractScrollArea {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   bool viewportEvent(QEvent* event) override;
 
@@ -115,6 +117,7 @@ class CollectionView : public QAbstractScrollArea {
   void recycle(CollectionViewCell* cell);
   void settleParkedCell();
   void placeSupplementaries();
+  void placeCurrentFrame();
   SectionLayout layoutFor(int section) const;
   std::pair<int, int> visibleItems(const SectionGeometry& g, int top, int bottom) const;
   void userSelect(IndexPath path, Qt::KeyboardModifiers modifiers);
@@ -137,6 +140,7 @@ class CollectionView : public QAbstractScrollArea {
   // A recycled cell that held the keyboard focus stays shown until the new cells are
   // placed: hiding it would move the focus into the next row's editor.
   CollectionViewCell* parked_ = nullptr;
+  QWidget* currentFrame_ = nullptr;  // over the current card that is not selected
   int contentHeight_ = 0;
   int lastWidth_ = -1;
 };

@@ -709,13 +709,38 @@ TEST_F(Windows, ManagingEditsDuplicatesAndDeletes) {
   ASSERT_TRUE(test::waitUntil([&] { return list->mainCollectionView->numberOfItems(saved) == 1; }));
   saveSettled(*nav->view(), "manage-filters.png");
 
+  // From the keyboard: Down to the card, Return opens it in the editor, Escape
+  // goes back to the list with nothing changed.
+  list->mainCollectionView->setFocus();
+  auto* current = list->mainCollectionView->cellForItem({saved, 0});
+  ASSERT_TRUE(current);
+  const auto framed = [&] {
+    auto* frame = list->mainCollectionView->viewport()->findChild<QWidget*>("currentFrame");
+    return frame && frame->isVisible() && frame->geometry() == current->geometry();
+  };
+  for (int i = 0; i < 4 && !framed(); ++i) QTest::keyClick(list->mainCollectionView, Qt::Key_Down);
+  ASSERT_TRUE(framed()) << "Down reaches the card, which managing does not select";
+  EXPECT_TRUE(list->mainCollectionView->indexPathsForSelectedItems().empty());
+  saveSettled(*nav->view(), "manage-filters-keyboard.png");
+  QTest::keyClick(list->mainCollectionView, Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] {
+    auto opened = list->openEditor();
+    return opened && opened->view()->isVisible() && opened->nameField->text() == "iOS keys";
+  }));
+  QTest::keyClick(list->openEditor()->view(), Qt::Key_Escape);
+  ASSERT_TRUE(test::waitUntil([&] { return nav->topViewController() == list.get(); }));
+  EXPECT_EQ(store->listed(), std::vector<std::string>{"iOS keys"});
+
   // A click on the card opens it in the editor, its platform re-read from the filter.
   auto* card = dynamic_cast<FilterCell*>(rowOf(*list->mainCollectionView, {saved, 0}));
   ASSERT_TRUE(card);
   clickMiddle(card->cardBackground);
-  ASSERT_TRUE(test::waitUntil([&] { return list->openEditor() != nullptr; }));
+  // Right after Escape: the editor on its way out is not the one the click opens.
+  ASSERT_TRUE(test::waitUntil([&] {
+    auto opened = list->openEditor();
+    return opened && opened->view()->isVisible() && nav->topViewController() == opened.get();
+  }));
   auto editor = list->openEditor();
-  ASSERT_TRUE(test::waitUntil([&] { return editor->view()->isVisible(); }));
   EXPECT_EQ(editor->nameField->text(), "iOS keys");
   ASSERT_TRUE(test::waitUntil([&] { return scopeText(*editor) == localizedFormat("selected_number_of_keys_for_task", {"1"}); }));
   editor->nameField->selectAll();
