@@ -166,10 +166,9 @@ TEST_F(Mentions, TheDetectorGroupsUnreadMentionsByKeyAndMarksThemReadWithOneTime
   detector->markMentionsAsRead("k1", "me");
   // Read on the scheduler the detector's answers come on, which it is kept on.
   auto readOnItsScheduler = [&] {
-    std::promise<bool> empty;
-    auto answer = empty.get_future();
-    client.networkScheduler->schedule([&] { empty.set_value(detector->unreadMentionsPerKey.empty()); });
-    return answer.get();
+    bool empty = false;
+    client.networkQueue->sync([&] { empty = detector->unreadMentionsPerKey.empty(); });
+    return empty;
   };
   ASSERT_TRUE(test::eventually(readOnItsScheduler));
   test::waitForPendingWrites(*client.db);
