@@ -203,7 +203,7 @@ TEST(SideMenu, AdapterFindsTheRoleOfTheSelectedOrganisation) {
   auto adapter = std::make_shared<SideMenuActionsAdapter>(now, now, sources, flags);
   std::vector<SideMenuSnapshot> applied;
   std::vector<std::string> names;
-  adapter->setDataSource([&](const SideMenuSnapshot& s, bool) { applied.push_back(s); });
+  adapter->dataSource = [&](const SideMenuSnapshot& s, bool) { applied.push_back(s); };
   auto d = adapter->signedInUserNameRelay.subscribe([&](const std::string& n) { names.push_back(n); });
   adapter->configureBindings();
   ASSERT_EQ(applied.size(), 1u);

@@ -197,17 +197,7 @@ void SideMenuActionsAdapter::reloadView(bool animate) {
   state_.reviewEnabled = featureFlagProvider_ && featureFlagProvider_->cachedBool(FeatureFlag::showReviewUsButton, false);
   state_.isDebugBuild = sources_.isDebugBuild && sources_.isDebugBuild();
   auto snapshot = makeSideMenuSnapshot(state_);
-  DataSource apply;
-  {
-    std::lock_guard lock(dataSourceMutex_);
-    apply = dataSource_;
-  }
-  if (apply) apply(snapshot, animate);
-}
-
-void SideMenuActionsAdapter::setDataSource(DataSource apply) {
-  std::lock_guard lock(dataSourceMutex_);
-  dataSource_.swap(apply);
+  if (auto apply = dataSource.get()) apply(snapshot, animate);
 }
 
 }  // namespace tavrine

@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -17,6 +16,7 @@
 #include "platform/rx/Observable.h"
 #include "platform/rx/PublishRelay.h"
 #include "platform/rx/Scheduler.h"
+#include "platform/ui/DiffableDataSource.h"
 
 namespace tavrine {
 
@@ -113,10 +113,8 @@ class SideMenuActionsAdapter : public std::enable_shared_from_this<SideMenuActio
   // Once, after the purpose is set.
   void configureBindings();
   void reloadView(bool animate);
-  using DataSource = std::function<void(const SideMenuSnapshot&, bool animate)>;
-  // The side menu screen applies snapshots through this; empty drops them. Set
-  // and cleared on the GUI thread while the adapter reloads on its scheduler.
-  void setDataSource(DataSource apply);
+  // The side menu screen applies snapshots through this; empty drops them.
+  platform::ui::LockedSlot<std::function<void(const SideMenuSnapshot&, bool animate)>> dataSource;
 
   HamburgerMenuPurpose hamburgerMenuPurpose = HamburgerMenuPurpose::homeScreen;
   const platform::rx::SchedulerPtr genericScheduler;
@@ -133,8 +131,6 @@ class SideMenuActionsAdapter : public std::enable_shared_from_this<SideMenuActio
   SideMenuSources sources_;
   std::shared_ptr<FeatureFlagProvider> featureFlagProvider_;
   SideMenuState state_;
-  std::mutex dataSourceMutex_;
-  DataSource dataSource_;
 };
 
 }  // namespace tavrine

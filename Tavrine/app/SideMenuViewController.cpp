@@ -26,7 +26,7 @@ SideMenuViewController::SideMenuViewController(platform::rx::SchedulerPtr generi
 
 SideMenuViewController::~SideMenuViewController() {
   // The adapter may outlive the screen for a moment: end its work now.
-  adapter->setDataSource(nullptr);
+  adapter->dataSource = nullptr;
   adapter->disposeBag = std::make_shared<platform::rx::DisposeBag>();
 }
 
@@ -53,10 +53,10 @@ void SideMenuViewController::loadView() {
 void SideMenuViewController::viewDidLoad() {
   QPointer<QWidget> view = this->view();
   auto main = platform::rx::MainScheduler::instance();
-  adapter->setDataSource([this, view](const SideMenuSnapshot& snapshot, bool) {
+  adapter->dataSource = [this, view](const SideMenuSnapshot& snapshot, bool) {
     QMetaObject::invokeMethod(
         view.data(), [this, view, snapshot] { if (view) apply(snapshot); }, Qt::QueuedConnection);
-  });
+  };
   adapter->signedInUserNameRelay.asObservable()
       .observeOn(main)
       .subscribe([this, view](const std::string& name) {

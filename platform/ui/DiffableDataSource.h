@@ -34,32 +34,35 @@ class DiffableDataSource {
   Applier applier_;
 };
 
-// An adapter's hold on its screen's data source: the screen sets and clears it
-// on the GUI thread while the adapter applies snapshots from its scheduler.
-// Read it once into a local (`get()`) and use that: a second read may find it
-// cleared.
-class DataSourceSlot {
+// An adapter's hold on what its screen gave it to show snapshots through (a
+// data source, a function): the screen sets and clears it on the GUI thread
+// while the adapter applies snapshots from its scheduler. Read it once into a
+// local (`get()`) and use that: a second read may find it cleared.
+template <class T>
+class LockedSlot {
  public:
-  DataSourceSlot() = default;
-  DataSourceSlot(const DataSourceSlot&) = delete;
-  DataSourceSlot& operator=(const DataSourceSlot&) = delete;
-  DataSourceSlot& operator=(std::shared_ptr<DiffableDataSource> source) {
+  LockedSlot() = default;
+  LockedSlot(const LockedSlot&) = delete;
+  LockedSlot& operator=(const LockedSlot&) = delete;
+  LockedSlot& operator=(T value) {
     std::lock_guard lock(mutex_);
-    source_.swap(source);
-    return *this;  // the old source is released outside the lock
+    value_.swap(value);
+    return *this;  // the old value is released outside the lock
   }
-  DataSourceSlot& operator=(std::nullptr_t) { return *this = std::shared_ptr<DiffableDataSource>(); }
+  LockedSlot& operator=(std::nullptr_t) { return *this = T(); }
   void reset() { *this = nullptr; }
-  std::shared_ptr<DiffableDataSource> get() const {
+  T get() const {
     std::lock_guard lock(mutex_);
-    return source_;
+    return value_;
   }
-  operator std::shared_ptr<DiffableDataSource>() const { return get(); }
-  explicit operator bool() const { return get() != nullptr; }
+  operator T() const { return get(); }
+  explicit operator bool() const { return static_cast<bool>(get()); }
 
  private:
   mutable std::mutex mutex_;
-  std::shared_ptr<DiffableDataSource> source_;
+  T value_;
 };
+
+using DataSourceSlot = LockedSlot<std::shared_ptr<DiffableDataSource>>;
 
 }  // namespace platform::ui
