@@ -16,10 +16,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/ui/DiffableDataSource.h"
 
 namespace tavrine {
 struct ImportFileViewModel;
@@ -35,23 +36,12 @@ bool eventually(const std::function<bool()>& done, int seconds = 20);
 
 // An answer that a callback may give on another thread, waited for here.
 template <class T>
-class Reply {
+class Reply : public platform::ui::LockedSlot<std::optional<T>> {
  public:
-  void set(T value) {
-    std::lock_guard lock(mutex_);
-    value_ = std::move(value);
-  }
-  std::optional<T> get() const {
-    std::lock_guard lock(mutex_);
-    return value_;
-  }
-  bool has_value() const { return get().has_value(); }
-  T value_or(T fallback) const { return get().value_or(std::move(fallback)); }
-  T value() const { return get().value(); }
-
- private:
-  mutable std::mutex mutex_;
-  std::optional<T> value_;
+  void set(T value) { platform::ui::LockedSlot<std::optional<T>>::operator=(std::move(value)); }
+  bool has_value() const { return this->get().has_value(); }
+  T value_or(T fallback) const { return this->get().value_or(std::move(fallback)); }
+  T value() const { return this->get().value(); }
 };
 
 // The visible top-level windows, the active one first.
