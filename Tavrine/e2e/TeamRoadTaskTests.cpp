@@ -98,6 +98,9 @@ ui::IndexPath at(Section section, int item = 0) {
 
 // The day clicked in an open calendar, its month turned to first.
 void pickDay(DateSelectionViewController& picker, Date day) {
+  // A wizard's step page shows once the event loop is back: a month turned
+  // before that would pass over a day of the month it opens on.
+  ROAD_STEP(eventually([&] { return picker.calendarView->isVisible(); })) << "the calendar is shown";
   CalendarCell* cell = nullptr;
   for (int turns = 0; turns < 3 && !(cell = picker.calendarView->cellFor(day)); ++turns) {
     click(picker.scrollToNextMonth);
