@@ -823,16 +823,21 @@ std::shared_ptr<MergeEmptyTranslations> DIFactory::makeMergeEmptyTranslations() 
                                                       account.permissionResolver);
 }
 
-// Without a mail or text service set up, invitations wait in the outbox folder
-// (InvitationOutbox.h), as the embedded identity service's messages do.
+// Without a mail or text service set up, invitations and task notices wait in
+// the outbox folder (InvitationOutbox.h), as the embedded identity service's
+// messages do.
 std::shared_ptr<EmailService> DIFactory::makeEmailService() const {
   const auto settings = EmailSettings::fromBuildConfig(BuildConfig::current());
   auto service = std::make_shared<EmailServiceImpl>(networkQueue, networkScheduler, tavrineLogger, httpClient, settings);
-  if (settings.missing("emailInviteNewUserTemplateId").empty() &&
-      settings.missing("emailInviteRegisteredUserTemplateId").empty())
-    return service;
-  return std::make_shared<OutboxEmailService>(std::move(service), outboxFolder,
-                                              SmsSettings::fromBuildConfig(BuildConfig::current()).websiteAddress);
+  const bool keepInvitations = !settings.missing("emailInviteNewUserTemplateId").empty() ||
+                               !settings.missing("emailInviteRegisteredUserTemplateId").empty();
+  const bool keepTaskNotices = !settings.missing("emailTaskTemplateId").empty();
+  if (!keepInvitations && !keepTaskNotices) return service;
+  const std::string download = settings.downloadPageAddress.empty()
+                                   ? SmsSettings::fromBuildConfig(BuildConfig::current()).websiteAddress
+                                   : settings.downloadPageAddress;
+  return std::make_shared<OutboxEmailService>(std::move(service), outboxFolder, download, keepInvitations,
+                                              keepTaskNotices);
 }
 
 std::shared_ptr<SmsService> DIFactory::makeSmsService() const {

@@ -14,9 +14,10 @@ namespace rx = platform::rx;
 namespace {
 
 // Kept, or a failure the invitation's sender reports like a failed send.
-Result<bool> keep(const std::filesystem::path& folder, const std::string& to, std::string text, TavrineError failure) {
+Result<bool> keep(const std::filesystem::path& folder, const std::string& to, std::string text, TavrineError failure,
+                  platform::identity::OutboxMessage::Kind kind = platform::identity::OutboxMessage::Kind::invitation) {
   platform::identity::OutboxMessage message;
-  message.kind = platform::identity::OutboxMessage::Kind::invitation;
+  message.kind = kind;
   message.recipient = to;
   message.text = std::move(text);
   message.createdAtMs = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -33,13 +34,40 @@ Result<bool> keep(const std::filesystem::path& folder, const std::string& to, st
 }  // namespace
 
 OutboxEmailService::OutboxEmailService(std::shared_ptr<EmailService> service, std::filesystem::path outboxFolder,
-                                       std::string websiteAddress)
-    : service_(std::move(service)), folder_(std::move(outboxFolder)), website_(std::move(websiteAddress)) {}
+                                       std::string websiteAddress, bool keepInvitations, bool keepTaskNotices)
+    : service_(std::move(service)),
+      folder_(std::move(outboxFolder)),
+      website_(std::move(websiteAddress)),
+      keepInvitations_(keepInvitations),
+      keepTaskNotices_(keepTaskNotices) {}
+
+std::string OutboxEmailService::taskNoticeText(const std::string& receiverFirstName, const std::string& senderFullName,
+                                               const std::string& organizationName, const std::string& projectName,
+                                               const std::string& taskName, const std::string& dueDate) {
+  std::string text = receiverFirstName.empty() ? "Hi!\n" : "Hi " + receiverFirstName + "!\n";
+  text += senderFullName.empty() ? std::string("You have") : senderFullName + " has";
+  text += " given you the task \"" + taskName + "\"";
+  if (!projectName.empty()) text += " in " + projectName;
+  if (!organizationName.empty()) text += " of " + organizationName;
+  text += ".";
+  if (!dueDate.empty()) text += " It is due on " + dueDate + ".";
+  return text + " Open Tavrine to see its keys.";
+}
 
 rx::Single<bool> OutboxEmailService::sendTaskHasBeenAssignedToYou(
     std::string to, std::string receiverName, std::string senderFullName, std::string senderEmail,
     std::string receiverFirstName, std::string organizationName, std::string taskCompletionDateString,
     std::string projectName, std::string taskName, CommunicationLanguage language) const {
+  if (keepTaskNotices_) {
+    auto folder = folder_;
+    auto text = taskNoticeText(receiverFirstName, senderFullName, organizationName, projectName, taskName,
+                               taskCompletionDateString);
+    return rx::Single<bool>::deferred([folder, to, text] {
+      return rx::Single<bool>::just(keep(folder, to, text, TavrineError::errorWhileSendingTaskNotifications(""),
+                                         platform::identity::OutboxMessage::Kind::taskNotice)
+                                        .isSuccess());
+    });
+  }
   return service_->sendTaskHasBeenAssignedToYou(std::move(to), std::move(receiverName), std::move(senderFullName),
                                                 std::move(senderEmail), std::move(receiverFirstName),
                                                 std::move(organizationName), std::move(taskCompletionDateString),
@@ -49,9 +77,13 @@ rx::Single<bool> OutboxEmailService::sendTaskHasBeenAssignedToYou(
 rx::Single<Result<bool>> OutboxEmailService::sendInviteEmail(std::string to, std::string senderName,
                                                              std::string senderOrganizationName,
                                                              std::string receiverName, bool inviteeHasAccount,
-                                                             CommunicationLanguage) const {
+                                                             CommunicationLanguage language) const {
+  if (!keepInvitations_)
+    return service_->sendInviteEmail(std::move(to), std::move(senderName), std::move(senderOrganizationName),
+                                     std::move(receiverName), inviteeHasAccount, language);
   auto folder = folder_;
-  auto text = SmsServiceImpl::messageText(website_, senderName, senderOrganizationName, receiverName, inviteeHasAccount);
+  auto text = SmsServiceImpl::messageText(website_, senderName, senderOrganizationName, receiverName, inviteeHasAccount,
+                                          SmsServiceImpl::InvitedBy::email);
   return rx::Single<Result<bool>>::deferred([folder, to, text] {
     return rx::Single<Result<bool>>::just(
         keep(folder, to, text, TavrineError::errorWhileSendingInviteEmail("the outbox folder could not be written")));

@@ -1,8 +1,8 @@
 #pragma once
-// The invitations of a machine without an e-mail or text-message service set
-// up: each is kept as a message of the outbox folder, beside the identity
-// service's own, instead of failing. The other mails go to the service as
-// given. Safe for concurrent use.
+// The invitations (and, without their template, the task notices) of a
+// machine without an e-mail or text-message service set up: each is kept as a
+// message of the outbox folder, beside the identity service's own, instead of
+// failing. The other mails go to the service as given. Safe for concurrent use.
 
 #include <filesystem>
 #include <memory>
@@ -15,8 +15,9 @@ namespace tavrine {
 
 class OutboxEmailService final : public EmailService {
  public:
+  // What no mail service is set up for: the invitations, the task notices.
   OutboxEmailService(std::shared_ptr<EmailService> service, std::filesystem::path outboxFolder,
-                     std::string websiteAddress);
+                     std::string websiteAddress, bool keepInvitations = true, bool keepTaskNotices = false);
   platform::rx::Single<bool> sendTaskHasBeenAssignedToYou(std::string to, std::string receiverName,
                                                           std::string senderFullName, std::string senderEmail,
                                                           std::string receiverFirstName, std::string organizationName,
@@ -31,11 +32,19 @@ class OutboxEmailService final : public EmailService {
                                                    std::string orderId, std::string orderDate, std::string orderedBy,
                                                    std::string orderAmount, std::string paymentMethod,
                                                    CommunicationLanguage language) const override;
+  bool keepsTaskNoticesInOutbox() const override { return keepTaskNotices_; }
+
+  // The notice's text as its reader gets it.
+  static std::string taskNoticeText(const std::string& receiverFirstName, const std::string& senderFullName,
+                                    const std::string& organizationName, const std::string& projectName,
+                                    const std::string& taskName, const std::string& dueDate);
 
  private:
   const std::shared_ptr<EmailService> service_;
   const std::filesystem::path folder_;
   const std::string website_;
+  const bool keepInvitations_;
+  const bool keepTaskNotices_;
 };
 
 class OutboxSmsService final : public SmsService {

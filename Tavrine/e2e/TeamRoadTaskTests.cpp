@@ -368,13 +368,19 @@ TEST_F(TeamRoadTasks, ATaskFromAFilterIsTranslatedDiscussedAndCompleted) {
   click(wizard->views.nextButton);
   const int currentTasks = static_cast<int>(ManageTasksSection::currentTasks);
   ROAD_STEP(eventually([&] { return tasks->mainCollectionView->numberOfItems(currentTasks) == 1; }, 30)) << "the task is listed";
-  // No mail service is set up for this team: the owner is told the colleague
-  // was not e-mailed, and Return takes the message away.
+  // No mail service is set up for this team: the owner is told once, in plain
+  // words, that the colleague was not e-mailed (no error), the notice waits in
+  // the outbox, and Return takes the message away.
   QLabel* notMailed = nullptr;
   ROAD_STEP(eventually([&] {
-    notMailed = owner->first<QLabel>([](QLabel* l) { return e2e::plainText(l).contains("notifying the members"); });
+    notMailed = owner->first<QLabel>([](QLabel* l) { return e2e::plainText(l).contains("No e-mail service is set up"); });
     return notMailed != nullptr;
   }, 30));
+  EXPECT_TRUE(e2e::plainText(notMailed).contains("Jean Bartik")) << e2e::plainText(notMailed).toStdString();
+  EXPECT_EQ(owner->first<QLabel>([](QLabel* l) { return e2e::plainText(l).contains("Error code"); }), nullptr)
+      << "a notice kept in the outbox is no error";
+  EXPECT_EQ(owner->outboxMessages(platform::identity::OutboxMessage::Kind::taskNotice).size(), 1u)
+      << "one notice, the colleague's; the owner is not told of their own task";
   owner->shot("task-not-mailed");
   {
     QPointer<QWidget> alert = notMailed->window();
@@ -406,6 +412,9 @@ TEST_F(TeamRoadTasks, ATaskFromAFilterIsTranslatedDiscussedAndCompleted) {
     card = cards.empty() ? nullptr : cards.front();
     return card && e2e::plainText(card->taskName) == "German for the spring release";
   }, 30)) << "the colleague's home shows the task";
+  // Its count is the colleague's open jobs: one for each of the four keys.
+  ROAD_STEP(eventually([&] { return e2e::plainText(card->remainingTranslations) == "Remaining translations: 4"; }, 30))
+      << e2e::plainText(card->remainingTranslations).toStdString();
   colleague->shot("home-with-task");
   click(card);
   ManageKeysViewController* keyList = nullptr;

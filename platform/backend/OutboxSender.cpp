@@ -176,7 +176,8 @@ bool OutboxSender::sendOne(const fs::path& file) {
   if (state.value("failed", false) || state.value("nextAttemptMs", std::int64_t{0}) > ms(now)) return false;
   const json message = readJson(file);
   const std::string kind = message.value("kind", ""), to = message.value("recipient", "");
-  const bool sms = kind == "phoneCode";
+  // An invitation goes the way it was addressed: to a number by text message.
+  const bool sms = kind == "phoneCode" || (kind == "invitation" && !to.empty() && to.find('@') == std::string::npos);
   if ((sms && !canSendSms()) || (!sms && !canSendEmail()) || to.empty()) return false;
 
   // Only one sender has the message at a time; a claim left by a sender that
@@ -200,7 +201,10 @@ bool OutboxSender::sendOne(const fs::path& file) {
   } release{claim};
   if (fs::exists(sent)) return false;  // another sender finished it meanwhile
 
-  const Text text = textOf(kind, message.value("code", ""), message.value("link", ""));
+  Text text = textOf(kind, message.value("code", ""), message.value("link", ""));
+  // Invitations and task notices carry their own words.
+  if (kind == "invitation" || kind == "taskNotice")
+    text = {kind == "invitation" ? "You are invited to Tavrine" : "A task for you in Tavrine", message.value("text", "")};
   try {
     if (sms) {
       sendSms(to, text.body);

@@ -69,6 +69,32 @@ TEST_F(OutboxFixture, SendsEachMessageOnceByItsKindAndKeepsTheFile) {
   EXPECT_EQ(service.requestCount(), 2u);
 }
 
+// Invitations and task notices are sent with their own words, an invitation
+// to a number as a text message.
+TEST_F(OutboxFixture, InvitationsAndTaskNoticesGoWithTheirOwnTextTheWayTheyWereAddressed) {
+  service.on("POST", "/v3/mail/send", {202, ""});
+  service.on("POST", "/2010-04-01/Accounts/AC1/Messages.json", {201, R"({"sid": "SM1", "status": "queued"})"});
+  fs::create_directories(folder);
+  auto write = [&](const std::string& name, const std::string& kind, const std::string& to, const std::string& text) {
+    std::ofstream(folder / name) << json{{"kind", kind}, {"recipient", to}, {"code", ""}, {"link", ""},
+                                         {"text", text}, {"createdAtMs", 1}}.dump();
+  };
+  write("001-a.json", "invitation", "jean@example.com", "Hi Jean!\nGrace from Lab has invited you to Tavrine.");
+  write("002-b.json", "invitation", "+15550002", "Hi Ann!\nGrace from Lab has invited you to Tavrine.");
+  write("003-c.json", "taskNotice", "jean@example.com", "Hi Jean!\nGrace has given you the task \"German\".");
+  EXPECT_EQ(make().sendDue(), 3u);
+  const auto sent = service.requests();
+  ASSERT_EQ(sent.size(), 3u);
+  auto invitation = platform::parseJson(sent[0].body);
+  EXPECT_EQ(invitation["subject"], "You are invited to Tavrine");
+  EXPECT_EQ(invitation["content"][0]["value"], "Hi Jean!\nGrace from Lab has invited you to Tavrine.");
+  EXPECT_EQ(sent[1].path, "/2010-04-01/Accounts/AC1/Messages.json");
+  EXPECT_NE(sent[1].body.find("Body=Hi%20Ann%21"), std::string::npos) << sent[1].body;
+  auto notice = platform::parseJson(sent[2].body);
+  EXPECT_EQ(notice["subject"], "A task for you in Tavrine");
+  EXPECT_EQ(notice["content"][0]["value"], "Hi Jean!\nGrace has given you the task \"German\".");
+}
+
 TEST_F(OutboxFixture, AFailedMessageWaitsLongerEachTimeAndIsNeverDropped) {
   service.onSequence("POST", "/v3/mail/send",
                      {{429, "", "application/json", {{"Retry-After", "120"}}}, {500, ""}, {202, ""}});

@@ -18,7 +18,8 @@ namespace platform::identity {
 
 namespace {
 
-constexpr std::array kKinds = {"verifyEmail", "verifyAndChangeEmail", "passwordReset", "phoneCode", "invitation"};
+constexpr std::array kKinds = {"verifyEmail", "verifyAndChangeEmail", "passwordReset", "phoneCode", "invitation",
+                               "taskNotice"};
 
 void ensurePrivateFolder(const std::filesystem::path& folder) {
   fs::ensureDir(folder);

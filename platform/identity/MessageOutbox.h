@@ -14,17 +14,17 @@
 namespace platform::identity {
 
 struct OutboxMessage {
-  enum class Kind { verifyEmail, verifyAndChangeEmail, passwordReset, phoneCode, invitation };
+  enum class Kind { verifyEmail, verifyAndChangeEmail, passwordReset, phoneCode, invitation, taskNotice };
   Kind kind = Kind::verifyEmail;
   std::string recipient;  // e-mail address or phone number
   std::string code;       // the one-time code the recipient proves
   std::string link;       // where a link carries the code; empty for phone codes
   std::int64_t createdAtMs = 0;
-  std::string text;  // the message as the recipient reads it (invitations)
+  std::string text;  // the message as the recipient reads it (invitations, task notices)
   bool operator==(const OutboxMessage&) const = default;
 };
 
-// "verifyEmail", "verifyAndChangeEmail", "passwordReset", "phoneCode", "invitation".
+// "verifyEmail", "verifyAndChangeEmail", "passwordReset", "phoneCode", "invitation", "taskNotice".
 std::string_view kindName(OutboxMessage::Kind kind);
 
 class MessageOutbox {

@@ -37,6 +37,10 @@ class EmailService {
                                                            std::string orderDate, std::string orderedBy,
                                                            std::string orderAmount, std::string paymentMethod,
                                                            CommunicationLanguage language) const = 0;
+
+  // Whether task notices wait in the outbox instead of being mailed (no mail
+  // service is set up for them); a notice kept there counts as sent.
+  virtual bool keepsTaskNoticesInOutbox() const { return false; }
 };
 
 }  // namespace tavrine

@@ -53,7 +53,8 @@ SmsSettings SmsSettings::fromBuildConfig(BuildConfig config) {
       .accountId = read(config, "smsAccountId"),
       .authToken = read(config, "smsAuthToken"),
       .messagingServiceId = read(config, "smsMessagingServiceId"),
-      .websiteAddress = read(config, "websiteUrl"),
+      // The page the program is downloaded from; the e-mails' setting unless texts have their own.
+      .websiteAddress = read(config, "websiteUrl").empty() ? read(config, "downloadPageUrl") : read(config, "websiteUrl"),
   };
 }
 

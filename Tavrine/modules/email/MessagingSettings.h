@@ -38,7 +38,7 @@ struct SmsSettings {
   std::string accountId;            // smsAccountId
   std::string authToken;            // smsAuthToken
   std::string messagingServiceId;   // smsMessagingServiceId
-  std::string websiteAddress;       // websiteUrl
+  std::string websiteAddress;       // websiteUrl, else downloadPageUrl
 
   static SmsSettings fromBuildConfig(BuildConfig config);
   std::vector<std::string_view> missing() const;

@@ -77,20 +77,28 @@ SmsServiceImpl::SmsServiceImpl(std::shared_ptr<platform::rx::DispatchQueue> netw
 
 std::string SmsServiceImpl::messageText(std::string_view websiteAddress, std::string_view senderName,
                                         std::string_view senderOrganizationName, std::string_view receiverName,
-                                        bool inviteeHasAccount) {
-  std::string text = "Hi {{receiver_name}}!\n";
+                                        bool inviteeHasAccount, InvitedBy invitedBy) {
+  // A name left empty leaves out its words, never a gap.
+  std::string text = receiverName.empty() ? "Hi!\n" : "Hi {{receiver_name}}!\n";
+  if (!senderName.empty() && !senderOrganizationName.empty())
+    text += "{{sender_name}} from {{organization_name}}";
+  else if (!senderName.empty())
+    text += "{{sender_name}}";
+  else if (!senderOrganizationName.empty())
+    text += "{{organization_name}}";
+  else
+    text += "A colleague";
   if (inviteeHasAccount) {
     text +=
-        "{{sender_name}} from {{organization_name}} has invited you to tavrine and join their organization. Next time "
-        "you start tavrine, follow the prompts on the screen to accept or decline this invitation. You may download "
-        "tavrine from our website: ";
-    text += websiteAddress;
+        " has invited you to join their organization in Tavrine. Next time you start Tavrine, follow the prompts on "
+        "the screen to accept or decline this invitation.";
   } else {
-    text +=
-        "{{sender_name}} from {{organization_name}} has invited you to tavrine. In order to get started, download the "
-        "tavrine app from our website ";
+    text += " has invited you to Tavrine. To get started, sign up in Tavrine ";
+    text += invitedBy == InvitedBy::email ? "with this e-mail address." : "with this phone number.";
+  }
+  if (!websiteAddress.empty()) {
+    text += " You can download Tavrine from our website: ";
     text += websiteAddress;
-    text += " and use your phone number to sign-up.";
   }
   const std::array<std::pair<std::string_view, std::string_view>, 3> placeholders{{
       {"{{receiver_name}}", receiverName},

@@ -53,11 +53,14 @@ class SmsServiceImpl final : public SmsService {
                                                    std::string senderOrganizationName, std::string receiverName,
                                                    bool inviteeHasAccount) const override;
 
-  // The message text with its placeholders filled in one pass: text that a
-  // name brings in is never searched for placeholders again.
+  // How the person was invited: what they sign up with.
+  enum class InvitedBy { phone, email };
+  // The invitation's text with its placeholders filled in one pass: text that a
+  // name brings in is never searched for placeholders again. It names the
+  // download address only when there is one.
   static std::string messageText(std::string_view websiteAddress, std::string_view senderName,
                                  std::string_view senderOrganizationName, std::string_view receiverName,
-                                 bool inviteeHasAccount);
+                                 bool inviteeHasAccount, InvitedBy invitedBy = InvitedBy::phone);
 
  private:
   std::shared_ptr<platform::rx::DispatchQueue> networkingQueue_;

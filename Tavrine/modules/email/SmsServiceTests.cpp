@@ -58,14 +58,38 @@ TEST_F(SmsServiceTest, Request) {
 }
 
 TEST(SmsMessageTextTest, TextsAndPlaceholders) {
-  EXPECT_EQ(SmsServiceImpl::messageText("https://w.test", "Bo", "Acme", "Ann", false),
-            "Hi Ann!\nBo from Acme has invited you to tavrine. In order to get started, download the tavrine app from "
-            "our website https://w.test and use your phone number to sign-up.");
-  EXPECT_EQ(SmsServiceImpl::messageText("https://w.test", "Bo", "Acme", "Ann", true),
-            "Hi Ann!\nBo from Acme has invited you to tavrine and join their organization. Next time you start "
-            "tavrine, follow the prompts on the screen to accept or decline this invitation. You may download tavrine "
-            "from our website: https://w.test");
-  EXPECT_EQ(SmsServiceImpl::messageText("w", "", "", "", false).substr(0, 25), "Hi !\n from  has invited y");
+  using By = SmsServiceImpl::InvitedBy;
+  struct Case {
+    std::string website;
+    bool hasAccount;
+    By by;
+    std::string text;
+  } cases[] = {
+      {"https://w.test", false, By::phone,
+       "Hi Ann!\nBo from Acme has invited you to Tavrine. To get started, sign up in Tavrine with this phone number. "
+       "You can download Tavrine from our website: https://w.test"},
+      {"https://w.test", false, By::email,
+       "Hi Ann!\nBo from Acme has invited you to Tavrine. To get started, sign up in Tavrine with this e-mail address. "
+       "You can download Tavrine from our website: https://w.test"},
+      // No download address set up: no sentence about it.
+      {"", false, By::email,
+       "Hi Ann!\nBo from Acme has invited you to Tavrine. To get started, sign up in Tavrine with this e-mail address."},
+      {"https://w.test", true, By::phone,
+       "Hi Ann!\nBo from Acme has invited you to join their organization in Tavrine. Next time you start Tavrine, "
+       "follow the prompts on the screen to accept or decline this invitation. You can download Tavrine from our "
+       "website: https://w.test"},
+      {"", true, By::email,
+       "Hi Ann!\nBo from Acme has invited you to join their organization in Tavrine. Next time you start Tavrine, "
+       "follow the prompts on the screen to accept or decline this invitation."},
+  };
+  for (const auto& c : cases) {
+    const auto text = SmsServiceImpl::messageText(c.website, "Bo", "Acme", "Ann", c.hasAccount, c.by);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(text.find("  "), std::string::npos) << text;
+  }
+  // Empty names leave out their words, not a gap.
+  EXPECT_EQ(SmsServiceImpl::messageText("", "", "", "", false).substr(0, 38), "Hi!\nA colleague has invited you to Tav");
+  EXPECT_EQ(SmsServiceImpl::messageText("", "", "Acme", "Ann", false).substr(0, 26), "Hi Ann!\nAcme has invited y");
   // A name is put in as typed, never searched for placeholders again.
   EXPECT_EQ(SmsServiceImpl::messageText("w", "{{organization_name}}", "Acme", "{{sender_name}}", true).substr(0, 53),
             "Hi {{sender_name}}!\n{{organization_name}} from Acme h");

@@ -1,6 +1,7 @@
 #include "Tavrine/tasks/adapters/ManageTasksAdapter.h"
 
 #include <algorithm>
+#include <mutex>
 #include <set>
 
 #include "Tavrine/modules/email/EmailService.h"
@@ -151,9 +152,24 @@ std::string nameOrUnknown(const ProjectMemberViewModel* member) {
   return member ? member->displayName() : platform::strings::localized("common_unknown");
 }
 
+// "Ann", "Ann and Bo", "Ann, Bo and Cy".
+std::string joinedNames(const std::vector<std::string>& names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
+    out += names[i];
+  }
+  return out;
+}
+
 }  // namespace
 
 void ManageTasksAdapter::notifyAssignees(const TaskViewModel& task) {
+  // Nobody is told of their own action: the task's creator is no recipient.
+  std::set<std::string> assignees;
+  for (const auto& a : task.assignments)
+    if (!a.member.userId.empty() && a.member.userId != task.createdBy) assignees.insert(a.member.userId);
+  if (assignees.empty()) return;
   loadingMessageRelay.accept(LoadingMessage::loading);
   rx::Observable<std::vector<ProjectMemberViewModel>> members = rx::Observable<std::vector<ProjectMemberViewModel>>::never();
   if (!isBlank(task.orgId) && !isBlank(task.projectId) && projectMembers) members = projectMembers(task.orgId, task.projectId);
@@ -166,14 +182,18 @@ void ManageTasksAdapter::notifyAssignees(const TaskViewModel& task) {
     self->loadingMessageRelay.accept(LoadingMessage::hide);
     self->errorAlerts.accept(std::make_exception_ptr(TavrineError::errorWhileSendingTaskNotifications("")));
   };
+  // Who the notices went to: written where they are sent, read where the answers come.
+  struct Recipients {
+    std::mutex mutex;
+    std::vector<std::string> names;
+  };
+  auto recipients = std::make_shared<Recipients>();
   members.observeOn(networkScheduler)
       .debounce(memberSettleTime, networkScheduler)
       .take(1)
-      .flatMap([weak, task, orgName, projectName](const std::vector<ProjectMemberViewModel>& list) {
+      .flatMap([weak, task, orgName, projectName, assignees, recipients](const std::vector<ProjectMemberViewModel>& list) {
         auto self = weak.lock();
         if (!self || !self->emailService) return rx::Observable<bool>::empty();
-        std::set<std::string> assignees;
-        for (const auto& a : task.assignments) assignees.insert(a.member.userId);
         const ProjectMemberViewModel* sender = nullptr;
         for (const auto& m : list) {
           if (m.userId == task.createdBy) {
@@ -187,8 +207,10 @@ void ManageTasksAdapter::notifyAssignees(const TaskViewModel& task) {
             localizedString(double(task.dueDate.seconds()) + task.dueDate.nanoseconds() / 1e9, DateTemplate::ddMMyyyy);
         std::vector<rx::Observable<bool>> requests;
         std::set<std::string> sent;
+        std::vector<std::string> names;
         for (const auto& m : list) {
           if (!assignees.count(m.userId) || !sent.insert(m.userId).second) continue;
+          names.push_back(m.displayName().empty() ? m.email : m.displayName());
           requests.push_back(self->emailService
                                  ->sendTaskHasBeenAssignedToYou(m.email, m.displayName(), senderName, senderEmail,
                                                                 m.firstName, orgName, due, projectName, task.name,
@@ -196,20 +218,38 @@ void ManageTasksAdapter::notifyAssignees(const TaskViewModel& task) {
                                  .asObservable()
                                  .observeOn(self->networkScheduler));
         }
+        {
+          std::lock_guard lock(recipients->mutex);
+          recipients->names = names;
+        }
         if (requests.empty()) return rx::Observable<bool>::just(true);
         return rx::zip(std::move(requests)).map([](const std::vector<bool>& answers) {
           return std::all_of(answers.begin(), answers.end(), [](bool ok) { return ok; });
         });
       })
       .subscribe(
-          [weak, fail](bool allSent) {
+          [weak, fail, recipients](bool allSent) {
             auto self = weak.lock();
             if (!self) return;
-            if (allSent) {
-              self->loadingMessageRelay.accept(LoadingMessage::hideWithSuccess);
-            } else {
+            if (!allSent) {
               fail();
+              return;
             }
+            std::vector<std::string> names;
+            {
+              std::lock_guard lock(recipients->mutex);
+              names = recipients->names;
+            }
+            if (names.empty() || !self->emailService->keepsTaskNoticesInOutbox()) {
+              self->loadingMessageRelay.accept(names.empty() ? LoadingMessage::hide : LoadingMessage::hideWithSuccess);
+              return;
+            }
+            // No mail service: the notices wait in the outbox, and the user hears it once, as news, not an error.
+            self->loadingMessageRelay.accept(LoadingMessage::hide);
+            self->infoAlert.accept(InfoAlert{platform::strings::localized("task_notice_kept_title"),
+                                             platform::strings::localizedFormat("task_notice_kept_message",
+                                                                                {joinedNames(names)}),
+                                             std::nullopt});
           },
           [fail](std::exception_ptr) { fail(); })
       .disposed(disposeBag);

@@ -1,5 +1,6 @@
 // The task list of a project: which tasks are current, their order, the rows
 // around them, the search, and the e-mails to the assignees of a new task.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "Tavrine/modules/email/EmailService.h"
@@ -70,6 +71,8 @@ struct Resolver : PermissionResolver {
 struct Outbox : EmailService {
   mutable std::vector<std::vector<std::string>> sent;
   bool answer = true;
+  bool keeps = false;  // no mail service: the notices wait in the outbox
+  bool keepsTaskNoticesInOutbox() const override { return keeps; }
   rx::Single<bool> sendTaskHasBeenAssignedToYou(std::string to, std::string receiver, std::string sender,
                                                 std::string senderEmail, std::string first, std::string org,
                                                 std::string, std::string project, std::string task,
@@ -297,6 +300,53 @@ TEST_F(ManageTasks, NewTaskMailsEachAssigneeOnceAndEditsMailNobody) {
   EXPECT_EQ(outbox->sent[2][3], "u0@example.com");
   EXPECT_EQ(hud.back(), LoadingMessage::hide);
   EXPECT_EQ(errors, 1);
+}
+
+// Nobody is told of their own action; without a mail service the notices
+// wait in the outbox and the user is told so once, as news, not as an error.
+TEST_F(ManageTasks, TheCreatorIsNotNotifiedAndNoticesKeptInTheOutboxAreSaidOnceInPlainWords) {
+  std::vector<InfoAlert> news;
+  adapter->infoAlert.asObservable().subscribe([&](const InfoAlert& a) { news.push_back(a); }).disposed(bag);
+  members.accept({projectMember("u0", "Carla"), projectMember("u1", "Amelie"), projectMember("u2", "Bruno")});
+  struct Case {
+    std::vector<LangAssignmentViewModel> assignments;
+    bool keeps;
+    std::vector<std::string> mailed;
+    std::size_t news;
+  } cases[] = {
+      // The creator alone: no notice, no HUD, nothing said.
+      {{assignment("de", "u0", "Carla")}, false, {}, 0},
+      {{assignment("de", "u0", "Carla")}, true, {}, 0},
+      // The creator and two others: only the others, one word for both.
+      {{assignment("de", "u0", "Carla"), assignment("fr", "u1", "Amelie"), assignment("it", "u2", "Bruno")},
+       true, {"u1@example.com", "u2@example.com"}, 1},
+  };
+  for (const auto& c : cases) {
+    outbox->sent.clear();
+    outbox->keeps = c.keeps;
+    news.clear();
+    hud.clear();
+    auto created = task("t1", "Spring", 5, {false});
+    created.assignments = c.assignments;
+    adapter->performTransaction(created, NavigationIntent::notApplicable);
+    run();
+    network->advanceBy(5000);
+    run();
+    std::vector<std::string> mailed;
+    for (const auto& m : outbox->sent) mailed.push_back(m[0]);
+    std::sort(mailed.begin(), mailed.end());
+    EXPECT_EQ(mailed, c.mailed);
+    ASSERT_EQ(news.size(), c.news);
+    if (c.mailed.empty()) {
+      EXPECT_TRUE(hud.empty()) << "nothing to send, nothing shown";
+    }
+    if (c.news) {
+      EXPECT_NE(news[0].message.find("Amelie L and Bruno L"), std::string::npos) << news[0].message;
+      EXPECT_NE(news[0].message.find("outbox"), std::string::npos) << news[0].message;
+      EXPECT_EQ(hud.back(), LoadingMessage::hide);
+    }
+  }
+  EXPECT_EQ(errors, 0) << "a notice kept in the outbox is no error";
 }
 
 }  // namespace

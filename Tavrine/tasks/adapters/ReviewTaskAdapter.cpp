@@ -161,19 +161,19 @@ std::vector<AnyHashable> ReviewTaskAdapter::items(ReviewTaskSection section) {
   const auto task = registeredEntity();
   const auto status = task.status();
   std::size_t completedJobs = 0;
-  std::set<std::string> keys;
+  std::set<std::string> keys, languages;
   for (const auto& [id, job] : task.jobs) {
     keys.insert(job.keyId);
     if (job.completionDate) ++completedJobs;
   }
+  for (const auto& a : task.assignments) languages.insert(a.language.localeId);
   const std::size_t openJobs = task.jobs.size() - completedJobs;
   switch (section) {
     case Section::taskName: return {readOnly(taskNameId, "task_name_placeholder", task.name)};
     case Section::taskScope: {
       const auto scope =
           platform::strings::format(localized("number_of_keys"), {static_cast<long long>(keys.size())}) + ", " +
-          platform::strings::format(localized("number_of_languages"),
-                                    {static_cast<long long>(task.assignments.size())});
+          platform::strings::format(localized("number_of_languages"), {static_cast<long long>(languages.size())});
       return {readOnly(taskScopeId, "title_scope", scope)};
     }
     case Section::assignmentsTitle: {
@@ -287,13 +287,21 @@ void ReviewTaskAdapter::notify(const ProjectMemberViewModel& member) {
             .observeOn(me->networkScheduler);
       })
       .subscribe(
-          [weak, fail](bool sent) {
+          [weak, fail, member](bool sent) {
             auto me = weak.lock();
             if (!me) return;
-            if (sent) {
-              me->loadingIndicator.accept(LoadingMessage::hideWithSuccess);
-            } else {
+            if (!sent) {
               fail();
+            } else if (me->services.emailService && me->services.emailService->keepsTaskNoticesInOutbox()) {
+              // No mail service: the notice waits in the outbox; said as news, not as an error.
+              me->loadingIndicator.accept(LoadingMessage::hide);
+              me->infoAlert.accept(InfoAlert{
+                  localized("task_notice_kept_title"),
+                  platform::strings::localizedFormat("task_notice_kept_message",
+                                                     {member.displayName().empty() ? member.email : member.displayName()}),
+                  std::nullopt});
+            } else {
+              me->loadingIndicator.accept(LoadingMessage::hideWithSuccess);
             }
           },
           [fail](std::exception_ptr) { fail(); })
