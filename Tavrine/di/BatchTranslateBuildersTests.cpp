@@ -3,6 +3,7 @@
 // actions' batch translate card, whose keys after a job reach the menu.
 
 #include <QApplication>
+#include <mutex>
 #include <gtest/gtest.h>
 
 #include "Tavrine/di/DIFactory.h"
@@ -13,8 +14,16 @@
 #include "Tavrine/modules/batch_translate/screens/GenericProgressViewController.h"
 #include "Tavrine/modules/batch_translate/screens/ProgressViewController.h"
 #include "Tavrine/modules/import/screens/ImportViewController.h"
+#include "Tavrine/modules/keylist/ManageKeysAdapter.h"
+#include "Tavrine/modules/keylist/screens/ManageKeysViewController.h"
 #include "Tavrine/modules/project/screens/ProjectActionViewController.h"
 #include "platform/rx/qt/QtMainLoop.h"
+#include "Tavrine/di/AppUserSettings.h"
+#include "Tavrine/modules/translations/keys/TranslationKeyProvider2.h"
+#include "testsupport/AwaitSingle.h"
+#include "platform/docdb/Database.h"
+#include "platform/docdb/EmbeddedBackend.h"
+#include "testsupport/QtTestSupport.h"
 
 namespace tavrine {
 namespace batch_builders {
@@ -70,6 +79,62 @@ TEST(BatchTranslateBuilders, TheProjectActionsCardOpensTheScreenAndHearsItsKeys)
   ASSERT_TRUE(import->didFinishUpdatingTranslationKeysObserver);
   import->didFinishUpdatingTranslationKeysObserver(std::vector<TranslationKeyViewModel>(3));
   EXPECT_EQ(heard, (std::vector<std::size_t>{2, 3}));
+}
+
+// A key added by hand in the key list reaches the menu, which counts the
+// project's keys again (the home card shows that count).
+TEST(BatchTranslateBuilders, AKeyAddedInTheKeyListReachesTheMenusCount) {
+  platform::rx::bindMainSchedulerToQt();
+  // The key comes from a second program on the same backend, as the list shows a colleague's.
+  const auto dir = test::makeTempDir("key-count-members");
+  auto backend = platform::docdb::EmbeddedBackend::open(dir / "backend");
+  const auto over = [&](const char* cache) {
+    return [&dir, &backend, cache](DIFactory::Options& options) {
+      options.db = platform::docdb::Database::open({dir / cache, backend});
+    };
+  };
+  auto factory = test::makeBuilderTestFactory("key-count-mine", over("mine"));
+  auto theirs = test::makeBuilderTestFactory("key-count-theirs", over("theirs"));
+  auto project = ProjectViewModel::makeEmpty();
+  project.id = "P1";
+  project.organizationId = "O1";
+  project.keysCount = 1;
+  auto org = OrganizationViewModel::initEmpty();
+  org.id = "O1";
+  factory->userSettingsProvider->saveSelectedOrganization(org);
+  factory->userSettingsProvider->saveSelectedProject(project);
+  auto key = [](const char* id) {
+    auto k = TranslationKeyViewModel::makeEmpty();
+    k.id = id;
+    k.key = AttributedText(id);
+    k.projectId = "P1";
+    k.basePhrase = AttributedText(id);
+    k.creationDate = k.modifiedDate = platform::docdb::Timestamp::now();
+    return k;
+  };
+  test::await(factory->translationKeyProvider2()->save(key("one")));
+  auto menu = factory->makeProjectActionViewController();
+  std::mutex mutex;
+  std::vector<std::size_t> heard;
+  menu->projectActionAdapter->keysSnapshotSubject.asObservable().subscribe(
+      [&](const std::vector<TranslationKeyViewModel>& keys) {
+        std::lock_guard lock(mutex);
+        heard.push_back(keys.size());
+      });
+  auto screen = menu->factories.keys(std::nullopt);
+  ASSERT_TRUE(screen);
+  auto* list = screen->view()->findChild<ManageKeysViewController*>();
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(test::waitUntil([&] { return list->currentSnapshot().keys.size() == 1; }));
+  test::await(theirs->translationKeyProvider2()->save(key("two")));
+  ASSERT_TRUE(test::waitUntil([&] { return list->currentSnapshot().keys.size() == 2; }));
+  ASSERT_TRUE(test::waitUntil([&] {
+    std::lock_guard lock(mutex);
+    return !heard.empty();
+  }));
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(heard, (std::vector<std::size_t>{2})) << "told once the count is no longer the project's 1";
+  list->viewWillDismiss();
 }
 
 }  // namespace batch_builders

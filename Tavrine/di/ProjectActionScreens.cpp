@@ -159,9 +159,10 @@ std::shared_ptr<BaseViewController> makeKeyListScreen(platform::rx::SchedulerPtr
   return std::make_shared<KeyListScreen>(std::move(scheduler), std::move(list), closes);
 }
 
-void setProjectActionScreenFactories(DIFactory& factory, ProjectActionViewController::Factories& made) {
+void setProjectActionScreenFactories(DIFactory& factory, ProjectActionViewController::Factories& made,
+                                     std::function<void(ManageKeysAdapter&)> keyListOpened) {
   std::weak_ptr<DIFactory> weak = factory.weak_from_this();
-  made.keys = [weak](const std::optional<TaskViewModel>& task) -> std::shared_ptr<BaseViewController> {
+  made.keys = [weak, keyListOpened](const std::optional<TaskViewModel>& task) -> std::shared_ptr<BaseViewController> {
     auto self = weak.lock();
     if (!self) return nullptr;
     auto list = self->makeManageKeysViewController();
@@ -171,6 +172,7 @@ void setProjectActionScreenFactories(DIFactory& factory, ProjectActionViewContro
     adapter.currentOrg = settings.selectedOrganization().value_or(OrganizationViewModel::initEmpty());
     adapter.signedInUser = settings.signedInUser().value_or(UserViewModel::initEmpty());
     adapter.formAssociatedTask = task;
+    if (keyListOpened) keyListOpened(adapter);
     return makeKeyListScreen(self->genericScheduler, std::move(list), true);
   };
   made.screens[ProjectSettingAction::manageImports] = [weak]() -> std::shared_ptr<BaseViewController> {

@@ -2,6 +2,8 @@
 // language and country pickers they open. Every call builds a new screen and
 // adapter; the navigation closures hold the factory and build again each time.
 
+#include <atomic>
+
 #include "Tavrine/api_keys/screens/ApiKeyScreens.h"
 #include "Tavrine/di/OrderScreenBuilders.h"
 #include "Tavrine/di/DIFactory.h"
@@ -15,6 +17,7 @@
 #include "Tavrine/git/GitIntegrationRunner.h"
 #include "Tavrine/git/records/GitIntegrationProvider.h"
 #include "Tavrine/modules/import/screens/ImportViewController.h"
+#include "Tavrine/modules/keylist/ManageKeysAdapter.h"
 #include "Tavrine/modules/project/CreateProjectAdapter.h"
 #include "Tavrine/modules/project/ProjectActionAdapter.h"
 #include "Tavrine/modules/project/screens/CreateProjectViewController.h"
@@ -182,7 +185,21 @@ std::shared_ptr<ProjectActionViewController> DIFactory::makeProjectActionViewCon
     };
     return screen;
   };
-  setProjectActionScreenFactories(*this, made);
+  // Keys added or removed by hand in the key list update the counts too, as
+  // soon as the project's number of keys is no longer the one last counted.
+  setProjectActionScreenFactories(*this, made, [menu](ManageKeysAdapter& list) {
+    auto counted = std::make_shared<std::atomic<std::int64_t>>(list.currentProject.keysCount);
+    list.projectKeysObserver = [menu, counted](const std::vector<KeyRef>& keys) {
+      const auto now = static_cast<std::int64_t>(keys.size());
+      if (counted->exchange(now) == now) return;
+      auto a = menu.lock();
+      if (!a) return;
+      std::vector<TranslationKeyViewModel> copies;
+      copies.reserve(keys.size());
+      for (const auto& key : keys) copies.push_back(*key);
+      a->keysSnapshotSubject.onNext(std::move(copies));
+    };
+  });
   // An import's keys update the menu's key counts too (the home card reads them).
   made.screens[ProjectSettingAction::manageImports] = [self, menu]() -> std::shared_ptr<BaseViewController> {
     auto screen = self->makeImportViewController();

@@ -330,6 +330,7 @@ void ManageKeysAdapter::loadKeys() {
 }
 
 void ManageKeysAdapter::applyLoadedKeys(const std::vector<KeyRef>& keys) {
+  if (projectKeysObserver) projectKeysObserver(keys);
   std::vector<KeyRef> refs;
   if (formAssociatedTask) {
     showWhereAreMyKeysToolBar.accept(true);

@@ -18,6 +18,7 @@
 
 #include <any>
 #include <set>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -146,6 +147,10 @@ class ManageKeysAdapter : public std::enable_shared_from_this<ManageKeysAdapter>
   std::optional<TaskViewModel> formAssociatedTask;
   // In a window of its own (displayOnlyFilteredItemsInSeparateScene): the keys it lists, and only those.
   std::set<std::string> previouslySelectedEntityIds;
+  // Given every key of the project each time they load (generic scheduler),
+  // whatever the list shows of them: the project's key count follows keys
+  // added or removed here.
+  std::function<void(const std::vector<KeyRef>&)> projectKeysObserver;
 
   // Out.
   const platform::rx::PublishRelay<CallToAction> goToCallToActionView;

@@ -67,6 +67,11 @@ class OrderReview : public ::testing::Test, protected OrderReviewDoubles {
     q.estimatedCompletionTime = 3600;
     return q;
   }
+  // What the "Number of keys in scope" row shows.
+  static std::string keysInScope(OrderReviewAdapter& adapter) {
+    const auto rows = itemsOf<ReadOnlyViewModel>(adapter.itemsForSection(OrderReviewSection::numberOfKeysInOrder));
+    return rows.empty() ? std::string("no row") : rows[0]->formValue;
+  }
   template <class T>
   static std::vector<const T*> itemsOf(const std::vector<AnyHashable>& items) {
     std::vector<const T*> out;
@@ -92,6 +97,7 @@ TEST_F(OrderReview, TheQuoteRewritesTheOrderWithExactSumsAndClonedLanguages) {
 
   const auto o = adapter->formOrder();
   EXPECT_EQ(o.keyCount, 2);
+  EXPECT_EQ(keysInScope(*adapter), "2") << "the three keys of the scope, less the one the quote left out";
   ASSERT_EQ(o.translationKeys.size(), 2u);
   EXPECT_EQ(o.translationKeys[0].id, "k1");  // sorted by id
   EXPECT_EQ(o.translationKeys[0].secondaryId.size(), 20u);  // a blank one gets a new id
@@ -143,6 +149,7 @@ TEST_F(OrderReview, AFailedQuoteClearsTheOrderAndItsRetryAsksAgain) {
   EXPECT_FALSE(valid.values().back());
   EXPECT_EQ(adapter->formOrder().keyCount, 0);
   EXPECT_TRUE(adapter->formOrder().translationsByLanguage.empty());
+  EXPECT_EQ(keysInScope(*adapter), "3") << "without a quote the scope still holds its keys";
 
   adapter->getQuoteFromTranslationServiceProvider();
   ASSERT_TRUE(valid.waitForValues(3));

@@ -270,7 +270,10 @@ std::vector<AnyHashable> OrderReviewAdapter::itemsForSection(ReviewSec section) 
       items.emplace_back(header("translation_scope", false));
       break;
     case ReviewSec::numberOfKeysInOrder:
-      items.emplace_back(readOnly(numberOfKeysInOrderId, "title_number_of_keys_in_scope", std::to_string(order.keyCount), true));
+      // The keys the order covers: those chosen in its scope, less the ones a quote left out; a
+      // quote that has not come (or failed) leaves them all, never none.
+      items.emplace_back(readOnly(numberOfKeysInOrderId, "title_number_of_keys_in_scope",
+                                  std::to_string(order.translationKeys.size()), true));
       break;
     case ReviewSec::numberOfExcludedKeysInOrder:
       if (const auto excluded = untranslatableKeys(); !excluded.empty())

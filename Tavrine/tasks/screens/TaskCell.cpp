@@ -47,10 +47,12 @@ std::string taskStatusTitle(OrderStatus status) {
 }
 
 std::string taskScopeText(const TaskViewModel& task) {
-  std::set<std::string> keys;
+  // Each key and each language once, however many jobs and assignees they have.
+  std::set<std::string> keys, languages;
   for (const auto& [id, job] : task.jobs) keys.insert(job.keyId);
+  for (const auto& a : task.assignments) languages.insert(a.language.localeId);
   return localizedFormat("number_of_keys", {static_cast<int>(keys.size())}) + ", " +
-         localizedFormat("number_of_languages", {static_cast<int>(task.assignments.size())});
+         localizedFormat("number_of_languages", {static_cast<int>(languages.size())});
 }
 
 TaskCell::TaskCell(QWidget* parent) : EntityCard(EntityType::task, parent) {

@@ -397,6 +397,28 @@ TEST_F(TaskScreens, CreateATaskEndToEndThenReviewAndCloseIt) {
   EXPECT_EQ(closed->id, saved.id);
 }
 
+// The card's scope counts each key and each language once, however many
+// jobs and assignees share them.
+TEST_F(TaskScreens, TheScopeLineCountsKeysAndLanguagesNotJobsOrAssignees) {
+  TaskViewModel task;
+  int n = 0;
+  for (const char* who : {"ann", "bob"}) {
+    LangAssignmentViewModel a;
+    a.language = lang("de");
+    a.member = member(who, who, {}).lite();
+    task.assignments.push_back(a);
+    for (const char* key : {"k1", "k2", "k3"}) {
+      TaskJobViewModel job;
+      job.id = "j" + std::to_string(++n);
+      job.keyId = key;
+      job.language = a.language;
+      job.assigneeId = who;
+      task.jobs[job.id] = job;
+    }
+  }
+  EXPECT_EQ(taskScopeText(task), "3 keys, 1 language");
+}
+
 TEST_F(TaskScreens, CardsShowProgressAssigneesAndTheCompletedTasksApart) {
   TaskViewModel open;
   open.id = "t1";
