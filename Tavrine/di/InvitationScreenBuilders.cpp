@@ -5,9 +5,11 @@
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
 #include "Tavrine/app/SetUpStepShellImpl.h"
 #include "Tavrine/app/SideMenuViewController.h"
+#include "Tavrine/di/AppUserSettings.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/members/adapter/PendingInvitationAdapter.h"
 #include "Tavrine/organizations/screens/PendingInvitationViewController.h"
+#include "Tavrine/users/UserProvider.h"
 #include "Tavrine/di/ScreenCatalogue.h"
 
 namespace tavrine {
@@ -22,9 +24,20 @@ const CataloguedScreens invitationScreensCatalogued{
 }  // namespace
 
 std::shared_ptr<PendingInvitationAdapter> DIFactory::makePendingInvitationAdapter() const {
-  return std::make_shared<PendingInvitationAdapter>(genericScheduler, networkScheduler, account.permissionResolver,
-                                                    account.userSettingsProvider, account.entityIdGenerator,
-                                                    organizationProvider2(), membershipProvider2(), projectProvider());
+  std::weak_ptr<UserProvider> users = userProvider;
+  auto inviters = [users](const std::vector<std::string>& ids) {
+    auto provider = users.lock();
+    return provider ? provider->observeUsers(ids) : platform::rx::Observable<std::vector<UserViewModel>>::empty();
+  };
+  auto adapter = std::make_shared<PendingInvitationAdapter>(
+      genericScheduler, networkScheduler, account.permissionResolver, account.userSettingsProvider,
+      account.entityIdGenerator, organizationProvider2(), membershipProvider2(), projectProvider(), inviters);
+  // The invitee lands in the organisation of the invitation accepted.
+  std::weak_ptr<AppUserSettingsProvider> settings = userSettingsProvider;
+  adapter->selectOrganization = [settings](const OrganizationViewModel& org) {
+    if (auto s = settings.lock()) s->saveSelectedOrganization(org);
+  };
+  return adapter;
 }
 
 std::shared_ptr<PendingInvitationViewController> DIFactory::makePendingInvitationViewController() {

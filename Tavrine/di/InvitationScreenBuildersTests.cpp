@@ -3,6 +3,9 @@
 // check mark, and the bottom bar's save answering it.
 
 #include <QLabel>
+#include <chrono>
+#include <future>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/di/FactoryTestSupport.h"
 #include "Tavrine/members/PermissionResolver.h"
+#include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/members/adapter/PendingInvitationAdapter.h"
 #include "Tavrine/organizations/screens/PendingInvitationViewController.h"
 #include "Tavrine/ui_kit/MacStyleBottomBar.h"
@@ -25,6 +29,7 @@ namespace {
 
 namespace docdb = platform::docdb;
 
+// A newly signed-up invitee: no organisation of their own, none selected.
 TEST(InvitationScreens, AnInviteeAnswersThePendingInvitationsFromTheOnboardingStep) {
   platform::rx::bindMainSchedulerToQt();
   std::shared_ptr<docdb::Database> db;
@@ -32,19 +37,30 @@ TEST(InvitationScreens, AnInviteeAnswersThePendingInvitationsFromTheOnboardingSt
   db->collection("organizations").document("o1").setData({{"name", "Acme"}, {"isDeleted", false}});
   db->collection("projects").document("p1").setData(
       {{"name", "App"}, {"organizationId", "o1"}, {"isDeleted", false}, {"creationDate", docdb::Timestamp(1, 0)}});
-  db->collection("membership").document("m1").setData({{"userId", "bob"},
-                                                        {"orgId", "o1"},
-                                                        {"projectId", "p1"},
-                                                        {"role", "translator"},
-                                                        {"invitationStatus", 42},
-                                                        {"isDeleted", false},
-                                                        {"creationDate", docdb::Timestamp(5, 0)},
-                                                        {"modifiedDate", docdb::Timestamp(5, 0)}});
+  db->collection("projects").document("p2").setData(
+      {{"name", "Site"}, {"organizationId", "o1"}, {"isDeleted", false}, {"creationDate", docdb::Timestamp(1, 0)}});
+  db->collection("users").document("grace").setData(
+      {{"id", "grace"}, {"firstName", "Grace"}, {"lastName", "Hopper"}, {"isDeleted", false}});
+  auto invite = [&](const std::string& id, const std::string& project, const std::string& role) {
+    db->collection("membership").document(id).setData(
+        {{"userId", "bob"},
+         {"orgId", "o1"},
+         {"projectId", project},
+         {"role", role},
+         {"languages", docdb::Array{docdb::Value("de")}},
+         {"invitationStatus", 42},
+         {"isDeleted", false},
+         {"createdBy", "grace"},
+         {"invitation", docdb::Map{{"email", "bob@example.com"}, {"createdBy", "grace"}}},
+         {"creationDate", docdb::Timestamp(5, 0)},
+         {"modifiedDate", docdb::Timestamp(5, 0)}});
+  };
+  invite("m1", "p1", std::string(toRaw(TavrineRole::translator)));
+  invite("m2", "p2", std::string(toRaw(TavrineRole::developer)));
   auto bob = UserViewModel::initEmpty();
   bob.id = "bob";
   factory->userSettingsProvider->saveSignedInUser(bob);
   factory->userSettingsProvider->saveMemberships({});
-  factory->userSettingsProvider->saveSelectedOrganization(OrganizationViewModel::initEmpty());
 
   auto screen = factory->makePendingInvitationViewController();
   auto nav = std::make_shared<platform::ui::NavigationController>(screen);
@@ -52,23 +68,55 @@ TEST(InvitationScreens, AnInviteeAnswersThePendingInvitationsFromTheOnboardingSt
   window.resize(800, 500);
   window.makeKeyAndVisible();
   auto& adapter = *screen->pendingInvitationAdapter;
-  ASSERT_TRUE(test::waitUntil([&] { return adapter.pendingInvites().size() == 1; }));
+  ASSERT_TRUE(test::waitUntil([&] { return adapter.pendingInvites().size() == 2; }));
+  auto rowAt = [&](int item) { return dynamic_cast<PendingInviteTCell*>(screen->mainTableView->cellForItem({1, item})); };
   PendingInviteTCell* row = nullptr;
   ASSERT_TRUE(test::waitUntil([&] {
-    row = dynamic_cast<PendingInviteTCell*>(screen->mainTableView->cellForItem({1, 0}));
-    return row && row->orgName->text() == "Acme";
+    row = rowAt(0);
+    return row && row->orgName->text() == "Acme" && row->invitedBy->text() == "Invited by Grace Hopper";
   }));
   EXPECT_EQ(row->projectName->text(), "App");
+  EXPECT_TRUE(row->roleAndLanguages->text().startsWith(QString::fromStdString(localizedTitle(TavrineRole::translator))))
+      << row->roleAndLanguages->text().toStdString();
+  EXPECT_TRUE(row->roleAndLanguages->text().contains("German")) << row->roleAndLanguages->text().toStdString();
   EXPECT_FALSE(row->acceptedCheckMark->pixmap().isNull()) << "every invitation starts accepted";
-  EXPECT_TRUE(screen->macStyleBottomBar->primaryButton->isVisible());
+  QPushButton* save = screen->macStyleBottomBar->primaryButton;
+  ASSERT_TRUE(test::waitUntil([&] { return save->isVisible() && save->isEnabled(); })) << "Save waits for no organisation";
   QTest::qWait(300);
   test::saveScreenshot(window, "pending-invitations.png");
 
-  QTest::mouseClick(row, Qt::LeftButton);
-  ASSERT_TRUE(test::waitUntil([&] { return adapter.selectedItemIds().empty() && row->acceptedCheckMark->pixmap().isNull(); }));
-  screen->macStyleBottomBar->primaryButton->click();
-  // Declined: the membership no longer waits for an answer.
+  // The mouse on the middle of the second row declines it; Space on the
+  // focused row takes it back, and again declines it.
+  PendingInviteTCell* second = rowAt(1);
+  ASSERT_TRUE(second);
+  QTest::mouseClick(second, Qt::LeftButton, {}, second->rect().center());
+  ASSERT_TRUE(test::waitUntil([&] { return adapter.selectedItemIds() == std::set<std::string>{"m1"} &&
+                                           second->acceptedCheckMark->pixmap().isNull(); }));
+  second->setFocus();
+  QTest::keyClick(second, Qt::Key_Space);
+  ASSERT_TRUE(test::waitUntil([&] { return adapter.selectedItemIds().size() == 2; }));
+  QTest::keyClick(second, Qt::Key_Space);
+  ASSERT_TRUE(test::waitUntil([&] { return adapter.selectedItemIds() == std::set<std::string>{"m1"}; }));
+  test::saveScreenshot(window, "pending-invitations-one-declined.png");
+
+  // Return saves, as the bottom bar's Save does: one accepted, one declined.
+  QTest::keyClick(second, Qt::Key_Return);
   ASSERT_TRUE(test::waitUntil([&] { return adapter.pendingInvites().empty(); }));
+  auto status = [&](const std::string& id) {
+    auto read = std::make_shared<std::promise<docdb::Value>>();
+    auto answer = read->get_future();
+    db->collection("membership").document(id).getDocument([read](const docdb::DocumentSnapshot& d, const docdb::Status&) {
+      auto data = d.data();
+      read->set_value(data.count("invitationStatus") ? data.at("invitationStatus") : docdb::Value());
+    });
+    EXPECT_TRUE(test::waitUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    return answer.get();
+  };
+  EXPECT_EQ(status("m1"), docdb::Value(76));
+  EXPECT_EQ(status("m2"), docdb::Value(80));
+  const auto landed = factory->userSettingsProvider->selectedOrganization();
+  ASSERT_TRUE(landed);
+  EXPECT_EQ(landed->id, "o1") << "the invitee lands in the organisation accepted";
 }
 
 }  // namespace

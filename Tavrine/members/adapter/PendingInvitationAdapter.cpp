@@ -4,12 +4,15 @@
 #include <tuple>
 
 #include "Tavrine/members/MembershipProvider2.h"
+#include "Tavrine/data/RecordFields.h"
+#include "Tavrine/members/TavrineRoles.h"
 #include "Tavrine/organizations/providers/OrganizationProvider2.h"
 #include "Tavrine/projects/providers/ProjectProvider.h"
 #include "Tavrine/shared/HashCombine.h"
 #include "Tavrine/ui_kit/RowViewModels.h"
 #include "Tavrine/ui_kit/rows/FormRows.h"
 #include "platform/rx/ops/Combine.h"
+#include "platform/rx/ops/Errors.h"
 #include "platform/rx/ops/FlatMap.h"
 #include "platform/rx/ops/Scheduling.h"
 #include "platform/rx/ops/Transform.h"
@@ -23,6 +26,7 @@ using Memberships = std::vector<MembershipViewModel>;
 using Links = std::vector<InviteOrgLink>;
 using ProjectLinks = std::vector<InviteOrgProjectLink>;
 using Rows = std::vector<PendingInviteViewModel>;
+using Users = std::vector<UserViewModel>;
 
 PendingInvitationAdapter::PendingInvitationAdapter(rx::SchedulerPtr genericScheduler,
                                                    rx::SchedulerPtr networkScheduler,
@@ -31,12 +35,14 @@ PendingInvitationAdapter::PendingInvitationAdapter(rx::SchedulerPtr genericSched
                                                    std::shared_ptr<EntityIdGenerator> entityIdGenerator,
                                                    std::shared_ptr<OrganizationProvider2> organizations,
                                                    std::shared_ptr<MembershipProvider2> memberships,
-                                                   std::shared_ptr<ProjectProvider> projects)
+                                                   std::shared_ptr<ProjectProvider> projects,
+                                                   InviterLookup inviterLookup)
     : BaseCreateEntityAdapter(std::move(genericScheduler), std::move(networkScheduler), std::move(permissionResolver),
                               std::move(userSettingsProvider), std::move(entityIdGenerator)),
       organizationProvider(std::move(organizations)),
       membershipProvider(std::move(memberships)),
-      projectProvider(std::move(projects)) {}
+      projectProvider(std::move(projects)),
+      inviters(std::move(inviterLookup)) {}
 
 std::vector<PendingInviteViewModel> PendingInvitationAdapter::pendingInvites() const {
   std::lock_guard lock(stateMutex_);
@@ -57,14 +63,48 @@ InviteOrgProjectLink PendingInvitationAdapter::withInvitedProjects(const InviteO
   return out;
 }
 
-std::vector<PendingInviteViewModel> PendingInvitationAdapter::rows(const ProjectLinks& links) {
+std::string PendingInvitationAdapter::inviterId(const MembershipViewModel& membership) {
+  if (membership.invitation && !membership.invitation->createdBy.empty() &&
+      membership.invitation->createdBy != fallbackUserId)
+    return membership.invitation->createdBy;
+  return membership.createdBy;
+}
+
+namespace {
+
+std::string languageNames(const MembershipViewModel& membership) {
+  if (membership.role == TavrineRole::owner) return {};  // an owner's role covers every language
+  std::string out;
+  for (const auto& language : membership.languages) {
+    const std::string name = language.localeId == KnownLanguage::allLanguagesLocaleId ? localized("all_languages")
+                             : language.localizedName.empty()                         ? language.localeId
+                                                                                      : language.localizedName;
+    if (name.empty()) continue;
+    out += (out.empty() ? "" : ", ") + name;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<PendingInviteViewModel> PendingInvitationAdapter::rows(const ProjectLinks& links,
+                                                                   const std::vector<UserViewModel>& users) {
   Rows out;
   for (const auto& link : links) {
+    PendingInviteViewModel row{link.invite.id, link.org.name, {}, {}, localizedTitle(link.invite.role),
+                               languageNames(link.invite)};
+    const std::string inviter = inviterId(link.invite);
+    for (const auto& user : users)
+      if (user.id == inviter) row.inviterName = user.displayName();
     if (link.invite.role == TavrineRole::owner) {
-      out.push_back({link.invite.id, link.org.name, localized("common_all")});
+      row.projectName = localized("common_all");
+      out.push_back(row);
       continue;
     }
-    for (const auto& project : link.projects) out.push_back({link.invite.id, link.org.name, project.name});
+    for (const auto& project : link.projects) {
+      row.projectName = project.name;
+      out.push_back(row);
+    }
   }
   return out;
 }
@@ -74,6 +114,9 @@ void PendingInvitationAdapter::bindForm() {
   std::weak_ptr<PendingInvitationAdapter> weak =
       std::static_pointer_cast<PendingInvitationAdapter>(shared_from_this());
   auto network = networkScheduler;
+  // The invitations are the user's own: a newly signed-up invitee has no
+  // organisation to select, so none is waited for. Answering them is open to
+  // every signed-in user.
   rx::combineLatest(userSettingsProvider->signedInUser(), permissionResolver->membershipReady())
       .observeOn(network)
       .flatMapLatest([weak, network](const std::tuple<UserViewModel, bool>& pair) -> rx::Observable<Memberships> {
@@ -81,18 +124,12 @@ void PendingInvitationAdapter::bindForm() {
         if (!self) return rx::Observable<Memberships>::empty();
         const UserViewModel user = std::get<0>(pair);
         self->setSignedInUser(user);
-        return self->userSettingsProvider->selectedOrganization()
-            .observeOn(network)
-            .flatMapLatest([weak, network, user](const OrganizationViewModel& org) -> rx::Observable<Memberships> {
-              auto self = weak.lock();
-              if (!self) return rx::Observable<Memberships>::empty();
-              self->setCurrentOrg(org);
-              self->userPermissionsRelay.accept(self->resolvePermissions(org, ProjectViewModel::makeEmpty()));
-              DbQueryParams params;
-              params.userId = user.id;
-              params.resultsModification = DbQueryResultsModification::allowOnlyNotYetRespondedInvitations;
-              return self->membershipProvider->entityStream(params).observeOn(network);
-            });
+        self->userPermissionsRelay.accept(
+            self->resolvePermissions(OrganizationViewModel::initEmpty(), ProjectViewModel::makeEmpty()));
+        DbQueryParams params;
+        params.userId = user.id;
+        params.resultsModification = DbQueryResultsModification::allowOnlyNotYetRespondedInvitations;
+        return self->membershipProvider->entityStream(params).observeOn(network);
       })
       .flatMapLatest([weak, network](const Memberships& pending) -> rx::Observable<Links> {
         auto self = weak.lock();
@@ -128,17 +165,35 @@ void PendingInvitationAdapter::bindForm() {
               [link](const std::vector<ProjectViewModel>& projects) { return withInvitedProjects(link, projects); }));
         return rx::combineLatest(std::move(withProjects)).observeOn(network);
       })
-      .map([](const ProjectLinks& links) { return rows(links); })
+      .flatMapLatest([weak, network](const ProjectLinks& links) -> rx::Observable<std::tuple<ProjectLinks, Users>> {
+        auto self = weak.lock();
+        if (!self) return rx::Observable<std::tuple<ProjectLinks, Users>>::empty();
+        std::vector<std::string> ids;
+        for (const auto& link : links)
+          if (auto id = inviterId(link.invite); !id.empty() && id != fallbackUserId) ids.push_back(id);
+        // An inviter whose record cannot be read leaves the row without a name.
+        rx::Observable<Users> users = rx::Observable<Users>::just({});
+        if (self->inviters && !ids.empty())
+          users = self->inviters(ids)
+                      .catchError([](std::exception_ptr) { return rx::Observable<Users>::just({}); })
+                      .startWith(Users{});
+        return users.observeOn(network).map([links](const Users& found) { return std::make_tuple(links, found); });
+      })
       .observeOn(genericScheduler)
-      .subscribe([weak](const Rows& found) {
-        if (auto self = weak.lock()) self->receiveRows(found);
+      .subscribe([weak](const std::tuple<ProjectLinks, Users>& found) {
+        auto self = weak.lock();
+        if (!self) return;
+        const auto& [links, users] = found;
+        std::map<std::string, OrganizationViewModel> organizations;
+        for (const auto& link : links) organizations.emplace(link.invite.id, link.org);
+        self->receiveRows(rows(links, users), std::move(organizations));
       })
       .disposed(disposeBag);
 }
 
 // A row is selected when it first comes; one the user cleared stays cleared when
 // the rows come again (a refresh must not accept what the user declined).
-void PendingInvitationAdapter::receiveRows(Rows found) {
+void PendingInvitationAdapter::receiveRows(Rows found, std::map<std::string, OrganizationViewModel> organizations) {
   auto selected = selectedItemIds();
   auto restore = indexPathsToRestoreSelections();
   const int section = static_cast<int>(PendingInvitationSection::invitationList);
@@ -152,6 +207,7 @@ void PendingInvitationAdapter::receiveRows(Rows found) {
   {
     std::lock_guard lock(stateMutex_);
     pendingInvites_ = std::move(found);
+    organizationOfMembership_ = std::move(organizations);
   }
   validateForm();
   reloadViewRelay.accept(false);
@@ -265,6 +321,22 @@ void PendingInvitationAdapter::answerInvitations() {
           [weak](const Memberships& saved) {
             auto self = weak.lock();
             if (!self) return;
+            // The user lands in the organisation of the first invitation accepted.
+            if (self->selectOrganization) {
+              std::optional<OrganizationViewModel> landing;
+              {
+                std::lock_guard lock(self->stateMutex_);
+                for (const auto& membership : saved) {
+                  auto org = self->organizationOfMembership_.find(membership.id);
+                  if (membership.invitationStatus == InvitationStatus::accepted &&
+                      org != self->organizationOfMembership_.end()) {
+                    landing = org->second;
+                    break;
+                  }
+                }
+              }
+              if (landing) self->selectOrganization(*landing);
+            }
             EntityPayload payload;
             for (const auto& membership : saved) payload.data.emplace_back(membership);
             payload.entityType = EntityType::invitation;
@@ -289,5 +361,8 @@ std::size_t std::hash<tavrine::PendingInviteViewModel>::operator()(const tavrine
   tavrine::hashCombine(seed, row.membershipId);
   tavrine::hashCombine(seed, row.orgName);
   tavrine::hashCombine(seed, row.projectName);
+  tavrine::hashCombine(seed, row.inviterName);
+  tavrine::hashCombine(seed, row.roleName);
+  tavrine::hashCombine(seed, row.languageNames);
   return seed;
 }

@@ -36,7 +36,7 @@ class PendingInvitationTest : public ::testing::Test {
     organization("o2", "Gone", true);
     project("p1", "o1", "App");
     project("p2", "o1", "Site");
-    invitation("m1", "o1", "p1", TavrineRole::translator);
+    invitation("m1", "o1", "p1", TavrineRole::translator, {docdb::Value("de"), docdb::Value("fr")});
     invitation("m2", "o1", "p2", TavrineRole::developer);
     invitation("m3", "o1", "", TavrineRole::owner);
     invitation("m4", "o2", "p9", TavrineRole::viewer);
@@ -52,15 +52,19 @@ class PendingInvitationTest : public ::testing::Test {
     client.db->collection("projects").document(id).setData(
         {{"name", name}, {"organizationId", org}, {"isDeleted", false}, {"creationDate", docdb::Timestamp(1, 0)}});
   }
-  void invitation(const std::string& id, const std::string& org, const std::string& project, TavrineRole role) {
+  void invitation(const std::string& id, const std::string& org, const std::string& project, TavrineRole role,
+                  docdb::Array languages = {}) {
     client.db->collection("membership")
         .document(id)
         .setData({{"userId", "bob"},
                   {"orgId", org},
                   {"projectId", project},
                   {"role", std::string(toRaw(role))},
+                  {"languages", languages},
                   {"invitationStatus", 42},
                   {"isDeleted", false},
+                  {"createdBy", "grace"},
+                  {"invitation", docdb::Map{{"email", "bob@example.com"}, {"createdBy", "grace"}}},
                   {"creationDate", docdb::Timestamp(5, 0)},
                   {"modifiedDate", docdb::Timestamp(5, 0)}});
   }
@@ -93,31 +97,55 @@ class PendingInvitationTest : public ::testing::Test {
       10, files.cacher, client.networkScheduler);
   std::shared_ptr<Settings> settings = std::make_shared<Settings>();
   std::shared_ptr<Resolver> resolver = std::make_shared<Resolver>();
+  // The inviter's record; a lookup of anyone else finds nobody.
+  InviterLookup inviters = [](const std::vector<std::string>& ids) {
+    std::vector<UserViewModel> found;
+    for (const auto& id : ids)
+      if (id == "grace") {
+        auto grace = UserViewModel::initEmpty();
+        grace.id = "grace";
+        grace.firstName = "Grace";
+        grace.lastName = "Hopper";
+        found.push_back(grace);
+      }
+    return rx::Observable<std::vector<UserViewModel>>::just(found);
+  };
   std::shared_ptr<PendingInvitationAdapter> adapter = std::make_shared<PendingInvitationAdapter>(
       rx::ImmediateScheduler::instance(), client.networkScheduler, resolver, settings, nullptr, organizations,
-      memberships, projects);
+      memberships, projects, inviters);
 };
 
-TEST_F(PendingInvitationTest, RowsPerInvitedProjectOnlyOnceAnOrganisationIsSelectedAndTheMembershipsLoaded) {
+// A newly signed-up invitee belongs to no organisation, so none is ever
+// selected: the invitations come once the memberships are loaded, each with
+// its inviter, role and languages, and may be saved.
+TEST_F(PendingInvitationTest, RowsPerInvitedProjectOnceTheMembershipsLoadedWithoutAnyOrganisationSelected) {
+  Events<ValidForm> validity(adapter->validFormRelay().asObservable());
   adapter->bindForm();
   resolver->ready.onNext(true);
-  // Without a selected organisation nothing is read.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_TRUE(adapter->originalInvitations().empty());
-  settings->org.onNext(OrganizationViewModel::initEmpty());
   ASSERT_TRUE(test::eventually([&] { return shownRows().size() == 3; }));
   EXPECT_EQ(shownRows(), (std::vector<std::string>{"m1 Acme/App", "m2 Acme/Site",
                                                    "m3 Acme/" + platform::strings::localized("common_all")}));
   EXPECT_EQ(adapter->originalInvitations().size(), 5u);
   EXPECT_EQ(adapter->selectedItemIds(), (std::set<std::string>{"m1", "m2", "m3"}));
+  ASSERT_TRUE(test::eventually([&] { return adapter->pendingInvites()[0].inviterName == "Grace Hopper"; }));
+  const auto rows = adapter->pendingInvites();
+  EXPECT_EQ(rows[0].roleName, localizedTitle(TavrineRole::translator));
+  EXPECT_NE(rows[0].languageNames.find("German"), std::string::npos) << rows[0].languageNames;
+  EXPECT_NE(rows[0].languageNames.find("French"), std::string::npos) << rows[0].languageNames;
+  EXPECT_EQ(rows[2].roleName, localizedTitle(TavrineRole::owner));
+  EXPECT_EQ(rows[2].languageNames, "") << "an owner's role covers every language";
+  ASSERT_TRUE(test::eventually([&] { return validity.values().size() > 0 && validity.values().back().isFormValid &&
+                                            validity.values().back().canUserEditEntity; }))
+      << "Save is enabled without an organisation";
 }
 
 TEST_F(PendingInvitationTest, SavingAcceptsTheSelectedRowsAndDeclinesTheRestWithOneAnswerDate) {
   Events<EntityPayload> done(adapter->pendingInvitationStepCompleteRelay.asObservable());
   Events<CellSelection> marks(adapter->cellSelectionRelay.asObservable());
+  std::vector<std::string> landedIn;
+  adapter->selectOrganization = [&](const OrganizationViewModel& org) { landedIn.push_back(org.name); };
   adapter->bindForm();
   resolver->ready.onNext(true);
-  settings->org.onNext(OrganizationViewModel::initEmpty());
   ASSERT_TRUE(test::eventually([&] { return shownRows().size() == 3; }));
   adapter->toggleInvitation(platform::ui::AnyHashable(adapter->pendingInvites()[1]));
   ASSERT_TRUE(marks.waitForValues(1));
@@ -127,6 +155,7 @@ TEST_F(PendingInvitationTest, SavingAcceptsTheSelectedRowsAndDeclinesTheRestWith
   ASSERT_TRUE(done.waitForValues(1));
   EXPECT_EQ(done.values()[0].data.size(), 5u);
   EXPECT_EQ(done.values()[0].wizardStep, WizardStep::acceptInvitations);
+  EXPECT_EQ(landedIn, (std::vector<std::string>{"Acme"})) << "the invitee lands in the organisation accepted";
   test::waitForPendingWrites(*client.db);
   const std::map<std::string, std::int64_t> expected{{"m1", 76}, {"m2", 80}, {"m3", 76}, {"m4", 80}, {"m5", 80}};
   std::optional<docdb::Value> answeredAt;
@@ -146,7 +175,6 @@ TEST_F(PendingInvitationTest, ARowTheUserClearedStaysClearedWhenTheRowsComeAgain
   Events<bool> reloads(adapter->reloadViewRelay.asObservable());
   adapter->bindForm();
   resolver->ready.onNext(true);
-  settings->org.onNext(OrganizationViewModel::initEmpty());
   ASSERT_TRUE(test::eventually([&] { return shownRows().size() == 3; }));
   adapter->toggleInvitation(platform::ui::AnyHashable(adapter->pendingInvites()[1]));
   ASSERT_EQ(adapter->selectedItemIds(), (std::set<std::string>{"m1", "m3"}));
@@ -164,7 +192,6 @@ TEST_F(PendingInvitationTest, WithoutInvitationsTheFormStillShowsItsFixedRowsAnd
   Events<EntityPayload> done(adapter->pendingInvitationStepCompleteRelay.asObservable());
   adapter->bindForm();
   resolver->ready.onNext(true);
-  settings->org.onNext(OrganizationViewModel::initEmpty());
   adapter->runningInMac = false;
   EXPECT_EQ(adapter->items(PendingInvitationSection::pendingInviteTitle).size(), 1u);
   EXPECT_EQ(adapter->items(PendingInvitationSection::additionalInfo).size(), 1u);

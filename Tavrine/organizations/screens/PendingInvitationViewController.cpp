@@ -1,8 +1,13 @@
 #include "Tavrine/organizations/screens/PendingInvitationViewController.h"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
 #include "Tavrine/organizations/screens/OrganizationScreenParts.h"
@@ -53,24 +58,59 @@ void PendingInviteHeaderTCell::buildLayout() {
   row->addSpacing(scaledPoints(30));
 }
 
+namespace {
+
+// A name over a line of detail in a lighter shade of the text colour.
+QVBoxLayout* stacked(QLabel* name, QLabel* detail) {
+  auto* column = new QVBoxLayout;
+  column->setSpacing(scaledPoints(2));
+  column->setContentsMargins(0, scaledPoints(6), 0, scaledPoints(6));
+  QPalette muted = detail->palette();
+  QColor secondary = muted.color(QPalette::WindowText);
+  secondary.setAlphaF(0.6f);
+  muted.setColor(QPalette::WindowText, secondary);
+  detail->setPalette(muted);
+  for (QLabel* l : {name, detail}) {
+    l->setWordWrap(true);
+    l->setTextInteractionFlags(Qt::NoTextInteraction);
+  }
+  column->addWidget(name);
+  column->addWidget(detail);
+  return column;
+}
+
+}  // namespace
+
 void PendingInviteTCell::buildLayout() {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(scaledPoints(15), 0, scaledPoints(15), 0);
   orgName = column({}, this, false);
   projectName = column({}, this, false);
+  invitedBy = column({}, this, false);
+  invitedBy->setObjectName(QStringLiteral("invitedBy"));
+  roleAndLanguages = column({}, this, false);
+  roleAndLanguages->setObjectName(QStringLiteral("roleAndLanguages"));
   acceptedCheckMark = new QLabel(this);
   acceptedCheckMark->setFixedWidth(scaledPoints(30));
   acceptedCheckMark->setAlignment(Qt::AlignCenter);
-  row->addWidget(orgName, 1);
-  row->addWidget(projectName, 1);
+  row->addLayout(stacked(orgName, invitedBy), 1);
+  row->addLayout(stacked(projectName, roleAndLanguages), 1);
   row->addWidget(acceptedCheckMark);
   setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 void PendingInviteTCell::configure(const PendingInviteViewModel& row, bool selected,
                                    std::weak_ptr<EntityInteractionDelegate2> d) {
   orgName->setText(q(row.orgName));
   projectName->setText(q(row.projectName));
+  invitedBy->setText(row.inviterName.empty() ? QString()
+                                             : q(platform::strings::localizedFormat("invited_by", {row.inviterName})));
+  invitedBy->setVisible(!row.inviterName.empty());
+  roleAndLanguages->setText(
+      row.languageNames.empty()
+          ? q(row.roleName)
+          : q(platform::strings::localizedFormat("invited_role_with_languages", {row.roleName, row.languageNames})));
   showCheckMark(selected);
   delegate = std::move(d);
   viewModel = row;
@@ -89,6 +129,27 @@ void PendingInviteTCell::showCheckMark(bool shown) {
 void PendingInviteTCell::didSelectInvite() {
   auto d = delegate.lock();
   if (d && viewModel) d->didSelectEntity(platform::ui::AnyHashable(*viewModel), EntityType::invitation);
+}
+
+void PendingInviteTCell::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+    didSelectInvite();
+    event->accept();
+    return;
+  }
+  BaseTableViewCell::keyPressEvent(event);
+}
+
+void PendingInviteTCell::paintEvent(QPaintEvent* event) {
+  BaseTableViewCell::paintEvent(event);
+  if (!hasFocus()) return;
+  // The keyboard's place, as the style draws a focused item.
+  QPainter painter(this);
+  QStyleOptionFocusRect option;
+  option.initFrom(this);
+  option.rect = rect().adjusted(2, 2, -2, -2);
+  option.backgroundColor = palette().color(QPalette::Base);
+  style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 
 void PendingInviteTCell::mouseReleaseEvent(QMouseEvent* event) {
@@ -128,7 +189,9 @@ void PendingInvitationViewController::configureTableView() {
   table.setLayoutProvider([](int section, const platform::ui::AnyHashable&) {
     const auto s = static_cast<S>(section);
     const double points = PendingInvitationAdapter::rowHeight(s);
-    return centredFormRow(points > 0 ? int(points) : 60, points == 0, 620, s == S::pendingInviteTitle,
+    // An invitation sizes itself: its names wrap and it carries a line of detail.
+    return centredFormRow(points > 0 && s != S::invitationList ? int(points) : 60,
+                          points == 0 || s == S::invitationList, 620, s == S::pendingInviteTitle,
                           s == S::saveInvites);
   });
   auto source = std::make_shared<platform::ui::DiffableDataSource>();

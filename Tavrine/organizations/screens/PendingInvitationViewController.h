@@ -31,6 +31,8 @@ class PendingInviteTCell : public BaseTableViewCell, public PendingInviteRowCell
   Q_OBJECT
  public:
   QPointer<QLabel> orgName, projectName, acceptedCheckMark;
+  // Under the names: who invited, and the role and languages offered.
+  QPointer<QLabel> invitedBy, roleAndLanguages;
   std::weak_ptr<EntityInteractionDelegate2> delegate;
   std::optional<PendingInviteViewModel> viewModel;
   void buildLayout();
@@ -43,6 +45,9 @@ class PendingInviteTCell : public BaseTableViewCell, public PendingInviteRowCell
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // Space flips the answer of the row that has the focus (Tab moves between rows).
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void showCheckMark(bool shown);
