@@ -7,6 +7,9 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string_view>
+#include <vector>
+#include <algorithm>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -74,6 +77,81 @@ std::string readFixture(const std::string& repoRelativePath) {
   fs::path p = fixturePath(repoRelativePath);
   if (!fs::exists(p)) throw std::runtime_error("missing fixture: " + p.string());
   return readFile(p);
+}
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t begin = 0;
+  while (begin <= text.size()) {
+    const auto end = text.find('\n', begin);
+    if (end == std::string::npos) {
+      if (begin < text.size()) lines.push_back(text.substr(begin));
+      break;
+    }
+    lines.push_back(text.substr(begin, end - begin + 1));
+    begin = end + 1;
+  }
+  return lines;
+}
+
+// A line diff ("-" expected, "+" actual, "  " both) by longest common
+// subsequence; the files compared are small.
+std::string lineDiff(const std::string& expected, const std::string& actual) {
+  const auto a = linesOf(expected);
+  const auto b = linesOf(actual);
+  if (a.size() * b.size() > 4'000'000) return "(too large to diff)\n";
+  std::vector<std::vector<std::size_t>> common(a.size() + 1, std::vector<std::size_t>(b.size() + 1, 0));
+  for (std::size_t i = a.size(); i-- > 0;) {
+    for (std::size_t j = b.size(); j-- > 0;) {
+      common[i][j] = a[i] == b[j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
+    }
+  }
+  const auto shown = [](const std::string& line) {
+    std::string out;
+    for (char c : line) {
+      if (c == '\r') out += "\\r";
+      else if (c == '\n') continue;
+      else out += c;
+    }
+    return out + (line.ends_with('\n') ? "" : "  (no line break at the end)");
+  };
+  std::ostringstream out;
+  std::size_t i = 0, j = 0;
+  while (i < a.size() || j < b.size()) {
+    if (i < a.size() && j < b.size() && a[i] == b[j]) {
+      out << "  " << shown(a[i]) << '\n';
+      ++i;
+      ++j;
+    } else if (j < b.size() && (i == a.size() || common[i][j + 1] >= common[i + 1][j])) {
+      out << "+ " << shown(b[j++]) << '\n';
+    } else {
+      out << "- " << shown(a[i++]) << '\n';
+    }
+  }
+  return out.str();
+}
+
+}  // namespace
+
+void expectMatchesStoredFile(const std::string& repoRelativePath, const std::string& actual) {
+  const fs::path path = fixturePath(repoRelativePath);
+  const char* update = std::getenv("TAVRINE_UPDATE_EXPECTED");
+  if (update && std::string_view(update) == "1") {
+    writeFile(path, actual);
+    return;
+  }
+  if (!fs::exists(path)) {
+    ADD_FAILURE() << "no stored expected file " << repoRelativePath
+                  << " (run with TAVRINE_UPDATE_EXPECTED=1 to write it, then review it)";
+    return;
+  }
+  const std::string expected = readFile(path);
+  if (expected == actual) return;
+  ADD_FAILURE() << repoRelativePath << " differs from what was generated (- stored, + generated; "
+                << "TAVRINE_UPDATE_EXPECTED=1 rewrites it):\n"
+                << lineDiff(expected, actual);
 }
 
 std::optional<fs::path> corpusDir() {

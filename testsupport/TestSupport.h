@@ -25,6 +25,12 @@ std::filesystem::path makeTempDir(const std::string& prefix = "tmp");
 // Absolute path of a file in the repository, e.g. fixturePath("Tavrine/x/testdata/a.strings").
 std::filesystem::path fixturePath(const std::string& repoRelativePath);
 
+// Compares a generated file byte for byte with the stored expected file (a
+// repository path); on a difference the test fails with a line diff. With
+// TAVRINE_UPDATE_EXPECTED=1 in the environment the stored file is rewritten
+// instead, for review in the diff of the change.
+void expectMatchesStoredFile(const std::string& repoRelativePath, const std::string& actual);
+
 // Whole content of a fixture file; throws std::runtime_error when it is missing.
 std::string readFixture(const std::string& repoRelativePath);
 

@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <tuple>
 #include <sstream>
 
 namespace tavrine {
@@ -47,6 +49,7 @@ struct Rules {
   std::unique_ptr<icu::PluralRules> icu;
   std::vector<PluralForm> forms;
   std::vector<std::pair<PluralForm, std::uint64_t>> samples;
+  std::vector<std::pair<std::uint64_t, PluralForm>> numbers;  // the category of each of sampleNumbers()
 };
 
 std::optional<PluralForm> formNamed(const icu::UnicodeString& keyword) {
@@ -84,6 +87,7 @@ const Rules* rulesFor(std::string_view localeId) {
       for (const auto n : sampleNumbers()) {
         const auto form = formNamed(icu->select(static_cast<double>(n)));
         if (!form) continue;
+        rules->numbers.emplace_back(n, *form);
         const bool seen = std::any_of(rules->samples.begin(), rules->samples.end(),
                                       [&](const auto& sample) { return sample.first == *form; });
         if (!seen) rules->samples.emplace_back(*form, n);
@@ -428,6 +432,106 @@ GettextPluralRule gettextPluralRule(std::string_view localeId) {
 
 std::optional<std::uint64_t> evaluatePluralExpression(std::string_view expression, std::uint64_t n) {
   return ExpressionEvaluator(expression, n).run();
+}
+
+}  // namespace tavrine
+
+namespace tavrine {
+
+std::optional<GettextFormulaForms> gettextFormulaForms(std::string_view formula, const KnownLanguage& language) {
+  const auto counted = formula.find("nplurals=");
+  if (counted == std::string_view::npos) return std::nullopt;
+  const auto plural = formula.find("plural=", counted + 9);
+  if (plural == std::string_view::npos) return std::nullopt;
+  const auto count = std::strtoull(std::string(formula.substr(counted + 9, 4)).c_str(), nullptr, 10);
+  if (count == 0 || count > 16) return std::nullopt;
+  auto expression = formula.substr(plural + 7);
+  while (!expression.empty() && (expression.back() == ' ' || expression.back() == ';')) expression.remove_suffix(1);
+  const auto forms = pluralForms(language);
+  const auto* rules = rulesFor(language.localeId);
+  std::vector<std::pair<std::uint64_t, PluralForm>> numbers;
+  if (rules) {
+    numbers = rules->numbers;
+  } else {
+    // No rules for the locale: its base language's categories, one for 1 alone when it has it.
+    const bool hasOne = std::find(forms.begin(), forms.end(), PluralForm::one) != forms.end();
+    for (std::uint64_t n = 0; n <= 200; ++n) numbers.emplace_back(n, hasOne && n == 1 ? PluralForm::one : PluralForm::other);
+  }
+  // served[index][category]: how many of the numbers the formula gives that index the category holds.
+  std::vector<std::map<PluralForm, std::size_t>> served(count);
+  std::map<PluralForm, std::set<std::size_t>> indexesOf;
+  for (const auto& [n, form] : numbers) {
+    const auto index = evaluatePluralExpression(expression, n);
+    if (!index || *index >= count) return std::nullopt;
+    ++served[*index][form];
+    indexesOf[form].insert(static_cast<std::size_t>(*index));
+  }
+  GettextFormulaForms out;
+  out.categoryOfIndex.resize(count);
+  out.exact = std::all_of(indexesOf.begin(), indexesOf.end(), [](const auto& entry) { return entry.second.size() == 1; });
+  if (out.exact) {
+    for (const auto form : forms) {
+      const auto it = indexesOf.find(form);
+      if (it == indexesOf.end()) continue;
+      const auto index = *it->second.begin();
+      out.read.emplace_back(form, index);
+      if (!out.categoryOfIndex[index]) out.categoryOfIndex[index] = form;
+    }
+  } else {
+    // Each index takes the category it serves most numbers of, the largest
+    // shares first; an index left over takes a category no index holds, so
+    // no form of the file is lost.
+    std::vector<std::tuple<std::size_t, std::size_t, PluralForm>> shares;
+    for (std::size_t i = 0; i < count; ++i) {
+      for (const auto& [form, amount] : served[i]) shares.emplace_back(amount, i, form);
+    }
+    std::stable_sort(shares.begin(), shares.end(), [](const auto& a, const auto& b) { return std::get<0>(a) > std::get<0>(b); });
+    std::set<PluralForm> taken;
+    for (const auto& [amount, index, form] : shares) {
+      if (out.categoryOfIndex[index] || taken.count(form)) continue;
+      out.categoryOfIndex[index] = form;
+      taken.insert(form);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (out.categoryOfIndex[i]) continue;
+      for (const auto form : forms) {
+        if (taken.count(form)) continue;
+        out.categoryOfIndex[i] = form;
+        taken.insert(form);
+        break;
+      }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (out.categoryOfIndex[i]) out.read.emplace_back(*out.categoryOfIndex[i], i);
+    }
+    // A category no index holds reads the index that serves most of its numbers.
+    for (const auto form : forms) {
+      if (taken.count(form) || !indexesOf.count(form)) continue;
+      std::size_t best = 0, most = 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        const auto it = served[i].find(form);
+        if (it != served[i].end() && it->second > most) {
+          most = it->second;
+          best = i;
+        }
+      }
+      out.read.emplace_back(form, best);
+    }
+  }
+  // The category most of each index's numbers are of, and whether it serves another's too.
+  out.servedCategory.resize(count);
+  out.mixedIndex.assign(count, false);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t most = 0;
+    for (const auto& [form, amount] : served[i]) {
+      if (amount > most) {
+        most = amount;
+        out.servedCategory[i] = form;
+      }
+    }
+    out.mixedIndex[i] = served[i].size() > 1;
+  }
+  return out;
 }
 
 }  // namespace tavrine

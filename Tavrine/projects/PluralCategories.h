@@ -42,4 +42,24 @@ GettextPluralRule gettextPluralRule(std::string_view localeId);
 // for n; none when it does not parse or divides by zero.
 std::optional<std::uint64_t> evaluatePluralExpression(std::string_view expression, std::uint64_t n);
 
+// How the msgstr indexes of a gettext formula ("nplurals=N; plural=EXPR;")
+// share out a language's whole numbers.
+struct GettextFormulaForms {
+  // Every category's numbers go to one index: the file's forms are the
+  // language's categories, and any formula of the language serves them alike.
+  bool exact = false;
+  // The (category, index) pairs a reader stores the forms by.
+  std::vector<std::pair<PluralForm, std::size_t>> read;
+  // The category whose text each index is written from; where the formula
+  // is not exact, each index has a category of its own.
+  std::vector<std::optional<PluralForm>> categoryOfIndex;
+  // The category most of the numbers of each index are of, and whether the
+  // index serves numbers of other categories too: a text of that category
+  // written there is then an approximation.
+  std::vector<std::optional<PluralForm>> servedCategory;
+  std::vector<bool> mixedIndex;
+};
+// None when the formula does not parse or gives an index out of its range.
+std::optional<GettextFormulaForms> gettextFormulaForms(std::string_view formula, const KnownLanguage& language);
+
 }  // namespace tavrine

@@ -2,6 +2,7 @@
 #include "Tavrine/shared/TextUtils.h"
 
 #include <algorithm>
+#include <map>
 
 #include "Tavrine/modules/export/generators/StringsFileGenerator.h"
 #include "Tavrine/modules/import/importers/PoFileImporter.h"
@@ -87,10 +88,30 @@ void PoFileGeneratorImpl::generatePoFile(const std::string& tableName, const std
   const std::string nl(lineBreak(options.newLine));
   const std::string tag = languageTag(language.localeId);
   const auto rule = poPluralRule(language);
+  // Keys read from a file whose formula does not serve the language's
+  // categories as they are keep it: the forms go back under it, as a
+  // category's text must not be written for numbers it was not written for.
+  const auto formulaAttribute = PoFileImporter::pluralFormsAttribute(language.localeId);
+  std::string kept;
+  {
+    std::map<std::string, int> votes;
+    int most = 0;
+    for (const auto& key : keys) {
+      if (!key.isPlural || tableNameOf(key, defaultTableName) != tableName) continue;
+      const auto it = key.customAttributes.find(formulaAttribute);
+      if (it == key.customAttributes.end() || it->second.empty()) continue;
+      if (const int count = ++votes[it->second]; count > most) {
+        most = count;
+        kept = it->second;
+      }
+    }
+  }
+  const auto keptForms = kept.empty() ? std::nullopt : gettextFormulaForms(kept, language);
+  if (!keptForms) kept.clear();
   std::string content = "msgid \"\"" + nl + "msgstr \"\"" + nl;
   for (const std::string& field : {std::string("MIME-Version: 1.0"), std::string("Content-Type: text/plain; charset=UTF-8"),
                                   std::string("Content-Transfer-Encoding: 8bit"), std::string("X-Generator: tavrine"),
-                                  "Language: " + tag, "Plural-Forms: " + rule.header}) {
+                                  "Language: " + tag, "Plural-Forms: " + (kept.empty() ? rule.header : kept)}) {
     content += "\"" + escapePo(field) + "\\n\"" + nl;
   }
   content += nl;
@@ -126,6 +147,7 @@ void PoFileGeneratorImpl::generatePoFile(const std::string& tableName, const std
       if (!fuzzy && !converted.empty() && edges(converted) != edges(source)) writable = false;
       return converted;
     };
+    bool approximated = false;
     std::string entry;
     if (!isBlank(key.description.string)) {
       for (const auto& line : splitLines(key.description.string)) entry += "#. " + line + nl;
@@ -137,8 +159,20 @@ void PoFileGeneratorImpl::generatePoFile(const std::string& tableName, const std
     entry += poLine("msgid", messageId, nl);
     if (key.isPlural) {
       entry += poLine("msgid_plural", pluralId, nl);
-      for (std::size_t i = 0; i < forms.size(); ++i) {
-        entry += poLine("msgstr[" + std::to_string(i) + "]", msgstr(forms[i], messageId), nl);
+      if (keptForms) {
+        const bool own = customAttribute(key, formulaAttribute) == kept;
+        // The key's own forms go back where they came from; another key's
+        // category serves the numbers it holds, named where an index holds more.
+        for (std::size_t i = 0; i < keptForms->categoryOfIndex.size(); ++i) {
+          const auto form = own ? keptForms->categoryOfIndex[i] : keptForms->servedCategory[i];
+          const std::string text = form ? msgstr(*form, messageId) : std::string();
+          approximated = approximated || (!own && keptForms->mixedIndex[i] && !text.empty());
+          entry += poLine("msgstr[" + std::to_string(i) + "]", text, nl);
+        }
+      } else {
+        for (std::size_t i = 0; i < forms.size(); ++i) {
+          entry += poLine("msgstr[" + std::to_string(i) + "]", msgstr(forms[i], messageId), nl);
+        }
       }
     } else {
       entry += poLine("msgstr", msgstr(std::nullopt, messageId), nl);
@@ -147,6 +181,10 @@ void PoFileGeneratorImpl::generatePoFile(const std::string& tableName, const std
       leftOut.push_back(key.id + ": its " + language.localeId +
                         " value begins or ends with a line break where its source text does not, or the reverse");
       continue;
+    }
+    if (approximated) {
+      leftOut.push_back(key.id + ": its " + language.localeId +
+                        " plural forms are written approximately, under the Plural-Forms of the file other keys came from");
     }
     if (!first) content += nl;
     first = false;

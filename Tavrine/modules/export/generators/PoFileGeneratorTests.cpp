@@ -50,7 +50,7 @@ TEST(PoFileGenerator, HeaderEntriesAndPlurals) {
             "msgid \"files\"\nmsgid_plural \"files\"\nmsgstr[0] \"%d Datei\"\nmsgstr[1] \"%d Dateien\"\n\n"
             "msgid \"multi\"\nmsgstr \"a \\\"q\\\" \\\\ b\\n\"\n\"c\\n\"\n\"d\"\n");
   expectMsgfmtAccepts(text);
-  EXPECT_EQ(generate({}, "pt_BR").find("Language: pt-BR"), generate({}, "pt_BR").find("Language: "));
+  EXPECT_NE(generate({}, "pt_BR").find("\"Language: pt-BR\\n\""), std::string::npos) << generate({}, "pt_BR");
   options.newLine = NewLine::windowsStyle;
   EXPECT_EQ(generate({save}, "de", options).find("\n\n"), std::string::npos);
 }
@@ -200,6 +200,78 @@ TEST(PoFileGenerator, ContextsAndControlCharactersSurvive) {
   EXPECT_EQ(result.convertedKeys[0].customAttributes.at("message_context"), "Menu");
   EXPECT_EQ(result.convertedKeys[1].customAttributes.at("message_context"), "File");
   EXPECT_EQ(textOf(result.convertedKeys[2], "de", "one"), "a\ab\bc\fd\ve\x01" "f\x1B");
+}
+
+// The keys of a PO file as the importer reads it, in the file's language.
+std::vector<TranslationKeyViewModel> importedPoText(const std::string& text, const std::string& locale) {
+  auto file = importFile(text, SupportedImportFile::poFile, locale);
+  file.fileSpecs.placeHolderPattern = SupportedPlaceholderPattern::printfStyle;
+  file.fileSpecs.unrealTextCollapseMode = UnrealTextCollapseMode::fileIsNotExportedFromUnreal;
+  return PoFileImporter().importFiles({file}, importContext("en")).convertedKeys;
+}
+
+std::vector<TranslationKeyViewModel> importedPo(const std::string& fixture, const std::string& locale) {
+  return importedPoText(importFixture(fixture), locale);
+}
+
+// Each row's keys in the row's language, compared byte for byte with the
+// stored file (TAVRINE_UPDATE_EXPECTED=1 rewrites them); msgfmt accepts every one.
+TEST(PoFileGenerator, StoredOutputs) {
+  auto unix = defaultExportOptions(SupportedExportFile::unrealEnginePo);
+  unix.newLine = NewLine::unixStyle;
+  unix.placeHolderPattern = SupportedPlaceholderPattern::printfStyle;
+  auto save = exportKey("Save", {{"de", PluralForm::one, "Speichern"}});
+  save.description = AttributedText("Button title\nsecond line");
+  save.customAttributes = {{"message_context", "Menu"}};
+  auto files = exportKey("%d file", {{"de", PluralForm::one, "[%d] Datei"}, {"de", PluralForm::other, "[%d] Dateien"}}, true);
+  files.customAttributes = {{"msgid_plural", "%d files"}, {"translation_flags", "c-format"}};
+  const auto days = exportKey("%d day", {{"ru", PluralForm::one, "[%d] день"}, {"ru", PluralForm::few, "[%d] дня"},
+                                         {"ru", PluralForm::many, "[%d] дней"}, {"ru", PluralForm::other, "[%d] дня"}},
+                              true);
+  // Russian forms from a file whose msgstr[0] is for 1 alone go back under
+  // that file's formula; a key of other origin is written under it too, by
+  // the numbers each index serves, and named where an index serves two categories.
+  auto minutes = importedPo("po/ru-one-alone.po", "ru");
+  auto hours = importedPoText(
+      "msgid \"\"\nmsgstr \"Plural-Forms: nplurals=3; plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);\\n\"\n\n"
+      "msgid \"%d hour\"\nmsgid_plural \"%d hours\"\nmsgstr[0] \"один час\"\nmsgstr[1] \"%d часа\"\nmsgstr[2] \"%d часов\"\n",
+      "ru");
+  const struct {
+    std::string name, locale;
+    std::vector<TranslationKeyViewModel> keys;
+    std::vector<std::string> named;  // keys the file names as written approximately or left out
+  } rows[] = {
+      {"header-only", "pt_BR", {}, {}},
+      {"entries", "de",
+       {save, files, exportKey("multi", {{"de", PluralForm::one, "a \"q\" \\ b\nc"}}), exportKey("untranslated", {})},
+       {}},
+      {"plural-ru", "ru", {days}, {}},
+      {"ru-one-alone", "ru", minutes, {}},
+      {"ru-one-alone-and-others", "ru", [&] { auto keys = minutes; keys.push_back(days); return keys; }(), {}},
+      {"ru-twenty-one-with-many", "ru", [&] { auto keys = hours; keys.push_back(days); return keys; }(), {"%d day"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<SerializedExportFile> out;
+    PoFileGeneratorImpl().generatePoFile("Localizable", "Localizable", unix, exportLanguage(row.locale), row.keys, nullptr, out);
+    ASSERT_EQ(out.size(), 1u);
+    expectMatchesStoredFile("Tavrine/modules/export/testdata/po/" + row.name + ".po", *out[0].serializedContent);
+    expectMsgfmtAccepts(*out[0].serializedContent);
+    std::vector<std::string> named;
+    for (const auto& entry : out[0].leftOutEntries) named.push_back(entry.substr(0, entry.find(": its ")));
+    EXPECT_EQ(named, row.named);
+  }
+  // What the file kept reads back as it was imported.
+  std::vector<SerializedExportFile> out;
+  PoFileGeneratorImpl().generatePoFile("Localizable", "Localizable", unix, exportLanguage("ru"), minutes, nullptr, out);
+  auto again = importFile(*out.at(0).serializedContent, SupportedImportFile::poFile, "ru");
+  again.fileSpecs.unrealTextCollapseMode = UnrealTextCollapseMode::fileIsNotExportedFromUnreal;
+  const auto reread = PoFileImporter().importFiles({again}, importContext("en")).convertedKeys;
+  ASSERT_EQ(reread.size(), minutes.size());
+  for (std::size_t i = 0; i < reread.size(); ++i) {
+    EXPECT_EQ(reread[i].customAttributes, minutes[i].customAttributes);
+    for (const auto& [id, value] : minutes[i].translationValues) EXPECT_EQ(textOf(reread[i], "ru", std::string(toRaw(value.pluralForm))), value.phrase.string) << id.str();
+  }
 }
 
 }  // namespace

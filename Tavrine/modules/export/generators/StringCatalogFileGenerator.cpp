@@ -34,11 +34,15 @@ bool catalogHasDevices(const Json& localization) {
 }
 
 // The object whose texts the language's own values hold (see the importer):
-// the "other" device of device variations, else their first, else the localization.
+// the "other" device of device variations, else the one the importer chose, else the localization.
 Json& primaryOf(Json& localization) {
   if (!catalogHasDevices(localization)) return localization;
   auto& device = localization["variations"]["device"];
-  return device.contains("other") ? device["other"] : device.begin().value();
+  if (device.contains("other")) return device["other"];
+  std::vector<std::string> names;
+  for (const auto& item : device.items()) names.push_back(item.key());
+  const std::vector<std::string_view> views(names.begin(), names.end());
+  return device[std::string(StringCatalogImporter::plainDevice(views))];
 }
 
 bool catalogHasPluralForms(const Json& holder) {

@@ -6,6 +6,7 @@
 
 #include "Tavrine/modules/export/generators/PluralEncoding.h"
 #include "Tavrine/modules/export/generators/StringsFileGenerator.h"
+#include "Tavrine/modules/import/importers/XliffFileImporter.h"
 #include "Tavrine/modules/import/support/Xml.h"
 #include "Tavrine/projects/SupportedBaseLanguage.h"
 
@@ -127,9 +128,11 @@ void XliffFileGeneratorImpl::generateXliffDocument(const std::string& tableName,
     if (tableNameOf(key, fallback) != tableName) continue;
     ++matched;
     const std::string keyId = customAttribute(key, "key_id");
-    const std::string id = keyId.empty() ? key.id : keyId;
-    const std::string name = keyId.empty() ? std::string() : key.id;
     const std::string fileName = customAttribute(key, "file_name");
+    // A key named after its <file> (a name several files hold) is its unit's name there.
+    const std::string unitName = xliffUnitNameOf(key.id, fileName);
+    const std::string id = keyId.empty() ? unitName : keyId;
+    const std::string name = keyId.empty() ? std::string() : unitName;
     const std::string fileId = customAttribute(key, "file_id");
     const std::string groupName = customAttribute(key, "group_name");
     const std::string groupId = customAttribute(key, "group_id");

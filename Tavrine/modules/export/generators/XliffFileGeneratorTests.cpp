@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -105,6 +106,62 @@ TEST(XliffFileGenerator, RoundTripsThroughTheImporter) {
       ASSERT_NE(key, nullptr) << row.key;
       EXPECT_EQ(textOf(*key, "de", "one"), row.text) << row.key;
     }
+  }
+}
+
+// A fixture's keys with their English and German values, as two imports
+// and the merge would make them.
+std::vector<TranslationKeyViewModel> importedXliff(const std::string& fixture, SupportedFileVersion version) {
+  std::vector<TranslationKeyViewModel> keys;
+  for (const std::string locale : {"en", "de"}) {
+    auto file = importFile(importFixture(fixture), SupportedImportFile::xliff, locale);
+    file.fileSpecs.fileVersion = version;
+    const auto result = XliffFileImporter().importFiles({file}, importContext("en"));
+    for (const auto& key : result.convertedKeys) {
+      auto found = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return k.id == key.id; });
+      if (found == keys.end()) {
+        keys.push_back(key);
+      } else {
+        for (const auto& [id, value] : key.translationValues) found->translationValues.insert_or_assign(id, value);
+      }
+    }
+  }
+  return keys;
+}
+
+// Each row's keys as a German document, compared byte for byte with the
+// stored file (TAVRINE_UPDATE_EXPECTED=1 rewrites them).
+TEST(XliffFileGenerator, StoredOutputs) {
+  auto title = exportKey("Title", {{"en", PluralForm::one, "Title"}, {"de", PluralForm::one, "Titel"}});
+  title.customAttributes = {{"file_name", "Main.strings"}, {"file_id", "f1"}, {"key_id", "42"}};
+  title.description = AttributedText("First note\nSecond note");
+  auto open = exportKey("menu.open", {{"en", PluralForm::one, "Open [%@]"}, {"de", PluralForm::one, "[%@] \xC3\xB6" "ffnen"}});
+  open.customAttributes = {{"file_name", "Main.strings"}, {"group_id", "g1"}, {"group_name", "Menu"}};
+  const auto files = exportKey("files", {{"en", PluralForm::one, "[%d] file"}, {"en", PluralForm::other, "[%d] files"},
+                                         {"de", PluralForm::one, "[%d] Datei"}, {"de", PluralForm::other, "[%d] Dateien"}},
+                               true);
+  const auto untranslated = exportKey("untranslated", {{"en", PluralForm::one, "Only source"}});
+  const std::vector<TranslationKeyViewModel> layout{title, open, files, untranslated};
+  const struct {
+    std::string name;
+    SupportedFileVersion version;
+    std::vector<TranslationKeyViewModel> keys;
+  } rows[] = {
+      {"layout-1.2.xlf", SupportedFileVersion::version1_2, layout},
+      {"layout-2.0.xlf", SupportedFileVersion::version2_0, layout},
+      // The same unit id in three <file> elements goes back to each.
+      {"files-same-id.xlf", SupportedFileVersion::version1_2,
+       importedXliff("xliff/files-same-id.xlf", SupportedFileVersion::version1_2)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto options = defaultExportOptions(SupportedExportFile::unityXliff);
+    options.fileVersion = row.version;
+    options.placeHolderPattern = SupportedPlaceholderPattern::iosStyle;
+    const auto out = generate(row.keys, options);
+    ASSERT_EQ(out.size(), 1u);
+    expectMatchesStoredFile("Tavrine/modules/export/testdata/xliff/" + row.name, *out[0].serializedContent);
+    expectWellFormed(*out[0].serializedContent);
   }
 }
 

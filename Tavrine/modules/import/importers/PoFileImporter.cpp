@@ -325,48 +325,41 @@ std::optional<std::string> decodePo(std::string_view bytes, SupportedFileEncodin
 }
 
 // The category of each msgstr index: the file's Plural-Forms formula
-// evaluated for a whole number of each of the language's categories, or
-// without a usable formula, the formula the PO generator writes.
-std::vector<std::pair<PluralForm, std::size_t>> pluralIndexes(const std::string& header, const KnownLanguage& language) {
-  std::vector<std::pair<PluralForm, std::size_t>> out;
-  const auto forms = pluralForms(language);
+// evaluated at the whole numbers of each of the language's categories, or
+// without a usable formula, the formula the PO generator writes. A formula
+// whose forms are not the language's categories (msgstr[0] for 1 alone in
+// Russian, whose `one` also holds 21) is kept, so that the export writes the
+// forms under it again.
+struct PluralIndexes {
+  std::vector<std::pair<PluralForm, std::size_t>> read;
+  std::string keptFormula;
+};
+
+PluralIndexes pluralIndexes(const std::string& header, const KnownLanguage& language) {
+  PluralIndexes out;
   const auto field = header.find("Plural-Forms:");
   if (field != std::string::npos) {
     const auto lineEnd = header.find('\n', field);
-    const std::string line = header.substr(field, lineEnd == std::string::npos ? std::string::npos : lineEnd - field);
-    const auto counted = line.find("nplurals=");
-    const auto plural = line.find("plural=", counted == std::string::npos ? 0 : counted + 9);
-    if (counted != std::string::npos && plural != std::string::npos) {
-      const auto count = std::strtoull(line.c_str() + counted + 9, nullptr, 10);
-      auto expression = line.substr(plural + 7);
-      if (const auto semicolon = expression.rfind(';'); semicolon != std::string::npos) expression.resize(semicolon);
-      bool usable = count > 0;
-      for (auto [form, n] : wholeNumberSamples(language.localeId)) {
-        if (std::find(forms.begin(), forms.end(), form) == forms.end()) continue;
-        // A category is asked for the number it is named after where it holds
-        // it: Portuguese `one` holds 0 and 1, and gettext's "n != 1" puts 0
-        // with the others but 1 in msgstr[0].
-        const std::uint64_t named = form == PluralForm::zero ? 0 : form == PluralForm::one ? 1 : form == PluralForm::two ? 2 : n;
-        if (named != n && pluralFormOf(language.localeId, named) == form) n = named;
-        const auto index = evaluatePluralExpression(expression, n);
-        if (!index) {
-          usable = false;
-          break;
-        }
-        if (*index < count) out.emplace_back(form, static_cast<std::size_t>(*index));
-      }
-      if (usable && !out.empty()) return out;
-      out.clear();
+    std::string formula = header.substr(field + 13, lineEnd == std::string::npos ? std::string::npos : lineEnd - field - 13);
+    formula = std::string(trimmingWhiteSpaceAndNewlines(formula));
+    if (const auto forms = gettextFormulaForms(formula, language); forms && !forms->read.empty()) {
+      out.read = forms->read;
+      if (!forms->exact) out.keptFormula = std::move(formula);
+      return out;
     }
   }
   const auto rule = gettextPluralRule(language.localeId);
-  for (std::size_t i = 0; i < rule.forms.size(); ++i) out.emplace_back(rule.forms[i], i);
+  for (std::size_t i = 0; i < rule.forms.size(); ++i) out.read.emplace_back(rule.forms[i], i);
   return out;
 }
 
 std::string bracketed(const std::string& text) { return bracketNativePlaceholders(text, NativePlaceholderStyle::printf); }
 
 }  // namespace
+
+std::string PoFileImporter::pluralFormsAttribute(std::string_view localeId) {
+  return "po_plural_forms_" + std::string(localeId);
+}
 
 std::string PoFileImporter::poKeyName(std::string_view messageContext, std::string_view messageId) {
   std::string name(messageContext);
@@ -427,6 +420,7 @@ void PoFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& l
     return false;
   });
   const auto indexes = pluralIndexes(header, language);
+  const auto formulaAttribute = pluralFormsAttribute(language.localeId);
   const auto contextName = std::string(contextAttribute(file.fileSpecs.unrealTextCollapseMode));
   // Room for one key per line that begins with msgid, so the keys are not
   // moved as the list grows.
@@ -482,7 +476,8 @@ void PoFileImporter::importFile(ImportFileViewModel file, const KnownLanguage& l
       }
       if (!entry.plurals.empty()) {
         key.isPlural = true;
-        for (const auto& [form, index] : indexes) {
+        if (!indexes.keptFormula.empty()) key.customAttributes.emplace(formulaAttribute, indexes.keptFormula);
+        for (const auto& [form, index] : indexes.read) {
           const auto it = entry.plurals.find(index);
           if (it == entry.plurals.end()) continue;
           // An empty form is untranslated in gettext: the key has no value there.

@@ -24,6 +24,9 @@ class PoFileImporter : public FormatImporter {
   // The key name of an entry with a context: "context::msgid". The context
   // stays in its attribute too, and the PO export takes it off the name.
   static constexpr std::string_view kContextSeparator = "::";
+  // The attribute that keeps a file's Plural-Forms formula on its plural keys
+  // of that language, where the formula's forms are not the language's categories.
+  static std::string pluralFormsAttribute(std::string_view localeId);
   static std::string poKeyName(std::string_view messageContext, std::string_view messageId);
   // The msgid of a key named by poKeyName; any other name as it is.
   static std::string messageIdOf(std::string_view keyName, std::string_view messageContext);

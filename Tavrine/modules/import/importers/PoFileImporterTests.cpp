@@ -111,9 +111,12 @@ TEST(PoFileImporter, PluralIndexesFollowTheFilesFormula) {
   };
   const std::string four =
       "msgid \"f\"\nmsgid_plural \"fs\"\nmsgstr[0] \"a\"\nmsgstr[1] \"b\"\nmsgstr[2] \"c\"\nmsgstr[3] \"d\"\n";
+  const std::string ruOneAlone =
+      "nplurals=4; plural=(n==1) ? 0 : (n%10==1 && n%100!=11) ? 3 : ((n%10 >= 2 && n%10 <=4 && (n%100 < 12 || n%100 > 14)) ? 1 : 2);";
   const struct {
     std::string text, locale;
     std::map<std::string, std::string> values;
+    std::string kept = {};  // the formula kept for the export, where its forms are not the language's categories
   } rows[] = {
       {four, "ru", {{"one", "a"}, {"few", "b"}, {"many", "c"}}},
       {header("nplurals=3; plural=(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);") + four,
@@ -125,8 +128,13 @@ TEST(PoFileImporter, PluralIndexesFollowTheFilesFormula) {
       {header("nplurals=3; plural=(n==1 ? 0 : n==2 ? 1 : 2);") + four, "he", {{"one", "a"}, {"two", "b"}, {"other", "c"}}},
       {header("nplurals=2; plural=(n > 1);") + four, "fr", {{"one", "a"}, {"many", "b"}, {"other", "b"}}},
       // Portuguese "one" holds 0 and 1; gettext's formula sends 0 with the others, 1 to msgstr[0].
-      {header("nplurals=2; plural=(n != 1);") + four, "pt", {{"one", "a"}, {"many", "b"}, {"other", "b"}}},
-      {header("nplurals=2; plural=(n != 1);") + four, "pt_BR", {{"one", "a"}, {"many", "b"}, {"other", "b"}}},
+      {header("nplurals=2; plural=(n != 1);") + four, "pt", {{"one", "a"}, {"many", "b"}, {"other", "b"}}, "nplurals=2; plural=(n != 1);"},
+      {header("nplurals=2; plural=(n != 1);") + four, "pt_BR", {{"one", "a"}, {"many", "b"}, {"other", "b"}}, "nplurals=2; plural=(n != 1);"},
+      // msgstr[0] for 1 alone while Russian `one` holds 21 too: the form for 21, 31 ... is `one`, the
+      // form left over takes the category gettext has no index for, and the formula is kept.
+      {header(ruOneAlone) + four, "ru", {{"one", "d"}, {"few", "b"}, {"many", "c"}, {"other", "a"}}, ruOneAlone},
+      {header("nplurals=3; plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);") + four, "ru",
+       {{"one", "a"}, {"few", "b"}, {"many", "c"}}, "nplurals=3; plural=(n==1 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2);"},
       // Indexes in another order than the categories'.
       {header("nplurals=2; plural=n==1 ? 1 : 0;") + four, "en", {{"one", "b"}, {"other", "a"}}},
       {four, "zh_Hans", {{"other", "a"}}},
@@ -143,6 +151,8 @@ TEST(PoFileImporter, PluralIndexesFollowTheFilesFormula) {
     std::map<std::string, std::string> values;
     for (const auto& [id, value] : key.translationValues) values[std::string(toRaw(value.pluralForm))] = value.phrase.string;
     EXPECT_EQ(values, row.values);
+    const auto kept = key.customAttributes.find(PoFileImporter::pluralFormsAttribute(row.locale));
+    EXPECT_EQ(kept == key.customAttributes.end() ? std::string() : kept->second, row.kept);
   }
   const auto en = importPo(four, "en").convertedKeys.at(0);
   EXPECT_EQ(en.basePhrase.string, "a");

@@ -69,7 +69,9 @@ std::optional<std::string_view> unitText(const JsonNode& holder, bool& plain) {
   const auto state = unit.member("state");
   const auto value = unit.member("value");
   if (!state.isString() || !value.isString()) return std::nullopt;
-  if (state.text() != "translated" || unit.size() != 2 || holder.size() != 1) plain = false;
+  // An empty translated text is kept in the shape, which the export writes
+  // back: without it an empty value is no translation there.
+  if (state.text() != "translated" || unit.size() != 2 || holder.size() != 1 || value.text().empty()) plain = false;
   return value.text();
 }
 
@@ -80,14 +82,20 @@ JsonNode catalogDevicesOf(const JsonNode& localization) {
 }
 
 // The object whose texts become the language's own values: the localization
-// itself, or for device variations the "other" device, else the first one.
+// itself, or for device variations the "other" device; without one, the
+// device most apps are written for first (iPhone, iPad, Mac), then the rest
+// by name, so that no headset's or watch's text stands for every device.
 // The other devices are variants.
-JsonNode primaryOf(const JsonNode& localization, bool& plain) {
+JsonNode primaryOf(const JsonNode& localization, bool& plain, std::string_view* withoutOther = nullptr) {
   const auto device = catalogDevicesOf(localization);
   if (!device) return localization;
   plain = false;
   if (const auto other = device.member("other")) return other;
-  return device.firstMember();
+  std::vector<std::string_view> names;
+  device.forEachMember([&](std::string_view name, const JsonNode&) { names.push_back(name); });
+  const auto chosen = StringCatalogImporter::plainDevice(names);
+  if (withoutOther) *withoutOther = chosen;
+  return device.member(chosen);
 }
 
 // The texts of one holder: a string unit, or plural variations by category
@@ -110,6 +118,13 @@ bool collectCatalogHolder(const JsonNode& holder, const CatalogLanguage& languag
 }
 
 }  // namespace
+
+std::string_view StringCatalogImporter::plainDevice(const std::vector<std::string_view>& devices) {
+  for (const std::string_view preferred : {"iphone", "ipad", "mac"}) {
+    if (std::find(devices.begin(), devices.end(), preferred) != devices.end()) return preferred;
+  }
+  return devices.empty() ? std::string_view() : *std::min_element(devices.begin(), devices.end());
+}
 
 std::optional<std::string> StringCatalogImporter::likelySubtags(const std::string& code) {
   UErrorCode status = U_ZERO_ERROR;
@@ -246,6 +261,7 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
   for (auto& [code, match] : matched) match.index = codeIndex++;
   // Localizations under each code that names no project language, summed over the runs.
   std::vector<int> leftOut(matched.size());
+  std::vector<std::pair<std::string_view, std::string_view>> withoutOther;
   std::mutex leftOutMu;
   keys.reserve(keys.size() + entries.size());
   const std::size_t keysBefore = keys.size();
@@ -257,6 +273,8 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
     std::vector<CollectedText> texts;
     std::vector<JsonNode> kept;  // the localizations read, as the file has them
     std::string shape;  // an entry's attribute, written here and copied at its size
+    // Entries whose device variations have no "other", with the device their plain value is from.
+    std::vector<std::pair<std::string_view, std::string_view>> withoutOther;
   };
   const auto buildEntry = [&](Run& run, std::string_view name, const JsonNode& entry,
                               std::vector<TranslationKeyViewModel>& into) {
@@ -297,7 +315,11 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
       // A code other than the language's own tag is kept, to be written back.
       if (language->tag != code) plain = false;
       const std::size_t before = texts.size();
-      const auto primary = primaryOf(localization, plain);
+      std::string_view withoutOther;
+      const auto primary = primaryOf(localization, plain, &withoutOther);
+      if (!withoutOther.empty() && (run.withoutOther.empty() || run.withoutOther.back().first != name)) {
+        run.withoutOther.emplace_back(name, withoutOther);
+      }
       if (collectCatalogHolder(primary, *language, {}, plain, texts)) {
         isPlural = true;
         if (primary.size() != 1 || primary.member("variations").size() != 1) plain = false;
@@ -398,6 +420,7 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
     }
     std::lock_guard lock(leftOutMu);
     for (std::size_t i = 0; i < leftOut.size(); ++i) leftOut[i] += run.leftOut[i];
+    withoutOther.insert(withoutOther.end(), run.withoutOther.begin(), run.withoutOther.end());
   });
   const int built = static_cast<int>(keys.size() - keysBefore);
   const int members = static_cast<int>(entries.size());
@@ -409,6 +432,12 @@ void StringCatalogImporter::importFile(ImportFileViewModel file, const KnownLang
     if (count == 0) continue;
     file.status.skippedEntries.push_back(code + ": " + std::to_string(count) + (count == 1 ? " localization" : " localizations") +
                                          " left out, the project has no such language");
+  }
+  // Runs end in any order: the entries are named in the file's.
+  std::sort(withoutOther.begin(), withoutOther.end());
+  for (const auto& [name, device] : withoutOther) {
+    file.status.skippedEntries.push_back("\"" + std::string(name) + "\": device variations without \"other\"; its plain value is the \"" +
+                                         std::string(device) + "\" text, and every device's text is kept");
   }
   files.push_back(std::move(file));
 }

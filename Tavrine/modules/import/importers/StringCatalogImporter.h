@@ -6,6 +6,8 @@
 // attribute, from which the generator writes the entry back.
 
 #include <optional>
+#include <string_view>
+#include <vector>
 #include <string>
 
 #include "Tavrine/modules/import/importers/FormatImporter.h"
@@ -25,6 +27,9 @@ class StringCatalogImporter : public FormatImporter {
   // BCP 47's likely subtags are added ("zh-HK" gives "zh_Hant_HK"); none
   // for a code that is no language.
   static std::optional<std::string> likelySubtags(const std::string& code);
+  // The device whose text is a localization's plain value when its device
+  // variations have no "other": iphone, ipad, mac, then the first by name.
+  static std::string_view plainDevice(const std::vector<std::string_view>& devices);
 
   explicit StringCatalogImporter(const LanguageProvider& languageProvider = LanguageProviderImpl::shared())
       : languageProvider_(languageProvider) {}

@@ -1,6 +1,7 @@
 #include "Tavrine/modules/import/importers/XliffFileImporter.h"
 
 #include <cstring>
+#include <unordered_map>
 
 #include "Tavrine/modules/import/importers/EntryConversion.h"
 #include "Tavrine/modules/import/support/TextDecoding.h"
@@ -29,6 +30,21 @@ std::string xliffVersionOf(const pugi::xml_node& root) {
   if (declared == "1.1") return "1.2";
   if (!declared.empty()) return std::string(declared);
   return std::string_view(root.attribute("xmlns").value()) == "urn:oasis:names:tc:xliff:document:2.0" ? "2.0" : "1.2";
+}
+
+std::string xliffKeyNameInFile(std::string_view original, std::string_view unitName) {
+  std::string name(original);
+  name += kXliffFileSeparator;
+  name += unitName;
+  return name;
+}
+
+std::string xliffUnitNameOf(std::string_view keyName, std::string_view original) {
+  if (!original.empty() && keyName.size() > original.size() + kXliffFileSeparator.size() &&
+      keyName.starts_with(original) && keyName.substr(original.size()).starts_with(kXliffFileSeparator)) {
+    keyName.remove_prefix(original.size() + kXliffFileSeparator.size());
+  }
+  return std::string(keyName);
 }
 
 int countOccurrences(std::string_view text, std::string_view literal) {
@@ -147,7 +163,11 @@ void XliffFileImporter::importFile(ImportFileViewModel file, const KnownLanguage
   const bool takeSource = context.baseLanguage && *context.baseLanguage == language;
   std::vector<ParsedTranslationData> units;
   Attributes attributes;
+  // The <file> element each unit came from, and its "original".
+  std::vector<std::pair<std::size_t, std::string>> fileOfUnit;
+  std::size_t fileIndex = 0;
   for (auto fileElement : root.children("file")) {
+    const std::string original = fileElement.attribute("original").value();
     if (const auto original = fileElement.attribute("original"); original && isNotBlank(original.value()))
       attributes["file_name"] = original.value();
     pugi::xml_node container = fileElement;
@@ -167,6 +187,22 @@ void XliffFileImporter::importFile(ImportFileViewModel file, const KnownLanguage
         if (auto unit = parseUnit(child, version, attributes, takeSource)) units.push_back(std::move(*unit));
       }
     }
+    fileOfUnit.resize(units.size(), {fileIndex, original});
+    ++fileIndex;
+  }
+  // Units of different <file> elements are different keys, though their
+  // names agree: a name an earlier file holds is named after its file.
+  if (fileIndex > 1) {
+    std::unordered_map<std::string_view, std::pair<std::size_t, std::string_view>> firstFile;
+    std::vector<std::size_t> renamed;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      const auto [it, inserted] = firstFile.try_emplace(units[i].key, fileOfUnit[i].first, fileOfUnit[i].second);
+      if (!inserted && it->second.first != fileOfUnit[i].first && isNotBlank(fileOfUnit[i].second) &&
+          fileOfUnit[i].second != it->second.second) {
+        renamed.push_back(i);
+      }
+    }
+    for (const auto i : renamed) units[i].key = xliffKeyNameInFile(fileOfUnit[i].second, units[i].key);
   }
   // The names are checked here, where a skipped one is noted for the file;
   // the keys of the others are built in parts.

@@ -29,6 +29,14 @@ class XliffFileImporter : public FormatImporter {
                   std::vector<TranslationKeyViewModel>& keys, std::vector<ImportFileViewModel>& files) const override;
 };
 
+// The key name of a unit whose name a unit of an earlier <file> element of
+// the document has too (an app's and its extensions' Info.plist strings):
+// "original::name", a key of its own. The export takes the prefix off again.
+inline constexpr std::string_view kXliffFileSeparator = "::";
+std::string xliffKeyNameInFile(std::string_view original, std::string_view unitName);
+// The unit's name in its <file>: the key name without its file's prefix.
+std::string xliffUnitNameOf(std::string_view keyName, std::string_view original);
+
 // The version a document is read as: its "version" attribute, with 1.1 read
 // as 1.2; without one, "2.0" for the 2.0 namespace and "1.2" otherwise.
 std::string xliffVersionOf(const pugi::xml_node& root);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "Tavrine/modules/import/importers/ImportTestSupport.h"
 #include "Tavrine/modules/import/importers/ResourcesFileImporter.h"
 #include "Tavrine/modules/import/importers/XliffFileImporter.h"
@@ -55,6 +57,29 @@ TEST(XliffFileImporter, Version12UnitsGroupsAndAttributes) {
   const auto base = importXliff(importFixture("xliff/v12.xlf"), SupportedFileVersion::version1_2, "en");
   EXPECT_EQ(textOf(*findKey(base, "untranslated"), "en", "one"), "Only source");
   EXPECT_EQ(findKey(base, "untranslated")->basePhrase.string, "Only source");
+}
+
+// Shapes of real files, each a small fixture: the keys and values read.
+TEST(XliffFileImporter, RealFileShapes) {
+  const struct {
+    std::string fixture;
+    std::map<std::string, std::string> values;  // key name: German text
+  } rows[] = {
+      // An app's and its extensions' Info.plist strings: one key per <file>.
+      {"xliff/files-same-id.xlf",
+       {{"CFBundleDisplayName", "App"},
+        {"NSCameraUsageDescription", "Fotos zum Teilen aufnehmen."},
+        {"NotificationService/en.lproj/InfoPlist.strings::CFBundleDisplayName", "Mitteilungsdienst"},
+        {"ShareExtension/en.lproj/InfoPlist.strings::CFBundleDisplayName", "Teilen-Erweiterung"}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.fixture);
+    const auto result = importXliff(importFixture(row.fixture), SupportedFileVersion::version1_2);
+    std::map<std::string, std::string> values;
+    for (const auto& key : result.convertedKeys) values[key.id] = textOf(key, "de", "one");
+    EXPECT_EQ(values, row.values);
+    EXPECT_EQ(result.importedFiles.at(0).status, ImportFileStatus::fullyImported(static_cast<int>(row.values.size())));
+  }
 }
 
 TEST(XliffFileImporter, Version20) {
