@@ -4,6 +4,7 @@
 #include "Tavrine/ui_kit/ExternalLinkOpener.h"
 #include "Tavrine/di/DIFactory.h"
 #include "Tavrine/modules/import/adapters/UserSettingsImportSession.h"
+#include "Tavrine/projects/providers/ProjectProvider.h"
 #include "Tavrine/modules/import/screens/FileContentType.h"
 #include "Tavrine/modules/import/screens/FileTypeSelectionViewController.h"
 #include "Tavrine/modules/import/screens/ImportOptionsViewController.h"
@@ -52,6 +53,18 @@ std::shared_ptr<ImportAdapter> DIFactory::makeImportAdapter() const {
       std::make_shared<DroppedItemsReader>(std::make_shared<ImportFileTypeIdentifierImpl>(), fileContentType);
   s.genericScheduler = genericScheduler;
   s.computationScheduler = computationScheduler;
+  // The project the import goes into, and a save of it with the languages added.
+  auto settings = account.userSettingsProvider;
+  auto projects = projectProvider();
+  s.languageOffer = std::make_shared<CurrentProjectLanguageOffer>(
+      [settings]() -> std::optional<ProjectViewModel> {
+        std::optional<ProjectViewModel> latest;
+        settings->selectedProject().take(1).subscribe([&](const ProjectViewModel& project) { latest = project; });
+        return latest;
+      },
+      [projects](const ProjectViewModel& project) {
+        return platform::rx::Single<bool>(projects->save(project).asObservable().map([](const ProjectViewModel&) { return true; }));
+      });
   return std::make_shared<ImportAdapter>(std::move(s));
 }
 

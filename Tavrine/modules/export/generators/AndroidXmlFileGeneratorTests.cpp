@@ -142,5 +142,28 @@ TEST(AndroidXmlFileGenerator, RoundTripsEscapesThroughTheImporterAndIsWellFormed
   EXPECT_EQ(textOf(*plural, "en", "other"), "Many [%d]");
 }
 
+// Each row's keys as a German file, compared byte for byte with the stored
+// file (TAVRINE_UPDATE_EXPECTED=1 rewrites them).
+TEST(AndroidXmlFileGenerator, StoredOutputs) {
+  auto described = exportKey("save", {{"de", PluralForm::one, "Sichern [%1$s]"}});
+  described.description = AttributedText("Button title");
+  const auto quoted = exportKey("quoted", {{"de", PluralForm::one, "It's \"ok\" & <b>"}});
+  const auto files = exportKey("files", {{"de", PluralForm::one, "[%d] Datei"}, {"de", PluralForm::other, "[%d] Dateien"}}, true);
+  const struct {
+    std::string name;
+    std::vector<TranslationKeyViewModel> keys;
+  } rows[] = {
+      {"strings.xml", {described, quoted, files}},
+      {"empty.xml", {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto options = defaultExportOptions(SupportedExportFile::androidXml);
+    options.placeHolderPattern = SupportedPlaceholderPattern::androidStyle;
+    const auto out = generate(row.keys, {"de"}, {"strings"}, options);
+    ASSERT_LE(out.size(), 1u);
+    expectMatchesStoredFile(storedOutput("android", row.name), out.empty() ? std::string() : contentOf(out[0]));
+  }
+}
 }  // namespace
 }  // namespace tavrine::android_xml_file_generator_tests

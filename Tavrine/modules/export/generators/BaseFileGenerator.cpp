@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
+#include "Tavrine/modules/translations/detection/LiteralBrackets.h"
 #include "Tavrine/shared/IcuUtf8.h"
 
 namespace tavrine {
@@ -206,7 +207,7 @@ std::string unbracketedIcuArguments(std::string text) {
 std::string BaseFileGeneratorImpl::convertPlaceholders(std::string text, const ExportFileSpecsViewModel& options) const {
   const auto style = options.placeHolderPattern;
   if (style == SupportedPlaceholderPattern::tavrineStyle || style == SupportedPlaceholderPattern::noPattern) {
-    return text;
+    return text.find(kLiteralBracketMark) == std::string::npos ? text : unmarkLiteralBrackets(std::move(text));
   }
   // An ICU argument read from an ICU-style file comes bracketed ('[{0}]');
   // written to an ICU-style file it loses its brackets again, before the
@@ -227,7 +228,7 @@ std::string BaseFileGeneratorImpl::convertPlaceholders(std::string text, const E
       limit = p.range.start;
     }
   }
-  return text;
+  return text.find(kLiteralBracketMark) == std::string::npos ? text : unmarkLiteralBrackets(std::move(text));
 }
 
 std::string BaseFileGeneratorImpl::capitalize(std::string_view text, CapitalizationOption option,

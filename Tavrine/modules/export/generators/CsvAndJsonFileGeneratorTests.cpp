@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "testsupport/TestSupport.h"
+
 #include "Tavrine/modules/export/generators/CsvFileGenerator.h"
 #include "Tavrine/modules/export/generators/ExportTestSupport.h"
 #include "Tavrine/modules/export/generators/JsonFileGenerator.h"
@@ -139,5 +141,43 @@ TEST(JsonFileGenerator, RoundTripsThroughTheImporter) {
   EXPECT_EQ(textOf(*findKey(icu, "files"), "de", "other"), "[%d:n] files");
 }
 
+// Each row's keys as a German file, compared byte for byte with the stored
+// file (TAVRINE_UPDATE_EXPECTED=1 rewrites them).
+TEST(CsvAndJsonFileGenerator, StoredOutputs) {
+  auto header = defaultExportOptions(SupportedExportFile::csv);
+  header.headerRowOption = HeaderRowOption::canHaveHeaderRow(1);
+  header.pluralHandling = SupportedPluralHandling::json;
+  header.placeHolderPattern = SupportedPlaceholderPattern::printfStyle;
+  auto json = defaultExportOptions(SupportedExportFile::json);
+  json.placeHolderPattern = SupportedPlaceholderPattern::printfStyle;
+  auto nested = json;
+  nested.delimiterOption = DelimiterOption::hasDelimiter(".");
+  // Plural members with suffixes ("count_one") go back as such.
+  auto file = importFile(importFixture("json/i18next-v4.json"), SupportedImportFile::json, "cs");
+  const auto suffixed = CsvAndJsonFileImporter().importFiles({file}, importContext("en")).convertedKeys;
+  const struct {
+    std::string name;
+    bool isCsv;
+    ExportFileSpecsViewModel options;
+    std::vector<TranslationKeyViewModel> keys;
+    std::string locale = "de";
+  } rows[] = {
+      {"csv/keys.csv", true, header, roundTripKeys()},
+      {"json/keys.json", false, json, roundTripKeys()},
+      {"json/i18next-v4.json", false, nested, suffixed, "cs"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<SerializedExportFile> out;
+    if (row.isCsv) {
+      out = CsvFileGeneratorImpl().generate(row.keys, {exportLanguage(row.locale)}, {"i18n"}, row.options, nullptr);
+    } else {
+      JsonFileGeneratorImpl().generateTable("i18n", row.keys, row.options, exportLanguage(row.locale), nullptr, out);
+    }
+    ASSERT_EQ(out.size(), 1u);
+    expectMatchesStoredFile(storedOutput(row.name.substr(0, row.name.find('/')), row.name.substr(row.name.find('/') + 1)),
+                            contentOf(out[0]));
+  }
+}
 }  // namespace
 }  // namespace tavrine::csv_and_json_file_generator_tests

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Tavrine/modules/export/model/SerializedExportFile.h"
 #include "Tavrine/modules/translations/keys/TranslationKeyViewModel.h"
 #include "Tavrine/projects/LanguageProvider.h"
 
@@ -38,6 +39,16 @@ inline TranslationKeyViewModel exportKey(std::string id, std::vector<ValueRow> v
     key.translationValues[translationValueId(row.localeId, toRaw(row.form))] = std::move(value);
   }
   return key;
+}
+
+// A generated file's text or bytes.
+inline std::string contentOf(const SerializedExportFile& file) {
+  return file.serializedContent ? *file.serializedContent : file.dataContent.value_or(std::string());
+}
+
+// The stored expected file of an exporter's table row, beside the others of its format.
+inline std::string storedOutput(const std::string& format, const std::string& name) {
+  return "Tavrine/modules/export/testdata/" + format + "/" + name;
 }
 
 // The entries of an archive, by name, from a file or from its bytes.

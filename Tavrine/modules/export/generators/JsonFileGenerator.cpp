@@ -1,4 +1,5 @@
 #include "Tavrine/modules/export/generators/JsonFileGenerator.h"
+#include "Tavrine/modules/import/importers/CsvAndJsonFileImporter.h"
 
 #include <map>
 #include <optional>
@@ -169,7 +170,13 @@ void JsonFileGeneratorImpl::generateTable(const std::string& tableName,
                                           ExportProgress* progress, std::vector<SerializedExportFile>& results) const {
   std::map<std::string, Entry> document;
   for (const auto& key : keys) {
-    if (!key.isPlural) {
+    const auto suffixed = key.customAttributes.find(std::string(CsvAndJsonFileImporter::pluralSuffixesAttributeKey));
+    if (key.isPlural && suffixed != key.customAttributes.end() && !suffixed->second.empty()) {
+      // Read from members with plural suffixes: written back as them.
+      for (const auto& [form, text] : pluralTranslations(*this, key, language)) {
+        if (!text.empty()) document[key.id + suffixed->second + std::string(toRaw(form))] = convertPlaceholders(text, options);
+      }
+    } else if (!key.isPlural) {
       document[key.id] = convertPlaceholders(
           capitalize(singularText(key, language), key.capitalizationPreference, language.locale), options);
     } else if (options.pluralHandling == SupportedPluralHandling::json) {

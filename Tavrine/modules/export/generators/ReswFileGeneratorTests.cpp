@@ -78,5 +78,24 @@ TEST(ReswFileGenerator, RoundTripsThroughTheImporterAndIsWellFormed) {
   }
 }
 
+// Each row's keys as a German file, compared byte for byte with the stored
+// file (TAVRINE_UPDATE_EXPECTED=1 rewrites them).
+TEST(ReswFileGenerator, StoredOutputs) {
+  auto described = exportKey("Save.Text", {{"de", PluralForm::one, "Sichern [%1$s]"}});
+  described.description = AttributedText("Button title");
+  const auto escaped = exportKey("Quoted", {{"de", PluralForm::one, "a < b & \"c\""}});
+  const struct {
+    std::string name;
+    std::vector<TranslationKeyViewModel> keys;
+  } rows[] = {
+      {"Resources.resw", {described, escaped}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto out = generate(row.keys, "strings");
+    ASSERT_EQ(out.size(), 1u);
+    expectMatchesStoredFile(storedOutput("resw", row.name), contentOf(out[0]));
+  }
+}
 }  // namespace
 }  // namespace tavrine::resw_file_generator_tests

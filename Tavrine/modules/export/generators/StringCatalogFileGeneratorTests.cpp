@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <nlohmann/json.hpp>
 
 #include "Tavrine/modules/export/catalog/StringCatalogJson.h"
@@ -134,6 +136,50 @@ TEST(StringCatalogFileGenerator, RoundTripsThroughTheImporter) {
   ASSERT_NE(findKey(result, "files"), nullptr);
   EXPECT_TRUE(findKey(result, "files")->isPlural);
   EXPECT_EQ(textOf(*findKey(result, "files"), "de", "other"), "[%d] Dateien");
+}
+
+FileImportResult importedCatalog(const std::string& contents) {
+  auto context = importContext("en");
+  context.additionalLanguages = {language("de")};
+  return StringCatalogImporter().importFiles({importFile(contents, SupportedImportFile::xcodeStringCatalog, std::nullopt)},
+                                             context);
+}
+
+std::map<std::string, std::string> valuesOf(const std::vector<TranslationKeyViewModel>& keys) {
+  std::map<std::string, std::string> values;
+  for (const auto& key : keys) {
+    for (const auto& [id, value] : key.translationValues) values[key.id + " " + std::string(id)] = value.phrase.string;
+  }
+  return values;
+}
+
+// Each row's keys as an English and German catalog, compared byte for byte
+// with the stored file (TAVRINE_UPDATE_EXPECTED=1 rewrites them); a row read
+// from a fixture reads back with the values it was read with.
+TEST(StringCatalogFileGenerator, StoredOutputs) {
+  const auto hello = exportKey("hello", {{"en", PluralForm::one, "Hi [%1$s]"}, {"de", PluralForm::one, "Hallo [%1$s]"}});
+  const auto files = exportKey("files", {{"en", PluralForm::one, "[%d] file"}, {"en", PluralForm::other, "[%d] files"},
+                                         {"de", PluralForm::one, "[%d] Datei"}, {"de", PluralForm::other, "[%d] Dateien"}},
+                               true);
+  const auto onlyEnglish = exportKey("only_english", {{"en", PluralForm::one, "English"}});
+  const struct {
+    std::string name;
+    std::vector<TranslationKeyViewModel> keys;
+    bool readBack;
+  } rows[] = {
+      {"layout", {hello, files, onlyEnglish}, false},
+      {"devices-without-other", importedCatalog(importFixture("xcstrings/devices-without-other.xcstrings")).convertedKeys, true},
+      {"empty-translated", importedCatalog(importFixture("xcstrings/empty-translated.xcstrings")).convertedKeys, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto out = generate(row.keys, {"en", "de"});
+    ASSERT_EQ(out.size(), 1u);
+    expectMatchesStoredFile("Tavrine/modules/export/testdata/xcstrings/" + row.name + ".xcstrings", *out[0].dataContent);
+    if (row.readBack) {
+      EXPECT_EQ(valuesOf(importedCatalog(*out[0].dataContent).convertedKeys), valuesOf(row.keys));
+    }
+  }
 }
 
 TEST(StringCatalogSingularLocalizations, KeyedCodingKeepsWhatTheModelDoesNotKnow) {

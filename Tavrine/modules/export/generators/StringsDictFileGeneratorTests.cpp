@@ -79,5 +79,26 @@ TEST(StringsDictFileGenerator, TextThatIsNoUtf8FailsTheExport) {
   EXPECT_THROW(generate({bad}, "Localizable"), ExportError);
 }
 
+// Each row's keys as a file, compared byte for byte with the stored file
+// (TAVRINE_UPDATE_EXPECTED=1 rewrites them).
+TEST(StringsDictFileGenerator, StoredOutputs) {
+  const auto files = exportKey("files", {{"en", PluralForm::one, "[%d] file"}, {"en", PluralForm::other, "[%d] files"}}, true);
+  const auto days = exportKey("days", {{"ru", PluralForm::one, "[%d] день"}, {"ru", PluralForm::few, "[%d] дня"},
+                                       {"ru", PluralForm::many, "[%d] дней"}, {"ru", PluralForm::other, "[%d] дня"}},
+                              true);
+  const struct {
+    std::string name, locale;
+    std::vector<TranslationKeyViewModel> keys;
+  } rows[] = {
+      {"en.stringsdict", "en", {files}},
+      {"ru.stringsdict", "ru", {days}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto out = generate(row.keys, "Localizable", row.locale);
+    ASSERT_EQ(out.size(), 1u);
+    expectMatchesStoredFile(storedOutput("stringsdict", row.name), contentOf(out[0]));
+  }
+}
 }  // namespace
 }  // namespace tavrine::strings_dict_file_generator_tests

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "testsupport/TestSupport.h"
+
 #include "Tavrine/modules/export/generators/ExportTestSupport.h"
 #include "Tavrine/modules/export/generators/StringsFileGenerator.h"
 #include "Tavrine/modules/import/importers/ImportTestSupport.h"
@@ -81,5 +83,24 @@ TEST(StringsFileGenerator, RoundTripsThroughTheImporter) {
   }
 }
 
+// Each row's keys as a file, compared byte for byte with the stored file
+// (TAVRINE_UPDATE_EXPECTED=1 rewrites them).
+TEST(StringsFileGenerator, StoredOutputs) {
+  auto described = exportKey("save", {{"en", PluralForm::one, "Save [%1$s]"}});
+  described.description = AttributedText("Button title");
+  const auto escaped = exportKey("say \"hi\"", {{"en", PluralForm::one, "Line one\nSay \"hi\" \\ now"}});
+  const struct {
+    std::string name;
+    std::vector<TranslationKeyViewModel> keys;
+  } rows[] = {
+      {"Localizable.strings", {described, escaped}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto out = generate(row.keys, "Localizable");
+    ASSERT_EQ(out.size(), 1u);
+    expectMatchesStoredFile(storedOutput("strings", row.name), contentOf(out[0]));
+  }
+}
 }  // namespace
 }  // namespace tavrine::strings_file_generator_tests

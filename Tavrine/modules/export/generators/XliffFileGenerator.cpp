@@ -7,6 +7,7 @@
 #include "Tavrine/modules/export/generators/PluralEncoding.h"
 #include "Tavrine/modules/export/generators/StringsFileGenerator.h"
 #include "Tavrine/modules/import/importers/XliffFileImporter.h"
+#include "Tavrine/modules/import/support/TextDecoding.h"
 #include "Tavrine/modules/import/support/Xml.h"
 #include "Tavrine/projects/SupportedBaseLanguage.h"
 
@@ -171,9 +172,14 @@ void XliffFileGeneratorImpl::generateXliffDocument(const std::string& tableName,
     auto unit = parent.append_child(v12 ? "trans-unit" : "unit");
     unit.append_attribute("id") = id.c_str();
     if (!isBlank(name)) unit.append_attribute(v12 ? "resname" : "name") = name.c_str();
+    const auto source = exportText(key, baseLanguage, options).value_or(std::string());
+    const auto target = exportText(key, language, options);
+    // White space at a text's ends is read back only where the unit says to keep it.
+    const auto edged = [](const std::string& text) { return !text.empty() && trimWhitespace(text).size() != text.size(); };
+    if (edged(source) || (target && edged(*target))) unit.append_attribute("xml:space") = "preserve";
     auto segment = v12 ? unit : unit.append_child("segment");
-    setValue(segment.append_child("source"), exportText(key, baseLanguage, options).value_or(std::string()));
-    if (const auto target = exportText(key, language, options)) setValue(segment.append_child("target"), *target);
+    setValue(segment.append_child("source"), source);
+    if (target) setValue(segment.append_child("target"), *target);
     if (!isBlank(key.description.string)) {
       auto notes = v12 ? unit : unit.append_child("notes");
       for (const auto& line : noteLines(key.description.string)) setText(notes.append_child("note"), line);

@@ -111,11 +111,13 @@ TEST(XliffFileGenerator, RoundTripsThroughTheImporter) {
 
 // A fixture's keys with their English and German values, as two imports
 // and the merge would make them.
-std::vector<TranslationKeyViewModel> importedXliff(const std::string& fixture, SupportedFileVersion version) {
+std::vector<TranslationKeyViewModel> importedXliff(const std::string& fixture, SupportedFileVersion version,
+                                                   SupportedPlaceholderPattern style = SupportedPlaceholderPattern::iosStyle) {
   std::vector<TranslationKeyViewModel> keys;
   for (const std::string locale : {"en", "de"}) {
     auto file = importFile(importFixture(fixture), SupportedImportFile::xliff, locale);
     file.fileSpecs.fileVersion = version;
+    file.fileSpecs.placeHolderPattern = style;
     const auto result = XliffFileImporter().importFiles({file}, importContext("en"));
     for (const auto& key : result.convertedKeys) {
       auto found = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return k.id == key.id; });
@@ -146,22 +148,41 @@ TEST(XliffFileGenerator, StoredOutputs) {
     std::string name;
     SupportedFileVersion version;
     std::vector<TranslationKeyViewModel> keys;
+    SupportedPlaceholderPattern style = SupportedPlaceholderPattern::iosStyle;
   } rows[] = {
       {"layout-1.2.xlf", SupportedFileVersion::version1_2, layout},
       {"layout-2.0.xlf", SupportedFileVersion::version2_0, layout},
       // The same unit id in three <file> elements goes back to each.
       {"files-same-id.xlf", SupportedFileVersion::version1_2,
        importedXliff("xliff/files-same-id.xlf", SupportedFileVersion::version1_2)},
+      // Texts with white space at their ends say to keep it.
+      {"space-preserve.xlf", SupportedFileVersion::version1_2,
+       importedXliff("xliff/space-preserve.xlf", SupportedFileVersion::version1_2)},
+      // Brackets that were text stay text in an ICU-style file.
+      {"literal-brackets.xlf", SupportedFileVersion::version1_2,
+       importedXliff("xliff/literal-brackets.xlf", SupportedFileVersion::version1_2, SupportedPlaceholderPattern::icuStyle),
+       SupportedPlaceholderPattern::icuStyle},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     auto options = defaultExportOptions(SupportedExportFile::unityXliff);
     options.fileVersion = row.version;
-    options.placeHolderPattern = SupportedPlaceholderPattern::iosStyle;
+    options.placeHolderPattern = row.style;
     const auto out = generate(row.keys, options);
     ASSERT_EQ(out.size(), 1u);
     expectMatchesStoredFile("Tavrine/modules/export/testdata/xliff/" + row.name, *out[0].serializedContent);
     expectWellFormed(*out[0].serializedContent);
+    // Read back, every singular key has its German text again.
+    auto file = importFile(*out[0].serializedContent, SupportedImportFile::xliff, "de");
+    file.fileSpecs.fileVersion = row.version;
+    file.fileSpecs.placeHolderPattern = row.style;
+    const auto reread = XliffFileImporter().importFiles({file}, importContext("en"));
+    for (const auto& key : row.keys) {
+      if (key.isPlural || textOf(key, "de", "one") == "<missing>") continue;  // plural texts read back as ICU messages
+      const auto* found = findKey(reread, key.id);
+      ASSERT_NE(found, nullptr) << key.id;
+      EXPECT_EQ(textOf(*found, "de", "one"), textOf(key, "de", "one")) << key.id;
+    }
   }
 }
 

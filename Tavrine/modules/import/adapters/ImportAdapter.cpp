@@ -249,9 +249,50 @@ void ImportAdapter::startImport() {
 }
 
 void ImportAdapter::runImport() {
+  if (importing_ || !offered_.empty()) return;
+  if (s_.languageOffer && s_.canUserEditEntity) {
+    offered_ = s_.languageOffer->missingLanguages(importFileList_);
+    if (!offered_.empty()) {
+      didOfferToAddLanguages.accept(offered_);
+      return;
+    }
+  }
+  startReading({});
+}
+
+void ImportAdapter::answerLanguageOffer(LanguageOfferAnswer answer) {
+  onGeneric([answer](ImportAdapter& self) {
+    if (self.offered_.empty() || self.importing_) return;
+    auto languages = std::move(self.offered_);
+    self.offered_.clear();
+    switch (answer) {
+      case LanguageOfferAnswer::cancel: return;
+      case LanguageOfferAnswer::importWithout: return self.startReading({});
+      case LanguageOfferAnswer::addAndImport: break;
+    }
+    self.loadingMessageRelay.accept(LoadingMessage::importing);
+    std::weak_ptr<ImportAdapter> weak = self.weak_from_this();
+    self.s_.languageOffer->addLanguages(languages)
+        .asObservable()
+        .observeOn(self.s_.genericScheduler)
+        .subscribe(
+            [weak, languages](bool) {
+              if (auto me = weak.lock()) me->startReading(languages);
+            },
+            [weak](std::exception_ptr error) {
+              if (auto me = weak.lock()) {
+                me->loadingMessageRelay.accept(LoadingMessage::hide);
+                me->errorAlerts.accept(error);
+              }
+            })
+        .disposed(self.disposeBag);
+  });
+}
+
+void ImportAdapter::startReading(const std::vector<KnownLanguage>& addedLanguages) {
   if (importing_) return;
   loadingMessageRelay.accept(LoadingMessage::importing);
-  auto stream = s_.masterFileImporter->importFiles(importFileList_, strategy_);
+  auto stream = s_.masterFileImporter->importFiles(importFileList_, strategy_, addedLanguages);
   if (!stream) {
     loadingMessageRelay.accept(LoadingMessage::hide);
     return;

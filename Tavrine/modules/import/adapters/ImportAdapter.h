@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Tavrine/modules/import/adapters/DroppedItemsReader.h"
+#include "Tavrine/modules/import/adapters/ImportLanguageOffer.h"
 #include "Tavrine/modules/import/adapters/ImportWriteGate.h"
 #include "Tavrine/modules/import/importers/MasterFileImporter.h"
 #include "Tavrine/modules/import/model/ImportFileConstruction.h"
@@ -93,6 +94,9 @@ class ImportAdapter : public BaseNonSpecializedAdapter, public std::enable_share
     std::shared_ptr<const LineEndingAnalyzer> lineEndingAnalyzer;
     std::shared_ptr<const DroppedItemsReader> droppedItemsReader;
     std::shared_ptr<ImportWriteGate> writeGate;
+    // Asked before an import for the languages the files hold that the
+    // project lacks; none leaves the offer out.
+    std::shared_ptr<ImportLanguageOffer> languageOffer;
     platform::rx::SchedulerPtr genericScheduler;
     platform::rx::SchedulerPtr computationScheduler;  // reads dropped items
     bool canUserEditEntity = true;
@@ -113,6 +117,9 @@ class ImportAdapter : public BaseNonSpecializedAdapter, public std::enable_share
   const platform::rx::BehaviorRelay<ImportListSnapshot> snapshotRelay{ImportListSnapshot{}};
   // Picked files of no import type were left out (the screen says so once).
   const platform::rx::PublishRelay<int> refusedPicksRelay;
+  // Before importing: the files hold texts in these languages, which the
+  // project lacks; the screen asks whether to add them (answerLanguageOffer).
+  const platform::rx::PublishRelay<std::vector<KnownLanguage>> didOfferToAddLanguages;
 
   // Streams the child screens and the rows feed.
   const platform::rx::PublishSubject<LangSelectionPayload> languageSelectionSubject;
@@ -135,6 +142,8 @@ class ImportAdapter : public BaseNonSpecializedAdapter, public std::enable_share
   void didSelectOption(const IdentifiableOptionWithName& option) { identifiableOptionRelay.accept({option, true}); }
   void didTapInfo(const HeaderWithTitleViewModel& header);
   void startImport();
+  enum class LanguageOfferAnswer { addAndImport, importWithout, cancel };
+  void answerLanguageOffer(LanguageOfferAnswer answer);
   // Stops a reading import; false once it writes (it then runs to its end).
   void cancelImport();
 
@@ -155,6 +164,7 @@ class ImportAdapter : public BaseNonSpecializedAdapter, public std::enable_share
   void validateForm();
   void selectMergingStrategy(const IdentifiableOptionWithName& option);
   void runImport();
+  void startReading(const std::vector<KnownLanguage>& addedLanguages);
   void finishImport(const ImportOutcome& outcome);
   void failImport(std::exception_ptr error);
   void resetAfterImport();
@@ -167,6 +177,7 @@ class ImportAdapter : public BaseNonSpecializedAdapter, public std::enable_share
   std::vector<ImportReadError> unreadable_;
   KeyMergingStrategy strategy_ = KeyMergingStrategy::mergeWithExistingKeys;
   bool importing_ = false;
+  std::vector<KnownLanguage> offered_;  // the languages an unanswered offer names
   platform::rx::Disposable importSubscription_;
 };
 

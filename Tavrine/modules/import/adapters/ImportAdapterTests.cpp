@@ -36,11 +36,31 @@ class FakeImporter : public MasterFileImporter {
   std::optional<rx::Observable<ImportOutcome>> next;
   std::vector<ImportFileViewModel> given;
   std::optional<KeyMergingStrategy> strategy;
+  std::vector<KnownLanguage> added;
   std::optional<rx::Observable<ImportOutcome>> importFiles(const std::vector<ImportFileViewModel>& files,
                                                            KeyMergingStrategy s) override {
     given = files;
     strategy = s;
     return next;
+  }
+  std::optional<rx::Observable<ImportOutcome>> importFiles(const std::vector<ImportFileViewModel>& files,
+                                                           KeyMergingStrategy s,
+                                                           const std::vector<KnownLanguage>& languages) override {
+    added = languages;
+    return importFiles(files, s);
+  }
+};
+
+// Names the languages it was told are missing and records what it was asked to add.
+class FakeOffer : public ImportLanguageOffer {
+ public:
+  std::vector<KnownLanguage> missing;
+  std::vector<std::vector<KnownLanguage>> addedToProject;
+  std::vector<KnownLanguage> missingLanguages(const std::vector<ImportFileViewModel>&) const override { return missing; }
+  rx::Single<bool> addLanguages(const std::vector<KnownLanguage>& languages) override {
+    addedToProject.push_back(languages);
+    missing.clear();
+    return rx::Single<bool>::just(true);
   }
 };
 
@@ -61,8 +81,11 @@ struct ImportAdapterTest : ::testing::Test {
   std::vector<std::vector<TranslationKeyViewModel>> keys;
   int errors = 0;
 
+  std::shared_ptr<FakeOffer> offer = std::make_shared<FakeOffer>();
+
   void SetUp() override {
     ImportAdapter::Services s;
+    s.languageOffer = offer;
     s.fileTypeCalculator = std::make_shared<FileTypeAnalyzerImpl>();
     s.masterFileImporter = importer;
     s.fileLanguageAnalyzer = std::make_shared<NoLanguage>();
@@ -217,6 +240,68 @@ TEST_F(ImportAdapterTest, SuccessfulImportReportsInImportOrderAndEmpties) {
   EXPECT_TRUE(adapter->importFileList().empty());
   EXPECT_EQ(adapter->formSelectedMergingStrategy(), KeyMergingStrategy::mergeWithExistingKeys);
   EXPECT_EQ(messages, (std::vector<LoadingMessage>{LoadingMessage::importing, LoadingMessage::hideWithSuccess}));
+}
+
+// Texts in languages the project lacks: the import waits for the answer to
+// the offer, then runs with the languages added, without them, or not at all.
+TEST_F(ImportAdapterTest, OffersToAddMissingLanguagesBeforeImporting) {
+  using Answer = ImportAdapter::LanguageOfferAnswer;
+  std::vector<std::vector<KnownLanguage>> offers;
+  adapter->didOfferToAddLanguages.asObservable().subscribe([&](const auto& l) { offers.push_back(l); }).disposed(bag);
+  const struct {
+    Answer answer;
+    bool imports;
+    bool adds;
+  } rows[] = {{Answer::cancel, false, false}, {Answer::importWithout, true, false}, {Answer::addAndImport, true, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(static_cast<int>(row.answer));
+    drop({kStrings});
+    for (const auto& f : adapter->importFileList()) giveLanguage(f.id, {german()});
+    offer->missing = {german()};
+    offer->addedToProject.clear();
+    offers.clear();
+    importer->given.clear();
+    importer->added.clear();
+    importer->next = rx::Observable<ImportOutcome>::just(ImportOutcome{});
+    adapter->startImport();
+    adapter->startImport();  // a second press while the question is open asks nothing more
+    ASSERT_EQ(offers.size(), 1u);
+    EXPECT_EQ(offers[0], std::vector<KnownLanguage>{german()});
+    EXPECT_TRUE(importer->given.empty());
+    adapter->answerLanguageOffer(row.answer);
+    EXPECT_EQ(!importer->given.empty(), row.imports);
+    EXPECT_EQ(offer->addedToProject.size(), row.adds ? 1u : 0u);
+    EXPECT_EQ(importer->added, row.adds ? std::vector<KnownLanguage>{german()} : std::vector<KnownLanguage>{});
+    adapter->answerLanguageOffer(Answer::addAndImport);  // no question open: nothing happens
+    EXPECT_EQ(offer->addedToProject.size(), row.adds ? 1u : 0u);
+    for (const auto& f : std::vector<ImportFileViewModel>(adapter->importFileList())) adapter->didRequestToRemove(f);
+  }
+}
+
+TEST(CurrentProjectLanguageOffer, NamesTheCatalogsLanguagesTheProjectLacks) {
+  ProjectViewModel project;
+  project.baseLanguage = LanguageProviderImpl::shared().allKnownLanguages().at("en");
+  project.additionalLanguages = {LanguageProviderImpl::shared().allKnownLanguages().at("zh_Hant_HK")};
+  std::optional<ProjectViewModel> saved;
+  CurrentProjectLanguageOffer offer([&] { return std::optional(project); },
+                                    [&](const ProjectViewModel& p) {
+                                      saved = p;
+                                      return rx::Single<bool>::just(true);
+                                    });
+  ImportFileViewModel catalog;
+  catalog.supportedImportFile = SupportedImportFile::xcodeStringCatalog;
+  catalog.fileContents = R"({"sourceLanguage":"en","strings":{"k":{"localizations":{)"
+                         R"("en":{"stringUnit":{"state":"translated","value":"a"}},)"
+                         R"("zh-HK":{"stringUnit":{"state":"translated","value":"b"}},)"
+                         R"("ja":{"stringUnit":{"state":"translated","value":"c"}},)"
+                         R"("xx-YY":{"stringUnit":{"state":"translated","value":"d"}}}}}})";
+  const auto missing = offer.missingLanguages({catalog});
+  ASSERT_EQ(missing.size(), 1u);  // zh-HK is the project's zh_Hant_HK; xx-YY is no language
+  EXPECT_EQ(missing[0].localeId, "ja");
+  offer.addLanguages(missing).asObservable().subscribe([](bool) {});
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->additionalLanguages.size(), 2u);
+  EXPECT_EQ(saved->additionalLanguages.back().localeId, "ja");
 }
 
 TEST_F(ImportAdapterTest, FailedOrEmptyImportKeepsTheList) {

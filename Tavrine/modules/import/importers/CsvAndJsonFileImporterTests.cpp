@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "Tavrine/modules/import/importers/CsvAndJsonFileImporter.h"
 #include "Tavrine/modules/import/importers/ImportTestSupport.h"
 
@@ -74,10 +76,39 @@ TEST(CsvAndJsonFileImporter, XlsxFirstSheetStoredCells) {
   EXPECT_EQ(textOf(*findKey(result, "inline"), "de", "one"), "42");
   EXPECT_EQ(textOf(*findKey(result, "rich text"), "de", "one"), "");
   EXPECT_EQ(findKey(result, "second sheet"), nullptr);
-  // Six rows below the header: the row with an empty key cell and the empty row are skipped.
-  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::partiallyImported(4, 2));
+  // Six rows below the header: the row with an empty key cell is skipped; the
+  // empty row at the sheet's end is no entry.
+  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::partiallyImported(4, 1));
   EXPECT_EQ(run(tabular("not a zip", SupportedImportFile::excel)).importedFiles[0].status,
             ImportFileStatus::rejected(ImportFailReason::fileCannotBeRead));
+}
+
+// A string table's CSV export: the key from "Key", "Id" and "Shared
+// Comments" skipped, each language column by its code; a language the
+// project lacks is left out and named.
+TEST(CsvAndJsonFileImporter, StringTableColumnsByTheirCodes) {
+  auto file = tabular(importFixture("csv/string-table.csv"), SupportedImportFile::csv);
+  file.fileSpecs.newLine = NewLine::unixStyle;
+  auto context = importContext("en");
+  context.additionalLanguages = {language("de")};
+  const auto result = CsvAndJsonFileImporter().importFiles({file}, context);
+  std::map<std::string, std::string> values;
+  for (const auto& key : result.convertedKeys) {
+    for (const auto& [id, value] : key.translationValues) values[key.id + " " + std::string(id)] = value.phrase.string;
+  }
+  EXPECT_EQ(values, (std::map<std::string, std::string>{{"menu.start en|~|one", "Start"},
+                                                        {"menu.start de|~|one", "Starten"},
+                                                        {"score en|~|one", "Score: {0}"},
+                                                        {"score de|~|one", "Punkte: {0}"},
+                                                        {"greeting en|~|one", "Hello"}}));
+  EXPECT_EQ(findKey(result, "menu.start")->basePhrase.string, "Start");
+  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::partiallyImported(3, 2));
+  EXPECT_EQ(result.importedFiles[0].status.skippedEntries,
+            (std::vector<std::string>{"Japanese(ja): 2 values left out, the project has no such language"}));
+  // Without such a header the second column is the value, as before.
+  auto plain = tabular("Key,Value\nk,v\n", SupportedImportFile::csv, 1);
+  plain.fileSpecs.newLine = NewLine::unixStyle;
+  EXPECT_EQ(textOf(run(plain).convertedKeys.at(0), "de", "one"), "v");
 }
 
 TEST(CsvAndJsonFileImporter, XlsxSharedStringBehindManyCellsIsRefused) {
@@ -114,6 +145,29 @@ TEST(FormatImporter, EveryExceptionOfAFileIsThatFilesFailure) {
     ASSERT_EQ(result.convertedKeys.size(), 1u);
     EXPECT_EQ(result.convertedKeys[0].id, "ok");
   }
+}
+
+// Members that differ only by a plural suffix are one plural key, in the
+// file's language (Czech here: one, few, many, other).
+TEST(CsvAndJsonFileImporter, JsonPluralSuffixes) {
+  auto file = importFile(importFixture("json/i18next-v4.json"), SupportedImportFile::json, "cs");
+  const auto result = run(file);
+  std::map<std::string, std::string> values;
+  for (const auto& key : result.convertedKeys) {
+    for (const auto& [id, value] : key.translationValues) {
+      values[key.id + (key.isPlural ? " plural " : " ") + std::string(id)] = value.phrase.string;
+    }
+  }
+  EXPECT_EQ(values, (std::map<std::string, std::string>{
+                        {"call.participant_count plural cs|~|one", "{{count}} participant"},
+                        {"call.participant_count plural cs|~|other", "{{count}} participants"},
+                        {"call.title cs|~|one", "Call"},
+                        {"minutes plural cs|~|one", "{{count}} minuta"},
+                        {"minutes plural cs|~|few", "{{count}} minuty"},
+                        {"minutes plural cs|~|many", "{{count}} minut"},
+                        {"minutes plural cs|~|other", "{{count}} minuty"},
+                        {"not_plural_one cs|~|one", "stays a key of its own"}}));
+  EXPECT_EQ(result.importedFiles[0].status, ImportFileStatus::fullyImported(4));
 }
 
 TEST(CsvAndJsonFileImporter, JsonMembersAndPlurals) {

@@ -3,6 +3,7 @@
 
 #include "Tavrine/modules/import/formats/AndroidStringsXmlPlaceholderPattern.h"
 #include "Tavrine/modules/translations/detection/BasePlaceholderDetector.h"
+#include "Tavrine/modules/translations/detection/LiteralBrackets.h"
 #include "Tavrine/modules/translations/keys/PluralHandlers.h"
 #include "Tavrine/modules/translations/keys/PluralTranslationValue.h"
 #include "Tavrine/shared/TextUtils.h"
@@ -105,6 +106,12 @@ TranslationKeyViewModel convertParsedUnit(ParsedTranslationData unit, const Impo
 TranslationKeyViewModel convertParsedUnit(ParsedTranslationData unit, const ImportFileViewModel& file,
                                           const ImportLanguage& language, const KeyFactory& factory) {
   const auto pattern = file.fileSpecs.placeHolderPattern;
+  // A file whose placeholders are ICU arguments, or that has none, holds
+  // "[%@]" as text: marked before the plural handler writes counts as "[%d:n]".
+  if ((pattern == SupportedPlaceholderPattern::icuStyle || pattern == SupportedPlaceholderPattern::noPattern) &&
+      unit.rawTranslations.find("[%") != std::string::npos) {
+    unit.rawTranslations = markLiteralBrackets(std::move(unit.rawTranslations));
+  }
   if (file.fileSpecs.pluralHandling == SupportedPluralHandling::icu) {
     if (auto key = icuPluralKey(unit, file, language, factory)) return std::move(*key);
   }

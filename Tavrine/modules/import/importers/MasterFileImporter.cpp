@@ -1,5 +1,7 @@
 #include "Tavrine/modules/import/importers/MasterFileImporter.h"
 
+#include <algorithm>
+
 #include <set>
 #include <tuple>
 
@@ -83,6 +85,11 @@ std::vector<ImportGroup> MasterFileImporterImpl::importByFormat(const Files& fil
 
 std::optional<rx::Observable<ImportOutcome>> MasterFileImporterImpl::importFiles(const Files& files,
                                                                                  KeyMergingStrategy strategy) {
+  return importFiles(files, strategy, {});
+}
+
+std::optional<rx::Observable<ImportOutcome>> MasterFileImporterImpl::importFiles(
+    const Files& files, KeyMergingStrategy strategy, const std::vector<KnownLanguage>& addedLanguages) {
   auto byFormat = importByFormat(files);
   if (byFormat.empty()) return std::nullopt;
   // Shared, not captured by value: each step's copy of a large file's
@@ -98,9 +105,16 @@ std::optional<rx::Observable<ImportOutcome>> MasterFileImporterImpl::importFiles
   return d_.userSettingsProvider->currentContext()
       .take(1)
       .observeOn(network)
-      .flatMap([weak, groups, strategy, network, computation](const ImportContext& context) {
+      .flatMap([weak, groups, strategy, network, computation, addedLanguages](ImportContext context) {
         auto self = weak.lock();
         if (!self) return rx::Observable<ImportOutcome>::empty();
+        for (const auto& language : addedLanguages) {
+          if (std::find(context.additionalLanguages.begin(), context.additionalLanguages.end(), language) ==
+                  context.additionalLanguages.end() &&
+              context.baseLanguage != language) {
+            context.additionalLanguages.push_back(language);
+          }
+        }
         // Each format group on its own task, so different formats read in parallel.
         std::vector<rx::Single<Parsed>> reads;
         for (std::size_t i = 0; i < groups->size(); ++i) {

@@ -89,6 +89,14 @@ class MasterFileImporter {
   // or deletion; nothing runs until it is subscribed.
   virtual std::optional<platform::rx::Observable<ImportOutcome>> importFiles(
       const std::vector<ImportFileViewModel>& files, KeyMergingStrategy strategy) = 0;
+  // The same, the languages just added to the project counted among its own
+  // whether or not the project read already holds them.
+  virtual std::optional<platform::rx::Observable<ImportOutcome>> importFiles(
+      const std::vector<ImportFileViewModel>& files, KeyMergingStrategy strategy,
+      const std::vector<KnownLanguage>& addedLanguages) {
+    (void)addedLanguages;
+    return importFiles(files, strategy);
+  }
 };
 
 class MasterFileImporterImpl : public MasterFileImporter,
@@ -123,6 +131,9 @@ class MasterFileImporterImpl : public MasterFileImporter,
 
   std::optional<platform::rx::Observable<ImportOutcome>> importFiles(const std::vector<ImportFileViewModel>& files,
                                                                      KeyMergingStrategy strategy) override;
+  std::optional<platform::rx::Observable<ImportOutcome>> importFiles(const std::vector<ImportFileViewModel>& files,
+                                                                     KeyMergingStrategy strategy,
+                                                                     const std::vector<KnownLanguage>& addedLanguages) override;
 
   // The non-empty format groups in dispatch order, each keeping the files' order.
   std::vector<ImportGroup> importByFormat(const std::vector<ImportFileViewModel>& files) const;

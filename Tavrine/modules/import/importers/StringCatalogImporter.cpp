@@ -126,6 +126,40 @@ std::string_view StringCatalogImporter::plainDevice(const std::vector<std::strin
   return devices.empty() ? std::string_view() : *std::min_element(devices.begin(), devices.end());
 }
 
+std::vector<KnownLanguage> StringCatalogImporter::languagesNotInProject(std::string_view catalog,
+                                                                      const std::vector<KnownLanguage>& project,
+                                                                      const LanguageProvider& languages) {
+  std::vector<KnownLanguage> missing;
+  const auto document = JsonDocument::read(catalog, maxNesting);
+  if (!document) return missing;
+  std::set<std::string, std::less<>> codes;
+  document->root().member("strings").forEachMember([&](std::string_view, const JsonNode& entry) {
+    entry.member("localizations").forEachMember([&](std::string_view code, const JsonNode& localization) {
+      if (localization.isObject() && !codes.count(code)) codes.emplace(code);
+    });
+  });
+  std::vector<std::optional<std::string>> projectMaximal;
+  for (const auto& language : project) projectMaximal.push_back(likelySubtags(language.localeId));
+  for (const auto& code : codes) {
+    std::string id = code;
+    std::replace(id.begin(), id.end(), '-', '_');
+    if (std::any_of(project.begin(), project.end(), [&](const KnownLanguage& l) { return l.localeId == id; })) continue;
+    const auto maximal = likelySubtags(code);
+    if (maximal && std::find(projectMaximal.begin(), projectMaximal.end(), maximal) != projectMaximal.end()) continue;
+    auto known = languages.knownLanguage(id);
+    if (!known && maximal) {
+      for (const auto& [localeId, language] : languages.allKnownLanguages()) {
+        if (likelySubtags(localeId) == maximal) {
+          known = language;
+          break;
+        }
+      }
+    }
+    if (known && std::find(missing.begin(), missing.end(), *known) == missing.end()) missing.push_back(*known);
+  }
+  return missing;
+}
+
 std::optional<std::string> StringCatalogImporter::likelySubtags(const std::string& code) {
   UErrorCode status = U_ZERO_ERROR;
   std::string tag = code;

@@ -31,6 +31,13 @@ class StringCatalogImporter : public FormatImporter {
   // variations have no "other": iphone, ipad, mac, then the first by name.
   static std::string_view plainDevice(const std::vector<std::string_view>& devices);
 
+  // The languages a catalog holds texts in that none of the project's
+  // languages (`project`) stands for, by its code or its likely script and
+  // region; codes of no known language are not among them. For an offer to
+  // add them to the project before the import.
+  static std::vector<KnownLanguage> languagesNotInProject(std::string_view catalog, const std::vector<KnownLanguage>& project,
+                                                          const LanguageProvider& languages = LanguageProviderImpl::shared());
+
   explicit StringCatalogImporter(const LanguageProvider& languageProvider = LanguageProviderImpl::shared())
       : languageProvider_(languageProvider) {}
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -91,6 +92,47 @@ TEST(StringCatalogImporter, LanguageCodesMatchByLikelySubtags) {
                                   R"("en":{"stringUnit":{"state":"translated","value":"color"}},)"
                                   R"("en-US":{"stringUnit":{"state":"translated","value":"colour"}}}}}})");
   EXPECT_EQ(textOf(both.convertedKeys.at(0), "en", "one"), "color");
+}
+
+// Shapes of real catalogs, each a small fixture: every value read, as
+// "key locale form variant" and its text, and the notes of the result.
+TEST(StringCatalogImporter, RealFileShapes) {
+  const struct {
+    std::string fixture;
+    std::map<std::string, std::string> values;
+    std::vector<std::string> notes;
+  } rows[] = {
+      // Device variations without "other": the iPhone text is the plain value,
+      // else the first device by name; every device stays a variant.
+      {"xcstrings/devices-without-other.xcstrings",
+       {{"device_name de one ", "iPhone"},
+        {"device_name de one device:applevision", "Apple Vision"},
+        {"device_name de one device:ipad", "iPad"},
+        {"device_name de one device:mac", "Mac"},
+        {"device_name en one ", "device_name"},
+        {"watch_only de one ", "Fernseher"},
+        {"watch_only de one device:applewatch", "Uhr"},
+        {"watch_only en one ", "watch_only"}},
+       {"\"device_name\": device variations without \"other\"; its plain value is the \"iphone\" text, and every "
+        "device's text is kept",
+        "\"watch_only\": device variations without \"other\"; its plain value is the \"appletv\" text, and every "
+        "device's text is kept"}},
+      // An empty translated text is a value, not the key's name.
+      {"xcstrings/empty-translated.xcstrings", {{"spacer de one ", "Abstand"}, {"spacer en one ", ""}}, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.fixture);
+    const auto result = importCatalog(importFixture(row.fixture));
+    std::map<std::string, std::string> values;
+    for (const auto& key : result.convertedKeys) {
+      for (const auto& [id, value] : key.translationValues) {
+        values[key.id + " " + value.localeId.str() + " " + std::string(toRaw(value.pluralForm)) + " " + value.variant.str()] =
+            value.phrase.string;
+      }
+    }
+    EXPECT_EQ(values, row.values);
+    EXPECT_EQ(result.importedFiles.at(0).status.skippedEntries, row.notes);
+  }
 }
 
 TEST(StringCatalogImporter, TableNameAndRejections) {

@@ -108,7 +108,8 @@ std::optional<ParsedTranslationData> XliffFileImporter::parseUnit(const pugi::xm
   if (v12) {
     auto text = unit.child(side);
     unwrapSegmentMarkers(text);
-    return ParsedTranslationData{keyName, inlineValue(text), description, std::move(attributes)};
+    return ParsedTranslationData{keyName, inlineValue(text, text && preservesSpace(text)), description,
+                                 std::move(attributes)};
   }
   // A 2.0 unit's text runs over all its segments and the ignorable text
   // between them; an ignorable without a target keeps its source there.
@@ -122,7 +123,8 @@ std::optional<ParsedTranslationData> XliffFileImporter::parseUnit(const pugi::xm
     if (!part && !takeSource && !segment) part = child.child("source");
     parts.push_back(part);
   }
-  return ParsedTranslationData{keyName, translated ? inlineValue(parts) : std::string(), description,
+  const bool keepSpace = !parts.empty() && parts.front() && preservesSpace(parts.front());
+  return ParsedTranslationData{keyName, translated ? inlineValue(parts, keepSpace) : std::string(), description,
                                std::move(attributes)};
 }
 

@@ -71,10 +71,23 @@ TEST(XliffFileImporter, RealFileShapes) {
         {"NSCameraUsageDescription", "Fotos zum Teilen aufnehmen."},
         {"NotificationService/en.lproj/InfoPlist.strings::CFBundleDisplayName", "Mitteilungsdienst"},
         {"ShareExtension/en.lproj/InfoPlist.strings::CFBundleDisplayName", "Teilen-Erweiterung"}}},
+      // xml:space="preserve" on the unit or a group keeps the ends; "default" and no word on it trim them.
+      {"xliff/space-preserve.xlf",
+       {{"label.with.ideographic.space", "\xE5\x90\x8D\xE5\x89\x8D\xEF\xBC\x9A\xE3\x80\x80"},
+        {"read.more", "Weiterlesen "},
+        {"trimmed.again", "gepolstert"},
+        {"not.preserved", "Umbrochen"}}},
+      // "[%@]" in a file of ICU arguments is text: its bracket carries the mark no placeholder holds.
+      {"xliff/literal-brackets.xlf",
+       {{"reply.to", "Antwort an [\xE2\x81\xA0%@]"}, {"count.and.name", "[{0}] Eintr\xC3\xA4ge f\xC3\xBCr [\xE2\x81\xA0%1$@]"}}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.fixture);
-    const auto result = importXliff(importFixture(row.fixture), SupportedFileVersion::version1_2);
+    // As an XLIFF file is read by default: placeholders are ICU arguments.
+    auto file = importFile(importFixture(row.fixture), SupportedImportFile::xliff, "de");
+    file.fileSpecs.fileVersion = SupportedFileVersion::version1_2;
+    file.fileSpecs.placeHolderPattern = SupportedPlaceholderPattern::icuStyle;
+    const auto result = XliffFileImporter().importFiles({file}, importContext("en"));
     std::map<std::string, std::string> values;
     for (const auto& key : result.convertedKeys) values[key.id] = textOf(key, "de", "one");
     EXPECT_EQ(values, row.values);

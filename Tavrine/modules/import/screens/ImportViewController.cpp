@@ -168,6 +168,24 @@ void ImportViewController::configureBindings() {
     if (auto me = self())
       showAlert(*me, localized("common_error"), platform::strings::localizedFormat("import_unsupported_picks", {count}));
   }).disposed(disposeBag);
+  // Texts in languages the project lacks: added first, left out, or no import.
+  std::weak_ptr<ImportAdapter> offering = importAdapter;
+  a.didOfferToAddLanguages.asObservable().observeOn(main).subscribe([self, offering](const std::vector<KnownLanguage>& languages) {
+    auto me = self();
+    if (!me) return;
+    std::string names;
+    for (const auto& language : languages) names += (names.empty() ? "" : ", ") + language.localizedNameAndIdentifier;
+    const auto answer = [offering](ImportAdapter::LanguageOfferAnswer choice) {
+      return [offering, choice](const platform::ui::AlertAction&) {
+        if (auto adapter = offering.lock()) adapter->answerLanguageOffer(choice);
+      };
+    };
+    using Answer = ImportAdapter::LanguageOfferAnswer;
+    showThreeActionAlert(*me, localized("import_add_languages_title"),
+                         platform::strings::localizedFormat("import_add_languages_message", {names}),
+                         localized("import_add_languages_add"), answer(Answer::addAndImport), localized("common_cancel"),
+                         answer(Answer::cancel), localized("import_add_languages_without"), answer(Answer::importWithout));
+  }).disposed(disposeBag);
   if (didFinishUpdatingTranslationKeysObserver) {
     a.keyStatisticsSubject.asObservable().subscribe(didFinishUpdatingTranslationKeysObserver).disposed(disposeBag);
   }

@@ -195,20 +195,29 @@ std::string inlineXml(const pugi::xml_node& parent) {
   return out;
 }
 
-std::string inlineValue(const std::vector<pugi::xml_node>& parts) {
+std::string inlineValue(const std::vector<pugi::xml_node>& parts, bool keepSpace) {
   bool markup = false;
   for (const auto& part : parts) markup = markup || hasInlineMarkup(part);
   std::string out;
   if (!markup) {
     for (const auto& part : parts) out += innerText(part);
-    out = trimWhitespace(out);
+    if (!keepSpace) out = trimWhitespace(out);
     return readsAsMarkup(out) ? cdataSection(out) : out;
   }
   for (const auto& part : parts) out += inlineXml(part);
-  return trimWhitespace(out);
+  return keepSpace ? out : trimWhitespace(out);
 }
 
-std::string inlineValue(const pugi::xml_node& node) { return inlineValue(std::vector<pugi::xml_node>{node}); }
+std::string inlineValue(const pugi::xml_node& node, bool keepSpace) {
+  return inlineValue(std::vector<pugi::xml_node>{node}, keepSpace);
+}
+
+bool preservesSpace(pugi::xml_node node) {
+  for (; node; node = node.parent()) {
+    if (const auto space = node.attribute("xml:space")) return std::string_view(space.value()) == "preserve";
+  }
+  return false;
+}
 
 bool readsAsMarkup(std::string_view value) {
   if (value.find('<') == std::string_view::npos) return false;

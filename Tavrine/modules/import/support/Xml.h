@@ -30,8 +30,11 @@ std::string innerText(const pugi::xml_node& node);
 bool hasInlineMarkup(const pugi::xml_node& node);
 // The value of the content of the given elements, one after the other,
 // trimmed of white space at both ends. Null nodes add nothing.
-std::string inlineValue(const std::vector<pugi::xml_node>& parts);
-std::string inlineValue(const pugi::xml_node& node);
+// With `keepSpace` (xml:space="preserve") the text keeps its leading and trailing white space.
+std::string inlineValue(const std::vector<pugi::xml_node>& parts, bool keepSpace = false);
+std::string inlineValue(const pugi::xml_node& node, bool keepSpace = false);
+// Whether the element or its nearest ancestor that says it says xml:space="preserve".
+bool preservesSpace(pugi::xml_node node);
 // Reads a value as markup: true when it is well-formed XML content with at
 // least one element or CDATA section, which then are the fragment's children.
 bool parseValueMarkup(std::string_view value, pugi::xml_document& fragment);

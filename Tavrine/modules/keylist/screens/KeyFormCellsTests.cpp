@@ -119,11 +119,31 @@ TEST(KeyFormCellsTest, Screenshot) {
   editable->configure(nameModel("onboarding.welcome.title", true), {});
   auto* fixed = loadCellFromNib<TranslationKeyNameCell>();
   fixed->configure(nameModel("onboarding.welcome.subtitle", false), {});
+  auto* segments = loadCellFromNib<KeySegmentCell>();
   column->addWidget(editable);
   column->addWidget(fixed);
-  column->addWidget(loadCellFromNib<KeySegmentCell>());
+  column->addWidget(segments);
   form.resize(480, 260);
   form.show();
+  column->activate();
+  // The three cells lie inside the form, one below the other, each showing
+  // its whole name; the picture is kept only where a folder is named.
+  const std::vector<QWidget*> cells{editable, fixed, segments};
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(cells[i]->isVisible());
+    EXPECT_FALSE(cells[i]->geometry().isEmpty());
+    EXPECT_TRUE(form.rect().contains(cells[i]->geometry())) << cells[i]->geometry().x() << "," << cells[i]->geometry().y();
+    if (i > 0) {
+      EXPECT_GE(cells[i]->geometry().top(), cells[i - 1]->geometry().bottom());
+    }
+  }
+  EXPECT_EQ(editable->keyName->text(), "onboarding.welcome.title");
+  EXPECT_TRUE(editable->keyName->isVisible());
+  EXPECT_TRUE(fixed->staticKeyNameLabel->isVisible());
+  EXPECT_TRUE(fixed->staticKeyNameLabel->text().contains("onboarding.welcome.subtitle"));
+  EXPECT_LE(fixed->staticKeyNameLabel->fontMetrics().horizontalAdvance("onboarding.welcome.subtitle"),
+            fixed->staticKeyNameLabel->contentsRect().width());
   test::saveScreenshot(form, "key-form-cells.png");
 }
 
