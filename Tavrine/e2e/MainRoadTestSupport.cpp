@@ -439,11 +439,20 @@ void importFiles(const RoadHands& hands, const std::vector<std::filesystem::path
   hands.shot(picture + "-files");
   click(importButton);
   ImportResultsViewController* results = nullptr;
-  ASSERT_TRUE(eventually([&] {
+  const auto resultsShown = [&] {
     auto* nav = dynamic_cast<platform::ui::NavigationController*>(import->presentedViewController());
     results = nav ? dynamic_cast<ImportResultsViewController*>(nav->topViewController()) : nullptr;
     return results != nullptr;
-  }, 60)) << describeScreen();
+  };
+  // Texts in languages the project lacks are offered to be added first; the road imports without them.
+  QAbstractButton* without = nullptr;
+  ASSERT_TRUE(eventually([&] { return resultsShown() || (without = buttonWithText("Import without them")) != nullptr; }, 60))
+      << describeScreen();
+  if (!results) {
+    hands.shot(picture + "-add-languages");
+    click(without);
+  }
+  ASSERT_TRUE(eventually(resultsShown, 60)) << describeScreen();
   imported = results->importResultsAdapter->importFileList.files;
   hands.shot(picture + "-results");
   click(buttonWithText("Close", results->view()->window()));

@@ -39,6 +39,8 @@
 #include "platform/rx/DispatchQueue.h"
 #include "platform/rx/MainScheduler.h"
 #include "platform/rx/SerialDispatchQueueScheduler.h"
+#include "platform/strings/Strings.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "testsupport/QtTestSupport.h"
@@ -126,9 +128,10 @@ struct ImportScreens : ::testing::Test {
     settings->user.accept(user);
   }
 
-  std::shared_ptr<ImportViewController> makeScreen() {
+  std::shared_ptr<ImportViewController> makeScreen(std::shared_ptr<ImportLanguageOffer> offer = nullptr) {
     auto gate = std::make_shared<ImportWriteGate>();
     ImportAdapter::Services s;
+    s.languageOffer = std::move(offer);
     s.writeGate = gate;
     s.fileTypeCalculator = std::make_shared<FileTypeAnalyzerImpl>();
     s.masterFileImporter = std::make_shared<MasterFileImporterImpl>(MasterFileImporterImpl::withStandardImporters(
@@ -351,6 +354,58 @@ TEST_F(ImportScreens, DropChooseImportAndSeeResults) {
   test::saveScreenshot(*results->view()->window(), "import-results.png");
   QTest::keyClick(results->view(), Qt::Key_Escape);
   ASSERT_TRUE(test::waitUntil([&] { return screen->presentedViewController() == nullptr; }));
+}
+
+// A catalog with Japanese texts in a project without Japanese: the import
+// asks first; "Add and import" adds the language and imports its texts.
+TEST_F(ImportScreens, OffersToAddTheCatalogsLanguagesBeforeImporting) {
+  std::vector<ProjectViewModel> saved;
+  auto settingsRef = settings;
+  auto offer = std::make_shared<CurrentProjectLanguageOffer>(
+      [settingsRef] { return std::optional(settingsRef->project.value()); },
+      [settingsRef, &saved](const ProjectViewModel& project) {
+        saved.push_back(project);
+        settingsRef->project.accept(project);
+        return rx::Single<bool>::just(true);
+      });
+  auto screen = makeScreen(offer);
+  auto host = std::make_shared<ui::ViewController>();
+  ui::Window window(host);
+  window.resize(900, 760);
+  window.makeKeyAndVisible();
+  host->present(std::make_shared<ui::NavigationController>(screen), false);
+  ASSERT_TRUE(test::waitUntil([&] { return screen->isViewLoaded() && screen->view()->isVisible(); }));
+  const auto folder = test::makeTempDir("catalog");
+  const auto catalog = folder / "Localizable.xcstrings";
+  test::writeFile(catalog, R"({"sourceLanguage":"en","strings":{"save":{"localizations":{)"
+                           R"("en":{"stringUnit":{"state":"translated","value":"Save"}},)"
+                           R"("fr":{"stringUnit":{"state":"translated","value":"Enregistrer"}},)"
+                           R"("ja":{"stringUnit":{"state":"translated","value":"保存"}}}}},"version":"1.0"})");
+  dropUrls(screen->dropCell->dragAndDropArea, {catalog});
+  ASSERT_TRUE(test::waitUntil([&] { return screen->macStyleBottomBar->primaryButton->isEnabled(); }));
+  QTest::mouseClick(screen->macStyleBottomBar->primaryButton, Qt::LeftButton);
+  ui::AlertController* alert = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    alert = dynamic_cast<ui::AlertController*>(screen->presentedViewController());
+    return alert != nullptr && alert->isViewLoaded() && alert->view()->isVisible();
+  }));
+  ASSERT_TRUE(alert->message());
+  EXPECT_NE(alert->message()->find(lang("ja").localizedNameAndIdentifier), std::string::npos) << *alert->message();
+  auto* add = alert->buttonFor(platform::strings::localized("import_add_languages_add"));
+  ASSERT_TRUE(add);
+  ASSERT_TRUE(alert->buttonFor(platform::strings::localized("import_add_languages_without")));
+  ASSERT_TRUE(alert->buttonFor(platform::strings::localized("common_cancel")));
+  test::saveScreenshot(*alert->view()->window(), "import-add-languages.png");
+  QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
+  ASSERT_TRUE(test::waitUntil([&] {
+    auto* nav = dynamic_cast<ui::NavigationController*>(screen->presentedViewController());
+    return nav && dynamic_cast<ImportResultsViewController*>(nav->topViewController());
+  }));
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].additionalLanguages.back().localeId, "ja");
+  std::lock_guard lock(store->mutex);
+  ASSERT_EQ(store->written.size(), 1u);
+  EXPECT_EQ(store->written[0].translationValues.count(translationValueId("ja", "other")), 1u);
 }
 
 TEST_F(ImportScreens, FolderDropListsItsFilesAndUnreadableItems) {
