@@ -298,6 +298,13 @@ TEST(CurrentProjectLanguageOffer, NamesTheCatalogsLanguagesTheProjectLacks) {
   const auto missing = offer.missingLanguages({catalog});
   ASSERT_EQ(missing.size(), 1u);  // zh-HK is the project's zh_Hant_HK; xx-YY is no language
   EXPECT_EQ(missing[0].localeId, "ja");
+  // A string table's CSV names its language columns in its first row.
+  ImportFileViewModel table;
+  table.supportedImportFile = SupportedImportFile::csv;
+  table.fileContents = "Key,Id,English(en),German(de),Chinese (Traditional)(zh-HK)\nk,1,a,b,c\n";
+  const auto columns = offer.missingLanguages({table});
+  ASSERT_EQ(columns.size(), 1u);
+  EXPECT_EQ(columns[0].localeId, "de");
   offer.addLanguages(missing).asObservable().subscribe([](bool) {});
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->additionalLanguages.size(), 2u);

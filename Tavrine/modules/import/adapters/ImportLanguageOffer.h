@@ -25,7 +25,8 @@ class ImportLanguageOffer {
 };
 
 // Over the current project (its latest value) and a save of the project:
-// string catalogs are the files that hold several languages' texts.
+// string catalogs and string tables' CSV files are the files that hold
+// several languages' texts.
 class CurrentProjectLanguageOffer : public ImportLanguageOffer {
  public:
   using CurrentProject = std::function<std::optional<ProjectViewModel>()>;
