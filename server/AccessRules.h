@@ -37,9 +37,20 @@ struct DocumentLookup {
       where;
 };
 
+// Lookups of many values at once, read ahead for checks of many callers
+// (a change for every watch stream): after whereMany, `where` of each of
+// its values is answered from what it read.
+struct BulkLookup {
+  std::function<void(const std::string& collection, const std::string& field, const std::vector<std::string>& values)>
+      whereMany;
+  DocumentLookup lookup;
+};
+
 class AccessRules {
  public:
   virtual ~AccessRules() = default;
+  // Reads ahead what checkRead will look up for these callers; none by default.
+  virtual void readAhead(const std::vector<Caller>&, const BulkLookup&) const {}
   // Empty when allowed; otherwise why not (the permission-denied message).
   virtual std::string checkRead(const Caller& caller, const ResourcePath& path, const Map& document,
                                 const DocumentLookup& lookup) const = 0;

@@ -1,8 +1,10 @@
 #include "server/DocumentService.h"
 
-#include <deque>
+#include <chrono>
+#include <unordered_map>
 
 #include "platform/docdb/internal/Codec.h"
+#include "server/Log.h"
 
 namespace tavrine::server {
 
@@ -15,61 +17,481 @@ bool isRefusal(int code) {
     case grpc::StatusCode::NOT_FOUND:
     case grpc::StatusCode::PERMISSION_DENIED:
     case grpc::StatusCode::FAILED_PRECONDITION:
+    case grpc::StatusCode::RESOURCE_EXHAUSTED:
     case grpc::StatusCode::UNAUTHENTICATED: return true;
     default: return false;
   }
 }
 grpc::Status statusOf(const Outcome& o) { return grpc::Status(grpc::StatusCode(o.code), o.message); }
+
+int64_t nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// The filter threads: a change for many callers is checked by a few at once.
+constexpr size_t kFilterThreads = 7;
+// A token found good is trusted this long before a change goes out.
+constexpr int64_t kTokenTrustMs = 1'000;
 }  // namespace
 
+std::optional<std::string> bearerToken(const grpc::ServerContextBase& ctx) {
+  auto it = ctx.client_metadata().find("authorization");
+  if (it == ctx.client_metadata().end()) return std::nullopt;
+  std::string value(it->second.data(), it->second.size());
+  if (value.rfind("Bearer ", 0) != 0) throw CallError(grpc::StatusCode::UNAUTHENTICATED, "unreadable authorization");
+  return value.substr(7);
+}
+
 struct DocumentService::Watcher {
-  std::string clientId;
+  std::string clientId, token;
   Caller caller;
-  std::deque<std::shared_ptr<const wire::WatchEvent>> events;
-  bool restart = false;
+  int64_t expiresAtMs = INT64_MAX;
+  WatchReactor* reactor = nullptr;
+  std::mutex mu;  // what follows
+  std::deque<Event> queue;  // the front is being written while `writing`
+  int64_t bytes = 0;
+  bool writing = false, ending = false, finished = false;
+  bool counted = false;   // in its account's open streams
+  bool detached = false;  // under the service's lock
+  grpc::Status endStatus;
 };
 
-DocumentService::DocumentService(std::shared_ptr<DocumentStorage> storage, Authenticate authenticate)
-    : storage_(std::move(storage)), authenticate_(std::move(authenticate)) {
+class DocumentService::WatchReactor final : public grpc::ServerWriteReactor<wire::WatchEvent> {
+ public:
+  WatchReactor(DocumentService* service, std::shared_ptr<Watcher> w) : service_(service), w_(std::move(w)) {}
+  void OnWriteDone(bool ok) override { service_->written(*w_, ok); }
+  void OnCancel() override { service_->end(*w_, grpc::Status(grpc::StatusCode::CANCELLED, "the client went away")); }
+  void OnDone() override {
+    service_->remove(w_);
+    delete this;
+  }
+
+ private:
+  DocumentService* service_;
+  std::shared_ptr<Watcher> w_;
+};
+
+namespace {
+// A stream refused at its start.
+class Refused final : public grpc::ServerWriteReactor<wire::WatchEvent> {
+ public:
+  explicit Refused(const grpc::Status& status) { Finish(status); }
+  void OnDone() override { delete this; }
+};
+}  // namespace
+
+DocumentService::DocumentService(std::shared_ptr<DocumentStorage> storage, Authenticate authenticate,
+                                 CheckToken checkToken, WatchLimits limits)
+    : storage_(std::move(storage)), authenticate_(std::move(authenticate)), checkToken_(std::move(checkToken)),
+      limits_(limits) {
   {
     auto c = storage_->pool().acquire();
     version_ = c->exec("SELECT version FROM docdb_state WHERE id = 1").integer(0, 0);
   }
+  for (size_t i = 0; i < kFilterThreads; ++i)
+    filters_.emplace_back([this] {
+      std::unique_lock lock(poolMu_);
+      while (true) {
+        poolCv_.wait(lock, [&] { return poolStop_ || !tasks_.empty(); });
+        if (tasks_.empty()) return;
+        auto task = std::move(tasks_.front());
+        tasks_.pop_front();
+        lock.unlock();
+        task();
+        lock.lock();
+      }
+    });
+  sweeper_ = std::thread([this] { sweep(); });
   feed_ = std::make_unique<ChangeFeed>(
       storage_->pool().conninfo(), version_,
       [this](int64_t v, const std::string& origin, const std::string& e) { deliver(v, origin, e); },
       [this] { lost(); });
 }
 
-DocumentService::~DocumentService() { shutdown(); }
+DocumentService::~DocumentService() {
+  shutdown();
+  {
+    std::lock_guard lock(poolMu_);
+    poolStop_ = true;
+  }
+  poolCv_.notify_all();
+  sweepCv_.notify_all();
+  for (auto& t : filters_) t.join();
+  if (sweeper_.joinable()) sweeper_.join();
+}
 
 void DocumentService::shutdown() {
+  std::vector<std::shared_ptr<Watcher>> all;
   {
     std::lock_guard lock(mu_);
     stopping_ = true;
-    cv_.notify_all();
+    all.assign(watchers_.begin(), watchers_.end());
   }
+  for (auto& w : all) end(*w, grpc::Status(grpc::StatusCode::UNAVAILABLE, "the server is stopping"));
   feed_.reset();
+  {
+    std::lock_guard lock(poolMu_);
+    poolStop_ = true;
+  }
+  poolCv_.notify_all();
+  sweepCv_.notify_all();
+}
+
+size_t DocumentService::openStreams() {
+  std::lock_guard lock(mu_);
+  return watchers_.size();
+}
+
+int64_t DocumentService::queuedBytes() {
+  std::vector<std::shared_ptr<Watcher>> all;
+  {
+    std::lock_guard lock(mu_);
+    all.assign(watchers_.begin(), watchers_.end());
+  }
+  int64_t total = 0;
+  for (auto& w : all) {
+    std::lock_guard lock(w->mu);
+    total += w->bytes;
+  }
+  return total;
+}
+
+void DocumentService::parallel(size_t n, const std::function<void(size_t)>& f) {
+  if (n == 0) return;
+  std::mutex doneMu;
+  std::condition_variable doneCv;
+  size_t left = n;
+  auto run = [&](size_t i) {
+    f(i);
+    std::lock_guard lock(doneMu);
+    if (--left == 0) doneCv.notify_all();
+  };
+  {
+    std::lock_guard lock(poolMu_);
+    for (size_t i = 1; i < n; ++i) tasks_.push_back([&run, i] { run(i); });
+  }
+  poolCv_.notify_all();
+  run(0);
+  // Helps with what the pool has not taken yet, then waits for the rest.
+  while (true) {
+    std::function<void()> task;
+    {
+      std::lock_guard lock(poolMu_);
+      if (tasks_.empty()) break;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+  }
+  std::unique_lock lock(doneMu);
+  doneCv.wait(lock, [&] { return left == 0; });
+}
+
+void DocumentService::push(Watcher& w, Event event) {
+  const int64_t size = int64_t(event->ByteSizeLong());
+  {
+    std::lock_guard lock(w.mu);
+    if (w.ending) return;
+    if (w.bytes + size > limits_.queueBytes) {
+      // Its client reads too slowly (or not at all): it starts over from
+      // where it was rather than the server holding every change for it.
+      w.ending = true;
+      w.endStatus = grpc::Status(grpc::StatusCode::ABORTED,
+                                 "the watch stream fell behind by more than " + std::to_string(limits_.queueBytes) +
+                                     " bytes (the setting \"watchQueueBytes\"); read again from the last version");
+      while (w.queue.size() > (w.writing ? 1u : 0u)) {
+        w.bytes -= int64_t(w.queue.back()->ByteSizeLong());
+        w.queue.pop_back();
+      }
+    } else {
+      w.queue.push_back(std::move(event));
+      w.bytes += size;
+    }
+  }
+  kick(w);
+}
+
+void DocumentService::end(Watcher& w, grpc::Status status) {
+  {
+    std::lock_guard lock(w.mu);
+    if (w.ending) return;
+    w.ending = true;
+    w.endStatus = std::move(status);
+    while (w.queue.size() > (w.writing ? 1u : 0u)) {
+      w.bytes -= int64_t(w.queue.back()->ByteSizeLong());
+      w.queue.pop_back();
+    }
+  }
+  kick(w);
+}
+
+// The next write, or the end once nothing is being written; the reactor is
+// called outside the lock (gRPC may answer on this thread).
+void DocumentService::kick(Watcher& w) {
+  const wire::WatchEvent* next = nullptr;
+  std::optional<grpc::Status> finish;
+  bool ending = false;
+  {
+    std::lock_guard lock(w.mu);
+    ending = w.ending;
+  }
+  if (ending) detach(w);
+  {
+    std::lock_guard lock(w.mu);
+    if (w.writing || w.finished) return;
+    if (w.ending) {
+      w.finished = true;
+      w.bytes = 0;
+      w.queue.clear();
+      finish = w.endStatus;
+    } else if (!w.queue.empty()) {
+      w.writing = true;
+      next = w.queue.front().get();
+    }
+  }
+  if (next) w.reactor->StartWrite(next);
+  if (finish) w.reactor->Finish(*finish);
+}
+
+void DocumentService::written(Watcher& w, bool ok) {
+  {
+    std::lock_guard lock(w.mu);
+    w.writing = false;
+    if (!w.queue.empty()) {
+      w.bytes -= int64_t(w.queue.front()->ByteSizeLong());
+      w.queue.pop_front();
+    }
+    if (!ok && !w.ending) {
+      w.ending = true;
+      w.endStatus = grpc::Status(grpc::StatusCode::CANCELLED, "the client went away");
+    }
+  }
+  kick(w);
+}
+
+void DocumentService::remove(const std::shared_ptr<Watcher>& w) { detach(*w); }
+
+// Out of the streams served and counted as soon as it ends: what it still
+// has in gRPC's hands (one message a client that reads nothing never takes)
+// is all it holds until its client reads or goes away.
+void DocumentService::detach(Watcher& w) {
+  std::lock_guard lock(mu_);
+  if (w.detached) return;
+  w.detached = true;
+  watchers_.remove_if([&](const std::shared_ptr<Watcher>& p) { return p.get() == &w; });
+  if (w.counted)
+    if (auto it = streamsOf_.find(w.caller.uid); it != streamsOf_.end() && --it->second <= 0) streamsOf_.erase(it);
+}
+
+grpc::ServerWriteReactor<wire::WatchEvent>* DocumentService::Watch(grpc::CallbackServerContext* ctx,
+                                                                   const wire::WatchRequest* req) {
+  auto self = std::make_shared<Watcher>();
+  try {
+    if (auto token = bearerToken(*ctx)) {
+      SignedIn in = checkToken_(*token, true);
+      self->token = *token;
+      self->caller = in.caller;
+      self->expiresAtMs = in.expiresAtMs;
+    }
+  } catch (const CallError& e) {
+    return new Refused(e.status());
+  }
+  // A stream carries the identity it opened with: one opened before its
+  // program signed in would stay nobody's, and hear of nothing ever after.
+  // Refused, the client opens it again, signed in.
+  if (!self->caller.signedIn() && storage_->rules().readsNeedSignIn())
+    return new Refused(grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "sign in to watch for changes"));
+  self->clientId = req->client_id();
+  auto* reactor = new WatchReactor(this, self);
+  self->reactor = reactor;
+  auto hello = std::make_shared<wire::WatchEvent>();
+  {
+    std::lock_guard lock(mu_);
+    if (stopping_) {
+      self->ending = true;
+      self->endStatus = grpc::Status(grpc::StatusCode::UNAVAILABLE, "the server is stopping");
+    } else if (self->caller.signedIn() && streamsOf_[self->caller.uid] >= limits_.streamsPerAccount) {
+      self->ending = true;
+      self->endStatus = grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED,
+                                     "this account has " + std::to_string(limits_.streamsPerAccount) +
+                                         " watch streams open, the server's limit (the setting "
+                                         "\"maxWatchStreamsPerAccount\")");
+    } else {
+      if (self->caller.signedIn()) {
+        ++streamsOf_[self->caller.uid];
+        self->counted = true;
+      }
+      watchers_.push_back(self);
+      hello->set_version(version_);
+      // Queued before any change after it, under the same lock as deliver's.
+      self->queue.push_back(hello);
+      self->bytes = int64_t(hello->ByteSizeLong());
+    }
+  }
+  kick(*self);
+  return reactor;
 }
 
 void DocumentService::deliver(int64_t version, const std::string& origin, const std::string& bytes) {
   auto event = std::make_shared<wire::WatchEvent>();
   if (!event->ParseFromString(bytes)) event = nullptr;
-  std::lock_guard lock(mu_);
-  version_ = version;
-  if (!event) {
-    for (auto& w : watchers_) w->restart = true;
-  } else {
+  std::vector<std::shared_ptr<Watcher>> targets;
+  {
+    std::lock_guard lock(mu_);
+    version_ = version;
     for (auto& w : watchers_)
-      if (w->clientId != origin) w->events.push_back(event);
+      if (!event || w->clientId != origin) targets.push_back(w);
   }
-  cv_.notify_all();
+  if (!event) {
+    for (auto& w : targets) end(*w, grpc::Status(grpc::StatusCode::UNAVAILABLE, "the server starts the stream over"));
+    return;
+  }
+  // Only what each caller may read: a document as it is now, a deletion as
+  // the document was (sent without it).
+  std::vector<const wire::DocumentResult*> candidates;
+  std::vector<std::string> bodies;
+  for (const auto& ch : event->changes()) {
+    if (!ch.has_document()) continue;  // no document before: nothing to tell
+    candidates.push_back(&ch);
+    bodies.push_back(ch.document().SerializeAsString());
+  }
+  if (candidates.empty() || targets.empty()) return;
+  std::vector<std::pair<platform::docdb::ResourcePath, std::string_view>> documents;
+  for (size_t i = 0; i < candidates.size(); ++i)
+    documents.emplace_back(platform::docdb::internal::decodePath(candidates[i]->path()), bodies[i]);
+
+  // Once per token (a caller's streams share theirs), on a few threads.
+  std::unordered_map<std::string, std::vector<std::shared_ptr<Watcher>>> byToken;
+  for (auto& w : targets) byToken[w->token].push_back(w);
+  std::vector<const std::vector<std::shared_ptr<Watcher>>*> groups;
+  for (auto& [token, ws] : byToken) groups.push_back(&ws);
+  const size_t parts = std::min(groups.size(), kFilterThreads + 1);
+  const int64_t now = nowMs();
+  parallel(parts, [&](size_t part) {
+    DocumentStorage::ReadChecks checks(*storage_, documents);
+    // First each sign-in: good still (not expired, nor ended by a new
+    // password, a sign-out everywhere or the account's deletion), and who
+    // it is now.
+    std::vector<size_t> mine;
+    std::vector<Caller> callers;
+    std::vector<std::optional<grpc::Status>> ended;
+    for (size_t g = part; g < groups.size(); g += parts) {
+      const Watcher& first = *groups[g]->front();
+      mine.push_back(g);
+      callers.push_back(first.caller);
+      ended.emplace_back();
+      if (now >= first.expiresAtMs) {
+        ended.back() = grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "the ID token expired");
+        continue;
+      }
+      if (first.token.empty()) continue;
+      bool trusted = false;
+      {
+        std::lock_guard lock(mu_);
+        auto it = checkedAt_.find(first.token);
+        trusted = it != checkedAt_.end() && now - it->second < kTokenTrustMs;
+      }
+      if (trusted) continue;
+      try {
+        callers.back() = checkToken_(first.token, false).caller;
+        std::lock_guard lock(mu_);
+        checkedAt_[first.token] = now;
+      } catch (const CallError& e) {
+        ended.back() = e.status();
+      }
+    }
+    // Then what each may read, the rules' lookups read ahead for all.
+    std::optional<grpc::Status> unchecked;
+    try {
+      checks.readAhead(callers);
+    } catch (const PgError& e) {
+      databaseFailure(e, "watch");
+      unchecked = grpc::Status(grpc::StatusCode::UNAVAILABLE, "the server cannot check this change now");
+    }
+    for (size_t n = 0; n < mine.size(); ++n) {
+      const auto& ws = *groups[mine[n]];
+      if (!ended[n] && unchecked) ended[n] = unchecked;
+      Event out;
+      if (!ended[n]) {
+        try {
+          std::vector<bool> allowed = checks.mayRead(callers[n]);
+          auto event2 = std::make_shared<wire::WatchEvent>();
+          event2->set_origin_client(event->origin_client());
+          event2->set_version(event->version());
+          for (size_t i = 0; i < candidates.size(); ++i) {
+            if (!allowed[i]) continue;
+            auto* change = event2->add_changes();
+            *change = *candidates[i];
+            if (!change->exists()) change->clear_document();
+          }
+          if (event2->changes_size()) out = std::move(event2);
+        } catch (const PgError& e) {
+          // Not dropped unseen: the stream starts over, and the client reads again.
+          databaseFailure(e, "watch");
+          ended[n] = grpc::Status(grpc::StatusCode::UNAVAILABLE, "the server cannot check this change now");
+        }
+      }
+      for (auto& w : ws) {
+        if (ended[n])
+          end(*w, *ended[n]);
+        else if (out)
+          push(*w, out);
+      }
+    }
+  });
 }
 
 void DocumentService::lost() {
-  std::lock_guard lock(mu_);
-  for (auto& w : watchers_) w->restart = true;
-  cv_.notify_all();
+  std::vector<std::shared_ptr<Watcher>> all;
+  {
+    std::lock_guard lock(mu_);
+    all.assign(watchers_.begin(), watchers_.end());
+  }
+  for (auto& w : all) end(*w, grpc::Status(grpc::StatusCode::UNAVAILABLE, "the server missed changes; read again"));
+}
+
+// Ends the streams whose sign-in has ended: at once when a token expires,
+// within the recheck time for a new password, a sign-out everywhere or a
+// deleted account (a change is held back sooner, in deliver).
+void DocumentService::sweep() {
+  auto lastCheck = std::chrono::steady_clock::now();
+  std::unique_lock poolLock(poolMu_);
+  while (!poolStop_) {
+    sweepCv_.wait_for(poolLock, std::chrono::milliseconds(std::min(limits_.recheckMs, 1'000)));
+    if (poolStop_) return;
+    poolLock.unlock();
+    const bool recheck =
+        std::chrono::steady_clock::now() - lastCheck >= std::chrono::milliseconds(limits_.recheckMs);
+    if (recheck) lastCheck = std::chrono::steady_clock::now();
+    std::unordered_map<std::string, std::vector<std::shared_ptr<Watcher>>> byToken;
+    {
+      std::lock_guard lock(mu_);
+      for (auto& w : watchers_) byToken[w->token].push_back(w);
+      // Tokens of streams that ended are forgotten.
+      for (auto it = checkedAt_.begin(); it != checkedAt_.end();)
+        it = byToken.count(it->first) ? std::next(it) : checkedAt_.erase(it);
+    }
+    const int64_t now = nowMs();
+    for (auto& [token, ws] : byToken) {
+      std::optional<grpc::Status> ended;
+      if (now >= ws.front()->expiresAtMs) {
+        ended = grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "the ID token expired");
+      } else if (recheck && !token.empty()) {
+        try {
+          checkToken_(token, false);
+          std::lock_guard lock(mu_);
+          checkedAt_[token] = now;
+        } catch (const CallError& e) {
+          // The database away ends nothing: the stream's next change checks again.
+          if (e.code() == grpc::StatusCode::UNAUTHENTICATED) ended = e.status();
+        }
+      }
+      if (ended)
+        for (auto& w : ws) end(*w, *ended);
+    }
+    poolLock.lock();
+  }
 }
 
 grpc::Status DocumentService::Commit(grpc::ServerContext* ctx, const wire::CommitBatches* req,
@@ -112,72 +534,6 @@ grpc::Status DocumentService::RunQuery(grpc::ServerContext* ctx, const wire::Str
   } catch (const CallError& e) {
     return e.status();
   }
-}
-
-grpc::Status DocumentService::Watch(grpc::ServerContext* ctx, const wire::WatchRequest* req,
-                                    grpc::ServerWriter<wire::WatchEvent>* writer) {
-  auto self = std::make_shared<Watcher>();
-  try {
-    self->caller = authenticate_(*ctx);
-  } catch (const CallError& e) {
-    return e.status();
-  }
-  // A stream carries the identity it opened with: one opened before its
-  // program signed in would stay nobody's, and hear of nothing ever after.
-  // Refused, the client opens it again, signed in.
-  if (!self->caller.signedIn() && storage_->rules().readsNeedSignIn()) return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "sign in to watch for changes");
-  self->clientId = req->client_id();
-  std::unique_lock lock(mu_);
-  if (stopping_) return grpc::Status(grpc::StatusCode::UNAVAILABLE, "the server is stopping");
-  watchers_.push_back(self);
-  wire::WatchEvent hello;
-  hello.set_version(version_);
-  lock.unlock();
-  bool ok = writer->Write(hello);
-  lock.lock();
-  while (ok && !stopping_ && !self->restart && !ctx->IsCancelled()) {
-    if (self->events.empty()) {
-      cv_.wait_for(lock, std::chrono::milliseconds(100));
-      continue;
-    }
-    auto ev = self->events.front();
-    self->events.pop_front();
-    lock.unlock();
-    // Only the changes this caller may read: a document as it is now, a
-    // deletion as the document was (sent without it).
-    wire::WatchEvent mine;
-    mine.set_origin_client(ev->origin_client());
-    mine.set_version(ev->version());
-    std::vector<const wire::DocumentResult*> candidates;
-    std::vector<std::string> bodies;
-    std::vector<std::pair<platform::docdb::ResourcePath, std::string_view>> documents;
-    for (const auto& ch : ev->changes()) {
-      if (!ch.has_document()) continue;  // no document before: nothing to tell
-      candidates.push_back(&ch);
-      bodies.push_back(ch.document().SerializeAsString());
-    }
-    for (size_t i = 0; i < candidates.size(); ++i)
-      documents.emplace_back(platform::docdb::internal::decodePath(candidates[i]->path()), bodies[i]);
-    std::vector<bool> allowed;
-    try {
-      allowed = storage_->mayRead(self->caller, documents);
-    } catch (const PgError& e) {
-      // Not dropped unseen: the stream starts over, and the client reads again.
-      databaseFailure(e, "watch");
-      lock.lock();
-      break;
-    }
-    for (size_t i = 0; i < candidates.size(); ++i) {
-      if (!allowed[i]) continue;
-      auto* out = mine.add_changes();
-      *out = *candidates[i];
-      if (!out->exists()) out->clear_document();
-    }
-    if (mine.changes_size()) ok = writer->Write(mine);
-    lock.lock();
-  }
-  watchers_.remove(self);
-  return grpc::Status(grpc::StatusCode::UNAVAILABLE, "the watch stream ended");
 }
 
 }  // namespace tavrine::server

@@ -1,13 +1,22 @@
 #pragma once
 // The document service of platform/docdb's wire, over DocumentStorage, as
 // one replica serves it. Calls name their caller by the ID token they carry.
+// Watch streams hold no thread each: each commit's change is filtered for
+// each stream's caller when it arrives (by a few threads, once per caller)
+// and queued, bounded in bytes, for gRPC to send.
 
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "server/ChangeFeed.h"
 #include "server/DocumentStorage.h"
@@ -20,6 +29,7 @@ class CallError : public std::runtime_error {
  public:
   CallError(grpc::StatusCode code, const std::string& message) : std::runtime_error(message), code_(code) {}
   grpc::Status status() const { return grpc::Status(code_, what()); }
+  grpc::StatusCode code() const { return code_; }
 
  private:
   grpc::StatusCode code_;
@@ -30,9 +40,29 @@ class CallError : public std::runtime_error {
 // be checked now (the client tries again).
 using Authenticate = std::function<Caller(const grpc::ServerContext& context)>;
 
-class DocumentService final : public platform::docdb::wire::DocumentService::Service {
+// Who a token signs in, and (when asked for) until when; throws CallError
+// as Authenticate does.
+struct SignedIn {
+  Caller caller;
+  int64_t expiresAtMs = INT64_MAX;
+};
+using CheckToken = std::function<SignedIn(const std::string& token, bool withExpiry)>;
+
+// The bearer token of a call, or none; throws CallError(UNAUTHENTICATED)
+// for an authorization that is not one.
+std::optional<std::string> bearerToken(const grpc::ServerContextBase& context);
+
+struct WatchLimits {
+  int streamsPerAccount = 100;
+  int64_t queueBytes = 16 << 20;
+  int recheckMs = 10'000;
+};
+
+class DocumentService final
+    : public platform::docdb::wire::DocumentService::WithCallbackMethod_Watch<platform::docdb::wire::DocumentService::Service> {
  public:
-  DocumentService(std::shared_ptr<DocumentStorage> storage, Authenticate authenticate);
+  DocumentService(std::shared_ptr<DocumentStorage> storage, Authenticate authenticate, CheckToken checkToken,
+                  WatchLimits limits = {});
   ~DocumentService() override;
   void shutdown();
 
@@ -42,21 +72,49 @@ class DocumentService final : public platform::docdb::wire::DocumentService::Ser
                            platform::docdb::wire::GetResponse* resp) override;
   grpc::Status RunQuery(grpc::ServerContext* ctx, const platform::docdb::wire::StructuredQuery* req,
                         platform::docdb::wire::QueryResponse* resp) override;
-  grpc::Status Watch(grpc::ServerContext* ctx, const platform::docdb::wire::WatchRequest* req,
-                     grpc::ServerWriter<platform::docdb::wire::WatchEvent>* writer) override;
+  grpc::ServerWriteReactor<platform::docdb::wire::WatchEvent>* Watch(
+      grpc::CallbackServerContext* ctx, const platform::docdb::wire::WatchRequest* req) override;
+
+  // The streams open now, and the bytes waiting in their queues.
+  size_t openStreams();
+  int64_t queuedBytes();
 
  private:
   struct Watcher;
+  class WatchReactor;
+  using Event = std::shared_ptr<const platform::docdb::wire::WatchEvent>;
   void deliver(int64_t version, const std::string& origin, const std::string& event);
   void lost();
+  // Queues for the client, or ends the stream when too much waits already.
+  void push(Watcher& w, Event event);
+  void end(Watcher& w, grpc::Status status);
+  void kick(Watcher& w);
+  void written(Watcher& w, bool ok);
+  void remove(const std::shared_ptr<Watcher>& w);
+  void detach(Watcher& w);
+  void sweep();
+  // Runs f(0) .. f(n - 1) on the filter threads and this one; returns when all ran.
+  void parallel(size_t n, const std::function<void(size_t)>& f);
 
   std::shared_ptr<DocumentStorage> storage_;
   Authenticate authenticate_;
+  CheckToken checkToken_;
+  WatchLimits limits_;
   std::mutex mu_;
-  std::condition_variable cv_;
   std::list<std::shared_ptr<Watcher>> watchers_;
+  std::map<std::string, int> streamsOf_;  // open streams by account
   int64_t version_ = 0;  // the last change handed to the watchers
   bool stopping_ = false;
+  // When each token was last found good: checked again before a change goes
+  // out after a second.
+  std::map<std::string, int64_t> checkedAt_;
+
+  std::mutex poolMu_;
+  std::condition_variable poolCv_, sweepCv_;
+  std::deque<std::function<void()>> tasks_;
+  bool poolStop_ = false;
+  std::vector<std::thread> filters_;
+  std::thread sweeper_;
   std::unique_ptr<ChangeFeed> feed_;  // last: its thread calls into the members above
 };
 

@@ -24,6 +24,10 @@ namespace {
 
 constexpr int kInvalid = grpc::StatusCode::INVALID_ARGUMENT;
 constexpr int kDenied = grpc::StatusCode::PERMISSION_DENIED;
+// The bytes of a text, bytes or reference value the index keeps (a btree
+// row holds at most 2,704): migrations/005_long_texts.sql.
+constexpr size_t kTextKeyBytes = 1024;
+constexpr const char* kTextKey = "substring(f.txt from 1 for 1024)";
 // Serialization failures and deadlocks: the batch runs again, this often.
 constexpr int kCommitAttempts = 5;
 
@@ -128,7 +132,11 @@ std::string valueCondition(const Value& v, FilterOp op, std::vector<PgParam>& pa
     cond += ")";
   } else if (r.txt) {
     params.push_back(PgParam::bytes(*r.txt));
-    cond += std::string(" AND f.txt ") + cmp + " $" + std::to_string(params.size());
+    const std::string p = "$" + std::to_string(params.size());
+    // The index's prefix finds the rows (a prefix orders as the whole
+    // value), the whole value narrows them.
+    cond += std::string(" AND ") + kTextKey + " " + cmp + " substring(" + p + "::bytea from 1 for " +
+            std::to_string(kTextKeyBytes) + ") AND f.txt " + cmp + " " + p;
   }
   return cond;
 }
@@ -137,8 +145,19 @@ std::string valueCondition(const Value& v, FilterOp op, std::vector<PgParam>& pa
 
 Outcome databaseFailure(const PgError& e, std::string_view during) {
   logLine(std::string(during) + ": database error " + (e.sqlState().empty() ? "" : e.sqlState() + " ") + e.what());
+  // What a retry can mend (UNAVAILABLE, ABORTED) apart from what it cannot:
+  // the client gives up on those, says so, and sends what follows.
+  const std::string& state = e.sqlState();
+  auto inClass = [&](const char* c) { return state.rfind(c, 0) == 0; };
   if (e.isConnectionLost()) return {grpc::StatusCode::UNAVAILABLE, "the server's database is unreachable; try again", {}};
-  if (e.isRetryable()) return {grpc::StatusCode::UNAVAILABLE, "the server is busy; try again", {}};
+  if (e.isRetryable()) return {grpc::StatusCode::ABORTED, "the server is busy with conflicting changes; try again", {}};
+  // Disk, memory or connections short: passes.
+  if (inClass("53")) return {grpc::StatusCode::UNAVAILABLE, "the server's database is short of resources; try again", {}};
+  if (inClass("54"))
+    return {grpc::StatusCode::RESOURCE_EXHAUSTED,
+            "it exceeds a limit of the server's database (the size of a value, a document or a statement)", {}};
+  if (inClass("22")) return {grpc::StatusCode::INVALID_ARGUMENT, "the server's database cannot hold one of its values", {}};
+  if (inClass("23")) return {grpc::StatusCode::FAILED_PRECONDITION, "it conflicts with what the server's database holds", {}};
   return {grpc::StatusCode::INTERNAL, "the server's database could not do this", {}};
 }
 
@@ -158,6 +177,15 @@ struct Touched {
   std::optional<std::string_view> written;
 };
 
+// Shared advisory locks on documents' keys, as lockDocuments takes them
+// exclusively for a batch that writes them.
+void lockShared(PgConnection& c, const std::vector<std::string>& keys) {
+  if (keys.empty()) return;
+  c.exec("SELECT count(pg_advisory_xact_lock_shared(h)) FROM (SELECT DISTINCT hashtextextended(encode(k, 'hex'), 7443) h "
+         "FROM unnest($1::bytea[]) k ORDER BY h OFFSET 0) s",
+         {PgParam::byteaArray(keys)});
+}
+
 // Reads documents on the commit's connection, each once.
 struct Reader {
   std::function<PgConnection&()> c;  // asked for only when a document is read
@@ -166,6 +194,7 @@ struct Reader {
     std::string key = path.canonical();
     auto it = seen.find(key);
     if (it != seen.end()) return it->second;
+    if (lockWhatRulesRead) lockShared(c(), {key});
     PgResult r = c().exec("SELECT body FROM documents WHERE path = $1", {PgParam::bytes(key)});
     std::optional<Map> fields;
     if (r.rows()) {
@@ -179,6 +208,11 @@ struct Reader {
   // Asked again and again by the rules of one call (who the caller is):
   // read once. In a commit these are as before the batch anyway.
   std::map<std::string, std::vector<Map>> found;
+  // In a commit: what the rules read (the caller's records and
+  // memberships) is locked until the commit, and read after the lock, so
+  // that no change to it commits in between (a role taken away is not
+  // overtaken by a write its old role allowed).
+  bool lockWhatRulesRead = false;
   std::vector<Map> where(const std::string& collection, const std::string& field, const std::string& value) {
     std::string key = collection + '\0' + field + '\0' + value;
     auto it = found.find(key);
@@ -187,10 +221,22 @@ struct Reader {
   }
   std::vector<Map> whereNow(const std::string& collection, const std::string& field, const std::string& value) {
     std::string coll = ResourcePath::parse(collection).canonical();
-    PgResult r = c().exec(
-        "SELECT d.path, d.body FROM documents d WHERE d.collection = $1 AND d.path IN (SELECT f.path FROM "
-        "document_fields f WHERE f.collection = $1 AND f.field = $2 AND NOT f.element AND f.kind = 4 AND f.txt = $3)",
-        {PgParam::bytes(coll), PgParam::bytes(field), PgParam::bytes(value)});
+    auto find = [&] {
+      return c().exec(
+          "SELECT d.path, d.body FROM documents d WHERE d.collection = $1 AND d.path IN (SELECT f.path FROM "
+          "document_fields f WHERE f.collection = $1 AND f.field = $2 AND NOT f.element AND f.kind = 4 AND "
+          "substring(f.txt from 1 for 1024) = substring($3::bytea from 1 for 1024) AND f.txt = $3)",
+          {PgParam::bytes(coll), PgParam::bytes(field), PgParam::bytes(value)});
+    };
+    std::optional<PgResult> found(find());
+    if (lockWhatRulesRead && found->rows()) {
+      std::vector<std::string> keys;
+      for (int i = 0; i < found->rows(); ++i) keys.emplace_back(found->bytes(i, 0));
+      lockShared(c(), keys);
+      found.reset();
+      found.emplace(find());  // as committed before the locks: a change waiting for them comes after this batch
+    }
+    const PgResult& r = *found;
     std::vector<Map> out;
     for (int i = 0; i < r.rows(); ++i) {
       wire::Document d;
@@ -199,6 +245,31 @@ struct Reader {
       out.push_back(std::move(fields));
     }
     return out;
+  }
+  // The documents whose text field is each of `values`, in one read; each
+  // is also kept as a document read.
+  void whereMany(const std::string& collection, const std::string& field, const std::vector<std::string>& values) {
+    std::vector<std::string> wanted, prefixes;
+    for (const auto& v : values)
+      if (!found.count(collection + '\0' + field + '\0' + v)) {
+        wanted.push_back(v);
+        prefixes.push_back(v.substr(0, 1024));
+      }
+    if (wanted.empty()) return;
+    std::string coll = ResourcePath::parse(collection).canonical();
+    PgResult r = c().exec(
+        "SELECT f.txt, d.path, d.body FROM document_fields f JOIN documents d ON d.path = f.path WHERE d.collection = $1 "
+        "AND f.collection = $1 AND f.field = $2 AND NOT f.element AND f.kind = 4 AND "
+        "substring(f.txt from 1 for 1024) = ANY($3::bytea[]) AND f.txt = ANY($4::bytea[])",
+        {PgParam::bytes(coll), PgParam::bytes(field), PgParam::byteaArray(prefixes), PgParam::byteaArray(wanted)});
+    for (const auto& v : wanted) found[collection + '\0' + field + '\0' + v];
+    for (int i = 0; i < r.rows(); ++i) {
+      wire::Document d;
+      Map fields;
+      if (!decodeBody(r.bytes(i, 2), &d, &fields)) throw DocdbError(ErrorCode::DataLoss, "unreadable document");
+      seen.emplace(std::string(r.bytes(i, 1)), fields);
+      found[collection + '\0' + field + '\0' + std::string(r.bytes(i, 0))].push_back(std::move(fields));
+    }
   }
   DocumentLookup lookup() {
     return DocumentLookup{[this](const ResourcePath& p) { return get(p); },
@@ -257,12 +328,38 @@ void storeRefusal(PgConnection& c, const std::string& clientId, const std::strin
 
 }  // namespace
 
+namespace {
+// A batch that cannot be stored, named by what it changes, so that its
+// writer can say which change was lost.
+Outcome namingTheChange(Outcome o, std::string_view record) {
+  switch (o.code) {
+    case grpc::StatusCode::INVALID_ARGUMENT:
+    case grpc::StatusCode::FAILED_PRECONDITION:
+    case grpc::StatusCode::RESOURCE_EXHAUSTED: break;
+    default: return o;
+  }
+  std::string_view clientId;
+  int64_t batchId = 0;
+  std::vector<RawWrite> raw;
+  if (!parseCommitRecord(record, &clientId, &batchId, &raw) || raw.empty()) return o;
+  std::string what;
+  try {
+    what = decodeRawPath(raw.front().path).canonical();
+  } catch (const DocdbError&) {
+    return o;
+  }
+  if (raw.size() > 1) what += " and " + std::to_string(raw.size() - 1) + " more";
+  o.message = "the change to " + what + " cannot be stored: " + o.message;
+  return o;
+}
+}  // namespace
+
 Outcome DocumentStorage::commit(const Caller& caller, std::string_view record) {
   for (int attempt = 1;; ++attempt) {
     try {
       return commitOnce(caller, record);
     } catch (const PgError& e) {
-      if (!e.isRetryable() || attempt == kCommitAttempts) return databaseFailure(e, "commit");
+      if (!e.isRetryable() || attempt == kCommitAttempts) return namingTheChange(databaseFailure(e, "commit"), record);
       std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
     }
   }
@@ -316,6 +413,7 @@ Outcome DocumentStorage::commitOnce(const Caller& caller, std::string_view recor
     std::vector<Touched> touched;
     std::unordered_map<std::string, size_t> index;
     Reader reader{[&]() -> PgConnection& { return *c; }, {}, {}};
+    reader.lockWhatRulesRead = true;
     if (refusal.ok()) {
       try {
         std::vector<std::string> keys;
@@ -616,6 +714,59 @@ std::vector<bool> DocumentStorage::mayRead(const Caller& caller,
     Map fields;
     try {
       out.push_back(decodeBody(body, &d, &fields) && rules_->checkRead(caller, path, fields, lookup).empty());
+    } catch (const DocdbError&) {
+      out.push_back(false);
+    }
+  }
+  return out;
+}
+
+struct DocumentStorage::ReadChecks::Impl {
+  explicit Impl(DocumentStorage& s) : storage(s) {}
+  DocumentStorage& storage;
+  std::optional<PgPool::Lease> c;
+  Reader reader{[this]() -> PgConnection& {
+                  if (!c) c.emplace(storage.pool_->acquire());
+                  return **c;
+                },
+                {}, {}};
+  std::vector<ResourcePath> paths;
+  std::vector<std::optional<Map>> fields;  // none: unreadable, read by nobody
+};
+
+DocumentStorage::ReadChecks::ReadChecks(DocumentStorage& storage,
+                                        const std::vector<std::pair<ResourcePath, std::string_view>>& documents)
+    : impl_(std::make_unique<Impl>(storage)) {
+  for (const auto& [path, body] : documents) {
+    impl_->paths.push_back(path);
+    wire::Document d;
+    Map fields;
+    bool readable = false;
+    try {
+      readable = decodeBody(body, &d, &fields);
+    } catch (const DocdbError&) {
+    }
+    impl_->fields.push_back(readable ? std::optional<Map>(std::move(fields)) : std::nullopt);
+  }
+}
+
+DocumentStorage::ReadChecks::~ReadChecks() = default;
+
+void DocumentStorage::ReadChecks::readAhead(const std::vector<Caller>& callers) {
+  BulkLookup bulk{[this](const std::string& c, const std::string& f, const std::vector<std::string>& v) {
+                    impl_->reader.whereMany(c, f, v);
+                  },
+                  impl_->reader.lookup()};
+  impl_->storage.rules_->readAhead(callers, bulk);
+}
+
+std::vector<bool> DocumentStorage::ReadChecks::mayRead(const Caller& caller) {
+  DocumentLookup lookup = impl_->reader.lookup();
+  std::vector<bool> out;
+  for (size_t i = 0; i < impl_->paths.size(); ++i) {
+    try {
+      out.push_back(impl_->fields[i] &&
+                    impl_->storage.rules_->checkRead(caller, impl_->paths[i], *impl_->fields[i], lookup).empty());
     } catch (const DocdbError&) {
       out.push_back(false);
     }

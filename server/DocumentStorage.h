@@ -53,6 +53,25 @@ class DocumentStorage {
   // denied, or a database failure.
   Outcome checkFile(const Caller& caller, const std::string& objectPath, bool write);
 
+  // The read rules for many callers of the same stored documents (a change
+  // for every watch stream): the documents decoded once, what the rules
+  // look up read once for all of them.
+  class ReadChecks {
+   public:
+    ReadChecks(DocumentStorage& storage, const std::vector<std::pair<ResourcePath, std::string_view>>& documents);
+    ~ReadChecks();
+    // Reads ahead what the checks of these callers will look up, in a few
+    // reads for all; throws PgError.
+    void readAhead(const std::vector<Caller>& callers);
+    // Whether the caller may read each document; throws PgError when the
+    // rules cannot be checked now.
+    std::vector<bool> mayRead(const Caller& caller);
+
+   private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+  };
+
   const AccessRules& rules() const { return *rules_; }
   PgPool& pool() { return *pool_; }
 

@@ -28,43 +28,67 @@ std::pair<std::optional<T>, std::exception_ptr> await(Start start) {
 }  // namespace
 
 FileGrpcService::FileGrpcService(std::shared_ptr<PgPool> pool, std::shared_ptr<DocumentStorage> documents,
-                                 const std::filesystem::path& folder, Authenticate authenticate)
+                                 const std::filesystem::path& folder, Authenticate authenticate,
+                                 int64_t maxBytesPerAccount)
     : pool_(std::move(pool)), documents_(std::move(documents)), files_(folder, "tavrine-team"),
-      authenticate_(std::move(authenticate)) {}
+      authenticate_(std::move(authenticate)), maxBytesPerAccount_(maxBytesPerAccount) {}
 
-grpc::Status FileGrpcService::allowed(grpc::ServerContext& ctx, const std::string& path, bool write) {
+grpc::Status FileGrpcService::allowed(grpc::ServerContext& ctx, const std::string& path, bool write, Caller* out) {
   Caller caller;
   try {
     caller = authenticate_(ctx);
   } catch (const CallError& e) {
     return e.status();
   }
+  if (out) *out = caller;
   Outcome checked = documents_->checkFile(caller, path, write);
   if (!checked.ok()) return grpc::Status(grpc::StatusCode(checked.code), checked.message);
   return grpc::Status::OK;
 }
 
 grpc::Status FileGrpcService::Put(grpc::ServerContext* ctx, const rwire::PutRequest* req, rwire::ObjectMetadata* resp) {
-  if (auto st = allowed(*ctx, req->path(), true); !st.ok()) return st;
-  auto [meta, error] = await<ObjectMetadata>([&](auto done) {
-    files_.putData(req->path(), Bytes(req->data().begin(), req->data().end()), req->content_type(), done);
-  });
-  if (!meta) return errorStatus(error);
+  Caller caller;
+  if (auto st = allowed(*ctx, req->path(), true, &caller); !st.ok()) return st;
+  const std::string owner = caller.service ? std::string() : caller.uid;
   try {
     auto c = pool_->acquire();
+    PgTransaction tx(*c);
+    if (!owner.empty()) {
+      // One account's stores one at a time across replicas, each checked
+      // against what the account's other files hold.
+      c->exec("SELECT pg_advisory_xact_lock(hashtext($1), 7443)", {PgParam::text(owner)});
+      std::string path = req->path();
+      while (!path.empty() && path.front() == '/') path.erase(0, 1);
+      const int64_t held = c->exec("SELECT coalesce(sum(size), 0)::bigint FROM file_objects WHERE owner = $1 AND path <> $2",
+                                   {PgParam::text(owner), PgParam::text(path)})
+                               .integer(0, 0);
+      const int64_t size = int64_t(req->data().size());
+      if (held + size > maxBytesPerAccount_)
+        return grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED,
+                            "this file of " + std::to_string(size) + " bytes would take the account's stored files (" +
+                                std::to_string(held) + " bytes) over the server's limit of " +
+                                std::to_string(maxBytesPerAccount_) +
+                                " bytes per account (the setting \"maxFileBytesPerAccount\")");
+    }
+    auto [meta, error] = await<ObjectMetadata>([&](auto done) {
+      files_.putData(req->path(), Bytes(req->data().begin(), req->data().end()), req->content_type(), done);
+    });
+    if (!meta) return errorStatus(error);
     c->exec(
-        "INSERT INTO file_objects (path, content_type, size) VALUES ($1, $2, $3) ON CONFLICT (path) DO UPDATE SET "
-        "content_type = excluded.content_type, size = excluded.size, updated = now()",
-        {PgParam::text(meta->path), PgParam::text(meta->contentType), PgParam::integer(int64_t(meta->size))});
+        "INSERT INTO file_objects (path, content_type, size, owner) VALUES ($1, $2, $3, $4) ON CONFLICT (path) DO UPDATE "
+        "SET content_type = excluded.content_type, size = excluded.size, owner = excluded.owner, updated = now()",
+        {PgParam::text(meta->path), PgParam::text(meta->contentType), PgParam::integer(int64_t(meta->size)),
+         owner.empty() ? PgParam::none() : PgParam::text(owner)});
+    tx.commit();
+    resp->set_bucket(meta->bucket);
+    resp->set_path(meta->path);
+    resp->set_content_type(meta->contentType);
+    resp->set_size(meta->size);
+    return grpc::Status::OK;
   } catch (const PgError& e) {
     Outcome failed = databaseFailure(e, "file store");
     return grpc::Status(grpc::StatusCode(failed.code), failed.message);
   }
-  resp->set_bucket(meta->bucket);
-  resp->set_path(meta->path);
-  resp->set_content_type(meta->contentType);
-  resp->set_size(meta->size);
-  return grpc::Status::OK;
 }
 
 grpc::Status FileGrpcService::Get(grpc::ServerContext* ctx, const rwire::ObjectRequest* req, rwire::DataResponse* resp) {

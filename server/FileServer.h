@@ -16,8 +16,9 @@ namespace tavrine::server {
 
 class FileGrpcService final : public platform::remote::wire::FileService::Service {
  public:
+  // `maxBytesPerAccount`: what the files one account stores may hold together.
   FileGrpcService(std::shared_ptr<PgPool> pool, std::shared_ptr<DocumentStorage> documents,
-                  const std::filesystem::path& folder, Authenticate authenticate);
+                  const std::filesystem::path& folder, Authenticate authenticate, int64_t maxBytesPerAccount);
   grpc::Status Put(grpc::ServerContext* ctx, const platform::remote::wire::PutRequest* req,
                    platform::remote::wire::ObjectMetadata* resp) override;
   grpc::Status Get(grpc::ServerContext* ctx, const platform::remote::wire::ObjectRequest* req,
@@ -29,12 +30,13 @@ class FileGrpcService final : public platform::remote::wire::FileService::Servic
 
  private:
   // Ok, or why the caller may not (reading or writing) this object.
-  grpc::Status allowed(grpc::ServerContext& ctx, const std::string& path, bool write);
+  grpc::Status allowed(grpc::ServerContext& ctx, const std::string& path, bool write, Caller* caller = nullptr);
 
   std::shared_ptr<PgPool> pool_;
   std::shared_ptr<DocumentStorage> documents_;
   platform::filestore::FileStoreImpl files_;
   Authenticate authenticate_;
+  int64_t maxBytesPerAccount_;
 };
 
 }  // namespace tavrine::server

@@ -1,5 +1,7 @@
 #include "server/IdentityServer.h"
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 
 #include "platform/identity/IdentityError.h"
@@ -83,6 +85,126 @@ void PgIdentityStore::unlock() {
   locked_.reset();
 }
 
+namespace {
+// An attempt under way this long ago was cut short (a replica killed mid-check).
+constexpr int64_t kStaleAttemptMs = 60'000;
+
+int64_t wallClockMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+// The rows of `keys`, locked until the end of the transaction, handed to `f`
+// as entries to change; written back after.
+template <class Entry, class F>
+static void withEntries(PgPool& pool, const std::vector<std::string>& keys, int64_t nowMs, F f) {
+  auto c = pool.acquire();
+  PgTransaction tx(*c);
+  std::vector<std::string> sorted = keys;
+  std::sort(sorted.begin(), sorted.end());
+  for (const auto& k : sorted)
+    c->exec("INSERT INTO sign_in_limits (key, touched) VALUES ($1, $2) ON CONFLICT (key) DO NOTHING",
+            {PgParam::text(k), PgParam::integer(nowMs)});
+  std::vector<Entry> entries(sorted.size());
+  std::vector<int64_t> touched(sorted.size());
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    PgResult r = c->exec(
+        "SELECT failures::bigint, under_way::bigint, blocked_until, last_failure, touched FROM sign_in_limits "
+        "WHERE key = $1 FOR UPDATE",
+        {PgParam::text(sorted[i])});
+    entries[i].failures = int(r.integer(0, 0));
+    entries[i].underWay = int(r.integer(0, 1));
+    entries[i].blockedUntilMs = r.integer(0, 2);
+    entries[i].lastFailureMs = r.integer(0, 3);
+    touched[i] = r.integer(0, 4);
+    if (nowMs - touched[i] > kStaleAttemptMs) entries[i].underWay = 0;
+  }
+  std::vector<Entry*> byKey;
+  for (const auto& k : keys) byKey.push_back(&entries[size_t(std::find(sorted.begin(), sorted.end(), k) - sorted.begin())]);
+  std::vector<bool> erase(sorted.size(), false);
+  bool keep = f(byKey, [&](size_t i) { erase[size_t(std::find(sorted.begin(), sorted.end(), keys[i]) - sorted.begin())] = true; });
+  if (!keep) return;  // rolled back
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    if (erase[i]) {
+      c->exec("DELETE FROM sign_in_limits WHERE key = $1", {PgParam::text(sorted[i])});
+      continue;
+    }
+    c->exec("UPDATE sign_in_limits SET failures = $2, under_way = $3, blocked_until = $4, last_failure = $5, touched = $6 "
+            "WHERE key = $1",
+            {PgParam::text(sorted[i]), PgParam::integer(entries[i].failures), PgParam::integer(entries[i].underWay),
+             PgParam::integer(entries[i].blockedUntilMs), PgParam::integer(entries[i].lastFailureMs),
+             PgParam::integer(nowMs)});
+  }
+  // Keys quiet for longer than the longest wait no longer matter.
+  c->exec("DELETE FROM sign_in_limits WHERE under_way = 0 AND blocked_until <= $1 AND last_failure < $1 - $2 "
+          "AND touched < $1 - $2",
+          {PgParam::integer(nowMs), PgParam::integer(60 * 60'000)});
+  tx.commit();
+}
+
+PgFailureLimiter::Attempt PgFailureLimiter::begin(const std::string& accountKey, const std::string& addressKey,
+                                                  std::int64_t nowMs) {
+  auto keys = keysOf(accountKey, addressKey);
+  std::vector<std::string> names;
+  for (const auto& k : keys) names.push_back(k.key);
+  bool allowed = false;
+  storage([&] {
+    withEntries<Entry>(*pool_, names, nowMs, [&](std::vector<Entry*>& entries, auto) {
+      allowed = true;
+      for (size_t i = 0; i < keys.size(); ++i) allowed = allowed && mayTry(*entries[i], keys[i].freeFailures, nowMs);
+      if (!allowed) return false;
+      for (auto* e : entries) e->underWay += 1;
+      return true;
+    });
+    return 0;
+  });
+  if (!allowed) platform::identity::fail(IdentityErrorCode::tooManyRequests);
+  return attemptOn(std::move(keys));
+}
+
+void PgFailureLimiter::release(const Attempt::Key& key, bool failed, bool succeeded, std::int64_t nowMs) {
+  // Called from destructors too: a database away now leaves the attempt to age out.
+  try {
+    withEntries<Entry>(*pool_, {key.key}, nowMs ? nowMs : wallClockMs(),
+                       [&](std::vector<Entry*>& entries, auto erase) {
+                         Entry& e = *entries[0];
+                         e.underWay = std::max(0, e.underWay - 1);
+                         if (failed) this->fail(e, key.freeFailures, nowMs);
+                         if (succeeded && key.clearedOnSuccess) erase(0);
+                         return true;
+                       });
+  } catch (const PgError& e) {
+    if (!e.isConnectionLost()) logLine(std::string("sign-in limits: ") + e.what());
+  }
+}
+
+void PgFailureLimiter::check(const std::string& key, std::int64_t nowMs) const {
+  bool blocked = storage([&] {
+    auto c = pool_->acquire();
+    PgResult r = c->exec("SELECT blocked_until FROM sign_in_limits WHERE key = $1", {PgParam::text(key)});
+    return r.rows() && nowMs < r.integer(0, 0);
+  });
+  if (blocked) platform::identity::fail(IdentityErrorCode::tooManyRequests);
+}
+
+void PgFailureLimiter::recordFailure(const std::string& key, std::int64_t nowMs) {
+  storage([&] {
+    withEntries<Entry>(*pool_, {key}, nowMs, [&](std::vector<Entry*>& entries, auto) {
+      this->fail(*entries[0], policy().freeFailures, nowMs);
+      return true;
+    });
+    return 0;
+  });
+}
+
+void PgFailureLimiter::recordSuccess(const std::string& key) {
+  storage([&] {
+    auto c = pool_->acquire();
+    c->exec("DELETE FROM sign_in_limits WHERE key = $1", {PgParam::text(key)});
+    return 0;
+  });
+}
+
 // "ipv4:10.0.0.7:50412" or "ipv6:[::1]:50412" without the port: one caller
 // however many connections it opens.
 static std::string callerAddressOf(const std::string& peer) {
@@ -102,20 +224,37 @@ grpc::Status IdentityGrpcService::Call(grpc::ServerContext* ctx, const rwire::Id
   };
   const std::string& op = req->operation();
   IdentityService& s = *service_;
+  Credential credential;
+  const bool signIn = op == "signInWithCredential" || op == "reauthenticate" || op == "signInAnonymously";
+  // One line per sign-in: who (the address, the provider or the new
+  // account), from where, and how it ended; never the password or a code.
+  auto logSignIn = [&](const std::string& outcome, const std::string& uid = {}) {
+    if (!signIn) return;
+    std::string who = op == "signInAnonymously"                      ? std::string("anonymous")
+                      : credential.kind == Credential::Kind::password ? "address " + credential.email
+                      : credential.kind == Credential::Kind::phone    ? std::string("phone code")
+                                                                      : "provider " + credential.providerId;
+    logLine("sign-in (" + op + "): " + who + (uid.empty() ? "" : " (account " + uid + ")") + " from " +
+            (credential.callerAddress.empty() ? std::string("unknown") : credential.callerAddress) + ": " + outcome);
+  };
   try {
-    Credential credential = fromWire(req->credential());
+    credential = fromWire(req->credential());
     credential.callerAddress = ctx ? callerAddressOf(ctx->peer()) : std::string();
     auto grant = [&](const TokenGrant& g) { toWire(g, resp->mutable_grant()); };
     auto account = [&](const AccountInfo& a) { toWire(a, resp->mutable_account()); };
-    if (op == "signInAnonymously") grant(s.signInAnonymously());
+    auto signedIn = [&](const TokenGrant& g) {
+      grant(g);
+      logSignIn("signed in", g.account.uid);
+    };
+    if (op == "signInAnonymously") signedIn(s.signInAnonymously());
     else if (op == "createAccount") grant(s.createAccount(arg(0), arg(1)));
-    else if (op == "signInWithCredential") grant(s.signInWithCredential(credential));
+    else if (op == "signInWithCredential") signedIn(s.signInWithCredential(credential));
     else if (op == "sendPhoneVerificationCode") resp->set_text(s.sendPhoneVerificationCode(arg(0)));
     else if (op == "refresh") grant(s.refresh(arg(0)));
     else if (op == "revokeRefreshToken") s.revokeRefreshToken(arg(0));
     else if (op == "verifyIdToken") toWire(s.verifyIdToken(arg(0)), resp->mutable_claims());
     else if (op == "lookup") account(s.lookup(arg(0)));
-    else if (op == "reauthenticate") grant(s.reauthenticate(arg(0), credential));
+    else if (op == "reauthenticate") signedIn(s.reauthenticate(arg(0), credential));
     else if (op == "linkCredential") grant(s.linkCredential(arg(0), credential));
     else if (op == "unlinkProvider") account(s.unlinkProvider(arg(0), arg(1)));
     else if (op == "updateDisplayName") account(s.updateDisplayName(arg(0), arg(1)));
@@ -134,6 +273,11 @@ grpc::Status IdentityGrpcService::Call(grpc::ServerContext* ctx, const rwire::Id
     }
     return grpc::Status::OK;
   } catch (const IdentityError& e) {
+    logSignIn(e.code() == IdentityErrorCode::tooManyRequests ? "throttled (too many failed attempts)"
+                                                               : std::string("refused: ") + e.what());
+    // The database away is no answer about the account: the client tries again.
+    if (e.code() == IdentityErrorCode::storage || e.code() == IdentityErrorCode::network)
+      return grpc::Status(grpc::StatusCode::UNAVAILABLE, "the server cannot reach its database; try again");
     return grpc::Status(grpc::StatusCode::FAILED_PRECONDITION, errorText(e));
   }
 }

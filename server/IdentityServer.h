@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "platform/identity/FailureLimiter.h"
 #include "platform/identity/IdentityService.h"
 #include "platform/identity/IdentityStore.h"
 #include "server/Pg.h"
@@ -25,6 +26,24 @@ class PgIdentityStore final : public platform::identity::IdentityStore {
  private:
   std::shared_ptr<PgPool> pool_;
   std::optional<PgPool::Lease> locked_;  // the connection holding the advisory lock
+};
+
+// The failure counts of sign-in attempts in the database, so that every
+// replica counts every guess and a restart forgets none; rows are locked
+// while an attempt is counted.
+class PgFailureLimiter final : public platform::identity::FailureLimiter {
+ public:
+  PgFailureLimiter(std::shared_ptr<PgPool> pool, Policy policy) : FailureLimiter(policy), pool_(std::move(pool)) {}
+  Attempt begin(const std::string& accountKey, const std::string& addressKey, std::int64_t nowMs) override;
+  void check(const std::string& key, std::int64_t nowMs) const override;
+  void recordFailure(const std::string& key, std::int64_t nowMs) override;
+  void recordSuccess(const std::string& key) override;
+
+ protected:
+  void release(const Attempt::Key& key, bool failed, bool succeeded, std::int64_t nowMs) override;
+
+ private:
+  std::shared_ptr<PgPool> pool_;
 };
 
 class IdentityGrpcService final : public platform::remote::wire::IdentityService::Service {

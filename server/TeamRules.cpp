@@ -324,6 +324,21 @@ std::string userRead(const Who& who, const std::string& userId, const Map& doc) 
   return "the user shares no organisation with the caller";
 }
 
+// A user's files ("users/<user record or account id>/..."): the user's, and
+// those of the members of an organisation the user belongs to.
+std::string userFilesRead(const Who& who, const std::string& owner) {
+  std::vector<std::string> ids{owner};
+  for (const auto& u : who.db.where("users", "firebaseUserId", owner)) {
+    std::string id = text(u, "id");
+    auto own = id.empty() || id.find('/') != std::string::npos ? std::nullopt : who.db.get(ResourcePath::parse("users/" + id));
+    if (own && text(*own, "firebaseUserId") == owner) ids.push_back(id);
+  }
+  for (const auto& id : ids)
+    for (const auto& m : who.db.where("membership", "userId", id))
+      if (!flag(m, "isDeleted") && integer(m, "invitationStatus") != kDeclined && who.inOrg(text(m, "orgId"))) return {};
+  return "the user shares no organisation with the caller";
+}
+
 // An installation's registration for mention notices, and the notices
 // waiting under it: its account's alone.
 bool ownRegistration(const Caller& caller, const std::vector<std::string>& seg, const DocumentLookup& db) {
@@ -505,6 +520,18 @@ std::string TeamRules::checkWrite(const Caller& caller, const ResourcePath& path
   return "the collection " + top + " is not written by clients";
 }
 
+void TeamRules::readAhead(const std::vector<Caller>& callers, const BulkLookup& bulk) const {
+  std::vector<std::string> uids, ids;
+  for (const auto& c : callers)
+    if (c.signedIn() && !c.service) uids.push_back(c.uid);
+  if (uids.empty()) return;
+  bulk.whereMany("users", "firebaseUserId", uids);
+  for (const auto& uid : uids)
+    for (const auto& u : bulk.lookup.where("users", "firebaseUserId", uid))
+      if (std::string id = text(u, "id"); !id.empty()) ids.push_back(id);
+  bulk.whereMany("membership", "userId", ids);
+}
+
 std::string TeamRules::checkFile(const Caller& caller, const std::string& objectPath, bool write,
                                  const DocumentLookup& db) const {
   if (caller.service) return {};
@@ -521,7 +548,11 @@ std::string TeamRules::checkFile(const Caller& caller, const std::string& object
   Who who(caller, db);
   if (seg[0] == "projects") return projectAccess(who, projectOrg(db, seg[1]), seg[1], write);
   if (seg[0] == "organizations") return orgAccess(who, seg[1]);
-  if (seg[0] == "users") return write && !who.isUser(seg[1]) ? "a user writes only their own files" : std::string();
+  if (seg[0] == "users") {
+    if (who.isUser(seg[1])) return {};
+    if (write) return "a user writes only their own files";
+    return userFilesRead(who, seg[1]);
+  }
   // A Git delivery's archive: "git_integration/<day>/projects/<project>/integration_id/<id>.zip".
   if (seg[0] == "git_integration") {
     if (seg.size() != 6 || seg[2] != "projects" || seg[4] != "integration_id")

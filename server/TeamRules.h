@@ -46,6 +46,8 @@ class TeamRules final : public AccessRules {
   std::string checkFile(const Caller& caller, const std::string& objectPath, bool write,
                         const DocumentLookup& lookup) const override;
   bool readsNeedSignIn() const override { return true; }
+  // The callers' user records and memberships, in two reads for all.
+  void readAhead(const std::vector<Caller>& callers, const BulkLookup& bulk) const override;
 };
 
 }  // namespace tavrine::server

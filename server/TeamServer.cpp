@@ -2,6 +2,7 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <algorithm>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -9,6 +10,9 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,7 +101,8 @@ ServerConfig ServerConfig::fromFile(const std::filesystem::path& file) {
   static const char* const kKnown[] = {"listen",  "certificateFile",     "keyFile",       "database",
                                        "dataFolder", "databaseConnections", "signingKeyFile",
                                        "backend",  // read by BackendServerConfig
-                                       "refreshTokenIdleDays"};
+                                       "refreshTokenIdleDays", "serverName", "maxMessageBytes",
+                                       "maxFileBytesPerAccount", "maxWatchStreamsPerAccount", "watchQueueBytes"};
   for (const auto& [key, value] : j.items()) {
     bool known = false;
     for (const char* k : kKnown) known = known || key == k;
@@ -113,6 +118,9 @@ ServerConfig ServerConfig::fromFile(const std::filesystem::path& file) {
   if (j.contains("listen")) c.listen = text("listen");
   c.certificatePem = readText(text("certificateFile"), "certificate");
   c.privateKeyPem = readPrivate(text("keyFile"), "private key");
+  c.certificateSource = "the certificate file " + text("certificateFile");
+  c.keySource = "the key file " + text("keyFile");
+  if (j.contains("serverName")) c.serverName = text("serverName");
   c.database = text("database");
   c.dataFolder = text("dataFolder");
   if (j.contains("signingKeyFile")) c.signingKeyFile = text("signingKeyFile");
@@ -129,8 +137,49 @@ ServerConfig ServerConfig::fromFile(const std::filesystem::path& file) {
       throw std::runtime_error("the setting \"refreshTokenIdleDays\" must be a whole number of days from 1 to 3650");
     c.refreshTokenIdleDays = days.get<int>();
   }
+  auto whole = [&](const char* key, int64_t low, int64_t high, int64_t& out) {
+    if (!j.contains(key)) return;
+    const auto& n = j[key];
+    if (!n.is_number_integer() || n.get<int64_t>() < low || n.get<int64_t>() > high)
+      throw std::runtime_error(std::string("the setting \"") + key + "\" must be a whole number from " +
+                               std::to_string(low) + " to " + std::to_string(high));
+    out = n.get<int64_t>();
+  };
+  whole("maxMessageBytes", 1 << 20, std::numeric_limits<int>::max(), c.maxMessageBytes);
+  whole("maxFileBytesPerAccount", 0, int64_t(1) << 50, c.maxFileBytesPerAccount);
+  int64_t streams = c.maxWatchStreamsPerAccount;
+  whole("maxWatchStreamsPerAccount", 1, 1'000'000, streams);
+  c.maxWatchStreamsPerAccount = int(streams);
+  whole("watchQueueBytes", 64 << 10, int64_t(1) << 40, c.watchQueueBytes);
   c.validate();
+  c.checkCertificate();
   return c;
+}
+
+void ServerConfig::checkCertificate() const {
+  auto bio = [](const std::string& pem) { return BIO_new_mem_buf(pem.data(), int(pem.size())); };
+  BIO* certBio = bio(certificatePem);
+  X509* cert = PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr);
+  BIO_free(certBio);
+  if (!cert) {
+    ERR_clear_error();
+    throw std::runtime_error(certificateSource + " is not a PEM certificate (\"-----BEGIN CERTIFICATE-----\")");
+  }
+  BIO* keyBio = bio(privateKeyPem);
+  EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
+  BIO_free(keyBio);
+  std::string wrong;
+  if (!key)
+    wrong = keySource + " is not a PEM private key without a passphrase (\"-----BEGIN PRIVATE KEY-----\")";
+  else if (X509_check_private_key(cert, key) != 1)
+    wrong = keySource + " is not the key of " + certificateSource;
+  else if (!serverName.empty() && X509_check_host(cert, serverName.data(), serverName.size(), 0, nullptr) != 1 &&
+           X509_check_ip_asc(cert, serverName.c_str(), 0) != 1)
+    wrong = certificateSource + " does not carry the name \"" + serverName + "\" (the setting \"serverName\")";
+  ERR_clear_error();
+  EVP_PKEY_free(key);
+  X509_free(cert);
+  if (!wrong.empty()) throw std::runtime_error(wrong);
 }
 
 void ServerConfig::validate() const {
@@ -168,6 +217,7 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   c.validate();
   if (c.certificatePem.empty() || c.privateKeyPem.empty())
     throw std::runtime_error("the server needs its TLS certificate and private key");
+  c.checkCertificate();
   try {
     PgConnection first(c.database);
     migrate(first);
@@ -180,25 +230,25 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   platform::identity::EmbeddedIdentityOptions identity;
   identity.folder = c.dataFolder / "identity";  // the outbox of messages to send
   identity.store = std::make_shared<PgIdentityStore>(impl_->pool);
+  // Every replica counts every failed sign-in, and a restart forgets none.
+  identity.limiter = std::make_shared<PgFailureLimiter>(impl_->pool, identity.limits);
   identity.refreshTokenIdleLifetimeMs = std::int64_t{c.refreshTokenIdleDays} * 24 * 60 * 60'000;
+  identity.idTokenLifetimeMs = c.idTokenLifetimeMs;
   identity.signingKey = signingKey(c.signingKeyFile.empty() ? c.dataFolder / "identity-signing-key" : c.signingKeyFile);
   impl_->identity = std::make_shared<platform::identity::EmbeddedIdentityService>(std::move(identity));
   // The caller is whoever the ID token names, with the account's address and
   // number as the identity service holds them; no token, nobody. A token
   // that cannot be checked now (the database is away) is no bad token.
-  Authenticate authenticate = [id = impl_->identity](const grpc::ServerContext& ctx) {
-    auto it = ctx.client_metadata().find("authorization");
-    if (it == ctx.client_metadata().end()) return Caller{};
-    std::string value(it->second.data(), it->second.size());
-    if (value.rfind("Bearer ", 0) != 0) throw CallError(grpc::StatusCode::UNAUTHENTICATED, "unreadable authorization");
+  CheckToken checkToken = [id = impl_->identity](const std::string& token, bool withExpiry) {
     try {
-      platform::identity::AccountInfo account = id->lookup(value.substr(7));
-      Caller caller;
-      caller.uid = account.uid;
-      caller.email = account.email.value_or("");
-      caller.emailVerified = account.emailVerified && account.email;
-      caller.phone = account.phoneNumber.value_or("");
-      return caller;
+      platform::identity::AccountInfo account = id->lookup(token);
+      SignedIn in;
+      in.caller.uid = account.uid;
+      in.caller.email = account.email.value_or("");
+      in.caller.emailVerified = account.emailVerified && account.email;
+      in.caller.phone = account.phoneNumber.value_or("");
+      if (withExpiry) in.expiresAtMs = id->verifyIdToken(token).expiresAtMs;
+      return in;
     } catch (const platform::identity::IdentityError& e) {
       using platform::identity::IdentityErrorCode;
       if (e.code() == IdentityErrorCode::storage || e.code() == IdentityErrorCode::network)
@@ -206,9 +256,18 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
       throw CallError(grpc::StatusCode::UNAUTHENTICATED, std::string("the ID token is not valid: ") + e.what());
     }
   };
-  impl_->documentService = std::make_unique<DocumentService>(impl_->documents, authenticate);
+  Authenticate authenticate = [checkToken](const grpc::ServerContext& ctx) {
+    std::optional<std::string> token = bearerToken(ctx);
+    return token ? checkToken(*token, false).caller : Caller{};
+  };
+  WatchLimits watchLimits;
+  watchLimits.streamsPerAccount = c.maxWatchStreamsPerAccount;
+  watchLimits.queueBytes = c.watchQueueBytes;
+  watchLimits.recheckMs = c.watchRecheckMs;
+  impl_->documentService = std::make_unique<DocumentService>(impl_->documents, authenticate, checkToken, watchLimits);
   impl_->identityService = std::make_unique<IdentityGrpcService>(impl_->identity);
-  impl_->fileService = std::make_unique<FileGrpcService>(impl_->pool, impl_->documents, c.dataFolder / "files", authenticate);
+  impl_->fileService = std::make_unique<FileGrpcService>(impl_->pool, impl_->documents, c.dataFolder / "files", authenticate,
+                                                         c.maxFileBytesPerAccount);
 
   grpc::SslServerCredentialsOptions ssl;
   ssl.pem_key_cert_pairs.push_back({c.privateKeyPem, c.certificatePem});
@@ -216,12 +275,17 @@ TeamServer::TeamServer(ServerConfig config, std::shared_ptr<const AccessRules> r
   builder.AddListeningPort(c.listen, grpc::SslServerCredentials(ssl), &impl_->port);
   // One server per address: a second one fails rather than sharing the port.
   builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
-  builder.SetMaxReceiveMessageSize(std::numeric_limits<int>::max());
+  // gRPC refuses a larger message with RESOURCE_EXHAUSTED, saying both sizes.
+  builder.SetMaxReceiveMessageSize(int(std::min<int64_t>(c.maxMessageBytes, std::numeric_limits<int>::max())));
   builder.SetMaxSendMessageSize(std::numeric_limits<int>::max());
   // Clients keep their connections alive with pings; allow them.
   builder.AddChannelArgument(GRPC_ARG_HTTP2_MIN_RECV_PING_INTERVAL_WITHOUT_DATA_MS, 5'000);
   builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
   builder.AddChannelArgument(GRPC_ARG_HTTP2_MAX_PING_STRIKES, 0);
+  // A client gone without a word (a laptop suspended) is noticed within a
+  // minute or two, and its streams end.
+  builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIME_MS, 60'000);
+  builder.AddChannelArgument(GRPC_ARG_KEEPALIVE_TIMEOUT_MS, 20'000);
   builder.RegisterService(impl_->documentService.get());
   builder.RegisterService(impl_->identityService.get());
   builder.RegisterService(impl_->fileService.get());
@@ -240,6 +304,10 @@ int TeamServer::port() const { return impl_->port; }
 std::shared_ptr<platform::identity::IdentityService> TeamServer::identity() const { return impl_->identity; }
 
 std::shared_ptr<DocumentStorage> TeamServer::documents() const { return impl_->documents; }
+
+size_t TeamServer::openWatchStreams() const { return impl_->documentService->openStreams(); }
+
+int64_t TeamServer::watchQueuedBytes() const { return impl_->documentService->queuedBytes(); }
 
 void TeamServer::wait() { impl_->server->Wait(); }
 

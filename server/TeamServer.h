@@ -30,14 +30,41 @@ struct ServerConfig {
   std::filesystem::path signingKeyFile;
   // A session ends after this many days without a refresh.
   int refreshTokenIdleDays = 90;
+  // Limits, each refused with RESOURCE_EXHAUSTED naming its setting: the
+  // largest message a call may send (a commit of the largest batch the
+  // program sends, 16 MiB, with margin), the bytes one account's files may
+  // hold, the watch streams one account may keep open, and what a watch
+  // stream may have waiting for its client (one that falls behind further
+  // is ended, and its client reads again from where it was).
+  int64_t maxMessageBytes = 64 << 20;
+  int64_t maxFileBytesPerAccount = int64_t(1) << 30;
+  int maxWatchStreamsPerAccount = 100;
+  int64_t watchQueueBytes = 16 << 20;
+  // How often watch streams' tokens are checked again (a password changed,
+  // a sign-out everywhere, a deleted account end them); each also ends
+  // when its token expires, and before it would receive a change.
+  int watchRecheckMs = 10'000;
+  // How long an ID token is good for.
+  int64_t idTokenLifetimeMs = 60 * 60'000;
+  // The name clients check the certificate against (the programs'
+  // "serverName"); when set, the certificate must carry it.
+  std::string serverName;
+  // Where the certificate and key came from, for the messages about them.
+  std::string certificateSource = "the certificate", keySource = "the private key";
   // Reads the settings file (JSON: "listen", "certificateFile", "keyFile",
   // "database", "dataFolder", "databaseConnections" from 1 to 1000,
-  // "signingKeyFile", "refreshTokenIdleDays"); throws std::runtime_error naming
-  // the setting that is missing, unknown or wrong, and for a settings or key
-  // file that others than its owner may read.
+  // "signingKeyFile", "refreshTokenIdleDays", "serverName", "maxMessageBytes",
+  // "maxFileBytesPerAccount", "maxWatchStreamsPerAccount", "watchQueueBytes"); throws
+  // std::runtime_error naming the setting that is missing, unknown or wrong,
+  // for a settings or key file that others than its owner may read, and for
+  // a certificate or key that is not PEM or a key that does not match.
   static ServerConfig fromFile(const std::filesystem::path& file);
   // Throws std::runtime_error naming the setting that is wrong.
   void validate() const;
+  // Throws std::runtime_error saying which file is wrong and how: not a
+  // PEM certificate or key, a key of another certificate, a certificate
+  // that does not carry serverName.
+  void checkCertificate() const;
 };
 
 class TeamServer {
@@ -50,6 +77,9 @@ class TeamServer {
   // What the team's backend service works on (server/BackendOnServer.h).
   std::shared_ptr<platform::identity::IdentityService> identity() const;
   std::shared_ptr<class DocumentStorage> documents() const;
+  // The watch streams open, and the bytes of changes waiting in them.
+  size_t openWatchStreams() const;
+  int64_t watchQueuedBytes() const;
   void wait();
   void shutdown();
 

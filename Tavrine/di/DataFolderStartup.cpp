@@ -171,6 +171,20 @@ bool announceRefusedWrite(const platform::docdb::Status& status, const std::map<
   return platform::ui::BannerPresenter::show(card, 10) != nullptr;
 }
 
+bool announceUnstoredWrite(const platform::docdb::Status& status) {
+  using platform::docdb::ErrorCode;
+  if (status.code() != ErrorCode::InvalidArgument && status.code() != ErrorCode::FailedPrecondition &&
+      status.code() != ErrorCode::ResourceExhausted)
+    return false;
+  platform::ui::BannerCard card;
+  card.title = "A change could not be stored";
+  std::string why = status.message();
+  while (!why.empty() && (why.back() == '.' || why.back() == ' ')) why.pop_back();
+  card.body = "It was undone, and your later changes were stored: " + why + ".";
+  card.symbolName = "exclamationmark.triangle";
+  return platform::ui::BannerPresenter::show(card, 10) != nullptr;
+}
+
 namespace {
 
 // The names of the records the refusal names by id, read from the cache one
@@ -219,6 +233,10 @@ void watchStore(const std::shared_ptr<platform::docdb::Database>& db) {
     // A change the access rules refused is undone without a word from the
     // store; a caller that did not wait for the write would not say it either.
     if (status.code() == ErrorCode::PermissionDenied) announceRefusedWriteLater(weak, status);
+    // One the team server can never store (over a limit, a value it cannot
+    // hold): a failure of the local store shows in the store's banner instead.
+    else if (auto db = weak.lock(); db && db->writeStatus().ok())
+      platform::rx::MainScheduler::instance()->schedule([status] { announceUnstoredWrite(status); });
   });
   setStoreStatusSource([weak] {
     auto db = weak.lock();

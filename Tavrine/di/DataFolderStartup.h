@@ -44,6 +44,9 @@ void watchStore(const std::shared_ptr<platform::docdb::Database>& db);
 // from `namesById`, else the record is "a project" / "an organisation".
 bool announceRefusedWrite(const platform::docdb::Status& status,
                           const std::map<std::string, std::string>& namesById = {});
+// Shows that the team server could not store a change and never will (it
+// is undone), when `status` says so: the server's words name the change.
+bool announceUnstoredWrite(const platform::docdb::Status& status);
 // The same on the GUI thread, with the names the cache of `db` holds.
 void announceRefusedWriteLater(const std::weak_ptr<platform::docdb::Database>& db, const platform::docdb::Status& status);
 // The records a refusal names by id, as document paths ("projects/<id>").

@@ -55,6 +55,32 @@ TEST(RefusedWrites, OnlyARefusalOfTheAccessRulesIsAnnounced) {
   EXPECT_FALSE(bannerText().contains("fr..")) << bannerText().toStdString();
 }
 
+// A change the server can never store is said with the server's words,
+// which name it; what passes (offline) or is the rules' is not said here.
+TEST(RefusedWrites, AChangeTheServerCannotStoreIsAnnouncedWithWhatItNames) {
+  QWidget window;
+  window.resize(600, 400);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const std::string why = "the change to projects/p1/translationKeys/k1 cannot be stored: it exceeds a limit";
+  const struct {
+    ErrorCode code;
+    bool announced;
+  } rows[] = {{ErrorCode::ResourceExhausted, true},
+              {ErrorCode::InvalidArgument, true},
+              {ErrorCode::FailedPrecondition, true},
+              {ErrorCode::Unavailable, false},
+              {ErrorCode::PermissionDenied, false}};
+  for (const auto& row : rows) {
+    if (auto* card = BannerPresenter::current()) delete card;
+    EXPECT_EQ(announceUnstoredWrite(Status(row.code, why)), row.announced) << static_cast<int>(row.code);
+    if (row.announced) {
+      EXPECT_TRUE(bannerText().contains("projects/p1/translationKeys/k1")) << bannerText().toStdString();
+    }
+  }
+}
+
 // The server names records by id; the banner says their names, or "a project".
 TEST(RefusedWrites, RecordsAreNamedByTheirNamesNeverByTheirIds) {
   QWidget window;

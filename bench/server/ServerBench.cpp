@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <algorithm>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -16,11 +18,13 @@
 #include "platform/docdb/WriteBatch.h"
 #include "platform/docdb/internal/WireFormat.h"
 #include "platform/docdb/internal/Write.h"
+#include "docdb.grpc.pb.h"
 #include "platform/identity/RemoteIdentityService.h"
 #include "server/DocumentStorage.h"
 #include "server/Migrations.h"
 #include "server/Pg.h"
 #include "server/tests/PgCluster.h"
+#include "server/tests/RawCalls.h"
 #include "server/tests/ServerTestSupport.h"
 #include "testsupport/TestSupport.h"
 
@@ -434,8 +438,231 @@ void BM_TenBatchesAgainstCopy(benchmark::State& state) {
   state.counters["goal"] = 1.5;
 }
 
+// A replica's resident memory (kB) and threads, from /proc.
+struct ProcessUse {
+  double rssKb = 0, threads = 0;
+};
+ProcessUse useOf(pid_t pid) {
+  ProcessUse use;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) use.rssKb = std::atof(line.c_str() + 6);
+    if (line.rfind("Threads:", 0) == 0) use.threads = std::atof(line.c_str() + 8);
+  }
+  return use;
+}
+
+namespace wire = platform::docdb::wire;
+
+// A watch stream on gRPC's callback API, so that thousands need no thread each here either.
+class WatchStream final : public grpc::ClientReadReactor<wire::WatchEvent> {
+ public:
+  using OnEvent = std::function<void(const wire::WatchEvent&)>;
+  WatchStream(wire::DocumentService::Stub& stub, const std::string& token, const std::string& clientId, OnEvent onEvent,
+              std::function<void()> onDone)
+      : onEvent_(std::move(onEvent)), onDone_(std::move(onDone)) {
+    ctx_.AddMetadata("authorization", "Bearer " + token);
+    req_.set_client_id(clientId);
+    stub.async()->Watch(&ctx_, &req_, this);
+    StartRead(&event_);
+    StartCall();
+  }
+  void OnReadDone(bool ok) override {
+    if (!ok) return;
+    onEvent_(event_);
+    StartRead(&event_);
+  }
+  void OnDone(const grpc::Status&) override { onDone_(); }
+  void cancel() { ctx_.TryCancel(); }
+
+ private:
+  grpc::ClientContext ctx_;
+  wire::WatchRequest req_;
+  wire::WatchEvent event_;
+  OnEvent onEvent_;
+  std::function<void()> onDone_;
+};
+
+// Channels of their own connections (streams spread over them).
+std::vector<std::unique_ptr<wire::DocumentService::Stub>> stubsFor(int port, int n) {
+  std::vector<std::unique_ptr<wire::DocumentService::Stub>> stubs;
+  for (int i = 0; i < n; ++i) {
+    grpc::SslCredentialsOptions ssl;
+    ssl.pem_root_certs = tavrine::server::test::TestTls::get().certificate;
+    grpc::ChannelArguments args;
+    args.SetSslTargetNameOverride("localhost");
+    args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+    stubs.push_back(wire::DocumentService::NewStub(
+        grpc::CreateCustomChannel("127.0.0.1:" + std::to_string(port), grpc::SslCredentials(ssl), args)));
+  }
+  return stubs;
+}
+
+// Counts up, and waits for a count.
+struct Counter {
+  std::mutex mu;
+  std::condition_variable cv;
+  int64_t n = 0;
+  void add() {
+    std::lock_guard lock(mu);
+    ++n;
+    cv.notify_all();
+  }
+  bool waitFor(int64_t target, std::chrono::seconds within) {
+    std::unique_lock lock(mu);
+    return cv.wait_for(lock, within, [&] { return n >= target; });
+  }
+};
+
+// 10,000 watch streams of one account that read nothing after their first
+// message, on a replica of its own process: its memory and threads with
+// them open, against before; the goal is at most 32 kB a stream (gRPC's
+// own state of a call is most of it), and threads that do not grow with them.
+void BM_TenThousandIdleWatchers(benchmark::State& state) {
+  using namespace tavrine::server;
+  auto* cluster = test::PgCluster::shared();
+  if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
+  constexpr int kStreams = 10'000;
+  ProcessUse before, open, closed;
+  for (auto _ : state) {
+    std::string database = cluster->createDatabase();
+    test::ChildReplica replica(database, test::freePort(), ", \"maxWatchStreamsPerAccount\": 20000");
+    platform::identity::RemoteIdentityService ids(test::settingsFor({replica.port()}));
+    const std::string token = ids.signInAnonymously().idToken;
+    auto stubs = stubsFor(replica.port(), 20);
+    before = useOf(replica.pid());
+    Counter hellos, done;
+    std::vector<std::unique_ptr<WatchStream>> streams;
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kStreams; ++i)
+      streams.push_back(std::make_unique<WatchStream>(
+          *stubs[size_t(i) % stubs.size()], token, "idle" + std::to_string(i),
+          [&, first = std::make_shared<bool>(true)](const wire::WatchEvent&) {
+            if (std::exchange(*first, false)) hellos.add();
+          },
+          [&] { done.add(); }));
+    const bool all = hellos.waitFor(kStreams, std::chrono::seconds(120));
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    open = useOf(replica.pid());
+    for (auto& s : streams) s->cancel();
+    done.waitFor(kStreams, std::chrono::seconds(60));
+    // The replica lets go of them (and of their memory) once they have ended.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    closed = useOf(replica.pid());
+    if (!all) return state.SkipWithError("not every stream was opened");
+  }
+  state.counters["threads_before"] = before.threads;
+  state.counters["threads_open"] = open.threads;
+  state.counters["threads_closed"] = closed.threads;
+  state.counters["rss_mb_before"] = before.rssKb / 1024;
+  state.counters["rss_mb_open"] = open.rssKb / 1024;
+  state.counters["rss_mb_closed"] = closed.rssKb / 1024;
+  state.counters["ratio"] = (open.rssKb - before.rssKb) / kStreams;  // kB a stream
+  state.counters["goal"] = 32;
+}
+
+// One key written by a member of a project that 1,000 other members (each
+// an account of their own, under the team's rules) watch: the time from the
+// commit's start until each watcher has it; the goal is a p99 of 500 ms.
+void BM_OneChangeToThousandWatchers(benchmark::State& state) {
+  using namespace tavrine::server;
+  auto* cluster = test::PgCluster::shared();
+  if (!cluster) return state.SkipWithError(test::PgCluster::unavailableReason().c_str());
+  constexpr int kWatchers = 1'000;
+  constexpr const char* kViewer = "M3zcoFF8IdX6iZCKShX9";
+  std::string database = cluster->createDatabase();
+  auto config = test::replicaConfig(database);
+  config.databaseConnections = 16;
+  TeamServer server(config);
+  platform::identity::RemoteIdentityService ids(test::settingsFor({server.port()}));
+  std::vector<internal::Write> team;
+  auto set = [&](const std::string& path, Map fields) {
+    internal::Write w;
+    w.path = ResourcePath::parse(path);
+    w.fields = std::move(fields);
+    team.push_back(std::move(w));
+  };
+  set("organizations/o1", {{"id", "o1"}});
+  set("projects/p1", {{"id", "p1"}, {"organizationId", "o1"}});
+  std::vector<std::string> tokens;
+  for (int i = 0; i <= kWatchers; ++i) {  // the last is the writer
+    auto grant = ids.signInAnonymously();
+    tokens.push_back(grant.idToken);
+    std::string user = "u" + std::to_string(i);
+    set("users/" + user, {{"id", user}, {"firebaseUserId", grant.account.uid}});
+    set("membership/m" + std::to_string(i), {{"id", "m" + std::to_string(i)}, {"userId", user}, {"orgId", "o1"},
+                                             {"projectId", "p1"}, {"role", i < kWatchers ? kViewer : kDeveloper},
+                                             {"invitationStatus", 76}});
+  }
+  {
+    Caller seeding;
+    seeding.service = true;
+    DocumentStorage storage(std::make_shared<PgPool>(database, 1), std::make_shared<OpenRules>());
+    if (!storage.commit(seeding, internal::encodeCommitRecord("seed", 1, team)).ok())
+      return state.SkipWithError("the team could not be made");
+  }
+  auto stubs = stubsFor(server.port(), 10);
+  std::mutex mu;
+  std::vector<std::chrono::steady_clock::time_point> arrivals;
+  std::atomic<int64_t> awaited{-1};
+  Counter hellos, arrived, done;
+  std::vector<std::unique_ptr<WatchStream>> streams;
+  for (int i = 0; i < kWatchers; ++i)
+    streams.push_back(std::make_unique<WatchStream>(
+        *stubs[size_t(i) % stubs.size()], tokens[size_t(i)], "watcher" + std::to_string(i),
+        [&, first = std::make_shared<bool>(true)](const wire::WatchEvent& e) {
+          if (std::exchange(*first, false)) return hellos.add();
+          if (e.version() != awaited.load() || e.changes_size() == 0) return;
+          {
+            std::lock_guard lock(mu);
+            arrivals.push_back(std::chrono::steady_clock::now());
+          }
+          arrived.add();
+        },
+        [&] { done.add(); }));
+  if (!hellos.waitFor(kWatchers, std::chrono::seconds(120))) return state.SkipWithError("not every stream was opened");
+  test::RawDocuments writer(server.port(), tokens.back());
+  std::vector<double> latencies;
+  int64_t round = 0;
+  for (auto _ : state) {
+    {
+      std::lock_guard lock(mu);
+      arrivals.clear();
+    }
+    {
+      std::lock_guard lock(arrived.mu);
+      arrived.n = 0;
+    }
+    // The next commit's version: the team's seed and each round before took one.
+    awaited = 2 + round;
+    const auto start = std::chrono::steady_clock::now();
+    wire::CommitOutcome outcome;
+    grpc::Status st = writer.commit("writer", ++round,
+                                    {test::setWrite("projects/p1/translationKeys/k" + std::to_string(round),
+                                                    {{"basePhrase", "Key " + std::to_string(round)}})},
+                                    &outcome);
+    if (!st.ok() || outcome.code() != 0) return state.SkipWithError("the change was refused");
+    const bool all = arrived.waitFor(kWatchers, std::chrono::seconds(60));
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (!all) return state.SkipWithError("not every watcher got the change");
+    std::lock_guard lock(mu);
+    for (auto t : arrivals) latencies.push_back(std::chrono::duration<double, std::milli>(t - start).count());
+  }
+  for (auto& s : streams) s->cancel();
+  done.waitFor(kWatchers, std::chrono::seconds(60));
+  std::sort(latencies.begin(), latencies.end());
+  auto at = [&](double q) { return latencies.empty() ? 0.0 : latencies[size_t(q * double(latencies.size() - 1))]; };
+  state.counters["p50_ms"] = at(0.5);
+  state.counters["p99_ms"] = at(0.99);
+  state.counters["max_ms"] = at(1.0);
+  state.counters["ratio"] = at(0.99);
+  state.counters["goal"] = 500;
+}
+
 }  // namespace
 
+BENCHMARK(BM_TenThousandIdleWatchers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OneChangeToThousandWatchers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SingleWritesSeenBySecondMember)->Arg(0)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 // Five runs of a second or so each: the median row is the one to read.
 BENCHMARK(BM_TenBatchesAgainstCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);

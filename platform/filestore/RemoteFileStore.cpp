@@ -50,6 +50,9 @@ struct RemoteFileStore::Impl {
       if (kind >= 0 && kind <= int(StorageErrorKind::io))
         return std::make_exception_ptr(StorageError(StorageErrorKind(kind), message));
     }
+    // Over one of the server's limits: no retry mends it.
+    if (st.error_code() == grpc::StatusCode::RESOURCE_EXHAUSTED)
+      return std::make_exception_ptr(StorageError(StorageErrorKind::sizeLimitExceeded, st.error_message()));
     if (st.error_code() == grpc::StatusCode::PERMISSION_DENIED || st.error_code() == grpc::StatusCode::UNAUTHENTICATED)
       return std::make_exception_ptr(StorageError(StorageErrorKind::io, "permission denied: " + st.error_message()));
     return std::make_exception_ptr(

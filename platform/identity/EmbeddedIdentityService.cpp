@@ -252,12 +252,14 @@ struct EmbeddedIdentityService::Impl {
   EmbeddedIdentityOptions options;
   std::shared_ptr<IdentityStore> db;
   std::optional<TokenSigner> signer;
-  FailureLimiter limiter;
+  std::shared_ptr<FailureLimiter> limiter;
   std::once_flag unknownHashOnce;
   std::string unknownHash;
   std::optional<StoreLock> mutex;  // guards the store's multi-key updates
 
-  explicit Impl(EmbeddedIdentityOptions o) : options(std::move(o)), limiter(options.limits) {
+  explicit Impl(EmbeddedIdentityOptions o)
+      : options(std::move(o)),
+        limiter(options.limiter ? options.limiter : std::make_shared<FailureLimiter>(options.limits)) {
     if (options.folder.empty()) options.folder = fs::dataDir() / "identity";
     if (!options.clockMs) options.clockMs = systemNowMs;
     if (!options.outbox) options.outbox = std::make_shared<FolderMessageOutbox>(options.folder / "outbox");
@@ -388,13 +390,16 @@ struct EmbeddedIdentityService::Impl {
   }
 
   // The account that an e-mail and password prove; slowed after failures,
-  // counted per address and per caller. An unknown address is answered as
-  // a wrong password, after as long, so that guesses learn nothing of which
-  // accounts exist. Call without the lock: the hash check is slow on purpose.
+  // counted per account and caller together (so that others' guesses keep
+  // nobody out who has not failed) and, more loosely, per caller. An
+  // unknown address is answered as a wrong password, after as long, so
+  // that guesses learn nothing of which accounts exist. Call without the
+  // lock: the hash check is slow on purpose.
   std::string uidForPassword(const Credential& credential) {
     const std::string email = normalizedEmail(credential.email);
-    auto attempt = limiter.begin("password:" + email,
-                                 credential.callerAddress.empty() ? "" : "caller:" + credential.callerAddress, now());
+    const std::string& caller = credential.callerAddress;
+    auto attempt = limiter->begin(caller.empty() ? "password:" + email : "password:" + email + "|" + caller,
+                                  caller.empty() ? "" : "caller:" + caller, now());
     std::optional<Account> a;
     {
       std::lock_guard lock(*mutex);
@@ -431,9 +436,9 @@ struct EmbeddedIdentityService::Impl {
       fail(IdentityErrorCode::invalidVerificationId);
     }
     const std::string limitKey = "code:" + phone;
-    limiter.check(limitKey, now());
+    limiter->check(limitKey, now());
     if (secretDigest(credential.verificationCode) != record.value("codeDigest", "")) {
-      limiter.recordFailure(limitKey, now());
+      limiter->recordFailure(limitKey, now());
       const int failures = record.value("failures", 0) + 1;
       IdentityStore::Batch update;
       if (failures >= kPhoneCodeAttempts) {
@@ -445,7 +450,7 @@ struct EmbeddedIdentityService::Impl {
       write(update);
       fail(IdentityErrorCode::invalidVerificationCode);
     }
-    limiter.recordSuccess(limitKey);
+    limiter->recordSuccess(limitKey);
     batch.Delete(key);
     return phone;
   }

@@ -33,6 +33,8 @@ struct EmbeddedIdentityOptions {
   std::function<std::int64_t()> clockMs;  // null: the system clock
   PasswordHashCost hashCost = PasswordHashCost::interactive();
   FailureLimitPolicy limits{};
+  // Where the failure counts are kept; null: in memory, with `limits`.
+  std::shared_ptr<FailureLimiter> limiter;
   // By provider id; a provider without a verifier is unavailable.
   std::map<std::string, std::shared_ptr<FederatedIdentityVerifier>> federatedVerifiers;
   // The e-mailed links are this followed by "?mode=...&oobCode=...".

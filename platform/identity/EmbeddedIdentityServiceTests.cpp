@@ -204,11 +204,12 @@ TEST_F(EmbeddedIdentityServiceTest, GuessesInParallelGetNoMoreTriesThanOneByOne)
 }
 
 TEST_F(EmbeddedIdentityServiceTest, OneCallerGuessingAtManyAccountsWaitsToo) {
-  for (int i = 0; i < 25; ++i) {
+  const int free = FailureLimitPolicy{}.addressFreeFailures;
+  for (int i = 0; i < free + 5; ++i) {
     auto credential = Credential::emailPassword("user" + std::to_string(i) + "@example.com", "guess");
     credential.callerAddress = "203.0.113.9";
     EXPECT_EQ(errorOf([&] { service().signInWithCredential(credential); }),
-              i < 20 ? IdentityErrorCode::wrongPassword : IdentityErrorCode::tooManyRequests)
+              i < free ? IdentityErrorCode::wrongPassword : IdentityErrorCode::tooManyRequests)
         << i;
   }
   // Another caller is not held up.

@@ -36,7 +36,7 @@ bool FailureLimiter::mayTry(Entry& entry, int freeFailures, std::int64_t nowMs) 
   return entry.underWay < budget;
 }
 
-void FailureLimiter::fail(Entry& entry, int freeFailures, std::int64_t nowMs) {
+void FailureLimiter::fail(Entry& entry, int freeFailures, std::int64_t nowMs) const {
   if (nowMs - entry.lastFailureMs > policy_.maxDelayMs && entry.underWay == 0) entry.failures = 0;
   entry.failures += 1;
   entry.lastFailureMs = nowMs;
@@ -48,10 +48,16 @@ void FailureLimiter::fail(Entry& entry, int freeFailures, std::int64_t nowMs) {
   }
 }
 
+std::vector<FailureLimiter::Attempt::Key> FailureLimiter::keysOf(const std::string& accountKey,
+                                                                 const std::string& addressKey) const {
+  std::vector<Attempt::Key> keys{{accountKey, policy_.freeFailures, true}};
+  if (!addressKey.empty()) keys.push_back({addressKey, policy_.addressFreeFailures, true});
+  return keys;
+}
+
 FailureLimiter::Attempt FailureLimiter::begin(const std::string& accountKey, const std::string& addressKey,
                                               std::int64_t nowMs) {
-  std::vector<Attempt::Key> keys{{accountKey, policy_.freeFailures, true}};
-  if (!addressKey.empty()) keys.push_back({addressKey, policy_.addressFreeFailures, false});
+  std::vector<Attempt::Key> keys = keysOf(accountKey, addressKey);
   std::lock_guard lock(mutex_);
   if (entries_.size() > 10'000) prune(nowMs);
   for (const auto& key : keys) {

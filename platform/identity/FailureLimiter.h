@@ -2,7 +2,8 @@
 // Slows down guessing: counts failed attempts per key (an e-mail address, a
 // phone number, a caller's network address) and, after a few free failures,
 // refuses attempts on that key for a delay that doubles with every further
-// failure. A success clears the key. Kept in memory; safe for concurrent use.
+// failure. A success clears the key. Kept in memory (a subclass keeps them
+// where several processes share them); safe for concurrent use.
 //
 // An attempt whose check is slow (a password hash) reserves its place first
 // with begin(): attempts under way count against the free failures, so
@@ -17,9 +18,12 @@
 namespace platform::identity {
 
 struct FailureLimitPolicy {
+  // Per account, and per account and caller address together when the
+  // address is known.
   int freeFailures = 5;
-  // Per caller address, over all the accounts it tries.
-  int addressFreeFailures = 20;
+  // Per caller address, over all the accounts it tries: looser, as many
+  // people may sign in from one address (an office behind one router).
+  int addressFreeFailures = 50;
   std::int64_t firstDelayMs = 30'000;
   std::int64_t maxDelayMs = 15 * 60'000;
 };
@@ -28,6 +32,7 @@ class FailureLimiter {
  public:
   using Policy = FailureLimitPolicy;
   explicit FailureLimiter(Policy policy = Policy()) : policy_(policy) {}
+  virtual ~FailureLimiter() = default;
 
   // One reserved attempt on a few keys. Ending it without failed() or
   // succeeded() (an exception on the way) gives the reservation back.
@@ -37,17 +42,17 @@ class FailureLimiter {
     Attempt& operator=(Attempt&&) = delete;
     ~Attempt();
     void failed(std::int64_t nowMs);
-    // Clears the account key; an address keeps its failures, or one account
-    // of the caller's own would wash away its guesses at others.
+    // Clears the keys: the account's and the caller address's.
     void succeeded();
 
-   private:
-    friend class FailureLimiter;
     struct Key {
       std::string key;
       int freeFailures;
       bool clearedOnSuccess;
     };
+
+   private:
+    friend class FailureLimiter;
     Attempt(FailureLimiter* limiter, std::vector<Key> keys) : limiter_(limiter), keys_(std::move(keys)) {}
     FailureLimiter* limiter_;
     std::vector<Key> keys_;
@@ -55,24 +60,31 @@ class FailureLimiter {
 
   // Reserves an attempt on `accountKey` and, when given, on `addressKey`;
   // throws IdentityError(tooManyRequests) when either has to wait.
-  Attempt begin(const std::string& accountKey, const std::string& addressKey, std::int64_t nowMs);
+  virtual Attempt begin(const std::string& accountKey, const std::string& addressKey, std::int64_t nowMs);
 
   // Throws IdentityError(tooManyRequests) while `key` has to wait. For
   // checks made one at a time (under a lock).
-  void check(const std::string& key, std::int64_t nowMs) const;
-  void recordFailure(const std::string& key, std::int64_t nowMs);
-  void recordSuccess(const std::string& key);
+  virtual void check(const std::string& key, std::int64_t nowMs) const;
+  virtual void recordFailure(const std::string& key, std::int64_t nowMs);
+  virtual void recordSuccess(const std::string& key);
 
- private:
+  const Policy& policy() const { return policy_; }
+
+ protected:
   struct Entry {
     int failures = 0;
     int underWay = 0;
     std::int64_t blockedUntilMs = 0;
     std::int64_t lastFailureMs = 0;
   };
+  // The keys of one attempt on an account, from a caller address or none.
+  std::vector<Attempt::Key> keysOf(const std::string& accountKey, const std::string& addressKey) const;
+  Attempt attemptOn(std::vector<Attempt::Key> keys) { return Attempt(this, std::move(keys)); }
   bool mayTry(Entry& entry, int freeFailures, std::int64_t nowMs) const;
-  void fail(Entry& entry, int freeFailures, std::int64_t nowMs);
-  void release(const Attempt::Key& key, bool failed, bool succeeded, std::int64_t nowMs);
+  void fail(Entry& entry, int freeFailures, std::int64_t nowMs) const;
+  virtual void release(const Attempt::Key& key, bool failed, bool succeeded, std::int64_t nowMs);
+
+ private:
   void prune(std::int64_t nowMs);
 
   Policy policy_;

@@ -55,7 +55,7 @@ class TokenPlugin final : public grpc::MetadataCredentialsPlugin {
 }  // namespace
 
 std::optional<ServerSettings> configuredServer() {
-  std::string address, caFile;
+  std::string address, caFile, serverName;
   if (const char* a = std::getenv("TAVRINE_SERVER"); a && *a) {
     address = a;
     if (const char* c = std::getenv("TAVRINE_SERVER_CA")) caFile = c;
@@ -66,13 +66,15 @@ std::optional<ServerSettings> configuredServer() {
     if (!j.is_object() || !j.contains("address") || !j["address"].is_string()) return std::nullopt;
     address = j["address"].get<std::string>();
     if (j.contains("caCertificate") && j["caCertificate"].is_string()) caFile = j["caCertificate"].get<std::string>();
+    if (j.contains("serverName") && j["serverName"].is_string()) serverName = j["serverName"].get<std::string>();
     if (address.empty()) return std::nullopt;
   }
   ServerSettings s;
   s.address = address;
   // Without a CA of its own the system's roots check the server.
   if (!caFile.empty()) s.caCertificatePem = readFile(caFile);
-  if (const char* n = std::getenv("TAVRINE_SERVER_NAME")) s.serverName = n;
+  s.serverName = serverName;
+  if (const char* n = std::getenv("TAVRINE_SERVER_NAME"); n && *n) s.serverName = n;
   return s;
 }
 

@@ -5,7 +5,9 @@
 //
 // The settings come from the environment (TAVRINE_SERVER: the address,
 // TAVRINE_SERVER_CA: the CA certificate's file) or else from
-// <data folder>/server.json: {"address": "...", "caCertificate": "<file>"}.
+// <data folder>/server.json: {"address": "...", "caCertificate": "<file>",
+// "serverName": "..."}; TAVRINE_SERVER_NAME names the certificate's name
+// either way.
 
 #include <functional>
 #include <memory>

@@ -2,7 +2,9 @@
 // comes back as permission denied and is rolled back in the member's cache.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <thread>
 
 #include "platform/docdb/DocdbError.h"
 #include "platform/docdb/internal/Codec.h"
@@ -220,6 +222,104 @@ TEST_F(AccessRulesTest, AGitArchiveIsWrittenByThoseWhoMayDeliverTheProject) {
   EXPECT_FALSE(put("owner", archive)) << "the owner delivers";
   for (const char* who : {"viewer", "outsider"}) EXPECT_TRUE(put(who, archive)) << who << " is refused";
   EXPECT_TRUE(put("owner", "git_integration/2026-12-28/x.zip")) << "an archive names its project";
+}
+
+// A user's files are read by the user and by the members of an organisation
+// the user belongs to; nobody else, whatever the folder names them by.
+TEST_F(AccessRulesTest, AUsersFilesAreReadByTheUserAndTheirOrganisationsMembers) {
+  namespace fs = platform::filestore;
+  auto files = [&](const std::string& who) {
+    return std::make_unique<fs::RemoteFileStore>(settingsFor({server->port()}), [t = tokens.at(who)] { return t; });
+  };
+  auto read = [&](const std::string& who, const std::string& path) {
+    std::promise<bool> done;
+    files(who)->getData(path, 1024, [&](std::optional<fs::Bytes> b, std::exception_ptr) { done.set_value(bool(b)); });
+    return done.get_future().get();
+  };
+  for (const std::string& folder : std::vector<std::string>{"users/u-owner/", "users/" + uids["owner"] + "/"}) {
+    std::promise<std::exception_ptr> stored;
+    files("owner")->putData(folder + "avatar.png", fs::Bytes{1, 2}, "image/png",
+                           [&](std::optional<fs::ObjectMetadata>, std::exception_ptr e) { stored.set_value(e); });
+    ASSERT_FALSE(stored.get_future().get()) << folder;
+  }
+  struct Case {
+    const char* who;
+    std::string path;
+    bool reads;
+  };
+  const Case cases[] = {
+      {"owner", "users/u-owner/avatar.png", true},
+      {"viewer", "users/u-owner/avatar.png", true},  // a member of the owner's organisation
+      {"viewer", "users/" + uids["owner"] + "/avatar.png", true},
+      {"outsider", "users/u-owner/avatar.png", false},
+      {"outsider", "users/" + uids["owner"] + "/avatar.png", false},
+      {"invitee", "users/u-owner/avatar.png", true},  // an invitation not yet answered is a membership too
+  };
+  for (const auto& c : cases) EXPECT_EQ(read(c.who, c.path), c.reads) << c.who << " reads " << c.path;
+}
+
+// A write checked under a role commits before any change of that role:
+// the translator's batch is held after its check, and the downgrade to a
+// viewer meanwhile waits for it instead of overtaking it.
+TEST_F(AccessRulesTest, ARoleTakenAwayIsNotOvertakenByAWriteTheOldRoleAllowed) {
+  PgConnection hold(database), watch(database);
+  // A value "hold-me" waits in its index row for the lock the test holds.
+  hold.execScript(
+      "CREATE FUNCTION held() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+      "IF NEW.txt = convert_to('hold-me', 'UTF8') THEN PERFORM pg_advisory_lock(4242); PERFORM pg_advisory_unlock(4242); "
+      "END IF; RETURN NEW; END $$; "
+      "CREATE TRIGGER held BEFORE INSERT ON document_fields FOR EACH ROW EXECUTE FUNCTION held();");
+  hold.exec("SELECT pg_advisory_lock(4242)");
+  auto waiting = [&](int64_t n) {  // advisory locks waited for
+    for (int i = 0; i < 500; ++i) {
+      if (watch.exec("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted").integer(0, 0) >= n)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  const std::string key = "projects/p1/translationKeys/k1";
+  RawDocuments translator(server->port(), tokens["translator"]), owner(server->port(), tokens["owner"]);
+  docdb::wire::CommitOutcome written, downgraded;
+  grpc::Status writeCall, downgradeCall;
+  std::thread writer([&] {
+    writeCall = translator.commit("c-translator", 1,
+                                  {setWrite(key, {{"basePhrase", "Hello"},
+                                                  {"translations", Map{{"fr_CA", Map{{"text", "hold-me"}}},
+                                                                       {"de", Map{{"text", "Hallo"}}}}}})},
+                                  &written);
+  });
+  ASSERT_TRUE(waiting(1)) << "the translator's batch reaches the hold";
+  std::atomic<bool> downgradeDone{false};
+  std::thread downgrade([&] {
+    downgradeCall = owner.commit("c-owner", 1,
+                                 {setWrite("membership/m-translator",
+                                           {{"id", "m-translator"}, {"userId", "u-translator"}, {"orgId", "o1"},
+                                            {"projectId", "p1"}, {"role", kViewer}, {"invitationStatus", 76}})},
+                                 &downgraded);
+    downgradeDone = true;
+  });
+  EXPECT_TRUE(waiting(2)) << "the downgrade waits for the batch its old role allowed";
+  EXPECT_FALSE(downgradeDone.load());
+  hold.exec("SELECT pg_advisory_unlock(4242)");
+  writer.join();
+  downgrade.join();
+  ASSERT_TRUE(writeCall.ok()) << writeCall.error_message();
+  ASSERT_TRUE(downgradeCall.ok()) << downgradeCall.error_message();
+  EXPECT_EQ(written.code(), 0) << written.message();
+  EXPECT_EQ(downgraded.code(), 0) << downgraded.message();
+  auto versionOf = [&](const std::string& path) {
+    return watch.exec("SELECT version FROM documents WHERE path = $1", {PgParam::bytes(path)}).integer(0, 0);
+  };
+  EXPECT_LT(versionOf(key), versionOf("membership/m-translator")) << "the write committed before the downgrade";
+  // After it, the old role allows nothing.
+  grpc::Status again = translator.commit(
+      "c-translator", 2,
+      {setWrite(key, {{"basePhrase", "Hello"},
+                      {"translations", Map{{"fr_CA", Map{{"text", "Salut"}}}, {"de", Map{{"text", "Hallo"}}}}}})},
+      &written);
+  EXPECT_TRUE(again.ok());
+  EXPECT_EQ(written.code(), grpc::StatusCode::PERMISSION_DENIED) << written.message();
 }
 
 TEST_F(AccessRulesTest, NonMembersReadNothingOfTheTeam) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "platform/docdb/DocdbError.h"
@@ -16,6 +17,7 @@
 #include "platform/identity/RemoteIdentityService.h"
 #include "server/DocumentStorage.h"
 #include "server/tests/PgCluster.h"
+#include "server/tests/RawCalls.h"
 #include "server/tests/ServerTestSupport.h"
 
 namespace tavrine::server::test {
@@ -83,6 +85,137 @@ TEST_F(DocumentServerTest, QueriesAreAnsweredByTheIndexWithTheClientsSemantics) 
     if (std::string(c.name) != "order and limit") std::sort(got.begin(), got.end());
     EXPECT_EQ(got, c.expected) << c.name;
   }
+}
+
+// The index keeps a bounded prefix of each text: values far over a btree
+// row's 2,704 bytes are stored, and queries on them stay exact where two
+// values share the whole prefix.
+TEST_F(DocumentServerTest, LongTextsAreStoredAndQueriedExactly) {
+  auto server = replica();
+  auto writer = openMember(settingsFor({server->port()}));
+  auto reader = openMember(settingsFor({server->port()}));
+  std::mt19937 random(7);
+  auto noise = [&](size_t n) {  // text that compresses poorly
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += char('!' + random() % 90);
+    return s;
+  };
+  const std::string shared = "~" + noise(3000);  // orders after every other text here
+  const std::string prose = [] {
+    std::string s;
+    while (s.size() < 9000) s += "The quick brown fox jumps over the lazy dog, and then some more words follow. ";
+    return s;
+  }();
+  auto keys = writer->collection("projects/p/keys");
+  std::map<std::string, Value> values = {
+      {"noise-2700", Value(noise(2700))},   {"prose-9k", Value(prose)},
+      {"shared-a", Value(shared + "a")},    {"shared-b", Value(shared + "b")},
+      {"bytes-100k", Value::bytes(noise(100'000))}, {"short", Value("a")},
+  };
+  for (auto& [id, v] : values) ASSERT_TRUE(put(keys.document(id), {{"v", v}, {"tags", Array{v}}}).ok()) << id;
+
+  auto theirs = reader->collection("projects/p/keys");
+  for (auto& [id, v] : values) EXPECT_EQ(getDoc(theirs.document(id), Source::Server).data().at("v"), v) << id;
+  struct Case {
+    const char* name;
+    Query query;
+    std::vector<std::string> expected;
+  };
+  std::vector<Case> cases = {
+      {"equal, prefix shared", theirs.whereFieldIsEqualTo("v", values["shared-a"]), {"shared-a"}},
+      {"equal, long prose", theirs.whereFieldIsEqualTo("v", Value(prose)), {"prose-9k"}},
+      {"in", theirs.whereField("v", FilterOp::In, Value(Array{values["shared-b"], Value("a")})), {"shared-b", "short"}},
+      {"greater, prefix shared", theirs.whereField("v", FilterOp::Greater, values["shared-a"]), {"shared-b"}},
+      {"less or equal, prefix shared", theirs.whereField("v", FilterOp::LessEqual, values["shared-a"]).whereField("v", FilterOp::Greater, Value(shared)),
+       {"shared-a"}},
+      {"array contains", theirs.whereField("tags", FilterOp::ArrayContains, values["noise-2700"]), {"noise-2700"}},
+      {"bytes", theirs.whereFieldIsEqualTo("v", values["bytes-100k"]), {"bytes-100k"}},
+  };
+  for (auto& c : cases) {
+    Status st;
+    auto got = ids(getDocs(c.query, Source::Server, &st));
+    ASSERT_TRUE(st.ok()) << c.name << ": " << st.message();
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, c.expected) << c.name;
+  }
+}
+
+// Rules that let nobody read "secret/...": what a watcher may not read is
+// never queued for it.
+class NoSecrets final : public AccessRules {
+ public:
+  std::string checkRead(const Caller&, const ResourcePath& path, const Map&, const DocumentLookup&) const override {
+    return path.canonical().rfind("secret/", 0) == 0 ? "secret" : "";
+  }
+  std::string checkWrite(const Caller&, const ResourcePath&, const std::optional<Map>&, const std::optional<Map>&,
+                         const DocumentLookup&) const override {
+    return {};
+  }
+  std::string checkFile(const Caller&, const std::string&, bool, const DocumentLookup&) const override { return {}; }
+};
+
+// A client that reads nothing holds no more than its queue's bound on the
+// server, and only of what it may read; past the bound its stream ends
+// with a status its client answers by reading again, and a reading watcher
+// goes on.
+TEST_F(DocumentServerTest, AWatcherThatDoesNotReadIsBoundedAndEndedNotHeldFor) {
+  auto config = replicaConfig(database);
+  config.watchQueueBytes = 64 << 10;
+  TeamServer server(config, std::make_shared<NoSecrets>());
+  wire::DocumentService::Stub stub(grpc::CreateCustomChannel(
+      "127.0.0.1:" + std::to_string(server.port()),
+      grpc::SslCredentials(grpc::SslCredentialsOptions{TestTls::get().certificate, "", ""}), [] {
+        grpc::ChannelArguments args;
+        args.SetSslTargetNameOverride("localhost");
+        // What this client's transport takes in unread stays small.
+        args.SetInt(GRPC_ARG_HTTP2_BDP_PROBE, 0);
+        args.SetInt(GRPC_ARG_HTTP2_STREAM_LOOKAHEAD_BYTES, 16 << 10);
+        return args;
+      }()));
+  grpc::ClientContext idle;
+  wire::WatchRequest req;
+  req.set_client_id("idle");
+  auto unread = stub.Watch(&idle, req);  // never read until the end
+  RawDocuments raw(server.port(), "");
+  auto reading = raw.watch("reading");
+  wire::WatchEvent event;
+  ASSERT_TRUE(reading->next(&event, std::chrono::seconds(10)));  // open
+  ASSERT_TRUE(eventually([&] { return server.openWatchStreams() == 2; }, 10'000));
+  const std::string big(10'000, 'x');
+  int64_t batch = 0;
+  auto writeMany = [&](const std::string& collection, int n) {
+    for (int i = 0; i < n; ++i) {
+      wire::CommitOutcome outcome;
+      ASSERT_TRUE(raw.commit("writer", ++batch, {setWrite(collection + "/d" + std::to_string(i), {{"t", big}})}, &outcome).ok());
+      ASSERT_EQ(outcome.code(), 0) << outcome.message();
+      // What waits is bounded whatever the unread stream was sent.
+      EXPECT_LE(server.watchQueuedBytes(), 2 * config.watchQueueBytes);
+    }
+  };
+  // A megabyte nobody may read: none of it waits for the unread stream
+  // (the marker after it arrives once the feed has handed all of it on).
+  writeMany("secret", 100);
+  writeMany("marker", 1);
+  ASSERT_TRUE(reading->next(&event, std::chrono::seconds(10)));
+  EXPECT_EQ(event.changes_size(), 1);
+  EXPECT_EQ(server.openWatchStreams(), 2u) << "nothing of the secret changes was held for it";
+  EXPECT_LT(server.watchQueuedBytes(), 20'000);
+  // A megabyte it may read: its stream ends once it is too far behind.
+  writeMany("open", 100);
+  EXPECT_TRUE(eventually([&] { return server.openWatchStreams() == 1; }, 20'000));
+  int read = 0;
+  while (unread->Read(&event)) ++read;
+  grpc::Status st = unread->Finish();
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::ABORTED) << st.error_message();
+  EXPECT_NE(st.error_message().find("watchQueueBytes"), std::string::npos) << st.error_message();
+  EXPECT_LT(read, 100) << "ended, not sent everything";
+  // The reader saw every readable change.
+  int seen = 0;
+  while (seen < 100 && reading->next(&event, std::chrono::seconds(10)))
+    if (event.changes_size()) ++seen;
+  EXPECT_EQ(seen, 100);
+  EXPECT_FALSE(reading->ended(std::chrono::milliseconds(0)));
+  EXPECT_EQ(server.watchQueuedBytes(), 0);
 }
 
 // New documents and their index rows are copied into the database in bulk,

@@ -1,7 +1,12 @@
 // Identity and files on the server: one account and one file store for every replica.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <future>
 
 #include "platform/docdb/Database.h"
@@ -10,10 +15,17 @@
 #include "platform/filestore/RemoteFileStore.h"
 #include "platform/filestore/StorageError.h"
 #include "platform/identity/Auth.h"
+#include "platform/identity/EmbeddedIdentityService.h"
 #include "platform/identity/IdentityError.h"
 #include "platform/identity/User.h"
 #include "platform/identity/RemoteIdentityService.h"
+#include "platform/remote/ServerSettings.h"
+#include "remote.pb.h"
+#include "platform/identity/internal/IdentityWire.h"
+#include "server/IdentityServer.h"
+#include "server/Migrations.h"
 #include "server/tests/PgCluster.h"
+#include "server/tests/RawCalls.h"
 #include "platform/prefs/InMemoryKeychain.h"
 #include "server/tests/ServerTestSupport.h"
 #include "testsupport/TestSupport.h"
@@ -45,6 +57,185 @@ IdentityErrorCode codeOf(const std::function<void()>& f) {
   }
   ADD_FAILURE() << "no identity error";
   return IdentityErrorCode::network;
+}
+
+// Failed sign-ins counted in the database: two replicas and a restarted one
+// see the same counts; a guesser keeps out only their own address.
+TEST(SignInLimitsTest, AreSharedByReplicasPerAccountAndAddressAndClearedBySuccess) {
+  TAVRINE_REQUIRE_POSTGRES();
+  const std::string database = PgCluster::shared()->createDatabase();
+  {
+    PgConnection c(database);
+    migrate(c);
+  }
+  auto pool = std::make_shared<PgPool>(database, 4);
+  std::atomic<std::int64_t> clock{1'900'000'000'000};
+  FailureLimitPolicy policy;
+  policy.freeFailures = 3;
+  policy.addressFreeFailures = 6;
+  auto replica = [&] {
+    EmbeddedIdentityOptions o;
+    o.folder = tavrine::test::makeTempDir("identity");
+    o.store = std::make_shared<PgIdentityStore>(pool);
+    o.signingKey = std::string(64, 'k');
+    o.clockMs = [&] { return clock.load(); };
+    o.hashCost = PasswordHashCost::minimum();
+    o.limits = policy;
+    o.limiter = std::make_shared<PgFailureLimiter>(pool, policy);
+    return std::make_unique<EmbeddedIdentityService>(std::move(o));
+  };
+  auto one = replica(), two = replica();
+  for (const char* who : {"owner", "a", "b", "c", "d", "e", "f", "g", "h"})
+    one->createAccount(std::string(who) + "@team.example", "right password " + std::string(who));
+  EmbeddedIdentityService* replicas[] = {one.get(), two.get()};
+  int turn = 0;
+  // An attempt on alternating replicas: ok, or the error's code.
+  auto attempt = [&](const std::string& who, const std::string& password, const char* address) {
+    auto credential = Credential::emailPassword(who + "@team.example", password);
+    credential.callerAddress = address;
+    try {
+      replicas[turn++ % 2]->signInWithCredential(credential);
+      return std::optional<IdentityErrorCode>();
+    } catch (const IdentityError& e) {
+      return std::optional<IdentityErrorCode>(e.code());
+    }
+  };
+  using Code = std::optional<IdentityErrorCode>;
+  const Code ok, wrong = IdentityErrorCode::wrongPassword, waits = IdentityErrorCode::tooManyRequests;
+  const char* guesser = "203.0.113.9";
+  const char* owners = "198.51.100.4";
+  struct Step {
+    const char* note;
+    std::string who, password;
+    const char* address;
+    Code expected;
+  };
+  const Step steps[] = {
+      {"guess 1", "owner", "guess", guesser, wrong},
+      {"guess 2, the other replica", "owner", "guess", guesser, wrong},
+      {"guess 3", "owner", "guess", guesser, wrong},
+      {"the replicas' counts are one", "owner", "guess", guesser, waits},
+      {"even the right password waits from there", "owner", "right password owner", guesser, waits},
+      {"the owner from elsewhere is not kept out", "owner", "right password owner", owners, ok},
+      {"one address at many accounts: a", "a", "guess", "192.0.2.1", wrong},
+      {"b", "b", "guess", "192.0.2.1", wrong},
+      {"c", "c", "guess", "192.0.2.1", wrong},
+      {"d", "d", "guess", "192.0.2.1", wrong},
+      {"e", "e", "guess", "192.0.2.1", wrong},
+      {"a success clears the address's count", "f", "right password f", "192.0.2.1", ok},
+      {"g, counted afresh", "g", "guess", "192.0.2.1", wrong},
+      {"h", "h", "guess", "192.0.2.1", wrong},
+  };
+  for (const auto& step : steps) EXPECT_EQ(attempt(step.who, step.password, step.address), step.expected) << step.note;
+  // Six failures from one address, whatever the accounts: it waits.
+  for (const char* who : {"a", "b", "c", "d"}) EXPECT_EQ(attempt(who, "guess", "192.0.2.7"), wrong) << who;
+  EXPECT_EQ(attempt("e", "guess", "192.0.2.7"), wrong);
+  EXPECT_EQ(attempt("f", "guess", "192.0.2.7"), wrong);
+  EXPECT_EQ(attempt("g", "right password g", "192.0.2.7"), waits);
+  // A restarted replica forgets nothing; the wait passes.
+  one = replica();
+  replicas[0] = one.get();
+  turn = 0;
+  EXPECT_EQ(attempt("owner", "right password owner", guesser), waits);
+  clock += 31'000;
+  EXPECT_EQ(attempt("owner", "right password owner", guesser), ok);
+  EXPECT_EQ(attempt("g", "right password g", "192.0.2.7"), ok);
+}
+
+// A watch stream lasts as long as its sign-in: a new password, the
+// account's deletion and the token's expiry each end it as unauthenticated
+// (its program opens it again with the token it has then); another
+// account's stream goes on.
+TEST(WatchSignInTest, AStreamEndsWithTheSignInItWasOpenedWith) {
+  TAVRINE_REQUIRE_POSTGRES();
+  auto config = replicaConfig(PgCluster::shared()->createDatabase());
+  config.watchRecheckMs = 200;
+  config.idTokenLifetimeMs = 4'000;
+  TeamServer server(config, std::make_shared<OpenRules>());
+  RemoteIdentityService ids(settingsFor({server.port()}));
+  struct Case {
+    const char* name;
+    std::function<void(const TokenGrant&)> act;  // null: nothing happens
+    bool ends;
+  };
+  const std::vector<Case> cases = {
+      {"a new password", [&](const TokenGrant& g) { ids.updatePassword(g.idToken, "another password 2"); }, true},
+      {"the account deleted", [&](const TokenGrant& g) { ids.deleteAccount(g.idToken); }, true},
+      {"nothing (until its token expires)", nullptr, false},
+  };
+  int n = 0;
+  std::vector<std::unique_ptr<RawDocuments>> raws;
+  std::vector<std::unique_ptr<RawDocuments::Watch>> watches;
+  for (const auto& c : cases) {
+    auto grant = ids.createAccount("watcher" + std::to_string(++n) + "@team.example", "first password 1");
+    raws.push_back(std::make_unique<RawDocuments>(server.port(), grant.idToken));
+    watches.push_back(raws.back()->watch("w" + std::to_string(n)));
+    platform::docdb::wire::WatchEvent hello;
+    ASSERT_TRUE(watches.back()->next(&hello, std::chrono::seconds(10))) << c.name;
+    if (c.act) c.act(grant);
+  }
+  for (size_t i = 0; i < cases.size(); ++i) {
+    if (!cases[i].ends) continue;
+    grpc::Status st;
+    ASSERT_TRUE(watches[i]->ended(std::chrono::seconds(15), &st)) << cases[i].name;
+    EXPECT_EQ(st.error_code(), grpc::StatusCode::UNAUTHENTICATED) << cases[i].name << ": " << st.error_message();
+  }
+  EXPECT_FALSE(watches.back()->ended(std::chrono::milliseconds(0))) << "another account's stream goes on";
+  // Until its token runs out (4 s).
+  grpc::Status last;
+  EXPECT_TRUE(watches.back()->ended(std::chrono::seconds(10), &last));
+  EXPECT_EQ(last.error_code(), grpc::StatusCode::UNAUTHENTICATED) << last.error_message();
+}
+
+// Each sign-in, failure and throttling is one line of the log, naming the
+// account and address, never the password.
+TEST_F(IdentityAndFilesTest, EverySignInIsOneLogLineWithoutThePassword) {
+  one->identity()->createAccount("logged@team.example", "secret password 1");
+  IdentityGrpcService service(one->identity());
+  auto call = [&](const std::string& password) {
+    platform::remote::wire::IdentityRequest req;
+    req.set_operation("signInWithCredential");
+    platform::identity::internal::toWire(Credential::emailPassword("logged@team.example", password), req.mutable_credential());
+    platform::remote::wire::IdentityResponse resp;
+    return service.Call(nullptr, &req, &resp);
+  };
+  const std::string log = (tavrine::test::makeTempDir("log") / "stderr").string();
+  const int saved = ::dup(2);
+  const int file = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(file, 2);
+  EXPECT_TRUE(call("secret password 1").ok());
+  for (int i = 0; i < 6; ++i) EXPECT_FALSE(call("wrong secret " + std::to_string(i)).ok());
+  ::dup2(saved, 2);
+  ::close(file);
+  ::close(saved);
+  std::ifstream in(log);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    if (line.find("sign-in") != std::string::npos) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 7u) << testing::PrintToString(lines);
+  EXPECT_NE(lines[0].find("signed in"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("refused"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[6].find("throttled"), std::string::npos) << lines[6];
+  for (const auto& line : lines) {
+    EXPECT_NE(line.find("logged@team.example"), std::string::npos) << line;
+    EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+  }
+}
+
+// The program's server.json names the certificate's name, so replicas
+// addressed by IP need nothing in the program's environment.
+TEST_F(IdentityAndFilesTest, TheProgramsSettingsNameTheNameTheCertificateIsCheckedAgainst) {
+  ::unsetenv("TAVRINE_SERVER");
+  ::unsetenv("TAVRINE_SERVER_NAME");
+  const std::string address = "ipv4:127.0.0.1:" + std::to_string(one->port()) + ",127.0.0.1:" + std::to_string(two->port());
+  std::ofstream(tavrine::test::dataDir() / "server.json")
+      << "{\"address\": \"" << address << "\", \"caCertificate\": \"" << TestTls::get().certificateFile
+      << "\", \"serverName\": \"localhost\"}";
+  auto settings = platform::remote::configuredServer();
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->serverName, "localhost");
+  RemoteIdentityService ids(*settings);
+  EXPECT_FALSE(ids.signInAnonymously().account.uid.empty());
 }
 
 TEST_F(IdentityAndFilesTest, AnAccountMadeOnOneReplicaWorksOnTheOther) {
@@ -195,6 +386,75 @@ TEST_F(IdentityAndFilesTest, FilesStoredThroughOneReplicaAreReadThroughTheOther)
   RemoteFileStore anonymous(settingsFor({one->port()}), [] { return std::string(); });
   auto nobody = awaitStore<Bytes>([&](auto d) { anonymous.getData("users/someone/x.png", 10, d); });
   EXPECT_FALSE(nobody.first);
+}
+
+// Each limit is a setting, and what goes over it is refused with
+// RESOURCE_EXHAUSTED naming it; what stays under goes on.
+TEST(ServerLimitsTest, WhatGoesOverALimitIsRefusedNamingIt) {
+  TAVRINE_REQUIRE_POSTGRES();
+  auto config = replicaConfig(PgCluster::shared()->createDatabase());
+  config.maxFileBytesPerAccount = 1000;
+  config.maxWatchStreamsPerAccount = 2;
+  config.maxMessageBytes = 1 << 20;
+  TeamServer server(config, std::make_shared<OpenRules>());
+  RemoteIdentityService ids(settingsFor({server.port()}));
+  TokenGrant user = ids.signInAnonymously();
+  auto token = [t = user.idToken] { return t; };
+  RemoteFileStore files(settingsFor({server.port()}), token);
+  const std::string folder = "users/" + user.account.uid + "/";
+  struct Put {
+    const char* name;
+    std::string path;
+    size_t bytes;
+    bool stored;
+  };
+  const Put puts[] = {
+      {"under the limit", folder + "a.bin", 600, true},
+      {"over it with the first", folder + "b.bin", 600, false},
+      {"the first replaced, larger", folder + "a.bin", 900, true},
+      {"what is left", folder + "c.bin", 100, true},
+      {"a byte over", folder + "d.bin", 1, false},
+  };
+  for (const auto& p : puts) {
+    auto put = awaitStore<ObjectMetadata>([&](auto d) { files.putData(p.path, Bytes(p.bytes, 7), "application/octet-stream", d); });
+    EXPECT_EQ(bool(put.first), p.stored) << p.name;
+    if (!p.stored) {
+      auto error = asStorageError(put.second);
+      ASSERT_TRUE(error) << p.name;
+      EXPECT_EQ(error->kind(), StorageErrorKind::sizeLimitExceeded) << p.name;
+      EXPECT_NE(std::string(error->what()).find("maxFileBytesPerAccount"), std::string::npos) << error->what();
+    }
+  }
+
+  // Watch streams: two of the account's, not a third, until one ends.
+  RawDocuments raw(server.port(), user.idToken);
+  platform::docdb::wire::WatchEvent hello;
+  auto first = raw.watch("s1");
+  auto second = raw.watch("s2");
+  ASSERT_TRUE(first->next(&hello, std::chrono::seconds(10)));
+  ASSERT_TRUE(second->next(&hello, std::chrono::seconds(10)));
+  auto third = raw.watch("s3");
+  grpc::Status st;
+  ASSERT_TRUE(third->ended(std::chrono::seconds(10), &st));
+  EXPECT_EQ(st.error_code(), grpc::StatusCode::RESOURCE_EXHAUSTED);
+  EXPECT_NE(st.error_message().find("maxWatchStreamsPerAccount"), std::string::npos) << st.error_message();
+  first.reset();
+  EXPECT_TRUE(platform::docdb::test::eventually([&] { return server.openWatchStreams() == 1; }, 10'000));
+  auto again = raw.watch("s4");
+  EXPECT_TRUE(again->next(&hello, std::chrono::seconds(10))) << "a stream that ended makes room";
+
+  // A message over the limit: refused alone; the program's changes after it are stored.
+  auto member = openMember(settingsFor({server.port()}), token);
+  std::promise<platform::docdb::Status> over, after;
+  member->document("notes/huge").setData({{"t", std::string(1'200'000, 'x')}},
+                                          [&](const platform::docdb::Status& s) { over.set_value(s); });
+  member->document("notes/small").setData({{"t", "x"}}, [&](const platform::docdb::Status& s) { after.set_value(s); });
+  auto overStatus = over.get_future();
+  auto afterStatus = after.get_future();
+  ASSERT_EQ(overStatus.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  ASSERT_EQ(afterStatus.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(overStatus.get().code(), platform::docdb::ErrorCode::ResourceExhausted);
+  EXPECT_TRUE(afterStatus.get().ok());
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 // settings, ports, and database errors as the clients see them.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -79,7 +83,13 @@ TEST(ServerOperationsTest, ADatabaseRestartLosesNoWriteAndWedgesNothing) {
     DatabaseDown down;
     // An outage is no bad token: the client tries again.
     for (int i = 0; i < 2; ++i) EXPECT_EQ(raw.get("projects/p1", nullptr, 5s).error_code(), grpc::StatusCode::UNAVAILABLE);
-    EXPECT_THROW(ids.signInAnonymously(), platform::identity::IdentityError);
+    // A sign-in too: UNAVAILABLE, which the program retries, not an answer about the account.
+    try {
+      ids.signInAnonymously();
+      ADD_FAILURE() << "signed in without a database";
+    } catch (const platform::identity::IdentityError& e) {
+      EXPECT_EQ(e.code(), platform::identity::IdentityErrorCode::network) << e.what();
+    }
     EXPECT_EQ(rawChild.get("projects/p1", nullptr, 5s).error_code(), grpc::StatusCode::UNAVAILABLE);
     EXPECT_TRUE(child.terminate(12s)) << "SIGTERM ends a replica whose database is away";
     // Writes made meanwhile wait, and none is given up.
@@ -164,6 +174,45 @@ TEST(ServerOperationsTest, EverySettingIsCheckedAtStart) {
       EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << c.name << ": " << e.what();
     }
   }
+  // A certificate or key that cannot serve says which file and what is wrong.
+  auto garbage = privateFile(dir / "garbage.pem", "not a certificate\n");
+  auto otherKey = dir / "other-key.pem";
+  ASSERT_EQ(std::system(("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:prime256v1 -out " +
+                         otherKey.string() + " >/dev/null 2>&1").c_str()),
+            0);
+  std::filesystem::permissions(otherKey, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  auto withCertificate = [&](const std::filesystem::path& cert, const std::filesystem::path& keyFile, const std::string& extra) {
+    return "{\"certificateFile\": \"" + cert.string() + "\", \"keyFile\": \"" + keyFile.string() +
+           "\", \"database\": \"host=/nowhere dbname=x\", \"dataFolder\": \"" + (dir / "data").string() + "\"" +
+           extra + "}";
+  };
+  struct Tls {
+    const char* name;
+    std::string text;
+    std::vector<std::string> named;  // empty: accepted
+  };
+  const std::vector<Tls> tls = {
+      {"a certificate that is not PEM", withCertificate(garbage, key, ""), {garbage.string(), "not a PEM certificate"}},
+      {"a key that is not PEM", withCertificate(TestTls::get().certificateFile, garbage, ""),
+       {garbage.string(), "not a PEM private key"}},
+      {"another certificate's key", withCertificate(TestTls::get().certificateFile, otherKey, ""),
+       {otherKey.string(), "is not the key of", TestTls::get().certificateFile}},
+      {"a name the certificate does not carry",
+       withCertificate(TestTls::get().certificateFile, key, ", \"serverName\": \"team.example\""),
+       {"team.example", "serverName"}},
+      {"its name", withCertificate(TestTls::get().certificateFile, key, ", \"serverName\": \"localhost\""), {}},
+      {"its address", withCertificate(TestTls::get().certificateFile, key, ", \"serverName\": \"127.0.0.1\""), {}},
+  };
+  for (const auto& c : tls) {
+    auto path = privateFile(dir / "server.json", c.text);
+    try {
+      ServerConfig::fromFile(path);
+      EXPECT_TRUE(c.named.empty()) << c.name << ": accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_FALSE(c.named.empty()) << c.name << ": " << e.what();
+      for (const auto& n : c.named) EXPECT_NE(std::string(e.what()).find(n), std::string::npos) << c.name << ": " << e.what();
+    }
+  }
   // A settings file others may read is refused as the key is.
   auto path = privateFile(dir / "server.json", settings("", key));
   EXPECT_NO_THROW(ServerConfig::fromFile(path));
@@ -224,6 +273,45 @@ TEST(ServerOperationsTest, TestPortsAreClaimedOnceAcrossProcessesAndLieOutsideTh
   }
 }
 
+// Run by the next test, in a process of its own: the run's cluster, named in
+// a file, then nothing until the process is killed.
+TEST(PgClusterTest, HeldUntilItsProcessIsKilled) {
+  const char* out = std::getenv("TAVRINE_PG_HOLD");
+  if (!out) GTEST_SKIP() << "run by ATestProcessKilledLeavesNoClusterBehind";
+  TAVRINE_REQUIRE_POSTGRES();
+  const std::string file(out);
+  std::ofstream(file + ".part") << PgCluster::shared()->socketDir();
+  std::filesystem::rename(file + ".part", file);
+  for (;;) ::pause();
+}
+
+TEST(PgClusterTest, ATestProcessKilledLeavesNoClusterBehind) {
+  TAVRINE_REQUIRE_POSTGRES();
+  const auto named = tavrine::test::makeTempDir("held-cluster") / "root";
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::setenv("TAVRINE_PG_HOLD", named.c_str(), 1);
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execl("/proc/self/exe", "server_tests", "--gtest_filter=PgClusterTest.HeldUntilItsProcessIsKilled",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(child, 0);
+  EXPECT_TRUE(eventually([&] { return std::filesystem::exists(named); }, 60s)) << "the child started a cluster";
+  std::string root;
+  std::ifstream(named) >> root;
+  pid_t postmaster = 0;
+  std::ifstream(root + "/data/postmaster.pid") >> postmaster;
+  EXPECT_GT(postmaster, 0);
+  EXPECT_EQ(::kill(postmaster, 0), 0) << "its PostgreSQL runs";
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(root) && ::kill(postmaster, 0) != 0; }, 30s))
+      << "the cluster of a killed process is stopped and its folder " << root << " removed";
+}
+
 TEST(ServerOperationsTest, DatabaseErrorsAreRetriedOrAnsweredPlainly) {
   TAVRINE_REQUIRE_POSTGRES();
   std::string database = PgCluster::shared()->createDatabase();
@@ -250,6 +338,76 @@ TEST(ServerOperationsTest, DatabaseErrorsAreRetriedOrAnsweredPlainly) {
   st = raw.commit("c1", 2, {setWrite("notes/b", {{"n", 2}})}, &outcome);
   EXPECT_EQ(st.error_code(), grpc::StatusCode::INTERNAL);
   EXPECT_EQ(st.error_message().find("4711"), std::string::npos) << st.error_message();
+}
+
+// A failure a retry can mend apart from one it cannot: the client gives up
+// on the second kind alone, hears which change it was, and what it sent
+// after that change is stored.
+TEST(ServerOperationsTest, AFailureNoRetryMendsEndsTheBatchAloneAndNamesIt) {
+  TAVRINE_REQUIRE_POSTGRES();
+  std::string database = PgCluster::shared()->createDatabase();
+  TeamServer server(replicaConfig(database), std::make_shared<OpenRules>());
+  PgConnection admin(database);
+  // A text "fail-<state>" makes its index row fail with that state.
+  admin.execScript(
+      "CREATE FUNCTION failing() RETURNS trigger LANGUAGE plpgsql AS $$ DECLARE t text; BEGIN "
+      "IF NEW.txt IS NOT NULL AND position('fail-'::bytea in NEW.txt) = 1 THEN "
+      "t := convert_from(substring(NEW.txt from 6), 'UTF8'); "
+      "RAISE EXCEPTION 'detail 4711' USING ERRCODE = t; END IF; RETURN NEW; END $$; "
+      "CREATE TRIGGER failing BEFORE INSERT ON document_fields FOR EACH ROW EXECUTE FUNCTION failing();");
+  struct Case {
+    const char* state;
+    grpc::StatusCode expected;
+    bool namesTheChange;
+  };
+  const Case cases[] = {
+      {"54000", grpc::StatusCode::RESOURCE_EXHAUSTED, true},   // a limit of the database
+      {"22001", grpc::StatusCode::INVALID_ARGUMENT, true},     // a value it cannot hold
+      {"23505", grpc::StatusCode::FAILED_PRECONDITION, true},  // a conflict with what it holds
+      {"40001", grpc::StatusCode::ABORTED, false},             // conflicts every time: retried
+      {"53100", grpc::StatusCode::UNAVAILABLE, false},         // a full disk passes
+      {"XX000", grpc::StatusCode::INTERNAL, false},
+  };
+  RawDocuments raw(server.port(), "");
+  int64_t batch = 0;
+  for (const auto& c : cases) {
+    platform::docdb::wire::CommitOutcome outcome;
+    grpc::Status st = raw.commit("c1", ++batch, {setWrite("notes/x", {{"t", std::string("fail-") + c.state}})}, &outcome);
+    const int code = st.ok() ? outcome.code() : st.error_code();
+    const std::string message = st.ok() ? outcome.message() : st.error_message();
+    EXPECT_EQ(code, c.expected) << c.state << ": " << message;
+    EXPECT_EQ(message.find("notes/x") != std::string::npos, c.namesTheChange) << c.state << ": " << message;
+    EXPECT_EQ(message.find("4711"), std::string::npos) << message;
+  }
+
+  // Through the program's client: the change over the limit is rolled back
+  // and said, the ones behind it are stored.
+  auto member = openMember(settingsFor({server.port()}));
+  std::mutex mu;
+  std::vector<docdb::Status> rejected;
+  member->setWriteRejectionHandler([&](const docdb::Status& s) {
+    std::lock_guard lock(mu);
+    rejected.push_back(s);
+  });
+  std::promise<docdb::Status> over, after;
+  member->document("notes/over").setData({{"t", "fail-54000"}}, [&](const docdb::Status& s) { over.set_value(s); });
+  member->document("notes/after").setData({{"t", "fine"}}, [&](const docdb::Status& s) { after.set_value(s); });
+  auto overStatus = over.get_future();
+  auto afterStatus = after.get_future();
+  ASSERT_EQ(overStatus.wait_for(20s), std::future_status::ready);
+  ASSERT_EQ(afterStatus.wait_for(20s), std::future_status::ready);
+  auto refused = overStatus.get();
+  EXPECT_EQ(refused.code(), docdb::ErrorCode::ResourceExhausted) << refused.message();
+  EXPECT_NE(refused.message().find("notes/over"), std::string::npos) << refused.message();
+  EXPECT_TRUE(afterStatus.get().ok());
+  {
+    std::lock_guard lock(mu);
+    ASSERT_EQ(rejected.size(), 1u);
+    EXPECT_EQ(rejected[0].code(), docdb::ErrorCode::ResourceExhausted);
+  }
+  EXPECT_TRUE(member->writeStatus().ok()) << member->writeStatus().message();
+  EXPECT_EQ(admin.exec("SELECT count(*) FROM documents WHERE path = $1", {PgParam::bytes("notes/after")}).integer(0, 0), 1);
+  EXPECT_EQ(admin.exec("SELECT count(*) FROM documents WHERE path = $1", {PgParam::bytes("notes/over")}).integer(0, 0), 0);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "server/tests/PgCluster.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -93,11 +95,36 @@ bool PgCluster::start() {
     gReason = "initdb failed; see " + initLog;
     return false;
   }
+  watchOverParent();
   if (!resume()) {
     gReason = "PostgreSQL did not start; see " + log;
     return false;
   }
   return true;
+}
+
+void PgCluster::watchOverParent() {
+  // However this process ends (a test that kills it, ctest's timeout, a
+  // main that never returns), a process of its own session stops the
+  // cluster and removes its folder: it waits on a pipe whose only writer is
+  // this process, which the kernel closes at its end.
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return;
+  const std::string script = "read -r _; " + asServerUser(bin_ + "/pg_ctl -D " + root_ + "/data -m immediate -w stop") +
+                             " >/dev/null 2>&1; rm -rf " + root_;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();
+    ::dup2(fds[0], 0);
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[0]);
+  if (pid < 0) ::close(fds[1]);
+  // fds[1] stays open until this process ends; exec'd children do not inherit it.
 }
 
 bool PgCluster::resume() {

@@ -1,7 +1,8 @@
 #pragma once
 // A PostgreSQL of the test run's own: initdb into a temporary folder (as the
 // unprivileged user "nobody" when the tests run as root, as CI does), served
-// on a socket in that folder, stopped and removed at exit. Each test takes a
+// on a socket in that folder, stopped and removed when the process ends,
+// however it ends (a watchdog process waits for that). Each test takes a
 // fresh database of it.
 
 #include <string>
@@ -28,6 +29,7 @@ class PgCluster {
  private:
   PgCluster() = default;
   bool start();
+  void watchOverParent();
   std::string bin_, root_, socketDir_;
   int next_ = 0;
 };

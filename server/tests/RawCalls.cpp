@@ -57,6 +57,8 @@ struct RawDocuments::Watch::State {
   std::mutex mu;
   std::condition_variable cv;
   std::deque<wire::WatchEvent> events;
+  bool done = false;
+  grpc::Status status;
   std::thread thread;
 };
 
@@ -75,6 +77,11 @@ std::unique_ptr<RawDocuments::Watch> RawDocuments::watch(const std::string& clie
       state->events.push_back(e);
       state->cv.notify_all();
     }
+    grpc::Status status = state->reader->Finish();
+    std::lock_guard lock(state->mu);
+    state->status = status;
+    state->done = true;
+    state->cv.notify_all();
   });
   return w;
 }
@@ -87,10 +94,16 @@ bool RawDocuments::Watch::next(wire::WatchEvent* event, std::chrono::millisecond
   return true;
 }
 
+bool RawDocuments::Watch::ended(std::chrono::milliseconds within, grpc::Status* status) {
+  std::unique_lock lock(state_->mu);
+  if (!state_->cv.wait_for(lock, within, [&] { return state_->done; })) return false;
+  if (status) *status = state_->status;
+  return true;
+}
+
 RawDocuments::Watch::~Watch() {
   state_->ctx.TryCancel();
   state_->thread.join();
-  state_->reader->Finish().ok();
 }
 
 Write setWrite(const std::string& path, platform::docdb::Map fields) {

@@ -30,6 +30,8 @@ class RawDocuments {
    public:
     // The next event within `within`; false when none came.
     bool next(platform::docdb::wire::WatchEvent* event, std::chrono::milliseconds within);
+    // Whether the server ended the stream within `within`, and how.
+    bool ended(std::chrono::milliseconds within, grpc::Status* status = nullptr);
     ~Watch();
 
    private:

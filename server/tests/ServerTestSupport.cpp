@@ -125,14 +125,14 @@ std::shared_ptr<platform::docdb::Database> openMember(const platform::remote::Se
   return db;
 }
 
-ChildReplica::ChildReplica(const std::string& database, int port) : port_(port) {
+ChildReplica::ChildReplica(const std::string& database, int port, const std::string& extraSettings) : port_(port) {
   auto dir = tavrine::test::makeTempDir("replica");
   auto config = dir / "server.json";
   std::ofstream(config) << "{\"listen\": \"127.0.0.1:" << port << "\", \"certificateFile\": \""
                         << TestTls::get().certificateFile << "\", \"keyFile\": \"" << TestTls::get().keyFile
                         << "\", \"database\": \"" << database << "\", \"dataFolder\": \"" << (dir / "files").string()
                         << "\", \"signingKeyFile\": \"" << (tavrine::test::dataDir() / "signing-key").string()
-                        << "\", \"databaseConnections\": 4}";
+                        << "\", \"databaseConnections\": 4" << extraSettings << "}";
   std::filesystem::permissions(config, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   pid_ = ::fork();
   if (pid_ == 0) {

@@ -43,12 +43,14 @@ std::shared_ptr<platform::docdb::Database> openMember(const platform::remote::Se
 // tavrine-server in a process of its own.
 class ChildReplica {
  public:
-  ChildReplica(const std::string& database, int port);
+  // `extraSettings`: more of the settings file's members (", \"name\": value").
+  ChildReplica(const std::string& database, int port, const std::string& extraSettings = {});
   ~ChildReplica();
   void kill();  // SIGKILL, and reaped
   // SIGTERM; whether it ended within `within` (else it is killed).
   bool terminate(std::chrono::milliseconds within);
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

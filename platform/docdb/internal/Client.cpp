@@ -1457,6 +1457,15 @@ void Client::writerLoop() {
     sendFailure_ = failure;
   };
   auto retryAt = std::chrono::steady_clock::time_point::min();
+  // The team server refuses a batch over one of its limits for good (a
+  // local backend's full disk passes): it is rolled back, said, and the
+  // batches behind it go on. A whole send refused so goes again a batch at a
+  // time, so that only the batch over the limit is given up.
+  const bool limitsAreFinal = remoteBackend_ != nullptr;
+  auto retried = [&](const grpc::Status& s) {
+    return isTransient(s) && !(limitsAreFinal && s.error_code() == grpc::StatusCode::RESOURCE_EXHAUSTED);
+  };
+  int64_t singlyThrough = 0;
   while (true) {
     if (flight && flight->done) {
       {
@@ -1471,7 +1480,12 @@ void Client::writerLoop() {
                                            &outcomes) ||
                       outcomes.size() != flight->batches.size()))
         st = grpc::Status(grpc::StatusCode::INTERNAL, "unreadable answer to a commit");
-      if (!st.ok() && isTransient(st)) {
+      if (!st.ok() && !retried(st) && isTransient(st) && flight->batches.size() > 1) {
+        singlyThrough = flight->batches.back().id;
+        flight.reset();
+        continue;
+      }
+      if (!st.ok() && retried(st)) {
         noteSendFailure(st);
         retryAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(backoffMs);
         backoffMs = std::min(backoffMs * 2, 200);
@@ -1486,7 +1500,7 @@ void Client::writerLoop() {
           std::string answer;
           if (st.ok()) {
             grpc::Status one(grpc::StatusCode(outcomes[i].code), std::string(outcomes[i].message));
-            if (!one.ok() && isTransient(one)) {
+            if (!one.ok() && retried(one)) {
               // Not applied, nor any after it: sent again from here.
               noteSendFailure(one);
               retryAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(backoffMs);
@@ -1530,7 +1544,7 @@ void Client::writerLoop() {
       size_t bytes = 0;
       std::vector<PendingBatch> unread;
       for (auto it = next; it != pending_.end() && it->record; ++it) {
-        if (flight->batches.size() == kMaxBatchesPerSend ||
+        if (flight->batches.size() == kMaxBatchesPerSend || (!flight->batches.empty() && it->id <= singlyThrough) ||
             (!flight->batches.empty() && bytes + it->record->size() > kMaxBytesPerSend))
           break;
         bytes += it->record->size();
@@ -1945,7 +1959,10 @@ void Client::watchLoop() {
       }
       onRemoteEvent(&ev);
     }
-    reader->Finish();
+    // Ended by the server when its sign-in ended (an expired token, a new
+    // password): opened again with the token the program has by then,
+    // which a refused one waits a little longer for.
+    const bool signInEnded = reader->Finish().error_code() == grpc::StatusCode::UNAUTHENTICATED;
     {
       std::lock_guard c(ctxMu_);
       watchCtx_ = nullptr;
@@ -1965,7 +1982,7 @@ void Client::watchLoop() {
     std::unique_lock lock(mu_);
     cv_.wait_for(lock, std::chrono::milliseconds(backoffMs), [&] { return closed_; });
     if (closed_) return;
-    backoffMs = std::min(backoffMs * 2, 200);
+    backoffMs = std::min(backoffMs * 2, signInEnded ? 2'000 : 200);
   }
 }
 
