@@ -1,4 +1,4 @@
-# make run | server | test | sanitize | tsan | fuzz | bench | build | clean
+# make run | server | test | sanitize | tsan | fuzz | thread-safety | bench | build | clean
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -6,7 +6,7 @@ ifeq ($(CI),true)
   CMAKE_FLAGS += -DTAVRINE_WERROR=ON
 endif
 
-.PHONY: setup configure build run server test sanitize tsan fuzz bench clean
+.PHONY: setup configure build run server test sanitize tsan fuzz thread-safety bench clean
 
 setup:
 	@scripts/setup
@@ -48,8 +48,14 @@ fuzz: setup
 	@cmake --build build-fuzz -j $(JOBS) --target fuzz_all
 	@scripts/run-fuzz build-fuzz $(FUZZ_SECONDS)
 
+# clang's thread-safety analysis over the libraries whose locks are annotated
+# (GUARDED_BY and the rest, platform/sync): a lock rule broken fails the build.
+thread-safety: setup
+	@cmake -S . -B build-tsa -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTAVRINE_THREAD_SAFETY=ON -DCMAKE_OPTIMIZE_DEPENDENCIES=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-tsa -j $(JOBS) --target thread_safety
+
 bench: build
 	@for b in $(BUILD_DIR)/bench/*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
 
 clean:
-	rm -rf build build-asan build-tsan build-fuzz
+	rm -rf build build-asan build-tsan build-fuzz build-tsa

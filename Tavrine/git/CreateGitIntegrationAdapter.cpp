@@ -43,22 +43,22 @@ CreateGitIntegrationAdapter::CreateGitIntegrationAdapter(
       readExportTemplate(std::move(readExportTemplate)) {}
 
 CreateGitIntegrationAdapter::Form CreateGitIntegrationAdapter::form() const {
-  std::lock_guard lock(formMutex_);
+  platform::MutexLock lock(formMutex_);
   return form_;
 }
 
 void CreateGitIntegrationAdapter::setFormExportRule(std::optional<ExportTemplateViewModel> rule) {
-  std::lock_guard lock(formMutex_);
+  platform::MutexLock lock(formMutex_);
   form_.exportRule = std::move(rule);
 }
 
 void CreateGitIntegrationAdapter::setFormIntegrationName(std::string name) {
-  std::lock_guard lock(formMutex_);
+  platform::MutexLock lock(formMutex_);
   form_.integrationName = std::move(name);
 }
 
 void CreateGitIntegrationAdapter::setFormUseExportRuleAsReference(bool useAsReference) {
-  std::lock_guard lock(formMutex_);
+  platform::MutexLock lock(formMutex_);
   form_.useExportRuleAsReference = useAsReference;
 }
 
@@ -69,7 +69,7 @@ void CreateGitIntegrationAdapter::configureWithIntegration(const std::optional<G
   }
   setRegisteredEntity(*integration);
   {
-    std::lock_guard lock(formMutex_);
+    platform::MutexLock lock(formMutex_);
     Form& f = form_;
     f.gitCompany = integration->company;
     f.accountOwnersName = integration->accountName;
@@ -133,7 +133,7 @@ void CreateGitIntegrationAdapter::bindForm() {
 }
 
 void CreateGitIntegrationAdapter::setGitCompany(GitCompany company) {
-  std::lock_guard lock(formMutex_);
+  platform::MutexLock lock(formMutex_);
   if (form_.gitCompany == company) return;
   form_.gitCompany = company;
   form_.githubAccountType = GitAccountType::organization;
@@ -143,7 +143,7 @@ void CreateGitIntegrationAdapter::setGitCompany(GitCompany company) {
 }
 
 void CreateGitIntegrationAdapter::setGitAccountType(GitAccountType type) {
-  std::lock_guard lock(formMutex_);
+  platform::MutexLock lock(formMutex_);
   if (form_.githubAccountType == type) return;
   form_.githubAccountType = type;
   form_.accountOwnersName.clear();
@@ -152,7 +152,7 @@ void CreateGitIntegrationAdapter::setGitAccountType(GitAccountType type) {
 }
 
 void CreateGitIntegrationAdapter::setAccountOwnersName(const std::string& name) {
-  std::lock_guard lock(formMutex_);
+  platform::MutexLock lock(formMutex_);
   // Compared before trimming: the same padded text clears again.
   if (form_.accountOwnersName == name) return;
   form_.accountOwnersName = trimmed(name);
@@ -161,7 +161,7 @@ void CreateGitIntegrationAdapter::setAccountOwnersName(const std::string& name) 
 }
 
 void CreateGitIntegrationAdapter::selectRepository(const GithubRepositoryViewModel& repository) {
-  std::lock_guard lock(formMutex_);
+  platform::MutexLock lock(formMutex_);
   if (form_.selectedRepo == repository) return;
   form_.selectedRepo = repository;
   form_.selectedBranch.reset();
@@ -248,7 +248,7 @@ void CreateGitIntegrationAdapter::updatePullRequestDetails(const std::optional<s
                                                            const std::optional<GithubBranchViewModel>& branch) {
   bool complete = false;
   {
-    std::lock_guard lock(formMutex_);
+    platform::MutexLock lock(formMutex_);
     if (title) form_.prTitle = trimmed(*title);
     if (newBranch) form_.prNewBranchPrefix = trimmed(*newBranch);
     if (labelsText) form_.prLabels = labelsOf(*labelsText);

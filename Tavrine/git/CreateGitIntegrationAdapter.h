@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -24,6 +23,7 @@
 #include "Tavrine/git/records/GitIntegrationViewModel.h"
 #include "Tavrine/ui_kit/ViewSection.h"
 #include "Tavrine/scope/BaseCreateEntityAdapter.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -138,8 +138,8 @@ class CreateGitIntegrationAdapter : public BaseCreateEntityAdapter<GitIntegratio
   std::function<double()> clock;
 
  private:
-  mutable std::mutex formMutex_;
-  Form form_;
+  mutable platform::Mutex formMutex_;
+  Form form_ GUARDED_BY(formMutex_);
 };
 
 }  // namespace tavrine

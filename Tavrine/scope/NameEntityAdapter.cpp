@@ -9,12 +9,12 @@
 namespace tavrine {
 
 std::string NameEntityAdapter::formEntityName() const {
-  std::lock_guard lock(fieldsMutex_);
+  platform::MutexLock lock(fieldsMutex_);
   return formEntityName_;
 }
 
 std::string NameEntityAdapter::formJustification() const {
-  std::lock_guard lock(fieldsMutex_);
+  platform::MutexLock lock(fieldsMutex_);
   return formJustification_;
 }
 
@@ -22,12 +22,12 @@ void NameEntityAdapter::prefill(const std::optional<std::string>& name, const st
   doesWorkflowAllowDelete = false;
   if (name && !name->empty()) {
     {
-      std::lock_guard lock(fieldsMutex_);
+      platform::MutexLock lock(fieldsMutex_);
       formEntityName_ = *name;
     }
     setTransactionMode(TransactionMode::update);
   }
-  std::lock_guard lock(fieldsMutex_);
+  platform::MutexLock lock(fieldsMutex_);
   formJustification_ = justification;
 }
 
@@ -91,7 +91,7 @@ void NameEntityAdapter::validateForm() {
 
 void NameEntityAdapter::didChangeName(const std::string& text, TextFieldPurpose /*purpose*/) {
   {
-    std::lock_guard lock(fieldsMutex_);
+    platform::MutexLock lock(fieldsMutex_);
     formEntityName_ = text;
   }
   validateForm();

@@ -2,13 +2,13 @@
 // The small form that asks for one name, with an explanatory footer under it. It builds
 // no record: hosts prefill it and take every accepted name from entityNameRelay.
 
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "Tavrine/scope/BaseCreateEntityAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -35,9 +35,9 @@ class NameEntityAdapter : public BaseCreateEntityAdapter<DummyViewModel, NameEnt
   void didChangeName(const std::string& text, TextFieldPurpose purpose) override;
 
  private:
-  mutable std::mutex fieldsMutex_;
-  std::string formEntityName_;
-  std::string formJustification_;
+  mutable platform::Mutex fieldsMutex_;
+  std::string formEntityName_ GUARDED_BY(fieldsMutex_);
+  std::string formJustification_ GUARDED_BY(fieldsMutex_);
 };
 
 }  // namespace tavrine

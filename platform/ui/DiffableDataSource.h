@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/sync/Mutex.h"
 #include "platform/ui/DiffableSnapshot.h"
 
 namespace platform::ui {
@@ -44,23 +45,23 @@ class LockedSlot {
   LockedSlot() = default;
   LockedSlot(const LockedSlot&) = delete;
   LockedSlot& operator=(const LockedSlot&) = delete;
-  LockedSlot& operator=(T value) {
-    std::lock_guard lock(mutex_);
+  LockedSlot& operator=(T value) LOCKS_EXCLUDED(mutex_) {
+    platform::MutexLock lock(mutex_);
     value_.swap(value);
     return *this;  // the old value is released outside the lock
   }
   LockedSlot& operator=(std::nullptr_t) { return *this = T(); }
   void reset() { *this = nullptr; }
-  T get() const {
-    std::lock_guard lock(mutex_);
+  T get() const LOCKS_EXCLUDED(mutex_) {
+    platform::MutexLock lock(mutex_);
     return value_;
   }
   operator T() const { return get(); }
   explicit operator bool() const { return static_cast<bool>(get()); }
 
  private:
-  mutable std::mutex mutex_;
-  T value_;
+  mutable platform::Mutex mutex_;
+  T value_ GUARDED_BY(mutex_);
 };
 
 using DataSourceSlot = LockedSlot<std::shared_ptr<DiffableDataSource>>;

@@ -57,37 +57,37 @@ HomeAdapter::HomeAdapter(rx::SchedulerPtr generic, rx::SchedulerPtr network,
       dashboardDataConverter(std::move(converter)) {}
 
 std::shared_ptr<ui::DiffableDataSource> HomeAdapter::dataSource() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return dataSource_;
 }
 
 void HomeAdapter::setDataSource(std::shared_ptr<ui::DiffableDataSource> source) {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   dataSource_ = std::move(source);
 }
 
 std::vector<ProjectOverviewViewModel> HomeAdapter::availableProjects() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return availableProjects_;
 }
 
 std::vector<TaskOverviewViewModel> HomeAdapter::availableTasks() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return availableTasks_;
 }
 
 std::vector<OrderOverviewViewModel> HomeAdapter::availableOrders() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return availableOrders_;
 }
 
 OrganizationViewModel HomeAdapter::selectedOrg() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return selectedOrg_;
 }
 
 UserViewModel HomeAdapter::signedInUser() const {
-  std::lock_guard lock(mutex_);
+  platform::MutexLock lock(mutex_);
   return signedInUser_;
 }
 
@@ -130,7 +130,7 @@ void HomeAdapter::configureBindings() {
         console("home adapter has detected membership ready event");
         bool initial;
         {
-          std::lock_guard lock(self->mutex_);
+          platform::MutexLock lock(self->mutex_);
           initial = self->isInitialLoad_;
         }
         if (initial) self->loadingSpinner.accept(true);
@@ -207,7 +207,7 @@ void HomeAdapter::configureBindings() {
 void HomeAdapter::applyOrgAndUser(const OrganizationViewModel& org, const UserViewModel& user) {
   bool initial;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     initial = isInitialLoad_;
     selectedOrg_ = org;
     signedInUser_ = user;
@@ -224,7 +224,7 @@ void HomeAdapter::applyOrgAndUser(const OrganizationViewModel& org, const UserVi
 void HomeAdapter::storeDashboardData(const DashboardData& data) {
   bool initial;
   {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     availableProjects_ = data.projects;
     availableTasks_ = data.tasks;
     availableOrders_ = data.orders;

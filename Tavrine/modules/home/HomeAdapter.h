@@ -16,7 +16,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -34,6 +33,7 @@
 #include "platform/rx/Single.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/SectionLayout.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -157,13 +157,13 @@ class HomeAdapter : public std::enable_shared_from_this<HomeAdapter> {
   void bindProjectChanges();
   void bindActions();
 
-  mutable std::mutex mutex_;
-  std::vector<ProjectOverviewViewModel> availableProjects_;
-  std::vector<TaskOverviewViewModel> availableTasks_;
-  std::vector<OrderOverviewViewModel> availableOrders_;
-  OrganizationViewModel selectedOrg_ = OrganizationViewModel::initEmpty();
-  UserViewModel signedInUser_ = UserViewModel::initEmpty();
-  bool isInitialLoad_ = true;
+  mutable platform::Mutex mutex_;
+  std::vector<ProjectOverviewViewModel> availableProjects_ GUARDED_BY(mutex_);
+  std::vector<TaskOverviewViewModel> availableTasks_ GUARDED_BY(mutex_);
+  std::vector<OrderOverviewViewModel> availableOrders_ GUARDED_BY(mutex_);
+  OrganizationViewModel selectedOrg_ GUARDED_BY(mutex_) = OrganizationViewModel::initEmpty();
+  UserViewModel signedInUser_ GUARDED_BY(mutex_) = UserViewModel::initEmpty();
+  bool isInitialLoad_ GUARDED_BY(mutex_) = true;
   std::shared_ptr<platform::ui::DiffableDataSource> dataSource_;
 };
 

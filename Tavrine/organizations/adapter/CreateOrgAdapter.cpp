@@ -46,17 +46,17 @@ CreateOrgAdapter::CreateOrgAdapter(rx::SchedulerPtr genericScheduler, rx::Schedu
       saveSelectedOrganization(std::move(saveSelectedOrganization)) {}
 
 std::string CreateOrgAdapter::formOrgName() const {
-  std::lock_guard lock(fieldsMutex_);
+  platform::MutexLock lock(fieldsMutex_);
   return formOrgName_;
 }
 
 std::string CreateOrgAdapter::formStripeCustomerId() const {
-  std::lock_guard lock(fieldsMutex_);
+  platform::MutexLock lock(fieldsMutex_);
   return formStripeCustomerId_;
 }
 
 OrganizationViewModel CreateOrgAdapter::formOrganization() const {
-  std::lock_guard lock(fieldsMutex_);
+  platform::MutexLock lock(fieldsMutex_);
   return formOrganization_;
 }
 
@@ -156,7 +156,7 @@ void CreateOrgAdapter::validateForm() {
 void CreateOrgAdapter::configure(const std::optional<OrganizationViewModel>& organization) {
   if (!organization) return;
   {
-    std::lock_guard lock(fieldsMutex_);
+    platform::MutexLock lock(fieldsMutex_);
     formOrgName_ = organization->name;
     formStripeCustomerId_ = organization->stripeCustomerId;
     formOrganization_ = *organization;
@@ -237,7 +237,7 @@ void CreateOrgAdapter::saveDuringAccountSetup(const OrganizationViewModel& organ
 
 void CreateOrgAdapter::didChangeName(const std::string& text, TextFieldPurpose) {
   {
-    std::lock_guard lock(fieldsMutex_);
+    platform::MutexLock lock(fieldsMutex_);
     formOrgName_ = text;
   }
   validateForm();

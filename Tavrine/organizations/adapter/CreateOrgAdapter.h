@@ -12,13 +12,13 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "Tavrine/data/providers/BaseProvider2.h"
 #include "Tavrine/organizations/OrganizationViewModel.h"
 #include "Tavrine/scope/BaseCreateEntityAdapter.h"
+#include "platform/sync/Mutex.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
 
@@ -76,10 +76,10 @@ class CreateOrgAdapter : public BaseCreateEntityAdapter<OrganizationViewModel, C
  private:
   FooterViewModel footer(const std::string& callout) const;
 
-  mutable std::mutex fieldsMutex_;
-  std::string formOrgName_;
-  std::string formStripeCustomerId_;
-  OrganizationViewModel formOrganization_ = OrganizationViewModel::initEmpty();
+  mutable platform::Mutex fieldsMutex_;
+  std::string formOrgName_ GUARDED_BY(fieldsMutex_);
+  std::string formStripeCustomerId_ GUARDED_BY(fieldsMutex_);
+  OrganizationViewModel formOrganization_ GUARDED_BY(fieldsMutex_) = OrganizationViewModel::initEmpty();
 };
 
 }  // namespace tavrine

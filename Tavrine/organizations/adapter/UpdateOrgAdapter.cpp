@@ -35,19 +35,19 @@ UpdateOrgAdapter::UpdateOrgAdapter(rx::SchedulerPtr genericScheduler, rx::Schedu
       isDebugBuild(isDebugBuild) {}
 
 std::string UpdateOrgAdapter::formOrgName() const {
-  std::lock_guard lock(fieldsMutex_);
+  platform::MutexLock lock(fieldsMutex_);
   return formOrgName_;
 }
 std::string UpdateOrgAdapter::formStripeCustomerId() const {
-  std::lock_guard lock(fieldsMutex_);
+  platform::MutexLock lock(fieldsMutex_);
   return formStripeCustomerId_;
 }
 bool UpdateOrgAdapter::formTagsHaveColors() const {
-  std::lock_guard lock(fieldsMutex_);
+  platform::MutexLock lock(fieldsMutex_);
   return formTagsHaveColors_;
 }
 bool UpdateOrgAdapter::formAutomaticallyAddCountries() const {
-  std::lock_guard lock(fieldsMutex_);
+  platform::MutexLock lock(fieldsMutex_);
   return formAutomaticallyAddCountries_;
 }
 
@@ -70,7 +70,7 @@ void UpdateOrgAdapter::bindForm() {
 void UpdateOrgAdapter::configure(const OrganizationViewModel& organization) {
   setRegisteredEntity(organization);
   {
-    std::lock_guard lock(fieldsMutex_);
+    platform::MutexLock lock(fieldsMutex_);
     formOrgName_ = organization.name;
     formStripeCustomerId_ = organization.stripeCustomerId;
     formTagsHaveColors_ = organization.tagsHaveColors;
@@ -156,7 +156,7 @@ OrganizationViewModel UpdateOrgAdapter::buildEntity(bool markedDeleted) {
   const OrganizationViewModel registered = registeredEntity();
   OrganizationViewModel built = registered;  // id, creation, creator and the stored address stay
   {
-    std::lock_guard lock(fieldsMutex_);
+    platform::MutexLock lock(fieldsMutex_);
     built.name = formOrgName_;
     built.stripeCustomerId = formStripeCustomerId_;
     built.tagsHaveColors = formTagsHaveColors_;
@@ -229,14 +229,14 @@ void UpdateOrgAdapter::writeOrganization(const OrganizationViewModel& organizati
 
 void UpdateOrgAdapter::didChangeText(const std::string& text, std::int64_t identifier) {
   if (identifier == orgNameIdentifier) {
-    std::lock_guard lock(fieldsMutex_);
+    platform::MutexLock lock(fieldsMutex_);
     formOrgName_ = text;
   }
   validateForm();
 }
 
 void UpdateOrgAdapter::didToggleSwitch(bool isOn, const SwitchViewModel& viewModel) {
-  std::lock_guard lock(fieldsMutex_);
+  platform::MutexLock lock(fieldsMutex_);
   if (viewModel.id == colorsSwitchId)
     formTagsHaveColors_ = isOn;
   else if (viewModel.id == countriesSwitchId)

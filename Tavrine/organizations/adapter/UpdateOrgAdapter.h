@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "Tavrine/data/providers/BaseProvider2.h"
@@ -24,6 +23,7 @@
 #include "Tavrine/scope/BaseCreateEntityAdapter.h"
 #include "Tavrine/ui_kit/forms/FormSections.h"
 #include "Tavrine/ui_kit/rows/RowModels.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -86,11 +86,11 @@ class UpdateOrgAdapter : public BaseCreateEntityAdapter<OrganizationViewModel, U
   TextEntryViewModel textEntry(std::string text, std::string placeholder, std::int64_t identifier) const;
   SwitchViewModel switchRow(const char* id, const char* description, bool on, const char* footnote) const;
 
-  mutable std::mutex fieldsMutex_;
-  std::string formOrgName_;
-  std::string formStripeCustomerId_;
-  bool formTagsHaveColors_ = true;
-  bool formAutomaticallyAddCountries_ = true;
+  mutable platform::Mutex fieldsMutex_;
+  std::string formOrgName_ GUARDED_BY(fieldsMutex_);
+  std::string formStripeCustomerId_ GUARDED_BY(fieldsMutex_);
+  bool formTagsHaveColors_ GUARDED_BY(fieldsMutex_) = true;
+  bool formAutomaticallyAddCountries_ GUARDED_BY(fieldsMutex_) = true;
 };
 
 }  // namespace tavrine

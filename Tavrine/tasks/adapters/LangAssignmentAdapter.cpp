@@ -22,12 +22,12 @@ LangAssignmentAdapter::LangAssignmentAdapter(platform::rx::SchedulerPtr genericS
 }
 
 void LangAssignmentAdapter::setAssignments(const std::vector<TempLangAssignmentViewModel>& rows) {
-  std::lock_guard lock(tableMutex_);
+  platform::MutexLock lock(tableMutex_);
   for (const auto& row : rows) availableAssignments_[row.language.localeId] = row;
 }
 
 std::vector<TempLangAssignmentViewModel> LangAssignmentAdapter::rows() const {
-  std::lock_guard lock(tableMutex_);
+  platform::MutexLock lock(tableMutex_);
   std::vector<TempLangAssignmentViewModel> out;
   for (const auto& [localeId, row] : availableAssignments_) out.push_back(row);  // a std::map: by locale id
   return out;
@@ -51,7 +51,7 @@ bool LangAssignmentAdapter::applySelection(const EntityPayload& payload) {
   const auto* member = payload.first<ProjectMemberViewModel>();
   const auto* lite = payload.first<MemberLiteViewModel>();
   if (!member && !lite) return false;
-  std::lock_guard lock(tableMutex_);
+  platform::MutexLock lock(tableMutex_);
   auto found = availableAssignments_.find(row->language.localeId);
   if (found == availableAssignments_.end()) return false;
   found->second = TempLangAssignmentViewModel{found->second.language, member ? member->lite() : *lite};

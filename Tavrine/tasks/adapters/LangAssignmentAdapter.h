@@ -9,7 +9,6 @@
 // Create with std::make_shared.
 
 #include <map>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "platform/rx/PublishRelay.h"
 #include "platform/rx/PublishSubject.h"
 #include "platform/ui/SectionLayout.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -62,8 +62,8 @@ class LangAssignmentAdapter : public BaseCreateEntityAdapter<DummyViewModel, Lan
   void didRequestActionsOnEntity(const AnyHashable& entity, EntityType type, QWidget* view) override;
 
  private:
-  mutable std::mutex tableMutex_;
-  std::map<std::string, TempLangAssignmentViewModel> availableAssignments_;
+  mutable platform::Mutex tableMutex_;
+  std::map<std::string, TempLangAssignmentViewModel> availableAssignments_ GUARDED_BY(tableMutex_);
 };
 
 }  // namespace tavrine

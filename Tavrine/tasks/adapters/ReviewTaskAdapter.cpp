@@ -112,7 +112,7 @@ void ReviewTaskAdapter::bindForm() {
         auto me = weak.lock();
         if (!me) return;
         {
-          std::lock_guard lock(me->membersMutex_);
+          platform::MutexLock lock(me->membersMutex_);
           me->projectMembers_ = members;
         }
         me->reloadViewRelay.accept(false);
@@ -121,12 +121,12 @@ void ReviewTaskAdapter::bindForm() {
 }
 
 std::vector<ProjectMemberViewModel> ReviewTaskAdapter::projectMembers() const {
-  std::lock_guard lock(membersMutex_);
+  platform::MutexLock lock(membersMutex_);
   return projectMembers_;
 }
 
 std::string ReviewTaskAdapter::creatorName(const TaskViewModel& task) const {
-  std::lock_guard lock(membersMutex_);
+  platform::MutexLock lock(membersMutex_);
   for (const auto& member : projectMembers_) {
     if (member.userId == task.createdBy) return member.displayName();
   }
@@ -138,7 +138,7 @@ TaskAssigneeViewModel ReviewTaskAdapter::assigneeRow(const TaskViewModel& task,
   TaskAssigneeViewModel row;
   row.assignee = memberFromAssignment(assignment.member);
   {
-    std::lock_guard lock(membersMutex_);
+    platform::MutexLock lock(membersMutex_);
     for (const auto& member : projectMembers_) {
       if (member.userId == assignment.member.userId) {
         row.assignee = member;

@@ -11,7 +11,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "Tavrine/ui_kit/rows/RowModels.h"
 #include "platform/rx/PublishSubject.h"
 #include "platform/ui/SectionLayout.h"
+#include "platform/sync/Mutex.h"
 
 namespace tavrine {
 
@@ -87,8 +87,8 @@ class ReviewTaskAdapter : public BaseCreateEntityAdapter<TaskViewModel, ReviewTa
   TaskAssigneeViewModel assigneeRow(const TaskViewModel& task, const LangAssignmentViewModel& assignment) const;
   void notify(const ProjectMemberViewModel& member);
 
-  mutable std::mutex membersMutex_;
-  std::vector<ProjectMemberViewModel> projectMembers_;
+  mutable platform::Mutex membersMutex_;
+  std::vector<ProjectMemberViewModel> projectMembers_ GUARDED_BY(membersMutex_);
 };
 
 }  // namespace tavrine

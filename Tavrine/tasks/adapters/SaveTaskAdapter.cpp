@@ -33,7 +33,7 @@ platform::ui::SectionLayout rowLayout(SaveTaskSection section) {
 }
 
 std::string SaveTaskAdapter::formTaskName() const {
-  std::lock_guard lock(nameMutex_);
+  platform::MutexLock lock(nameMutex_);
   return formTaskName_;
 }
 
@@ -103,7 +103,7 @@ void SaveTaskAdapter::configureCell(platform::ui::CollectionViewCell& cell, plat
 
 void SaveTaskAdapter::didChangeName(const std::string& text, TextFieldPurpose /*purpose*/) {
   {
-    std::lock_guard lock(nameMutex_);
+    platform::MutexLock lock(nameMutex_);
     formTaskName_ = text;
   }
   validFormSubject.accept(!text.empty());

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "platform/ui/AnyHashable.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/SectionLayout.h"
+#include "platform/sync/Mutex.h"
 
 namespace platform::ui {
 class CollectionViewCell;
@@ -61,8 +61,8 @@ class SaveTaskAdapter : public BaseNonSpecializedAdapter,
   void didRequestToCancelFlow() override;
 
  private:
-  mutable std::mutex nameMutex_;
-  std::string formTaskName_;
+  mutable platform::Mutex nameMutex_;
+  std::string formTaskName_ GUARDED_BY(nameMutex_);
 };
 
 }  // namespace tavrine
