@@ -37,15 +37,45 @@ std::filesystem::path xdg(const char* var, const char* fallback, const char* und
   return ensureDir(xdgPath(var, fallback, underOverride));
 }
 
-// Sets `path` (not a link) to `mode` when it differs; true when it changed.
-bool setMode(int dirFd, const char* name, const struct stat& st, mode_t mode) {
+// Sets the entry open on `fd` to `mode` when it differs; true when it changed.
+// The descriptor, not a name, says what changes: a link swapped in after the
+// entry was opened cannot lead the change to its target.
+bool setMode(int fd, const struct stat& st, mode_t mode) {
   if ((st.st_mode & 07777) == mode) return false;
-  return ::fchmodat(dirFd, name, mode, 0) == 0;
+  if (::fchmod(fd, mode) == 0) return true;
+  // A descriptor opened as a path only takes no fchmod; its /proc entry is
+  // the file it holds, not a name looked up again.
+  if (errno != EBADF) return false;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::chmod(self.c_str(), mode) == 0;
+}
+
+// `name` in `dirFd` opened without following a link: for reading (a folder
+// as a folder), else, when its owner may not read it, as a path only. -1 for
+// a link, which is left as it is, and for anything gone meanwhile.
+int openEntry(int dirFd, const char* name, bool folder) {
+  const int flags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+  int fd = ::openat(dirFd, name, flags | O_RDONLY | O_NONBLOCK | (folder ? O_DIRECTORY : 0));
+  if (fd < 0 && errno == EACCES) fd = ::openat(dirFd, name, flags | O_PATH);
+  return fd;
+}
+
+// A folder's descriptor to read it through: `fd` itself, or, when that was
+// opened as a path only (its owner could not read it then), the folder
+// opened anew through it; `fd` is taken either way.
+int forReading(int fd) {
+  if ((::fcntl(fd, F_GETFL) & O_PATH) == 0) return fd;
+  const int dir = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ::close(fd);
+  return dir;
 }
 
 void tightenBelow(int dirFd, const std::filesystem::path& where, std::vector<std::filesystem::path>& changed,
                   int depth) {
-  if (depth > 64) return;
+  if (depth > 64) {
+    ::close(dirFd);
+    return;
+  }
   DIR* dir = ::fdopendir(dirFd);
   if (!dir) {
     ::close(dirFd);
@@ -54,15 +84,25 @@ void tightenBelow(int dirFd, const std::filesystem::path& where, std::vector<std
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
+    struct stat seen {};
+    if (::fstatat(::dirfd(dir), name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISDIR(seen.st_mode) && !S_ISREG(seen.st_mode)) continue;
+    const int fd = openEntry(::dirfd(dir), name.c_str(), S_ISDIR(seen.st_mode));
+    if (fd < 0) continue;
+    // What was opened is what is changed: its own kind and mode, whatever
+    // the name pointed at when it was looked at.
     struct stat st {};
-    if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      if (setMode(::dirfd(dir), name.c_str(), st, kFolderMode)) changed.push_back(where / name);
-      const int child = ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (child >= 0) tightenBelow(child, where / name, changed, depth + 1);
-    } else if (S_ISREG(st.st_mode)) {
-      if (setMode(::dirfd(dir), name.c_str(), st, kFileMode)) changed.push_back(where / name);
+    if (::fstat(fd, &st) != 0 || (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))) {
+      ::close(fd);
+      continue;
     }
+    const bool folder = S_ISDIR(st.st_mode);
+    if (setMode(fd, st, folder ? kFolderMode : kFileMode)) changed.push_back(where / name);
+    if (!folder) {
+      ::close(fd);
+      continue;
+    }
+    if (const int child = forReading(fd); child >= 0) tightenBelow(child, where / name, changed, depth + 1);
   }
   ::closedir(dir);
 }
@@ -102,11 +142,15 @@ void makePrivate(const std::filesystem::path& path) {
 
 std::vector<std::filesystem::path> tightenTree(const std::filesystem::path& root) {
   std::vector<std::filesystem::path> changed;
+  const int fd = openEntry(AT_FDCWD, root.c_str(), true);
   struct stat st {};
-  if (::lstat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return changed;
-  if ((st.st_mode & 07777) != kFolderMode && ::chmod(root.c_str(), kFolderMode) == 0) changed.push_back(root);
-  const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) tightenBelow(fd, root, changed, 0);
+  if (fd < 0) return changed;
+  if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return changed;
+  }
+  if (setMode(fd, st, kFolderMode)) changed.push_back(root);
+  if (const int dir = forReading(fd); dir >= 0) tightenBelow(dir, root, changed, 0);
   return changed;
 }
 

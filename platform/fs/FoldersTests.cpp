@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "testsupport/TestSupport.h"
@@ -73,6 +75,11 @@ TEST(Folders, TighteningAnExistingFolderSaysWhatItChangedAndFollowsNoLink) {
   tavrine::test::writeFile(outside / "theirs", "x");
   ::chmod((outside / "theirs").c_str(), 0644);
   std::filesystem::create_symlink(outside / "theirs", root / "link");
+  std::filesystem::create_directories(outside / "folder");
+  tavrine::test::writeFile(outside / "folder" / "inside", "x");
+  ::chmod((outside / "folder").c_str(), 0755);
+  ::chmod((outside / "folder" / "inside").c_str(), 0644);
+  std::filesystem::create_directory_symlink(outside / "folder", root / "folder-link");
   ::chmod(root.c_str(), 0755);
   ::chmod((root / "config.json").c_str(), 0600);  // already right: not reported
 
@@ -84,5 +91,35 @@ TEST(Folders, TighteningAnExistingFolderSaysWhatItChangedAndFollowsNoLink) {
   EXPECT_EQ(modeOf(root / "docdb" / "backend"), 0700u);
   EXPECT_EQ(modeOf(root / "docdb" / "backend" / "000005.ldb"), 0600u);
   EXPECT_EQ(modeOf(outside / "theirs"), 0644u) << "a link is not followed";
+  EXPECT_EQ(modeOf(outside / "folder"), 0755u) << "a link to a folder is not followed";
+  EXPECT_EQ(modeOf(outside / "folder" / "inside"), 0644u) << "nor is anything below it changed";
   EXPECT_TRUE(platform::fs::tightenTree(root).empty()) << "a second pass finds nothing";
+}
+
+// A file swapped for a link to another's file while the tightening runs:
+// the change reaches the file it opened, never the link's target.
+TEST(Folders, AFileSwappedForALinkMidwayLeavesTheLinksTargetAlone) {
+  Umask umask(0);
+  const auto root = tavrine::test::makeTempDir("tighten-swap");
+  const auto side = tavrine::test::makeTempDir("tighten-swap-side");
+  const auto outside = tavrine::test::makeTempDir("tighten-swap-outside");
+  tavrine::test::writeFile(outside / "theirs", "x");
+  ::chmod((outside / "theirs").c_str(), 0644);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    const auto entry = root / "entry";
+    while (!stop) {
+      // A readable file under the name, then a link over it, each put there whole.
+      tavrine::test::writeFile(side / "file", "y");
+      ::chmod((side / "file").c_str(), 0644);
+      ::rename((side / "file").c_str(), entry.c_str());
+      ::unlink((side / "link").c_str());
+      ::symlink((outside / "theirs").c_str(), (side / "link").c_str());
+      ::rename((side / "link").c_str(), entry.c_str());
+    }
+  });
+  for (int i = 0; i < 20000 && modeOf(outside / "theirs") == 0644u; ++i) platform::fs::tightenTree(root);
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(modeOf(outside / "theirs"), 0644u);
 }
