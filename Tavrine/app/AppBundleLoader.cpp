@@ -19,6 +19,12 @@ std::unique_ptr<PluginLoader>& processPlugin() {
   return plugin;
 }
 
+// Why the last load left the process without the plug-in; empty once loaded.
+std::string& notLoadedBecause() {
+  static std::string why = "no load was tried";
+  return why;
+}
+
 std::filesystem::path programDir() {
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -97,6 +103,7 @@ std::optional<std::string> AppBundleLoaderImpl::resourceText(const std::string& 
 
 void AppBundleLoaderImpl::loadVondrelashireBundle() {
   if (bundle_.privateFrameworksPath.empty()) {
+    notLoadedBecause() = "the program has no plug-in folder";
     if (tavrineLogger_)
       tavrineLogger_->logEvent(LogEvent::failureToLoadVondrelashireFramework, nullptr,
                                "there is Vondrelashire bundle at Bundle.main.privateFrameworksPath", TAVRINE_HERE);
@@ -107,9 +114,13 @@ void AppBundleLoaderImpl::loadVondrelashireBundle() {
   auto file = bundle_.privateFrameworksPath / PluginLoader::kPluginFileName;
   std::error_code ec;
   // Without the plug-in file the program runs without it, as when none was shipped.
-  if (!std::filesystem::exists(file, ec)) return;
+  if (!std::filesystem::exists(file, ec)) {
+    notLoadedBecause() = "there is none at " + file.string();
+    return;
+  }
   auto loader = std::make_unique<PluginLoader>();
   if (!loader->load(file)) {
+    notLoadedBecause() = loader->lastError();
     if (tavrineLogger_)
       tavrineLogger_->logEvent(
           LogEvent::failureToLoadVondrelashireFramework, std::make_exception_ptr(std::runtime_error(loader->lastError())),
@@ -119,7 +130,10 @@ void AppBundleLoaderImpl::loadVondrelashireBundle() {
     return;
   }
   plugin = std::move(loader);
+  notLoadedBecause().clear();
 }
+
+std::string AppBundleLoaderImpl::whyNotLoaded() { return loadedPlugin() ? std::string() : notLoadedBecause(); }
 
 const VondrelashirePluginApi* AppBundleLoaderImpl::loadedPlugin() {
   auto& plugin = processPlugin();

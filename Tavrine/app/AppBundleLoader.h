@@ -61,6 +61,9 @@ class AppBundleLoaderImpl final : public AppBundleLoader {
 
   // The loaded plug-in's table, or null.
   static const VondrelashirePluginApi* loadedPlugin();
+  // Why there is none, in words for the log ("the plug-in file … can be
+  // changed by other users than its owner"); empty while one is loaded.
+  static std::string whyNotLoaded();
   // Unloads the plug-in; only after every widget it made is gone.
   static void unloadPlugin();
 

@@ -71,15 +71,48 @@ TEST(AppSmoke, TheProgramShipsTheGitHubAppsPagesAsSettings) {
   EXPECT_FALSE(BuildSettings::value("production.noSuchSetting"));
 }
 
-TEST(AppSmoke, MissingPluginIsAWarningNotACrash) {
-  // A copy of the program in a folder without a plugins/ folder beside it.
-  auto dir = tavrine::test::makeTempDir("app");
-  auto copy = dir / "Tavrine";
-  std::filesystem::copy_file(TAVRINE_APP_BINARY, copy);
-  auto r = runProgram(copy, "--quit-after 50");
-  EXPECT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_NE(r.output.find("plug-in not loaded"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("main window shown: tavrine"), std::string::npos) << r.output;
+// A plug-in missing or refused is a warning, not a crash, and the log line says why.
+TEST(AppSmoke, APluginNotLoadedIsAWarningThatSaysWhy) {
+  const struct {
+    const char* name;
+    bool shipped;
+    std::filesystem::perms perms;
+    const char* why;
+  } rows[] = {
+      {"missing", false, std::filesystem::perms::none, "(there is none at "},
+      {"writable by others", true, std::filesystem::perms(0666), "can be changed by other users than its owner)"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    // A copy of the program, with or without a plugins/ folder beside it,
+    // outside the data folder (whose modes the start tightens).
+    char made[] = "/tmp/tavrine-plugin-XXXXXX";
+    ASSERT_NE(::mkdtemp(made), nullptr);
+    const std::filesystem::path dir = made;
+    struct Removed {
+      std::filesystem::path dir;
+      ~Removed() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+      }
+    } removed{dir};
+    auto copy = dir / "Tavrine";
+    std::filesystem::copy_file(TAVRINE_APP_BINARY, copy);
+    if (row.shipped) {
+      std::filesystem::create_directory(dir / "plugins");
+      const auto plugin = dir / "plugins" / std::filesystem::path(TAVRINE_PLUGIN_FILE).filename();
+      std::filesystem::copy_file(TAVRINE_PLUGIN_FILE, plugin);
+      std::filesystem::permissions(plugin, row.perms);
+    }
+    auto r = runProgram(copy, "--quit-after 50");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const auto line = r.output.find("plug-in not loaded (");
+    ASSERT_NE(line, std::string::npos) << r.output;
+    const std::string said = r.output.substr(line, r.output.find('\n', line) - line);
+    EXPECT_NE(said.find(row.why), std::string::npos) << said;
+    EXPECT_NE(said.find(", the toolbar has no search item"), std::string::npos) << said;
+    EXPECT_NE(r.output.find("main window shown: tavrine"), std::string::npos) << r.output;
+  }
 }
 
 TEST(AppSmoke, ScreenshotOfTheWindow) {

@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
   if (const auto* plugin = tavrine::AppBundleLoaderImpl::loadedPlugin()) {
     qInfo("plug-in loaded: %s", plugin->pluginName());
   } else {
-    qWarning("plug-in not loaded, the toolbar has no search item");
+    qWarning("plug-in not loaded (%s), the toolbar has no search item",
+             tavrine::AppBundleLoaderImpl::whyNotLoaded().c_str());
   }
   qInfo("main window shown: %s", qPrintable(window->windowTitle()));
 
